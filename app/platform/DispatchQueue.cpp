@@ -1,0 +1,164 @@
+#include "DispatchQueue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <pthread.h>
+
+namespace platform {
+
+void setCurrentThreadName(const std::string& name)
+{
+    // The kernel keeps 15 bytes and a terminator.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+std::string currentThreadName()
+{
+    char buf[32] = {};
+    pthread_getname_np(pthread_self(), buf, sizeof buf);
+    return buf;
+}
+
+std::thread startNamedThread(std::string name, Task body)
+{
+    return std::thread([name = std::move(name), body = std::move(body)] {
+        setCurrentThreadName(name);
+        body();
+    });
+}
+
+DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label))
+{
+    thread_ = startNamedThread(label_, [this] { run(); });
+}
+
+DispatchQueue::~DispatchQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach(); // destroyed from one of its own tasks
+        else
+            thread_.join();
+    }
+}
+
+void DispatchQueue::async(Task task)
+{
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+bool DispatchQueue::sync(Task task, std::chrono::milliseconds bound)
+{
+    if (isCurrent()) {
+        task();
+        return true;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return false;
+        tasks_.push_back([task = std::move(task), done] {
+            task();
+            done->set_value();
+        });
+    }
+    wake_.notify_one();
+    return future.wait_for(bound) == std::future_status::ready;
+}
+
+bool DispatchQueue::drain(std::chrono::milliseconds bound)
+{
+    return sync([] {}, bound);
+}
+
+bool DispatchQueue::isCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
+
+void DispatchQueue::run()
+{
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty())
+                return; // stopping, and nothing left
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+namespace MainThread {
+
+namespace {
+std::atomic<std::thread::id> mainId{std::this_thread::get_id()};
+}
+
+void adopt() { mainId = std::this_thread::get_id(); }
+
+bool isCurrent() { return mainId.load() == std::this_thread::get_id(); }
+
+void post(Task task)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return; // no event loop any more: nothing would ever run it
+    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
+bool runAndWait(Task task, std::chrono::milliseconds bound)
+{
+    if (isCurrent()) {
+        task();
+        return true;
+    }
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool started = false, finished = false, abandoned = false;
+    };
+    auto state = std::make_shared<State>();
+    post([state, task = std::move(task)] {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->abandoned)
+                return;
+            state->started = true;
+        }
+        task();
+        {
+            std::lock_guard lock(state->mutex);
+            state->finished = true;
+        }
+        state->cv.notify_all();
+    });
+    std::unique_lock lock(state->mutex);
+    if (state->cv.wait_for(lock, bound, [&] { return state->finished; }))
+        return true;
+    if (!state->started) {
+        state->abandoned = true;
+        return false;
+    }
+    // It has started: the caller's data is in use, so wait for the end (still bounded).
+    return state->cv.wait_for(lock, bound, [&] { return state->finished; });
+}
+
+} // namespace MainThread
+
+} // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/DispatchQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <fstream>
+#include <vector>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(DispatchQueue, RunsTasksInOrderOnOneThread)
+{
+    std::vector<int> order;
+    std::thread::id first;
+    bool sameThread = true;
+    {
+        DispatchQueue q("queue_order");
+        for (int i = 0; i < 100; ++i)
+            q.async([&, i] {
+                if (i == 0)
+                    first = std::this_thread::get_id();
+                sameThread = sameThread && first == std::this_thread::get_id();
+                order.push_back(i);
+            });
+        ASSERT_TRUE(q.drain(5s));
+    }
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_TRUE(sameThread);
+}
+
+TEST(DispatchQueue, ThreadCarriesTheLabelInProc)
+{
+    DispatchQueue q("threadName_Snap");
+    std::string comm;
+    ASSERT_TRUE(q.sync([&] {
+        std::ifstream in("/proc/thread-self/comm");
+        std::getline(in, comm);
+    }));
+    EXPECT_EQ(comm, "threadName_Snap");
+}
+
+TEST(DispatchQueue, LongNamesAreCutToTheKernelLimit)
+{
+    std::string seen;
+    auto t = startNamedThread("threadName_WaitForDevices", [&] { seen = currentThreadName(); });
+    t.join();
+    EXPECT_EQ(seen, std::string("threadName_WaitForDevices").substr(0, 15));
+}
+
+TEST(DispatchQueue, SyncFromItsOwnThreadRunsInline)
+{
+    DispatchQueue q("queue_reentrant");
+    bool inner = false;
+    ASSERT_TRUE(q.sync([&] { EXPECT_TRUE(q.sync([&] { inner = true; }, 1s)); }, 5s));
+    EXPECT_TRUE(inner);
+}
+
+TEST(DispatchQueue, SyncGivesUpAfterItsBound)
+{
+    DispatchQueue q("queue_busy");
+    std::atomic<bool> release{false};
+    q.async([&] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    EXPECT_FALSE(q.sync([] {}, 50ms));
+    release = true;
+    EXPECT_TRUE(q.drain(5s));
+}
+
+TEST(DispatchQueue, DestructionRunsQueuedTasks)
+{
+    std::atomic<int> ran{0};
+    {
+        DispatchQueue q("queue_flush");
+        for (int i = 0; i < 50; ++i)
+            q.async([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 50);
+}
+
+class MainThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { MainThread::adopt(); }
+    int argc = 1;
+    char name[8] = "test";
+    char* argv[1] = {name};
+    QCoreApplication app{argc, argv};
+};
+
+TEST_F(MainThreadTest, RunAndWaitIsInlineOnTheMainThread)
+{
+    bool ran = false;
+    EXPECT_TRUE(MainThread::runAndWait([&] { ran = true; }, 10ms));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(MainThreadTest, WorkerRunAndWaitRunsOnMainThread)
+{
+    std::thread::id ranOn;
+    bool ok = false;
+    auto worker = std::thread([&] {
+        ok = MainThread::runAndWait([&] { ranOn = std::this_thread::get_id(); }, 5s);
+        MainThread::post([] { QCoreApplication::quit(); });
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::quit(); });
+    app.exec();
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(MainThreadTest, RunAndWaitIsBoundedWhenTheMainThreadIsBusy)
+{
+    // The main thread never spins its loop here: the worker gives up and the task is dropped.
+    std::atomic<bool> ran{false};
+    bool ok = true;
+    std::thread([&] { ok = MainThread::runAndWait([&] { ran = true; }, 50ms); }).join();
+    EXPECT_FALSE(ok);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran.load());
+}

@@ -1,0 +1,1 @@
+// The image-geometry module; its functions arrive with their subsystems.

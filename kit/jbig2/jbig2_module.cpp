@@ -1,0 +1,1 @@
+// The JBIG2 encoder; its functions arrive with their subsystem.
