@@ -1,0 +1,1 @@
+// The barcode plug-ins; their functions arrive with their subsystem.
