@@ -1,0 +1,165 @@
+// The image interface of the kit and its concrete buffer. Failures are thrown as constant
+// texts (const char*), the way every caller of the image library catches them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace common {
+
+enum ImageType : int32_t {
+    IMAGE_TYPE_NONE = 0,
+    IMAGE_TYPE_BINARY = 1, // 1 bit a pixel, MSB first, 1 is black, rows padded to 32 bits
+    IMAGE_TYPE_GREY = 2,   // 1 byte a pixel, 0 is black
+    IMAGE_TYPE_RGB = 3,    // red, green, blue bytes
+    IMAGE_TYPE_FOUR = 4,   // 4 bytes a pixel, buffer only
+};
+
+// Bit tables of the library; bit positions count from the most significant bit.
+extern const std::array<uint8_t, 8> one_at_nth_position_in_byte;
+extern const std::array<uint8_t, 8> zero_at_nth_position_in_byte;
+extern const std::array<uint8_t, 256> nb_black_pixels_one_byte;
+extern const std::array<uint8_t, 9> mask_n_zeros_left;
+extern const std::array<uint8_t, 9> mask_n_zeros_right;
+extern const std::array<uint8_t, 9> mask_n_ones_left;
+extern const std::array<uint8_t, 9> mask_n_ones_right;
+extern const std::array<std::array<uint8_t, 8>, 256> convert_black_and_white_to_gray;
+extern const std::array<int32_t, 256> index_first_black_bit;
+extern const std::array<int32_t, 256> index_last_black_bit;
+extern const std::array<int32_t, 256> index_first_white_bit;
+
+// Byte width of a row of w pixels of the given type, in 64 bits (never overflows).
+int64_t row_bytes(ImageType type, int64_t width);
+
+class Image {
+public:
+    virtual ~Image() = default;
+    virtual int height() const = 0;
+    virtual int width() const = 0;
+    virtual int byte_width() const = 0;
+    virtual int x_resolution() const = 0;
+    virtual int y_resolution() const = 0;
+    virtual ImageType type() const = 0;
+    virtual unsigned char* get_nth_line(int n) const = 0;
+    virtual int get_indent() const { return 0; }
+    virtual bool get_number_of_bands(int& bands) const;
+    virtual unsigned int get_pixel(int x, int y) const = 0;
+    virtual void set_pixel(int x, int y, unsigned int value) = 0;
+    virtual void swap(Image& other);
+    virtual void force_resolution_in_range(int low, int high);
+
+    int nb_black_pixels() const;
+    int slow_nb_black_pixels() const;
+};
+
+class BasicImage : public Image {
+public:
+    BasicImage();
+    BasicImage(int height, int width, ImageType type, int x_res, int y_res);
+    BasicImage(unsigned char* buffer, int height, int width, ImageType type, int x_res, int y_res);
+    BasicImage(unsigned char* buffer, int width, int height, int byte_width, ImageType type, int x_res, int y_res);
+    BasicImage(const BasicImage& other);
+    BasicImage(BasicImage&& other) noexcept;
+    explicit BasicImage(const std::vector<std::vector<double>>& rows);
+    explicit BasicImage(const std::vector<std::vector<int>>& rows);
+    BasicImage(int height, int width, const std::vector<double>& values);
+    BasicImage(int height, int width, const std::vector<int>& values, int minimum, int maximum);
+    explicit BasicImage(const Image& other);
+    ~BasicImage() override;
+
+    BasicImage& operator=(const BasicImage& other);
+    BasicImage& operator=(BasicImage&& other) noexcept;
+
+    void reset(int height, int width, ImageType type, int x_res, int y_res);
+    void reset(unsigned char* buffer, int height, int width, ImageType type, int x_res, int y_res);
+    void reset(const Image& other);
+    void delete_buffer();
+    int compute_byte_width(int width) const;
+
+    int height() const override { return height_; }
+    int width() const override { return width_; }
+    int byte_width() const override { return byte_width_; }
+    int x_resolution() const override { return x_res_; }
+    int y_resolution() const override { return y_res_; }
+    ImageType type() const override { return type_; }
+    unsigned char* get_nth_line(int n) const override;
+    unsigned int get_pixel(int x, int y) const override;
+    void set_pixel(int x, int y, unsigned int value) override;
+    void swap(Image& other) override;
+    void force_resolution_in_range(int low, int high) override;
+    virtual unsigned char* image() const { return buffer_; }
+
+    int buffer_size() const { return buffer_size_; }
+    bool owns_buffer() const { return owns_; }
+    void set_resolution(int x_res, int y_res)
+    {
+        x_res_ = x_res;
+        y_res_ = y_res;
+    }
+
+    void* get_first_line(void* destination);
+    void* get_next_line(void* destination);
+
+    void set_all_pixels_to_white();
+    void set_all_pixels_to_black();
+    void fast_invert_binary();
+    unsigned char get_max_value() const;
+    unsigned int get_max_value_rgb() const;
+    void apply_offset(unsigned char offset);
+    void replace_with_mask(const BasicImage& source, const BasicImage& mask);
+    void mask_coincidental(const BasicImage& other);
+    void binarize_in_grey_level(unsigned char threshold, bool inverted);
+    void vertical_projection(std::vector<int>& counts) const;
+    void horizontal_projection(std::vector<int>& counts) const;
+    void slow_image_stats(double& mean_x, double& mean_y, double& dev_x, double& dev_y) const;
+
+    void create_grey_level_from_binary(const Image& source);
+    void create_grey_level_from_rgb(const Image& source);
+    void create_normalized_grey_level_from_rgb(const Image& source);
+    void create_rgb_from_grey_level(const Image& source);
+
+    void from_color_to_grey(bool normalized);
+    void from_grey_to_color();
+    void from_binary_to_grey();
+    void from_grey_to_binary(int threshold);
+    void from_gray_to_binary_by_setting_non_zero_values();
+
+    using Points = std::vector<std::pair<int, int>>;
+    int process_horizontal_segment_left_to_right_from_point(int min_length, int& y, int& x, int& shifts,
+                                                            Points& points, int& straight_length) const;
+    int process_horizontal_segment_right_to_left_from_point(int min_length, int& y, int& x, int& shifts,
+                                                            Points& points, int limit, int& straight_length) const;
+    int process_vertical_segment_from_point_downward(int min_length, int& y, int& x, int& shifts, Points& points,
+                                                     int& straight_length) const;
+    int process_vertical_segment_from_point_upward(int min_length, int& y, int& x, int& shifts, Points& points,
+                                                   int limit, int& straight_length) const;
+
+private:
+    // Releases the buffer (frees it when owned) and allocates an owned one of `bytes` bytes.
+    void allocate(int64_t bytes, const char* failure);
+    void release();
+    void set_geometry(int height, int width, ImageType type);
+    int walk(int dir_x, int dir_y, int min_length, int& y, int& x, int& shifts, Points& points, int limit,
+             int straight_start, int& straight_length) const;
+
+    unsigned char* buffer_ = nullptr;
+    int32_t buffer_size_ = 0;
+    unsigned char* cursor_ = nullptr;
+    int32_t height_ = 0;
+    int32_t width_ = 0;
+    int32_t byte_width_ = 0;
+    int32_t x_res_ = 300;
+    int32_t y_res_ = 300;
+    ImageType type_ = IMAGE_TYPE_NONE;
+    bool owns_ = true;
+};
+
+// Checked 64-bit size of height rows of byte_width bytes; throws when it does not fit the
+// 32-bit buffer size of an image or a dimension is negative.
+int32_t checked_buffer_size(int64_t height, int64_t byte_width);
+
+extern const char* const IMAGE_TOO_LARGE;
+
+} // namespace common

@@ -1,0 +1,156 @@
+#include "image/boxed_image.h"
+#include "image/color.h"
+
+#include <gtest/gtest.h>
+
+using namespace common;
+
+namespace {
+
+TEST(BoxedImage, GeometryAndPixelsMapToUnderlying)
+{
+    BasicImage grey(20, 20, IMAGE_TYPE_GREY, 300, 300);
+    grey.set_pixel(2, 1, 77);
+    BoxedImage view(grey, 10.0, 5.0, 2.0, 1.0);
+    EXPECT_EQ(view.width(), 8);
+    EXPECT_EQ(view.height(), 4);
+    EXPECT_EQ(view.get_pixel(0, 0), 77u);
+    view.set_pixel(1, 1, 5);
+    EXPECT_EQ(grey.get_pixel(3, 2), 5u);
+    view.force_resolution_in_range(400, 600);
+    EXPECT_EQ(grey.x_resolution(), 400);
+}
+
+TEST(BoxedImage, BinaryIndentsAddUpInNestedViews)
+{
+    BasicImage page(4, 200, IMAGE_TYPE_BINARY, 300, 300);
+    page.set_pixel(35, 0, 1);
+    page.set_pixel(65, 1, 1);
+    BoxedImage view(page, 100.0, 4.0, 35.0, 0.0);
+    EXPECT_EQ(view.get_indent(), 3);
+    EXPECT_EQ(view.get_nth_line(0), page.get_nth_line(0) + 4);
+    EXPECT_EQ(view.get_pixel(0, 0), 1u);
+    BoxedImage nested(view, 60.0, 4.0, 30.0, 0.0);
+    EXPECT_EQ(nested.get_indent(), 33);
+    EXPECT_EQ(nested.get_pixel(0, 1), 1u);
+
+    // A copy of a view that does not start on a byte holds exactly the view's pixels.
+    BasicImage copy(nested);
+    EXPECT_EQ(copy.width(), 30);
+    EXPECT_EQ(copy.get_pixel(0, 1), 1u);
+    EXPECT_EQ(copy.nb_black_pixels(), nested.nb_black_pixels());
+    EXPECT_EQ(nested.nb_black_pixels(), nested.slow_nb_black_pixels());
+}
+
+TEST(BoxedImage, BlackCountOfViewCountsOnlyItsBits)
+{
+    BasicImage page(3, 32, IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_black();
+    BoxedImage view(page, 9.0, 3.0, 3.0, 0.0);
+    EXPECT_EQ(view.nb_black_pixels(), 3 * 6);
+
+    BasicImage grey(3, 30, IMAGE_TYPE_GREY, 300, 300);
+    grey.set_all_pixels_to_white();
+    grey.set_pixel(12, 1, 0);
+    grey.set_pixel(25, 1, 0);
+    BoxedImage gview(grey, 20.0, 3.0, 10.0, 0.0);
+    EXPECT_EQ(gview.nb_black_pixels(), 1);
+    BasicImage reset;
+    reset.reset(gview);
+    EXPECT_EQ(reset.byte_width(), 10);
+    EXPECT_EQ(reset.get_pixel(2, 1), 0u);
+    EXPECT_EQ(reset.nb_black_pixels(), 1);
+}
+
+TEST(BoxedImage, ClippingToUnderlyingImage)
+{
+    BasicImage image(40, 100, IMAGE_TYPE_GREY, 300, 300);
+    struct Case {
+        BasicBox<double> in, out;
+        bool changed;
+    } cases[] = {{{120, 50, -5, 10}, {100, 40, 0, 10}, true},
+                 {{100, 40, 0, 10}, {100, 40, 0, 10}, false},
+                 {{-3, 20, -10, 0}, {0, 20, 0, 0}, true}};
+    for (const auto& c : cases) {
+        BoxedImage view(image, c.in);
+        EXPECT_EQ(view.fit_box_in_original_image(), c.changed);
+        EXPECT_EQ(view.box(), c.out);
+    }
+    std::string text;
+    BoxedImage view(image, 1.0, 1.0, 0.0, 0.0);
+    try {
+        view.swap(image);
+    } catch (const char* t) {
+        text = t;
+    }
+    EXPECT_EQ(text, "Function Swap can not works on image of type different from BasicImage.");
+}
+
+TEST(GreyLevelImage, CopiesOfEachType)
+{
+    BasicImage binary(2, 10, IMAGE_TYPE_BINARY, 200, 150);
+    binary.set_pixel(4, 1, 1);
+    GreyLevelImage grey(binary);
+    EXPECT_EQ(grey.type(), IMAGE_TYPE_GREY);
+    EXPECT_EQ(grey.get_pixel(4, 1), 0u);
+    EXPECT_EQ(grey.get_pixel(5, 1), 255u);
+    EXPECT_EQ(grey.x_resolution(), 200);
+    EXPECT_EQ(grey.y_resolution(), 150);
+    BasicImage four(2, 2, IMAGE_TYPE_FOUR, 300, 300);
+    four.set_all_pixels_to_black();
+    GreyLevelImage zero(four);
+    EXPECT_EQ(zero.nb_black_pixels(), 4);
+}
+
+struct FakePrepro {
+    int (*bi_color2greybuf)(int, int (*)(void*, int, unsigned char*), void*, void*, int, int, int, int, int, int,
+                            int, unsigned char*, int, int, bool);
+};
+
+int fake_convert(int, int (*line)(void*, int, unsigned char*), void* context, void*, int, int width, int, int, int,
+                 int, int rows, unsigned char* out, int, int, bool)
+{
+    std::vector<unsigned char> row(size_t(width) * 3);
+    for (int y = 0; y < rows; ++y) {
+        line(context, y, row.data());
+        for (int x = 0; x < width; ++x)
+            out[y * width + x] = row[3 * x + 1]; // green channel
+    }
+    return 0;
+}
+
+TEST(GreyLevelImage, PreproRouteReadsRowsInOrder)
+{
+    BasicImage rgb(3, 2, IMAGE_TYPE_RGB, 300, 300);
+    for (int y = 0; y < 3; ++y)
+        rgb.set_pixel(1, y, unsigned(y * 10) << 8);
+    GreyLevelImage grey(rgb, FakePrepro{fake_convert}, 0, false);
+    EXPECT_EQ(grey.get_pixel(1, 0), 0u);
+    EXPECT_EQ(grey.get_pixel(1, 2), 20u);
+}
+
+TEST(Color, ConversionsAndSequence)
+{
+    struct Case {
+        ColorRGB rgb;
+        ColorHSV hsv;
+    } cases[] = {{{255, 0, 0}, {0, 255, 255}}, {{0, 255, 0}, {85, 255, 255}}, {{0, 0, 255}, {171, 255, 255}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(to_HSV(c.rgb), c.hsv);
+    EXPECT_EQ(to_HSV(ColorRGB(255, 0, 128)).hue, 235);
+    EXPECT_EQ(to_RGB(ColorHSV(0, 0, 77)), ColorRGB(77, 77, 77));
+
+    int seed = 0;
+    EXPECT_EQ(ColorHSV::choose_color_randomly(seed), ColorHSV(158, 128, 243));
+    EXPECT_EQ(seed, 1582);
+    EXPECT_EQ(ColorHSV::choose_color_randomly(seed).hue, 60);
+    EXPECT_EQ(seed, 604);
+    int seed2 = 0;
+    EXPECT_EQ(ColorRGB::choose_color_randomly(seed2), to_RGB(ColorHSV(158, 128, 243)));
+
+    EXPECT_EQ(ColorRGB(0, 100, 255).lighter(), ColorRGB(131, 25, 1));
+    EXPECT_EQ(ColorRGB(255, 101, 0).darker(), ColorRGB(127, 50, 0));
+    EXPECT_EQ(ColorRGB(0x123456u).to_int(), 0x123456u);
+}
+
+} // namespace
