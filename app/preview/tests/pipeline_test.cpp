@@ -1,0 +1,260 @@
+#include "preview/PreviewPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace preview;
+
+namespace {
+
+// Pixel (x, row) holds B = x, G = row, R = 7, opaque: positions can be read back after geometry.
+FramePtr coordinateFrame(int w, int h, uint64_t seq = 0)
+{
+    auto f = std::make_shared<Frame>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = f->row(y) + 4 * x;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    f->sequence = seq;
+    f->timing.ptsUs = int64_t(seq) * 33333;
+    return f;
+}
+
+FramePtr solidFrame(int w, int h, uint8_t b, uint8_t g, uint8_t r)
+{
+    auto f = std::make_shared<Frame>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = f->row(y) + 4 * x;
+            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+        }
+    return f;
+}
+
+struct Pixel {
+    int b, g, r;
+    bool operator==(const Pixel&) const = default;
+};
+Pixel at(const Frame& f, int x, int row)
+{
+    const uint8_t* p = f.row(row) + 4 * x;
+    return {p[0], p[1], p[2]};
+}
+
+struct Harness {
+    std::mutex m;
+    PreviewSettings settings;
+    int displays = 0, layouts = 0, hides = 0;
+    FramePtr lastDisplay;
+    RectD lastRect;
+
+    PreviewPipeline make()
+    {
+        PreviewHooks hooks;
+        hooks.displayPreview = [this](FramePtr f, RectD r) {
+            std::lock_guard l(m);
+            ++displays;
+            lastDisplay = f;
+            lastRect = r;
+        };
+        hooks.layoutCentre = [this](FramePtr, int64_t, PointD) { ++layouts; };
+        hooks.hideWaitingIndicator = [this] { ++hides; };
+        return PreviewPipeline([this] { std::lock_guard l(m); return settings; }, hooks, false);
+    }
+};
+
+} // namespace
+
+TEST(PreviewPipeline, RotationMovesPixelsAsOnScreen)
+{
+    // A 6 x 4 frame; where its top-left pixel (0, 0) and top-right pixel (5, 0) land in rows.
+    struct Case {
+        int64_t rotate;
+        int outW, outH;
+        int tlX, tlY; // where source (0,0) lands
+        int trX, trY; // where source (5,0) lands
+    } cases[] = {
+        {0, 6, 4, 0, 0, 5, 0},
+        {1, 4, 6, 3, 0, 3, 5}, // clockwise quarter: top-left goes to top-right
+        {2, 6, 4, 5, 3, 0, 3},
+        {3, 4, 6, 0, 5, 0, 0}, // anticlockwise: top-left goes to bottom-left
+        {4, 6, 4, 0, 3, 5, 3}, // upside down
+        {5, 6, 4, 5, 0, 0, 0}, // mirrored
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.settings.rotateIndex = c.rotate;
+        h.settings.previewStatus = 1;
+        auto p = h.make();
+        p.deliverFrame(coordinateFrame(6, 4));
+        ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+        FramePtr out = p.rotateMove()->render();
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->width(), c.outW) << c.rotate;
+        ASSERT_EQ(out->height(), c.outH) << c.rotate;
+        EXPECT_EQ(at(*out, c.tlX, c.tlY), (Pixel{0, 0, 7})) << c.rotate;
+        EXPECT_EQ(at(*out, c.trX, c.trY), (Pixel{5, 0, 7})) << c.rotate;
+    }
+}
+
+TEST(PreviewPipeline, ZoomShowsTheCentreEnlarged)
+{
+    Harness h;
+    h.settings.zoom = 2.0f;
+    h.settings.previewStatus = 1;
+    auto p = h.make();
+    p.deliverFrame(coordinateFrame(200, 100));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    FramePtr out = p.rotateMove()->render();
+    ASSERT_EQ(out->width(), 200);
+    ASSERT_EQ(out->height(), 100);
+    // The centre stays the centre, the corner shows the quarter point.
+    const Pixel c = at(*out, 100, 50);
+    EXPECT_NEAR(c.b, 100, 1);
+    EXPECT_NEAR(c.g, 50, 1);
+    const Pixel tl = at(*out, 0, 0);
+    EXPECT_NEAR(tl.b, 50, 1);
+    EXPECT_NEAR(tl.g, 25, 1);
+}
+
+TEST(PreviewPipeline, FitScalesIntoTheAreaAndCentres)
+{
+    Harness h;
+    h.settings.areaWidth = 140;
+    h.settings.areaHeight = 72;
+    auto p = h.make();
+    p.deliverFrame(coordinateFrame(192, 108));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    ASSERT_TRUE(h.lastDisplay);
+    EXPECT_EQ(h.lastDisplay->width(), 128);
+    EXPECT_EQ(h.lastDisplay->height(), 72);
+    EXPECT_NEAR(h.lastRect.x, 6, 1e-6);
+    EXPECT_EQ(p.docFitDiffX(), 6);
+    EXPECT_NEAR(p.docFitScale(), 72.0 / 108.0, 1e-6);
+}
+
+TEST(PreviewPipeline, RingFreezeAndFirstRenderCycle)
+{
+    Harness h;
+    auto p = h.make();
+    p.requestFirstRender();
+    for (uint64_t i = 1; i <= 16; ++i) {
+        p.deliverFrame(coordinateFrame(8, 8, i));
+        ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    }
+    EXPECT_EQ(p.ringIndex(), 1);
+    EXPECT_EQ(p.ring(1)->source()->sequence, 16u);
+    EXPECT_EQ(p.ring(15)->source()->sequence, 15u);
+    EXPECT_FALSE(p.firstRenderPending()); // ten frames ran the first-render work, then it ended
+    EXPECT_EQ(h.layouts, 10);
+    EXPECT_EQ(h.hides, 10);
+
+    h.settings.freeze = true;
+    h.settings.zoom = 2.0f;
+    p.deliverFrame(coordinateFrame(8, 8, 17));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    EXPECT_EQ(p.live()->source()->sequence, 16u); // frozen: live picture and ring stay
+    EXPECT_EQ(p.ringIndex(), 1);
+    EXPECT_EQ(p.rotateMove()->render()->sequence, 16u);
+    EXPECT_NE(p.rotateMove()->source(), nullptr);
+}
+
+TEST(PreviewPipeline, PipMergedAtItsCornerOnlyForRecording)
+{
+    Harness h;
+    h.settings.pipOn = true;
+    h.settings.pipCaptureWithMerge = 1;
+    h.settings.pipMergePosition = 3;
+    h.settings.mainFormatWidth = 192;
+    h.settings.mainFormatHeight = 108;
+    h.settings.previewStatus = 1;
+    auto p = h.make();
+    p.deliverPipFrame(solidFrame(128, 72, 0, 0, 200));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    EXPECT_EQ(p.pipResize()->width(), 48); // t = 27, u = 48
+    EXPECT_EQ(p.pipResize()->height(), 27);
+    p.deliverFrame(solidFrame(192, 108, 10, 20, 30));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    FramePtr rec = p.combinePIP()->render();
+    // Upper right corner: rows 0..26, columns 144..191.
+    EXPECT_EQ(at(*rec, 150, 5), (Pixel{0, 0, 200}));
+    EXPECT_EQ(at(*rec, 143, 5), (Pixel{10, 20, 30}));
+    EXPECT_EQ(at(*rec, 150, 27), (Pixel{10, 20, 30}));
+    // The window shows the main picture alone.
+    EXPECT_EQ(at(*h.lastDisplay, 150, 5), (Pixel{10, 20, 30}));
+
+    h.settings.pipCaptureWithMerge = 0;
+    p.deliverFrame(solidFrame(192, 108, 10, 20, 30));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    EXPECT_EQ(at(*p.combinePIP()->render(), 150, 5), (Pixel{10, 20, 30}));
+}
+
+TEST(PreviewPipeline, WifiFrameOfAnotherSizeIsNotShown)
+{
+    Harness h;
+    h.settings.mainFormatWidth = 128;
+    h.settings.mainFormatHeight = 72;
+    auto p = h.make();
+    p.deliverFrame(coordinateFrame(192, 108), FeedKind::WiFi);
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    EXPECT_EQ(h.displays, 0);
+    EXPECT_EQ(p.live(), nullptr);
+    p.deliverFrame(coordinateFrame(128, 72), FeedKind::WiFi);
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    EXPECT_EQ(h.displays, 1);
+    EXPECT_NE(p.wifiOutput4Recording(), nullptr);
+}
+
+TEST(PreviewPipeline, ColourControls)
+{
+    struct Case {
+        ColourControls cc;
+        Pixel in, out;
+    } cases[] = {
+        {{}, {10, 20, 30}, {10, 20, 30}},
+        {{0.1f, 1.f, 1.f}, {10, 20, 30}, {36, 46, 56}},    // brightness adds 0.1 of full scale
+        {{0.f, 2.f, 1.f}, {100, 128, 200}, {73, 129, 255}},  // contrast around mid grey, clipped
+        {{0.f, 1.f, 0.f}, {0, 0, 255}, {54, 54, 54}},       // no saturation: luma of pure red
+    };
+    for (const auto& c : cases) {
+        Frame f(1, 1);
+        f.data()[0] = uint8_t(c.in.b), f.data()[1] = uint8_t(c.in.g), f.data()[2] = uint8_t(c.in.r), f.data()[3] = 255;
+        applyColourControls(f, c.cc);
+        const Pixel got = at(f, 0, 0);
+        EXPECT_NEAR(got.b, c.out.b, 1);
+        EXPECT_NEAR(got.g, c.out.g, 1);
+        EXPECT_NEAR(got.r, c.out.r, 1);
+    }
+}
+
+TEST(PreviewPipeline, RecordingFramesFollowSizeFormatAndTiming)
+{
+    Harness h;
+    h.settings.rotateIndex = 1;
+    auto p = h.make();
+    FrameTiming t{1000, 900, 33333};
+    EXPECT_EQ(p.convertForRecording(t, 640, 360, true, 1), nullptr); // no picture yet
+    p.deliverFrame(coordinateFrame(640, 360));
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    FramePtr rec = p.convertForRecording(t, 640, 360, true, 1);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->width(), 360);
+    EXPECT_EQ(rec->height(), 640);
+    EXPECT_EQ(rec->timing.ptsUs, 1000);
+    EXPECT_EQ(rec->timing.dtsUs, 900);
+    EXPECT_EQ(rec->timing.durationUs, 33333);
+    EXPECT_EQ(p.convertForRecording(t, 1280, 960, true, 0), nullptr); // not a recording size
+
+    // A held frame is never written again: the next conversion takes another buffer.
+    FramePtr rec2 = p.convertForRecording(t, 640, 360, true, 1);
+    EXPECT_NE(rec.get(), rec2.get());
+    const uint8_t* reused = rec2.get()->data();
+    rec2.reset();
+    FramePtr rec3 = p.convertForRecording(t, 640, 360, true, 1);
+    EXPECT_EQ(rec3->data(), reused);
+}
