@@ -6,11 +6,11 @@ extern "C" const char* __asan_default_options()
     return "alloc_dealloc_mismatch=0:detect_leaks=1:strict_string_checks=1";
 }
 
-// Leaks inside system libraries (D-Bus, fontconfig, GStreamer's plugin loader) at start-up,
-// never our own code.
+// Leaks inside system libraries (D-Bus, fontconfig, GStreamer's plugin loader, GLib's
+// per-thread data) at start-up, never our own code.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libgstreamer-1.0.so\n";
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libgstreamer-1.0.so\nleak:libglib-2.0.so\n";
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

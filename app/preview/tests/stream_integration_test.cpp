@@ -1,0 +1,151 @@
+// The program's demultiplexer and decoders against camsim's RTSP stream on 127.0.0.1.
+#include "CamsimProcess.h"
+#include "preview/WifiStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+using namespace preview;
+
+namespace {
+
+struct Collector {
+    std::mutex m;
+    std::condition_variable cv;
+    FramePtr firstFrame, lastFrame;
+    int frames = 0;
+    std::vector<int16_t> pcm;
+    bool ended = false;
+
+    WifiStreamHooks hooks()
+    {
+        WifiStreamHooks h;
+        h.showFrame = [this](FramePtr f) {
+            std::lock_guard l(m);
+            if (!firstFrame)
+                firstFrame = f;
+            lastFrame = f;
+            ++frames;
+            cv.notify_all();
+        };
+        h.isRecording = [] { return true; };
+        h.recordAudio = [this](const DecodedAudio& a) {
+            std::lock_guard l(m);
+            pcm.insert(pcm.end(), a.chunk->samples.begin(), a.chunk->samples.end());
+            cv.notify_all();
+        };
+        h.streamEnded = [this] {
+            std::lock_guard l(m);
+            ended = true;
+            cv.notify_all();
+        };
+        return h;
+    }
+    bool waitFor(std::chrono::seconds bound, auto pred)
+    {
+        std::unique_lock l(m);
+        return cv.wait_for(l, bound, pred);
+    }
+};
+
+// Crossings of zero per second of stereo PCM: twice the tone's frequency.
+double toneFrequency(const std::vector<int16_t>& pcm)
+{
+    int crossings = 0;
+    const size_t frames = pcm.size() / 2;
+    for (size_t i = 1; i < frames; ++i)
+        if ((pcm[2 * (i - 1)] < 0) != (pcm[2 * i] < 0))
+            ++crossings;
+    return crossings / 2.0 / (double(frames) / 48000.0);
+}
+
+double rms(const std::vector<int16_t>& pcm)
+{
+    double sum = 0;
+    for (int16_t s : pcm)
+        sum += double(s) * s;
+    return pcm.empty() ? 0 : std::sqrt(sum / pcm.size());
+}
+
+} // namespace
+
+class StreamFromCamsim : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StreamFromCamsim, FirstPictureAndSound)
+{
+    CamsimProcess camsim({"--rtsp-port=0", std::string("--codec=") + GetParam(), "--size=320x240", "--fps=25", "--tone=1000"});
+    ASSERT_FALSE(camsim.url().empty()) << "camsim did not start";
+    Collector c;
+    WifiStream stream(1, c.hooks(), HardwareDecoding::Off);
+    ASSERT_TRUE(stream.startWifiParseHandlerRunning(camsim.address())) << stream.lastError();
+    EXPECT_EQ(stream.videoWidth(), 320);
+    EXPECT_EQ(stream.videoHeight(), 240);
+    EXPECT_TRUE(stream.hasAudio());
+
+    ASSERT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.firstFrame != nullptr; })) << "no picture";
+    EXPECT_EQ(c.firstFrame->width(), 320);
+    EXPECT_EQ(c.firstFrame->height(), 240);
+
+    // Half a second of sound: loud, at the tone's pitch, 48000 Hz stereo.
+    ASSERT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.pcm.size() >= 48000; })) << "no sound";
+    std::vector<int16_t> pcm;
+    {
+        std::lock_guard l(c.m);
+        pcm = c.pcm;
+    }
+    EXPECT_GT(rms(pcm), 1000.0);
+    EXPECT_NEAR(toneFrequency(pcm), 1000.0, 60.0);
+    EXPECT_TRUE(stream.isParseHandlerRunning());
+    {
+        std::lock_guard l(c.m);
+        EXPECT_NE(c.lastFrame->timing.ptsUs, kNoTime); // pictures carry the stream's time
+        EXPECT_GT(c.frames, 1);
+    }
+    stream.stopWifiParseHandlerRunning();
+    EXPECT_FALSE(stream.isParseHandlerRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, StreamFromCamsim, ::testing::Values("h264", "hevc"));
+
+TEST(StreamFromCamsimLifecycle, StopAndRestartTenTimes)
+{
+    CamsimProcess camsim({"--rtsp-port=0", "--size=320x240", "--fps=25"});
+    ASSERT_FALSE(camsim.url().empty());
+    Collector c;
+    WifiStream stream(1, c.hooks(), HardwareDecoding::Off);
+    for (int round = 0; round < 10; ++round) {
+        {
+            std::lock_guard l(c.m);
+            c.firstFrame = nullptr;
+        }
+        ASSERT_TRUE(stream.startWifiParseHandlerRunning(camsim.address())) << "round " << round << ": " << stream.lastError();
+        ASSERT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.firstFrame != nullptr; })) << "round " << round;
+        stream.stopWifiParseHandlerRunning();
+    }
+}
+
+TEST(StreamFromCamsimLifecycle, VideoOnlyStreamPlays)
+{
+    CamsimProcess camsim({"--rtsp-port=0", "--size=320x240", "--no-audio"});
+    ASSERT_FALSE(camsim.url().empty());
+    Collector c;
+    WifiStream stream(1, c.hooks(), HardwareDecoding::Off);
+    ASSERT_TRUE(stream.startWifiParseHandlerRunning(camsim.address())) << stream.lastError();
+    EXPECT_FALSE(stream.hasAudio());
+    ASSERT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.firstFrame != nullptr; }));
+}
+
+TEST(StreamFromCamsimLifecycle, NoCameraGivesUpWithinTheBound)
+{
+    // Nothing listens on this loopback port: every attempt fails at once and the start gives up.
+    Collector c;
+    WifiStream stream(1, c.hooks(), HardwareDecoding::Off);
+    DemuxerOptions o;
+    o.attempts = 2;
+    o.attemptTimeout = std::chrono::milliseconds(1500);
+    EXPECT_FALSE(stream.startWifiParseHandlerRunning("127.0.0.1:1", o));
+    EXPECT_FALSE(stream.lastError().empty());
+}

@@ -1,0 +1,89 @@
+#include "preview/RtspDemuxer.h"
+#include "preview/StreamRules.h"
+#include "preview/WifiStream.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+extern "C" {
+#include <libavcodec/packet.h>
+#include <libavutil/avutil.h>
+}
+
+using namespace preview;
+
+TEST(StreamRules, FrameRate)
+{
+    struct Case {
+        AVRational tb, avg, real;
+        int32_t fps;
+    } cases[] = {
+        {{1, 90000}, {30, 1}, {60, 1}, 30},
+        {{1, 90000}, {30000, 1001}, {0, 1}, 29},
+        {{1, 90000}, {0, 0}, {25, 1}, 25},
+        {{1, 25}, {0, 1}, {0, 0}, 25},
+        {{0, 0}, {0, 0}, {0, 0}, 0},     // zero time base, no rates: unknown, not a division by zero
+        {{1, 0}, {0, 1}, {1, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(streamFrameRate(c.tb, c.avg, c.real), c.fps) << c.tb.num << "/" << c.tb.den;
+}
+
+TEST(StreamRules, SupportedVideo)
+{
+    struct Case {
+        AVCodecID codec;
+        int w, h, fps;
+        bool ok;
+    } cases[] = {
+        {AV_CODEC_ID_H264, 1920, 1080, 60, true},  {AV_CODEC_ID_H264, 1921, 1080, 60, false},
+        {AV_CODEC_ID_HEVC, 3840, 2160, 30, true},  {AV_CODEC_ID_HEVC, 3840, 2160, 40, false},
+        {AV_CODEC_ID_H264, 3839, 2159, 40, true},  {AV_CODEC_ID_H264, 640, 480, 66, false},
+        {AV_CODEC_ID_H264, 4096, 2160, 25, false}, {AV_CODEC_ID_MJPEG, 640, 480, 30, false},
+        {AV_CODEC_ID_H264, 1280, 720, INT32_MIN, true}, {AV_CODEC_ID_H264, 1280, 720, 0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSupportedVideo(c.codec, c.w, c.h, c.fps), c.ok) << c.w << "x" << c.h << "@" << c.fps;
+    EXPECT_TRUE(isSupportedAudio(AV_CODEC_ID_AAC));
+    EXPECT_FALSE(isSupportedAudio(AV_CODEC_ID_MP3));
+}
+
+TEST(StreamRules, StreamChoiceTakesTheLastOfItsKind)
+{
+    EXPECT_EQ(lastStreamOfType({AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}, AVMEDIA_TYPE_VIDEO), 0);
+    EXPECT_EQ(lastStreamOfType({AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}, AVMEDIA_TYPE_AUDIO), 1);
+    EXPECT_EQ(lastStreamOfType({AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO}, AVMEDIA_TYPE_VIDEO), 1);
+    EXPECT_EQ(lastStreamOfType({AVMEDIA_TYPE_VIDEO}, AVMEDIA_TYPE_AUDIO), -1); // no sound: none, not stream 0
+    EXPECT_EQ(lastStreamOfType({}, AVMEDIA_TYPE_VIDEO), -1);
+}
+
+TEST(StreamRules, TimeConversions)
+{
+    EXPECT_EQ(ticksToMicroseconds(3003, {1, 90000}), 33366);
+    EXPECT_EQ(ticksToMicroseconds(3003, {1, 0}), INT64_MIN);
+    EXPECT_EQ(ticksToMicroseconds(AV_NOPTS_VALUE, {1, 90000}), INT64_MIN);
+    EXPECT_EQ(int64_t(ticksToSeconds(480000, {1, 48000})), 10);
+    EXPECT_EQ(int64_t(ticksToSeconds(479999, {1, 48000})), 9);
+    EXPECT_EQ(ticksToSeconds(480000, {0, 0}), 0.0);
+}
+
+TEST(StreamRules, KeyFrameGate)
+{
+    struct Case {
+        std::vector<int> flags;
+        std::vector<bool> passed;
+    } cases[] = {
+        {{0, 0, AV_PKT_FLAG_KEY, 0}, {false, false, true, true}},
+        {{AV_PKT_FLAG_KEY | AV_PKT_FLAG_DISCARD, 0, AV_PKT_FLAG_KEY}, {false, false, true}}, // exactly the key flag
+        {{AV_PKT_FLAG_KEY, AV_PKT_FLAG_CORRUPT}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        KeyFrameGate gate;
+        for (size_t i = 0; i < c.flags.size(); ++i)
+            EXPECT_EQ(gate.pass(c.flags[i]), c.passed[i]) << i;
+        gate.reset(); // a new start waits for a key frame again
+        EXPECT_FALSE(gate.pass(0));
+    }
+    EXPECT_EQ(wifiStreamPath("192.168.1.5"), "rtsp://192.168.1.5/video1.sdp");
+}
