@@ -1,0 +1,154 @@
+#include "devices/VideoFormats.h"
+
+#include <array>
+#include <cstdio>
+
+namespace devices {
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+struct Named {
+    int w, h;
+    const char* name;
+};
+
+static constexpr std::array RESOLUTION_NAMES = {
+    Named{320, 200, "CGA"},     Named{320, 240, "QVGA"},    Named{640, 480, "VGA"},
+    Named{800, 600, "SVGA"},    Named{1024, 768, "XGA"},    Named{1280, 720, "HD"},
+    Named{1280, 1024, "SXGA"},  Named{1600, 1200, "UXGA"},  Named{1920, 1080, "FHD"},
+    Named{2048, 1536, "QXGA"},  Named{2560, 1440, "WQHD"},  Named{3840, 2160, "4K UHD"},
+    Named{4032, 3024, "12MP"},  Named{4160, 3120, "13MP"},  Named{4208, 3120, "13MP"},
+    Named{4208, 3156, "13MP"},  Named{4608, 3456, "16MP"},  Named{4896, 3680, "18MP"},
+    Named{4912, 3680, "18MP"},  Named{4912, 3684, "18MP"},  Named{4912, 3692, "18MP"},
+    Named{5088, 3904, "20MP"},  Named{5104, 3828, "20MP"},  Named{5104, 3916, "20MP"},
+    Named{5104, 3920, "20MP"},  Named{5376, 3986, "21MP"},  Named{5376, 4032, "21MP"},
+    Named{5520, 4140, "23MP"},  Named{5520, 4239, "23MP"},
+};
+static_assert(RESOLUTION_NAMES.size() == 29);
+
+static constexpr std::array UP_TO_4K = {Size{3840, 2160}, Size{3264, 2448}, Size{2560, 1944}, Size{2560, 1440},
+                                        Size{2048, 1536}};
+static constexpr std::array UP_TO_FHD = {Size{1920, 1080}, Size{1600, 1200}, Size{1280, 720}, Size{1024, 768},
+                                         Size{960, 540},   Size{800, 600},   Size{640, 480},  Size{640, 360}};
+
+template <size_t N> bool contains(const std::array<Size, N>& sizes, int w, int h)
+{
+    for (const Size& s : sizes)
+        if (s.w == w && s.h == h)
+            return true;
+    return false;
+}
+
+std::string sizeText(int w, int h)
+{
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+} // namespace
+
+std::string getResolutionMP(int32_t width, int32_t height)
+{
+    for (const Named& n : RESOLUTION_NAMES)
+        if (n.w == width && n.h == height)
+            return n.name;
+    // The product is taken as a 32-bit integer, as the sizes of real cameras never overflow it.
+    int32_t product = int32_t(uint32_t(width) * uint32_t(height));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1fMP", double(float(product) / 1000.0f / 1000.0f));
+    return buf;
+}
+
+std::string bracesPart(const std::string& description)
+{
+    size_t open = description.find('{');
+    if (open == std::string::npos)
+        return {};
+    size_t close = description.find('}', open);
+    if (close == std::string::npos)
+        return {};
+    return description.substr(open, close - open + 1);
+}
+
+std::vector<MyVideoFormat2Ptr> findDeviceFormats(const std::vector<NativeFormat>& natives, bool swInterpolation,
+                                                 int64_t swWidth)
+{
+    std::vector<MyVideoFormat2Ptr> list;
+    struct Base {
+        int32_t width = -1, height = -1;
+        std::string braces;
+        MediaTime maxD, minD;
+        std::shared_ptr<const CaptureFormat> format;
+        bool set = false;
+    } base;
+
+    for (const NativeFormat& n : natives) {
+        std::string code = fourCCText(n.codeType);
+        if (code.find("yuvs") != std::string::npos || code.find("2vuy") != std::string::npos)
+            continue;
+        auto f = std::make_shared<MyVideoFormat2>();
+        std::string braces = bracesPart(n.description);
+        f->strFormatDescription = n.description;
+        f->width = n.width;
+        f->height = n.height;
+        f->codeType = n.codeType;
+        if (n.firstRange) {
+            f->maxFrameDuration = n.firstRange->first;
+            f->minFrameDuration = n.firstRange->second;
+        }
+        f->format = n.format;
+        f->strDisplayDescription = sizeText(n.width, n.height) + " (" + getResolutionMP(n.width, n.height) + ") " + braces;
+        f->isFormatUnder_4K = contains(UP_TO_4K, n.width, n.height) || contains(UP_TO_FHD, n.width, n.height);
+        f->isFormatUnder_FHD = contains(UP_TO_FHD, n.width, n.height);
+        if (n.width > base.width || n.height > base.height) {
+            base = {n.width, n.height, braces, f->maxFrameDuration, f->minFrameDuration, n.format, true};
+        }
+        list.push_back(std::move(f));
+    }
+
+    if (swInterpolation && base.set && base.width > 0) {
+        auto f = std::make_shared<MyVideoFormat2>();
+        int32_t w = int32_t(swWidth);
+        int32_t h = int32_t(float(base.height) * float(w) / float(base.width));
+        f->width = w;
+        f->height = h;
+        f->strDisplayDescription = sizeText(w, h) + " (" + getResolutionMP(w, h) + ") " + base.braces;
+        f->maxFrameDuration = base.maxD;
+        f->minFrameDuration = base.minD;
+        f->format = base.format;
+        f->isSWInterpolationFormat = true;
+        f->nDependWidth = base.width;
+        f->nDependHeight = base.height;
+        list.push_back(std::move(f));
+    }
+    return list;
+}
+
+std::vector<MyVideoFormat2Ptr> findWiFiDeviceFormats(const std::string& modelCode)
+{
+    struct Fixed {
+        int w, h, code;
+        bool fhd;
+    };
+    static constexpr std::array FIXED = {Fixed{1920, 1080, 0, true}, Fixed{1280, 720, 1, true},
+                                         Fixed{1024, 768, 3, true}, Fixed{3840, 2160, 6, false}};
+    std::vector<MyVideoFormat2Ptr> list;
+    if (modelCode != "Kestal")
+        return list;
+    for (const Fixed& x : FIXED) {
+        auto f = std::make_shared<MyVideoFormat2>();
+        f->width = x.w;
+        f->height = x.h;
+        f->strDisplayDescription = sizeText(x.w, x.h);
+        f->nCGIValue = x.code;
+        f->isSupportCGIFormat = true;
+        f->isFormatUnder_4K = true;
+        f->isFormatUnder_FHD = x.fhd;
+        list.push_back(std::move(f));
+    }
+    return list;
+}
+
+} // namespace devices
