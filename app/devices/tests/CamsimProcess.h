@@ -19,7 +19,7 @@ public:
         int out[2];
         if (pipe(out) != 0)
             return;
-        std::vector<std::string> args = {CAMSIM_PATH, "--discovery-port", "0", "--http-port", "0"};
+        std::vector<std::string> args = {CAMSIM_PATH, "--discovery-port", "0", "--http-port", "0", "--rtsp-port=0", "--no-audio"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -36,7 +36,7 @@ public:
         // The ready line, within a bound.
         std::string line;
         pollfd p{out[0], POLLIN, 0};
-        while (pid_ > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+        while (pid_ > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
             char buf[256];
             ssize_t n = read(out[0], buf, sizeof buf);
             if (n <= 0)

@@ -65,7 +65,7 @@ TEST(CamsimEndToEnd, DiscoveredAndEveryControlRoundTrips)
     EXPECT_EQ(found->str_ip_address, "127.0.0.1");
     EXPECT_EQ(found->str_devname, "Loopback Desk Cam");
     EXPECT_EQ(found->str_wlanmod, "client");
-    EXPECT_EQ(found->str_rtsport, "8554");
+    EXPECT_NE(cam.ready.find("rtsp://127.0.0.1:" + found->str_rtsport + "/video1.sdp"), std::string::npos);
     EXPECT_EQ(found->nASICType, 1);
     EXPECT_EQ(found->strDisplayLocalizedName, "0: Loopback Desk Cam");
     // Further cycles do not list the camera again.
