@@ -1,1 +1,0 @@
-// The barcode engine and its plug-ins; their functions arrive with their subsystems.

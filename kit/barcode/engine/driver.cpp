@@ -1,0 +1,357 @@
+// Find-barcodes entry points and the search driver: postal, patch, QR and linear/PDF417
+// passes over the bound page, duplicate removal and delivery through the result callback.
+#include "finders.h"
+#include "progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace qbc {
+namespace {
+
+struct SlotClasses {
+    int pdf417 = -1, postal = -1, postal19 = -1, postal20 = -1, postal21 = -1, patch = -1, qr = -1;
+    int linear = 0;
+};
+
+SlotClasses classify(find_ha_barcode_handle* h)
+{
+    SlotClasses c;
+    for (int i = 0; i < h->h.cardinal; ++i) {
+        const int64_t t = h->slots[i].type;
+        if (t == 17)
+            c.pdf417 = i;
+        else if (t >= 18 && t <= 21) {
+            c.postal = i;
+            if (t == 19)
+                c.postal19 = i;
+            if (t == 20)
+                c.postal20 = i;
+            if (t == 21)
+                c.postal21 = i;
+        } else if (t == 22)
+            c.patch = i;
+        else if (t == 28)
+            c.qr = i;
+        else if (t != -1)
+            c.linear++;
+    }
+    return c;
+}
+
+int deliver_bytes(dtct_handle* ctx, const std::string& text, int text_form, int slot, int x0, int y0, int x1, int y1,
+                  int orientation)
+{
+    if (text_form == 2) {
+        std::vector<uint32_t> units(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            units[i] = uint8_t(text[i]);
+        return call_cb(ctx, units.data(), int(units.size()), 2, slot, x0, y0, x1, y1, orientation);
+    }
+    return call_cb(ctx, text.c_str(), int(text.size()), 1, slot, x0, y0, x1, y1, orientation);
+}
+
+struct MonitorGuard {
+    common_zbcode::SubProgressMonitor* m;
+    ~MonitorGuard() { delete_progress_monitor(m); }
+};
+
+int whole_image_entry(dtct_handle* ctx)
+{
+    const int e = new_entry(ctx, 300);
+    if (e < 0)
+        return e;
+    set_zone(ctx, e, ctx->width / 2, ctx->height / 2, ctx->width, ctx->height);
+    set_asym_zone(ctx, e, ctx->width / 2, ctx->height / 2, ctx->width / 2 + 1, ctx->width / 2 + 1,
+                  ctx->height / 2 + 1, ctx->height / 2 + 1);
+    set_zone_property(ctx, e, 1, 0);
+    return e;
+}
+
+int normalise(int o)
+{
+    if (o < 0)
+        o += 360;
+    if (o >= 360)
+        o %= 360;
+    return o;
+}
+
+int area_overlap(const LinearResult& a, const LinearResult& b)
+{
+    const int ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const int iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return ix > 0 && iy > 0 ? ix * iy : 0;
+}
+
+int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress, void* user)
+{
+    MonitorGuard monitor{new_sub_progress_monitor(progress, user)};
+    find_ha_barcode_reset_flags(handle, -1);
+    ctx->current = handle;
+    set_option(ctx, 7, 1);
+    set_option(ctx, 1, 8);
+    const int min_height = int(ctx->options[29]);
+    const int max_height = int(ctx->options[30]);
+    set_option(ctx, 31, 0);
+
+    const bool H = find_ha_barcode_any_horizontal(handle), V = find_ha_barcode_any_vertical(handle);
+    const bool SH = find_ha_barcode_any_slanted_horizontal(handle), SV = find_ha_barcode_any_slanted_vertical(handle);
+    if (H && V)
+        ctx->options[34] = SH && SV ? 15 : SH ? 5 : SV ? 10 : ctx->options[34];
+    else if (H)
+        ctx->options[34] = SH ? 5 : 1;
+    else if (V)
+        ctx->options[34] = SV ? 10 : 2;
+    const bool slanted = SH || SV;
+    const int L = slanted ? 18 : (min_height <= 0 ? 20 : min_height / 3 + 1);
+    set_option(ctx, 2, L);
+    ctx->api_installed = true;
+    const SlotClasses sc = classify(handle);
+    for (int i = 16; i <= 17; ++i)
+        ctx->options[size_t(i)] = 0;
+    for (int i = 18; i <= 22; ++i)
+        ctx->options[size_t(i)] = 6;
+
+    const BitView page = page_view(ctx);
+    if (!page.pixels || page.width <= 0 || page.height <= 0)
+        return 0;
+    const int text_form = find_ha_barcode_get_option(handle, 1) == 2 ? 2 : 1;
+
+    // Postal pass.
+    if (sc.postal >= 0) {
+        std::string text;
+        int orientation = 0, box[4] = {0, 0, page.width, page.height};
+        int n = read_postnet(handle, page, int(ctx->options[4]), 0, text, &orientation, box);
+        if (n < 1)
+            n = read_postnet(handle, page, int(ctx->options[4]), 1, text, &orientation, box);
+        if (n >= 1) {
+            int slot = sc.postal;
+            if (sc.postal19 >= 0 && (n == 5 || n == 6))
+                slot = sc.postal19;
+            else if (sc.postal20 >= 0 && (n == 9 || n == 10))
+                slot = sc.postal20;
+            else if (sc.postal21 >= 0 && (n == 11 || n == 12))
+                slot = sc.postal21;
+            log(ctx, 5, "Found postnet type %08x code %s ori %d\n", n, text.c_str(), 0);
+            deliver_bytes(ctx, text, text_form, slot, 0, 0, page.width, page.height, orientation);
+        } else {
+            log(ctx, 5, "Postnet not recognized\n");
+        }
+    }
+
+    // Patch pass.
+    if (sc.patch >= 0) {
+        set_option(ctx, 2, L);
+        set_option(ctx, 28, 16);
+        const int e = whole_image_entry(ctx);
+        if (e < 0)
+            return -3;
+        ZoneEntry* entry = entry_at(ctx, e);
+        find_patch_marks(ctx, entry);
+        for (int i = 0; entry->results && i < entry->results->used; ++i) {
+            const ZoneResult& r = entry->results->records[i];
+            int value = 0;
+            switch (r.kind) {
+            case 80: value = 1; break;
+            case 65: value = 2; break;
+            case 68: value = 3; break;
+            case 20: value = 4; break;
+            case 17: value = 5; break;
+            case 5: value = 6; break;
+            default: continue;
+            }
+            const char text[2] = {char(value), 0};
+            call_cb(ctx, text, 1, 1, sc.patch, r.a, r.b, r.c, r.d, 0);
+        }
+        destroy_later_entries(ctx, 0);
+    }
+
+    // QR pass.
+    if (sc.qr >= 0) {
+        set_option(ctx, 2, L);
+        set_option(ctx, 28, 64);
+        const int e = whole_image_entry(ctx);
+        if (e < 0)
+            return -3;
+        ZoneEntry* entry = entry_at(ctx, e);
+        find_qr_codes(ctx, entry);
+        for (int i = 0; entry->results && i < entry->results->used; ++i) {
+            const ZoneResult& r = entry->results->records[i];
+            if (r.kind != 21 || !r.text)
+                continue;
+            call_cb(ctx, r.text, std::min(r.text_length, kMaxDeliveredUnits), 2, sc.qr, r.a, r.b, r.c, r.d, 0);
+        }
+        destroy_later_entries(ctx, 0);
+    }
+
+    // Linear and PDF417 pass.
+    if (sc.linear > 0 || sc.pdf417 >= 0) {
+        set_option(ctx, 28, (sc.linear > 0 ? 4 : 0) | (sc.pdf417 >= 0 ? 8 : 0));
+        set_option(ctx, 2, L);
+        if (monitor.m->start_new_phase(4) == -2)
+            return -2;
+        const bool horizontal = (ctx->options[34] == 0) || (ctx->options[34] & 5);
+        const bool vertical = (ctx->options[34] == 0) || (ctx->options[34] & 10);
+        std::vector<LinearResult> found;
+        if (sc.linear > 0)
+            scan_linear(handle, page, horizontal, vertical, slanted, found);
+        if (monitor.m->start_new_phase(4) == -2) {
+            for (auto& r : found)
+                find_ha_barcode_snapshot_destroy(r.snapshot);
+            return -2;
+        }
+        const size_t linear_count = found.size();
+        if (sc.pdf417 >= 0)
+            scan_pdf417(handle, sc.pdf417, page, horizontal, vertical, found);
+        log(ctx, 5, "# of bc zones is %d\n", int(found.size()));
+
+        // Height limits: the length of the bars.
+        std::vector<LinearResult> kept;
+        for (auto& r : found) {
+            const int bar_length = r.vertical ? r.x1 - r.x0 : r.y1 - r.y0;
+            if ((max_height > 0 && max_height < bar_length) || (min_height > 0 && min_height > bar_length))
+                continue;
+            kept.push_back(std::move(r));
+        }
+        // Duplicate texts: a reading inside another, or the same text at the same place.
+        std::vector<char> removed(kept.size(), 0);
+        for (size_t m = 0; m < kept.size(); ++m) {
+            if (removed[m])
+                continue;
+            for (size_t k = m + 1; k < kept.size() && !removed[m]; ++k) {
+                if (removed[k])
+                    continue;
+                LinearResult& a = kept[m];
+                LinearResult& b = kept[k];
+                const int area_a = std::max(1, (a.x1 - a.x0) * (a.y1 - a.y0));
+                const int area_b = std::max(1, (b.x1 - b.x0) * (b.y1 - b.y0));
+                const int inter = area_overlap(a, b);
+                if (a.structural == 1 && b.structural == 1) {
+                    if (inter * 4 > area_a || inter * 4 > area_b)
+                        (a.text.size() < b.text.size() ? removed[m] : removed[k]) = 1;
+                } else if (a.structural || b.structural) {
+                    if (inter * 3 > area_a || inter * 3 > area_b)
+                        (a.structural ? removed[m] : removed[k]) = 1;
+                } else if (a.text == b.text && a.slot == b.slot) {
+                    const int ux = std::max(a.x1, b.x1) - std::min(a.x0, b.x0);
+                    const int uy = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
+                    const int dx = std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) / 2;
+                    const int dy = std::abs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2;
+                    if (4 * dx < ux && 4 * dy < uy)
+                        removed[k] = 1;
+                }
+            }
+        }
+        for (size_t i = 0; i < kept.size(); ++i) {
+            LinearResult& r = kept[i];
+            if (!removed[i]) {
+                find_ha_type_slot& s = handle->slots[r.slot];
+                s.orientation_found = normalise(r.orientation);
+                s.structural_check = r.structural;
+                s.partial_detection = r.partial;
+                s.observed_length = int(r.text.size());
+                handle->h.work_count = std::min(324, r.votes * 25);
+                find_ha_barcode_snapshot* snap = find_ha_barcode_snapshot_new(handle, r.slot);
+                find_ha_barcode_snapshot_set(handle, snap);
+                deliver_bytes(ctx, r.text, text_form, r.slot, std::max(r.x0, 0), std::max(r.y0, 0),
+                              std::min(r.x1, page.width), std::min(r.y1, page.height), normalise(r.orientation));
+                find_ha_barcode_snapshot_set(handle, nullptr);
+                find_ha_barcode_snapshot_destroy(snap);
+            }
+        }
+        log(ctx, 5, "# of linear recognition calls is %d\n", int(linear_count));
+        log(ctx, 5, "# of PDF417 recognition calls is %d\n", int(found.size() - linear_count));
+        destroy_later_entries(ctx, 0);
+    }
+    return 0;
+}
+
+// dtct_fbc_img_1's symbology bits: (bit, decoder type, checksum).
+constexpr int kBitTable[20][3] = {{0, 1, 0},   {1, 1, 1},   {2, 2, 0},   {3, 2, 1},   {4, 4, 1},
+                                  {5, 3, 1},   {6, 6, 1},   {7, 5, 1},   {8, 7, 0},   {9, 7, 1},
+                                  {11, 8, 1},  {16, 9, 0},  {17, 10, 0}, {18, 10, 1}, {19, 11, 1},
+                                  {20, 12, 0}, {21, 13, 1}, {22, 15, 1}, {24, 16, 1}, {27, 14, 1}};
+
+} // namespace
+
+int fbc_img_internal(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress, void* user)
+{
+    const int status = run_driver(ctx, handle, progress, user);
+    destroy_later_entries(ctx, 0);
+    find_ha_barcode_snapshot_set(handle, nullptr);
+    return status;
+}
+
+} // namespace qbc
+
+using namespace qbc;
+
+extern "C" {
+
+int32_t dtct_fbc_img_3(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress,
+                       void* progress_user)
+{
+    if (!ctx || ctx->kind != kContextKind || !handle)
+        return -2;
+    try {
+        log(ctx, 5, "Entering dtct_fbc_img_3\n");
+        find_ha_barcode_set_option(handle, 1, 2);
+        return fbc_img_internal(ctx, handle, progress, progress_user);
+    } catch (const std::bad_alloc&) {
+        destroy_later_entries(ctx, 0);
+        return -3;
+    } catch (...) {
+        destroy_later_entries(ctx, 0);
+        return -3;
+    }
+}
+
+int32_t dtct_fbc_img_2(dtct_handle* ctx, dtct_result_callback callback, void* user, find_ha_barcode_handle* handle)
+{
+    if (!ctx || ctx->kind != kContextKind || !handle)
+        return -2;
+    try {
+        ctx->options[37] = 2;
+        ctx->options[38] = reinterpret_cast<intptr_t>(callback);
+        ctx->options[39] = reinterpret_cast<intptr_t>(user);
+        ctx->options[40] = 1;
+        find_ha_barcode_set_option(handle, 1, 2);
+        std::unique_ptr<common_zbcode::ProgressMonitor> dummy(new_dummy_progress_monitor());
+        return fbc_img_internal(ctx, handle, call_progress_monitor, dummy.get());
+    } catch (...) {
+        destroy_later_entries(ctx, 0);
+        return -3;
+    }
+}
+
+int32_t dtct_fbc_img_1(dtct_handle* ctx, dtct_result_callback callback, void* user, uint32_t bits,
+                       int32_t min_height, int32_t max_height)
+{
+    if (!ctx || ctx->kind != kContextKind)
+        return -2;
+    int n = 0;
+    for (const auto& row : kBitTable)
+        if (bits & (1u << row[0]))
+            ++n;
+    find_ha_barcode_handle* handle = find_ha_barcode_handle_new(n);
+    if (!handle)
+        return -3;
+    int slot = 0;
+    for (const auto& row : kBitTable) {
+        if (!(bits & (1u << row[0])))
+            continue;
+        find_ha_barcode_set_type(handle, slot, row[1]);
+        find_ha_barcode_set_checksum(handle, slot, row[2], row[2]);
+        ++slot;
+    }
+    ctx->options[29] = min_height;
+    ctx->options[30] = max_height;
+    const int status = dtct_fbc_img_2(ctx, callback, user, handle);
+    find_ha_barcode_handle_destroy(handle);
+    return status;
+}
+
+} // extern "C"

@@ -1,0 +1,189 @@
+// Internal records of the barcode engine: context, options, zone entries, decoder handle.
+#pragma once
+
+#include "qunebarcode.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qbc {
+
+constexpr uint32_t kContextKind = 407;
+constexpr uint32_t kDataMatchKind = 408;
+constexpr int kMaxDeliveredUnits = 7089;
+
+// A one-bit page: most significant bit first, 1 is black.
+struct BitView {
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    bool black(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return false;
+        return (pixels[size_t(y) * size_t(stride) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+    }
+};
+
+// ---- zone entries ----
+struct ZoneResult {
+    uint16_t kind = 0;
+    int16_t a = 0, b = 0, c = 0, d = 0, e = 0;
+    int32_t f = 0;
+    int32_t text_length = 0;
+    uint32_t* text = nullptr; // kind 21 only, owned
+};
+
+struct ZoneResultBlock {
+    uint16_t capacity = 0;
+    uint16_t used = 0;
+    int16_t status1 = 0;
+    int16_t status2 = 0;
+    ZoneResult* records = nullptr;
+};
+
+struct ZoneEntry {
+    int16_t cx = 0, cy = 0, left = 0, right = 0, up = 0, down = 0;
+    int32_t kind = 0;
+    int32_t property = 0;
+    uint16_t fit_status = 0;
+    ZoneResultBlock* results = nullptr;
+    int32_t remembered_capacity = -1;
+};
+
+struct EntryDirectory {
+    int32_t count = 0;
+    std::array<ZoneEntry*, 256> blocks{};
+};
+
+constexpr int kEntriesPerBlock = 1024;
+constexpr int kMaxEntries = 256 * kEntriesPerBlock;
+
+} // namespace qbc
+
+// ---- engine context ----
+struct dtct_handle {
+    uint32_t kind = qbc::kContextKind;
+    const uint8_t* pixels = nullptr;
+    int32_t owns_pixels = 0;
+    int16_t width = 0, height = 0, line_bytes = 0;
+    uint32_t resolution = 0;
+    std::array<intptr_t, 41> options{}; // ids 1..40
+    int32_t option201 = 0;
+    qbc::EntryDirectory* entries = nullptr;
+    int32_t transform_mode = 0;
+    int32_t fit_points = 0;
+    std::array<double, 10> t{};
+    double affine_residual = 0;
+    dtct_plain_result_callback plain_callback = nullptr;
+    void* plain_user = nullptr;
+    find_ha_barcode_handle* current = nullptr;
+    bool api_installed = false;
+    FILE* log = nullptr;
+    std::string diagnostics_folder; // empty: nothing is ever written to files
+};
+
+// ---- decoder handle ----
+struct find_ha_type_slot;
+struct find_ha_bar {
+    int32_t start;
+    int32_t width;
+};
+using find_ha_decoder = int (*)(const find_ha_bar* bars, int count, char* text, int* text_length, int16_t* profile,
+                                int profile_size, int* angle, find_ha_type_slot* slot);
+using find_ha_decider = int (*)(char** texts, const int* lengths, find_ha_type_slot** slots);
+
+struct find_ha_type_slot {
+    int32_t index = 0;
+    int64_t type = -1;
+    int32_t orientation = 0;
+    int32_t direction = 0;
+    int32_t checksum = 0;
+    int32_t checksum_strip = 0;
+    int32_t min_length = 0;
+    int32_t max_length = 1073741823;
+    int32_t partial = 0;
+    int32_t relaxed_structural_checks = 0;
+    int32_t orientation_found = 0;
+    int32_t partial_detection = 0;
+    int32_t observed_length = 0;
+    int32_t structural_check = 0;
+    find_ha_barcode_handle* handle = nullptr;
+    find_ha_decoder decoder = nullptr;
+    find_ha_decoder reverse_decoder = nullptr;
+    find_ha_decider decider = nullptr;
+};
+
+struct find_ha_handle_header {
+    int32_t cardinal = 0;
+    int32_t work_count = 0;
+    int32_t search_marker = 0;
+    int32_t work_depth = 100;
+    int32_t work_level = 14;
+    int32_t global = 0;
+    int32_t mask_orientation = 0;
+    int32_t mask_orientation_valid = 0;
+    int32_t option = 1;
+    find_ha_barcode_snapshot* snapshot = nullptr;
+};
+
+struct find_ha_barcode_handle {
+    find_ha_handle_header h;
+    find_ha_type_slot* slots = nullptr; // cardinal slots, same allocation
+};
+
+struct find_ha_barcode_snapshot {
+    find_ha_handle_header h;
+    find_ha_type_slot slot;
+};
+
+struct find_ha_idescr {
+    const uint8_t* pixels = nullptr;
+    int16_t width = 0;
+    int16_t height = 0;
+    int16_t pitch = 0;
+    int32_t resolution = 0;
+};
+
+namespace qbc {
+
+// context helpers
+int set_option(dtct_handle* ctx, uint32_t id, intptr_t value);
+int get_option(dtct_handle* ctx, uint32_t id);
+intptr_t get_pointer_option(dtct_handle* ctx, uint32_t id);
+void log(dtct_handle* ctx, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+BitView page_view(const dtct_handle* ctx);
+
+// zone entries
+int new_entry(dtct_handle* ctx, int capacity, int kind = 1);
+ZoneEntry* entry_at(dtct_handle* ctx, int index);
+ZoneEntry* fresh_zone(dtct_handle* ctx, int* index);
+void set_zone(dtct_handle* ctx, int index, int cx, int cy, int width, int height);
+void set_asym_zone(dtct_handle* ctx, int index, int cx, int cy, int left, int right, int up, int down);
+int set_zone_property(dtct_handle* ctx, int index, int kind, int value);
+int destroy_later_entries(dtct_handle* ctx, int first);
+void destroy_zone_result(ZoneResultBlock* block);
+int zone_number_of_results(dtct_handle* ctx, int index);
+int preload_detection_zone_results(dtct_handle* ctx, int index, int n, int kind, int column, int row);
+void get_detection_zone_results(dtct_handle* ctx, int index, int n, int* kind, int* column, int* row);
+// Appends a record when the block has room; returns false when full.
+bool push_zone_result(ZoneEntry* entry, const ZoneResult& result);
+int get_barcode_zone_results_4(dtct_handle* ctx, int index, int n, int* kind, uint32_t* text, int* length, int* x0,
+                               int* y0, int* x1, int* y1, int* e, int* f);
+
+// result delivery
+int call_cb(dtct_handle* ctx, const void* text, int length, int inner_form, int slot, int x0, int y0, int x1, int y1,
+            int orientation);
+int ucs4_to_utf8(const uint32_t* units, int count, uint8_t* out);
+int ucs4_to_utf16(const uint32_t* units, int count, uint16_t* out);
+
+// decoder handle
+int min_number_of_bars(const find_ha_type_slot* slot);
+find_ha_type_slot* slot_of(find_ha_barcode_handle* handle, int slot);
+int confidence_of_work_count(int work_count);
+
+} // namespace qbc

@@ -1,0 +1,29 @@
+// Page finders of the passes that do not go through the linear decoders.
+#pragma once
+
+#include "scan.h"
+
+namespace qbc {
+
+// QR Code: every symbol in the zone entry's window becomes a kind-21 record of the entry.
+void find_qr_codes(dtct_handle* ctx, ZoneEntry* entry);
+// QR decoding of a view (the same finder without an engine context); texts as code units.
+struct QrSymbol {
+    std::vector<uint32_t> text;
+    int x0, y0, x1, y1;
+    uint32_t append_word;
+};
+void find_qr_in_view(const BitView& view, std::vector<QrSymbol>& out, int max_symbols);
+
+// Patch marks: kind = the seven-bit pattern code, box, angle 90 (bars standing) or 0.
+void find_patch_marks(dtct_handle* ctx, ZoneEntry* entry);
+
+// PDF417 symbols of a view, read along either axis and both directions.
+void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& view, bool horizontal,
+                 bool vertical, std::vector<LinearResult>& results);
+
+// Postnet on a view: the digits (check digit removed as the slot says), orientation.
+int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolution, int reading_code,
+                 std::string& text, int* orientation, int* box);
+
+} // namespace qbc

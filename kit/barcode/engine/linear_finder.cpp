@@ -1,0 +1,471 @@
+// Linear finder: reading lines across the zone, bars of each line cut at quiet zones into
+// candidates, every slot's decoder run forwards and mirrored, results arbitrated between
+// slots, and lines that read the same text at the same place merged.
+#include "decoders.h"
+#include "scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace qbc {
+
+void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha_bar>& bars,
+               std::vector<uint8_t>& v)
+{
+    bars.clear();
+    const int n = line.length;
+    v.resize(size_t(n) + 2);
+    v[0] = 0;
+    v[size_t(n) + 1] = 0;
+    for (int p = 0; p < n; ++p) {
+        const double cx = line.x0 + p * line.dx, cy = line.y0 + p * line.dy;
+        int c = 0;
+        for (int k = -1; k <= 1; ++k) {
+            const int x = int(std::lround(cx + k * line.nx)), y = int(std::lround(cy + k * line.ny));
+            c += view.black(x, y);
+        }
+        v[size_t(p) + 1] = uint8_t(c);
+    }
+    // Sample i sits at position i - 1; an edge lies where the count crosses 1.5.
+    int start = -1;
+    for (int i = 1; i <= n + 1; ++i) {
+        const bool prev = v[size_t(i) - 1] >= 2, cur = v[size_t(i)] >= 2;
+        if (prev == cur)
+            continue;
+        const int a = v[size_t(i) - 1], b = v[size_t(i)];
+        // position between sample i-1 and i (in 1/16)
+        const int frac = int(16.0 * (1.5 - a) / double(b - a));
+        const int pos = (i - 2) * 16 + 8 + frac;
+        if (cur) {
+            start = pos;
+        } else if (start >= 0) {
+            bars.push_back({start, std::max(pos - start, 1)});
+            start = -1;
+        }
+    }
+}
+
+namespace {
+
+struct Hit {
+    int slot;
+    std::string text;
+    int orientation;
+    double ax, ay, bx, by; // page points of the candidate's ends
+    int structural, partial, observed;
+};
+
+struct Candidate {
+    int first, last;
+};
+
+int median_of(int* a, int n)
+{
+    std::nth_element(a, a + n / 2, a + n);
+    return a[n / 2];
+}
+
+void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vector<Candidate>& out)
+{
+    out.clear();
+    const int n = int(bars.size());
+    if (n < min_bars)
+        return;
+    auto gap_after = [&](int i) {
+        return i + 1 < n ? bars[size_t(i) + 1].start - bars[size_t(i)].start - bars[size_t(i)].width : 1 << 28;
+    };
+    auto gap_before = [&](int i) { return i > 0 ? gap_after(i - 1) : 1 << 28; };
+    auto scale = [&](int i, int dir) {
+        int e[16], k = 0;
+        for (int j = 0; j < 8 && k < 15; ++j) {
+            const int b = i + dir * j;
+            if (b < 0 || b >= n)
+                break;
+            e[k++] = bars[size_t(b)].width;
+            const int g = dir > 0 ? gap_after(b) : gap_before(b);
+            if (g < (1 << 27) && j < 7)
+                e[k++] = g;
+        }
+        return k ? median_of(e, k) : 16;
+    };
+    std::vector<char> is_start(static_cast<size_t>(n)), is_end(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        is_start[size_t(i)] = gap_before(i) >= 4 * scale(i, 1);
+        is_end[size_t(i)] = gap_after(i) >= 4 * scale(i, -1);
+    }
+    for (int s = 0; s < n; ++s) {
+        if (!is_start[size_t(s)])
+            continue;
+        int e = s + 1;
+        while (e < n && !is_end[size_t(e)])
+            ++e;
+        if (e >= n)
+            continue;
+        if (e - s + 1 >= min_bars) {
+            out.push_back({s, e});
+            if (e - s >= min_bars) {
+                out.push_back({s + 1, e});
+                out.push_back({s, e - 1});
+            }
+        }
+    }
+}
+
+bool orientation_allowed(const find_ha_type_slot& s, bool vertical)
+{
+    if (!s.orientation)
+        return true;
+    return vertical ? (s.orientation & 10) != 0 : (s.orientation & 5) != 0;
+}
+
+bool direction_allowed(const find_ha_type_slot& s, int angle)
+{
+    if (!s.direction)
+        return true;
+    angle = ((angle % 360) + 360) % 360;
+    if (angle >= 315 || angle <= 44)
+        return s.direction & 1;
+    if (angle <= 134)
+        return s.direction & 8;
+    if (angle <= 224)
+        return s.direction & 2;
+    return s.direction & 4;
+}
+
+bool length_allowed(const find_ha_type_slot& s, const char* text)
+{
+    const int len = int(std::strlen(text));
+    return (!s.min_length || len >= s.min_length) && len <= s.max_length;
+}
+
+// Which of two slots' results wins: 1 the new one, 0 the best so far, -16 a conflict.
+int arbitrate(const find_ha_type_slot& best, const find_ha_type_slot& cand)
+{
+    if ((best.structural_check == 0) != (cand.structural_check == 0))
+        return cand.structural_check == 0 ? 1 : 0;
+    if ((best.partial_detection == 0) != (cand.partial_detection == 0))
+        return cand.partial_detection == 0 ? 1 : 0;
+    const int64_t b = best.type, c = cand.type;
+    if (b == c)
+        return 0;
+    const int64_t takes[][2] = {{1, 7}, {16, 23}, {5, 6}, {12, 13}, {8, 24}};
+    for (auto& p : takes) {
+        if (b == p[0] && c == p[1])
+            return 1;
+        if (b == p[1] && c == p[0])
+            return 0;
+    }
+    const bool clean = best.structural_check == 0 && cand.structural_check == 0;
+    if (b == 14 && (c == 12 || c == 13))
+        return clean ? 0 : 1;
+    if ((b == 12 || b == 13) && c == 14)
+        return clean ? 1 : 0;
+    return -16;
+}
+
+struct Decoded {
+    int slot = -1;
+    std::string text;
+    int orientation = 0;
+    find_ha_type_slot state;
+};
+
+// Decodes one candidate with every slot (forwards and mirrored); the arbitrated winner.
+int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, const find_ha_bar* rev, int n,
+                     bool vertical, Decoded& best, char* buf0, char* buf1)
+{
+    best.slot = -1;
+    for (int si = 0; si < handle->h.cardinal; ++si) {
+        find_ha_type_slot& s = handle->slots[si];
+        if (!s.decoder && !s.reverse_decoder)
+            continue;
+        if (n < min_number_of_bars(&s))
+            continue;
+        auto submit = [&](const char* text, int orientation, const find_ha_type_slot& state) -> int {
+            if (!orientation_allowed(state, vertical))
+                return -17;
+            if (!direction_allowed(state, orientation) || !length_allowed(state, text))
+                return 0;
+            if (best.slot >= 0) {
+                const int a = arbitrate(best.state, state);
+                if (a < 0) {
+                    if (best.text == text)
+                        return 0;
+                    return -16;
+                }
+                if (a == 0)
+                    return 0;
+            }
+            best.slot = si;
+            best.text = text;
+            best.orientation = orientation;
+            best.state = state;
+            best.state.orientation_found = orientation;
+            return 0;
+        };
+        s.partial_detection = 0;
+        s.structural_check = 0;
+        int angle = 0, len = 0;
+        const bool try_fwd = !s.direction || (s.direction & 5) || !s.reverse_decoder;
+        const bool try_rev = s.reverse_decoder && (!s.direction || (s.direction & 10));
+        if (s.relaxed_structural_checks && s.decider) {
+            find_ha_type_slot copy = s;
+            int lengths[2] = {-1, -1};
+            int o0 = 0, o1 = 0;
+            if (s.decoder && try_fwd && s.decoder(fwd, n, buf0, &len, nullptr, 0, &angle, &s) >= 0) {
+                o0 = vertical ? 270 - angle : angle;
+                lengths[0] = int(std::strlen(buf0));
+            }
+            if (s.reverse_decoder && try_rev && s.reverse_decoder(rev, n, buf1, &len, nullptr, 0, &angle, &copy) >= 0) {
+                o1 = vertical ? angle + 90 : 180 - angle;
+                lengths[1] = int(std::strlen(buf1));
+            }
+            char* texts[2] = {buf0, buf1};
+            find_ha_type_slot* slots[2] = {&s, &copy};
+            const int pick = s.decider(texts, lengths, slots);
+            int r = 0;
+            if (pick == 0)
+                r = submit(buf0, o0, s);
+            else if (pick == 1)
+                r = submit(buf1, o1, copy);
+            if (r < 0)
+                return r;
+            continue;
+        }
+        bool done = false;
+        if (s.decoder && try_fwd && s.decoder(fwd, n, buf0, &len, nullptr, 0, &angle, &s) >= 0) {
+            const int o = vertical ? (270 - angle + 360) % 360 : angle;
+            const int r = submit(buf0, o, s);
+            if (r < 0)
+                return r;
+            done = true;
+        }
+        if (!done && try_rev && s.reverse_decoder(rev, n, buf1, &len, nullptr, 0, &angle, &s) >= 0) {
+            const int o = vertical ? (90 - angle + 360) % 360 : (angle + 180) % 360;
+            const int r = submit(buf1, o, s);
+            if (r < 0)
+                return r;
+        }
+    }
+    return best.slot;
+}
+
+bool strong_check(const find_ha_type_slot& s)
+{
+    switch (s.type) {
+    case 15:
+    case 16:
+    case 23: return true;
+    case 1:
+    case 2:
+    case 7:
+    case 8: return s.checksum != 0;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horizontal, bool vertical, bool slanted,
+                 std::vector<LinearResult>& results)
+{
+    if (!handle || view.width <= 0 || view.height <= 0 || handle->h.cardinal <= 0)
+        return;
+    int min_bars = 32767;
+    for (int i = 0; i < handle->h.cardinal; ++i)
+        if (handle->slots[i].decoder || handle->slots[i].reverse_decoder)
+            min_bars = std::min(min_bars, min_number_of_bars(&handle->slots[i]));
+    if (min_bars == 32767)
+        return;
+    min_bars = std::max(min_bars, 7);
+
+    std::vector<find_ha_bar> bars, mirrored;
+    std::vector<uint8_t> scratch;
+    std::vector<Candidate> cands;
+    std::vector<char> buf0(kDecoderTextSize + 1), buf1(kDecoderTextSize + 1);
+    std::vector<Hit> hits[2];
+
+    const double slopes_straight[] = {0.0};
+    const double slopes_slanted[] = {0.0, 0.12, -0.12};
+    const double* slopes = slanted ? slopes_slanted : slopes_straight;
+    const int nslopes = slanted ? 3 : 1;
+
+    for (int axis = 0; axis < 2; ++axis) {
+        if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
+            continue;
+        const bool vert = axis == 1;
+        const int along = vert ? view.height : view.width;
+        const int across = vert ? view.width : view.height;
+        const int step = std::max(2, std::min(4, across / 24 + 1));
+        for (int si = 0; si < nslopes; ++si) {
+            const double slope = slopes[si];
+            // lines that start outside the view on the cross axis still cross it when slanted
+            const int extra = int(std::ceil(std::fabs(slope) * along));
+            const int lstep = si == 0 ? step : step * 2;
+            for (int c = (slope > 0 ? -extra : 0) + lstep / 2; c < across + (slope < 0 ? extra : 0); c += lstep) {
+                ReadingLine line{};
+                if (!vert)
+                    line = {0, double(c), 1, slope, 0, 1, along};
+                else
+                    line = {double(c), 0, slope, 1, 1, 0, along};
+                line_bars(view, line, bars, scratch);
+                candidates_of(bars, min_bars, cands);
+                for (const Candidate& cd : cands) {
+                    const int n = cd.last - cd.first + 1;
+                    const find_ha_bar* fwd = &bars[size_t(cd.first)];
+                    const int end = fwd[n - 1].start + fwd[n - 1].width;
+                    mirrored.resize(size_t(n));
+                    for (int k = 0; k < n; ++k)
+                        mirrored[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
+                    Decoded d;
+                    handle->h.work_count++;
+                    if (decode_candidate(handle, fwd, mirrored.data(), n, vert, d, buf0.data(), buf1.data()) < 0)
+                        continue;
+                    Hit h;
+                    h.slot = d.slot;
+                    h.text = d.text;
+                    h.orientation = d.orientation;
+                    const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
+                    h.ax = line.x0 + p0 * line.dx, h.ay = line.y0 + p0 * line.dy;
+                    h.bx = line.x0 + p1 * line.dx, h.by = line.y0 + p1 * line.dy;
+                    h.structural = d.state.structural_check;
+                    h.partial = d.state.partial_detection;
+                    h.observed = int(d.text.size());
+                    hits[axis].push_back(std::move(h));
+                }
+            }
+        }
+        // Merge the hits of one axis: same slot, text and orientation, overlapping places.
+        std::vector<Hit>& hv = hits[axis];
+        std::vector<int> group(hv.size(), -1);
+        struct Box {
+            double x0, y0, x1, y1;
+            int votes;
+            size_t first;
+        };
+        std::vector<Box> boxes;
+        const double reach = 3.0 * step;
+        for (size_t i = 0; i < hv.size(); ++i) {
+            const Hit& h = hv[i];
+            const double hx0 = std::min(h.ax, h.bx), hx1 = std::max(h.ax, h.bx);
+            const double hy0 = std::min(h.ay, h.by), hy1 = std::max(h.ay, h.by);
+            int found = -1;
+            for (size_t b = 0; b < boxes.size() && found < 0; ++b) {
+                const Hit& f = hv[boxes[b].first];
+                if (f.slot != h.slot || f.text != h.text || f.orientation != h.orientation)
+                    continue;
+                const Box& bx = boxes[b];
+                if (hx0 <= bx.x1 + reach && hx1 >= bx.x0 - reach && hy0 <= bx.y1 + reach && hy1 >= bx.y0 - reach)
+                    found = int(b);
+            }
+            if (found < 0) {
+                boxes.push_back({hx0, hy0, hx1, hy1, 1, i});
+            } else {
+                Box& bx = boxes[size_t(found)];
+                bx.x0 = std::min(bx.x0, hx0), bx.y0 = std::min(bx.y0, hy0);
+                bx.x1 = std::max(bx.x1, hx1), bx.y1 = std::max(bx.y1, hy1);
+                bx.votes++;
+            }
+        }
+        std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.votes > b.votes; });
+        std::vector<LinearResult> accepted;
+        for (const Box& b : boxes) {
+            const Hit& h = hv[b.first];
+            const find_ha_type_slot& s = handle->slots[h.slot];
+            if (b.votes < 2 && !strong_check(s))
+                continue;
+            // a weaker reading of the same place is a misread
+            bool shadowed = false;
+            for (const LinearResult& r : accepted) {
+                const double ix = std::min<double>(r.x1, b.x1) - std::max<double>(r.x0, b.x0);
+                const double iy = std::min<double>(r.y1, b.y1) - std::max<double>(r.y0, b.y0);
+                if (ix > 0 && iy >= -reach && ix > 0.5 * (b.x1 - b.x0) && !vert)
+                    shadowed = true;
+                if (iy > 0 && ix >= -reach && iy > 0.5 * (b.y1 - b.y0) && vert)
+                    shadowed = true;
+            }
+            if (shadowed)
+                continue;
+            LinearResult r;
+            r.slot = h.slot;
+            r.text = h.text;
+            r.orientation = h.orientation;
+            r.x0 = int(std::floor(b.x0)), r.y0 = int(std::floor(b.y0));
+            r.x1 = int(std::ceil(b.x1)), r.y1 = int(std::ceil(b.y1));
+            r.votes = b.votes;
+            r.structural = h.structural;
+            r.partial = h.partial;
+            r.vertical = vert;
+            r.observed_length = h.observed;
+            accepted.push_back(r);
+        }
+        for (auto& r : accepted)
+            results.push_back(std::move(r));
+    }
+}
+
+} // namespace qbc
+
+using namespace qbc;
+
+extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find_ha_idescr* descr, void* text,
+                                            int32_t size, int32_t code)
+{
+    if (!handle || !descr || !text)
+        return -11;
+    try {
+        const bool option2 = handle->h.option == 2;
+        if (size > 0) {
+            --size;
+            if (option2)
+                static_cast<uint32_t*>(text)[size] = 0;
+            else
+                static_cast<char*>(text)[size] = 0;
+        }
+        handle->h.work_count = 0;
+        handle->h.search_marker = 1;
+        bool vertical;
+        if (code == 0 || (code >= 2 && code <= 16) || (code >= -16 && code <= -2))
+            vertical = false;
+        else if (code == 1 || (code >= 22 && code <= 36) || (code >= -36 && code <= -22))
+            vertical = true;
+        else
+            return -11;
+        const bool slanted = code != 0 && code != 1;
+        if (descr->width <= 0 || descr->height <= 0 || descr->pitch * 8 < descr->width || !descr->pixels)
+            return -11;
+        BitView view{descr->pixels, descr->width, descr->height, descr->pitch};
+        std::vector<LinearResult> results;
+        const int before = handle->h.work_count;
+        scan_linear(handle, view, !vertical, vertical, slanted, results);
+        (void)before;
+        if (results.empty())
+            return -11;
+        const LinearResult& r = results.front();
+        find_ha_type_slot& s = handle->slots[r.slot];
+        s.orientation_found = r.orientation;
+        s.structural_check = r.structural;
+        s.partial_detection = r.partial;
+        // Confidence grows with the number of agreeing lines.
+        handle->h.work_count = std::min(324, r.votes * 25);
+        int n = int(r.text.size());
+        if (size > 0)
+            n = std::min(n, std::min(size, 4096));
+        if (option2) {
+            auto* out = static_cast<uint32_t*>(text);
+            for (int i = 0; i < n; ++i)
+                out[i] = uint8_t(r.text[size_t(i)]); // bytes are Latin-1: never sign-extended
+            s.observed_length = n;
+        } else {
+            std::memcpy(text, r.text.data(), size_t(n));
+            if (size <= 0 || n < size)
+                static_cast<char*>(text)[n] = 0;
+            s.observed_length = int(r.text.size());
+        }
+        return r.slot;
+    } catch (...) {
+        return -11;
+    }
+}
