@@ -92,8 +92,8 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
     };
     std::vector<char> is_start(static_cast<size_t>(n)), is_end(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        is_start[size_t(i)] = gap_before(i) >= 4 * scale(i, 1);
-        is_end[size_t(i)] = gap_after(i) >= 4 * scale(i, -1);
+        is_start[size_t(i)] = 2 * int64_t(gap_before(i)) >= 11 * int64_t(scale(i, 1));
+        is_end[size_t(i)] = 2 * int64_t(gap_after(i)) >= 11 * int64_t(scale(i, -1));
     }
     for (int s = 0; s < n; ++s) {
         if (!is_start[size_t(s)])
