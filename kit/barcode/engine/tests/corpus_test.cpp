@@ -1,0 +1,149 @@
+// Symbols made by real encoders (zint, qrencode), padded, turned, slanted, blurred, noised and
+// thresholded, then read through the engine's exported interface: the text must come back.
+#include "qunebarcode.h"
+#include "synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Symbol {
+    const char* name;
+    const char* encoder; // zint arguments (before -d), or "qr:<qrencode arguments>"
+    const char* data;
+    int type;
+    int checksum; // -1: the type's default
+    const char* expected;
+};
+
+// What the engine returns: check characters removed as each type's defaults say.
+const Symbol kSymbols[] = {
+    {"ean13", "-b EANX", "400638133393", 1, 1, "400638133393"},
+    {"ean8", "-b EANX", "9638507", 2, 0, "96385074"},
+    {"upca", "-b UPCA", "03600029145", 7, -1, "03600029145"},
+    {"upce", "-b UPCE", "0425261", 8, 0, "4252614"},
+    {"code128", "-b CODE128", "Qune-128/abc", 16, -1, "Qune-128/abc"},
+    {"code39", "-b CODE39", "CODE-39 42", 12, -1, "CODE-39 42"},
+    {"code39ascii", "-b EXCODE39", "Mixed case!", 13, -1, "Mixed case!"},
+    {"code93", "-b CODE93", "Code93 test", 15, -1, "Code93 test"},
+    {"i2of5", "-b C25INTER", "12345678", 10, 0, "12345678"},
+    {"codabar", "-b CODABAR", "A40156B", 9, 0, "A40156B"},
+    {"msi", "-b MSI_PLESSEY --vers=1", "8052", 5, -1, "8052"},
+    {"postnet", "-b POSTNET", "555551237", 18, -1, "555551237"},
+    {"pdf417", "-b PDF417", "PDF417 of the kit, 2026", 17, -1, "PDF417 of the kit, 2026"},
+    {"qr_numeric", "qr:-l L", "31415926535897932384", 28, -1, "31415926535897932384"},
+    {"qr_alnum", "qr:-l M", "QUNE KIT-41 $%*+./:", 28, -1, "QUNE KIT-41 $%*+./:"},
+    {"qr_byte", "qr:-l Q", "bytes: hello, world", 28, -1, "bytes: hello, world"},
+    {"qr_kanji", "qr:-k -l H", "漢字テスト", 28, -1, "漢字テスト"},
+};
+
+struct Condition {
+    const char* name;
+    int ppm; // pixels per module
+    double degrees;
+    double blur, noise;
+};
+
+const Condition kConditions[] = {
+    {"2ppm", 2, 0, 0, 0},          {"3ppm_rot90", 3, 90, 0, 0},     {"3ppm_rot180", 3, 180, 0, 0},
+    {"4ppm_rot270", 4, 270, 0, 0}, {"3ppm_slant8", 3, 8, 0, 0},     {"3ppm_slant-10", 3, -10, 0, 0},
+    {"3ppm_blur_noise", 3, 0, 0.7, 0.15},
+};
+
+struct Found {
+    std::string text;
+    int count = 0;
+};
+
+int32_t on_result(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    auto* f = static_cast<Found*>(user);
+    if (f->count++ == 0)
+        f->text.assign(static_cast<const char*>(text), size_t(length));
+    return 0;
+}
+
+bool tools_present()
+{
+    return std::system("command -v zint >/dev/null && command -v qrencode >/dev/null && command -v iconv >/dev/null") == 0;
+}
+
+// Makes the page of a symbol under a condition.
+bool make_page(const Symbol& s, const Condition& c, const std::filesystem::path& dir, synth::Bits& out)
+{
+    synth::Gray g;
+    const std::string enc = s.encoder;
+    if (enc.rfind("qr:", 0) == 0) {
+        const bool kanji = enc.find("-k") != std::string::npos;
+        const std::string data =
+            kanji ? "\"$(printf %s '" + std::string(s.data) + "' | iconv -t SJIS)\"" : "'" + std::string(s.data) + "'";
+        const std::string text = synth::run("qrencode -t ASCII -m 4 " + enc.substr(3) + " " + data);
+        if (!synth::read_qr_ascii(text, c.ppm, g))
+            return false;
+    } else {
+        const std::string bmp = (dir / (std::string(s.name) + ".bmp")).string();
+        // zint's --scale 1 draws two pixels a module
+        const std::string cmd = "zint " + enc + " --scale=" + std::to_string(c.ppm / 2.0) + " -d '" + s.data +
+                                "' -o '" + bmp + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0 || !synth::read_bmp(bmp, g))
+            return false;
+    }
+    g = synth::pad(g, 40);
+    if (c.degrees != 0)
+        g = synth::rotate(g, c.degrees);
+    if (c.blur > 0)
+        g = synth::blur(g, c.blur);
+    if (c.noise > 0)
+        synth::noise(g, c.noise, 41);
+    out = synth::threshold(g);
+    return true;
+}
+
+Found read_page(const Symbol& s, const synth::Bits& page)
+{
+    Found f;
+    dtct_handle* ctx = dtct_initialize();
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+    find_ha_barcode_set_type(h, 0, s.type);
+    if (s.checksum >= 0)
+        find_ha_barcode_set_checksum(h, 0, s.checksum, s.checksum);
+    find_ha_barcode_set_orientation(h, 0, 15);
+    dtct_set_image(ctx, page.bits.data(), page.width, page.height, page.stride, 300);
+    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_result));
+    dtct_set_handle_barcode_callback(ctx, &f);
+    dtct_set_option(ctx, 37, 3);
+    dtct_set_option(ctx, 40, 3);
+    EXPECT_EQ(dtct_fbc_img_3(ctx, h, nullptr, nullptr), 0);
+    find_ha_barcode_handle_destroy(h);
+    dtct_destroy_handle(ctx);
+    return f;
+}
+
+TEST(Corpus, EveryEncoderUnderTurnsSlantsBlurAndNoise)
+{
+    if (!tools_present())
+        GTEST_SKIP() << "zint, qrencode or iconv missing";
+    const auto dir = std::filesystem::temp_directory_path() / ("qbc_corpus_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // Each symbol under three conditions in turn, so that every condition meets every kind.
+    const size_t nc = std::size(kConditions);
+    for (size_t i = 0; i < std::size(kSymbols); ++i)
+        for (size_t k = 0; k < 3; ++k) {
+            const Symbol& s = kSymbols[i];
+            const Condition& c = kConditions[(i + 2 * k) % nc];
+            const std::string stem = std::string(s.name) + "_" + c.name;
+            synth::Bits page;
+            ASSERT_TRUE(make_page(s, c, dir, page)) << stem;
+            const Found f = read_page(s, page);
+            EXPECT_EQ(f.text, s.expected) << stem;
+            EXPECT_EQ(f.count, 1) << stem << ": one symbol, one result";
+        }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
