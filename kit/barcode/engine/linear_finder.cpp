@@ -19,14 +19,44 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
     v.resize(size_t(n) + 2);
     v[0] = 0;
     v[size_t(n) + 1] = 0;
-    for (int p = 0; p < n; ++p) {
-        const double cx = line.x0 + p * line.dx, cy = line.y0 + p * line.dy;
-        int c = 0;
-        for (int k = -1; k <= 1; ++k) {
-            const int x = int(std::lround(cx + k * line.nx)), y = int(std::lround(cy + k * line.ny));
-            c += view.black(x, y);
+    const int w = view.width, h = view.height;
+    if (line.dy == 0 && line.dx == 1 && line.nx == 0 && line.ny == 1 && line.x0 == 0 && n <= w) {
+        // A row: the counts of three rows, a byte of eight pixels at a time; empty bytes skip.
+        const int y = int(std::lround(line.y0));
+        const uint8_t* r[3];
+        for (int k = 0; k < 3; ++k) {
+            const int yy = y - 1 + k;
+            r[k] = (yy >= 0 && yy < h) ? view.pixels + size_t(yy) * size_t(view.stride) : nullptr;
         }
-        v[size_t(p) + 1] = uint8_t(c);
+        for (int bx = 0; bx * 8 < n; ++bx) {
+            const uint8_t a = r[0] ? r[0][bx] : 0, b = r[1] ? r[1][bx] : 0, c = r[2] ? r[2][bx] : 0;
+            const int last = std::min(8, n - bx * 8);
+            if ((a | b | c) == 0) {
+                for (int i = 0; i < last; ++i)
+                    v[size_t(bx * 8 + i) + 1] = 0;
+                continue;
+            }
+            for (int i = 0; i < last; ++i) {
+                const int sh = 7 - i;
+                v[size_t(bx * 8 + i) + 1] = uint8_t(((a >> sh) & 1) + ((b >> sh) & 1) + ((c >> sh) & 1));
+            }
+        }
+    } else {
+        // Fixed-point stepping (16 fraction bits); the offsets across the line are whole pixels.
+        const int64_t one = 1 << 16;
+        int64_t fx = int64_t(std::llround(line.x0 * one)) + one / 2, fy = int64_t(std::llround(line.y0 * one)) + one / 2;
+        const int64_t sx = int64_t(std::llround(line.dx * one)), sy = int64_t(std::llround(line.dy * one));
+        const int nx = int(line.nx), ny = int(line.ny);
+        for (int p = 0; p < n; ++p, fx += sx, fy += sy) {
+            const int x = int(fx >> 16), y = int(fy >> 16);
+            int c = 0;
+            for (int k = -1; k <= 1; ++k) {
+                const int px = x + k * nx, py = y + k * ny;
+                if (px >= 0 && py >= 0 && px < w && py < h)
+                    c += (view.pixels[size_t(py) * size_t(view.stride) + size_t(px >> 3)] >> (7 - (px & 7))) & 1;
+            }
+            v[size_t(p) + 1] = uint8_t(c);
+        }
     }
     // Sample i sits at position i - 1; an edge lies where the count crosses 1.5.
     int start = -1;
@@ -91,9 +121,12 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
         return k ? median_of(e, k) : 16;
     };
     std::vector<char> is_start(static_cast<size_t>(n)), is_end(static_cast<size_t>(n));
+    // A quiet zone is far wider than the bar beside it; only then is the local scale needed.
     for (int i = 0; i < n; ++i) {
-        is_start[size_t(i)] = 2 * int64_t(gap_before(i)) >= 11 * int64_t(scale(i, 1));
-        is_end[size_t(i)] = 2 * int64_t(gap_after(i)) >= 11 * int64_t(scale(i, -1));
+        const int64_t w = bars[size_t(i)].width;
+        const int64_t gb = gap_before(i), ga = gap_after(i);
+        is_start[size_t(i)] = gb > 2 * w && 2 * gb >= 11 * int64_t(scale(i, 1));
+        is_end[size_t(i)] = ga > 2 * w && 2 * ga >= 11 * int64_t(scale(i, -1));
     }
     for (int s = 0; s < n; ++s) {
         if (!is_start[size_t(s)])
@@ -292,25 +325,52 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
     const double* slopes = slanted ? slopes_slanted : slopes_straight;
     const int nslopes = slanted ? 3 : 1;
 
+    // Columns are read as the rows of a transposed copy of the view (a row is read a byte at a time).
+    std::vector<uint8_t> transposed;
+    BitView tview;
+    if (vertical) {
+        tview.width = view.height, tview.height = view.width, tview.stride = (view.height + 7) / 8;
+        transposed.assign(size_t(tview.stride) * size_t(tview.height), 0);
+        for (int y = 0; y < view.height; ++y) {
+            const uint8_t* row = view.pixels + size_t(y) * size_t(view.stride);
+            for (int bx = 0; bx * 8 < view.width; ++bx) {
+                const uint8_t b = row[bx];
+                if (!b)
+                    continue;
+                for (int i = 0; i < 8; ++i)
+                    if ((b >> (7 - i)) & 1) {
+                        const int x = bx * 8 + i;
+                        if (x < view.width)
+                            transposed[size_t(x) * size_t(tview.stride) + size_t(y >> 3)] |= uint8_t(0x80 >> (y & 7));
+                    }
+            }
+        }
+        tview.pixels = transposed.data();
+    }
     for (int axis = 0; axis < 2; ++axis) {
         if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
             continue;
         const bool vert = axis == 1;
         const int along = vert ? view.height : view.width;
         const int across = vert ? view.width : view.height;
-        const int step = std::max(2, std::min(4, across / 24 + 1));
+        const int step = std::max(3, std::min(6, across / 32 + 1));
         for (int si = 0; si < nslopes; ++si) {
+            // slanted lines only for a view where straight lines read nothing
+            if (si > 0 && (!hits[0].empty() || !hits[1].empty()))
+                break;
             const double slope = slopes[si];
             // lines that start outside the view on the cross axis still cross it when slanted
             const int extra = int(std::ceil(std::fabs(slope) * along));
             const int lstep = si == 0 ? step : step * 2;
             for (int c = (slope > 0 ? -extra : 0) + lstep / 2; c < across + (slope < 0 ? extra : 0); c += lstep) {
+                // in the transposed copy a column is a row; `line` keeps page coordinates
+                const ReadingLine read{0, double(c), 1, slope, 0, 1, along};
                 ReadingLine line{};
                 if (!vert)
-                    line = {0, double(c), 1, slope, 0, 1, along};
+                    line = read;
                 else
                     line = {double(c), 0, slope, 1, 1, 0, along};
-                line_bars(view, line, bars, scratch);
+                line_bars(vert ? tview : view, read, bars, scratch);
                 candidates_of(bars, min_bars, cands);
                 for (const Candidate& cd : cands) {
                     const int n = cd.last - cd.first + 1;

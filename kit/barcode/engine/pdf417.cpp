@@ -518,7 +518,7 @@ void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vi
         // Straight lines first; a slanted symbol is read again along its rows, whose slope the
         // start patterns' left edge gives.
         std::vector<double> slopes{0.0};
-        for (size_t pass = 0; pass < slopes.size() && pass < 3; ++pass) {
+        for (size_t pass = 0; pass < slopes.size() && pass < 4; ++pass) {
             std::vector<LineRead> reads;
             read_lines(view, vert, slopes[pass], reads);
             bool decoded_any = false;
@@ -530,7 +530,7 @@ void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vi
                 std::string text;
                 int box[4];
                 if (!decode_group(lines, text, box)) {
-                    if (pass == 0) {
+                    if (slopes.size() < 4) {
                         const double sl = edge_slope(lines, vert);
                         if (std::fabs(sl) > 0.02 && std::fabs(sl) < 0.5 &&
                             std::find_if(slopes.begin(), slopes.end(), [&](double x) { return std::fabs(x - sl) < 0.01; }) == slopes.end())

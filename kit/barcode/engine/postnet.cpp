@@ -13,6 +13,7 @@ namespace {
 
 struct Mark {
     int x0, y0, x1, y1; // inclusive box along (reading axis, cross axis)
+    int top2, bottom2;  // twice the centre of the first and of the last row's run
 };
 
 // Connected marks of the view; with `transpose` the reading axis is the view's y.
@@ -43,7 +44,7 @@ void marks_of(const BitView& v, bool transpose, std::vector<Mark>& out)
                 ++a;
             const int id = int(parent.size());
             parent.push_back(id);
-            box.push_back({s, c, a - 1, c});
+            box.push_back({s, c, a - 1, c, s + a - 1, s + a - 1});
             cur.push_back({c, s, a - 1, id});
         }
         size_t j = 0;
@@ -68,6 +69,10 @@ void marks_of(const BitView& v, bool transpose, std::vector<Mark>& out)
             out.push_back(box[i]);
         } else {
             Mark& m = out[size_t(index[size_t(root)])];
+            if (box[i].y0 < m.y0)
+                m.top2 = box[i].top2;
+            if (box[i].y1 > m.y1)
+                m.bottom2 = box[i].bottom2;
             m.x0 = std::min(m.x0, box[i].x0), m.y0 = std::min(m.y0, box[i].y0);
             m.x1 = std::max(m.x1, box[i].x1), m.y1 = std::max(m.y1, box[i].y1);
         }
@@ -134,12 +139,17 @@ int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolu
     std::vector<Mark> bars;
     for (const Mark& m : marks) {
         const int w = m.x1 - m.x0 + 1, h = m.y1 - m.y0 + 1;
-        if (h >= 2 * w && w <= 40 && h >= 4)
+        if (2 * h >= 3 * w && w <= 40 && h >= 4)
             bars.push_back(m);
     }
-    std::sort(bars.begin(), bars.end(), [](const Mark& a, const Mark& b) { return a.x0 < b.x0; });
-    std::vector<char> used(bars.size(), 0);
+    // by centre: slanted tall bars reach further left than their neighbours
     int last = -11;
+    // Bars stand on the base line at a regular pitch: chain them by where they meet it, the
+    // bottom ends first and then the top ends (a symbol upside down).
+    for (int side = 0; side < 2; ++side) {
+    auto key = [side](const Mark& m) { return side == 0 ? m.bottom2 : m.top2; };
+    std::sort(bars.begin(), bars.end(), [&](const Mark& a, const Mark& b) { return key(a) < key(b); });
+    std::vector<char> used(bars.size(), 0);
     for (size_t i = 0; i < bars.size(); ++i) {
         if (used[i])
             continue;
@@ -149,7 +159,7 @@ int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolu
         for (size_t j = i + 1; j < bars.size(); ++j) {
             const Mark& a = bars[cur];
             const Mark& b = bars[j];
-            const double dx = (b.x0 + b.x1 - a.x0 - a.x1) / 2.0;
+            const double dx = (key(b) - key(a)) / 2.0;
             const int wa = a.x1 - a.x0 + 1;
             if (dx <= 0)
                 continue;
@@ -238,6 +248,7 @@ int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolu
             }
             last = n;
         }
+    }
     }
     return last;
 }

@@ -243,13 +243,31 @@ bool find_alignment(const BitView& v, Pt guess, Pt u, Pt w, double module, Pt* f
 bool sample_and_decode(const BitView& v, const Homography& h, int side, QrDecoded& out, int box[4])
 {
     std::vector<uint8_t> grid(size_t(side) * size_t(side));
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const Pt p = h.map(x + 0.5, y + 0.5);
-            grid[size_t(y) * size_t(side) + size_t(x)] = v.black(int(std::floor(p.x)), int(std::floor(p.y)));
-        }
+    auto dark = [&](double gx, double gy) {
+        const Pt p = h.map(gx, gy);
+        return v.black(int(std::floor(p.x)), int(std::floor(p.y)));
+    };
     auto module = [&](int x, int y) { return grid[size_t(y) * size_t(side) + size_t(x)] != 0; };
-    if (!qr_decode_matrix(side, module, out))
+    // The module centre alone, then the majority of five points about it (noise, blur).
+    bool decoded = false;
+    for (int mode = 0; mode < 3 && !decoded; ++mode) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                int votes = dark(cx, cy);
+                if (mode == 1)
+                    votes = 2 * votes + dark(cx - 0.25, cy) + dark(cx + 0.25, cy) + dark(cx, cy - 0.25) +
+                            dark(cx, cy + 0.25) >= 3 ? 1 : 0;
+                else if (mode == 2)
+                    votes = votes + dark(cx - 0.3, cy - 0.3) + dark(cx + 0.3, cy - 0.3) + dark(cx - 0.3, cy + 0.3) +
+                            dark(cx + 0.3, cy + 0.3) >= 3 ? 1 : 0;
+                grid[size_t(y) * size_t(side) + size_t(x)] = uint8_t(votes);
+            }
+        decoded = qr_decode_matrix(side, module, out);
+        if (!decoded && out.version && out.version != (side - 17) / 4)
+            return false;
+    }
+    if (!decoded)
         return false;
     const Pt c[4] = {h.map(0, 0), h.map(side, 0), h.map(0, side), h.map(side, side)};
     box[0] = box[1] = 1 << 30;

@@ -1,0 +1,178 @@
+// The engine against zxing-cpp on the same pages in one run: pages made by zint and qrencode
+// (2 to 4 pixels per module, quarter turns, slants, blur and noise), read per symbology.
+// Counters: "read" is the share of pages whose text came back; items are pages, so
+// items_per_second of the two rows of a symbology give the time ratio per page.
+#include "qunebarcode.h"
+#include "tests/synth.h"
+
+#define ZX_USE_UTF8 1 // text() as UTF-8
+#include <ZXing/ReadBarcode.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Symbol {
+    const char* name;
+    const char* encoder;
+    const char* data;
+    int type, checksum;
+    ZXing::BarcodeFormat format;
+    const char* expected;
+};
+
+const Symbol kSymbols[] = {
+    {"ean13", "-b EANX", "400638133393", 1, 0, ZXing::BarcodeFormat::EAN13, "4006381333931"},
+    {"upca", "-b UPCA", "03600029145", 7, 0, ZXing::BarcodeFormat::UPCA, "036000291452"},
+    {"code128", "-b CODE128", "Qune-128/abc", 16, -1, ZXing::BarcodeFormat::Code128, "Qune-128/abc"},
+    {"code39", "-b CODE39", "CODE-39 42", 12, -1, ZXing::BarcodeFormat::Code39, "CODE-39 42"},
+    {"code93", "-b CODE93", "Code93 test", 15, -1, ZXing::BarcodeFormat::Code93, "Code93 test"},
+    {"i2of5", "-b C25INTER", "12345678", 10, 0, ZXing::BarcodeFormat::ITF, "12345678"},
+    {"codabar", "-b CODABAR", "A40156B", 9, 0, ZXing::BarcodeFormat::Codabar, "A40156B"},
+    {"pdf417", "-b PDF417", "PDF417 of the kit, 2026", 17, -1, ZXing::BarcodeFormat::PDF417, "PDF417 of the kit, 2026"},
+    {"qr", "qr:-l M", "bytes: hello, world", 28, -1, ZXing::BarcodeFormat::QRCode, "bytes: hello, world"},
+};
+
+struct Condition {
+    int ppm;
+    double degrees, blur, noise;
+};
+const Condition kConditions[] = {{2, 0, 0, 0},   {3, 90, 0, 0},    {4, 180, 0, 0},      {3, 270, 0, 0},
+                                 {3, 7, 0, 0},   {3, -10, 0, 0},   {3, 0, 0.8, 0.2},    {2, 0, 0.6, 0.15}};
+
+struct Pages {
+    std::vector<synth::Bits> bits;
+    std::vector<std::vector<uint8_t>> gray;
+};
+
+bool matches(const std::string& t, const std::string& e)
+{
+    return t == e || (t.size() == e.size() + 1 && t[0] == '0' && t.substr(1) == e) ||
+           (e.size() > 2 && t == e.substr(1, e.size() - 2));
+}
+
+const Pages& pages_of(size_t s)
+{
+    static std::vector<Pages> all(std::size(kSymbols));
+    static std::vector<bool> made(std::size(kSymbols));
+    if (made[s])
+        return all[s];
+    made[s] = true;
+    const Symbol& sym = kSymbols[s];
+    const auto dir = std::filesystem::temp_directory_path() / ("qbc_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const Condition& c : kConditions) {
+        synth::Gray g;
+        const std::string enc = sym.encoder;
+        if (enc.rfind("qr:", 0) == 0) {
+            if (!synth::read_qr_ascii(synth::run("qrencode -t ASCII -m 4 " + enc.substr(3) + " '" + sym.data + "'"), c.ppm, g))
+                continue;
+        } else {
+            const std::string bmp = (dir / "z.bmp").string();
+            const std::string cmd = "zint " + enc + " --scale=" + std::to_string(c.ppm / 2.0) + " -d '" + sym.data +
+                                    "' -o '" + bmp + "' >/dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0 || !synth::read_bmp(bmp, g))
+                continue;
+        }
+        g = synth::pad(g, 40);
+        if (c.degrees != 0)
+            g = synth::rotate(g, c.degrees);
+        if (c.blur > 0)
+            g = synth::blur(g, c.blur);
+        if (c.noise > 0)
+            synth::noise(g, c.noise, 7);
+        synth::Bits b = synth::threshold(g);
+        std::vector<uint8_t> gray(size_t(b.width) * size_t(b.height));
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x)
+                gray[size_t(y) * size_t(b.width) + size_t(x)] =
+                    ((b.bits[size_t(y) * size_t(b.stride) + size_t(x >> 3)] >> (7 - (x & 7))) & 1) ? 0 : 255;
+        all[s].bits.push_back(std::move(b));
+        all[s].gray.push_back(std::move(gray));
+    }
+    std::filesystem::remove_all(dir);
+    return all[s];
+}
+
+struct Found {
+    std::string text;
+};
+
+int32_t on_result(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    auto* f = static_cast<Found*>(user);
+    if (f->text.empty())
+        f->text.assign(static_cast<const char*>(text), size_t(length));
+    return 0;
+}
+
+void engine(benchmark::State& state, size_t s)
+{
+    const Pages& p = pages_of(s);
+    const Symbol& sym = kSymbols[s];
+    int read = 0;
+    for (auto _ : state) {
+        read = 0;
+        for (const synth::Bits& b : p.bits) {
+            Found f;
+            dtct_handle* ctx = dtct_initialize();
+            find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+            find_ha_barcode_set_type(h, 0, sym.type);
+            if (sym.checksum >= 0)
+                find_ha_barcode_set_checksum(h, 0, sym.checksum, sym.checksum);
+            find_ha_barcode_set_orientation(h, 0, 15);
+            dtct_set_image(ctx, b.bits.data(), b.width, b.height, b.stride, 300);
+            dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_result));
+            dtct_set_handle_barcode_callback(ctx, &f);
+            dtct_set_option(ctx, 37, 3);
+            dtct_set_option(ctx, 40, 3);
+            dtct_fbc_img_3(ctx, h, nullptr, nullptr);
+            find_ha_barcode_handle_destroy(h);
+            dtct_destroy_handle(ctx);
+            read += matches(f.text, sym.expected);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.bits.size()));
+    state.counters["read"] = double(read) / double(std::max<size_t>(1, p.bits.size()));
+}
+
+void zxing(benchmark::State& state, size_t s)
+{
+    const Pages& p = pages_of(s);
+    const Symbol& sym = kSymbols[s];
+    ZXing::DecodeHints hints;
+    hints.setFormats(sym.format);
+    hints.setTryRotate(true);
+    hints.setTryDownscale(false); // Debian's build asserts in its downscaling path
+    int read = 0;
+    for (auto _ : state) {
+        read = 0;
+        for (size_t i = 0; i < p.bits.size(); ++i) {
+            const synth::Bits& b = p.bits[i];
+            ZXing::ImageView view(p.gray[i].data(), b.width, b.height, ZXing::ImageFormat::Lum);
+            const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+            read += r.isValid() && matches(r.text(), sym.expected);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.bits.size()));
+    state.counters["read"] = double(read) / double(std::max<size_t>(1, p.bits.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (size_t s = 0; s < std::size(kSymbols); ++s) {
+        benchmark::RegisterBenchmark((std::string("engine/") + kSymbols[s].name).c_str(), engine, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("zxing/") + kSymbols[s].name).c_str(), zxing, s)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
