@@ -23,6 +23,8 @@ struct PluginCase {
 std::vector<PluginCase> plugins()
 {
     return {
+        {"engine", ENGINE_PLUGIN, 3, FAKE_ENGINE, "dtct_set_log_filename",
+         {1, 2, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 31}, {1, 4}},
         {"dmtx", DMTX_PLUGIN, 1, "libdmtx.so.0", "dmtxTimeExceeded", {32}, {2, 4}},
         {"zxing", ZXING_PLUGIN, 2, ZXING_ADAPTER, "ZXingSetOption", {31, 33}, {2, 4}},
     };
@@ -41,9 +43,11 @@ TEST(BarcodePlugins, TablesNeedNoSetUp)
         EXPECT_EQ(p.GetSupportedBarcodes(all.data(), 100), 0);
         EXPECT_EQ(std::vector<uint32_t>(all.begin(), all.begin() + long(c.types.size())), c.types);
         EXPECT_EQ(all[c.types.size()], 0u);
-        uint32_t one = 0;
-        EXPECT_EQ(p.GetSupportedBarcodes(&one, 1), 0);
-        EXPECT_EQ(one, c.types[0]);
+        std::vector<uint32_t> five(5, 0);
+        EXPECT_EQ(p.GetSupportedBarcodes(five.data(), 5), 0);
+        const size_t n = std::min<size_t>(5, c.types.size());
+        EXPECT_EQ(std::vector<uint32_t>(five.begin(), five.begin() + long(n)),
+                  std::vector<uint32_t>(c.types.begin(), c.types.begin() + long(n)));
         EXPECT_EQ(p.GetSupportedBarcodes(all.data(), 0), QUNE_BARCODE_INVALID_ARGUMENT);
         EXPECT_EQ(p.GetSupportedBarcodes(nullptr, 4), QUNE_BARCODE_INVALID_ARGUMENT);
         for (uint32_t t = 0; t < 40; ++t)
@@ -52,8 +56,9 @@ TEST(BarcodePlugins, TablesNeedNoSetUp)
         uint32_t caps[2] = {};
         EXPECT_EQ(p.GetSupportedCapabilities(caps, 2), 0);
         EXPECT_EQ(std::vector<uint32_t>(caps, caps + 2), c.capabilities);
-        EXPECT_EQ(p.HasCapability(1), 0);
-        EXPECT_EQ(p.HasCapability(2), 1);
+        EXPECT_EQ(p.HasCapability(1), c.capabilities[0] == 1 ? 1 : 0);
+        EXPECT_EQ(p.HasCapability(2), c.capabilities[0] == 2 ? 1 : 0);
+        EXPECT_EQ(p.HasCapability(4), 1);
         EXPECT_EQ(p.GetSupportedCapabilities(caps, 0), QUNE_BARCODE_INVALID_ARGUMENT);
     }
 }

@@ -191,6 +191,17 @@ TEST_F(ZXingPlugin, FullPageIsReadAtFullSize)
     }
 }
 
+TEST_F(ZXingPlugin, UnknownColourModesAreNotRead)
+{
+    enable({31});
+    const GreyPage code = makeBarcode("qrencode -s 6 -m 4 -o %o 'colour'");
+    for (uint32_t mode : {0u, 4u, 7u}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(read(code, mode), QUNE_BARCODE_INVALID_ARGUMENT);
+        EXPECT_TRUE(results.results.empty());
+    }
+}
+
 TEST_F(ZXingPlugin, TimeLimitAndFailuresInsideTheRun)
 {
     enable({31});

@@ -74,6 +74,10 @@ public:
     {
         if (!Enabled(31) && !Enabled(33))
             return QUNE_BARCODE_OK;
+        // The adapter sizes rows by the colour mode alone: a mode the host never defined would
+        // have it read three bytes a pixel from a buffer made for fewer.
+        if (m_colorMode < 1 || m_colorMode > 3)
+            return QUNE_BARCODE_INVALID_ARGUMENT;
         CZXingBarcodeLibraryWrapper& lib = Library();
         zxing::ZXingSession* adapter = lib.ZXingCreateSession();
         if (!adapter)

@@ -1,1 +1,0 @@
-// The barcode plug-ins; their functions arrive with their subsystem.
