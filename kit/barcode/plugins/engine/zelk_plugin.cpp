@@ -65,7 +65,7 @@ public:
     int find_ha_barcode_get_confidence(void* h, int n) { return m_getConfidence(h, n); }
     void* dtct_initialize() { return m_initialize(); }
     void dtct_destroy_handle(void* c) { m_destroyHandle(c); }
-    int dtct_set_option(void* c, unsigned o, int v) { return m_setOption(c, o, v); }
+    int dtct_set_option(void* c, uint32_t o, intptr_t v) { return m_setOption(c, o, v); }
     int dtct_set_barcode_callback(void* c, dtct_typed_result_callback cb) { return m_setBarcodeCallback(c, cb); }
     int dtct_set_handle_barcode_callback(void* c, void* u) { return m_setHandleBarcodeCallback(c, u); }
     void dtct_set_image(void* c, const uint8_t* p, int w, int h, int lb, int r) { m_setImage(c, p, w, h, lb, r); }
@@ -87,7 +87,7 @@ private:
     int (*m_setLogFilename)(void*, const char*) = nullptr;
     void* (*m_initialize)() = nullptr;
     void (*m_destroyHandle)(void*) = nullptr;
-    int (*m_setOption)(void*, unsigned, int) = nullptr;
+    int (*m_setOption)(void*, uint32_t, intptr_t) = nullptr; // the option value is pointer-sized
     int (*m_setBarcodeCallback)(void*, dtct_typed_result_callback) = nullptr;
     int (*m_setHandleBarcodeCallback)(void*, void*) = nullptr;
     void (*m_setImage)(void*, const uint8_t*, int, int, int, int) = nullptr;

@@ -59,7 +59,7 @@ FAKE void dtct_destroy_handle(void* c)
     --state.contexts_alive;
     delete static_cast<Context*>(c);
 }
-FAKE int dtct_set_option(void*, unsigned o, int v) { return state.options[o] = v, 0; }
+FAKE int dtct_set_option(void*, uint32_t o, intptr_t v) { return state.options[o] = int(v), 0; }
 FAKE int dtct_set_barcode_callback(void* c, typed_callback cb) { return static_cast<Context*>(c)->callback = cb, 0; }
 FAKE int dtct_set_handle_barcode_callback(void* c, void* u) { return static_cast<Context*>(c)->user = u, 0; }
 FAKE void dtct_set_image(void* c, const uint8_t* p, int w, int h, int lb, int r)
