@@ -11,9 +11,15 @@ trap cleanup EXIT
 
 if ! ls /dev/video* >/dev/null 2>&1; then
     echo "No camera attached: starting the simulated camera (camsim) on 127.0.0.1."
-    "$build/bin/camsim" &
+    ready_file=$(mktemp)
+    "$build/bin/camsim" --discovery-port=0 --http-port=0 --rtsp-port=0 >"$ready_file" &
     camsim_pid=$!
-    export SOLVIK_DISCOVERY_BROADCAST=127.0.0.1
+    for _ in $(seq 100); do grep -q "camsim: ready" "$ready_file" && break; sleep 0.2; done
+    ready=$(head -n1 "$ready_file"); rm -f "$ready_file"
+    # The program finds it by discovery on loopback and controls it over HTTP.
+    export SOLVIK_BROADCAST_ADDRESSES=127.0.0.1 SOLVIK_DISCOVERY_LOCAL_PORT=0
+    export SOLVIK_DISCOVERY_PORT=$(sed -n 's/.*discovery 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")
+    export SOLVIK_CAMERA_HTTP_PORT=$(sed -n 's/.*http 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

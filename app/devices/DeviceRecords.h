@@ -39,7 +39,11 @@ struct CaptureFormat {
     MediaTime maxFrameDuration;
 };
 
-struct MyVideo2 {
+} // namespace devices
+
+// The records are global names: GlobalVar refers to them by these names.
+class MyVideo2 {
+public:
     std::string strLocalizedName_Video;
     std::string strModelID_Video_Dec;
     std::string strModelID_Video_Hex;
@@ -64,19 +68,20 @@ struct MyVideo2 {
     int64_t indexOfDetectAudioDevices = 0;
     int64_t nDeviceType = 0; // 0 supported camera, 1 the computer's own camera, 2 any other
     std::string strUniqueID;
-    std::shared_ptr<const CaptureDevice> device;
+    std::shared_ptr<const devices::CaptureDevice> device;
     std::string strDisplayLocalizedName;
 };
 
-struct MyVideoFormat2 {
+class MyVideoFormat2 {
+public:
     std::string strFormatDescription;
     int32_t width = 0;
     int32_t height = 0;
     uint32_t codeType = 0; // four-character code, first character in the top byte
-    MediaTime maxFrameDuration;
-    MediaTime minFrameDuration;
+    devices::MediaTime maxFrameDuration;
+    devices::MediaTime minFrameDuration;
     std::string strDisplayDescription;
-    std::shared_ptr<const CaptureFormat> format;
+    std::shared_ptr<const devices::CaptureFormat> format;
     bool isSWInterpolationFormat = false;
     int64_t nDependWidth = 0;
     int64_t nDependHeight = 0;
@@ -86,17 +91,19 @@ struct MyVideoFormat2 {
     bool isSupportCGIFormat = false;
 };
 
-struct MyAudio2 {
+class MyAudio2 {
+public:
     std::string strLocalizedName;
     std::string strModelID;
     std::string strUniqueID;
-    std::shared_ptr<const CaptureDevice> device;
+    std::shared_ptr<const devices::CaptureDevice> device;
     bool isSystemBuiltInMic = false;
     bool isBuiltInHeadphone = false;
     std::string strDisplayLocalizedName;
 };
 
-struct MyWiFiDevice2 {
+class MyWiFiDevice2 {
+public:
     std::string str_MAC_address;
     std::string str_ip_address;
     std::string str_netmask;
@@ -120,6 +127,12 @@ struct MyWiFiDevice2 {
     int64_t nASICType = 0;
 };
 
+namespace devices {
+
+using ::MyAudio2;
+using ::MyVideo2;
+using ::MyVideoFormat2;
+using ::MyWiFiDevice2;
 using MyVideo2Ptr = std::shared_ptr<MyVideo2>;
 using MyVideoFormat2Ptr = std::shared_ptr<MyVideoFormat2>;
 using MyAudio2Ptr = std::shared_ptr<MyAudio2>;

@@ -15,7 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace devices {
+using namespace devices;
 
 namespace {
 
@@ -460,4 +460,3 @@ void FindMyDevice2::handlePong(const std::string& text, const std::string& fromH
     wifiChanged_.notify_all();
 }
 
-} // namespace devices

@@ -13,12 +13,10 @@
 #include <mutex>
 #include <thread>
 
-namespace devices {
-
 class FindMyDevice2 {
 public:
     // Backends default to the system's; tests give fakes.
-    explicit FindMyDevice2(std::shared_ptr<CaptureBackend> capture = nullptr, UsbPlatform* usb = nullptr);
+    explicit FindMyDevice2(std::shared_ptr<devices::CaptureBackend> capture = nullptr, devices::UsbPlatform* usb = nullptr);
     ~FindMyDevice2();
     FindMyDevice2(const FindMyDevice2&) = delete;
     FindMyDevice2& operator=(const FindMyDevice2&) = delete;
@@ -26,10 +24,10 @@ public:
     static FindMyDevice2& sharedInstance();
 
     // Copies of the lists, taken under the lock.
-    std::vector<MyVideo2Ptr> arraySupportBuiltInDevices() const;
-    std::vector<MyAudio2Ptr> arrayDetectAudioDevices() const;
-    std::vector<MyVideo2Ptr> arrayDetectVideoDevices() const;
-    std::vector<MyWiFiDevice2Ptr> arrayDetectWiFiDevices() const;
+    std::vector<devices::MyVideo2Ptr> arraySupportBuiltInDevices() const;
+    std::vector<devices::MyAudio2Ptr> arrayDetectAudioDevices() const;
+    std::vector<devices::MyVideo2Ptr> arrayDetectVideoDevices() const;
+    std::vector<devices::MyWiFiDevice2Ptr> arrayDetectWiFiDevices() const;
     size_t wifiDeviceCount() const;
     // Waits until the Wi-Fi list holds at least n cameras; false when the bound passed first.
     bool waitForWiFiDevices(size_t n, std::chrono::milliseconds bound) const;
@@ -37,7 +35,7 @@ public:
     void clearDetectVideoDevices();
     void clearDetectAudioDevices();
     void clearDetectWiFiDevices();
-    void appendWiFiDevice(MyWiFiDevice2Ptr device);
+    void appendWiFiDevice(devices::MyWiFiDevice2Ptr device);
 
     std::string str_mac_addr() const;
     std::string str_data() const;
@@ -54,8 +52,8 @@ public:
     void findAudioDevices_USB();
     void findUSBAudioDevices() { findAudioDevices_USB(); }
     void findVideoDevices_USB();
-    std::vector<MyVideoFormat2Ptr> findDeviceFormats(const CaptureDevice& device);
-    std::vector<MyVideoFormat2Ptr> findDeviceFormats(const CaptureDevice& device, bool swInterpolation, int64_t swWidth,
+    std::vector<devices::MyVideoFormat2Ptr> findDeviceFormats(const devices::CaptureDevice& device);
+    std::vector<devices::MyVideoFormat2Ptr> findDeviceFormats(const devices::CaptureDevice& device, bool swInterpolation, int64_t swWidth,
                                                      int64_t swHeight, const std::string& swName);
 
     // Wi-Fi discovery. The broadcast list and the cycle counter are the finder sheets'.
@@ -75,15 +73,15 @@ private:
     void receiveLoop();
     void handlePong(const std::string& text, const std::string& fromHost);
 
-    std::shared_ptr<CaptureBackend> capture_;
-    UsbPlatform* usb_;
+    std::shared_ptr<devices::CaptureBackend> capture_;
+    devices::UsbPlatform* usb_;
 
     mutable std::mutex lock_;
     mutable std::condition_variable wifiChanged_;
-    std::vector<MyVideo2Ptr> arraySupportBuiltInDevices_;
-    std::vector<MyAudio2Ptr> arrayDetectAudioDevices_;
-    std::vector<MyVideo2Ptr> arrayDetectVideoDevices_;
-    std::vector<MyWiFiDevice2Ptr> arrayDetectWiFiDevices_;
+    std::vector<devices::MyVideo2Ptr> arraySupportBuiltInDevices_;
+    std::vector<devices::MyAudio2Ptr> arrayDetectAudioDevices_;
+    std::vector<devices::MyVideo2Ptr> arrayDetectVideoDevices_;
+    std::vector<devices::MyWiFiDevice2Ptr> arrayDetectWiFiDevices_;
     std::string str_mac_addr_;
     std::string str_data_;
     std::vector<std::string> broadcastIPs_;
@@ -102,4 +100,6 @@ private:
     std::thread receiver_;
 };
 
+namespace devices {
+using ::FindMyDevice2;
 } // namespace devices

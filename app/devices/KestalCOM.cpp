@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <httplib.h>
 
-namespace devices {
+using namespace devices;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string modelOf(const std::string& reply)
 
 } // namespace
 
-int32_t readLeadingInt(const std::string& text)
+int32_t devices::readLeadingInt(const std::string& text)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -57,7 +57,7 @@ int32_t readLeadingInt(const std::string& text)
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-std::optional<int32_t> readTaggedValue(const std::string& reply, uint32_t tag)
+std::optional<int32_t> devices::readTaggedValue(const std::string& reply, uint32_t tag)
 {
     const std::string open = "<" + std::to_string(tag) + ">";
     const std::string close = "</" + std::to_string(tag) + ">";
@@ -68,22 +68,22 @@ std::optional<int32_t> readTaggedValue(const std::string& reply, uint32_t tag)
     return readLeadingInt(reply.substr(o + open.size(), c - o - open.size()));
 }
 
-uint32_t rotateValue(int32_t r)
+uint32_t devices::rotateValue(int32_t r)
 {
     return (r >= 1 && r <= 5) ? uint32_t(r) << 16 | 8 : 8;
 }
 
-uint32_t lampValue(int32_t l)
+uint32_t devices::lampValue(int32_t l)
 {
     return (l >= 1 && l <= 3) ? uint32_t(l) << 16 | 9 : 9;
 }
 
-uint32_t freezeValue(int32_t state)
+uint32_t devices::freezeValue(int32_t state)
 {
     return state == 1 ? 65546 : 10;
 }
 
-uint32_t oneTouchAFValue(int32_t state)
+uint32_t devices::oneTouchAFValue(int32_t state)
 {
     return state == 1 ? 65550 : 14;
 }
@@ -632,4 +632,3 @@ void KestalCOM::GetFPS_withPLF(int32_t powerLine, int32_t frameRate)
     platformLog(format("FPS: %d", fps));
 }
 
-} // namespace devices

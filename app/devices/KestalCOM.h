@@ -57,6 +57,8 @@ uint32_t lampValue(int32_t l);
 uint32_t freezeValue(int32_t state);
 uint32_t oneTouchAFValue(int32_t state);
 
+} // namespace devices
+
 class KestalCOM {
 public:
     KestalCOM();
@@ -173,4 +175,6 @@ private:
     std::unique_ptr<platform::DispatchQueue> queue_; // for async()
 };
 
+namespace devices {
+using ::KestalCOM;
 } // namespace devices

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace devices {
+using namespace devices;
 
 namespace {
 
@@ -55,12 +55,12 @@ int leadingDecimal(const std::string& s, size_t from = 0)
 
 } // namespace
 
-const std::array<ControlInfo, size_t(Ctrl::count)>& controlTable()
+const std::array<ControlInfo, size_t(Ctrl::count)>& devices::controlTable()
 {
     return CONTROLS;
 }
 
-std::optional<uint32_t> locationIdFromBusPath(const std::string& busPath)
+std::optional<uint32_t> devices::locationIdFromBusPath(const std::string& busPath)
 {
     size_t dash = busPath.find('-');
     if (dash == std::string::npos || dash == 0)
@@ -93,7 +93,7 @@ std::optional<uint32_t> locationIdFromBusPath(const std::string& busPath)
     return location;
 }
 
-std::string uniqueIdFor(uint32_t locationId, uint16_t vendorId, uint16_t productId)
+std::string devices::uniqueIdFor(uint32_t locationId, uint16_t vendorId, uint16_t productId)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%08x%04x%04x", locationId, vendorId, productId);
@@ -489,7 +489,7 @@ void VVUVCController::delvar_7618_WriteCommand(uint8_t command)
     xuSet(9, data, 2);
 }
 
-std::string wordText(const uint8_t* data, size_t length, bool keepAll)
+std::string devices::wordText(const uint8_t* data, size_t length, bool keepAll)
 {
     std::string text;
     for (size_t w = 0; w + 4 <= length; w += 4) {
@@ -521,7 +521,7 @@ std::string VVUVCController::delvar_7618_ReadCommand(int length, bool asText)
         return SEND_ERROR;
     if (!asText) {
         uint32_t word = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-        return toHex(word);
+        return devices::toHex(word);
     }
     return wordText(data, len, true);
 }
@@ -661,14 +661,14 @@ void VVUVCController::delvar_GetFWVersion()
     }
 }
 
-std::string toHex(uint32_t value)
+std::string devices::toHex(uint32_t value)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%X", value);
     return buf;
 }
 
-std::optional<std::string> hexToNSString(const std::string& hex)
+std::optional<std::string> devices::hexToNSString(const std::string& hex)
 {
     if (hex.empty())
         return std::nullopt;
@@ -688,19 +688,18 @@ std::optional<std::string> hexToNSString(const std::string& hex)
     return out;
 }
 
-bool isDigital(const std::string& text)
+bool devices::isDigital(const std::string& text)
 {
     return text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool isLowerCaseLetter(const std::string& text)
+bool devices::isLowerCaseLetter(const std::string& text)
 {
     return !text.empty() && text[0] >= 'a' && text[0] <= 'z';
 }
 
-bool isUpperCaseLetter(const std::string& text)
+bool devices::isUpperCaseLetter(const std::string& text)
 {
     return !text.empty() && text[0] >= 'A' && text[0] <= 'Z';
 }
 
-} // namespace devices

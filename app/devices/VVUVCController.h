@@ -42,17 +42,19 @@ const std::array<ControlInfo, size_t(Ctrl::count)>& controlTable();
 using SnapshotValue = std::variant<bool, int64_t>;
 using Snapshot = std::map<std::string, SnapshotValue>;
 
+} // namespace devices
+
 class VVUVCController {
 public:
     // Opens the camera whose capture-device unique id is given ("0x" + 16 hex digits: the
     // location in the top 32 bits). Null for no text, a number that fits 32 bits, or no camera.
     static std::unique_ptr<VVUVCController> initWithDeviceIDString(const std::string& id,
-                                                                   UsbPlatform& platform = defaultUsbPlatform());
+                                                                   devices::UsbPlatform& platform = devices::defaultUsbPlatform());
     static std::unique_ptr<VVUVCController> initWithLocationID(uint32_t locationId,
-                                                               UsbPlatform& platform = defaultUsbPlatform());
+                                                               devices::UsbPlatform& platform = devices::defaultUsbPlatform());
 
     // The controller over an already opened interface (tests and callers that hold one).
-    VVUVCController(std::unique_ptr<UvcTransport> transport, uint32_t locationId, int inputTerminalID = 1,
+    VVUVCController(std::unique_ptr<devices::UvcTransport> transport, uint32_t locationId, int inputTerminalID = 1,
                     int processingUnitID = 2, int extensionUnitID = -1);
 
     uint32_t deviceLocationID() const { return deviceLocationID_; }
@@ -62,18 +64,18 @@ public:
     int extensionUnitID() const { return extensionUnitID_; }
     const std::string& strREV() const { return strREV_; }
     void setStrREV(std::string rev) { strREV_ = std::move(rev); }
-    const ControlParam& param(Ctrl c) const { return params_[size_t(c)]; }
+    const devices::ControlParam& param(devices::Ctrl c) const { return params_[size_t(c)]; }
     bool hasInterface() const { return transport_ != nullptr; }
 
     // On or off.
-    void setAutoExposurePriority(bool on) { setFlag(Ctrl::autoExposurePriority, on); }
-    bool autoExposurePriority() const { return flag(Ctrl::autoExposurePriority); }
-    void setAutoFocus(bool on) { setFlag(Ctrl::autoFocus, on); }
-    bool autoFocus() const { return flag(Ctrl::autoFocus); }
-    void setAutoHue(bool on) { setFlag(Ctrl::autoHue, on); }
-    bool autoHue() const { return flag(Ctrl::autoHue); }
-    void setAutoWhiteBalance(bool on) { setFlag(Ctrl::autoWhiteBalance, on); }
-    bool autoWhiteBalance() const { return flag(Ctrl::autoWhiteBalance); }
+    void setAutoExposurePriority(bool on) { setFlag(devices::Ctrl::autoExposurePriority, on); }
+    bool autoExposurePriority() const { return flag(devices::Ctrl::autoExposurePriority); }
+    void setAutoFocus(bool on) { setFlag(devices::Ctrl::autoFocus, on); }
+    bool autoFocus() const { return flag(devices::Ctrl::autoFocus); }
+    void setAutoHue(bool on) { setFlag(devices::Ctrl::autoHue, on); }
+    bool autoHue() const { return flag(devices::Ctrl::autoHue); }
+    void setAutoWhiteBalance(bool on) { setFlag(devices::Ctrl::autoWhiteBalance, on); }
+    bool autoWhiteBalance() const { return flag(devices::Ctrl::autoWhiteBalance); }
     // Scanning mode: interlaced is value 0, progressive 1.
     void setInterlaced(bool interlaced);
     bool interlaced() const;
@@ -87,20 +89,20 @@ public:
     int64_t pan() const { return 0; }
     int64_t tilt() const { return 0; }
     int64_t roll() const { return 0; }
-    bool panSupported() const { return supported(Ctrl::panTilt); }
-    bool tiltSupported() const { return supported(Ctrl::panTilt); }
-    bool rollSupported() const { return supported(Ctrl::roll); }
+    bool panSupported() const { return supported(devices::Ctrl::panTilt); }
+    bool tiltSupported() const { return supported(devices::Ctrl::panTilt); }
+    bool rollSupported() const { return supported(devices::Ctrl::roll); }
 
     // Ranged controls: setX clamps to [min, max] and writes; X is the value, 0 when
     // unsupported; minX/maxX the range (0 when unsupported, except exposure time, aperture and
     // white balance, which give the stored -1).
 #define SOLVIK_UVC_RANGED(Name, name, keepRange)                                                     \
-    bool set##Name(int64_t v) { return setVal(v, Ctrl::name); }                                     \
-    int64_t name() const { return supported(Ctrl::name) ? param(Ctrl::name).val : 0; }              \
-    bool name##Supported() const { return supported(Ctrl::name); }                                  \
-    bool reset##Name() { return resetParamToDefault(Ctrl::name); }                                  \
-    int64_t min##Name() const { return (keepRange || supported(Ctrl::name)) ? param(Ctrl::name).min : 0; } \
-    int64_t max##Name() const { return (keepRange || supported(Ctrl::name)) ? param(Ctrl::name).max : 0; }
+    bool set##Name(int64_t v) { return setVal(v, devices::Ctrl::name); }                                     \
+    int64_t name() const { return supported(devices::Ctrl::name) ? param(devices::Ctrl::name).val : 0; }              \
+    bool name##Supported() const { return supported(devices::Ctrl::name); }                                  \
+    bool reset##Name() { return resetParamToDefault(devices::Ctrl::name); }                                  \
+    int64_t min##Name() const { return (keepRange || supported(devices::Ctrl::name)) ? param(devices::Ctrl::name).min : 0; } \
+    int64_t max##Name() const { return (keepRange || supported(devices::Ctrl::name)) ? param(devices::Ctrl::name).max : 0; }
     SOLVIK_UVC_RANGED(ExposureTime, exposureTime, true)
     SOLVIK_UVC_RANGED(Aperture, aperture, true)
     SOLVIK_UVC_RANGED(Focus, focus, false)
@@ -117,22 +119,22 @@ public:
     SOLVIK_UVC_RANGED(WhiteBalance, whiteBalance, true)
 #undef SOLVIK_UVC_RANGED
 
-    bool autoExposurePrioritySupported() const { return supported(Ctrl::autoExposurePriority); }
-    bool autoFocusSupported() const { return supported(Ctrl::autoFocus); }
-    bool autoHueSupported() const { return supported(Ctrl::autoHue); }
-    bool autoWhiteBalanceSupported() const { return supported(Ctrl::autoWhiteBalance); }
-    bool interlacedSupported() const { return supported(Ctrl::scanningMode); }
-    bool autoExposureModeSupported() const { return supported(Ctrl::autoExposureMode); }
-    bool resetAutoExposurePriority() { return resetParamToDefault(Ctrl::autoExposurePriority); }
-    bool resetAutoFocus() { return resetParamToDefault(Ctrl::autoFocus); }
-    bool resetAutoHue() { return resetParamToDefault(Ctrl::autoHue); }
-    bool resetAutoWhiteBalance() { return resetParamToDefault(Ctrl::autoWhiteBalance); }
-    bool resetInterlaced() { return resetParamToDefault(Ctrl::scanningMode); }
-    bool resetAutoExposureMode() { return resetParamToDefault(Ctrl::autoExposureMode); }
+    bool autoExposurePrioritySupported() const { return supported(devices::Ctrl::autoExposurePriority); }
+    bool autoFocusSupported() const { return supported(devices::Ctrl::autoFocus); }
+    bool autoHueSupported() const { return supported(devices::Ctrl::autoHue); }
+    bool autoWhiteBalanceSupported() const { return supported(devices::Ctrl::autoWhiteBalance); }
+    bool interlacedSupported() const { return supported(devices::Ctrl::scanningMode); }
+    bool autoExposureModeSupported() const { return supported(devices::Ctrl::autoExposureMode); }
+    bool resetAutoExposurePriority() { return resetParamToDefault(devices::Ctrl::autoExposurePriority); }
+    bool resetAutoFocus() { return resetParamToDefault(devices::Ctrl::autoFocus); }
+    bool resetAutoHue() { return resetParamToDefault(devices::Ctrl::autoHue); }
+    bool resetAutoWhiteBalance() { return resetParamToDefault(devices::Ctrl::autoWhiteBalance); }
+    bool resetInterlaced() { return resetParamToDefault(devices::Ctrl::scanningMode); }
+    bool resetAutoExposureMode() { return resetParamToDefault(devices::Ctrl::autoExposureMode); }
 
     void resetParamsToDefaults();
-    Snapshot createSnapshot() const;
-    void loadSnapshot(const Snapshot* snapshot);
+    devices::Snapshot createSnapshot() const;
+    void loadSnapshot(const devices::Snapshot* snapshot);
 
     // Extension-unit commands. "Kestal" set (model codes "Kestal" and "Halvy"):
     int get_Kestal_LampControl() { return kestalRead(9); }
@@ -168,22 +170,22 @@ public:
     void delvar_GetFWVersion();
 
     // The request path (also used by the extension-unit commands).
-    bool sendControlRequest(DeviceRequest& request);
+    bool sendControlRequest(devices::DeviceRequest& request);
     // Bytes read into out (zeroed, wLength long), or -1.
-    int requestValType(uint8_t requestCode, const ControlInfo& info, std::vector<uint8_t>& out);
-    bool setBytes(const uint8_t* bytes, uint16_t length, const ControlInfo& info);
+    int requestValType(uint8_t requestCode, const devices::ControlInfo& info, std::vector<uint8_t>& out);
+    bool setBytes(const uint8_t* bytes, uint16_t length, const devices::ControlInfo& info);
 
 private:
     VVUVCController() = default;
     void generalInit();
     void populateAllParams();
-    void populateParam(ControlParam& p);
-    bool pushParamToDevice(const ControlParam& p);
-    bool resetParamToDefault(Ctrl c);
-    bool setVal(int64_t value, Ctrl c);
-    bool supported(Ctrl c) const { return param(c).supported; }
-    void setFlag(Ctrl c, bool on);
-    bool flag(Ctrl c) const { return supported(c) && param(c).val == 1; }
+    void populateParam(devices::ControlParam& p);
+    bool pushParamToDevice(const devices::ControlParam& p);
+    bool resetParamToDefault(devices::Ctrl c);
+    bool setVal(int64_t value, devices::Ctrl c);
+    bool supported(devices::Ctrl c) const { return param(c).supported; }
+    void setFlag(devices::Ctrl c, bool on);
+    bool flag(devices::Ctrl c) const { return supported(c) && param(c).val == 1; }
     uint16_t unitIndex(int unitId) const { return uint16_t((unitId & 0xFF) << 8 | interfaceNumber_); }
     bool xuRequest(uint8_t type, uint8_t req, uint16_t wValue, uint16_t wIndex, uint8_t* data, uint16_t len);
     bool xuSet(uint8_t selector, uint8_t* data, uint16_t len);
@@ -193,15 +195,19 @@ private:
     void lumLight(uint8_t light, bool on);
     std::string read7618Words(uint8_t command, int length);
 
-    std::unique_ptr<UvcTransport> transport_;
+    std::unique_ptr<devices::UvcTransport> transport_;
     uint32_t deviceLocationID_ = 0;
     uint8_t interfaceNumber_ = 0;
     int inputTerminalID_ = 1;
     int processingUnitID_ = 2;
     int extensionUnitID_ = -1;
-    std::array<ControlParam, size_t(Ctrl::count)> params_{};
+    std::array<devices::ControlParam, size_t(devices::Ctrl::count)> params_{};
     std::string strREV_;
 };
+
+namespace devices {
+
+using ::VVUVCController;
 
 // Text helpers of the extension-unit commands.
 std::string toHex(uint32_t value);                   // upper-case, no leading zeros, "0" for 0
