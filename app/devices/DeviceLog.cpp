@@ -1,5 +1,7 @@
 #include "devices/DeviceLog.h"
 
+#include "shell/Log.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -32,6 +34,8 @@ void writeLogFile(const std::string& text)
     }
     if (writer)
         writer(text);
+    else
+        ::WriteLogFile(text); // the day's log, when the Export Log setting is on
 }
 
 void setLogFileWriter(LogSink writer)

@@ -1,6 +1,5 @@
 // The camera link's two logs: the platform log (stderr, always) and the day's log file, which
-// the shell's log writer keeps when the Export Log setting is on. The shell installs the
-// writer; until then log-file lines are dropped. A test may capture both.
+// the shell's log writer keeps when the Export Log setting is on. A test may capture both.
 #pragma once
 
 #include <functional>

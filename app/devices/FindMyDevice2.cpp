@@ -47,10 +47,15 @@ FindMyDevice2::~FindMyDevice2()
     stopDiscovery();
 }
 
+std::shared_ptr<FindMyDevice2> FindMyDevice2::sharedPointer()
+{
+    static std::shared_ptr<FindMyDevice2> instance = std::make_shared<FindMyDevice2>();
+    return instance;
+}
+
 FindMyDevice2& FindMyDevice2::sharedInstance()
 {
-    static FindMyDevice2 instance;
-    return instance;
+    return *sharedPointer();
 }
 
 std::vector<MyVideo2Ptr> FindMyDevice2::arraySupportBuiltInDevices() const

@@ -22,6 +22,8 @@ public:
     FindMyDevice2& operator=(const FindMyDevice2&) = delete;
 
     static FindMyDevice2& sharedInstance();
+    // The same instance as GlobalVar holds it.
+    static std::shared_ptr<FindMyDevice2> sharedPointer();
 
     // Copies of the lists, taken under the lock.
     std::vector<devices::MyVideo2Ptr> arraySupportBuiltInDevices() const;

@@ -1,8 +1,10 @@
 // The program's discovery and HTTP control against the simulated camera over real loopback
 // sockets.
 #include "CamsimProcess.h"
+#include "FinderTestSupport.h"
 
 #include "devices/DeviceConfig.h"
+#include "devices/FindDevicesController.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/KestalCOM.h"
 
@@ -208,4 +210,32 @@ TEST(CamsimEndToEnd, WithoutACameraDiscoveryFindsNothing)
     finder.findWiFiDevices(2, "aa-bb-cc-dd-ee-ff");
     EXPECT_FALSE(finder.waitForWiFiDevices(1, std::chrono::milliseconds(500)));
     EXPECT_EQ(finder.wifiDeviceCount(), 0u);
+}
+
+TEST(CamsimEndToEnd, TheFinderListsTheCameraAndTheAutomaticLoginTakesIt)
+{
+    GlobalVarScope scope;
+    CamsimProcess cam({"--name", "Finder Cam"});
+    ASSERT_TRUE(cam.ok()) << cam.ready;
+    ConfigGuard guard;
+    setDeviceLinkConfig(loopbackConfig(cam));
+    auto finder = std::make_shared<FindMyDevice2>(std::make_shared<FakeCapture>());
+    GlobalVar::sharedInstance().setMyDevices2(finder);
+    GlobalVar::sharedInstance().setNConnectionType(2);
+
+    FindDevicesController sheet;
+    sheet.timing.pass = std::chrono::milliseconds(200);
+    sheet.viewDidLoad();
+    EXPECT_EQ(sheet.state().panel, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.state().staRows.empty(); }, 20000));
+    FinderState s = sheet.state();
+    EXPECT_EQ(s.staRows[0].name, "Finder Cam");
+    EXPECT_EQ(s.staRows[0].ip, "127.0.0.1");
+    EXPECT_TRUE(s.staConnectVisible);
+    // camsim announces the default station account: the automatic login accepts it.
+    sheet.tableViewSelectionDidChange_STA(0);
+    sheet.Button_STA_Connect_click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.state().closed; }, 20000));
+    EXPECT_EQ(GlobalVar::sharedInstance().indexOfSelectedWiFiDev_Visualizer(), 0);
+    finder->stopDiscovery();
 }
