@@ -1,0 +1,200 @@
+#include "base/basic_exception.h"
+#include "base/resource_paths.h"
+#include "base/system_dependent.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+using namespace common;
+
+namespace {
+
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / fs::unique_path("qune-base-%%%%-%%%%");
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+void touch(const fs::path& p)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p.string()) << "x";
+}
+
+template <class T>
+std::string thrown(auto&& f)
+{
+    try {
+        f();
+    } catch (const T& text) {
+        return text;
+    }
+    return "<nothing thrown>";
+}
+
+TEST(BasicException, CarriesMessageAndCode)
+{
+    for (int code : {0, -1, -2147483647 - 1, 42}) {
+        try {
+            throw BasicException("", code);
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "");
+            EXPECT_EQ(dynamic_cast<const BasicException&>(e).code(), code);
+        }
+    }
+    BasicException copy = BasicException("bad model", -7);
+    EXPECT_STREQ(copy.what(), "bad model");
+}
+
+TEST(SystemDependent, ExecutableAndFiles)
+{
+    const std::string exe = system_dependent::get_exe_path();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(fs::exists(exe));
+    EXPECT_EQ(system_dependent::get_exe_dir(), fs::path(exe).parent_path());
+    EXPECT_EQ(system_dependent::get_path_separator(), "/");
+    EXPECT_EQ(system_dependent::get_bitness_string(), "64");
+    EXPECT_FALSE(system_dependent::get_machine_name().empty());
+    EXPECT_EQ(system_dependent::open_file("/nonexistent/qune/file", "rb"), nullptr);
+}
+
+TEST(ResourcePaths, UniqueFileNames)
+{
+    TempFolder t;
+    EXPECT_EQ(get_unique_file_name(t.path / "page.png"), t.path / "page.png");
+    touch(t.path / "page.png");
+    EXPECT_EQ(get_unique_file_name(t.path / "page.png"), t.path / "page.1.png");
+    touch(t.path / "page.1.png");
+    EXPECT_EQ(get_unique_file_name(t.path / "page.png"), t.path / "page.2.png");
+    touch(t.path / "notes");
+    EXPECT_EQ(get_unique_file_name(t.path / "notes"), t.path / "notes.1");
+    for (int n = 2; n <= 9999; ++n)
+        touch(t.path / ("page." + std::to_string(n) + ".png"));
+    EXPECT_EQ(thrown<std::string>([&] { get_unique_file_name(t.path / "page.png"); }),
+              "could not uniquify " + (t.path / "page.png").string() + " too many files already");
+}
+
+TEST(ResourcePaths, SearchFileInFolderList)
+{
+    TempFolder t;
+    std::vector<fs::path> folders = {t.path / "a", t.path / "b"};
+    touch(t.path / "b" / "model.xml");
+    touch(t.path / "a" / "model.bin");
+    EXPECT_EQ(search_file("model.xml", folders.cbegin(), folders.cend(), ".bin"), t.path / "a" / "model.bin");
+    touch(t.path / "a" / "model.xml");
+    EXPECT_EQ(search_file("model.xml", folders.cbegin(), folders.cend(), ".bin"), t.path / "a" / "model.xml");
+
+    // An absolute file never consults the list.
+    const fs::path absolute = t.path / "b" / "model.xml";
+    std::vector<fs::path> none;
+    EXPECT_EQ(search_file(absolute, none.cbegin(), none.cend(), nullptr), absolute);
+    std::string message = thrown<std::string>([&] { search_file("x.dat", none.cbegin(), none.cend(), nullptr); });
+    EXPECT_EQ(message, "error while searching for file in search path \nFile = x.dat search path = ");
+    message = thrown<std::string>([&] { search_file("x.xml", folders.cbegin(), folders.cend(), "bin"); });
+    EXPECT_NE(message.find("note that the filename x.bin was also searched."), std::string::npos);
+}
+
+TEST(ResourcePaths, RootsComeOnlyFromTheSettingAndDataFolder)
+{
+    TempFolder t;
+    // A planted folder next to the executable or in the current folder must not be found.
+    const fs::path planted = fs::current_path() / "qune-planted-root";
+    fs::create_directories(planted);
+    set_resource_folder(t.path / "res");
+    EXPECT_EQ(thrown<std::string>([] { get_root_of("qune-planted-root"); }),
+              "error, could not find root of qune-planted-root");
+    fs::remove_all(planted);
+    EXPECT_EQ(thrown<const char*>([] { get_compile_dir(); }), std::string("error in get_compile_dir, directory not found"));
+    EXPECT_EQ(thrown<const char*>([] { get_root_of_core_engine(); }), std::string("error, could not find root of common"));
+
+    fs::create_directories(t.path / "res" / "fonts");
+    fs::create_directories(t.path / "res" / "additional_resources");
+    touch(t.path / "res" / "core-engine.root");
+    EXPECT_EQ(get_root_of("fonts"), t.path / "res" / "fonts");
+    EXPECT_EQ(get_compile_dir(), t.path / "res");
+    EXPECT_EQ(get_root_of_core_engine(), t.path / "res" / "core-engine.root");
+    auto roots = get_resource_roots();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[1], get_installed_data_folder());
+    set_resource_folder({});
+    EXPECT_EQ(get_resource_roots().size(), 1u);
+}
+
+TEST(ResourcePaths, ProjectRegistry)
+{
+    TempFolder t;
+    EXPECT_EQ(thrown<std::string>([] { TestDatasStaticPath::get_resources("never-registered"); }),
+              "The roor directory of the project never-registered , has not been initialized");
+    TestDatasStaticPath::init("proj", t.path, "");
+    TestDatasStaticPath::init("proj", "/elsewhere", "/elsewhere");
+    EXPECT_EQ(TestDatasStaticPath::get_root_of("proj"), t.path);
+    EXPECT_EQ(TestDatasStaticPath::get_test_results("proj"), t.path / "test_results");
+    EXPECT_EQ(TestDatasStaticPath::get_test_datas("proj"), t.path / "test_datas");
+    EXPECT_EQ(thrown<std::string>([] { TestDatasStaticPath::get_resources("proj"); }),
+              "The resource directory of the project proj was not found in location " + t.path.string());
+    fs::create_directories(t.path / "resources");
+    EXPECT_EQ(TestDatasStaticPath::get_resources("proj"), t.path / "resources");
+    fs::create_directories(t.path / "proj_resources");
+    EXPECT_EQ(TestDatasStaticPath::get_resources("proj"), t.path / "proj_resources");
+}
+
+TEST(ResourcePaths, CreateFolderChain)
+{
+    TempFolder t;
+    boost::iostreams::recursive_create_dir("");
+    const fs::path deep = t.path / "a" / "b" / "c";
+    boost::iostreams::recursive_create_dir(deep);
+    EXPECT_TRUE(fs::is_directory(deep));
+    boost::iostreams::recursive_create_dir(deep);
+    touch(t.path / "file");
+    EXPECT_NE(thrown<std::string>([&] { boost::iostreams::recursive_create_dir(t.path / "file" / "sub"); })
+                  .find("error while creating directory"),
+              std::string::npos);
+}
+
+TEST(ResourcePaths, ByteOrderMarks)
+{
+    struct Case {
+        std::string bytes;
+        bool utf16, little, skipped;
+        int next;
+    } cases[] = {{"\xEF\xBB\xBF"
+                  "A",
+                  false, false, true, 'A'},
+                 {"\xEF\xBB", false, false, false, 0xEF},
+                 {"\xEF\xBB"
+                  "C",
+                  false, false, false, 0xEF},
+                 {"Z", false, false, false, 'Z'},
+                 {"\xFF\xFE"
+                  "B",
+                  true, true, true, 'B'},
+                 {"\xFE\xFF"
+                  "B",
+                  true, true, false, 0xFE},
+                 {"\xFE\xFF"
+                  "B",
+                  true, false, true, 'B'}};
+    for (const auto& c : cases) {
+        std::istringstream in(c.bytes);
+        bool skipped = c.utf16 ? boost::iostreams::skip_utf16_magic_tag(in, c.little)
+                               : boost::iostreams::skip_utf8_magic_tag(in);
+        EXPECT_EQ(skipped, c.skipped);
+        EXPECT_EQ(in.get(), c.next);
+    }
+    std::ostringstream out;
+    boost::iostreams::write_utf8_magic_tag(out);
+    EXPECT_EQ(out.str(), "\xEF\xBB\xBF");
+}
+
+TEST(ResourcePaths, PathTextConversions)
+{
+    EXPECT_EQ(path_to_utf8_string(string_to_path(std::string("/tmp/é"))), "/tmp/é");
+    EXPECT_EQ(path_to_utf8_string(string_to_path(std::wstring(L"/tmp/\u00e9\U0001F600"))), "/tmp/é\xF0\x9F\x98\x80");
+}
+
+} // namespace
