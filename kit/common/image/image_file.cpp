@@ -1,0 +1,770 @@
+#include "image/image_file.h"
+
+#include "alloc/alloc_hooks.h"
+#include "base/resource_paths.h"
+#include "base/system_dependent.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/lexical_cast.hpp>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <lodepng.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <memory>
+
+namespace fs = boost::filesystem;
+
+namespace common {
+
+namespace {
+
+std::atomic<int64_t> pixel_limit{int64_t(1) << 28};
+
+const char* const ERR_TRUNCATED = "error, image file is truncated";
+const char* const ERR_TOO_LARGE = "error, image file declares a size that is negative or too large";
+
+// Refuses sizes that are negative or beyond the reader limit before anything is allocated.
+void check_size(int64_t width, int64_t height)
+{
+    if (width < 0 || height < 0 || (width && height > max_image_file_pixels() / width))
+        throw ERR_TOO_LARGE;
+}
+
+std::string path_text(const fs::path& path) { return path_to_utf8_string(path); }
+
+void ensure_parent(const fs::path& path)
+{
+    if (path.has_parent_path() && !fs::exists(path.parent_path()))
+        boost::iostreams::recursive_create_dir(path.parent_path());
+}
+
+fs::path resolve_beside_executable(fs::path path)
+{
+    boost::system::error_code error;
+    if (!fs::exists(path, error) || error)
+        path = fs::absolute(path, system_dependent::get_exe_dir());
+    return path;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File open_or_throw(const fs::path& path, const char* mode, const std::string& failure)
+{
+    File f(system_dependent::open_file(path, mode));
+    if (!f)
+        throw failure + path_text(path);
+    return f;
+}
+
+int64_t remaining_bytes(FILE* f)
+{
+    long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
+        return 0;
+    long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end - here;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* t) const
+    {
+        if (t)
+            TIFFClose(t);
+    }
+};
+
+} // namespace
+
+int64_t max_image_file_pixels() { return pixel_limit.load(); }
+void set_max_image_file_pixels(int64_t pixels) { pixel_limit.store(pixels); }
+
+// ---- by extension --------------------------------------------------------------------------
+
+BasicImage read_image(const fs::path& path)
+{
+    BasicImage image;
+    read_image(image, path);
+    return image;
+}
+
+void read_image(BasicImage& image, fs::path path)
+{
+    path = resolve_beside_executable(path);
+    boost::system::error_code error;
+    if (!fs::exists(path, error))
+        throw std::string("The file " + path_text(path) + " doesnt exist");
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    for (char& c : extension)
+        c = std::tolower(c, std::locale());
+    if (extension == ".tif" || extension == ".tiff")
+        read_tiff(image, path);
+    else if (extension == ".jpg" || extension == ".jpeg")
+        read_jpeg(image, path);
+    else if (extension == ".png")
+        read_png(image, path);
+    else if (extension == ".pgm")
+        read_pgm(image, path);
+    else
+        throw std::string("Image : file " + path_text(path) + " has an unknown extension: " + extension);
+}
+
+void write_image(const Image& image, const fs::path& path) { write_image(BasicImage(image), path); }
+
+void write_image(const BasicImage& image, const fs::path& path)
+{
+    const std::string e = path.extension().string();
+    if (e == ".tif" || e == ".TIF" || e == ".tiff" || e == ".TIFF")
+        write_tiff(image, path);
+    else if (e == ".png" || e == ".PNG")
+        write_png(image, path);
+    else if (e == ".pbm" || e == ".PBM")
+        write_pbm(image, path);
+    else if (e == ".pgm" || e == ".PGM")
+        write_pgm(image, path);
+    else if (e == ".ppm" || e == ".PPM")
+        write_ppm(image, path);
+    else if (e == ".jpg" || e == ".JPG" || e == ".jpeg" || e == ".JPEG")
+        throw "error, jpg is not supported in writing mode, use ppm or png)";
+    else
+        throw "error while writing image, extension is not supported";
+}
+
+// ---- TIFF ----------------------------------------------------------------------------------
+
+TIFF* open_tiff(const fs::path& path, const std::string& mode) { return TIFFOpen(path.c_str(), mode.c_str()); }
+
+BasicImage read_tiff(const fs::path& path)
+{
+    BasicImage image;
+    read_tiff(image, path);
+    return image;
+}
+
+void copy_rgba_to_buffer(BasicImage& image, const uint32_t* raster, int height, int width)
+{
+    if (height <= 0 || width <= 0)
+        return;
+    unsigned char* out = image.image();
+    for (int y = 0; y < height; ++y) {
+        // The raster's first row is the picture's bottom row.
+        const auto* src = reinterpret_cast<const unsigned char*>(raster + int64_t(height - 1 - y) * width);
+        unsigned char* dst = out + int64_t(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            dst[3 * x] = src[4 * x];
+            dst[3 * x + 1] = src[4 * x + 1];
+            dst[3 * x + 2] = src[4 * x + 2];
+        }
+    }
+}
+
+void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, double x_res, double y_res)
+{
+    if (!tiff)
+        return;
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    check_size(width, height);
+    const std::string no_memory =
+        "Image: Could not allocate enough memory for the decompression of tif image " + path_text(path);
+    image.delete_buffer();
+    BasicImage rgb;
+    try {
+        rgb = BasicImage(int(height), int(width), IMAGE_TYPE_RGB, int(x_res) & 0xFFFF, int(y_res) & 0xFFFF);
+    } catch (const char*) {
+        throw no_memory;
+    }
+    auto* raster = static_cast<uint32_t*>(malloc_with_hook(uint64_t(width) * height * 4 + 4));
+    if (!raster)
+        throw no_memory;
+    // Stop on errors: a damaged file is refused instead of returned half decoded.
+    int ok = TIFFReadRGBAImage(tiff, width, height, raster, 1);
+    if (!ok) {
+        free_with_hook(raster);
+        throw "error while reading tiff image";
+    }
+    copy_rgba_to_buffer(rgb, raster, int(height), int(width));
+    free_with_hook(raster);
+    image.swap(rgb);
+}
+
+void read_tiff(BasicImage& image, const fs::path& path)
+{
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandlerExt(nullptr);
+    TIFFSetErrorHandlerExt(nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
+    if (!tiff)
+        throw std::string("Image: Could not open incoming tiff image " + path_text(path));
+    TIFF* t = tiff.get();
+    uint16_t bits = 1, samples = 1, photometric = 0, unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+        throw std::string("Image: tif image " + path_text(path) + " has an undefined photometric interpretation");
+    if (bits != 1 && bits != 8)
+        throw "error reading tiff image: number of bits per sample not supported";
+    // Bilevel only for one 1-bit sample: other min-is-white/black layouts would give rows
+    // that do not match the width. 8-bit files all take the RGBA path.
+    const bool bilevel = bits == 1 && photometric < 2;
+    if (bilevel && samples != 1)
+        throw "error reading tiff image: samples per pixel not supported";
+
+    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    float xr = 0, yr = 0;
+    bool has_x = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr), has_y = TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
+    if (has_x && !has_y)
+        yr = xr;
+    if (has_y && !has_x)
+        xr = yr;
+    double x_res = xr, y_res = yr;
+    if (unit == RESUNIT_CENTIMETER) {
+        x_res *= 2.54;
+        y_res *= 2.54;
+    }
+    // Resolutions are kept modulo 65536; out-of-range floats are dropped to 0 first.
+    auto whole = [](double v) { return v >= 0 && v < 2147483647.0 ? int64_t(v) : int64_t(0); };
+    x_res = double(whole(x_res) & 0xFFFF);
+    y_res = double(whole(y_res) & 0xFFFF);
+
+    const tmsize_t strip_size = TIFFStripSize(t);
+    const uint32_t strips = TIFFNumberOfStrips(t);
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width))
+        throw std::string("Image: tif image " + path_text(path) + " does not define its width");
+    if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height))
+        throw std::string("Image: tif image " + path_text(path) + " does not define its height");
+    check_size(width, height);
+
+    if (!bilevel) {
+        read_tiff_default(image, path, t, x_res, y_res);
+        return;
+    }
+    if (TIFFIsTiled(t))
+        throw "error reading tiff image: tiled black-and-white images not supported";
+    const int64_t bits_per_row = int64_t(samples) * bits * width;
+    const int64_t byte_width = (bits_per_row + 31) / 32 * 4;
+    const int64_t file_row = (bits_per_row + 7) / 8;
+    const int64_t needed = std::max(byte_width * height, int64_t(strip_size) * strips);
+    const std::string no_memory =
+        "Image: Could not allocate enough memory for the decompression of tif image " + path_text(path);
+    if (strip_size < 0 || needed > 2 * byte_width * height + (int64_t(1) << 20))
+        throw ERR_TOO_LARGE;
+    image.delete_buffer();
+    BasicImage holder;
+    try {
+        holder = BasicImage(1, int(checked_buffer_size(1, needed)), IMAGE_TYPE_GREY, 300, 300);
+    } catch (const char*) {
+        throw no_memory;
+    }
+    unsigned char* buf = holder.image();
+    int64_t offset = 0;
+    for (uint32_t s = 0; s < strips; ++s) {
+        tmsize_t n = TIFFReadEncodedStrip(t, s, buf + offset, strip_size);
+        if (n < 0)
+            throw std::string("Image: read error on input strip number " + std::to_string(s) + " on tiff image " +
+                              path_text(path));
+        offset += n;
+    }
+    if (offset < file_row * height)
+        throw ERR_TRUNCATED;
+    if (photometric == PHOTOMETRIC_MINISBLACK)
+        for (int64_t i = 0; i < needed; ++i)
+            buf[i] = uint8_t(~buf[i]);
+    // libtiff itself hands the strips of a least-significant-bit-first file over in the usual
+    // bit order, so the fill order needs no second reversal here.
+    // Spread packed rows to padded rows, last row first so the move works in place.
+    for (int64_t y = int64_t(height) - 1; y >= 0; --y) {
+        std::memmove(buf + y * byte_width, buf + y * file_row, size_t(file_row));
+        std::memset(buf + y * byte_width + file_row, 0, size_t(byte_width - file_row));
+    }
+    BasicImage result(int(height), int(width), IMAGE_TYPE_BINARY, int(x_res), int(y_res));
+    std::memcpy(result.image(), buf, size_t(result.buffer_size()));
+    image.swap(result);
+}
+
+void write_tiff(const BasicImage& image, const fs::path& path)
+{
+    ensure_parent(path);
+    const ImageType type = image.type();
+    if (type != IMAGE_TYPE_BINARY && type != IMAGE_TYPE_GREY && type != IMAGE_TYPE_RGB)
+        throw std::string("Unknown image type on image you want to save on " + path.string());
+    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "w"));
+    if (!tiff)
+        throw std::string("Image: Could not open tiff image in write mode" + path_text(path));
+    TIFF* t = tiff.get();
+    const int w = image.width(), h = image.height();
+    // Grey and RGB images are stored as 8-bit grey and RGB rather than as bit planes.
+    const uint16_t bits = type == IMAGE_TYPE_BINARY ? 1 : 8;
+    const uint16_t samples = type == IMAGE_TYPE_RGB ? 3 : 1;
+    const uint16_t photometric = type == IMAGE_TYPE_BINARY ? PHOTOMETRIC_MINISWHITE
+                                 : type == IMAGE_TYPE_GREY ? PHOTOMETRIC_MINISBLACK
+                                                           : PHOTOMETRIC_RGB;
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, float(image.x_resolution()));
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, float(image.y_resolution()));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    if (samples > 1)
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const int64_t row = type == IMAGE_TYPE_BINARY ? (int64_t(w) + 7) / 8 : int64_t(w) * samples;
+    std::vector<unsigned char> strip(size_t(row * h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(strip.data() + y * row, image.get_nth_line(y), size_t(row));
+    tmsize_t written = TIFFWriteEncodedStrip(t, 0, strip.data(), tmsize_t(strip.size()));
+    if (written != tmsize_t(strip.size()))
+        throw std::string("Image: write error on tiff image (wrong written size) " + path_text(path));
+    tiff.reset();
+}
+
+// ---- JPEG ----------------------------------------------------------------------------------
+
+namespace {
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf recovery;
+};
+
+void my_error_exit(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1);
+}
+
+// A premature end of data is a truncated file: refused instead of padded with grey.
+void refuse_truncation(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        my_error_exit(info);
+}
+} // namespace
+
+BasicImage read_jpeg(const fs::path& path)
+{
+    BasicImage image;
+    read_jpeg(image, path);
+    return image;
+}
+
+struct JpegOutput {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0, components = 0, x_res = 0, y_res = 0;
+};
+
+// Kept free of objects with destructors between setjmp and longjmp.
+static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* file, JpegOutput* out,
+                        int64_t allowed_pixels)
+{
+    if (setjmp(error->recovery))
+        return false;
+    jpeg_create_decompress(info);
+    jpeg_stdio_src(info, file);
+    jpeg_read_header(info, TRUE);
+    if (info->out_color_space != JCS_GRAYSCALE && info->out_color_space != JCS_RGB)
+        info->out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(info);
+    if (int64_t(info->output_width) * info->output_height > allowed_pixels) {
+        info->err->msg_code = JERR_IMAGE_TOO_BIG;
+        my_error_exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    jpeg_start_decompress(info);
+    const int w = int(info->output_width), h = int(info->output_height), c = info->output_components;
+    // Unit 0 gives only an aspect ratio, not a resolution; unit 2 is dots per centimetre.
+    if (info->density_unit == 1 && info->X_density && info->Y_density) {
+        out->x_res = info->X_density;
+        out->y_res = info->Y_density;
+    } else if (info->density_unit == 2 && info->X_density && info->Y_density) {
+        out->x_res = int(info->X_density * 2.54 + 0.5);
+        out->y_res = int(info->Y_density * 2.54 + 0.5);
+    }
+    out->pixels = static_cast<unsigned char*>(malloc_with_hook(uint64_t(w) * h * c + 1));
+    if (!out->pixels)
+        my_error_exit(reinterpret_cast<j_common_ptr>(info));
+    JSAMPARRAY row =
+        (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, JDIMENSION(w * c), 1);
+    for (int y = 0; y < h; ++y) {
+        if (jpeg_read_scanlines(info, row, 1) != 1) {
+            std::printf("ERROR READ !!!\n");
+            my_error_exit(reinterpret_cast<j_common_ptr>(info));
+        }
+        std::memcpy(out->pixels + int64_t(y) * w * c, row[0], size_t(w) * c);
+    }
+    jpeg_finish_decompress(info);
+    out->width = w;
+    out->height = h;
+    out->components = c;
+    return true;
+}
+
+void read_jpeg(BasicImage& image, const fs::path& path)
+{
+    File file = open_or_throw(path, "rb", "Image: Could not open incoming jpeg image ");
+    auto info = std::make_unique<jpeg_decompress_struct>();
+    auto error = std::make_unique<JpegError>();
+    std::memset(info.get(), 0, sizeof(jpeg_decompress_struct));
+    info->err = jpeg_std_error(&error->manager);
+    error->manager.error_exit = my_error_exit;
+    error->manager.emit_message = refuse_truncation;
+    JpegOutput out;
+    out.x_res = image.x_resolution();
+    out.y_res = image.y_resolution();
+    image.delete_buffer();
+    const bool ok = decode_jpeg(info.get(), error.get(), file.get(), &out, max_image_file_pixels());
+    jpeg_destroy_decompress(info.get());
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels(out.pixels, free_with_hook);
+    if (!ok) {
+        std::string message = "Image: Error occured while processing jpeg image " + path_text(path);
+        const int code = error->manager.msg_code;
+        if (error->manager.jpeg_message_table && code >= 0 && code <= error->manager.last_jpeg_message)
+            message += std::string(" : ") + error->manager.jpeg_message_table[code] + " (error code : " +
+                       std::to_string(code) + ").";
+        throw message;
+    }
+    BasicImage decoded(out.height, out.width, out.components == 1 ? IMAGE_TYPE_GREY : IMAGE_TYPE_RGB, out.x_res,
+                       out.y_res);
+    std::memcpy(decoded.image(), out.pixels, size_t(decoded.buffer_size()));
+    image.swap(decoded);
+}
+
+// ---- PNG -----------------------------------------------------------------------------------
+
+BasicImage read_png(const fs::path& path)
+{
+    BasicImage image;
+    read_png(image, path);
+    return image;
+}
+
+void read_png(BasicImage& image, const fs::path& path)
+{
+    image.delete_buffer();
+    std::vector<unsigned char> file;
+    unsigned w = 0, h = 0;
+    lodepng::State state;
+    if (lodepng::load_file(file, path.string()) != 0 ||
+        lodepng_inspect(&w, &h, &state, file.data(), file.size()) != 0)
+        throw path.string() + " : PNG file seems to be corrupted.";
+    check_size(w, h);
+    const LodePNGColorType color = state.info_png.color.colortype;
+    ImageType type;
+    LodePNGColorType decoded_as;
+    int channels;
+    switch (color) {
+    case LCT_GREY:
+        type = IMAGE_TYPE_GREY, decoded_as = LCT_GREY, channels = 1;
+        break;
+    case LCT_RGB:
+        type = IMAGE_TYPE_RGB, decoded_as = LCT_RGB, channels = 3;
+        break;
+    case LCT_PALETTE:
+        // Decoded as RGB and averaged: the library's own conversion refuses coloured palettes.
+        type = IMAGE_TYPE_GREY, decoded_as = LCT_RGB, channels = 3;
+        break;
+    case LCT_GREY_ALPHA:
+        type = IMAGE_TYPE_GREY, decoded_as = LCT_GREY_ALPHA, channels = 2;
+        break;
+    case LCT_RGBA:
+        type = IMAGE_TYPE_RGB, decoded_as = LCT_RGBA, channels = 4;
+        break;
+    default:
+        throw path.string() + " : PNG file seems to be corrupted (wrong color type code)";
+    }
+    state.info_raw.colortype = decoded_as;
+    state.info_raw.bitdepth = 8;
+    // Bounds the inflated data, so a small file cannot expand without end.
+    const size_t bpp_in = size_t(state.info_png.color.bitdepth) * lodepng_get_channels(&state.info_png.color);
+    state.decoder.zlibsettings.max_output_size = size_t(h) * ((size_t(w) * bpp_in + 7) / 8 + 1) * 2 + 1024;
+    std::vector<unsigned char> raw;
+    unsigned error = lodepng::decode(raw, w, h, state, file);
+    if (error)
+        throw lodepng_error_text(error);
+    if (raw.size() < size_t(w) * h * size_t(channels))
+        throw ERR_TRUNCATED;
+    const int xr = state.info_png.phys_defined && state.info_png.phys_unit == 1
+                       ? int((state.info_png.phys_x + 39.370078) / 39.370078)
+                       : image.x_resolution();
+    const int yr = state.info_png.phys_defined && state.info_png.phys_unit == 1
+                       ? int((state.info_png.phys_y + 39.370078) / 39.370078)
+                       : image.y_resolution();
+    BasicImage result;
+    try {
+        result = BasicImage(int(h), int(w), type, xr, yr);
+    } catch (const char*) {
+        throw std::string("Image: Could not allocate enough memory for reading png image " + path_text(path));
+    }
+    unsigned char* out = result.image();
+    const size_t n = size_t(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* p = raw.data() + i * size_t(channels);
+        if (color == LCT_PALETTE)
+            out[i] = uint8_t((p[0] + p[1] + p[2]) / 3);
+        else if (type == IMAGE_TYPE_GREY)
+            out[i] = p[0];
+        else
+            std::memcpy(out + 3 * i, p, 3);
+    }
+    if (state.info_png.color.bitdepth == 1 && type == IMAGE_TYPE_GREY)
+        result.from_grey_to_binary(128);
+    image.swap(result);
+}
+
+void write_png(const BasicImage& image, const fs::path& path)
+{
+    ensure_parent(path);
+    LodePNGColorType color;
+    const BasicImage* source = &image;
+    BasicImage grey;
+    switch (image.type()) {
+    case IMAGE_TYPE_BINARY:
+        grey.create_grey_level_from_binary(image);
+        source = &grey;
+        color = LCT_GREY;
+        break;
+    case IMAGE_TYPE_GREY:
+        color = LCT_GREY;
+        break;
+    case IMAGE_TYPE_RGB:
+        color = LCT_RGB;
+        break;
+    default:
+        throw std::string("Unknown image type on image you want to save on " + path.string());
+    }
+    unsigned error = lodepng::encode(path.string(), source->image(), unsigned(source->width()),
+                                     unsigned(source->height()), color, 8);
+    if (error)
+        throw lodepng_error_text(error);
+}
+
+// ---- netpbm --------------------------------------------------------------------------------
+
+BasicImage read_pgm(const fs::path& path)
+{
+    BasicImage image;
+    read_pgm(image, path);
+    return image;
+}
+
+void read_pgm(BasicImage& image, const fs::path& path)
+{
+    File file = open_or_throw(path, "rb", "error, could not open file ");
+    FILE* f = file.get();
+    const char* const cut_short = "Image Format Error. The PGM header ends before its size and maximum lines";
+    if (std::fgetc(f) != 'P' || std::fgetc(f) != '5')
+        throw "Image Format Error. The file must begin with the magic tag P5";
+    auto skip_line = [&] {
+        int c;
+        while ((c = std::fgetc(f)) != '\n')
+            if (c == EOF)
+                throw cut_short;
+    };
+    skip_line();
+    int c;
+    while ((c = std::fgetc(f)) == '#')
+        skip_line();
+    auto collect = [&](int first, char end) {
+        std::string text;
+        for (int k = first; k != end; k = std::fgetc(f)) {
+            if (k == EOF)
+                throw cut_short;
+            if (text.size() > 32)
+                throw ERR_TOO_LARGE;
+            text += char(k);
+        }
+        return text;
+    };
+    const int width = boost::lexical_cast<int>(collect(c, ' '));
+    const int height = boost::lexical_cast<int>(collect(std::fgetc(f), '\n'));
+    check_size(width, height);
+    if (int64_t(width) * height > remaining_bytes(f))
+        throw ERR_TRUNCATED;
+    image.reset(height, width, IMAGE_TYPE_GREY, 300, 300);
+    if (collect(std::fgetc(f), '\n') != "255")
+        throw "We only manages Grey_levels images with each pixel encoded on one byte.";
+    const size_t n = size_t(width) * size_t(height);
+    if (std::fread(image.image(), 1, n, f) != n)
+        throw ERR_TRUNCATED;
+}
+
+namespace {
+std::ofstream open_sink(const fs::path& path)
+{
+    ensure_parent(path);
+    std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::string("creation of easy_file_sink failed for file: " + path_text(path));
+    return out;
+}
+} // namespace
+
+void write_pbm(const BasicImage& image, const fs::path& path)
+{
+    std::ofstream out = open_sink(path);
+    const int w = image.width(), h = image.height();
+    out << "P1\n#creator Z.E.L.K.\n" << w << ' ' << h << '\n';
+    std::string line;
+    for (int y = 0; y < h; ++y) {
+        line.clear();
+        for (int x = 0; x < w; ++x) {
+            line += image.get_pixel(x, y) ? '1' : '0';
+            if ((x + 1) % 70 == 0)
+                line += '\n';
+        }
+        if (w % 70 != 0)
+            line += '\n';
+        out << line;
+    }
+}
+
+void write_pgm(const BasicImage& image, const fs::path& path)
+{
+    // Other types are converted, so the data never reads past the buffer.
+    BasicImage grey;
+    const BasicImage* source = &image;
+    if (image.type() == IMAGE_TYPE_BINARY) {
+        grey.create_grey_level_from_binary(image);
+        source = &grey;
+    } else if (image.type() == IMAGE_TYPE_RGB) {
+        grey.create_normalized_grey_level_from_rgb(image);
+        source = &grey;
+    } else if (image.type() != IMAGE_TYPE_GREY) {
+        throw std::string("Unknown image type on image you want to save on " + path.string());
+    }
+    std::ofstream out = open_sink(path);
+    out << "P5\n#creator Z.E.L.K. field parser\n" << source->width() << ' ' << source->height() << "\n255\n";
+    out.write(reinterpret_cast<const char*>(source->image()), std::streamsize(source->width()) * source->height());
+}
+
+void write_ppm(const BasicImage& image, const fs::path& path)
+{
+    BasicImage rgb;
+    const BasicImage* source = &image;
+    if (image.type() == IMAGE_TYPE_BINARY) {
+        BasicImage grey;
+        grey.create_grey_level_from_binary(image);
+        rgb.create_rgb_from_grey_level(grey);
+        source = &rgb;
+    } else if (image.type() == IMAGE_TYPE_GREY) {
+        rgb.create_rgb_from_grey_level(image);
+        source = &rgb;
+    } else if (image.type() != IMAGE_TYPE_RGB) {
+        throw std::string("Unknown image type on image you want to save on " + path.string());
+    }
+    std::ofstream out = open_sink(path);
+    out << "P6\n#creator Z.E.L.K. field parser\n" << source->width() << ' ' << source->height() << "\n255\n";
+    out.write(reinterpret_cast<const char*>(source->image()), std::streamsize(source->width()) * source->height() * 3);
+}
+
+// ---- H4 and S4 -----------------------------------------------------------------------------
+
+std::vector<BasicImage> read_h4(fs::path path)
+{
+    if (!fs::exists(path))
+        path = fs::absolute(path, system_dependent::get_exe_dir());
+    File file = open_or_throw(path, "rb", "error, could not open file ");
+    FILE* f = file.get();
+    int c;
+    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
+    }
+    std::string word;
+    while (c != EOF && !std::isspace(c) && word.size() < 3) {
+        word += char(c);
+        c = std::fgetc(f);
+    }
+    if (word != "H4")
+        throw "error, not a H4 file";
+    // The byte after the magic was read by the word scan above (the separator).
+    auto number = [&](char end) {
+        std::string text;
+        int k;
+        while ((k = std::fgetc(f)) != end) {
+            if (k == EOF)
+                throw ERR_TRUNCATED;
+            if (text.size() >= 9)
+                throw ERR_TOO_LARGE;
+            text += char(k);
+        }
+        return boost::lexical_cast<int>(text);
+    };
+    const int count = number(' ');
+    const int width = number(' ');
+    const int height = number('\n');
+    std::vector<BasicImage> images;
+    if (count <= 0)
+        return images;
+    check_size(width, height);
+    const int64_t row = width / 8;
+    // Every image costs at least one row word, so empty images also count against the limit.
+    if ((int64_t(width) + 32) * std::max(height, 1) > max_image_file_pixels() / count)
+        throw ERR_TOO_LARGE;
+    if (height > 0 && int64_t(count) * row * height > remaining_bytes(f))
+        throw ERR_TRUNCATED;
+    images.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        images.emplace_back(height, width, IMAGE_TYPE_BINARY, 300, 300);
+        for (int y = 0; y < height; ++y)
+            if (std::fread(images.back().get_nth_line(y), 1, size_t(row), f) != size_t(row))
+                throw ERR_TRUNCATED;
+    }
+    return images;
+}
+
+std::vector<BasicImage> read_s4(fs::path path)
+{
+    if (!fs::exists(path))
+        path = fs::absolute(path, system_dependent::get_exe_dir());
+    File file = open_or_throw(path, "rb", "error, could not open file ");
+    FILE* f = file.get();
+    auto read16 = [&]() -> int {
+        unsigned char b[2];
+        if (std::fread(b, 1, 2, f) != 2)
+            throw ERR_TRUNCATED;
+        return b[0] << 8 | b[1];
+    };
+    std::vector<BasicImage> images;
+    const int count = read16();
+    if (count & 0x8000)
+        return images;
+    int64_t pixels = 0;
+    for (int i = 0; i < count; ++i) {
+        const int width = int16_t(read16());
+        const int height = int16_t(read16());
+        // Every image costs at least one row word, so empty images also count against the limit.
+        pixels += int64_t(std::max(width, 32)) * std::max(height, 1);
+        if (width < 0 || pixels > max_image_file_pixels())
+            throw ERR_TOO_LARGE;
+        const int64_t row = width / 8;
+        if (height > 0 && row * height > remaining_bytes(f))
+            throw ERR_TRUNCATED;
+        images.emplace_back(std::max(height, 0), width, IMAGE_TYPE_BINARY, 300, 300);
+        for (int y = 0; y < height; ++y)
+            if (std::fread(images.back().get_nth_line(y), 1, size_t(row), f) != size_t(row))
+                throw ERR_TRUNCATED;
+    }
+    return images;
+}
+
+} // namespace common

@@ -1,0 +1,401 @@
+// Files written here are judged by real tools; files made by real tools are read back.
+#include "base/system_dependent.h"
+#include "image/image_file.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+namespace fs = boost::filesystem;
+using namespace common;
+
+namespace {
+
+const std::string CONVERT = "/usr/bin/convert"; // ImageMagick itself
+
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / fs::unique_path("qune-imgfile-%%%%-%%%%");
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return out;
+    std::array<char, 512> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+BasicImage test_page(int h, int w, ImageType type, unsigned seed = 7)
+{
+    BasicImage image(h, w, type, 200, 150);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.set_pixel(x, y, type == IMAGE_TYPE_BINARY ? rng() % 3 == 0 : rng() & 0xFFFFFF);
+    return image;
+}
+
+void expect_same_pixels(const Image& a, const Image& b)
+{
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            ASSERT_EQ(a.get_pixel(x, y), b.get_pixel(x, y)) << x << "," << y;
+}
+
+template <class T>
+std::string thrown(auto&& f)
+{
+    try {
+        f();
+    } catch (const T& text) {
+        return text;
+    } catch (...) {
+        return "<other exception>";
+    }
+    return "<nothing thrown>";
+}
+
+std::string any_failure(auto&& f)
+{
+    try {
+        f();
+    } catch (const char* t) {
+        return t;
+    } catch (const std::string& t) {
+        return t;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ImageFile, BilevelTiffJudgedByTiffinfoAndReadBack)
+{
+    TempFolder t;
+    for (int width : {10, 100}) {
+        BasicImage page = test_page(13, width, IMAGE_TYPE_BINARY);
+        const std::string file = t / ("sub/dir/page" + std::to_string(width) + ".tif");
+        write_image(page, file);
+        const std::string info = run("tiffinfo " + file);
+        EXPECT_TRUE(contains(info, "Bits/Sample: 1")) << info;
+        EXPECT_TRUE(contains(info, "min-is-white")) << info;
+        EXPECT_TRUE(contains(info, "Resolution: 200, 150 pixels/inch")) << info;
+        EXPECT_TRUE(contains(info, "Rows/Strip: 13")) << info;
+        EXPECT_EQ(fs::file_size(file) > size_t(13 * ((width + 7) / 8)), true);
+        BasicImage back = read_image(file);
+        EXPECT_EQ(back.type(), IMAGE_TYPE_BINARY);
+        EXPECT_EQ(back.x_resolution(), 200);
+        EXPECT_EQ(back.y_resolution(), 150);
+        expect_same_pixels(page, back);
+        if (width == 100) { // padding bytes 13..15 of every row are clear
+            for (int y = 0; y < 13; ++y)
+                EXPECT_EQ(back.get_nth_line(y)[13] | back.get_nth_line(y)[14] | back.get_nth_line(y)[15], 0);
+        }
+    }
+}
+
+TEST(ImageFile, TiffsMadeByRealToolsAreReadRight)
+{
+    TempFolder t;
+    BasicImage page = test_page(21, 45, IMAGE_TYPE_BINARY);
+    write_image(page, t / "page.pbm");
+    struct Case {
+        std::string name, command;
+    } cases[] = {
+        {"lsb.tif", "tiffcp -f lsb2msb " + t / "base.tif" + " " + t / "lsb.tif"},
+        {"g4.tif", "tiffcp -c g4 -r 5 " + t / "base.tif" + " " + t / "g4.tif"},
+        {"mib.tif", CONVERT + " " + t / "page.pbm" + " -define quantum:polarity=min-is-black -compress none " +
+                        t / "mib.tif"},
+        {"lzw.TIF", CONVERT + " " + t / "page.pbm" + " -compress lzw " + t / "lzw.TIF"},
+    };
+    write_image(page, t / "base.tif");
+    for (const auto& c : cases) {
+        run(c.command);
+        ASSERT_TRUE(fs::exists(t / c.name)) << c.command;
+        if (c.name == "lsb.tif") {
+            EXPECT_TRUE(contains(run("tiffinfo " + t / c.name), "lsb-to-msb"));
+        }
+        if (c.name == "mib.tif") {
+            EXPECT_TRUE(contains(run("tiffinfo " + t / c.name), "min-is-black"));
+        }
+        SCOPED_TRACE(c.name);
+        BasicImage back = read_image(t / c.name);
+        EXPECT_EQ(back.type(), IMAGE_TYPE_BINARY) << c.name;
+        expect_same_pixels(page, back);
+    }
+}
+
+TEST(ImageFile, GreyAndColourTiffs)
+{
+    TempFolder t;
+    BasicImage rgb = test_page(9, 11, IMAGE_TYPE_RGB);
+    write_image(rgb, t / "rgb.tiff");
+    EXPECT_TRUE(contains(run("tiffinfo " + t / "rgb.tiff"), "Samples/Pixel: 3"));
+    expect_same_pixels(rgb, read_image(t / "rgb.tiff"));
+
+    BasicImage grey(4, 5, IMAGE_TYPE_GREY, 300, 300);
+    for (int x = 0; x < 5; ++x)
+        grey.set_pixel(x, 1, unsigned(x * 50));
+    write_image(grey, t / "grey.tif");
+    EXPECT_TRUE(contains(run("tiffinfo " + t / "grey.tif"), "Bits/Sample: 8"));
+    BasicImage back = read_image(t / "grey.tif");
+    EXPECT_EQ(back.type(), IMAGE_TYPE_RGB); // grey files come back as RGB with equal bytes
+    EXPECT_EQ(back.get_pixel(3, 1), 150u << 16 | 150u << 8 | 150u);
+
+    // Resolution only in x, in centimetres; no resolution at all.
+    run(CONVERT + " -size 4x4 xc:gray " + t / "nores.tif");
+    run("tiffset -s 296 3 " + t / "grey.tif");
+    run("tiffset -s 282 200 " + t / "grey.tif");
+    run("tiffset -d 0 -s 283 200 " + t / "grey.tif");
+    BasicImage cm = read_image(t / "grey.tif");
+    EXPECT_EQ(cm.x_resolution(), 508);
+}
+
+TEST(ImageFile, PngWrittenJudgedByPngcheckAndIdentify)
+{
+    TempFolder t;
+    struct Case {
+        ImageType type;
+        std::string expected;
+    } cases[] = {{IMAGE_TYPE_BINARY, "grayscale"}, {IMAGE_TYPE_GREY, "8-bit grayscale"},
+                 {IMAGE_TYPE_RGB, "24-bit RGB"}};
+    for (const auto& c : cases) {
+        BasicImage image = test_page(17, 23, c.type);
+        const std::string file = t / ("x" + std::to_string(c.type) + ".png");
+        write_image(image, file);
+        const std::string check = run("pngcheck " + file);
+        EXPECT_TRUE(contains(check, "OK:")) << check;
+        EXPECT_TRUE(contains(check, c.expected)) << check;
+        EXPECT_TRUE(contains(run("identify " + file), "23x17"));
+        // LodePNG stores a black-and-white page in one bit, which reads back black-and-white.
+        BasicImage back = read_image(file);
+        EXPECT_EQ(back.type(), c.type);
+        expect_same_pixels(image, back);
+        EXPECT_EQ(back.x_resolution(), 300); // no pHYs chunk: resolution left alone
+    }
+}
+
+TEST(ImageFile, PngsMadeByImageMagickAreReadRight)
+{
+    TempFolder t;
+    const std::string base = t / "base.png";
+    run(CONVERT + " -size 30x20 gradient:white-black " + base);
+    BasicImage ref = read_image(base);
+    ASSERT_EQ(ref.type(), IMAGE_TYPE_GREY);
+    struct Case {
+        std::string name, options;
+        ImageType type;
+        int tolerance;
+    } cases[] = {{"deep.png", "-depth 16", IMAGE_TYPE_GREY, 1},
+                 {"alpha.png", "-alpha set -channel A -evaluate set 50% +channel -define png:color-type=4",
+                  IMAGE_TYPE_GREY, 1},
+                 {"rgba.png", "-type TrueColorAlpha PNG32:", IMAGE_TYPE_RGB, 1},
+                 {"pal.png", "-colors 8 PNG8:", IMAGE_TYPE_GREY, 255}};
+    for (const auto& c : cases) {
+        std::string target = t / c.name;
+        std::string opts = c.options;
+        if (opts.back() == ':') { // format prefix goes in front of the file name
+            auto cut = opts.rfind(' ');
+            target = opts.substr(cut + 1) + target;
+            opts = opts.substr(0, cut);
+        }
+        run(CONVERT + " " + base + " " + opts + " " + target);
+        ASSERT_TRUE(fs::exists(t / c.name)) << c.name;
+        BasicImage back = read_image(t / c.name);
+        EXPECT_EQ(back.type(), c.type) << c.name;
+        ASSERT_EQ(back.width(), 30);
+        if (c.tolerance < 255)
+            for (int y = 0; y < 20; ++y) {
+                unsigned v = back.get_pixel(5, y) & 0xFF;
+                EXPECT_LE(std::abs(int(v) - int(ref.get_pixel(5, y))), c.tolerance) << c.name << " row " << y;
+            }
+    }
+    // A palette page of black and white reads as grey values 0 and 255 where the page has them.
+    run(CONVERT + " -size 10x4 xc:white -fill red -draw \"point 3,2\" PNG8:" + t / "red.png");
+    BasicImage red = read_image(t / "red.png");
+    EXPECT_EQ(red.type(), IMAGE_TYPE_GREY);
+    EXPECT_EQ(red.get_pixel(0, 0), 255u);
+    EXPECT_EQ(red.get_pixel(3, 2), 85u);
+
+    // One bit grey comes back black-and-white; pHYs in metres gives the resolution.
+    run(CONVERT + " -size 12x3 xc:white -fill black -draw \"point 1,1\" -depth 1 -type bilevel -units "
+                  "PixelsPerCentimeter -density 118.12 " +
+        t / "bits.png");
+    EXPECT_TRUE(contains(run("pngcheck -v " + t / "bits.png"), "1-bit grayscale"));
+    BasicImage bits = read_image(t / "bits.png");
+    EXPECT_EQ(bits.type(), IMAGE_TYPE_BINARY);
+    EXPECT_EQ(bits.get_pixel(1, 1), 1u);
+    EXPECT_EQ(bits.nb_black_pixels(), 1);
+    EXPECT_EQ(bits.x_resolution(), 301);
+}
+
+TEST(ImageFile, NetpbmWritersJudgedByPamfile)
+{
+    TempFolder t;
+    BasicImage binary = test_page(3, 140, IMAGE_TYPE_BINARY);
+    write_image(binary, t / "page.pbm");
+    EXPECT_TRUE(contains(run("pamfile " + t / "page.pbm"), "PBM plain, 140 by 3"));
+    std::ifstream pbm(t / "page.pbm");
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(pbm, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u + 3 * 2);
+    for (size_t i = 3; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].size(), 70u);
+
+    BasicImage grey = test_page(5, 7, IMAGE_TYPE_GREY);
+    write_image(grey, t / "grey.PGM");
+    EXPECT_TRUE(contains(run("pamfile " + t / "grey.PGM"), "PGM raw, 7 by 5  maxval 255"));
+    expect_same_pixels(grey, read_pgm(t / "grey.PGM"));
+    BasicImage rgb = test_page(5, 7, IMAGE_TYPE_RGB);
+    write_image(rgb, t / "rgb.ppm");
+    EXPECT_TRUE(contains(run("pamfile " + t / "rgb.ppm"), "PPM raw, 7 by 5  maxval 255"));
+    // Converted rather than read past the buffer.
+    write_image(binary, t / "binary.ppm");
+    EXPECT_TRUE(contains(run("pamfile " + t / "binary.ppm"), "PPM raw, 140 by 3"));
+
+    // A PGM from ImageMagick, with a comment line.
+    run(CONVERT + " -size 6x4 gradient: -depth 8 -set comment hello " + t / "im.pgm");
+    BasicImage im = read_image(t / "im.pgm");
+    EXPECT_EQ(im.width(), 6);
+    EXPECT_EQ(im.get_pixel(0, 0), 255u);
+    EXPECT_EQ(im.get_pixel(0, 3), 0u);
+}
+
+TEST(ImageFile, JpegDensityAndColour)
+{
+    TempFolder t;
+    struct Case {
+        std::string options;
+        int resolution;
+        ImageType type;
+    } cases[] = {{"-units PixelsPerInch -density 150", 150, IMAGE_TYPE_RGB},
+                 {"-units PixelsPerCentimeter -density 40", 102, IMAGE_TYPE_RGB},
+                 {"-units Undefined -density 1", 300, IMAGE_TYPE_RGB}, // aspect ratio only: not 1 dpi
+                 {"-colorspace Gray -units PixelsPerInch -density 72", 72, IMAGE_TYPE_GREY}};
+    for (const auto& c : cases) {
+        run(CONVERT + " -size 16x8 xc:orange " + c.options + " " + t / "x.jpg");
+        BasicImage image = read_image(t / "x.jpg");
+        EXPECT_EQ(image.type(), c.type) << c.options;
+        EXPECT_EQ(image.x_resolution(), c.resolution) << c.options;
+        EXPECT_EQ(image.width(), 16);
+    }
+    run(CONVERT + " -size 16x8 xc:orange -colorspace CMYK " + t / "cmyk.jpg");
+    EXPECT_FALSE(any_failure([&] { read_image(t / "cmyk.jpg"); }).empty()); // no CMYK conversion in libjpeg
+    EXPECT_EQ(thrown<const char*>([&] { write_image(BasicImage(2, 2, IMAGE_TYPE_RGB, 300, 300), t / "x.jpg"); }),
+              std::string("error, jpg is not supported in writing mode, use ppm or png)"));
+}
+
+TEST(ImageFile, ExtensionsAndMissingFiles)
+{
+    TempFolder t;
+    BasicImage page = test_page(4, 9, IMAGE_TYPE_BINARY);
+    write_image(page, t / "upper.TIFF");
+    fs::rename(t / "upper.TIFF", t / "mixed.TiF");
+    EXPECT_EQ(read_image(t / "mixed.TiF").width(), 9);
+    EXPECT_EQ(thrown<const char*>([&] { write_image(page, t / "mixed.Tiff"); }),
+              std::string("error while writing image, extension is not supported"));
+    std::ofstream(t / "noext") << "x";
+    EXPECT_EQ(thrown<std::string>([&] { read_image(t / "noext"); }),
+              "Image : file " + t / "noext" + " has an unknown extension: ");
+    EXPECT_EQ(thrown<std::string>([&] { read_image(t / "gone.png"); }), "The file " + t / "gone.png" + " doesnt exist");
+    const std::string missing = "qune-surely-missing.png";
+    EXPECT_EQ(thrown<std::string>([&] { read_image(missing); }),
+              "The file " + (system_dependent::get_exe_dir() / missing).string() + " doesnt exist");
+}
+
+// Every damaged file is refused with an error: never a crash, never a half-read image.
+TEST(ImageFile, DamagedFilesAreRefused)
+{
+    TempFolder t;
+    write_image(test_page(40, 50, IMAGE_TYPE_RGB), t / "good.png");
+    write_image(test_page(40, 50, IMAGE_TYPE_RGB), t / "good.tif");
+    write_image(test_page(40, 50, IMAGE_TYPE_BINARY), t / "good1.tif");
+    write_image(test_page(40, 50, IMAGE_TYPE_GREY), t / "good.pgm");
+    run(CONVERT + " -size 64x64 plasma:fractal -seed 3 " + t / "good.jpg");
+    for (std::string name : {"good.png", "good.tif", "good1.tif", "good.pgm", "good.jpg"}) {
+        const std::string ext = name.substr(name.find('.'));
+        std::ifstream in(t / name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        // A TIFF keeps its directory at the end, after the pixels: cutting only its tail is harmless.
+        std::vector<size_t> cuts = {0, 8, bytes.size() / 2};
+        if (ext != ".tif")
+            cuts.push_back(bytes.size() - 3);
+        for (size_t keep : cuts) {
+            std::ofstream(t / ("cut" + ext), std::ios::binary).write(bytes.data(), std::streamsize(keep));
+            EXPECT_FALSE(any_failure([&] { read_image(t / ("cut" + ext)); }).empty()) << name << " cut at " << keep;
+        }
+    }
+    struct Case {
+        std::string name, bytes;
+    } absurd[] = {{"huge.pgm", "P5\n2000000000 2000000000\n255\n"},
+                  {"neg.pgm", "P5\n-4 4\n255\nxxxxxxxxxxxxxxxx"},
+                  {"short.pgm", "P5\n4 4"},
+                  {"max.pgm", "P5\n1 1\n65535\nx"},
+                  {"size.pgm", "P5\nab 4\n255\n"}};
+    for (const auto& c : absurd) {
+        std::ofstream(t / c.name, std::ios::binary) << c.bytes;
+        EXPECT_FALSE(any_failure([&] { read_image(t / c.name); }).empty()) << c.name;
+    }
+    EXPECT_EQ(thrown<const char*>([&] { read_pgm(t / "max.pgm"); }),
+              std::string("We only manages Grey_levels images with each pixel encoded on one byte."));
+}
+
+TEST(ImageFile, SampleFilesH4AndS4)
+{
+    TempFolder t;
+    // Two 12 x 2 images: rows of one byte, columns 8..11 stay white.
+    std::ofstream(t / "a.h4", std::ios::binary) << "  H4 2 12 2\n" << std::string("\xF0\x0F\x81\x00", 4);
+    auto images = read_h4(t / "a.h4");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].get_nth_line(0)[0], 0xF0);
+    EXPECT_EQ(images[1].get_nth_line(0)[0], 0x81);
+    EXPECT_EQ(images[0].nb_black_pixels(), 8);
+    EXPECT_EQ(images[1].x_resolution(), 300);
+
+    std::string s4 = std::string("\x00\x02", 2) + std::string("\x00\x10\x00\x01", 4) + "\xAA\x55" +
+                     std::string("\x00\x08\xFF\xFF", 4);
+    std::ofstream(t / "a.s4", std::ios::binary) << s4;
+    auto s = read_s4(t / "a.s4");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].width(), 16);
+    EXPECT_EQ(s[0].get_nth_line(0)[1], 0x55);
+    EXPECT_EQ(s[1].height(), 0);
+    std::ofstream(t / "b.s4", std::ios::binary) << std::string("\x80\x00", 2);
+    EXPECT_TRUE(read_s4(t / "b.s4").empty());
+
+    struct Case {
+        std::string name, bytes;
+    } bad[] = {{"x.h4", "H5 1 8 1\n\x01"},
+               {"cut.h4", "H4 3 16 4\n\x01\x02"},
+               {"many.h4", "H4 999999999 0 0\n"},
+               {"wide.h4", "H4 1 1234567890 1\n"},
+               {"cut.s4", std::string("\x00\x01\x00\x20\x00\x04\x01", 7)},
+               {"many.s4", std::string("\x7F\xFF", 2) + std::string(4 * 20, '\0')}};
+    for (const auto& c : bad) {
+        std::ofstream(t / c.name, std::ios::binary) << c.bytes;
+        const bool h4 = c.name.ends_with(".h4");
+        EXPECT_FALSE(any_failure([&] { h4 ? read_h4(t / c.name) : read_s4(t / c.name); }).empty()) << c.name;
+    }
+    EXPECT_EQ(thrown<const char*>([&] { read_h4(t / "x.h4"); }), std::string("error, not a H4 file"));
+}
+
+} // namespace
