@@ -2,6 +2,10 @@
 // texts (const char*), the way every caller of the image library catches them.
 #pragma once
 
+#include "image/basic_box.h"
+
+#include <boost/shared_ptr.hpp>
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -30,6 +34,35 @@ extern const std::array<int32_t, 256> index_first_black_bit;
 extern const std::array<int32_t, 256> index_last_black_bit;
 extern const std::array<int32_t, 256> index_first_white_bit;
 
+enum Direction : int32_t {
+    DIRECTION_LEFT = 0,  // result (x, y) from (x + n, y)
+    DIRECTION_RIGHT = 1, // from (x - n, y)
+    DIRECTION_UP = 2,    // from (x, y + n)
+    DIRECTION_DOWN = 3,  // from (x, y - n)
+    DIRECTION_NONE = 4,
+};
+
+struct RGBTriplet {
+    uint8_t red = 0, green = 0, blue = 0;
+    RGBTriplet operator+(const RGBTriplet& other) const;
+    unsigned int to_int() const { return unsigned(red) << 16 | unsigned(green) << 8 | blue; }
+};
+
+// Sums of column numbers (and of their squares) of the black bits of byte value v at byte
+// index k of a row (k < 100), shared between calls of fast_image_stats.
+struct ImageStatsMappingTables {
+    ImageStatsMappingTables();
+    std::vector<int32_t> position_sums; // [k * 256 + v]
+    std::vector<int32_t> square_sums;
+};
+
+// Grey level of a stroke of length min + m for lengths min..max (darker when longer).
+std::vector<uint8_t> segment_levels(int min, int max);
+
+class Image;
+bool current_pixel_has_at_least_one_intern_pixel_in_neighborhood(const std::vector<std::vector<int>>& labels, int row,
+                                                                 int column);
+
 // Byte width of a row of w pixels of the given type, in 64 bits (never overflows).
 int64_t row_bytes(ImageType type, int64_t width);
 
@@ -52,6 +85,79 @@ public:
 
     int nb_black_pixels() const;
     int slow_nb_black_pixels() const;
+
+    // Placing another image at an offset (truncated toward zero); only the overlap changes.
+    void add(const Image& other, const BasicCoordinate<double>& offset);
+    void slow_add(const Image& other, const BasicCoordinate<double>& offset);
+    void slow_add(const Image& other, const BasicCoordinate<double>& offset, unsigned int color);
+    void mask(const Image& other, const BasicCoordinate<double>& offset);
+    void slow_mask(const Image& other, const BasicCoordinate<double>& offset);
+    void slow_sub(const Image& other, const BasicCoordinate<double>& offset);
+    void slow_xor(const Image& other, const BasicCoordinate<double>& offset);
+    void insert(const Image& other, const BasicCoordinate<double>& offset);
+    void slow_insert(const Image& other, const BasicCoordinate<double>& offset);
+
+    bool minimal_box_surround_black_pixels(BasicBox<double>& box) const;
+    bool minimal_box_surround_black_pixels_only_x_axis(BasicBox<double>& box) const;
+    bool minimal_box_surround_black_pixels_only_y_axis(BasicBox<double>& box) const;
+    bool slow_minimal_box_surround_black_pixels(BasicBox<double>& box) const;
+    bool slow_minimal_box_surround_black_pixels_only_x_axis(BasicBox<double>& box) const;
+    bool slow_minimal_box_surround_black_pixels_only_y_axis(BasicBox<double>& box) const;
+
+    void slow_shift(Direction direction, int n);
+    bool operator==(const Image& other) const;
+    bool almost_equals(const Image& other, int tolerance) const;
+    bool not_more_than_x_percent_of_pixels_different(const Image& other, double x) const;
+    void invert();
+    void slow_replace_color(int old_color, int new_color);
+    void create_n_parts_along_x_axis(std::vector<boost::shared_ptr<Image>>& parts, int n) const;
+    void create_n_parts_along_y_axis(std::vector<boost::shared_ptr<Image>>& parts, int n) const;
+    void extend_horizontal_segment_to_border(int length);
+    void extend_vertical_segment_to_border(int length);
+
+    // One-pixel 3 x 3 morphology and black-proportion normalization.
+    void dilate_in_place();
+    void dilate();
+    void erode();
+    bool normalize_image_with_given_proportion_of_black_pixels(double target, double tolerance, int blur_size);
+    void blur_and_threshold_to_approach_given_proportion_of_black_pixels(int blur_size, double target);
+    uint8_t find_best_threshold_to_reach_given_proportion_of_black_pixel(int ignored, double target) const;
+
+    // Distances and measures between images of one size.
+    int nb_black_pixels_no_match(const Image& other) const;
+    int nb_black_pixels_no_match_slow(const Image& other) const;
+    int get_nb_pixels_different(const Image& other) const;
+    int hausdorff_distance(const Image& other, int limit) const;
+    int hausdorff_distance_with_modified_image_to_dilate(const Image& first, const Image& second, const Image& third,
+                                                         int limit) const;
+    bool hausdorff_distance_lower_or_equals_to(const Image& other, int distance) const;
+    int fast_distance_based_on_hausdorff(const Image& other, const Image* this_to_dilate,
+                                         const Image* other_to_dilate) const;
+    double precise_distance_with_coefs(const Image& other) const;
+    int find_smallest_distance_to_black_pixel(int x, int y, int limit) const;
+    void find_additional_black_pixels(const Image& first, const Image& second);
+    void horizontal_projection(std::vector<int>& counts) const;
+    void vertical_projection(std::vector<int>& counts) const;
+    void fill_accumulator_hough_transform(std::vector<int>& accumulator, int& angles, int& distances) const;
+    void fill_accumulator_hough_transform_with_given_accumulator_sizes(std::vector<int>& accumulator, int angles,
+                                                                       int distances) const;
+    void create_image_only_horizontal_segment(Image& result, int min, int max) const;
+    void create_image_only_vertical_segment(Image& result, int min, int max) const;
+    void fast_image_stats(double& mean_x, double& mean_y, double& dev_x, double& dev_y,
+                          const boost::shared_ptr<ImageStatsMappingTables>* tables) const;
+    Image& operator*=(double factor);
+
+private:
+    struct Overlap {
+        int x0, y0, sx0, sy0, columns, rows;
+    };
+    Overlap overlap_with(const Image& other, const BasicCoordinate<double>& offset) const;
+    template <class Op>
+    void bytewise(const Image& other, const BasicCoordinate<double>& offset, Op op);
+    template <class Op>
+    void pixelwise(const Image& other, const BasicCoordinate<double>& offset, Op op);
+    bool box_rows(int& top, int& bottom) const;
+    bool box_columns(int top, int bottom, int& left, int& right) const;
 };
 
 class BasicImage : public Image {

@@ -1,0 +1,281 @@
+// The image library against OpenCV and Leptonica on one A4 page at 300 dpi (2480 x 3508).
+// Each operation is timed for all peers in the same run, every peer on one thread and making
+// its result anew each time; the program ends with the ratios (below 1: we are faster).
+#include "image/connected_components.h"
+#include "image/directional_morphology.h"
+#include "image/integral_image.h"
+#include "image/rotation.h"
+#include "image/scaling.h"
+
+#include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace common;
+
+namespace {
+
+constexpr int W = 2480, H = 3508;
+
+// A page: lines of glyph-sized blobs, a frame and a few rules.
+const BasicImage& page()
+{
+    static const BasicImage image = [] {
+        BasicImage p(H, W, IMAGE_TYPE_BINARY, 300, 300);
+        std::mt19937 rng(42);
+        for (int line = 150; line + 40 < H - 150; line += 50)
+            for (int x = 150; x + 25 < W - 150; x += 22 + int(rng() % 8)) {
+                const int gh = 20 + int(rng() % 14), gw = 10 + int(rng() % 10);
+                for (int y = 0; y < gh; ++y)
+                    for (int k = 0; k < gw; ++k)
+                        if ((k < 3 || y < 3 || y > gh - 4 || rng() % 7 == 0))
+                            p.set_pixel(x + k, line + y, 1);
+            }
+        for (int x = 100; x < W - 100; ++x)
+            for (int t = 0; t < 4; ++t) {
+                p.set_pixel(x, 100 + t, 1);
+                p.set_pixel(x, H - 104 + t, 1);
+            }
+        return p;
+    }();
+    return image;
+}
+
+const BasicImage& grey_page()
+{
+    static const BasicImage grey = [] {
+        BasicImage g;
+        g.create_grey_level_from_binary(page());
+        return g;
+    }();
+    return grey;
+}
+
+cv::Mat mat_of(const BasicImage& grey) { return cv::Mat(grey.height(), grey.width(), CV_8U, grey.image()); }
+const cv::Mat& cv_ink()
+{
+    static const cv::Mat m = 255 - mat_of(grey_page());
+    return m;
+}
+
+PIX* pix_of_page()
+{
+    static PIX* pix = [] {
+        PIX* p = pixCreate(W, H, 1);
+        l_uint32* data = pixGetData(p);
+        const int wpl = pixGetWpl(p);
+        for (int y = 0; y < H; ++y) {
+            const unsigned char* row = page().get_nth_line(y);
+            l_uint32* line = data + y * wpl;
+            for (int i = 0; i < wpl; ++i)
+                line[i] = l_uint32(row[4 * i]) << 24 | l_uint32(row[4 * i + 1]) << 16 | l_uint32(row[4 * i + 2]) << 8 |
+                          row[4 * i + 3];
+        }
+        return p;
+    }();
+    return pix;
+}
+
+PIX* grey_pix()
+{
+    static PIX* pix = pixConvert1To8(nullptr, pix_of_page(), 255, 0);
+    return pix;
+}
+
+// ---- connected components
+void CC_Ours(benchmark::State& s)
+{
+    for (auto _ : s) {
+        ConnectedComponentsOfImage cc(page(), true);
+        benchmark::DoNotOptimize(cc.components().size());
+    }
+}
+void CC_OpenCV(benchmark::State& s)
+{
+    for (auto _ : s) {
+        cv::Mat labels, stats, centroids;
+        benchmark::DoNotOptimize(cv::connectedComponentsWithStats(cv_ink(), labels, stats, centroids, 8, CV_32S));
+    }
+}
+void CC_Leptonica(benchmark::State& s)
+{
+    for (auto _ : s) {
+        BOXA* boxa = pixConnComp(pix_of_page(), nullptr, 8);
+        boxaDestroy(&boxa);
+    }
+}
+
+// ---- rotation by 3.5 degrees
+void Rotate_Ours(benchmark::State& s)
+{
+    for (auto _ : s)
+        benchmark::DoNotOptimize(ImageRotation::rotate_binary(page(), 3.5));
+}
+void Rotate_OpenCV(benchmark::State& s)
+{
+    int h, w;
+    get_new_rotated_image_dimension(3.5, H, W, h, w);
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(W / 2.f, H / 2.f), -3.5, 1.0);
+    m.at<double>(0, 2) += (w - W) / 2.0;
+    m.at<double>(1, 2) += (h - H) / 2.0;
+    for (auto _ : s) {
+        cv::Mat out;
+        cv::warpAffine(cv_ink(), out, m, cv::Size(w, h), cv::INTER_LINEAR);
+    }
+}
+void Rotate_Leptonica(benchmark::State& s)
+{
+    for (auto _ : s) {
+        PIX* r = pixRotate(pix_of_page(), float(3.5 * 3.14159265 / 180), L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0);
+        pixDestroy(&r);
+    }
+}
+
+// ---- scaling to 60 %
+void Bicubic_Ours(benchmark::State& s)
+{
+    for (auto _ : s)
+        benchmark::DoNotOptimize(ImageNormalization::resize_bicubic(grey_page(), W * 6 / 10, H * 6 / 10));
+}
+void Bicubic_OpenCV(benchmark::State& s)
+{
+    for (auto _ : s) {
+        cv::Mat out;
+        cv::resize(mat_of(grey_page()), out, cv::Size(W * 6 / 10, H * 6 / 10), 0, 0, cv::INTER_CUBIC);
+    }
+}
+void Bicubic_Leptonica(benchmark::State& s)
+{
+    for (auto _ : s) {
+        PIX* r = pixScaleGeneral(grey_pix(), 0.6f, 0.6f, 0, 0); // Leptonica's own smooth scaler
+        pixDestroy(&r);
+    }
+}
+void Lanczos_Ours(benchmark::State& s)
+{
+    for (auto _ : s)
+        benchmark::DoNotOptimize(scale_image_lanczos_algorithm(grey_page(), W * 6 / 10, H * 6 / 10));
+}
+void Lanczos_OpenCV(benchmark::State& s)
+{
+    for (auto _ : s) {
+        cv::Mat out;
+        cv::resize(mat_of(grey_page()), out, cv::Size(W * 6 / 10, H * 6 / 10), 0, 0, cv::INTER_LANCZOS4);
+    }
+}
+
+// ---- morphology: horizontal dilation by 5 pixels each side (a 1 x 11 line)
+void Dilate_Ours(benchmark::State& s)
+{
+    for (auto _ : s) {
+        s.PauseTiming();
+        BasicImage copy(page());
+        s.ResumeTiming();
+        dilate_n_pixels_hor(copy, 5);
+        dilate_n_pixels_vert(copy, 5);
+    }
+}
+void Dilate_OpenCV(benchmark::State& s)
+{
+    const cv::Mat h = cv::getStructuringElement(cv::MORPH_RECT, {11, 1}), v = cv::getStructuringElement(cv::MORPH_RECT, {1, 11});
+    for (auto _ : s) {
+        cv::Mat out;
+        cv::dilate(cv_ink(), out, h);
+        cv::dilate(out, out, v);
+    }
+}
+void Dilate_Leptonica(benchmark::State& s)
+{
+    for (auto _ : s) {
+        PIX* r = pixDilateBrick(nullptr, pix_of_page(), 11, 11);
+        pixDestroy(&r);
+    }
+}
+
+// ---- integral image of black pixels
+void Integral_Ours(benchmark::State& s)
+{
+    for (auto _ : s) {
+        IntegralImage ii(grey_page(), IntegralImage::SUM_OF_BLACK_PIXELS, IntegralImage::FAST, 1);
+        benchmark::DoNotOptimize(ii.width());
+    }
+}
+void Integral_OpenCV(benchmark::State& s)
+{
+    for (auto _ : s) {
+        cv::Mat sums;
+        cv::integral(cv_ink(), sums, CV_32S);
+    }
+}
+void Integral_Leptonica(benchmark::State& s)
+{
+    for (auto _ : s) {
+        PIX* acc = pixBlockconvAccum(grey_pix());
+        pixDestroy(&acc);
+    }
+}
+
+BENCHMARK(CC_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(CC_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(CC_Leptonica)->Unit(benchmark::kMillisecond);
+BENCHMARK(Rotate_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Rotate_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Rotate_Leptonica)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bicubic_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bicubic_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bicubic_Leptonica)->Unit(benchmark::kMillisecond);
+BENCHMARK(Lanczos_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Lanczos_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Dilate_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Dilate_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Dilate_Leptonica)->Unit(benchmark::kMillisecond);
+BENCHMARK(Integral_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Integral_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Integral_Leptonica)->Unit(benchmark::kMillisecond);
+
+// Collects the times of the run to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nratio of our CPU time to the peer's, one thread each (below 1: faster)\n");
+        for (const char* op : {"CC", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral"}) {
+            const auto ours = times.find(std::string(op) + "_Ours");
+            if (ours == times.end())
+                continue;
+            for (const char* peer : {"OpenCV", "Leptonica"}) {
+                const auto theirs = times.find(std::string(op) + "_" + peer);
+                if (theirs != times.end() && theirs->second > 0)
+                    std::printf("  %-9s vs %-9s %6.2f\n", op, peer, ours->second / theirs->second);
+            }
+        }
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setMsgSeverity(L_SEVERITY_NONE);
+    cv::setNumThreads(1); // one thread each: the kit's operations are single-threaded
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
