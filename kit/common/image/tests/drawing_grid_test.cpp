@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -170,6 +171,65 @@ TEST(GridImage, BoxResamplingAndThresholds)
     std::memset(other.image(), 200, 4096);
     big.swap(other);
     EXPECT_EQ(big.image()[0], 200);
+}
+
+} // namespace
+
+#include "image/scaling.h"
+
+namespace {
+
+BasicImage letter()
+{
+    // A filled 8 x 20 bar at columns 10..17, rows 5..24, in a 40 x 40 page.
+    BasicImage image(40, 40, IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 5; y < 25; ++y)
+        for (int x = 10; x < 18; ++x)
+            image.set_pixel(x, y, 1);
+    return image;
+}
+
+TEST(Normalization, EmptyImageCropsTheFirstPixel)
+{
+    BasicImage empty(10, 10, IMAGE_TYPE_BINARY, 300, 300);
+    Image32_32 grid;
+    auto spreads = ImageNormalization::normalize_bilinear(empty, grid, nullptr);
+    EXPECT_EQ(spreads, std::make_pair(0.0, 0.0));
+    EXPECT_EQ(grid.get_pixel(7, 7), 255u);
+}
+
+TEST(Normalization, WindowsAroundTheCentre)
+{
+    auto tables = boost::shared_ptr<ImageStatsMappingTables>(new ImageStatsMappingTables());
+    BasicImage bar = letter();
+    Image64_64 grid;
+    auto spreads = ImageNormalization::normalize_bilinear(bar, grid, &tables);
+    EXPECT_GT(spreads.second, spreads.first);
+    // The bar fills the middle of the window: black centre, white corners.
+    EXPECT_EQ(grid.get_pixel(32, 32), 0u);
+    EXPECT_EQ(grid.get_pixel(0, 0), 255u);
+
+    Image64_64 precise;
+    NormalizationWarnings warnings;
+    auto balanced = ImageNormalization::precise_normalize_bilinear(bar, precise, &tables, &warnings);
+    EXPECT_NEAR(balanced.first, std::sqrt(spreads.first * spreads.second), 1e-9);
+    EXPECT_DOUBLE_EQ(balanced.second, spreads.second);
+    EXPECT_EQ(warnings.cut_at_right, 1);
+    EXPECT_EQ(warnings.cut_at_bottom, 1);
+    EXPECT_EQ(warnings.line_too_narrow, 0);
+
+    BasicImage target;
+    ImageNormalization::precise_normalize_bicubic(bar, target, 20, 30, nullptr);
+    EXPECT_EQ(target.width(), 20);
+    EXPECT_EQ(target.height(), 30);
+    EXPECT_EQ(target.type(), IMAGE_TYPE_GREY);
+    EXPECT_LT(target.get_pixel(10, 15), 64u);
+
+    BasicImage lanczos;
+    ImageNormalization::normalize_proportion_black_pixels_and_resize_lanczos(bar, lanczos, 0.3, 16, 16, nullptr);
+    EXPECT_EQ(lanczos.width(), 16);
+    EXPECT_LT(lanczos.get_pixel(8, 8), 64u);
+    EXPECT_GT(lanczos.get_pixel(0, 0), 192u);
 }
 
 } // namespace
