@@ -58,6 +58,7 @@ public:
     boost::shared_ptr<CircularBuffer2D<int>> getIntegralTable() const { return ring_; }
     int width() const { return width_; }
     int height() const { return int(ring_->row_count()); }
+    int initial_rows() const { return initial_rows_; }
 
 private:
     void insert(const unsigned char* row, bool full);
