@@ -1,5 +1,6 @@
 #include "image/region_masks.h"
 
+#include "image/circular_integral.h"
 #include "image/directional_morphology.h"
 #include "image/scaling.h"
 
@@ -316,6 +317,120 @@ boost::shared_ptr<BasicImage> create_dithered_region_mask(const BasicImage& page
     boost::shared_ptr<BasicImage> mask(new BasicImage(work.height(), work.width(), IMAGE_TYPE_GREY, 300, 300));
     mask->set_all_pixels_to_white();
     construct_dithering_mask(mask, wx, wy, work, full, work_transitions, segments, factor, fine, average_edge_length);
+    if (factor > 1)
+        mask.reset(new BasicImage(upsample_image(*mask, factor, H, W)));
+    if (improve)
+        improve_mask_via_morphological_operators(mask);
+    return mask;
+}
+
+namespace {
+// Sum over the columns x0..x1 of the rows a ring holds for the window: the last row minus the
+// row before the window (the ring's first row once the window has left the top).
+int ring_sum(const CircularBuffer2D<int>& ring, bool below_top, int x0, int x1)
+{
+    const int* last = ring.last_row();
+    if (!last)
+        return 0;
+    auto row_sum = [&](const int* r) { return r[x1] - (x0 > 0 ? r[x0 - 1] : 0); };
+    return row_sum(last) - (below_top ? row_sum(ring.first_row()) : 0);
+}
+} // namespace
+
+void construct_dithering_mask_circular_buffer(boost::shared_ptr<BasicImage>& mask, int wx, int wy,
+                                              const BasicImage& full, const BasicImage& work, int factor, bool fine,
+                                              int& average_edge_length, int column_step, int row_step)
+{
+    const int W = work.width(), H = work.height(), FH = full.height();
+    const int hx = (wx - 1) / 2, hy = (wy - 1) / 2, f = factor;
+    if (hx >= W || hy >= H)
+        return;
+    using Ring = IntegralImageCircularBuffer;
+    Ring h_ring(work, hy + 1, 2 * hy + 2, Ring::HORIZONTAL_SUM_OF_TRANSITIONS, column_step);
+    Ring v_ring(work, hy + 1, 2 * hy + 2, Ring::VERTICAL_SUM_OF_TRANSITIONS, column_step);
+    Ring s_ring(work, hy + 1, 2 * hy + 2, Ring::HORIZONTAL_SUM_OF_SEGMENT_LENGTHS, column_step);
+    Ring e_ring(full, f * hy + 1, f + 2 * f * hy + 1, Ring::HORIZONTAL_SUM_OF_TRANSITIONS, column_step);
+    Ring l_ring(full, f * hy + 1, f + 2 * f * hy + 1, Ring::HORIZONTAL_SUM_OF_EDGE_LENGTHS, column_step);
+    int next_full_row = f * hy + 1;
+    int64_t count = 0, sum = 0;
+    for (int y = 0; y < H; ++y) {
+        if (y > 0) {
+            if (y + hy <= H - 1) {
+                for (Ring* r : {&h_ring, &v_ring, &s_ring})
+                    r->insertNextRowToBuffer(work.get_nth_line(y + hy));
+                for (int k = 0; k < f && next_full_row < FH; ++k, ++next_full_row) {
+                    e_ring.insertNextRowToBuffer(full.get_nth_line(next_full_row));
+                    l_ring.insertNextRowToBuffer(full.get_nth_line(next_full_row));
+                }
+            } else {
+                for (Ring* r : {&h_ring, &v_ring, &s_ring, &e_ring, &l_ring})
+                    r->popFirstLine();
+            }
+        }
+        unsigned char* row = mask->get_nth_line(y);
+        if (row_step > 1 && y % row_step != 0) {
+            std::memcpy(row, mask->get_nth_line(y - 1), size_t(W));
+            continue;
+        }
+        const int y0 = std::max(0, y - hy), y1 = std::min(H - 1, y + hy);
+        const bool below_top = y0 >= 1;
+        unsigned char decided = row[0];
+        for (int x = 0; x < W; ++x) {
+            if (column_step > 1 && x % column_step != 0) {
+                row[x] = decided;
+                continue;
+            }
+            const int x0 = std::max(0, x - hx), x1 = std::min(W - 1, x + hx);
+            const int a = (x1 - x0 + 1) * (y1 - y0 + 1), N = x1 - x0 + 1;
+            const int h = ring_sum(*h_ring.getIntegralTable(), below_top, x0, x1);
+            const int v = ring_sum(*v_ring.getIntegralTable(), below_top, x0, x1);
+            const int l = ring_sum(*s_ring.getIntegralTable(), below_top, x0, x1);
+            const int fx0 = x0 * f, fx1 = std::min(full.width() - 1, x1 * f);
+            const int E = ring_sum(*e_ring.getIntegralTable(), below_top, fx0, fx1);
+            const int S = ring_sum(*l_ring.getIntegralTable(), below_top, fx0, fx1);
+            const int e = E < 1 ? 0 : int(float(S) / float(E) + 0.5f);
+            int m = int(0.05f * float(a)), g = N * N / 20;
+            if (fine) {
+                g = e * e * (N * N / 20);
+                if (h > 50 && e >= 2 && e <= 8)
+                    m /= e * e;
+            }
+            const bool balanced = v < h ? 2 * h <= 3 * v : 2 * v < 3 * h;
+            if (l < g && m < v && m < h && balanced) {
+                row[x] = 0;
+                ++count;
+                sum += e;
+            }
+            decided = row[x];
+        }
+    }
+    if (count > 0)
+        average_edge_length = int(sum / count);
+}
+
+boost::shared_ptr<BasicImage> create_dithered_region_mask_fast(const BasicImage& page, int& average_edge_length,
+                                                               int wx, int wy, int column_step, int row_step,
+                                                               bool improve)
+{
+    const int W = page.width(), H = page.height();
+    int edges = 0, average = 0;
+    calculate_average_edge_length(page, W, H, edges, average);
+    if (edges == 0)
+        average = 0;
+    const bool fine = average == 2;
+    BasicImage work;
+    int factor = 1;
+    if (edges >= 51 && average >= 3 && average <= 7) {
+        work = downsample_image(page, average);
+        scale_down_window_size(wx, wy, average);
+        factor = average;
+    } else {
+        work = page;
+    }
+    boost::shared_ptr<BasicImage> mask(new BasicImage(work.height(), work.width(), IMAGE_TYPE_GREY, 300, 300));
+    mask->set_all_pixels_to_white();
+    construct_dithering_mask_circular_buffer(mask, wx, wy, page, work, factor, factor > 1 ? false : fine,
+                                             average_edge_length, column_step, row_step);
     if (factor > 1)
         mask.reset(new BasicImage(upsample_image(*mask, factor, H, W)));
     if (improve)

@@ -36,6 +36,12 @@ boost::shared_ptr<BasicImage> create_speckled_region_mask_with_subsampling(unsig
 
 boost::shared_ptr<BasicImage> create_dithered_region_mask(const BasicImage& page, int& average_edge_length, int wx,
                                                           int wy, bool improve);
+boost::shared_ptr<BasicImage> create_dithered_region_mask_fast(const BasicImage& page, int& average_edge_length,
+                                                               int wx, int wy, int column_step, int row_step,
+                                                               bool improve);
+void construct_dithering_mask_circular_buffer(boost::shared_ptr<BasicImage>& mask, int wx, int wy,
+                                              const BasicImage& full, const BasicImage& work, int factor, bool fine,
+                                              int& average_edge_length, int column_step, int row_step);
 void construct_dithering_mask(boost::shared_ptr<BasicImage>& mask, int wx, int wy, const BasicImage& work,
                               const IntegralImage& full, const IntegralImage& work_transitions,
                               const IntegralImage& work_segments, int factor, bool fine, int& average_edge_length);

@@ -126,6 +126,15 @@ TEST(RegionMasks, DitherMaskMarksScreenedArea)
     EXPECT_GE(average, 0);
     auto cleaned = create_dithered_region_mask(page, average, 17, 17, true);
     EXPECT_EQ(cleaned->get_pixel(140, 40), 255u);
+
+    // The streaming form keeps only the window's rows and marks the same screen.
+    for (int step : {1, 2}) {
+        int fast_average = -1;
+        auto fast = create_dithered_region_mask_fast(page, fast_average, 17, 17, step, step, false);
+        EXPECT_EQ(fast->width(), 160);
+        EXPECT_EQ(fast->get_pixel(40, 40), 0u) << step;
+        EXPECT_EQ(fast->get_pixel(140, 40), 255u) << step;
+    }
 }
 
 } // namespace
