@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -322,8 +323,27 @@ APPasswordDialog::APPasswordDialog(QWidget* parent) : QDialog(parent)
     connect(cancel_, &QPushButton::clicked, this, [this] { controller_.Button_Cancel_click(); });
 }
 
+namespace {
+
+// What GlobalVar keeps of the chooser: the observers close its window through it.
+class ChooserHandle : public AppViewController {
+public:
+    explicit ChooserHandle(QDialog* window) : window_(window) {}
+    void closeWindow() override
+    {
+        if (window_)
+            window_->close();
+    }
+
+private:
+    QPointer<QDialog> window_;
+};
+
+} // namespace
+
 SelectConnectionWindow::SelectConnectionWindow(QWidget* parent) : QDialog(parent)
 {
+    GlobalVar::sharedInstance().setMyViewController_SelectConnection(std::make_shared<ChooserHandle>(this));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(trq("Select Connection"), this));
     const char* keys[] = {"Connection_USB", "Connection_WiFiAP", "Connection_WiFiSTA"};

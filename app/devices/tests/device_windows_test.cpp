@@ -87,3 +87,19 @@ TEST(DeviceWindows, AutoLoginPromptShowsItsSteps)
         steps = steps || l->text().startsWith("1.Go to Settings\n2.");
     EXPECT_TRUE(steps);
 }
+
+TEST(DeviceWindows, TheChooserIsClosedThroughGlobalVar)
+{
+    widgetApp();
+    GlobalVarScope scope;
+    auto* first = new SelectConnectionWindow;
+    auto* second = new SelectConnectionWindow; // the newer chooser replaces the older
+    second->show();
+    auto handle = GlobalVar::sharedInstance().myViewController_SelectConnection();
+    ASSERT_NE(handle, nullptr);
+    handle->closeWindow();
+    EXPECT_FALSE(second->isVisible());
+    delete second;
+    handle->closeWindow(); // a window already gone is not touched
+    delete first;
+}
