@@ -27,33 +27,6 @@ static std::string lower(std::string s)
     return s;
 }
 
-void FindMyOutput::findFilesIn(const fs::path& folder)
-{
-    static constexpr std::array LISTED = {".jpg", ".jpeg", ".bmp", ".png", ".tif", ".tiff", ".pdf", ".mp4", ".mov"};
-    arrayOutputPathFile.clear();
-    struct Item {
-        fs::file_time_type mtime;
-        std::string name;
-    };
-    std::vector<Item> items;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!it->exists(sec) || it->is_directory(sec))
-            continue;
-        auto t = it->last_write_time(sec);
-        if (sec)
-            continue; // vanished meanwhile
-        items.push_back({t, it->path().filename().string()});
-    }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.mtime < b.mtime; });
-    for (auto& item : items) {
-        const std::string l = lower(item.name);
-        if (std::any_of(LISTED.begin(), LISTED.end(), [&](const char* e) { return l.find(e) != std::string::npos; }))
-            arrayOutputPathFile.push_back({item.name, folder / item.name});
-    }
-}
-
 OutputIconChoice outputIconFor(const std::string& fileName)
 {
     struct Row {
@@ -176,16 +149,15 @@ size_t ThumbnailCache::size() const
     return entries_.size();
 }
 
-DeleteQuestion deleteQuestionFor(const std::vector<OutputPathFile>& selected)
+DeleteQuestion deleteQuestionFor(const std::vector<std::string>& selected)
 {
     if (selected.size() == 1)
-        return {selected[0].title, "Are you sure you want to delete selected file"};
+        return {selected[0], "Are you sure you want to delete selected file"};
     return {"Are you sure you want to delete selected files", ""};
 }
 
 bool moveFileToTrash(const fs::path& path, std::string* error)
 {
-    QString where;
     QFile file(QString::fromStdString(path.string()));
     if (file.moveToTrash()) // the freedesktop trash of the user's data folder
         return true;

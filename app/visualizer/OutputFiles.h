@@ -1,5 +1,5 @@
-// The output-file panel's model: the listing of the output folder (oldest first, so the newest
-// file is the last row), the type icon of each row, thumbnails (pictures through Qt, movies
+// The output-file panel's model (the listing itself is the shell's FindMyOutput): the type icon
+// of each row, thumbnails (pictures through Qt, movies
 // through their first frame) kept in a cache, and the file operations of its menu: open,
 // move to the trash, reveal in the file manager.
 #pragma once
@@ -16,19 +16,6 @@
 #include <vector>
 
 namespace visualizer {
-
-struct OutputPathFile {
-    std::string title;                  // file name
-    std::filesystem::path fileWithPath; // full path
-};
-
-// The folder lister: its direct files whose lower-cased names contain a listed extension,
-// oldest modification first. A folder that cannot be read gives an empty list.
-class FindMyOutput {
-public:
-    void findFilesIn(const std::filesystem::path& folder);
-    std::vector<OutputPathFile> arrayOutputPathFile;
-};
 
 enum class OutputIcon { FilePicture, FilePDF, FileExcel, FileWord, FileVideo };
 struct OutputIconChoice {
@@ -69,7 +56,7 @@ struct DeleteQuestion {
     std::string message;
     std::string informative;
 };
-DeleteQuestion deleteQuestionFor(const std::vector<OutputPathFile>& selected);
+DeleteQuestion deleteQuestionFor(const std::vector<std::string>& selectedNames);
 
 // Freedesktop forms: the trash of the XDG data folder, and the file manager's ShowItems call
 // (the folder is opened instead when no file manager answers).

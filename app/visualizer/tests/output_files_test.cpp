@@ -14,35 +14,6 @@
 namespace fs = std::filesystem;
 using namespace visualizer;
 
-static void touchAt(const fs::path& p, int secondsAgo)
-{
-    std::ofstream(p) << "x";
-    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
-}
-
-TEST(OutputFiles, ListsListedTypesOldestFirst)
-{
-    capture_test::TempFolder t;
-    fs::path dir = t.path();
-    touchAt(dir / "new.mp4", 10);
-    touchAt(dir / "old.jpg", 300);
-    touchAt(dir / "mid.TIFF", 100);
-    touchAt(dir / "doc.pdf", 50);
-    touchAt(dir / "notes.txt", 20);
-    touchAt(dir / "sheet.xlsx", 30);
-    fs::create_directory(dir / "folder.jpg");
-    FindMyOutput lister;
-    lister.findFilesIn(dir);
-    std::vector<std::string> titles;
-    for (auto& f : lister.arrayOutputPathFile) {
-        titles.push_back(f.title);
-        EXPECT_EQ(f.fileWithPath, dir / f.title);
-    }
-    EXPECT_EQ(titles, (std::vector<std::string>{"old.jpg", "mid.TIFF", "doc.pdf", "new.mp4"}));
-    lister.findFilesIn(dir / "missing");
-    EXPECT_TRUE(lister.arrayOutputPathFile.empty());
-}
-
 TEST(OutputFiles, IconByTheFirstMatchInTableOrder)
 {
     struct Case {
@@ -102,10 +73,10 @@ TEST(OutputFiles, ThumbnailsOfPicturesAndMoviesAreCached)
 
 TEST(OutputFiles, DeleteQuestionAndTrash)
 {
-    auto one = deleteQuestionFor({{"IMG_0001.jpg", "/x/IMG_0001.jpg"}});
+    auto one = deleteQuestionFor({"IMG_0001.jpg"});
     EXPECT_EQ(one.message, "IMG_0001.jpg");
     EXPECT_EQ(one.informative, "Are you sure you want to delete selected file");
-    auto two = deleteQuestionFor({{"a", "/a"}, {"b", "/b"}});
+    auto two = deleteQuestionFor({"a", "b"});
     EXPECT_EQ(two.message, "Are you sure you want to delete selected files");
     EXPECT_EQ(two.informative, "");
 
