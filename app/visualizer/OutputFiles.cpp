@@ -166,18 +166,27 @@ bool moveFileToTrash(const fs::path& path, std::string* error)
     return false;
 }
 
+static bool fileManagerCall(const char* method, const std::vector<fs::path>& files)
+{
+    QStringList uris;
+    for (auto& f : files)
+        uris << QUrl::fromLocalFile(QString::fromStdString(f.string())).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", method);
+    call << uris << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage reply = bus.call(call, QDBus::Block, 2000); // bounded
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool showItemProperties(const std::vector<fs::path>& files) { return fileManagerCall("ShowItemProperties", files); }
+
 bool revealInFileManager(const fs::path& fileOrFolder)
 {
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(fileOrFolder.string()));
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{url.toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage reply = bus.call(call, QDBus::Block, 2000); // bounded
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
-    }
+    if (fileManagerCall("ShowItems", {fileOrFolder}))
+        return true;
     std::error_code ec;
     const fs::path folder = fs::is_directory(fileOrFolder, ec) ? fileOrFolder : fileOrFolder.parent_path();
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));

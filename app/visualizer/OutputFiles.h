@@ -62,6 +62,8 @@ DeleteQuestion deleteQuestionFor(const std::vector<std::string>& selectedNames);
 // (the folder is opened instead when no file manager answers).
 bool moveFileToTrash(const std::filesystem::path& path, std::string* error = nullptr);
 bool revealInFileManager(const std::filesystem::path& fileOrFolder);
+// The file manager's information window (ShowItemProperties); false when none answers.
+bool showItemProperties(const std::vector<std::filesystem::path>& files);
 bool openWithDefaultApplication(const std::filesystem::path& path);
 
 } // namespace visualizer

@@ -1,0 +1,232 @@
+#include "visualizer/OutputPanel.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/LocalizedStrings.h"
+#include "shell/GlobalVar.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QListWidget>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace visualizer {
+
+void OutputPanelController::update_TableView_Output()
+{
+    lister_.findFilesIn(GlobalVar::sharedInstance().stringOfPath_Output());
+}
+
+std::vector<OutputPathFile> OutputPanelController::files() const
+{
+    std::vector<OutputPathFile> v;
+    if (auto list = lister_.arrayOutputPathFile())
+        for (size_t i = 0; i < list->count(); ++i)
+            v.push_back(list->at(int64_t(i)));
+    return v;
+}
+
+fs::path OutputPanelController::folder() const { return GlobalVar::sharedInstance().stringOfPath_Output(); }
+
+void OutputPanelController::setOutputFolder(const fs::path& folder)
+{
+    GlobalVar::sharedInstance().setStringOfPath_Output(folder.string());
+    QSettings defaults;
+    defaults.setValue("OutputPath_Final", QString::fromStdString(folder.string()));
+    defaults.sync();
+    update_TableView_Output();
+}
+
+void OutputPanelController::openFiles(const std::vector<int>& rows)
+{
+    auto all = files();
+    for (int r : rows)
+        if (r >= 0 && size_t(r) < all.size() && hooks_.open)
+            hooks_.open(all[size_t(r)].path);
+}
+
+int OutputPanelController::deleteFiles(const std::vector<int>& rows)
+{
+    auto all = files();
+    std::vector<OutputPathFile> chosen;
+    for (int r : rows)
+        if (r >= 0 && size_t(r) < all.size())
+            chosen.push_back(all[size_t(r)]);
+    if (chosen.empty())
+        return 0;
+    std::vector<std::string> names;
+    for (auto& f : chosen)
+        names.push_back(f.title);
+    const DeleteQuestion q = deleteQuestionFor(names);
+    if (!hooks_.confirm || !hooks_.confirm(q.message, q.informative))
+        return 0;
+    int moved = 0;
+    std::vector<std::string> failed;
+    for (auto& f : chosen) {
+        if (hooks_.trash && hooks_.trash(f.path))
+            ++moved;
+        else
+            failed.push_back(f.title);
+    }
+    if (!failed.empty() && hooks_.tellUser) {
+        std::string text = "These files could not be moved to the Trash:";
+        for (auto& n : failed)
+            text += " " + n;
+        hooks_.tellUser(text);
+    }
+    update_TableView_Output();
+    return moved;
+}
+
+void OutputPanelController::revealFolder()
+{
+    if (hooks_.reveal)
+        hooks_.reveal(folder());
+}
+
+void OutputPanelController::showProperties(const std::vector<int>& rows)
+{
+    auto p = paths(rows);
+    if (!p.empty() && hooks_.properties)
+        hooks_.properties(std::vector<std::filesystem::path>(p.begin(), p.end()));
+}
+
+std::vector<std::string> OutputPanelController::paths(const std::vector<int>& rows) const
+{
+    auto all = files();
+    std::vector<std::string> v;
+    for (int r : rows)
+        if (r >= 0 && size_t(r) < all.size())
+            v.push_back(all[size_t(r)].path);
+    return v;
+}
+
+static QIcon typeIcon(OutputIcon icon)
+{
+    // The named images of the panel, with the desktop theme's icons standing in.
+    switch (icon) {
+    case OutputIcon::FilePDF: return QIcon::fromTheme("application-pdf");
+    case OutputIcon::FileExcel: return QIcon::fromTheme("x-office-spreadsheet");
+    case OutputIcon::FileWord: return QIcon::fromTheme("x-office-document");
+    case OutputIcon::FileVideo: return QIcon::fromTheme("video-x-generic");
+    case OutputIcon::FilePicture: break;
+    }
+    return QIcon::fromTheme("image-x-generic");
+}
+
+OutputPanelView::OutputPanelView(OutputPanelController& controller, std::shared_ptr<ThumbnailCache> cache, QWidget* parent)
+    : QWidget(parent), controller_(controller), cache_(std::move(cache)),
+      thumbnails_(std::make_unique<platform::DispatchQueue>("OutputThumbnails"))
+{
+    using platform::tr;
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    browse_ = new QPushButton(QString::fromStdString(tr("Browse")), this);
+    open_ = new QPushButton(QString::fromStdString(tr("Open")), this);
+    buttons->addWidget(browse_);
+    buttons->addWidget(open_);
+    layout->addLayout(buttons);
+    table_ = new QListWidget(this);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setIconSize(QSize(64, 48));
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(table_);
+    menu_ = new QMenu(this);
+
+    connect(browse_, &QPushButton::clicked, this, &OutputPanelView::browseRequested);
+    connect(open_, &QPushButton::clicked, this, [this] { controller_.revealFolder(); });
+    connect(table_, &QListWidget::itemDoubleClicked, this, [this] { controller_.openFiles(selectedRows()); });
+    connect(table_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = table_->itemAt(at);
+        if (QMenu* m = menuForRow(item ? table_->row(item) : -1); m && !m->isEmpty())
+            m->popup(table_->viewport()->mapToGlobal(at));
+    });
+}
+
+OutputPanelView::~OutputPanelView()
+{
+    ++generation_;
+    thumbnails_.reset(); // finishes the thumbnail being made; its result finds the view gone
+}
+
+std::vector<int> OutputPanelView::selectedRows() const
+{
+    std::vector<int> rows;
+    for (auto* item : table_->selectedItems())
+        rows.push_back(table_->row(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QMenu* OutputPanelView::menuForRow(int row)
+{
+    using platform::tr;
+    menu_->clear();
+    if (row < 0 || row >= table_->count() || !table_->item(row)->isSelected())
+        return menu_;
+    menu_->addAction(QString::fromStdString(tr("Open")), this, [this] { controller_.openFiles(selectedRows()); });
+    menu_->addAction(QString::fromStdString(tr("Delete")), this, [this] {
+        controller_.deleteFiles(selectedRows());
+        update_TableView_Output();
+    });
+    menu_->addSeparator();
+    menu_->addAction(QString::fromStdString(tr("Properties")), this, [this] { controller_.showProperties(selectedRows()); });
+    return menu_;
+}
+
+void OutputPanelView::update_TableView_Output()
+{
+    controller_.update_TableView_Output();
+    ++generation_;
+    table_->clear();
+    const auto files = controller_.files();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const OutputIconChoice choice = outputIconFor(files[i].title);
+        auto* item = new QListWidgetItem(typeIcon(choice.icon), QString::fromStdString(files[i].title));
+        item->setData(Qt::UserRole, QString::fromStdString(files[i].path));
+        table_->addItem(item);
+        if (choice.thumbnail)
+            requestThumbnail(int(i), files[i].path);
+    }
+    if (table_->count() > 0) {
+        table_->clearSelection();
+        QListWidgetItem* last = table_->item(table_->count() - 1);
+        last->setSelected(true);
+        table_->setCurrentItem(last);
+        table_->scrollToItem(last);
+    }
+}
+
+void OutputPanelView::requestThumbnail(int row, const fs::path& path)
+{
+    QPointer<OutputPanelView> self(this);
+    const uint64_t generation = generation_;
+    auto cache = cache_;
+    thumbnails_->async([self, generation, cache, row, path] {
+        QImage image = cache->thumbnail(path);
+        if (image.isNull())
+            return; // the type icon stays
+        QMetaObject::invokeMethod(qApp, [self, generation, row, image] {
+            if (!self || self->generation_ != generation || row >= self->table_->count())
+                return;
+            self->table_->item(row)->setIcon(QIcon(QPixmap::fromImage(image)));
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool OutputPanelView::waitForThumbnails(int milliseconds)
+{
+    const bool done = thumbnails_->drain(std::chrono::milliseconds(milliseconds));
+    QApplication::processEvents();
+    return done;
+}
+
+} // namespace visualizer

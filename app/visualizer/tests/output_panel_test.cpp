@@ -1,0 +1,133 @@
+#include "visualizer/OutputPanel.h"
+
+#include "shell/GlobalVar.h"
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QSettings>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace visualizer;
+
+namespace {
+
+void makeAt(const fs::path& p, int secondsAgo)
+{
+    if (p.extension() == ".png")
+        cv::imwrite(p.string(), cv::Mat(60, 80, CV_8UC3, cv::Scalar(0, 0, 255)));
+    else
+        std::ofstream(p) << "x";
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+}
+
+struct PanelFixture : ::testing::Test {
+    int argc = 0;
+    QApplication app{argc, nullptr};
+    capture_test::TempFolder out, config;
+    std::vector<fs::path> opened, trashed;
+    bool answer = true;
+    std::vector<std::string> asked;
+    OutputPanelController controller{OutputPanelController::Hooks{
+        [this](const std::string& m, const std::string&) {
+            asked.push_back(m);
+            return answer;
+        },
+        [this](const fs::path& p) {
+            trashed.push_back(p);
+            return fs::remove(p);
+        },
+        [this](const fs::path& p) {
+            opened.push_back(p);
+            return true;
+        },
+        [](const fs::path&) { return true; },
+        [](const std::vector<fs::path>&) { return true; },
+        {}}};
+
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.path()));
+        GlobalVar::sharedInstance().setStringOfPath_Output(out.path());
+        makeAt(fs::path(out.path()) / "Snap0000.png", 300);
+        makeAt(fs::path(out.path()) / "Doc0001.pdf", 200);
+        makeAt(fs::path(out.path()) / "notes.txt", 150);
+        makeAt(fs::path(out.path()) / "Rec0002.mp4", 100);
+    }
+};
+
+} // namespace
+
+TEST_F(PanelFixture, RefreshSelectsTheNewestFileAlone)
+{
+    OutputPanelView view(controller, std::make_shared<ThumbnailCache>());
+    view.update_TableView_Output();
+    QListWidget* t = view.table();
+    ASSERT_EQ(t->count(), 3);
+    EXPECT_EQ(t->item(0)->text(), "Snap0000.png");
+    EXPECT_EQ(t->item(2)->text(), "Rec0002.mp4");
+    EXPECT_EQ(view.selectedRows(), (std::vector<int>{2}));
+    // The picture row gets its thumbnail (a broken movie keeps its icon).
+    ASSERT_TRUE(view.waitForThumbnails(10000));
+    QApplication::processEvents();
+    QPixmap thumb = t->item(0)->icon().pixmap(64, 48);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_GT(qRed(thumb.toImage().pixel(thumb.width() / 2, thumb.height() / 2)), 200);
+
+    // An empty folder: no rows, no selection.
+    capture_test::TempFolder empty;
+    GlobalVar::sharedInstance().setStringOfPath_Output(empty.path());
+    view.update_TableView_Output();
+    EXPECT_EQ(t->count(), 0);
+    EXPECT_TRUE(view.selectedRows().empty());
+}
+
+TEST_F(PanelFixture, MenuOnlyOnASelectedRow)
+{
+    OutputPanelView view(controller, std::make_shared<ThumbnailCache>());
+    view.update_TableView_Output();
+    EXPECT_TRUE(view.menuForRow(0)->isEmpty());
+    EXPECT_TRUE(view.menuForRow(-1)->isEmpty());
+    QMenu* m = view.menuForRow(2);
+    ASSERT_EQ(m->actions().size(), 4);
+    EXPECT_EQ(m->actions()[0]->text(), "Open");
+    EXPECT_EQ(m->actions()[1]->text(), "Delete");
+    EXPECT_TRUE(m->actions()[2]->isSeparator());
+    EXPECT_EQ(m->actions()[3]->text(), "Properties");
+}
+
+TEST_F(PanelFixture, OpenAndDeleteTheSelectedFiles)
+{
+    OutputPanelView view(controller, std::make_shared<ThumbnailCache>());
+    view.update_TableView_Output();
+    view.table()->selectAll();
+    controller.openFiles(view.selectedRows());
+    EXPECT_EQ(opened.size(), 3u);
+
+    answer = false;
+    EXPECT_EQ(controller.deleteFiles({0}), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Snap0000.png"}));
+    EXPECT_TRUE(trashed.empty());
+    answer = true;
+    EXPECT_EQ(controller.deleteFiles({0, 1}), 2);
+    EXPECT_EQ(asked.back(), "Are you sure you want to delete selected files");
+    view.update_TableView_Output();
+    ASSERT_EQ(view.table()->count(), 1);
+    EXPECT_EQ(view.table()->item(0)->text(), "Rec0002.mp4");
+    EXPECT_EQ(view.selectedRows(), (std::vector<int>{0}));
+}
+
+TEST_F(PanelFixture, ChoosingAFolderIsRemembered)
+{
+    capture_test::TempFolder other;
+    controller.setOutputFolder(other.path());
+    EXPECT_EQ(GlobalVar::sharedInstance().stringOfPath_Output(), other.path());
+    EXPECT_EQ(QSettings().value("OutputPath_Final").toString().toStdString(), other.path());
+    EXPECT_TRUE(controller.files().empty());
+}
