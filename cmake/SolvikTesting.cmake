@@ -28,6 +28,7 @@ function(solvik_add_gtest name)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120 # listing the tests of a big program can be slow on a busy machine
         WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
         PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()

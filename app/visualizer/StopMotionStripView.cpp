@@ -1,0 +1,130 @@
+#include "visualizer/StopMotionStripView.h"
+
+#include "platform/LocalizedStrings.h"
+#include "shell/GlobalVar.h"
+
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace visualizer {
+
+StopMotionStripView::StopMotionStripView(StopMotionStrip& strip, QWidget* parent) : QListWidget(parent), strip_(strip)
+{
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(false);
+    setMovement(QListView::Static);
+    setGridSize(QSize(165, 142)); // items of 160 x 137 with 5 between
+    setIconSize(QSize(150, 110));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    menu_ = new QMenu(this);
+    connect(this, &QListWidget::itemSelectionChanged, this, &StopMotionStripView::onSelectionChanged);
+    connect(this, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (QMenu* m = menuAt(p); !m->isEmpty())
+            m->popup(viewport()->mapToGlobal(p));
+    });
+}
+
+void StopMotionStripView::reloadData_CollectionView_StopMotionThumbList()
+{
+    reloading_ = true;
+    clear();
+    const auto& frames = strip_.frames();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        QImageReader reader(QString::fromStdString(frames[i].stringOfFile.string()));
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(iconSize(), Qt::KeepAspectRatio));
+        QImage thumb = reader.read(); // a missing file shows an empty thumbnail
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), QString::number(qulonglong(i + 1)));
+        item->setSizeHint(QSize(160, 137));
+        item->setBackground(frames[i].isSelected ? selectedColour() : normalColour());
+        addItem(item);
+        if (frames[i].isSelected) {
+            item->setSelected(true);
+            setCurrentItem(item);
+        }
+    }
+    if (auto sel = strip_.firstSelected())
+        scrollToItem(item(int(*sel)));
+    reloading_ = false;
+    GlobalVar::sharedInstance().setCountOfStopMotionThumbList(strip_.count());
+}
+
+void StopMotionStripView::onSelectionChanged()
+{
+    if (reloading_)
+        return;
+    auto items = selectedItems();
+    if (items.isEmpty()) {
+        // An empty selection is not allowed: the strip keeps its selected frame.
+        if (auto sel = strip_.firstSelected()) {
+            reloading_ = true;
+            item(int(*sel))->setSelected(true);
+            reloading_ = false;
+        }
+        return;
+    }
+    const int index = row(items.first());
+    for (int i = 0; i < count(); ++i)
+        item(i)->setBackground(i == index ? selectedColour() : normalColour());
+    strip_.select(size_t(index));
+    counting(std::to_string(index + 1));
+}
+
+void StopMotionStripView::counting(const std::optional<std::string>& position)
+{
+    if (position && onCounting)
+        onCounting(*position, strip_.count());
+}
+
+QMenu* StopMotionStripView::menuAt(const QPoint& point)
+{
+    using platform::tr;
+    menu_->clear();
+    QListWidgetItem* under = itemAt(point);
+    if (strip_.count() == 0 || !under || !strip_.frames()[size_t(row(under))].isSelected)
+        return menu_;
+    menu_->addAction(QString::fromStdString(tr("Delete Frame")), this, [this] { rightClick_StopMotionThumbList_DeleteFrame(); });
+    menu_->addSeparator();
+    menu_->addAction(QString::fromStdString(tr("Duplicate Frame")), this,
+                     [this] { rightClick_StopMotionThumbList_DuplicateFrame(); });
+    menu_->addSeparator();
+    menu_->addAction(QString::fromStdString(tr("Clear All")), this, [this] { rightClick_StopMotionThumbList_ClearAll(); });
+    return menu_;
+}
+
+void StopMotionStripView::rightClick_StopMotionThumbList_DeleteFrame()
+{
+    auto position = strip_.rightClick_StopMotionThumbList_DeleteFrame();
+    reloadData_CollectionView_StopMotionThumbList();
+    counting(position);
+}
+
+void StopMotionStripView::rightClick_StopMotionThumbList_DuplicateFrame()
+{
+    auto position = strip_.rightClick_StopMotionThumbList_DuplicateFrame();
+    reloadData_CollectionView_StopMotionThumbList();
+    counting(position);
+}
+
+void StopMotionStripView::rightClick_StopMotionThumbList_ClearAll()
+{
+    auto position = strip_.rightClick_StopMotionThumbList_ClearAll();
+    reloadData_CollectionView_StopMotionThumbList();
+    counting(position);
+}
+
+void StopMotionStripView::keyPressEvent(QKeyEvent* event)
+{
+    // Delete or Backspace alone removes the selected frame.
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && event->modifiers() == Qt::NoModifier) {
+        rightClick_StopMotionThumbList_DeleteFrame();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+} // namespace visualizer
