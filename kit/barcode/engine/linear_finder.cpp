@@ -331,33 +331,41 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
     if (vertical) {
         tview.width = view.height, tview.height = view.width, tview.stride = (view.height + 7) / 8;
         transposed.assign(size_t(tview.stride) * size_t(tview.height), 0);
-        for (int y = 0; y < view.height; ++y) {
-            const uint8_t* row = view.pixels + size_t(y) * size_t(view.stride);
+        // eight rows by eight columns at a time
+        for (int y0 = 0; y0 < view.height; y0 += 8) {
             for (int bx = 0; bx * 8 < view.width; ++bx) {
-                const uint8_t b = row[bx];
-                if (!b)
+                uint64_t x = 0;
+                for (int i = 0; i < 8; ++i) {
+                    const int y = y0 + i;
+                    const uint64_t b = y < view.height ? view.pixels[size_t(y) * size_t(view.stride) + size_t(bx)] : 0;
+                    x |= b << (8 * (7 - i));
+                }
+                if (!x)
                     continue;
-                for (int i = 0; i < 8; ++i)
-                    if ((b >> (7 - i)) & 1) {
-                        const int x = bx * 8 + i;
-                        if (x < view.width)
-                            transposed[size_t(x) * size_t(tview.stride) + size_t(y >> 3)] |= uint8_t(0x80 >> (y & 7));
-                    }
+                uint64_t t;
+                t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL, x = x ^ t ^ (t << 7);
+                t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL, x = x ^ t ^ (t << 14);
+                t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL, x = x ^ t ^ (t << 28);
+                for (int j = 0; j < 8; ++j) {
+                    const int col = bx * 8 + j;
+                    if (col < view.width)
+                        transposed[size_t(col) * size_t(tview.stride) + size_t(y0 >> 3)] = uint8_t(x >> (8 * (7 - j)));
+                }
             }
         }
         tview.pixels = transposed.data();
     }
-    for (int axis = 0; axis < 2; ++axis) {
-        if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
-            continue;
-        const bool vert = axis == 1;
-        const int along = vert ? view.height : view.width;
-        const int across = vert ? view.width : view.height;
-        const int step = std::max(3, std::min(6, across / 32 + 1));
-        for (int si = 0; si < nslopes; ++si) {
-            // slanted lines only for a view where straight lines read nothing
-            if (si > 0 && (!hits[0].empty() || !hits[1].empty()))
-                break;
+    // Straight lines along both axes first; slanted lines only where straight ones read nothing.
+    for (int si = 0; si < nslopes; ++si) {
+        if (si > 0 && (!hits[0].empty() || !hits[1].empty()))
+            break;
+        for (int axis = 0; axis < 2; ++axis) {
+            if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
+                continue;
+            const bool vert = axis == 1;
+            const int along = vert ? view.height : view.width;
+            const int across = vert ? view.width : view.height;
+            const int step = std::max(3, std::min(6, across / 32 + 1));
             const double slope = slopes[si];
             // lines that start outside the view on the cross axis still cross it when slanted
             const int extra = int(std::ceil(std::fabs(slope) * along));
@@ -397,6 +405,13 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
                 }
             }
         }
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
+            continue;
+        const bool vert = axis == 1;
+        const int across = vert ? view.width : view.height;
+        const int step = std::max(3, std::min(6, across / 32 + 1));
         // Merge the hits of one axis: same slot, text and orientation, overlapping places.
         std::vector<Hit>& hv = hits[axis];
         std::vector<int> group(hv.size(), -1);

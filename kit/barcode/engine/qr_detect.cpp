@@ -215,10 +215,11 @@ bool homography(const Pt* grid, const Pt* img, Homography& h)
 bool find_alignment(const BitView& v, Pt guess, Pt u, Pt w, double module, Pt* found)
 {
     const int radius = int(std::ceil(module * 4));
+    const int step = std::max(1, int(module / 3)); // a third of a module is fine enough
     int best = -1;
     Pt best_pt{};
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
+    for (int dy = -radius; dy <= radius; dy += step)
+        for (int dx = -radius; dx <= radius; dx += step) {
             const double cx = guess.x + dx, cy = guess.y + dy;
             int score = 0;
             for (int j = -2; j <= 2; ++j)
@@ -336,14 +337,17 @@ void find_qr_in_view(const BitView& v, std::vector<QrSymbol>& out, int max_symbo
     std::vector<Finder> finders;
     find_finders(v, finders);
     std::sort(finders.begin(), finders.end(), [](const Finder& a, const Finder& b) { return a.count > b.count; });
-    if (finders.size() > 24)
-        finders.resize(24);
+    // The strongest candidates only, and a bounded number of triads: a page of repeated
+    // patterns must not make the search quadratic in its noise.
+    if (finders.size() > 16)
+        finders.resize(16);
+    int budget = 64;
     std::vector<char> used(finders.size(), 0);
     const size_t n = finders.size();
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
             for (size_t k = j + 1; k < n; ++k) {
-                if (used[i] || used[j] || used[k] || int(out.size()) >= max_symbols)
+                if (used[i] || used[j] || used[k] || int(out.size()) >= max_symbols || budget <= 0)
                     continue;
                 const Finder* f[3] = {&finders[i], &finders[j], &finders[k]};
                 const double mmin = std::min({f[0]->module, f[1]->module, f[2]->module});
@@ -372,6 +376,7 @@ void find_qr_in_view(const BitView& v, std::vector<QrSymbol>& out, int max_symbo
                 const Finder* bl = cross > 0 ? c : b;
                 QrDecoded dec;
                 int box[4];
+                --budget;
                 if (try_triad(v, *tl, *tr, *bl, dec, box)) {
                     used[i] = used[j] = used[k] = 1;
                     out.push_back({std::move(dec.text), box[0], box[1], box[2], box[3], dec.append_word});
