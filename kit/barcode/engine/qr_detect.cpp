@@ -107,7 +107,6 @@ void find_finders(const BitView& v, std::vector<Finder>& out)
         // runs starting with white
         bool colour = false;
         int len = 0;
-        std::vector<int> starts;
         for (int x = 0; x < v.width; ++x) {
             const bool b = v.black(x, y);
             if (b == colour) {
@@ -152,7 +151,7 @@ void find_finders(const BitView& v, std::vector<Finder>& out)
                     break;
                 }
             }
-            if (!merged && out.size() < 4096)
+            if (!merged && out.size() < 256)
                 out.push_back({fx, fy, mm, 1});
         }
     }
@@ -248,22 +247,28 @@ bool sample_and_decode(const BitView& v, const Homography& h, int side, QrDecode
         const Pt p = h.map(gx, gy);
         return v.black(int(std::floor(p.x)), int(std::floor(p.y)));
     };
-    auto module = [&](int x, int y) { return grid[size_t(y) * size_t(side) + size_t(x)] != 0; };
+    // Modules are sampled when the decoder asks for them: a false triad fails on its format
+    // information after a few dozen modules instead of a whole grid.
+    int mode = 0;
+    auto module = [&](int x, int y) {
+        uint8_t& g = grid[size_t(y) * size_t(side) + size_t(x)];
+        if (g == 2) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            int votes = dark(cx, cy);
+            if (mode == 1)
+                votes = 2 * votes + dark(cx - 0.25, cy) + dark(cx + 0.25, cy) + dark(cx, cy - 0.25) +
+                                    dark(cx, cy + 0.25) >= 3 ? 1 : 0;
+            else if (mode == 2)
+                votes = votes + dark(cx - 0.3, cy - 0.3) + dark(cx + 0.3, cy - 0.3) + dark(cx - 0.3, cy + 0.3) +
+                                dark(cx + 0.3, cy + 0.3) >= 3 ? 1 : 0;
+            g = uint8_t(votes);
+        }
+        return g != 0;
+    };
     // The module centre alone, then the majority of five points about it (noise, blur).
     bool decoded = false;
-    for (int mode = 0; mode < 3 && !decoded; ++mode) {
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const double cx = x + 0.5, cy = y + 0.5;
-                int votes = dark(cx, cy);
-                if (mode == 1)
-                    votes = 2 * votes + dark(cx - 0.25, cy) + dark(cx + 0.25, cy) + dark(cx, cy - 0.25) +
-                            dark(cx, cy + 0.25) >= 3 ? 1 : 0;
-                else if (mode == 2)
-                    votes = votes + dark(cx - 0.3, cy - 0.3) + dark(cx + 0.3, cy - 0.3) + dark(cx - 0.3, cy + 0.3) +
-                            dark(cx + 0.3, cy + 0.3) >= 3 ? 1 : 0;
-                grid[size_t(y) * size_t(side) + size_t(x)] = uint8_t(votes);
-            }
+    for (mode = 0; mode < 3 && !decoded; ++mode) {
+        std::fill(grid.begin(), grid.end(), uint8_t(2));
         decoded = qr_decode_matrix(side, module, out);
         if (!decoded && out.version && out.version != (side - 17) / 4)
             return false;
@@ -339,9 +344,12 @@ void find_qr_in_view(const BitView& v, std::vector<QrSymbol>& out, int max_symbo
     std::sort(finders.begin(), finders.end(), [](const Finder& a, const Finder& b) { return a.count > b.count; });
     // The strongest candidates only, and a bounded number of triads: a page of repeated
     // patterns must not make the search quadratic in its noise.
+    // A finder pattern is at least three modules tall: one seen on a single row is noise.
+    finders.erase(std::remove_if(finders.begin(), finders.end(), [](const Finder& f) { return f.count < 2; }),
+                  finders.end());
     if (finders.size() > 16)
         finders.resize(16);
-    int budget = 64;
+    int budget = 32;
     std::vector<char> used(finders.size(), 0);
     const size_t n = finders.size();
     for (size_t i = 0; i < n; ++i)
