@@ -7,10 +7,10 @@ extern "C" const char* __asan_default_options()
 }
 
 // Leaks inside system libraries (D-Bus, fontconfig, GStreamer's plugin loader, GLib's
-// per-thread data) at start-up, never our own code.
+// per-thread data, the x265 encoder's frame filters), never our own code.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libgstreamer-1.0.so\nleak:libglib-2.0.so\n";
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libgstreamer-1.0.so\nleak:libglib-2.0.so\nleak:libx265.so\n";
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

@@ -24,7 +24,7 @@ FramePtr convertCapturedImage(const uint8_t* data, size_t bytes, const CaptureFo
 {
     if (!data || f.width <= 0 || f.height <= 0)
         return nullptr;
-    auto out = std::make_shared<Frame>(f.width, f.height);
+    auto out = std::make_shared<Frame>(f.width, f.height, PixelFormat::BGRA, Uninitialized{});
     cv::Mat dst(f.height, f.width, CV_8UC4, out->data(), out->stride());
     const size_t pixels = size_t(f.width) * size_t(f.height);
     switch (CaptureFourCC(f.fourcc)) {

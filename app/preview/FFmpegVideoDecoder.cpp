@@ -90,7 +90,7 @@ FramePtr JuxFFmpegVideoDecoder::toFrame(AVFrame* decoded)
                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_)
         return nullptr;
-    auto out = std::make_shared<Frame>(src->width, src->height);
+    auto out = std::make_shared<Frame>(src->width, src->height, PixelFormat::BGRA, Uninitialized{});
     uint8_t* dst[4] = {out->data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(out->stride()), 0, 0, 0};
     if (sws_scale(sws_, src->data, src->linesize, 0, src->height, dst, dstStride) != src->height)

@@ -3,6 +3,7 @@
 // Frames are immutable once made and handed over as std::shared_ptr<const Frame>.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
@@ -25,14 +26,34 @@ struct FrameTiming {
     int64_t durationUs = kNoTime; // duration
 };
 
+// Tag for a frame whose every pixel the maker writes at once: no zero fill first.
+struct Uninitialized {};
+
+// Pixel blocks of frames that went away are kept for the next frame of the same size: a frame
+// is megabytes, and fresh pages cost more than the work done on them.
+namespace pixel_blocks {
+uint8_t* take(size_t bytes);
+void give(uint8_t* block, size_t bytes);
+struct Return {
+    size_t bytes = 0;
+    void operator()(uint8_t* p) const { give(p, bytes); }
+};
+} // namespace pixel_blocks
+
 class Frame {
 public:
-    Frame(int width, int height, PixelFormat format = PixelFormat::BGRA)
+    Frame(int width, int height, PixelFormat format = PixelFormat::BGRA) : Frame(width, height, format, Uninitialized{})
+    {
+        std::fill_n(pixels_.get(), size_, uint8_t(0));
+    }
+    Frame(int width, int height, PixelFormat format, Uninitialized)
         : width_(width), height_(height), stride_(size_t(width) * 4), format_(format)
     {
-        if (width < 0 || height < 0 || (width && stride_ / 4 != size_t(width)))
+        if (width < 0 || height < 0 || (width && stride_ / 4 != size_t(width)) ||
+            (height && stride_ * size_t(height) / size_t(height) != stride_))
             throw std::invalid_argument("frame size out of range");
-        pixels_.resize(stride_ * size_t(height));
+        size_ = stride_ * size_t(height);
+        pixels_ = std::unique_ptr<uint8_t[], pixel_blocks::Return>(pixel_blocks::take(size_), pixel_blocks::Return{size_});
     }
 
     int width() const { return width_; }
@@ -41,27 +62,34 @@ public:
     PixelFormat format() const { return format_; }
     bool empty() const { return width_ == 0 || height_ == 0; }
 
-    const uint8_t* data() const { return pixels_.data(); }
-    uint8_t* data() { return pixels_.data(); }
-    const uint8_t* row(int y) const { return pixels_.data() + stride_ * size_t(y); }
-    uint8_t* row(int y) { return pixels_.data() + stride_ * size_t(y); }
-    size_t byteSize() const { return pixels_.size(); }
+    const uint8_t* data() const { return pixels_.get(); }
+    uint8_t* data() { return pixels_.get(); }
+    const uint8_t* row(int y) const { return pixels_.get() + stride_ * size_t(y); }
+    uint8_t* row(int y) { return pixels_.get() + stride_ * size_t(y); }
+    size_t byteSize() const { return size_; }
 
     FrameTiming timing;
     uint64_t sequence = 0; // frame number given by the source (0 when unknown)
 
     // Explicit: a frame is megabytes and is never copied by accident.
-    std::shared_ptr<Frame> copy() const { return std::shared_ptr<Frame>(new Frame(*this)); }
-
-private:
-    Frame(const Frame&) = default;
+    std::shared_ptr<Frame> copy() const
+    {
+        auto f = std::make_shared<Frame>(width_, height_, format_, Uninitialized{});
+        std::copy_n(pixels_.get(), size_, f->pixels_.get());
+        f->timing = timing;
+        f->sequence = sequence;
+        return f;
+    }
+    Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
+private:
     int width_;
     int height_;
     size_t stride_;
     PixelFormat format_;
-    std::vector<uint8_t> pixels_;
+    size_t size_ = 0;
+    std::unique_ptr<uint8_t[], pixel_blocks::Return> pixels_;
 };
 
 using FramePtr = std::shared_ptr<const Frame>;

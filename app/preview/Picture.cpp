@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,125 @@ Affine compose(const Affine& m2, const Affine& m1)
 }
 
 bool isInteger(double v) { return std::abs(v - std::round(v)) < 1e-9; }
+
+// Colour controls: out = ((luma + s (c - luma)) - 0.5) * contrast + 0.5 + brightness for each
+// colour channel, i.e. out = A c + B luma + offset, in 8.8 fixed point (Rec. 709 luma weights).
+struct ColourKernel {
+    int wA, wB, off;
+    explicit ColourKernel(const ColourControls& cc)
+    {
+        const double s = cc.saturation, k = cc.contrast;
+        wA = int(std::lround(k * s * 256));
+        wB = int(std::lround(k * (1 - s) * 256));
+        off = int(std::lround((0.5 - 0.5 * k + cc.brightness) * 255.0 * 256)) + 128;
+    }
+    void apply(const uint8_t* in, uint8_t* out) const
+    {
+        const int bl = in[0], gr = in[1], rd = in[2];
+        const int base = wB * ((19 * bl + 183 * gr + 54 * rd) >> 8) + off;
+        out[0] = uint8_t(std::clamp((wA * bl + base) >> 8, 0, 255));
+        out[1] = uint8_t(std::clamp((wA * gr + base) >> 8, 0, 255));
+        out[2] = uint8_t(std::clamp((wA * rd + base) >> 8, 0, 255));
+        out[3] = in[3];
+    }
+};
+
+void applyColourControls(cv::Mat& m, const ColourControls& cc)
+{
+    if (cc.isDefault())
+        return;
+    const ColourKernel k(cc);
+    for (int y = 0; y < m.rows; ++y) {
+        uint8_t* p = m.ptr<uint8_t>(y);
+        for (int x = 0; x < m.cols; ++x, p += 4)
+            k.apply(p, p);
+    }
+}
+
+// Mirror (and turn by half) with the colour controls in the same pass.
+void flipWithColour(const cv::Mat& src, cv::Mat& dst, bool flipX, bool flipY, const ColourControls& cc)
+{
+    if (cc.isDefault()) {
+        cv::flip(src, dst, flipX && flipY ? -1 : (flipX ? 1 : 0));
+        return;
+    }
+    const ColourKernel k(cc);
+    for (int y = 0; y < dst.rows; ++y) {
+        const uint8_t* in = src.ptr<uint8_t>(flipY ? src.rows - 1 - y : y);
+        uint8_t* out = dst.ptr<uint8_t>(y);
+        if (flipX) {
+            in += 4 * (src.cols - 1);
+            for (int x = 0; x < dst.cols; ++x, in -= 4, out += 4)
+                k.apply(in, out);
+        } else {
+            for (int x = 0; x < dst.cols; ++x, in += 4, out += 4)
+                k.apply(in, out);
+        }
+    }
+}
+
+// Scale, quarter turns and mirrors of a rectangle that lies inside the source: one resize of
+// that rectangle and a cheap turn or flip of the result, much faster than a general warp.
+// The map is X' = a X + b Y + c, Y' = d X + e Y + f in edge coordinates (rows, y down).
+bool drawAxisAligned(const Frame& src, cv::Mat& dst, double a, double b, double c, double d, double e, double f,
+                     const ColourControls& colour)
+{
+    const bool straight = b == 0 && d == 0 && a != 0 && e != 0;
+    const bool turned = a == 0 && e == 0 && b != 0 && d != 0;
+    if (!straight && !turned)
+        return false;
+    const double W = dst.cols, H = dst.rows;
+    // Source span that covers the output, per source axis.
+    double x0, x1, y0, y1;
+    if (straight) {
+        x0 = (0 - c) / a, x1 = (W - c) / a;
+        y0 = (0 - f) / e, y1 = (H - f) / e;
+    } else {
+        x0 = (0 - f) / d, x1 = (H - f) / d; // output rows come from source columns
+        y0 = (0 - c) / b, y1 = (W - c) / b;
+    }
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    // Edges within half a source pixel of whole pixels: at most half an output pixel off when
+    // the picture is scaled down, exact when it is not.
+    const cv::Rect roi(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)) - int(std::lround(x0)),
+                       int(std::lround(y1)) - int(std::lround(y0)));
+    const double tolerance = std::max({std::abs(a), std::abs(b), std::abs(d), std::abs(e)}) >= 1 ? 1e-6 : 0.5;
+    if (std::abs(roi.x - x0) > tolerance || std::abs(roi.y - y0) > tolerance || std::abs(roi.x + roi.width - x1) > tolerance ||
+        std::abs(roi.y + roi.height - y1) > tolerance)
+        return false;
+    if (roi.width <= 0 || roi.height <= 0 || (roi & cv::Rect(0, 0, src.width(), src.height())) != roi)
+        return false;
+    const cv::Mat from = wrap(src)(roi);
+    thread_local cv::Mat scaled; // scratch kept per render thread: no fresh pages per frame
+    if (straight) {
+        const bool flipX = a < 0, flipY = e < 0;
+        if (!flipX && !flipY) {
+            cv::resize(from, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
+            applyColourControls(dst, colour);
+        } else {
+            cv::resize(from, scaled, dst.size(), 0, 0, cv::INTER_LINEAR);
+            flipWithColour(scaled, dst, flipX, flipY, colour);
+        }
+        return true;
+    }
+    cv::resize(from, scaled, cv::Size(dst.rows, dst.cols), 0, 0, cv::INTER_LINEAR);
+    applyColourControls(scaled, colour);
+    if (b > 0 && d > 0) {
+        cv::transpose(scaled, dst);
+    } else if (b < 0 && d > 0) {
+        cv::rotate(scaled, dst, cv::ROTATE_90_CLOCKWISE);
+    } else if (b > 0 && d < 0) {
+        cv::rotate(scaled, dst, cv::ROTATE_90_COUNTERCLOCKWISE);
+    } else {
+        cv::Mat t;
+        cv::transpose(scaled, t);
+        cv::flip(t, dst, -1);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -95,7 +215,7 @@ FramePtr Picture::draw() const
     if (identity && size_.width == src.width() && size_.height == src.height() && colour_.isDefault() && overlays_.empty())
         return source_; // nothing to compute: share the frame
 
-    auto out = std::make_shared<Frame>(size_.width, size_.height, src.format());
+    auto out = std::make_shared<Frame>(size_.width, size_.height, src.format(), Uninitialized{});
     out->timing = src.timing;
     out->sequence = src.sequence;
     cv::Mat dst = wrap(*out);
@@ -107,6 +227,7 @@ FramePtr Picture::draw() const
     const double d = -map_.d, e = map_.e, f = H - map_.f - map_.e * h;
     const double tx = c + 0.5 * (a + b) - 0.5;
     const double ty = f + 0.5 * (d + e) - 0.5;
+    bool colourDone = false;
     const bool permutation = (std::abs(a) + std::abs(b) == 1) && (std::abs(d) + std::abs(e) == 1) && isInteger(a) &&
                              isInteger(b) && isInteger(d) && isInteger(e) && isInteger(tx) && isInteger(ty);
     if (permutation && a == 1 && e == 1) {
@@ -116,12 +237,14 @@ FramePtr Picture::draw() const
         const cv::Rect srcRect = cv::Rect(-ox, -oy, size_.width, size_.height) & cv::Rect(0, 0, src.width(), src.height());
         if (!srcRect.empty())
             wrap(src)(srcRect).copyTo(dst(srcRect + cv::Point(ox, oy)));
+    } else if (drawAxisAligned(src, dst, a, b, c, d, e, f, colour_)) {
+        colourDone = true;
     } else {
         const cv::Matx23d m(a, b, tx, d, e, ty);
         cv::warpAffine(wrap(src), dst, m, dst.size(), permutation ? cv::INTER_NEAREST : cv::INTER_LINEAR,
                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
     }
-    if (!colour_.isDefault())
+    if (!colourDone && !colour_.isDefault())
         applyColourControls(*out, colour_);
 
     for (const auto& o : overlays_) {
@@ -157,22 +280,10 @@ FramePtr Picture::draw() const
 
 void applyColourControls(Frame& frame, const ColourControls& cc)
 {
-    if (cc.isDefault() || frame.empty())
+    if (frame.empty())
         return;
-    // out = ((luma + s (c - luma)) - 0.5) * contrast + 0.5 + brightness, per colour channel, as
-    // one 4x5 colour matrix over B, G, R, A (premultiplied-free, values in 0..255).
-    const double kr = 0.2126, kg = 0.7152, kb = 0.0722;
-    const double s = cc.saturation, k = cc.contrast;
-    const double offset = (0.5 - 0.5 * k + cc.brightness) * 255.0;
-    // Row for an output channel with weight w on itself: luma part (1 - s) * (kb, kg, kr) + s on itself.
-    const double lb = (1 - s) * kb, lg = (1 - s) * kg, lr = (1 - s) * kr;
-    const float coeffs[20] = {float(k * (lb + s)), float(k * lg), float(k * lr), 0.f, float(offset), //
-                            float(k * lb), float(k * (lg + s)), float(k * lr), 0.f, float(offset), //
-                            float(k * lb), float(k * lg), float(k * (lr + s)), 0.f, float(offset), //
-                            0.f, 0.f, 0.f, 1.f, 0.f};
-    const cv::Mat m(4, 5, CV_32F, const_cast<float*>(coeffs));
-    cv::Mat mat = wrap(frame);
-    cv::transform(mat, mat, m);
+    cv::Mat m = wrap(frame);
+    applyColourControls(m, cc);
 }
 
 } // namespace preview

@@ -99,13 +99,9 @@ TEST_P(StreamFromCamsim, FirstPictureAndSound)
     EXPECT_GT(rms(pcm), 1000.0);
     EXPECT_NEAR(toneFrequency(pcm), 1000.0, 60.0);
     EXPECT_TRUE(stream.isParseHandlerRunning());
-    // A slow encoder may still be on its first picture when the sound is in.
-    ASSERT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.frames > 1; })) << "one picture only";
-    {
-        std::lock_guard l(c.m);
-        EXPECT_NE(c.lastFrame->timing.ptsUs, kNoTime); // pictures carry the stream's time
-        EXPECT_GT(c.frames, 1);
-    }
+    // Pictures keep coming and carry the stream's time (the first may come before the stream
+    // has a clock).
+    EXPECT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.frames >= 3 && c.lastFrame->timing.ptsUs != kNoTime; }));
     stream.stopWifiParseHandlerRunning();
     EXPECT_FALSE(stream.isParseHandlerRunning());
 }
