@@ -147,3 +147,51 @@ TEST(StreamFromCamsimLifecycle, NoCameraGivesUpWithinTheBound)
     EXPECT_FALSE(stream.startWifiParseHandlerRunning("127.0.0.1:1", o));
     EXPECT_FALSE(stream.lastError().empty());
 }
+
+#include "preview/SessionVideoDecoder.h"
+
+TEST(StreamFromCamsimLifecycle, RecordModeFeedsTheSessionDecoder)
+{
+    CamsimProcess camsim({"--rtsp-port=0", "--size=320x240"});
+    ASSERT_FALSE(camsim.url().empty());
+    JuxAVParseHandler handler(2);
+    ASSERT_TRUE(handler.initWithPath(camsim.url())) << handler.lastError();
+    JuxVideoDecoder decoder;
+    std::mutex m;
+    std::condition_variable cv;
+    FramePtr first;
+    bool firstFlag = false;
+    int audioRecords = 0;
+    decoder.setDelegate([&](FramePtr f, bool isFirst) {
+        std::lock_guard l(m);
+        if (!first) {
+            first = f;
+            firstFlag = isFirst;
+        }
+        cv.notify_all();
+    });
+    handler.startParseWithCompletionHandler([&](bool, bool isFinish, const JuxParseVideoDataInfo* v, const JuxParseAudioDataInfo* a) {
+        if (isFinish)
+            return;
+        if (v) {
+            EXPECT_GT(v->parameterSetsSize, 0);
+            EXPECT_EQ(v->codecKind, 0u);
+            decoder.startDecodeVideoData(v);
+        }
+        if (a) {
+            EXPECT_EQ(a->sampleRate, 48000);
+            std::lock_guard l(m);
+            ++audioRecords;
+        }
+    });
+    {
+        std::unique_lock l(m);
+        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return first != nullptr; }));
+        EXPECT_EQ(first->width(), 320);
+        EXPECT_EQ(first->height(), 240);
+        EXPECT_TRUE(firstFlag);
+    }
+    handler.stopParse();
+    EXPECT_TRUE(handler.waitUntilFinished(std::chrono::seconds(10)));
+    EXPECT_EQ(decoder.sessionsBuilt(), 1); // the same parameter sets: one session
+}

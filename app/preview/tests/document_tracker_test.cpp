@@ -1,0 +1,99 @@
+#include "preview/DocumentTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+using namespace preview;
+
+namespace {
+
+class ScriptedDetector final : public RectangleDetector {
+public:
+    std::vector<std::vector<RectangleObservation>> script;
+    size_t next = 0;
+    std::vector<RectangleObservation> detect(const Frame&, bool) override
+    {
+        return next < script.size() ? script[next++] : std::vector<RectangleObservation>{};
+    }
+};
+
+struct Counts {
+    int enabled = 0, disabled = 0, redraws = 0;
+    DocumentTrackingActions actions()
+    {
+        return {[this] { ++enabled; }, [this] { ++disabled; }, [this] { ++redraws; }};
+    }
+};
+
+} // namespace
+
+TEST(DocumentTracker, PlacesRectanglesAndClearsAfterFiveMisses)
+{
+    auto detector = std::make_shared<ScriptedDetector>();
+    const RectangleObservation quarter{{0.25, 0.75}, {0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}};
+    detector->script = {{quarter}};
+    DocumentTracker tracker(detector);
+    Frame display(1280, 720);
+    DocumentFrameInputs in;
+    in.renderRect = {60, 0, 1280, 720};
+    Counts c;
+    tracker.onFrame(display, in, c.actions());
+    auto st = tracker.state();
+    ASSERT_EQ(st.withPrevOffset.size(), 1u);
+    EXPECT_EQ(st.withPrevOffset[0].topLeft, (PointD{380, 540}));
+    EXPECT_EQ(st.withPrevOffset[0].bottomLeft, (PointD{380, 180}));
+    EXPECT_EQ(st.withPrevOffset[0].bottomRight, (PointD{1020, 180}));
+    EXPECT_EQ(c.enabled, 1);
+
+    for (int i = 0; i < 5; ++i)
+        tracker.onFrame(display, in, c.actions());
+    EXPECT_EQ(tracker.state().withPrevOffset.size(), 1u); // five misses keep the rectangle
+    EXPECT_EQ(c.disabled, 0);
+    tracker.onFrame(display, in, c.actions());
+    EXPECT_TRUE(tracker.state().withPrevOffset.empty()); // the sixth clears it
+    EXPECT_EQ(c.disabled, 1);
+}
+
+TEST(DocumentTracker, ManualCornersFollowThePresentation)
+{
+    DocumentTracker tracker(std::make_shared<ScriptedDetector>());
+    tracker.setManualCrop(true, {PointD{100, 50}, PointD{200, 50}, PointD{200, 150}, PointD{100, 150}}, 1);
+    Frame display(8, 8);
+    DocumentFrameInputs in;
+    in.previewStatus = 0;
+    in.fitScale = 0.5f;
+    in.fitDiffX = 20;
+    in.fitDiffY = 10;
+    Counts c;
+    tracker.onFrame(display, in, c.actions());
+    EXPECT_EQ(tracker.state().manualCorners[0], (PointD{70, 35}));
+    in.previewStatus = 1;
+    tracker.onFrame(display, in, c.actions());
+    EXPECT_EQ(tracker.state().manualCorners[0], (PointD{100, 50}));
+    EXPECT_EQ(c.enabled, 2);
+    in.multiPageSaving = true; // never re-enabled while a multi-page scan is saved
+    tracker.onFrame(display, in, c.actions());
+    EXPECT_EQ(c.enabled, 2);
+}
+
+TEST(DocumentTracker, OpenCvFindsAPageOnADesk)
+{
+    Frame picture(640, 480);
+    cv::Mat m(480, 640, CV_8UC4, picture.data(), picture.stride());
+    m.setTo(cv::Scalar(60, 60, 60, 255));
+    const std::vector<cv::Point> page = {{200, 80}, {460, 100}, {440, 420}, {180, 400}};
+    cv::fillConvexPoly(m, page, cv::Scalar(240, 240, 240, 255));
+    OpenCvRectangleDetector detector;
+    const auto found = detector.detect(picture, false);
+    ASSERT_EQ(found.size(), 1u);
+    // Top left of the page at (200, 80) in rows: normalised with y up.
+    EXPECT_NEAR(found[0].topLeft.x, 200.0 / 640, 0.02);
+    EXPECT_NEAR(found[0].topLeft.y, 1 - 80.0 / 480, 0.02);
+    EXPECT_NEAR(found[0].bottomRight.x, 440.0 / 640, 0.02);
+    EXPECT_NEAR(found[0].bottomRight.y, 1 - 420.0 / 480, 0.02);
+
+    Frame empty(640, 480);
+    cv::Mat(480, 640, CV_8UC4, empty.data(), empty.stride()).setTo(cv::Scalar(60, 60, 60, 255));
+    EXPECT_TRUE(detector.detect(empty, false).empty());
+}
