@@ -1,11 +1,16 @@
-// Program entry: the start-up sequence and the windows arrive with the shell.
+// Program entry: the application loop, the launch set-up and the start-up window.
 #include "platform/DispatchQueue.h"
-
-#include <Qune15/Qune15.h>
+#include "platform/LocalizedStrings.h"
+#include "shell/AppWindows.h"
+#include "shell/Log.h"
+#include "shell/Resources.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -13,12 +18,37 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Solvik Visual");
     platform::MainThread::adopt();
 
-    QMainWindow window;
-    window.setWindowTitle("Solvik Visual");
-    auto* label = new QLabel(QString("Solvik Visual — Qune %1").arg(qune::frameworkVersion()), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    const auto resources = resourcesFolder();
+    std::string error;
+    if (!platform::LocalizedStrings::shared().loadFile(resources / "strings" / "en.strings", &error))
+        platformLog("< string table: " + error + " >");
+
+    AppWindows windows(resources / "Settings.plist");
+
+    // SOLVIK_SCREENSHOT_AND_QUIT=<file.png>: once the first window after start-up is on screen,
+    // save a picture of it and quit (for tests and the headless run).
+    if (const char* shot = std::getenv("SOLVIK_SCREENSHOT_AND_QUIT"); shot && *shot) {
+        const QString path = QString::fromLocal8Bit(shot);
+        windows.onWindowShown = [path](const std::string& name, QWidget* window) {
+            platformLog("< window shown: " + name + " >");
+            QTimer::singleShot(0, window, [path, window] {
+                const bool saved = window->grab().save(path, "PNG");
+                platformLog(saved ? "< screenshot saved >" : "< screenshot failed >");
+                QCoreApplication::exit(saved ? 0 : 1);
+            });
+        };
+    }
+
+    windows.start();
+    const int status = app.exec();
+    windows.delegate().applicationWillTerminate();
+    // Windows still open close now, so their threads end before the program does.
+    QList<QPointer<QWidget>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            open.append(w);
+    for (auto& w : open)
+        delete w.data(); // a window may have taken others with it: those read as null
+
+    return status;
 }

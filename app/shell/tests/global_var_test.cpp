@@ -94,7 +94,8 @@ TEST(GlobalVar, ConcurrentReadersAndWritersSeeWholeValues)
             gv.setFZoomValue_Visualizer(1.0f + float(i % 20) / 10.0f);
             if (auto list = gv.arrayWiFiDev_Visualizer())
                 list->removeAll();
-            gv.updatePlistSettings({"Settings", "General", "ShowTooltip", "Current"}, std::to_string(i % 2));
+            if (i % 20 == 0 || i == kRounds - 1) // each change writes the file: fewer of them
+                gv.updatePlistSettings({"Settings", "General", "ShowTooltip", "Current"}, std::to_string(i % 2));
         }
     });
     threads.emplace_back([&] {

@@ -1,6 +1,11 @@
 #include "shell_test_support.h"
 
+#include "platform/DispatchQueue.h"
 #include "shell/GlobalVar.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <fstream>
@@ -52,4 +57,23 @@ void resetShellState()
     gv.setStrSettings_ExportLog_Current({});
     gv.setStringOfPath_LogFile({});
     gv.setNConnectionType(-1);
+}
+
+void ensureApp()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char arg0[] = "shell_tests";
+        static char* argv[] = {arg0, nullptr};
+        new QGuiApplication(argc, argv); // lives until the program ends
+    }
+    platform::MainThread::adopt();
+}
+
+bool pumpUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class TempHome {
@@ -23,5 +24,9 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// The test program's event loop on this (main) thread, made once.
+void ensureApp();
+// Runs the event loop until the condition holds or 10 s pass; returns the condition.
+bool pumpUntil(const std::function<bool()>& done);
 // Resets the GlobalVar fields the shell sets, so tests do not see each other's state.
 void resetShellState();

@@ -209,11 +209,7 @@ TEST_F(StartupTest, AnUnwritableChosenFolderFallsBackToDocuments)
 // The whole sequence ends with the window switch that the output-folder rule chose.
 TEST_F(StartupTest, SequenceEndsWithTheChosenSegue)
 {
-    int argc = 1;
-    char arg0[] = "startup_test";
-    char* argv[] = {arg0, nullptr};
-    QCoreApplication app(argc, argv);
-    platform::MainThread::adopt();
+    ensureApp();
 
     struct Case {
         bool outputChosen;
@@ -240,9 +236,7 @@ TEST_F(StartupTest, SequenceEndsWithTheChosenSegue)
         EXPECT_EQ(gv.arrayMyVMObjs()->count() + gv.arrayMyVMDisappearInkPenObjs()->count() +
                       gv.arrayMySSObjs()->count() + gv.arrayMySSDisappearInkPenObjs()->count(),
                   0u);
-        QDeadlineTimer deadline(10000);
-        while (segue.empty() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pumpUntil([&] { return !segue.empty(); });
         EXPECT_EQ(segue, c.segue);
         vc->joinSegueThread();
         gv.setMyViewController_Startup(nullptr);

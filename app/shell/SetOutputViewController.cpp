@@ -1,0 +1,99 @@
+#include "shell/SetOutputViewController.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/UserDefaults.h"
+
+using platform::tr;
+
+SetOutputViewController::~SetOutputViewController() { joinSegueThread(); }
+
+void SetOutputViewController::joinSegueThread()
+{
+    if (!segueThread_.joinable())
+        return;
+    if (segueThread_.get_id() == std::this_thread::get_id())
+        segueThread_.detach();
+    else
+        segueThread_.join();
+}
+
+void SetOutputViewController::closeWindow()
+{
+    if (onCloseWindow)
+        onCloseWindow();
+}
+
+void SetOutputViewController::viewDidLoad()
+{
+    auto& gv = GlobalVar::sharedInstance();
+    struct Pair {
+        bool (GlobalVar::*flag)() const;
+        void (GlobalVar::*clear)(bool);
+        std::shared_ptr<AppViewController> (GlobalVar::*controller)() const;
+    };
+    const Pair previous[] = {
+        {&GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup, &GlobalVar::myViewController_Startup},
+        {&GlobalVar::isSegueFrom_Main, &GlobalVar::setIsSegueFrom_Main, &GlobalVar::myViewController_Main},
+        {&GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen,
+         &GlobalVar::myViewController_SplitScreen},
+        {&GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard,
+         &GlobalVar::myViewController_WhiteBoard},
+    };
+    for (const auto& p : previous)
+        if ((gv.*p.flag)()) {
+            if (auto c = (gv.*p.controller)(); c && c.get() != this)
+                c->closeWindow();
+            (gv.*p.clear)(false);
+        }
+
+    Label_Title = tr("File Saving Location");
+    Label_SetupOutputDescription = tr("Setup Output Description");
+    Label_Output.clear();
+    Button_Browse = tr("Browse");
+    Button_OK = tr("OK");
+    isOKEnabled = false;
+    if (updateView)
+        updateView();
+
+    gv.setMyViewController_SetOutput(shared_from_this());
+    gv.setIsSegueFrom_SetOutput(true);
+}
+
+void SetOutputViewController::Button_Browse_click()
+{
+    std::optional<std::string> folder = chooseFolder ? chooseFolder() : std::nullopt;
+    if (!folder || folder->empty())
+        return;
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStrGeneralSetting_Output(*folder);
+    gv.setStringOfPath_Output(*folder);
+    Label_Output = *folder;
+    isOKEnabled = true;
+    if (updateView)
+        updateView();
+}
+
+void SetOutputViewController::Button_OK_click()
+{
+    if (!isOKEnabled)
+        return;
+    // The folder is kept as a path; whether it still exists and can be written is decided at
+    // the next start.
+    platform::UserDefaults::setString("OutputPath_Final", GlobalVar::sharedInstance().stringOfPath_Output());
+    platform::UserDefaults::synchronize();
+    joinSegueThread();
+    segueThread_ = platform::startNamedThread("threadName_Segue2Main", [this] { threadFunc_Segue2Main(); });
+}
+
+void SetOutputViewController::threadFunc_Segue2Main()
+{
+    auto self = shared_from_this();
+    platform::MainThread::runAndWait([self] { self->func_Segue2Main(); });
+}
+
+void SetOutputViewController::func_Segue2Main()
+{
+    if (performSegue)
+        performSegue("Segue_SetOutput_to_Main");
+}
