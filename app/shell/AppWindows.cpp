@@ -1,6 +1,7 @@
 #include "shell/AppWindows.h"
 
 #include "platform/LocalizedStrings.h"
+#include "shell/GlobalVar.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
 #include "shell/VisualizerWindow.h"
@@ -133,7 +134,14 @@ void AppWindows::performSegue(const std::string& segue)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setMenuBar(makeMenuBar(w));
         w->controller().viewDidLoad();
-        w->show();
+        auto& gv = GlobalVar::sharedInstance();
+        // Full screen carries over from the mode the user came from.
+        if (gv.isChangeMode() && gv.isWindowFullScreen()) {
+            gv.setIsChangeMode(false);
+            w->showFullScreen();
+        } else {
+            w->show();
+        }
         shown = w;
         name = "MainViewController";
     }

@@ -104,11 +104,18 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QString::fromStdString(platform::tr("App_Title")));
     setFocusPolicy(Qt::StrongFocus);
     buildOutlets();
-    resize(1280, 800);
+    // A mode window opens on the frame the last mode window had, or at 1024 by 768 points.
+    const platform::CGRect last = GlobalVar::sharedInstance().rectWindowPos();
+    if (last.size.width > 0 && last.size.height > 0)
+        setGeometry(int(last.origin.x), int(last.origin.y), int(last.size.width), int(last.size.height));
+    else
+        resize(1024, 768);
     resizeEnd_.setSingleShot(true);
     resizeEnd_.setInterval(250);
-    connect(&resizeEnd_, &QTimer::timeout,
-            [] { platform::NotificationCenter::defaultCenter().post("MyMainViewWindowDidEndLiveResizeNotification"); });
+    connect(&resizeEnd_, &QTimer::timeout, this, [this] {
+        storeWindowFrame();
+        platform::NotificationCenter::defaultCenter().post("MyMainViewWindowDidEndLiveResizeNotification");
+    });
     controller_ = std::make_shared<MainViewController>(*this);
 }
 
@@ -170,6 +177,18 @@ void VisualizerWindow::buildOutlets()
     outlets_.at("Button_DeviceConnect")->hide();
     outlets_.at("ImageView_DeviceConnect")->hide();
     outlets_.at("ScrollView_RenderPreview_Visualizer")->setStyleSheet("background: #202124;");
+    // The busy indicators in the program's fixed tint (red 0.035, green 0.671, blue 0.745).
+    for (const char* indicator : {"ProgressIndicator_Waiting", "ProgressIndicator_StopMotion_ExportProcessing"})
+        outlets_.at(indicator)->setStyleSheet("QProgressBar::chunk { background-color: rgb(9, 171, 190); }");
+    // The stop-motion strip: horizontal flow of 160 by 137 point items, 5 points apart.
+    auto* strip = static_cast<QListWidget*>(outlets_.at("CollectionView_StopMotionThumbList"));
+    strip->setViewMode(QListView::IconMode);
+    strip->setFlow(QListView::LeftToRight);
+    strip->setWrapping(false);
+    strip->setGridSize(QSize(165, 142));
+    strip->setSpacing(5);
+    strip->setIconSize(QSize(160, 137));
+    strip->setSelectionMode(QAbstractItemView::ExtendedSelection);
     outlets_.at("View_USide")->setStyleSheet("background: #f7f8fc;");
     outlets_.at("View_BSide")->setStyleSheet("background: #f7f8fc;");
 }
@@ -501,6 +520,21 @@ void VisualizerWindow::toggleFullScreen()
 
 void VisualizerWindow::closeWindow() { close(); }
 
+void VisualizerWindow::storeWindowFrame()
+{
+    if (isFullScreen() || isMinimized())
+        return;
+    const QRect g = geometry();
+    GlobalVar::sharedInstance().setRectWindowPos({{double(g.x()), double(g.y())}, {double(g.width()), double(g.height())}});
+}
+
+void VisualizerWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        storeWindowFrame();
+}
+
 void VisualizerWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -536,6 +570,8 @@ void VisualizerWindow::resizeEvent(QResizeEvent* event)
 void VisualizerWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        GlobalVar::sharedInstance().setIsWindowFullScreen(isFullScreen());
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         platform::NotificationCenter::defaultCenter().post("MyVM_WindowWillMiniaturize");
 }

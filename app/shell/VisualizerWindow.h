@@ -64,6 +64,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -71,6 +72,7 @@ private:
     void buildOutlets();
     void layoutPanels();
     void applyColor(QWidget* w, uint32_t argb);
+    void storeWindowFrame();
 
     std::map<std::string, QWidget*> outlets_;
     std::map<std::string, uint32_t> colors_;
