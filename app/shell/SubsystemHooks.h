@@ -12,9 +12,14 @@
 #include <vector>
 
 class MainViewController;
-class MyVideo2;
-class MyAudio2;
-class MyWiFiDevice2;
+namespace devices {
+struct MyVideo2;
+struct MyAudio2;
+struct MyWiFiDevice2;
+} // namespace devices
+using devices::MyAudio2;
+using devices::MyVideo2;
+using devices::MyWiFiDevice2;
 
 // What discovery found, with the few record fields the device wait reads.
 struct DetectedVideoDevice {

@@ -2,6 +2,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "shell/AppWindows.h"
+#include "shell/DeviceHooks.h"
+#include "shell/SubsystemHooks.h"
 #include "shell/Log.h"
 #include "shell/Resources.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
     if (!platform::LocalizedStrings::shared().loadFile(resources / "strings" / "en.strings", &error))
         platformLog("< string table: " + error + " >");
 
+    installDeviceHooks(VisualizerHooks::shared());
     AppWindows windows(resources / "Settings.plist");
 
     // SOLVIK_SCREENSHOT_AND_QUIT=<file.png>: once the first window after start-up is on screen,
@@ -49,6 +52,6 @@ int main(int argc, char** argv)
             open.append(w);
     for (auto& w : open)
         delete w.data(); // a window may have taken others with it: those read as null
-
+    joinDeviceSearch();
     return status;
 }
