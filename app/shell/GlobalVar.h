@@ -26,25 +26,16 @@
 #include <vector>
 
 // Records of other subsystems, held here by reference only and defined by their subsystem:
-// the camera link's records and channels (namespace devices), the Wi-Fi stand-ins CWWiFiClient,
+// the camera link's records and channels, the Wi-Fi stand-ins CWWiFiClient,
 // CWInterface and CWNetwork, annotation (MyVMObj, MySSObj), whiteboard (MyWBPageObjs, MyWBObj,
 // MyWBSelectObj) and the output-folder lister (FindMyOutput).
-namespace devices {
-struct MyVideo2;
-struct MyVideoFormat2;
-struct MyAudio2;
-struct MyWiFiDevice2;
+class MyVideo2;
+class MyVideoFormat2;
+class MyAudio2;
+class MyWiFiDevice2;
 class FindMyDevice2;
 class VVUVCController;
 class KestalCOM;
-} // namespace devices
-using devices::FindMyDevice2;
-using devices::KestalCOM;
-using devices::MyAudio2;
-using devices::MyVideo2;
-using devices::MyVideoFormat2;
-using devices::MyWiFiDevice2;
-using devices::VVUVCController;
 class CWWiFiClient;
 class CWInterface;
 class CWNetwork;

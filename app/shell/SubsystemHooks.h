@@ -12,14 +12,9 @@
 #include <vector>
 
 class MainViewController;
-namespace devices {
-struct MyVideo2;
-struct MyAudio2;
-struct MyWiFiDevice2;
-} // namespace devices
-using devices::MyAudio2;
-using devices::MyVideo2;
-using devices::MyWiFiDevice2;
+class MyVideo2;
+class MyAudio2;
+class MyWiFiDevice2;
 
 // What discovery found, with the few record fields the device wait reads.
 struct DetectedVideoDevice {
