@@ -1,0 +1,67 @@
+#include "serial/FileBuffers.h"
+
+#include "alloc/alloc_hooks.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace common {
+
+FileReadBuffer::FileReadBuffer(const boost::filesystem::path& path, bool binary)
+{
+    FILE* f = std::fopen(path.c_str(), binary ? "rb" : "r");
+    if (!f)
+        throw std::string("FileReadBuffer : file not found - ") + path.string();
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        throw std::string("FileReadBuffer : file cannot be read - ") + path.string();
+    }
+    // The document size is a 32-bit count.
+    if (static_cast<unsigned long>(size) > std::numeric_limits<uint32_t>::max()) {
+        std::fclose(f);
+        throw std::string("FileReadBuffer : file too large - ") + path.string();
+    }
+    char* bytes = static_cast<char*>(malloc_with_hook(size ? size : 1));
+    if (!bytes) {
+        std::fclose(f);
+        throw std::string("FileReadBuffer : Out of memory - ");
+    }
+    size_t got = std::fread(bytes, 1, size, f);
+    std::fclose(f);
+    data = cursor = bytes;
+    end = bytes + got;
+}
+
+FileReadBuffer::FileReadBuffer(const void* bytes, size_t size)
+{
+    char* copy = static_cast<char*>(malloc_with_hook(size ? size : 1));
+    if (!copy)
+        throw std::string("FileReadBuffer : Out of memory - ");
+    if (size)
+        std::memcpy(copy, bytes, size);
+    data = cursor = copy;
+    end = copy + size;
+}
+
+FileReadBuffer::~FileReadBuffer() { free_with_hook(const_cast<char*>(data)); }
+
+void FileWriteBuffer::finish()
+{
+    boost::system::error_code ec;
+    if (path.has_parent_path())
+        boost::filesystem::create_directories(path.parent_path(), ec);
+    FILE* f = std::fopen(path.c_str(), binary ? "wb" : "w");
+    if (!f)
+        throw std::string("FileWriteBuffer : could not create file - ") + path.string();
+    size_t written = data.empty() ? 0 : std::fwrite(data.data(), 1, data.size(), f);
+    // A full disk must not pass for a saved document.
+    if (std::fclose(f) != 0 || written != data.size())
+        throw std::string("FileWriteBuffer : could not write file - ") + path.string();
+}
+
+} // namespace common

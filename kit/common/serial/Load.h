@@ -1,0 +1,71 @@
+// Loading and saving one object as a serialization document; the file's extension, ".xml" or
+// ".bin" exactly, selects the form.
+#pragma once
+
+#include "base/BasicException.h"
+#include "serial/Readers.h"
+#include "serial/Writers.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <exception>
+
+namespace zelk_serialization {
+
+enum class DocumentForm { Xml, Binary };
+
+// Throws common::BasicException -15000 for any other extension.
+DocumentForm document_form(const boost::filesystem::path& path);
+
+// Reads a document from memory into an existing object; read failures pass as thrown.
+template <class T>
+void load_from_buffer(T& object, const std::string& rootName, common::FileReadBuffer& buffer, DocumentForm form)
+{
+    if (form == DocumentForm::Xml) {
+        common::ZelkSerializeReaderXml<common::FileReadBuffer> reader(buffer);
+        reader.skip_header();
+        reader.serialize(rootName.c_str(), object);
+    } else {
+        common::ZelkSerializeReaderBinary<common::FileReadBuffer> reader(buffer);
+        reader.serialize_root(object);
+    }
+}
+
+std::string read_error_text(const boost::filesystem::path& path, std::exception_ptr error);
+
+template <class T>
+void load(T& object, const std::string& rootName, const boost::filesystem::path& path)
+{
+    const DocumentForm form = document_form(path);
+    if (!boost::filesystem::exists(path))
+        throw common::BasicException("file : " + path.string() + " not found", -15001);
+    common::FileReadBuffer buffer(path, true);
+    try {
+        load_from_buffer(object, rootName, buffer, form);
+    } catch (...) {
+        throw common::BasicException(read_error_text(path, std::current_exception()), -15002);
+    }
+}
+
+template <class T>
+void save_to_buffer(const T& object, const std::string& rootName, common::FileWriteBuffer& buffer, DocumentForm form)
+{
+    if (form == DocumentForm::Xml) {
+        common::ZelkSerializeWriterXml<common::FileWriteBuffer> writer(buffer);
+        writer.serialize(rootName.c_str(), object);
+    } else {
+        common::ZelkSerializeWriterBinary<common::FileWriteBuffer> writer(buffer);
+        writer.serialize(rootName.c_str(), object);
+    }
+}
+
+// The mirror of load: writes the whole document, then the file in one go.
+template <class T>
+void save(const T& object, const std::string& rootName, const boost::filesystem::path& path)
+{
+    const DocumentForm form = document_form(path);
+    common::FileWriteBuffer buffer(path, true);
+    save_to_buffer(object, rootName, buffer, form);
+    buffer.finish();
+}
+
+} // namespace zelk_serialization

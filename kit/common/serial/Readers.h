@@ -1,0 +1,385 @@
+// Readers of the serialization documents (XML and binary). Both read strictly forward from a
+// FileReadBuffer and stop with a std::string failure at the first byte that does not fit:
+// every count and length is checked against what is left of the document.
+#pragma once
+
+#include "serial/FileBuffers.h"
+#include "serial/Serialization.h"
+#include "serial/XmlText.h"
+#include "text/Utf8.h"
+
+#include <boost/make_shared.hpp>
+#include <cstring>
+#include <limits>
+#include <typeindex>
+#include <unordered_map>
+
+namespace common {
+
+class ZelkSerializeReaderBase {
+public:
+    static constexpr bool is_reader = true;
+
+    template <class T>
+    void add_shared_pointer(int index, const boost::shared_ptr<T>& p)
+    {
+        shared_pointers_.insert_or_assign(index, SharedEntry { boost::static_pointer_cast<void>(p), typeid(T) });
+    }
+
+protected:
+    struct PlainEntry {
+        void* object;
+        std::type_index type;
+    };
+    struct SharedEntry {
+        boost::shared_ptr<void> object;
+        std::type_index type;
+    };
+    std::unordered_map<int, PlainEntry> pointers_;
+    std::unordered_map<int, SharedEntry> shared_pointers_;
+};
+
+// What both readers share: the pointer protocols, the loader table and the nesting guard.
+template <class Reader>
+class ZelkSerializeReaderCommon : public ZelkSerializeReaderBase {
+public:
+    using Loader = zelk_serialization::VirtualLoader<Reader>;
+
+    template <class Base, class Derived>
+    void register_classes(Base& base, Derived& derived)
+    {
+        loaders_[zelk_serialization::ClassNames(derived.name(), base.Base::name())]
+            = boost::make_shared<zelk_serialization::LoaderImpl<Base, Derived, Reader>>();
+    }
+
+    boost::shared_ptr<Loader> get_appropriated_loader(const zelk_serialization::ClassNames& names)
+    {
+        auto it = loaders_.find(names);
+        if (it == loaders_.end())
+            self().throw_unregistered(names);
+        return it->second;
+    }
+
+    template <class T>
+    void serialize_pointer(T*& pointer)
+    {
+        bool allocated = false;
+        self().serialize("is_allocated", allocated);
+        if (!allocated) {
+            pointer = nullptr;
+            return;
+        }
+        int index = 0;
+        self().serialize("pointer_index", index);
+        auto it = pointers_.find(index);
+        if (it != pointers_.end() && it->second.object) {
+            if (it->second.type != typeid(T))
+                throw std::string("pointer index ") + std::to_string(index) + " refers to an object of another class";
+            pointer = static_cast<T*>(it->second.object);
+            return;
+        }
+        pointer = new T();
+        // Known before its fields are read, so that a cycle written once comes back as a cycle.
+        pointers_.insert_or_assign(index, PlainEntry { pointer, typeid(T) });
+        self().serialize("pointer_value", *pointer);
+    }
+
+    template <class T>
+    void serialize_shared_pointer(boost::shared_ptr<T>& pointer)
+    {
+        bool allocated = false;
+        self().serialize("is_allocated", allocated);
+        if (!allocated) {
+            pointer.reset();
+            return;
+        }
+        int index = 0;
+        self().serialize("shared_pointer_index", index);
+        auto it = shared_pointers_.find(index);
+        if (it != shared_pointers_.end() && it->second.object) {
+            if (it->second.type != typeid(T))
+                throw std::string("shared pointer index ") + std::to_string(index)
+                    + " refers to an object of another class";
+            pointer = boost::static_pointer_cast<T>(it->second.object);
+            return;
+        }
+        pointer = boost::make_shared<T>();
+        add_shared_pointer(index, pointer);
+        self().serialize("shared_pointer_value", *pointer);
+    }
+
+protected:
+    static constexpr int MAX_DEPTH = 256;
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d)
+        {
+            // Hostile documents could nest values until the stack overflows.
+            if (++depth > MAX_DEPTH) {
+                --depth;
+                throw std::string("document nested too deeply");
+            }
+        }
+        ~DepthGuard() { --depth; }
+    };
+    int depth_ = 0;
+
+    std::unordered_map<zelk_serialization::ClassNames, boost::shared_ptr<Loader>, zelk_serialization::ClassNamesHash>
+        loaders_;
+
+private:
+    Reader& self() { return static_cast<Reader&>(*this); }
+};
+
+// ---- XML ------------------------------------------------------------------------------------
+
+template <class Buffer>
+class ZelkSerializeReaderXml : public ZelkSerializeReaderCommon<ZelkSerializeReaderXml<Buffer>> {
+    using Common = ZelkSerializeReaderCommon<ZelkSerializeReaderXml<Buffer>>;
+
+public:
+    explicit ZelkSerializeReaderXml(Buffer& buffer) : buffer_(&buffer) {}
+
+    int line_number = 0;
+
+    // Moves past the three header lines.
+    void skip_header()
+    {
+        for (int i = 0; i < 3; ++i) {
+            while (next() != '\n') {
+            }
+            line_number = i + 1;
+        }
+    }
+
+    template <class V>
+    ZelkSerializeReaderXml& serialize(const char* /*name*/, V&& forwarded)
+    {
+        using T = std::remove_reference_t<V>;
+        T& value = forwarded;
+        typename Common::DepthGuard guard(this->depth_);
+        // The start tag.
+        while (next_counting() != '<') {
+        }
+        std::string tag;
+        char c;
+        do {
+            c = next_counting();
+            tag.push_back(c);
+        } while (c != '>');
+        int version = get_version_number_out_of_string(tag);
+        if (version < 0)
+            version = 0;
+        text_closed_ = false;
+        zelk_serialization::serialize_content(*this, value, static_cast<unsigned>(version));
+        // The closing tag; its name is not checked.
+        if (!text_closed_) {
+            while (next_counting() != '<') {
+            }
+            ++line_number;
+        }
+        text_closed_ = false;
+        while (next_counting() != '>') {
+        }
+        return *this;
+    }
+
+    template <class T>
+    void serialize_primary_type(T& value)
+    {
+        std::string raw;
+        char c;
+        while ((c = next()) != '<')
+            raw.push_back(c);
+        get_value_from_string(value, raw);
+        text_closed_ = true;
+    }
+
+    template <class T>
+    void get_value_from_string(T& value, const std::string& raw) const;
+
+    int get_version_number_out_of_string(const std::string& tag) const
+    {
+        static const std::string KEY = " version=\"";
+        size_t at = tag.find(KEY);
+        if (at == std::string::npos)
+            return -1;
+        size_t from = at + KEY.size();
+        size_t to = tag.find('"', from);
+        unsigned v = 0;
+        get_value_from_string(v, tag.substr(from, to == std::string::npos ? std::string::npos : to - from));
+        return static_cast<int>(v);
+    }
+
+    void check_count(unsigned count) const
+    {
+        // Every element takes at least four bytes ("<", ">", "<", ">").
+        if (count > buffer_->remaining() / 4)
+            throw std::string("Error line ") + std::to_string(line_number) + ". count " + std::to_string(count)
+                + " is larger than the rest of the document";
+    }
+
+    [[noreturn]] void throw_unregistered(const zelk_serialization::ClassNames& n) const
+    {
+        throw std::string("Error line ") + std::to_string(line_number) + ". "
+            + "The loader corresponding to the string " + n.first + "_" + n.second + " , has not been registred";
+    }
+
+private:
+    char next()
+    {
+        if (buffer_->cursor >= buffer_->end)
+            throw std::string("Error line ") + std::to_string(line_number) + ". unexpected end of the document";
+        return *buffer_->cursor++;
+    }
+    char next_counting()
+    {
+        char c = next();
+        if (c == '\n')
+            ++line_number;
+        return c;
+    }
+
+    Buffer* buffer_;
+    bool text_closed_ = false;
+};
+
+namespace serial_detail {
+
+bool parse_signed(const std::string& text, long long lo, long long hi, long long& out);
+bool parse_unsigned(const std::string& text, unsigned& out);
+bool parse_bool(const std::string& text, bool& out);
+bool parse_double(const std::string& text, double& out);
+std::string cast_error(const std::string& raw, int line);
+
+} // namespace serial_detail
+
+template <class Buffer>
+template <class T>
+void ZelkSerializeReaderXml<Buffer>::get_value_from_string(T& value, const std::string& raw) const
+{
+    const std::string text = xml_to_text(raw, 0);
+    bool ok = true;
+    if constexpr (std::is_same_v<T, std::string>) {
+        value = text;
+    } else if constexpr (std::is_same_v<T, std::wstring>) {
+        decode_utf8(text, value);
+    } else if constexpr (std::is_same_v<T, wchar_t>) {
+        std::wstring w;
+        decode_utf8(text, w);
+        value = w.empty() ? wchar_t(0) : w[0];
+    } else if constexpr (std::is_same_v<T, bool>) {
+        ok = serial_detail::parse_bool(text, value);
+    } else if constexpr (std::is_same_v<T, unsigned>) {
+        ok = serial_detail::parse_unsigned(text, value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        ok = serial_detail::parse_double(text, value);
+    } else {
+        static_assert(std::is_integral_v<T>);
+        long long v = 0;
+        ok = serial_detail::parse_signed(
+            text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v);
+        if (ok)
+            value = static_cast<T>(v);
+    }
+    if (!ok)
+        throw serial_detail::cast_error(raw, line_number);
+}
+
+// ---- binary ---------------------------------------------------------------------------------
+
+template <class Buffer>
+class ZelkSerializeReaderBinary : public ZelkSerializeReaderCommon<ZelkSerializeReaderBinary<Buffer>> {
+    using Common = ZelkSerializeReaderCommon<ZelkSerializeReaderBinary<Buffer>>;
+
+public:
+    explicit ZelkSerializeReaderBinary(Buffer& buffer) : buffer_(&buffer) {}
+
+    template <class V>
+    ZelkSerializeReaderBinary& serialize(const char* /*name*/, V&& forwarded)
+    {
+        using T = std::remove_reference_t<V>;
+        T& value = forwarded;
+        typename Common::DepthGuard guard(this->depth_);
+        unsigned version = 0;
+        if constexpr (zelk_serialization::is_class_value<T>)
+            version = read_le<uint32_t>();
+        zelk_serialization::serialize_content(*this, value, version);
+        return *this;
+    }
+
+    // The root of a document: its version word, then its fields.
+    template <class T>
+    void serialize_root(T& value)
+    {
+        unsigned version = read_le<uint32_t>();
+        zelk_serialization::serialize_content(*this, value, version);
+    }
+
+    template <class T>
+    void serialize_primary_type(T& value)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            value = read_le<uint8_t>() != 0;
+        } else if constexpr (std::is_same_v<T, short>) {
+            value = static_cast<short>(read_le<uint16_t>());
+        } else if constexpr (std::is_same_v<T, int>) {
+            value = static_cast<int>(read_le<uint32_t>());
+        } else if constexpr (std::is_same_v<T, unsigned>) {
+            value = read_le<uint32_t>();
+        } else if constexpr (std::is_same_v<T, long>) {
+            value = static_cast<long>(read_le<uint64_t>());
+        } else if constexpr (std::is_same_v<T, double>) {
+            uint64_t bits = read_le<uint64_t>();
+            std::memcpy(&value, &bits, sizeof value);
+        } else if constexpr (std::is_same_v<T, wchar_t>) {
+            value = static_cast<wchar_t>(read_le<uint16_t>());
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            const size_t n = read_le<uint16_t>();
+            need(n);
+            value.assign(buffer_->cursor, n);
+            buffer_->cursor += n;
+        } else if constexpr (std::is_same_v<T, std::wstring>) {
+            const size_t n = read_le<uint16_t>();
+            need(2 * n);
+            value.clear();
+            value.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                value.push_back(static_cast<wchar_t>(read_le<uint16_t>()));
+        }
+    }
+
+    void check_count(unsigned count) const
+    {
+        // Every value takes at least one byte.
+        if (count > buffer_->remaining())
+            throw std::string("count ") + std::to_string(count) + " is larger than the rest of the document";
+    }
+
+    [[noreturn]] void throw_unregistered(const zelk_serialization::ClassNames& n) const
+    {
+        throw std::string("The loader corresponding to the string ") + n.first + "_" + n.second
+            + " , has not been registred";
+    }
+
+private:
+    void need(size_t n) const
+    {
+        if (buffer_->remaining() < n)
+            throw std::string("unexpected end of the document");
+    }
+    template <class U>
+    U read_le()
+    {
+        need(sizeof(U));
+        uint64_t v = 0;
+        for (size_t i = 0; i < sizeof(U); ++i)
+            v |= static_cast<uint64_t>(static_cast<unsigned char>(buffer_->cursor[i])) << (8 * i);
+        buffer_->cursor += sizeof(U);
+        return static_cast<U>(v);
+    }
+
+    Buffer* buffer_;
+};
+
+} // namespace common

@@ -1,0 +1,148 @@
+#include "text/Utf8.h"
+
+#include <gtest/gtest.h>
+
+using namespace common;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int x : b)
+        s.push_back(static_cast<char>(x));
+    return s;
+}
+
+} // namespace
+
+TEST(Utf8, EncodesTheBoundariesOfEachLength)
+{
+    struct Case {
+        wchar_t c;
+        std::string expected;
+    } cases[] = {
+        { 0x7F, bytes({ 0x7F }) },
+        { 0x80, bytes({ 0xC2, 0x80 }) },
+        { 0x7FF, bytes({ 0xDF, 0xBF }) },
+        { 0x800, bytes({ 0xE0, 0xA0, 0x80 }) },
+        { 0xFFFF, bytes({ 0xEF, 0xBF, 0xBF }) },
+        { 0xD800, bytes({ 0xED, 0xA0, 0x80 }) },      // surrogates are ordinary 3-byte values
+        { 0x1F600, bytes({ 0xEF, 0x98, 0x80 }) },     // only the low 16 bits are encoded
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(encode_utf8(c.c), c.expected) << std::hex << static_cast<int>(c.c);
+        char buf[4];
+        EXPECT_EQ(encode_utf8(c.c, buf), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(buf[c.expected.size()], 0);
+    }
+    EXPECT_EQ(decode_utf8(bytes({ 0xED, 0xA0, 0x80 })), std::wstring(1, 0xD800));
+}
+
+TEST(Utf8, StringDecoderRefusesMalformedInputAndKeepsWhatCameBefore)
+{
+    struct Case {
+        std::string in;
+        bool throws;
+        std::wstring out;
+    } cases[] = {
+        { "abc", false, L"abc" },
+        { bytes({ 0xC0, 0x80 }), true, L"" },                   // overlong NUL
+        { bytes({ 0xE0, 0x80, 0x80 }), true, L"" },             // overlong 3-byte
+        { bytes({ 0xF0, 0x9F, 0x98, 0x80 }), false, L"\xFFFD" },
+        { bytes({ 0xF0, 0x41, 0x41, 0x41 }), false, L"\xFFFD" }, // following bytes not inspected
+        { bytes({ 0xF0, 0x41 }), false, L"\xFFFD" },             // never past the end
+        { "x" + bytes({ 0xE2, 0x82 }), true, L"x" },             // truncated at the end
+        { bytes({ 0x80 }), true, L"" },
+        { bytes({ 0xC3, 0xA9 }), false, L"\xE9" },
+    };
+    for (auto& c : cases) {
+        std::wstring out;
+        if (c.throws) {
+            try {
+                decode_utf8(c.in, out);
+                ADD_FAILURE() << "no error";
+            } catch (const std::string& e) {
+                EXPECT_EQ(e, "The string you want to decode does not fit with utf8 norm");
+            }
+        } else {
+            EXPECT_NO_THROW(decode_utf8(c.in, out));
+        }
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(Utf8, BufferDecoderNeverReadsBeyondItsCount)
+{
+    // The bytes after the count are poisoned; with 2 available a 3-byte lead is truncated.
+    const std::string s = bytes({ 0xE2, 0x82, 0xAC });
+    wchar_t c = 0;
+    EXPECT_EQ(decode_utf8(s.data(), c, 2), 0);
+    EXPECT_EQ(decode_utf8(s.data(), c, 3), 3);
+    EXPECT_EQ(c, 0x20AC);
+    EXPECT_EQ(decode_utf8(s.data(), c, 0), 0);
+    const std::string overlong = bytes({ 0xC0, 0x80 });
+    EXPECT_EQ(decode_utf8(overlong.data(), c, 2), 0);
+}
+
+TEST(Utf8, StructureCheck)
+{
+    EXPECT_TRUE(check_is_utf_8(""));
+    EXPECT_FALSE(check_is_utf_8(bytes({ 0x80 }).c_str()));
+    EXPECT_FALSE(check_is_utf_8(("a" + bytes({ 0xE2 })).c_str()));
+    EXPECT_TRUE(check_is_utf_8(bytes({ 0xC0, 0x80 }).c_str())); // overlong passes the structure check
+    EXPECT_FALSE(check_is_utf_8(bytes({ 0xF8 }).c_str()));
+}
+
+TEST(Utf8, EncodeAppendsToExistingOutput)
+{
+    std::string out = "abc";
+    encode_utf8(std::wstring(L"\xE9"), out);
+    EXPECT_EQ(out, "abc" + bytes({ 0xC3, 0xA9 }));
+}
+
+TEST(Utf8, WideCharCoveringAByte)
+{
+    const std::string s = "xa" + bytes({ 0xC3, 0xA9 }) + bytes({ 0x80 }) + "yz";
+    const char* p = s.c_str() + 3; // second byte of é
+    EXPECT_EQ(get_wide_char(p), 0xE9);
+    EXPECT_EQ(get_wide_char(s.c_str() + 2), 0xE9);
+    const std::string stray = "xa" + bytes({ 0x80 }) + "q";
+    EXPECT_EQ(get_wide_char(stray.c_str() + 2), L'a');
+
+    EXPECT_EQ(get_wide_char(s.cbegin() + 2, s.cend()), 0xE9);
+    EXPECT_THROW(get_wide_char(s.cend(), s.cend()), const char*);
+    const std::string bad = bytes({ 0xC3 });
+    EXPECT_THROW(get_wide_char(bad.cbegin(), bad.cend()), const char*);
+}
+
+TEST(Utf8, SixteenBitText)
+{
+    const unsigned short units[] = { 0x41, 0xD83D, 0xDE00, 0 };
+    std::wstring out = L"old";
+    to_wstring(units, out);
+    EXPECT_EQ(out, (std::wstring { 0x41, 0xD83D, 0xDE00 }));
+}
+
+TEST(Utf8, RotatedKeywordForm)
+{
+    ExtendedUnicode minus(L'-', true);
+    EXPECT_EQ(minus.wstring(), L"rotated(-)");
+    EXPECT_EQ(minus.string(), "rotated(-)");
+    EXPECT_EQ(ExtendedUnicode(0xE9).string(), bytes({ 0xC3, 0xA9 }));
+
+    auto v = to_extended_string(L"arotated(b)c");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], ExtendedUnicode(L'a'));
+    EXPECT_EQ(v[1], ExtendedUnicode(L'b', true));
+    EXPECT_EQ(v[2], ExtendedUnicode(L'c'));
+    EXPECT_EQ(to_extended_string(minus.wstring()), std::vector<ExtendedUnicode> { minus });
+    EXPECT_EQ(to_extended_string(L"rotated(").size(), 8u);
+    try {
+        to_extended_string(L"arotated(bc");
+        ADD_FAILURE();
+    } catch (const std::wstring& e) {
+        EXPECT_EQ(e, L"error : unmatched parenthesis while reading string : arotated(bc");
+    }
+    EXPECT_THROW(to_extended_string(L"rotated(b"), std::wstring);
+}
