@@ -1,0 +1,231 @@
+// Every call asks which build to run; one process always gets the same answer.
+#include "math/Kernels.h"
+#include "math/SimdDetect.h"
+
+namespace common {
+
+void matrix_multiplication_gemm_eigen_sse_or_avx(bool transA, bool transB, int M, int N, int K, float alpha, const float* A, const float* B, float beta, float* C)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        matrix_multiplication_gemm_eigen_avx(transA, transB, M, N, K, alpha, A, B, beta, C);
+    else
+        matrix_multiplication_gemm_eigen_sse2(transA, transB, M, N, K, alpha, A, B, beta, C);
+}
+
+void axpby_by_eigen_sse_or_avx(int n, float alpha, const float* x, float beta, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        axpby_by_eigen_avx(n, alpha, x, beta, y);
+    else
+        axpby_by_eigen_sse2(n, alpha, x, beta, y);
+}
+
+void add_by_eigen_sse_or_avx(int n, const float* a, const float* b, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        add_by_eigen_avx(n, a, b, y);
+    else
+        add_by_eigen_sse2(n, a, b, y);
+}
+
+void sub_by_eigen_sse_or_avx(int n, const float* a, const float* b, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        sub_by_eigen_avx(n, a, b, y);
+    else
+        sub_by_eigen_sse2(n, a, b, y);
+}
+
+void mul_by_eigen_sse_or_avx(int n, const float* a, const float* b, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        mul_by_eigen_avx(n, a, b, y);
+    else
+        mul_by_eigen_sse2(n, a, b, y);
+}
+
+void smul_by_eigen_sse_or_avx(int n, const float* a, const float* b, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        smul_by_eigen_avx(n, a, b, y);
+    else
+        smul_by_eigen_sse2(n, a, b, y);
+}
+
+void div_by_eigen_sse_or_avx(int n, const float* a, const float* b, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        div_by_eigen_avx(n, a, b, y);
+    else
+        div_by_eigen_sse2(n, a, b, y);
+}
+
+void powx_by_eigen_sse_or_avx(int n, const float* a, float power, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        powx_by_eigen_avx(n, a, power, y);
+    else
+        powx_by_eigen_sse2(n, a, power, y);
+}
+
+void exp_by_eigen_sse_or_avx(int n, const float* a, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        exp_by_eigen_avx(n, a, y);
+    else
+        exp_by_eigen_sse2(n, a, y);
+}
+
+void log_by_eigen_sse_or_avx(int n, const float* a, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        log_by_eigen_avx(n, a, y);
+    else
+        log_by_eigen_sse2(n, a, y);
+}
+
+void abs_by_eigen_sse_or_avx(int n, const float* a, float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        abs_by_eigen_avx(n, a, y);
+    else
+        abs_by_eigen_sse2(n, a, y);
+}
+
+float dot_by_eigen_sse_or_avx(int n, const float* x, const float* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return dot_by_eigen_avx(n, x, y);
+    else
+        return dot_by_eigen_sse2(n, x, y);
+}
+
+float strided_dot_by_eigen_sse_or_avx(int n, const float* x, int incx, const float* y, int incy)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return strided_dot_by_eigen_avx(n, x, incx, y, incy);
+    else
+        return strided_dot_by_eigen_sse2(n, x, incx, y, incy);
+}
+
+float asum_by_eigen_sse_or_avx(int n, const float* x)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return asum_by_eigen_avx(n, x);
+    else
+        return asum_by_eigen_sse2(n, x);
+}
+
+void matrix_multiplication_gemm_eigen_sse_or_avx(bool transA, bool transB, int M, int N, int K, double alpha, const double* A, const double* B, double beta, double* C)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        matrix_multiplication_gemm_eigen_avx(transA, transB, M, N, K, alpha, A, B, beta, C);
+    else
+        matrix_multiplication_gemm_eigen_sse2(transA, transB, M, N, K, alpha, A, B, beta, C);
+}
+
+void axpby_by_eigen_sse_or_avx(int n, double alpha, const double* x, double beta, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        axpby_by_eigen_avx(n, alpha, x, beta, y);
+    else
+        axpby_by_eigen_sse2(n, alpha, x, beta, y);
+}
+
+void add_by_eigen_sse_or_avx(int n, const double* a, const double* b, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        add_by_eigen_avx(n, a, b, y);
+    else
+        add_by_eigen_sse2(n, a, b, y);
+}
+
+void sub_by_eigen_sse_or_avx(int n, const double* a, const double* b, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        sub_by_eigen_avx(n, a, b, y);
+    else
+        sub_by_eigen_sse2(n, a, b, y);
+}
+
+void mul_by_eigen_sse_or_avx(int n, const double* a, const double* b, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        mul_by_eigen_avx(n, a, b, y);
+    else
+        mul_by_eigen_sse2(n, a, b, y);
+}
+
+void smul_by_eigen_sse_or_avx(int n, const double* a, const double* b, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        smul_by_eigen_avx(n, a, b, y);
+    else
+        smul_by_eigen_sse2(n, a, b, y);
+}
+
+void div_by_eigen_sse_or_avx(int n, const double* a, const double* b, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        div_by_eigen_avx(n, a, b, y);
+    else
+        div_by_eigen_sse2(n, a, b, y);
+}
+
+void powx_by_eigen_sse_or_avx(int n, const double* a, double power, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        powx_by_eigen_avx(n, a, power, y);
+    else
+        powx_by_eigen_sse2(n, a, power, y);
+}
+
+void exp_by_eigen_sse_or_avx(int n, const double* a, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        exp_by_eigen_avx(n, a, y);
+    else
+        exp_by_eigen_sse2(n, a, y);
+}
+
+void log_by_eigen_sse_or_avx(int n, const double* a, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        log_by_eigen_avx(n, a, y);
+    else
+        log_by_eigen_sse2(n, a, y);
+}
+
+void abs_by_eigen_sse_or_avx(int n, const double* a, double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        abs_by_eigen_avx(n, a, y);
+    else
+        abs_by_eigen_sse2(n, a, y);
+}
+
+double dot_by_eigen_sse_or_avx(int n, const double* x, const double* y)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return dot_by_eigen_avx(n, x, y);
+    else
+        return dot_by_eigen_sse2(n, x, y);
+}
+
+double strided_dot_by_eigen_sse_or_avx(int n, const double* x, int incx, const double* y, int incy)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return strided_dot_by_eigen_avx(n, x, incx, y, incy);
+    else
+        return strided_dot_by_eigen_sse2(n, x, incx, y, incy);
+}
+
+double asum_by_eigen_sse_or_avx(int n, const double* x)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        return asum_by_eigen_avx(n, x);
+    else
+        return asum_by_eigen_sse2(n, x);
+}
+
+} // namespace common

@@ -1,0 +1,33 @@
+// Vector and matrix kernels of the neural-network math, each built twice: for AVX (names
+// ending in _by_eigen_avx) and for the SSE2 baseline (_by_eigen_sse2). The _by_eigen_sse_or_avx
+// dispatchers choose per call: AVX when the processor has usable AVX and AVX2, else SSE2.
+// Matrices are dense row-major; arrays belong to the caller; no argument is checked.
+#pragma once
+
+#define QUNE_KERNEL_DECLARATIONS(SUFFIX, T)                                                                      \
+    void matrix_multiplication_gemm_eigen##SUFFIX(bool transA, bool transB, int M, int N, int K, T alpha,        \
+        const T* A, const T* B, T beta, T* C);                                                                 \
+    void axpby_by_eigen##SUFFIX(int n, T alpha, const T* x, T beta, T* y);                                       \
+    void add_by_eigen##SUFFIX(int n, const T* a, const T* b, T* y);                                              \
+    void sub_by_eigen##SUFFIX(int n, const T* a, const T* b, T* y);                                              \
+    void mul_by_eigen##SUFFIX(int n, const T* a, const T* b, T* y);                                              \
+    void smul_by_eigen##SUFFIX(int n, const T* a, const T* b, T* y);                                             \
+    void div_by_eigen##SUFFIX(int n, const T* a, const T* b, T* y);                                              \
+    void powx_by_eigen##SUFFIX(int n, const T* a, T power, T* y);                                                \
+    void exp_by_eigen##SUFFIX(int n, const T* a, T* y);                                                          \
+    void log_by_eigen##SUFFIX(int n, const T* a, T* y);                                                          \
+    void abs_by_eigen##SUFFIX(int n, const T* a, T* y);                                                          \
+    T dot_by_eigen##SUFFIX(int n, const T* x, const T* y);                                                       \
+    T strided_dot_by_eigen##SUFFIX(int n, const T* x, int incx, const T* y, int incy);                           \
+    T asum_by_eigen##SUFFIX(int n, const T* x);
+
+namespace common {
+
+QUNE_KERNEL_DECLARATIONS(_avx, float)
+QUNE_KERNEL_DECLARATIONS(_avx, double)
+QUNE_KERNEL_DECLARATIONS(_sse2, float)
+QUNE_KERNEL_DECLARATIONS(_sse2, double)
+QUNE_KERNEL_DECLARATIONS(_sse_or_avx, float)
+QUNE_KERNEL_DECLARATIONS(_sse_or_avx, double)
+
+} // namespace common
