@@ -1,0 +1,21 @@
+#include "text/TextFileSource.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
+#include <string>
+
+namespace boost::iostreams {
+
+template <>
+void easy_file_source<char>::init(const boost::filesystem::path& path, std::ios_base::openmode mode)
+{
+    if (mode & std::ios_base::out)
+        throw "ifstream can not be used to write files, please use ofstream instead.";
+    const char* cmode = (mode & std::ios_base::binary) ? "rb" : "r";
+    const boost::filesystem::path absolute = boost::filesystem::absolute(path, boost::filesystem::initial_path());
+    file_ = boost::make_shared<FileAutoClose>(std::fopen(absolute.c_str(), cmode));
+    if (!file_->file)
+        throw std::string("creation of easy_file_sink failed for file: ") + absolute.native();
+}
+
+} // namespace boost::iostreams
