@@ -2,7 +2,7 @@
 // ".bin" exactly, selects the form.
 #pragma once
 
-#include "base/BasicException.h"
+#include "base/basic_exception.h"
 #include "serial/Readers.h"
 #include "serial/Writers.h"
 
