@@ -27,6 +27,32 @@ std::optional<PValue> GlobalVar::plistSettingsData() const
     return plistSettingsData_;
 }
 
+void GlobalVar::closeWindowsSeguedFrom(const AppViewController* self, bool (GlobalVar::*ownFlag)() const)
+{
+    struct Mode {
+        bool (GlobalVar::*flag)() const;
+        void (GlobalVar::*clear)(bool);
+        std::shared_ptr<AppViewController> (GlobalVar::*controller)() const;
+    };
+    static constexpr Mode modes[] = {
+        {&GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup, &GlobalVar::myViewController_Startup},
+        {&GlobalVar::isSegueFrom_SetOutput, &GlobalVar::setIsSegueFrom_SetOutput,
+         &GlobalVar::myViewController_SetOutput},
+        {&GlobalVar::isSegueFrom_Main, &GlobalVar::setIsSegueFrom_Main, &GlobalVar::myViewController_Main},
+        {&GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen,
+         &GlobalVar::myViewController_SplitScreen},
+        {&GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard,
+         &GlobalVar::myViewController_WhiteBoard},
+    };
+    for (const auto& m : modes) {
+        if (m.flag == ownFlag || !(this->*m.flag)())
+            continue;
+        if (auto c = (this->*m.controller)(); c && c.get() != self)
+            c->closeWindow();
+        (this->*m.clear)(false);
+    }
+}
+
 void GlobalVar::setPlistSettingsData(std::optional<PValue> tree)
 {
     std::lock_guard lock(settingsMutex_);

@@ -148,6 +148,10 @@ public:
     GlobalVar(const GlobalVar&) = delete;
     GlobalVar& operator=(const GlobalVar&) = delete;
 
+    // A new mode window closes the window of the mode the user came from (whose segue flag is
+    // set) and clears that flag; the caller's own window and its own flag are left alone.
+    void closeWindowsSeguedFrom(const AppViewController* self, bool (GlobalVar::*ownFlag)() const);
+
     // Settings document. The whole tree read from the public copy; null when no dictionary could
     // be read (then every read yields nothing and every change is dropped). One lock serialises
     // every walk, change and save of the tree.

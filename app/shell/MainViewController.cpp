@@ -359,25 +359,7 @@ void MainViewController::viewDidLoad()
     auto& gv = GlobalVar::sharedInstance();
 
     // Close the window of the mode the user came from.
-    struct Pair {
-        bool (GlobalVar::*flag)() const;
-        void (GlobalVar::*clear)(bool);
-        std::shared_ptr<AppViewController> (GlobalVar::*controller)() const;
-    };
-    const Pair previous[] = {
-        {&GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup, &GlobalVar::myViewController_Startup},
-        {&GlobalVar::isSegueFrom_SetOutput, &GlobalVar::setIsSegueFrom_SetOutput, &GlobalVar::myViewController_SetOutput},
-        {&GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen,
-         &GlobalVar::myViewController_SplitScreen},
-        {&GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard,
-         &GlobalVar::myViewController_WhiteBoard},
-    };
-    for (const auto& p : previous)
-        if ((gv.*p.flag)()) {
-            if (auto c = (gv.*p.controller)(); c && c.get() != this)
-                c->closeWindow();
-            (gv.*p.clear)(false);
-        }
+    gv.closeWindowsSeguedFrom(this, &GlobalVar::isSegueFrom_Main);
 
     getSettingsPlist_ToGlobalVar();
     WriteLogFile("\n\n\n<* *** Visualizer Mode *** *>\n");

@@ -27,25 +27,7 @@ void SetOutputViewController::closeWindow()
 void SetOutputViewController::viewDidLoad()
 {
     auto& gv = GlobalVar::sharedInstance();
-    struct Pair {
-        bool (GlobalVar::*flag)() const;
-        void (GlobalVar::*clear)(bool);
-        std::shared_ptr<AppViewController> (GlobalVar::*controller)() const;
-    };
-    const Pair previous[] = {
-        {&GlobalVar::isSegueFrom_Startup, &GlobalVar::setIsSegueFrom_Startup, &GlobalVar::myViewController_Startup},
-        {&GlobalVar::isSegueFrom_Main, &GlobalVar::setIsSegueFrom_Main, &GlobalVar::myViewController_Main},
-        {&GlobalVar::isSegueFrom_SplitScreen, &GlobalVar::setIsSegueFrom_SplitScreen,
-         &GlobalVar::myViewController_SplitScreen},
-        {&GlobalVar::isSegueFrom_WhiteBoard, &GlobalVar::setIsSegueFrom_WhiteBoard,
-         &GlobalVar::myViewController_WhiteBoard},
-    };
-    for (const auto& p : previous)
-        if ((gv.*p.flag)()) {
-            if (auto c = (gv.*p.controller)(); c && c.get() != this)
-                c->closeWindow();
-            (gv.*p.clear)(false);
-        }
+    gv.closeWindowsSeguedFrom(this, &GlobalVar::isSegueFrom_SetOutput);
 
     Label_Title = tr("File Saving Location");
     Label_SetupOutputDescription = tr("Setup Output Description");
