@@ -244,12 +244,12 @@ void recursive_create_dir(const fs::path& folder)
         throw std::string("error while creating directory " + absolute.string() + "\n" + error.message());
 }
 
-bool skip_utf8_magic_tag(std::istream& in)
+// Consumes the byte-order mark when the stream starts with it; otherwise puts back what it read.
+static bool skip_mark(std::istream& in, const unsigned char* mark, int length)
 {
-    static constexpr unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
     char read[3];
     int n = 0;
-    for (; n < 3; ++n) {
+    for (; n < length; ++n) {
         int c = in.get();
         if (c == std::char_traits<char>::eof()) {
             in.clear();
@@ -261,36 +261,24 @@ bool skip_utf8_magic_tag(std::istream& in)
             break;
         }
     }
-    if (n == 3 && (unsigned char)read[2] == mark[2])
+    if (n == length && (unsigned char)read[length - 1] == mark[length - 1])
         return true;
     while (n > 0)
         in.putback(read[--n]);
     return false;
 }
 
+bool skip_utf8_magic_tag(std::istream& in)
+{
+    static constexpr unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+    return skip_mark(in, mark, 3);
+}
+
 bool skip_utf16_magic_tag(std::istream& in, bool little_endian)
 {
     const unsigned char mark[2] = {little_endian ? (unsigned char)0xFF : (unsigned char)0xFE,
                                    little_endian ? (unsigned char)0xFE : (unsigned char)0xFF};
-    char read[2];
-    int n = 0;
-    for (; n < 2; ++n) {
-        int c = in.get();
-        if (c == std::char_traits<char>::eof()) {
-            in.clear();
-            break;
-        }
-        read[n] = char(c);
-        if ((unsigned char)c != mark[n]) {
-            ++n;
-            break;
-        }
-    }
-    if (n == 2 && (unsigned char)read[1] == mark[1])
-        return true;
-    while (n > 0)
-        in.putback(read[--n]);
-    return false;
+    return skip_mark(in, mark, 2);
 }
 
 void write_utf8_magic_tag(std::ostream& out) { out.write("\xEF\xBB\xBF", 3); }
