@@ -12,11 +12,13 @@ trap cleanup EXIT
 if ! ls /dev/video* >/dev/null 2>&1; then
     echo "No camera attached: starting the simulated camera (camsim) on 127.0.0.1."
     ready_file=$(mktemp)
-    "$build/bin/camsim" --discovery-port=0 --http-port=0 --rtsp-port=0 >"$ready_file" &
+    "$build/bin/camsim" --discovery-port=0 --http-port=0 --rtsp-port=0 --size=1920x1080 --fps=15 >"$ready_file" &
     camsim_pid=$!
     for _ in $(seq 100); do grep -q "camsim: ready" "$ready_file" && break; sleep 0.2; done
     ready=$(head -n1 "$ready_file"); rm -f "$ready_file"
-    # The program finds it by discovery on loopback and controls it over HTTP.
+    # The program finds it by station-mode discovery on loopback, controls it over HTTP and
+    # shows its RTSP stream (the port comes with the discovery reply).
+    export SOLVIK_START_CONNECTION_TYPE=2
     export SOLVIK_BROADCAST_ADDRESSES=127.0.0.1 SOLVIK_DISCOVERY_LOCAL_PORT=0
     export SOLVIK_DISCOVERY_PORT=$(sed -n 's/.*discovery 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")
     export SOLVIK_CAMERA_HTTP_PORT=$(sed -n 's/.*http 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")

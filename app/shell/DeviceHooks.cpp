@@ -1,5 +1,7 @@
 #include "shell/DeviceHooks.h"
 
+#include "devices/DeviceConfig.h"
+#include "devices/Discovery.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/KestalCOM.h"
 #include "devices/VVUVCController.h"
@@ -31,6 +33,27 @@ DiscoveryResults currentResults()
     return r;
 }
 
+// Station mode: a few broadcast cycles on the configured addresses, each waited for with a
+// bound (datagrams may be lost); the first camera that answers is chosen when none is.
+void findStationCameras()
+{
+    auto& finder = devices::FindMyDevice2::sharedInstance();
+    const auto addresses = devices::machineAddresses(devices::readInterfaceTable(), devices::deviceLinkConfig().broadcastAddresses);
+    finder.initialize_DetectWiFi();
+    finder.setBroadcastIPs(addresses.broadcastIPs);
+    finder.setCount_UDPBroadcast(-1);
+    const std::string mac = addresses.macForPing.empty() ? "00-00-00-00-00-00" : addresses.macForPing;
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        finder.findWiFiDevices(2, mac);
+        if (finder.waitForWiFiDevices(1, std::chrono::seconds(2)))
+            break;
+    }
+    finder.stopDiscovery();
+    auto& gv = GlobalVar::sharedInstance();
+    if (!finder.arrayDetectWiFiDevices().empty() && gv.indexOfSelectedWiFiDev_Visualizer() < 0)
+        gv.setIndexOfSelectedWiFiDev_Visualizer(0);
+}
+
 // The search thread of the stand-in finder; one at a time, joined at exit.
 std::mutex searchMutex;
 std::thread searchThread;
@@ -56,7 +79,10 @@ void installDeviceHooks(VisualizerHooks& hooks)
                 searchThread.join();
             searchThread = platform::startNamedThread("threadName_FindDevices", [] {
                 auto& gv = GlobalVar::sharedInstance();
-                devices::FindMyDevice2::sharedInstance().findDevices(gv.nConnectionType());
+                if (gv.nConnectionType() == 2)
+                    findStationCameras();
+                else
+                    devices::FindMyDevice2::sharedInstance().findDevices(gv.nConnectionType());
                 gv.setIsFindDevicesFinish(true);
             });
         };

@@ -3,6 +3,7 @@
 #include "shell/GlobalVar.h"
 #include "shell/Log.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ void getSettingsPlist_ToGlobalVar()
 
     gv.setStrApp_StartConnectionType_Current(l.str({"App", "StartConnectionType", "Current"}));
     gv.setNConnectionType(int32_t(integerValue(gv.strApp_StartConnectionType_Current())));
+    // SOLVIK_START_CONNECTION_TYPE (0 USB, 1 access point, 2 station) chooses the connection of
+    // this run without changing the settings: ./run.sh uses the simulated camera through it.
+    if (const char* t = std::getenv("SOLVIK_START_CONNECTION_TYPE"); t && t[0] >= '0' && t[0] <= '2' && !t[1])
+        gv.setNConnectionType(int32_t(t[0] - '0'));
     gv.setStrApp_StartConnectionType_Default(l.str({"App", "StartConnectionType", "Default"}));
     gv.setStrApp_Visualizer_Resolution(l.str({"App", "Visualizer", "Resolution"}));
     gv.setStrApp_StopMotion_FPS_Index(l.str({"App", "StopMotion_FPS_Index"}));

@@ -3,6 +3,7 @@
 #include "platform/LocalizedStrings.h"
 #include "shell/AppWindows.h"
 #include "shell/DeviceHooks.h"
+#include "shell/PreviewHooks.h"
 #include "shell/SubsystemHooks.h"
 #include "shell/Log.h"
 #include "shell/Resources.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         platformLog("< string table: " + error + " >");
 
     installDeviceHooks(VisualizerHooks::shared());
+    installPreviewHooks(VisualizerHooks::shared());
     AppWindows windows(resources / "Settings.plist");
 
     // SOLVIK_SCREENSHOT_AND_QUIT=<file.png>: once the first window after start-up is on screen,

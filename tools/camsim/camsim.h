@@ -17,6 +17,7 @@ struct Options {
     uint16_t discoveryPort = 0;
     uint16_t httpPort = 0;
     int rtspPort = 8554; // the port the pong announces: the RTSP service's own
+    int videoWidth = 1920, videoHeight = 1080, videoFps = 30; // the stream the pong announces
     std::string name = "Tellum Cam";
     std::string model = "Kestal"; // what the query path answers: "Kestal" or "Halvy"
     std::string mac = "02:00:00:00:00:01";

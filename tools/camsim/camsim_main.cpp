@@ -138,6 +138,9 @@ int main(int argc, char** argv)
         return 1;
     }
     options.rtspPort = stream->port();
+    options.videoWidth = rtsp.width;
+    options.videoHeight = rtsp.height;
+    options.videoFps = rtsp.fps;
     std::vector<std::unique_ptr<camsim::Service>> services;
     services.push_back(camsim::makeDiscoveryService(options, state));
     services.push_back(camsim::makeHttpControlService(options, state));

@@ -67,8 +67,11 @@ private:
             {"gateway", "127.0.0.1"},        {"devname", options_.name},   {"rtsport", std::to_string(options_.rtspPort)},
             {"camconn", "Connected"},        {"camvrid", vendor},          {"camprid", options_.productId},
             {"clinums", "0"},                {"wlanmod", options_.wlanMode}, {"wlanspd", "72"},
-            {"sigstrg", "80"},               {"vidresw", "1920"},          {"vidresh", "1080"},
-            {"vidfrrt", "30"},               {"vidbtrt", "4000"},          {"acctnam", options_.account},
+            {"sigstrg", "80"},
+            {"vidresw", std::to_string(options_.videoWidth)},
+            {"vidresh", std::to_string(options_.videoHeight)},
+            {"vidfrrt", std::to_string(options_.videoFps)},
+            {"vidbtrt", "4000"},             {"acctnam", options_.account},
             {"acctpwd", options_.password},
         };
         std::string text = "<discover ver=mz1.0 action=pong_response>\r\n";

@@ -75,7 +75,7 @@ std::string rtspLaunchDescription(const RtspOptions& o)
     const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(o.width) +
                              ",height=" + std::to_string(o.height) + ",framerate=" + std::to_string(o.fps) + "/1";
     const std::string gop = std::to_string(o.fps);
-    std::string d = "( videotestsrc is-live=true pattern=ball ! " + caps + " ! ";
+    std::string d = "( videotestsrc is-live=true pattern=smpte horizontal-speed=4 ! " + caps + " ! ";
     if (o.codec == "hevc")
         d += "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" + gop +
              " ! video/x-h265,profile=main ! h265parse ! rtph265pay name=pay0 pt=96 config-interval=1";

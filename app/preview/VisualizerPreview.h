@@ -1,0 +1,131 @@
+// The Visualizer's live preview: the camera starts (a V4L2 camera through a capture source, a
+// Wi-Fi camera through its RTSP stream), the render pipeline that feeds the window, and the
+// stops, switches and disconnection handling around them. It reads the selections and view
+// settings from GlobalVar and reaches the window and its controller only through PreviewHost,
+// so it runs without a display.
+#pragma once
+
+#include "preview/AudioSampleQueue.h"
+#include "preview/CaptureSource.h"
+#include "preview/FrameSorter.h"
+#include "preview/PreviewPipeline.h"
+#include "preview/WifiStream.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace preview {
+
+// What the preview needs of its window and controller. Calls marked "main" are made on the
+// main thread (the preview waits for them, within a bound); the others from any thread.
+struct PreviewHost {
+    std::function<void(FramePtr display, RectD placement)> displayPreview;                 // main
+    std::function<void(FramePtr display, int64_t previewStatus, PointD scroll)> layoutCentre; // main
+    std::function<void()> clearPreview;                                                      // main
+    std::function<void(FramePtr pip)> displayPIP;                                            // main
+    std::function<void()> clearPIP;                                                          // main
+    std::function<void()> showWaiting;                                                       // main
+    std::function<void()> hideWaiting;                                                       // main
+    std::function<void()> updateAnnotations1stRender;                                        // main
+    std::function<void()> updateDocCrop1stRender;                                            // main
+    std::function<void()> updateMask;                                                        // main
+    std::function<void()> updateHighlight;                                                   // main
+    // A user-facing message (a camera that cannot be opened or went away).
+    std::function<void(const std::string& message, const std::string& informative)> tellUser; // main
+
+    // Controller state, read and written from the preview's threads.
+    std::function<bool()> takeFirstRenderRequest; // true once per request of the controller
+    std::function<SizeI()> areaSize;              // the preview area (clip view), points
+    std::function<bool()> snapshotFinish;
+    std::function<bool()> pipOn;
+    std::function<bool()> isRecording;
+    std::function<void(bool)> setParseHandlerRunning;
+    // The main camera went away (the capture framework's disconnection notice).
+    std::function<void()> deviceDisconnected;
+};
+
+class VisualizerPreview {
+public:
+    // hopToMainThread: main-thread calls go through platform::MainThread (false runs them on
+    // the calling thread, for tests without an event loop).
+    explicit VisualizerPreview(PreviewHost host, bool hopToMainThread = true);
+    ~VisualizerPreview();
+    VisualizerPreview(const VisualizerPreview&) = delete;
+    VisualizerPreview& operator=(const VisualizerPreview&) = delete;
+
+    // USB start after discovery (main thread): the chosen camera's capture source, format and
+    // waiting indicator. Without a chosen camera nothing happens.
+    void startRunning_AVFoundation_AfterFindDevices_Visualizer();
+    // Wi-Fi start after discovery: camera preparation and the stream open run on a worker
+    // thread; the call returns at once. A start still running is abandoned first.
+    void startRunning_WiFi_AfterFindDevices_Visualizer();
+    // Stops the stream (and abandons a start that waits for the camera).
+    void stopWifiParseHandlerRunning();
+    // Stops the picture-in-picture source, then the main source.
+    void stopCaptureSessions();
+    void clearPreviewImage();
+
+    // Stops everything and makes later host calls do nothing (the window is going away).
+    void shutdown();
+    // Waits until the render steps queued so far have run.
+    bool drain(std::chrono::milliseconds bound) { return pipeline_.drain(bound); }
+
+    PreviewPipeline& pipeline() { return pipeline_; }
+    WifiStream& wifiStream() { return wifi_; }
+    // Decoded camera sound while a recording runs, for the recorder to take.
+    AudioSampleQueue& recordingAudio() { return recordingAudio_; }
+    // The Wi-Fi start's stream address ("ip" or "ip:port").
+    std::string wifiAddress() const;
+    bool isWifiStartRunning() const { return wifiStartRunning_; }
+    // Whether every Wi-Fi start thread has ended (after shutdown, before destruction).
+    bool startsFinished() const;
+
+    // Test seams: the capture source the USB start uses for a device node, and the
+    // options of the stream open.
+    std::function<std::unique_ptr<CaptureSource>(const std::string& devNode)> makeCaptureSource;
+    DemuxerOptions demuxerOptions;
+
+    // The RTSP address of a discovered camera: its address, with the port its discovery reply
+    // announced when that is a port other than RTSP's own (554).
+    static std::string streamAddress(const std::string& ip, const std::string& rtspPort);
+
+private:
+    PreviewSettings currentSettings();
+    void wifiStartThread(uint64_t generation);
+    void onMain(const std::function<void()>& work);
+    bool cancelled(uint64_t generation) const;
+    void joinWifiStart();
+
+    PreviewHost host_;
+    bool hopToMainThread_;
+    std::atomic<bool> closing_{false};
+
+    AudioSampleQueue recordingAudio_;
+    PreviewPipeline pipeline_;
+    WifiStream wifi_; // after the pipeline and the sound queue it feeds: it goes first
+
+    struct StartThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex startMutex_; // guards starts_ and address_
+    std::vector<StartThread> starts_;
+    std::atomic<uint64_t> startGeneration_{0};
+    std::atomic<bool> wifiStartRunning_{false};
+    std::string address_;
+
+    std::shared_ptr<JuxSortFrameHandler> sortHandler_; // made at each Wi-Fi start; nothing feeds it here
+
+    std::mutex captureMutex_;
+    std::unique_ptr<CaptureSource> capture_;
+    // Starts the camera and carries its disconnection notice off the capture thread.
+    platform::DispatchQueue sessionQueue_{"CaptureSessionQueue_Visualizer"};
+};
+
+} // namespace preview

@@ -1,0 +1,253 @@
+// The Visualizer preview controller without a window: camera starts, the hand-off of pictures
+// to the window, the disconnection notice and the sound queue for recording.
+#include "devices/DeviceConfig.h"
+#include "devices/DeviceRecords.h"
+#include "preview/VisualizerPreview.h"
+#include "shell/GlobalVar.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using namespace preview;
+
+namespace {
+
+// Numbered test frames from a thread of its own; optionally reports the camera gone after a
+// number of frames, as a V4L2 device does on ENODEV.
+class FakeSource final : public CaptureSource {
+public:
+    explicit FakeSource(int disconnectAfter = -1) : disconnectAfter_(disconnectAfter) {}
+    ~FakeSource() override { stopRunning(); }
+    bool setFormat(const CaptureFormat& f) override
+    {
+        format_ = f;
+        return true;
+    }
+    CaptureFormat format() const override { return format_; }
+    bool startRunning() override
+    {
+        running_ = true;
+        thread_ = std::thread([this] {
+            for (int n = 1; running_; ++n) {
+                if (n == disconnectAfter_) {
+                    if (onError_)
+                        onError_(CaptureError::DeviceWasDisconnected, "device removed");
+                    running_ = false;
+                    return;
+                }
+                if (onFrame_)
+                    onFrame_(SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n)));
+                std::unique_lock l(m_);
+                cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return !running_; });
+            }
+        });
+        return true;
+    }
+    void stopRunning() override
+    {
+        {
+            std::lock_guard l(m_);
+            running_ = false;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool isRunning() const override { return running_; }
+
+private:
+    int disconnectAfter_;
+    CaptureFormat format_;
+    std::atomic<bool> running_{false};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+};
+
+struct Recorder {
+    std::mutex m;
+    std::condition_variable cv;
+    int displays = 0, disconnects = 0, told = 0, waitingShown = 0, waitingHidden = 0;
+    SizeI lastSize;
+    std::string message;
+
+    PreviewHost host()
+    {
+        PreviewHost h;
+        h.displayPreview = [this](FramePtr f, RectD) {
+            std::lock_guard l(m);
+            ++displays;
+            lastSize = {f->width(), f->height()};
+            cv.notify_all();
+        };
+        h.showWaiting = [this] { bump(waitingShown); };
+        h.hideWaiting = [this] { bump(waitingHidden); };
+        h.areaSize = [] { return SizeI{160, 120}; };
+        h.deviceDisconnected = [this] { bump(disconnects); };
+        h.tellUser = [this](const std::string& msg, const std::string& informative) {
+            std::lock_guard l(m);
+            message = msg + " / " + informative;
+            ++told;
+            cv.notify_all();
+        };
+        return h;
+    }
+    void bump(int& counter)
+    {
+        std::lock_guard l(m);
+        ++counter;
+        cv.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& pred, std::chrono::seconds bound = std::chrono::seconds(20))
+    {
+        std::unique_lock l(m);
+        return cv.wait_for(l, bound, pred);
+    }
+};
+
+void chooseUsbCamera(bool chosen)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setNConnectionType(0);
+    gv.setNMainMode(0);
+    gv.setFZoomValue_Visualizer(1.f);
+    gv.setIndexOfSelectedVideo_Visualizer(chosen ? 0 : -1);
+    auto camera = std::make_shared<MyVideo2>();
+    camera->strEU_Class = "Invalid";
+    camera->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/no-such-video", "", "", 0, 0, 0});
+    gv.setMySelectedVideo_Visualizer(chosen ? camera : nullptr);
+}
+
+} // namespace
+
+TEST(VisualizerPreview, StreamAddressCarriesAnAnnouncedPort)
+{
+    struct Case {
+        const char* ip;
+        const char* port;
+        const char* expected;
+    } cases[] = {
+        {"192.168.1.20", "", "192.168.1.20"},          {"192.168.1.20", "554", "192.168.1.20"},
+        {"127.0.0.1", "8554", "127.0.0.1:8554"},       {"127.0.0.1", "0", "127.0.0.1"},
+        {"127.0.0.1", "65536", "127.0.0.1"},           {"127.0.0.1", "80/x", "127.0.0.1"},
+        {"127.0.0.1", "-1", "127.0.0.1"},              {"127.0.0.1", "123456", "127.0.0.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VisualizerPreview::streamAddress(c.ip, c.port), c.expected) << c.ip << " " << c.port;
+}
+
+TEST(AudioSampleQueue, KeepsTheNewestChunksWithinItsBoundAndFeedsASink)
+{
+    AudioSampleQueue q(3);
+    for (int i = 0; i < 5; ++i) {
+        auto c = std::make_shared<AudioChunk>();
+        c->ptsSeconds = i;
+        q.push(c);
+    }
+    EXPECT_EQ(q.size(), 3u);
+    EXPECT_EQ(q.dropped(), 2u);
+    EXPECT_EQ(q.take()->ptsSeconds, 2);
+    EXPECT_EQ(q.take()->ptsSeconds, 3);
+    EXPECT_EQ(q.take()->ptsSeconds, 4);
+    EXPECT_EQ(q.take(std::chrono::milliseconds(10)), nullptr);
+
+    std::vector<double> got;
+    q.setSink([&](AudioSampleQueue::Chunk c) { got.push_back(c->ptsSeconds); });
+    auto c = std::make_shared<AudioChunk>();
+    c->ptsSeconds = 7;
+    q.push(c);
+    EXPECT_EQ(got, std::vector<double>{7});
+    EXPECT_EQ(q.size(), 0u);
+}
+
+TEST(VisualizerPreview, UsbStartWithoutACameraBuildsNothing)
+{
+    chooseUsbCamera(false);
+    Recorder r;
+    VisualizerPreview p(r.host(), false);
+    int made = 0;
+    p.makeCaptureSource = [&](const std::string&) {
+        ++made;
+        return std::make_unique<FakeSource>();
+    };
+    p.startRunning_AVFoundation_AfterFindDevices_Visualizer();
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(r.waitingShown, 0);
+}
+
+TEST(VisualizerPreview, UsbFramesReachTheWindowAndARemovedCameraIsReportedOnce)
+{
+    chooseUsbCamera(true);
+    Recorder r;
+    VisualizerPreview p(r.host(), false);
+    std::string node;
+    p.makeCaptureSource = [&](const std::string& devNode) {
+        node = devNode;
+        return std::make_unique<FakeSource>(20);
+    };
+    p.startRunning_AVFoundation_AfterFindDevices_Visualizer();
+    EXPECT_EQ(node, "/dev/no-such-video");
+    ASSERT_TRUE(r.waitFor([&] { return r.displays >= 3; }));
+    EXPECT_EQ(r.waitingShown, 1);
+    EXPECT_TRUE(r.waitFor([&] { return r.waitingHidden >= 1; })); // the first pictures hide it
+    {
+        std::lock_guard l(r.m);
+        EXPECT_EQ(r.lastSize, (SizeI{160, 120})); // fitted into the area
+    }
+    ASSERT_TRUE(r.waitFor([&] { return r.disconnects >= 1; }));
+    p.stopCaptureSessions();
+    ASSERT_TRUE(p.drain(std::chrono::seconds(5)));
+    std::lock_guard l(r.m);
+    EXPECT_EQ(r.disconnects, 1);
+    ASSERT_NE(p.pipeline().live(), nullptr);
+    EXPECT_EQ(p.pipeline().live()->width(), 320);
+}
+
+TEST(VisualizerPreview, AWiFiCameraThatCannotBeOpenedIsToldWithinTheBound)
+{
+    // A loopback port with nobody listening: the camera's requests and the stream open fail.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    close(fd);
+
+    const auto saved = devices::deviceLinkConfig();
+    auto config = saved;
+    config.httpPort = uint16_t(port);
+    config.httpTimeout = std::chrono::milliseconds(500);
+    devices::setDeviceLinkConfig(config);
+
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setNConnectionType(2);
+    auto camera = std::make_shared<MyWiFiDevice2>();
+    camera->str_ip_address = "127.0.0.1";
+    camera->str_rtsport = std::to_string(port);
+    camera->str_devname = "Gone Cam";
+    gv.setMySelectedWiFiDev_Visualizer(camera);
+
+    Recorder r;
+    {
+        VisualizerPreview p(r.host(), false);
+        p.demuxerOptions.attempts = 1;
+        p.demuxerOptions.attemptTimeout = std::chrono::milliseconds(1000);
+        p.startRunning_WiFi_AfterFindDevices_Visualizer();
+        ASSERT_TRUE(r.waitFor([&] { return r.told >= 1; }, std::chrono::seconds(60)));
+        EXPECT_NE(r.message.find("Gone Cam"), std::string::npos) << r.message;
+        EXPECT_EQ(p.wifiAddress(), "127.0.0.1:" + std::to_string(port));
+        EXPECT_FALSE(p.wifiStream().isParseHandlerRunning());
+    }
+    EXPECT_EQ(r.waitingShown, 1);
+    EXPECT_EQ(r.waitingHidden, 1);
+    gv.setMySelectedWiFiDev_Visualizer(nullptr);
+    gv.setNConnectionType(-1);
+    devices::setDeviceLinkConfig(saved);
+}
