@@ -1,5 +1,7 @@
 #include "result/basic_ocr_result.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -10,12 +12,6 @@ using common::ID;
 
 namespace {
 
-const std::vector<std::pair<int32_t, const char*>> kZoneTypeNames = {
-    {OCRResult::ZONE_TEXT, "ZONE_TEXT"},
-    {OCRResult::ZONE_GRAPHIC, "ZONE_GRAPHIC"},
-    {OCRResult::ZONE_TABLE, "ZONE_TABLE"},
-    {OCRResult::ZONE_BARCODE, "ZONE_BARCODE"},
-};
 
 // Chains copied recursively: beyond this depth the source is refused rather than the stack overrun.
 constexpr size_t kMaxCopyDepth = 2000;
@@ -77,7 +73,7 @@ struct ChainKeys {
 
 const char* zone_type_name(int32_t zone_type)
 {
-    for (const auto& [value, name] : kZoneTypeNames)
+    for (const auto& [value, name] : enums::zoneTypeStringsArray)
         if (value == zone_type)
             return name;
     throw "unknown zone type";
@@ -85,7 +81,7 @@ const char* zone_type_name(int32_t zone_type)
 
 int32_t zone_type_from_name(const std::string& name)
 {
-    for (const auto& [value, text] : kZoneTypeNames)
+    for (const auto& [value, text] : enums::zoneTypeStringsArray)
         if (name == text)
             return value;
     throw "unknown zone type name";
@@ -95,7 +91,7 @@ const std::vector<int32_t>& zone_type_values()
 {
     static const std::vector<int32_t> values = [] {
         std::vector<int32_t> v;
-        for (const auto& entry : kZoneTypeNames)
+        for (const auto& entry : enums::zoneTypeStringsArray)
             v.push_back(entry.first);
         std::sort(v.begin(), v.end());
         return v;
@@ -337,8 +333,6 @@ bool BasicOCRResult::is_italic(ID<Blob> b) const
         throw "Invalid blob";
     return blob(b).italic;
 }
-
-TextDirectionValue BasicOCRResult::get_text_direction(ID<TextZone> z) const { return zone(z.id).text_direction; }
 
 std::shared_ptr<common::BasicImage> BasicOCRResult::get_binarized_image_with_line_removal(const ID<Line>& l) const
 {
@@ -678,3 +672,21 @@ void BasicOCRResult::table_set_next_line_in_row_links(ID<BasicZone> table)
 }
 
 } // namespace ocr
+
+namespace enums {
+
+const pair<ocr::OCRResult::ZoneTypeEnum, char> zoneTypeStringsArray[4] = {
+    {ocr::OCRResult::ZONE_TEXT, "ZONE_TEXT"},
+    {ocr::OCRResult::ZONE_GRAPHIC, "ZONE_GRAPHIC"},
+    {ocr::OCRResult::ZONE_TABLE, "ZONE_TABLE"},
+    {ocr::OCRResult::ZONE_BARCODE, "ZONE_BARCODE"},
+};
+
+void init(boost::shared_ptr<EnumToString<ocr::ZoneType, std::string>>& target)
+{
+    auto table = boost::make_shared<EnumToString<ocr::ZoneType, std::string>>();
+    table->populate(std::begin(zoneTypeStringsArray), std::end(zoneTypeStringsArray));
+    target = table;
+}
+
+} // namespace enums

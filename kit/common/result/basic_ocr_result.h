@@ -5,6 +5,11 @@
 #include "image/image.h"
 #include "result/ocr_result.h"
 #include "result/pool.h"
+#include "text/CharacterSet.h"
+#include "text/Enums.h"
+#include "text/Languages.h"
+
+#include <map>
 
 #include <memory>
 #include <string>
@@ -30,6 +35,11 @@ struct BasicCell;
 struct BasicLine;
 struct BasicWord;
 struct BasicBlob;
+
+struct ZoneTypeTag {
+    using type = OCRResult::ZoneTypeEnum;
+};
+using ZoneType = enums::Enum<ZoneTypeTag, std::string>;
 
 // Zone type names in both directions; an unknown name or value is refused.
 const char* zone_type_name(int32_t zone_type);
@@ -171,6 +181,25 @@ public:
     virtual bool is_dropcap(common::ID<Blob>) const = 0;
 };
 
+// Key of the pruning walk: a blob as reached from one predecessor within one word.
+struct BlobAndPreviousBlob {
+    common::ID<Blob> blob;
+    common::ID<Blob> previous_blob;
+    common::ID<Word> word;
+    bool operator==(const BlobAndPreviousBlob& o) const
+    {
+        return blob == o.blob && previous_blob == o.previous_blob && word == o.word;
+    }
+};
+
+struct BlobAndPreviousBlobHash {
+    size_t operator()(const BlobAndPreviousBlob& k) const noexcept
+    {
+        return static_cast<uint32_t>(k.blob.id) + 65599u * static_cast<uint32_t>(k.previous_blob.id) +
+               8261505u * static_cast<uint32_t>(k.word.id);
+    }
+};
+
 bool sortBasicCellByColId(const BasicCell& a, const BasicCell& b);
 
 class BasicOCRResult : public OCRResult {
@@ -262,15 +291,21 @@ public:
     bool is_in_dictionary(common::ID<Word> w) const override { return word(w).in_dictionary; }
     bool is_rotated(common::ID<Blob> b) const override { return blob(b).is_rotated; }
     bool is_side_to_side_half_width(common::ID<Blob> b) const override { return blob(b).is_side_to_side_half_width; }
-    FontFamilyValue get_font_family(common::ID<Blob> b) const override { return blob(b).font_family; }
-    TextDirectionValue get_text_direction(common::ID<Blob> b) const override { return blob(b).text_direction; }
+    // Blob accessors refuse the null identifier with "Invalid blob"; the null zone reads as left to right.
+    FontFamilyValue get_font_family(common::ID<Blob> b) const override;
+    TextDirectionValue get_text_direction(common::ID<Blob> b) const override;
     TextDirectionValue get_text_direction(common::ID<TextZone>) const override;
+    void set_text_direction(common::ID<Blob> b, TextDirectionValue direction);
+    void set_text_direction(common::ID<TextZone> z, TextDirectionValue direction);
+    int get_nbr_of_zones() const override;
+    // False when the word may not be followed by a space, else the interface's rule.
+    bool word_is_followed_by_space(common::ID<Word> w) const;
     bool last_word_continues_on_next_line(const common::ID<Line>& l) const override
     {
         return line(l).last_character_terminates_a_word;
     }
     using OCRResult::last_word_continues_on_next_line;
-    std::string name() const override { return "BasicOCRResult"; }
+    std::string name() const override { return "BasicOcrResult"; }
 
     virtual void set_consistency_flag(bool value) { check_consistency_flag = value; }
 
@@ -348,6 +383,62 @@ public:
     int get_nbr_of_lines_in_cell(common::ID<Cell> cell) const { return get_nbr_of_lines_in_cell(this->cell(cell)); }
     std::shared_ptr<common::BasicImage> get_binarized_image_with_line_removal(const common::ID<Line>& line) const;
 
+    // ---- editing: character normalization and alternate ordering ----------------------------
+    void normalize_presentation_to_regular_all_blobs();
+    void combine_diacritical_marks(common::Language language, const common::CharacterSet& charset);
+    void combine_diacritical_marks(common::Language language, const common::ID<Line>& line,
+                                   const common::CharacterSet& charset);
+    void sort_alternates();
+    void sort_alternates_recursively(common::ID<Line> line);
+    void sort_alternates_recursively(common::ID<Word> word);
+    void sort_alternates_recursively(common::ID<Word> word,
+                                     std::unordered_map<common::ID<Word>, common::ID<Word>>& sorted_heads);
+    void sort_alternates_recursively(common::ID<Blob> blob,
+                                     std::unordered_map<common::ID<Blob>, common::ID<Blob>>& sorted_heads);
+    // Sorts an alternate chain by decreasing probability (stable); head receives the new head.
+    template <class T>
+    void merge_sort_alternates(common::ID<T>& head);
+    template <class T>
+    void merge(common::ID<T>& out, common::ID<T> a, common::ID<T> b);
+
+    // ---- editing: word and line merging ---------------------------------------------------------
+    common::ID<Word> insert_one_line(const OCRResult& other, const common::ID<Line>& line,
+                                     const common::ID<Word>& previous_word, const common::ID<Word>& following_word,
+                                     const common::ID<Blob>& last_kept_blob, const common::ID<Blob>& first_kept_blob,
+                                     const common::BasicCoordinate<double>& offset, bool exchange_x_y);
+    void recompute_bounding_box(common::ID<Word> word);
+    void recompute_bounding_box(common::ID<Line> line);
+    void remove_alternates_out_of_box(common::ID<Word> word);
+    common::ID<Word> get_following_word_if_not_null(common::ID<Word> word) const;
+    common::ID<Word> merge_words(common::ID<Word> first, common::ID<Word> second);
+    void merge_words_without_space();
+    void merge_next_words_without_space(common::ID<Word> word);
+    void merge_words_if_needed();
+    bool has_only_one_char_per_line(common::ID<TextZone> zone) const;
+    bool merge_all_lines(common::ID<TextZone> zone);
+    bool merge_all_lines_forward(common::ID<TextZone> zone);
+    bool merge_all_lines_backwards(common::ID<TextZone> zone);
+    void merge_lines_if_only_one_char_per_line();
+    void merge_dropcap_lines_to_following_line(common::ID<TextZone> zone);
+
+    // ---- editing: alternate-graph pruning -------------------------------------------------------
+    using BlobOwners = std::unordered_map<common::ID<Blob>, common::ID<Word>>;
+    using WordOverlaps = std::map<common::ID<Word>, common::ID<Word>>;
+    using BlobSet = std::unordered_set<common::ID<Blob>>;
+    void get_list_words_per_blobs(common::ID<Blob> blob, common::ID<Word> word, BlobOwners& owners,
+                                  WordOverlaps& overlaps) const;
+    bool check_blob_doesnt_belongs_to_other_words_recursive(common::ID<Blob> blob, common::ID<Word> word,
+                                                            BlobOwners& owners) const;
+    bool check_that_blobs_belong_to_only_one_word(common::ID<Line> line) const;
+    void get_blobs_reachable_from_starting_point(common::ID<Blob> blob, BlobSet& reachable) const;
+    void remove_all_paths_to_blobs_recursive(const BlobSet& targets, common::ID<Blob> blob, BlobSet& visited);
+    void remove_all_paths_to_blob_and_blobs_reachable_from_blob(common::ID<Blob> blob, common::ID<Word> word);
+    void set_engines_that_have_blob_as_best_solution();
+    void set_engines_that_have_blob_as_best_solution(BlobSet& visited, common::ID<Blob> blob, bool head);
+    void prune_graph();
+    void prune_graph(std::unordered_set<BlobAndPreviousBlob, BlobAndPreviousBlobHash>& visited,
+                     common::ID<Word> word, common::ID<Blob> previous, common::ID<Blob> blob, bool head);
+
     common::Pool<BasicZone> zones;
     common::Pool<BasicRow> rows;
     common::Pool<BasicCell> cells;
@@ -378,9 +469,60 @@ private:
     std::vector<common::ID<BasicRow>> table_rows(common::ID<BasicZone> table) const;
     std::vector<common::ID<BasicCell>> row_cells(common::ID<BasicRow> row, bool from_second) const;
 
+    // Walks of the editing operations: every line of every text zone of every page, then (when
+    // asked) every line of every table cell. Each chain is bounded by its pool, so a cycle ends.
+    template <class F>
+    void for_each_line(bool with_table_cells, F&& visit);
+    std::vector<common::ID<Word>> word_chain(common::ID<Line> line) const;
+    int32_t& alternate_link(common::ID<Word> w) { return word(w).first_alternate.id; }
+    int32_t& alternate_link(common::ID<Blob> b) { return blob(b).first_alternate.id; }
+    int32_t& next_link(common::ID<Word> w) { return word(w).next_word.id; }
+    int32_t& next_link(common::ID<Blob> b) { return blob(b).next_blob.id; }
+    size_t pool_size(common::ID<Word>) const { return words.size(); }
+    size_t pool_size(common::ID<Blob>) const { return blobs.size(); }
+    template <class T>
+    bool comes_before(common::ID<T> a, common::ID<T> b) const;
+    template <class T>
+    void visit_sorted_graph(common::ID<T> start, std::unordered_map<common::ID<T>, common::ID<T>>& sorted_heads);
+
     // Guards of the copy against cycles in the source's word and blob graphs.
     std::unordered_set<int64_t> chains_in_copy_;
     size_t copy_depth_ = 0;
 };
 
+template <class F>
+void BasicOCRResult::for_each_line(bool with_table_cells, F&& visit)
+{
+    // Each walk reads its next link after the visit, which may have edited the chain.
+    const size_t bound = zones.size() + rows.size() + cells.size() + lines.size() + 1;
+    size_t steps = 0;
+    const auto step = [&] {
+        if (++steps > 4 * bound)
+            throw "cyclic chain in result";
+    };
+    for (common::ID<Page> page = get_first_page(); !page.is_null(); page = get_next_page(page)) {
+        for (common::ID<TextZone> z = get_first_text_zone(page); !z.is_null(); z = get_next_text_zone(z)) {
+            step();
+            for (common::ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
+                step();
+                visit(l);
+            }
+        }
+        if (!with_table_cells)
+            continue;
+        for (common::ID<Table> t = get_first_table(page); !t.is_null(); t = get_next_table(t))
+            for (common::ID<Row> r = get_first_row(t); !r.is_null(); r = get_next_row(r))
+                for (common::ID<Cell> c = get_first_cell(r); !c.is_null(); c = get_next_cell_in_row(c))
+                    for (common::ID<Line> l = get_first_line(c); !l.is_null(); l = get_next_line_in_cell(l)) {
+                        step();
+                        visit(l);
+                    }
+    }
+}
+
 } // namespace ocr
+
+namespace enums {
+extern const pair<ocr::OCRResult::ZoneTypeEnum, char> zoneTypeStringsArray[4];
+void init(boost::shared_ptr<EnumToString<ocr::ZoneType, std::string>>& target);
+} // namespace enums

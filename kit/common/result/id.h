@@ -24,6 +24,7 @@ struct ID {
     bool is_null() const { return id < 0; }
     bool operator==(const ID& other) const { return id == other.id; }
     bool operator!=(const ID& other) const { return id != other.id; }
+    bool operator<(const ID& other) const { return id < other.id; }
     std::string string_representation() const { return "id = " + std::to_string(id); }
 };
 

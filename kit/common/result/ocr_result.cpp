@@ -1,5 +1,8 @@
 #include "result/ocr_result.h"
 
+#include "text/Classification.h"
+#include "text/Utf8.h"
+
 #include <algorithm>
 
 namespace ocr {
@@ -160,9 +163,9 @@ void OCRResult::get_value(ID<Row> row, BlobTextList& out) const
 
 static bool is_asian(wchar_t c)
 {
-    return text::is_asian_CJK_unified_ideographs(c) || text::is_japanese_katakana(c) ||
-           text::is_japanese_hiragana(c) ||
-           (text::is_puctuation_used_in_asian_languages(c) && !text::character_is_used_in_english(c));
+    return common::is_asian_CJK_unified_ideographs(c) || common::is_japanese_katakana(c) ||
+           common::is_japanese_hiragana(c) ||
+           (common::is_puctuation_used_in_asian_languages(c) && !common::character_is_used_in_english(c));
 }
 
 bool OCRResult::put_space_between_words(wchar_t previous, wchar_t next) const
@@ -175,10 +178,10 @@ bool OCRResult::put_space_between_words(wchar_t previous, wchar_t next) const
     static constexpr wchar_t no_space_before[] = {0x0027, 0x0029, 0x002C, 0x002E, 0x2019, 0x201D,
                                                   0x3001, 0x3002, 0x300B, 0x300D, 0x300F, 0x3011,
                                                   0x3015, 0x3017, 0xFF07, 0xFF09, 0xFF0C, 0xFF0E};
-    const wchar_t p = text::get_latin_form_if_asian_form_of_latin_letter(previous);
+    const wchar_t p = common::get_latin_form_if_asian_form_of_latin_letter(previous);
     if (std::find(std::begin(no_space_after), std::end(no_space_after), p) != std::end(no_space_after))
         return false;
-    const wchar_t n = text::get_latin_form_if_asian_form_of_latin_letter(next);
+    const wchar_t n = common::get_latin_form_if_asian_form_of_latin_letter(next);
     if (std::find(std::begin(no_space_before), std::end(no_space_before), n) != std::end(no_space_before))
         return false;
     return true;
@@ -206,30 +209,30 @@ bool OCRResult::word_is_followed_by_space(ID<Word> word) const
 
 // ---- fonts ---------------------------------------------------------------------------------
 
-text::FontInstancesMap OCRResult::get_fonts() const
+common::FontInstancesMap OCRResult::get_fonts() const
 {
-    text::FontInstancesMap fonts;
+    common::FontInstancesMap fonts;
     const ID<Page> page = get_first_page();
     for (ID<TextZone> z = get_first_text_zone(page); !z.is_null(); z = get_next_text_zone(z))
         for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l))
             for (ID<Word> w = get_first_word(l); !w.is_null(); w = get_next_word(w))
                 for (ID<Blob> b = get_first_blob(w); !b.is_null(); b = get_next_blob(b))
-                    fonts.add(get_font_family(b), is_bold(b), is_italic(b), get_point_size(b),
+                    fonts.add(static_cast<common::enums_def::E_FontFamily>(get_font_family(b)), is_bold(b), is_italic(b), get_point_size(b),
                               get_streching_factor(b), static_cast<int>(get_value(b).size()));
     return fonts;
 }
 
-text::FontsInLines OCRResult::get_fonts_in_lines(const text::FontInstancesMap& fonts, ID<TextZone> zone) const
+common::FontsInLines OCRResult::get_fonts_in_lines(const common::FontInstancesMap& fonts, ID<TextZone> zone) const
 {
-    text::FontsInLines out;
+    common::FontsInLines out;
     size_t n = 0;
     for (ID<Line> l = get_first_line(zone); !l.is_null(); l = get_next_line(l), ++n)
         for (ID<Word> w = get_first_word(l); !w.is_null(); w = get_next_word(w))
             for (ID<Blob> b = get_first_blob(w); !b.is_null(); b = get_next_blob(b)) {
-                const int id = fonts.fontId(get_font_family(b), is_bold(b), is_italic(b), get_point_size(b),
+                const int id = fonts.fontId(static_cast<common::enums_def::E_FontFamily>(get_font_family(b)), is_bold(b), is_italic(b), get_point_size(b),
                                             get_streching_factor(b), true, 0.0);
                 if (id != -1)
-                    out.add(n, id);
+                    out.add(static_cast<int>(n), id);
             }
     return out;
 }
@@ -367,6 +370,13 @@ bool OCRResult::check_alternates_consistency() const
 
 // ---- dump ----------------------------------------------------------------------------------
 
+// The enumeration's name; a value it has no name for is written as its number.
+static std::string font_family_name(FontFamilyValue family)
+{
+    const std::string name = common::FontFamily(static_cast<common::enums_def::E_FontFamily>(family)).string();
+    return name.empty() ? "Font family " + std::to_string(family) : name;
+}
+
 void OCRResult::print_all_lines(std::ostream& out, const OCRResult* result, bool with_fonts)
 {
     struct Font {
@@ -387,7 +397,7 @@ void OCRResult::print_all_lines(std::ostream& out, const OCRResult* result, bool
                                         result->get_streching_factor(b), result->is_bold(b), result->is_italic(b)};
                         if (!(font == current)) {
                             current = font;
-                            std::string header = "<" + text::font_family_name(font.family) + " " +
+                            std::string header = "<" + font_family_name(font.family) + " " +
                                                  std::to_string(font.size) + " / " +
                                                  std::to_string(font.stretch - 100);
                             if (font.bold)
@@ -406,7 +416,7 @@ void OCRResult::print_all_lines(std::ostream& out, const OCRResult* result, bool
         }
         text += L'\n';
     }
-    utf8 = text::encode_utf8(text);
+    utf8 = common::encode_utf8(text);
     out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
 }
 

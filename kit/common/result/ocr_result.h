@@ -6,7 +6,9 @@
 #include "image/basic_box.h"
 #include "result/id.h"
 #include "result/polygon.h"
-#include "result/text_support.h"
+#include "text/Bidi.h"
+#include "text/FontFamilies.h"
+#include "text/FontStatistics.h"
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,13 @@
 #include <vector>
 
 namespace ocr {
+
+// Stored values of the text layer's enumerations: 2 left to right, 0 right to left; 33 unknown.
+using TextDirectionValue = int32_t;
+constexpr TextDirectionValue kLeftToRight = common::LEFT_TO_RIGTH;
+constexpr TextDirectionValue kRightToLeft = common::RIGHT_TO_LEFT;
+using FontFamilyValue = int32_t;
+constexpr FontFamilyValue kUnknownFontFamily = common::enums_def::FF_UNKNOWN_FONT_FAMILY;
 
 // Identifier kinds of the interface.
 struct Page {};
@@ -100,8 +109,8 @@ public:
     virtual const std::wstring& get_value(common::ID<Blob>) const = 0;
     virtual int get_point_size(common::ID<Blob>) const = 0;
     virtual int get_streching_factor(common::ID<Blob>) const = 0;
-    virtual text::FontInstancesMap get_fonts() const;
-    virtual text::FontsInLines get_fonts_in_lines(const text::FontInstancesMap&, common::ID<TextZone>) const;
+    virtual common::FontInstancesMap get_fonts() const;
+    virtual common::FontsInLines get_fonts_in_lines(const common::FontInstancesMap&, common::ID<TextZone>) const;
     virtual int nb_pixels(common::ID<Blob>) const = 0;
     virtual double get_local_proba(common::ID<Line>) const = 0;
     virtual double get_local_proba(common::ID<Word>) const = 0;

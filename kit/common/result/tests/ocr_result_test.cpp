@@ -124,7 +124,7 @@ TEST(ResultFonts, OnlyTextZonesOfTheFirstPageAreCounted)
     BasicOCRResult r;
     const ID<BasicZone> table = add_table(r, {{{0, 0, 1, 1, {{L"only"}}}}});
     set_zones(r, {table});
-    EXPECT_EQ(r.get_fonts().size(), 0u);
+    EXPECT_EQ(r.get_fonts().fonts.size(), 0u);
 
     BasicOCRResult t;
     const ID<BasicLine> first = chain_lines(t, {add_line(t, {L"ab"}), add_line(t, {L"cde"})});
@@ -134,14 +134,14 @@ TEST(ResultFonts, OnlyTextZonesOfTheFirstPageAreCounted)
     for (ID<Blob> b = t.get_first_blob(t.get_first_word(t.get_next_line(ID<Line>(first)))); !b.is_null();
          b = t.get_next_blob(b))
         t.blobs[b.id].bold = true;
-    const text::FontInstancesMap fonts = t.get_fonts();
-    ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts.count(0), 2);
-    EXPECT_EQ(fonts.count(1), 3);
-    const text::FontsInLines per_line = t.get_fonts_in_lines(fonts, ID<TextZone>(zone));
-    ASSERT_EQ(per_line.lines().size(), 2u);
-    EXPECT_EQ(per_line.lines()[0], std::set<int>{0});
-    EXPECT_EQ(per_line.lines()[1], std::set<int>{1});
+    const common::FontInstancesMap fonts = t.get_fonts();
+    ASSERT_EQ(fonts.fonts.size(), 2u);
+    EXPECT_EQ(fonts.fontWithId(0).count.charactersCount, 2);
+    EXPECT_EQ(fonts.fontWithId(1).count.charactersCount, 3);
+    const common::FontsInLines per_line = t.get_fonts_in_lines(fonts, ID<TextZone>(zone));
+    ASSERT_EQ(per_line.lines.size(), 2u);
+    EXPECT_EQ(per_line.lines[0].ids, std::set<int>{0});
+    EXPECT_EQ(per_line.lines[1].ids, std::set<int>{1});
 }
 
 // ---- consistency ---------------------------------------------------------------------------
