@@ -2,6 +2,7 @@
 // passes over the bound page, duplicate removal and delivery through the result callback.
 #include "finders.h"
 #include "progress.h"
+#include "zone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,33 @@ int area_overlap(const LinearResult& a, const LinearResult& b)
     const int ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
     const int iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
     return ix > 0 && iy > 0 ? ix * iy : 0;
+}
+
+// A copy of the page rectangle [x0, x1) x [y0, y1), clipped to the page.
+BitView crop_view(const BitView& page, int x0, int y0, int x1, int y1, std::vector<uint8_t>& store)
+{
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, page.width), y1 = std::min(y1, page.height);
+    BitView v;
+    if (x1 <= x0 || y1 <= y0)
+        return v;
+    v.width = x1 - x0, v.height = y1 - y0, v.stride = (v.width + 7) / 8;
+    store.assign(size_t(v.stride) * size_t(v.height) + 1, 0);
+    const int shift = x0 & 7;
+    for (int y = 0; y < v.height; ++y) {
+        const uint8_t* src = page.pixels + size_t(y0 + y) * size_t(page.stride) + size_t(x0 >> 3);
+        const int src_bytes = (page.width + 7) / 8 - (x0 >> 3);
+        uint8_t* dst = store.data() + size_t(y) * size_t(v.stride);
+        for (int b = 0; b < v.stride; ++b) {
+            const unsigned hi = src[b];
+            const unsigned lo = b + 1 < src_bytes ? src[b + 1] : 0;
+            dst[b] = uint8_t(((hi << 8 | lo) << shift) >> 8);
+        }
+        if (v.width & 7) // pixels beyond the crop are white
+            dst[v.stride - 1] &= uint8_t(0xFF << (8 - (v.width & 7)));
+    }
+    v.pixels = store.data();
+    return v;
 }
 
 int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress, void* user)
@@ -196,7 +224,44 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
         const bool horizontal = (ctx->options[34] == 0) || (ctx->options[34] & 5);
         const bool vertical = (ctx->options[34] == 0) || (ctx->options[34] & 10);
         std::vector<LinearResult> found;
-        if (sc.linear > 0)
+        // Bar suites of the page's zone first: each candidate box is read on its own. The
+        // scan of the whole page follows when a candidate reads nothing or none was found.
+        int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
+        {
+            const int e = whole_image_entry(ctx);
+            if (e < 0)
+                return -3;
+            ZoneEntry* entry = entry_at(ctx, e);
+            do_single_zone_processing(ctx, entry);
+            std::vector<uint8_t> crop;
+            for (int i = 0; entry->results && i < entry->results->used; ++i) {
+                const ZoneResult r = entry->results->records[i];
+                if (r.kind != 13 && r.kind != 14)
+                    continue;
+                const int m = 6;
+                const BitView v = crop_view(page, r.a - m, r.b - m, r.c + m, r.d + m, crop);
+                if (v.width <= 0 || v.height <= 0)
+                    continue;
+                const int dx = std::max(r.a - m, 0), dy = std::max(r.b - m, 0);
+                std::vector<LinearResult> got;
+                if (sc.linear > 0) {
+                    scan_linear(handle, v, r.kind == 14, r.kind == 13, slanted, got);
+                    (got.empty() ? unread_linear : linear_read)++;
+                }
+                const size_t nlin = got.size();
+                if (sc.pdf417 >= 0) {
+                    scan_pdf417(handle, sc.pdf417, v, r.kind == 14, r.kind == 13, got);
+                    (got.size() == nlin ? unread_pdf : pdf_read)++;
+                }
+                for (auto& g : got) {
+                    g.x0 += dx, g.x1 += dx, g.y0 += dy, g.y1 += dy;
+                    found.push_back(std::move(g));
+                }
+            }
+            destroy_later_entries(ctx, 0);
+        }
+        log(ctx, 5, "# of candidates read %d, unread %d\n", linear_read + pdf_read, unread_linear + unread_pdf);
+        if (sc.linear > 0 && (unread_linear > 0 || linear_read == 0))
             scan_linear(handle, page, horizontal, vertical, slanted, found);
         if (monitor.m->start_new_phase(4) == -2) {
             for (auto& r : found)
@@ -204,7 +269,7 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
             return -2;
         }
         const size_t linear_count = found.size();
-        if (sc.pdf417 >= 0)
+        if (sc.pdf417 >= 0 && (unread_pdf > 0 || pdf_read == 0))
             scan_pdf417(handle, sc.pdf417, page, horizontal, vertical, found);
         log(ctx, 5, "# of bc zones is %d\n", int(found.size()));
 

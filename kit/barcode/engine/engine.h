@@ -46,6 +46,12 @@ struct ZoneResultBlock {
     ZoneResult* records = nullptr;
 };
 
+// A long thin bar kept for the bar diagnostics: position A, first line, position B, last line,
+// thickness.
+struct MainBar {
+    int32_t pos_a = 0, first_line = 0, pos_b = 0, last_line = 0, thickness = 0;
+};
+
 struct ZoneEntry {
     int16_t cx = 0, cy = 0, left = 0, right = 0, up = 0, down = 0;
     int32_t kind = 0;
@@ -53,6 +59,7 @@ struct ZoneEntry {
     uint16_t fit_status = 0;
     ZoneResultBlock* results = nullptr;
     int32_t remembered_capacity = -1;
+    std::vector<MainBar> hmain, vmain; // filled by bar forming under option 11
 };
 
 struct EntryDirectory {
@@ -85,6 +92,10 @@ struct dtct_handle {
     bool api_installed = false;
     FILE* log = nullptr;
     std::string diagnostics_folder; // empty: nothing is ever written to files
+    // Row run cache of the whole page (option 25 bounds it); built once per context.
+    std::vector<std::vector<uint16_t>> run_cache;
+    bool run_cache_built = false;
+    std::vector<uint16_t> run_row; // scratch: one coded row
 };
 
 // ---- decoder handle ----

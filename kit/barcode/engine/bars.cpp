@@ -1,0 +1,496 @@
+// Run filters and bar forming: stacks of runs on consecutive lines become bars.
+#include "runs.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qbc {
+namespace {
+
+// Bar numbers are 16-bit with 65535 meaning none: a zone keeps at most 65535 bars.
+constexpr int kMaxBars = 65535;
+
+// Index range [begin, end) of the runs on a line (runs sorted by line, then start).
+std::pair<int, int> line_range(const std::vector<RunRecord>& runs, int count, int line)
+{
+    const auto b = runs.begin(), e = runs.begin() + count;
+    const auto lo = std::lower_bound(b, e, line, [](const RunRecord& r, int l) { return r.line < l; });
+    const auto hi = std::upper_bound(lo, e, line, [](int l, const RunRecord& r) { return l < r.line; });
+    return {int(lo - b), int(hi - b)};
+}
+
+// First run of [begin, end) whose end reaches `start` (ends grow along a line).
+int first_reaching(const std::vector<RunRecord>& runs, int begin, int end, int start)
+{
+    const auto it = std::lower_bound(runs.begin() + begin, runs.begin() + end, start,
+                                     [](const RunRecord& r, int s) { return r.end < s; });
+    return int(it - runs.begin());
+}
+
+int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (!(runs[size_t(i)].flags & flag))
+            runs[size_t(n++)] = runs[size_t(i)];
+    return n;
+}
+
+} // namespace
+
+int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
+{
+    if (count < 2)
+        return count;
+    int merges = 0;
+    int collected[32];
+    for (int i = 0; i + 1 < count; ++i) {
+        const RunRecord& r = runs[size_t(i)];
+        if (r.flags & 2)
+            continue;
+        const auto [b, e] = line_range(runs, count, r.line + 1);
+        int n = 0;
+        for (int j = first_reaching(runs, b, e, r.start); j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
+            collected[n++] = j;
+        if (n < 2)
+            continue;
+        for (int k = 0; k + 1 < n; ++k) {
+            RunRecord& p = runs[size_t(collected[k])];
+            RunRecord& q = runs[size_t(collected[k + 1])];
+            if (q.start - p.end <= 7) {
+                p.flags |= 2;
+                q.start = p.start;
+                ++merges;
+            }
+        }
+    }
+    for (int i = count - 1; i >= 1; --i) {
+        const RunRecord& r = runs[size_t(i)];
+        if (r.flags & 2)
+            continue;
+        const auto [b, e] = line_range(runs, count, r.line - 1);
+        int n = 0;
+        for (int j = first_reaching(runs, b, e, r.start); j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
+            if (!(runs[size_t(j)].flags & 2))
+                collected[n++] = j;
+        if (n < 2)
+            continue;
+        for (int k = 0; k + 1 < n; ++k) {
+            RunRecord& p = runs[size_t(collected[k])];
+            RunRecord& q = runs[size_t(collected[k + 1])];
+            if (q.start - p.end <= 7) {
+                p.flags |= 2;
+                q.start = p.start;
+                ++merges;
+            }
+        }
+    }
+    if (!merges)
+        return count;
+    log(ctx, 5, "Removing %d runs on %d\n", merges, count);
+    return compact(runs, count, 2);
+}
+
+int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
+{
+    int removed = 0;
+    for (int i = 0; i < count; ++i) {
+        RunRecord& r = runs[size_t(i)];
+        int counts[2][2] = {{0, 0}, {0, 0}}; // [above/below][overlapping, overhanging]
+        for (int side = 0; side < 2; ++side) {
+            const auto [b, e] = line_range(runs, count, r.line + (side ? 1 : -1));
+            for (int j = first_reaching(runs, b, e, r.start); j < e && runs[size_t(j)].start <= r.end; ++j) {
+                const RunRecord& o = runs[size_t(j)];
+                counts[side][0]++;
+                if (o.end - 16 >= r.end && r.start >= o.start + 16)
+                    counts[side][1]++;
+            }
+        }
+        if ((counts[0][0] == 0 && counts[1][1] > 0) || (counts[0][1] > 0 && counts[1][0] == 0)) {
+            r.flags |= 1;
+            ++removed;
+        }
+    }
+    if (!removed)
+        return count;
+    log(ctx, 5, "Removing %d runs on %d\n", removed, count);
+    return compact(runs, count, 1);
+}
+
+namespace {
+
+struct Former {
+    dtct_handle* ctx;
+    std::vector<RunRecord>& runs;
+    int count;
+    BarStore& bars;
+    bool class2;
+    bool resort = false;
+    std::vector<int> chain;
+
+    // Orients the ends of a bar from the lines of its runs near either extreme.
+    static void orient(BarRecord& bar, int min_start, int max_end, const std::vector<const RunRecord*>& rs)
+    {
+        const int m = (max_end - min_start) / 8 + 1;
+        int64_t smin = 0, nmin = 0, smax = 0, nmax = 0;
+        for (const RunRecord* r : rs) {
+            if (r->start <= min_start + m)
+                smin += r->line, ++nmin;
+            if (r->end >= max_end - m)
+                smax += r->line, ++nmax;
+        }
+        const int64_t avg_min = nmin ? (smin + nmin / 2) / nmin : 0;
+        const int64_t avg_max = nmax ? (smax + nmax / 2) / nmax : 0;
+        if (avg_min > avg_max)
+            bar.pos_a = int16_t(max_end), bar.pos_b = int16_t(min_start);
+        else
+            bar.pos_a = int16_t(min_start), bar.pos_b = int16_t(max_end);
+    }
+
+    std::vector<const RunRecord*> runs_of(const BarRecord& b, int number) const
+    {
+        std::vector<const RunRecord*> out;
+        for (int i = std::max(0, b.first_run); i <= b.last_run && i < count; ++i)
+            if (runs[size_t(i)].bar == number)
+                out.push_back(&runs[size_t(i)]);
+        return out;
+    }
+
+    bool regular(const BarRecord& bar, int min_start, int max_end) const
+    {
+        const int span = bar.last_line - bar.first_line, t = bar.thickness;
+        if (!(span > 2 * t))
+            return true;
+        int64_t aj = 0, ar = 0, kl = 0, kr = 0;
+        for (int idx : chain) {
+            const RunRecord& r = runs[size_t(idx)];
+            const int k = r.line - bar.first_line, li = r.start - min_start, ri = max_end - r.end;
+            aj += li, ar += ri, kl += int64_t(li) * k, kr += int64_t(ri) * k;
+        }
+        const int64_t cl = aj ? kl * 256 / (aj * (span + 1)) : 0;
+        const int64_t cr = ar ? kr * 256 / (ar * (span + 1)) : 0;
+        return 2 * aj >= ar && 2 * ar >= aj && ((cl <= 119 && cr >= 137) || (cl >= 137 && cr <= 119));
+    }
+
+    static bool thick_short(const BarRecord& b)
+    {
+        const int span = b.last_line - b.first_line;
+        return b.thickness >= 9 && 2 * b.thickness <= span;
+    }
+
+    // Re-unites a bar with an earlier one whose runs touch it; true when it was merged.
+    bool join(BarRecord& bar, int number)
+    {
+        const int len = std::abs(bar.pos_b - bar.pos_a + 1);
+        const int nbars = bars.size();
+        if (thick_short(bar) || nbars == 0 || 3 * bar.thickness > 2 * len ||
+            bars[nbars - 1].last_line < bar.first_line - 8)
+            return false;
+        const auto mine = runs_of(bar, number);
+        for (int pi = nbars - 1; pi >= 0 && bars[pi].last_line >= bar.first_line - 8; --pi) {
+            BarRecord& p = bars[pi];
+            if (p.last_line < bar.first_line - 1 || thick_short(p) ||
+                3 * p.thickness > 2 * std::abs(p.pos_b - p.pos_a + 1))
+                continue;
+            if (p.high() + 5 < bar.low() || bar.high() + 5 < p.low())
+                continue;
+            const auto theirs = runs_of(p, pi);
+            bool touch = false;
+            for (const RunRecord* a : mine) {
+                for (const RunRecord* b : theirs)
+                    if (std::abs(a->line - b->line) <= 1 && a->start <= b->end + 2 && b->start <= a->end + 2) {
+                        touch = true;
+                        break;
+                    }
+                if (touch)
+                    break;
+            }
+            if (!touch)
+                continue;
+            std::vector<const RunRecord*> all = theirs;
+            for (const RunRecord* a : mine) {
+                const_cast<RunRecord*>(a)->bar = uint16_t(pi);
+                all.push_back(a);
+            }
+            int first = 32767, last = -32768, min_start = 32767, max_end = -32768;
+            int64_t area = 0;
+            for (const RunRecord* r : all) {
+                first = std::min<int>(first, r->line), last = std::max<int>(last, r->line);
+                min_start = std::min<int>(min_start, r->start), max_end = std::max<int>(max_end, r->end);
+                area += r->end - r->start + 1;
+            }
+            p.first_line = int16_t(first), p.last_line = int16_t(last);
+            p.thickness = int16_t(area / (max_end - min_start + 1));
+            orient(p, min_start, max_end, all);
+            p.first_run = std::min(p.first_run, bar.first_run);
+            p.last_run = std::max(p.last_run, bar.last_run);
+            return true;
+        }
+        return false;
+    }
+
+    // Cuts the parts of a bar that are not one clean stroke (such as a crossing line's
+    // stroke); false when the bar is dropped.
+    bool split(BarRecord& bar, int number)
+    {
+        const int n = bar.last_line - bar.first_line + 1;
+        if (n < 2)
+            return true;
+        for (int i = bar.first_run; i <= bar.last_run && i < count; ++i) {
+            RunRecord& r = runs[size_t(i)];
+            if (r.bar == number)
+                r.flags |= 2;
+            else
+                r.flags &= uint16_t(~2);
+        }
+        std::vector<int> s(size_t(n), 0), w(size_t(n), 0), first(size_t(n), -1);
+        std::vector<int> lo(size_t(n), 32767), hi(size_t(n), -32768);
+        for (int i = bar.first_run; i <= bar.last_run && i < count; ++i) {
+            const RunRecord& r = runs[size_t(i)];
+            if (r.bar != number)
+                continue;
+            const int d = r.line - bar.first_line;
+            if (d < 0 || d >= n)
+                return true;
+            lo[size_t(d)] = std::min<int>(lo[size_t(d)], r.start);
+            hi[size_t(d)] = std::max<int>(hi[size_t(d)], r.end);
+            if (first[size_t(d)] < 0)
+                first[size_t(d)] = i;
+        }
+        for (int d = 0; d < n; ++d) {
+            if (first[size_t(d)] < 0) // a line without runs: leave the bar as it is
+                return true;
+            s[size_t(d)] = lo[size_t(d)] + hi[size_t(d)];
+            w[size_t(d)] = hi[size_t(d)] - lo[size_t(d)];
+        }
+        const int slope = (s[size_t(n - 1)] - s[0]) / (n - 1);
+        struct Segment {
+            int start, length, max_width, kind;
+            bool cut;
+        };
+        std::vector<Segment> segs;
+        for (int d = 1; d < n; ++d) {
+            const int diff = s[size_t(d)] - s[size_t(d - 1)];
+            const int kind = std::abs(diff - slope) <= 4 ? 2 : 1;
+            if (!segs.empty() && segs.back().kind == kind) {
+                segs.back().length++;
+                segs.back().max_width = std::max(segs.back().max_width, w[size_t(d)]);
+            } else {
+                if (segs.size() >= 512)
+                    break;
+                if (segs.empty())
+                    segs.push_back({0, 2, std::max(w[0], w[size_t(d)]), kind, false});
+                else
+                    segs.push_back({d, 1, w[size_t(d)], kind, false});
+            }
+        }
+        if (segs.size() <= 1)
+            return true;
+        const int ns = int(segs.size());
+        for (int k = 0; k < ns; ++k) {
+            Segment& g = segs[size_t(k)];
+            bool cut = 2 * g.length > g.max_width;
+            for (int nb = k - 1; nb <= k + 1 && !cut; nb += 2) {
+                if (nb < 0 || nb >= ns)
+                    continue;
+                const int other = segs[size_t(nb)].max_width;
+                if (g.max_width * 4 < other || (g.length >= 5 && g.kind == 2 && g.max_width * 5 < 4 * other))
+                    cut = true;
+            }
+            g.cut = cut;
+        }
+        for (const Segment& g : segs) {
+            if (!g.cut)
+                continue;
+            resort = true;
+            for (int d = g.start; d < g.start + g.length && d < n; ++d) {
+                RunRecord& r = runs[size_t(first[size_t(d)])];
+                r.bar = kNoBar;
+                r.flags = uint16_t((r.flags & ~2) | 0x8000);
+            }
+        }
+        int v = 0;
+        while (v < ns && segs[size_t(v)].cut)
+            ++v;
+        if (v == ns)
+            return true;
+        int o = v + 1;
+        while (o < ns && !segs[size_t(o)].cut)
+            ++o;
+        const int line_from = segs[size_t(v)].start;
+        const int line_to = o < ns ? segs[size_t(o)].start : n; // exclusive
+        int first_line = 32767, last_line = -32768, first_run = -1, last_run = -1;
+        int min_start = 32767, max_end = -32768, min_line = 0, max_line = 0;
+        int64_t area = 0;
+        for (int d = line_from; d < line_to; ++d) {
+            const int i = first[size_t(d)];
+            const RunRecord& r = runs[size_t(i)];
+            if (!(r.flags & 2))
+                continue;
+            first_line = std::min<int>(first_line, r.line), last_line = std::max<int>(last_line, r.line);
+            first_run = first_run < 0 ? i : std::min(first_run, i);
+            last_run = std::max(last_run, i);
+            area += r.end - r.start + 1;
+            if (r.start < min_start)
+                min_start = r.start, min_line = r.line;
+            if (r.end > max_end)
+                max_end = r.end, max_line = r.line;
+        }
+        if (first_run >= 0 && o < ns) {
+            const int from = first[size_t(segs[size_t(o)].start)];
+            for (int i = from; i <= bar.last_run && i < count; ++i) {
+                RunRecord& r = runs[size_t(i)];
+                if (r.flags & 2) {
+                    r.bar = kNoBar;
+                    r.flags &= uint16_t(~3);
+                    resort = true;
+                }
+            }
+        }
+        if (first_run < 0)
+            return false;
+        bar.first_line = int16_t(first_line), bar.last_line = int16_t(last_line);
+        bar.first_run = first_run, bar.last_run = last_run;
+        bar.thickness = int16_t(area / (max_end - min_start + 1));
+        if (max_line < min_line)
+            bar.pos_a = int16_t(max_end), bar.pos_b = int16_t(min_start);
+        else
+            bar.pos_a = int16_t(min_start), bar.pos_b = int16_t(max_end);
+        return true;
+    }
+
+    int run()
+    {
+        for (int i = 0; i < count; ++i)
+            runs[size_t(i)].flags &= uint16_t(~1);
+        // Index of each line's first run, for stepping to the next line of a chain.
+        for (int q = 0; q < count; ++q) {
+            if (runs[size_t(q)].flags & 1)
+                continue;
+            const int number = bars.size();
+            const bool recorded = number < kMaxBars;
+            const uint16_t tag = recorded ? uint16_t(number) : kNoBar;
+            chain.assign(1, q);
+            int cur = q;
+            int min_start = runs[size_t(q)].start, max_end = runs[size_t(q)].end;
+            int64_t area = max_end - min_start + 1;
+            int direction = 0;
+            for (;;) {
+                const RunRecord& c = runs[size_t(cur)];
+                const auto [b, e] = line_range(runs, count, c.line + 1);
+                int join = -1;
+                for (int j = first_reaching(runs, b, e, c.start); j < e && runs[size_t(j)].start <= c.end; ++j)
+                    if (!(runs[size_t(j)].flags & 1)) {
+                        join = j;
+                        break;
+                    }
+                if (join < 0)
+                    break;
+                const RunRecord& r = runs[size_t(join)];
+                const int x = std::max((c.end - c.start) / 8, 8);
+                int shift = 0;
+                if (c.end + x < r.end && c.start + x < r.start)
+                    shift = 1;
+                else if (c.start - x > r.start && c.end - x > r.end)
+                    shift = -1;
+                if (direction == 0)
+                    direction = shift;
+                else if ((direction == 1 && shift == -1) || (direction == -1 && shift == 1))
+                    break;
+                RunRecord& jr = runs[size_t(join)];
+                jr.flags |= 1;
+                jr.bar = tag;
+                area += jr.end - jr.start + 1;
+                min_start = std::min<int>(min_start, jr.start);
+                max_end = std::max<int>(max_end, jr.end);
+                cur = join;
+                chain.push_back(join);
+            }
+            runs[size_t(q)].flags |= 1;
+            runs[size_t(q)].bar = tag;
+            if (!recorded)
+                continue;
+            BarRecord bar;
+            if (direction == 1)
+                bar.pos_a = int16_t(min_start), bar.pos_b = int16_t(max_end);
+            else if (direction == -1)
+                bar.pos_a = int16_t(max_end), bar.pos_b = int16_t(min_start);
+            else {
+                std::vector<const RunRecord*> rs;
+                for (int idx : chain)
+                    rs.push_back(&runs[size_t(idx)]);
+                orient(bar, min_start, max_end, rs);
+            }
+            bar.first_line = runs[size_t(q)].line;
+            bar.last_line = runs[size_t(cur)].line;
+            bar.first_run = q;
+            bar.last_run = cur;
+            bar.thickness = int16_t(max_end > min_start ? area / (max_end - min_start) : 1);
+            const int span = bar.last_line - bar.first_line;
+            const bool simple = span <= 32 && (bar.thickness < 9 || 2 * bar.thickness >= span);
+            if (regular(bar, min_start, max_end) && (simple || class2)) {
+                if (join(bar, number))
+                    continue;
+            } else if (!split(bar, number)) {
+                continue;
+            }
+            if (ctx->options[5] >= 6)
+                log(ctx, 6, "Bar coords %d %d %d %d, thickness %d\n", bar.pos_a, bar.first_line, bar.pos_b,
+                    bar.last_line, bar.thickness);
+            bars.push(bar);
+        }
+        if (resort)
+            sort_bars();
+        return bars.size();
+    }
+
+    void sort_bars()
+    {
+        const int n = bars.size();
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return sort_again(bars[a], bars[b]) < 0; });
+        std::vector<uint16_t> renumber(static_cast<size_t>(n));
+        std::vector<BarRecord> sorted(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            sorted[size_t(i)] = bars[order[size_t(i)]];
+            renumber[size_t(order[size_t(i)])] = uint16_t(i);
+        }
+        for (int i = 0; i < n; ++i)
+            bars[i] = sorted[size_t(i)];
+        for (int i = 0; i < count; ++i) {
+            RunRecord& r = runs[size_t(i)];
+            if (r.bar != kNoBar && r.bar < n)
+                r.bar = renumber[r.bar];
+        }
+        log(ctx, 6, "Sorted bars again\n");
+        if (ctx->options[5] >= 6)
+            for (int i = 0; i < n; ++i)
+                log(ctx, 6, "Bar coords %d %d %d %d, thickness %d\n", bars[i].pos_a, bars[i].first_line, bars[i].pos_b,
+                    bars[i].last_line, bars[i].thickness);
+    }
+};
+
+} // namespace
+
+int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars)
+{
+    bars.clear();
+    Former f{ctx, runs, count, bars, (ctx->options[28] & 2) != 0, false, {}};
+    const int n = f.run();
+    if (ctx->options[11] && main_bars) {
+        main_bars->clear();
+        for (int i = 0; i < n; ++i) {
+            const BarRecord& b = bars[i];
+            if (b.pos_a != 0 && b.first_line != 0 && b.pos_b != 0 && b.pos_a < ctx->width - 1 &&
+                b.pos_b < ctx->width - 1 && b.last_line < ctx->height - 1 && b.thickness <= 6 &&
+                std::abs(b.pos_b - b.pos_a) >= ctx->options[2])
+                main_bars->push_back({b.pos_a, b.first_line, b.pos_b, b.last_line, b.thickness});
+        }
+    }
+    return n;
+}
+
+} // namespace qbc

@@ -1,0 +1,411 @@
+// Run lines of bit rows and the black runs of a zone.
+#include "runs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qbc {
+
+const uint8_t kAndTruth[4] = {0, 0, 0, 1};
+const uint8_t kOrTruth[4] = {0, 1, 1, 1};
+const uint8_t kXorTruth[4] = {0, 1, 1, 0};
+
+namespace {
+
+// First pixel at or after p (before end) of the given colour; end when there is none.
+// Works a byte at a time: whole bytes of the other colour are skipped at once.
+inline int next_of(const uint8_t* row, int p, int end, int black)
+{
+    while (p < end) {
+        const uint8_t b = black ? row[p >> 3] : uint8_t(~row[p >> 3]);
+        const uint8_t v = uint8_t(b & (0xFF >> (p & 7)));
+        if (v)
+            return std::min(end, (p & ~7) + (__builtin_clz(uint32_t(v)) - 24));
+        p = (p & ~7) + 8;
+    }
+    return end;
+}
+
+} // namespace
+
+int arunlen(const uint8_t* row, int start_bit, int pixels, uint16_t* out)
+{
+    if (pixels <= 0)
+        return 0;
+    const int end = start_bit + pixels;
+    int p = start_bit, n = 0, colour = 0;
+    while (p < end) {
+        const int q = next_of(row, p, end, 1 - colour);
+        out[n++] = uint16_t(q - p);
+        p = q;
+        colour ^= 1;
+    }
+    return n;
+}
+
+void arl2bf(uint8_t* row, int start_bit, const uint16_t* runs, int count)
+{
+    int p = start_bit;
+    for (int i = 0; i < count; ++i) {
+        int len = runs[i];
+        const bool black = i & 1;
+        // partial leading byte, whole bytes, partial trailing byte
+        while (len > 0 && (p & 7)) {
+            const uint8_t bit = uint8_t(0x80 >> (p & 7));
+            row[p >> 3] = black ? uint8_t(row[p >> 3] | bit) : uint8_t(row[p >> 3] & ~bit);
+            ++p, --len;
+        }
+        if (len >= 8) {
+            std::memset(row + (p >> 3), black ? 0xFF : 0, size_t(len >> 3));
+            p += len & ~7;
+            len &= 7;
+        }
+        while (len > 0) {
+            const uint8_t bit = uint8_t(0x80 >> (p & 7));
+            row[p >> 3] = black ? uint8_t(row[p >> 3] | bit) : uint8_t(row[p >> 3] & ~bit);
+            ++p, --len;
+        }
+    }
+}
+
+int reverse_runs(std::vector<uint16_t>& runs, int count)
+{
+    if (count <= 0)
+        return count;
+    if (count % 2 == 1) {
+        std::reverse(runs.begin(), runs.begin() + count);
+        return count;
+    }
+    if (runs[0] == 0) {
+        std::reverse(runs.begin() + 1, runs.begin() + count);
+        return count;
+    }
+    std::vector<uint16_t> r(size_t(count) + 1);
+    r[0] = 0;
+    for (int i = 0; i < count; ++i)
+        r[size_t(i) + 1] = runs[size_t(count - 1 - i)];
+    runs.swap(r);
+    return count + 1;
+}
+
+int runs_any(const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* out, const uint8_t* truth)
+{
+    int ia = 0, ib = 0, ca = 0, cb = 0;
+    if (na > 0 && a[0] == 0)
+        ia = 1, ca = 1;
+    if (nb > 0 && b[0] == 0)
+        ib = 1, cb = 1;
+    int ea = ia < na ? a[ia] : 0, eb = ib < nb ? b[ib] : 0; // ends of the current runs
+    int pos = 0, n = 0, colour = 0, run_start = 0;
+    while (ia < na && ib < nb) {
+        const int stop = std::min(ea, eb);
+        const int c = truth[2 * ca + cb];
+        if (c != colour) {
+            out[n++] = uint16_t(pos - run_start);
+            run_start = pos;
+            colour = c;
+        }
+        pos = stop;
+        if (ea == stop && ++ia < na)
+            ea += a[ia], ca ^= 1;
+        if (eb == stop && ++ib < nb)
+            eb += b[ib], cb ^= 1;
+    }
+    out[n++] = uint16_t(pos - run_start);
+    return n;
+}
+
+int enlarge_runs(const uint16_t* runs, int count, uint16_t* out, int g)
+{
+    if (count <= 1) {
+        if (count == 1)
+            out[0] = runs[0];
+        return count;
+    }
+    int n = 0, black = 0; // black: length of the black run being built
+    bool tail = true;     // the line ends black
+    for (int i = 0; i < count; ++i) {
+        const int len = runs[i];
+        if (i & 1) {
+            black += len;
+            continue;
+        }
+        if (len <= 2 * g) { // vanishes into its neighbours
+            if (i == 0)
+                out[n++] = 0;
+            black += len;
+            tail = true;
+            continue;
+        }
+        const int left = i == 0 ? 0 : g, right = i == count - 1 ? 0 : g;
+        if (i > 0)
+            out[n++] = uint16_t(black + left);
+        out[n++] = uint16_t(len - left - right);
+        black = right;
+        tail = i != count - 1;
+    }
+    if (tail)
+        out[n++] = uint16_t(black);
+    return n;
+}
+
+// ---- runs of a zone ----
+
+int compute_image_runs(dtct_handle* ctx)
+{
+    if (ctx->run_row.size() < size_t(ctx->width) + 2)
+        ctx->run_row.assign(size_t(ctx->width) + 2, 0);
+    if (ctx->options[25] <= 0 || ctx->run_cache_built || !ctx->pixels)
+        return 0;
+    int64_t total = 0;
+    ctx->run_cache.assign(size_t(std::max<int>(ctx->height, 0)), {});
+    for (int y = 0; y < ctx->height; ++y) {
+        const int n = arunlen(ctx->pixels + size_t(y) * size_t(ctx->line_bytes), 0, ctx->width, ctx->run_row.data());
+        total += n;
+        if (total > ctx->options[25]) {
+            ctx->run_cache.clear();
+            ctx->run_cache.shrink_to_fit();
+            return -5;
+        }
+        ctx->run_cache[size_t(y)].assign(ctx->run_row.begin(), ctx->run_row.begin() + n);
+    }
+    ctx->run_cache_built = true;
+    return 0;
+}
+
+int sub_runs(const uint16_t* runs, int count, int from, int length, uint16_t* out)
+{
+    if (count <= 0 || length <= 0)
+        return 0;
+    const int to = from + length;
+    int pos = 0, n = 0;
+    for (int i = 0; i < count; ++i) {
+        const int s = pos, e = pos + runs[i];
+        pos = e;
+        if (e <= from)
+            continue;
+        if (s >= to)
+            break;
+        if (n == 0 && (i & 1)) // the window begins inside a black run
+            out[n++] = 0;
+        out[n++] = uint16_t(std::min(e, to) - std::max(s, from));
+    }
+    return n;
+}
+
+int extract_runs(dtct_handle* ctx, int row, int from, int length, uint16_t* out)
+{
+    if (!ctx->run_cache_built || row < 0 || size_t(row) >= ctx->run_cache.size())
+        return -1;
+    const auto& line = ctx->run_cache[size_t(row)];
+    if (line.empty())
+        return -1;
+    return sub_runs(line.data(), int(line.size()), from, length, out);
+}
+
+int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out)
+{
+    const int min_len = int(ctx->options[1]);
+    const int bridge = int(ctx->options[16]);
+    const int width = right - left;
+    if (width <= 0)
+        return 0;
+    std::vector<uint16_t> line(size_t(width) + 2);
+    int stored = 0;
+    int64_t seen = 0;
+    auto store = [&](int y, int s, int e) {
+        ++seen;
+        if (stored >= kMaxZoneRuns)
+            return;
+        if (size_t(stored) >= out.size())
+            out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(1024, out.size() * 2)));
+        out[size_t(stored++)] = RunRecord{int16_t(y), int16_t(s), int16_t(e), kNoBar, 0};
+    };
+    for (int y = top; y < bottom; ++y) {
+        int n;
+        if (ctx->run_cache_built)
+            n = extract_runs(ctx, y, left, width, line.data());
+        else
+            n = arunlen(ctx->pixels + size_t(y) * size_t(ctx->line_bytes), left, width, line.data());
+        if (n <= 0)
+            continue;
+        if (bridge <= 0) {
+            int pos = 0;
+            for (int i = 0; i < n; ++i) {
+                if ((i & 1) && line[size_t(i)] >= min_len)
+                    store(y, pos, pos + line[size_t(i)] - 1);
+                pos += line[size_t(i)];
+            }
+            continue;
+        }
+        // Short white gaps do not break a run.
+        int pos = 0, span_start = 0;
+        bool open = false; // a black pixel since the span began
+        for (int i = 0; i < n; ++i) {
+            const int len = line[size_t(i)];
+            if (i & 1) {
+                open = true;
+            } else if (len > bridge || i == n - 1) {
+                if (open && pos - span_start >= min_len)
+                    store(y, span_start, pos - 1);
+                span_start = pos + len;
+                open = false;
+            }
+            pos += len;
+        }
+        if (open && pos - span_start >= min_len)
+            store(y, span_start, pos - 1);
+    }
+    if (ctx->options[5] >= 5)
+        log(ctx, 5, "%ld new runs\n", long(seen));
+    return stored;
+}
+
+int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out)
+{
+    const int min_len = int(ctx->options[1]);
+    const int bridge = int(ctx->options[17]);
+    const int width = right - left;
+    if (width <= 0 || bottom <= top)
+        return 0;
+    log(ctx, 5, "Computing runs from col %d to col %d, row %d to row %d\n", left, right, top, bottom);
+    log(ctx, 5, "dimage characteristics width %d, pitch %d, height %d\n", ctx->width, ctx->line_bytes, ctx->height);
+    std::vector<int32_t> start(size_t(width), -1), last(size_t(width), -1);
+    int stored = 0;
+    int64_t seen = 0;
+    auto store = [&](int col, int s, int e) {
+        if (e - s < min_len || stored >= kMaxZoneRuns)
+            return;
+        if (size_t(stored) >= out.size())
+            out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(1024, out.size() * 2)));
+        out[size_t(stored++)] = RunRecord{int16_t(col), int16_t(s), int16_t(e), kNoBar, 0};
+    };
+    const int b0 = left >> 3, b1 = (right - 1) >> 3;
+    // Bits of byte b inside the rectangle's columns.
+    auto window = [&](int b) {
+        uint8_t m = 0xFF;
+        if (b == b0)
+            m &= uint8_t(0xFF >> (left & 7));
+        if (b == b1)
+            m &= uint8_t(0xFF << (7 - ((right - 1) & 7)));
+        return m;
+    };
+    static const uint8_t kZero[1] = {0};
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* cur = ctx->pixels + size_t(y) * size_t(ctx->line_bytes);
+        const uint8_t* prev = y > top ? cur - ctx->line_bytes : nullptr;
+        const bool last_row = y == bottom - 1;
+        for (int b = b0; b <= b1; ++b) {
+            const uint8_t m = window(b);
+            const uint8_t c = cur[b] & m, p = (prev ? prev[b] : kZero[0]) & m;
+            const uint8_t ends = uint8_t(p & ~c), starts = uint8_t(c & ~p);
+            uint8_t visit = uint8_t(ends | starts | (last_row ? c : 0));
+            while (visit) {
+                const int bit = __builtin_clz(uint32_t(visit)) - 24;
+                visit = uint8_t(visit & ~(0x80 >> bit));
+                const int col = (b << 3) + bit - left;
+                const uint8_t mask = uint8_t(0x80 >> bit);
+                int32_t& st = start[size_t(col)];
+                int32_t& la = last[size_t(col)];
+                if (ends & mask) {
+                    ++seen;
+                    if (bridge <= 0) {
+                        if (st >= 0)
+                            store(col, st, y - 1);
+                        st = -1;
+                    } else {
+                        la = y - 1;
+                    }
+                }
+                if (starts & mask) {
+                    if (bridge <= 0 || st < 0) {
+                        st = y;
+                    } else if (y - la - 1 > bridge) {
+                        store(col, st, la);
+                        st = y;
+                    }
+                }
+                if (last_row && (c & mask)) {
+                    ++seen;
+                    if (st >= 0)
+                        store(col, st, y);
+                    st = -1;
+                }
+            }
+        }
+    }
+    if (bridge > 0) // pending runs that ended white before the last row
+        for (int col = 0; col < width; ++col)
+            if (start[size_t(col)] >= 0 && last[size_t(col)] >= start[size_t(col)])
+                store(col, start[size_t(col)], last[size_t(col)]);
+    log(ctx, 5, "%ld new runs\n", long(seen));
+    if (ctx->options[5] >= 6)
+        for (int i = 0; i < stored; ++i)
+            log(ctx, 6, "Run %d, location %d, start %d, end %d\n", i, out[size_t(i)].line, out[size_t(i)].start,
+                out[size_t(i)].end);
+    return stored;
+}
+
+int64_t sum_all_runs(int row_low, int row_high, int col_low, int col_high, const RunRecord* runs, int last, int first)
+{
+    int64_t sum = 0;
+    auto add = [&](const RunRecord& r) {
+        const int v = std::min<int>(col_high, r.end) - std::max<int>(col_low, r.start);
+        if (v >= 0)
+            sum += v;
+    };
+    for (int i = std::max(first, 0); i <= last && runs[i].line <= row_high; ++i)
+        if (runs[i].line >= row_low)
+            add(runs[i]);
+    for (int i = std::min(first - 1, last); i >= 0 && runs[i].line >= row_low; --i)
+        if (runs[i].line <= row_high)
+            add(runs[i]);
+    return sum;
+}
+
+// ---- orderings ----
+
+bool run_top_down_less(const RunRecord& a, const RunRecord& b)
+{
+    return a.line != b.line ? a.line < b.line : a.start < b.start;
+}
+
+int sort_main_bars(const MainBar& a, const MainBar& b)
+{
+    const int la = std::abs(a.pos_b - a.pos_a), lb = std::abs(b.pos_b - b.pos_a);
+    if (la != lb)
+        return lb - la;
+    if (a.pos_a != b.pos_a)
+        return b.pos_a - a.pos_a;
+    return b.first_line - a.first_line;
+}
+
+int sort_main_bars_top_down(const MainBar& a, const MainBar& b)
+{
+    if (a.first_line != b.first_line)
+        return a.first_line - b.first_line;
+    return (a.pos_a + a.pos_b) - (b.pos_a + b.pos_b);
+}
+
+int sort_again(const BarRecord& a, const BarRecord& b)
+{
+    if (a.last_line != b.last_line)
+        return a.last_line - b.last_line;
+    if (a.pos_b != b.pos_b)
+        return a.pos_b - b.pos_b;
+    if (a.first_line != b.first_line)
+        return b.first_line - a.first_line;
+    return b.pos_a - a.pos_a;
+}
+
+int sort_lr_td(const int* a, const int* b)
+{
+    const int acy = (a[1] + a[3]) / 2, bcy = (b[1] + b[3]) / 2;
+    if (acy < b[1] || a[3] < bcy)
+        return -1;
+    if (!(b[3] < acy) && !(bcy < a[1]))
+        return (a[0] + a[2]) / 2 - (b[0] + b[2]) / 2;
+    return 1;
+}
+
+} // namespace qbc

@@ -1,0 +1,123 @@
+// Run lines of bit rows, the black runs of a zone in both directions, bars formed from them,
+// and the orderings zone processing sorts them by.
+#pragma once
+
+#include "engine.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qbc {
+
+// ---- run lines: alternating white and black lengths, the first one white ----
+int arunlen(const uint8_t* row, int start_bit, int pixels, uint16_t* out);
+void arl2bf(uint8_t* row, int start_bit, const uint16_t* runs, int count);
+// The line read from its other end; may grow by one (a leading empty white run).
+int reverse_runs(std::vector<uint16_t>& runs, int count);
+extern const uint8_t kAndTruth[4], kOrTruth[4], kXorTruth[4];
+int runs_any(const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* out, const uint8_t* truth);
+inline int runs_and(const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* out)
+{
+    return runs_any(a, na, b, nb, out, kAndTruth);
+}
+inline int runs_or(const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* out)
+{
+    return runs_any(a, na, b, nb, out, kOrTruth);
+}
+inline int runs_xor(const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* out)
+{
+    return runs_any(a, na, b, nb, out, kXorTruth);
+}
+// Every black run grown by g on both sides; out needs count + 1 entries.
+int enlarge_runs(const uint16_t* runs, int count, uint16_t* out, int g);
+
+// ---- run records of a zone ----
+constexpr int kMaxZoneRuns = 131072;
+constexpr uint16_t kNoBar = 65535;
+
+struct RunRecord {
+    int16_t line = 0;  // row of a horizontal run, column of a vertical one
+    int16_t start = 0; // inclusive, along the run
+    int16_t end = 0;   // inclusive
+    uint16_t bar = kNoBar;
+    uint16_t flags = 0;
+};
+
+int compute_image_runs(dtct_handle* ctx);
+// The run line of columns from <= x < from + length of a cached row; -1 without a cached line.
+int extract_runs(dtct_handle* ctx, int row, int from, int length, uint16_t* out);
+int sub_runs(const uint16_t* runs, int count, int from, int length, uint16_t* out);
+int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out);
+int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out);
+// Summed overlap of runs (sorted by line) with a rectangle, walking from `first` both ways.
+int64_t sum_all_runs(int row_low, int row_high, int col_low, int col_high, const RunRecord* runs, int last, int first);
+
+// ---- bars ----
+struct BarRecord {
+    int16_t first_line = 0;
+    int16_t pos_a = 0;
+    int16_t last_line = 0;
+    int16_t pos_b = 0;
+    int16_t thickness = 0;
+    int32_t first_run = 0;
+    int32_t last_run = 0;
+    uint16_t serial = 0;
+
+    int low() const { return pos_a < pos_b ? pos_a : pos_b; }
+    int high() const { return pos_a < pos_b ? pos_b : pos_a; }
+    int length() const { return high() - low(); }
+};
+
+// Records in blocks of 1024 behind a table of 256 block pointers: indexes stay stable and
+// no record moves while the store grows.
+template <class T>
+class BlockStore {
+public:
+    static constexpr int kBlock = 1024;
+    static constexpr int kMax = 256 * kBlock;
+    int size() const { return count_; }
+    bool full() const { return count_ >= kMax; }
+    T& operator[](int i) { return blocks_[size_t(i / kBlock)][size_t(i % kBlock)]; }
+    const T& operator[](int i) const { return blocks_[size_t(i / kBlock)][size_t(i % kBlock)]; }
+    // Appends a record; false (nothing stored) when the store is full.
+    bool push(const T& v)
+    {
+        if (full())
+            return false;
+        auto& b = blocks_[size_t(count_ / kBlock)];
+        if (!b)
+            b.reset(new T[kBlock]);
+        b[size_t(count_ % kBlock)] = v;
+        ++count_;
+        return true;
+    }
+    void pop() { --count_; }
+    void clear()
+    {
+        for (auto& b : blocks_)
+            b.reset();
+        count_ = 0;
+    }
+
+private:
+    std::array<std::unique_ptr<T[]>, 256> blocks_{};
+    int count_ = 0;
+};
+
+using BarStore = BlockStore<BarRecord>;
+
+int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count);
+int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count);
+// Links runs of consecutive lines into bars; fills `main_bars` when option 11 is set.
+int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars);
+
+// ---- orderings ----
+bool run_top_down_less(const RunRecord& a, const RunRecord& b);
+int sort_main_bars(const MainBar& a, const MainBar& b);
+int sort_main_bars_top_down(const MainBar& a, const MainBar& b);
+int sort_again(const BarRecord& a, const BarRecord& b);
+int sort_lr_td(const int* a, const int* b);
+
+} // namespace qbc

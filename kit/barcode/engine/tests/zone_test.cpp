@@ -1,0 +1,296 @@
+// Run lines, runs of a zone, bars, features and bar suites on small drawn pages.
+#include "qunebarcode.h"
+#include "zone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using qbc::RunRecord;
+
+std::vector<uint16_t> runs_of_row(const std::vector<uint8_t>& row, int start, int n)
+{
+    std::vector<uint16_t> out(size_t(n) + 2);
+    out.resize(size_t(qbc::arunlen(row.data(), start, n, out.data())));
+    return out;
+}
+
+TEST(RunLines, CodingDrawingAndCombining)
+{
+    EXPECT_EQ(runs_of_row({0xFF}, 0, 8), (std::vector<uint16_t>{0, 8}));
+    EXPECT_EQ(runs_of_row({0x00}, 0, 8), (std::vector<uint16_t>{8}));
+    EXPECT_EQ(runs_of_row({0x1F}, 3, 5), (std::vector<uint16_t>{0, 5}));
+    EXPECT_EQ(runs_of_row({0x0F, 0x00, 0x01}, 0, 24), (std::vector<uint16_t>{4, 4, 15, 1}));
+    EXPECT_TRUE(runs_of_row({0x0F}, 0, 0).empty());
+
+    uint8_t row[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+    const uint16_t r[] = {3, 5};
+    qbc::arl2bf(row, 0, r, 2);
+    EXPECT_EQ(row[0], 0x1F);
+    EXPECT_EQ(row[1], 0xAA); // bits beyond the runs keep their values
+    const uint16_t long_runs[] = {2, 20, 3};
+    qbc::arl2bf(row, 0, long_runs, 3);
+    EXPECT_EQ(row[0], 0x3F);
+    EXPECT_EQ(row[1], 0xFF);
+    EXPECT_EQ(row[2], 0xFC); // pixels 16-21 black
+
+    struct Rev {
+        std::vector<uint16_t> in, out;
+    };
+    for (const Rev& c : {Rev{{2, 3, 4}, {4, 3, 2}}, Rev{{0, 3, 4, 5}, {0, 5, 4, 3}}, Rev{{2, 3}, {0, 3, 2}}}) {
+        std::vector<uint16_t> v = c.in;
+        const int n = qbc::reverse_runs(v, int(v.size()));
+        v.resize(size_t(n));
+        EXPECT_EQ(v, c.out);
+    }
+
+    const uint16_t a[] = {2, 4, 2}, b[] = {4, 4};
+    uint16_t out[8];
+    auto pick = [&](int n) { return std::vector<uint16_t>(out, out + n); };
+    EXPECT_EQ(pick(qbc::runs_and(a, 3, b, 2, out)), (std::vector<uint16_t>{4, 2, 2}));
+    EXPECT_EQ(pick(qbc::runs_or(a, 3, b, 2, out)), (std::vector<uint16_t>{2, 6}));
+    EXPECT_EQ(pick(qbc::runs_xor(a, 3, b, 2, out)), (std::vector<uint16_t>{2, 2, 2, 2}));
+
+    const uint16_t e1[] = {10, 2, 3, 2, 10}, e2[] = {1, 2, 10}, e3[] = {10};
+    EXPECT_EQ(pick(qbc::enlarge_runs(e1, 5, out, 1)), (std::vector<uint16_t>{9, 4, 1, 4, 9}));
+    EXPECT_EQ(pick(qbc::enlarge_runs(e2, 3, out, 1)), (std::vector<uint16_t>{0, 4, 9}));
+    EXPECT_EQ(pick(qbc::enlarge_runs(e3, 1, out, 1)), (std::vector<uint16_t>{10}));
+
+    const uint16_t line[] = {3, 5, 4};
+    EXPECT_EQ(pick(qbc::sub_runs(line, 3, 4, 6, out)), (std::vector<uint16_t>{0, 4, 2}));
+    EXPECT_EQ(pick(qbc::sub_runs(line, 3, 0, 5, out)), (std::vector<uint16_t>{3, 2}));
+    EXPECT_EQ(qbc::sub_runs(line, 0, 0, 5, out), 0);
+}
+
+// A white page of w x h with black rectangles drawn into it.
+struct Page {
+    int w, h, stride;
+    std::vector<uint8_t> bits;
+    Page(int width, int height) : w(width), h(height), stride((width + 7) / 8), bits(size_t(stride) * size_t(height)) {}
+    void fill(int x0, int y0, int x1, int y1) // inclusive
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                bits[size_t(y) * size_t(stride) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    }
+};
+
+struct Ctx {
+    dtct_handle* c = dtct_initialize();
+    ~Ctx() { dtct_destroy_handle(c); }
+    void bind(Page& p) { ASSERT_EQ(dtct_set_image(c, p.bits.data(), p.w, p.h, p.stride, 300), 0); }
+};
+
+TEST(ZoneRuns, LengthsGapsAndTheCache)
+{
+    Page p(64, 48);
+    p.fill(3, 2, 3, 10);   // vertical line of 9 rows
+    p.fill(6, 2, 6, 9);    // of 8 rows
+    p.fill(10, 10, 10, 20); // rows 10-20 and 23-30: bridged with a gap of 2
+    p.fill(10, 23, 10, 30);
+    p.fill(12, 10, 12, 20); // gap of 3: two runs
+    p.fill(12, 24, 12, 38);
+    p.fill(5, 40, 9, 40); // row 40: 5-9 and 13-20
+    p.fill(13, 40, 20, 40);
+    Ctx ctx;
+    ctx.bind(p);
+    dtct_set_option(ctx.c, 1, 8);
+    std::vector<RunRecord> runs;
+    int n = qbc::compute_vruns(ctx.c, 0, 48, 0, 64, runs);
+    auto column = [&](int col) {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < n; ++i)
+            if (runs[size_t(i)].line == col)
+                out.push_back({runs[size_t(i)].start, runs[size_t(i)].end});
+        return out;
+    };
+    EXPECT_EQ(column(3), (std::vector<std::pair<int, int>>{{2, 10}}));
+    EXPECT_TRUE(column(6).empty());
+    dtct_set_option(ctx.c, 17, 2);
+    n = qbc::compute_vruns(ctx.c, 0, 48, 0, 64, runs);
+    EXPECT_EQ(column(10), (std::vector<std::pair<int, int>>{{10, 30}}));
+    EXPECT_EQ(column(12), (std::vector<std::pair<int, int>>{{10, 20}, {24, 38}}));
+
+    n = qbc::compute_hruns(ctx.c, 40, 41, 0, 64, runs);
+    EXPECT_EQ(n, 1); // 13-20 only: 5-9 is shorter than 8
+    dtct_set_option(ctx.c, 16, 3);
+    n = qbc::compute_hruns(ctx.c, 40, 41, 0, 64, runs);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(runs[0].start, 5);
+    EXPECT_EQ(runs[0].end, 20);
+
+    // The cache: too many runs for option 25 leaves no cache.
+    dtct_set_option(ctx.c, 25, 3);
+    EXPECT_EQ(qbc::compute_image_runs(ctx.c), -5);
+    EXPECT_FALSE(ctx.c->run_cache_built);
+    uint16_t out[80];
+    EXPECT_EQ(qbc::extract_runs(ctx.c, 40, 0, 64, out), -1);
+    dtct_set_option(ctx.c, 25, 100000);
+    EXPECT_EQ(qbc::compute_image_runs(ctx.c), 0);
+    ASSERT_TRUE(ctx.c->run_cache_built);
+    // row 40 cut from column 5 begins black: a white run of 0 first
+    ASSERT_EQ(qbc::extract_runs(ctx.c, 40, 5, 20, out), 5);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 5);
+    EXPECT_EQ(out[2], 3);
+    EXPECT_EQ(out[3], 8);
+    EXPECT_EQ(out[4], 4); // cut at the window's end
+    // the cached rows give the same runs as the bit rows
+    n = qbc::compute_hruns(ctx.c, 40, 41, 0, 64, runs);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(runs[0].end, 20);
+}
+
+TEST(RunFilters, JoinBrokenRunsAndDropSpurs)
+{
+    Ctx ctx;
+    auto make = [](std::initializer_list<RunRecord> l) { return std::vector<RunRecord>(l); };
+    // Two runs on the next line 7 apart, under one run: joined. 8 apart: kept.
+    for (int gap : {7, 8}) {
+        auto runs = make({{10, 0, 40, qbc::kNoBar, 0}, {11, 0, 10, qbc::kNoBar, 0},
+                          {11, int16_t(10 + gap), 40, qbc::kNoBar, 0}});
+        const int n = qbc::filter_1_runs(ctx.c, runs, 3);
+        EXPECT_EQ(n, gap == 7 ? 2 : 3) << gap;
+        if (gap == 7) {
+            EXPECT_EQ(runs[1].start, 0);
+        }
+    }
+    // A short run under a long one overhanging it by 16 on both sides, nothing below: removed.
+    for (int over : {16, 15}) {
+        auto runs = make({{10, 0, 100, qbc::kNoBar, 0}, {11, int16_t(over), int16_t(100 - over), qbc::kNoBar, 0}});
+        EXPECT_EQ(qbc::filter_2_runs(ctx.c, runs, 2), over == 16 ? 1 : 2) << over;
+    }
+}
+
+TEST(Bars, StrokesSlantsAndThickness)
+{
+    Page p(200, 120);
+    p.fill(20, 10, 23, 90);  // a vertical stroke 4 columns wide
+    p.fill(40, 50, 40, 50);  // a single pixel
+    for (int y = 10; y < 90; ++y) // a stroke leaning right: one column per row
+        p.fill(60 + (y - 10), y, 63 + (y - 10), y);
+    Ctx ctx;
+    ctx.bind(p);
+    dtct_set_option(ctx.c, 1, 1);
+    std::vector<RunRecord> runs;
+    const int n = qbc::compute_hruns(ctx.c, 0, 120, 0, 200, runs);
+    qbc::BarStore bars;
+    const int nb = qbc::form_bars(ctx.c, runs, n, bars, nullptr);
+    ASSERT_EQ(nb, 3);
+    // every run belongs to a bar
+    for (int i = 0; i < n; ++i)
+        EXPECT_NE(runs[size_t(i)].bar, qbc::kNoBar);
+    // Horizontal runs of a vertical stroke: a bar whose lines are rows.
+    const qbc::BarRecord& stroke = bars[0];
+    EXPECT_EQ(stroke.first_line, 10);
+    EXPECT_EQ(stroke.last_line, 90);
+    const qbc::BarRecord& dot = bars[2];
+    EXPECT_EQ(dot.thickness, 1);
+    const qbc::BarRecord& slant = bars[1];
+    EXPECT_EQ(slant.first_line, 10);
+    EXPECT_EQ(slant.last_line, 89);
+    EXPECT_LT(slant.pos_a, slant.pos_b); // the end on the first line lies left
+}
+
+// A zone processed with feature detection: the four corners of a drawn frame.
+TEST(Features, CornersOfAFrameReachTheZoneResults)
+{
+    Page p(300, 240);
+    p.fill(40, 40, 240, 42);   // top
+    p.fill(40, 180, 240, 182); // bottom
+    p.fill(40, 40, 42, 182);   // left
+    p.fill(238, 40, 240, 182); // right
+    Ctx ctx;
+    ctx.bind(p);
+    dtct_set_option(ctx.c, 28, 1);
+    const int e = qbc::new_entry(ctx.c, 16);
+    qbc::set_asym_zone(ctx.c, e, 150, 120, 150, 150, 120, 120);
+    qbc::ZoneWork w;
+    qbc::do_single_zone_processing(ctx.c, qbc::entry_at(ctx.c, e), &w);
+    std::vector<int> kinds;
+    for (int i = 0; i < qbc::zone_number_of_results(ctx.c, e); ++i) {
+        int kind, col, row;
+        qbc::get_detection_zone_results(ctx.c, e, i, &kind, &col, &row);
+        kinds.push_back(kind);
+        EXPECT_TRUE(std::abs(col - 40) <= 3 || std::abs(col - 240) <= 3) << col;
+        EXPECT_TRUE(std::abs(row - 40) <= 3 || std::abs(row - 182) <= 3) << row;
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 3, 4}));
+    // The corners link into one closed box.
+    qbc::link_features(ctx.c, w);
+    std::vector<uint16_t> vertices(65);
+    qbc::BoxRecord box{};
+    int found = 0;
+    for (int s = 0; s < w.features.size() && !found; ++s)
+        found = qbc::follow_constrained(w.features, s, vertices.data(), &box);
+    EXPECT_EQ(found, 4);
+    EXPECT_GT(box.area, 150 * 130);
+}
+
+TEST(Corners, ToleranceIsStrict)
+{
+    qbc::BarRecord h{}, v{};
+    h.first_line = 10, h.last_line = 10, h.pos_a = 10, h.pos_b = 100; // row 10, columns 10-100
+    v.first_line = 5, v.last_line = 5, v.pos_a = 14, v.pos_b = 90;   // column 5, rows 14-90
+    // left end (10, 10) to top end (14, 5): squared distance 16 + 25 = 41
+    int row = 0, col = 0;
+    uint32_t d = 0;
+    EXPECT_EQ(qbc::corner_between_bars(h, v, 7, &row, &col, &d), 2); // 49 > 41
+    EXPECT_EQ(d, 41u);
+    EXPECT_EQ(row, 10);
+    EXPECT_EQ(col, 5);
+    v.pos_a = 16; // 36 + 25 = 61 > 49
+    EXPECT_EQ(qbc::corner_between_bars(h, v, 7, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(Suites, CompatibilityTypes)
+{
+    qbc::BarRecord a{}, b{};
+    a.first_line = a.last_line = 10;
+    b.first_line = b.last_line = 14;
+    // lengths 40 and 29: not at type 3, but at 2 and 1
+    EXPECT_EQ(qbc::barcode_compatible(a, 0, 40, b, 5, 34, 3), 0);
+    EXPECT_EQ(qbc::barcode_compatible(a, 0, 40, b, 5, 34, 2), 1);
+    EXPECT_EQ(qbc::barcode_compatible(a, 0, 40, b, 5, 34, 1), 1);
+    EXPECT_EQ(qbc::barcode_compatible(a, 0, 40, b, 41, 60, 1), 0); // no overlap
+}
+
+// Drawn bars of a barcode-like suite become one candidate whose box holds them.
+TEST(Suites, ParallelBarsBecomeOneCandidate)
+{
+    Page p(400, 200);
+    int x = 60;
+    for (int i = 0; i < 30; ++i) {
+        const int wbar = 2 + (i * 7 % 3) * 2, wspace = 2 + (i * 5 % 3) * 2;
+        p.fill(x, 50, x + wbar - 1, 150);
+        x += wbar + wspace;
+    }
+    Ctx ctx;
+    ctx.bind(p);
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+    find_ha_barcode_set_type(h, 0, 12); // Code 39
+    ctx.c->current = h;
+    dtct_set_option(ctx.c, 28, 4);
+    dtct_set_option(ctx.c, 2, 20);
+    dtct_set_option(ctx.c, 7, 1);
+    const int e = qbc::new_entry(ctx.c, 16);
+    qbc::set_asym_zone(ctx.c, e, 200, 100, 201, 201, 101, 101);
+    qbc::do_single_zone_processing(ctx.c, qbc::entry_at(ctx.c, e), nullptr);
+    const qbc::ZoneEntry* entry = qbc::entry_at(ctx.c, e);
+    ASSERT_EQ(entry->results->used, 1);
+    const qbc::ZoneResult& r = entry->results->records[0];
+    EXPECT_EQ(r.kind, 14);
+    EXPECT_LE(r.a, 60);
+    EXPECT_GE(r.c, x - 4);
+    EXPECT_LE(r.b, 50);
+    EXPECT_GE(r.d, 150);
+    EXPECT_EQ(r.f & 1, 1);
+    ctx.c->current = nullptr;
+    find_ha_barcode_handle_destroy(h);
+}
+
+} // namespace
