@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ const Condition kConditions[] = {
 struct Found {
     std::string text;
     int count = 0;
+    bool by_candidate = false; // read inside a bar-suite candidate box
 };
 
 int32_t on_result(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
@@ -104,10 +106,13 @@ bool make_page(const Symbol& s, const Condition& c, const std::filesystem::path&
     return true;
 }
 
-Found read_page(const Symbol& s, const synth::Bits& page)
+Found read_page(const Symbol& s, const synth::Bits& page, const std::filesystem::path& dir)
 {
     Found f;
     dtct_handle* ctx = dtct_initialize();
+    dtct_set_diagnostics_folder(ctx, dir.c_str());
+    dtct_set_log_filename(ctx, "read.log");
+    dtct_set_option(ctx, 5, 5);
     find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
     find_ha_barcode_set_type(h, 0, s.type);
     if (s.checksum >= 0)
@@ -121,6 +126,10 @@ Found read_page(const Symbol& s, const synth::Bits& page)
     EXPECT_EQ(dtct_fbc_img_3(ctx, h, nullptr, nullptr), 0);
     find_ha_barcode_handle_destroy(h);
     dtct_destroy_handle(ctx);
+    std::ifstream log(dir / "read.log");
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("# of candidates read ", 0) == 0 && line.find("read 0,") == std::string::npos)
+            f.by_candidate = true;
     return f;
 }
 
@@ -132,6 +141,7 @@ TEST(Corpus, EveryEncoderUnderTurnsSlantsBlurAndNoise)
     std::filesystem::create_directories(dir);
     // Each symbol under three conditions in turn, so that every condition meets every kind.
     const size_t nc = std::size(kConditions);
+    int linear_pages = 0, by_candidate = 0;
     for (size_t i = 0; i < std::size(kSymbols); ++i)
         for (size_t k = 0; k < 3; ++k) {
             const Symbol& s = kSymbols[i];
@@ -139,10 +149,19 @@ TEST(Corpus, EveryEncoderUnderTurnsSlantsBlurAndNoise)
             const std::string stem = std::string(s.name) + "_" + c.name;
             synth::Bits page;
             ASSERT_TRUE(make_page(s, c, dir, page)) << stem;
-            const Found f = read_page(s, page);
+            const Found f = read_page(s, page, dir);
             EXPECT_EQ(f.text, s.expected) << stem;
             EXPECT_EQ(f.count, 1) << stem << ": one symbol, one result";
+            if (s.type <= 16) {
+                ++linear_pages;
+                by_candidate += f.by_candidate;
+                if (!f.by_candidate)
+                    std::printf("not read from a candidate box: %s\n", stem.c_str());
+            }
         }
+    // The bar suites find the linear symbols; the page scan is only their fallback.
+    std::printf("linear pages read from candidate boxes: %d of %d\n", by_candidate, linear_pages);
+    EXPECT_GE(by_candidate * 10, linear_pages * 8);
     std::filesystem::remove_all(dir);
 }
 
