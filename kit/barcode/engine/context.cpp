@@ -1,5 +1,6 @@
 // Engine context: options, image binding, log file and version texts.
 #include "engine.h"
+#include "fit.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -173,6 +174,11 @@ int32_t dtct_set_image(dtct_handle* ctx, const void* pixels, int32_t width, int3
     if (width < 0 || height < 0 || line_bytes < 0 || width > 32767 || height > 32767 || line_bytes > 32767 ||
         int64_t(line_bytes) * 8 < width || (!pixels && width > 0 && height > 0))
         return -2;
+    if (ctx->owns_pixels)
+        delete[] ctx->pixels;
+    // Runs cached from the previous page would describe the wrong pixels.
+    ctx->run_cache.clear();
+    ctx->run_cache_built = false;
     ctx->pixels = static_cast<const uint8_t*>(pixels);
     ctx->width = int16_t(width);
     ctx->height = int16_t(height);
@@ -246,6 +252,10 @@ void dtct_destroy_handle(void* handle)
 {
     if (!handle)
         return;
+    if (*static_cast<const uint32_t*>(handle) == kDataMatchKind) {
+        data_match_destroy(static_cast<DataMatch*>(handle));
+        return;
+    }
     auto* ctx = static_cast<dtct_handle*>(handle);
     if (ctx->kind != kContextKind)
         return;
