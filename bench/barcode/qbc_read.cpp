@@ -1,6 +1,6 @@
 // Reads barcodes from PBM pages with the engine: one line per result
 // ("<file>\t<decoder type>\t<text as UTF-8>\t<orientation>"), for the comparison scripts.
-// Usage: qbc_read [-t type[,checksum]]... page.pbm...
+// Usage: qbc_read [-l log-folder] [-t type[,checksum]]... page.pbm...
 #include "qunebarcode.h"
 #include "tests/pbm.h"
 
@@ -34,8 +34,11 @@ int main(int argc, char** argv)
 {
     std::vector<std::pair<int, int>> types;
     std::vector<const char*> files;
+    const char* log_dir = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc) {
+            log_dir = argv[++i];
+        } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
             const char* spec = argv[++i];
             const char* comma = std::strchr(spec, ',');
             types.push_back({std::atoi(spec), comma ? std::atoi(comma + 1) : -1});
@@ -63,6 +66,12 @@ int main(int argc, char** argv)
             find_ha_barcode_set_orientation(h, int(s), 15);
         }
         dtct_set_image(ctx, img.bits.data(), img.width, img.height, img.stride, 300);
+        if (log_dir) { // the engine's trace of each page: DIR/<page name>.log
+            const char* base = std::strrchr(f, '/');
+            dtct_set_diagnostics_folder(ctx, log_dir);
+            dtct_set_log_filename(ctx, (std::string(base ? base + 1 : f) + ".log").c_str());
+            dtct_set_option(ctx, 5, 5);
+        }
         Out out{f, h};
         dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_result));
         dtct_set_handle_barcode_callback(ctx, &out);

@@ -10,14 +10,32 @@ namespace {
 // Bar numbers are 16-bit with 65535 meaning none: a zone keeps at most 65535 bars.
 constexpr int kMaxBars = 65535;
 
-// Index range [begin, end) of the runs on a line (runs sorted by line, then start).
-std::pair<int, int> line_range(const std::vector<RunRecord>& runs, int count, int line)
-{
-    const auto b = runs.begin(), e = runs.begin() + count;
-    const auto lo = std::lower_bound(b, e, line, [](const RunRecord& r, int l) { return r.line < l; });
-    const auto hi = std::upper_bound(lo, e, line, [](int l, const RunRecord& r) { return l < r.line; });
-    return {int(lo - b), int(hi - b)};
-}
+// Index range [begin, end) of the runs of each line (runs sorted by line, then start),
+// built once per pass over a run set.
+struct LineIndex {
+    int first_line = 0;
+    std::vector<int> begin; // begin[l - first_line]; one more entry closes the last line
+    LineIndex(const std::vector<RunRecord>& runs, int count)
+    {
+        if (count <= 0)
+            return;
+        first_line = runs[0].line;
+        const int lines = runs[size_t(count - 1)].line - first_line + 1;
+        begin.assign(size_t(lines) + 1, count);
+        for (int i = count - 1; i >= 0; --i)
+            begin[size_t(runs[size_t(i)].line - first_line)] = i;
+        for (int l = lines - 1; l >= 0; --l) // lines without runs begin where the next one does
+            if (begin[size_t(l)] == count || (begin[size_t(l)] > begin[size_t(l + 1)]))
+                begin[size_t(l)] = begin[size_t(l + 1)];
+    }
+    std::pair<int, int> operator()(int line) const
+    {
+        const int l = line - first_line;
+        if (begin.empty() || l < 0 || l + 1 >= int(begin.size()))
+            return {0, 0};
+        return {begin[size_t(l)], begin[size_t(l) + 1]};
+    }
+};
 
 // First run of [begin, end) whose end reaches `start` (ends grow along a line).
 int first_reaching(const std::vector<RunRecord>& runs, int begin, int end, int start)
@@ -44,11 +62,12 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
         return count;
     int merges = 0;
     int collected[32];
+    const LineIndex line_range(runs, count);
     for (int i = 0; i + 1 < count; ++i) {
         const RunRecord& r = runs[size_t(i)];
         if (r.flags & 2)
             continue;
-        const auto [b, e] = line_range(runs, count, r.line + 1);
+        const auto [b, e] = line_range(r.line + 1);
         int n = 0;
         for (int j = first_reaching(runs, b, e, r.start); j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
             collected[n++] = j;
@@ -68,7 +87,7 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
         const RunRecord& r = runs[size_t(i)];
         if (r.flags & 2)
             continue;
-        const auto [b, e] = line_range(runs, count, r.line - 1);
+        const auto [b, e] = line_range(r.line - 1);
         int n = 0;
         for (int j = first_reaching(runs, b, e, r.start); j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
             if (!(runs[size_t(j)].flags & 2))
@@ -94,11 +113,12 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
 int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
 {
     int removed = 0;
+    const LineIndex line_range(runs, count);
     for (int i = 0; i < count; ++i) {
         RunRecord& r = runs[size_t(i)];
         int counts[2][2] = {{0, 0}, {0, 0}}; // [above/below][overlapping, overhanging]
         for (int side = 0; side < 2; ++side) {
-            const auto [b, e] = line_range(runs, count, r.line + (side ? 1 : -1));
+            const auto [b, e] = line_range(r.line + (side ? 1 : -1));
             for (int j = first_reaching(runs, b, e, r.start); j < e && runs[size_t(j)].start <= r.end; ++j) {
                 const RunRecord& o = runs[size_t(j)];
                 counts[side][0]++;
@@ -127,6 +147,7 @@ struct Former {
     bool class2;
     bool resort = false;
     std::vector<int> chain;
+    std::vector<const RunRecord*> chain_runs;
 
     // Orients the ends of a bar from the lines of its runs near either extreme.
     static void orient(BarRecord& bar, int min_start, int max_end, const std::vector<const RunRecord*>& rs)
@@ -186,7 +207,7 @@ struct Former {
         if (thick_short(bar) || nbars == 0 || 3 * bar.thickness > 2 * len ||
             bars[nbars - 1].last_line < bar.first_line - 8)
             return false;
-        const auto mine = runs_of(bar, number);
+        std::vector<const RunRecord*> mine; // gathered when a neighbour passes the cheap tests
         for (int pi = nbars - 1; pi >= 0 && bars[pi].last_line >= bar.first_line - 8; --pi) {
             BarRecord& p = bars[pi];
             if (p.last_line < bar.first_line - 1 || thick_short(p) ||
@@ -194,6 +215,8 @@ struct Former {
                 continue;
             if (p.high() + 5 < bar.low() || bar.high() + 5 < p.low())
                 continue;
+            if (mine.empty())
+                mine = runs_of(bar, number);
             const auto theirs = runs_of(p, pi);
             bool touch = false;
             for (const RunRecord* a : mine) {
@@ -364,6 +387,7 @@ struct Former {
         for (int i = 0; i < count; ++i)
             runs[size_t(i)].flags &= uint16_t(~1);
         // Index of each line's first run, for stepping to the next line of a chain.
+        const LineIndex line_range(runs, count);
         for (int q = 0; q < count; ++q) {
             if (runs[size_t(q)].flags & 1)
                 continue;
@@ -377,7 +401,7 @@ struct Former {
             int direction = 0;
             for (;;) {
                 const RunRecord& c = runs[size_t(cur)];
-                const auto [b, e] = line_range(runs, count, c.line + 1);
+                const auto [b, e] = line_range(c.line + 1);
                 int join = -1;
                 for (int j = first_reaching(runs, b, e, c.start); j < e && runs[size_t(j)].start <= c.end; ++j)
                     if (!(runs[size_t(j)].flags & 1)) {
@@ -416,10 +440,10 @@ struct Former {
             else if (direction == -1)
                 bar.pos_a = int16_t(max_end), bar.pos_b = int16_t(min_start);
             else {
-                std::vector<const RunRecord*> rs;
+                chain_runs.clear();
                 for (int idx : chain)
-                    rs.push_back(&runs[size_t(idx)]);
-                orient(bar, min_start, max_end, rs);
+                    chain_runs.push_back(&runs[size_t(idx)]);
+                orient(bar, min_start, max_end, chain_runs);
             }
             bar.first_line = runs[size_t(q)].line;
             bar.last_line = runs[size_t(cur)].line;
@@ -478,7 +502,7 @@ struct Former {
 int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars)
 {
     bars.clear();
-    Former f{ctx, runs, count, bars, (ctx->options[28] & 2) != 0, false, {}};
+    Former f{ctx, runs, count, bars, (ctx->options[28] & 2) != 0, false, {}, {}};
     const int n = f.run();
     if (ctx->options[11] && main_bars) {
         main_bars->clear();

@@ -2,6 +2,7 @@
 // passes over the bound page, duplicate removal and delivery through the result callback.
 #include "finders.h"
 #include "progress.h"
+#include "rotate.h"
 #include "zone.h"
 
 #include <algorithm>
@@ -112,6 +113,56 @@ BitView crop_view(const BitView& page, int x0, int y0, int x1, int y1, std::vect
     }
     v.pixels = store.data();
     return v;
+}
+
+struct CandidateStats {
+    int status = 0;
+    int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
+};
+
+// Zone processing of a whole-image zone, then every barcode candidate read inside its box;
+// each result goes to `take` (with true for a linear result) in the context's coordinates.
+template <class Take>
+CandidateStats read_candidates(dtct_handle* ctx, find_ha_barcode_handle* handle, const SlotClasses& sc, bool slanted,
+                               Take take)
+{
+    CandidateStats st;
+    const int e = whole_image_entry(ctx);
+    if (e < 0) {
+        st.status = -3;
+        return st;
+    }
+    ZoneEntry* entry = entry_at(ctx, e);
+    do_single_zone_processing(ctx, entry);
+    const BitView page = page_view(ctx);
+    std::vector<uint8_t> crop;
+    for (int i = 0; entry->results && i < entry->results->used; ++i) {
+        const ZoneResult r = entry->results->records[i];
+        if (r.kind != 13 && r.kind != 14)
+            continue;
+        const int m = 6;
+        const BitView v = crop_view(page, r.a - m, r.b - m, r.c + m, r.d + m, crop);
+        if (v.width <= 0 || v.height <= 0)
+            continue;
+        const int dx = std::max(r.a - m, 0), dy = std::max(r.b - m, 0);
+        std::vector<LinearResult> got;
+        if (sc.linear > 0) {
+            scan_linear(handle, v, r.kind == 14, r.kind == 13, slanted, got);
+            (got.empty() ? st.unread_linear : st.linear_read)++;
+        }
+        const size_t nlin = got.size();
+        if (sc.pdf417 >= 0) {
+            scan_pdf417(handle, sc.pdf417, v, r.kind == 14, r.kind == 13, got);
+            (got.size() == nlin ? st.unread_pdf : st.pdf_read)++;
+        }
+        for (size_t k = 0; k < got.size(); ++k) {
+            LinearResult& g = got[k];
+            g.x0 += dx, g.x1 += dx, g.y0 += dy, g.y1 += dy;
+            take(g, k < nlin);
+        }
+    }
+    destroy_later_entries(ctx, 0);
+    return st;
 }
 
 int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress, void* user)
@@ -228,37 +279,47 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
         // scan of the whole page follows when a candidate reads nothing or none was found.
         int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
         {
-            const int e = whole_image_entry(ctx);
-            if (e < 0)
-                return -3;
-            ZoneEntry* entry = entry_at(ctx, e);
-            do_single_zone_processing(ctx, entry);
-            std::vector<uint8_t> crop;
-            for (int i = 0; entry->results && i < entry->results->used; ++i) {
-                const ZoneResult r = entry->results->records[i];
-                if (r.kind != 13 && r.kind != 14)
-                    continue;
-                const int m = 6;
-                const BitView v = crop_view(page, r.a - m, r.b - m, r.c + m, r.d + m, crop);
-                if (v.width <= 0 || v.height <= 0)
-                    continue;
-                const int dx = std::max(r.a - m, 0), dy = std::max(r.b - m, 0);
-                std::vector<LinearResult> got;
-                if (sc.linear > 0) {
-                    scan_linear(handle, v, r.kind == 14, r.kind == 13, slanted, got);
-                    (got.empty() ? unread_linear : linear_read)++;
-                }
-                const size_t nlin = got.size();
-                if (sc.pdf417 >= 0) {
-                    scan_pdf417(handle, sc.pdf417, v, r.kind == 14, r.kind == 13, got);
-                    (got.size() == nlin ? unread_pdf : pdf_read)++;
-                }
-                for (auto& g : got) {
-                    g.x0 += dx, g.x1 += dx, g.y0 += dy, g.y1 += dy;
-                    found.push_back(std::move(g));
-                }
+            auto stats = read_candidates(ctx, handle, sc, slanted, [&](LinearResult& g, bool) {
+                found.push_back(std::move(g));
+            });
+            if (stats.status < 0)
+                return stats.status;
+            unread_linear = stats.unread_linear, unread_pdf = stats.unread_pdf;
+            linear_read = stats.linear_read, pdf_read = stats.pdf_read;
+        }
+        // Slanted search: the same on copies resampled along slanted lines, whose results
+        // are mapped back onto the page.
+        if (slanted && sc.linear > 0 && linear_read == 0) {
+            ZoneEntry zone; // the page itself
+            zone.cx = int16_t(page.width / 2), zone.cy = int16_t(page.height / 2);
+            zone.left = int16_t(page.width / 2), zone.right = int16_t(page.width - page.width / 2);
+            zone.up = int16_t(page.height / 2), zone.down = int16_t(page.height - page.height / 2);
+            for (Walk walk : {Walk::pidifo, Walk::pidisi, Walk::mpidisi}) {
+                CopyMap map;
+                dtct_handle* copy = rotate_copy(ctx, &zone, walk, &map);
+                if (!copy)
+                    return -3;
+                copy->current = handle;
+                const int before = linear_read;
+                read_candidates(copy, handle, sc, slanted, [&](LinearResult& g, bool linear_result) {
+                    int xs[4], ys[4];
+                    const int us[4] = {g.x0, g.x1, g.x0, g.x1}, rs[4] = {g.y0, g.y0, g.y1 - 1, g.y1 - 1};
+                    for (int k = 0; k < 4; ++k)
+                        if (!map.to_page(us[k], rs[k], &xs[k], &ys[k]))
+                            return;
+                    g.x0 = *std::min_element(xs, xs + 4), g.x1 = *std::max_element(xs, xs + 4) + 1;
+                    g.y0 = *std::min_element(ys, ys + 4), g.y1 = *std::max_element(ys, ys + 4) + 1;
+                    if (linear_result) {
+                        ++linear_read;
+                        found.push_back(std::move(g));
+                    }
+                });
+                copy->current = nullptr;
+                dtct_destroy_handle(copy);
+                log(ctx, 5, "# of candidates read in a slanted copy %d\n", linear_read - before);
+                if (linear_read > before)
+                    break;
             }
-            destroy_later_entries(ctx, 0);
         }
         log(ctx, 5, "# of candidates read %d, unread %d\n", linear_read + pdf_read, unread_linear + unread_pdf);
         if (sc.linear > 0 && (unread_linear > 0 || linear_read == 0))

@@ -16,12 +16,21 @@ namespace {
 // Works a byte at a time: whole bytes of the other colour are skipped at once.
 inline int next_of(const uint8_t* row, int p, int end, int black)
 {
+    const uint8_t skip = black ? 0x00 : 0xFF; // bytes wholly of the run's own colour
     while (p < end) {
         const uint8_t b = black ? row[p >> 3] : uint8_t(~row[p >> 3]);
         const uint8_t v = uint8_t(b & (0xFF >> (p & 7)));
         if (v)
             return std::min(end, (p & ~7) + (__builtin_clz(uint32_t(v)) - 24));
         p = (p & ~7) + 8;
+        // long stretches of one colour: eight bytes at a time
+        while (p + 64 <= end) {
+            uint64_t w;
+            std::memcpy(&w, row + (p >> 3), 8);
+            if (w != (skip ? ~uint64_t(0) : uint64_t(0)))
+                break;
+            p += 64;
+        }
     }
     return end;
 }
@@ -295,6 +304,10 @@ int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
         const uint8_t* cur = ctx->pixels + size_t(y) * size_t(ctx->line_bytes);
         const uint8_t* prev = y > top ? cur - ctx->line_bytes : nullptr;
         const bool last_row = y == bottom - 1;
+        // A row equal to the one above starts and ends nothing (only the window's edge
+        // bytes could differ outside it, and they are masked below).
+        if (prev && !last_row && std::memcmp(cur + b0, prev + b0, size_t(b1 - b0 + 1)) == 0)
+            continue;
         for (int b = b0; b <= b1; ++b) {
             const uint8_t m = window(b);
             const uint8_t c = cur[b] & m, p = (prev ? prev[b] : kZero[0]) & m;
