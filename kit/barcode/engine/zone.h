@@ -50,4 +50,8 @@ struct BoxRecord {
 int follow_constrained(FeatureList& features, int start, uint16_t* vertices, BoxRecord* box);
 void report_boxes(dtct_handle* ctx, ZoneWork& w);
 
+// Option 11: bar sets and reference documents (files only in the diagnostics folder).
+void bar_diagnostics(dtct_handle* ctx, ZoneEntry* entry);
+void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w);
+
 } // namespace qbc

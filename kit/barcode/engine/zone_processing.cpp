@@ -67,6 +67,8 @@ int do_single_zone_processing(dtct_handle* ctx, ZoneEntry* entry, ZoneWork* out)
             const int n = form_bars(ctx, w.vruns, w.nv, w.vbars, &entry->vmain);
             log(ctx, 5, " %d vertical bars\n", n);
         }
+        if (ctx->options[11])
+            bar_diagnostics(ctx, entry);
     }
     if (features) {
         find_features(ctx, w);
@@ -110,6 +112,8 @@ int do_single_zone_processing(dtct_handle* ctx, ZoneEntry* entry, ZoneWork* out)
                     f.vbar, f.left, f.right, f.top, f.bottom);
             }
     }
+    if (ctx->options[11])
+        reference_diagnostics(ctx, entry, w);
     if (ctx->options[13])
         report_boxes(ctx, w);
     return 0;

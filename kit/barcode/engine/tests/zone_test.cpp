@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -291,6 +294,47 @@ TEST(Suites, ParallelBarsBecomeOneCandidate)
     EXPECT_EQ(r.f & 1, 1);
     ctx.c->current = nullptr;
     find_ha_barcode_handle_destroy(h);
+}
+
+} // namespace
+
+namespace {
+
+// Option 11 writes its files into the diagnostics folder only.
+TEST(Diagnostics, FilesOnlyInTheDiagnosticsFolder)
+{
+    Page p(300, 240);
+    p.fill(40, 40, 240, 42), p.fill(40, 180, 240, 182), p.fill(40, 40, 42, 182), p.fill(238, 40, 240, 182);
+    const auto base = std::filesystem::temp_directory_path() / ("qbc_diag_" + std::to_string(getpid()));
+    const auto folder = base / "diag", elsewhere = base / "cwd";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(elsewhere);
+    const auto old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    for (bool with_folder : {true, false}) {
+        Ctx ctx;
+        ctx.bind(p);
+        if (with_folder)
+            dtct_set_diagnostics_folder(ctx.c, folder.c_str());
+        dtct_set_option(ctx.c, 28, 1);
+        dtct_set_option(ctx.c, 2, 20);
+        dtct_set_option(ctx.c, 8, 1);
+        dtct_set_option(ctx.c, 11, 1);
+        const int e = qbc::new_entry(ctx.c, 16);
+        qbc::set_asym_zone(ctx.c, e, 150, 120, 150, 150, 120, 120);
+        qbc::do_single_zone_processing(ctx.c, qbc::entry_at(ctx.c, e), nullptr);
+        EXPECT_EQ(qbc::zone_number_of_results(ctx.c, e), 4); // results are the same either way
+    }
+    std::filesystem::current_path(old_cwd);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(std::filesystem::file_size(folder / "bigbars.bin"), 800u); // one zone, one set
+    EXPECT_FALSE(std::filesystem::exists(folder / "bardata.bin"));
+    std::ifstream doc(folder / "docdata.out");
+    std::string first;
+    std::getline(doc, first);
+    EXPECT_EQ(first, "  { 4, {"); // the frame's four corners end long thin lines
+    EXPECT_TRUE(std::filesystem::exists(folder / "level2.log"));
+    std::filesystem::remove_all(base);
 }
 
 } // namespace
