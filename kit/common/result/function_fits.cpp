@@ -384,6 +384,9 @@ FastPowerFunction::FastPowerFunction(double exponent, double factor, double tole
 
 double FastPowerFunction::slow_solution(int x) const
 {
+    // An exponent read from a file may be infinite or NaN: the bit rule has no meaning then.
+    if (!std::isfinite(y))
+        return multiplicatorFactor * std::pow(static_cast<double>(x), y);
     const double e = std::abs(y);
     const double whole_part = std::floor(e);
     const double r = e - whole_part;

@@ -168,6 +168,10 @@ TEST(FastPower, TablesFollowTheFastPowerRule)
     hostile.maxXForFastComputation = 1e9;
     EXPECT_NEAR(hostile(500), 500, 50);
     EXPECT_NEAR(hostile(1e6), 1e6, 1e5);
+    hostile.y = -INFINITY;
+    EXPECT_EQ(hostile(3), 0.0);
+    hostile.y = NAN;
+    EXPECT_TRUE(std::isnan(hostile(3)));
 }
 
 // ---- fit files -----------------------------------------------------------------------------------------
