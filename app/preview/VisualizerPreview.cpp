@@ -17,14 +17,6 @@ namespace {
 
 int integerValue(const std::string& text) { return std::atoi(text.c_str()); }
 
-int fpsOf(const devices::MediaTime& frameDuration)
-{
-    if (frameDuration.value <= 0 || frameDuration.timescale <= 0)
-        return 30;
-    const int64_t fps = (int64_t(frameDuration.timescale) + frameDuration.value / 2) / frameDuration.value;
-    return fps > 0 && fps <= 240 ? int(fps) : 30;
-}
-
 } // namespace
 
 std::string VisualizerPreview::streamAddress(const std::string& ip, const std::string& rtspPort)
@@ -50,7 +42,11 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
                         };
                     };
                     preview::PreviewHooks h;
-                    h.displayPreview = guard(host_.displayPreview);
+                    // A picture rendered after its camera was stopped is not shown.
+                    h.displayPreview = [this, show = host_.displayPreview](FramePtr frame, RectD placement) {
+                        if (!closing_ && show && (mainFeedActive_ || !wifi_.address().empty()))
+                            show(std::move(frame), placement);
+                    };
                     h.layoutCentre = guard(host_.layoutCentre);
                     h.hideWaitingIndicator = guard(host_.hideWaiting);
                     h.updateAnnotations1stRender = guard(host_.updateAnnotations1stRender);
@@ -71,9 +67,13 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
               pipeline_.deliverFrame(std::move(frame), FeedKind::WiFi);
           };
           h.isRecording = [this] { return !closing_ && host_.isRecording && host_.isRecording(); };
+          h.recordVideo = [this](FramePtr frame) { recordFrame(frame, FeedKind::WiFi); };
           h.recordAudio = [this](const DecodedAudio& audio) {
-              if (audio.chunk)
-                  recordingAudio_.push(std::make_shared<const AudioChunk>(*audio.chunk));
+              if (!audio.chunk || integerValue(GlobalVar::sharedInstance().strSettings_Recording_EnableMicrophone_Current()) != 1)
+                  return;
+              auto chunk = std::make_shared<AudioChunk>(*audio.chunk);
+              chunk->ptsSeconds = audio.currentTime;
+              recordingAudio_.push(std::move(chunk));
           };
           h.streamEnded = [] { platformLog("< the camera's stream ended; the last picture stays >"); };
           return h;
@@ -95,6 +95,31 @@ void VisualizerPreview::onMain(const std::function<void()>& work)
         platform::MainThread::runAndWait([this, work] { if (!closing_) work(); }, std::chrono::seconds(5));
     else
         work();
+}
+
+void VisualizerPreview::setRecordingVideoSink(std::function<void(FramePtr)> sink)
+{
+    std::lock_guard lock(sinkMutex_);
+    videoSink_ = std::move(sink);
+}
+
+void VisualizerPreview::recordFrame(const FramePtr& cameraFrame, FeedKind kind)
+{
+    std::function<void(FramePtr)> sink;
+    {
+        std::lock_guard lock(sinkMutex_);
+        sink = videoSink_;
+    }
+    if (!sink || !cameraFrame || closing_)
+        return;
+    auto& gv = GlobalVar::sharedInstance();
+    const auto format = kind == FeedKind::USB ? gv.mySelectedVideoFormat_Visualizer() : gv.mySelectedWiFiDevFormat_Visualizer();
+    if (!format)
+        return;
+    // The USB recording size follows the rotation: software rotation is always on here.
+    if (FramePtr f = pipeline_.convertForRecording(cameraFrame->timing, format->width, format->height, true,
+                                                   gv.indexOfSelectedRotate_Visualizer(), kind))
+        sink(std::move(f));
 }
 
 PreviewSettings VisualizerPreview::currentSettings()
@@ -132,6 +157,26 @@ PreviewSettings VisualizerPreview::currentSettings()
 // ---------------------------------------------------------------------------------------------
 // USB
 
+void VisualizerPreview::initializeUvc(const MyVideo2& camera)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    if (camera.nDeviceType != 0 && camera.nDeviceType != 2)
+        return;
+    // Known models start with the lamp off and the picture unrotated.
+    std::shared_ptr<VVUVCController> uvc(VVUVCController::initWithDeviceIDString(camera.strUniqueID).release());
+    gv.setUvcSelectedVideo_Visualizer(uvc);
+    if (camera.strEU_Class == "Kestal" || camera.strEU_Class == "Halvy") {
+        if (uvc && camera.isSupportEU_Lamp && uvc->get_Kestal_LampControl() != 0)
+            uvc->set_Kestal_LampControl(0);
+        if (uvc && camera.isSupportEU_Rotate && uvc->get_Kestal_Rotate() != 0)
+            uvc->set_Kestal_Rotate(0);
+        if (camera.isSupportEU_Rotate)
+            gv.setIndexOfSelectedRotate_Visualizer(0);
+    } else {
+        gv.setIndexOfSelectedRotate_Visualizer(0);
+    }
+}
+
 void VisualizerPreview::startRunning_AVFoundation_AfterFindDevices_Visualizer()
 {
     auto& gv = GlobalVar::sharedInstance();
@@ -140,26 +185,9 @@ void VisualizerPreview::startRunning_AVFoundation_AfterFindDevices_Visualizer()
     auto camera = gv.mySelectedVideo_Visualizer();
     if (!camera || !camera->device)
         return;
+    initializeUvc(*camera);
 
-    // Known models start with the lamp off and the picture unrotated.
-    std::shared_ptr<VVUVCController> uvc(VVUVCController::initWithDeviceIDString(camera->strUniqueID).release());
-    gv.setUvcSelectedVideo_Visualizer(uvc);
-    if (camera->strEU_Class == "Kestal" || camera->strEU_Class == "Halvy") {
-        if (uvc && camera->isSupportEU_Lamp && uvc->get_Kestal_LampControl() != 0)
-            uvc->set_Kestal_LampControl(0);
-        if (uvc && camera->isSupportEU_Rotate && uvc->get_Kestal_Rotate() != 0)
-            uvc->set_Kestal_Rotate(0);
-        if (camera->isSupportEU_Rotate)
-            gv.setIndexOfSelectedRotate_Visualizer(0);
-    } else {
-        gv.setIndexOfSelectedRotate_Visualizer(0);
-    }
-
-    auto& finder = devices::FindMyDevice2::sharedInstance();
-    const auto formats = camera->isSupportSWInterpolation
-                             ? finder.findDeviceFormats(*camera->device, true, camera->nSWInterpolationWidth,
-                                                        camera->nSWInterpolationHeight, camera->strSWInterpolationMP)
-                             : finder.findDeviceFormats(*camera->device);
+    const auto formats = formatsOf(*camera, false);
     auto list = gv.arrayMySelectedVideoFormats_Visualizer_ensure();
     list->removeAll();
     for (auto& f : formats)
@@ -185,34 +213,9 @@ void VisualizerPreview::startRunning_AVFoundation_AfterFindDevices_Visualizer()
     }
 
     stopCaptureSessions();
-    std::unique_ptr<CaptureSource> source =
-        makeCaptureSource ? makeCaptureSource(camera->device->devNode) : std::make_unique<V4l2CaptureSource>(camera->device->devNode);
+    auto source = openSource(*camera, chosen >= 0 ? chosenCaptureFormat(false) : std::nullopt, false);
     if (!source)
         return;
-    if (chosen >= 0) {
-        const auto& f = formats[size_t(chosen)];
-        CaptureFormat want;
-        want.width = f->width;
-        want.height = f->height;
-        if (f->format && f->format->v4l2PixelFormat)
-            want.fourcc = f->format->v4l2PixelFormat;
-        want.fps = fpsOf(f->minFrameDuration);
-        if (!source->setFormat(want))
-            platformLog("< the camera did not take the chosen format; it runs with its own >");
-    }
-    source->setFrameHandler([this](FramePtr frame) {
-        if (!closing_)
-            pipeline_.deliverFrame(std::move(frame), FeedKind::USB);
-    });
-    // The notice goes out from the session queue: the capture thread itself is stopped by it.
-    source->setErrorHandler([this](CaptureError error, const std::string& message) {
-        platformLog("< capture error: " + message + " >");
-        if (error == CaptureError::DeviceWasDisconnected && !closing_)
-            sessionQueue_.async([this] {
-                if (!closing_ && host_.deviceDisconnected)
-                    host_.deviceDisconnected();
-            });
-    });
     gv.setIsAVCaptureSessionErrorKey(false);
     if (host_.showWaiting && !closing_)
         host_.showWaiting();
@@ -221,16 +224,28 @@ void VisualizerPreview::startRunning_AVFoundation_AfterFindDevices_Visualizer()
     {
         std::lock_guard lock(captureMutex_);
         capture_ = std::move(source);
+        mainFeedActive_ = true;
     }
     sessionQueue_.async([this] {
         std::lock_guard lock(captureMutex_);
         if (capture_ && !capture_->isRunning() && !closing_ && !capture_->startRunning())
             platformLog("< the camera could not be started >");
     });
+
+    // The PIP camera is prepared with its format list; it starts when it is switched on.
+    if (gv.indexOfSelectedVideo_VisualizerPIP() >= 0)
+        changePIPDevice(false);
 }
 
 void VisualizerPreview::stopCaptureSessions()
 {
+    stopPIPSession();
+    stopMainSession();
+}
+
+void VisualizerPreview::stopMainSession()
+{
+    mainFeedActive_ = false;
     std::unique_ptr<CaptureSource> source;
     {
         std::lock_guard lock(captureMutex_);
@@ -259,6 +274,11 @@ bool VisualizerPreview::cancelled(uint64_t generation) const { return closing_ |
 
 void VisualizerPreview::startRunning_WiFi_AfterFindDevices_Visualizer()
 {
+    startWifiWork([this](uint64_t generation) { wifiStartThread(generation); });
+}
+
+void VisualizerPreview::startWifiWork(std::function<void(uint64_t)> work)
+{
     if (closing_)
         return;
     std::lock_guard lock(startMutex_);
@@ -276,13 +296,25 @@ void VisualizerPreview::startRunning_WiFi_AfterFindDevices_Visualizer()
     auto done = std::make_shared<std::atomic<bool>>(false);
     wifiStartRunning_ = true;
     starts_.push_back({platform::startNamedThread("threadName_WiFiStart",
-                                                  [this, generation, done] {
-                                                      wifiStartThread(generation);
+                                                  [this, generation, done, work = std::move(work)] {
+                                                      work(generation);
                                                       if (startGeneration_ == generation)
                                                           wifiStartRunning_ = false;
                                                       done->store(true);
                                                   }),
                        done});
+}
+
+void VisualizerPreview::resetVariables()
+{
+    auto& gv = GlobalVar::sharedInstance();
+    // The backups of -1 make the first render notice every setting as changed.
+    gv.setIndexOfSelectedRotate_Visualizer_backup(-1);
+    gv.setIsEnable_FreezeLiveVideo_Visualizer(false);
+    gv.setNPreviewStatus_Visualizer(0);
+    gv.setNPreviewStatus_Visualizer_backup(-1);
+    pipeline_.resetBackups();
+    sortHandler_ = std::make_shared<JuxSortFrameHandler>();
 }
 
 void VisualizerPreview::wifiStartThread(uint64_t generation)
@@ -296,13 +328,7 @@ void VisualizerPreview::wifiStartThread(uint64_t generation)
             host_.setParseHandlerRunning(false);
     }
 
-    // Reset: the backups of -1 make the first render notice every setting as changed.
-    gv.setIndexOfSelectedRotate_Visualizer_backup(-1);
-    gv.setIsEnable_FreezeLiveVideo_Visualizer(false);
-    gv.setNPreviewStatus_Visualizer(0);
-    gv.setNPreviewStatus_Visualizer_backup(-1);
-    pipeline_.resetBackups();
-    sortHandler_ = std::make_shared<JuxSortFrameHandler>();
+    resetVariables();
 
     const auto formats = devices::findWiFiDeviceFormats("Kestal");
     auto list = gv.arrayMySelectedWiFiDevFormats_Visualizer_ensure();
@@ -380,14 +406,19 @@ void VisualizerPreview::wifiStartThread(uint64_t generation)
 
     onMain(host_.showWaiting);
     pipeline_.requestFirstRender();
+    openWifiStream(generation);
+}
 
+void VisualizerPreview::openWifiStream(uint64_t generation)
+{
+    const auto camera = GlobalVar::sharedInstance().mySelectedWiFiDev_Visualizer();
+    if (!camera || cancelled(generation))
+        return;
     const std::string address = streamAddress(camera->str_ip_address, camera->str_rtsport);
     {
         std::lock_guard lock(startMutex_);
         address_ = address;
     }
-    if (cancelled(generation))
-        return;
     if (!wifi_.startWifiParseHandlerRunning(address, demuxerOptions)) {
         if (cancelled(generation))
             return;
@@ -449,6 +480,7 @@ void VisualizerPreview::shutdown()
     wifi_.stopWifiParseHandlerRunning();
     stopCaptureSessions();
     sessionQueue_.drain(std::chrono::seconds(5));
+    pipSessionQueue_.drain(std::chrono::seconds(5));
 }
 
 } // namespace preview

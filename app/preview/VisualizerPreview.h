@@ -16,9 +16,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+class MyVideo2;
+class MyVideoFormat2;
 
 namespace preview {
 
@@ -71,6 +75,21 @@ public:
     void stopCaptureSessions();
     void clearPreviewImage();
 
+    // Switches (main thread; the poster has stored the new choice in GlobalVar).
+    // Another USB camera or microphone: the main source is rebuilt and started on its queue.
+    void restartMainCamera();
+    // Another format of the main camera (USB: restarted in it; Wi-Fi: the camera is told the
+    // resolution and the stream reopened on a worker), and the size saved as the last one.
+    void changeDeviceFormat();
+    // Another picture-in-picture camera or format; with the PIP on, its source restarts.
+    void changePIPDevice(bool pipOn);
+    void changePIPFormat(bool pipOn);
+    // The picture-in-picture source on or off (the PIP button).
+    void startPIPSession();
+    void stopPIPSession();
+    // The PIP camera is the main camera: its view shows the main frames.
+    bool pipFollowsMain() const { return pipFollowsMain_; }
+
     // Stops everything and makes later host calls do nothing (the window is going away).
     void shutdown();
     // Waits until the render steps queued so far have run.
@@ -78,7 +97,13 @@ public:
 
     PreviewPipeline& pipeline() { return pipeline_; }
     WifiStream& wifiStream() { return wifi_; }
-    // Decoded camera sound while a recording runs, for the recorder to take.
+    // What a running recording receives (the recording's side installs it):
+    // - pictures: the composed preview picture at the recording size with the timing of the
+    //   camera frame that triggered it (USB: with the picture in picture merged when that is
+    //   set; Wi-Fi: the rotated camera picture), on the capture or stream thread;
+    // - sound: the Wi-Fi camera's decoded sound (16-bit stereo, 48000 Hz) when the recording
+    //   settings enable the microphone, through the bounded queue.
+    void setRecordingVideoSink(std::function<void(FramePtr)> sink);
     AudioSampleQueue& recordingAudio() { return recordingAudio_; }
     // The Wi-Fi start's stream address ("ip" or "ip:port").
     std::string wifiAddress() const;
@@ -90,6 +115,8 @@ public:
     // options of the stream open.
     std::function<std::unique_ptr<CaptureSource>(const std::string& devNode)> makeCaptureSource;
     DemuxerOptions demuxerOptions;
+    // The formats a USB camera offers (default: the device finder's list).
+    std::function<std::vector<std::shared_ptr<MyVideoFormat2>>(const MyVideo2& camera, bool pipRule)> listFormats;
 
     // The RTSP address of a discovered camera: its address, with the port its discovery reply
     // announced when that is a port other than RTSP's own (554).
@@ -97,6 +124,17 @@ public:
 
 private:
     PreviewSettings currentSettings();
+    void recordFrame(const FramePtr& cameraFrame, FeedKind kind);
+    void stopMainSession();
+    std::optional<CaptureFormat> chosenCaptureFormat(bool pip);
+    std::unique_ptr<CaptureSource> openSource(const MyVideo2& camera, const std::optional<CaptureFormat>& format, bool pip);
+    void initializeUvc(const MyVideo2& camera);
+    std::vector<std::shared_ptr<MyVideoFormat2>> formatsOf(const MyVideo2& camera, bool pipRule);
+    void resetVariables();
+    // Runs Wi-Fi work on a worker; a later start or stop abandons it.
+    void startWifiWork(std::function<void(uint64_t generation)> work);
+    void openWifiStream(uint64_t generation);
+    void wifiFormatSwitch(uint64_t generation);
     void wifiStartThread(uint64_t generation);
     void onMain(const std::function<void()>& work);
     bool cancelled(uint64_t generation) const;
@@ -107,6 +145,8 @@ private:
     std::atomic<bool> closing_{false};
 
     AudioSampleQueue recordingAudio_;
+    std::mutex sinkMutex_;
+    std::function<void(FramePtr)> videoSink_;
     PreviewPipeline pipeline_;
     WifiStream wifi_; // after the pipeline and the sound queue it feeds: it goes first
 
@@ -124,8 +164,13 @@ private:
 
     std::mutex captureMutex_;
     std::unique_ptr<CaptureSource> capture_;
-    // Starts the camera and carries its disconnection notice off the capture thread.
+    std::atomic<bool> mainFeedActive_{false}; // a main camera source is in place
+    std::mutex pipMutex_;
+    std::unique_ptr<CaptureSource> pip_;
+    std::atomic<bool> pipFollowsMain_{false};
+    // Start the cameras and carry their disconnection notices off the capture threads.
     platform::DispatchQueue sessionQueue_{"CaptureSessionQueue_Visualizer"};
+    platform::DispatchQueue pipSessionQueue_{"CaptureSessionQueue_VisualizerPIP"};
 };
 
 } // namespace preview

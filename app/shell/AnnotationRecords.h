@@ -3,10 +3,20 @@
 // annotation layer owns the full record.
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 
 #include <cstdint>
+#include <vector>
+
+// A point of a pen stroke mapped to an output picture.
+struct MyVMPenPos {
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 class MyVMObj {
 public:
@@ -18,4 +28,14 @@ public:
     float fDisappearInk_AlphaValue = 0;    // current opacity
     float fDisappearInk_AlphaInterval = 0; // opacity lost at each ink tick
     QPointer<QObject> textFieldObj;        // the editable field of a text object
+
+    // Drawing (0..1 components), and the geometry mapped to an output picture (snapshots).
+    struct Colour {
+        double red = 0, green = 0, blue = 0, alpha = 1;
+    } objColor;
+    int64_t nObjThickness = 1;
+    std::vector<platform::CGPoint> arrayPenObjs;  // the stroke as drawn on screen
+    std::vector<MyVMPenPos> arrayPenObjs_PrevDisp; // the same points in the output picture
+    platform::CGPoint pt_Apex1_PrevDisp, pt_Apex2_PrevDisp, pt_Apex3_PrevDisp;
+    QPainterPath mutablePathRef_Draw; // the path the object was drawn with last
 };

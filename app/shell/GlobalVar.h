@@ -590,6 +590,7 @@ public:
     GV_SCALAR(uint64_t, indexOfCurrentPaintingObj, setIndexOfCurrentPaintingObj)
     GV_OBJECT(MyVMObj, myVMObj_SelectRect, setMyVMObj_SelectRect)
     GV_ARRAY(MyVMObj, arrayMyVMObjsOutput, setArrayMyVMObjsOutput)
+    GV_VALUE(platform::CGPoint, location_Dragging, setLocation_Dragging) // the last picture drop, window points
     GV_ARRAY(MySSObj, arrayMySSObjs, setArrayMySSObjs)
     GV_ARRAY(MySSObj, arrayMySSDisappearInkPenObjs, setArrayMySSDisappearInkPenObjs)
     GV_OBJECT(MySSObj, mySSObj, setMySSObj)

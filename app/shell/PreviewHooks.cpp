@@ -1,6 +1,9 @@
 #include "shell/PreviewHooks.h"
 
+#include "devices/DeviceRecords.h"
 #include "platform/DispatchQueue.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
 #include "preview/VisualizerPreview.h"
 #include "shell/GlobalVar.h"
 #include "shell/MainViewController.h"
@@ -55,6 +58,19 @@ public:
 private:
     QLabel* label(const char* name) const { return window_ ? qobject_cast<QLabel*>(window_->outlet(name)) : nullptr; }
 
+    // The PIP display off (main thread): its view hidden, the PIP button back to normal.
+    void clearPIP(const std::shared_ptr<MainViewController>& c)
+    {
+        if (auto* l = label("ImageView_VisualizerPIP")) {
+            l->clear();
+            l->hide();
+        }
+        if (c) {
+            c->isVisualizerPIP_ON = false;
+            c->view().setButtonState("Button_PIP", 0);
+        }
+    }
+
     preview::PreviewHost makeHost()
     {
         preview::PreviewHost h;
@@ -76,10 +92,7 @@ private:
             if (auto* l = label("ImageView_VisualizerPIP"))
                 l->setPixmap(pixmapOf(frame).scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         };
-        h.clearPIP = [this] {
-            if (auto* l = label("ImageView_VisualizerPIP"))
-                l->clear();
-        };
+        h.clearPIP = [this, weak = controller_] { clearPIP(weak.lock()); };
         h.showWaiting = withController([](MainViewController& c) { c.display_ProgressIndicator_Waiting(); });
         h.hideWaiting = withController([](MainViewController& c) { c.hidden_ProgressIndicator_Waiting(); });
         h.tellUser = withController([](MainViewController& c, const std::string& message, const std::string& informative) {
@@ -104,10 +117,21 @@ private:
         };
         h.isRecording = [] { return GlobalVar::sharedInstance().isVideoRecording(); };
         h.setParseHandlerRunning = withController([](MainViewController& c, bool running) { c.isParseHandlerRunning = running; });
-        h.deviceDisconnected = withController([](MainViewController& c) {
+        h.deviceDisconnected = [this, weak = controller_] {
+            auto c = weak.lock();
+            if (!c)
+                return;
             constexpr long kDeviceWasDisconnected = -11808;
-            c.funcCaptureSessionRuntimeError(std::any(kDeviceWasDisconnected));
-        });
+            const bool pipWasOn = c->isVisualizerPIP_ON;
+            c->funcCaptureSessionRuntimeError(std::any(kDeviceWasDisconnected));
+            if (pipWasOn)
+                c->runOnMainThread([this, c] { clearPIP(c); });
+            // The picture is cleared and the search for a camera runs again: say why.
+            c->runOnMainThread([this] {
+                if (auto* l = label("ImageView_RenderPreview_Visualizer"))
+                    l->setText(QString::fromStdString(platform::tr("The camera was disconnected. Connect it again to go on.")));
+            });
+        };
         return h;
     }
 
@@ -144,10 +168,98 @@ preview::VisualizerPreview* visualizerPreview(MainViewController& controller, bo
     return a ? &a->preview() : nullptr;
 }
 
+namespace {
+
+void presentation(MainViewController& c, int64_t status)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setNPreviewStatus_Visualizer(status);
+    c.is1stRenderPreview = true;
+    // The stop-motion overlay follows the picture.
+    const auto& capture = c.hooks().capture;
+    if (gv.nFuncExpandSelected() == 2 && capture.stopMotionFrameCount && capture.stopMotionFrameCount(c) > 0 &&
+        capture.func_1by1DisplayTransparentLayer)
+        c.runOnMainThread([&c, &capture] { capture.func_1by1DisplayTransparentLayer(c); });
+}
+
+void changeDevice(MainViewController& c)
+{
+    auto* v = visualizerPreview(c);
+    if (!v)
+        return;
+    auto& gv = GlobalVar::sharedInstance();
+    if (gv.nConnectionType() != 0) {
+        v->startRunning_WiFi_AfterFindDevices_Visualizer();
+        c.enable_ButtonInViewBSide();
+        c.enable_Most_Button_LSide();
+        return;
+    }
+    v->restartMainCamera();
+    const auto camera = gv.mySelectedVideo_Visualizer();
+    if (camera && (camera->nDeviceType == 0 || camera->nDeviceType == 1)) {
+        c.enable_ButtonInViewBSide();
+        c.enable_Most_Button_LSide();
+    } else {
+        c.disable_ButtonInViewBSide();
+        c.disable_Most_Button_LSide();
+    }
+}
+
+void changePIPFormat(MainViewController& c)
+{
+    auto* v = visualizerPreview(c);
+    if (!v)
+        return;
+    auto& gv = GlobalVar::sharedInstance();
+    v->changePIPFormat(c.isVisualizerPIP_ON);
+    if (gv.indexOfSelectedVideo_VisualizerPIP() != gv.indexOfSelectedVideo_Visualizer())
+        return;
+    // The PIP camera is the main camera: the main format follows.
+    const int64_t index = gv.indexOfSelectedVideoFormat_VisualizerPIP();
+    auto formats = gv.arrayMySelectedVideoFormats_Visualizer();
+    if (auto f = formats ? formats->at(index) : nullptr) {
+        gv.setIndexOfSelectedVideoFormat_Visualizer(index);
+        gv.setMySelectedVideoFormat_Visualizer(f);
+    }
+    v->changeDeviceFormat();
+}
+
+// Selections refreshed from their lists; an index outside its list keeps the previous record.
+void refreshSelections()
+{
+    auto& gv = GlobalVar::sharedInstance();
+    if (auto list = gv.arrayVideo_Visualizer())
+        if (auto v = list->at(gv.indexOfSelectedVideo_Visualizer()))
+            gv.setMySelectedVideo_Visualizer(v);
+    if (auto list = gv.arrayMySelectedVideoFormats_Visualizer())
+        if (auto f = list->at(gv.indexOfSelectedVideoFormat_Visualizer()))
+            gv.setMySelectedVideoFormat_Visualizer(f);
+    if (auto list = gv.arrayAudio_Visualizer())
+        if (auto a = list->at(gv.indexOfSelectedAudio()))
+            gv.setMySelectedAudio(a);
+}
+
+} // namespace
+
 void installPreviewHooks(VisualizerHooks& hooks)
 {
     using preview::VisualizerPreview;
     auto& p = hooks.preview;
+    p.func_ChangeDevice_Visualizer = changeDevice;
+    p.func_ChangeDeviceFormat_Visualizer = onPreview([](VisualizerPreview& v) { v.changeDeviceFormat(); });
+    p.func_ChangeDevice_VisualizerPIP = [](MainViewController& c) {
+        if (auto* v = visualizerPreview(c))
+            v->changePIPDevice(c.isVisualizerPIP_ON);
+        platform::NotificationCenter::defaultCenter().post("event_Update_PIPResolutionContent");
+    };
+    p.func_ChangeDeviceFormat_VisualizerPIP = changePIPFormat;
+    p.func_Update_MicrophoneDevice = [](MainViewController& c) {
+        refreshSelections();
+        if (auto* v = visualizerPreview(c))
+            v->restartMainCamera();
+    };
+    p.func_MenuV_1by1 = [](MainViewController& c) { presentation(c, 1); };
+    p.func_MenuV_Fit = [](MainViewController& c) { presentation(c, 0); };
     p.startRunning_AVFoundation_AfterFindDevices_Visualizer =
         onPreview([](VisualizerPreview& v) { v.startRunning_AVFoundation_AfterFindDevices_Visualizer(); });
     p.startRunning_WiFi_AfterFindDevices_Visualizer =

@@ -39,8 +39,11 @@ public:
                     running_ = false;
                     return;
                 }
-                if (onFrame_)
-                    onFrame_(SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n)));
+                if (onFrame_) {
+                    FramePtr f = SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n));
+                    std::const_pointer_cast<Frame>(f)->timing = {int64_t(n) * 40000, kNoTime, 40000};
+                    onFrame_(std::move(f));
+                }
                 std::unique_lock l(m_);
                 cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return !running_; });
             }
@@ -250,4 +253,170 @@ TEST(VisualizerPreview, AWiFiCameraThatCannotBeOpenedIsToldWithinTheBound)
     gv.setMySelectedWiFiDev_Visualizer(nullptr);
     gv.setNConnectionType(-1);
     devices::setDeviceLinkConfig(saved);
+}
+
+namespace {
+
+std::shared_ptr<MyVideoFormat2> format(int w, int h)
+{
+    auto f = std::make_shared<MyVideoFormat2>();
+    f->width = w;
+    f->height = h;
+    return f;
+}
+
+// Remembers the formats the sources were given.
+struct SourceLog {
+    std::mutex m;
+    std::vector<CaptureFormat> formats;
+    std::vector<std::string> nodes;
+};
+
+class LoggingSource final : public CaptureSource {
+public:
+    explicit LoggingSource(SourceLog& log) : log_(log), inner_(std::make_unique<FakeSource>()) {}
+    bool setFormat(const CaptureFormat& f) override
+    {
+        std::lock_guard l(log_.m);
+        log_.formats.push_back(f);
+        return inner_->setFormat(f);
+    }
+    CaptureFormat format() const override { return inner_->format(); }
+    bool startRunning() override
+    {
+        inner_->setFrameHandler(onFrame_);
+        inner_->setErrorHandler(onError_);
+        return inner_->startRunning();
+    }
+    void stopRunning() override { inner_->stopRunning(); }
+    bool isRunning() const override { return inner_->isRunning(); }
+
+private:
+    SourceLog& log_;
+    std::unique_ptr<FakeSource> inner_;
+};
+
+} // namespace
+
+TEST(VisualizerPreview, FormatSwitchRestartsTheCameraInItAndSavesTheSize)
+{
+    chooseUsbCamera(true);
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStrApp_Visualizer_Resolution("1280 x 720");
+    Recorder r;
+    SourceLog log;
+    VisualizerPreview p(r.host(), false);
+    p.listFormats = [](const MyVideo2&, bool) { return std::vector{format(640, 480), format(1280, 720)}; };
+    p.makeCaptureSource = [&](const std::string& node) {
+        std::lock_guard l(log.m);
+        log.nodes.push_back(node);
+        return std::make_unique<LoggingSource>(log);
+    };
+    p.startRunning_AVFoundation_AfterFindDevices_Visualizer();
+    EXPECT_EQ(gv.indexOfSelectedVideoFormat_Visualizer(), 1); // the last used size
+    ASSERT_TRUE(r.waitFor([&] { return r.displays >= 1; }));
+
+    gv.setIndexOfSelectedVideoFormat_Visualizer(0);
+    gv.setMySelectedVideoFormat_Visualizer(gv.arrayMySelectedVideoFormats_Visualizer()->at(0));
+    p.changeDeviceFormat();
+    const int before = [&] {
+        std::lock_guard l(r.m);
+        return r.displays;
+    }();
+    ASSERT_TRUE(r.waitFor([&] { return r.displays > before + 2; })); // streaming again
+    p.stopCaptureSessions();
+    std::lock_guard l(log.m);
+    ASSERT_EQ(log.formats.size(), 2u);
+    EXPECT_EQ(log.formats[0].width, 1280);
+    EXPECT_EQ(log.formats[1].width, 640);
+    EXPECT_EQ(log.formats[1].height, 480);
+    EXPECT_EQ(log.nodes.size(), 1u); // the same source, restarted
+    EXPECT_EQ(gv.strApp_Visualizer_Resolution(), "640 x 480");
+}
+
+TEST(VisualizerPreview, APipCameraThatIsTheMainCameraTakesItsFormatAndShowsItsFrames)
+{
+    chooseUsbCamera(true);
+    auto& gv = GlobalVar::sharedInstance();
+    auto main = gv.mySelectedVideo_Visualizer();
+    auto other = std::make_shared<MyVideo2>();
+    other->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/other-video", "", "", 0, 0, 0});
+    gv.setArrayVideo_VisualizerPIP(std::make_shared<SharedArray<std::shared_ptr<MyVideo2>>>(std::vector{main, other}));
+    gv.setIndexOfSelectedVideo_VisualizerPIP(0);
+    gv.setIndexOfSelectedVideoFormat_Visualizer(2);
+
+    Recorder r;
+    int pipShown = 0;
+    auto host = r.host();
+    host.displayPIP = [&](FramePtr) { r.bump(pipShown); };
+    VisualizerPreview p(host, false);
+    p.listFormats = [](const MyVideo2&, bool) { return std::vector{format(640, 480), format(800, 600), format(1280, 720)}; };
+    std::vector<std::string> nodes;
+    p.makeCaptureSource = [&](const std::string& node) {
+        nodes.push_back(node);
+        return std::make_unique<FakeSource>();
+    };
+    p.changePIPDevice(false);
+    EXPECT_EQ(gv.indexOfSelectedVideoFormat_VisualizerPIP(), 2);
+    EXPECT_EQ(gv.mySelectedVideoFormat_VisualizerPIP()->width, 1280);
+
+    // Switched on, the PIP view shows the main camera's frames: one device streams once.
+    p.startRunning_AVFoundation_AfterFindDevices_Visualizer();
+    p.startPIPSession();
+    EXPECT_TRUE(p.pipFollowsMain());
+    ASSERT_TRUE(r.waitFor([&] { return pipShown >= 2; }));
+    EXPECT_EQ(nodes, std::vector<std::string>{"/dev/no-such-video"});
+
+    // Another PIP camera gets the first format and a source of its own.
+    gv.setIndexOfSelectedVideo_VisualizerPIP(1);
+    p.changePIPDevice(true);
+    EXPECT_FALSE(p.pipFollowsMain());
+    EXPECT_EQ(gv.indexOfSelectedVideoFormat_VisualizerPIP(), 0);
+    EXPECT_EQ(gv.mySelectedVideo_VisualizerPIP(), other);
+    p.stopCaptureSessions();
+    EXPECT_EQ(nodes.back(), "/dev/other-video");
+    gv.setArrayVideo_VisualizerPIP(nullptr);
+    gv.setIndexOfSelectedVideo_VisualizerPIP(-1);
+}
+
+TEST(VisualizerPreview, RecordingFramesAreComposedAtTheRecordingSizeWithTheFramesTiming)
+{
+    chooseUsbCamera(true);
+    auto& gv = GlobalVar::sharedInstance();
+    Recorder r;
+    std::atomic<bool> recording{false};
+    auto host = r.host();
+    host.isRecording = [&] { return recording.load(); };
+    VisualizerPreview p(host, false);
+    p.listFormats = [](const MyVideo2&, bool) { return std::vector{format(640, 480)}; };
+    p.makeCaptureSource = [](const std::string&) { return std::make_unique<FakeSource>(); };
+    std::mutex m;
+    std::vector<FramePtr> recorded;
+    p.setRecordingVideoSink([&](FramePtr f) {
+        std::lock_guard l(m);
+        recorded.push_back(std::move(f));
+    });
+    gv.setStrApp_Visualizer_Resolution("640 x 480");
+    p.startRunning_AVFoundation_AfterFindDevices_Visualizer();
+    gv.setIndexOfSelectedRotate_Visualizer(1); // a quarter turn: the recording turns with it
+    ASSERT_TRUE(r.waitFor([&] { return r.displays >= 2; }));
+    {
+        std::lock_guard l(m);
+        EXPECT_TRUE(recorded.empty()); // not recording yet
+    }
+    recording = true;
+    ASSERT_TRUE(r.waitFor([&] {
+        std::lock_guard l(m);
+        return recorded.size() >= 3;
+    }));
+    recording = false;
+    p.stopCaptureSessions();
+    gv.setIndexOfSelectedRotate_Visualizer(0);
+    std::lock_guard l(m);
+    for (const auto& f : recorded) {
+        EXPECT_EQ(f->width(), 480);
+        EXPECT_EQ(f->height(), 640);
+        EXPECT_GT(f->timing.ptsUs, 0);
+        EXPECT_EQ(f->timing.ptsUs % 40000, 0); // the camera frame's own time
+    }
 }

@@ -3,10 +3,13 @@
 // camera's live picture reaches "ImageView_RenderPreview_Visualizer".
 #include "../../devices/tests/CamsimProcess.h"
 #include "devices/DeviceConfig.h"
+#include "devices/DeviceRecords.h"
+#include "preview/CaptureSource.h"
 #include "preview/VisualizerPreview.h"
 #include "shell/DeviceHooks.h"
 #include "shell/GlobalVar.h"
 #include "shell/PreviewHooks.h"
+#include "shell/SubsystemHooks.h"
 #include "shell/ViewController.h"
 #include "shell/VisualizerWindow.h"
 #include "shell_test_support.h"
@@ -18,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -123,5 +128,159 @@ TEST(PreviewWindow, SimulatedWiFiCameraReachesThePreviewView)
         window.close();
     }
     joinDeviceSearch();
+    resetShellState();
+}
+
+namespace {
+
+// Numbered test frames; the first source made reports its camera gone after some frames.
+class FakeCamera final : public preview::CaptureSource {
+public:
+    FakeCamera(int disconnectAfter, std::function<void()> onGone = {})
+        : disconnectAfter_(disconnectAfter), onGone_(std::move(onGone))
+    {
+    }
+    ~FakeCamera() override { stopRunning(); }
+    bool setFormat(const preview::CaptureFormat& f) override
+    {
+        format_ = f;
+        return true;
+    }
+    preview::CaptureFormat format() const override { return format_; }
+    bool startRunning() override
+    {
+        running_ = true;
+        thread_ = std::thread([this] {
+            for (int n = 1; running_; ++n) {
+                if (n == disconnectAfter_) {
+                    if (onGone_)
+                        onGone_();
+                    if (onError_)
+                        onError_(preview::CaptureError::DeviceWasDisconnected, "device removed");
+                    running_ = false;
+                    return;
+                }
+                if (onFrame_)
+                    onFrame_(preview::SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n)));
+                std::unique_lock l(m_);
+                cv_.wait_for(l, std::chrono::milliseconds(20), [&] { return !running_; });
+            }
+        });
+        return true;
+    }
+    void stopRunning() override
+    {
+        {
+            std::lock_guard l(m_);
+            running_ = false;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool isRunning() const override { return running_; }
+
+private:
+    int disconnectAfter_;
+    std::function<void()> onGone_;
+    preview::CaptureFormat format_;
+    std::atomic<bool> running_{false};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
+{
+    app();
+    TempHome home;
+    ViewController startup(SOLVIK_SETTINGS_PLIST);
+    startup.generatePath_to_GlobalVar();
+    startup.setupSettingsPlist();
+    auto& gv = GlobalVar::sharedInstance();
+    ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("0")));
+
+    // One supported USB camera while it is attached; the finder searches until it is.
+    std::mutex busMutex;
+    std::condition_variable busChanged;
+    bool attached = true;
+    auto setAttached = [&](bool on) {
+        std::lock_guard l(busMutex);
+        attached = on;
+        busChanged.notify_all();
+    };
+    auto camera = std::make_shared<MyVideo2>();
+    camera->nDeviceType = 0;
+    camera->strEU_Class = "Invalid";
+    camera->strUniqueID = "fake-usb-camera";
+    camera->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/fake-camera", "", "", 0, 0, 0});
+    // Joined and restored on every way out of the test.
+    struct Finder {
+        std::thread thread;
+        ~Finder()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } finder;
+    struct HooksGuard {
+        VisualizerHooks saved = VisualizerHooks::shared();
+        ~HooksGuard() { VisualizerHooks::shared() = saved; }
+    } hooksGuard;
+    auto& hooks = VisualizerHooks::shared();
+    hooks = VisualizerHooks{};
+    hooks.devices.discoveryResults = [&] {
+        DiscoveryResults r;
+        std::lock_guard l(busMutex);
+        if (attached) {
+            DetectedVideoDevice d;
+            d.record = camera;
+            d.nDeviceType = 0;
+            d.strUniqueID = camera->strUniqueID;
+            r.arrayDetectVideoDevices.push_back(d);
+            r.hasSupportBuiltInDevice = true;
+        }
+        return r;
+    };
+    hooks.devices.canOpenUVC = [](const std::string&) { return false; };
+    hooks.devices.func_EnterFindDevicesUI = [&](MainViewController&) {
+        if (finder.thread.joinable())
+            finder.thread.join();
+        finder.thread = std::thread([&] {
+            // The search ends when a camera is attached (bounded), as the finder sheet's does.
+            std::unique_lock l(busMutex);
+            if (busChanged.wait_for(l, std::chrono::seconds(30), [&] { return attached; }))
+                GlobalVar::sharedInstance().setIsFindDevicesFinish(true);
+        });
+    };
+    installPreviewHooks(hooks);
+    {
+        VisualizerWindow window;
+        window.resize(1000, 700);
+        auto* preview = visualizerPreview(window.controller());
+        ASSERT_NE(preview, nullptr);
+        std::atomic<int> made{0};
+        preview->makeCaptureSource = [&](const std::string& node) -> std::unique_ptr<preview::CaptureSource> {
+            EXPECT_EQ(node, "/dev/fake-camera");
+            // The first camera goes away after some frames, taking its discovery entry along.
+            if (made++ == 0)
+                return std::make_unique<FakeCamera>(30, [&] { setAttached(false); });
+            return std::make_unique<FakeCamera>(-1);
+        };
+        window.show();
+        window.controller().viewDidLoad();
+        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+        ASSERT_TRUE(pumpFor(30000, [&] { return !view->pixmap().isNull(); })) << "no first picture";
+        ASSERT_TRUE(pumpFor(30000, [&] { return view->text().contains("disconnected"); })) << "no message";
+        EXPECT_TRUE(view->pixmap().isNull());
+        EXPECT_TRUE(gv.isAVCaptureSessionErrorKey());
+        setAttached(true);
+        ASSERT_TRUE(pumpFor(30000, [&] { return !view->pixmap().isNull(); })) << "no picture after reattaching";
+        EXPECT_EQ(made.load(), 2);
+        EXPECT_FALSE(gv.isAVCaptureSessionErrorKey());
+        window.close();
+    }
     resetShellState();
 }
