@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -179,7 +180,13 @@ public:
     virtual bool is_bold(common::ID<Blob>) const = 0;
     virtual bool is_italic(common::ID<Blob>) const = 0;
     virtual bool is_dropcap(common::ID<Blob>) const = 0;
+
+    // The local probability of the first alternate whose text is `text`; 0 when none is.
+    double find_local_proba(const std::wstring& text) const;
 };
+
+// The alternates as a table of value, proba and dist, after a "blob:" line.
+std::ostream& operator<<(std::ostream& out, const SingleBlobResult& result);
 
 // Key of the pruning walk: a blob as reached from one predecessor within one word.
 struct BlobAndPreviousBlob {
