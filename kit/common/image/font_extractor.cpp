@@ -18,13 +18,6 @@ namespace common {
 
 namespace {
 
-const fs::path& initial_folder()
-{
-    static const fs::path folder = fs::initial_path();
-    return folder;
-}
-[[maybe_unused]] const fs::path& initial_folder_at_load = initial_folder();
-
 const char* arabic_feature(PresentationType type)
 {
     switch (type) {
@@ -258,7 +251,7 @@ FaceInfo& SampleFromFontsExtractor::get_or_load_face_info(const std::wstring& fo
     auto declared = declared_fonts.find(font);
     if (declared != declared_fonts.end())
         file = declared->second;
-    file.first = fs::absolute(file.first, initial_folder());
+    file.first = fs::absolute(file.first, fs::initial_path());
     if (declared == declared_fonts.end()) // never declared: the start folder is no font file
         throw open_failure(encode_utf8(file.first.string()));
     auto info = boost::make_shared<FaceInfo>(library, *gsub_driver, file, point_size, resolution);

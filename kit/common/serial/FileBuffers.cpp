@@ -1,6 +1,8 @@
 #include "serial/FileBuffers.h"
 
 #include "alloc/alloc_hooks.h"
+#include "base/resource_paths.h"
+#include "base/system_dependent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cstdio>
@@ -11,7 +13,7 @@ namespace common {
 
 FileReadBuffer::FileReadBuffer(const boost::filesystem::path& path, bool binary)
 {
-    FILE* f = std::fopen(path.c_str(), binary ? "rb" : "r");
+    FILE* f = system_dependent::open_file(path, binary ? "rb" : "r");
     if (!f)
         throw std::string("FileReadBuffer : file not found - ") + path.string();
     long size = -1;
@@ -52,10 +54,14 @@ FileReadBuffer::~FileReadBuffer() { free_with_hook(const_cast<char*>(data)); }
 
 void FileWriteBuffer::finish()
 {
-    boost::system::error_code ec;
-    if (path.has_parent_path())
-        boost::filesystem::create_directories(path.parent_path(), ec);
-    FILE* f = std::fopen(path.c_str(), binary ? "wb" : "w");
+    if (path.has_parent_path()) {
+        try {
+            boost::iostreams::recursive_create_dir(path.parent_path());
+        } catch (...) {
+            // The open below reports the file that cannot be created.
+        }
+    }
+    FILE* f = system_dependent::open_file(path, binary ? "wb" : "w");
     if (!f)
         throw std::string("FileWriteBuffer : could not create file - ") + path.string();
     size_t written = data.empty() ? 0 : std::fwrite(data.data(), 1, data.size(), f);

@@ -1,5 +1,7 @@
 #include "text/CharacterLists.h"
 
+#include "base/resource_paths.h"
+
 #include "text/TextFileSource.h"
 #include "text/Utf8.h"
 
@@ -12,18 +14,6 @@ namespace common {
 
 namespace {
 
-std::mutex& folder_mutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-boost::filesystem::path& folder_setting()
-{
-    static boost::filesystem::path folder;
-    return folder;
-}
-
 bool is_cjk(wchar_t c) { return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF); }
 
 std::string error_at(int line, const char* message)
@@ -35,51 +25,28 @@ std::string error_at(int line, const char* message)
 template <class OnLine>
 void read_lines(const boost::filesystem::path& file, bool skipLowercaseLines, OnLine onLine)
 {
-    TextFileStream in(file);
-    std::string line;
-    int number = -1;
-    while (std::getline(in, line)) {
-        ++number;
-        if (number == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);
+    for_each_text_line(file, [&](std::string& line, int number) {
         boost::algorithm::trim_right_if(line, [](char c) {
             return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
         });
         if (line.empty() || line.compare(0, 2, "//") == 0)
-            continue;
+            return;
         if (skipLowercaseLines && line[0] >= 'a' && line[0] <= 'z')
-            continue;
+            return;
         onLine(decode_utf8(line), number);
-    }
+    });
 }
 
 } // namespace
 
-void set_common_resource_folder(const boost::filesystem::path& folder)
-{
-    std::lock_guard<std::mutex> lock(folder_mutex());
-    folder_setting() = folder;
-}
-
 std::vector<boost::filesystem::path> common_resource_folders()
 {
-    std::lock_guard<std::mutex> lock(folder_mutex());
-    if (folder_setting().empty())
-        throw std::string("The roor directory of the project common , has not been initialized");
-    return { folder_setting() };
+    return {TestDatasStaticPath::get_resources("common")};
 }
 
-boost::filesystem::path search_resource_file(
-    const boost::filesystem::path& name, const std::vector<boost::filesystem::path>& folders)
+static boost::filesystem::path search_resource_file(const char* name, const std::vector<boost::filesystem::path>& folders)
 {
-    std::string tried;
-    for (const auto& folder : folders) {
-        const auto candidate = boost::filesystem::absolute(folder, boost::filesystem::initial_path()) / name;
-        if (boost::filesystem::exists(candidate))
-            return candidate;
-        tried += folder.string() + " ";
-    }
-    throw "error while searching for file in search path \nFile = " + name.string() + " search path = " + tried;
+    return search_file(name, folders.begin(), folders.end(), nullptr);
 }
 
 void JapaneseCharacterList::load(const boost::filesystem::path& file)

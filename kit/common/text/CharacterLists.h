@@ -35,12 +35,8 @@ public:
     std::unordered_map<wchar_t, wchar_t> traditional_to_simplified;
 };
 
-// The resource folder of the common text tables ("common"); throws std::string while unset.
-void set_common_resource_folder(const boost::filesystem::path& folder);
+// The resource folder of the project "common" (TestDatasStaticPath); throws a std::string when
+// the project has no registered root or no resource folder.
 std::vector<boost::filesystem::path> common_resource_folders();
-
-// Finds a file in a list of folders (each made absolute against the initial working folder).
-boost::filesystem::path search_resource_file(
-    const boost::filesystem::path& name, const std::vector<boost::filesystem::path>& folders);
 
 } // namespace common

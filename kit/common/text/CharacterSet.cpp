@@ -142,15 +142,7 @@ void CharacterSet::export_to_unicode_vector(std::vector<ExtendedUnicode>& out) c
 
 void CharacterSet::push_file(const boost::filesystem::path& file, bool rotated)
 {
-    TextFileStream in(file);
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);
-        first = false;
-        push(decode_utf8(line), rotated);
-    }
+    for_each_text_line(file, [&](std::string& line, int) { push(decode_utf8(line), rotated); });
 }
 
 CharacterSet::CharacterSet(const boost::filesystem::path& file, bool rotated) { push_file(file, rotated); }

@@ -2,7 +2,7 @@
 // a negative answer of the caller's callback stops the work by throwing ProgressMonitorStop.
 #pragma once
 
-#include "text/Timer.h"
+#include "base/timer.h"
 
 #include <cstdint>
 #include <iosfwd>

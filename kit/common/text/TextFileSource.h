@@ -7,6 +7,8 @@
 #include <boost/iostreams/stream.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <ios>
 
 namespace boost::iostreams {
@@ -56,5 +58,9 @@ private:
 namespace common {
 
 using TextFileStream = boost::iostreams::stream<boost::iostreams::easy_file_source<char>>;
+
+// Calls `on_line` with each line of a UTF-8 text file (its byte-order mark skipped) and the
+// line's number from 0.
+void for_each_text_line(const boost::filesystem::path& file, const std::function<void(std::string&, int)>& on_line);
 
 } // namespace common

@@ -1,5 +1,7 @@
 #include "text/Unihan.h"
 
+#include "base/resource_paths.h"
+
 #include "text/Arabic.h"
 #include "text/CharacterLists.h"
 #include "text/Classification.h"
@@ -53,7 +55,11 @@ boost::filesystem::path unihan_file()
         if (!file_setting().empty())
             return file_setting();
     }
-    return common_resource_folders().front() / "Unihan_Variants.txt";
+    const boost::filesystem::path file = TestDatasStaticPath::get_resources("common") / "Unihan_Variants.txt";
+    boost::system::error_code ec;
+    if (boost::filesystem::exists(file, ec))
+        return file;
+    return get_compile_dir() / "additional_resources" / "Unihan_Variants.txt";
 }
 
 // Each normalizer keeps its own table, loaded on first use; a failed load is tried again.
@@ -103,17 +109,10 @@ void set_unihan_variants_file(const boost::filesystem::path& file)
 
 void UnihanVariants::load(const boost::filesystem::path& file)
 {
-    TextFileStream in(file);
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);
-        first = false;
-        if (line.empty() || line[0] == '#')
-            continue;
-        load_one_line(decode_utf8(line));
-    }
+    for_each_text_line(file, [&](std::string& line, int) {
+        if (!line.empty() && line[0] != '#')
+            load_one_line(decode_utf8(line));
+    });
 }
 
 void UnihanVariants::load_one_line(const std::wstring& line)

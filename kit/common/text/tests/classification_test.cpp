@@ -1,3 +1,4 @@
+#include "base/resource_paths.h"
 #include "text/Arabic.h"
 #include "text/CharacterLists.h"
 #include "text/Classification.h"
@@ -306,4 +307,30 @@ TEST(Unihan, Normalization)
     EXPECT_EQ(normalize_single_character(L'\n'), L'\n');
     EXPECT_EQ(normalize_single_character(0x6F5), 0x665);
     EXPECT_EQ(get_unique_form_of_character(0x665, Language(FARSI)), 0x6F5);
+}
+
+TEST(CharacterLists, ProcessWideListsComeFromTheCommonProjectResources)
+{
+    // Nothing registered: the lists cannot be found, and nothing else is searched.
+    EXPECT_THROW(is_pure_simplified_chinese(0x5E72), std::string);
+
+    TempDir dir;
+    fs::create_directories(dir.path / "common_resources");
+    dir.write("common_resources/simplified_to_tradtional.txt", "\xE5\xB9\xB2\xE2\x87\x92\xE4\xB9\xBE\n");
+    dir.write("common_resources/both_simplified_and_tradtional.txt", "");
+    dir.write("common_resources/japanese_kanji_from_rosetta.txt", "\xE4\xB8\x80\n");
+    TestDatasStaticPath::init("common", dir.path, "");
+    EXPECT_TRUE(is_pure_simplified_chinese(0x5E72));
+    EXPECT_TRUE(is_pure_traditional_chinese(0x4E7E));
+    EXPECT_FALSE(is_pure_simplified_chinese(0x4E00));
+    EXPECT_TRUE(JapaneseCharacterList::get_global(common_resource_folders())->is_japanese_kanji(0x4E00));
+}
+
+TEST(Unihan, VariantsFileComesFromTheCommonProjectResources)
+{
+    TempDir dir;
+    fs::create_directories(dir.path / "resources");
+    fs::copy_file(fs::path(KIT_RESOURCES) / "Unihan_Variants.txt", dir.path / "resources" / "Unihan_Variants.txt");
+    TestDatasStaticPath::init("common", dir.path, "");
+    EXPECT_EQ(normalize(L"\xFE35"), L"(");
 }

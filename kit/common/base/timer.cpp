@@ -1,4 +1,4 @@
-#include "text/Timer.h"
+#include "base/timer.h"
 
 #include <ostream>
 
@@ -7,7 +7,7 @@ namespace common {
 namespace pt = boost::posix_time;
 
 Timer::Timer(std::string name, bool autoPrint, std::ostream& out)
-    : name_(std::move(name)), autoPrint_(autoPrint), out_(&out), total_(0, 0, 0, 0)
+    : name_(std::move(name)), out_(&out), total_(0, 0, 0, 0), autoPrint_(autoPrint)
 {
 }
 
@@ -26,6 +26,8 @@ void Timer::start()
 
 void Timer::stop()
 {
+    // Stopping twice must not count the last interval twice, nor a never-started timer
+    // turn its total into not-a-date-time.
     if (running_)
         total_ += pt::microsec_clock::local_time() - startTime_;
     running_ = false;
@@ -38,12 +40,19 @@ pt::time_duration Timer::elapsed() const
     return total_;
 }
 
+void Timer::reset()
+{
+    total_ = pt::time_duration(0, 0, 0, 0);
+    starts_ = 0;
+    running_ = false;
+}
+
 std::ostream& operator<<(std::ostream& os, const Timer& t)
 {
-    os << t.name();
-    if (t.startCount() > 1)
-        os << " (" << t.startCount() << " starts, average " << t.elapsed() / t.startCount() << ")";
-    return os << " " << t.elapsed();
+    os << t.name() << ":";
+    if (t.startCount() >= 2)
+        os << " called " << t.startCount() << " times average elapsed time: " << t.total() / t.startCount();
+    return os << " total elapsed time: " << t.total();
 }
 
 } // namespace common
