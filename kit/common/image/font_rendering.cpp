@@ -41,6 +41,14 @@ bool in_arabic_block(wchar_t c)
 
 const Language ENGLISH_LANGUAGE{ENGLISH};
 
+// The image readers' bound: a line larger than this comes from broken font metrics.
+void check_line_size(double rows, double columns)
+{
+    if (rows * columns > double(1 << 28))
+        throw std::string("error, the text line would be too large to render: ") + std::to_string(int64_t(rows)) +
+            " x " + std::to_string(int64_t(columns)) + " pixels";
+}
+
 } // namespace
 
 SampleFromFontsExtractor::Rendered SampleFromFontsExtractor::render(FT_Face face, uint32_t index, FT_Matrix matrix)
@@ -322,6 +330,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
     const double top = std::max(by, 0.0), left = std::min(bx, 0.0), bottom = std::min(by - h, 0.0),
                  right = std::max(bx + w, 0.0);
     const double H = top - bottom, W = right - left;
+    check_line_size(H + 1, W + 1);
     auto out = boost::make_shared<BasicImage>(int(H + 1), int(W + 1), IMAGE_TYPE_BINARY, 300, 300);
     out->add(*sample, Point(bx - left, top - by));
     draw_segment(*out, Point(-left, 0), Point(-left, H), 1);
@@ -444,6 +453,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
     if (height <= 0 || width <= 0)
         return {};
     const bool overhang = box.min_corner.x < 0;
+    check_line_size(height, overhang ? width : box.max_corner.x);
     Sample line = boost::make_shared<BasicImage>(int(height), overhang ? int(width) : int(box.max_corner.x),
                                                  IMAGE_TYPE_BINARY, 300, 300);
     const double baseline = box.max_corner.y;
@@ -528,6 +538,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
     const long H = whole(s.max_advance) - h;
     if (W <= 0 || H <= 0)
         return {};
+    check_line_size(double(H), double(W));
     Sample line = boost::make_shared<BasicImage>(int(H), int(W), IMAGE_TYPE_BINARY, 300, 300);
     start = Point(0, double(whole(s.max_advance)));
     const double mid = double(H) / 2;

@@ -1,5 +1,6 @@
 #include "text/AllFontMetrics.h"
 
+#include "base/resource_paths.h"
 #include "serial/Load.h"
 
 #include <mutex>
@@ -59,8 +60,19 @@ void AllFontMetrics::load(E_Script group) const
     std::lock_guard<std::mutex> lock(load_mutex());
     if (!maps_[g].values.empty())
         return;
-    if (paths_[g].empty())
-        paths_[g] = resourcesFallbackFolder() / DEFAULT_FILES[g];
+    if (paths_[g].empty()) {
+        const boost::filesystem::path folder = resourcesFallbackFolder();
+        if (!folder.empty()) {
+            paths_[g] = folder / DEFAULT_FILES[g];
+        } else {
+            const auto roots = get_resource_roots();
+            try {
+                paths_[g] = search_file(DEFAULT_FILES[g], roots.begin(), roots.end(), nullptr);
+            } catch (const std::string&) {
+                paths_[g] = roots.front() / DEFAULT_FILES[g]; // reported as a missing file by the load
+            }
+        }
+    }
     try {
         zelk_serialization::load(maps_[g], "font_metrics", paths_[g]);
     } catch (...) {

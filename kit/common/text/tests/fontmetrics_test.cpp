@@ -1,3 +1,4 @@
+#include "base/resource_paths.h"
 #include "serial/Load.h"
 #include "text/AllFontMetrics.h"
 #include "text/FastReadOnlyHashMap.h"
@@ -230,6 +231,14 @@ TEST(AllFontMetrics, GeneratedDefaultCatalogue)
     EXPECT_GT(m.vertical_bearing, 0);
     EXPECT_GE(catalogue.fontIndex(FontMetrics::Tahoma_FontName), 0);
     EXPECT_NE(catalogue.fontMetrics(L"Arial", true, false), nullptr);
+}
+
+TEST(AllFontMetrics, WithoutFallbackFolderTheResourceRootsAreUsed)
+{
+    set_resource_folder(fs::path(KIT_RESOURCES));
+    AllFontMetrics catalogue;
+    EXPECT_GE(catalogue.fontIndex(FontMetrics::TimesNewRoman_FontName), 0);
+    EXPECT_EQ(catalogue.resourceFilePath(AllFontMetrics::DEFAULT_SCRIPT), fs::path(KIT_RESOURCES) / "fontmetrics.bin");
 }
 
 TEST(FontStatistics, CountsSharesAndReports)
