@@ -1,0 +1,503 @@
+#include "nn_dictionary.h"
+
+#include "vek_logger.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int OWNER_RECORDS = 0x1A31;
+const char* const READ_FAILED = "Fail to read the ocr dictionary file.";
+
+uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+int16_t sbe16(const uint8_t* p) { return int16_t(be16(p)); }
+int32_t sbe32(const uint8_t* p) { return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]); }
+
+void fail(const VekError* error, int code)
+{
+    if (error)
+        error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, code, READ_FAILED);
+}
+
+// Every classifier prototype is one word wide and its planes fit the store's 256 words.
+bool classifier_size_ok(const ctypefc& r, int planes)
+{
+    return r.width >= 1 && r.width <= NN_MAX_PROTO_WIDTH && r.height >= 1 && planes * r.height <= NN_MAX_PLANE_WORDS;
+}
+
+// A tree that the search could walk out of, or around in circles, is refused here rather
+// than trusted: the unpruned walk (child when there is one, else skip) from the root must
+// visit every node once, every child must come right after its parent in that walk and
+// every skip later, so any pruned walk ends too. Every test sequence ends inside the bytes.
+bool tree_consistent(const stt_tree& t, size_t leaves)
+{
+    const auto& nodes = *t.node;
+    const auto& tests = *t.test;
+    const int n = t.nb_node;
+    if (size_t(n) < leaves)
+        return false;
+    auto inRange = [n](int v) { return v >= -1 && v < n; };
+    for (int i = 0; i < n; ++i) {
+        const stt_node& d = nodes[size_t(i)];
+        if (!inRange(d.child) || !inRange(d.skip) || !inRange(d.parent))
+            return false;
+        if (size_t(i) < leaves && d.child != -1)
+            return false;
+        if (d.test_off < 0 || d.test_off >= t.nb_test)
+            return false;
+        if (!std::memchr(tests.data() + d.test_off, 255, size_t(t.nb_test - d.test_off)))
+            return false;
+    }
+    std::vector<int> pos(size_t(n), -1);
+    int step = 0;
+    for (int cur = n - 1; cur != -1;) {
+        if (pos[size_t(cur)] != -1)
+            return false;
+        pos[size_t(cur)] = step++;
+        const stt_node& d = nodes[size_t(cur)];
+        cur = d.child != -1 ? d.child : d.skip;
+    }
+    if (step != n)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const stt_node& d = nodes[size_t(i)];
+        if (d.child != -1 && pos[size_t(d.child)] != pos[size_t(i)] + 1)
+            return false;
+        if (d.skip != -1 && pos[size_t(d.skip)] <= pos[size_t(i)])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string ctypefc::text() const
+{
+    std::u16string s;
+    for (uint16_t u : code) {
+        if (!u)
+            break;
+        s.push_back(char16_t(u));
+    }
+    return s;
+}
+
+stt_nn::~stt_nn()
+{
+    if (owns_wpat)
+        for (int i = 0; i < nb_wpat; ++i)
+            vek_dtw_wpat_exit(wpat[size_t(i)]);
+}
+
+stt_nn& stt_nn::operator=(const stt_nn& o)
+{
+    nb_dico = o.nb_dico;
+    dico_tab = o.dico_tab;
+    dico = dico_tab.data();
+    topo = o.topo;
+    topo_nb = o.topo_nb;
+    topo_data1 = o.topo_data1;
+    topo_data2 = o.topo_data2;
+    topo_mode = o.topo_mode;
+    nb_wpat = o.nb_wpat;
+    wpat = o.wpat;
+    dico_find = o.dico_find;
+    owns_wpat = false;
+    return *this;
+}
+
+int nnrfbhe(cb_read_t read, fbheader& head, stt_file* file)
+{
+    uint8_t b[20];
+    if (nnfbread(file, b, 20, read) != 20)
+        return -1;
+    if (b[0] != 0x67 || b[1] != 0x4C || b[2] != 0xC4 || b[3] != 0x76)
+        return -1;
+    head.count = be16(b + 4);
+    head.value6 = be16(b + 6);
+    head.value8 = be16(b + 8);
+    head.type = b[10];
+    head.byte11 = b[11];
+    head.rotate = b[12];
+    std::memcpy(head.rest, b + 13, 7);
+    return 0;
+}
+
+int nnrfbfc(const VekError* error, cb_read_t read, ctypefc& r, stt_file* file, uint16_t)
+{
+    uint8_t h[26];
+    if (nnfbread(file, h, 26, read) != 26) {
+        errorpath(error, OWNER_RECORDS, vek::SEV_ERROR, 1);
+        return -1;
+    }
+    for (int i = 0; i < 4; ++i)
+        r.code[i] = uint16_t(h[2 * i] | (h[2 * i + 1] << 8));
+    r.value8 = be16(h + 8);
+    r.value10 = be16(h + 10);
+    r.width = be16(h + 12);
+    r.height = be16(h + 14);
+    std::memcpy(r.byte16, h + 16, 2);
+    r.attr = h[18];
+    std::memcpy(r.extra, h + 19, 3);
+    std::memcpy(r.byte22, h + 22, 2);
+    int length = be16(h + 24);
+    // Neither the code nor the bitmap it decodes to may exceed the record's 1004 bytes.
+    if (length > NN_MAX_CODED || size_t(r.height) * size_t(r.rowBytes()) > size_t(NN_MAX_CODED)) {
+        errorpath(error, OWNER_RECORDS, vek::SEV_ERROR, 3);
+        return -1;
+    }
+    r.coded.assign(size_t(length), 0);
+    if (length > 0 && nnfbread(file, r.coded.data(), length, read) != length) {
+        errorpath(error, OWNER_RECORDS, vek::SEV_ERROR, 2);
+        return -1;
+    }
+    return 0;
+}
+
+std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves)
+{
+    auto tree = std::make_shared<stt_tree>();
+    if (nnfbrea2(file, tree->head.data(), 32, read) != 32) {
+        fail(error, 151);
+        return nullptr;
+    }
+    tree->nb_node = sbe16(tree->head.data() + 6);
+    tree->nb_test = sbe32(tree->head.data() + 12);
+    if (tree->nb_node < 1 || tree->nb_test < 0 || tree->nb_test > NN_MAX_TREE_TESTS) {
+        fail(error, 151);
+        return nullptr;
+    }
+    std::vector<uint8_t> raw(size_t(tree->nb_node) * 12);
+    if (nnfbrea2(file, raw.data(), int(raw.size()), read) != int(raw.size())) {
+        fail(error, 151);
+        return nullptr;
+    }
+    auto nodes = std::make_shared<std::vector<stt_node>>(size_t(tree->nb_node));
+    for (size_t i = 0; i < nodes->size(); ++i) {
+        const uint8_t* p = raw.data() + 12 * i;
+        (*nodes)[i] = stt_node{sbe32(p), sbe16(p + 4), sbe16(p + 6), sbe16(p + 8), sbe16(p + 10)};
+    }
+    auto tests = std::make_shared<std::vector<uint8_t>>(size_t(tree->nb_test));
+    if (tree->nb_test > 0 && nnfbrea2(file, tests->data(), tree->nb_test, read) != tree->nb_test) {
+        fail(error, 151);
+        return nullptr;
+    }
+    tree->node = std::move(nodes);
+    tree->test = std::move(tests);
+    if (!tree_consistent(*tree, leaves)) {
+        fail(error, 151);
+        return nullptr;
+    }
+    tree->partial.assign(size_t(tree->nb_node), 0);
+    tree->enabled.assign(size_t(tree->nb_node), 1);
+    return tree;
+}
+
+int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb_read_t read, int& count, stt_dico* dicos)
+{
+    fbheader head;
+    if (nnrfbhe(read, head, file) != 0) {
+        fail(error, 34);
+        return -1;
+    }
+    const int planes = mode == 1 ? NN_CONTAINER_PLANES : 4;
+    const int first = count;
+    int characters = paired ? head.count / 2 : head.count;
+    std::vector<std::vector<nn_prototype>> building(NN_MAX_DICO);
+    for (int c = 0; c < characters; ++c) {
+        nn_prototype proto;
+        if (nnrfbfc(error, read, proto.record, file, head.value6) != 0 || !classifier_size_ok(proto.record, planes)) {
+            fail(error, 35);
+            return -1;
+        }
+        if (paired) {
+            if (nnrfbfc(error, read, proto.reliability, file, head.value6) != 0) {
+                fail(error, 35);
+                return -1;
+            }
+            if (proto.reliability.width != proto.record.width || proto.reliability.height != proto.record.height)
+                return -1;
+        }
+        int d = first;
+        while (d < count && !(dicos[d].height == proto.record.height && dicos[d].width == proto.record.width))
+            ++d;
+        if (d == count) {
+            if (count >= NN_MAX_DICO) {
+                errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 50);
+                return -1;
+            }
+            dicos[d] = stt_dico{head.type, head.rotate, proto.record.height, proto.record.width, std::make_shared<nn_store>()};
+            dicos[d].ocrdata->planes = planes;
+            ++count;
+        }
+        proto.text = proto.record.text();
+        proto.attr = proto.record.attr;
+        building[size_t(d)].push_back(std::move(proto));
+    }
+    for (int d = first; d < count; ++d)
+        dicos[d].ocrdata->protos = std::make_shared<const std::vector<nn_prototype>>(std::move(building[size_t(d)]));
+    if (mode == 1) {
+        for (int d = first; d < count; ++d) {
+            auto tree = nntrload(error, file, read, dicos[d].ocrdata->protos->size());
+            if (!tree) {
+                errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 99);
+                return -1;
+            }
+            dicos[d].ocrdata->tree = std::move(tree);
+        }
+    }
+    return 0;
+}
+
+void vek_dtw_wpat_exit(stt_wpat* set) { delete set; }
+
+int vek_dtw_wpat_init(const VekError* error, cb_read_t read, stt_file* file, int scale, stt_wpat** out)
+{
+    *out = nullptr;
+    fbheader head;
+    if (nnrfbhe(read, head, file) != 0) {
+        fail(error, 0x22);
+        return -1;
+    }
+    auto set = std::make_unique<stt_wpat>();
+    int n = head.count / 2;
+    set->hsmall = int16_t(11 * scale);
+    set->height = int16_t(32 * scale);
+    set->base = int16_t(24 * scale);
+    set->ultop = int16_t(25 * scale);
+    set->ulend = int16_t(30 * scale);
+    set->nproto = int16_t(n);
+    set->protos.reserve(size_t(n));
+    for (int j = 0; j < n; ++j) {
+        stt_wproto p;
+        if (nnrfbfc(error, read, p.ink, file, head.value6) != 0 || nnrfbfc(error, read, p.tolerance, file, head.value6) != 0) {
+            fail(error, 0x23);
+            return -1;
+        }
+        // Both planes share one geometry and fit the set's 512-byte planes; the text is at
+        // most four units, each inside the charset array.
+        const ctypefc& r = p.ink;
+        bool ok = p.tolerance.width == r.width && p.tolerance.height == r.height &&
+                  size_t(r.height) * size_t(r.rowBytes()) <= size_t(NN_WPAT_PLANE);
+        std::u16string text = r.text();
+        if (text == u">>")
+            text = u"\u00BB";
+        else if (text == u"<<")
+            text = u"\u00AB";
+        else if (text.empty())
+            text = u" ";
+        for (char16_t u : text)
+            ok = ok && u < NN_CHARSET_EXTENT;
+        if (!ok) {
+            fail(error, 0x23);
+            return -1;
+        }
+        p.sol = text;
+        p.width = r.height;
+        p.colbits = r.width;
+        p.colbytes = r.rowBytes();
+        std::memcpy(p.extra, r.extra, 3);
+        if (!text.empty() && (text[0] == u'\'' || text[0] == u'\u00A1' || text[0] == u'.' || text[0] == u'!'))
+            p.extra[1] = int8_t(p.extra[1] - scale);
+        set->protos.push_back(std::move(p));
+    }
+    set->angle = 0;
+    *out = set.release();
+    return 0;
+}
+
+int vek_zuk_init(const VekError* error, cb_read_t read, stt_file* file, std::shared_ptr<stt_dico_find>& out)
+{
+    fbheader head;
+    if (nnrfbhe(read, head, file) != 0) {
+        fail(error, 151);
+        return -1;
+    }
+    auto find = std::make_shared<stt_dico_find>();
+    find->count = head.count;
+    for (int i = 0; i < head.count; ++i) {
+        ctypefc r;
+        if (nnrfbfc(error, read, r, file, head.value6) != 0 ||
+            size_t(r.height) * size_t(r.rowBytes()) > size_t(NN_ZUK_STRIDE) || r.height > 0x7FFF || r.width > 0x7FFF) {
+            fail(error, 151);
+            return -1;
+        }
+        find->codes.push_back(r.code[0]);
+        find->heights.push_back(int16_t(r.height));
+        find->widths.push_back(int16_t(r.width));
+        find->records.push_back(std::move(r));
+    }
+    out = std::move(find);
+    return 0;
+}
+
+int nnldtopo(const VekError* error, stt_nn* nn, stt_file* file, cb_read_t read)
+{
+    uint8_t h[12];
+    if (nnfbrea2(file, h, 12, read) != 12 || std::memcmp(h, "zelktop", 7) != 0 || (h[11] != '0' && h[11] != '1')) {
+        fail(error, 151);
+        return -1;
+    }
+    unsigned mode = unsigned(h[11] - '0');
+    if (h[9] < '0' || h[9] > '9' || h[10] < '0' || h[10] > '9')
+        return -1;
+    int blocks = (h[9] - '0') * 10 + (h[10] - '0');
+    // A record larger than its 1536-byte block would run into the next one.
+    int blockSize = h[8] == '_' ? 1280 : (int(h[8]) - '0') * 256;
+    if (blocks < 7 || (blocks - 6) % 3 != 0 || blockSize < 0 || blockSize > NN_TOPO_BLOCK) {
+        fail(error, 151);
+        return -1;
+    }
+    std::shared_ptr<std::vector<uint8_t>> table;
+    try {
+        table = std::make_shared<std::vector<uint8_t>>(size_t(blocks) * NN_TOPO_BLOCK, 0);
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 147, "Cannot allocate memory.");
+        return -1;
+    }
+    if (nnfbrea2(file, table->data(), 5 * NN_TOPO_BLOCK, read) != 5 * NN_TOPO_BLOCK) {
+        fail(error, 151);
+        return -1;
+    }
+    for (int b = 6; b < blocks; ++b)
+        if (blockSize > 0 && nnfbrea2(file, table->data() + size_t(b) * NN_TOPO_BLOCK, blockSize, read) != blockSize) {
+            fail(error, 151);
+            return -1;
+        }
+    nn->topo = std::move(table);
+    nn->topo_mode = mode;
+    nn->topo_nb = (blocks - 6) / 3;
+    nn->topo_data2 = nn->topo->data();
+    nn->topo_data1 = nn->topo->data() + 6 * NN_TOPO_BLOCK;
+    return 0;
+}
+
+stt_nn* nn_init(const VekError* error, const char* path, cb_open_t open, cb_close_t close, cb_read_t read)
+{
+    std::unique_ptr<stt_nn> nn;
+    std::shared_ptr<stt_file> holder;
+    try {
+        nn = std::make_unique<stt_nn>();
+        nn->owns_wpat = true;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 147, "Cannot allocate memory.");
+        return nullptr;
+    }
+    stt_file* file = nnfbopen(error, path, open, holder);
+    if (!file) {
+        if (holder && error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 33, "Fail to open ocr dictionary file.");
+        return nullptr;
+    }
+    auto failed = [&]() -> stt_nn* {
+        nnfbclos(file, close);
+        return nullptr; // nn frees the sets and tables read so far
+    };
+    try {
+        uint8_t h[12];
+        if (nnfbread(file, h, 12, read) != 12 || std::memcmp(h, "zelkocr", 7) != 0) {
+            fail(error, 151);
+            return failed();
+        }
+        int tens = h[10] >= '1' && h[10] <= '9' ? (h[10] - '0') * 10 : 0;
+        int sections = tens + (int(h[11]) - '0');
+        if (sections < 0) {
+            fail(error, 151);
+            return failed();
+        }
+        for (int s = 0; s < sections; ++s) {
+            uint8_t sh[12];
+            if (nnfbread(file, sh, 12, read) != 12) {
+                fail(error, 151);
+                return failed();
+            }
+            if (std::memcmp(sh, "zelkfbt", 7) == 0) {
+                int count = nn->nb_dico;
+                int status = nn_fbt_load(error, 1, sh[11] == '1', file, read, count, nn->dico);
+                nn->nb_dico = count;
+                if (status != 0) {
+                    errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 7);
+                    return failed();
+                }
+            } else if (std::memcmp(sh, "zelkpat", 7) == 0) {
+                // The state has room for eight sets; a ninth is refused, not written past it.
+                stt_wpat* set = nullptr;
+                if (nn->nb_wpat >= NN_MAX_WPAT) {
+                    fail(error, 151);
+                    errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 8);
+                    return failed();
+                }
+                if (vek_dtw_wpat_init(error, read, file, nn->nb_wpat % 2 + 1, &set) != 0) {
+                    errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 8);
+                    return failed();
+                }
+                nn->wpat[size_t(nn->nb_wpat++)] = set;
+            } else if (std::memcmp(sh, "zelkfbf", 7) == 0) {
+                if (vek_zuk_init(error, read, file, nn->dico_find) < 0) {
+                    errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 9);
+                    return failed();
+                }
+            } else {
+                fail(error, 151);
+                return failed();
+            }
+        }
+        if (nnldtopo(error, nn.get(), file, read) != 0) {
+            errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 41);
+            return failed();
+        }
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 147, "Cannot allocate memory.");
+        return failed();
+    }
+    nnfbclos(file, close);
+    return nn.release();
+}
+
+stt_nn* nn_clone(const VekError* error, const stt_nn* source)
+{
+    if (!source)
+        return nullptr;
+    try {
+        auto copy = std::make_unique<stt_nn>();
+        *copy = *source;
+        for (int d = 0; d < copy->nb_dico; ++d) {
+            auto& entry = copy->dico_tab[size_t(d)];
+            if (!entry.ocrdata)
+                continue;
+            auto store = std::make_shared<nn_store>(*entry.ocrdata);
+            if (store->tree)
+                store->tree = std::make_shared<stt_tree>(*store->tree); // own work arrays and flags
+            entry.ocrdata = std::move(store);
+        }
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 147, "Cannot allocate memory.");
+        return nullptr;
+    }
+}
+
+void nn_clone_destroy(stt_nn* clone) { delete clone; }
+
+int nn_exit(stt_nn* state)
+{
+    delete state;
+    return 0;
+}
+
+int nn_get_dico_wpat(const stt_nn* nn, int index, stt_wpat** out)
+{
+    *out = index >= 0 && index < nn->nb_wpat ? nn->wpat[size_t(index)] : nullptr;
+    return 0;
+}
+
+int nn_get_dico_find(const stt_nn* nn, stt_dico_find** out)
+{
+    *out = nn->dico_find.get();
+    return 0;
+}

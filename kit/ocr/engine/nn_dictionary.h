@@ -1,0 +1,158 @@
+// The template classifier's state as loaded from an OCR dictionary container: classifier
+// dictionaries (one per template size) with their prototype trees, word-pattern sets, the
+// fixed-pitch reader data and the topology table. This file reads the container and checks
+// every count, size and limit; recognition over the loaded data lives with the classifier.
+#pragma once
+
+#include "nn_file.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VekError;
+
+constexpr int NN_MAX_DICO = 32;
+constexpr int NN_MAX_WPAT = 8;
+constexpr int NN_MAX_CODED = 1004;       // coded and decoded bitmap bytes of one record
+constexpr int NN_MAX_PROTO_WIDTH = 32;   // one 32-bit word per template row
+constexpr int NN_MAX_PLANE_WORDS = 256;  // planes x height of one prototype
+constexpr int NN_CONTAINER_PLANES = 2;
+constexpr int NN_WPAT_PLANE = 512;       // bytes of one word-pattern plane
+constexpr int NN_ZUK_STRIDE = 204;       // bytes of one fixed-pitch bitmap slot
+constexpr int NN_TOPO_BLOCK = 1536;
+constexpr int NN_MAX_TREE_TESTS = 16 << 20;
+constexpr int NN_CHARSET_EXTENT = 10144;
+
+// Bytes 4-19 of a classifier-table head, the 16-bit values in host order.
+struct fbheader {
+    uint16_t count = 0;
+    uint16_t value6 = 0;
+    uint16_t value8 = 0;
+    uint8_t type = 0;
+    uint8_t byte11 = 0;
+    uint8_t rotate = 0;
+    uint8_t rest[7] = {};
+};
+
+// One character record. The bitmap stays run-coded here; the classifier's bitmap codec
+// turns it into rows when the prototypes are built.
+struct ctypefc {
+    uint16_t code[4] = {};
+    uint16_t value8 = 0;
+    uint16_t value10 = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t byte16[2] = {};
+    uint8_t attr = 0;
+    int8_t extra[3] = {}; // bytes 19-21
+    uint8_t byte22[2] = {};
+    std::vector<uint8_t> coded;
+
+    std::u16string text() const; // the units before the first zero, at most four
+    int rowBytes() const { return (width + 7) / 8; }
+};
+
+struct stt_node {
+    int32_t test_off = 0;
+    int16_t child = -1;
+    int16_t value6 = 0;
+    int16_t parent = -1;
+    int16_t skip = -1;
+};
+
+struct stt_tree {
+    int16_t nb_node = 0;
+    int32_t nb_test = 0;
+    std::array<uint8_t, 32> head{};
+    std::shared_ptr<const std::vector<stt_node>> node;
+    std::shared_ptr<const std::vector<uint8_t>> test;
+    std::vector<int16_t> partial;
+    std::vector<uint8_t> enabled;
+};
+
+struct nn_prototype {
+    std::u16string text;
+    uint8_t attr = 0;
+    ctypefc record;        // plane 0
+    ctypefc reliability;   // plane 1 in the paired layout (empty otherwise)
+};
+
+// A dictionary's prototype store with its tree.
+struct nn_store {
+    int planes = NN_CONTAINER_PLANES;
+    std::shared_ptr<const std::vector<nn_prototype>> protos; // read-only after loading, shared by clones
+    std::shared_ptr<stt_tree> tree;                            // per clone: its work arrays and charset flags
+};
+
+struct stt_dico {
+    int type = 0;
+    int rotate = 0;
+    int height = 0;
+    int width = 0;
+    std::shared_ptr<nn_store> ocrdata;
+};
+
+struct stt_wproto {
+    std::u16string sol;
+    int width = 0;  // record height: the prototype's columns
+    int colbits = 0;
+    int colbytes = 0;
+    int8_t extra[3] = {};
+    ctypefc ink;
+    ctypefc tolerance;
+};
+
+struct stt_wpat {
+    int16_t hsmall = 0, height = 0, base = 0, ultop = 0, ulend = 0, angle = 0, nproto = 0;
+    std::vector<stt_wproto> protos;
+};
+
+struct stt_dico_find {
+    uint16_t count = 0;
+    uint16_t stride = NN_ZUK_STRIDE;
+    std::vector<uint16_t> codes;
+    std::vector<int16_t> heights;
+    std::vector<int16_t> widths;
+    std::vector<ctypefc> records;
+};
+
+struct stt_nn {
+    int nb_dico = 0;
+    std::vector<stt_dico> dico_tab = std::vector<stt_dico>(NN_MAX_DICO);
+    stt_dico* dico = nullptr;
+    std::shared_ptr<std::vector<uint8_t>> topo;
+    int topo_nb = 0;
+    const uint8_t* topo_data1 = nullptr; // topology set 0
+    const uint8_t* topo_data2 = nullptr; // accent-position table
+    unsigned topo_mode = 0;
+    int nb_wpat = 0;
+    std::array<stt_wpat*, NN_MAX_WPAT> wpat{};
+    std::shared_ptr<stt_dico_find> dico_find;
+    bool owns_wpat = false;
+
+    stt_nn() : dico(dico_tab.data()) {}
+    ~stt_nn();
+    stt_nn(const stt_nn&) = delete;
+    stt_nn& operator=(const stt_nn& other);
+};
+
+int nnrfbhe(cb_read_t read, fbheader& head, stt_file* file);
+int nnrfbfc(const VekError* error, cb_read_t read, ctypefc& record, stt_file* file, uint16_t unused);
+int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb_read_t read, int& count, stt_dico* dicos);
+std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves);
+int vek_dtw_wpat_init(const VekError* error, cb_read_t read, stt_file* file, int scale, stt_wpat** out);
+void vek_dtw_wpat_exit(stt_wpat* set);
+int vek_zuk_init(const VekError* error, cb_read_t read, stt_file* file, std::shared_ptr<stt_dico_find>& out);
+int nnldtopo(const VekError* error, stt_nn* nn, stt_file* file, cb_read_t read);
+
+stt_nn* nn_init(const VekError* error, const char* path, cb_open_t open, cb_close_t close, cb_read_t read);
+stt_nn* nn_clone(const VekError* error, const stt_nn* source);
+void nn_clone_destroy(stt_nn* clone);
+int nn_exit(stt_nn* state);
+inline int nnbrdico(const stt_nn* nn) { return nn->nb_dico; }
+inline int nn_get_dico_nwpat(const stt_nn* nn) { return nn->nb_wpat; }
+int nn_get_dico_wpat(const stt_nn* nn, int index, stt_wpat** out);
+int nn_get_dico_find(const stt_nn* nn, stt_dico_find** out);

@@ -1,0 +1,214 @@
+// Test-only writer of OCR dictionary containers, so that loading is tested on files we make.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace test_container {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Record {
+    std::u16string code = u"A";
+    uint16_t width = 8;
+    uint16_t height = 8;
+    uint8_t attr = 0;
+    int8_t extra[3] = {0, 0, 0};
+    Bytes coded = Bytes{0x35, 0x00}; // any coded bytes: the reader keeps them as they are
+};
+
+inline void put16be(Bytes& b, unsigned v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+inline void put32be(Bytes& b, uint32_t v)
+{
+    put16be(b, v >> 16);
+    put16be(b, v & 0xFFFF);
+}
+
+inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+inline Bytes tableHead(unsigned records, uint8_t type = 0, uint8_t rotate = 0)
+{
+    Bytes b{0x67, 0x4C, 0xC4, 0x76};
+    put16be(b, records);
+    put16be(b, 0);
+    put16be(b, 0);
+    b.push_back(type);
+    b.push_back(0);
+    b.push_back(rotate);
+    b.resize(20, 0);
+    return b;
+}
+
+inline Bytes record(const Record& r)
+{
+    Bytes b;
+    for (int i = 0; i < 4; ++i) {
+        unsigned u = i < int(r.code.size()) ? unsigned(r.code[size_t(i)]) : 0;
+        b.push_back(uint8_t(u));
+        b.push_back(uint8_t(u >> 8));
+    }
+    put16be(b, 0);
+    put16be(b, 0);
+    put16be(b, r.width);
+    put16be(b, r.height);
+    put16be(b, 0);
+    b.push_back(r.attr);
+    for (int8_t e : r.extra)
+        b.push_back(uint8_t(e));
+    put16be(b, 0);
+    put16be(b, unsigned(r.coded.size()));
+    append(b, r.coded);
+    return b;
+}
+
+// A well-formed tree over `leaves` prototypes: a root whose children are the leaves.
+inline Bytes tree(int leaves)
+{
+    Bytes b(6, 0);
+    put16be(b, unsigned(leaves + 1));
+    b.resize(12, 0);
+    put32be(b, 1);
+    b.resize(32, 0);
+    for (int i = 0; i < leaves; ++i) {
+        put32be(b, 0);
+        put16be(b, 0xFFFF);              // child: none
+        put16be(b, 0);
+        put16be(b, unsigned(leaves));    // parent: the root
+        put16be(b, i + 1 < leaves ? unsigned(i + 1) : 0xFFFF);
+    }
+    put32be(b, 0);
+    put16be(b, leaves ? 0 : 0xFFFF);
+    put16be(b, 0);
+    put16be(b, 0xFFFF);
+    put16be(b, 0xFFFF);
+    b.push_back(255); // one empty test sequence shared by all
+    return b;
+}
+
+inline Bytes sectionHead(const char* tag, char byte11 = '0')
+{
+    Bytes b(tag, tag + 7);
+    b.resize(11, ' ');
+    b.push_back(uint8_t(byte11));
+    return b;
+}
+
+// A classifier table; one tree per distinct size in first-seen order, as the reader expects.
+inline Bytes fbtSection(const std::vector<Record>& chars, bool paired = false)
+{
+    Bytes b = sectionHead("zelkfbt", paired ? '1' : '0');
+    append(b, tableHead(unsigned(chars.size() * (paired ? 2 : 1))));
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<int> counts;
+    for (const auto& r : chars) {
+        append(b, record(r));
+        if (paired)
+            append(b, record(r));
+        size_t d = 0;
+        while (d < sizes.size() && sizes[d] != std::pair<int, int>(r.height, r.width))
+            ++d;
+        if (d == sizes.size()) {
+            sizes.emplace_back(r.height, r.width);
+            counts.push_back(0);
+        }
+        ++counts[d];
+    }
+    for (int c : counts)
+        append(b, tree(c));
+    return b;
+}
+
+inline Bytes patSection(const std::vector<Record>& protos)
+{
+    Bytes b = sectionHead("zelkpat");
+    append(b, tableHead(unsigned(protos.size() * 2)));
+    for (const auto& r : protos) {
+        append(b, record(r));
+        append(b, record(r));
+    }
+    return b;
+}
+
+inline Bytes fbfSection(const std::vector<Record>& protos)
+{
+    Bytes b = sectionHead("zelkfbf");
+    append(b, tableHead(unsigned(protos.size())));
+    for (const auto& r : protos)
+        append(b, record(r));
+    return b;
+}
+
+// Topology: blocks N as two digits, the block-size byte and the aspect flag.
+inline Bytes topology(const char* blocks = "09", char sizeByte = '_', char mode = '1')
+{
+    Bytes b{'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', uint8_t(sizeByte), uint8_t(blocks[0]), uint8_t(blocks[1]), uint8_t(mode)};
+    int n = (blocks[0] - '0') * 10 + (blocks[1] - '0');
+    int size = sizeByte == '_' ? 1280 : (sizeByte - '0') * 256;
+    b.resize(b.size() + 7680, 1);
+    if (n > 6 && size > 0)
+        b.resize(b.size() + size_t(n - 6) * size_t(size), 2);
+    return b;
+}
+
+inline Bytes containerHead(char tens, char units)
+{
+    Bytes b{'z', 'e', 'l', 'k', 'o', 'c', 'r', 'x', 'y', 'z', uint8_t(tens), uint8_t(units)};
+    return b;
+}
+
+inline Bytes container(const std::vector<Bytes>& sections, const Bytes& topo = topology())
+{
+    Bytes b = containerHead(char('0' + sections.size() / 10), char('0' + sections.size() % 10));
+    for (const auto& s : sections)
+        append(b, s);
+    append(b, topo);
+    return b;
+}
+
+// The three callbacks over a byte vector, counting their calls.
+struct MemoryFile {
+    Bytes data;
+    size_t pos = 0;
+    int opens = 0;
+    int closes = 0;
+    int reads = 0;
+    std::vector<int> requests;
+    bool failOpen = false;
+};
+
+inline MemoryFile* g_file = nullptr;
+
+inline void* memOpen(const char*)
+{
+    if (!g_file || g_file->failOpen)
+        return nullptr;
+    ++g_file->opens;
+    return g_file;
+}
+
+inline int memClose(void* h)
+{
+    ++static_cast<MemoryFile*>(h)->closes;
+    return 0;
+}
+
+inline int memRead(void* h, void* buffer, int count)
+{
+    auto* f = static_cast<MemoryFile*>(h);
+    ++f->reads;
+    f->requests.push_back(count);
+    size_t n = std::min(size_t(count), f->data.size() - f->pos);
+    if (n)
+        std::memcpy(buffer, f->data.data() + f->pos, n);
+    f->pos += n;
+    return int(n);
+}
+
+} // namespace test_container

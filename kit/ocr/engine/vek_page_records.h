@@ -1,0 +1,238 @@
+// One page's layout and recognition result: plain records in index-linked lists. Records
+// name one another by index (-1 for none), never by address. Coordinates are 16-bit, origin
+// top left, y down; every stage writes working pixels, and only a zone's external rectangle
+// and its sides' external coordinates are in the caller's input pixels.
+#pragma once
+
+#include "vek_list.h"
+
+#include <cstdint>
+#include <string>
+#include <memory>
+
+struct vek_rect {
+    int16_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool valid() const { return x0 < x1 && y0 < y1; }
+};
+
+struct vek_point {
+    int16_t x = 0, y = 0;
+};
+
+enum vek_zone_type : int16_t { ZONE_TEXT = 0, ZONE_GRAPHIC = 1, ZONE_TABLE = 2, ZONE_BARCODE = 3 };
+
+struct stt_zone {
+    vek_rect ext;                 // input pixels
+    vek_rect rect;                // working pixels
+    vek_point corners[4]{};       // top-left, top-right, bottom-left, bottom-right
+    int16_t new_delta[4]{};       // formatter's correction, edge by edge
+    int16_t text_distance[4]{};
+    int16_t order = 0;            // negative: a cleared slot
+    int16_t type = 0;
+    int16_t type_ocr = 0;
+    int16_t reserved = 0;
+    int16_t skew = 0;
+    int16_t work16 = 0;
+    uint8_t work8 = 0;
+    uint8_t text_direction = 0;
+    uint8_t work_flags[2]{};
+    int32_t first_child_read = -1;
+    int32_t first_fparag = -1;
+    int32_t first_side = -1;
+    int32_t last_side = -1;
+    int32_t work_links[2]{-1, -1};
+    int32_t side_cursor = -1;
+    int32_t nb_sides = 0;
+    int32_t first_child = -1;
+    int32_t nb_lines = 0;
+    int32_t work_link = -1;
+    int32_t next_in_section = -1;
+    int32_t next_in_column = -1;
+    int32_t first_square = -1;
+    int32_t rect_overlap = 0;
+};
+
+struct stt_side {
+    int16_t ext_x0 = 0, ext_x1 = 0, ext_y = 0;
+    int16_t x0 = 0, x1 = 0, y = 0;
+    int32_t zone = -1;
+    int32_t next_in_zone = -1;
+    int32_t work = 0;
+};
+
+struct cell {
+    vek_rect rect;
+    vek_point corners[4]{};
+    int32_t style = -1;
+    uint8_t border_data[16]{};
+    int32_t first_line = -1;
+    int32_t zone = -1;
+    int32_t right_in_zone = -1;
+    int32_t next_in_zone = -1;
+    int32_t last_line = -1;
+    int32_t nb_lines = 0;
+    int32_t col_first = 0, col_last = 0;
+    int32_t row_first = 0, row_last = 0;
+    uint8_t border = 0;
+    int32_t work[4]{};
+};
+
+struct square {
+    vek_rect rect;
+    int32_t col = 0;
+    int32_t work1 = 0;
+    int32_t row = 0;
+    int32_t work2 = 0;
+    int32_t cell = -1;
+    int32_t next_in_zone = -1;
+    int32_t zone = -1;
+};
+
+struct line {
+    vek_rect rect;
+    int16_t origin_y = 0;
+    int16_t work16 = 0;
+    int16_t height = 0;
+    int16_t work[6]{};
+    uint8_t dubious = 0;
+    uint8_t endpar = 0;
+    uint8_t fendpar = 0;
+    int32_t parag = -1;
+    int32_t work32 = 0;
+    int32_t next_in_parag = -1;
+    int32_t work_links[2]{-1, -1};
+    int32_t parent = -1;
+    int32_t first_box = -1;  // leftmost word once words exist
+    int32_t last_box = -1;   // rightmost word once words exist
+    int32_t first_word = -1;
+    int32_t prev_in_parent = -1;
+    int32_t next_in_parent = -1;
+    int32_t nb_items = 0;
+
+    int32_t& leftmost_word() { return first_box; }
+    int32_t& rightmost_word() { return last_box; }
+    int32_t leftmost_word() const { return first_box; }
+    int32_t rightmost_word() const { return last_box; }
+};
+
+struct word {
+    vek_rect rect;
+    int16_t work1[4]{};
+    int16_t lexicon = 0;
+    int16_t work2[2]{};
+    int16_t hyperlink = 0;
+    int16_t work3[2]{};
+    int32_t first_partab = -1;
+    int32_t nb_partabs = 0;
+    int32_t work32 = 0;
+    int32_t line = -1;
+    int32_t leftmost_blob = -1;
+    int32_t rightmost_blob = -1;
+    int32_t first_blob = -1;
+    int32_t right_in_line = -1;
+    int32_t left_in_line = -1;
+    int32_t next_in_line = -1;
+    int32_t nb_blobs = 0;
+};
+
+// Style bits of a blob.
+constexpr uint16_t BLOB_DROPCAP = 1 << 0;
+constexpr uint16_t BLOB_UNDERLINED = 1 << 1;
+constexpr uint16_t BLOB_BOLD = 1 << 3;
+constexpr uint16_t BLOB_ITALIC = 1 << 4;
+constexpr uint16_t BLOB_FIX = 1 << 5;
+constexpr uint16_t BLOB_SUPERSCRIPT = 1 << 6;
+constexpr uint16_t BLOB_SUBSCRIPT = 1 << 7;
+constexpr uint16_t BLOB_UNDERLINE_FIRST = 1 << 8;
+constexpr uint16_t BLOB_UNDERLINE_LAST = 1 << 9;
+
+constexpr int BLOB_ALTERNATIVE_UNITS = 32;
+constexpr int BLOB_MAX_ALTERNATIVES = 16;
+
+struct sblob {
+    vek_rect rect;
+    int16_t origin_y = 0;
+    int16_t work16[3]{};
+    int32_t shape = -1;
+    int32_t work32 = 0;
+    uint16_t style = 0;
+    uint8_t pentab = 0;
+    uint8_t work8[3]{};
+    int32_t word = -1;
+    int32_t work_link = -1;
+    int32_t first_cleanup = -1;
+    int32_t right_in_word = -1;
+    int32_t left_in_word = -1;
+    int32_t next_in_word = -1;
+    uint16_t alternatives[BLOB_ALTERNATIVE_UNITS]{}; // zero-terminated texts, best first
+    uint8_t nb_alternatives = 0;
+    uint8_t reserved = 0;
+    uint16_t weight_ocr[BLOB_MAX_ALTERNATIVES]{};
+    uint16_t weight_lic[BLOB_MAX_ALTERNATIVES]{};
+    uint16_t weight_typ[BLOB_MAX_ALTERNATIVES]{};
+    int16_t work_decision[4]{};
+    int16_t font = 0;
+    int16_t work_font = 100;
+    int32_t fcolor = -1;
+    int32_t bcolor = -1;
+    int16_t lexicon = 0;
+    uint8_t first_in_line = 0;
+    uint8_t language = 0;
+    uint8_t dir = 0;
+    uint8_t work_tail[3]{};
+};
+
+struct blobcleanup {
+    vek_rect rect;
+    int32_t next_in_blob = -1;
+};
+
+struct stt_box {
+    vek_rect rect;
+    int16_t work16[4]{};
+    uint8_t underline = 0;
+    uint8_t dropcap = 0;
+    uint8_t inverted = 0;
+    int32_t work_links[3]{-1, -1, -1};
+    int32_t line = -1;
+    int32_t next_in_line = -1;
+    int32_t work = 0;
+};
+
+struct stt_gshape {
+    vek_rect rect;
+    int16_t work[4]{};
+    vek_point corners[4]{};
+    int16_t type = 0;
+    vek_point center;
+    int16_t dim[2]{};
+    int16_t skew[2]{};
+    int16_t color = 0;
+};
+
+struct barcode {
+    vek_rect rect;
+    int32_t work = 0;
+    int32_t font = -1;
+    std::shared_ptr<const std::u16string> text; // decoded value; empty when nothing decoded
+};
+
+using ZoneList = VekListT<stt_zone>;
+using SideList = VekListT<stt_side>;
+using CellList = VekListT<cell>;
+using SquareList = VekListT<square>;
+using LineList = VekListT<line>;
+using WordList = VekListT<word>;
+using BlobList = VekListT<sblob>;
+using BoxList = VekListT<stt_box>;
+using CleanupList = VekListT<blobcleanup>;
+using GShapeList = VekListT<stt_gshape>;
+using BarcodeList = VekListT<barcode>;
+
+// Working to input pixels: low edges round down, high edges up, so a rectangle never shrinks.
+inline int16_t vek_to_input_low(int v, int input, int working) { return int16_t(working ? int64_t(v) * input / working : v); }
+inline int16_t vek_to_input_high(int v, int input, int working)
+{
+    return int16_t(working ? (int64_t(v) * input + working - 1) / working : v);
+}
+inline int16_t vek_to_working(int v, int working, int input) { return int16_t(input ? int64_t(v) * working / input : v); }

@@ -1,0 +1,118 @@
+// The stage seam: every stage the engine's drivers run (binarization, graphics, zoning,
+// segmentation, the classifiers, the decision, re-reading, formatting) is called through
+// this one table, under the stage's own function name. A stage that is built installs its
+// function in the module's table (vek_stages_install, or by assigning its entry); tests fill
+// the table with fakes. An entry left empty is a stage this module does not have: the
+// driver reports it as an internal failure, never calls through it.
+#pragma once
+
+#include "vek_page_records.h"
+#include "vek_run_records.h"
+
+#include <cstdint>
+#include <string>
+
+class VekError;
+struct CannyParams;
+struct stt_nn;
+struct stt_al;
+struct roviv_engine;
+
+namespace common {
+class ProgressMonitor;
+}
+
+struct VekStages {
+    // --- Binarization and grey-level processing ---
+    int (*vek_bi_color2grey)(uint8_t level, vek_row_reader_t reader, void* readerContext, const stt_imagec* image,
+                             int kind, int width, int resolution, int x0, int x1, int y0, int y1, uint8_t** grey,
+                             int threads, int undithering) = nullptr;
+    void (*bi_blackmax)(const uint8_t* grey, int height, int width, uint8_t* first, uint8_t* second) = nullptr;
+    int (*bi_grey_do_global)(uint8_t threshold, const uint8_t* grey, int height, int width, uint8_t* bitmap) = nullptr;
+    // Gradient binarization; the parameters are built from the contrast and brightness pairs.
+    int (*bi_grey_with_canny)(const CannyParams& params, const uint8_t* grey, int height, int width, uint8_t* bitmap,
+                              int threads, const std::string& debugFolder) = nullptr;
+    // Builds the gradient parameters (fill mean, contrast, derived contrast, brightness, derived
+    // brightness, smoothing flag, normalization option) and runs bi_grey_with_canny with them.
+    int (*vek_bi_canny)(uint8_t contrast, uint8_t derivedContrast, uint8_t brightness, uint8_t derivedBrightness,
+                        uint8_t smoothingFlag, uint8_t normalization, const uint8_t* grey, int height, int width,
+                        uint8_t* bitmap, int threads, const std::string& debugFolder) = nullptr;
+    int (*bi_dropout)(int (*dropout)(void*, unsigned char*), void* dropoutContext, vek_row_reader_t reader,
+                      void* readerContext, int width, int x0, int x1, int y0, int y1, uint8_t* bitmap) = nullptr;
+    int (*vek_bicubic_grey_with_threads)(const uint8_t* source, int sourceHeight, int sourceWidth, int sourceBytesPerRow,
+                                         uint8_t* destination, int height, int width, int bytesPerRow,
+                                         int threads) = nullptr;
+
+    // --- Page graphics ---
+    int (*vek_gr_despeckle)(const uint8_t* bitmap, int height, int width, int bytesPerRow, uint8_t* destination) = nullptr;
+    int (*vek_gr_prepro)(const VekError* error, stt_param* param, stt_image* page, stt_image* first,
+                         stt_image* second) = nullptr;
+
+    // --- Zoning and reading order ---
+    int (*vek_zn_texts)(const VekError* error, stt_param* param, stt_image* second, stt_image* first,
+                        const uint8_t* grey, int x0, int x1, int y0, int y1, ZoneList* zones, SideList* sides,
+                        GShapeList* gshapes, CellList* cells, SquareList* squares, LineList* lines, BoxList* boxes,
+                        int* internal, int* orientation, int* alphabet) = nullptr;
+    int (*vek_zn_texts_order)(const VekError* error, int rightToLeft, int orientation1, int orientation2,
+                              ZoneList* zones, SideList* sides, GShapeList* gshapes, const uint8_t* bitmap, int height,
+                              int width, int bytesPerRow, int resolution) = nullptr;
+    int (*vek_zn_zones_ext2in)(const VekError* error, ZoneList* zones, SideList* sides, int working, int input) = nullptr;
+    int (*vek_zn_zones_in2ext)(const VekError* error, ZoneList* zones, SideList* sides, CellList* cells,
+                               SquareList* squares, LineList* lines, BoxList* boxes, int working, int input) = nullptr;
+
+    // --- Segmentation, linking, separation ---
+    int (*vek_sg_ocr)(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* second,
+                      stt_image* first, const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells,
+                      SquareList* squares, LineList* lines, BoxList* boxes, WordList* words, BlobList* blobs,
+                      BarcodeList* barcodes) = nullptr;
+    int (*vek_sg_add_links)(const VekError* error, stt_param* param, ZoneList* zones, CellList* cells, LineList* lines,
+                            WordList* words, BlobList* blobs, int flag) = nullptr;
+    int (*vek_sg_separ)(const VekError* error, stt_al* shapes, WordList* words, BlobList* blobs, int flag) = nullptr;
+    int (*vek_sg_divide)(const VekError* error, stt_al* shapes, const uint8_t* bitmap, int bytesPerRow,
+                         WordList* words, BlobList* blobs) = nullptr;
+    int (*vek_sg_cleanup)(const VekError* error, const uint8_t* bitmap, int bytesPerRow, BlobList* blobs,
+                          CleanupList* cleanups) = nullptr;
+    void (*vek_sg_log_objects)(stt_param* param, const VekError* error, const uint8_t* bitmap, int bytesPerRow,
+                               ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
+                               BlobList* blobs) = nullptr;
+    void (*vek_sg_bcode_free)(BarcodeList* barcodes) = nullptr;
+    int (*vek_sg_asianocr)(const VekError* error, stt_param* param, stt_image* second, stt_image* first,
+                           const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells, SquareList* squares,
+                           LineList* lines, WordList* words, BlobList* blobs, BarcodeList* barcodes) = nullptr;
+    int (*vek_sg_arabicocr)(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey,
+                            stt_image* second, stt_image* first, const uint8_t* crop, ZoneList* zones, SideList* sides,
+                            CellList* cells, SquareList* squares, LineList* lines, WordList* words, BlobList* blobs,
+                            BarcodeList* barcodes) = nullptr;
+
+    // --- Classifiers ---
+    stt_al* (*alshinit)(const VekError* error) = nullptr;
+    void (*alshquit)(const VekError* error, stt_al* shapes) = nullptr;
+    int (*alpginit)(const VekError* error, stt_segocr* context) = nullptr;
+    void (*alpgquit)(const VekError* error, stt_segocr* context) = nullptr;
+    void (*vek_al_log_prototypes)(const VekError* error, stt_al* shapes) = nullptr;
+    int (*nn_chset)(const VekError* error, stt_nn* classifier, const uint8_t* allowed) = nullptr;
+    int (*vek_dtw_lines)(const VekError* error, int level, int (*best)(void*, int), void* bestContext,
+                         stt_param* param, const uint8_t* bitmap, int bytesPerRow, ZoneList* zones, CellList* cells,
+                         LineList* lines, WordList* words, BlobList* blobs) = nullptr;
+
+    // --- Linguistic decision ---
+    int (*vek_dec_text)(stt_param* param, int control, void* verifyContext, int (*verify)(void*), ZoneList* zones,
+                        CellList* cells, LineList* lines, WordList* words, BlobList* blobs) = nullptr;
+    void* (*vek_lex_clone_env)(const VekError* error, void* lexiconSet) = nullptr;
+    void (*vek_lex_free_env)(void* lexiconSet) = nullptr;
+    int (*vek_lex_master_language)(void* lexiconSet) = nullptr;
+
+    // --- Recurrent-network re-reading (throws a text on failure or stop) ---
+    void (*vek_roviv_lines)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
+                            stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
+                            BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads) = nullptr;
+    roviv_engine* (*vek_rnnocr_clone)(roviv_engine* engine) = nullptr;
+    void (*vek_rnnocr_close)(roviv_engine* engine) = nullptr;
+};
+
+// The module's table. Drivers read it; stages and tests write it.
+VekStages& vek_stages();
+// Replaces the whole table (tests: fakes; a host of the static library: its stages).
+void vek_stages_install(const VekStages& stages);
+// The table as the module starts: every stage this module has built, the rest empty.
+VekStages vek_stages_default();
