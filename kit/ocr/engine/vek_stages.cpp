@@ -1,8 +1,17 @@
 #include "vek_stages.h"
 
+#include "vek_shapes.h"
+
+#include <new>
+
+stt_al* vek_shapes_minimal_init(const VekError*) { return new (std::nothrow) stt_al; }
+void vek_shapes_minimal_quit(const VekError*, stt_al* shapes) { delete shapes; }
+
 VekStages vek_stages_default()
 {
     VekStages s;
+    s.alshinit = vek_shapes_minimal_init;
+    s.alshquit = vek_shapes_minimal_quit;
     return s;
 }
 

@@ -57,6 +57,13 @@ struct VekStages {
                               ZoneList* zones, SideList* sides, GShapeList* gshapes, const uint8_t* bitmap, int height,
                               int width, int bytesPerRow, int resolution) = nullptr;
     int (*vek_zn_zones_ext2in)(const VekError* error, ZoneList* zones, SideList* sides, int working, int input) = nullptr;
+    int (*vek_zn_zone_sides_sort)(const VekError* error, int zone, ZoneList* zones, SideList* sides) = nullptr;
+    int (*vek_zn_zones_rotate_270)(const VekError* error, ZoneList* zones, SideList* sides, int height, int width) = nullptr;
+    int (*vek_zn_zones_rotate_180)(const VekError* error, ZoneList* zones, SideList* sides, int height, int width) = nullptr;
+    int (*vek_zn_zones_rotate_090)(const VekError* error, ZoneList* zones, SideList* sides, int height, int width) = nullptr;
+    int (*vek_zn_gshapes_rotate_270)(GShapeList* shapes, int height, int width) = nullptr;
+    int (*vek_zn_gshapes_rotate_180)(GShapeList* shapes, int height, int width) = nullptr;
+    int (*vek_zn_gshapes_rotate_090)(GShapeList* shapes, int height, int width) = nullptr;
     int (*vek_zn_zones_in2ext)(const VekError* error, ZoneList* zones, SideList* sides, CellList* cells,
                                SquareList* squares, LineList* lines, BoxList* boxes, int working, int input) = nullptr;
 
@@ -98,9 +105,21 @@ struct VekStages {
     // --- Linguistic decision ---
     int (*vek_dec_text)(stt_param* param, int control, void* verifyContext, int (*verify)(void*), ZoneList* zones,
                         CellList* cells, LineList* lines, WordList* words, BlobList* blobs) = nullptr;
+    void* (*vek_lex_set_env)(const VekError* error, void* lexicon) = nullptr;
+    int (*vek_lex_add_env)(const VekError* error, void* lexiconSet, void* lexicon) = nullptr;
     void* (*vek_lex_clone_env)(const VekError* error, void* lexiconSet) = nullptr;
     void (*vek_lex_free_env)(void* lexiconSet) = nullptr;
     int (*vek_lex_master_language)(void* lexiconSet) = nullptr;
+
+    // --- Lexicons ---
+    void* (*lex_load)(const char* path, int flag) = nullptr;
+    void* (*lex_buildAndLoad)(const char* path, int flag, const char* rules, const char* leaves) = nullptr;
+    int (*lex_close)(void* lexicon) = nullptr;
+    const char* (*lex_getLastError)() = nullptr;
+    const char* (*vek_lex_lang)(int language) = nullptr; // file name of a language's lexicon, e.g. "eng.zlex"
+
+    // --- Asian library bridge ---
+    int (*vek_asian_language)(void* library, void* engine) = nullptr;
 
     // --- Recurrent-network re-reading (throws a text on failure or stop) ---
     void (*vek_roviv_lines)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,

@@ -1,0 +1,149 @@
+#include "container_writer.h"
+#include "fake_stages.h"
+#include "log_capture.h"
+#include "quneocr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+int capture(void* ctx, int owner, int severity, int code, const char* text)
+{
+    return LogCapture::deliver(ctx, owner, severity, code, text);
+}
+} // namespace
+
+TEST(Environment, DefaultsAndClones)
+{
+    fakes::Installed stages;
+    EXPECT_EQ(vekE_create_vek(nullptr), nullptr);
+    LogCapture log;
+    VekLogger* logger = vekE_logger_create(capture, &log);
+    vekE_logger_set_level(logger, 160);
+    stt_infos* env = vekE_create_vek(logger);
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->input_resolution, 300);
+    EXPECT_EQ(env->work_depth, 40);
+    EXPECT_EQ(env->barcode_masks[0], 0xFFFFFFFFu);
+    EXPECT_EQ(env->allowed['A'], 1);
+    EXPECT_EQ(env->allowed[200], 1);
+    EXPECT_EQ(vek_lockinfos(env), nullptr);
+    EXPECT_EQ(vek_lock_layouts(env), 0);
+
+    vek_set_resolution(env, 200);
+    vek_set_work_depth(env, 70);
+    std::vector<uint8_t> bitmap(size_t(4) * 10, 0);
+    vek_set_image(env, bitmap.data(), 10, 10, 4);
+    void* out = nullptr;
+    vek_set_output_retn(env, &out);
+
+    // A clone without its own logger shares the source's; it keeps settings, not page work.
+    stt_infos* clone = vekD_clone_vek(env, nullptr, nullptr);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->error, env->error);
+    EXPECT_EQ(clone->bitmap, nullptr);
+    EXPECT_EQ(clone->output, nullptr);
+    EXPECT_EQ(clone->work_depth, 70);
+    EXPECT_EQ(clone->input_resolution, clone->resolution);
+    EXPECT_NE(clone->zones, env->zones);
+
+    stt_infos* sub = vekE_create_vek_clone_for_subengines(env, logger);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->work_depth, 40);
+    EXPECT_EQ(sub->subengine, 1);
+    log.records.clear();
+    vekD_destroy_vek(sub);
+    EXPECT_FALSE(log.has(0, "Start to delete VEK environment."));
+
+    vekD_destroy_vek(env); // the clone's shared logger stays alive
+    log.records.clear();
+    EXPECT_EQ(vekD_destroy_vek(clone), 0);
+    EXPECT_TRUE(log.has(0, "Finish to delete VEK environment."));
+    EXPECT_EQ(vekD_destroy_vek(nullptr), -3);
+    vekE_logger_destroy(logger);
+}
+
+TEST(Settings, ValuesAndRefusals)
+{
+    fakes::Installed stages;
+    LogCapture log;
+    VekLogger* logger = vekE_logger_create(capture, &log);
+    stt_infos* env = vekE_create_vek(logger);
+    ASSERT_NE(env, nullptr);
+    vek_set_contrast(env, 5);
+    EXPECT_EQ(env->contrast_derived, 0);
+    vek_set_contrast(env, 200);
+    EXPECT_EQ(env->contrast_derived, 192);
+    vek_set_brightness(env, 255);
+    EXPECT_EQ(env->brightness_derived, 191);
+    EXPECT_EQ(vek_set_spacing(env, 0, 10), 0);
+    EXPECT_EQ(env->spacing, 240);
+    EXPECT_EQ(vek_set_spacing(env, 0, 256), -3);
+    EXPECT_TRUE(log.has(0x400, "Invalid parameters. pitch"));
+    EXPECT_EQ(vek_set_spacing(env, 3, 0), -3);
+    EXPECT_EQ(vek_set_work_depth(env, 1000), 0);
+    EXPECT_EQ(vek_set_work_depth(env, 999), -3);
+    EXPECT_EQ(vek_set_work_depth(env, uint64_t(-1)), -3); // negative counts as too large
+    EXPECT_EQ(vek_set_roviv_reprocessing(env, 1), 0);
+    EXPECT_EQ(vek_set_best_accuracy(env, 1), -3);
+    EXPECT_EQ(vek_set_best_accuracy(env, 2), 0);
+    const uint16_t list[] = {u'x', 10144, 0};
+    EXPECT_EQ(vek_set_limit_charset(env, list), 0);
+    EXPECT_EQ(env->allowed['x'], 1);
+    EXPECT_EQ(env->allowed['A'], 0);
+    EXPECT_EQ(vek_set_full_charset(env), 0);
+    EXPECT_EQ(env->allowed[65], 1);
+    std::string longPath(300, 'p');
+    EXPECT_EQ(vek_set_debug_directory(env, longPath.c_str()), -3);
+    EXPECT_EQ(vek_set_debug_directory(env, "/tmp/dbg"), 0);
+    EXPECT_STREQ(env->debug_directory.data(), "/tmp/dbg");
+    vekD_destroy_vek(env);
+    vekE_logger_destroy(logger);
+}
+
+TEST(UserZones, AddReadClearAndReuse)
+{
+    fakes::Installed stages;
+    LogCapture log;
+    VekLogger* logger = vekE_logger_create(capture, &log);
+    stt_infos* env = vekE_create_vek(logger);
+    uint16_t a, b;
+    EXPECT_EQ(vek_set_add_zone(env, 4, 0, &a), -3);
+    EXPECT_TRUE(log.has(0x400, "Invalid parameters: type."));
+    EXPECT_EQ(vek_set_add_zone(env, 0, 32768, &a), -1);
+    EXPECT_TRUE(log.has(0x401, "Internal Error: 0x1800,192,0x0401"));
+    ASSERT_EQ(vek_set_add_zone(env, 0, 3, &a), 0);
+    ASSERT_EQ(vek_set_add_zone(env, 2, 4, &b), 0);
+    EXPECT_EQ(vek_set_add_side(env, a, 5, 1, 32768), -1);
+    ASSERT_EQ(vek_set_add_side(env, a, 5, 1, 9), 0);
+    ASSERT_EQ(vek_set_add_side(env, a, 15, 1, 9), 0);
+    uint16_t y, x0, x1;
+    ASSERT_EQ(vek_get_first_side(env, a, &y, &x0, &x1), 0);
+    EXPECT_EQ(y, 5);
+    ASSERT_EQ(vek_get_next_side(env, a, &y, &x0, &x1), 0);
+    EXPECT_EQ(y, 15);
+    EXPECT_EQ(vek_get_next_side(env, a, &y, &x0, &x1), -1);
+    uint16_t line;
+    ASSERT_EQ(vek_set_add_line_in_zone(env, a, &line), 0);
+    EXPECT_EQ(vek_set_add_box_in_line(env, line, 1, 4, 5, 15, 2), -3);
+    ASSERT_EQ(vek_set_add_box_in_line(env, line, 1, 4, 5, 15, 1), 0);
+    ASSERT_EQ(vek_set_add_gshape(env, 1, 0, 10, 10, 50, 12, 11, 40, 49, 41), 0);
+    EXPECT_EQ(vek_set_add_gshape(env, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0), -3);
+
+    ASSERT_EQ(vek_set_clear_one_zone(env, a), 0);
+    uint16_t count, ox0, ox1, oy0, oy1, order, sides;
+    uint64_t type;
+    ASSERT_EQ(vek_get_nb_zones(env, &count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(vek_get_zone(env, a, &ox0, &ox1, &oy0, &oy1, &order, &sides, &type), 0);
+    EXPECT_EQ(order, 0xFFFF);
+    EXPECT_EQ(sides, 0);
+    uint16_t c;
+    ASSERT_EQ(vek_set_add_zone(env, 0, 7, &c), 0);
+    EXPECT_EQ(c, a); // the freed slot is reused
+    ASSERT_EQ(vek_set_clear_all_zones(env), 0);
+    uint16_t shapes;
+    ASSERT_EQ(vek_get_nb_gshapes(env, &shapes), 0);
+    EXPECT_EQ(shapes, 0);
+    vekD_destroy_vek(env);
+    vekE_logger_destroy(logger);
+}

@@ -1,0 +1,712 @@
+// The recognition and zoning drivers: they run the engine's stages in a fixed order through
+// the stage seam, hand each its run records, and keep the results in the environment.
+#include "alloc/alloc_hooks.h"
+#include "text/ProgressMonitor.h"
+#include "quneocr.h"
+#include "vek_env.h"
+#include "vek_export.h"
+#include "vek_stages.h"
+#include "zn_records.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+int do_binarize(stt_infos* env);
+int vek_blackmax(stt_infos* env, uint8_t* first, uint8_t* second);
+int vek_asian_ocr(stt_infos* env);
+int vek_asian_get_lang(stt_infos* env);
+int vek_arabic_ocr(stt_infos* env);
+
+namespace {
+
+int scaled(int n, int res) { return (n * res + 299) / 300; }
+
+bool stage_missing(const stt_infos* env, const void* f, const char* name)
+{
+    if (f)
+        return false;
+    char text[128];
+    std::snprintf(text, sizeof text, "Internal: the %s stage is not available.", name);
+    errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 1, text);
+    return true;
+}
+
+int master_language(const stt_infos* env)
+{
+    const auto& st = vek_stages();
+    return env->lexicon_set && st.vek_lex_master_language ? st.vek_lex_master_language(env->lexicon_set) : -1;
+}
+
+// Every list a recognition fills; a failure leaves the environment as it was.
+template <class L>
+bool ensure(std::shared_ptr<L>& list)
+{
+    if (list)
+        return true;
+    try {
+        list = std::make_shared<L>();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void release_output(stt_infos* env)
+{
+    if (env->output && *env->output) {
+        free_with_hook(*env->output);
+        *env->output = nullptr;
+    }
+}
+
+} // namespace
+
+int vek_set_param_segmentation(stt_infos* env, stt_segmset* s)
+{
+    const int res = env->resolution;
+    *s = stt_segmset{};
+    s->asian = env->script == 1;
+    s->arabic = env->script == 3;
+    s->asian_rnn = env->script == 4;
+    s->box_height_limit = int16_t(std::min(scaled(env->box_hmax, res), 400));
+    s->line_height_limit = int16_t(std::min(scaled(env->line_hmax, res), 512));
+    s->text_type_8_9 = env->text_type == 8 || env->text_type == 9;
+    s->small_scale = int16_t(scaled(12, res));
+    s->medium_scale = int16_t(scaled(32, res));
+    s->large_scale = int16_t(env->script == 3 ? scaled(1024, res) : env->script == 1 ? scaled(256, res) : scaled(128, res));
+    s->graphics_filter = env->graphics_filter;
+    bool special = env->text_type == 10 || env->text_type == 11 || env->text_type == 12 || env->text_type == 15;
+    if ((env->graphics_filter != 2 && special) || (env->graphics_filter == 2 && (env->script == 1 || env->script == 3)))
+        s->graphics_filter = 1;
+    int master = master_language(env);
+    s->fixed8 = master == 32 || master == 33 || master == 36 ? 6 : 8;
+    s->right_to_left = env->script == 2 || env->script == 3;
+    s->smoothing = env->smoothing == 1 ? env->smooth_value : 0;
+    s->one_text_zone = env->one_text_zone;
+    s->raw_segmentation = env->raw_segmentation;
+    s->resolution = env->resolution;
+    s->input_resolution = env->input_resolution;
+    s->small_text = env->small_text;
+    bool plain = env->script != 1 && env->script != 3;
+    s->underscore = plain ? env->underscore : 0;
+    s->halftone = plain ? env->halftone : 0;
+    s->interrupted_lines = plain ? env->interrupted_lines : 0;
+    s->scaled_sizes[0] = uint8_t(scaled(4, res));
+    s->scaled_sizes[1] = uint8_t(scaled(4, res));
+    s->scaled_sizes[2] = uint8_t(scaled(2, res));
+    s->scaled_sizes[3] = uint8_t(scaled(1, res));
+    if (env->colour_analysis && env->grey) {
+        uint8_t black = env->brightness, second = env->brightness_derived;
+        vek_blackmax(env, &black, &second);
+        s->photo_factor = 1000;
+        if (env->detect_photos) {
+            int contrast = std::min<int>(env->contrast_derived, 32);
+            contrast = std::min(contrast, (black + 3) / 4);
+            contrast = std::min(contrast, (259 - black) / 4);
+            s->photo_contrast = int16_t(contrast);
+            if (res > env->input_resolution)
+                s->photo_factor = int16_t((res - env->input_resolution) * 3750 / res + 1000);
+        }
+    }
+    s->barcode_directory = env->barcode_directory;
+    for (int i = 0; i < 3; ++i)
+        s->barcode_masks[i] = uint32_t(env->barcode_masks[i]);
+    s->segmentation_debug = env->debug_segmentation;
+    s->debug_directory = env->debug_directory.data();
+    return 0;
+}
+
+int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second)
+{
+    for (stt_image* im : {first, second}) {
+        im->height = env->height;
+        im->width = env->width;
+        im->bytes_per_row = env->bytes_per_row;
+        im->resolution = env->resolution;
+    }
+    const size_t size = size_t(env->height) * env->bytes_per_row;
+    if (env->processed) {
+        first->data = env->processed;
+        second->data = env->processed + size;
+        return 0;
+    }
+    auto* copies = static_cast<uint8_t*>(calloc_with_hook(2 * size + 4, 1));
+    if (!copies) {
+        vek_fail(env, 256, "Cannot allocate memory.");
+        return -1;
+    }
+    env->processed = copies;
+    first->data = copies;
+    second->data = copies + size;
+    const auto& st = vek_stages();
+    if (env->isolated_pixels) {
+        if (stage_missing(env, (const void*)st.vek_gr_despeckle, "despeckle") ||
+            st.vek_gr_despeckle(env->bitmap, env->height, env->width, env->bytes_per_row, first->data) < 0) {
+            vek_fail(env, 65, "Internal: Fail to remove isolated black pixels.");
+            return -1;
+        }
+    } else if (size) {
+        std::memcpy(first->data, env->bitmap, size);
+    }
+    stt_image page;
+    page.data = env->bitmap;
+    page.height = env->height;
+    page.width = env->width;
+    page.bytes_per_row = env->bytes_per_row;
+    page.resolution = env->resolution;
+    if (stage_missing(env, (const void*)st.vek_gr_prepro, "graphics pre-processing") ||
+        st.vek_gr_prepro(env->err(), param, &page, first, second) < 0) {
+        vek_fail(env, 66, "Internal: Fail to close interrupted lines.");
+        return -1;
+    }
+    return 0;
+}
+
+int vek_separ(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    if (env->script == 1 || env->script == 3 || env->separation_done)
+        return 0;
+    if (!env->shapes) {
+        vek_fail(env, 71, "Shape data structure is missing.");
+        return -1;
+    }
+    if (!env->lexicon_set) {
+        vek_fail(env, 51, "Decision environment is missing.");
+        return -1;
+    }
+    const auto& st = vek_stages();
+    if (stage_missing(env, (const void*)st.vek_sg_separ, "character separation") ||
+        st.vek_sg_separ(env->err(), env->shapes, env->words.get(), env->blobs.get(), env->separation) < 0)
+        return -1;
+    env->separation_done = 1;
+    return 0;
+}
+
+int vek_divide(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    if (env->script == 1 || env->script == 3)
+        return 0;
+    if (!env->shapes) {
+        vek_fail(env, 71, "Shape data structure is missing.");
+        return -1;
+    }
+    if (!env->lexicon_set) {
+        vek_fail(env, 51, "Decision environment is missing.");
+        return -1;
+    }
+    const auto& st = vek_stages();
+    if (stage_missing(env, (const void*)st.vek_sg_divide, "division") ||
+        st.vek_sg_divide(env->err(), env->shapes, env->processed, env->bytes_per_row, env->words.get(), env->blobs.get()) < 0)
+        return -1;
+    return 0;
+}
+
+int vek_cleanup(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    const auto& st = vek_stages();
+    if (stage_missing(env, (const void*)st.vek_sg_cleanup, "clean-up") ||
+        st.vek_sg_cleanup(env->err(), env->processed, env->bytes_per_row, env->blobs.get(), env->cleanups.get()) < 0)
+        return -1;
+    return 0;
+}
+
+namespace {
+
+void fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
+{
+    c = stt_segocr{};
+    c.environment = env;
+    c.classifier = env->classifier1;
+    c.lexicon_set = env->lexicon_set;
+    c.shapes = env->shapes;
+    c.allowed = env->allowed.data();
+    c.resolution = env->resolution;
+    bool special = env->text_type == 1 || env->text_type == 10 || env->text_type == 11 || env->text_type == 12 ||
+                   env->text_type == 15;
+    c.spacing_mode = env->spacing_mode == 0 || (!zoning && special) ? 0 : env->spacing_mode == 1 ? 1 : 2;
+    c.spacing = env->spacing ? env->spacing * env->resolution / 2400 : 0;
+    c.text_type = env->text_type;
+    int master = master_language(env);
+    c.czech_or_slovak = master == 18 || master == 22;
+    c.pen_mode = env->pen_mode;
+    c.roviv_post_debug = env->debug_roviv_post;
+    c.threads_recognition = env->threads_ocr;
+    c.threads_decision = env->threads_decision;
+    c.favour_images = env->favour_images;
+    if (zoning) {
+        c.reject[0] = 0;
+        c.asian_engine = env->asian_engine;
+        c.roviv_engine = env->roviv;
+        c.threads_reprocessing = 0;
+        if (env->script == 1)
+            c.asian_library = env->asian_library;
+        return;
+    }
+    if (env->text_type == 8 || env->text_type == 9) {
+        c.reject[1] = env->reject_level;
+        c.reject[2] = env->reject_dlevel;
+    }
+    c.classifier_again = env->classifier1;
+    c.classifier2 = env->classifier2;
+    c.text_type1 = env->text_type;
+    c.text_type2 = env->text_type2;
+    c.threads_reprocessing = env->threads_reprocessing;
+}
+
+} // namespace
+
+int do_ocr(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    if (env->script == 1 || env->script == 4)
+        return vek_asian_ocr(env);
+    if (env->script == 3)
+        return vek_arabic_ocr(env);
+    const auto& st = vek_stages();
+    vek_info(env, "Start OCR processing.");
+    auto refuse = [&](int code, const char* text) {
+        vek_reset_entries(env);
+        vek_fail(env, code, text);
+        return -3;
+    };
+    if (!env->bitmap && !env->row_reader)
+        return refuse(49, "Input image is missing.");
+    if (!env->classifier1)
+        return refuse(50, "OCR environment is missing.");
+    if (!env->lexicon_set)
+        return refuse(51, "Decision environment is missing.");
+    if (!env->output)
+        return refuse(52, "Output function is missing.");
+    if (env->roviv_reprocessing && env->work_depth == 0)
+        return refuse(50, "Can not enable roviv postprocessing and put work depth to 0 at the same time.");
+
+    int status = do_binarize(env);
+    if (status != 0) {
+        vek_reset_entries(env);
+        if (status < 0)
+            vek_fail(env, 61, "Binarization failure.");
+        return status < 0 ? -1 : 1;
+    }
+    auto fail = [&](int code, const char* text) {
+        vek_reset_entries(env);
+        if (text)
+            vek_fail(env, code, text);
+        else if (code)
+            errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, code);
+        return -1;
+    };
+    if (stage_missing(env, (const void*)st.nn_chset, "character set") ||
+        st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0 ||
+        (env->classifier2 && st.nn_chset(env->err(), env->classifier2, env->allowed.data()) != 0))
+        return fail(53, "Internal: Fail to enter character set to OCR environment.");
+
+    stt_segocr context;
+    fill_segocr(env, context, false);
+    if (stage_missing(env, (const void*)st.alpginit, "shape matching") || st.alpginit(env->err(), &context) < 0)
+        return fail(54, "Fail to initialize the shape matching module.");
+    bool initialised = true;
+    auto quit = [&]() {
+        if (initialised && st.alpgquit)
+            st.alpgquit(env->err(), &context);
+        initialised = false;
+    };
+    auto fail_quit = [&](int code, const char* text) {
+        quit();
+        return fail(code, text);
+    };
+
+    stt_segmset settings;
+    vek_set_param_segmentation(env, &settings);
+    settings.segmentation_pass = 0;
+    settings.one_text_zone = 0;
+    settings.graphics_filter = env->graphics_filter == 2 ? 1 : env->graphics_filter;
+    settings.small_scale = int16_t((3 * env->resolution + 299) / 300);
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &progress, env->tuning};
+
+    if (vek_lock_layouts(env) != 0) {
+        quit();
+        return fail(67, nullptr);
+    }
+    if (stage_missing(env, (const void*)st.vek_zn_zones_ext2in, "zone conversion") ||
+        st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
+        return fail_quit(58, "Internal: Fail to convert the polygons of the zones from original resolution.");
+
+    stt_imcolor grey;
+    if (env->grey)
+        grey = stt_imcolor{env->grey, int16_t(env->height), int16_t(env->width), int16_t(env->width),
+                           int16_t(env->resolution), 1, 1, 0, nullptr, nullptr, nullptr};
+    grey.context = &context;
+    grey.settings = &settings;
+
+    stt_image first, second;
+    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0) {
+        quit();
+        return fail(0, nullptr);
+    }
+    if (!ensure(env->cells) || !ensure(env->squares) || !ensure(env->lines) || !ensure(env->boxes) ||
+        !ensure(env->words) || !ensure(env->blobs) || !ensure(env->barcodes))
+        return fail_quit(55, "Cannot allocate memory. Fail to setup internal objects.");
+
+    if (stage_missing(env, (const void*)st.vek_sg_ocr, "segmentation")) {
+        quit();
+        return fail(56, "Internal: Fail to perform OCR.");
+    }
+    status = st.vek_sg_ocr(env->err(), env, &param, &grey, &second, &first, env->crop, env->zones.get(),
+                           env->sides.get(), env->cells.get(), env->squares.get(), env->lines.get(), env->boxes.get(),
+                           env->words.get(), env->blobs.get(), env->barcodes.get());
+    if (status != 0) {
+        quit();
+        vek_reset_entries(env);
+        if (status < 0) {
+            vek_fail(env, 56, "Internal: Fail to perform OCR.");
+            return -1;
+        }
+        return 1;
+    }
+    if (!ensure(env->cleanups))
+        return fail_quit(55, "Cannot allocate memory. Fail to setup internal objects.");
+
+    auto* block = static_cast<uint16_t*>(malloc_with_hook(6));
+    if (!block)
+        return fail_quit(256, "Cannot allocate memory.");
+    block[0] = 0;
+    block[1] = 1; // the first 32 bits hold 0x10000
+    block[2] = 0;
+    *env->output = block;
+
+    if (env->best_accuracy == 2) {
+        quit();
+        return 0;
+    }
+
+    vek_info(env, "Start Contextual Decision processing.");
+    if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision")) {
+        quit();
+        return fail(59, "Internal: Fail to perform Contextual Decision.");
+    }
+    status = st.vek_dec_text(&param, env->decision_control, env->verify_context, env->verify, env->zones.get(),
+                             env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
+    if (status != 0) {
+        quit();
+        vek_reset_entries(env);
+        if (status < 0) {
+            vek_fail(env, 59, "Internal: Fail to perform Contextual Decision.");
+            return -1;
+        }
+        return 1;
+    }
+    vek_info(env, "Finish Contextual Decision processing.");
+
+    if (stage_missing(env, (const void*)st.vek_sg_add_links, "linking") ||
+        st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(), env->lines.get(), env->words.get(),
+                            env->blobs.get(), 0) < 0)
+        return fail_quit(57, "Internal: Fail to link properly lines, words and blobs.");
+
+    if (env->best_accuracy) {
+        vek_info(env, "Start Best accuracy processing.");
+        status = stage_missing(env, (const void*)st.vek_dtw_lines, "best accuracy")
+                     ? -1
+                     : st.vek_dtw_lines(env->err(), env->decision_control == 1 ? 0 : env->best_accuracy,
+                                        env->best_accuracy_callback, env->best_accuracy_context, &param, second.data,
+                                        second.bytes_per_row, env->zones.get(), env->cells.get(), env->lines.get(),
+                                        env->words.get(), env->blobs.get());
+        if (status != 0) {
+            release_output(env);
+            quit();
+            vek_reset_entries(env);
+            if (status < 0) {
+                vek_fail(env, 60, "Internal: Fail to perform Best Accuracy.");
+                return -1;
+            }
+            return 1;
+        }
+        vek_info(env, "Finish Best accuracy processing.");
+    } else if (env->roviv_reprocessing && env->work_depth >= 1) {
+        progress.phase = 5;
+        std::string failure;
+        try {
+            if (!st.vek_roviv_lines)
+                throw std::runtime_error("the re-reading stage is not available");
+            common::VekProgressMonitor monitor(env->status, env->status_context, 0, 100, 5);
+            st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
+                               env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
+                               context.threads_reprocessing);
+        } catch (const std::exception& e) {
+            failure = std::string("Internal: Fail to perform roviv reprocessing. ") + e.what();
+        } catch (const char* text) {
+            failure = std::string("Internal: Fail to perform roviv reprocessing.") + (text ? text : "");
+        } catch (...) {
+            failure = "Internal: Fail to perform roviv reprocessing.";
+        }
+        if (!failure.empty()) {
+            vek_fail(env, 60, failure.c_str());
+            release_output(env);
+            quit();
+            vek_reset_entries(env);
+            return -1;
+        }
+    }
+    quit();
+
+    auto fail_released = [&](int code, const char* text) {
+        release_output(env);
+        return fail(code, text);
+    };
+    if (env->blob_cleanup && vek_divide(env) != 0)
+        return fail_released(69, nullptr);
+    env->separation_done = 0;
+    if (vek_separ(env) != 0)
+        return fail_released(62, "Internal: Fail to separate blobs into blobs with only one character.");
+    if (env->blob_cleanup && vek_cleanup(env) != 0)
+        return fail_released(70, nullptr);
+
+    if (st.vek_sg_log_objects)
+        st.vek_sg_log_objects(&param, env->err(), env->bitmap, env->bytes_per_row, env->zones.get(), env->cells.get(),
+                              env->lines.get(), env->words.get(), env->blobs.get());
+    if (st.vek_al_log_prototypes)
+        st.vek_al_log_prototypes(env->err(), env->shapes);
+    vek_info(env, "Finish OCR processing.");
+    return 0;
+}
+
+VEK_EXPORT int vekOcr(stt_infos* env, void** output)
+{
+    try {
+        if (!env)
+            return -3;
+        if (!output) {
+            vek_fail(env, vek::CODE_INVALID_PARAMETERS, "Invalid parameters.");
+            return -1;
+        }
+        env->output = output;
+        int status = do_ocr(env);
+        if (status != 0)
+            return status;
+        return vek_lockinfos(env) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+VEK_EXPORT int vekFreeOutput(stt_infos* env, void* block)
+{
+    if (env) {
+        vek_reset_entries(env);
+        if (env->output && *env->output == block)
+            *env->output = nullptr;
+    }
+    free_with_hook(block);
+    return 0;
+}
+
+VEK_EXPORT int vekFreeOnlyOutput(stt_infos* env, void* block)
+{
+    if (env && env->output && *env->output == block)
+        *env->output = nullptr;
+    free_with_hook(block);
+    return 0;
+}
+
+// --- Zoning ---
+
+namespace {
+
+bool logs_dumps(const stt_infos* env)
+{
+    return env->error && env->error->logger() && env->error->logger()->severityFilter() <= 140;
+}
+
+void dump_line(const stt_infos* env, const char* text)
+{
+    if (env->error && env->error->logger())
+        env->error->logger()->logging(0, vek::SEV_DUMP, 0, 1, text);
+}
+
+} // namespace
+
+int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
+{
+    if (!env)
+        return -3;
+    const auto& st = vek_stages();
+    if (env->error)
+        env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "Start Page Analysis.");
+    if (logs_dumps(env))
+        dump_line(env, "<ZONE_RECT Descrption=\"Logging DO_ZONES_RECT() result\">\n");
+    if (!(x0 < x1 && y0 < y1 && x1 <= env->width && y1 <= env->height)) {
+        vek_fail(env, 0, "Invalid coordinates of zone rectangle.");
+        return -3;
+    }
+    if (env->bitmap)
+        vek_info(env, "Input image is binary.");
+    else if (env->row_reader)
+        vek_info(env, "Input image is grayscale or color.");
+    else
+        vek_fail(env, 1, "Input image is missing.");
+    if (env->auto_orientation)
+        vek_info(env, "Auto-orientation is ON.");
+    if (env->auto_alphabet)
+        vek_info(env, "Auto-alphabet is ON.");
+    bool classic = env->script == 0 || env->script == 2 || env->script > 4;
+    if ((env->auto_orientation || env->auto_alphabet || env->halftone || env->graphics_filter == 2) && classic) {
+        if (!env->classifier1) {
+            vek_fail(env, 2, "OCR environment is missing.");
+            return -3;
+        }
+        if (!env->lexicon_set) {
+            vek_fail(env, 3, "Decision environment is missing.");
+            return -3;
+        }
+    }
+    vek_reset_entries(env);
+    vek_reset_layouts(env);
+    if (vek_set_layouts(env) != 0) {
+        vek_fail(env, 256, "Cannot allocate memory. Fail to setup internal objects.");
+        return -1;
+    }
+    int status = do_binarize(env);
+    if (status < 0) {
+        vek_fail(env, 5, "Binarization failure.");
+        return status;
+    }
+    if (status == 1)
+        return 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "Resolution = %d dpi.", env->resolution);
+    vek_info(env, text);
+
+    const int input = env->input_resolution ? env->input_resolution : env->resolution;
+    int rx0 = x0 * env->resolution / input, rx1 = x1 * env->resolution / input;
+    int ry0 = y0 * env->resolution / input, ry1 = y1 * env->resolution / input;
+
+    if (env->script == 1) {
+        int language = vek_asian_get_lang(env);
+        if (language < 0) {
+            vek_fail(env, 9, "Cannot retrieve the asian language from the resource.");
+            return -3;
+        }
+        env->asian_language = int16_t(language);
+    }
+    stt_segmset settings;
+    vek_set_param_segmentation(env, &settings);
+    settings.text_direction = env->text_direction;
+    settings.auto_orientation = env->auto_orientation;
+    settings.auto_alphabet = env->auto_alphabet;
+    settings.inverted_text = env->inverted_text;
+    if ((env->auto_orientation || env->auto_alphabet || settings.halftone || settings.graphics_filter == 2) &&
+        !settings.asian && !settings.arabic && env->classifier1) {
+        if (stage_missing(env, (const void*)st.nn_chset, "character set") ||
+            st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0) {
+            vek_fail(env, 6, "Internal: Fail to enter the character set into the OCR environment");
+            return -1;
+        }
+    }
+    stt_segocr context;
+    fill_segocr(env, context, true);
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &progress, env->tuning};
+
+    if (vek_zn_sides_clear_all(env->zones.get(), env->sides.get(), env->cells.get(), env->squares.get(),
+                               env->lines.get(), env->boxes.get()) != 0) {
+        vek_fail(env, 17, "Internal: Fail to delete the zones.");
+        return -1;
+    }
+    if (vek_zn_gshapes_clear(env->gshapes.get()) != 0) {
+        vek_fail(env, 18, "Internal: Fail to delete the graphical shapes (gshapes).");
+        return -1;
+    }
+    stt_image first, second;
+    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0) {
+        vek_reset_entries(env);
+        return -1;
+    }
+    if (!ensure(env->zones) || !ensure(env->sides) || !ensure(env->gshapes) || !ensure(env->cells) ||
+        !ensure(env->squares) || !ensure(env->lines) || !ensure(env->boxes)) {
+        vek_reset_entries(env);
+        vek_fail(env, 256, "Cannot allocate memory. Fail to setup internal objects.");
+        return -1;
+    }
+    int internal = 0, orientation = 0, alphabet = 0;
+    if (stage_missing(env, (const void*)st.vek_zn_texts, "page analysis"))
+        status = -1;
+    else
+        status = st.vek_zn_texts(env->err(), &param, &second, &first, env->colour_analysis ? env->grey : nullptr, rx0,
+                                 rx1, ry0, ry1, env->zones.get(), env->sides.get(), env->gshapes.get(),
+                                 env->cells.get(), env->squares.get(), env->lines.get(), env->boxes.get(), &internal,
+                                 &orientation, &alphabet);
+    if (status != 0) {
+        vek_reset_entries(env);
+        if (status < 0)
+            vek_fail(env, 4, "Internal: Fail to perform Page Analysis.");
+        return status;
+    }
+    env->orientation = int16_t(orientation);
+    env->alphabet = int16_t(alphabet);
+    if (stage_missing(env, (const void*)st.vek_zn_zones_in2ext, "zone conversion") ||
+        st.vek_zn_zones_in2ext(env->err(), env->zones.get(), env->sides.get(), env->cells.get(), env->squares.get(),
+                               env->lines.get(), env->boxes.get(), env->resolution, env->input_resolution) != 0) {
+        vek_reset_entries(env);
+        vek_fail(env, 16, "Internal: Fail to convert the polygons of the zones into original resolution.");
+        return -1;
+    }
+    if (st.vek_zn_texts_order)
+        st.vek_zn_texts_order(env->err(), settings.right_to_left, env->orientation, env->orientation, env->zones.get(),
+                              env->sides.get(), env->gshapes.get(), second.data, second.height, second.width,
+                              second.bytes_per_row, second.resolution);
+    vek_info(env, "Finish Page Analysis.");
+    if (logs_dumps(env))
+        dump_line(env, "</ZONE_RECT>\n");
+    return 0;
+}
+
+int do_zones(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    // The whole page in the caller's pixels, also after an enlargement by binarization.
+    int input = env->input_resolution ? env->input_resolution : env->resolution;
+    int w = env->bitmap_owned && env->resolution ? env->width * input / env->resolution : env->width;
+    int h = env->bitmap_owned && env->resolution ? env->height * input / env->resolution : env->height;
+    return do_zones_rect(env, 0, uint16_t(std::min<int>(w, env->width)), 0, uint16_t(std::min<int>(h, env->height)));
+}
+
+VEK_EXPORT int vekZones(stt_infos* env)
+{
+    try {
+        int status = do_zones(env);
+        if (status != 0)
+            return status;
+        return vek_lock_layouts(env) == 0 ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+VEK_EXPORT int vekZonesRect(stt_infos* env, uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1)
+{
+    try {
+        if (!env)
+            return -3;
+        if (x0 > 0xFFFF || x1 > 0xFFFF || y0 > 0xFFFF || y1 > 0xFFFF) {
+            vek_fail(env, 0, "Invalid coordinates of zone rectangle.");
+            return -3;
+        }
+        int status = do_zones_rect(env, uint16_t(x0), uint16_t(x1), uint16_t(y0), uint16_t(y1));
+        if (status < 0)
+            return status;
+        return vek_lock_layouts(env) == 0 ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}

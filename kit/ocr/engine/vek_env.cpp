@@ -1,0 +1,469 @@
+#include "vek_env.h"
+
+#include "alloc/alloc_hooks.h"
+#include "nn_dictionary.h"
+#include "ocr_resources.h"
+#include "quneocr.h"
+#include "vek_export.h"
+#include "vek_shapes.h"
+#include "vek_stages.h"
+
+#include "text/AllFontMetrics.h"
+
+#include <cstring>
+#include <new>
+
+void vek_info(const stt_infos* env, const char* text)
+{
+    if (env && env->error && !env->subengine)
+        env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, text);
+}
+
+void vek_fail(const stt_infos* env, int code, const char* text)
+{
+    if (env && env->error)
+        env->error->logging(vek::OWNER_API, vek::SEV_ERROR, code, text);
+}
+
+void vek_release_page(stt_infos* env)
+{
+    if (env->bitmap_owned) {
+        free_with_hook(env->bitmap);
+        env->bitmap = nullptr;
+        env->bitmap_owned = 0;
+    }
+    free_with_hook(env->processed);
+    env->processed = nullptr;
+    free_with_hook(env->grey);
+    env->grey = nullptr;
+}
+
+int vek_set_defaults(stt_infos* env)
+{
+    auto error = env->error;
+    *env = stt_infos{};
+    env->error = std::move(error);
+    vek_set_char(env, nullptr);
+    env->font_metrics = std::make_shared<common::AllFontMetrics>();
+    return 0;
+}
+
+int vek_set_layouts(stt_infos* env) noexcept
+{
+    try {
+        env->zones = std::make_shared<ZoneList>();
+        env->sides = std::make_shared<SideList>();
+        env->gshapes = std::make_shared<GShapeList>();
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int vek_reset_layouts(stt_infos* env) noexcept
+{
+    env->zones.reset();
+    env->sides.reset();
+    env->gshapes.reset();
+    return 0;
+}
+
+int vek_reset_entries(stt_infos* env) noexcept
+{
+    env->cells.reset();
+    env->squares.reset();
+    env->lines.reset();
+    env->words.reset();
+    env->blobs.reset();
+    env->cleanups.reset();
+    env->boxes.reset();
+    if (env->barcodes && vek_stages().vek_sg_bcode_free)
+        vek_stages().vek_sg_bcode_free(env->barcodes.get());
+    env->barcodes.reset();
+    if (env->zones) {
+        // The zones stay; their children went with the lists.
+        for (int z = env->zones->first; z != -1; z = env->zones->next(z)) {
+            (*env->zones)[z].first_child = -1;
+            (*env->zones)[z].first_child_read = -1;
+            (*env->zones)[z].nb_lines = 0;
+        }
+    }
+    return 0;
+}
+
+stt_infos* vek_lockinfos(stt_infos* env)
+{
+    if (env && env->zones && env->sides && env->gshapes && env->cells && env->squares && env->lines && env->words &&
+        env->blobs && env->cleanups && env->barcodes)
+        return env;
+    return nullptr;
+}
+
+int vek_unlockinfos(stt_infos* env) { return vek_lockinfos(env) ? 0 : -1; }
+
+int vek_lock_layouts(stt_infos* env) { return env && env->zones && env->sides && env->gshapes ? 0 : -1; }
+
+namespace {
+
+// The common part of every language's characters, then the letters of the languages that
+// the default set gathers.
+const char16_t* const COMMON_CHARACTERS =
+    u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    u"!\"#%&'()*+,-./:;<=>?@[\\]_{}~\u00A7\u00A9\u00AB\u00AD\u00AE\u00B0\u00B1\u00B7\u00BB\u00BC\u00BD\u00BE"
+    u"\u2022\u2122\u21D2\u25A0\u25A1\u25BA\u25C4\u25CA\u2666\u2713\u2756\u2794\u00B5$\u20AC";
+const char16_t* const DEFAULT_LETTERS =
+    u"\u00A2\u00A3\u00A5"                                              // English
+    u"\u00A3\u00A5"                                                    // English (UK)
+    u"\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u201E"                // German
+    u"\u00A1\u00BF\u00C1\u00C9\u00CD\u00D1\u00D3\u00DA\u00DC\u00E1\u00E9\u00ED\u00F1\u00F3\u00FA\u00FC\u00AA\u00BA"; // Spanish
+
+void allow(stt_infos* env, const char16_t* list)
+{
+    for (; *list; ++list)
+        if (*list < VEK_CHARSET_SIZE)
+            env->allowed[*list] = 1;
+}
+
+} // namespace
+
+int vek_set_char(stt_infos* env, const char16_t* list)
+{
+    env->allowed.fill(0);
+    if (list) {
+        if (env->script != 1)
+            allow(env, list);
+        // The Asian engine's own set is reached through the Asian sub-engine, not loaded here.
+        return 0;
+    }
+    if (env->script == 1)
+        return 0;
+    allow(env, COMMON_CHARACTERS);
+    allow(env, DEFAULT_LETTERS);
+    for (int c = 192; c <= 255; ++c)
+        env->allowed[size_t(c)] = 1;
+    return 0;
+}
+
+namespace {
+
+void destroy(stt_infos* env)
+{
+    if (!env)
+        return;
+    vek_release_page(env);
+    const auto& st = vek_stages();
+    if (env->shapes && st.alshquit)
+        st.alshquit(env->err(), env->shapes);
+    env->shapes = nullptr;
+    nn_clone_destroy(env->classifier1);
+    nn_clone_destroy(env->classifier2);
+    env->classifier1 = env->classifier2 = nullptr;
+    if (env->lexicon_set && st.vek_lex_free_env)
+        st.vek_lex_free_env(env->lexicon_set);
+    env->lexicon_set = nullptr;
+    if (env->roviv && st.vek_rnnocr_close)
+        st.vek_rnnocr_close(env->roviv);
+    env->roviv = nullptr;
+    vek_reset_entries(env);
+    vek_reset_layouts(env);
+    delete env;
+}
+
+stt_al* new_shapes(const stt_infos* env)
+{
+    const auto& st = vek_stages();
+    return st.alshinit ? st.alshinit(env->err()) : nullptr;
+}
+
+// Makes the copy independent of the source's page work and gives it its own resources.
+int vek_clone_copy_init(const stt_infos* source, stt_infos* copy)
+{
+    try {
+        copy->input_resolution = copy->resolution;
+        copy->grey = nullptr;
+        copy->bitmap_owned = 0;
+        copy->shapes = nullptr;
+        copy->output = nullptr;
+        copy->bitmap = nullptr;
+        copy->processed = nullptr;
+        copy->row_reader = nullptr;
+        copy->classifier1 = copy->classifier2 = nullptr;
+        copy->lexicon_set = nullptr;
+        copy->roviv = nullptr;
+        copy->asian_engine = nullptr;
+        copy->zones.reset();
+        copy->sides.reset();
+        copy->gshapes.reset();
+        copy->cells.reset();
+        copy->squares.reset();
+        copy->lines.reset();
+        copy->words.reset();
+        copy->blobs.reset();
+        copy->boxes.reset();
+        copy->cleanups.reset();
+        copy->barcodes.reset();
+        if (vek_set_layouts(copy) != 0) {
+            errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 773);
+            return -1;
+        }
+        copy->shapes = new_shapes(copy);
+        if (!copy->shapes) {
+            errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 775);
+            return -1;
+        }
+        for (auto [from, to] : {std::pair{source->classifier1, &copy->classifier1},
+                                std::pair{source->classifier2, &copy->classifier2}}) {
+            if (!from)
+                continue;
+            *to = nn_clone(copy->err(), from);
+            if (!*to) {
+                errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 770);
+                return -1;
+            }
+        }
+        const auto& st = vek_stages();
+        if (source->lexicon_set) {
+            copy->lexicon_set = st.vek_lex_clone_env ? st.vek_lex_clone_env(copy->err(), source->lexicon_set) : nullptr;
+            if (!copy->lexicon_set) {
+                errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 772);
+                return -1;
+            }
+        }
+        if (source->roviv) {
+            copy->roviv = st.vek_rnnocr_clone ? st.vek_rnnocr_clone(source->roviv) : nullptr;
+            if (!copy->roviv) {
+                errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 772);
+                return -1;
+            }
+        }
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+stt_infos* clone_common(stt_infos* source, std::shared_ptr<VekError> error, bool subengine)
+{
+    auto* copy = new (std::nothrow) stt_infos;
+    if (!copy)
+        return nullptr;
+    try {
+        *copy = *source;
+    } catch (...) {
+        delete copy;
+        return nullptr;
+    }
+    if (error)
+        copy->error = std::move(error);
+    if (vek_clone_copy_init(source, copy) != 0) {
+        destroy(copy);
+        return nullptr;
+    }
+    if (subengine) {
+        copy->script = 0;
+        copy->auto_orientation = 0;
+        copy->auto_alphabet = 0;
+        copy->best_accuracy = 0;
+        copy->roviv_reprocessing = source->script == 1 ? source->roviv_reprocessing : 0;
+        copy->work_depth = 40;
+        copy->decision_control = 0;
+        copy->pen_mode = 0;
+        copy->status = nullptr;
+        copy->status_context = nullptr;
+        copy->subengine = 1;
+    }
+    return copy;
+}
+
+stt_infos* create(std::shared_ptr<VekError> error, bool messages)
+{
+    auto* env = new (std::nothrow) stt_infos;
+    if (!env)
+        return nullptr;
+    env->error = std::move(error);
+    try {
+        vek_set_defaults(env);
+    } catch (...) {
+        destroy(env);
+        return nullptr;
+    }
+    if (messages)
+        vek_info(env, "Start to create VEK environment.");
+    if (vek_set_layouts(env) != 0) {
+        errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 773);
+        destroy(env);
+        return nullptr;
+    }
+    env->shapes = new_shapes(env);
+    if (!env->shapes) {
+        if (messages)
+            vek_fail(env, 775, "Fail to create VEK environment.");
+        else
+            errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 775);
+        destroy(env);
+        return nullptr;
+    }
+    if (messages)
+        vek_info(env, "Finish to create VEK environment.");
+    return env;
+}
+
+} // namespace
+
+VEK_EXPORT stt_infos* vekD_create_vek(vek_status_cb callback, void* context)
+{
+    std::shared_ptr<VekError> error;
+    try {
+        error = std::make_shared<VekError>(callback, context);
+    } catch (...) {
+        if (callback)
+            callback(context, vek::OWNER_API, vek::SEV_ERROR, 771);
+        return nullptr;
+    }
+    return create(std::move(error), false);
+}
+
+VEK_EXPORT stt_infos* vekE_create_vek(VekLogger* logger)
+{
+    if (!logger)
+        return nullptr;
+    std::shared_ptr<VekError> error = make_error_from_logger(*logger);
+    if (!error) {
+        logger->logging(vek::OWNER_API, vek::SEV_ERROR, 771, 1, "Fail to setup VekLogger in VEK environment.");
+        return nullptr;
+    }
+    return create(std::move(error), true);
+}
+
+VEK_EXPORT int vekD_set_status_report(stt_infos* env, vek_status_t callback, void* context)
+{
+    if (!env)
+        return -3;
+    env->status = callback;
+    env->status_context = context;
+    return 0;
+}
+
+namespace {
+
+stt_infos* clone_with_logger(stt_infos* env, VekLogger* logger, bool subengine)
+{
+    if (!env) {
+        if (logger)
+            logger->logging(vek::OWNER_API, vek::SEV_ERROR, 768, 1, "VEK environment is missing.");
+        return nullptr;
+    }
+    std::shared_ptr<VekError> error;
+    if (logger) {
+        error = make_error_from_logger(*logger);
+        if (!error) {
+            logger->logging(vek::OWNER_API, vek::SEV_ERROR, 771, 1, "Fail to setup VekLogger in clone VEK environment.");
+            return nullptr;
+        }
+    }
+    return clone_common(env, std::move(error), subengine);
+}
+
+stt_infos* clone_with_callback(stt_infos* env, vek_status_cb callback, void* context, bool subengine)
+{
+    if (!env)
+        return nullptr;
+    std::shared_ptr<VekError> error;
+    if (callback) {
+        try {
+            error = std::make_shared<VekError>(callback, context);
+        } catch (...) {
+            callback(context, vek::OWNER_API, vek::SEV_ERROR, 771);
+            return nullptr;
+        }
+    }
+    return clone_common(env, std::move(error), subengine);
+}
+
+} // namespace
+
+VEK_EXPORT stt_infos* vekE_clone_vek(stt_infos* env, VekLogger* logger) { return clone_with_logger(env, logger, false); }
+VEK_EXPORT stt_infos* vekD_clone_vek(stt_infos* env, vek_status_cb callback, void* context)
+{
+    return clone_with_callback(env, callback, context, false);
+}
+VEK_EXPORT stt_infos* vekE_create_vek_clone_for_subengines(stt_infos* env, VekLogger* logger)
+{
+    return clone_with_logger(env, logger, true);
+}
+VEK_EXPORT stt_infos* vekD_create_vek_clone_for_subengines(stt_infos* env, vek_status_cb callback, void* context)
+{
+    return clone_with_callback(env, callback, context, true);
+}
+
+VEK_EXPORT int vekD_destroy_vek(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    vek_info(env, "Start to delete VEK environment.");
+    auto error = env->error; // the finish line goes out after the lists are gone
+    bool sub = env->subengine;
+    destroy(env);
+    if (!sub && error)
+        error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "Finish to delete VEK environment.");
+    return 0;
+}
+
+// Attachment of loaded dictionaries: each environment works on its own clone.
+namespace {
+
+int set_ocr(stt_infos* env, stt_ocrenv* ocr, stt_nn** slot, const char* start, const char* finish)
+{
+    if (!env)
+        return -3;
+    vek_info(env, start);
+    if (!ocr || !ocr->nn) {
+        vek_fail(env, 768, "OCR environment is missing.");
+        return -3;
+    }
+    nn_clone_destroy(*slot);
+    *slot = nn_clone(env->err(), ocr->nn);
+    if (!*slot) {
+        errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 770);
+        return -1;
+    }
+    vek_info(env, finish);
+    return 0;
+}
+
+int reset_ocr(stt_infos* env, stt_nn** slot, const char* start, const char* finish)
+{
+    if (!env)
+        return -3;
+    vek_info(env, start);
+    nn_clone_destroy(*slot);
+    *slot = nullptr;
+    vek_info(env, finish);
+    return 0;
+}
+
+} // namespace
+
+VEK_EXPORT int vekD_set_env_ocr(stt_infos* env, stt_ocrenv* ocr)
+{
+    return set_ocr(env, ocr, env ? &env->classifier1 : nullptr, "Start to set OCR environment into VEK environment.",
+                   "Finish to set OCR environment into VEK environment.");
+}
+
+VEK_EXPORT int vekD_reset_env_ocr(stt_infos* env)
+{
+    return reset_ocr(env, env ? &env->classifier1 : nullptr, "Start to remove OCR environment from VEK environment.",
+                     "Finish to remove OCR environment in VEK environment.");
+}
+
+VEK_EXPORT int vekD_set_env_ocr2(stt_infos* env, stt_ocrenv* ocr)
+{
+    return set_ocr(env, ocr, env ? &env->classifier2 : nullptr, "Start to set OCR 2 environment into VEK environment.",
+                   "Finish to set OCR 2 environment into VEK environment.");
+}
+
+VEK_EXPORT int vekD_reset_env_ocr2(stt_infos* env)
+{
+    return reset_ocr(env, env ? &env->classifier2 : nullptr, "Start to remove OCR 2 environment in VEK environment.",
+                     "Finish to remove OCR 2 environment in VEK environment.");
+}

@@ -1,0 +1,139 @@
+// The engine environment: one page image with its settings, the per-environment copies of
+// the loaded resources, the result lists of the last run and the error context. One thread
+// uses an environment at a time; parallel work uses clones, which share only reference-
+// counted objects.
+#pragma once
+
+#include "vek_logger.h"
+#include "vek_page_records.h"
+#include "vek_run_records.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace common {
+class AllFontMetrics;
+}
+
+struct stt_nn;
+struct stt_al;
+struct roviv_engine;
+
+constexpr int VEK_CHARSET_SIZE = 10144;
+constexpr int VEK_DEBUG_DIRECTORY = 260;
+// Page records hold 16-bit coordinates: no working page may be larger.
+constexpr int VEK_MAX_COORDINATE = 32767;
+
+using vek_dropout_t = int (*)(void*, unsigned char*);
+using vek_best_accuracy_t = int (*)(void*, int);
+using vek_verify_t = int (*)(void*);
+
+struct stt_infos {
+    // Page input
+    vek_row_reader_t row_reader = nullptr;
+    void* row_reader_context = nullptr;
+    stt_imagec imagec;
+    vek_dropout_t dropout = nullptr;
+    void* dropout_context = nullptr;
+    int16_t input_kind = 0;
+    uint8_t adjust_mode = 0, adjust_value = 128;
+    uint8_t smoothing = 1, smooth_value = 248;
+    uint8_t undithering = 0, web_banner = 0;
+    uint8_t contrast = 40, contrast_derived = 32;
+    uint8_t brightness = 128, brightness_derived = 96;
+    int16_t pen = 0;
+    uint8_t gradient_normalization = 0, gradient_smoothing = 0;
+    int16_t bitmap_owned = 0;
+    uint8_t* bitmap = nullptr;
+    uint8_t* processed = nullptr;
+    uint16_t height = 0, width = 0, bytes_per_row = 0;
+    uint16_t resolution = 300, input_resolution = 300;
+    uint8_t* grey = nullptr;
+    const uint8_t* crop = nullptr;
+
+    // Page analysis
+    int16_t one_text_zone = 0, raw_segmentation = 0, box_hmax = 256, line_hmax = 324, graphics_filter = 2;
+    int16_t small_text = 1, underscore = 0, isolated_pixels = 1, halftone = 1, interrupted_lines = 1;
+    int16_t separation_done = 0, separation = 0, blob_cleanup = 0, colour_analysis = 0, format_colour = 0;
+    uint64_t barcode_masks[3] = {0xFFFFFFFFu, 0xFF800000u, 0xFF800000u};
+
+    // Recognition resources
+    stt_al* shapes = nullptr;
+    stt_nn* classifier1 = nullptr;
+    stt_nn* classifier2 = nullptr;
+    int16_t text_type = 0, text_type2 = 0;
+    std::array<uint8_t, VEK_CHARSET_SIZE> allowed{};
+    std::array<uint8_t, VEK_CHARSET_SIZE> allowed2{};
+
+    // Recognition options
+    int16_t script = 0;
+    int16_t spacing = 0, spacing_mode = 2, pen_mode = 0;
+    int16_t reject_level = 255, reject_dlevel = 0;
+    int16_t text_direction = 0, inverted_text = 3, keep_tab_leaders = 0;
+
+    std::shared_ptr<VekError> error;
+    vek_status_t status = nullptr;
+    void* status_context = nullptr;
+
+    // Sub-engines
+    void* asian_library = nullptr;
+    void* asian_engine = nullptr;
+    roviv_engine* roviv = nullptr;
+    const char* barcode_directory = nullptr;
+    void* lexicon_set = nullptr;
+
+    // Run options
+    int16_t decision_control = 0;
+    int32_t tuning = 335;
+    vek_best_accuracy_t best_accuracy_callback = nullptr;
+    void* best_accuracy_context = nullptr;
+    int16_t best_accuracy = 0, roviv_reprocessing = 0;
+    int16_t asian_language = 0, roviv_language = 0;
+    int16_t work_depth = 40;
+    void* verify_context = nullptr;
+    vek_verify_t verify = nullptr;
+    void** output = nullptr;
+    int16_t auto_orientation = 0, orientation = 0, auto_alphabet = 0, alphabet = 0;
+    int16_t subengine = 0;
+
+    // Result lists
+    std::shared_ptr<ZoneList> zones;
+    std::shared_ptr<SideList> sides;
+    std::shared_ptr<CellList> cells;
+    std::shared_ptr<SquareList> squares;
+    std::shared_ptr<LineList> lines;
+    std::shared_ptr<WordList> words;
+    std::shared_ptr<BlobList> blobs;
+    std::shared_ptr<BoxList> boxes;
+    std::shared_ptr<CleanupList> cleanups;
+    std::shared_ptr<GShapeList> gshapes;
+    std::shared_ptr<BarcodeList> barcodes;
+
+    // Diagnostics and threads
+    uint8_t detect_photos = 1, favour_images = 0, debug_segmentation = 0, debug_roviv_post = 0, debug_roviv = 0;
+    int32_t binarization_threads = 1;
+    std::array<char, VEK_DEBUG_DIRECTORY> debug_directory{};
+    int32_t threads_ocr = 1, threads_decision = 1, threads_reprocessing = 1, threads_alphabet = 1;
+
+    // Shared resources
+    std::shared_ptr<common::AllFontMetrics> font_metrics;
+    std::shared_ptr<void> alphabet_engine;
+
+    const VekError* err() const { return error.get(); }
+};
+
+int vek_set_defaults(stt_infos* env);
+int vek_set_layouts(stt_infos* env) noexcept;
+int vek_reset_layouts(stt_infos* env) noexcept;
+int vek_reset_entries(stt_infos* env) noexcept;
+stt_infos* vek_lockinfos(stt_infos* env);
+int vek_unlockinfos(stt_infos* env);
+int vek_lock_layouts(stt_infos* env);
+inline int vek_unlock_layouts(stt_infos* env) { return vek_lock_layouts(env); }
+int vek_set_char(stt_infos* env, const char16_t* list);
+// Logs an information line unless the environment is a sub-engine clone.
+void vek_info(const stt_infos* env, const char* text);
+void vek_fail(const stt_infos* env, int code, const char* text);
+// Releases the page's engine-owned buffers (bitmap when owned, processed copies, grey copy).
+void vek_release_page(stt_infos* env);

@@ -1,0 +1,321 @@
+// Page input: the caller's bitmap, or grey and colour rows read through a row reader, and
+// the binarization that makes the engine's own black-and-white page from them.
+#include "alloc/alloc_hooks.h"
+#include "quneocr.h"
+#include "vek_env.h"
+#include "vek_export.h"
+#include "vek_stages.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t MAX_AREA = 75000000;
+constexpr int64_t MAX_ENLARGED_AREA = 34806377;
+
+void invalid(const stt_infos* env, const char* text) { vek_fail(env, vek::CODE_INVALID_PARAMETERS, text); }
+
+void new_page(stt_infos* env, uint8_t* bitmap, vek_row_reader_t reader, void* context, int kind, uint64_t width,
+              uint64_t height, uint64_t bytesPerRow)
+{
+    vek_release_page(env);
+    env->bitmap = bitmap;
+    env->row_reader = reader;
+    env->row_reader_context = context;
+    if (kind)
+        env->input_kind = int16_t(kind);
+    env->width = uint16_t(width);
+    env->height = uint16_t(height);
+    if (bitmap)
+        env->bytes_per_row = uint16_t(bytesPerRow);
+    env->crop = nullptr;
+    env->resolution = env->input_resolution;
+    vek_reset_entries(env);
+}
+
+int set_rows(stt_infos* env, vek_row_reader_t reader, void* context, uint64_t width, uint64_t height, int kind)
+{
+    if (!env)
+        return -3;
+    if (width > 32767 || height > 32767 || width * height > MAX_AREA) {
+        invalid(env, "Invalid parameters: beyond the maximum.");
+        return -3;
+    }
+    new_page(env, nullptr, reader, context, kind, width, height, 0);
+    return 0;
+}
+
+int add_rows(stt_infos* env, vek_row_reader_t reader, void* context, int kind)
+{
+    if (!env)
+        return -3;
+    if (!env->bitmap) {
+        vek_fail(env, 0x414, "Image data is missing in the VEK environment.");
+        return -1;
+    }
+    env->row_reader = reader;
+    env->row_reader_context = context;
+    env->input_kind = int16_t(kind);
+    return 0;
+}
+
+// A stage that this module does not have is an internal failure, never a call through null.
+template <class F>
+bool have(const stt_infos* env, F f, const char* name)
+{
+    if (f)
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "Internal: the %s stage is not available.", name);
+    errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 1, text);
+    return false;
+}
+
+} // namespace
+
+VEK_EXPORT int vek_set_image(stt_infos* env, uint8_t* bitmap, uint64_t width, uint64_t height, uint64_t bytesPerRow)
+{
+    if (!env)
+        return -3;
+    if (width > 32767 || height > 32767 || bytesPerRow > 32767 || width * height > MAX_AREA) {
+        invalid(env, "Invalid parameters: beyond the maximum.");
+        return -3;
+    }
+    if (bytesPerRow % 4 != 0 || bytesPerRow < 4 * ((width + 31) / 32)) {
+        invalid(env, "Invalid parameters: byte width.");
+        return -3;
+    }
+    new_page(env, bitmap, nullptr, nullptr, 0, width, height, bytesPerRow);
+    return 0;
+}
+
+VEK_EXPORT int vek_set_image_grey(stt_infos* env, vek_row_reader_t reader, void* context, uint64_t width, uint64_t height)
+{
+    return set_rows(env, reader, context, width, height, 1);
+}
+
+VEK_EXPORT int vek_set_image_color(stt_infos* env, vek_row_reader_t reader, void* context, uint64_t width, uint64_t height)
+{
+    return set_rows(env, reader, context, width, height, 3);
+}
+
+VEK_EXPORT int vek_set_image_add_grey(stt_infos* env, vek_row_reader_t reader, void* context)
+{
+    return add_rows(env, reader, context, 1);
+}
+
+VEK_EXPORT int vek_set_image_add_color(stt_infos* env, vek_row_reader_t reader, void* context)
+{
+    return add_rows(env, reader, context, 3);
+}
+
+VEK_EXPORT int vek_set_grey_or_color_image_pointer(stt_infos* env, const unsigned char* pixels)
+{
+    if (!env)
+        return -3;
+    env->imagec = stt_imagec{env->height, env->width, env->input_resolution, env->input_kind, 0, pixels};
+    return 0;
+}
+
+int vek_set_image_crop(stt_infos* env, const uint8_t* crop)
+{
+    if (!env)
+        return -3;
+    if (!env->bitmap && !env->row_reader) {
+        vek_fail(env, 0x414, "Image data is missing in the VEK environment.");
+        return -1;
+    }
+    env->crop = crop;
+    return 0;
+}
+
+VEK_EXPORT int vek_set_resolution(stt_infos* env, uint64_t dpi)
+{
+    if (!env)
+        return -3;
+    if (dpi < 72 || dpi > 1200) {
+        invalid(env, "Invalid parameters.");
+        return -3;
+    }
+    env->input_resolution = uint16_t(dpi);
+    env->resolution = uint16_t(dpi);
+    return 0;
+}
+
+int vek_blackmax(stt_infos* env, uint8_t* first, uint8_t* second)
+{
+    const auto& st = vek_stages();
+    if (!env->grey || !have(env, st.bi_blackmax, "black level"))
+        return -1;
+    st.bi_blackmax(env->grey, env->height, env->width, first, second);
+    return 0;
+}
+
+int do_binarize(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
+    auto stopped = [&]() {
+        if (vek_advance(&progress) >= 0)
+            return false;
+        free_with_hook(env->grey);
+        env->grey = nullptr;
+        if (env->bitmap_owned) {
+            free_with_hook(env->bitmap);
+            env->bitmap = nullptr;
+            env->bitmap_owned = 0;
+        }
+        return true;
+    };
+
+    if (!env->grey && env->row_reader) {
+        int level = 0;
+        if (env->smoothing) {
+            int s = env->smooth_value;
+            int res = env->resolution;
+            if (res > 200 && res < 300)
+                s -= (300 - res) / 50;
+            else if (res <= 200)
+                s -= (3200 - 16 * res) / 50 + 2;
+            if (s < 0)
+                s = 0;
+            level = s == 0 ? 0 : std::min(s + 2, 255);
+        }
+        if (!have(env, st.vek_bi_color2grey, "grey conversion"))
+            return -1;
+        uint8_t* grey = nullptr;
+        if (st.vek_bi_color2grey(uint8_t(level), env->row_reader, env->row_reader_context, &env->imagec, env->input_kind,
+                                 env->width, env->resolution, 0, env->width, 0, env->height, &grey,
+                                 env->binarization_threads, env->undithering == 1) != 0 || !grey)
+            return -1;
+        env->grey = grey;
+        if (stopped())
+            return 1;
+    }
+
+    if (!env->bitmap) {
+        if (!env->grey)
+            return -1;
+        int res = env->resolution;
+        if (res < 290) {
+            int target = res < 145 ? 2 * res : 290;
+            int input = env->input_resolution ? env->input_resolution : res;
+            // Page records hold 16-bit coordinates: the enlargement stops where the longer side
+            // would pass them.
+            int longer = std::max<int>(env->height, env->width);
+            if (longer > 0 && int64_t(target) * longer / input > VEK_MAX_COORDINATE) {
+                int capped = int(int64_t(VEK_MAX_COORDINATE) * input / longer);
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "Enlargement capped at %d dpi instead of %d dpi: a page of %d x %d pixels would pass the "
+                              "largest coordinate (%d).",
+                              capped, target, env->width, env->height, VEK_MAX_COORDINATE);
+                if (env->error)
+                    env->error->logging(vek::OWNER_API, vek::SEV_WARNING, 0, text);
+                target = capped;
+            }
+            int64_t nh = int64_t(target) * env->height / input;
+            int64_t nw = int64_t(target) * env->width / input;
+            uint8_t first = env->brightness, second = env->brightness_derived;
+            if (target > res && nh * nw < MAX_ENLARGED_AREA && vek_blackmax(env, &first, &second) == 0 && first >= 80) {
+                if (!have(env, st.vek_bicubic_grey_with_threads, "bicubic resize"))
+                    return -1;
+                auto* resized = static_cast<uint8_t*>(malloc_with_hook(uint64_t(std::max<int64_t>(nh * nw, 1))));
+                if (!resized) {
+                    free_with_hook(env->grey);
+                    env->grey = nullptr;
+                    vek_fail(env, 256, "Cannot allocate memory.");
+                    return -1;
+                }
+                if (st.vek_bicubic_grey_with_threads(env->grey, env->height, env->width, env->width, resized, int(nh),
+                                                     int(nw), int(nw), env->binarization_threads) < 0) {
+                    free_with_hook(resized);
+                    return -1;
+                }
+                free_with_hook(env->grey);
+                env->grey = resized;
+                env->resolution = uint16_t(target);
+                env->height = uint16_t(nh);
+                env->width = uint16_t(nw);
+                if (stopped())
+                    return 1;
+            }
+        }
+        int bytesPerRow = (env->width + 31) / 32 * 4;
+        auto* bitmap = static_cast<uint8_t*>(calloc_with_hook(uint64_t(bytesPerRow) * env->height + 4, 1));
+        if (!bitmap) {
+            free_with_hook(env->grey);
+            env->grey = nullptr;
+            vek_fail(env, 256, "Cannot allocate memory.");
+            return -1;
+        }
+        int status;
+        if (env->adjust_mode) {
+            status = have(env, st.bi_grey_do_global, "global threshold")
+                         ? st.bi_grey_do_global(env->adjust_value, env->grey, env->height, env->width, bitmap)
+                         : -1;
+        } else {
+            bool normalized = env->gradient_normalization != 0;
+            status = have(env, st.vek_bi_canny, "gradient binarization")
+                         ? st.vek_bi_canny(env->contrast, env->contrast_derived, env->brightness, env->brightness_derived,
+                                           normalized ? env->gradient_smoothing : 0,
+                                           normalized ? env->gradient_normalization : 0, env->grey, env->height,
+                                           env->width, bitmap, env->binarization_threads, env->debug_directory.data())
+                         : -1;
+        }
+        if (status < 0) {
+            free_with_hook(env->grey);
+            env->grey = nullptr;
+            free_with_hook(bitmap);
+            return -1;
+        }
+        env->bitmap = bitmap;
+        env->bitmap_owned = 1;
+        env->bytes_per_row = uint16_t(bytesPerRow);
+        if (stopped())
+            return 1;
+
+        if (env->row_reader && (env->input_kind == 2 || env->input_kind == 3) && env->dropout && env->dropout_context) {
+            if (!have(env, st.bi_dropout, "colour dropout") ||
+                st.bi_dropout(env->dropout, env->dropout_context, env->row_reader, env->row_reader_context, env->width, 0,
+                              env->width, 0, env->height, env->bitmap) < 0) {
+                free_with_hook(env->grey);
+                env->grey = nullptr;
+                free_with_hook(env->bitmap);
+                env->bitmap = nullptr;
+                env->bitmap_owned = 0;
+                return -1;
+            }
+            if (stopped())
+                return 1;
+        }
+    }
+    return 0;
+}
+
+VEK_EXPORT int vek_get_image(stt_infos* env, uint8_t** bitmap, uint64_t* width, uint64_t* height, uint64_t* bytesPerRow)
+{
+    if (!env)
+        return -3;
+    if (!bitmap || !width || !height || !bytesPerRow) {
+        invalid(env, "Invalid parameters.");
+        return -3;
+    }
+    if (!env->bitmap) {
+        if (!env->row_reader) {
+            vek_fail(env, 0x414, "Image data is missing in the VEK environment.");
+            return -1;
+        }
+        if (do_binarize(env) != 0) {
+            errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 0x428);
+            return -1;
+        }
+    }
+    *bitmap = env->bitmap;
+    *width = env->width;
+    *height = env->height;
+    *bytesPerRow = env->bytes_per_row;
+    return 0;
+}

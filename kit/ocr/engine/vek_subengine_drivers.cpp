@@ -1,0 +1,243 @@
+// The Asian and Arabic recognition paths. The Asian library lies outside this module: the
+// path reaches it only through the library wrapper that its loader attached, and without
+// one reports the sub-engine missing. The Arabic path reads through the recurrent-network
+// clone of the environment.
+#include "alloc/alloc_hooks.h"
+#include "vek_env.h"
+#include "vek_stages.h"
+
+#include <cstdio>
+
+int do_binarize(stt_infos* env);
+int vek_set_param_segmentation(stt_infos* env, stt_segmset* s);
+int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second);
+int vek_cleanup(stt_infos* env);
+
+namespace {
+
+template <class L>
+bool ensure(std::shared_ptr<L>& list)
+{
+    if (list)
+        return true;
+    try {
+        list = std::make_shared<L>();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool all_lists(stt_infos* env, bool boxes)
+{
+    return ensure(env->cells) && ensure(env->squares) && ensure(env->lines) && (!boxes || ensure(env->boxes)) &&
+           ensure(env->words) && ensure(env->blobs) && ensure(env->barcodes);
+}
+
+int drop(stt_infos* env, int code, const char* text, int result)
+{
+    vek_reset_entries(env);
+    if (text)
+        vek_fail(env, code, text);
+    else if (code)
+        errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, code);
+    return result;
+}
+
+bool make_output(stt_infos* env)
+{
+    auto* block = static_cast<uint16_t*>(malloc_with_hook(6));
+    if (!block)
+        return false;
+    block[0] = 0;
+    block[1] = 1;
+    block[2] = 0;
+    *env->output = block;
+    return true;
+}
+
+void release_output(stt_infos* env)
+{
+    if (env->output && *env->output) {
+        free_with_hook(*env->output);
+        *env->output = nullptr;
+    }
+}
+
+void fill_context(stt_infos* env, stt_segocr& c)
+{
+    c = stt_segocr{};
+    c.environment = env;
+    c.classifier = env->classifier1;
+    c.lexicon_set = env->lexicon_set;
+    c.shapes = env->shapes;
+    c.allowed = env->allowed.data();
+    c.resolution = env->resolution;
+    c.pen_mode = env->pen_mode;
+    c.spacing_mode = env->spacing_mode == 0 ? 0 : env->spacing_mode == 1 ? 1 : 2;
+    c.spacing = env->spacing ? env->spacing * env->resolution / 2400 : 0;
+}
+
+} // namespace
+
+// The page language the Asian engine reports; -3 when no Asian engine is attached.
+int vek_asian_get_lang(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    if (!env->asian_library || !env->asian_engine || !st.vek_asian_language) {
+        vek_fail(env, 98, "asianocr environment is missing.");
+        return -3;
+    }
+    int language = st.vek_asian_language(env->asian_library, env->asian_engine);
+    if (language < 0) {
+        vek_fail(env, 99, "Fail to get critical attributes from Asian OCR environment.");
+        return -1;
+    }
+    return language;
+}
+
+int vek_asian_ocr(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    vek_info(env, "Start Asian OCR processing.");
+    if (!env->bitmap && !env->row_reader)
+        return drop(env, 49, "Input image is missing.", -3);
+    if (env->script == 1) {
+        int language = vek_asian_get_lang(env);
+        if (language < 0)
+            return drop(env, 97, "Cannot retrieve the asian language from the resource.", -3);
+        env->asian_language = int16_t(language);
+    }
+    if (!env->output)
+        return drop(env, 52, "Output function is missing.", -1);
+    int status = do_binarize(env);
+    if (status != 0) {
+        vek_reset_entries(env);
+        if (status < 0)
+            vek_fail(env, 61, "Binarization failure.");
+        return status;
+    }
+    if (env->classifier1 && (!st.nn_chset || st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0))
+        return drop(env, 53, "Internal: Fail to enter the character set into the OCR environment.", -1);
+
+    stt_segocr context;
+    fill_context(env, context);
+    if (env->script == 4)
+        context.roviv_engine = env->roviv;
+    else {
+        context.asian_library = env->asian_library;
+        context.asian_v2 = env->asian_library ? 1 : -1;
+        context.asian_engine = env->asian_engine;
+    }
+    stt_segmset settings;
+    vek_set_param_segmentation(env, &settings);
+    if (settings.graphics_filter == 2)
+        settings.graphics_filter = 1;
+    settings.large_scale = int16_t((env->resolution * 128 + 299) / 300);
+    settings.text_direction = env->text_direction ? env->text_direction : int16_t(env->script == 4 ? 1 : 0);
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &progress, env->tuning};
+
+    vek_reset_entries(env);
+    if (vek_lock_layouts(env) != 0)
+        return drop(env, 0x43, nullptr, -1);
+    if (!st.vek_zn_zones_ext2in ||
+        st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
+        return drop(env, 58, "Internal: Fail to convert the polygons of the zones from original resolution.", -1);
+    stt_image first, second;
+    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0)
+        return drop(env, 0, nullptr, -1);
+    if (!all_lists(env, false))
+        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    status = st.vek_sg_asianocr ? st.vek_sg_asianocr(env->err(), &param, &second, &first, env->crop, env->zones.get(),
+                                                     env->sides.get(), env->cells.get(), env->squares.get(),
+                                                     env->lines.get(), env->words.get(), env->blobs.get(),
+                                                     env->barcodes.get())
+                                : -1;
+    if (status > 0)
+        return drop(env, 0, nullptr, 1);
+    if (status < 0)
+        return drop(env, 100, "Internal: Fail to perform Asian OCR.", -1);
+    if (!ensure(env->cleanups))
+        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    if (!make_output(env))
+        return drop(env, 256, "Cannot allocate memory.", -1);
+    if (!st.vek_sg_add_links || st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(),
+                                                    env->lines.get(), env->words.get(), env->blobs.get(), 1) < 0) {
+        release_output(env);
+        return drop(env, 57, "Internal: Fail to link properly lines, words and blobs.", -1);
+    }
+    if (env->blob_cleanup && vek_cleanup(env) != 0) {
+        release_output(env);
+        return drop(env, 0x46, nullptr, -1);
+    }
+    vek_info(env, "Finish Asian OCR processing.");
+    return 0;
+}
+
+int vek_arabic_ocr(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    if (env->error)
+        env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "VEK: Start Arabic OCR processing.");
+    if (!env->bitmap && !env->row_reader)
+        return drop(env, 49, "Input image is missing.", -3);
+    if (!env->output)
+        return drop(env, 52, "Output function is missing.", -3);
+    int status = do_binarize(env);
+    if (status != 0) {
+        vek_reset_entries(env);
+        if (status < 0)
+            vek_fail(env, 61, "Binarization failure.");
+        return status;
+    }
+    for (stt_nn* classifier : {env->classifier1, env->classifier2})
+        if (classifier && (!st.nn_chset || st.nn_chset(env->err(), classifier, env->allowed.data()) < 0))
+            return drop(env, 53, "Internal: Fail to enter the character set into the OCR environment.", -1);
+    stt_segocr context;
+    fill_context(env, context);
+    context.roviv_engine = env->roviv;
+    stt_segmset settings;
+    vek_set_param_segmentation(env, &settings);
+    stt_advance progress{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &progress, env->tuning};
+    vek_reset_entries(env);
+    if (vek_lock_layouts(env) != 0)
+        return drop(env, 67, nullptr, -1);
+    if (!st.vek_zn_zones_ext2in ||
+        st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
+        return drop(env, 58, "Internal: Fail to convert the polygons of the zones from original resolution.", -1);
+    stt_image first, second;
+    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0)
+        return drop(env, 0, nullptr, -1);
+    if (!all_lists(env, true))
+        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    stt_imcolor grey;
+    status = st.vek_sg_arabicocr ? st.vek_sg_arabicocr(env->err(), env, &param, &grey, &second, &first, env->crop,
+                                                       env->zones.get(), env->sides.get(), env->cells.get(),
+                                                       env->squares.get(), env->lines.get(), env->words.get(),
+                                                       env->blobs.get(), env->barcodes.get())
+                                 : -1;
+    if (status != 0) {
+        vek_reset_entries(env);
+        if (status < 0) {
+            vek_fail(env, 130, "Internal: Fail to perform Arabic OCR.");
+            return -1;
+        }
+        return 1;
+    }
+    if (!ensure(env->cleanups))
+        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    if (!st.vek_sg_add_links || st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(),
+                                                    env->lines.get(), env->words.get(), env->blobs.get(), 1) < 0)
+        return drop(env, 57, "Internal: Fail to link properly lines, words and blobs.", -1);
+    if (!make_output(env))
+        return drop(env, 256, "Cannot allocate memory.", -1);
+    if (env->blob_cleanup && vek_cleanup(env) != 0) {
+        release_output(env);
+        return drop(env, 70, nullptr, -1);
+    }
+    if (env->error)
+        env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "VEK: Finish Arabic OCR Processing.");
+    return 0;
+}
