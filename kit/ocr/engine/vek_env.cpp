@@ -144,6 +144,8 @@ int vek_set_char(stt_infos* env, const char16_t* list)
     return 0;
 }
 
+extern "C" int vekD_reset_env_asianocr(stt_infos* env);
+
 namespace {
 
 void destroy(stt_infos* env)
@@ -161,6 +163,8 @@ void destroy(stt_infos* env)
     if (env->lexicon_set && st.vek_lex_free_env)
         st.vek_lex_free_env(env->lexicon_set);
     env->lexicon_set = nullptr;
+    if (env->asian_engine)
+        vekD_reset_env_asianocr(env);
     if (env->roviv && st.vek_rnnocr_close)
         st.vek_rnnocr_close(env->roviv);
     env->roviv = nullptr;

@@ -4,6 +4,8 @@
 
 #include <new>
 
+int vek_asian_bundle_language(void* library, void* engine);
+
 stt_al* vek_shapes_minimal_init(const VekError*) { return new (std::nothrow) stt_al; }
 void vek_shapes_minimal_quit(const VekError*, stt_al* shapes) { delete shapes; }
 
@@ -12,6 +14,7 @@ VekStages vek_stages_default()
     VekStages s;
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;
+    s.vek_asian_language = vek_asian_bundle_language;
     return s;
 }
 

@@ -92,6 +92,11 @@ struct VekStages {
                             BarcodeList* barcodes) = nullptr;
 
     // --- Classifiers ---
+    int (*alshload)(const VekError* error, void* (*open)(const char*), int (*close)(void*),
+                    int (*read)(void*, void*, int), stt_al* shapes, void* stream) = nullptr;
+    int (*alshsave)(const VekError* error, void* (*open)(const char*), int (*close)(void*),
+                    int (*write)(void*, const void*, int), int (*rewind)(void*), stt_al* shapes, void* stream) = nullptr;
+    int (*alshnew)(const VekError* error, stt_al* shapes) = nullptr;
     stt_al* (*alshinit)(const VekError* error) = nullptr;
     void (*alshquit)(const VekError* error, stt_al* shapes) = nullptr;
     int (*alpginit)(const VekError* error, stt_segocr* context) = nullptr;
