@@ -5,6 +5,7 @@
 #include "settings/KlemAnswerButton.h"
 #include "shell/FindMyOutput.h"
 #include "shell/VisualizerOutlets.h"
+#include "visualizer/VisualizerCapture.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -117,12 +118,19 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
         platform::NotificationCenter::defaultCenter().post("MyMainViewWindowDidEndLiveResizeNotification");
     });
     controller_ = std::make_shared<MainViewController>(*this);
+    capture_ = std::make_unique<visualizer::VisualizerCapture>(*this, [this](const std::string& n) { return outlet(n); });
+    capture_->installHooks(controller_->hooks().capture);
+    capture_->changeDeviceFormat = [this] {
+        if (auto& change = controller_->hooks().preview.func_ChangeDeviceFormat_Visualizer)
+            change(*controller_);
+    };
 }
 
 VisualizerWindow::~VisualizerWindow()
 {
     if (!closed_)
         controller_->windowWillClose();
+    capture_.reset(); // before the outlets it works on go
 }
 
 void VisualizerWindow::buildOutlets()

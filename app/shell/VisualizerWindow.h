@@ -12,6 +12,10 @@
 #include <map>
 #include <memory>
 
+namespace visualizer {
+class VisualizerCapture;
+}
+
 class VisualizerWindow : public QWidget, public VisualizerView {
     Q_OBJECT
 public:
@@ -21,6 +25,8 @@ public:
     MainViewController& controller() { return *controller_; }
     std::shared_ptr<MainViewController> controllerPtr() { return controller_; }
     QWidget* outlet(const std::string& name) const;
+    // Snapshot, recording, stop motion and the output-file panel.
+    visualizer::VisualizerCapture& capture() { return *capture_; }
     // The application's menus, shown above the panels.
     void setMenuBar(QWidget* menuBar);
 
@@ -81,4 +87,5 @@ private:
     QTimer resizeEnd_; // Qt has no end of a live resize: a quiet moment after the last resize stands for it
     bool closed_ = false;
     QWidget* menuBar_ = nullptr;
+    std::unique_ptr<visualizer::VisualizerCapture> capture_;
 };

@@ -146,6 +146,95 @@ MarkResult markPngDensity(std::vector<uint8_t>& b, unsigned dpi)
     return MarkResult::Marked;
 }
 
+static uint16_t get16be(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+static std::optional<unsigned> dpiOfPixelsPerMetre(uint32_t ppm)
+{
+    if (ppm == 0)
+        return std::nullopt;
+    return unsigned(std::lround(double(ppm) * 0.0254));
+}
+
+std::optional<unsigned> readResolutionMark(const std::vector<uint8_t>& b)
+{
+    static constexpr uint8_t PNG[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        size_t p = 2;
+        while (p + 4 <= b.size() && b[p] == 0xFF) {
+            const uint8_t marker = b[p + 1];
+            if (marker == 0xFF) {
+                ++p;
+                continue;
+            }
+            if (marker == 0xD9 || marker == 0xDA)
+                return std::nullopt;
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                p += 2;
+                continue;
+            }
+            const size_t length = get16be(&b[p + 2]);
+            if (length < 2 || p + 2 + length > b.size())
+                return std::nullopt;
+            if (marker == 0xE0 && length >= 16 && std::memcmp(&b[p + 4], "JFIF\0", 5) == 0) {
+                const unsigned x = get16be(&b[p + 12]);
+                if (x == 0)
+                    return std::nullopt;
+                if (b[p + 11] == 1)
+                    return x;
+                if (b[p + 11] == 2) // dots per centimetre
+                    return unsigned(std::lround(x * 2.54));
+                return std::nullopt;
+            }
+            p += 2 + length;
+        }
+        return std::nullopt;
+    }
+    if (b.size() >= 8 + 12 && std::memcmp(b.data(), PNG, 8) == 0) {
+        size_t p = 8;
+        while (p + 12 <= b.size()) {
+            const uint32_t length = get32be(&b[p]);
+            if (length > b.size() - p - 12)
+                return std::nullopt;
+            const uint8_t* type = &b[p + 4];
+            if (std::memcmp(type, "pHYs", 4) == 0 && length == 9)
+                return b[p + 16] == 1 ? dpiOfPixelsPerMetre(get32be(&b[p + 8])) : std::nullopt;
+            if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+                return std::nullopt;
+            p += 12 + size_t(length);
+        }
+        return std::nullopt;
+    }
+    if (b.size() >= 54 && b[0] == 'B' && b[1] == 'M') {
+        const uint32_t infoSize = get32le(&b[14]);
+        if (infoSize < 40 || 14 + size_t(infoSize) > b.size())
+            return std::nullopt;
+        return dpiOfPixelsPerMetre(get32le(&b[38]));
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> readTiffResolution(const fs::path& path)
+{
+    TIFFErrorHandler oldError = TIFFSetErrorHandler(nullptr);
+    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(nullptr);
+    std::optional<unsigned> dpi;
+    if (TIFF* t = TIFFOpen(path.c_str(), "r")) {
+        float x = 0;
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x) && x > 0 && x < 1e6f) {
+            if (unit == RESUNIT_INCH)
+                dpi = unsigned(std::lround(x));
+            else if (unit == RESUNIT_CENTIMETER)
+                dpi = unsigned(std::lround(x * 2.54));
+        }
+        TIFFClose(t);
+    }
+    TIFFSetErrorHandler(oldError);
+    TIFFSetWarningHandler(oldWarning);
+    return dpi;
+}
+
 bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "rb");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ MarkResult funcChangeJpegWith72dpi(const std::filesystem::path& path);
 MarkResult funcChangeBMP(const std::filesystem::path& path, unsigned dpi);
 MarkResult funcChangePNG(const std::filesystem::path& path, unsigned dpi);
 MarkResult funcChangeTIFF(const std::filesystem::path& path, unsigned dpi); // first directory, through libtiff
+
+// The resolution a JPEG (JFIF), PNG (pHYs) or BMP file declares, in dots per inch (rounded);
+// nothing when it declares none or is not such a file.
+std::optional<unsigned> readResolutionMark(const std::vector<uint8_t>& bytes);
+// The horizontal resolution of a TIFF file's first directory, in dots per inch.
+std::optional<unsigned> readTiffResolution(const std::filesystem::path& path);
 
 // Pixels per metre for a resolution in dots per inch, rounded (300 -> 11811).
 uint32_t pixelsPerMetre(unsigned dpi);

@@ -1,0 +1,140 @@
+// The capture side of the Visualizer window: the bottom capture panel and its function chooser,
+// the output-file panel with thumbnails, the stop-motion strip, counter and export dialog, and
+// the tool states around each capture. It works on the window's outlets (found by name) and
+// forwards to the capture controllers, which hold the logic.
+//
+// The preview is attached with attachPreview(); the frame path then calls
+// recordingFeed().onPreviewFrame() after each frame it hands to the preview, and the Wi-Fi
+// camera's decoded sound goes to recordingFeed().onCameraSound().
+#pragma once
+
+#include "visualizer/CaptureControllers.h"
+#include "visualizer/CaptureControls.h"
+#include "visualizer/CaptureModes.h"
+#include "visualizer/CaptureSound.h"
+#include "visualizer/OutputPanel.h"
+#include "visualizer/RecordingFeed.h"
+#include "visualizer/Snapshot.h"
+#include "visualizer/StopMotionStripView.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class QWidget;
+struct CaptureHooks;
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace visualizer {
+
+class VisualizerCapture : public QObject {
+    Q_OBJECT
+public:
+    using OutletLookup = std::function<QWidget*(const std::string& name)>;
+    VisualizerCapture(QWidget& window, OutletLookup outlets);
+    ~VisualizerCapture() override; // waits (bounded) for a snapshot, a capture or an export
+
+    // Answers the window controller's calls into the capture side.
+    void installHooks(CaptureHooks& hooks);
+    // The preview the stills and the recording pictures come from; null detaches. The pipeline
+    // must stay alive until it is detached.
+    void attachPreview(preview::PreviewPipeline* pipeline);
+    // Whether the picture-in-picture camera is on (its still then goes into the snapshot).
+    std::function<bool()> pipShown;
+    // Asks the preview to open the camera at the format just stored in the shared state.
+    std::function<void()> changeDeviceFormat;
+    // What the user is told and asked; tests replace them. Main thread.
+    std::function<void(const std::string& message)> tellUser;
+    std::function<bool(const std::string& message, const std::string& informative, const std::string& yes,
+                       const std::string& no)> ask;
+
+    // The buttons' work (their clicks call these).
+    void Button_Snapshot_click();
+    void Button_Record_click();
+    void Button_StopRecord_click();
+    void Button_BSideExpand_click();
+    void selectFunction(CaptureFunction function);
+    void Button_StopMotion_Capture_click();
+    void Button_StopMotion_Export_click();
+    void Button_StopMotionExport_Export_click();
+    void Button_StopMotion_Exit_click();
+    void Button_RSide_ArrowLeft_click();
+    void Button_RSide_ArrowRight_click();
+    // Lays the stop-motion transparent layer out at the preview's scale.
+    void func_1by1DisplayTransparentLayer();
+
+    // Wait until the last snapshot, or stop-motion capture or export, has finished; false when
+    // the bound passed. On the main thread the event loop runs meanwhile, since the workers
+    // hand their window work to it.
+    bool waitForSnapshot(std::chrono::milliseconds bound);
+    bool waitForStopMotion(std::chrono::milliseconds bound);
+
+    Recorder& recorder() { return recorder_; }
+    RecordingFeed& recordingFeed() { return feed_; }
+    OutputPanelView& outputPanel() { return *outputView_; }
+    StopMotionStrip& strip() { return strip_; }
+    StopMotionStripView& stripView() { return *stripView_; }
+    CaptureModeSwitch& modes() { return *modes_; }
+    ControlPanel& controls();
+    CaptureSound& captureSound() { return sound_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class WidgetPanel;
+    QWidget* outlet(const std::string& name) const;
+    void connectButton(const char* name, void (VisualizerCapture::*action)());
+    void layoutPanels();
+    void showMessage(const std::string& message);
+    // Work of a worker thread on the main thread, waited for with a bound; skipped once the
+    // window is closing.
+    void onMain(const std::function<void()>& work);
+    void enterStopMotion();
+    void updateCounting(const std::string& position, size_t count);
+    void showExportRunning(bool running);
+    RecordingCamera recordingCamera();
+    preview::PicturePtr livePicture() const;
+    std::filesystem::path temporaryFolder() const;
+
+    QWidget& window_;
+    OutletLookup outlets_;
+    std::unique_ptr<WidgetPanel> panel_;
+    SavedStates toolSave_;
+    ToolSelection tools_;
+    std::unique_ptr<ToolPanelStates> toolStates_;
+    SnapshotInterfaceState snapshotState_;
+    ExportButtonStates exportState_;
+    std::unique_ptr<CaptureModeSwitch> modes_;
+
+    mutable std::mutex previewMutex_;
+    preview::PreviewPipeline* pipeline_ = nullptr;
+    std::unique_ptr<StillSources> stills_;
+    std::unique_ptr<SnapshotSequence> snapshot_;
+    std::unique_ptr<platform::DispatchQueue> snapshotQueue_;
+
+    CaptureSound sound_;
+    Recorder recorder_;
+    RecordingFeed feed_{recorder_};
+    std::unique_ptr<RecordingController> recording_;
+
+    StopMotionStrip strip_;
+    std::unique_ptr<StopMotionController> stopMotion_;
+    QPointer<StopMotionStripView> stripView_;
+
+    std::unique_ptr<OutputPanelController> outputController_;
+    QPointer<OutputPanelView> outputView_;
+    QImage transparentFrame_; // the frame the counter last named
+    std::atomic<bool> closing_{false};
+};
+
+} // namespace visualizer
