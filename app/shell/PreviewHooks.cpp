@@ -9,6 +9,7 @@
 #include "shell/MainViewController.h"
 #include "shell/SubsystemHooks.h"
 #include "shell/VisualizerWindow.h"
+#include "visualizer/VisualizerCapture.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -40,10 +41,16 @@ public:
     {
         setObjectName("VisualizerPreview");
         preview_ = std::make_unique<preview::VisualizerPreview>(makeHost());
+        // Snapshots, stop motion and recordings take their pictures and sound from this preview.
+        link_ = window->capture().previewLink();
+        link_->attachPreview(&preview_->pipeline());
+        preview_->setRecordingVideoSink([link = link_](preview::FramePtr f) { link->recordingFrame(std::move(f)); });
+        preview_->recordingAudio().setSink([link = link_](preview::AudioSampleQueue::Chunk c) { link->cameraSound(std::move(c)); });
     }
 
     ~PreviewAttachment() override
     {
+        link_->attachPreview(nullptr);
         preview_->shutdown();
         // Render steps and starts may be waiting for the main thread: let them finish (bounded).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -137,6 +144,7 @@ private:
 
     QPointer<VisualizerWindow> window_;
     std::weak_ptr<MainViewController> controller_;
+    std::shared_ptr<visualizer::CapturePreviewLink> link_;
     std::unique_ptr<preview::VisualizerPreview> preview_;
 };
 

@@ -20,7 +20,7 @@ void RecordingFeed::setCamera(std::function<RecordingFrameCamera()> camera)
     camera_ = std::move(camera);
 }
 
-bool RecordingFeed::onPreviewFrame(const preview::FrameTiming& timing)
+bool RecordingFeed::onPreviewFrame(const preview::FrameTiming& timing, preview::FeedKind kind)
 {
     if (recorder_.writeState() != 2)
         return false;
@@ -34,7 +34,7 @@ bool RecordingFeed::onPreviewFrame(const preview::FrameTiming& timing)
         if (t.ptsUs == preview::kNoTime)
             t.ptsUs = monotonicMicros();
         frame = pipeline_->convertForRecording(t, cam.formatWidth, cam.formatHeight, cam.softwareRotation, cam.rotateIndex,
-                                               cam.kind);
+                                               kind);
     }
     return frame && recorder_.appendVideo(frame);
 }

@@ -20,7 +20,6 @@ struct RecordingFrameCamera {
     int formatWidth = 0, formatHeight = 0;
     bool softwareRotation = false;
     int64_t rotateIndex = 0;
-    preview::FeedKind kind = preview::FeedKind::USB;
 };
 
 class RecordingFeed {
@@ -34,7 +33,7 @@ public:
 
     // Any thread: a frame of this timing went to the preview. While recording, the composed
     // picture is converted and appended; false when nothing was appended.
-    bool onPreviewFrame(const preview::FrameTiming& timing);
+    bool onPreviewFrame(const preview::FrameTiming& timing, preview::FeedKind kind);
     // The Wi-Fi camera's decoded sound.
     bool onCameraSound(std::shared_ptr<const preview::AudioChunk> chunk);
 

@@ -241,7 +241,6 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         fc.formatHeight = cam.formatHeight;
         fc.softwareRotation = cam.softwareRotation;
         fc.rotateIndex = GlobalVar::sharedInstance().indexOfSelectedRotate_Visualizer();
-        fc.kind = GlobalVar::sharedInstance().nConnectionType() != 0 ? preview::FeedKind::WiFi : preview::FeedKind::USB;
         return fc;
     });
 
@@ -380,6 +379,7 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     // The window lays its panels out on every resize; this layout follows it.
     window_.installEventFilter(this);
 
+    link_->capture_ = this;
     connectButton("Button_Snapshot", &VisualizerCapture::Button_Snapshot_click);
     connectButton("Button_Record", &VisualizerCapture::Button_Record_click);
     connectButton("Button_StopRecord", &VisualizerCapture::Button_StopRecord_click);
@@ -395,11 +395,43 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     layoutPanels();
 }
 
+void CapturePreviewLink::attachPreview(preview::PreviewPipeline* pipeline)
+{
+    std::lock_guard lock(mutex_);
+    if (capture_)
+        capture_->attachPreview(pipeline);
+}
+
+void CapturePreviewLink::frameDelivered(const preview::FrameTiming& timing, preview::FeedKind kind)
+{
+    std::lock_guard lock(mutex_);
+    if (capture_)
+        capture_->feed_.onPreviewFrame(timing, kind);
+}
+
+void CapturePreviewLink::recordingFrame(preview::FramePtr frame)
+{
+    std::lock_guard lock(mutex_);
+    if (capture_)
+        capture_->recorder_.appendVideo(std::move(frame));
+}
+
+void CapturePreviewLink::cameraSound(std::shared_ptr<const preview::AudioChunk> chunk)
+{
+    std::lock_guard lock(mutex_);
+    if (capture_)
+        capture_->feed_.onCameraSound(std::move(chunk));
+}
+
 ControlPanel& VisualizerCapture::controls() { return *panel_; }
 
 VisualizerCapture::~VisualizerCapture()
 {
     closing_.store(true); // workers stop waiting for the main thread
+    {
+        std::lock_guard lock(link_->mutex_); // waits for a frame under way
+        link_->capture_ = nullptr;
+    }
     feed_.stopMicrophone();
     feed_.setPipeline(nullptr);
     if (recorder_.writeState() == 2)

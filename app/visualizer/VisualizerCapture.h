@@ -3,9 +3,9 @@
 // the tool states around each capture. It works on the window's outlets (found by name) and
 // forwards to the capture controllers, which hold the logic.
 //
-// The preview is attached with attachPreview(); the frame path then calls
-// recordingFeed().onPreviewFrame() after each frame it hands to the preview, and the Wi-Fi
-// camera's decoded sound goes to recordingFeed().onCameraSound().
+// The preview reaches it through previewLink(): it attaches its pipeline, tells of each frame it
+// hands to the pipeline (the recording converts the composed picture then) and passes on the
+// Wi-Fi camera's decoded sound.
 #pragma once
 
 #include "visualizer/CaptureControllers.h"
@@ -36,6 +36,26 @@ class DispatchQueue;
 
 namespace visualizer {
 
+class VisualizerCapture;
+
+// The preview's way into the capture side: the preview holds it and calls it from its own
+// threads; once the capture is gone the calls do nothing.
+class CapturePreviewLink {
+public:
+    void attachPreview(preview::PreviewPipeline* pipeline);
+    // A frame went to the pipeline (the camera's thread).
+    void frameDelivered(const preview::FrameTiming& timing, preview::FeedKind kind);
+    // A recording picture the preview composed already (the camera's thread).
+    void recordingFrame(preview::FramePtr frame);
+    // Decoded sound of the Wi-Fi camera (the stream's thread).
+    void cameraSound(std::shared_ptr<const preview::AudioChunk> chunk);
+
+private:
+    friend class VisualizerCapture;
+    std::mutex mutex_;
+    VisualizerCapture* capture_ = nullptr;
+};
+
 class VisualizerCapture : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +65,7 @@ public:
 
     // Answers the window controller's calls into the capture side.
     void installHooks(CaptureHooks& hooks);
+    std::shared_ptr<CapturePreviewLink> previewLink() const { return link_; }
     // The preview the stills and the recording pictures come from; null detaches. The pipeline
     // must stay alive until it is detached.
     void attachPreview(preview::PreviewPipeline* pipeline);
@@ -91,6 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class CapturePreviewLink;
     class WidgetPanel;
     QWidget* outlet(const std::string& name) const;
     void connectButton(const char* name, void (VisualizerCapture::*action)());
@@ -133,6 +155,7 @@ private:
 
     std::unique_ptr<OutputPanelController> outputController_;
     QPointer<OutputPanelView> outputView_;
+    std::shared_ptr<CapturePreviewLink> link_ = std::make_shared<CapturePreviewLink>();
     QImage transparentFrame_; // the frame the counter last named
     std::atomic<bool> closing_{false};
 };

@@ -263,7 +263,8 @@ TEST(VisualizerCapture, RecordButtonRecordsThePreviewWithoutASoundServer)
     VisualizerCapture& capture = window.capture();
     std::vector<std::string> told;
     capture.tellUser = [&](const std::string& m) { told.push_back(m); };
-    capture.attachPreview(&preview.pipeline);
+    auto link = capture.previewLink(); // as the window's preview reaches the capture
+    link->attachPreview(&preview.pipeline);
     preview.deliver(solidFrame(640, 480, 200, 100, 50, 1'000'000));
 
     button(window, "Button_FuncExpand_Record")->click();
@@ -280,7 +281,7 @@ TEST(VisualizerCapture, RecordButtonRecordsThePreviewWithoutASoundServer)
         preview.deliver(solidFrame(640, 480, uint8_t(200 - i), 100, 50, pts));
         preview::FrameTiming t;
         t.ptsUs = pts;
-        EXPECT_TRUE(capture.recordingFeed().onPreviewFrame(t)) << i;
+        link->frameDelivered(t, preview::FeedKind::USB);
         ASSERT_TRUE(capture.recorder().waitUntilWritten(std::chrono::seconds(20)));
     }
     button(window, "Button_StopRecord")->click();
@@ -298,7 +299,7 @@ TEST(VisualizerCapture, RecordButtonRecordsThePreviewWithoutASoundServer)
                                     .out;
     EXPECT_NE(streams.find("h264,video,640,480,30"), std::string::npos) << streams;
     EXPECT_EQ(streams.find("audio"), std::string::npos) << streams;
-    capture.attachPreview(nullptr);
+    link->attachPreview(nullptr);
     ::unsetenv("PULSE_SERVER");
 }
 
@@ -354,4 +355,22 @@ TEST(VisualizerCapture, StopMotionCapturesFramesAndExportsThem)
                                    .out;
     EXPECT_EQ(frames.substr(0, frames.find_first_of("\n,")), "3") << frames;
     capture.attachPreview(nullptr);
+}
+
+TEST(VisualizerCapture, ThePreviewsLinkOutlivesTheCaptureSafely)
+{
+    Home home;
+    Preview preview(640, 480);
+    std::shared_ptr<CapturePreviewLink> link;
+    {
+        VisualizerWindow window;
+        link = window.capture().previewLink();
+        link->attachPreview(&preview.pipeline);
+    }
+    // The window is gone; the preview's threads may still call in.
+    preview::FrameTiming t;
+    t.ptsUs = 5;
+    link->frameDelivered(t, preview::FeedKind::USB);
+    link->cameraSound(std::make_shared<preview::AudioChunk>());
+    link->attachPreview(nullptr);
 }
