@@ -3,11 +3,11 @@
 // annotation layer owns the full record.
 #pragma once
 
-#include "platform/Geometry.h"
-
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
+
+#include "platform/Geometry.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,4 +38,10 @@ public:
     std::vector<MyVMPenPos> arrayPenObjs_PrevDisp; // the same points in the output picture
     platform::CGPoint pt_Apex1_PrevDisp, pt_Apex2_PrevDisp, pt_Apex3_PrevDisp;
     QPainterPath mutablePathRef_Draw; // the path the object was drawn with last
+    // What the snapshot reads and fits (points, origin bottom left).
+    int64_t nPreviewStatus = 1;              // mapped last under 1 one-to-one, 0 fit
+    platform::CGRect rect_textFieldObj;      // the text box
+    float fFont_PointSize = 0;
+    platform::CGPoint pt_Apex1, pt_Apex2, pt_Apex3, pt_Apex4; // corners
+    platform::CGPoint pt_Outer1, pt_Outer2, pt_Outer3, pt_Outer4; // handle points
 };

@@ -4,10 +4,12 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "settings/KlemAnswerButton.h"
+#include "shell/AnnotationRecords.h"
 #include "shell/GlobalVar.h"
 #include "shell/Log.h"
 #include "shell/Resources.h"
 #include "shell/SubsystemHooks.h"
+#include "visualizer/AnnotationOutput.h"
 #include "visualizer/CaptureSettings.h"
 #include "visualizer/OutputNaming.h"
 
@@ -186,6 +188,21 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     };
     sh.tellUser = [this](const std::string& m) { onMain([this, m] { tellUser(m); }); };
     sh.playCaptureSound = [this] { sound_.play(); };
+    sh.annotationLayer = [this](int w, int h, bool& underFit) {
+        preview::FramePtr layer;
+        onMain([&] {
+            GlobalVar& g = GlobalVar::sharedInstance();
+            underFit = funcBuild_MyVMObjsOutput(g);
+            const auto list = g.arrayMyVMObjsOutput() ? g.arrayMyVMObjsOutput()->items() : std::vector<std::shared_ptr<MyVMObj>>{};
+            if (underFit)
+                for (const auto& o : list)
+                    if (o && o->nObjType == MyVMObj::kObjTypeText)
+                        updateSnapshotTextFrame(*o);
+            layer = generateAnnotationLayer(list, w, h);
+        });
+        return layer;
+    };
+    sh.afterAnnotations = [this](bool) { onMain([] { funcClear_MyVMObjsOutput(GlobalVar::sharedInstance()); }); };
     sh.geometry = [this] {
         preview::PicturePtr live = livePicture();
         return snapshotGeometry(GlobalVar::sharedInstance(), live ? live->width() : 0, live ? live->height() : 0,

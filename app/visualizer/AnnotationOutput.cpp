@@ -1,0 +1,90 @@
+#include "visualizer/AnnotationOutput.h"
+
+#include "shell/AnnotationRecords.h"
+#include "shell/GlobalVar.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QVariant>
+
+#include <cstring>
+
+namespace visualizer {
+
+bool funcBuild_MyVMObjsOutput(GlobalVar& gv)
+{
+    auto output = gv.arrayMyVMObjsOutput_ensure();
+    std::vector<std::shared_ptr<MyVMObj>> list;
+    bool underFit = false;
+    auto add = [&](const std::shared_ptr<MyVMObj>& o, bool copy) {
+        if (!o)
+            return;
+        // A text object is copied: the snapshot fits the copy, never the user's own text.
+        list.push_back(copy ? std::make_shared<MyVMObj>(*o) : o);
+        underFit = underFit || o->nPreviewStatus != 1;
+    };
+    if (auto objs = gv.arrayMyVMObjs())
+        for (const auto& o : objs->items())
+            add(o, o && o->nObjType == MyVMObj::kObjTypeText);
+    if (auto ink = gv.arrayMyVMDisappearInkPenObjs())
+        for (const auto& o : ink->items())
+            add(o, false);
+    output->assign(std::move(list));
+    return underFit;
+}
+
+void funcClear_MyVMObjsOutput(GlobalVar& gv)
+{
+    if (auto output = gv.arrayMyVMObjsOutput())
+        output->assign({});
+}
+
+void updateSnapshotTextFrame(MyVMObj& o)
+{
+    const platform::CGRect r = o.rect_textFieldObj;
+    const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+    o.pt_Apex1 = {x, y};
+    o.pt_Apex2 = {x, y + h};
+    o.pt_Apex3 = {x + w, y + h};
+    o.pt_Apex4 = {x + w, y};
+    o.pt_Outer1 = {o.pt_Apex1.x - 10, o.pt_Apex1.y - 10};
+    o.pt_Outer2 = {o.pt_Apex2.x - 10, o.pt_Apex2.y + 10};
+    o.pt_Outer3 = {o.pt_Apex3.x + 10, o.pt_Apex3.y + 10};
+    o.pt_Outer4 = {o.pt_Apex4.x + 10, o.pt_Apex4.y - 10};
+}
+
+preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVMObj>>& list, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        for (const auto& o : list) {
+            if (!o || o->nObjType != MyVMObj::kObjTypeText || !o->textFieldObj)
+                continue;
+            const QString text = o->textFieldObj->property("text").toString();
+            if (text.isEmpty())
+                continue;
+            QFont font = o->textFieldObj->property("font").value<QFont>();
+            if (o->fFont_PointSize > 0)
+                font.setPixelSize(std::max(1, int(o->fFont_PointSize + 0.5f))); // one pixel per point
+            painter.setFont(font);
+            painter.setPen(QColor::fromRgbF(float(o->objColor.red), float(o->objColor.green), float(o->objColor.blue), float(o->objColor.alpha)));
+            // The box is bottom-left based; Qt draws from the top.
+            const platform::CGRect r = o->rect_textFieldObj;
+            const QRectF box(r.origin.x, h - r.origin.y - r.size.height, r.size.width, r.size.height);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        }
+    }
+    // Premultiplied ARGB32 is BGRA in memory on this machine; the composition takes it as such.
+    auto frame = std::make_shared<preview::Frame>(w, h);
+    const QImage straight = layer.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(frame->row(y), straight.constScanLine(y), size_t(w) * 4);
+    return frame;
+}
+
+} // namespace visualizer

@@ -1,0 +1,31 @@
+// The annotation layer of a snapshot: the output list of the window's annotation objects (text
+// objects copied, shapes, strokes and disappearing ink as they are), the fitting of a text
+// object's box, and the transparent picture of the list at one pixel per point. The shapes and
+// strokes are drawn by the annotation output view; until it is linked in, the picture carries
+// the texts only.
+#pragma once
+
+#include "preview/Frame.h"
+
+#include <memory>
+#include <vector>
+
+class GlobalVar;
+class MyVMObj;
+
+namespace visualizer {
+
+// Fills GlobalVar's arrayMyVMObjsOutput (emptied first). True when an object or stroke of the
+// list was drawn under fit (it then needs the one-to-one geometry of the picture).
+bool funcBuild_MyVMObjsOutput(GlobalVar& gv);
+// Empties the output list (the end of a snapshot).
+void funcClear_MyVMObjsOutput(GlobalVar& gv);
+
+// update_Snapshot_TextFrame: corners and handle points of a text object from its box.
+void updateSnapshotTextFrame(MyVMObj& o);
+
+// func_Generate_MyVMObjsOutput_toCIImage: a transparent w x h BGRA picture of the list, the
+// texts in their colour and point size. Main thread (it draws with Qt). Null for an empty size.
+preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVMObj>>& list, int w, int h);
+
+} // namespace visualizer

@@ -1,0 +1,103 @@
+#include "visualizer/AnnotationOutput.h"
+
+#include "shell/AnnotationRecords.h"
+#include "shell/GlobalVar.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace visualizer;
+
+namespace {
+
+void app()
+{
+    static int argc = 1;
+    static char arg0[] = "annotation_output_test";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    (void)a;
+}
+
+std::shared_ptr<MyVMObj> object(int64_t type, int64_t status)
+{
+    auto o = std::make_shared<MyVMObj>();
+    o->nObjType = type;
+    o->nPreviewStatus = status;
+    return o;
+}
+
+} // namespace
+
+TEST(AnnotationOutput, TextsAreCopiedTheRestTakenAsTheyAre)
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    auto shape = object(2, 1), text = object(MyVMObj::kObjTypeText, 1), ink = object(MyVMObj::kObjTypeDisappearInk, 1);
+    gv.arrayMyVMObjs_ensure()->assign({shape, text});
+    gv.arrayMyVMDisappearInkPenObjs_ensure()->assign({ink});
+    gv.arrayMyVMObjsOutput_ensure()->assign({object(5, 1)}); // a leftover is dropped
+    EXPECT_FALSE(funcBuild_MyVMObjsOutput(gv));
+    auto out = gv.arrayMyVMObjsOutput()->items();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], shape);
+    EXPECT_NE(out[1], text);
+    EXPECT_EQ(out[1]->nObjType, MyVMObj::kObjTypeText);
+    EXPECT_EQ(out[2], ink);
+
+    ink->nPreviewStatus = 0; // drawn under fit
+    EXPECT_TRUE(funcBuild_MyVMObjsOutput(gv));
+    funcClear_MyVMObjsOutput(gv);
+    EXPECT_EQ(gv.arrayMyVMObjsOutput()->count(), 0u);
+    gv.arrayMyVMObjs()->assign({});
+    gv.arrayMyVMDisappearInkPenObjs()->assign({});
+}
+
+TEST(AnnotationOutput, TextFrameCornersAndHandles)
+{
+    MyVMObj o;
+    o.rect_textFieldObj = {{100, 50}, {200, 40}};
+    updateSnapshotTextFrame(o);
+    EXPECT_EQ(o.pt_Apex1, (platform::CGPoint{100, 50}));
+    EXPECT_EQ(o.pt_Apex2, (platform::CGPoint{100, 90}));
+    EXPECT_EQ(o.pt_Apex3, (platform::CGPoint{300, 90}));
+    EXPECT_EQ(o.pt_Apex4, (platform::CGPoint{300, 50}));
+    EXPECT_EQ(o.pt_Outer1, (platform::CGPoint{90, 40}));
+    EXPECT_EQ(o.pt_Outer2, (platform::CGPoint{90, 100}));
+    EXPECT_EQ(o.pt_Outer3, (platform::CGPoint{310, 100}));
+    EXPECT_EQ(o.pt_Outer4, (platform::CGPoint{310, 40}));
+}
+
+TEST(AnnotationOutput, TheLayerIsTransparentWithTextsInTheirBoxes)
+{
+    app();
+    auto empty = generateAnnotationLayer({}, 64, 48);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->width(), 64);
+    EXPECT_EQ(empty->height(), 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(empty->row(y)[4 * x + 3], 0);
+    EXPECT_EQ(generateAnnotationLayer({}, 0, 10), nullptr);
+
+    QLineEdit field("WWWW");
+    auto text = object(MyVMObj::kObjTypeText, 1);
+    text->textFieldObj = &field;
+    text->objColor = {1, 0, 0, 1};
+    text->fFont_PointSize = 20;
+    text->rect_textFieldObj = {{0, 0}, {64, 24}}; // the lower half (origin bottom left)
+    auto layer = generateAnnotationLayer({text}, 64, 48);
+    ASSERT_TRUE(layer);
+    int upper = 0, lower = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = layer->row(y) + 4 * x;
+            if (p[3] > 128) {
+                (y < 24 ? upper : lower)++;
+                EXPECT_GT(p[2], 200); // red
+            }
+        }
+    EXPECT_EQ(upper, 0);
+    EXPECT_GT(lower, 20);
+}
