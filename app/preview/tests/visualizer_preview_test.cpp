@@ -3,6 +3,7 @@
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
 #include "preview/VisualizerPreview.h"
+#include "FakeCaptureSource.h"
 #include "shell/GlobalVar.h"
 
 #include <gtest/gtest.h>
@@ -16,60 +17,7 @@ using namespace preview;
 
 namespace {
 
-// Numbered test frames from a thread of its own; optionally reports the camera gone after a
-// number of frames, as a V4L2 device does on ENODEV.
-class FakeSource final : public CaptureSource {
-public:
-    explicit FakeSource(int disconnectAfter = -1) : disconnectAfter_(disconnectAfter) {}
-    ~FakeSource() override { stopRunning(); }
-    bool setFormat(const CaptureFormat& f) override
-    {
-        format_ = f;
-        return true;
-    }
-    CaptureFormat format() const override { return format_; }
-    bool startRunning() override
-    {
-        running_ = true;
-        thread_ = std::thread([this] {
-            for (int n = 1; running_; ++n) {
-                if (n == disconnectAfter_) {
-                    if (onError_)
-                        onError_(CaptureError::DeviceWasDisconnected, "device removed");
-                    running_ = false;
-                    return;
-                }
-                if (onFrame_) {
-                    FramePtr f = SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n));
-                    std::const_pointer_cast<Frame>(f)->timing = {int64_t(n) * 40000, kNoTime, 40000};
-                    onFrame_(std::move(f));
-                }
-                std::unique_lock l(m_);
-                cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return !running_; });
-            }
-        });
-        return true;
-    }
-    void stopRunning() override
-    {
-        {
-            std::lock_guard l(m_);
-            running_ = false;
-        }
-        cv_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-    bool isRunning() const override { return running_; }
-
-private:
-    int disconnectAfter_;
-    CaptureFormat format_;
-    std::atomic<bool> running_{false};
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::thread thread_;
-};
+using FakeSource = test::FakeCaptureSource;
 
 struct Recorder {
     std::mutex m;

@@ -2,6 +2,7 @@
 // program's own discovery finds the camera, the device wait starts the Wi-Fi preview, and the
 // camera's live picture reaches "ImageView_RenderPreview_Visualizer".
 #include "../../devices/tests/CamsimProcess.h"
+#include "../../preview/tests/FakeCaptureSource.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
 #include "preview/CaptureSource.h"
@@ -131,67 +132,6 @@ TEST(PreviewWindow, SimulatedWiFiCameraReachesThePreviewView)
     resetShellState();
 }
 
-namespace {
-
-// Numbered test frames; the first source made reports its camera gone after some frames.
-class FakeCamera final : public preview::CaptureSource {
-public:
-    FakeCamera(int disconnectAfter, std::function<void()> onGone = {})
-        : disconnectAfter_(disconnectAfter), onGone_(std::move(onGone))
-    {
-    }
-    ~FakeCamera() override { stopRunning(); }
-    bool setFormat(const preview::CaptureFormat& f) override
-    {
-        format_ = f;
-        return true;
-    }
-    preview::CaptureFormat format() const override { return format_; }
-    bool startRunning() override
-    {
-        running_ = true;
-        thread_ = std::thread([this] {
-            for (int n = 1; running_; ++n) {
-                if (n == disconnectAfter_) {
-                    if (onGone_)
-                        onGone_();
-                    if (onError_)
-                        onError_(preview::CaptureError::DeviceWasDisconnected, "device removed");
-                    running_ = false;
-                    return;
-                }
-                if (onFrame_)
-                    onFrame_(preview::SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n)));
-                std::unique_lock l(m_);
-                cv_.wait_for(l, std::chrono::milliseconds(20), [&] { return !running_; });
-            }
-        });
-        return true;
-    }
-    void stopRunning() override
-    {
-        {
-            std::lock_guard l(m_);
-            running_ = false;
-        }
-        cv_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-    bool isRunning() const override { return running_; }
-
-private:
-    int disconnectAfter_;
-    std::function<void()> onGone_;
-    preview::CaptureFormat format_;
-    std::atomic<bool> running_{false};
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::thread thread_;
-};
-
-} // namespace
-
 TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
 {
     app();
@@ -266,8 +206,8 @@ TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
             EXPECT_EQ(node, "/dev/fake-camera");
             // The first camera goes away after some frames, taking its discovery entry along.
             if (made++ == 0)
-                return std::make_unique<FakeCamera>(30, [&] { setAttached(false); });
-            return std::make_unique<FakeCamera>(-1);
+                return std::make_unique<preview::test::FakeCaptureSource>(30, [&] { setAttached(false); }, std::chrono::milliseconds(20));
+            return std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(20));
         };
         window.show();
         window.controller().viewDidLoad();
