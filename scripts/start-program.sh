@@ -6,7 +6,12 @@ set -euo pipefail
 build=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 camsim_pid=""
-cleanup() { [ -n "$camsim_pid" ] && kill "$camsim_pid" 2>/dev/null || true; }
+run_home=""
+cleanup() {
+    [ -n "$camsim_pid" ] && kill "$camsim_pid" 2>/dev/null
+    [ -n "$run_home" ] && rm -rf "$run_home"
+    true
+}
 trap cleanup EXIT
 
 if ! ls /dev/video* >/dev/null 2>&1; then
@@ -27,6 +32,16 @@ fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     "$build/bin/solvik-visual"
     exit $?
+fi
+
+# Nobody can answer the first-run folder question on a virtual display: unless the user has
+# already chosen a folder, this run keeps its settings and output in a temporary folder.
+if [ -z "${SOLVIK_CONFIG_DIR:-}" ] &&
+   ! grep -qs '^OutputPath_Final=' "${XDG_CONFIG_HOME:-$HOME/.config}/solvik-visual/UserDefaults.ini"; then
+    run_home=$(mktemp -d)
+    mkdir -p "$run_home/output"
+    printf '[General]\nOutputPath_Final=%s\n' "$run_home/output" >"$run_home/UserDefaults.ini"
+    export SOLVIK_CONFIG_DIR=$run_home
 fi
 
 shot=${SOLVIK_SCREENSHOT:-$PWD/solvik-visual-screenshot.png}
