@@ -78,6 +78,19 @@ int cell_rect_out(const stt_infos* env, const vek_rect& r, int* x0, int* x1, int
     return 0;
 }
 
+// One field of a live element into *out: 0, or -1 (no element or no out), or -3 (no list).
+template <class L, class V, class F>
+int field_out(stt_infos* env, const std::shared_ptr<L> stt_infos::*member, int i, V* out, F field)
+{
+    if (!env || !(env->*member))
+        return -3;
+    auto* e = (env->*member)->get(i);
+    if (!e || !out)
+        return -1;
+    *out = field(*e);
+    return 0;
+}
+
 template <class L>
 int coordinates(stt_infos* env, const std::shared_ptr<L> stt_infos::*member, int i, int* x0, int* x1, int* y0, int* y1,
                 bool convert = true)
@@ -262,13 +275,7 @@ VEK_EXPORT int vek_get_zone_type(stt_infos* env, int z, int* type)
 }
 VEK_EXPORT int vek_get_zone_order(stt_infos* env, int z, int* order)
 {
-    if (!env || !env->zones)
-        return -3;
-    auto* e = env->zones->get(z);
-    if (!e || !order)
-        return -1;
-    *order = e->order;
-    return 0;
+    return field_out(env, &stt_infos::zones, z, order, [](const auto& e) { return e.order; });
 }
 VEK_EXPORT int vek_get_zone_skew(stt_infos* env, int z, int* skew, int* unit)
 {
@@ -283,13 +290,7 @@ VEK_EXPORT int vek_get_zone_skew(stt_infos* env, int z, int* skew, int* unit)
 }
 VEK_EXPORT int vek_get_zone_text_direction(stt_infos* env, int z, int* direction)
 {
-    if (!env || !env->zones)
-        return -3;
-    auto* e = env->zones->get(z);
-    if (!e || !direction)
-        return -1;
-    *direction = e->text_direction;
-    return 0;
+    return field_out(env, &stt_infos::zones, z, direction, [](const auto& e) { return e.text_direction; });
 }
 VEK_EXPORT int vek_get_zone_coordinates(stt_infos* env, int z, int* x0, int* x1, int* y0, int* y1)
 {
@@ -440,21 +441,11 @@ VEK_EXPORT int vek_get_square_cell(stt_infos* env, int q)
 }
 VEK_EXPORT int vek_get_square_row(stt_infos* env, int q, int* row)
 {
-    int v = env ? link(env->squares, q, [](const square& e) { return e.row; }) : -3;
-    if (!env || !env->squares || !env->squares->get(q) || !row)
-        return env && env->squares ? -1 : -3;
-    *row = v;
-    return 0;
+    return field_out(env, &stt_infos::squares, q, row, [](const auto& e) { return e.row; });
 }
 VEK_EXPORT int vek_get_square_col(stt_infos* env, int q, int* col)
 {
-    if (!env || !env->squares)
-        return -3;
-    auto* e = env->squares->get(q);
-    if (!e || !col)
-        return -1;
-    *col = e->col;
-    return 0;
+    return field_out(env, &stt_infos::squares, q, col, [](const auto& e) { return e.col; });
 }
 VEK_EXPORT int vek_get_square_coordinates(stt_infos* env, int q, int* x0, int* x1, int* y0, int* y1)
 {
@@ -491,13 +482,7 @@ VEK_EXPORT int vek_get_line_next_in_row(stt_infos* env, int l)
 }
 VEK_EXPORT int vek_get_line_dubious(stt_infos* env, int l, int* flag)
 {
-    if (!env || !env->lines)
-        return -3;
-    auto* e = env->lines->get(l);
-    if (!e || !flag)
-        return -1;
-    *flag = e->dubious;
-    return 0;
+    return field_out(env, &stt_infos::lines, l, flag, [](const auto& e) { return e.dubious; });
 }
 VEK_EXPORT int vek_get_line_coordinates(stt_infos* env, int l, int* x0, int* x1, int* y0, int* y1)
 {
