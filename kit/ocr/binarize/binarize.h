@@ -17,10 +17,8 @@ using DropoutTest = int (*)(void* context, uint8_t* colour);
 // 1 erases the component of the given bounding height, width and black-pixel count.
 using SpeckleTest = int (*)(void* context, int height, int width, int pixels);
 
-// The engine's colour page held in memory: red, green, blue rows of 3 * width bytes.
-struct stt_imagec {
-    uint8_t* pixels = nullptr;
-};
+// stt_imagec, the engine's colour page held in memory: red, green, blue rows of 3 * width bytes.
+#include "vek_run_records.h"
 
 inline int bi_bytes_per_line(int cols) { return ((cols + 31) / 32) * 4; }
 

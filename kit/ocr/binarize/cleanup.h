@@ -4,7 +4,7 @@
 
 #include "binarize.h"
 
-struct VekError;
+class VekError;
 struct stt_image;
 
 // ---- Component erasure (8-connected black components, or white ones with colour 1) ----------

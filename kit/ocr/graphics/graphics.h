@@ -10,15 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-struct VekError; // the engine's error context; a null context logs nothing
+#include "vek_run_records.h" // stt_image and the run's parameter records, shared with the engine
 
-// A page or mask image that owns its pixel bytes, or wraps a caller's buffer (empty `bytes`).
-struct stt_image {
-    uint8_t* data = nullptr;
-    uint16_t height = 0, width = 0, bytes_per_row = 0, resolution = 0;
-    uint64_t reserved = 0;
-    std::vector<uint8_t> storage;
-};
+class VekError; // the engine's error context; a null context logs nothing
 
 // A white image of the given geometry (rows of bytes_per_row bytes), held by `out`; null, with
 // `out` unchanged, when it cannot be held.

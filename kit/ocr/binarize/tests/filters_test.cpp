@@ -173,7 +173,8 @@ TEST(ColorToGrey, ThreadsAndReaderGiveTheSameGreyForEveryWindow)
     Page page{3, w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
     for (size_t i = 0; i < page.pixels.size(); ++i)
         page.pixels[i] = uint8_t((i * 131 + (i / 7) * 17) % 256);
-    stt_imagec mem{page.pixels.data()};
+    stt_imagec mem;
+    mem.pixels = page.pixels.data();
     for (int smooth : {0, 248}) {
         for (int threads : {2, 3, 8, 40}) {
             uint8_t *a = nullptr, *b = nullptr;
