@@ -1,0 +1,1064 @@
+// Pen-scanner strip cleaning: white-run corridors, the line between them, and its boundaries.
+#include "pen_lines.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct ParamSet {
+    int cmult, cdiv, max_cutvals, min_average_separation;
+};
+constexpr ParamSet SETS[8] = {{1, 1, 25, 7}, {2, 1, 37, 7}, {1, 2, 16, 7}, {1, 1, 11, 6},
+                              {2, 1, 25, 6}, {1, 2, 37, 5}, {1, 1, 16, 4}, {1, 1, 11, 3}};
+
+inline int ink(uint8_t b) { return __builtin_popcount(unsigned(b)); }
+inline const uint8_t* at(const INFOS_4* r, int row, int col) { return r->image + size_t(row) * r->stride + col; }
+
+// ---------------------------------------------------------------------------------------------
+// Segmentation: long white runs linked into blocks.
+
+// Appends a block holding one run; false when the table is full.
+bool new_block(PenContext& c, int run)
+{
+    if (int(c.blocks.size()) >= PEN_MAX_ENTRIES)
+        return false;
+    EXTBLOCK b{int16_t(run), int16_t(run), 32767, 0, 0, int16_t(run), 0};
+    c.blocks.push_back(b);
+    c.runs[size_t(run)].block = int16_t(c.blocks.size() - 1);
+    return true;
+}
+
+// Builds the runs and blocks of the window for cut length T; false when the tables overflow.
+bool build_runs(PenContext& c, const INFOS_4* r, int T)
+{
+    c.runs.clear();
+    c.blocks.clear();
+    int label_next = 0;
+    int prev_begin = 0, prev_end = 0;
+    for (int y = 0; y < r->rows; ++y) {
+        const int begin = int(c.runs.size());
+        const uint8_t* row = at(r, y, 0);
+        for (int x = 0; x < r->width;) {
+            if (row[x]) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < r->width && !row[e])
+                ++e;
+            if (e - x > T) {
+                if (int(c.runs.size()) >= PEN_MAX_ENTRIES)
+                    return false;
+                c.runs.push_back(EXTRUN{int16_t(x), int16_t(e - x), int16_t(y), -1, -1});
+            }
+            x = e;
+        }
+        const int end = int(c.runs.size());
+        for (int ri = begin; ri < end; ++ri) {
+            bool marked = false, first_contact = true;
+            for (int pi = prev_begin; pi < prev_end; ++pi) {
+                EXTRUN& R = c.runs[size_t(ri)];
+                const EXTRUN& P = c.runs[size_t(pi)];
+                if (!(P.x < R.x + R.len && P.x + P.len >= R.x))
+                    continue;
+                if (R.label < 0) {
+                    R.label = P.label;
+                } else if (P.label != R.label) {
+                    const int16_t old = P.label;
+                    for (int k = 0; k < ri; ++k)
+                        if (c.runs[size_t(k)].label == old)
+                            c.runs[size_t(k)].label = R.label;
+                }
+                bool breaks = false;
+                if (first_contact) {
+                    const EXTRUN& F = c.runs[size_t(c.blocks[size_t(P.block)].first)];
+                    const bool similar = F.len / 2 <= R.len && R.len <= 2 * F.len;
+                    const bool overlap = R.x < F.x + F.len && F.x < R.x + R.len;
+                    breaks = !(similar && overlap && R.row - F.row <= 8);
+                }
+                if (R.block < 0) {
+                    EXTBLOCK& B = c.blocks[size_t(P.block)];
+                    const int last = B.last;
+                    if (c.runs[size_t(last)].row < R.row) {
+                        if (!breaks) {
+                            B.max_x_row = B.last; // remembered for an undo
+                            B.last = int16_t(ri);
+                            c.runs[size_t(ri)].block = P.block;
+                        } else if (!new_block(c, ri)) {
+                            return false;
+                        }
+                    } else {
+                        // A fork: another run of this row already continued the block.
+                        B.last = B.max_x_row;
+                        if (!new_block(c, last) || !new_block(c, ri))
+                            return false;
+                        marked = true;
+                    }
+                } else {
+                    // A merge: the run touches a second run of the previous row.
+                    if (!marked) {
+                        EXTBLOCK& B = c.blocks[size_t(R.block)];
+                        if (B.last == ri && B.first != ri)
+                            B.last = B.max_x_row;
+                        marked = true;
+                    }
+                    if (!new_block(c, ri))
+                        return false;
+                }
+                first_contact = false;
+            }
+            EXTRUN& R = c.runs[size_t(ri)];
+            if (R.label < 0) {
+                R.label = int16_t(label_next++ & 0x7FFF);
+                if (R.block < 0 && !new_block(c, ri))
+                    return false;
+            } else if (R.block < 0 && !new_block(c, ri)) {
+                return false;
+            }
+        }
+        prev_begin = begin, prev_end = end;
+    }
+    return true;
+}
+
+void block_statistics(PenContext& c)
+{
+    for (size_t b = 0; b < c.blocks.size(); ++b) {
+        EXTBLOCK& B = c.blocks[b];
+        unsigned area = 0;
+        B.min_x = 32767, B.max_x = 0;
+        for (int i = B.first; i <= B.last && i < int(c.runs.size()); ++i) {
+            const EXTRUN& R = c.runs[size_t(i)];
+            if (R.block != int(b))
+                continue;
+            area += unsigned(R.len);
+            if (R.x < B.min_x)
+                B.min_x = R.x, B.min_x_row = R.row;
+            if (R.x + R.len > B.max_x)
+                B.max_x = int16_t(R.x + R.len), B.max_x_row = R.row;
+        }
+        B.area = uint16_t(std::min(area, 65535u));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line finding.
+
+constexpr int NK = 10, NS = 9, MISSING = -1, FAR = 1024;
+
+struct Tables {
+    int top[NK][NS], bottom[NK][NS];
+};
+
+inline bool known(int v) { return v != MISSING; }
+
+// Removes corridor k at slice s: later entries move one lower; the last entry becomes missing
+// unless `keep_last`.
+void remove_at(Tables& t, int k, int s, int K, bool keep_last)
+{
+    for (int i = k; i + 1 < K; ++i)
+        t.top[i][s] = t.top[i + 1][s], t.bottom[i][s] = t.bottom[i + 1][s];
+    if (!keep_last && K >= 1)
+        t.top[K - 1][s] = t.bottom[K - 1][s] = MISSING;
+}
+
+// Moves entries from `from` one index higher at slice s (never past K) in one table.
+void shift_up(int (*T)[NS], int from, int s, int K)
+{
+    for (int i = std::min(K, NK - 1); i > from; --i)
+        T[i][s] = T[i - 1][s];
+    if (from >= 0 && from < NK)
+        T[from][s] = MISSING;
+}
+
+// The realignment family: `lo` works on bottoms, else on tops.
+void eye_eq_on(bool lo, int k, int first, int end, int step, int K, Tables& t)
+{
+    int(*T)[NS] = lo ? t.bottom : t.top;
+    for (int g = first; g != end; g += step) {
+        const int p = g - step;
+        if (p < 0 || p >= NS || g < 0 || g >= NS)
+            continue;
+        const int A = T[k][p];
+        if (!known(A))
+            continue;
+        const bool dk = known(T[k][g]);
+        const int D = dk ? std::abs(T[k][g] - A) : FAR;
+        const int E = (k == 0 || !known(T[k - 1][g])) ? FAR : std::abs(T[k - 1][g] - A);
+        const int F = (k == K - 1 || k + 1 >= NK || !known(T[k + 1][g])) ? FAR : std::abs(T[k + 1][g] - A);
+        const bool ck = k > 0 && known(T[k - 1][g]) && known(T[k - 1][p]);
+        const int C = ck ? T[k - 1][g] - T[k - 1][p] : FAR;
+        const bool out = dk ? (3 * F >= 2 * D && 3 * E < 2 * D) : ((!ck && E < 5) || (ck && E < C));
+        if (!out)
+            continue;
+        const bool before = E < C && k >= 1;
+        if (lo) {
+            if (before)
+                shift_up(t.bottom, k - 1, g, K), shift_up(t.top, k, g, K);
+            else
+                shift_up(t.bottom, k, g, K), shift_up(t.top, k + 1, g, K);
+        } else {
+            const int from = before ? k - 1 : k;
+            shift_up(t.top, from, g, K), shift_up(t.bottom, from, g, K);
+        }
+    }
+}
+
+int count_misalignments(const Tables& t, int K, int n)
+{
+    int total = 0;
+    for (int k = 0; k < K; ++k)
+        for (int which = 0; which < 2; ++which) {
+            const int(*T)[NS] = which ? t.bottom : t.top;
+            for (int dir = 0; dir < 2; ++dir) {
+                const int step = dir ? -1 : 1;
+                for (int s = dir ? n - 2 : 1; s >= 0 && s < n; s += step) {
+                    const int ps = s - step;
+                    const int prev = T[k][ps];
+                    if (!known(prev))
+                        continue;
+                    const int cur = T[k][s];
+                    auto dist = [&](int v) { return known(v) ? std::abs(v - prev) : FAR; };
+                    const int low = k + 1 < NK ? dist(T[k + 1][s]) : FAR;
+                    if (k == 0) {
+                        const int lowd = k + 1 < NK && known(T[k + 1][s]) ? std::abs(T[k + 1][s] - prev) : 3072;
+                        if (known(cur) && std::abs(cur - prev) > 1536 && 2 * std::abs(cur - prev) <= 3 * lowd)
+                            ++total;
+                        continue;
+                    }
+                    const int up = T[k - 1][s], up_prev = T[k - 1][ps];
+                    if (!known(cur)) {
+                        if (known(up) && known(up_prev) && dist(up) < up - up_prev)
+                            ++total;
+                        continue;
+                    }
+                    const int d = std::abs(cur - prev);
+                    if (k < K - 1) {
+                        if (3 * dist(up) < 2 * d && 2 * d <= 3 * low)
+                            ++total;
+                    } else if (3 * dist(up) < 2 * d && d < 1537) {
+                        ++total;
+                    }
+                }
+            }
+        }
+    return total;
+}
+
+bool corridor_known_anywhere(const Tables& t, int k, int n)
+{
+    for (int s = 0; s < n; ++s)
+        if (known(t.top[k][s]) || known(t.bottom[k][s]))
+            return true;
+    return false;
+}
+
+// Interpolated rows of one table row over the slices.
+void interpolate(const int* v, int n, int* out)
+{
+    int first = -1, last = -1;
+    for (int s = 0; s < n; ++s)
+        if (known(v[s])) {
+            if (first < 0)
+                first = s;
+            last = s;
+        }
+    for (int s = 0; s < n; ++s)
+        out[s] = MISSING;
+    if (first < 0)
+        return;
+    for (int s = 0; s <= first; ++s)
+        out[s] = v[first];
+    for (int s = last; s < n; ++s)
+        out[s] = v[last];
+    int s1 = first;
+    for (int s2 = first + 1; s2 <= last; ++s2) {
+        if (!known(v[s2]))
+            continue;
+        const int d = s2 - s1 - 1;
+        const int y1 = v[s1], y2 = v[s2];
+        for (int i = 0; i < d; ++i)
+            out[s1 + 1 + i] = y1 == 0 ? y2 : y1 + i * (y2 - y1) / d;
+        out[s2] = y2;
+        out[s1] = y1;
+        s1 = s2;
+    }
+}
+
+} // namespace
+
+int findfreecol(const EXTRUN* runs, int i, int j, int direction, const INFOS_4* r, int c)
+{
+    const EXTRUN &a = runs[i], &b = runs[j];
+    if (a.row == b.row)
+        return -1;
+    const int r0 = std::min(a.row, b.row), r1 = std::max(a.row, b.row);
+    const int need = (r1 - r0 + 7) / 8;
+    auto free_col = [&](int x) {
+        if (x < 0 || x >= r->width)
+            return false;
+        if (r0 + 1 >= r1)
+            return true;
+        for (int y = r0; y <= r1 - 2; ++y)
+            if (*at(r, y, x))
+                return false;
+        return true;
+    };
+    if (direction == 1) {
+        const int start = std::max({int(a.x), int(b.x), c});
+        int end = a.x + a.len;
+        if (end >= r->width)
+            end = std::max(a.x + a.len / 2, b.x + b.len / 2);
+        int stretch = 0;
+        for (int x = start; x < end; ++x) {
+            stretch = free_col(x) ? stretch + 1 : 0;
+            if (stretch >= need)
+                return x - need + 1;
+        }
+        return -1;
+    }
+    const int start = std::min(c, std::min(a.x + a.len, b.x + b.len) - 1);
+    const int stop = b.x != 0 ? b.x : std::min(b.len / 2, a.x + a.len / 2);
+    if (c < stop)
+        return -1;
+    int stretch = 0;
+    for (int x = start; x >= stop; --x) {
+        stretch = free_col(x) ? stretch + 1 : 0;
+        if (stretch >= need)
+            return x + need - 1;
+    }
+    return -1;
+}
+
+int eye_progress(const PenContext& ctx, const EXTRUN* runs, int nruns, const int* anchors, int start, int direction,
+                 INFOS_4* r, int side)
+{
+    if (start < 0 || start >= nruns || r->width <= 0)
+        return -1;
+    const bool right = direction == 1;
+    auto record = [&](int xa, int xb, int row) {
+        if (xa > xb)
+            std::swap(xa, xb);
+        xa = std::max(xa, 0), xb = std::min(xb, r->width - 1);
+        for (int x = xa; x <= xb; ++x) {
+            if (side == 0)
+                r->upper[x] = int16_t(std::max<int>(r->upper[x], row));
+            else
+                r->lower[x] = int16_t(std::min<int>(r->lower[x], row));
+        }
+    };
+    const int margin = r->width < 16 ? r->width / 2 : 8;
+    int cur = start;
+    int pos = runs[cur].x + runs[cur].len / 2;
+    int lo_row = runs[cur].row, hi_row = runs[cur].row;
+    for (int guard = 4 * nruns + 8; guard > 0; --guard) {
+        const EXTRUN& R = runs[cur];
+        const int end_col = right ? R.x + R.len - 1 : R.x;
+        // 1. At the window's edge.
+        if (right ? R.x + R.len >= r->width : R.x < 1) {
+            record(pos, right ? r->width - 1 : 0, R.row);
+            return 0;
+        }
+        auto covers = [&](int k) { return runs[k].x < end_col && end_col < runs[k].x + runs[k].len - 1; };
+        int next = -1, cross = -1;
+        // 2. Anchor hop.
+        if (anchors) {
+            const int n = ctx.colslices;
+            for (int s = right ? 1 : n - 2; s >= 0 && s < n && next < 0; s += right ? 1 : -1) {
+                const int a = anchors[s];
+                if (a < 0 || a >= nruns || a == cur || !covers(a))
+                    continue;
+                const int fc = findfreecol(runs, cur, a, direction, r, pos);
+                if (fc < 0)
+                    continue;
+                next = a, cross = fc;
+                const int reach = right ? runs[a].x + runs[a].len - end_col : end_col - runs[a].x;
+                if (reach < margin)
+                    for (int s2 = s + (right ? 1 : -1); s2 >= 0 && s2 < n; s2 += right ? 1 : -1) {
+                        const int b = anchors[s2];
+                        if (b < 0 || b >= nruns || b == cur || !covers(b))
+                            continue;
+                        const int reach2 = right ? runs[b].x + runs[b].len - end_col : end_col - runs[b].x;
+                        const int fc2 = reach2 >= margin ? findfreecol(runs, cur, b, direction, r, pos) : -1;
+                        if (fc2 >= 0) {
+                            next = b, cross = fc2;
+                            break;
+                        }
+                    }
+            }
+        }
+        // 3. Nearest reachable neighbour above or below.
+        if (next < 0) {
+            int best[2] = {-1, -1}, bcross[2] = {-1, -1};
+            for (int dir = 0; dir < 2; ++dir)
+                for (int k = dir ? cur - 1 : cur + 1; k >= 0 && k < nruns; k += dir ? -1 : 1) {
+                    if (runs[k].row > hi_row + 10 || runs[k].row < lo_row - 10)
+                        break;
+                    if (!covers(k))
+                        continue;
+                    const int fc = findfreecol(runs, cur, k, direction, r, pos);
+                    if (fc >= 0) {
+                        best[dir] = k, bcross[dir] = fc;
+                        break;
+                    }
+                }
+            const int pick = best[0] < 0 ? 1
+                             : best[1] < 0
+                                 ? 0
+                                 : (std::abs(runs[best[0]].row - R.row) <= std::abs(runs[best[1]].row - R.row) ? 0 : 1);
+            next = best[pick], cross = bcross[pick];
+        }
+        // 4. Passing to the next run.
+        if (next >= 0) {
+            record(pos, cross, R.row);
+            pos = cross;
+            cur = next;
+            lo_row = std::min<int>(lo_row, runs[cur].row), hi_row = std::max<int>(hi_row, runs[cur].row);
+            continue;
+        }
+        // 5. Jump across a gap to the best-scored run beyond this one.
+        record(pos, end_col, R.row);
+        int jump = -1, score = 8;
+        for (int k = 0; k < nruns; ++k) {
+            const bool beyond = right ? runs[k].x > end_col : runs[k].x + runs[k].len - 1 < end_col;
+            if (!beyond)
+                continue;
+            const int dx = right ? runs[k].x - end_col : end_col - (runs[k].x + runs[k].len - 1);
+            const int dy = std::abs(runs[k].row - R.row);
+            const int sc = dy + (runs[k].row >= r->rows - 10 ? dx / 8 : dx);
+            if (sc < score)
+                score = sc, jump = k;
+        }
+        if (jump >= 0) {
+            const int target = right ? runs[jump].x : runs[jump].x + runs[jump].len - 1;
+            const int span = std::abs(target - end_col);
+            for (int i = 1; i < span; ++i)
+                record(end_col + (right ? i : -i), end_col + (right ? i : -i),
+                       R.row + (runs[jump].row - R.row) * i / span);
+            pos = target;
+            cur = jump;
+            lo_row = std::min<int>(lo_row, runs[cur].row), hi_row = std::max<int>(hi_row, runs[cur].row);
+            continue;
+        }
+        // 6. Edge extension, following the gaps between the ink.
+        int row = R.row;
+        const int toward = side == 0 ? 1 : -1;
+        for (int x = end_col; right ? x < r->width : x >= 0; x += right ? 1 : -1) {
+            auto inkat = [&](int y) { return y >= 0 && y < r->rows ? ink(*at(r, y, x)) : 8; };
+            if (inkat(row) > 1) {
+                if (inkat(row + toward) < 2)
+                    row += toward;
+                else if (inkat(row - toward) < 2)
+                    row -= toward;
+                else if (std::min(inkat(row + 1), inkat(row - 1)) < inkat(row))
+                    row += inkat(row + 1) <= inkat(row - 1) ? 1 : -1;
+                row = std::clamp(row, 0, std::max(0, r->rows - 1));
+            }
+            record(x, x, row);
+        }
+        return 0;
+    }
+    return 0;
+}
+
+int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EXTRUN* runs, int nruns, INFOS_4* r,
+                  uint8_t* mask, int min_average_separation)
+{
+    const int W = r->width, rows = r->rows;
+    if (W <= 0 || rows <= 0)
+        return 0;
+    std::vector<int16_t> count, last_row, upper, lower;
+    std::vector<uint8_t> seen;
+    try {
+        const size_t size = size_t(std::max(W + 1, 10));
+        count.assign(size, 0), seen.assign(size, 0), last_row.assign(size, -9);
+        upper.assign(size, -1), lower.assign(size, 32767);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    r->upper = upper.data(), r->lower = lower.data();
+    struct Detach {
+        INFOS_4* r;
+        ~Detach() { r->upper = r->lower = nullptr; }
+    } detach{r};
+
+    const int n = std::min(9, W);
+    ctx.colslices = n;
+    for (int s = 0; s < n; ++s)
+        ctx.slice_x[s] = n == 1 ? 0 : s * (W - 1) / (n - 1);
+    auto slice_of = [&](int x) {
+        if (n == 1)
+            return x == 0 ? 0 : -1;
+        const int c = (n - 1) * x / (W - 1);
+        for (int s = std::max(0, c - 1); s <= std::min(n - 1, c + 1); ++s)
+            if (ctx.slice_x[s] == x)
+                return s;
+        return -1;
+    };
+    auto top_row = [&](const EXTBLOCK& b) { return int(runs[b.first].row); };
+    auto bottom_row = [&](const EXTBLOCK& b) { return int(runs[b.last].row); };
+
+    for (int pass = 0; pass < 6; ++pass) {
+        auto usable = [&](const EXTBLOCK& b) {
+            return b.area >= 100 * pass && b.min_x < b.max_x && b.first >= 0 && b.first < nruns && b.last >= 0 &&
+                   b.last < nruns && b.min_x >= 0 && b.max_x <= W;
+        };
+        // 1. Corridor counts.
+        std::fill(last_row.begin(), last_row.end(), int16_t(-9));
+        for (int i = 0; i < nblocks; ++i) {
+            const EXTBLOCK& b = blocks[i];
+            if (!usable(b))
+                continue;
+            for (int x = b.min_x; x < b.max_x; ++x) {
+                if (top_row(b) - last_row[size_t(x)] >= 9)
+                    ++count[size_t(x)];
+                last_row[size_t(x)] = int16_t(bottom_row(b));
+            }
+        }
+        long sum = 0;
+        for (int x = 0; x < W; ++x)
+            sum += count[size_t(x)];
+        const int M = int((sum + W / 2) / W);
+        if (M > 10)
+            return -1;
+        const int K = std::min(M, 6) + 3;
+
+        // 2. Sampling.
+        Tables t;
+        std::fill(&t.top[0][0], &t.top[0][0] + NK * NS, MISSING);
+        std::fill(&t.bottom[0][0], &t.bottom[0][0] + NK * NS, MISSING);
+        std::fill(seen.begin(), seen.end(), 0);
+        std::fill(last_row.begin(), last_row.end(), int16_t(-9));
+        for (int i = 0; i < nblocks; ++i) {
+            const EXTBLOCK& b = blocks[i];
+            if (!usable(b))
+                continue;
+            for (int x = b.min_x; x < b.max_x; ++x) {
+                if (top_row(b) - last_row[size_t(x)] >= 9) {
+                    const int k = seen[size_t(x)];
+                    const int s = slice_of(x);
+                    if (s >= 0 && k < NK) {
+                        t.top[k][s] = top_row(b);
+                        if (k > 0)
+                            t.bottom[k - 1][s] = last_row[size_t(x)];
+                    }
+                    if (k > 8)
+                        break;
+                    seen[size_t(x)] = uint8_t(k + 1);
+                }
+                last_row[size_t(x)] = int16_t(bottom_row(b));
+            }
+        }
+        for (int s = 0; s < n; ++s) {
+            const int k = seen[size_t(ctx.slice_x[s])];
+            if (k > 0)
+                t.bottom[k - 1][s] = last_row[size_t(ctx.slice_x[s])];
+        }
+
+        // 3. A weak last corridor.
+        int partial = 0;
+        for (int s = 0; s < n; ++s)
+            if ((known(t.top[0][s]) || known(t.bottom[0][s])) && !(t.top[0][s] == 0 && t.bottom[0][s] == rows - 1))
+                ++partial;
+        if (partial >= 3) {
+            int hk = -1;
+            for (int k = K - 1; k >= 0 && hk < 0; --k)
+                for (int s = 0; s < n; ++s)
+                    if (known(t.top[k][s])) {
+                        hk = k;
+                        break;
+                    }
+            if (hk >= 0) {
+                int cnt = 0;
+                for (int s = 0; s < n; ++s)
+                    cnt += known(t.top[hk][s]);
+                const int limit = n == 9 ? 3 : 3 - (9 - n) / 2;
+                if (cnt <= limit)
+                    for (int s = 0; s < n; ++s) {
+                        if (!known(t.top[hk][s]))
+                            continue;
+                        int kk = -1, thin = 0;
+                        for (int k = 0; k < K; ++k)
+                            if (known(t.top[k][s]) && known(t.bottom[k][s]) &&
+                                (kk < 0 || t.bottom[k][s] - t.top[k][s] < thin))
+                                kk = k, thin = t.bottom[k][s] - t.top[k][s];
+                        if (kk < 0 || kk + 1 >= NK || !known(t.top[kk + 1][s]) || !known(t.bottom[kk][s]))
+                            continue;
+                        const int below = t.top[kk + 1][s] - t.bottom[kk][s];
+                        if (below >= 16)
+                            continue;
+                        int above;
+                        if (kk == 0)
+                            above = t.top[0][s];
+                        else if (known(t.bottom[kk - 1][s]))
+                            above = t.top[kk][s] - t.bottom[kk - 1][s];
+                        else
+                            continue;
+                        if (kk < K - 1 && (2 * below < above || thin < 2 || 2 * above < below))
+                            remove_at(t, kk, s, K, true);
+                    }
+            }
+        }
+
+        // 4. Nothing to separate.
+        bool inside = false;
+        for (int s = 0; s < n && !inside; ++s)
+            for (int k = 0; k < K && !inside; ++k)
+                for (int v : {t.top[k][s], t.bottom[k][s]})
+                    if (v > 0 && v < rows - 1)
+                        inside = true;
+        if (!inside)
+            return 0;
+
+        // 5. Line pitch, and corridors closer than a third of it.
+        {
+            std::vector<int> hist(768, 0);
+            long psum = 0, pnum = 0;
+            for (int s = 0; s < n; ++s)
+                for (int k = 0; k + 1 < K; ++k)
+                    for (int which = 0; which < 2; ++which) {
+                        const int(*T)[NS] = which ? t.bottom : t.top;
+                        if (!known(T[k][s]) || !known(T[k + 1][s]))
+                            continue;
+                        const int d = T[k + 1][s] - T[k][s];
+                        if (d >= 0 && d < 768)
+                            ++hist[size_t(d)];
+                        psum += d, ++pnum;
+                    }
+            if (pnum > 0) {
+                int pitch = 0;
+                long best = -1;
+                for (long P = std::max(1L, 2 * psum / (3 * pnum)); P < 3 * psum / (2 * pnum); ++P) {
+                    long score = 0;
+                    for (long ph = 0; ph < P && ph < rows && ph < 768; ++ph) {
+                        long v = 0;
+                        for (long i = ph; i < rows && i < 768; i += P)
+                            v += hist[size_t(i)];
+                        score += v * v;
+                    }
+                    if (score > best)
+                        best = score, pitch = int(P);
+                }
+                const int third = pitch / 3;
+                for (int s = 0; s < n; ++s)
+                    for (int guard = 0; guard < NK; ++guard) {
+                        int td = FAR * 8, tk = -1, bd = FAR * 8, bk = -1;
+                        for (int k = 1; k < K; ++k) {
+                            if (known(t.top[k][s]) && known(t.top[k - 1][s]) && t.top[k][s] - t.top[k - 1][s] < td)
+                                td = t.top[k][s] - t.top[k - 1][s], tk = k;
+                            if (known(t.bottom[k][s]) && known(t.bottom[k - 1][s]) &&
+                                t.bottom[k][s] - t.bottom[k - 1][s] < bd)
+                                bd = t.bottom[k][s] - t.bottom[k - 1][s], bk = k;
+                        }
+                        if (bk >= 0 && bd < td && bd < third)
+                            remove_at(t, bk, s, K, false);
+                        else if (tk >= 0 && td < third)
+                            remove_at(t, tk - 1, s, K, false);
+                        else
+                            break;
+                    }
+            }
+        }
+
+        // 6. Realignment.
+        {
+            int lastk = -1;
+            for (int k = 0; k < K; ++k)
+                if (corridor_known_anywhere(t, k, n))
+                    lastk = k;
+            int values = 0;
+            if (lastk >= 0)
+                for (int s = 0; s < n; ++s)
+                    values += known(t.top[lastk][s]) + known(t.bottom[lastk][s]);
+            if ((lastk >= 0 && values < 2 * n - 2) || count_misalignments(t, K, n) > 4)
+                for (int k = 0; k < K; ++k) {
+                    const bool lo_first = pass % 2 == 0;
+                    eye_eq_on(lo_first, k, 1, n, 1, K, t);
+                    eye_eq_on(!lo_first, k, 1, n, 1, K, t);
+                    eye_eq_on(lo_first, k, n - 2, -1, -1, K, t);
+                    eye_eq_on(!lo_first, k, n - 2, -1, -1, K, t);
+                }
+        }
+
+        // 7. Compaction.
+        for (int k = 0; k < K - 1;) {
+            if (corridor_known_anywhere(t, k, n)) {
+                ++k;
+                continue;
+            }
+            bool any_later = false;
+            for (int j = k + 1; j < K; ++j)
+                any_later = any_later || corridor_known_anywhere(t, j, n);
+            if (!any_later)
+                break;
+            for (int s = 0; s < n; ++s)
+                remove_at(t, k, s, K, false);
+        }
+        for (int j = 0; j + 1 < K - 1;) {
+            bool any = false;
+            for (int s = 0; s < n; ++s)
+                any = any || known(t.bottom[j][s]) || known(t.top[j + 1][s]);
+            bool later = false;
+            for (int i = j + 1; i < K; ++i)
+                later = later || corridor_known_anywhere(t, i, n);
+            if (any || !later) {
+                ++j;
+                continue;
+            }
+            for (int s = 0; s < n; ++s) {
+                for (int i = j + 1; i + 1 < K; ++i)
+                    t.top[i][s] = t.top[i + 1][s];
+                for (int i = j; i + 1 < K; ++i)
+                    t.bottom[i][s] = t.bottom[i + 1][s];
+                t.top[K - 1][s] = t.bottom[K - 1][s] = MISSING;
+            }
+        }
+
+        // 8. Interpolation.
+        int itop[NK][NS], ibot[NK][NS];
+        for (int k = 0; k < K; ++k) {
+            interpolate(t.top[k], n, itop[k]);
+            interpolate(t.bottom[k], n, ibot[k]);
+            for (int s = 0; s < n; ++s)
+                if (known(itop[k][s]) && known(ibot[k][s]) && ibot[k][s] <= itop[k][s]) {
+                    const int sum2 = itop[k][s] + ibot[k][s], m = sum2 / 2;
+                    itop[k][s] = sum2 < 6 ? 0 : m - 2;
+                    ibot[k][s] = m + 2;
+                }
+        }
+        for (int j = 0; j + 1 < K; ++j)
+            for (int s = 0; s < n; ++s) {
+                int& b = t.bottom[j][s];
+                int& tt = t.top[j + 1][s];
+                if (known(b) && known(tt))
+                    continue;
+                if (known(b)) {
+                    tt = itop[j + 1][s];
+                    continue;
+                }
+                if (known(tt)) {
+                    b = ibot[j][s];
+                    continue;
+                }
+                const int ib = ibot[j][s], it = itop[j + 1][s];
+                if (!known(ib) || !known(it))
+                    continue;
+                int nb = t.bottom[j + 1][s];
+                if (nb < 1) {
+                    if (ibot[j + 1][s] < 1) {
+                        b = ib;
+                        continue;
+                    }
+                    if (ib < it)
+                        nb = ibot[j + 1][s];
+                }
+                if (ib < it) {
+                    if (it < nb)
+                        b = ib, tt = it;
+                    else
+                        b = nb - 6, tt = nb - 1;
+                } else {
+                    const int h = (it + ib) / 2;
+                    if (h + 3 < nb)
+                        b = h - 3, tt = h + 3;
+                    else
+                        b = nb - 7, tt = nb - 1;
+                }
+            }
+
+        // 9. Checks.
+        int L = 0;
+        for (int k = 0; k < K; ++k)
+            if (corridor_known_anywhere(t, k, n))
+                L = k + 1;
+        bool rejected = false;
+        for (int k = 0; k < L && !rejected; ++k) {
+            if (!corridor_known_anywhere(t, k, n))
+                rejected = true;
+            if (k >= 1) {
+                int dt = -FAR * 8, db = -FAR * 8;
+                for (int s = 0; s < n; ++s) {
+                    if (known(t.top[k][s]) && known(t.top[k - 1][s]))
+                        dt = std::max(dt, t.top[k][s] - t.top[k - 1][s]);
+                    if (known(t.bottom[k][s]) && known(t.bottom[k - 1][s]))
+                        db = std::max(db, t.bottom[k][s] - t.bottom[k - 1][s]);
+                    if (known(t.top[k][s]) && known(t.bottom[k][s]) && t.bottom[k][s] < t.top[k][s] &&
+                        t.bottom[k][s] < 112)
+                        rejected = true;
+                }
+                if (dt <= 0 || db <= 0)
+                    rejected = true;
+            }
+            if (k >= 1 && k <= L - 2) {
+                long thick = 0;
+                int slices = 0;
+                for (int s = 0; s < n; ++s)
+                    if (known(t.top[k][s]) && known(t.bottom[k][s]) && t.top[k][s] < t.bottom[k][s])
+                        thick += t.bottom[k][s] - t.top[k][s], ++slices;
+                if (slices == 0 || thick / slices < min_average_separation)
+                    rejected = true;
+            }
+        }
+        if (rejected)
+            continue;
+
+        // 10. The line most nearly centred.
+        int line = 0;
+        bool chosen = false;
+        for (int sweep = 0; sweep < 3 && !chosen; ++sweep)
+            for (int s = 0; s < n && !chosen; ++s) {
+                if (sweep == 0 && count[size_t(ctx.slice_x[s])] != L)
+                    continue;
+                int best = -1, bestd = 0, m = -1;
+                bool contiguous = true;
+                for (int j = 0; j + 1 < NK; ++j) {
+                    if (!known(t.top[j + 1][s]) || !known(t.bottom[j][s]))
+                        continue;
+                    if (j != m + 1)
+                        contiguous = false;
+                    m = j;
+                    const int d = std::abs(rows - t.top[j + 1][s] - t.bottom[j][s]);
+                    if (best < 0 || d < bestd)
+                        best = j, bestd = d;
+                }
+                if (best >= 0)
+                    line = best;
+                chosen = sweep < 2 ? contiguous : best >= 0;
+            }
+
+        // 11. Anchors and boundaries.
+        std::fill(upper.begin(), upper.end(), int16_t(-1));
+        std::fill(lower.begin(), lower.end(), int16_t(32767));
+        int anchors[2][NS];
+        int startrun[2] = {-1, -1};
+        for (int which = 0; which < 2; ++which) {
+            const int k = line + which;
+            for (int s = 0; s < n; ++s) {
+                anchors[which][s] = -1;
+                if (k >= NK || !known(t.top[k][s]) || !known(t.bottom[k][s]))
+                    continue;
+                const int sx = ctx.slice_x[s];
+                int bs = -1, bl = 0, bf = -1, cs = -1, cl = 0, cf = -1, prev_row = -2;
+                for (int i = 0; i < nruns; ++i) {
+                    const EXTRUN& R = runs[i];
+                    if (!(R.x <= sx && sx < R.x + R.len) || R.row < t.top[k][s] || R.row > t.bottom[k][s])
+                        continue;
+                    if (R.row == prev_row + 1 && cs >= 0) {
+                        ++cl;
+                    } else {
+                        if (cl > bl)
+                            bs = cs, bl = cl, bf = cf;
+                        cs = R.row, cl = 1, cf = i;
+                    }
+                    prev_row = R.row;
+                }
+                if (cl > bl)
+                    bs = cs, bl = cl, bf = cf;
+                if (bf < 0)
+                    continue;
+                const int mid = bs + (bl - 1) / 2;
+                for (int i = bf; i < nruns; ++i) {
+                    const EXTRUN& R = runs[i];
+                    if (R.row > bs + bl - 1)
+                        break;
+                    if (R.x <= sx && sx < R.x + R.len && R.row >= mid) {
+                        anchors[which][s] = i;
+                        break;
+                    }
+                }
+            }
+            // The start run.
+            std::vector<int> cands;
+            auto usable_start = [&](int i) { return i >= 0 && (which == 1 || runs[i].row <= 4 * rows / 5); };
+            if (count[size_t(ctx.slice_x[0])] == M && usable_start(anchors[which][0]))
+                cands.push_back(anchors[which][0]);
+            if (count[size_t(ctx.slice_x[n - 1])] == M && usable_start(anchors[which][n - 1]))
+                cands.push_back(anchors[which][n - 1]);
+            if (cands.empty() && k < NK)
+                for (int s = 0; s < std::min(4, n) && cands.empty(); ++s) {
+                    if (!known(t.top[k][s]) || !known(t.bottom[k][s]))
+                        continue;
+                    const int sx = ctx.slice_x[s];
+                    const int target = which == 0 ? t.bottom[k][s] : t.top[k][s];
+                    int best = -1, bd = 1 << 30;
+                    for (int i = 0; i < nruns; ++i) {
+                        const EXTRUN& R = runs[i];
+                        if (!(R.x <= sx && sx < R.x + R.len) || R.row < t.top[k][s] || R.row > t.bottom[k][s])
+                            continue;
+                        const int d = std::abs(R.row - target);
+                        if (d > bd && best >= 0)
+                            break;
+                        best = i, bd = d;
+                    }
+                    if (usable_start(best))
+                        cands.push_back(best);
+                }
+            for (int c : cands)
+                if (runs[c].x == 0 && runs[c].len >= r->width) {
+                    startrun[which] = c;
+                    break;
+                }
+            if (startrun[which] < 0)
+                startrun[which] = cands.empty() ? nruns / 3 : cands.front();
+        }
+        for (int which = 0; which < 2; ++which)
+            if (startrun[which] >= 0 && startrun[which] < nruns) {
+                eye_progress(ctx, runs, nruns, anchors[which], startrun[which], 1, r, which);
+                eye_progress(ctx, runs, nruns, anchors[which], startrun[which], 0, r, which);
+            }
+
+        // 12. Acceptance.
+        long total = 0;
+        int cols = 0;
+        for (int x = 0; x < W; ++x)
+            if (lower[size_t(x)] - upper[size_t(x)] > 0)
+                total += lower[size_t(x)] - upper[size_t(x)], ++cols;
+        if (cols > 0 && total / double(cols) > 13)
+            break;
+    }
+
+    // Output.
+    for (int x = 0; x < W; ++x) {
+        const int up = std::min<int>(upper[size_t(x)], rows - 1);
+        for (int y = 0; y <= up; ++y)
+            r->image[size_t(y) * r->stride + x] = 0;
+        if (lower[size_t(x)] != 32767)
+            for (int y = std::max(0, int(lower[size_t(x)])); y < rows; ++y)
+                r->image[size_t(y) * r->stride + x] = 0;
+    }
+    if (mask) {
+        std::memset(mask, 0xFF, size_t(rows) * r->stride);
+        for (int x = 0; x < W; ++x) {
+            const int up = std::min<int>(upper[size_t(x)], rows - 1);
+            for (int y = 0; y <= up; ++y)
+                mask[size_t(y) * r->stride + r->left + x] = 0;
+            if (lower[size_t(x)] != 32767)
+                for (int y = std::max(0, int(lower[size_t(x)])); y < rows; ++y)
+                    mask[size_t(y) * r->stride + r->left + x] = 0;
+        }
+    }
+    return 0;
+}
+
+int eye_segment_and_mask(PenContext& c, INFOS_4* r, uint8_t* mask)
+{
+    uint8_t* const origin = r->image;
+    const int full = r->width;
+    std::vector<uint16_t> hist;
+    std::vector<long> lengths;
+    try {
+        hist.assign(size_t(std::max(full + 1, 10)), 0);
+        lengths.assign(size_t(std::max(full + 1, 10)), 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    for (const ParamSet& set : SETS) {
+        r->image = origin, r->width = full, r->left = 0;
+        // Ink per byte-column, then the crop.
+        std::vector<long> col(size_t(full), 0);
+        long total = 0;
+        for (int y = 0; y < r->rows; ++y)
+            for (int k = 0; k < full; ++k)
+                col[size_t(k)] += ink(*at(r, y, k));
+        for (long v : col)
+            total += v;
+        int l = -1, rr = -1;
+        long run = 0;
+        for (int k = 0; k < full; ++k)
+            if ((run += col[size_t(k)]) > 2) {
+                l = k;
+                break;
+            }
+        run = 0;
+        for (int k = full - 1; k >= 0; --k)
+            if ((run += col[size_t(k)]) >= 3) {
+                rr = k;
+                break;
+            }
+        if (total < 3 || l < 0 || rr < l)
+            break;
+        r->image = origin + l, r->left = l, r->width = rr - l + 1;
+        const int W = r->width;
+        // White-run statistics.
+        std::fill(lengths.begin(), lengths.end(), 0);
+        for (int y = 0; y < r->rows; ++y) {
+            const uint8_t* row = at(r, y, 0);
+            int x = 0;
+            while (x <= W) {
+                int e = x;
+                while (e < W && !row[e])
+                    ++e;
+                ++lengths[size_t(e - x)];
+                if (e >= W)
+                    break;
+                while (e < W && row[e])
+                    ++e;
+                if (e >= W)
+                    break;
+                x = e;
+            }
+        }
+        int D = W - 1;
+        for (int len = 1; len <= W - 1; ++len)
+            if (lengths[size_t(len)] == 0) {
+                D = len;
+                break;
+            }
+        int E = 0;
+        long atleast = 0;
+        for (int len = W; len >= 1; --len) {
+            atleast += lengths[size_t(len)];
+            if (atleast > 512) {
+                E = len;
+                break;
+            }
+        }
+        const int T = std::max(std::min(set.max_cutvals, D * set.cmult / set.cdiv), E + 1);
+        bool ok;
+        try {
+            ok = build_runs(c, r, T);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        // A strip that overflows the tables, or yields no run, goes on to the next set.
+        if (!ok || c.runs.empty())
+            continue;
+        block_statistics(c);
+        const int result = eye_findlines(c, c.blocks.data(), int(c.blocks.size()), c.runs.data(), int(c.runs.size()), r,
+                                         mask, set.min_average_separation);
+        r->image = origin, r->width = full, r->left = 0;
+        if (result >= 0)
+            break;
+    }
+    r->image = origin, r->width = full, r->left = 0;
+    c.runs.clear();
+    c.blocks.clear();
+    return 0;
+}
+
+int vek_pencline_with(PenContext& c, uint8_t* bitmap, int rows, int, int bytes_per_row, int, uint8_t* mask)
+{
+    if (rows <= 0)
+        return 0;
+    if (!bitmap || bytes_per_row <= 0 || rows > 32767 || bytes_per_row > 32767)
+        return -1;
+    INFOS_4 record;
+    record.image = bitmap;
+    record.rows = rows;
+    record.width = record.stride = bytes_per_row;
+    record.left = 0;
+    return eye_segment_and_mask(c, &record, mask);
+}
+
+int vek_pencline(uint8_t* bitmap, int rows, int width, int bytes_per_row, int resolution, uint8_t* mask)
+{
+    try {
+        PenContext c;
+        return vek_pencline_with(c, bitmap, rows, width, bytes_per_row, resolution, mask);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
