@@ -1,0 +1,25 @@
+// The reduced graphics mask of a zone: its creation, the non-text content (what the zone holds
+// besides its text-like boxes), the reduction of a zone's page content into a mask, the band
+// thickness measures and the drawing of small boxes into a mask.
+#pragma once
+
+#include "masks.h"
+#include "vek_page_records.h"
+
+// A zeroed mask at 1 / f of the page (f 4 or 8; anything else gives null without a report).
+stt_image* vek_gr_create(VekError* e, int f, int rows, int width, int bpl, int resolution,
+                         boost::shared_ptr<stt_image>& out);
+// Bytes per row of a mask reduced by f from a page of `bpl` bytes per row.
+int vek_gr_mask_bpl(int f, int bpl);
+int vek_gr_nontext(VekError* e, const stt_param* param, int inverted, const stt_image* page, const stt_zone* zone,
+                   const SideList& sides, CBoxList& boxes, stt_image* mask);
+int vek_gr_scale0(VekError* e, int f, int invert, int clear, const uint8_t* page, int page_bpl, const stt_zone* zone,
+                  const SideList& sides, uint8_t* mask);
+// Mean and variance of the thickness of a horizontal (vertical) band of ink (colour 1: white).
+int vek_gr_framh_hmean(VekError* e, int colour, const uint8_t* page, int bpl, int x0, int x1, int y0, int y1,
+                       int* mean, int* variance);
+int vek_gr_framv_hmean(VekError* e, int colour, const uint8_t* page, int bpl, int x0, int x1, int y0, int y1,
+                       int* mean, int* variance);
+int vek_gr_mask_boxes(int limit, uint8_t* mask, int rows, int width, int bpl, const CBoxList& boxes);
+// The largest character height of the settings (32767 when none is set).
+int vek_gr_max_char_height(const stt_param* param);

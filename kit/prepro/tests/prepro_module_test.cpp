@@ -1,0 +1,113 @@
+// The pre-processing module loaded as a host loads it: its flat functions resolve and work, the
+// engine-prefixed internals and the functions kept private do not resolve.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Grey {
+    int rows = 8, cols = 16, next = 0;
+};
+
+int read_row(void* context, int mode, uint8_t* row)
+{
+    auto* g = static_cast<Grey*>(context);
+    if (mode == 0)
+        g->next = 0;
+    for (int x = 0; x < g->cols; ++x)
+        row[x] = x < 8 ? 0 : 255;
+    ++g->next;
+    return 0;
+}
+
+template <class F>
+F sym(void* module, const char* name)
+{
+    return reinterpret_cast<F>(dlsym(module, name));
+}
+
+class PreproModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module_ = dlopen(QUNEPREPRO_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+    }
+    void TearDown() override
+    {
+        if (module_)
+            dlclose(module_);
+    }
+    void* module_ = nullptr;
+};
+
+TEST_F(PreproModule, ExportsTheFlatFunctionsOnly)
+{
+    for (const char* name : {"bi_setup", "bi_upset", "set_image_pointer", "bi_set_thresh", "bi_get_thresh",
+                             "bi_set_contrast", "bi_gradl_do", "bi_thresh_do", "bi_gradl", "bi_thresh",
+                             "despeckl_mem", "despeckl_selective", "despeckl_c_mem", "despeckl_cb_mem",
+                             "despeckl_ccb_mem", "lrm_init_mem", "lrm_set_zone", "lrm_do_horz", "lrm_do_vert",
+                             "lrm_exit", "bilinear_grey", "bicubic_rgb_o_with_threads", "bicubic_bitonal",
+                             "prepro_redefine_malloc"})
+        EXPECT_NE(dlsym(module_, name), nullptr) << name;
+    for (const char* name : {"vek_bi_setup", "vek_despeckl_mem", "vek_lrm_init_mem", "vek_bilinear_grey",
+                             "bi_set_method", "bi_get_method", "bi_get_fill_mean", "bi_get_undithering",
+                             "bi_get_nb_threads", "bi_gradlp", "binarize", "vek_binarize", "bi_pgm_out",
+                             "bi_ppm_out"})
+        EXPECT_EQ(dlsym(module_, name), nullptr) << name;
+}
+
+TEST_F(PreproModule, RecordThresholdAndCleanUpThroughTheModule)
+{
+    using Setup = void* (*)(int (*)(void*, int, uint8_t*));
+    using SetU8 = int (*)(void*, uint8_t);
+    using GetU8 = int (*)(const void*, uint8_t*);
+    using Upset = int (*)(void*);
+    using ThreshDo = int (*)(const void*, void*, int, int, int, int, int, int, uint8_t*);
+    auto setup = sym<Setup>(module_, "bi_setup");
+    auto set_thresh = sym<SetU8>(module_, "bi_set_thresh");
+    auto get_thresh = sym<GetU8>(module_, "bi_get_thresh");
+    auto thresh_do = sym<ThreshDo>(module_, "bi_thresh_do");
+    auto upset = sym<Upset>(module_, "bi_upset");
+    ASSERT_TRUE(setup && set_thresh && get_thresh && thresh_do && upset);
+    void* record = setup(read_row);
+    ASSERT_NE(record, nullptr);
+    uint8_t t = 0;
+    EXPECT_EQ(set_thresh(record, 100), 0);
+    EXPECT_EQ(get_thresh(record, &t), 0);
+    EXPECT_EQ(t, 100);
+    EXPECT_EQ(set_thresh(nullptr, 100), -1);
+    Grey grey;
+    std::vector<uint8_t> bitmap(8 * 4, 0);
+    ASSERT_EQ(thresh_do(record, &grey, 1, 16, 0, 16, 0, 8, bitmap.data()), 0);
+    EXPECT_EQ(bitmap[0], 0xFF);
+    EXPECT_EQ(bitmap[1], 0x00);
+    EXPECT_EQ(upset(record), 0);
+
+    // Despeckle: a lone pixel goes, a larger blob stays.
+    using Despeckle = int (*)(uint8_t*, int, int, int, int);
+    auto despeckle = sym<Despeckle>(module_, "despeckl_mem");
+    ASSERT_TRUE(despeckle);
+    std::vector<uint8_t> page(32 * 4, 0);
+    page[5 * 4 + 1] = 0x10;
+    for (int y = 20; y < 26; ++y)
+        page[size_t(y) * 4 + 2] = 0xFF;
+    ASSERT_EQ(despeckle(page.data(), 32, 32, 4, 4), 0);
+    EXPECT_EQ(page[5 * 4 + 1], 0);
+    EXPECT_EQ(page[22 * 4 + 2], 0xFF);
+
+    // Resampling: a flat grey page stays flat.
+    using Resample = int (*)(const uint8_t*, int, int, int, uint8_t*, int, int, int);
+    auto bilinear = sym<Resample>(module_, "bilinear_grey");
+    ASSERT_TRUE(bilinear);
+    std::vector<uint8_t> src(10 * 10, 77), dst(25 * 25, 0);
+    ASSERT_EQ(bilinear(src.data(), 10, 10, 10, dst.data(), 25, 25, 25), 0);
+    for (uint8_t v : dst)
+        ASSERT_EQ(v, 77);
+}
+
+} // namespace
