@@ -10,13 +10,18 @@
 #include <string>
 
 struct stt_biparam;   // binarization parameter block of the module
-// Line-removal context of the module; callers set these leading fields between creating the
-// context and the removal calls, the module's own fields follow.
+// Line-removal context of the module, in the module's own field order: callers set the
+// settings between creating the context and the removal calls.
 struct stt_lrmcontext {
+    unsigned char* pixels;
+    int32_t height, width, bytes_per_row;
+    int32_t zone_x0, zone_x1, zone_y0, zone_y1;
     int32_t horz_min_length;    // default 128
     int32_t horz_max_thickness; // default 16
+    int32_t horz_max_gap, horz_dilate, horz_clean_x, horz_clean_y;
     int32_t vert_min_length;    // default 128
     int32_t vert_max_thickness; // default 16
+    int32_t vert_max_gap, vert_dilate, vert_clean_x, vert_clean_y;
 };
 
 using prepro_row_callback = int32_t (*)(void* user, int32_t next, unsigned char* destination);

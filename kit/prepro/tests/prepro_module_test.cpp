@@ -1,5 +1,7 @@
 // The pre-processing module loaded as a host loads it: its flat functions resolve and work, the
 // engine-prefixed internals and the functions kept private do not resolve.
+#include "result/prepro_functions.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,39 @@ TEST_F(PreproModule, RecordThresholdAndCleanUpThroughTheModule)
     ASSERT_EQ(bilinear(src.data(), 10, 10, 10, dst.data(), 25, 25, 25), 0);
     for (uint8_t v : dst)
         ASSERT_EQ(v, 77);
+}
+
+} // namespace
+
+namespace {
+
+// The line-removal context that hosts fill in place has the module's field order.
+TEST_F(PreproModule, LineRemovalContextMatchesTheHostsView)
+{
+    using Init = stt_lrmcontext* (*)(unsigned char*, int32_t, int32_t, int32_t);
+    using Run = int32_t (*)(stt_lrmcontext*);
+    auto init = sym<Init>(module_, "lrm_init_mem");
+    auto horz = sym<Run>(module_, "lrm_do_horz");
+    auto done = sym<Run>(module_, "lrm_exit");
+    ASSERT_TRUE(init && horz && done);
+    std::vector<unsigned char> page(64 * 32, 0);
+    for (int x = 0; x < 32; ++x)
+        page[size_t(30) * 32 + x] = 0xFF; // a rule of 256 pixels on row 30
+    page[size_t(10) * 32 + 3] = 0xFF;     // a short stroke
+    stt_lrmcontext* c = init(page.data(), 64, 256, 32);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pixels, page.data());
+    EXPECT_EQ(c->height, 64);
+    EXPECT_EQ(c->zone_x1, 256);
+    EXPECT_EQ(c->horz_min_length, 128);
+    EXPECT_EQ(c->horz_max_thickness, 16);
+    EXPECT_EQ(c->vert_min_length, 128);
+    EXPECT_EQ(c->vert_max_thickness, 16);
+    c->horz_min_length = 200;
+    ASSERT_EQ(horz(c), 0);
+    EXPECT_EQ(page[size_t(30) * 32 + 10], 0);    // the rule went
+    EXPECT_EQ(page[size_t(10) * 32 + 3], 0xFF); // the stroke stayed
+    EXPECT_EQ(done(c), 0);
 }
 
 } // namespace

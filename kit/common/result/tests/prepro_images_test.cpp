@@ -22,13 +22,19 @@ struct Calls {
     std::vector<std::vector<unsigned char>> rows;
 } calls;
 
-stt_lrmcontext the_context{128, 16, 128, 16};
+stt_lrmcontext module_defaults()
+{
+    stt_lrmcontext c{};
+    c.horz_min_length = 128, c.horz_max_thickness = 16, c.vert_min_length = 128, c.vert_max_thickness = 16;
+    return c;
+}
+stt_lrmcontext the_context = module_defaults();
 stt_biparam* const the_block = reinterpret_cast<stt_biparam*>(uintptr_t{16});
 
 prepro_functions recording_table()
 {
     calls = Calls();
-    the_context = {128, 16, 128, 16};
+    the_context = module_defaults();
     prepro_functions t{};
     t.bi_setup = [](prepro_row_callback) { calls.names.push_back("bi_setup"); return the_block; };
     t.bi_set_thresh = [](stt_biparam*, uint8_t v) { calls.names.push_back("thresh " + std::to_string(v)); return 0; };
