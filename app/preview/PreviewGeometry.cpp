@@ -80,6 +80,29 @@ RectD displayPlacement(int areaW, int areaH, double dispW, double dispH)
     return {dx, dy, dispW, dispH};
 }
 
+RectD pipViewFrame(RectD f, int areaW, int areaH)
+{
+    if (f.x < 0)
+        f.x = 0;
+    if (f.y < 0)
+        f.y = 0;
+    if (f.x + f.width > areaW)
+        f.x = areaW - f.width;
+    if (f.y + f.height > areaH)
+        f.y = areaH - f.height;
+    // An area smaller than the view: the view's corner stays in the area rather than above it.
+    if (f.x < 0)
+        f.x = 0;
+    if (f.y < 0)
+        f.y = 0;
+    return f;
+}
+
+PointD pipDeviceButtonOrigin(RectD pipFrame, double buttonH)
+{
+    return {pipFrame.x + 20, pipFrame.y + pipFrame.height - 20 - buttonH};
+}
+
 PointD centreScrollPoint(int64_t previewStatus, double imageW, double imageH, int areaW, int areaH)
 {
     if (previewStatus == 0)

@@ -56,6 +56,14 @@ PointD pipMergeOffset(int mainW, int mainH, int pipW, int pipH, int position);
 // the PIP camera's aspect. 0 for an empty PIP frame.
 float pipMergeScale(int mainFormatHeight, int pipW, int pipH);
 
+// The PIP view over the preview area (points, area origin at its lower left): moved back inside
+// the area when it lies partly outside, its size kept. A view larger than the area keeps its
+// lower left corner inside.
+RectD pipViewFrame(RectD frame, int areaW, int areaH);
+
+// The PIP camera button rides 20 points in from the PIP view's left and top edges.
+PointD pipDeviceButtonOrigin(RectD pipFrame, double buttonH);
+
 // Window scale. Fit (status 0) fits the picture into the preview area; any other status is
 // one-to-one. An empty picture or a preview area not laid out yet (0) gives one-to-one.
 float windowScale(int64_t previewStatus, int areaW, int areaH, int pictureW, int pictureH);

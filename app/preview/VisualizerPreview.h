@@ -48,6 +48,8 @@ struct PreviewHost {
     std::function<SizeI()> areaSize;              // the preview area (clip view), points
     std::function<bool()> snapshotFinish;
     std::function<bool()> pipOn;
+    // The PIP flag, written on the PIP session queue once its camera started or stopped.
+    std::function<void(bool)> setPIPOn;
     std::function<bool()> isRecording;
     std::function<void(bool)> setParseHandlerRunning;
     // The main camera went away (the capture framework's disconnection notice).
@@ -84,9 +86,17 @@ public:
     // Another picture-in-picture camera or format; with the PIP on, its source restarts.
     void changePIPDevice(bool pipOn);
     void changePIPFormat(bool pipOn);
-    // The picture-in-picture source on or off (the PIP button).
+    // The picture-in-picture source on or off.
     void startPIPSession();
     void stopPIPSession();
+    // The PIP button (main thread). On: unless the PIP camera runs already, it starts on the
+    // PIP session queue, and then the PIP flag is set. Off: a running PIP camera stops on that
+    // queue and the flag is cleared. The queue keeps the order of the clicks.
+    void switchPIP(bool on);
+    // Whether the PIP camera runs (or the PIP view follows the main camera).
+    bool pipRunning();
+    // Waits until the PIP session work queued so far has run.
+    bool drainPIPSessions(std::chrono::milliseconds bound) { return pipSessionQueue_.drain(bound); }
     // The PIP camera is the main camera: its view shows the main frames.
     bool pipFollowsMain() const { return pipFollowsMain_; }
 
@@ -139,6 +149,11 @@ private:
     void onMain(const std::function<void()>& work);
     bool cancelled(uint64_t generation) const;
     void joinWifiStart();
+    // Opens the PIP camera's source, or lets the PIP view follow the main camera; false when
+    // there is no PIP camera to show.
+    bool preparePIP();
+    // Starts the prepared PIP source (on the PIP session queue); true when it runs.
+    bool startPreparedPIP();
 
     PreviewHost host_;
     bool hopToMainThread_;

@@ -231,34 +231,79 @@ void VisualizerPreview::changePIPFormat(bool pipOn)
         startPIPSession();
 }
 
-void VisualizerPreview::startPIPSession()
+bool VisualizerPreview::preparePIP()
 {
     auto& gv = GlobalVar::sharedInstance();
     if (closing_)
-        return;
+        return false;
     auto camera = gv.mySelectedVideo_VisualizerPIP();
     if (!camera || gv.indexOfSelectedVideo_VisualizerPIP() < 0)
-        return;
+        return false;
     stopPIPSession();
     // The same camera as the main picture: one device cannot stream twice, so the PIP view
     // shows the main camera's frames.
     auto main = gv.mySelectedVideo_Visualizer();
     if (main && main->device && camera->device && main->device->devNode == camera->device->devNode) {
         pipFollowsMain_ = true;
-        return;
+        return true;
     }
     auto source = openSource(*camera, chosenCaptureFormat(true), true);
     if (!source)
-        return;
-    {
-        std::lock_guard lock(pipMutex_);
-        pip_ = std::move(source);
+        return false;
+    std::lock_guard lock(pipMutex_);
+    pip_ = std::move(source);
+    return true;
+}
+
+bool VisualizerPreview::startPreparedPIP()
+{
+    if (pipFollowsMain_)
+        return true;
+    std::lock_guard lock(pipMutex_);
+    if (!pip_ || closing_)
+        return false;
+    if (!pip_->isRunning() && !pip_->startRunning()) {
+        platformLog("< the picture-in-picture camera could not be started >");
+        return false;
     }
-    pipSessionQueue_.async([this] {
-        std::lock_guard lock(pipMutex_);
-        if (pip_ && !pip_->isRunning() && !closing_ && !pip_->startRunning())
-            platformLog("< the picture-in-picture camera could not be started >");
-    });
+    return true;
+}
+
+void VisualizerPreview::startPIPSession()
+{
+    if (!preparePIP() || pipFollowsMain_)
+        return;
+    pipSessionQueue_.async([this] { startPreparedPIP(); });
+}
+
+bool VisualizerPreview::pipRunning()
+{
+    if (pipFollowsMain_)
+        return true;
+    std::lock_guard lock(pipMutex_);
+    return pip_ && pip_->isRunning();
+}
+
+void VisualizerPreview::switchPIP(bool on)
+{
+    if (closing_)
+        return;
+    if (on) {
+        pipSessionQueue_.async([this] {
+            if (closing_ || pipRunning())
+                return; // already running: the flag is left as it is
+            if (preparePIP() && startPreparedPIP() && host_.setPIPOn && !closing_)
+                host_.setPIPOn(true);
+        });
+    } else {
+        pipSessionQueue_.async([this] {
+            if (!pipRunning())
+                return;
+            stopPIPSession();
+            if (host_.setPIPOn && !closing_)
+                host_.setPIPOn(false);
+        });
+    }
 }
 
 void VisualizerPreview::stopPIPSession()

@@ -1,6 +1,7 @@
 #include "shell/DeviceHooks.h"
 
 #include "devices/DeviceConfig.h"
+#include "devices/DeviceWindows.h"
 #include "devices/Discovery.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/KestalCOM.h"
@@ -54,6 +55,22 @@ void findStationCameras()
         gv.setIndexOfSelectedWiFiDev_Visualizer(0);
 }
 
+// The USB finder sheet over a Visualizer window: it searches until a supported camera is
+// attached (telling the user when none comes within its bound) or the user closes it, then
+// ends the device wait. One sheet per window; a second request raises the open one.
+void openUsbFinderSheet(QWidget* window)
+{
+    for (auto* open : window->findChildren<devices::FindDevicesWindow*>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) {
+            open->raise();
+            return;
+        }
+    auto* sheet = new devices::FindDevicesWindow(devices::FindDevicesController::Mode::Visualizer, window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->show();
+}
+
 // The search thread of the stand-in finder; one at a time, joined at exit.
 std::mutex searchMutex;
 std::thread searchThread;
@@ -73,7 +90,14 @@ void installDeviceHooks(VisualizerHooks& hooks)
     d.GetAPQueryAllStatus = [] { return long(devices::KestalCOM::sharedInstance().GetAPQueryAllStatus()); };
     d.setNASICType = [](MyWiFiDevice2& camera, int value) { camera.nASICType = value; };
     if (!d.func_EnterFindDevicesUI)
-        d.func_EnterFindDevicesUI = [](MainViewController&) {
+        d.func_EnterFindDevicesUI = [](MainViewController& controller) {
+            // USB (the start, and the way back after a camera was removed): the finder sheet.
+            // The Wi-Fi searches choose the camera without asking, as the headless run needs.
+            if (GlobalVar::sharedInstance().nConnectionType() == 0)
+                if (auto* window = dynamic_cast<QWidget*>(&controller.view())) {
+                    openUsbFinderSheet(window);
+                    return;
+                }
             std::lock_guard lock(searchMutex);
             if (searchThread.joinable())
                 searchThread.join();

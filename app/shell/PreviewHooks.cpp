@@ -9,6 +9,7 @@
 #include "shell/MainViewController.h"
 #include "shell/SubsystemHooks.h"
 #include "shell/VisualizerWindow.h"
+#include "settings/KlemAnswerButton.h"
 #include "visualizer/VisualizerCapture.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <any>
 #include <chrono>
@@ -46,6 +49,21 @@ public:
         link_->attachPreview(&preview_->pipeline());
         preview_->setRecordingVideoSink([link = link_](preview::FramePtr f) { link->recordingFrame(std::move(f)); });
         preview_->recordingAudio().setSink([link = link_](preview::AudioSampleQueue::Chunk c) { link->cameraSound(std::move(c)); });
+        // The clip view is the visible part of the scroll view and the picture view its document,
+        // which takes the picture's size in one-to-one: a larger picture can then be scrolled.
+        auto* area = qobject_cast<QScrollArea*>(window->outlet("ScrollView_RenderPreview_Visualizer"));
+        QWidget* clip = window->outlet("ClipView_RenderPreview_Visualizer");
+        if (auto* image = label("ImageView_RenderPreview_Visualizer"); area && clip && image && area->viewport() != clip) {
+            area->takeWidget();
+            area->setViewport(clip);
+            area->setWidgetResizable(true);
+            area->setWidget(image);
+            image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // its size comes from the layout step alone
+        }
+        if (auto* pip = qobject_cast<KlemAnswerButton*>(window->outlet("Button_PIP"))) {
+            pip->setCanSelected(true);
+            connect(pip, &QAbstractButton::clicked, this, [this] { Button_LSide_PIP_click(); });
+        }
     }
 
     ~PreviewAttachment() override
@@ -78,6 +96,62 @@ private:
         }
     }
 
+    // The PIP button, after it toggled its own state: the view shows or hides at once, the PIP
+    // camera starts or stops on its session queue, which then sets the PIP flag.
+    void Button_LSide_PIP_click()
+    {
+        auto c = controller_.lock();
+        if (!c || !preview_)
+            return;
+        const bool on = c->view().buttonState("Button_PIP") == AnswerButtonStateSelected;
+        c->view().setHidden("ImageView_VisualizerPIP", !on);
+        c->view().setHidden("Button_ChangeDevicePIP", !on);
+        preview_->switchPIP(on);
+    }
+
+    // The PIP view is kept inside the preview area (its size kept) and its camera button rides on
+    // its upper left corner; then it shows the PIP camera's picture, which the view scales.
+    void displayPIP(const preview::FramePtr& frame)
+    {
+        auto c = controller_.lock();
+        auto* l = label("ImageView_VisualizerPIP");
+        if (!c || !l)
+            return;
+        VisualizerView& v = c->view();
+        const platform::CGRect area = v.frame("ScrollView_RenderPreview_Visualizer");
+        const platform::CGRect f = v.frame("ImageView_VisualizerPIP");
+        const preview::RectD inArea = preview::pipViewFrame(
+            {f.origin.x - area.origin.x, f.origin.y - area.origin.y, f.size.width, f.size.height},
+            c->nCurrent_ClipViewW_Visualizer.load(), c->nCurrent_ClipViewH_Visualizer.load());
+        v.setFrameOrigin("ImageView_VisualizerPIP", {area.origin.x + inArea.x, area.origin.y + inArea.y});
+        const platform::CGRect button = v.frame("Button_ChangeDevicePIP");
+        const preview::PointD at = preview::pipDeviceButtonOrigin(inArea, button.size.height);
+        v.setFrameOrigin("Button_ChangeDevicePIP", {area.origin.x + at.x, area.origin.y + at.y});
+        l->setPixmap(pixmapOf(frame).scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    // First frames after a change: the picture view takes the picture's size (never less than the
+    // area, where the picture sits in the middle) and the area scrolls to the given point, so a
+    // one-to-one picture larger than the area opens at its centre and can be scrolled.
+    void layoutCentre(const preview::FramePtr& frame, int64_t previewStatus)
+    {
+        auto* image = label("ImageView_RenderPreview_Visualizer");
+        auto* area = window_ ? qobject_cast<QScrollArea*>(window_->outlet("ScrollView_RenderPreview_Visualizer")) : nullptr;
+        if (!image || !area || !frame)
+            return;
+        image->setMinimumSize(frame->width(), frame->height());
+        area->setWidgetResizable(true); // the document takes its new size before the scroll
+        // The centre of what the area shows now, scroll bars taken off; the scroll point is in
+        // picture coordinates (y up) and the scroll bar counts from the top.
+        const QSize shown = area->viewport()->size();
+        const preview::PointD scroll =
+            preview::centreScrollPoint(previewStatus, frame->width(), frame->height(), shown.width(), shown.height());
+        QScrollBar* h = area->horizontalScrollBar();
+        QScrollBar* v = area->verticalScrollBar();
+        h->setValue(int(scroll.x));
+        v->setValue(v->maximum() - int(scroll.y));
+    }
+
     preview::PreviewHost makeHost()
     {
         preview::PreviewHost h;
@@ -95,9 +169,11 @@ private:
             if (auto* l = label("ImageView_RenderPreview_Visualizer"))
                 l->clear();
         };
-        h.displayPIP = [this](preview::FramePtr frame) {
-            if (auto* l = label("ImageView_VisualizerPIP"))
-                l->setPixmap(pixmapOf(frame).scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        h.displayPIP = [this](preview::FramePtr frame) { displayPIP(frame); };
+        h.layoutCentre = [this](preview::FramePtr frame, int64_t status, preview::PointD) { layoutCentre(frame, status); };
+        h.setPIPOn = [weak = controller_](bool on) {
+            if (auto c = weak.lock())
+                c->isVisualizerPIP_ON = on;
         };
         h.clearPIP = [this, weak = controller_] { clearPIP(weak.lock()); };
         h.showWaiting = withController([](MainViewController& c) { c.display_ProgressIndicator_Waiting(); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,10 @@ struct CameraState {
     std::mutex mutex;
     std::map<uint32_t, Property> properties; // by identifier
     int32_t resolution = 0;
+    // The size of the stream: the pong announces it, and a resolution request changes it for
+    // the clients that connect afterwards (through onResolution).
+    int videoWidth = 0, videoHeight = 0;
+    std::function<void(int width, int height)> onResolution;
     int32_t frameRate = 2;
     int32_t rotate = 0, lamp = 0, freeze = 0, oneTouchAF = 0, zoom = 0;
     CameraState();
@@ -61,6 +66,9 @@ struct Reply {
     int status = 200;
     std::string body;
 };
+// The stream size of a resolution code of the camera's web interface; false for a code it
+// does not offer.
+bool resolutionSize(int32_t code, int& width, int& height);
 Reply handleControl(const std::string& target, const Options& options, CameraState& state);
 
 } // namespace camsim

@@ -44,6 +44,7 @@ public:
     bool start(std::string* error) override { return stream_.start(error); }
     void stop() override { stream_.stop(); }
     std::string ready() const override { return "rtsp " + stream_.url(); }
+    void resize(int w, int h) { stream_.setSize(w, h); }
     int port() const { return stream_.port(); }
 
 private:
@@ -140,6 +141,9 @@ int main(int argc, char** argv)
     options.rtspPort = stream->port();
     options.videoWidth = rtsp.width;
     options.videoHeight = rtsp.height;
+    state.videoWidth = rtsp.width;
+    state.videoHeight = rtsp.height;
+    state.onResolution = [&stream](int w, int h) { stream->resize(w, h); };
     options.videoFps = rtsp.fps;
     std::vector<std::unique_ptr<camsim::Service>> services;
     services.push_back(camsim::makeDiscoveryService(options, state));

@@ -60,6 +60,12 @@ public:
 private:
     std::string pong() const
     {
+        int width = 0, height = 0;
+        {
+            std::lock_guard lock(state_.mutex);
+            width = state_.videoWidth;
+            height = state_.videoHeight;
+        }
         char vendor[8];
         std::snprintf(vendor, sizeof vendor, "%04x", devices::kMakerVendorId);
         const std::pair<const char*, std::string> fields[] = {
@@ -68,8 +74,8 @@ private:
             {"camconn", "Connected"},        {"camvrid", vendor},          {"camprid", options_.productId},
             {"clinums", "0"},                {"wlanmod", options_.wlanMode}, {"wlanspd", "72"},
             {"sigstrg", "80"},
-            {"vidresw", std::to_string(options_.videoWidth)},
-            {"vidresh", std::to_string(options_.videoHeight)},
+            {"vidresw", std::to_string(width)},
+            {"vidresh", std::to_string(height)},
             {"vidfrrt", std::to_string(options_.videoFps)},
             {"vidbtrt", "4000"},             {"acctnam", options_.account},
             {"acctpwd", options_.password},
@@ -102,7 +108,7 @@ private:
     }
 
     const Options& options_;
-    [[maybe_unused]] CameraState& state_;
+    CameraState& state_;
     int fd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};

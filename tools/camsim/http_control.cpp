@@ -68,6 +68,22 @@ std::string withoutQuestionMark(const char* path)
 
 } // namespace
 
+bool resolutionSize(int32_t code, int& width, int& height)
+{
+    struct Size {
+        int32_t code;
+        int w, h;
+    };
+    static constexpr Size kSizes[] = {{0, 1920, 1080}, {1, 1280, 720}, {3, 1024, 768}, {6, 3840, 2160}};
+    for (const Size& s : kSizes)
+        if (s.code == code) {
+            width = s.w;
+            height = s.h;
+            return true;
+        }
+    return false;
+}
+
 Reply handleControl(const std::string& target, const Options& options, CameraState& state)
 {
     using namespace devices;
@@ -92,7 +108,17 @@ Reply handleControl(const std::string& target, const Options& options, CameraSta
             return {200, std::to_string(state.resolution)};
         if (query.empty() || query.size() > 2 || query.find_first_not_of("0123456789") != std::string::npos)
             return {400, "bad resolution"};
-        state.resolution = std::stoi(query);
+        const int32_t code = std::stoi(query);
+        int w = 0, h = 0;
+        if (!resolutionSize(code, w, h))
+            return {400, "unsupported resolution"};
+        state.resolution = code;
+        if (w != state.videoWidth || h != state.videoHeight) {
+            state.videoWidth = w;
+            state.videoHeight = h;
+            if (state.onResolution)
+                state.onResolution(w, h);
+        }
         return {200, "OK " + query};
     }
 

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <mutex>
 #include <thread>
 
 namespace camsim {
@@ -93,6 +94,8 @@ struct RtspStream::Impl {
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     GstRTSPServer* server = nullptr;
+    GstRTSPMediaFactory* factory = nullptr; // owned by the mount points
+    std::mutex mutex;                       // guards options and factory against setSize
     guint source = 0;
     int port = -1;
     std::thread thread;
@@ -133,7 +136,11 @@ bool RtspStream::start(std::string* error)
 
     GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(impl_->server);
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
-    gst_rtsp_media_factory_set_launch(factory, rtspLaunchDescription(impl_->options).c_str());
+    {
+        std::lock_guard lock(impl_->mutex);
+        gst_rtsp_media_factory_set_launch(factory, rtspLaunchDescription(impl_->options).c_str());
+        impl_->factory = factory;
+    }
     gst_rtsp_media_factory_set_shared(factory, FALSE); // every client gets its own pipeline
     gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
     gst_rtsp_mount_points_add_factory(mounts, "/video1.sdp", factory);
@@ -149,6 +156,15 @@ bool RtspStream::start(std::string* error)
         g_main_context_pop_thread_default(ctx);
     });
     return true;
+}
+
+void RtspStream::setSize(int width, int height)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->options.width = width;
+    impl_->options.height = height;
+    if (impl_->factory)
+        gst_rtsp_media_factory_set_launch(impl_->factory, rtspLaunchDescription(impl_->options).c_str());
 }
 
 void RtspStream::stop()
@@ -169,6 +185,8 @@ void RtspStream::stop()
         }
         g_object_unref(impl_->server);
         impl_->server = nullptr;
+        std::lock_guard lock(impl_->mutex);
+        impl_->factory = nullptr;
     }
     impl_->source = 0;
     if (impl_->loop)

@@ -37,6 +37,8 @@ public:
     bool start(std::string* error = nullptr);
     void stop();
     int port() const;
+    // Clients that connect from now on get pictures of this size; running ones keep theirs.
+    void setSize(int width, int height);
     std::string url() const; // rtsp://127.0.0.1:PORT/video1.sdp
 
 private:

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
         const auto at = text.find("rtsp://");
         if (at != std::string::npos)
             url_ = text.substr(at, text.find('\n', at) - at);
+        const auto http = text.find("http 127.0.0.1:");
+        if (http != std::string::npos)
+            httpPort_ = std::atoi(text.c_str() + http + std::string("http 127.0.0.1:").size());
     }
     ~CamsimProcess()
     {
@@ -77,7 +81,10 @@ public:
         return url_.empty() ? "" : url_.substr(start, url_.find('/', start) - start);
     }
 
+    int httpPort() const { return httpPort_; }
+
 private:
+    int httpPort_ = 0;
     pid_t pid_ = -1;
     int out_ = -1;
     std::string url_;

@@ -27,6 +27,12 @@ public:
         return true;
     }
     CaptureFormat format() const override { return format_; }
+    // Size of the frames sent (before the start).
+    void setFrameSize(int w, int h)
+    {
+        width_ = w;
+        height_ = h;
+    }
     bool startRunning() override
     {
         running_ = true;
@@ -41,7 +47,7 @@ public:
                     return;
                 }
                 if (onFrame_) {
-                    FramePtr f = SyntheticCaptureSource::makeFrame(320, 240, uint64_t(n));
+                    FramePtr f = SyntheticCaptureSource::makeFrame(width_, height_, uint64_t(n));
                     std::const_pointer_cast<Frame>(f)->timing = {int64_t(n) * 40000, kNoTime, 40000};
                     onFrame_(std::move(f));
                 }
@@ -68,6 +74,7 @@ private:
     std::function<void()> onGone_;
     std::chrono::milliseconds period_;
     CaptureFormat format_;
+    int width_ = 320, height_ = 240;
     std::atomic<bool> running_{false};
     std::mutex m_;
     std::condition_variable cv_;

@@ -72,6 +72,32 @@ TEST(PreviewGeometry, PipPlacement)
     EXPECT_EQ(pipMergeScale(1080, 0, 0), 0.f); // an empty PIP frame: no division by zero
 }
 
+TEST(PreviewGeometry, PipViewStaysInsideThePreviewArea)
+{
+    struct Case {
+        const char* name;
+        RectD frame;
+        PointD origin;
+    } cases[] = {
+        {"inside", {100, 50, 320, 180}, {100, 50}},
+        {"left of the area", {-40, 50, 320, 180}, {0, 50}},
+        {"below the area", {100, -10, 320, 180}, {100, 0}},
+        {"past the right edge", {1100, 50, 320, 180}, {960, 50}},
+        {"past the top edge", {100, 600, 320, 180}, {100, 540}},
+        {"past both far edges", {1200, 700, 320, 180}, {960, 540}},
+        {"flush in the far corner", {960, 540, 320, 180}, {960, 540}},
+        {"wider than the area", {10, 10, 1500, 180}, {0, 10}},
+    };
+    for (const auto& c : cases) {
+        const RectD f = pipViewFrame(c.frame, 1280, 720);
+        EXPECT_EQ((PointD{f.x, f.y}), c.origin) << c.name;
+        EXPECT_EQ(f.width, c.frame.width) << c.name;
+        EXPECT_EQ(f.height, c.frame.height) << c.name;
+    }
+    // The device button: 20 points in from the left edge and down from the top edge.
+    EXPECT_EQ(pipDeviceButtonOrigin({960, 540, 320, 180}, 28), (PointD{980, 672}));
+}
+
 TEST(PreviewGeometry, FitScaleAndPlacement)
 {
     struct Case {

@@ -8,6 +8,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace preview;
 
 namespace {
@@ -70,7 +75,52 @@ double rms(const std::vector<int16_t>& pcm)
     return pcm.empty() ? 0 : std::sqrt(sum / pcm.size());
 }
 
+// One request to the camera's web server on loopback; the reply's status line and body.
+std::string httpGet(int port, const std::string& target)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (send(fd, request.data(), request.size(), 0) == ssize_t(request.size())) {
+            char buf[1024];
+            for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+                reply.append(buf, size_t(n));
+        }
+    }
+    close(fd);
+    return reply;
+}
+
 } // namespace
+
+TEST(StreamFromCamsimLifecycle, AResolutionRequestSizesTheNextStream)
+{
+    CamsimProcess camsim({"--rtsp-port=0", "--size=320x240", "--fps=15", "--no-audio"});
+    ASSERT_FALSE(camsim.url().empty());
+    ASSERT_GT(camsim.httpPort(), 0);
+    // Code 3 is 1024 x 768; a code the camera does not offer is refused and changes nothing.
+    EXPECT_NE(httpGet(camsim.httpPort(), "/cgi-bin/camresolution?2").find(" 400 "), std::string::npos);
+    EXPECT_NE(httpGet(camsim.httpPort(), "/cgi-bin/camresolution?3").find(" 200 "), std::string::npos);
+    EXPECT_NE(httpGet(camsim.httpPort(), "/cgi-bin/camresolution").find("\r\n\r\n3"), std::string::npos);
+    Collector c;
+    WifiStream stream(1, c.hooks(), HardwareDecoding::Off);
+    ASSERT_TRUE(stream.startWifiParseHandlerRunning(camsim.address())) << stream.lastError();
+    EXPECT_EQ(stream.videoWidth(), 1024);
+    EXPECT_EQ(stream.videoHeight(), 768);
+    ASSERT_TRUE(c.waitFor(std::chrono::seconds(20), [&] { return c.firstFrame != nullptr; }));
+    EXPECT_EQ(c.firstFrame->width(), 1024);
+    EXPECT_EQ(c.firstFrame->height(), 768);
+    stream.stopWifiParseHandlerRunning();
+}
 
 class StreamFromCamsim : public ::testing::TestWithParam<const char*> {};
 

@@ -327,6 +327,73 @@ TEST(VisualizerPreview, APipCameraThatIsTheMainCameraTakesItsFormatAndShowsItsFr
     gv.setIndexOfSelectedVideo_VisualizerPIP(-1);
 }
 
+TEST(VisualizerPreview, ThePipButtonStartsAndStopsThePipCameraInClickOrder)
+{
+    chooseUsbCamera(true);
+    auto& gv = GlobalVar::sharedInstance();
+    auto other = std::make_shared<MyVideo2>();
+    other->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/pip-video", "", "", 0, 0, 0});
+    gv.setArrayVideo_VisualizerPIP(std::make_shared<SharedArray<std::shared_ptr<MyVideo2>>>(std::vector{other}));
+    gv.setIndexOfSelectedVideo_VisualizerPIP(0);
+    gv.setMySelectedVideo_VisualizerPIP(other);
+
+    Recorder r;
+    std::vector<bool> flags; // every write of the PIP flag, in order
+    int pipShown = 0;
+    auto host = r.host();
+    host.setPIPOn = [&](bool on) {
+        std::lock_guard l(r.m);
+        flags.push_back(on);
+    };
+    host.displayPIP = [&](FramePtr) { r.bump(pipShown); };
+    VisualizerPreview p(host, false);
+    p.listFormats = [](const MyVideo2&, bool) { return std::vector{format(640, 480)}; };
+    int opened = 0;
+    p.makeCaptureSource = [&](const std::string&) {
+        ++opened;
+        return std::make_unique<FakeSource>();
+    };
+    auto flagsNow = [&] {
+        std::lock_guard l(r.m);
+        return flags;
+    };
+    const auto bound = std::chrono::seconds(10);
+
+    // Off while nothing runs: no flag write.
+    p.switchPIP(false);
+    ASSERT_TRUE(p.drainPIPSessions(bound));
+    EXPECT_TRUE(flagsNow().empty());
+
+    p.switchPIP(true);
+    ASSERT_TRUE(p.drainPIPSessions(bound));
+    EXPECT_TRUE(p.pipRunning());
+    EXPECT_EQ(flagsNow(), std::vector<bool>{true});
+    ASSERT_TRUE(r.waitFor([&] { return pipShown >= 2; }));
+
+    // On again while it runs: nothing changes.
+    p.switchPIP(true);
+    ASSERT_TRUE(p.drainPIPSessions(bound));
+    EXPECT_EQ(flagsNow(), std::vector<bool>{true});
+    EXPECT_EQ(opened, 1);
+
+    p.switchPIP(false);
+    ASSERT_TRUE(p.drainPIPSessions(bound));
+    EXPECT_FALSE(p.pipRunning());
+    EXPECT_EQ(flagsNow(), (std::vector<bool>{true, false}));
+
+    // On and off at once: start then stop, left stopped with the flag cleared.
+    p.switchPIP(true);
+    p.switchPIP(false);
+    ASSERT_TRUE(p.drainPIPSessions(bound));
+    EXPECT_FALSE(p.pipRunning());
+    EXPECT_EQ(flagsNow(), (std::vector<bool>{true, false, true, false}));
+
+    p.shutdown();
+    gv.setArrayVideo_VisualizerPIP(nullptr);
+    gv.setIndexOfSelectedVideo_VisualizerPIP(-1);
+    gv.setMySelectedVideo_VisualizerPIP(nullptr);
+}
+
 TEST(VisualizerPreview, RecordingFramesAreComposedAtTheRecordingSizeWithTheFramesTiming)
 {
     chooseUsbCamera(true);

@@ -4,7 +4,10 @@
 #include "../../devices/tests/CamsimProcess.h"
 #include "../../preview/tests/FakeCaptureSource.h"
 #include "devices/DeviceConfig.h"
+#include "devices/CaptureBackend.h"
 #include "devices/DeviceRecords.h"
+#include "devices/DeviceWindows.h"
+#include "devices/FindMyDevice2.h"
 #include "preview/CaptureSource.h"
 #include "preview/VisualizerPreview.h"
 #include "shell/DeviceHooks.h"
@@ -19,6 +22,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include "settings/KlemAnswerButton.h"
 
 #include <gtest/gtest.h>
 
@@ -222,5 +229,144 @@ TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
         EXPECT_FALSE(gv.isAVCaptureSessionErrorKey());
         window.close();
     }
+    resetShellState();
+}
+
+TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCameraInsideTheArea)
+{
+    app();
+    TempHome home;
+    ViewController startup(SOLVIK_SETTINGS_PLIST);
+    startup.generatePath_to_GlobalVar();
+    startup.setupSettingsPlist();
+    auto& gv = GlobalVar::sharedInstance();
+    ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("0")));
+
+    auto camera = std::make_shared<MyVideo2>();
+    camera->nDeviceType = 0;
+    camera->strEU_Class = "Invalid";
+    camera->strUniqueID = "fake-usb-camera";
+    camera->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/fake-camera", "", "", 0, 0, 0});
+    struct HooksGuard {
+        VisualizerHooks saved = VisualizerHooks::shared();
+        ~HooksGuard() { VisualizerHooks::shared() = saved; }
+    } hooksGuard;
+    auto& hooks = VisualizerHooks::shared();
+    hooks = VisualizerHooks{};
+    hooks.devices.discoveryResults = [&] {
+        DiscoveryResults r;
+        DetectedVideoDevice d;
+        d.record = camera;
+        d.nDeviceType = 0;
+        d.strUniqueID = camera->strUniqueID;
+        r.arrayDetectVideoDevices.push_back(d);
+        r.hasSupportBuiltInDevice = true;
+        return r;
+    };
+    hooks.devices.canOpenUVC = [](const std::string&) { return false; };
+    hooks.devices.func_EnterFindDevicesUI = [](MainViewController&) { GlobalVar::sharedInstance().setIsFindDevicesFinish(true); };
+    installPreviewHooks(hooks);
+    {
+        VisualizerWindow window;
+        window.resize(1000, 700);
+        auto* preview = visualizerPreview(window.controller());
+        ASSERT_NE(preview, nullptr);
+        preview->makeCaptureSource = [](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+            auto source = std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(20));
+            source->setFrameSize(1280, 960);
+            return source;
+        };
+        window.show();
+        window.controller().viewDidLoad();
+        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+        auto* area = qobject_cast<QScrollArea*>(window.outlet("ScrollView_RenderPreview_Visualizer"));
+        ASSERT_TRUE(view && area);
+        ASSERT_TRUE(pumpFor(30000, [&] { return !view->pixmap().isNull(); })) << "no first picture";
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0); // Fit: nothing to scroll
+
+        // One-to-one: the picture keeps its size, can be scrolled and opens at its centre.
+        gv.setNPreviewStatus_Visualizer(1);
+        QScrollBar* h = area->horizontalScrollBar();
+        QScrollBar* v = area->verticalScrollBar();
+        ASSERT_TRUE(pumpFor(20000, [&] { return view->pixmap().width() == 1280 && h->maximum() > 0 && v->maximum() > 0; }));
+        ASSERT_TRUE(pumpFor(5000, [&] { return preview->pipeline().firstRenderPending() == false; }));
+        pumpFor(300, [] { return false; });
+        EXPECT_EQ(view->width(), 1280);
+        EXPECT_EQ(view->height(), 960);
+        EXPECT_NEAR(h->value(), h->maximum() / 2, 2);
+        EXPECT_NEAR(v->value(), v->maximum() / 2, 2);
+        // The user's scrolling stays once the first frames have passed.
+        h->setValue(0);
+        pumpFor(300, [] { return false; });
+        EXPECT_EQ(h->value(), 0);
+
+        // Back to Fit: the picture fits again and nothing scrolls.
+        gv.setNPreviewStatus_Visualizer(0);
+        ASSERT_TRUE(pumpFor(20000, [&] { return view->pixmap().width() < 1280 && h->maximum() == 0 && v->maximum() == 0; }));
+
+        // The PIP button: the PIP view shows the (main) camera, moved back inside the area.
+        auto* pipButton = qobject_cast<KlemAnswerButton*>(window.outlet("Button_PIP"));
+        auto* pipView = qobject_cast<QLabel*>(window.outlet("ImageView_VisualizerPIP"));
+        ASSERT_TRUE(pipButton && pipView);
+        ASSERT_TRUE(pumpFor(10000, [&] { return pipButton->isEnabled(); }));
+        window.setFrameOrigin("ImageView_VisualizerPIP", {5000, -300});
+        pipButton->setButtonState(AnswerButtonStateSelected);
+        emit pipButton->clicked(true);
+        ASSERT_TRUE(pumpFor(10000, [&] { return window.controller().isVisualizerPIP_ON.load() && !pipView->pixmap().isNull(); }));
+        EXPECT_TRUE(pipView->isVisible());
+        const QRect shownArea = area->geometry();
+        ASSERT_TRUE(pumpFor(5000, [&] { return shownArea.contains(pipView->geometry()); })) << "PIP view left outside the area";
+        EXPECT_EQ(pipView->geometry().right(), shownArea.right()); // pushed back to the right edge
+        EXPECT_EQ(pipView->geometry().bottom(), shownArea.bottom()); // and up from below the area
+        const QRect deviceButton = window.outlet("Button_ChangeDevicePIP")->geometry();
+        EXPECT_EQ(deviceButton.left(), pipView->geometry().left() + 20);
+        EXPECT_EQ(deviceButton.top(), pipView->geometry().top() + 20);
+
+        pipButton->setButtonState(AnswerButtonStateNormal);
+        emit pipButton->clicked(false);
+        ASSERT_TRUE(pumpFor(10000, [&] { return !window.controller().isVisualizerPIP_ON.load(); }));
+        EXPECT_FALSE(pipView->isVisible());
+        window.close();
+    }
+    resetShellState();
+}
+
+TEST(PreviewWindow, TheUsbDeviceWaitOpensTheFinderSheetOverTheWindow)
+{
+    app();
+    // No camera on the bus: the sheet keeps searching until the user closes it.
+    struct NoCameras : devices::CaptureBackend {
+        std::vector<devices::CaptureDeviceInfo> externalCameras() override { return {}; }
+        std::vector<devices::CaptureDeviceInfo> builtInCameras() override { return {}; }
+        std::vector<devices::CaptureDeviceInfo> audioInputs() override { return {}; }
+        std::vector<devices::NativeFormat> formats(const devices::CaptureDevice&) override { return {}; }
+    };
+    auto& gv = GlobalVar::sharedInstance();
+    auto savedFinder = gv.myDevices2();
+    gv.setMyDevices2(std::make_shared<FindMyDevice2>(std::make_shared<NoCameras>()));
+    gv.setNConnectionType(0);
+    VisualizerHooks hooks;
+    installDeviceHooks(hooks);
+    {
+        VisualizerWindow window;
+        window.show();
+        auto sheets = [&] { return window.findChildren<devices::FindDevicesWindow*>(Qt::FindDirectChildrenOnly); };
+        hooks.devices.func_EnterFindDevicesUI(window.controller());
+        ASSERT_EQ(sheets().size(), 1);
+        devices::FindDevicesWindow* sheet = sheets().front();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(gv.isFindDevicesFinish());
+        // A second request while it is open raises the same sheet.
+        hooks.devices.func_EnterFindDevicesUI(window.controller());
+        EXPECT_EQ(sheets().size(), 1);
+        // Closing it ends the device wait without a camera.
+        QPointer<devices::FindDevicesWindow> watched(sheet);
+        sheet->controller().Button_USB_Close_click();
+        ASSERT_TRUE(pumpFor(10000, [&] { return watched.isNull(); })) << "the sheet stayed open";
+        EXPECT_TRUE(gv.isFindDevicesFinish());
+        EXPECT_EQ(gv.indexOfSelectedVideo_Visualizer(), -1);
+    }
+    gv.setMyDevices2(savedFinder);
     resetShellState();
 }
