@@ -1,10 +1,12 @@
 #include "preview/Picture.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace preview {
@@ -42,6 +44,49 @@ struct ColourKernel {
         out[2] = uint8_t(std::clamp((wA * rd + base) >> 8, 0, 255));
         out[3] = in[3];
     }
+    // A row of n pixels, read backwards when `mirrored` (the left-right flip in the same pass).
+    // The vector path gives the same bytes as apply(): each channel is one pair of 16-bit
+    // products summed to 32 bits (wA c + wB luma), shifted and packed with saturation.
+    void applyRow(const uint8_t* in, uint8_t* out, int n, bool mirrored) const
+    {
+        int x = 0;
+#if CV_SIMD128
+        if (wA >= INT16_MIN && wA <= INT16_MAX && wB >= INT16_MIN && wB <= INT16_MAX) {
+            constexpr int L = cv::v_uint8x16::nlanes;
+            const cv::v_int32x4 offset = cv::v_setall_s32(off);
+            const cv::v_int16x8 weights =
+                cv::v_reinterpret_as_s16(cv::v_setall_u32(uint32_t(uint16_t(int16_t(wA))) | uint32_t(uint16_t(int16_t(wB))) << 16));
+            const cv::v_uint16x8 kb = cv::v_setall_u16(19), kg = cv::v_setall_u16(183), kr = cv::v_setall_u16(54);
+            for (; x + L <= n; x += L) {
+                cv::v_uint8x16 b, g, r, a;
+                cv::v_load_deinterleave(mirrored ? in + 4 * (n - x - L) : in + 4 * x, b, g, r, a);
+                if (mirrored) {
+                    b = cv::v_reverse(b);
+                    g = cv::v_reverse(g);
+                    r = cv::v_reverse(r);
+                    a = cv::v_reverse(a);
+                }
+                cv::v_uint16x8 b0, b1, g0, g1, r0, r1;
+                cv::v_expand(b, b0, b1);
+                cv::v_expand(g, g0, g1);
+                cv::v_expand(r, r0, r1);
+                const cv::v_uint16x8 l0 = (b0 * kb + g0 * kg + r0 * kr) >> 8;
+                const cv::v_uint16x8 l1 = (b1 * kb + g1 * kg + r1 * kr) >> 8;
+                auto half = [&](const cv::v_uint16x8& c, const cv::v_uint16x8& l) {
+                    cv::v_uint16x8 z0, z1;
+                    cv::v_zip(c, l, z0, z1);
+                    const cv::v_int32x4 p0 = (cv::v_dotprod(cv::v_reinterpret_as_s16(z0), weights) + offset) >> 8;
+                    const cv::v_int32x4 p1 = (cv::v_dotprod(cv::v_reinterpret_as_s16(z1), weights) + offset) >> 8;
+                    return cv::v_pack(p0, p1);
+                };
+                cv::v_store_interleave(out + 4 * x, cv::v_pack_u(half(b0, l0), half(b1, l1)),
+                                       cv::v_pack_u(half(g0, l0), half(g1, l1)), cv::v_pack_u(half(r0, l0), half(r1, l1)), a);
+            }
+        }
+#endif
+        for (; x < n; ++x)
+            apply(mirrored ? in + 4 * (n - 1 - x) : in + 4 * x, out + 4 * x);
+    }
 };
 
 void applyColourControls(cv::Mat& m, const ColourControls& cc)
@@ -51,8 +96,7 @@ void applyColourControls(cv::Mat& m, const ColourControls& cc)
     const ColourKernel k(cc);
     for (int y = 0; y < m.rows; ++y) {
         uint8_t* p = m.ptr<uint8_t>(y);
-        for (int x = 0; x < m.cols; ++x, p += 4)
-            k.apply(p, p);
+        k.applyRow(p, p, m.cols, false);
     }
 }
 
@@ -64,18 +108,8 @@ void flipWithColour(const cv::Mat& src, cv::Mat& dst, bool flipX, bool flipY, co
         return;
     }
     const ColourKernel k(cc);
-    for (int y = 0; y < dst.rows; ++y) {
-        const uint8_t* in = src.ptr<uint8_t>(flipY ? src.rows - 1 - y : y);
-        uint8_t* out = dst.ptr<uint8_t>(y);
-        if (flipX) {
-            in += 4 * (src.cols - 1);
-            for (int x = 0; x < dst.cols; ++x, in -= 4, out += 4)
-                k.apply(in, out);
-        } else {
-            for (int x = 0; x < dst.cols; ++x, in += 4, out += 4)
-                k.apply(in, out);
-        }
-    }
+    for (int y = 0; y < dst.rows; ++y)
+        k.applyRow(src.ptr<uint8_t>(flipY ? src.rows - 1 - y : y), dst.ptr<uint8_t>(y), dst.cols, flipX);
 }
 
 // Scale, quarter turns and mirrors of a rectangle that lies inside the source: one resize of

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <mutex>
+
+#include <opencv2/core.hpp>
 
 using namespace preview;
 
@@ -229,6 +233,49 @@ TEST(PreviewPipeline, ColourControls)
         EXPECT_NEAR(got.b, c.out.b, 1);
         EXPECT_NEAR(got.g, c.out.g, 1);
         EXPECT_NEAR(got.r, c.out.r, 1);
+    }
+}
+
+// Whole rows go through the vector path: every pixel must match the one-pixel result, for
+// mirrored rows too and for widths that leave a tail.
+TEST(PreviewPipeline, ColourControlsOnRowsMatchThePixelFormula)
+{
+    const ColourControls controls[] = {
+        {0.1f, 1.f, 1.f}, {0.f, 2.5f, 1.f}, {-0.4f, 1.3f, 1.8f}, {0.3f, 0.5f, 0.f}, {0.05f, 1.2f, 0.8f}};
+    cv::RNG rng(7);
+    for (const int w : {16, 37, 64}) {
+        Frame src(w, 3);
+        for (int i = 0; i < w * 3 * 4; ++i)
+            src.data()[(i / (w * 4)) * src.stride() + i % (w * 4)] = uint8_t(rng.uniform(0, 256));
+        auto pixelResult = [&](int x, int y, const ColourControls& cc) {
+            Frame one(1, 1);
+            std::memcpy(one.data(), src.data() + y * src.stride() + 4 * x, 4);
+            applyColourControls(one, cc);
+            return std::array<uint8_t, 4>{one.data()[0], one.data()[1], one.data()[2], one.data()[3]};
+        };
+        for (const auto& cc : controls) {
+            Frame rows(w, 3);
+            for (int y = 0; y < 3; ++y)
+                std::memcpy(rows.data() + y * rows.stride(), src.data() + y * src.stride(), size_t(4 * w));
+            applyColourControls(rows, cc);
+            // Mirrored left to right, with the colour in the same pass.
+            auto frame = std::make_shared<Frame>(w, 3);
+            for (int y = 0; y < 3; ++y)
+                std::memcpy(frame->data() + y * frame->stride(), src.data() + y * src.stride(), size_t(4 * w));
+            FramePtr mirrored =
+                Picture::fromFrame(frame)->transformed(rotationTransform(w, 3, kFlipH), {w, 3})->withColour(cc)->render();
+            ASSERT_TRUE(mirrored);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto want = pixelResult(x, y, cc);
+                    const uint8_t* got = rows.data() + y * rows.stride() + 4 * x;
+                    const uint8_t* flipped = mirrored->data() + y * mirrored->stride() + 4 * (w - 1 - x);
+                    for (int k = 0; k < 4; ++k) {
+                        ASSERT_EQ(got[k], want[size_t(k)]) << "w " << w << " x " << x << " channel " << k;
+                        ASSERT_EQ(flipped[k], want[size_t(k)]) << "mirrored, w " << w << " x " << x << " channel " << k;
+                    }
+                }
+        }
     }
 }
 
