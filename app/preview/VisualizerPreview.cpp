@@ -213,6 +213,7 @@ void VisualizerPreview::startRunning_AVFoundation_AfterFindDevices_Visualizer()
     }
 
     stopCaptureSessions();
+    chooseMicrophone();
     auto source = openSource(*camera, chosen >= 0 ? chosenCaptureFormat(false) : std::nullopt, false);
     if (!source)
         return;

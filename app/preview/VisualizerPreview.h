@@ -8,6 +8,7 @@
 #include "preview/AudioSampleQueue.h"
 #include "preview/CaptureSource.h"
 #include "preview/FrameSorter.h"
+#include "preview/MicrophoneSources.h"
 #include "preview/PreviewPipeline.h"
 #include "preview/WifiStream.h"
 
@@ -115,6 +116,15 @@ public:
     //   settings enable the microphone, through the bounded queue.
     void setRecordingVideoSink(std::function<void(FramePtr)> sink);
     AudioSampleQueue& recordingAudio() { return recordingAudio_; }
+    // The sound server's source of the chosen microphone (GlobalVar mySelectedAudio), settled
+    // on the session queue at every USB start and microphone or camera switch; empty when
+    // there is none (the reason is logged): the source a recording of the microphone reads.
+    std::string microphoneSource() const;
+    // Waits until the session work queued so far (starts, the microphone choice) has run.
+    bool drainSessions(std::chrono::milliseconds bound) { return sessionQueue_.drain(bound); }
+    // Asks the sound server for its sources (tests put a fake in).
+    std::shared_ptr<SoundSourceList> soundSources = std::make_shared<PulseSourceList>();
+
     // The Wi-Fi start's stream address ("ip" or "ip:port").
     std::string wifiAddress() const;
     bool isWifiStartRunning() const { return wifiStartRunning_; }
@@ -149,6 +159,7 @@ private:
     void onMain(const std::function<void()>& work);
     bool cancelled(uint64_t generation) const;
     void joinWifiStart();
+    void chooseMicrophone();
     // Opens the PIP camera's source, or lets the PIP view follow the main camera; false when
     // there is no PIP camera to show.
     bool preparePIP();
@@ -180,6 +191,8 @@ private:
     std::mutex captureMutex_;
     std::unique_ptr<CaptureSource> capture_;
     std::atomic<bool> mainFeedActive_{false}; // a main camera source is in place
+    mutable std::mutex micMutex_;
+    std::string microphoneSource_;
     std::mutex pipMutex_;
     std::unique_ptr<CaptureSource> pip_;
     std::atomic<bool> pipFollowsMain_{false};

@@ -106,6 +106,7 @@ void VisualizerPreview::restartMainCamera()
     if (!camera || !camera->device || gv.indexOfSelectedVideo_Visualizer() < 0)
         return;
     initializeUvc(*camera);
+    chooseMicrophone();
     auto source = openSource(*camera, chosenCaptureFormat(false), false);
     if (!source)
         return;
@@ -178,6 +179,29 @@ void VisualizerPreview::wifiFormatSwitch(uint64_t generation)
         return;
     pipeline_.requestFirstRender();
     openWifiStream(generation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Microphone
+
+void VisualizerPreview::chooseMicrophone()
+{
+    // The sound server is asked off the main thread, within the list's bound.
+    sessionQueue_.async([this, mic = GlobalVar::sharedInstance().mySelectedAudio(), sources = soundSources] {
+        if (closing_ || !sources)
+            return;
+        const MicrophoneChoice choice = chooseMicrophoneSource(mic.get(), *sources);
+        if (choice.source.empty())
+            platformLog("< microphone: " + choice.error + " >");
+        std::lock_guard lock(micMutex_);
+        microphoneSource_ = choice.source;
+    });
+}
+
+std::string VisualizerPreview::microphoneSource() const
+{
+    std::lock_guard lock(micMutex_);
+    return microphoneSource_;
 }
 
 // ---------------------------------------------------------------------------------------------

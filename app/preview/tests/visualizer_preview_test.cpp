@@ -394,6 +394,51 @@ TEST(VisualizerPreview, ThePipButtonStartsAndStopsThePipCameraInClickOrder)
     gv.setMySelectedVideo_VisualizerPIP(nullptr);
 }
 
+TEST(VisualizerPreview, TheMicrophoneSwitchTakesTheSoundServersSourceOfTheChosenMicrophone)
+{
+    chooseUsbCamera(true);
+    auto& gv = GlobalVar::sharedInstance();
+    auto mic = std::make_shared<MyAudio2>();
+    mic->strLocalizedName = "Desk Mic";
+    mic->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"hw:CARD=NotHere", "alsa", "", 0, 0, 0});
+    gv.setMySelectedAudio(mic);
+
+    struct Server : SoundSourceList {
+        std::mutex m;
+        std::optional<std::vector<SoundSource>> list;
+        std::optional<std::vector<SoundSource>> sources(std::string& error) override
+        {
+            std::lock_guard l(m);
+            if (!list)
+                error = "no sound server is running";
+            return list;
+        }
+    };
+    auto server = std::make_shared<Server>();
+    server->list = std::vector<SoundSource>{{"alsa_input.desk.mono", "Desk", false, 4, "Desk Mic"},
+                                            {"alsa_output.desk.monitor", "Monitor", true, 4, "Desk Mic"}};
+    Recorder r;
+    VisualizerPreview p(r.host(), false);
+    p.soundSources = server;
+    p.listFormats = [](const MyVideo2&, bool) { return std::vector{format(640, 480)}; };
+    p.makeCaptureSource = [](const std::string&) { return std::make_unique<FakeSource>(); };
+    p.restartMainCamera();
+    ASSERT_TRUE(p.drainSessions(std::chrono::seconds(10)));
+    EXPECT_EQ(p.microphoneSource(), "alsa_input.desk.mono");
+
+    // No sound server any more: no source, and the camera still runs.
+    {
+        std::lock_guard l(server->m);
+        server->list.reset();
+    }
+    p.restartMainCamera();
+    ASSERT_TRUE(p.drainSessions(std::chrono::seconds(10)));
+    EXPECT_EQ(p.microphoneSource(), "");
+    ASSERT_TRUE(r.waitFor([&] { return r.displays >= 1; }));
+    p.shutdown();
+    gv.setMySelectedAudio(nullptr);
+}
+
 TEST(VisualizerPreview, RecordingFramesAreComposedAtTheRecordingSizeWithTheFramesTiming)
 {
     chooseUsbCamera(true);
