@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace preview {
 
@@ -44,11 +45,19 @@ struct ColourKernel {
         out[2] = uint8_t(std::clamp((wA * rd + base) >> 8, 0, 255));
         out[3] = in[3];
     }
-    // A row of n pixels, read backwards when `mirrored` (the left-right flip in the same pass).
+    // A row of n pixels, read backwards when `mirrored` (the left-right flip in the same pass:
+    // the row is first turned round whole pixels at a time, in a small buffer of the thread).
     // The vector path gives the same bytes as apply(): each channel is one pair of 16-bit
     // products summed to 32 bits (wA c + wB luma), shifted and packed with saturation.
     void applyRow(const uint8_t* in, uint8_t* out, int n, bool mirrored) const
     {
+        if (mirrored) {
+            thread_local std::vector<uint32_t> row;
+            row.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                std::memcpy(&row[size_t(n - 1 - i)], in + 4 * i, 4);
+            in = reinterpret_cast<const uint8_t*>(row.data());
+        }
         int x = 0;
 #if CV_SIMD128
         if (wA >= INT16_MIN && wA <= INT16_MAX && wB >= INT16_MIN && wB <= INT16_MAX) {
@@ -59,13 +68,7 @@ struct ColourKernel {
             const cv::v_uint16x8 kb = cv::v_setall_u16(19), kg = cv::v_setall_u16(183), kr = cv::v_setall_u16(54);
             for (; x + L <= n; x += L) {
                 cv::v_uint8x16 b, g, r, a;
-                cv::v_load_deinterleave(mirrored ? in + 4 * (n - x - L) : in + 4 * x, b, g, r, a);
-                if (mirrored) {
-                    b = cv::v_reverse(b);
-                    g = cv::v_reverse(g);
-                    r = cv::v_reverse(r);
-                    a = cv::v_reverse(a);
-                }
+                cv::v_load_deinterleave(in + 4 * x, b, g, r, a);
                 cv::v_uint16x8 b0, b1, g0, g1, r0, r1;
                 cv::v_expand(b, b0, b1);
                 cv::v_expand(g, g0, g1);
@@ -85,7 +88,7 @@ struct ColourKernel {
         }
 #endif
         for (; x < n; ++x)
-            apply(mirrored ? in + 4 * (n - 1 - x) : in + 4 * x, out + 4 * x);
+            apply(in + 4 * x, out + 4 * x);
     }
 };
 
