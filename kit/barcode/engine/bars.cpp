@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace qbc {
 namespace {
@@ -45,6 +46,43 @@ int first_reaching(const std::vector<RunRecord>& runs, int begin, int end, int s
     return int(it - runs.begin());
 }
 
+// The first run of a neighbouring line whose end reaches a run's start, for runs visited in
+// index order (forward) or in reverse: along one line the answer moves one way only, so the
+// cursor walks instead of searching.
+class NeighbourCursor {
+public:
+    NeighbourCursor(const std::vector<RunRecord>& runs, const LineIndex& lines, int offset, bool forward)
+        : runs_(runs), lines_(lines), offset_(offset), forward_(forward)
+    {
+    }
+    // Returns [first, end) of the neighbour line's runs, first being the first that reaches `r`.
+    std::pair<int, int> at(const RunRecord& r)
+    {
+        const int target = r.line + offset_;
+        if (!valid_ || target != line_) {
+            valid_ = true, line_ = target;
+            std::tie(b_, e_) = lines_(target);
+            j_ = forward_ ? b_ : e_;
+        }
+        if (forward_) {
+            while (j_ < e_ && runs_[size_t(j_)].end < r.start)
+                ++j_;
+        } else {
+            while (j_ > b_ && runs_[size_t(j_ - 1)].end >= r.start)
+                --j_;
+        }
+        return {j_, e_};
+    }
+
+private:
+    const std::vector<RunRecord>& runs_;
+    const LineIndex& lines_;
+    int offset_;
+    bool forward_;
+    bool valid_ = false;
+    int line_ = 0, b_ = 0, e_ = 0, j_ = 0;
+};
+
 int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
 {
     int n = 0;
@@ -63,13 +101,14 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     int merges = 0;
     int collected[32];
     const LineIndex line_range(runs, count);
+    NeighbourCursor below(runs, line_range, 1, true);
     for (int i = 0; i + 1 < count; ++i) {
         const RunRecord& r = runs[size_t(i)];
         if (r.flags & 2)
             continue;
-        const auto [b, e] = line_range(r.line + 1);
+        const auto [first, e] = below.at(r);
         int n = 0;
-        for (int j = first_reaching(runs, b, e, r.start); j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
+        for (int j = first; j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
             collected[n++] = j;
         if (n < 2)
             continue;
@@ -83,13 +122,14 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
             }
         }
     }
+    NeighbourCursor above(runs, line_range, -1, false);
     for (int i = count - 1; i >= 1; --i) {
         const RunRecord& r = runs[size_t(i)];
         if (r.flags & 2)
             continue;
-        const auto [b, e] = line_range(r.line - 1);
+        const auto [first, e] = above.at(r);
         int n = 0;
-        for (int j = first_reaching(runs, b, e, r.start); j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
+        for (int j = first; j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
             if (!(runs[size_t(j)].flags & 2))
                 collected[n++] = j;
         if (n < 2)
@@ -114,12 +154,13 @@ int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
 {
     int removed = 0;
     const LineIndex line_range(runs, count);
+    NeighbourCursor sides[2] = {{runs, line_range, -1, true}, {runs, line_range, 1, true}};
     for (int i = 0; i < count; ++i) {
         RunRecord& r = runs[size_t(i)];
         int counts[2][2] = {{0, 0}, {0, 0}}; // [above/below][overlapping, overhanging]
         for (int side = 0; side < 2; ++side) {
-            const auto [b, e] = line_range(r.line + (side ? 1 : -1));
-            for (int j = first_reaching(runs, b, e, r.start); j < e && runs[size_t(j)].start <= r.end; ++j) {
+            const auto [first, e] = sides[side].at(r);
+            for (int j = first; j < e && runs[size_t(j)].start <= r.end; ++j) {
                 const RunRecord& o = runs[size_t(j)];
                 counts[side][0]++;
                 if (o.end - 16 >= r.end && r.start >= o.start + 16)
@@ -148,6 +189,14 @@ struct Former {
     bool resort = false;
     std::vector<int> chain;
     std::vector<const RunRecord*> chain_runs;
+    std::vector<int> split_s, split_w;
+
+    // Bit 1 marks the runs of the bar under split only while the split runs.
+    void clear_marks()
+    {
+        for (int idx : chain)
+            runs[size_t(idx)].flags &= uint16_t(~2);
+    }
 
     // Orients the ends of a bar from the lines of its runs near either extreme.
     static void orient(BarRecord& bar, int min_start, int max_end, const std::vector<const RunRecord*>& rs)
@@ -200,7 +249,7 @@ struct Former {
     }
 
     // Re-unites a bar with an earlier one whose runs touch it; true when it was merged.
-    bool join(BarRecord& bar, int number)
+    bool join(BarRecord& bar)
     {
         const int len = std::abs(bar.pos_b - bar.pos_a + 1);
         const int nbars = bars.size();
@@ -215,8 +264,9 @@ struct Former {
                 continue;
             if (p.high() + 5 < bar.low() || bar.high() + 5 < p.low())
                 continue;
-            if (mine.empty())
-                mine = runs_of(bar, number);
+            if (mine.empty()) // the bar's runs are its chain
+                for (int idx : chain)
+                    mine.push_back(&runs[size_t(idx)]);
             const auto theirs = runs_of(p, pi);
             bool touch = false;
             for (const RunRecord* a : mine) {
@@ -256,36 +306,27 @@ struct Former {
     // stroke); false when the bar is dropped.
     bool split(BarRecord& bar, int number)
     {
+        // The chain holds the bar's runs, one per line from the first line on: the per-line
+        // extents come from it directly, not from a walk over the bar's whole index range
+        // (which for a tall bar spans every run of the lines it crosses).
         const int n = bar.last_line - bar.first_line + 1;
         if (n < 2)
             return true;
-        for (int i = bar.first_run; i <= bar.last_run && i < count; ++i) {
-            RunRecord& r = runs[size_t(i)];
-            if (r.bar == number)
-                r.flags |= 2;
-            else
-                r.flags &= uint16_t(~2);
-        }
-        std::vector<int> s(size_t(n), 0), w(size_t(n), 0), first(size_t(n), -1);
-        std::vector<int> lo(size_t(n), 32767), hi(size_t(n), -32768);
-        for (int i = bar.first_run; i <= bar.last_run && i < count; ++i) {
-            const RunRecord& r = runs[size_t(i)];
-            if (r.bar != number)
-                continue;
-            const int d = r.line - bar.first_line;
-            if (d < 0 || d >= n)
-                return true;
-            lo[size_t(d)] = std::min<int>(lo[size_t(d)], r.start);
-            hi[size_t(d)] = std::max<int>(hi[size_t(d)], r.end);
-            if (first[size_t(d)] < 0)
-                first[size_t(d)] = i;
-        }
+        if (int(chain.size()) != n)
+            return true;
+        for (int idx : chain)
+            runs[size_t(idx)].flags |= 2;
+        std::vector<int>& s = split_s;
+        std::vector<int>& w = split_w;
+        s.resize(size_t(n)), w.resize(size_t(n));
         for (int d = 0; d < n; ++d) {
-            if (first[size_t(d)] < 0) // a line without runs: leave the bar as it is
-                return true;
-            s[size_t(d)] = lo[size_t(d)] + hi[size_t(d)];
-            w[size_t(d)] = hi[size_t(d)] - lo[size_t(d)];
+            const RunRecord& r = runs[size_t(chain[size_t(d)])];
+            if (r.line - bar.first_line != d)
+                return clear_marks(), true;
+            s[size_t(d)] = r.start + r.end;
+            w[size_t(d)] = r.end - r.start;
         }
+        const std::vector<int>& first = chain;
         const int slope = (s[size_t(n - 1)] - s[0]) / (n - 1);
         struct Segment {
             int start, length, max_width, kind;
@@ -308,7 +349,7 @@ struct Former {
             }
         }
         if (segs.size() <= 1)
-            return true;
+            return clear_marks(), true;
         const int ns = int(segs.size());
         for (int k = 0; k < ns; ++k) {
             Segment& g = segs[size_t(k)];
@@ -336,7 +377,7 @@ struct Former {
         while (v < ns && segs[size_t(v)].cut)
             ++v;
         if (v == ns)
-            return true;
+            return clear_marks(), true;
         int o = v + 1;
         while (o < ns && !segs[size_t(o)].cut)
             ++o;
@@ -360,9 +401,9 @@ struct Former {
                 max_end = r.end, max_line = r.line;
         }
         if (first_run >= 0 && o < ns) {
-            const int from = first[size_t(segs[size_t(o)].start)];
-            for (int i = from; i <= bar.last_run && i < count; ++i) {
-                RunRecord& r = runs[size_t(i)];
+            // the chain's runs from segment o on are free for later bars
+            for (int d = segs[size_t(o)].start; d < n; ++d) {
+                RunRecord& r = runs[size_t(first[size_t(d)])];
                 if (r.flags & 2) {
                     r.bar = kNoBar;
                     r.flags &= uint16_t(~3);
@@ -370,8 +411,14 @@ struct Former {
                 }
             }
         }
-        if (first_run < 0)
+        if (first_run < 0) {
+            for (int idx : chain) // a dropped bar leaves no run carrying its number
+                if (runs[size_t(idx)].bar == uint16_t(number))
+                    runs[size_t(idx)].bar = kNoBar;
+            clear_marks();
             return false;
+        }
+        clear_marks();
         bar.first_line = int16_t(first_line), bar.last_line = int16_t(last_line);
         bar.first_run = first_run, bar.last_run = last_run;
         bar.thickness = int16_t(area / (max_end - min_start + 1));
@@ -388,6 +435,23 @@ struct Former {
             runs[size_t(i)].flags &= uint16_t(~1);
         // Index of each line's first run, for stepping to the next line of a chain.
         const LineIndex line_range(runs, count);
+        // Chains reach each line roughly left to right: the last answer on a line is a
+        // close starting point for the next search there.
+        std::vector<int> hint;
+        if (count > 0)
+            hint.assign(size_t(runs[size_t(count - 1)].line - runs[0].line + 2), -1);
+        auto hinted_first_reaching = [&](int line, int b, int e, int start) {
+            int& h = hint[size_t(line - line_range.first_line)];
+            int j = h < b || h > e ? b : h;
+            int steps = 0;
+            while (j < e && runs[size_t(j)].end < start && steps < 8)
+                ++j, ++steps;
+            while (j > b && runs[size_t(j - 1)].end >= start && steps < 8)
+                --j, ++steps;
+            if (steps == 8)
+                j = first_reaching(runs, b, e, start);
+            return h = j;
+        };
         for (int q = 0; q < count; ++q) {
             if (runs[size_t(q)].flags & 1)
                 continue;
@@ -403,7 +467,7 @@ struct Former {
                 const RunRecord& c = runs[size_t(cur)];
                 const auto [b, e] = line_range(c.line + 1);
                 int join = -1;
-                for (int j = first_reaching(runs, b, e, c.start); j < e && runs[size_t(j)].start <= c.end; ++j)
+                for (int j = hinted_first_reaching(c.line + 1, b, e, c.start); j < e && runs[size_t(j)].start <= c.end; ++j)
                     if (!(runs[size_t(j)].flags & 1)) {
                         join = j;
                         break;
@@ -453,7 +517,7 @@ struct Former {
             const int span = bar.last_line - bar.first_line;
             const bool simple = span <= 32 && (bar.thickness < 9 || 2 * bar.thickness >= span);
             if (regular(bar, min_start, max_end) && (simple || class2)) {
-                if (join(bar, number))
+                if (join(bar))
                     continue;
             } else if (!split(bar, number)) {
                 continue;
@@ -502,7 +566,7 @@ struct Former {
 int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars)
 {
     bars.clear();
-    Former f{ctx, runs, count, bars, (ctx->options[28] & 2) != 0, false, {}, {}};
+    Former f{ctx, runs, count, bars, (ctx->options[28] & 2) != 0, false, {}, {}, {}, {}};
     const int n = f.run();
     if (ctx->options[11] && main_bars) {
         main_bars->clear();

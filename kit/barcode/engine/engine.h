@@ -16,6 +16,20 @@ constexpr uint32_t kDataMatchKind = 408;
 constexpr int kMaxDeliveredUnits = 7089;
 
 // A one-bit page: most significant bit first, 1 is black.
+// Eight bytes of a bit row from byte b as a big-endian word (the leftmost pixel in the top
+// bit); bytes from `valid` on read as white.
+inline uint64_t load_row_bits(const uint8_t* row, int b, int valid)
+{
+    uint64_t w = 0;
+    if (b + 8 <= valid) {
+        __builtin_memcpy(&w, row + b, 8);
+        return __builtin_bswap64(w);
+    }
+    for (int k = 0; k < 8; ++k)
+        w = (w << 8) | (b + k < valid ? row[b + k] : 0u);
+    return w;
+}
+
 struct BitView {
     const uint8_t* pixels = nullptr;
     int width = 0;

@@ -21,26 +21,55 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
     v[size_t(n) + 1] = 0;
     const int w = view.width, h = view.height;
     if (line.dy == 0 && line.dx == 1 && line.nx == 0 && line.ny == 1 && line.x0 == 0 && n <= w) {
-        // A row: the counts of three rows, a byte of eight pixels at a time; empty bytes skip.
+        // A row: the majority of three rows, 64 pixels at a time; only the places where the
+        // majority changes are visited, and the counts are taken there for the sub-pixel edge.
         const int y = int(std::lround(line.y0));
         const uint8_t* r[3];
         for (int k = 0; k < 3; ++k) {
             const int yy = y - 1 + k;
             r[k] = (yy >= 0 && yy < h) ? view.pixels + size_t(yy) * size_t(view.stride) : nullptr;
         }
-        for (int bx = 0; bx * 8 < n; ++bx) {
-            const uint8_t a = r[0] ? r[0][bx] : 0, b = r[1] ? r[1][bx] : 0, c = r[2] ? r[2][bx] : 0;
-            const int last = std::min(8, n - bx * 8);
-            if ((a | b | c) == 0) {
-                for (int i = 0; i < last; ++i)
-                    v[size_t(bx * 8 + i) + 1] = 0;
-                continue;
+        const int valid = (n + 7) / 8;
+        auto count = [&](int x) {
+            if (x < 0 || x >= n)
+                return 0;
+            int c = 0;
+            for (const uint8_t* row : r)
+                c += row ? (row[x >> 3] >> (7 - (x & 7))) & 1 : 0;
+            return c;
+        };
+        int start = -1;
+        // An edge before pixel x: the count crosses 1.5 between the centres of x - 1 and x.
+        auto edge = [&](int x, bool black) {
+            const int a = count(x - 1), b = count(x);
+            const int pos = (x - 1) * 16 + 8 + (24 - 16 * a) / (b - a);
+            if (black) {
+                start = pos;
+            } else if (start >= 0) {
+                bars.push_back({start, std::max(pos - start, 1)});
+                start = -1;
             }
-            for (int i = 0; i < last; ++i) {
-                const int sh = 7 - i;
-                v[size_t(bx * 8 + i) + 1] = uint8_t(((a >> sh) & 1) + ((b >> sh) & 1) + ((c >> sh) & 1));
+        };
+        uint64_t prev = 0;
+        for (int base = 0; base < n; base += 64) {
+            const uint64_t a = r[0] ? load_row_bits(r[0], base >> 3, valid) : 0;
+            const uint64_t b = r[1] ? load_row_bits(r[1], base >> 3, valid) : 0;
+            const uint64_t c = r[2] ? load_row_bits(r[2], base >> 3, valid) : 0;
+            uint64_t m = (a & b) | (b & c) | (a & c);
+            const int hi = std::min(64, n - base);
+            if (hi < 64)
+                m &= ~(~uint64_t(0) >> hi);
+            uint64_t t = m ^ ((m >> 1) | (prev << 63));
+            while (t) {
+                const int i = __builtin_clzll(t);
+                edge(base + i, (m >> (63 - i)) & 1);
+                t &= ~(uint64_t(1) << (63 - i));
             }
+            prev = (m >> (64 - hi)) & 1;
         }
+        if (prev)
+            edge(n, false);
+        return;
     } else {
         // Fixed-point stepping (16 fraction bits); the offsets across the line are whole pixels.
         const int64_t one = 1 << 16;

@@ -10,45 +10,35 @@ const uint8_t kAndTruth[4] = {0, 0, 0, 1};
 const uint8_t kOrTruth[4] = {0, 1, 1, 1};
 const uint8_t kXorTruth[4] = {0, 1, 1, 0};
 
-namespace {
-
-// First pixel at or after p (before end) of the given colour; end when there is none.
-// Works a byte at a time: whole bytes of the other colour are skipped at once.
-inline int next_of(const uint8_t* row, int p, int end, int black)
-{
-    const uint8_t skip = black ? 0x00 : 0xFF; // bytes wholly of the run's own colour
-    while (p < end) {
-        const uint8_t b = black ? row[p >> 3] : uint8_t(~row[p >> 3]);
-        const uint8_t v = uint8_t(b & (0xFF >> (p & 7)));
-        if (v)
-            return std::min(end, (p & ~7) + (__builtin_clz(uint32_t(v)) - 24));
-        p = (p & ~7) + 8;
-        // long stretches of one colour: eight bytes at a time
-        while (p + 64 <= end) {
-            uint64_t w;
-            std::memcpy(&w, row + (p >> 3), 8);
-            if (w != (skip ? ~uint64_t(0) : uint64_t(0)))
-                break;
-            p += 64;
-        }
-    }
-    return end;
-}
-
-} // namespace
-
+// Colour changes are found 64 pixels at a time: each pixel is compared with its left
+// neighbour, and every change closes a run.
 int arunlen(const uint8_t* row, int start_bit, int pixels, uint16_t* out)
 {
     if (pixels <= 0)
         return 0;
     const int end = start_bit + pixels;
-    int p = start_bit, n = 0, colour = 0;
-    while (p < end) {
-        const int q = next_of(row, p, end, 1 - colour);
-        out[n++] = uint16_t(q - p);
-        p = q;
-        colour ^= 1;
+    const int valid = ((end - 1) >> 3) + 1;
+    int n = 0, last = start_bit;
+    uint64_t prev = 0; // the pixel before the first one counts as white
+    for (int base = start_bit & ~7; base < end; base += 64) {
+        uint64_t w = load_row_bits(row, base >> 3, valid);
+        const int lo = std::max(base, start_bit) - base, hi = std::min(base + 64, end) - base;
+        if (lo > 0)
+            w &= ~uint64_t(0) >> lo;
+        uint64_t t = w ^ ((w >> 1) | (prev << 63));
+        t &= ~uint64_t(0) >> lo;
+        if (hi < 64)
+            t &= ~(~uint64_t(0) >> hi);
+        while (t) {
+            const int i = __builtin_clzll(t);
+            const int pos = base + i;
+            out[n++] = uint16_t(pos - last);
+            last = pos;
+            t &= ~(uint64_t(1) << (63 - i));
+        }
+        prev = (w >> (64 - hi)) & 1;
     }
+    out[n++] = uint16_t(end - last);
     return n;
 }
 

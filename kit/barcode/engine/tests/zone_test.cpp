@@ -1,9 +1,11 @@
 // Run lines, runs of a zone, bars, features and bar suites on small drawn pages.
 #include "qunebarcode.h"
+#include "scan.h"
 #include "zone.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +68,69 @@ TEST(RunLines, CodingDrawingAndCombining)
     EXPECT_EQ(pick(qbc::sub_runs(line, 3, 4, 6, out)), (std::vector<uint16_t>{0, 4, 2}));
     EXPECT_EQ(pick(qbc::sub_runs(line, 3, 0, 5, out)), (std::vector<uint16_t>{3, 2}));
     EXPECT_EQ(qbc::sub_runs(line, 0, 0, 5, out), 0);
+}
+
+// Rows longer than a machine word, cut at every alignment: the run line must equal the one
+// counted pixel by pixel, and drawing it back must give the same pixels.
+TEST(RunLines, LongRowsAtEveryAlignment)
+{
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int trial = 0; trial < 40; ++trial) {
+        std::vector<uint8_t> row(40);
+        // runs of 1 to 90 pixels, so that both short bars and long stretches occur
+        int p = 0, colour = int(next() >> 30) & 1;
+        while (p < 320) {
+            const int len = 1 + int((next() >> 16) % (trial % 2 ? 9u : 90u));
+            for (int k = p; k < std::min(p + len, 320); ++k)
+                if (colour)
+                    row[size_t(k >> 3)] |= uint8_t(0x80 >> (k & 7));
+            p += len, colour ^= 1;
+        }
+        const int start = int((next() >> 16) % 70), n = int((next() >> 16) % (320u - 70u)) + 1;
+        std::vector<uint16_t> expected{0};
+        int c = 0;
+        for (int k = start; k < start + n; ++k) {
+            const int b = (row[size_t(k >> 3)] >> (7 - (k & 7))) & 1;
+            if (b != c)
+                expected.push_back(0), c = b;
+            expected.back()++;
+        }
+        ASSERT_EQ(runs_of_row(row, start, n), expected) << "trial " << trial;
+        std::vector<uint8_t> drawn(40, 0);
+        qbc::arl2bf(drawn.data(), start, expected.data(), int(expected.size()));
+        for (int k = start; k < start + n; ++k)
+            ASSERT_EQ((drawn[size_t(k >> 3)] >> (7 - (k & 7))) & 1, (row[size_t(k >> 3)] >> (7 - (k & 7))) & 1);
+    }
+}
+
+// A row read word by word gives the same bars, to the sixteenth of a pixel, as the same row
+// sampled pixel by pixel along a general reading line; rows at the view's edges included.
+TEST(ReadingLines, RowsMatchTheSampledLine)
+{
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const int w = 203, h = 7, stride = 27; // a stride wider than the row, padded with black
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(h), 0xFF);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (((next() >> 16) % 5u) < 2u || (x / 6) % 2)
+                pixels[size_t(y) * size_t(stride) + size_t(x >> 3)] &= uint8_t(~(0x80 >> (x & 7)));
+            else
+                pixels[size_t(y) * size_t(stride) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    const qbc::BitView view{pixels.data(), w, h, stride};
+    std::vector<find_ha_bar> fast, slow;
+    std::vector<uint8_t> scratch;
+    for (int y = 0; y < h; ++y)
+        for (int n : {w, w - 1, 64, 65, 1}) {
+            qbc::line_bars(view, {0, double(y), 1, 0, 0, 1, n}, fast, scratch);
+            qbc::line_bars(view, {0, double(y), 1, 1e-12, 0, 1, n}, slow, scratch); // not a plain row
+            ASSERT_EQ(fast.size(), slow.size()) << "row " << y << " length " << n;
+            for (size_t i = 0; i < fast.size(); ++i) {
+                EXPECT_EQ(fast[i].start, slow[i].start) << "row " << y << " bar " << i;
+                EXPECT_EQ(fast[i].width, slow[i].width) << "row " << y << " bar " << i;
+            }
+        }
 }
 
 // A white page of w x h with black rectangles drawn into it.
