@@ -83,6 +83,39 @@ private:
     int line_ = 0, b_ = 0, e_ = 0, j_ = 0;
 };
 
+// True when two lines hold runs of the same extents, the runs carrying a flag of skip_a
+// (line a) or skip_b (line b) left out. Such lines overlap run for run, one to one, which
+// makes the filters' tests between them come out the same for every run.
+bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
+               uint16_t skip_b)
+{
+    // Records equal in everything but the line (so in their flags too) need no skipping.
+    if (a.second - a.first == b.second - b.first) {
+        int k = 0;
+        const int n = a.second - a.first;
+        for (; k < n; ++k) {
+            const RunRecord& x = runs[size_t(a.first + k)];
+            const RunRecord& y = runs[size_t(b.first + k)];
+            if (x.start != y.start || x.end != y.end || x.flags != y.flags || (x.flags & (skip_a ^ skip_b)))
+                break;
+        }
+        if (k == n)
+            return true;
+    }
+    int i = a.first, j = b.first;
+    for (;;) {
+        while (i < a.second && (runs[size_t(i)].flags & skip_a))
+            ++i;
+        while (j < b.second && (runs[size_t(j)].flags & skip_b))
+            ++j;
+        if (i == a.second || j == b.second)
+            return i == a.second && j == b.second;
+        if (runs[size_t(i)].start != runs[size_t(j)].start || runs[size_t(i)].end != runs[size_t(j)].end)
+            return false;
+        ++i, ++j;
+    }
+}
+
 int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
 {
     int n = 0;
@@ -104,6 +137,14 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     NeighbourCursor below(runs, line_range, 1, true);
     for (int i = 0; i + 1 < count; ++i) {
         const RunRecord& r = runs[size_t(i)];
+        if (i == 0 || runs[size_t(i - 1)].line != r.line) {
+            // a line whose runs the next line repeats merges nothing there
+            const auto mine = line_range(r.line);
+            if (same_runs(runs, mine, 2, line_range(r.line + 1), 0)) {
+                i = mine.second - 1;
+                continue;
+            }
+        }
         if (r.flags & 2)
             continue;
         const auto [first, e] = below.at(r);
@@ -125,6 +166,13 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     NeighbourCursor above(runs, line_range, -1, false);
     for (int i = count - 1; i >= 1; --i) {
         const RunRecord& r = runs[size_t(i)];
+        if (i == count - 1 || runs[size_t(i + 1)].line != r.line) {
+            const auto mine = line_range(r.line);
+            if (same_runs(runs, mine, 2, line_range(r.line - 1), 2)) {
+                i = mine.first;
+                continue;
+            }
+        }
         if (r.flags & 2)
             continue;
         const auto [first, e] = above.at(r);
@@ -157,6 +205,15 @@ int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     NeighbourCursor sides[2] = {{runs, line_range, -1, true}, {runs, line_range, 1, true}};
     for (int i = 0; i < count; ++i) {
         RunRecord& r = runs[size_t(i)];
+        if (i == 0 || runs[size_t(i - 1)].line != r.line) {
+            // a line repeated by a neighbour has no spur: every run has its twin there
+            const auto mine = line_range(r.line);
+            if (same_runs(runs, mine, 0, line_range(r.line - 1), 0) ||
+                same_runs(runs, mine, 0, line_range(r.line + 1), 0)) {
+                i = mine.second - 1;
+                continue;
+            }
+        }
         int counts[2][2] = {{0, 0}, {0, 0}}; // [above/below][overlapping, overhanging]
         for (int side = 0; side < 2; ++side) {
             const auto [first, e] = sides[side].at(r);
@@ -463,6 +520,7 @@ struct Former {
             int min_start = runs[size_t(q)].start, max_end = runs[size_t(q)].end;
             int64_t area = max_end - min_start + 1;
             int direction = 0;
+            bool uniform = true; // every run of the chain has the first one's extent
             for (;;) {
                 const RunRecord& c = runs[size_t(cur)];
                 const auto [b, e] = line_range(c.line + 1);
@@ -486,6 +544,7 @@ struct Former {
                 else if ((direction == 1 && shift == -1) || (direction == -1 && shift == 1))
                     break;
                 RunRecord& jr = runs[size_t(join)];
+                uniform = uniform && jr.start == runs[size_t(q)].start && jr.end == runs[size_t(q)].end;
                 jr.flags |= 1;
                 jr.bar = tag;
                 area += jr.end - jr.start + 1;
@@ -503,6 +562,8 @@ struct Former {
                 bar.pos_a = int16_t(min_start), bar.pos_b = int16_t(max_end);
             else if (direction == -1)
                 bar.pos_a = int16_t(max_end), bar.pos_b = int16_t(min_start);
+            else if (uniform) // every run lies near both extremes: the lines average alike
+                bar.pos_a = int16_t(min_start), bar.pos_b = int16_t(max_end);
             else {
                 chain_runs.clear();
                 for (int idx : chain)
@@ -519,7 +580,7 @@ struct Former {
             if (regular(bar, min_start, max_end) && (simple || class2)) {
                 if (join(bar))
                     continue;
-            } else if (!split(bar, number)) {
+            } else if (!uniform && !split(bar, number)) { // a uniform chain is one clean stroke
                 continue;
             }
             if (ctx->options[5] >= 6)

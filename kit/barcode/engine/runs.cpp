@@ -220,14 +220,43 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
             out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(1024, out.size() * 2)));
         out[size_t(stored++)] = RunRecord{int16_t(y), int16_t(s), int16_t(e), kNoBar, 0};
     };
-    for (int y = top; y < bottom; ++y) {
+    // Black runs straight from the colour changes of a bit row, 64 pixels at a time.
+    auto black_runs = [&](int y, const uint8_t* row) {
+        const int end = left + width, valid = ((end - 1) >> 3) + 1;
+        int run_start = 0;
+        uint64_t prev = 0;
+        for (int base = left & ~7; base < end; base += 64) {
+            uint64_t w = load_row_bits(row, base >> 3, valid);
+            const int lo = std::max(base, left) - base, hi = std::min(base + 64, end) - base;
+            w &= ~uint64_t(0) >> lo;
+            if (hi < 64)
+                w &= ~(~uint64_t(0) >> hi);
+            uint64_t t = (w ^ ((w >> 1) | (prev << 63))) & (~uint64_t(0) >> lo);
+            if (hi < 64)
+                t &= ~(~uint64_t(0) >> hi);
+            while (t) {
+                const int i = __builtin_clzll(t);
+                const int pos = base + i - left;
+                if ((w >> (63 - i)) & 1)
+                    run_start = pos;
+                else if (pos - run_start >= min_len)
+                    store(y, run_start, pos - 1);
+                t &= ~(uint64_t(1) << (63 - i));
+            }
+            prev = (w >> (64 - hi)) & 1;
+        }
+        if (prev && width - run_start >= min_len)
+            store(y, run_start, width - 1);
+    };
+    // Runs of a row coded as a run line (from the cache or the bit row).
+    auto line_runs = [&](int y) {
         int n;
         if (ctx->run_cache_built)
             n = extract_runs(ctx, y, left, width, line.data());
         else
             n = arunlen(ctx->pixels + size_t(y) * size_t(ctx->line_bytes), left, width, line.data());
         if (n <= 0)
-            continue;
+            return;
         if (bridge <= 0) {
             int pos = 0;
             for (int i = 0; i < n; ++i) {
@@ -235,7 +264,7 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
                     store(y, pos, pos + line[size_t(i)] - 1);
                 pos += line[size_t(i)];
             }
-            continue;
+            return;
         }
         // Short white gaps do not break a run.
         int pos = 0, span_start = 0;
@@ -254,6 +283,33 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
         }
         if (open && pos - span_start >= min_len)
             store(y, span_start, pos - 1);
+    };
+    const int b0 = left >> 3, b1 = (right - 1) >> 3;
+    // The previous row's stored runs, and how many runs it had (stored or not).
+    int prev_first = -1, prev_stored = 0;
+    int64_t prev_seen = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* row = ctx->pixels ? ctx->pixels + size_t(y) * size_t(ctx->line_bytes) : nullptr;
+        const int first = stored;
+        const int64_t seen_before = seen;
+        if (row && prev_first >= 0 && std::memcmp(row + b0, row - ctx->line_bytes + b0, size_t(b1 - b0 + 1)) == 0) {
+            // the row above had the same pixels: its runs, one line down
+            const int n = std::min(prev_stored, kMaxZoneRuns - stored);
+            if (size_t(stored + n) > out.size())
+                out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(size_t(stored + n), out.size() * 2)));
+            for (int k = 0; k < n; ++k) {
+                RunRecord& r = out[size_t(stored + k)];
+                r = out[size_t(prev_first + k)];
+                r.line = int16_t(y);
+            }
+            stored += n;
+            seen = seen_before + prev_seen;
+        } else if (bridge <= 0 && !ctx->run_cache_built && row) {
+            black_runs(y, row);
+        } else {
+            line_runs(y);
+        }
+        prev_first = first, prev_stored = stored - first, prev_seen = seen - seen_before;
     }
     if (ctx->options[5] >= 5)
         log(ctx, 5, "%ld new runs\n", long(seen));
@@ -280,16 +336,24 @@ int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
         out[size_t(stored++)] = RunRecord{int16_t(col), int16_t(s), int16_t(e), kNoBar, 0};
     };
     const int b0 = left >> 3, b1 = (right - 1) >> 3;
-    // Bits of byte b inside the rectangle's columns.
-    auto window = [&](int b) {
-        uint8_t m = 0xFF;
-        if (b == b0)
-            m &= uint8_t(0xFF >> (left & 7));
-        if (b == b1)
-            m &= uint8_t(0xFF << (7 - ((right - 1) & 7)));
-        return m;
+    const int valid = b1 + 1;
+    const int words = (b1 - b0) / 8 + 1; // 64-bit words from byte b0
+    // Bits of word k inside the rectangle's columns.
+    std::vector<uint64_t> window(size_t(words), ~uint64_t(0));
+    for (int k = 0; k < words; ++k) {
+        const int base = (b0 << 3) + 64 * k; // column of the word's top bit
+        const int lo = std::max(left - base, 0), hi = std::min(right - base, 64);
+        window[size_t(k)] = (lo >= 64 || hi <= 0) ? 0 : (~uint64_t(0) >> lo) & ~(hi >= 64 ? 0 : ~uint64_t(0) >> hi);
+    }
+    // Calls f(column) for every set bit of word k.
+    auto each = [&](uint64_t bits, int k, auto f) {
+        const int base = (b0 << 3) + 64 * k - left;
+        while (bits) {
+            const int i = __builtin_clzll(bits);
+            f(base + i);
+            bits &= ~(uint64_t(1) << (63 - i));
+        }
     };
-    static const uint8_t kZero[1] = {0};
     for (int y = top; y < bottom; ++y) {
         const uint8_t* cur = ctx->pixels + size_t(y) * size_t(ctx->line_bytes);
         const uint8_t* prev = y > top ? cur - ctx->line_bytes : nullptr;
@@ -298,43 +362,43 @@ int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
         // bytes could differ outside it, and they are masked below).
         if (prev && !last_row && std::memcmp(cur + b0, prev + b0, size_t(b1 - b0 + 1)) == 0)
             continue;
-        for (int b = b0; b <= b1; ++b) {
-            const uint8_t m = window(b);
-            const uint8_t c = cur[b] & m, p = (prev ? prev[b] : kZero[0]) & m;
-            const uint8_t ends = uint8_t(p & ~c), starts = uint8_t(c & ~p);
-            uint8_t visit = uint8_t(ends | starts | (last_row ? c : 0));
-            while (visit) {
-                const int bit = __builtin_clz(uint32_t(visit)) - 24;
-                visit = uint8_t(visit & ~(0x80 >> bit));
-                const int col = (b << 3) + bit - left;
-                const uint8_t mask = uint8_t(0x80 >> bit);
-                int32_t& st = start[size_t(col)];
-                int32_t& la = last[size_t(col)];
-                if (ends & mask) {
+        for (int k = 0; k < words; ++k) {
+            const uint64_t m = window[size_t(k)];
+            const uint64_t c = load_row_bits(cur, b0 + 8 * k, valid) & m;
+            const uint64_t p = prev ? load_row_bits(prev, b0 + 8 * k, valid) & m : 0;
+            if (c == p && !last_row)
+                continue;
+            const uint64_t ends = p & ~c, starts = c & ~p;
+            if (bridge <= 0) {
+                each(ends, k, [&](int col) {
                     ++seen;
-                    if (bridge <= 0) {
-                        if (st >= 0)
-                            store(col, st, y - 1);
-                        st = -1;
-                    } else {
-                        la = y - 1;
-                    }
-                }
-                if (starts & mask) {
-                    if (bridge <= 0 || st < 0) {
-                        st = y;
-                    } else if (y - la - 1 > bridge) {
-                        store(col, st, la);
-                        st = y;
-                    }
-                }
-                if (last_row && (c & mask)) {
+                    if (start[size_t(col)] >= 0)
+                        store(col, start[size_t(col)], y - 1);
+                    start[size_t(col)] = -1;
+                });
+                each(starts, k, [&](int col) { start[size_t(col)] = y; });
+            } else {
+                each(ends, k, [&](int col) {
                     ++seen;
-                    if (st >= 0)
-                        store(col, st, y);
-                    st = -1;
-                }
+                    last[size_t(col)] = y - 1;
+                });
+                each(starts, k, [&](int col) {
+                    int32_t& st = start[size_t(col)];
+                    if (st < 0) {
+                        st = y;
+                    } else if (y - last[size_t(col)] - 1 > bridge) {
+                        store(col, st, last[size_t(col)]);
+                        st = y;
+                    }
+                });
             }
+            if (last_row)
+                each(c, k, [&](int col) {
+                    ++seen;
+                    if (start[size_t(col)] >= 0)
+                        store(col, start[size_t(col)], y);
+                    start[size_t(col)] = -1;
+                });
         }
     }
     if (bridge > 0) // pending runs that ended white before the last row
@@ -367,6 +431,38 @@ int64_t sum_all_runs(int row_low, int row_high, int col_low, int col_high, const
 }
 
 // ---- orderings ----
+
+void sort_extrun_top_down(std::vector<RunRecord>& runs, int count)
+{
+    if (count < 2)
+        return;
+    // Lines span at most the zone: a counting sort by line keeps the order of each line's
+    // runs, which the run makers already give by start.
+    int lo = runs[0].line, hi = runs[0].line;
+    for (int i = 1; i < count; ++i)
+        lo = std::min<int>(lo, runs[size_t(i)].line), hi = std::max<int>(hi, runs[size_t(i)].line);
+    std::vector<int> at(size_t(hi - lo) + 2, 0);
+    for (int i = 0; i < count; ++i)
+        at[size_t(runs[size_t(i)].line - lo) + 1]++;
+    for (size_t l = 1; l < at.size(); ++l)
+        at[l] += at[l - 1];
+    std::vector<RunRecord> sorted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sorted[size_t(at[size_t(runs[size_t(i)].line - lo)]++)] = runs[size_t(i)];
+    std::copy(sorted.begin(), sorted.end(), runs.begin());
+    // any line whose runs came out of start order is sorted on its own
+    for (int b = 0; b < count;) {
+        int e = b + 1;
+        bool ordered = true;
+        while (e < count && runs[size_t(e)].line == runs[size_t(b)].line) {
+            ordered = ordered && runs[size_t(e - 1)].start <= runs[size_t(e)].start;
+            ++e;
+        }
+        if (!ordered)
+            std::sort(runs.begin() + b, runs.begin() + e, run_top_down_less);
+        b = e;
+    }
+}
 
 bool run_top_down_less(const RunRecord& a, const RunRecord& b)
 {

@@ -115,6 +115,8 @@ int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStor
 
 // ---- orderings ----
 bool run_top_down_less(const RunRecord& a, const RunRecord& b);
+// Sorts runs by line, then start (the order run_top_down_less gives), in linear time.
+void sort_extrun_top_down(std::vector<RunRecord>& runs, int count);
 int sort_main_bars(const MainBar& a, const MainBar& b);
 int sort_main_bars_top_down(const MainBar& a, const MainBar& b);
 int sort_again(const BarRecord& a, const BarRecord& b);

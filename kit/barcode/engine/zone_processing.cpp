@@ -50,7 +50,7 @@ int do_single_zone_processing(dtct_handle* ctx, ZoneEntry* entry, ZoneWork* out)
         made_h = features || marks || ((linear || pdf) && (d == 0 || (d & 2)));
         if (made_v) {
             w.nv = compute_vruns(ctx, w.top, w.bottom, w.left, w.right, w.vruns);
-            std::sort(w.vruns.begin(), w.vruns.begin() + w.nv, run_top_down_less);
+            sort_extrun_top_down(w.vruns, w.nv);
             if (ctx->options[7])
                 w.nv = filter_2_runs(ctx, w.vruns, filter_1_runs(ctx, w.vruns, w.nv));
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -210,6 +211,47 @@ TEST(ZoneRuns, LengthsGapsAndTheCache)
     n = qbc::compute_hruns(ctx.c, 40, 41, 0, 64, runs);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(runs[0].end, 20);
+}
+
+// Vertical runs of a window that starts and ends inside bytes and spans several machine
+// words, sorted by column: the same as walking each column pixel by pixel.
+TEST(ZoneRuns, VerticalRunsOfAnUnalignedWindow)
+{
+    Page p(200, 40);
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int x = 0; x < p.w; ++x)
+        for (int y = 0; y < p.h;) {
+            const int len = 1 + int((next() >> 16) % 14u);
+            if ((next() >> 20) & 1)
+                p.fill(x, y, x, std::min(y + len, p.h) - 1);
+            y += len;
+        }
+    Ctx ctx;
+    ctx.bind(p);
+    dtct_set_option(ctx.c, 1, 4);
+    const int top = 3, bottom = 37, left = 5, right = 171;
+    std::vector<RunRecord> runs;
+    const int n = qbc::compute_vruns(ctx.c, top, bottom, left, right, runs);
+    qbc::sort_extrun_top_down(runs, n);
+    std::vector<std::tuple<int, int, int>> got, expected;
+    for (int i = 0; i < n; ++i)
+        got.emplace_back(runs[size_t(i)].line, runs[size_t(i)].start, runs[size_t(i)].end);
+    auto black = [&](int x, int y) { return (p.bits[size_t(y) * size_t(p.stride) + size_t(x >> 3)] >> (7 - (x & 7))) & 1; };
+    for (int x = left; x < right; ++x)
+        for (int y = top; y < bottom;) {
+            if (!black(x, y)) {
+                ++y;
+                continue;
+            }
+            int e = y;
+            while (e + 1 < bottom && black(x, e + 1))
+                ++e;
+            if (e - y >= 4)
+                expected.emplace_back(x - left, y, e);
+            y = e + 1;
+        }
+    EXPECT_EQ(got, expected);
 }
 
 TEST(RunFilters, JoinBrokenRunsAndDropSpurs)
