@@ -138,16 +138,20 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
         vek_fail(env, 256, "Cannot allocate memory.");
         return -1;
     }
-    env->processed = copies;
+    // The copies are kept for later runs only once both steps have filled them.
     first->data = copies;
     second->data = copies + size;
+    auto failed = [&](int code, const char* text) {
+        free_with_hook(copies);
+        first->data = second->data = nullptr;
+        vek_fail(env, code, text);
+        return -1;
+    };
     const auto& st = vek_stages();
     if (env->isolated_pixels) {
         if (stage_missing(env, (const void*)st.vek_gr_despeckle, "despeckle") ||
-            st.vek_gr_despeckle(env->bitmap, env->height, env->width, env->bytes_per_row, first->data) < 0) {
-            vek_fail(env, 65, "Internal: Fail to remove isolated black pixels.");
-            return -1;
-        }
+            st.vek_gr_despeckle(env->bitmap, env->height, env->width, env->bytes_per_row, first->data) < 0)
+            return failed(65, "Internal: Fail to remove isolated black pixels.");
     } else if (size) {
         std::memcpy(first->data, env->bitmap, size);
     }
@@ -158,10 +162,9 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     page.bytes_per_row = env->bytes_per_row;
     page.resolution = env->resolution;
     if (stage_missing(env, (const void*)st.vek_gr_prepro, "graphics pre-processing") ||
-        st.vek_gr_prepro(env->err(), param, &page, first, second) < 0) {
-        vek_fail(env, 66, "Internal: Fail to close interrupted lines.");
-        return -1;
-    }
+        st.vek_gr_prepro(env->err(), param, &page, first, second) < 0)
+        return failed(66, "Internal: Fail to close interrupted lines.");
+    env->processed = copies;
     return 0;
 }
 

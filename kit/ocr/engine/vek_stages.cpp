@@ -1,5 +1,10 @@
 #include "vek_stages.h"
 
+#include "binarize.h"
+#include "biparam.h"
+#include "graphics.h"
+#include "resample.h"
+#include "vek_logger.h"
 #include "vek_shapes.h"
 
 #include <new>
@@ -9,9 +14,91 @@ int vek_asian_bundle_language(void* library, void* engine);
 stt_al* vek_shapes_minimal_init(const VekError*) { return new (std::nothrow) stt_al; }
 void vek_shapes_minimal_quit(const VekError*, stt_al* shapes) { delete shapes; }
 
+// Seams between the drivers' calling conventions and the binarization and graphics libraries.
+namespace {
+
+constexpr int GRAPHICS_OWNER = 6816;
+constexpr int GRAPHICS_ALLOCATION = 145;
+
+int color_to_grey(uint8_t level, vek_row_reader_t reader, void* readerContext, const stt_imagec* image, int kind,
+                  int width, int resolution, int x0, int x1, int y0, int y1, uint8_t** grey, int threads,
+                  int undithering)
+{
+    return vek_bi_color2grey(level, reader, readerContext, image, kind, width, resolution, x0, x1, y0, y1, grey,
+                             threads, undithering != 0);
+}
+
+void black_levels(const uint8_t* grey, int height, int width, uint8_t* first, uint8_t* second)
+{
+    bi_blackmax(grey, height, width, first, second);
+}
+
+int global_threshold(uint8_t threshold, const uint8_t* grey, int height, int width, uint8_t* bitmap)
+{
+    if (height < 0 || width < 0 || (height && width && (!grey || !bitmap)))
+        return -1;
+    bi_grey_do_global(threshold, grey, height, width, bitmap);
+    return 0;
+}
+
+int gradient(const CannyParams& params, const uint8_t* grey, int height, int width, uint8_t* bitmap, int threads,
+             const std::string& debugFolder)
+{
+    try {
+        return bi_grey_with_canny(params, grey, height, width, bitmap, threads, std::filesystem::path(debugFolder));
+    } catch (...) {
+        return -1; // no memory for the path or the worker threads
+    }
+}
+
+int gradient_from_pairs(uint8_t contrast, uint8_t derivedContrast, uint8_t brightness, uint8_t derivedBrightness,
+                        uint8_t smoothingFlag, uint8_t normalization, const uint8_t* grey, int height, int width,
+                        uint8_t* bitmap, int threads, const std::string& debugFolder)
+{
+    CannyParams params(false, contrast, derivedContrast, brightness, derivedBrightness);
+    if (normalization) {
+        params.internal_gaussian_smoothing = smoothingFlag;
+        params.normalize_magnitude = normalization;
+    }
+    return gradient(params, grey, height, width, bitmap, threads, debugFolder);
+}
+
+// Closes interrupted rules: the despeckled first copy is the cleaned page, the second copy the
+// page handed on to zoning. The graphics library reports a failure without a logger; every
+// failure there is working storage that could not be obtained.
+int prepro(const VekError* error, stt_param* param, stt_image* page, stt_image* first, stt_image* second)
+{
+    const stt_segmset* settings = param ? param->settings : nullptr;
+    const bool interrupted = settings && settings->interrupted_lines;
+    const int shortest = settings ? settings->large_scale : 0;
+    int status;
+    try {
+        status = vek_gr_prepro_with(const_cast<VekError*>(error), interrupted, shortest, page, first, second);
+    } catch (...) {
+        status = -1;
+    }
+    if (status < 0)
+        errorpath(error, GRAPHICS_OWNER, vek::SEV_ERROR, GRAPHICS_ALLOCATION, "Cannot allocate memory.");
+    return status < 0 ? -1 : 0;
+}
+
+} // namespace
+
 VekStages vek_stages_default()
 {
     VekStages s;
+    // Binarization and grey-level processing
+    s.vek_bi_color2grey = color_to_grey;
+    s.bi_blackmax = black_levels;
+    s.bi_grey_do_global = global_threshold;
+    s.bi_grey_with_canny = gradient;
+    s.vek_bi_canny = gradient_from_pairs;
+    s.bi_dropout = bi_dropout;
+    s.vek_bicubic_grey_with_threads = vek_bicubic_grey_with_threads;
+    // Page graphics
+    s.vek_gr_despeckle = vek_gr_despeckle;
+    s.vek_gr_prepro = prepro;
+    // Shapes and the Asian bridge
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;
     s.vek_asian_language = vek_asian_bundle_language;

@@ -2,6 +2,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 TEST(QuneocrModule, ExportsTheInterfaceFamiliesOnly)
 {
     void* module = dlopen(QUNEOCR_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -13,5 +17,80 @@ TEST(QuneocrModule, ExportsTheInterfaceFamiliesOnly)
     for (const char* name : {"do_ocr", "do_binarize", "nn_init", "nnfbread", "errorpath", "vek_stages",
                              "vek_get_zone_coordinates_i", "vek_set_image_crop"})
         EXPECT_EQ(dlsym(module, name), nullptr) << name;
+    dlclose(module);
+}
+
+namespace {
+
+uint64_t g_refused = 0;
+void* refuse_one_size(uint64_t size, void* (*fallback)(size_t)) { return size == g_refused ? nullptr : fallback(size); }
+
+struct Records {
+    std::vector<std::pair<int, std::string>> lines;
+    static int deliver(void* ctx, int, int, int code, const char* text)
+    {
+        static_cast<Records*>(ctx)->lines.emplace_back(code, text ? text : "");
+        return 0;
+    }
+    bool has(int code, const std::string& fragment) const
+    {
+        for (const auto& [c, t] : lines)
+            if (c == code && t.find(fragment) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+template <class F> F bind(void* module, const char* name) { return reinterpret_cast<F>(dlsym(module, name)); }
+
+} // namespace
+
+// The module's own rule closing runs before zoning; when its working image cannot be had the
+// failure is logged and the zoning stops there, and the page is prepared again on the next run.
+TEST(QuneocrModule, RuleClosingOutOfMemoryIsLogged)
+{
+    void* module = dlopen(QUNEOCR_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using LogFn = int (*)(void*, int, int, int, const char*);
+    auto loggerCreate = bind<void* (*)(LogFn, void*)>(module, "vekE_logger_create");
+    auto loggerDestroy = bind<void (*)(void*)>(module, "vekE_logger_destroy");
+    auto create = bind<void* (*)(void*)>(module, "vekE_create_vek");
+    auto destroy = bind<int (*)(void*)>(module, "vekD_destroy_vek");
+    auto setImage = bind<int (*)(void*, uint8_t*, uint64_t, uint64_t, uint64_t)>(module, "vek_set_image");
+    auto halftone = bind<int (*)(void*, uint64_t)>(module, "vek_set_halftone");
+    auto filter = bind<int (*)(void*, uint64_t)>(module, "vek_set_gr_filter");
+    auto zones = bind<int (*)(void*)>(module, "vekZones");
+    auto redefineMalloc = bind<void (*)(void* (*)(uint64_t, void* (*)(size_t)))>(module, "vekD_redefine_malloc");
+    ASSERT_TRUE(loggerCreate && loggerDestroy && create && destroy && setImage && halftone && filter && zones &&
+                redefineMalloc);
+
+    Records records;
+    void* logger = loggerCreate(&Records::deliver, &records);
+    void* env = create(logger);
+    ASSERT_NE(env, nullptr);
+    const int width = 480, height = 200, bytesPerRow = 64;
+    std::vector<uint8_t> page(size_t(bytesPerRow) * height, 0);
+    for (int x = 40; x < 440; ++x)
+        if ((x - 40) % 12 < 10)
+            page[size_t(100) * bytesPerRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+    ASSERT_EQ(setImage(env, page.data(), width, height, bytesPerRow), 0);
+    ASSERT_EQ(halftone(env, 0), 0);
+    ASSERT_EQ(filter(env, 0), 0);
+
+    g_refused = uint64_t(height) * bytesPerRow + 4; // a working image of the page's size
+    redefineMalloc(refuse_one_size);
+    EXPECT_EQ(zones(env), -1);
+    redefineMalloc(nullptr);
+    EXPECT_TRUE(records.has(145, "Cannot allocate memory."));
+    EXPECT_TRUE(records.has(66, "Fail to close interrupted lines."));
+
+    // With memory the page is prepared; zoning itself is not in this module yet.
+    records.lines.clear();
+    EXPECT_EQ(zones(env), -1);
+    EXPECT_FALSE(records.has(66, ""));
+    EXPECT_TRUE(records.has(4, "Fail to perform Page Analysis."));
+
+    EXPECT_EQ(destroy(env), 0);
+    loggerDestroy(logger);
     dlclose(module);
 }
