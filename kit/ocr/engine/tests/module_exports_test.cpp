@@ -92,5 +92,5 @@ TEST(QuneocrModule, RuleClosingOutOfMemoryIsLogged)
 
     EXPECT_EQ(destroy(env), 0);
     loggerDestroy(logger);
-    dlclose(module);
+    // The module stays loaded: its logger registry lives as long as the process.
 }
