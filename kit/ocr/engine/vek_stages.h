@@ -17,6 +17,13 @@ struct CannyParams;
 struct stt_nn;
 struct stt_al;
 struct roviv_engine;
+struct stt_cbox;
+template <class T>
+class VekListT;
+namespace boost {
+template <class T>
+class shared_ptr;
+}
 
 namespace common {
 class ProgressMonitor;
@@ -66,6 +73,20 @@ struct VekStages {
     int (*vek_zn_gshapes_rotate_090)(GShapeList* shapes, int height, int width) = nullptr;
     int (*vek_zn_zones_in2ext)(const VekError* error, ZoneList* zones, SideList* sides, CellList* cells,
                                SquareList* squares, LineList* lines, BoxList* boxes, int working, int input) = nullptr;
+
+    // Zoning and segmentation services that the page-graphics checks use (page pixels).
+    int (*vek_zn_hmean)(const VekError* error, stt_param* param, VekListT<stt_cbox>& boxes, int x0, int x1, int y0,
+                        int y1, int* mean) = nullptr;
+    int (*vek_zn_orient_arinit)(const VekError* error, stt_param* param, stt_al** a0, stt_al** a1, stt_al** a2,
+                                stt_al** a3) = nullptr;
+    void (*vek_zn_orient_arquit)(const VekError* error, stt_param* param, stt_al* a0, stt_al* a1, stt_al* a2,
+                                 stt_al* a3) = nullptr;
+    int (*vek_zn_orient_box_ocr)(const VekError* error, stt_param* param, stt_al* a0, stt_al* a1, stt_al* a2,
+                                 stt_al* a3, const uint8_t* bitmap, int rows, int width, int bytesPerRow, int box,
+                                 VekListT<stt_cbox>& boxes, int* t0, int* t1, int* t2, int* t3) = nullptr;
+    int (*vek_sg_blobs_bitmap)(const VekError* error, int zero, int scale, const uint8_t* page, int bytesPerRow, int x0,
+                               int x1, int y0, int y1, int box, VekListT<stt_cbox>& boxes,
+                               boost::shared_ptr<stt_image>& out) = nullptr;
 
     // --- Segmentation, linking, separation ---
     int (*vek_sg_ocr)(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* second,
