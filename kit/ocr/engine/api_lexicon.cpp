@@ -3,15 +3,12 @@
 #include "quneocr.h"
 #include "vek_env.h"
 #include "vek_export.h"
+#include "vek_handles.h"
 #include "vek_stages.h"
 
 #include <new>
 #include <string>
 
-struct stt_zelklex {
-    std::shared_ptr<VekError> error;
-    const VekError* log = nullptr;
-};
 
 namespace {
 

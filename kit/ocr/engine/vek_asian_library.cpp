@@ -28,7 +28,12 @@ constexpr std::array V1_NAMES = {"asian_ocr_initialize", "asian_ocr_linesegment"
                                  "asian_ocr_post_last",  "asian_ocr_get_result",  "asian_ocr_exit", "asian_get_lang_type",
                                  "asian_ocr_create_clone", "asian_ocr_free_clone"};
 constexpr std::array V2_NAMES = {"asian_create_engine"};
-constexpr std::array V2_OPTIONAL = {"asian_get_version_number", "asian_get_branch_name", "asian_get_sha"};
+// Entries either interface may have; a bundle without one answers "unavailable" for it.
+constexpr std::array OPTIONAL = {"asian_get_version_number", "asian_get_branch_name", "asian_get_sha",
+                                 "asian_set_character_set", "asian_get_default_character_set"};
+using version_text_t = const char* (*)();
+using set_charset_t = int (*)(void* engine, int useDefault, const wchar_t* list);
+using default_charset_t = int (*)(void* engine, int flag, wchar_t* buffer, int size);
 
 } // namespace
 
@@ -94,12 +99,11 @@ vek_asian_wrapper* vek_load_asian_library(int api, const char* name, const char*
     if (api == 0)
         for (const char* n : V1_NAMES)
             ok = bind(n, true) && ok;
-    else {
+    else
         for (const char* n : V2_NAMES)
             ok = bind(n, true) && ok;
-        for (const char* n : V2_OPTIONAL)
-            bind(n, false);
-    }
+    for (const char* n : OPTIONAL)
+        bind(n, false);
     if (!ok) {
         char text[96];
         std::snprintf(text, sizeof text, "Fail to get essential functions in Asian OCR %s library.", v);
@@ -287,3 +291,47 @@ int vek_asian_bundle_language(void* library, void* engine)
     auto lang = w ? w->fn<lang_type_t>("asian_get_lang_type") : nullptr;
     return lang ? lang(engine) : -1;
 }
+
+namespace {
+vek_asian_wrapper* wrapper_of(void* library)
+{
+    return library ? static_cast<vek_asian_library*>(library)->wrapper.get() : nullptr;
+}
+const char* version_text(vek_asian_library* library, const char* entry)
+{
+    auto* w = wrapper_of(library);
+    auto f = w ? w->fn<version_text_t>(entry) : nullptr;
+    return f ? f() : nullptr;
+}
+} // namespace
+
+int vek_asian_library_version(void* library)
+{
+    auto* w = wrapper_of(library);
+    return w ? w->api : -1;
+}
+
+int vek_asian_set_character_set(void* library, void* engine, bool useDefault, const wchar_t* list)
+{
+    auto* w = wrapper_of(library);
+    auto f = w ? w->fn<set_charset_t>("asian_set_character_set") : nullptr;
+    return f && engine ? f(engine, useDefault ? 1 : 0, list) : -1;
+}
+
+int vek_asian_default_character_set(void* library, void* engine, bool useDefault, wchar_t* buffer, int size)
+{
+    auto* w = wrapper_of(library);
+    auto f = w ? w->fn<default_charset_t>("asian_get_default_character_set") : nullptr;
+    return f && engine && buffer && size > 0 ? f(engine, useDefault ? 1 : 0, buffer, size) : -1;
+}
+
+// The loaded bundle's own version texts; null when it does not give them.
+VEK_EXPORT const char* vek_asian_get_version_number(vek_asian_library* library)
+{
+    return version_text(library, "asian_get_version_number");
+}
+VEK_EXPORT const char* vek_asian_get_branch_name(vek_asian_library* library)
+{
+    return version_text(library, "asian_get_branch_name");
+}
+VEK_EXPORT const char* vek_asian_get_sha(vek_asian_library* library) { return version_text(library, "asian_get_sha"); }

@@ -3,6 +3,7 @@
 #include "alloc/alloc_hooks.h"
 #include "text/ProgressMonitor.h"
 #include "quneocr.h"
+#include "vek_driver_steps.h"
 #include "vek_env.h"
 #include "vek_export.h"
 #include "vek_stages.h"
@@ -44,23 +45,10 @@ int master_language(const stt_infos* env)
 template <class L>
 bool ensure(std::shared_ptr<L>& list)
 {
-    if (list)
-        return true;
-    try {
-        list = std::make_shared<L>();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return vek_ensure_list(list);
 }
 
-void release_output(stt_infos* env)
-{
-    if (env->output && *env->output) {
-        free_with_hook(*env->output);
-        *env->output = nullptr;
-    }
-}
+void release_output(stt_infos* env) { vek_release_output(env); }
 
 } // namespace
 
@@ -119,6 +107,48 @@ int vek_set_param_segmentation(stt_infos* env, stt_segmset* s)
     return 0;
 }
 
+int vek_binarize_for_run(stt_infos* env)
+{
+    const int status = do_binarize(env);
+    if (status != 0) {
+        vek_reset_entries(env);
+        if (status < 0)
+            vek_fail(env, 61, "Binarization failure.");
+    }
+    return status;
+}
+
+int vek_stage_result(stt_infos* env, int status, int code, const char* text)
+{
+    if (status == 0)
+        return 0;
+    vek_reset_entries(env);
+    if (status > 0)
+        return 1;
+    vek_fail(env, code, text);
+    return -1;
+}
+
+bool vek_make_output(stt_infos* env)
+{
+    auto* block = static_cast<uint16_t*>(malloc_with_hook(6));
+    if (!block)
+        return false;
+    block[0] = 0;
+    block[1] = 1; // the first 32 bits hold 0x10000
+    block[2] = 0;
+    *env->output = block;
+    return true;
+}
+
+void vek_release_output(stt_infos* env)
+{
+    if (env->output && *env->output) {
+        free_with_hook(*env->output);
+        *env->output = nullptr;
+    }
+}
+
 int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second)
 {
     for (stt_image* im : {first, second}) {
@@ -168,12 +198,14 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     return 0;
 }
 
-int vek_separ(stt_infos* env)
+namespace {
+
+// Separation and division work on classic pages with shapes and a decision environment.
+// 1: nothing to do on this script; 0: ready; -1: a resource is missing (reported).
+int classic_blob_step(stt_infos* env)
 {
-    if (!env)
-        return -3;
-    if (env->script == 1 || env->script == 3 || env->separation_done)
-        return 0;
+    if (env->script == 1 || env->script == 3)
+        return 1;
     if (!env->shapes) {
         vek_fail(env, 71, "Shape data structure is missing.");
         return -1;
@@ -182,6 +214,20 @@ int vek_separ(stt_infos* env)
         vek_fail(env, 51, "Decision environment is missing.");
         return -1;
     }
+    return 0;
+}
+
+} // namespace
+
+int vek_separ(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    if (env->separation_done)
+        return 0;
+    const int ready = classic_blob_step(env);
+    if (ready != 0)
+        return ready > 0 ? 0 : -1;
     const auto& st = vek_stages();
     if (stage_missing(env, (const void*)st.vek_sg_separ, "character separation") ||
         st.vek_sg_separ(env->err(), env->shapes, env->words.get(), env->blobs.get(), env->separation) < 0)
@@ -194,16 +240,9 @@ int vek_divide(stt_infos* env)
 {
     if (!env)
         return -3;
-    if (env->script == 1 || env->script == 3)
-        return 0;
-    if (!env->shapes) {
-        vek_fail(env, 71, "Shape data structure is missing.");
-        return -1;
-    }
-    if (!env->lexicon_set) {
-        vek_fail(env, 51, "Decision environment is missing.");
-        return -1;
-    }
+    const int ready = classic_blob_step(env);
+    if (ready != 0)
+        return ready > 0 ? 0 : -1;
     const auto& st = vek_stages();
     if (stage_missing(env, (const void*)st.vek_sg_divide, "division") ||
         st.vek_sg_divide(env->err(), env->shapes, env->processed, env->bytes_per_row, env->words.get(), env->blobs.get()) < 0)
@@ -222,9 +261,7 @@ int vek_cleanup(stt_infos* env)
     return 0;
 }
 
-namespace {
-
-void fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
+void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
 {
     c = stt_segocr{};
     c.environment = env;
@@ -265,7 +302,6 @@ void fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.threads_reprocessing = env->threads_reprocessing;
 }
 
-} // namespace
 
 int do_ocr(stt_infos* env)
 {
@@ -293,13 +329,9 @@ int do_ocr(stt_infos* env)
     if (env->roviv_reprocessing && env->work_depth == 0)
         return refuse(50, "Can not enable roviv postprocessing and put work depth to 0 at the same time.");
 
-    int status = do_binarize(env);
-    if (status != 0) {
-        vek_reset_entries(env);
-        if (status < 0)
-            vek_fail(env, 61, "Binarization failure.");
+    int status = vek_binarize_for_run(env);
+    if (status != 0)
         return status < 0 ? -1 : 1;
-    }
     auto fail = [&](int code, const char* text) {
         vek_reset_entries(env);
         if (text)
@@ -314,7 +346,7 @@ int do_ocr(stt_infos* env)
         return fail(53, "Internal: Fail to enter character set to OCR environment.");
 
     stt_segocr context;
-    fill_segocr(env, context, false);
+    vek_fill_segocr(env, context, false);
     if (stage_missing(env, (const void*)st.alpginit, "shape matching") || st.alpginit(env->err(), &context) < 0)
         return fail(54, "Fail to initialize the shape matching module.");
     bool initialised = true;
@@ -370,23 +402,13 @@ int do_ocr(stt_infos* env)
                            env->words.get(), env->blobs.get(), env->barcodes.get());
     if (status != 0) {
         quit();
-        vek_reset_entries(env);
-        if (status < 0) {
-            vek_fail(env, 56, "Internal: Fail to perform OCR.");
-            return -1;
-        }
-        return 1;
+        return vek_stage_result(env, status, 56, "Internal: Fail to perform OCR.");
     }
     if (!ensure(env->cleanups))
         return fail_quit(55, "Cannot allocate memory. Fail to setup internal objects.");
 
-    auto* block = static_cast<uint16_t*>(malloc_with_hook(6));
-    if (!block)
+    if (!vek_make_output(env))
         return fail_quit(256, "Cannot allocate memory.");
-    block[0] = 0;
-    block[1] = 1; // the first 32 bits hold 0x10000
-    block[2] = 0;
-    *env->output = block;
 
     if (env->best_accuracy == 2) {
         quit();
@@ -402,12 +424,7 @@ int do_ocr(stt_infos* env)
                              env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
     if (status != 0) {
         quit();
-        vek_reset_entries(env);
-        if (status < 0) {
-            vek_fail(env, 59, "Internal: Fail to perform Contextual Decision.");
-            return -1;
-        }
-        return 1;
+        return vek_stage_result(env, status, 59, "Internal: Fail to perform Contextual Decision.");
     }
     vek_info(env, "Finish Contextual Decision processing.");
 
@@ -427,12 +444,7 @@ int do_ocr(stt_infos* env)
         if (status != 0) {
             release_output(env);
             quit();
-            vek_reset_entries(env);
-            if (status < 0) {
-                vek_fail(env, 60, "Internal: Fail to perform Best Accuracy.");
-                return -1;
-            }
-            return 1;
+            return vek_stage_result(env, status, 60, "Internal: Fail to perform Best Accuracy.");
         }
         vek_info(env, "Finish Best accuracy processing.");
     } else if (env->roviv_reprocessing && env->work_depth >= 1) {
@@ -616,7 +628,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         }
     }
     stt_segocr context;
-    fill_segocr(env, context, true);
+    vek_fill_segocr(env, context, true);
     stt_advance progress{env->status, env->status_context, 1, 0, 0};
     stt_param param{&context, &settings, &progress, env->tuning};
 

@@ -4,14 +4,19 @@
 #include "nn_dictionary.h"
 #include "ocr_resources.h"
 #include "quneocr.h"
+#include "vek_charsets.h"
 #include "vek_export.h"
+#include "vek_format_records.h"
 #include "vek_shapes.h"
 #include "vek_stages.h"
 
 #include "text/AllFontMetrics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 void vek_info(const stt_infos* env, const char* text)
 {
@@ -80,6 +85,7 @@ int vek_reset_entries(stt_infos* env) noexcept
     if (env->barcodes && vek_stages().vek_sg_bcode_free)
         vek_stages().vek_sg_bcode_free(env->barcodes.get());
     env->barcodes.reset();
+    env->format.reset();
     if (env->zones) {
         // The zones stay; their children went with the lists.
         for (int z = env->zones->first; z != -1; z = env->zones->next(z)) {
@@ -105,18 +111,6 @@ int vek_lock_layouts(stt_infos* env) { return env && env->zones && env->sides &&
 
 namespace {
 
-// The common part of every language's characters, then the letters of the languages that
-// the default set gathers.
-const char16_t* const COMMON_CHARACTERS =
-    u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-    u"!\"#%&'()*+,-./:;<=>?@[\\]_{}~\u00A7\u00A9\u00AB\u00AD\u00AE\u00B0\u00B1\u00B7\u00BB\u00BC\u00BD\u00BE"
-    u"\u2022\u2122\u21D2\u25A0\u25A1\u25BA\u25C4\u25CA\u2666\u2713\u2756\u2794\u00B5$\u20AC";
-const char16_t* const DEFAULT_LETTERS =
-    u"\u00A2\u00A3\u00A5"                                              // English
-    u"\u00A3\u00A5"                                                    // English (UK)
-    u"\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC\u201E"                // German
-    u"\u00A1\u00BF\u00C1\u00C9\u00CD\u00D1\u00D3\u00DA\u00DC\u00E1\u00E9\u00ED\u00F1\u00F3\u00FA\u00FC\u00AA\u00BA"; // Spanish
-
 void allow(stt_infos* env, const char16_t* list)
 {
     for (; *list; ++list)
@@ -124,23 +118,58 @@ void allow(stt_infos* env, const char16_t* list)
             env->allowed[*list] = 1;
 }
 
+// Every character of a language's set.
+void allow_language(stt_infos* env, int language, const uint8_t* within = nullptr)
+{
+    std::vector<uint16_t> set(size_t(std::max(vek_get_charset_lang_size(language), 1)) + 200, 0);
+    vek_get_charset_lang(language, int64_t(set.size()), set.data());
+    for (size_t i = 0; i < set.size() && set[i]; ++i)
+        if (set[i] < VEK_CHARSET_SIZE && (!within || within[set[i]]))
+            env->allowed[set[i]] = 1;
+}
+
 } // namespace
 
 int vek_set_char(stt_infos* env, const char16_t* list)
 {
     env->allowed.fill(0);
+    const auto& st = vek_stages();
+    const bool asian = env->asian_library && env->asian_engine;
     if (list) {
-        if (env->script != 1)
+        if (env->script != 1) {
             allow(env, list);
-        // The Asian engine's own set is reached through the Asian sub-engine, not loaded here.
+        } else if (asian) {
+            // The Asian engine takes the whole list; the classic table keeps the English
+            // characters of it.
+            const std::wstring wide(list, list + std::char_traits<char16_t>::length(list));
+            const int status = vek_asian_set_character_set(env->asian_library, env->asian_engine, false, wide.c_str());
+            if (status != 0)
+                return status;
+            std::vector<uint8_t> inList(VEK_CHARSET_SIZE, 0);
+            for (const char16_t* c = list; *c; ++c)
+                if (*c < VEK_CHARSET_SIZE)
+                    inList[*c] = 1;
+            allow_language(env, 1, inList.data());
+        }
+        if (env->roviv && st.vek_rnnocr_set_character_set)
+            st.vek_rnnocr_set_character_set(env->roviv, list);
         return 0;
     }
-    if (env->script == 1)
+    if (env->script != 1) {
+        for (int language : {1, 6, 2, 4})
+            allow_language(env, language);
+        for (int c = 192; c <= 255; ++c)
+            env->allowed[size_t(c)] = 1;
         return 0;
-    allow(env, COMMON_CHARACTERS);
-    allow(env, DEFAULT_LETTERS);
-    for (int c = 192; c <= 255; ++c)
-        env->allowed[size_t(c)] = 1;
+    }
+    if (asian) {
+        if (vek_asian_library_version(env->asian_library) == 1) {
+            const int status = vek_asian_set_character_set(env->asian_library, env->asian_engine, true, nullptr);
+            if (status != 0)
+                return status;
+        }
+        allow_language(env, 1);
+    }
     return 0;
 }
 
@@ -206,6 +235,7 @@ int vek_clone_copy_init(const stt_infos* source, stt_infos* copy)
         copy->boxes.reset();
         copy->cleanups.reset();
         copy->barcodes.reset();
+        copy->format.reset();
         if (vek_set_layouts(copy) != 0) {
             errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 773);
             return -1;

@@ -19,6 +19,7 @@ class AllFontMetrics;
 struct stt_nn;
 struct stt_al;
 struct roviv_engine;
+struct VekFormatPools;
 
 constexpr int VEK_CHARSET_SIZE = 10144;
 constexpr int VEK_DEBUG_DIRECTORY = 260;
@@ -109,6 +110,7 @@ struct stt_infos {
     std::shared_ptr<CleanupList> cleanups;
     std::shared_ptr<GShapeList> gshapes;
     std::shared_ptr<BarcodeList> barcodes;
+    std::shared_ptr<VekFormatPools> format; // the formatter's twelve pools, made by formatting
 
     // Diagnostics and threads
     uint8_t detect_photos = 1, favour_images = 0, debug_segmentation = 0, debug_roviv_post = 0, debug_roviv = 0;

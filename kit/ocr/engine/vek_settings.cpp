@@ -25,6 +25,44 @@ bool is_barcode_bit(uint64_t bit)
     return false;
 }
 
+// Stores a value of at most `max` into its field; refuses a larger one with `text`.
+template <class T>
+int store(stt_infos* env, T stt_infos::*field, uint64_t value, uint64_t max, const char* text = "Invalid parameters.")
+{
+    if (!env)
+        return -3;
+    if (value > max)
+        return refuse(env, text);
+    env->*field = T(value);
+    return 0;
+}
+
+// Thread counts: from 1 to the largest 32-bit count.
+int store_threads(stt_infos* env, int32_t stt_infos::*field, int64_t count)
+{
+    if (!env)
+        return -3;
+    if (count <= 0 || count > 0x7FFFFFFF)
+        return refuse(env);
+    env->*field = int32_t(count);
+    return 0;
+}
+
+// The spacing setters: a mode 0, 1 or 2, and with mode 0 a value below `limit`.
+int store_spacing(stt_infos* env, uint64_t mode, uint64_t value, uint64_t limit, const char* modeText,
+                  const char* valueText, int16_t width)
+{
+    if (!env)
+        return -3;
+    if (mode > 2)
+        return refuse(env, modeText);
+    if (mode == 0 && value >= limit)
+        return refuse(env, valueText);
+    env->spacing_mode = int16_t(mode);
+    env->spacing = mode == 0 ? width : int16_t(0);
+    return 0;
+}
+
 } // namespace
 
 #define ENV_OR_3 \
@@ -43,11 +81,7 @@ VEK_EXPORT int vek_set_adjust_img(stt_infos* env, uint64_t mode, uint64_t value)
 }
 VEK_EXPORT int vek_set_smoothing(stt_infos* env, uint64_t flag)
 {
-    ENV_OR_3
-    if (uint8_t(flag) > 1)
-        return refuse(env);
-    env->smoothing = uint8_t(flag);
-    return 0;
+    return store(env, &stt_infos::smoothing, uint8_t(flag), 1);
 }
 VEK_EXPORT int vek_set_smooth_value(stt_infos* env, uint64_t value)
 {
@@ -57,11 +91,7 @@ VEK_EXPORT int vek_set_smooth_value(stt_infos* env, uint64_t value)
 }
 VEK_EXPORT int vek_set_undithering(stt_infos* env, uint64_t flag)
 {
-    ENV_OR_3
-    if (uint8_t(flag) > 1)
-        return refuse(env);
-    env->undithering = uint8_t(flag);
-    return 0;
+    return store(env, &stt_infos::undithering, uint8_t(flag), 1);
 }
 VEK_EXPORT int vek_set_contrast(stt_infos* env, uint64_t value)
 {
@@ -134,15 +164,8 @@ int vek_set_web_banner(stt_infos* env, uint64_t flag)
 }
 
 // Page analysis and segmentation
-#define VEK_FLAG(name, field, max)                       \
-    VEK_EXPORT int name(stt_infos* env, uint64_t value)  \
-    {                                                    \
-        ENV_OR_3                                         \
-        if (value > (max))                               \
-            return refuse(env);                          \
-        env->field = decltype(env->field)(value);        \
-        return 0;                                        \
-    }
+#define VEK_FLAG(name, field, max)                                                                             \
+    VEK_EXPORT int name(stt_infos* env, uint64_t value) { return store(env, &stt_infos::field, value, max); }
 #define VEK_BYTE(name, field)                            \
     VEK_EXPORT int name(stt_infos* env, uint64_t value)  \
     {                                                    \
@@ -260,49 +283,25 @@ VEK_FLAG(vek_set_format_color, format_colour, 1)
 // Recognition
 VEK_EXPORT int vek_set_spacing(stt_infos* env, uint64_t mode, uint64_t pitch)
 {
-    ENV_OR_3
-    if (mode > 2)
-        return refuse(env, "Invalid parameters. spacing");
-    if (mode == 0 && pitch >= 256)
-        return refuse(env, "Invalid parameters. pitch");
-    env->spacing_mode = int16_t(mode);
-    env->spacing = int16_t(mode == 0 && pitch ? 2400 / pitch : 0);
-    return 0;
+    return store_spacing(env, mode, pitch, 256, "Invalid parameters. spacing", "Invalid parameters. pitch",
+                         int16_t(pitch && pitch < 256 ? 2400 / pitch : 0));
 }
 VEK_EXPORT int vek_set_spacing_w(stt_infos* env, uint64_t mode, uint64_t width)
 {
-    ENV_OR_3
-    if (mode > 2)
-        return refuse(env, "Invalid parameters: spacing.");
-    if (mode == 0 && width >= 4096)
-        return refuse(env, "Invalid parameters: pitch.");
-    env->spacing_mode = int16_t(mode);
-    env->spacing = int16_t(mode == 0 ? width * 8 : 0);
-    return 0;
+    return store_spacing(env, mode, width, 4096, "Invalid parameters: spacing.", "Invalid parameters: pitch.",
+                         int16_t(width < 4096 ? width * 8 : 0));
 }
 VEK_EXPORT int vek_set_text_type(stt_infos* env, uint64_t type)
 {
-    ENV_OR_3
-    if (type >= 256)
-        return refuse(env, "Invalid parameters: text type.");
-    env->text_type = int16_t(type);
-    return 0;
+    return store(env, &stt_infos::text_type, type, 255, "Invalid parameters: text type.");
 }
 VEK_EXPORT int vek_set_text_type2(stt_infos* env, uint64_t type)
 {
-    ENV_OR_3
-    if (type >= 256)
-        return refuse(env, "Invalid parameters: text type.");
-    env->text_type2 = int16_t(type);
-    return 0;
+    return store(env, &stt_infos::text_type2, type, 255, "Invalid parameters: text type.");
 }
 VEK_EXPORT int vek_set_deci_ctrl(stt_infos* env, uint64_t flag)
 {
-    ENV_OR_3
-    if (flag > 1)
-        return refuse(env, "Invalid parameters: rlearn.");
-    env->decision_control = int16_t(flag);
-    return 0;
+    return store(env, &stt_infos::decision_control, flag, 1, "Invalid parameters: rlearn.");
 }
 int vek_set_ocr_reject_level(stt_infos* env, uint64_t level, uint64_t dlevel)
 {
@@ -400,35 +399,19 @@ int vek_add_char(stt_infos* env, const char16_t* list)
 // Threads and sub-engine switches
 VEK_EXPORT int vek_set_nb_threads_in_ocr(stt_infos* env, uint64_t count)
 {
-    ENV_OR_3
-    if (count == 0 || count > 0x7FFFFFFF)
-        return refuse(env);
-    env->threads_ocr = int32_t(count);
-    return 0;
+    return store_threads(env, &stt_infos::threads_ocr, count > 0x7FFFFFFF ? -1 : int64_t(count));
 }
 VEK_EXPORT int vek_set_nb_threads_in_ocr_decision_module(stt_infos* env, uint64_t count)
 {
-    ENV_OR_3
-    if (count == 0 || count > 0x7FFFFFFF)
-        return refuse(env);
-    env->threads_decision = int32_t(count);
-    return 0;
+    return store_threads(env, &stt_infos::threads_decision, count > 0x7FFFFFFF ? -1 : int64_t(count));
 }
 VEK_EXPORT int vek_set_nb_threads_in_roviv_reprocessing(stt_infos* env, int32_t count)
 {
-    ENV_OR_3
-    if (count <= 0)
-        return refuse(env);
-    env->threads_reprocessing = count;
-    return 0;
+    return store_threads(env, &stt_infos::threads_reprocessing, count);
 }
 VEK_EXPORT int vek_set_nb_threads_in_alphabet_and_orientation(stt_infos* env, int32_t count)
 {
-    ENV_OR_3
-    if (count <= 0)
-        return refuse(env);
-    env->threads_alphabet = count;
-    return 0;
+    return store_threads(env, &stt_infos::threads_alphabet, count);
 }
 VEK_BYTE(vek_set_debug_roviv_postprocessing, debug_roviv_post)
 VEK_BYTE(vek_set_debug_roviv, debug_roviv)

@@ -6,11 +6,14 @@
 // driver reports it as an internal failure, never calls through it.
 #pragma once
 
+#include "vek_format_records.h"
 #include "vek_page_records.h"
 #include "vek_run_records.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class VekError;
 struct CannyParams;
@@ -27,7 +30,61 @@ class shared_ptr;
 
 namespace common {
 class ProgressMonitor;
+class AllFontMetrics;
 }
+
+// What the formatter reads of a recognised page.
+struct VekFormatInput {
+    const common::AllFontMetrics* fontMetrics = nullptr;
+    stt_al* shapes = nullptr;
+    const uint8_t* allowed = nullptr;
+    int script = 0;              // 0 for the right-to-left and recurrent-network scripts
+    bool rightToLeftScript = false;
+    int language = 0;
+    int keepTabLeaders = 0;
+    int resolution = 0, inputResolution = 0;
+    vek_row_reader_t rowReader = nullptr;
+    void* rowReaderContext = nullptr; // only with colour formatting
+    int inputKind = 0;
+    const uint8_t* bitmap = nullptr;
+    int height = 0, width = 0, bytesPerRow = 0;
+    ZoneList* zones = nullptr;
+    SideList* sides = nullptr;
+    CellList* cells = nullptr;
+    LineList* lines = nullptr;
+    WordList* words = nullptr;
+    BlobList* blobs = nullptr;
+    GShapeList* gshapes = nullptr;
+    BarcodeList* barcodes = nullptr;
+};
+
+// The three likeliest languages of a page with their confidences.
+struct AutoLangResult {
+    int32_t language1 = 0;
+    uint8_t confidence1 = 0;
+    int32_t language2 = 0;
+    uint8_t confidence2 = 0;
+    int32_t language3 = 0;
+    uint8_t confidence3 = 0;
+};
+
+// Script and orientation found by the recurrent-network recogniser.
+struct ALPHABET_ORIENATATION_RESULT {
+    int32_t alphabet = 0;
+    int32_t orientation = 0;
+};
+
+// The interactive-learning state's accessors, owned by the decision stage.
+struct VekLearning {
+    int (*get_suspect_index)(void* state) = nullptr;
+    int (*get_n_index)(void* state) = nullptr;
+    void* (*get_win_coords)(void* state) = nullptr;
+    void* (*get_coords)(void* state, int index) = nullptr;
+    int (*get_solution)(void* state, int index) = nullptr;
+    int (*set_solution)(void* state, int index, const uint16_t* codes, int value, int type) = nullptr;
+    void* (*get_bitmap_and_dim)(void* state, uint16_t* width, uint16_t* height, int index) = nullptr;
+    int (*is_undo_possible)(void* state) = nullptr;
+};
 
 struct VekStages {
     // --- Binarization and grey-level processing ---
@@ -73,6 +130,13 @@ struct VekStages {
     int (*vek_zn_gshapes_rotate_090)(GShapeList* shapes, int height, int width) = nullptr;
     int (*vek_zn_zones_in2ext)(const VekError* error, ZoneList* zones, SideList* sides, CellList* cells,
                                SquareList* squares, LineList* lines, BoxList* boxes, int working, int input) = nullptr;
+    // Zone bitmaps in the page bitmap's layout, allocated through the module's hooks.
+    uint8_t* (*vek_zn_extract_1zone)(ZoneList* zones, int zone, SideList* sides, const uint8_t* bitmap, int height,
+                                     int bytesPerRow, int* outHeight, int* outBytesPerRow) = nullptr;
+    uint8_t* (*vek_zn_extract_graphic)(ZoneList* zones, SideList* sides, const uint8_t* bitmap, int height,
+                                       int bytesPerRow, int* outHeight, int* outBytesPerRow) = nullptr;
+    uint8_t* (*vek_zn_xtract_image_zonetype)(ZoneList* zones, SideList* sides, int type, const uint8_t* bitmap,
+                                             int height, int bytesPerRow) = nullptr;
 
     // Zoning and segmentation services that the page-graphics checks use (page pixels).
     int (*vek_zn_hmean)(const VekError* error, stt_param* param, VekListT<stt_cbox>& boxes, int x0, int x1, int y0,
@@ -112,7 +176,22 @@ struct VekStages {
                             CellList* cells, SquareList* squares, LineList* lines, WordList* words, BlobList* blobs,
                             BarcodeList* barcodes) = nullptr;
 
+    // One isolated character: at most `maximum` alternatives, their codes and weights.
+    int (*vek_sg_ocr_one_char)(const VekError* error, stt_segocr* context, const uint8_t* bitmap, int bytesPerRow,
+                               int x0, int x1, int y0, int y1, const uint8_t* grey, int maximum, int* count,
+                               uint16_t* codes, uint8_t* weights) = nullptr;
+    // Language detection on a zoned page.
+    int (*vek_sg_autolang)(const VekError* error, stt_param* param, ZoneList* zones, SideList* sides, CellList* cells,
+                           LineList* lines, BoxList* boxes, AutoLangResult& result, stt_image* second,
+                           stt_image* first) = nullptr;
+    int (*vek_sg_autolang_pageDecomposition)(const VekError* error, stt_param* param, ZoneList* zones,
+                                             SideList* sides, CellList* cells, LineList* lines, BoxList* boxes,
+                                             SquareList* squares, AutoLangResult& result, stt_image* second,
+                                             stt_image* first) = nullptr;
+
     // --- Classifiers ---
+    stt_al* (*alarinit)(const VekError* error) = nullptr; // the language-detection shape library
+    void (*alarquit)(const VekError* error, stt_al* shapes) = nullptr;
     int (*alshload)(const VekError* error, void* (*open)(const char*), int (*close)(void*),
                     int (*read)(void*, void*, int), stt_al* shapes, void* stream) = nullptr;
     int (*alshsave)(const VekError* error, void* (*open)(const char*), int (*close)(void*),
@@ -136,6 +215,17 @@ struct VekStages {
     void* (*vek_lex_clone_env)(const VekError* error, void* lexiconSet) = nullptr;
     void (*vek_lex_free_env)(void* lexiconSet) = nullptr;
     int (*vek_lex_master_language)(void* lexiconSet) = nullptr;
+    // The languages of the set's lexicons; -1 when there are more than `capacity`.
+    int (*vek_lex_get_all_languages)(void* lexiconSet, int* languages, int capacity) = nullptr;
+    VekLearning learning;
+
+    // --- Formatting and XML output ---
+    int (*vek_fo_style)(const VekError* error, const VekFormatInput& page, VekFormatPools* pools) = nullptr;
+    int (*do_section_detection)(stt_infos* env) = nullptr;
+    int (*vek_fo_zones_distance)(const VekError* error, SectionPool* sections, ColumnPool* columns, ZoneList* zones,
+                                 SideList* sides, CellList* cells, LineList* lines) = nullptr;
+    int (*xml_output_format)(stt_infos* env, const char* path) = nullptr;
+    int (*xml_output_alts)(stt_infos* env, const char* path) = nullptr;
 
     // --- Lexicons ---
     void* (*lex_load)(const char* path, int flag) = nullptr;
@@ -153,6 +243,26 @@ struct VekStages {
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads) = nullptr;
     roviv_engine* (*vek_rnnocr_clone)(roviv_engine* engine) = nullptr;
     void (*vek_rnnocr_close)(roviv_engine* engine) = nullptr;
+    // Loading: 0 and the engine, or a status and possibly a half-made engine.
+    int (*vek_rnnocr_load)(roviv_engine** engine, const std::string& description,
+                           const std::vector<std::string>& folders) = nullptr;
+    int (*roviv_clone_engine)(roviv_engine* engine, roviv_engine** clone) = nullptr;
+    const char* (*roviv_get_last_error)(roviv_engine* engine) = nullptr;
+    int (*roviv_get_nth_language)(roviv_engine* engine, int n) = nullptr;
+    int (*roviv_has_latin_reprocessing)(roviv_engine* engine) = nullptr;
+    int (*roviv_get_default_character_set)(roviv_engine* engine, wchar_t* buffer, int size) = nullptr;
+    int (*roviv_set_font_metrics)(roviv_engine* engine, std::shared_ptr<common::AllFontMetrics> metrics) = nullptr;
+    void (*roviv_set_debug_log_directory)(roviv_engine* engine, const char* folder) = nullptr;
+    void (*roviv_set_debug_mode)(roviv_engine* engine, int on) = nullptr;
+    int (*vek_rnnocr_set_character_set)(roviv_engine* engine, const char16_t* list) = nullptr;
+    int (*vek_rnnocr_set_languages)(roviv_engine* engine, const int* languages, int count) = nullptr;
+    int (*vek_rnnocr_set_vek_engine_for_reprocessing)(roviv_engine* engine, stt_infos* latin) = nullptr;
+
+    // --- Script-and-orientation recogniser (throws on failure) ---
+    std::shared_ptr<void> (*alphabet_orientation_init)(const std::string& model,
+                                                       const std::vector<std::string>& folders) = nullptr;
+    int (*recognize_alphabet_and_orientation)(stt_infos* env, ALPHABET_ORIENATATION_RESULT* result,
+                                              int flag) = nullptr;
 };
 
 // The module's table. Drivers read it; stages and tests write it.

@@ -3,6 +3,7 @@
 // one reports the sub-engine missing. The Arabic path reads through the recurrent-network
 // clone of the environment.
 #include "alloc/alloc_hooks.h"
+#include "vek_driver_steps.h"
 #include "vek_env.h"
 #include "vek_stages.h"
 
@@ -18,14 +19,7 @@ namespace {
 template <class L>
 bool ensure(std::shared_ptr<L>& list)
 {
-    if (list)
-        return true;
-    try {
-        list = std::make_shared<L>();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return vek_ensure_list(list);
 }
 
 bool all_lists(stt_infos* env, bool boxes)
@@ -44,25 +38,8 @@ int drop(stt_infos* env, int code, const char* text, int result)
     return result;
 }
 
-bool make_output(stt_infos* env)
-{
-    auto* block = static_cast<uint16_t*>(malloc_with_hook(6));
-    if (!block)
-        return false;
-    block[0] = 0;
-    block[1] = 1;
-    block[2] = 0;
-    *env->output = block;
-    return true;
-}
-
-void release_output(stt_infos* env)
-{
-    if (env->output && *env->output) {
-        free_with_hook(*env->output);
-        *env->output = nullptr;
-    }
-}
+bool make_output(stt_infos* env) { return vek_make_output(env); }
+void release_output(stt_infos* env) { vek_release_output(env); }
 
 void fill_context(stt_infos* env, stt_segocr& c)
 {
@@ -79,6 +56,23 @@ void fill_context(stt_infos* env, stt_segocr& c)
 }
 
 } // namespace
+
+int vek_prepare_subengine_page(stt_infos* env, stt_param* param, stt_image* first, stt_image* second, int lockCode,
+                               bool boxes)
+{
+    const auto& st = vek_stages();
+    vek_reset_entries(env);
+    if (vek_lock_layouts(env) != 0)
+        return drop(env, lockCode, nullptr, -1);
+    if (!st.vek_zn_zones_ext2in ||
+        st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
+        return drop(env, 58, "Internal: Fail to convert the polygons of the zones from original resolution.", -1);
+    if (vek_despeckle_and_prepro(env, param, first, second) != 0)
+        return drop(env, 0, nullptr, -1);
+    if (!all_lists(env, boxes))
+        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    return 0;
+}
 
 // The page language the Asian engine reports; -3 when no Asian engine is attached.
 int vek_asian_get_lang(stt_infos* env)
@@ -110,13 +104,9 @@ int vek_asian_ocr(stt_infos* env)
     }
     if (!env->output)
         return drop(env, 52, "Output function is missing.", -1);
-    int status = do_binarize(env);
-    if (status != 0) {
-        vek_reset_entries(env);
-        if (status < 0)
-            vek_fail(env, 61, "Binarization failure.");
+    int status = vek_binarize_for_run(env);
+    if (status != 0)
         return status;
-    }
     if (env->classifier1 && (!st.nn_chset || st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0))
         return drop(env, 53, "Internal: Fail to enter the character set into the OCR environment.", -1);
 
@@ -138,17 +128,9 @@ int vek_asian_ocr(stt_infos* env)
     stt_advance progress{env->status, env->status_context, 1, 0, 0};
     stt_param param{&context, &settings, &progress, env->tuning};
 
-    vek_reset_entries(env);
-    if (vek_lock_layouts(env) != 0)
-        return drop(env, 0x43, nullptr, -1);
-    if (!st.vek_zn_zones_ext2in ||
-        st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
-        return drop(env, 58, "Internal: Fail to convert the polygons of the zones from original resolution.", -1);
     stt_image first, second;
-    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0)
-        return drop(env, 0, nullptr, -1);
-    if (!all_lists(env, false))
-        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    if (vek_prepare_subengine_page(env, &param, &first, &second, 0x43, false) != 0)
+        return -1;
     status = st.vek_sg_asianocr ? st.vek_sg_asianocr(env->err(), &param, &second, &first, env->crop, env->zones.get(),
                                                      env->sides.get(), env->cells.get(), env->squares.get(),
                                                      env->lines.get(), env->words.get(), env->blobs.get(),
@@ -178,19 +160,21 @@ int vek_asian_ocr(stt_infos* env)
 int vek_arabic_ocr(stt_infos* env)
 {
     const auto& st = vek_stages();
+    if (env->debug_roviv && env->roviv) {
+        if (st.roviv_set_debug_log_directory)
+            st.roviv_set_debug_log_directory(env->roviv, env->debug_directory.data());
+        if (st.roviv_set_debug_mode)
+            st.roviv_set_debug_mode(env->roviv, 1);
+    }
     if (env->error)
         env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "VEK: Start Arabic OCR processing.");
     if (!env->bitmap && !env->row_reader)
         return drop(env, 49, "Input image is missing.", -3);
     if (!env->output)
         return drop(env, 52, "Output function is missing.", -3);
-    int status = do_binarize(env);
-    if (status != 0) {
-        vek_reset_entries(env);
-        if (status < 0)
-            vek_fail(env, 61, "Binarization failure.");
+    int status = vek_binarize_for_run(env);
+    if (status != 0)
         return status;
-    }
     for (stt_nn* classifier : {env->classifier1, env->classifier2})
         if (classifier && (!st.nn_chset || st.nn_chset(env->err(), classifier, env->allowed.data()) < 0))
             return drop(env, 53, "Internal: Fail to enter the character set into the OCR environment.", -1);
@@ -201,31 +185,17 @@ int vek_arabic_ocr(stt_infos* env)
     vek_set_param_segmentation(env, &settings);
     stt_advance progress{env->status, env->status_context, 1, 0, 0};
     stt_param param{&context, &settings, &progress, env->tuning};
-    vek_reset_entries(env);
-    if (vek_lock_layouts(env) != 0)
-        return drop(env, 67, nullptr, -1);
-    if (!st.vek_zn_zones_ext2in ||
-        st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
-        return drop(env, 58, "Internal: Fail to convert the polygons of the zones from original resolution.", -1);
     stt_image first, second;
-    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0)
-        return drop(env, 0, nullptr, -1);
-    if (!all_lists(env, true))
-        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+    if (vek_prepare_subengine_page(env, &param, &first, &second, 67, true) != 0)
+        return -1;
     stt_imcolor grey;
     status = st.vek_sg_arabicocr ? st.vek_sg_arabicocr(env->err(), env, &param, &grey, &second, &first, env->crop,
                                                        env->zones.get(), env->sides.get(), env->cells.get(),
                                                        env->squares.get(), env->lines.get(), env->words.get(),
                                                        env->blobs.get(), env->barcodes.get())
                                  : -1;
-    if (status != 0) {
-        vek_reset_entries(env);
-        if (status < 0) {
-            vek_fail(env, 130, "Internal: Fail to perform Arabic OCR.");
-            return -1;
-        }
-        return 1;
-    }
+    if (status != 0)
+        return vek_stage_result(env, status, 130, "Internal: Fail to perform Arabic OCR.");
     if (!ensure(env->cleanups))
         return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
     if (!st.vek_sg_add_links || st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(),

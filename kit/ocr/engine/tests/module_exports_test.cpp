@@ -12,10 +12,15 @@ TEST(QuneocrModule, ExportsTheInterfaceFamiliesOnly)
     ASSERT_NE(module, nullptr) << dlerror();
     for (const char* name : {"vekE_logger_create", "vekE_load_ocr", "vekD_load_ocr", "vekD_create_vek", "vekE_create_vek",
                              "vekD_destroy_vek", "vekD_redefine_malloc", "vek_set_image_grey", "vek_set_add_zone",
-                             "vekZones", "vekOcr", "vekFreeOutput", "vek_get_zone_first", "vek_get_blob_solution"})
+                             "vekZones", "vekOcr", "vekFreeOutput", "vek_get_zone_first", "vek_get_blob_solution",
+                             "vekAutoLang", "vekFormat", "vek_rec", "vek_get_charset_lang", "vek_get_version_number",
+                             "vek_get_section_first", "vek_get_pstyle_line_height", "vekE_set_env_arabicocr",
+                             "vek_set_languages_roviv", "vek_do_extract_zone", "vek_lrn_get_n_index"})
         EXPECT_NE(dlsym(module, name), nullptr) << name;
     for (const char* name : {"do_ocr", "do_binarize", "nn_init", "nnfbread", "errorpath", "vek_stages",
-                             "vek_get_zone_coordinates_i", "vek_set_image_crop"})
+                             "vek_get_zone_coordinates_i", "vek_set_image_crop", "do_format", "do_xml_output",
+                             "do_autolang", "load_roviv", "set_env_roviv", "vek_new_section", "vek_section",
+                             "asian_or_only_roviv_loaded", "vek_sg_new_section"})
         EXPECT_EQ(dlsym(module, name), nullptr) << name;
     dlclose(module);
 }

@@ -1,0 +1,239 @@
+// The recurrent-network sub-engines: loading through the library handle, the environment's
+// own clone, the shared script-and-orientation engine, and the Arabic engine's attachment;
+// the engines are fakes, and without them loading reports them unavailable.
+#include "fake_stages.h"
+#include "log_capture.h"
+#include "quneocr.h"
+#include "vek_handles.h"
+
+#include "base/system_dependent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct stt_rnn_alphabet_orientation;
+stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger);
+int free_roviv_library(stt_hqocrlib* library);
+roviv_engine* load_roviv(stt_hqocrlib* library, const char* path);
+int destroy_roviv(stt_hqocrlib* library, roviv_engine* engine);
+int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine);
+int reset_env_roviv(stt_infos* env);
+stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path);
+int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle);
+int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle);
+extern "C" {
+int vekE_set_env_arabicocr(stt_infos* env, int flag, roviv_engine* engine, uint64_t script, stt_infos* latin);
+int vek_set_debug_roviv(stt_infos* env, uint64_t value);
+}
+
+namespace {
+
+int capture(void* ctx, int owner, int severity, int code, const char* text)
+{
+    return LogCapture::deliver(ctx, owner, severity, code, text);
+}
+
+// A fake line reader: engines are numbered; the log tells what happened to them.
+struct Engines {
+    std::vector<std::string> events;
+    std::string lastFolder, lastName, debugFolder;
+    int cloneStatus = 0;
+    bool cloneEmpty = false;
+    int next = 1;
+};
+Engines* g_engines = nullptr;
+std::vector<int> g_storage(64, 0);
+
+roviv_engine* make_engine()
+{
+    const int n = g_engines->next++;
+    g_storage[size_t(n)] = n;
+    return reinterpret_cast<roviv_engine*>(&g_storage[size_t(n)]);
+}
+int number(roviv_engine* e) { return *reinterpret_cast<int*>(e); }
+
+int load(roviv_engine** engine, const std::string& name, const std::vector<std::string>& folders)
+{
+    g_engines->lastName = name;
+    g_engines->lastFolder = folders.empty() ? "" : folders[0];
+    *engine = make_engine();
+    return name == "broken.xml" ? -5 : 0;
+}
+int clone(roviv_engine* engine, roviv_engine** out)
+{
+    if (g_engines->cloneStatus)
+        return g_engines->cloneStatus;
+    *out = g_engines->cloneEmpty ? nullptr : make_engine();
+    g_engines->events.push_back("clone " + std::to_string(number(engine)));
+    return 0;
+}
+void close_engine(roviv_engine* engine) { g_engines->events.push_back("close " + std::to_string(number(engine))); }
+const char* last_error(roviv_engine*) { return "model file truncated"; }
+int first_language(roviv_engine*, int) { return 58; }
+void debug_folder(roviv_engine*, const char* folder) { g_engines->debugFolder = folder; }
+void debug_mode(roviv_engine* e, int on) { g_engines->events.push_back("debug " + std::to_string(number(e)) + " " + std::to_string(on)); }
+int reprocessing(roviv_engine* e, stt_infos*)
+{
+    g_engines->events.push_back("latin " + std::to_string(number(e)));
+    return 0;
+}
+std::shared_ptr<void> orientation_init(const std::string& model, const std::vector<std::string>&)
+{
+    if (model.find("missing") != std::string::npos)
+        throw std::runtime_error("no model");
+    return std::make_shared<int>(7);
+}
+
+VekStages roviv_stages()
+{
+    VekStages s = fakes::all();
+    s.vek_rnnocr_load = load;
+    s.roviv_clone_engine = clone;
+    s.vek_rnnocr_close = close_engine;
+    s.roviv_get_last_error = last_error;
+    s.roviv_get_nth_language = first_language;
+    s.roviv_set_debug_log_directory = debug_folder;
+    s.roviv_set_debug_mode = debug_mode;
+    s.vek_rnnocr_set_vek_engine_for_reprocessing = reprocessing;
+    s.alphabet_orientation_init = orientation_init;
+    return s;
+}
+
+} // namespace
+
+TEST(Roviv, WithoutTheEngineLoadingReportsItUnavailable)
+{
+    fakes::Installed stages; // the module's own table has no recurrent-network engine
+    LogCapture log;
+    VekLogger* logger = vekE_logger_create(capture, &log);
+    vekE_logger_set_level(logger, 160);
+    stt_hqocrlib* library = load_roviv_library(nullptr, nullptr, logger);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(load_roviv(library, "/models/latin_1_engine.xml"), nullptr);
+    EXPECT_TRUE(log.has(101, "not available"));
+    EXPECT_TRUE(log.has(103, "Fail to load HQ OCR resources into HQ OCR environment (v2)."));
+    EXPECT_EQ(load_rnn_alphabet_orientation_engine(library, "/models/orientation.xml"), nullptr);
+    EXPECT_TRUE(log.has(96, "Error loading alphabet and orientation rnn engine"));
+    EXPECT_EQ(destroy_roviv(library, nullptr), -1);
+    EXPECT_TRUE(log.has(0, "trying to unload empty engine"));
+    EXPECT_EQ(free_roviv_library(library), 0);
+    EXPECT_TRUE(log.has(0, "VEK: Finish to unload HQ OCR library."));
+    vekE_logger_destroy(logger);
+}
+
+TEST(Roviv, LoadAttachAndDetach)
+{
+    Engines engines;
+    g_engines = &engines;
+    fakes::Installed stages(roviv_stages());
+    LogCapture log;
+    VekLogger* logger = vekE_logger_create(capture, &log);
+    stt_hqocrlib* library = load_roviv_library("ignored", nullptr, logger);
+
+    // A bare file name is searched in the executable's folder.
+    roviv_engine* engine = load_roviv(library, "latin_1_engine.xml");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engines.lastName, "latin_1_engine.xml");
+    EXPECT_EQ(engines.lastFolder, system_dependent::get_exe_dir().string() + "/");
+    roviv_engine* other = load_roviv(library, "C:\\models\\arabic_engine.xml");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(engines.lastFolder, "C:\\models\\");
+    // A failed load logs the engine's own text and hands nothing out.
+    EXPECT_EQ(load_roviv(library, "/m/broken.xml"), nullptr);
+    EXPECT_TRUE(log.has(101, "model file truncated"));
+
+    stt_infos* env = vekE_create_vek(logger);
+    EXPECT_EQ(set_env_roviv(env, 1, engine), 0);
+    EXPECT_EQ(env->roviv_language, 58);
+    const int firstClone = number(env->roviv);
+    EXPECT_EQ(set_env_roviv(env, 0, other), -3); // refused, the clone stays
+    EXPECT_EQ(number(env->roviv), firstClone);
+    engines.events.clear();
+    EXPECT_EQ(set_env_roviv(env, 1, other), 0);
+    ASSERT_EQ(engines.events.size(), 2u);
+    EXPECT_EQ(engines.events[0], "close " + std::to_string(firstClone)); // closed before the new clone
+    EXPECT_EQ(engines.events[1], "clone " + std::to_string(number(other)));
+
+    engines.cloneStatus = -1;
+    EXPECT_EQ(set_env_roviv(env, 1, engine), -3);
+    EXPECT_TRUE(log.has(0, "could not clone roviv engine"));
+    EXPECT_EQ(env->roviv, nullptr);
+    engines.cloneStatus = 0;
+    engines.cloneEmpty = true;
+    EXPECT_EQ(set_env_roviv(env, 1, engine), -1);
+    EXPECT_TRUE(log.has(774));
+    engines.cloneEmpty = false;
+
+    ASSERT_EQ(set_env_roviv(env, 1, engine), 0);
+    EXPECT_EQ(reset_env_roviv(env), 0);
+    EXPECT_EQ(env->roviv, nullptr);
+    EXPECT_EQ(destroy_roviv(library, engine), 0);
+    EXPECT_EQ(destroy_roviv(library, other), 0);
+    vekD_destroy_vek(env);
+    free_roviv_library(library);
+    vekE_logger_destroy(logger);
+    g_engines = nullptr;
+}
+
+TEST(Roviv, OrientationEngineIsSharedNotCloned)
+{
+    Engines engines;
+    g_engines = &engines;
+    fakes::Installed stages(roviv_stages());
+    stt_hqocrlib* library = load_roviv_library(nullptr, nullptr, nullptr);
+    EXPECT_EQ(load_rnn_alphabet_orientation_engine(library, "/m/missing.model"), nullptr);
+    stt_rnn_alphabet_orientation* handle = load_rnn_alphabet_orientation_engine(library, "/m/orientation.model");
+    ASSERT_NE(handle, nullptr);
+    stt_infos* env = vekD_create_vek(nullptr, nullptr);
+    EXPECT_EQ(set_env_rnn_alphabet_orientation(env, 0, handle), -3);
+    ASSERT_EQ(set_env_rnn_alphabet_orientation(env, 1, handle), 0);
+    EXPECT_EQ(destroy_rnn_alphabet_orientation_engine(handle), 0);
+    ASSERT_TRUE(env->alphabet_engine); // the environment keeps the engine alive
+    EXPECT_EQ(*static_cast<int*>(env->alphabet_engine.get()), 7);
+    EXPECT_EQ(destroy_rnn_alphabet_orientation_engine(nullptr), -1);
+    vekD_destroy_vek(env);
+    free_roviv_library(library);
+    g_engines = nullptr;
+}
+
+TEST(Roviv, ArabicEngineAttachment)
+{
+    Engines engines;
+    g_engines = &engines;
+    fakes::Installed stages(roviv_stages());
+    stt_hqocrlib* library = load_roviv_library(nullptr, nullptr, nullptr);
+    roviv_engine* engine = load_roviv(library, "/m/arabic_engine.xml");
+    stt_infos* env = vekD_create_vek(nullptr, nullptr);
+    stt_infos* latin = vekD_create_vek(nullptr, nullptr);
+
+    // An invalid script: the clone stays attached and the script unchanged.
+    EXPECT_EQ(vekE_set_env_arabicocr(env, 1, engine, 7, nullptr), -3);
+    EXPECT_NE(env->roviv, nullptr);
+    EXPECT_EQ(env->script, 0);
+    engines.events.clear();
+    ASSERT_EQ(vekE_set_env_arabicocr(env, 1, engine, 3, latin), 0);
+    EXPECT_EQ(env->script, 3);
+    // The clone that reads the Arabic zones is the one given the Latin environment.
+    EXPECT_EQ(engines.events.back(), "latin " + std::to_string(number(env->roviv)));
+
+    // With the debug switch on the Arabic path turns the clone's debug output on.
+    std::vector<uint8_t> bitmap(size_t(8) * 16, 0);
+    vek_set_image(env, bitmap.data(), 32, 16, 8);
+    ASSERT_EQ(vek_set_debug_directory(env, "/tmp/arabic-debug"), 0);
+    ASSERT_EQ(vek_set_debug_roviv(env, 1), 0);
+    void* output = nullptr;
+    vek_set_output_retn(env, &output);
+    vekOcr(env, &output); // the Arabic reader itself is not in the table
+    EXPECT_EQ(engines.debugFolder, "/tmp/arabic-debug");
+    EXPECT_NE(std::find(engines.events.begin(), engines.events.end(),
+                        "debug " + std::to_string(number(env->roviv)) + " 1"),
+              engines.events.end());
+
+    vekD_destroy_vek(latin);
+    vekD_destroy_vek(env);
+    destroy_roviv(library, engine);
+    free_roviv_library(library);
+    g_engines = nullptr;
+}

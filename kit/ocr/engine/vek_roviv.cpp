@@ -1,0 +1,266 @@
+// The recurrent-network sub-engines: the line reader (loaded once, cloned into each
+// environment) and the script-and-orientation recogniser (shared by the environments), the
+// Arabic engine's attachment, and the languages and Latin re-reading environment handed to a
+// line reader. The engines themselves are reached through the stage table; a module without
+// them reports them unavailable when they are loaded.
+#include "vek_env.h"
+#include "vek_export.h"
+#include "vek_handles.h"
+#include "vek_stages.h"
+
+#include "base/system_dependent.h"
+
+#include <string>
+#include <vector>
+
+extern "C" int vek_set_script(stt_infos* env, uint64_t script);
+
+namespace {
+
+constexpr int OWNER = 6144;
+
+void note(const VekError* log, int severity, int code, const std::string& text)
+{
+    if (log)
+        log->logging(OWNER, severity, code, text);
+}
+
+// Folder part (up to and including the last separator; the executable's folder when empty)
+// and file part of a description path; false when the parts cannot be had.
+bool split(const char* path, std::string& folder, std::string& file)
+{
+    try {
+        const std::string p = path;
+        const size_t cut = p.find_last_of("/\\");
+        folder = cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+        file = cut == std::string::npos ? p : p.substr(cut + 1);
+        if (folder.empty())
+            folder = system_dependent::get_exe_dir().string() + "/";
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+const VekError* log_of(stt_hqocrlib* library) { return library ? library->log : nullptr; }
+
+// The common start of both loaders: the start lines, then the path split.
+bool start_load(const VekError* log, const char* start, const char* path, std::string& folder, std::string& file)
+{
+    if (log) {
+        note(log, vek::SEV_INFO, 0, start);
+        note(log, vek::SEV_INFO, 0, path ? path : "");
+    }
+    if (path && split(path, folder, file))
+        return true;
+    note(log, vek::SEV_ERROR, 96, "Invalid parameters: path to engine. Cannot split filename.");
+    return false;
+}
+
+} // namespace
+
+// A script-and-orientation engine loaded from its model, shared with the environments.
+struct stt_rnn_alphabet_orientation {
+    std::shared_ptr<void> engine;
+};
+
+stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger)
+{
+    try {
+        auto library = std::make_unique<stt_hqocrlib>();
+        if (logger) {
+            library->error = make_error_from_logger(*logger);
+            if (!library->error) {
+                logger->logging(OWNER, vek::SEV_ERROR, 771, 1, "Fail to setup VekLogger.");
+                return nullptr;
+            }
+            library->log = library->error.get();
+        }
+        return library.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int free_roviv_library(stt_hqocrlib* library)
+{
+    if (!library)
+        return 0;
+    note(library->log, vek::SEV_INFO, 0, "VEK: Start to unload HQ OCR library.");
+    note(library->log, vek::SEV_INFO, 0, "VEK: Finish to unload HQ OCR library.");
+    delete library;
+    return 0;
+}
+
+roviv_engine* load_roviv(stt_hqocrlib* library, const char* path)
+{
+    if (!library)
+        return nullptr;
+    const VekError* log = log_of(library);
+    try {
+        std::string folder, file;
+        if (!start_load(log, "VEK: Start to load HQ OCR resources.", path, folder, file))
+            return nullptr;
+        const auto& st = vek_stages();
+        roviv_engine* engine = nullptr;
+        const int status = st.vek_rnnocr_load ? st.vek_rnnocr_load(&engine, file, {folder}) : -1;
+        if (status == 0 && engine) {
+            note(log, vek::SEV_INFO, 0, "VEK: Finish to load HQ OCR resources into HQ OCR environment (v2).");
+            return engine;
+        }
+        const char* last = !st.vek_rnnocr_load ? "The recurrent-network OCR engine is not available."
+                           : engine && st.roviv_get_last_error ? st.roviv_get_last_error(engine)
+                                                               : "";
+        note(log, vek::SEV_ERROR, 101, last ? last : "");
+        note(log, vek::SEV_ERROR, 103, "Fail to load HQ OCR resources into HQ OCR environment (v2).");
+        if (engine && st.vek_rnnocr_close)
+            st.vek_rnnocr_close(engine); // a half-made engine is not handed out
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int destroy_roviv(stt_hqocrlib* library, roviv_engine* engine)
+{
+    if (!engine) {
+        note(log_of(library), vek::SEV_ERROR, 0, "trying to unload empty engine");
+        return -1;
+    }
+    const auto& st = vek_stages();
+    if (st.vek_rnnocr_close)
+        st.vek_rnnocr_close(engine);
+    return 0;
+}
+
+int reset_env_roviv(stt_infos* env)
+{
+    if (!env)
+        return -3;
+    vek_info(env, "Start to remove ROVIV environment from VEK environment.");
+    const auto& st = vek_stages();
+    if (env->roviv && st.vek_rnnocr_close)
+        st.vek_rnnocr_close(env->roviv);
+    env->roviv = nullptr;
+    vek_info(env, "Finish to remove ROVIV environment in VEK environment.");
+    return 0;
+}
+
+int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine)
+{
+    if (!env)
+        return -3;
+    note(env->err(), vek::SEV_INFO, 0, "VEK: Start to set Latin RNN OCR environment into VEK environment.");
+    if (!flag || !engine)
+        return -3;
+    const auto& st = vek_stages();
+    if (env->roviv && st.vek_rnnocr_close)
+        st.vek_rnnocr_close(env->roviv);
+    env->roviv = nullptr;
+    roviv_engine* clone = nullptr;
+    const int status = st.roviv_clone_engine ? st.roviv_clone_engine(engine, &clone) : -1;
+    if (status != 0) {
+        note(env->err(), vek::SEV_ERROR, 0, "VEK: could not clone roviv engine. (out of memory ?)");
+        return -3;
+    }
+    if (!clone) {
+        errorpath(env->err(), OWNER, vek::SEV_ERROR, 774);
+        return -1;
+    }
+    env->roviv = clone;
+    env->roviv_language = int16_t(st.roviv_get_nth_language ? st.roviv_get_nth_language(engine, 0) : 0);
+    note(env->err(), vek::SEV_INFO, 0, "VEK: Finish to set Latin RNN OCR environment into VEK environment.");
+    return 0;
+}
+
+int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)
+{
+    if (!env || !engine)
+        return -3;
+    const auto& st = vek_stages();
+    return st.roviv_set_font_metrics ? st.roviv_set_font_metrics(engine, env->font_metrics) : -1;
+}
+
+stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path)
+{
+    if (!library)
+        return nullptr;
+    const VekError* log = log_of(library);
+    try {
+        std::string folder, file;
+        if (!start_load(log, "VEK: Start to load HQ Alphabet-Orientation Recognition resources.", path, folder, file))
+            return nullptr;
+        const auto& st = vek_stages();
+        if (!st.alphabet_orientation_init)
+            throw "The alphabet and orientation engine is not available.";
+        auto handle = std::make_unique<stt_rnn_alphabet_orientation>();
+        handle->engine = st.alphabet_orientation_init(path, {folder});
+        if (!handle->engine)
+            throw "no engine";
+        return handle.release();
+    } catch (...) {
+        note(log, vek::SEV_ERROR, 96, "Error loading alphabet and orientation rnn engine");
+        return nullptr;
+    }
+}
+
+int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle)
+{
+    if (!env)
+        return -3;
+    note(env->err(), vek::SEV_INFO, 0, "VEK: Start to set Alphabet-Orientation RNN environment into VEK environment.");
+    if (!flag || !handle)
+        return -3;
+    env->alphabet_engine = handle->engine;
+    note(env->err(), vek::SEV_INFO, 0, "VEK: Finish to set Alphabet-Orientation RNN environment into VEK environment.");
+    return 0;
+}
+
+int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle)
+{
+    if (!handle)
+        return -1;
+    delete handle;
+    return 0;
+}
+
+// ---- The Arabic engine and the languages of a line reader -------------------------------------
+
+VEK_EXPORT int vek_set_latin_engine_for_arabic_reprocessing(roviv_engine* engine, stt_infos* latin)
+{
+    const auto& st = vek_stages();
+    if (!engine || !latin)
+        return -3;
+    return st.vek_rnnocr_set_vek_engine_for_reprocessing ? st.vek_rnnocr_set_vek_engine_for_reprocessing(engine, latin)
+                                                         : -1;
+}
+
+VEK_EXPORT int vekE_set_env_arabicocr(stt_infos* env, int flag, roviv_engine* engine, uint64_t script, stt_infos* latin)
+{
+    try {
+        int status = set_env_roviv(env, flag, engine);
+        if (status != 0)
+            return status;
+        status = vek_set_script(env, script);
+        if (status != 0)
+            return status;
+        // The environment's own clone reads the Arabic zones, so it is the one that re-reads
+        // Latin text with the Latin environment.
+        if (latin) {
+            status = vek_set_latin_engine_for_arabic_reprocessing(env->roviv, latin);
+            if (status != 0)
+                return status;
+        }
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+VEK_EXPORT int vek_set_languages_roviv(stt_infos* env, const int* languages, int count)
+{
+    if (!env || !env->roviv || !languages || count < 0)
+        return -3;
+    const auto& st = vek_stages();
+    return st.vek_rnnocr_set_languages ? st.vek_rnnocr_set_languages(env->roviv, languages, count) : -1;
+}
