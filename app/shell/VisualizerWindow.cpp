@@ -124,6 +124,10 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
         if (auto& change = controller_->hooks().preview.func_ChangeDeviceFormat_Visualizer)
             change(*controller_);
     };
+    capture_->previewFit = [this] {
+        if (auto& fit = controller_->hooks().preview.func_MenuV_Fit)
+            fit(*controller_);
+    };
 }
 
 VisualizerWindow::~VisualizerWindow()

@@ -2,6 +2,7 @@
 
 #include "shell/AnnotationRecords.h"
 #include "shell/GlobalVar.h"
+#include "visualizer/AnnotationMapping.h"
 
 #include <QFont>
 #include <QImage>
@@ -38,6 +39,25 @@ void funcClear_MyVMObjsOutput(GlobalVar& gv)
 {
     if (auto output = gv.arrayMyVMObjsOutput())
         output->assign({});
+}
+
+void remapOutputListToOneToOne(GlobalVar& gv, int w, int h, int64_t r, int cw, int ch)
+{
+    auto output = gv.arrayMyVMObjsOutput();
+    if (!output)
+        return;
+    std::vector<std::shared_ptr<MyVMObj>> list = output->items();
+    for (auto& item : list) {
+        if (!item)
+            continue;
+        auto o = std::make_shared<MyVMObj>(*item);
+        updateMyVMObj_toRotate0(*o);
+        updateMyVMObj_Rotate0toTarget(*o, int32_t(w), int32_t(h), r, 1, int32_t(cw), int32_t(ch));
+        if (o->nObjType == MyVMObj::kObjTypeText)
+            updateSnapshotTextFrame(*o);
+        item = std::move(o);
+    }
+    output->assign(std::move(list));
 }
 
 void updateSnapshotTextFrame(MyVMObj& o)

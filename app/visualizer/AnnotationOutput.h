@@ -7,6 +7,7 @@
 
 #include "preview/Frame.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ namespace visualizer {
 bool funcBuild_MyVMObjsOutput(GlobalVar& gv);
 // Empties the output list (the end of a snapshot).
 void funcClear_MyVMObjsOutput(GlobalVar& gv);
+
+// Re-maps every item of the output list into the one-to-one frame of a w x h picture at
+// rotation r, the preview's clip view being cw x ch; text boxes are fitted again. Each item is
+// replaced by a re-mapped copy: the window's own objects keep the geometry they are shown in.
+void remapOutputListToOneToOne(GlobalVar& gv, int w, int h, int64_t r, int cw, int ch);
 
 // update_Snapshot_TextFrame: corners and handle points of a text object from its box.
 void updateSnapshotTextFrame(MyVMObj& o);

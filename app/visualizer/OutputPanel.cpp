@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -45,7 +47,7 @@ void OutputPanelController::setOutputFolder(const fs::path& folder)
     update_TableView_Output();
 }
 
-void OutputPanelController::openFiles(const std::vector<int>& rows)
+void FileListSource::openFiles(const std::vector<int>& rows)
 {
     auto all = files();
     for (int r : rows)
@@ -53,7 +55,7 @@ void OutputPanelController::openFiles(const std::vector<int>& rows)
             hooks_.open(all[size_t(r)].path);
 }
 
-int OutputPanelController::deleteFiles(const std::vector<int>& rows)
+int FileListSource::deleteFiles(const std::vector<int>& rows)
 {
     auto all = files();
     std::vector<OutputPathFile> chosen;
@@ -82,7 +84,7 @@ int OutputPanelController::deleteFiles(const std::vector<int>& rows)
             text += " " + n;
         hooks_.tellUser(text);
     }
-    update_TableView_Output();
+    relist();
     return moved;
 }
 
@@ -99,7 +101,7 @@ void OutputPanelController::showProperties(const std::vector<int>& rows)
         hooks_.properties(std::vector<std::filesystem::path>(p.begin(), p.end()));
 }
 
-std::vector<std::string> OutputPanelController::paths(const std::vector<int>& rows) const
+std::vector<std::string> FileListSource::paths(const std::vector<int>& rows) const
 {
     auto all = files();
     std::vector<std::string> v;
@@ -107,6 +109,34 @@ std::vector<std::string> OutputPanelController::paths(const std::vector<int>& ro
         if (r >= 0 && size_t(r) < all.size())
             v.push_back(all[size_t(r)].path);
     return v;
+}
+
+std::vector<OutputPathFile> findFilesInDocMulti(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(".jpg") != std::string::npos && it->is_regular_file(ec))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::printf("<* FindFiles %ld in DocMulti_Path *>\n", long(names.size()));
+    std::vector<OutputPathFile> pages;
+    for (const auto& n : names)
+        pages.push_back({n, (folder / n).string()});
+    return pages;
+}
+
+std::string pageCountText(size_t pages) { return platform::tr("Page") + " : " + std::to_string(pages); }
+
+void PageListController::relist() { pages_ = findFilesInDocMulti(GlobalVar::sharedInstance().stringOfPath_SharedPublicDocMulti()); }
+
+OutputIconChoice PageListController::iconFor(const std::string& fileName) const
+{
+    std::string lower = fileName;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return {OutputIcon::FilePicture, lower.find(".jpg") != std::string::npos};
 }
 
 static QIcon typeIcon(OutputIcon icon)
@@ -122,7 +152,8 @@ static QIcon typeIcon(OutputIcon icon)
     return QIcon::fromTheme("image-x-generic");
 }
 
-OutputPanelView::OutputPanelView(OutputPanelController& controller, std::shared_ptr<ThumbnailCache> cache, QWidget* parent)
+OutputPanelView::OutputPanelView(FileListSource& controller, std::shared_ptr<ThumbnailCache> cache, QWidget* parent,
+                                 bool folderButtons)
     : QWidget(parent), controller_(controller), cache_(std::move(cache)),
       thumbnails_(std::make_unique<platform::DispatchQueue>("OutputThumbnails"))
 {
@@ -134,6 +165,8 @@ OutputPanelView::OutputPanelView(OutputPanelController& controller, std::shared_
     buttons->addWidget(browse_);
     buttons->addWidget(open_);
     layout->addLayout(buttons);
+    browse_->setVisible(folderButtons);
+    open_->setVisible(folderButtons);
     table_ = new QListWidget(this);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setIconSize(QSize(64, 48));
@@ -172,24 +205,30 @@ QMenu* OutputPanelView::menuForRow(int row)
     menu_->clear();
     if (row < 0 || row >= table_->count() || !table_->item(row)->isSelected())
         return menu_;
-    menu_->addAction(QString::fromStdString(tr("Open")), this, [this] { controller_.openFiles(selectedRows()); });
+    const bool full = controller_.hasFullMenu();
+    if (full)
+        menu_->addAction(QString::fromStdString(tr("Open")), this, [this] { controller_.openFiles(selectedRows()); });
     menu_->addAction(QString::fromStdString(tr("Delete")), this, [this] {
+        if (!controller_.hasFullMenu())
+            std::printf("< numberOfSelectedRows:%ld >\n", long(selectedRows().size()));
         controller_.deleteFiles(selectedRows());
         update_TableView_Output();
     });
-    menu_->addSeparator();
-    menu_->addAction(QString::fromStdString(tr("Properties")), this, [this] { controller_.showProperties(selectedRows()); });
+    if (full) {
+        menu_->addSeparator();
+        menu_->addAction(QString::fromStdString(tr("Properties")), this, [this] { controller_.showProperties(selectedRows()); });
+    }
     return menu_;
 }
 
 void OutputPanelView::update_TableView_Output()
 {
-    controller_.update_TableView_Output();
+    controller_.relist();
     ++generation_;
     table_->clear();
     const auto files = controller_.files();
     for (size_t i = 0; i < files.size(); ++i) {
-        const OutputIconChoice choice = outputIconFor(files[i].title);
+        const OutputIconChoice choice = controller_.iconFor(files[i].title);
         auto* item = new QListWidgetItem(typeIcon(choice.icon), QString::fromStdString(files[i].title));
         item->setData(Qt::UserRole, QString::fromStdString(files[i].path));
         table_->addItem(item);
@@ -203,6 +242,8 @@ void OutputPanelView::update_TableView_Output()
         table_->setCurrentItem(last);
         table_->scrollToItem(last);
     }
+    if (onListed)
+        onListed(size_t(table_->count()));
 }
 
 void OutputPanelView::requestThumbnail(int row, const fs::path& path)

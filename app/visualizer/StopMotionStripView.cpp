@@ -6,6 +6,9 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace visualizer {
 
@@ -18,6 +21,7 @@ StopMotionStripView::StopMotionStripView(StopMotionStrip& strip, QWidget* parent
     setGridSize(QSize(165, 142)); // items of 160 x 137 with 5 between
     setIconSize(QSize(150, 110));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setAutoScroll(false); // the strip scrolls the selected frame to its trailing edge itself
     setContextMenuPolicy(Qt::CustomContextMenu);
     menu_ = new QMenu(this);
     connect(this, &QListWidget::itemSelectionChanged, this, &StopMotionStripView::onSelectionChanged);
@@ -47,10 +51,62 @@ void StopMotionStripView::reloadData_CollectionView_StopMotionThumbList()
             setCurrentItem(item);
         }
     }
-    if (auto sel = strip_.firstSelected())
-        scrollToItem(item(int(*sel)));
     reloading_ = false;
     GlobalVar::sharedInstance().setCountOfStopMotionThumbList(strip_.count());
+    if (strip_.firstSelected())
+        threadFunc_CollectionView_StopMotionThumbList_ScrollToSelectedItem();
+}
+
+int StopMotionStripView::trailingEdgeScroll(int right, int width, int max)
+{
+    return std::clamp(right - width, 0, std::max(0, max));
+}
+
+int StopMotionStripView::trailingEdgeValue(int row)
+{
+    doItemsLayout(); // the items' places and the scroll range, now
+    QScrollBar* bar = horizontalScrollBar();
+    const QRect r = visualRect(model()->index(row, 0)); // viewport coordinates
+    return trailingEdgeScroll(r.x() + r.width() + bar->value(), viewport()->width(), bar->maximum());
+}
+
+void StopMotionStripView::scrollTo(int row, bool animated)
+{
+    if (scrolling_)
+        scrolling_->stop();
+    if (row < 0 || row >= count())
+        return;
+    const int value = trailingEdgeValue(row);
+    QScrollBar* bar = horizontalScrollBar();
+    if (!animated || !isVisible()) {
+        bar->setValue(value);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(250);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(value);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    scrolling_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StopMotionStripView::finishScrolling()
+{
+    if (scrolling())
+        scrolling_->setCurrentTime(scrolling_->duration());
+}
+
+void StopMotionStripView::scrollToItem_CollectionView_StopMotionThumbList()
+{
+    if (auto sel = strip_.firstSelected())
+        scrollTo(int(*sel), false);
+}
+
+void StopMotionStripView::threadFunc_CollectionView_StopMotionThumbList_ScrollToSelectedItem()
+{
+    // Behind the reload's own queued layout work.
+    QMetaObject::invokeMethod(this, [this] { scrollToItem_CollectionView_StopMotionThumbList(); }, Qt::QueuedConnection);
 }
 
 void StopMotionStripView::onSelectionChanged()
@@ -71,6 +127,7 @@ void StopMotionStripView::onSelectionChanged()
     for (int i = 0; i < count(); ++i)
         item(i)->setBackground(i == index ? selectedColour() : normalColour());
     strip_.select(size_t(index));
+    scrollTo(index, true);
     counting(std::to_string(index + 1));
 }
 

@@ -6,6 +6,8 @@
 #include "visualizer/StopMotion.h"
 
 #include <QListWidget>
+#include <QPointer>
+#include <QPropertyAnimation>
 
 #include <functional>
 #include <string>
@@ -22,7 +24,19 @@ public:
     // The counter and the transparent layer follow every change of the selection.
     std::function<void(const std::string& position, size_t count)> onCounting;
 
+    // Reloads the thumbnails; the selected frame is then scrolled to (after the strip's layout).
     void reloadData_CollectionView_StopMotionThumbList();
+    // Scrolls, without animation, so that the selected frame stands at the trailing edge of the
+    // visible part; nothing when no frame is selected.
+    void scrollToItem_CollectionView_StopMotionThumbList();
+    // The same once the strip has laid its items out (queued behind the reload).
+    void threadFunc_CollectionView_StopMotionThumbList_ScrollToSelectedItem();
+    // The scroll value that puts an item ending at `right` (content coordinates) at the trailing
+    // edge of a viewport `width` wide, within the scroll range [0, max].
+    static int trailingEdgeScroll(int right, int width, int max);
+    // Whether an animated scroll runs, and ending it at its place at once.
+    bool scrolling() const { return scrolling_ && scrolling_->state() == QAbstractAnimation::Running; }
+    void finishScrolling();
     // The menu for the frame under a point of the strip; empty unless that frame is selected.
     QMenu* menuAt(const QPoint& point);
     void rightClick_StopMotionThumbList_DeleteFrame();
@@ -37,11 +51,14 @@ protected:
 
 private:
     void counting(const std::optional<std::string>& position);
+    int trailingEdgeValue(int row);
+    void scrollTo(int row, bool animated);
     void onSelectionChanged();
 
     StopMotionStrip& strip_;
     QMenu* menu_;
     bool reloading_ = false;
+    QPointer<QPropertyAnimation> scrolling_;
 };
 
 } // namespace visualizer

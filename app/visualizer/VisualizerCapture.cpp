@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <opencv2/imgcodecs.hpp>
@@ -36,10 +38,21 @@ namespace visualizer {
 
 using C = Control;
 
+std::optional<PanelSlideSpec> slidingPanel(Control c)
+{
+    switch (c) {
+    case C::View_BSide_Expand: return PanelSlideSpec{SlideEdge::Bottom, 100};
+    case C::View_RSide: return PanelSlideSpec{SlideEdge::Right, 100};
+    case C::View_LSide: return PanelSlideSpec{SlideEdge::Left, 100};
+    case C::View_StopMotionThumb: return PanelSlideSpec{SlideEdge::Bottom, 200};
+    default: return std::nullopt;
+    }
+}
+
 // The window's controls by outlet name.
 class VisualizerCapture::WidgetPanel : public ControlPanel {
 public:
-    explicit WidgetPanel(const OutletLookup& lookup) : lookup_(lookup) {}
+    WidgetPanel(const OutletLookup& lookup, PanelSlide& slide) : lookup_(lookup), slide_(slide) {}
     bool isEnabled(Control c) const override
     {
         QWidget* w = lookup_(controlName(c));
@@ -57,8 +70,17 @@ public:
     }
     void setHidden(Control c, bool hidden) override
     {
-        if (QWidget* w = lookup_(controlName(c)))
-            w->setVisible(!hidden);
+        QWidget* w = lookup_(controlName(c));
+        if (!w)
+            return;
+        if (auto slide = slidingPanel(c)) {
+            if (hidden)
+                slide_.hide(w, slide->edge, slide->ms);
+            else
+                slide_.show(w, slide->edge, slide->ms);
+            return;
+        }
+        w->setVisible(!hidden);
     }
     int64_t buttonState(Control c) const override
     {
@@ -73,6 +95,7 @@ public:
 
 private:
     const OutletLookup& lookup_;
+    PanelSlide& slide_;
 };
 
 namespace {
@@ -138,7 +161,9 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
       sound_(resourcesFolder() / "sounds" / "Capture.wav"), strip_(GlobalVar::sharedInstance().stringOfPath_SharedPublicStopMotion())
 {
     GlobalVar& gv = GlobalVar::sharedInstance();
-    panel_ = std::make_unique<WidgetPanel>(outlets_);
+    slide_ = new PanelSlide(this);
+    statusNote_ = new DocCropStatusNote(this);
+    panel_ = std::make_unique<WidgetPanel>(outlets_, *slide_);
     ToolHooks toolHooks;
     toolHooks.stopPipCamera = [] {};
     toolStates_ = std::make_unique<ToolPanelStates>(*panel_, tools_, toolHooks, toolSave_);
@@ -193,16 +218,24 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         onMain([&] {
             GlobalVar& g = GlobalVar::sharedInstance();
             underFit = funcBuild_MyVMObjsOutput(g);
+            if (underFit) {
+                // Objects drawn under fit go into the picture's one-to-one frame.
+                QWidget* clip = outlet("ClipView_RenderPreview_Visualizer");
+                remapOutputListToOneToOne(g, w, h, g.indexOfSelectedRotate_Visualizer(), clip ? clip->width() : w,
+                                          clip ? clip->height() : h);
+            }
             const auto list = g.arrayMyVMObjsOutput() ? g.arrayMyVMObjsOutput()->items() : std::vector<std::shared_ptr<MyVMObj>>{};
-            if (underFit)
-                for (const auto& o : list)
-                    if (o && o->nObjType == MyVMObj::kObjTypeText)
-                        updateSnapshotTextFrame(*o);
             layer = generateAnnotationLayer(list, w, h);
         });
         return layer;
     };
-    sh.afterAnnotations = [this](bool) { onMain([] { funcClear_MyVMObjsOutput(GlobalVar::sharedInstance()); }); };
+    sh.afterAnnotations = [this](bool underFit) {
+        onMain([this, underFit] {
+            funcClear_MyVMObjsOutput(GlobalVar::sharedInstance());
+            if (underFit && previewFit)
+                previewFit();
+        });
+    };
     sh.geometry = [this] {
         preview::PicturePtr live = livePicture();
         return snapshotGeometry(GlobalVar::sharedInstance(), live ? live->width() : 0, live ? live->height() : 0,
@@ -283,6 +316,19 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
             outputView_->update_TableView_Output();
         });
         outputView_->update_TableView_Output();
+    }
+    // The page list of a multi-page scan, in the output panel's place while the scan mode is on.
+    pageController_ = std::make_unique<PageListController>(oh);
+    if (QWidget* pages = outlet("View_DocRSide_MultiPageScan")) {
+        pageView_ = new OutputPanelView(*pageController_, std::make_shared<ThumbnailCache>(), pages, false);
+        pageView_->setObjectName("PageListView");
+        if (QWidget* w = outlet("TableView_DocRSide_MultiPageScan"))
+            w->hide();
+        pageView_->onListed = [this](size_t n) {
+            if (auto* l = qobject_cast<QLabel*>(outlet("Label_Doc_MultiPageScan_Counting")))
+                l->setText(QString::fromStdString(pageCountText(n)));
+        };
+        pageView_->update_TableView_Output();
     }
 
     // Stop motion: the strip, its counter and the export dialog.
@@ -371,6 +417,7 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         const bool multiPage = panel_->buttonState(C::Button_DocMultiPageScanMode) != 0;
         panel_->setHidden(C::View_Doc_MultiPageScan_Counting, !multiPage);
         panel_->setHidden(C::View_DocRSide_MultiPageScan, !multiPage);
+        showManualCropStatus();
     };
     modeHooks.hideStopMotionStrip = [this] { panel_->setHidden(C::View_StopMotionThumb, true); };
     modeHooks.hideExpandPanel = [this] { panel_->setHidden(C::View_BSide_Expand, true); };
@@ -401,6 +448,13 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     connectButton("Button_Record", &VisualizerCapture::Button_Record_click);
     connectButton("Button_StopRecord", &VisualizerCapture::Button_StopRecord_click);
     connectButton("Button_BSideExpand", &VisualizerCapture::Button_BSideExpand_click);
+    connectButton("Button_DocumentCrop_Capture", &VisualizerCapture::Button_DocumentCrop_Capture_click);
+    connectButton("Button_DocumentCrop_ManualCrop", &VisualizerCapture::Button_DocumentCrop_ManualCrop_click);
+    if (auto* manual = qobject_cast<KlemAnswerButton*>(outlet("Button_DocumentCrop_ManualCrop"))) {
+        manual->setCanSelected(true);
+        manual->setHasBorder(false);
+        manual->setButtonState(gv.isDocumentCrop_ManualCrop() ? kStateSelected : kStateNormal);
+    }
     connectButton("Button_StopMotion_Capture", &VisualizerCapture::Button_StopMotion_Capture_click);
     connectButton("Button_StopMotion_Export", &VisualizerCapture::Button_StopMotion_Export_click);
     connectButton("Button_StopMotionExport_Export", &VisualizerCapture::Button_StopMotionExport_Export_click);
@@ -483,7 +537,10 @@ void VisualizerCapture::installHooks(CaptureHooks& hooks)
                 k->setCanSelected(false);
                 k->setHasBorder(false);
             }
-        Button_RSide_ArrowRight_click();
+        if (QWidget* rside = outlet("View_RSide"))
+            rside->hide();
+        panel_->setHidden(C::Button_RSide_ArrowLeft, false);
+        panel_->setHidden(C::Button_RSide_ArrowRight, true);
     };
     hooks.initializeUI_View_BSide = [this](MainViewController&) {
         update_BSide_Component(*panel_, modes_->current(), GlobalVar::sharedInstance().isDocumentCrop_ManualCrop());
@@ -622,18 +679,66 @@ void VisualizerCapture::Button_StopRecord_click()
     feed_.stopMicrophone();
 }
 
+void VisualizerCapture::update_TableView_DocMultiPageScan()
+{
+    if (pageView_)
+        pageView_->update_TableView_Output();
+}
+
+void VisualizerCapture::showManualCropStatus()
+{
+    QWidget* bside = outlet("View_BSide");
+    statusNote_->show(qobject_cast<QLabel*>(outlet("Label_DocumentCrop_ManualCrop_Status")), window_.width(),
+                      bside ? bside->geometry() : QRect(0, window_.height(), 0, 0),
+                      GlobalVar::sharedInstance().isDocumentCrop_ManualCrop());
+}
+
+void VisualizerCapture::Button_DocumentCrop_ManualCrop_click()
+{
+    int w = 0, h = 0, x = 0, y = 0;
+    {
+        std::lock_guard lock(previewMutex_);
+        if (pipeline_) {
+            if (preview::PicturePtr shown = pipeline_->display()) {
+                w = shown->width();
+                h = shown->height();
+            }
+            const preview::RectD r = pipeline_->renderRect();
+            x = int(r.x);
+            y = int(r.y);
+        }
+    }
+    const bool on = toggleManualCrop(GlobalVar::sharedInstance(), w, h, x, y);
+    panel_->setButtonState(C::Button_DocumentCrop_ManualCrop, on ? kStateSelected : kStateNormal);
+    if (QWidget* overlay = outlet("View_MyVMDocCrop"))
+        overlay->update();
+    showManualCropStatus();
+}
+
+void VisualizerCapture::Button_DocumentCrop_Capture_click()
+{
+    if (deselectAnnotations)
+        deselectAnnotations();
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    const std::string stamp = dateTimeStamp(std::chrono::system_clock::now());
+    const DocCropCaptureThread thread =
+        docCropCaptureThread(panel_->buttonState(C::Button_DocMultiPageScanMode) != 0, gv.nConnectionType() != 0);
+    if (documentCapture)
+        documentCapture(thread, stamp);
+}
+
 void VisualizerCapture::Button_BSideExpand_click()
 {
+    panel_->setHidden(C::View_StopMotion_ExportDialog, true);
     QWidget* expand = outlet("View_BSide_Expand");
     if (!expand)
         return;
     if (!expand->isHidden()) {
-        expand->hide();
+        panel_->setHidden(C::View_BSide_Expand, true);
         return;
     }
     layoutPanels();
-    expand->show();
-    expand->raise();
+    panel_->setHidden(C::View_BSide_Expand, false);
 }
 
 void VisualizerCapture::selectFunction(CaptureFunction function)
@@ -679,12 +784,46 @@ void VisualizerCapture::func_1by1DisplayTransparentLayer()
         view->clear();
         return;
     }
-    // Fit fills the visible area as the preview does; one-to-one shows the frame's own size.
+    // Fit fills the visible area as the preview does; one-to-one shows the frame's own size,
+    // centred when smaller than the visible area and scrolled as the preview is.
+    auto* area = qobject_cast<QScrollArea*>(scroll);
+    QWidget* clip = area ? area->widget() : nullptr;
+    const QSize visible = area ? area->viewport()->size() : scroll->size();
     const bool fit = GlobalVar::sharedInstance().nPreviewStatus_Visualizer() == 0;
-    const QImage shown = fit ? transparentFrame_.scaled(scroll->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+    const QImage shown = fit ? transparentFrame_.scaled(visible, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : transparentFrame_;
     view->setPixmap(QPixmap::fromImage(shown));
-    view->setMinimumSize(shown.size());
+    const QSize document = fit ? visible : shown.size();
+    const QRect place = transparentLayerPlace(document, visible);
+    if (clip && clip != view) {
+        clip->setMinimumSize(fit ? QSize() : document);
+        clip->resize(visible.expandedTo(fit ? QSize() : document));
+        view->setGeometry(place);
+    } else {
+        view->setMinimumSize(document);
+    }
+    if (!area)
+        return;
+    QPoint scrolled;
+    if (!fit)
+        if (auto* preview = qobject_cast<QScrollArea*>(outlet("ScrollView_RenderPreview_Visualizer")))
+            scrolled = transparentLayerScroll(document, visible,
+                                              {preview->horizontalScrollBar()->value(), preview->verticalScrollBar()->value()});
+    area->horizontalScrollBar()->setValue(scrolled.x());
+    area->verticalScrollBar()->setValue(scrolled.y());
+}
+
+QRect transparentLayerPlace(const QSize& document, const QSize& visible)
+{
+    return {document.width() < visible.width() ? (visible.width() - document.width()) / 2 : 0,
+            document.height() < visible.height() ? (visible.height() - document.height()) / 2 : 0, document.width(),
+            document.height()};
+}
+
+QPoint transparentLayerScroll(const QSize& picture, const QSize& visible, const QPoint& previewScroll)
+{
+    return {picture.width() >= visible.width() ? previewScroll.x() : 0,
+            picture.height() >= visible.height() ? previewScroll.y() : 0};
 }
 
 void VisualizerCapture::enterStopMotion()
@@ -882,6 +1021,8 @@ void VisualizerCapture::layoutPanels()
             open->raise();
         }
     }
+    if (QWidget* pages = outlet("View_DocRSide_MultiPageScan"); pages && pageView_)
+        pageView_->setGeometry(4, 4, pages->width() - 8, pages->height() - 8);
     if (QWidget* thumb = outlet("View_StopMotionThumb"); thumb && stripView_)
         stripView_->setGeometry(thumb->rect());
 }

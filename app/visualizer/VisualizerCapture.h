@@ -12,7 +12,9 @@
 #include "visualizer/CaptureControls.h"
 #include "visualizer/CaptureModes.h"
 #include "visualizer/CaptureSound.h"
+#include "visualizer/DocumentCropPanel.h"
 #include "visualizer/OutputPanel.h"
+#include "visualizer/PanelSlide.h"
 #include "visualizer/RecordingFeed.h"
 #include "visualizer/Snapshot.h"
 #include "visualizer/StopMotionStripView.h"
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -37,6 +40,18 @@ class DispatchQueue;
 namespace visualizer {
 
 class VisualizerCapture;
+
+// The panels that slide in and out, the edge they slide at and how long a slide takes.
+struct PanelSlideSpec {
+    SlideEdge edge;
+    int ms;
+};
+std::optional<PanelSlideSpec> slidingPanel(Control c);
+
+// The stop-motion transparent layer: a document smaller than the visible area is centred in it;
+// at one-to-one it scrolls as the preview does, along each side where the picture fills the view.
+QRect transparentLayerPlace(const QSize& document, const QSize& visible);
+QPoint transparentLayerScroll(const QSize& picture, const QSize& visible, const QPoint& previewScroll);
 
 // The preview's way into the capture side: the preview holds it and calls it from its own
 // threads; once the capture is gone the calls do nothing.
@@ -73,6 +88,13 @@ public:
     std::function<bool()> pipShown;
     // Asks the preview to open the camera at the format just stored in the shared state.
     std::function<void()> changeDeviceFormat;
+    // Returns the preview to fit (after a snapshot that took objects drawn under fit).
+    std::function<void()> previewFit;
+    // Clears the selection of the annotation objects before a capture.
+    std::function<void()> deselectAnnotations;
+    // Starts a document capture on the named worker with the capture time text; document
+    // capture fills it in.
+    std::function<void(const DocCropCaptureThread& thread, const std::string& stamp)> documentCapture;
     // What the user is told and asked; tests replace them. Main thread.
     std::function<void(const std::string& message)> tellUser;
     std::function<bool(const std::string& message, const std::string& informative, const std::string& yes,
@@ -83,6 +105,8 @@ public:
     void Button_Record_click();
     void Button_StopRecord_click();
     void Button_BSideExpand_click();
+    void Button_DocumentCrop_ManualCrop_click();
+    void Button_DocumentCrop_Capture_click();
     void selectFunction(CaptureFunction function);
     void Button_StopMotion_Capture_click();
     void Button_StopMotion_Export_click();
@@ -102,10 +126,15 @@ public:
     Recorder& recorder() { return recorder_; }
     RecordingFeed& recordingFeed() { return feed_; }
     OutputPanelView& outputPanel() { return *outputView_; }
+    OutputPanelView* pageList() { return pageView_; }
+    // Lists the multi-page scan's pages again (after a page was scanned or the pages saved).
+    void update_TableView_DocMultiPageScan();
     StopMotionStrip& strip() { return strip_; }
     StopMotionStripView& stripView() { return *stripView_; }
     CaptureModeSwitch& modes() { return *modes_; }
     ControlPanel& controls();
+    PanelSlide& panelSlide() { return *slide_; }
+    DocCropStatusNote& manualCropStatusNote() { return *statusNote_; }
     CaptureSound& captureSound() { return sound_; }
 
 protected:
@@ -122,6 +151,7 @@ private:
     // window is closing.
     void onMain(const std::function<void()>& work);
     void enterStopMotion();
+    void showManualCropStatus();
     void updateCounting(const std::string& position, size_t count);
     void showExportRunning(bool running);
     RecordingCamera recordingCamera();
@@ -130,6 +160,8 @@ private:
 
     QWidget& window_;
     OutletLookup outlets_;
+    PanelSlide* slide_ = nullptr; // owned as a child
+    DocCropStatusNote* statusNote_ = nullptr; // owned as a child
     std::unique_ptr<WidgetPanel> panel_;
     SavedStates toolSave_;
     ToolSelection tools_;
@@ -155,6 +187,8 @@ private:
 
     std::unique_ptr<OutputPanelController> outputController_;
     QPointer<OutputPanelView> outputView_;
+    std::unique_ptr<PageListController> pageController_;
+    QPointer<OutputPanelView> pageView_;
     std::shared_ptr<CapturePreviewLink> link_ = std::make_shared<CapturePreviewLink>();
     QImage transparentFrame_; // the frame the counter last named
     std::atomic<bool> closing_{false};

@@ -1,4 +1,5 @@
 #include "visualizer/CaptureModes.h"
+#include "visualizer/VisualizerCapture.h"
 
 #include "FakePanel.h"
 
@@ -112,4 +113,33 @@ TEST(CaptureModeSwitch, LeavingDocumentCropGivesTheOverlaysAndToolsBack)
     EXPECT_TRUE(rig.panel.isEnabled(C::Button_PIP));
     EXPECT_TRUE(rig.panel.isEnabled(C::Button_Pen));
     EXPECT_TRUE(rig.panel.isHidden(C::View_MyVMPaintObjs)); // Stop Motion hides the drawing layers
+}
+
+TEST(TransparentLayer, CentredWhenSmallerScrolledWithThePreviewWhereItFills)
+{
+    struct Case {
+        QSize document, visible;
+        QPoint previewScroll;
+        QRect place;
+        QPoint scroll;
+    } cases[] = {
+        {{640, 480}, {1000, 700}, {0, 0}, {180, 110, 640, 480}, {0, 0}},       // smaller: centred
+        {{1920, 1080}, {1000, 700}, {300, 200}, {0, 0, 1920, 1080}, {300, 200}}, // larger: scrolled as the preview
+        {{1920, 480}, {1000, 700}, {300, 200}, {0, 110, 1920, 480}, {300, 0}},  // wider only
+        {{1000, 700}, {1000, 700}, {5, 6}, {0, 0, 1000, 700}, {5, 6}},          // exactly the view
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(transparentLayerPlace(c.document, c.visible), c.place);
+        EXPECT_EQ(transparentLayerScroll(c.document, c.visible, c.previewScroll), c.scroll);
+    }
+}
+
+TEST(PanelSlides, EachSlidingPanelHasItsEdge)
+{
+    EXPECT_EQ(slidingPanel(Control::View_BSide_Expand)->edge, SlideEdge::Bottom);
+    EXPECT_EQ(slidingPanel(Control::View_BSide_Expand)->ms, 100);
+    EXPECT_EQ(slidingPanel(Control::View_RSide)->edge, SlideEdge::Right);
+    EXPECT_EQ(slidingPanel(Control::View_LSide)->edge, SlideEdge::Left);
+    EXPECT_EQ(slidingPanel(Control::View_StopMotionThumb)->ms, 200);
+    EXPECT_FALSE(slidingPanel(Control::Button_Snapshot));
 }

@@ -131,3 +131,62 @@ TEST_F(PanelFixture, ChoosingAFolderIsRemembered)
     EXPECT_EQ(QSettings().value("OutputPath_Final").toString().toStdString(), other.path());
     EXPECT_TRUE(controller.files().empty());
 }
+
+TEST_F(PanelFixture, PageListByNameWithCountAndDelete)
+{
+    capture_test::TempFolder pages;
+    GlobalVar::sharedInstance().setStringOfPath_SharedPublicDocMulti(pages.path());
+    for (const char* name : {"0002.jpg", "0000.jpg", "0001.jpg"})
+        cv::imwrite((fs::path(pages.path()) / name).string(), cv::Mat(30, 40, CV_8UC3, cv::Scalar(0, 255, 0)));
+    std::ofstream(fs::path(pages.path()) / "Scan.JPG") << "x"; // the page names are matched as written
+    std::ofstream(fs::path(pages.path()) / "notes.txt") << "x";
+    fs::create_directory(fs::path(pages.path()) / "old.jpg");
+    EXPECT_EQ(findFilesInDocMulti(pages.path()).size(), 3u);
+
+    PageListController list{OutputPanelController::Hooks{
+        [this](const std::string& m, const std::string&) {
+            asked.push_back(m);
+            return answer;
+        },
+        [this](const fs::path& p) {
+            trashed.push_back(p);
+            return fs::remove(p);
+        },
+        [this](const fs::path& p) {
+            opened.push_back(p);
+            return true;
+        },
+        {}, {}, {}}};
+    OutputPanelView view(list, std::make_shared<ThumbnailCache>(), nullptr, false);
+    std::vector<size_t> counts;
+    view.onListed = [&](size_t n) { counts.push_back(n); };
+    view.update_TableView_Output();
+    QListWidget* t = view.table();
+    ASSERT_EQ(t->count(), 3);
+    EXPECT_EQ(t->item(0)->text(), "0000.jpg");
+    EXPECT_EQ(t->item(2)->text(), "0002.jpg");
+    EXPECT_EQ(view.selectedRows(), (std::vector<int>{2}));
+    EXPECT_EQ(counts.back(), 3u);
+    EXPECT_EQ(pageCountText(3), "Page : 3");
+
+    // The page menu holds Delete alone; deleting the last page asks with its name.
+    QMenu* menu = view.menuForRow(2);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Delete");
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.back(), "0002.jpg");
+    EXPECT_EQ(t->count(), 2);
+    EXPECT_EQ(counts.back(), 2u);
+
+    // Both remaining pages: the plural question; the list and the count end empty.
+    t->selectAll();
+    list.openFiles(view.selectedRows());
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(list.deleteFiles(view.selectedRows()), 2);
+    EXPECT_EQ(asked.back(), "Are you sure you want to delete selected files");
+    view.update_TableView_Output();
+    EXPECT_EQ(t->count(), 0);
+    EXPECT_EQ(counts.back(), 0u);
+    EXPECT_EQ(pageCountText(0), "Page : 0");
+}

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 namespace fs = std::filesystem;
@@ -55,3 +56,52 @@ TEST(StopMotionStripView, SelectionCounterMenuAndDeleteKey)
     EXPECT_EQ(view.count(), 0);
     EXPECT_EQ(counter.back(), "0 / 0");
 }
+
+TEST(StopMotionStripView, TrailingEdgeScrollValues)
+{
+    struct Case {
+        int right, width, max, value;
+    } cases[] = {
+        {165, 600, 1000, 0},     // already in view at the start
+        {1650, 600, 1050, 1050}, // the last frame
+        {990, 600, 1050, 390},
+        {2000, 600, 1050, 1050}, // held at the end of the range
+        {100, 600, 0, 0},        // nothing to scroll
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StopMotionStripView::trailingEdgeScroll(c.right, c.width, c.max), c.value) << c.right;
+}
+
+TEST(StopMotionStripView, TheSelectedFrameIsScrolledToTheTrailingEdge)
+{
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    capture_test::TempFolder t;
+    for (int i = 0; i < 12; ++i)
+        cv::imwrite((fs::path(t.path()) / stopMotionFrameName(size_t(i))).string(), cv::Mat(18, 24, CV_8UC3, cv::Scalar(0, i * 20, 0)));
+    StopMotionStrip strip(t.path());
+    strip.funcFindFilesIn_SharedPublicStopMotion(); // the last frame selected
+    StopMotionStripView view(strip);
+    view.resize(600, 170);
+    view.show();
+    view.reloadData_CollectionView_StopMotionThumbList();
+    QApplication::processEvents(); // the queued scroll after the reload's layout
+    QScrollBar* bar = view.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(view.visualItemRect(view.item(11)).right() + 1, view.viewport()->width());
+
+    // With the first frame selected the strip scrolls back to its start.
+    strip.select(0);
+    view.scrollToItem_CollectionView_StopMotionThumbList();
+    EXPECT_EQ(bar->value(), 0);
+
+    // A click scrolls with an animation; it ends with the frame at the trailing edge.
+    view.setCurrentItem(view.item(6));
+    EXPECT_TRUE(view.scrolling());
+    view.finishScrolling(); // (a test's later application object gets no animation ticks)
+    EXPECT_FALSE(view.scrolling());
+    const QRect sixth = view.visualItemRect(view.item(6));
+    EXPECT_EQ(sixth.right() + 1, view.viewport()->width());
+}
+
