@@ -34,8 +34,13 @@ preview::SizeI snapshotPipSize(int liveW, int liveH)
 }
 
 PicturePtr composeSnapshot(const preview::FramePtr& mainStill, const preview::FramePtr& pipStill,
-                           const preview::FramePtr& annotationLayer, const SnapshotGeometry& g, std::string* error)
+                           const preview::FramePtr& annotationLayer, const SnapshotGeometry& g, std::string* error,
+                           const std::function<void(const std::string&)>& log)
 {
+    auto say = [&](const char* line) {
+        if (log)
+            log(line);
+    };
     auto fail = [&](const char* why) -> PicturePtr {
         if (error)
             *error = why;
@@ -53,6 +58,7 @@ PicturePtr composeSnapshot(const preview::FramePtr& mainStill, const preview::Fr
     const int y = int(zoomed->height() - hi) / 2;
     PicturePtr base = zoomed->cropped({x, y, wi, hi});
     base = base->transformed(preview::rotationTransform(wi, hi, g.rotateIndex), preview::rotatedSize(wi, hi, g.rotateIndex));
+    say("< Snapshot: Capture4Main with Zoom/Crop/Rotate/Move >\n");
 
     if (g.mergePip && pipStill && !pipStill->empty()) {
         // The PIP follows the unturned live picture, stretched to exactly pw x ph.
@@ -65,14 +71,19 @@ PicturePtr composeSnapshot(const preview::FramePtr& mainStill, const preview::Fr
             base = base->composited(pip, preview::pipMergeOffset(base->width(), base->height(), p.width, p.height, g.mergePosition));
         }
     }
+    say("< Snapshot: Capture4Main with Combine PIP >\n");
     if (annotationLayer && !annotationLayer->empty())
         base = base->composited(Picture::fromFrame(annotationLayer), {0, 0});
+    say("< Snapshot: Capture4Main with Combine Annotations >\n");
 
     if (g.swInterpolation && g.dependWidth > 0 && g.dependHeight > 0) {
         Affine up;
         up.a = double(float(g.formatWidth) / float(g.dependWidth));
         up.e = double(float(g.formatHeight) / float(g.dependHeight));
         base = base->transformed(up, {int(std::lround(base->width() * up.a)), int(std::lround(base->height() * up.e))});
+        say("< Snapshot: Capture4Main with SWInt. Final >\n");
+    } else {
+        say("< Snapshot: Capture4Main with Final >\n");
     }
     return base;
 }
@@ -136,7 +147,7 @@ SnapshotFileResult SnapshotSequence::run(const std::string& stamp, bool wifi)
 
     SnapshotFileResult result;
     std::string why;
-    PicturePtr picture = composeSnapshot(mainStill, withPip ? pipStill : nullptr, annotations ? layer : nullptr, geometry, &why);
+    PicturePtr picture = composeSnapshot(mainStill, withPip ? pipStill : nullptr, annotations ? layer : nullptr, geometry, &why, log);
     preview::FramePtr rendered = picture ? picture->render() : nullptr;
     if (!rendered || rendered->empty()) {
         result.error = "The snapshot could not be taken: " + (why.empty() ? std::string("the picture is empty") : why) + ".";

@@ -33,7 +33,8 @@ struct SnapshotGeometry {
 // picture to size it by.
 preview::PicturePtr composeSnapshot(const preview::FramePtr& mainStill, const preview::FramePtr& pipStill,
                                     const preview::FramePtr& annotationLayer, const SnapshotGeometry& g,
-                                    std::string* error = nullptr);
+                                    std::string* error = nullptr,
+                                    const std::function<void(const std::string&)>& log = {});
 
 // The PIP's size in the snapshot: a quarter of the live height, the live picture's aspect.
 preview::SizeI snapshotPipSize(int liveW, int liveH);

@@ -100,6 +100,15 @@ private:
 
 namespace {
 
+// A rounded panel or label on the panels' light background.
+void roundCorners(QWidget* w, int radius)
+{
+    if (!w || w->objectName().isEmpty())
+        return;
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QString("#%1 { border-radius: %2px; background: rgba(242, 243, 250, 230); }").arg(w->objectName()).arg(radius));
+}
+
 // The camera's photo on this platform: the newest full picture of the preview, as JPEG.
 class PreviewPhoto : public PhotoOutput {
 public:
@@ -394,6 +403,7 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     CaptureModeHooks modeHooks;
     modeHooks.enterStopMotion = [this] { enterStopMotion(); };
     modeHooks.enterRecord = [this] {
+        roundCorners(outlet("Label_RecordingDuration"), 10);
         GlobalVar& g = GlobalVar::sharedInstance();
         auto current = g.mySelectedVideoFormat_Visualizer();
         if (g.nConnectionType() != 0 || !current || current->isFormatUnder_4K)
@@ -440,6 +450,8 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     }
     update_BSide_Component(*panel_, kSnapshot, false);
     panel_->setHidden(C::View_BSide_Expand, true);
+    for (const char* rounded : {"View_BSide_Expand", "Label_BSideExpand_BG"})
+        roundCorners(outlet(rounded), 14);
     // The window lays its panels out on every resize; this layout follows it.
     window_.installEventFilter(this);
 
@@ -831,6 +843,7 @@ void VisualizerCapture::enterStopMotion()
     GlobalVar& gv = GlobalVar::sharedInstance();
     panel_->setHidden(C::Button_StopMotion_Exit, false);
     panel_->setHidden(C::View_StopMotion_Counting, false);
+    roundCorners(outlet("Label_StopMotion_Counting"), 10);
     if (strip_.count() == 0) {
         updateCounting("0", 0);
     } else if (auto first = strip_.firstSelected()) {

@@ -130,9 +130,13 @@ TEST(SnapshotComposition, AnnotationLayerAndSoftwareInterpolation)
     EXPECT_EQ(at(drawn, 4, 3), cv::Vec4b(0, 255, 0, 255));
     // Offered at twice the camera's size: scaled by 2 in both directions.
     g.swInterpolation = true, g.formatWidth = 64, g.formatHeight = 32, g.dependWidth = 32, g.dependHeight = 16;
-    auto up = composeSnapshot(solid(32, 16, 10, 20, 30), nullptr, nullptr, g)->render();
+    std::string log;
+    auto up = composeSnapshot(solid(32, 16, 10, 20, 30), nullptr, nullptr, g, nullptr,
+                              [&](const std::string& line) { log += line; })->render();
     EXPECT_EQ(up->width(), 64);
     EXPECT_EQ(up->height(), 32);
+    EXPECT_EQ(log, "< Snapshot: Capture4Main with Zoom/Crop/Rotate/Move >\n< Snapshot: Capture4Main with Combine PIP >\n"
+                   "< Snapshot: Capture4Main with Combine Annotations >\n< Snapshot: Capture4Main with SWInt. Final >\n");
 }
 
 TEST(SnapshotComposition, NoStillOrNoLivePictureIsAnError)
