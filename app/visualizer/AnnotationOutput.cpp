@@ -1,5 +1,6 @@
 #include "visualizer/AnnotationOutput.h"
 
+#include "preview/MyVMObjsOutputView.h"
 #include "shell/AnnotationRecords.h"
 #include "shell/GlobalVar.h"
 #include "visualizer/AnnotationMapping.h"
@@ -82,6 +83,8 @@ preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVM
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
+        // Shapes and strokes, through the annotation output view's drawing; then the texts.
+        preview::drawObjects(painter, h, list);
         for (const auto& o : list) {
             if (!o || o->nObjType != MyVMObj::kObjTypeText || !o->textFieldObj)
                 continue;

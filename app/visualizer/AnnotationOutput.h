@@ -1,8 +1,7 @@
 // The annotation layer of a snapshot: the output list of the window's annotation objects (text
-// objects copied, shapes, strokes and disappearing ink as they are), the fitting of a text
-// object's box, and the transparent picture of the list at one pixel per point. The shapes and
-// strokes are drawn by the annotation output view; until it is linked in, the picture carries
-// the texts only.
+// objects copied, shapes, strokes and disappearing ink as they are), the re-mapping of objects
+// drawn under fit, the fitting of a text object's box, and the transparent picture of the list
+// at one pixel per point: shapes and strokes drawn by the annotation output view, texts here.
 #pragma once
 
 #include "preview/Frame.h"
@@ -30,8 +29,9 @@ void remapOutputListToOneToOne(GlobalVar& gv, int w, int h, int64_t r, int cw, i
 // update_Snapshot_TextFrame: corners and handle points of a text object from its box.
 void updateSnapshotTextFrame(MyVMObj& o);
 
-// func_Generate_MyVMObjsOutput_toCIImage: a transparent w x h BGRA picture of the list, the
-// texts in their colour and point size. Main thread (it draws with Qt). Null for an empty size.
+// func_Generate_MyVMObjsOutput_toCIImage: a transparent w x h BGRA picture of the list: its
+// shapes and strokes, and the texts in their colour and point size. Main thread (it draws
+// with Qt). Null for an empty size.
 preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVMObj>>& list, int w, int h);
 
 } // namespace visualizer

@@ -101,3 +101,30 @@ TEST(AnnotationOutput, TheLayerIsTransparentWithTextsInTheirBoxes)
     EXPECT_EQ(upper, 0);
     EXPECT_GT(lower, 20);
 }
+
+TEST(AnnotationOutput, AShapeDrawnUnderFitLandsInThePicturesOneToOnePlace)
+{
+    app();
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    // A filled square drawn under fit: clip view 200 x 150, picture shown at 100 x 75 in its
+    // middle (margins 50, 37); its corners cover the picture's lower-left quarter.
+    auto square = object(1, 0);
+    square->objColor = {0, 0, 1, 1};
+    square->nWidth_ClipView = 200, square->nHeight_ClipView = 150;
+    square->nWidth_PreviewDisp = 100, square->nHeight_PreviewDisp = 75;
+    square->pt_Apex1 = {50, 37}, square->pt_Apex2 = {50, 74.5}, square->pt_Apex3 = {100, 74.5}, square->pt_Apex4 = {100, 37};
+    gv.arrayMyVMObjs_ensure()->assign({square});
+    gv.arrayMyVMDisappearInkPenObjs_ensure()->assign({});
+    ASSERT_TRUE(funcBuild_MyVMObjsOutput(gv));
+    // The snapshot's picture is 400 x 300 one-to-one.
+    remapOutputListToOneToOne(gv, 400, 300, 0, 400, 300);
+    auto layer = generateAnnotationLayer(gv.arrayMyVMObjsOutput()->items(), 400, 300);
+    ASSERT_TRUE(layer);
+    auto alphaAt = [&](int x, int yUp) { return layer->row(300 - 1 - yUp)[4 * x + 3]; };
+    EXPECT_GT(alphaAt(100, 75), 200);  // inside the lower-left quarter
+    EXPECT_EQ(alphaAt(300, 75), 0);    // right half
+    EXPECT_EQ(alphaAt(100, 225), 0);   // upper half
+    EXPECT_GT(layer->row(300 - 1 - 75)[4 * 100 + 0], 200); // blue (BGRA)
+    funcClear_MyVMObjsOutput(gv);
+    gv.arrayMyVMObjs()->assign({});
+}
