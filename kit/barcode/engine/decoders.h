@@ -23,6 +23,12 @@ QBC_DECODER(ean_128_code);
 
 int c39_decide(char** texts, const int* lengths, find_ha_type_slot** slots);
 
+// The two digits of an Interleaved 2 of 5 pair from the group pattern of its ten elements:
+// first digit * 256 + second digit (as characters), or -12.
+int i2of5_digit_any(int pattern);
+// Group pattern of a row of the Codabar character table (the value var_binomial gives).
+int codabar_group_pattern(int row);
+
 // Text buffer size of one decode: every decoder writes at most this many bytes.
 constexpr int kDecoderTextSize = 4096;
 

@@ -1,5 +1,6 @@
 // Reference-point fits and the coordinate transforms they give.
 #include "fit.h"
+#include "classify.h"
 #include "zone.h"
 
 #include <algorithm>
@@ -30,35 +31,6 @@ void log_for_image(dtct_handle* ctx, const char* text, int level)
 {
     if (ctx && ctx->log && text && level < ctx->options[5])
         std::fputs(text, ctx->log);
-}
-
-bool matsolve(double m[3][4], double out[3])
-{
-    double a[3][4];
-    std::memcpy(a, m, sizeof a);
-    for (int c = 0; c < 3; ++c) {
-        int p = c;
-        for (int r = c + 1; r < 3; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
-                p = r;
-        if (a[p][c] == 0) {
-            out[0] = out[1] = out[2] = 0;
-            return false;
-        }
-        if (p != c)
-            for (int k = 0; k < 4; ++k)
-                std::swap(a[c][k], a[p][k]);
-        for (int r = 0; r < 3; ++r) {
-            if (r == c)
-                continue;
-            const double f = a[r][c] / a[c][c];
-            for (int k = c; k < 4; ++k)
-                a[r][k] -= f * a[c][k];
-        }
-    }
-    for (int c = 0; c < 3; ++c)
-        out[c] = a[c][3] / a[c][c];
-    return true;
 }
 
 namespace {
@@ -171,11 +143,11 @@ int general_fit(dtct_handle* ctx, int n, const int* X, const int* x, const int* 
                 sXx += double(X[i]) * x[i], sXy += double(X[i]) * y[i], sYx += double(Y[i]) * x[i];
                 sYy += double(Y[i]) * y[i], cnt += 1;
             }
-        double m1[3][4] = {{sx, sy, cnt, sX}, {sXx, sXy, sX, sXX}, {sYx, sYy, sY, sXY}};
-        double m2[3][4] = {{sx, sy, cnt, sY}, {sYx, sYy, sY, sYY}, {sXx, sXy, sX, sXY}};
-        double r1[3], r2[3];
-        matsolve(m1, r1);
-        matsolve(m2, r2);
+        const double a1[9] = {sx, sy, cnt, sXx, sXy, sX, sYx, sYy, sY}, b1[3] = {sX, sXX, sXY};
+        const double a2[9] = {sx, sy, cnt, sYx, sYy, sY, sXx, sXy, sX}, b2[3] = {sY, sYY, sXY};
+        double r1[3] = {0, 0, 0}, r2[3] = {0, 0, 0}; // a singular system leaves them at 0
+        matsolve(a1, b1, r1, 3);
+        matsolve(a2, b2, r2, 3);
         for (int i = 0; i < n; ++i) {
             const double ex = r1[0] * x[i] + r1[1] * y[i] + r1[2] - X[i];
             const double ey = r2[0] * x[i] + r2[1] * y[i] + r2[2] - Y[i];

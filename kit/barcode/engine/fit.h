@@ -26,8 +26,6 @@ int get_fit_zoneptr_status(const ZoneEntry* entry);
 int get_fit_zone_status(dtct_handle* ctx, int zone);
 int get_fit_zone_coords(dtct_handle* ctx, int zone, int* x, int* y);
 char* fit_serialize(const dtct_handle* ctx); // free with zfree
-// Solves the 3 x 3 system m (rows of 4: coefficients, right side); false when singular.
-bool matsolve(double m[3][4], double out[3]);
 
 // ---- fit references ----
 struct FitPoint {

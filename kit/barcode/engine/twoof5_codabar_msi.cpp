@@ -1,163 +1,315 @@
 // Interleaved 2 of 5, Codabar and MSI: symbologies of narrow and wide elements.
+#include "classify.h"
 #include "widths.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qbc {
 namespace {
 
-// Interleaved 2 of 5 digits: wide elements of five, first element in bit 4.
-constexpr int kI25[10] = {0b00110, 0b10001, 0b01001, 0b11000, 0b00101, 0b10100, 0b01100, 0b00011, 0b10010, 0b01010};
+// Interleaved 2 of 5 digits (n narrow, W wide), first element first.
+constexpr const char* kI25Elements[10] = {"nnWWn", "WnnnW", "nWnnW", "WWnnn", "nnWnW",
+                                          "WnWnn", "nWWnn", "nnnWW", "WnnWn", "nWnWn"};
 
-int i25_digit(int mask)
+// A group written as alternating colours from a 1-bit run: narrow one bit, wide two.
+int alternating_pattern(const char* elements)
 {
-    for (int d = 0; d < 10; ++d)
-        if (kI25[d] == mask)
-            return d;
-    return -1;
+    int p = 0;
+    for (int i = 0; elements[i]; ++i) {
+        const int bit = i % 2 == 0 ? 1 : 0;
+        for (int k = 0; k < (elements[i] == 'W' ? 2 : 1); ++k)
+            p = (p << 1) | bit;
+    }
+    return p;
 }
 
 bool mod10_ok(const std::string& s)
 {
-    // 3 x digits at even positions counted from the left of an even-length text, + the others
+    // 3 x the digits at positions 0, 2, 4, ... + the digits at positions 1, 3, 5, ...
     int sum = 0;
-    const size_t n = s.size();
-    for (size_t i = 0; i < n; ++i) {
-        const int d = s[n - 1 - i] - '0';
-        sum += (i % 2) ? 3 * d : d;
-    }
+    for (size_t i = 0; i < s.size(); ++i)
+        sum += (i % 2 == 0 ? 3 : 1) * (s[i] - '0');
     return sum % 10 == 0;
 }
 
-int put_text(const std::string& s, char* text, int* text_length, const find_ha_type_slot* slot)
+int put_text(const std::string& s, char* text, int* text_length)
 {
     if (int(s.size()) >= kDecoderTextSize)
         return -30;
-    if (int(s.size()) < slot->min_length || int(s.size()) > slot->max_length)
-        return -14;
     std::memcpy(text, s.data(), s.size());
     text[s.size()] = 0;
     if (text_length)
         *text_length = int(s.size());
-    return int(s.size());
+    return 0;
 }
 
-struct CodabarChar {
-    char c;
-    const char* elements;
-};
-constexpr CodabarChar kCodabar[20] = {
-    {'0', "nnnnnWW"}, {'1', "nnnnWWn"}, {'2', "nnnWnnW"}, {'3', "WWnnnnn"}, {'4', "nnWnnWn"},
-    {'5', "WnnnnWn"}, {'6', "nWnnnnW"}, {'7', "nWnnWnn"}, {'8', "nWWnnnn"}, {'9', "WnnWnnn"},
-    {'-', "nnnWWnn"}, {'$', "nnWWnnn"}, {':', "WnnnWnW"}, {'/', "WnWnnnW"}, {'.', "WnWnWnn"},
-    {'+', "nnWnWnW"}, {'A', "nnWWnWn"}, {'B', "nWnWnnW"}, {'C', "nnnWnWW"}, {'D', "nnnWWWn"}};
-
-int codabar_mask(const char* e)
+// MSI keeps its length limits on the text itself.
+int put_text(const std::string& s, char* text, int* text_length, const find_ha_type_slot* slot)
 {
-    int m = 0;
-    for (int i = 0; i < 7; ++i)
-        m = m * 2 + (e[i] == 'W');
-    return m;
+    if (int(s.size()) < slot->min_length || int(s.size()) > slot->max_length)
+        return -14;
+    return put_text(s, text, text_length);
+}
+
+// Group pattern of classified elements (class c gives c bits, 1-bits for a bar).
+int pattern_of_classes(const int* classes, int n)
+{
+    uint32_t p = 0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < classes[i]; ++k)
+            p = (p << 1) | (i % 2 == 0 ? 1u : 0u);
+    return int(p);
 }
 
 } // namespace
 
+int i2of5_digit_any(int pattern)
+{
+    if (pattern <= 0)
+        return -12;
+    int bits = 32 - __builtin_clz(uint32_t(pattern));
+    // runs of one colour, alternating from a bar
+    int runs[10], n = 0;
+    while (bits > 0 && n < 10) {
+        const int colour = (pattern >> (bits - 1)) & 1;
+        int len = 0;
+        while (bits > 0 && ((pattern >> (bits - 1)) & 1) == colour)
+            ++len, --bits;
+        if (len > 2 || colour != (n % 2 == 0 ? 1 : 0))
+            return -12;
+        runs[n++] = len;
+    }
+    if (n != 10 || bits > 0)
+        return -12;
+    int digits[2];
+    for (int part = 0; part < 2; ++part) {
+        int p = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int bit = i % 2 == 0 ? 1 : 0;
+            for (int k = 0; k < runs[2 * i + part]; ++k)
+                p = (p << 1) | bit;
+        }
+        digits[part] = -1;
+        for (int d = 0; d < 10; ++d)
+            if (alternating_pattern(kI25Elements[d]) == p)
+                digits[part] = d;
+        if (digits[part] < 0)
+            return -12;
+    }
+    return ('0' + digits[0]) * 256 + ('0' + digits[1]);
+}
+
 QBC_DECODER(i2of5_code)
 {
     (void)profile, (void)profile_size;
+    if (count < min_number_of_bars(slot))
+        return -14;
+    slot->partial_detection = 0;
     *angle = 0;
     if (text_length)
         *text_length = 0;
-    slot->partial_detection = 0;
-    if (count < min_number_of_bars(slot) || count < 9 || (count - 4) % 5 != 0)
-        return -14;
-    const int h = (count - 4) / 5;
-    if (2 * h < slot->min_length || 2 * h - 1 > slot->max_length)
-        return -14;
-    // Narrow reference from the start pattern (four narrow elements).
-    int w[10];
-    element_widths(bars, count, 0, 4, w);
-    const int lo = *std::min_element(w, w + 4), hi = *std::max_element(w, w + 4);
-    if (lo <= 0 || hi > 2 * lo + lo / 2)
-        return -13;
-    const int narrow = (w[0] + w[1] + w[2] + w[3]) / 4;
-    std::string s;
-    for (int k = 0; k < h; ++k) {
-        element_widths(bars, count, 2 + 5 * k, 10, w);
-        int b[5], sp[5];
-        for (int i = 0; i < 5; ++i)
-            b[i] = w[2 * i], sp[i] = w[2 * i + 1];
-        int rb = 0, rs = 0;
-        const int mb = narrow_wide(b, 5, 1u << 2, &rb);
-        const int ms = narrow_wide(sp, 5, 1u << 2, &rs);
-        if (mb < 0 || ms < 0 || rb < 140 || rs < 140)
-            return -12;
-        const int d1 = i25_digit(mb), d2 = i25_digit(ms);
-        if (d1 < 0 || d2 < 0)
-            return -12;
-        s += char('0' + d1);
-        s += char('0' + d2);
+    int h = (count - 4) / 5;
+    bool partial = false;
+    if (count != 5 * h + 4) {
+        if (!slot->partial)
+            return -14;
+        partial = true;
+        h = (count - 3) / 5;
     }
-    // Stop: wide bar, narrow space, narrow bar.
-    element_widths(bars, count, count - 2, 3, w);
-    if (!(w[0] * 10 > narrow * 15 && w[1] * 10 < narrow * 18 && w[2] * 10 < narrow * 18))
-        return -13;
-    if (slot->checksum) {
+    if (h <= 0 || 2 * h < slot->min_length || 2 * h - 1 > slot->max_length)
+        return -14;
+    const find_ha_barcode_handle* handle = slot->handle;
+    const bool global = handle && handle->h.global;
+    std::string s;
+    if (!global) {
+        int w[10], err = 0;
+        prepare_widths_bl(bars, w, 4);
+        const int lo = *std::min_element(w, w + 4), hi = *std::max_element(w, w + 4);
+        int c[4];
+        std::copy(w, w + 4, c);
+        if (var_binomial(c, 0, 2, 0, 2, &err) != 10)
+            return -13;
+        auto close = [](int a, int b) { return 5 * a > 4 * b && 5 * b > 4 * a; };
+        if (hi >= 2 * lo && !(close(w[0], w[2]) && close(w[1], w[3])))
+            return -13;
+        for (int k = 0; k < h; ++k) {
+            prepare_widths_bl(bars + 2 + 5 * k, w, 10);
+            const int p = var_binomial(w, 2, 3, 2, 3, &err);
+            if (p < 0)
+                return p;
+            const int d = i2of5_digit_any(p);
+            if (d < 0)
+                return d;
+            s += char(d >> 8);
+            s += char(d & 0xFF);
+        }
+        prepare_widths_bl(bars + count - 2, w, 3);
+        const int wide = w[0], narrow = w[2];
+        const int p = var_binomial(w, 1, 1, 0, 1, &err);
+        if (p != 13 || 3 * narrow > 2 * wide || wide > 3 * narrow) {
+            slot->partial_detection = 1;
+            partial = true;
+            if (!slot->partial)
+                return p < 0 ? p : -13;
+        }
+    } else {
+        const int tolerance = handle->h.work_level * 100 / 15;
+        std::vector<int> w(size_t(10 * h + 7)), cls(w.size());
+        auto classify = [&](int pairs, bool with_stop) {
+            const int n = 10 * pairs + (with_stop ? 7 : 4);
+            prepare_widths_bl(bars, w.data(), n);
+            int a, b, c, verdict = 1;
+            if (with_stop)
+                long_var_binomial(w.data(), 2 * pairs + 1, 3 * pairs + 3, 2 * pairs, 3 * pairs + 3, cls.data(), &a, &b, &c);
+            else
+                long_var_binomial(w.data(), 2 * pairs, 3 * pairs + 2, 2 * pairs, 3 * pairs + 2, cls.data(), &a, &b, &c);
+            long_var_binomial_check_consistency(cls.data(), w.data(), n, tolerance, &verdict);
+            return verdict == 0;
+        };
+        if (!classify(h, !partial)) {
+            if (h < 2 || !slot->partial)
+                return -14;
+            --h;
+            slot->partial_detection = 1;
+            partial = true;
+            if (!classify(h, false))
+                return -14;
+        }
+        if (pattern_of_classes(cls.data(), 4) != 10)
+            return -13;
+        if (handle->h.cardinal > 1) {
+            int sw[4];
+            prepare_widths_bl(bars, sw, 4);
+            auto balanced = [](int a, int b) {
+                const int sum = a + b;
+                return 2 * a >= 3 * sum / 4 && 2 * a <= 4 * sum / 3 && 2 * b >= 3 * sum / 4 && 2 * b <= 4 * sum / 3;
+            };
+            if (!balanced(sw[1], sw[3]) || !balanced(sw[0], sw[2]))
+                return -13;
+        }
+        for (int k = 0; k < h; ++k) {
+            const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
+            if (d < 0)
+                return d;
+            s += char(d >> 8);
+            s += char(d & 0xFF);
+        }
+        if (!partial && pattern_of_classes(cls.data() + 10 * h + 4, 3) != 13) {
+            slot->partial_detection = 1;
+            partial = true;
+            if (!slot->partial)
+                return -13;
+        }
+    }
+    if (slot->checksum && !partial) {
         if (!mod10_ok(s))
             return -14;
         if (slot->checksum_strip)
             s.pop_back();
     }
-    return put_text(s, text, text_length, slot) < 0 ? -14 : 0;
+    return put_text(s, text, text_length);
+}
+
+namespace {
+
+struct CodabarChar {
+    char c;
+    int check;
+    const char* elements; // bar, space, bar, space, bar, space, bar
+};
+constexpr CodabarChar kCodabar[20] = {
+    {'0', 0, "nnnnnWW"},  {'1', 1, "nnnnWWn"},  {'2', 2, "nnnWnnW"},  {'3', 3, "WWnnnnn"},  {'4', 4, "nnWnnWn"},
+    {'5', 5, "WnnnnWn"},  {'6', 6, "nWnnnnW"},  {'7', 7, "nWnnWnn"},  {'8', 8, "nWWnnnn"},  {'9', 9, "WnnWnnn"},
+    {'-', 10, "nnnWWnn"}, {'$', 11, "nnWWnnn"}, {':', 12, "WnnnWnW"}, {'/', 13, "WnWnnnW"}, {'.', 14, "WnWnWnn"},
+    {'+', 15, "nnWnWnW"}, {'A', 0, "nnWWnWn"},  {'B', 1, "nWnWnnW"},  {'C', 2, "nnnWnWW"},  {'D', 3, "nnnWWWn"}};
+
+} // namespace
+
+int codabar_group_pattern(int row)
+{
+    return row < 0 || row >= 20 ? -1 : alternating_pattern(kCodabar[row].elements);
 }
 
 QBC_DECODER(codabar_code)
 {
     (void)profile, (void)profile_size;
+    if (count < min_number_of_bars(slot))
+        return -14;
+    const int n = count / 4;
+    slot->partial_detection = 0;
     *angle = 0;
     if (text_length)
         *text_length = 0;
-    slot->partial_detection = 0;
-    if (count < min_number_of_bars(slot) || count % 4 != 0)
-        return -14;
-    const int n = count / 4;
+    if (count % 4 != 0) {
+        slot->partial_detection = 1;
+        if (!slot->partial)
+            return -14;
+    }
     if (n > 510)
         return -30;
     if (n < slot->min_length || n - 2 > slot->max_length)
         return -14;
+    // digits, - and $; : / . and +; the start and stop characters
+    static const int kFamilies[3][4] = {{1, 3, 1, 2}, {3, 1, 0, 3}, {1, 3, 2, 1}};
     std::string s;
     int sum = 0;
-    int w[7];
     for (int i = 0; i < n; ++i) {
-        element_widths(bars, count, 4 * i, 7, w);
-        int ratio = 0;
-        const int mask = narrow_wide(w, 7, (1u << 2) | (1u << 3), &ratio);
-        if (mask < 0 || ratio < 140)
-            return -14;
+        int w[7];
+        prepare_widths_bl(bars + 4 * i, w, 7);
+        int best = -1, best_err = 0;
+        for (const auto& f : kFamilies) {
+            int c[7], err = 0;
+            std::copy(w, w + 7, c);
+            const int p = var_binomial(c, f[0], f[1], f[2], f[3], &err);
+            if (p < 0)
+                return -14;
+            if (best < 0 || err <= best_err)
+                best = p, best_err = err;
+        }
         int found = -1;
-        for (int k = 0; k < 20; ++k)
-            if (codabar_mask(kCodabar[k].elements) == mask)
+        for (int k = 0; k < 20 && found < 0; ++k)
+            if (alternating_pattern(kCodabar[k].elements) == best)
                 found = k;
         if (found < 0)
             return -14;
         s += kCodabar[found].c;
-        sum += found < 16 ? found : found - 16;
+        sum += kCodabar[found].check;
     }
     auto is_guard = [](char c) { return c >= 'A' && c <= 'D'; };
-    if (!is_guard(s.front()) || !is_guard(s.back()))
+    bool relaxed = false; // passed only the relaxed structural checks
+    if (is_guard(s.front())) {
+        if (!slot->partial_detection && !is_guard(s.back())) {
+            if (slot->partial)
+                slot->partial_detection = 1;
+            else if (slot->relaxed_structural_checks)
+                relaxed = true;
+            else
+                return -14;
+        }
+        if (count >= 12)
+            for (int i = 1; i + 1 < n; ++i)
+                if (is_guard(s[size_t(i)])) {
+                    if (!slot->relaxed_structural_checks)
+                        return -14;
+                    relaxed = true;
+                }
+    } else if (slot->relaxed_structural_checks) {
+        relaxed = true;
+    } else {
         return -14;
-    for (int i = 1; i + 1 < n; ++i)
-        if (is_guard(s[size_t(i)]))
-            return -14;
-    if (slot->checksum) {
+    }
+    if (relaxed)
+        slot->structural_check = 1;
+    if (!relaxed && !slot->partial_detection && slot->checksum) {
         if (sum % 16 != 0)
             return -14;
         if (slot->checksum_strip)
             s = n < 4 ? std::string() : s.substr(0, s.size() - 2) + s.back();
     }
-    return put_text(s, text, text_length, slot) < 0 ? -14 : 0;
+    return put_text(s, text, text_length);
 }
 
 QBC_DECODER(msi_code)

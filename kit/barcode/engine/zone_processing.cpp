@@ -1,6 +1,7 @@
 // Zone processing: runs of the zone in both directions, bars, then features, bar suites,
 // QR symbols, patch marks and symmetric marks as the classes of option 28 ask.
 #include "finders.h"
+#include "windows.h"
 #include "zone.h"
 
 #include <algorithm>
@@ -116,6 +117,8 @@ int do_single_zone_processing(dtct_handle* ctx, ZoneEntry* entry, ZoneWork* out)
         reference_diagnostics(ctx, entry, w);
     if (ctx->options[13])
         report_boxes(ctx, w);
+    if (ctx->options[8])
+        report_windows(ctx, w);
     return 0;
 }
 
