@@ -49,6 +49,7 @@ public:
         link_->attachPreview(&preview_->pipeline());
         preview_->setRecordingVideoSink([link = link_](preview::FramePtr f) { link->recordingFrame(std::move(f)); });
         preview_->recordingAudio().setSink([link = link_](preview::AudioSampleQueue::Chunk c) { link->cameraSound(std::move(c)); });
+        link_->setMicrophoneSource([p = preview_.get()] { return p->microphoneSource(); });
         // The clip view is the visible part of the scroll view and the picture view its document,
         // which takes the picture's size in one-to-one: a larger picture can then be scrolled.
         auto* area = qobject_cast<QScrollArea*>(window->outlet("ScrollView_RenderPreview_Visualizer"));
@@ -69,6 +70,7 @@ public:
     ~PreviewAttachment() override
     {
         link_->attachPreview(nullptr);
+        link_->setMicrophoneSource({});
         preview_->shutdown();
         // Render steps and starts may be waiting for the main thread: let them finish (bounded).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -21,6 +21,7 @@ struct Microphone::Impl {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     Sink sink;
+    std::string source;
     int rate = 48000, channels = 2;
     std::mutex mutex;
     std::condition_variable cv;
@@ -107,7 +108,7 @@ struct Microphone::Impl {
             // Blocks of about 20 ms keep sound and pictures close together.
             const uint32_t fragment = uint32_t(rate / 50) * uint32_t(channels) * 2;
             pa_buffer_attr attr{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), fragment};
-            ok = pa_stream_connect_record(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) == 0;
+            ok = pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) == 0;
         }
         pa_threaded_mainloop_unlock(loop);
         if (!ok) {
@@ -164,6 +165,7 @@ bool Microphone::start(Sink sink, int sampleRate, int channels, std::chrono::mil
     }
     d = std::make_unique<Impl>();
     d->sink = std::move(sink);
+    d->source = source_;
     d->rate = sampleRate;
     d->channels = channels;
     if (!d->open(bound, error_)) {

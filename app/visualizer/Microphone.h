@@ -1,4 +1,4 @@
-// The microphone for recordings: the sound server's default source, read as interleaved signed
+// The microphone for recordings: the chosen sound-server source (else the default), read as interleaved signed
 // 16-bit samples and handed to a sink with times on the monotonic clock (the clock of the
 // camera's frame times). Without a sound server or a source, start() says why at once: the
 // recording then goes on without sound.
@@ -31,12 +31,16 @@ public:
                std::chrono::milliseconds bound = std::chrono::seconds(2));
     void stop();
     bool running() const;
+    // The sound-server source the next start() records from; empty means the server's default.
+    void setSource(std::string source) { source_ = std::move(source); }
+    const std::string& source() const { return source_; }
     const std::string& error() const { return error_; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
     std::string error_;
+    std::string source_;
 };
 
 } // namespace visualizer

@@ -46,8 +46,9 @@ bool RecordingFeed::onCameraSound(std::shared_ptr<const preview::AudioChunk> chu
     return recorder_.appendAudio(std::move(chunk));
 }
 
-bool RecordingFeed::startMicrophone(std::string& why)
+bool RecordingFeed::startMicrophone(std::string& why, const std::string& source)
 {
+    microphone_.setSource(source);
     const bool ok = microphone_.start([this](std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate,
                                              int64_t pts) { recorder_.appendAudio(std::move(samples), channels, rate, pts); });
     if (!ok)

@@ -37,9 +37,10 @@ public:
     // The Wi-Fi camera's decoded sound.
     bool onCameraSound(std::shared_ptr<const preview::AudioChunk> chunk);
 
-    // The microphone for a USB recording; false with the reason when there is no sound server
-    // or no source (the recording then has pictures only).
-    bool startMicrophone(std::string& why);
+    // The microphone for a USB recording, from the given sound-server source (empty: the
+    // server's default); false with the reason when there is no sound server or no source (the
+    // recording then has pictures only).
+    bool startMicrophone(std::string& why, const std::string& source = {});
     void stopMicrophone();
     bool microphoneRunning() const { return microphone_.running(); }
 

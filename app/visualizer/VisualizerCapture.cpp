@@ -506,6 +506,19 @@ void CapturePreviewLink::cameraSound(std::shared_ptr<const preview::AudioChunk> 
         capture_->feed_.onCameraSound(std::move(chunk));
 }
 
+void CapturePreviewLink::setMicrophoneSource(std::function<std::string()> source)
+{
+    std::lock_guard lock(mutex_);
+    microphoneSource_ = std::move(source);
+}
+
+std::string CapturePreviewLink::microphoneSource()
+{
+    // Asked under the link's lock, so the preview cannot go away during the call.
+    std::lock_guard lock(mutex_);
+    return microphoneSource_ ? microphoneSource_() : std::string();
+}
+
 ControlPanel& VisualizerCapture::controls() { return *panel_; }
 
 VisualizerCapture::~VisualizerCapture()
@@ -679,7 +692,7 @@ void VisualizerCapture::Button_Record_click()
     const bool wifi = gv.nConnectionType() != 0;
     if (!wifi && recordSound(gv)) {
         std::string why;
-        if (!feed_.startMicrophone(why))
+        if (!feed_.startMicrophone(why, link_->microphoneSource()))
             tellUser(why);
     }
     recording_->Button_Record_click();

@@ -64,11 +64,16 @@ public:
     void recordingFrame(preview::FramePtr frame);
     // Decoded sound of the Wi-Fi camera (the stream's thread).
     void cameraSound(std::shared_ptr<const preview::AudioChunk> chunk);
+    // Where the preview's choice of microphone source is read; empty detaches. A recording asks
+    // it when it starts; without it the sound server's default source is used.
+    void setMicrophoneSource(std::function<std::string()> source);
+    std::string microphoneSource();
 
 private:
     friend class VisualizerCapture;
     std::mutex mutex_;
     VisualizerCapture* capture_ = nullptr;
+    std::function<std::string()> microphoneSource_;
 };
 
 class VisualizerCapture : public QObject {

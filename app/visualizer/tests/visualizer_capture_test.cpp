@@ -265,11 +265,17 @@ TEST(VisualizerCapture, RecordButtonRecordsThePreviewWithoutASoundServer)
     capture.tellUser = [&](const std::string& m) { told.push_back(m); };
     auto link = capture.previewLink(); // as the window's preview reaches the capture
     link->attachPreview(&preview.pipeline);
+    int sourceAsked = 0;
+    link->setMicrophoneSource([&] {
+        ++sourceAsked;
+        return std::string("alsa_input.desk.mono");
+    });
     preview.deliver(solidFrame(640, 480, 200, 100, 50, 1'000'000));
 
     button(window, "Button_FuncExpand_Record")->click();
     button(window, "Button_Record")->click();
     ASSERT_EQ(capture.recorder().writeState(), 2);
+    EXPECT_EQ(sourceAsked, 1); // the recording asks for the preview's chosen microphone
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("sound server"), std::string::npos) << told[0];
     EXPECT_TRUE(!window.outlet("Button_StopRecord")->isHidden());
@@ -372,5 +378,9 @@ TEST(VisualizerCapture, ThePreviewsLinkOutlivesTheCaptureSafely)
     t.ptsUs = 5;
     link->frameDelivered(t, preview::FeedKind::USB);
     link->cameraSound(std::make_shared<preview::AudioChunk>());
+    link->setMicrophoneSource([] { return std::string("alsa_input.usb"); });
+    EXPECT_EQ(link->microphoneSource(), "alsa_input.usb");
+    link->setMicrophoneSource({});
+    EXPECT_EQ(link->microphoneSource(), "");
     link->attachPreview(nullptr);
 }
