@@ -33,7 +33,7 @@ bool lists_for_output(const stt_infos* env)
 
 } // namespace
 
-int do_format(stt_infos* env)
+VEK_EXPORT int do_format(stt_infos* env)
 {
     if (!env)
         return -3;
@@ -98,7 +98,7 @@ VEK_EXPORT int vekFormat(stt_infos* env)
     }
 }
 
-int do_xml_output(stt_infos* env, const char* path)
+VEK_EXPORT int do_xml_output(stt_infos* env, const char* path)
 {
     if (!env)
         return -3;
@@ -115,7 +115,7 @@ int do_xml_output(stt_infos* env, const char* path)
     return status;
 }
 
-int do_xml_output_alts(stt_infos* env, const char* path)
+VEK_EXPORT int do_xml_output_alts(stt_infos* env, const char* path)
 {
     if (!env || !lists_for_output(env) || !path)
         return -3;

@@ -64,7 +64,7 @@ struct stt_rnn_alphabet_orientation {
     std::shared_ptr<void> engine;
 };
 
-stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger)
+VEK_EXPORT stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger)
 {
     try {
         auto library = std::make_unique<stt_hqocrlib>();
@@ -82,7 +82,7 @@ stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger)
     }
 }
 
-int free_roviv_library(stt_hqocrlib* library)
+VEK_EXPORT int free_roviv_library(stt_hqocrlib* library)
 {
     if (!library)
         return 0;
@@ -92,7 +92,7 @@ int free_roviv_library(stt_hqocrlib* library)
     return 0;
 }
 
-roviv_engine* load_roviv(stt_hqocrlib* library, const char* path)
+VEK_EXPORT roviv_engine* load_roviv(stt_hqocrlib* library, const char* path)
 {
     if (!library)
         return nullptr;
@@ -121,7 +121,7 @@ roviv_engine* load_roviv(stt_hqocrlib* library, const char* path)
     }
 }
 
-int destroy_roviv(stt_hqocrlib* library, roviv_engine* engine)
+VEK_EXPORT int destroy_roviv(stt_hqocrlib* library, roviv_engine* engine)
 {
     if (!engine) {
         note(log_of(library), vek::SEV_ERROR, 0, "trying to unload empty engine");
@@ -133,7 +133,7 @@ int destroy_roviv(stt_hqocrlib* library, roviv_engine* engine)
     return 0;
 }
 
-int reset_env_roviv(stt_infos* env)
+VEK_EXPORT int reset_env_roviv(stt_infos* env)
 {
     if (!env)
         return -3;
@@ -146,7 +146,7 @@ int reset_env_roviv(stt_infos* env)
     return 0;
 }
 
-int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine)
+VEK_EXPORT int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine)
 {
     if (!env)
         return -3;
@@ -173,7 +173,7 @@ int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine)
     return 0;
 }
 
-int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)
+VEK_EXPORT int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)
 {
     if (!env || !engine)
         return -3;
@@ -181,7 +181,7 @@ int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)
     return st.roviv_set_font_metrics ? st.roviv_set_font_metrics(engine, env->font_metrics) : -1;
 }
 
-stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path)
+VEK_EXPORT stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path)
 {
     if (!library)
         return nullptr;
@@ -204,7 +204,7 @@ stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib*
     }
 }
 
-int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle)
+VEK_EXPORT int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle)
 {
     if (!env)
         return -3;
@@ -216,7 +216,7 @@ int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_
     return 0;
 }
 
-int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle)
+VEK_EXPORT int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle)
 {
     if (!handle)
         return -1;

@@ -328,7 +328,8 @@ VEK_EXPORT int vek_set_reco_verify(stt_infos* env)
     return 0;
 }
 VEK_FLAG(vek_set_script, script, 4)
-VEK_FLAG(vek_set_asian, script, 4)
+// The older name of the script setter, kept inside the module only.
+extern "C" int vek_set_asian(stt_infos* env, uint64_t value) { return vek_set_script(env, value); }
 VEK_EXPORT int vek_set_work_depth(stt_infos* env, uint64_t depth)
 {
     ENV_OR_3

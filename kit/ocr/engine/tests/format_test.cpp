@@ -46,9 +46,9 @@ uint8_t* vek_do_extract_image_zonetype(stt_infos* env, int type, uint64_t* heigh
 int vek_do_extract_free(stt_infos* env, uint8_t* bitmap);
 int vek_lrn_get_n_index(void* state);
 int vek_lrn_is_undo_possible(void* state);
-}
 int do_xml_output(stt_infos* env, const char* path);
 int do_xml_output_alts(stt_infos* env, const char* path);
+}
 int vek_new_section(stt_infos* env);
 int vek_new_column(stt_infos* env);
 int vek_add_column_in_section(stt_infos* env, int s, int c);

@@ -1,4 +1,5 @@
-// The module, loaded as a host loads it: the vek families resolve, the engine's internals do not.
+// The module, loaded as a host loads it: the vek families and the plain-named formatter and
+// sub-engine entries resolve, the engine's internals do not.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -15,11 +16,15 @@ TEST(QuneocrModule, ExportsTheInterfaceFamiliesOnly)
                              "vekZones", "vekOcr", "vekFreeOutput", "vek_get_zone_first", "vek_get_blob_solution",
                              "vekAutoLang", "vekFormat", "vek_rec", "vek_get_charset_lang", "vek_get_version_number",
                              "vek_get_section_first", "vek_get_pstyle_line_height", "vekE_set_env_arabicocr",
-                             "vek_set_languages_roviv", "vek_do_extract_zone", "vek_lrn_get_n_index"})
+                             "vek_set_languages_roviv", "vek_do_extract_zone", "vek_lrn_get_n_index", "do_format",
+                             "do_xml_output", "do_xml_output_alts", "load_roviv_library", "free_roviv_library",
+                             "load_roviv", "destroy_roviv", "set_env_roviv", "reset_env_roviv",
+                             "set_roviv_font_resources", "load_rnn_alphabet_orientation_engine",
+                             "set_env_rnn_alphabet_orientation", "destroy_rnn_alphabet_orientation_engine"})
         EXPECT_NE(dlsym(module, name), nullptr) << name;
     for (const char* name : {"do_ocr", "do_binarize", "nn_init", "nnfbread", "errorpath", "vek_stages",
-                             "vek_get_zone_coordinates_i", "vek_set_image_crop", "do_format", "do_xml_output",
-                             "do_autolang", "load_roviv", "set_env_roviv", "vek_new_section", "vek_section",
+                             "vek_get_zone_coordinates_i", "vek_set_image_crop", "do_autolang", "do_arabicocr_rnn",
+                             "do_asianocr", "vek_set_asian", "vek_new_section", "vek_section",
                              "asian_or_only_roviv_loaded", "vek_sg_new_section"})
         EXPECT_EQ(dlsym(module, name), nullptr) << name;
     dlclose(module);

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct stt_rnn_alphabet_orientation;
+extern "C" {
 stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger);
 int free_roviv_library(stt_hqocrlib* library);
 roviv_engine* load_roviv(stt_hqocrlib* library, const char* path);
@@ -23,7 +24,6 @@ int reset_env_roviv(stt_infos* env);
 stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path);
 int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle);
 int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle);
-extern "C" {
 int vekE_set_env_arabicocr(stt_infos* env, int flag, roviv_engine* engine, uint64_t script, stt_infos* latin);
 int vek_set_debug_roviv(stt_infos* env, uint64_t value);
 }
