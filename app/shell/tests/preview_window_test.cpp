@@ -278,6 +278,7 @@ TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCamera
         };
         window.show();
         window.controller().viewDidLoad();
+        const auto shown = std::chrono::steady_clock::now();
         auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
         auto* area = qobject_cast<QScrollArea*>(window.outlet("ScrollView_RenderPreview_Visualizer"));
         ASSERT_TRUE(view && area);
@@ -295,7 +296,12 @@ TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCamera
         EXPECT_EQ(view->height(), 960);
         EXPECT_NEAR(h->value(), h->maximum() / 2, 2);
         EXPECT_NEAR(v->value(), v->maximum() / 2, 2);
-        // The user's scrolling stays once the first frames have passed.
+        // The user's scrolling stays once the first frames have passed. After the window's first
+        // layout the controller asks for the first-render layout once a second for three
+        // seconds, each time centring again: scroll after those.
+        pumpFor(4000, [&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(3500); });
+        ASSERT_TRUE(pumpFor(5000, [&] { return preview->pipeline().firstRenderPending() == false; }));
+        pumpFor(300, [] { return false; });
         h->setValue(0);
         pumpFor(300, [] { return false; });
         EXPECT_EQ(h->value(), 0);
