@@ -67,6 +67,34 @@ size_t distinctColours(const QImage& image)
     return seen.size();
 }
 
+// A supported USB camera that only the test's capture source serves.
+std::shared_ptr<MyVideo2> fakeUsbCamera()
+{
+    auto camera = std::make_shared<MyVideo2>();
+    camera->nDeviceType = 0;
+    camera->strEU_Class = "Invalid";
+    camera->strUniqueID = "fake-usb-camera";
+    camera->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/fake-camera", "", "", 0, 0, 0});
+    return camera;
+}
+
+// The camera as the device search reports an attached USB camera.
+void addDetected(DiscoveryResults& r, const std::shared_ptr<MyVideo2>& camera)
+{
+    DetectedVideoDevice d;
+    d.record = camera;
+    d.nDeviceType = 0;
+    d.strUniqueID = camera->strUniqueID;
+    r.arrayDetectVideoDevices.push_back(d);
+    r.hasSupportBuiltInDevice = true;
+}
+
+// Restores the window's hooks on every way out of a test.
+struct HooksGuard {
+    VisualizerHooks saved = VisualizerHooks::shared();
+    ~HooksGuard() { VisualizerHooks::shared() = saved; }
+};
+
 class DeviceConfigGuard {
 public:
     DeviceConfigGuard() : saved_(devices::deviceLinkConfig()) {}
@@ -158,11 +186,7 @@ TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
         attached = on;
         busChanged.notify_all();
     };
-    auto camera = std::make_shared<MyVideo2>();
-    camera->nDeviceType = 0;
-    camera->strEU_Class = "Invalid";
-    camera->strUniqueID = "fake-usb-camera";
-    camera->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/fake-camera", "", "", 0, 0, 0});
+    auto camera = fakeUsbCamera();
     // Joined and restored on every way out of the test.
     struct Finder {
         std::thread thread;
@@ -172,23 +196,14 @@ TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
                 thread.join();
         }
     } finder;
-    struct HooksGuard {
-        VisualizerHooks saved = VisualizerHooks::shared();
-        ~HooksGuard() { VisualizerHooks::shared() = saved; }
-    } hooksGuard;
+    HooksGuard hooksGuard;
     auto& hooks = VisualizerHooks::shared();
     hooks = VisualizerHooks{};
     hooks.devices.discoveryResults = [&] {
         DiscoveryResults r;
         std::lock_guard l(busMutex);
-        if (attached) {
-            DetectedVideoDevice d;
-            d.record = camera;
-            d.nDeviceType = 0;
-            d.strUniqueID = camera->strUniqueID;
-            r.arrayDetectVideoDevices.push_back(d);
-            r.hasSupportBuiltInDevice = true;
-        }
+        if (attached)
+            addDetected(r, camera);
         return r;
     };
     hooks.devices.canOpenUVC = [](const std::string&) { return false; };
@@ -242,25 +257,13 @@ TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCamera
     auto& gv = GlobalVar::sharedInstance();
     ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("0")));
 
-    auto camera = std::make_shared<MyVideo2>();
-    camera->nDeviceType = 0;
-    camera->strEU_Class = "Invalid";
-    camera->strUniqueID = "fake-usb-camera";
-    camera->device = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/fake-camera", "", "", 0, 0, 0});
-    struct HooksGuard {
-        VisualizerHooks saved = VisualizerHooks::shared();
-        ~HooksGuard() { VisualizerHooks::shared() = saved; }
-    } hooksGuard;
+    auto camera = fakeUsbCamera();
+    HooksGuard hooksGuard;
     auto& hooks = VisualizerHooks::shared();
     hooks = VisualizerHooks{};
     hooks.devices.discoveryResults = [&] {
         DiscoveryResults r;
-        DetectedVideoDevice d;
-        d.record = camera;
-        d.nDeviceType = 0;
-        d.strUniqueID = camera->strUniqueID;
-        r.arrayDetectVideoDevices.push_back(d);
-        r.hasSupportBuiltInDevice = true;
+        addDetected(r, camera);
         return r;
     };
     hooks.devices.canOpenUVC = [](const std::string&) { return false; };
