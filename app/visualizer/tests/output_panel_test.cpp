@@ -34,22 +34,30 @@ struct PanelFixture : ::testing::Test {
     std::vector<fs::path> opened, trashed;
     bool answer = true;
     std::vector<std::string> asked;
-    OutputPanelController controller{OutputPanelController::Hooks{
-        [this](const std::string& m, const std::string&) {
-            asked.push_back(m);
-            return answer;
-        },
-        [this](const fs::path& p) {
-            trashed.push_back(p);
-            return fs::remove(p);
-        },
-        [this](const fs::path& p) {
-            opened.push_back(p);
-            return true;
-        },
-        [](const fs::path&) { return true; },
-        [](const std::vector<fs::path>&) { return true; },
-        {}}};
+    // Questions, trash and opening are recorded; the answer to every question is `answer`.
+    OutputPanelController::Hooks recordingHooks()
+    {
+        return OutputPanelController::Hooks{
+            [this](const std::string& m, const std::string&) {
+                asked.push_back(m);
+                return answer;
+            },
+            [this](const fs::path& p) {
+                trashed.push_back(p);
+                return fs::remove(p);
+            },
+            [this](const fs::path& p) {
+                opened.push_back(p);
+                return true;
+            },
+            {}, {}, {}};
+    }
+    OutputPanelController controller{[this] {
+        OutputPanelController::Hooks h = recordingHooks();
+        h.reveal = [](const fs::path&) { return true; };
+        h.properties = [](const std::vector<fs::path>&) { return true; };
+        return h;
+    }()};
 
     void SetUp() override
     {
@@ -143,20 +151,7 @@ TEST_F(PanelFixture, PageListByNameWithCountAndDelete)
     fs::create_directory(fs::path(pages.path()) / "old.jpg");
     EXPECT_EQ(findFilesInDocMulti(pages.path()).size(), 3u);
 
-    PageListController list{OutputPanelController::Hooks{
-        [this](const std::string& m, const std::string&) {
-            asked.push_back(m);
-            return answer;
-        },
-        [this](const fs::path& p) {
-            trashed.push_back(p);
-            return fs::remove(p);
-        },
-        [this](const fs::path& p) {
-            opened.push_back(p);
-            return true;
-        },
-        {}, {}, {}}};
+    PageListController list{recordingHooks()};
     OutputPanelView view(list, std::make_shared<ThumbnailCache>(), nullptr, false);
     std::vector<size_t> counts;
     view.onListed = [&](size_t n) { counts.push_back(n); };
