@@ -133,6 +133,19 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
         return count;
     int merges = 0;
     int collected[32];
+    // Neighbouring runs of one line collected from the next line, closer than 8 pixels, merge
+    // into the later one; the earlier is marked merged.
+    auto merge_collected = [&](int n) {
+        for (int k = 0; k + 1 < n; ++k) {
+            RunRecord& p = runs[size_t(collected[k])];
+            RunRecord& q = runs[size_t(collected[k + 1])];
+            if (q.start - p.end <= 7) {
+                p.flags |= 2;
+                q.start = p.start;
+                ++merges;
+            }
+        }
+    };
     const LineIndex line_range(runs, count);
     NeighbourCursor below(runs, line_range, 1, true);
     for (int i = 0; i + 1 < count; ++i) {
@@ -151,17 +164,7 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
         int n = 0;
         for (int j = first; j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
             collected[n++] = j;
-        if (n < 2)
-            continue;
-        for (int k = 0; k + 1 < n; ++k) {
-            RunRecord& p = runs[size_t(collected[k])];
-            RunRecord& q = runs[size_t(collected[k + 1])];
-            if (q.start - p.end <= 7) {
-                p.flags |= 2;
-                q.start = p.start;
-                ++merges;
-            }
-        }
+        merge_collected(n);
     }
     NeighbourCursor above(runs, line_range, -1, false);
     for (int i = count - 1; i >= 1; --i) {
@@ -180,17 +183,7 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
         for (int j = first; j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
             if (!(runs[size_t(j)].flags & 2))
                 collected[n++] = j;
-        if (n < 2)
-            continue;
-        for (int k = 0; k + 1 < n; ++k) {
-            RunRecord& p = runs[size_t(collected[k])];
-            RunRecord& q = runs[size_t(collected[k + 1])];
-            if (q.start - p.end <= 7) {
-                p.flags |= 2;
-                q.start = p.start;
-                ++merges;
-            }
-        }
+        merge_collected(n);
     }
     if (!merges)
         return count;

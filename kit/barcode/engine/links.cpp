@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 namespace qbc {
 namespace {
@@ -139,7 +140,7 @@ int follow_constrained(FeatureList& fl, int start, uint16_t* vertices, BoxRecord
     return 0;
 }
 
-void report_boxes(dtct_handle* ctx, ZoneWork& w)
+std::vector<BoxRecord> traced_boxes(dtct_handle* ctx, ZoneWork& w, int min_width)
 {
     std::vector<BoxRecord> boxes;
     std::array<uint16_t, kMaxVertices + 1> vertices{};
@@ -150,13 +151,21 @@ void report_boxes(dtct_handle* ctx, ZoneWork& w)
             continue;
         const int width = b.area / std::max(std::max(b.max_row - b.min_row, 1), b.max_col - b.min_col);
         log(ctx, 5, "Found %d vertices, area %ld, width %d\n", nv, long(b.area), width);
-        boxes.push_back(b);
+        if (width > min_width)
+            boxes.push_back(b);
     }
     std::sort(boxes.begin(), boxes.end(), [](const BoxRecord& a, const BoxRecord& b) {
         const int ka[4] = {a.min_col, a.min_row, a.max_col, a.max_row};
         const int kb[4] = {b.min_col, b.min_row, b.max_col, b.max_row};
         return sort_lr_td(ka, kb) < 0;
     });
+    return boxes;
+}
+
+void report_boxes(dtct_handle* ctx, ZoneWork& w)
+{
+    const std::vector<BoxRecord> boxes = traced_boxes(ctx, w, std::numeric_limits<int>::min());
+    std::array<uint16_t, kMaxVertices + 1> vertices{};
     auto cb = reinterpret_cast<BoxCallback>(ctx->options[14]);
     void* user = reinterpret_cast<void*>(ctx->options[15]);
     if (cb) {

@@ -21,11 +21,6 @@ constexpr int kMinWindowWidth = 24;
 enum Side { kTop = 0, kRight = 1, kBottom = 2, kLeft = 3 };
 constexpr int kSideCode[4] = {1, 0, 3, 2};
 
-int box_width(const BoxRecord& b)
-{
-    return b.area / std::max(std::max(b.max_row - b.min_row, 1), b.max_col - b.min_col);
-}
-
 } // namespace
 
 std::vector<WindowSegment> window_staircase(const std::vector<int16_t>& profile, int first_index, int d)
@@ -161,23 +156,8 @@ void window_drop_points(std::array<std::vector<WindowSegment>, 4>& sides, std::a
 
 void report_windows(dtct_handle* ctx, ZoneWork& w)
 {
-    std::vector<BoxRecord> windows;
+    const std::vector<BoxRecord> windows = traced_boxes(ctx, w, kMinWindowWidth);
     std::array<uint16_t, kMaxVertices + 1> vertices{};
-    for (int s = 0; s < w.features.size(); ++s) {
-        BoxRecord b{};
-        const int nv = follow_constrained(w.features, s, vertices.data(), &b);
-        if (nv <= 0 || b.area < 0)
-            continue;
-        const int width = box_width(b);
-        log(ctx, 5, "Found %d vertices, area %ld, width %d\n", nv, long(b.area), width);
-        if (width > kMinWindowWidth)
-            windows.push_back(b);
-    }
-    std::sort(windows.begin(), windows.end(), [](const BoxRecord& a, const BoxRecord& b) {
-        const int ka[4] = {a.min_col, a.min_row, a.max_col, a.max_row};
-        const int kb[4] = {b.min_col, b.min_row, b.max_col, b.max_row};
-        return sort_lr_td(ka, kb) < 0;
-    });
     // Rows: a window not to the right of the one before starts a new row.
     int rows = 0, per_row = 0, in_row = 0, prev_centre = 0;
     for (size_t i = 0; i < windows.size(); ++i) {

@@ -49,6 +49,9 @@ struct BoxRecord {
 };
 int follow_constrained(FeatureList& features, int start, uint16_t* vertices, BoxRecord* box);
 void report_boxes(dtct_handle* ctx, ZoneWork& w);
+// Every closed rectangle of linked features whose width (area over its longer side) exceeds
+// `min_width`, logged as found and sorted left to right, top down.
+std::vector<BoxRecord> traced_boxes(dtct_handle* ctx, ZoneWork& w, int min_width);
 
 // Option 11: bar sets and reference documents (files only in the diagnostics folder).
 void bar_diagnostics(dtct_handle* ctx, ZoneEntry* entry);
