@@ -18,19 +18,33 @@ stt_file* nnfbopen(const VekError* error, const char* name, cb_open_t open, std:
     return out->handle ? out.get() : nullptr;
 }
 
+namespace {
+
+// Copies what the buffer still holds of `length` bytes into `dst` (`have` of them); true when
+// that was all of them.
+bool from_buffer(stt_file* f, unsigned char* dst, int length, int& have)
+{
+    if (f->pos + length <= f->filled) {
+        std::memcpy(dst, f->buf + f->pos, size_t(length));
+        f->pos = int16_t(f->pos + length);
+        return true;
+    }
+    have = f->filled - f->pos;
+    if (have > 0)
+        std::memcpy(dst, f->buf + f->pos, size_t(have));
+    return false;
+}
+
+} // namespace
+
 int nnfbread(stt_file* f, void* destination, int length, cb_read_t read)
 {
     if (!f || length < 0 || (length > 0 && !destination))
         return -1;
     auto* dst = static_cast<unsigned char*>(destination);
-    if (f->pos + length <= f->filled) {
-        std::memcpy(dst, f->buf + f->pos, size_t(length));
-        f->pos = int16_t(f->pos + length);
+    int have = 0;
+    if (from_buffer(f, dst, length, have))
         return length;
-    }
-    int have = f->filled - f->pos;
-    if (have > 0)
-        std::memcpy(dst, f->buf + f->pos, size_t(have));
     int got = read ? read(f->handle, f->buf, NN_FILE_BUFFER) : -1;
     // A callback that claims more than it was asked for would make the buffer lie.
     if (got < 0 || got > NN_FILE_BUFFER)
@@ -50,14 +64,9 @@ int nnfbrea2(stt_file* f, void* destination, int length, cb_read_t read)
     if (!f || length < 0 || (length > 0 && !destination))
         return -1;
     auto* dst = static_cast<unsigned char*>(destination);
-    if (f->pos + length <= f->filled) {
-        std::memcpy(dst, f->buf + f->pos, size_t(length));
-        f->pos = int16_t(f->pos + length);
+    int have = 0;
+    if (from_buffer(f, dst, length, have))
         return length;
-    }
-    int have = f->filled - f->pos;
-    if (have > 0)
-        std::memcpy(dst, f->buf + f->pos, size_t(have));
     f->pos = 0;
     f->filled = 0;
     int missing = length - have;
