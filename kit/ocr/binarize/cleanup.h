@@ -12,6 +12,9 @@ struct stt_image;
 // tables grow with the page: no page is too busy for them. 0, or negative when memory runs out.
 int sp_boxes(VekError* error, int limit, int colour, stt_image* image);
 int sp_boxes_cb(VekError* error, SpeckleTest test, void* context, int colour, stt_image* image);
+// Writes `value` (0 white, else black) into every black component holding a black pixel of the
+// seed bitmap (same geometry as the image): 1 when one was written, 0 when none, -1 without memory.
+int sp_boxes_seed(VekError* error, int value, const uint8_t* seed, stt_image* image);
 
 int vek_despeckl_mem(uint8_t* bitmap, int height, int width, int bpl, int limit);
 int vek_despeckl_cb_mem(uint8_t* bitmap, int height, int width, int bpl, SpeckleTest test, void* context);

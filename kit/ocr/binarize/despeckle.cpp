@@ -29,8 +29,9 @@ struct Component {
 
 inline bool pixel(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
-// Judges every complete component of the image; `erase(height, width, pixels)` decides.
-int track(stt_image* image, int colour, const std::function<bool(int, int, long long)>& erase)
+// Hands every complete component of the image to `done(component, runs)` as its rows end.
+int track_components(stt_image* image, int colour,
+                     const std::function<void(const Component&, const std::vector<Run>&)>& done)
 {
     if (!image || image->height == 0 || image->width == 0)
         return 0;
@@ -45,16 +46,7 @@ int track(stt_image* image, int colour, const std::function<bool(int, int, long 
             return r;
         };
         std::vector<int> open; // roots of components still growing
-        auto finish = [&](int root) {
-            Component& c = comps[root];
-            if (erase(c.y1 - c.y0, c.x1 - c.x0, c.pixels))
-                for (int r = c.first; r != -1; r = runs[r].next) {
-                    uint8_t* row = image->data + size_t(runs[r].y) * bpl;
-                    for (int x = runs[r].x0; x < runs[r].x1; ++x)
-                        row[x >> 3] = colour == 0 ? uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)))
-                                                  : uint8_t(row[x >> 3] | (0x80 >> (x & 7)));
-                }
-        };
+        auto finish = [&](int root) { done(comps[root], runs); };
         for (int y = 0; y <= H; ++y) {
             cur.clear();
             if (y < H) {
@@ -112,6 +104,25 @@ int track(stt_image* image, int colour, const std::function<bool(int, int, long 
     return 0;
 }
 
+// Paints a component's runs white (black false) or black.
+void paint(stt_image* image, const Component& c, const std::vector<Run>& runs, bool black)
+{
+    for (int r = c.first; r != -1; r = runs[r].next) {
+        uint8_t* row = image->data + size_t(runs[r].y) * image->bytes_per_row;
+        for (int x = runs[r].x0; x < runs[r].x1; ++x)
+            row[x >> 3] = black ? uint8_t(row[x >> 3] | (0x80 >> (x & 7))) : uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+    }
+}
+
+// Judges every complete component of the image; `erase(height, width, pixels)` decides.
+int track(stt_image* image, int colour, const std::function<bool(int, int, long long)>& erase)
+{
+    return track_components(image, colour, [&](const Component& c, const std::vector<Run>& runs) {
+        if (erase(c.y1 - c.y0, c.x1 - c.x0, c.pixels))
+            paint(image, c, runs, colour != 0);
+    });
+}
+
 struct Wrapped {
     stt_image image;
     Wrapped(uint8_t* bitmap, int height, int width, int bpl)
@@ -154,6 +165,27 @@ int proximity(uint8_t* bitmap, int height, int width, int bpl, int distance, con
 int sp_boxes(VekError*, int limit, int colour, stt_image* image)
 {
     return track(image, colour, [limit](int, int, long long pixels) { return pixels <= limit; });
+}
+
+int sp_boxes_seed(VekError*, int value, const uint8_t* seed, stt_image* image)
+{
+    if (!image || !image->data || !seed)
+        return -1;
+    // A component's pixels change only once it is complete, after every run of it was read.
+    bool written = false;
+    const int bpl = image->bytes_per_row;
+    const int r = track_components(image, 0, [&](const Component& c, const std::vector<Run>& runs) {
+        for (int k = c.first; k != -1; k = runs[k].next) {
+            const uint8_t* row = seed + size_t(runs[k].y) * bpl;
+            for (int x = runs[k].x0; x < runs[k].x1; ++x)
+                if (pixel(row, x)) {
+                    paint(image, c, runs, value != 0);
+                    written = true;
+                    return;
+                }
+        }
+    });
+    return r < 0 ? -1 : written ? 1 : 0;
 }
 
 int sp_boxes_cb(VekError*, SpeckleTest test, void* context, int colour, stt_image* image)

@@ -2,6 +2,7 @@
 
 #include "binarize.h"
 #include "biparam.h"
+#include "cleanup.h"
 #include "graphics.h"
 #include "resample.h"
 #include "vek_logger.h"
@@ -82,6 +83,11 @@ int prepro(const VekError* error, stt_param* param, stt_image* page, stt_image* 
     return status < 0 ? -1 : 0;
 }
 
+int seed_components(const VekError* error, int value, const uint8_t* seed, stt_image* image)
+{
+    return sp_boxes_seed(const_cast<VekError*>(error), value, seed, image);
+}
+
 } // namespace
 
 VekStages vek_stages_default()
@@ -98,6 +104,8 @@ VekStages vek_stages_default()
     // Page graphics
     s.vek_gr_despeckle = vek_gr_despeckle;
     s.vek_gr_prepro = prepro;
+    // Segmentation's component seeding
+    s.sp_boxes_seed = seed_components;
     // Shapes and the Asian bridge
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;

@@ -21,6 +21,9 @@ struct stt_nn;
 struct stt_al;
 struct roviv_engine;
 struct stt_cbox;
+struct stt_run;
+struct stt_block;
+struct stt_score;
 template <class T>
 class VekListT;
 namespace boost {
@@ -151,6 +154,28 @@ struct VekStages {
     int (*vek_sg_blobs_bitmap)(const VekError* error, int zero, int scale, const uint8_t* page, int bytesPerRow, int x0,
                                int x1, int y0, int y1, int box, VekListT<stt_cbox>& boxes,
                                boost::shared_ptr<stt_image>& out) = nullptr;
+    // Connected components of one polarity inside a rectangle (page pixels), appended to `boxes`;
+    // with a run list, each box's runs are chained from its first_run.
+    int (*vek_zn_boxes_rect)(const VekError* error, stt_param* param, int polarity, int border, const uint8_t* bitmap,
+                             int bytesPerRow, int x0, int x1, int y0, int y1, VekListT<stt_cbox>& boxes,
+                             VekListT<stt_run>* runs) = nullptr;
+    int (*vek_zn_boxes_merge)(VekListT<stt_cbox>& boxes, int gapX, int gapY) = nullptr;
+    // Draws (clear 0) or erases (clear 1) the run chain that starts at `firstRun`.
+    int (*vek_zn_box2bmp)(int clear, uint8_t* bitmap, int bytesPerRow, int firstRun,
+                          const VekListT<stt_run>& runs) = nullptr;
+    int (*vek_sg_free_box)(VekListT<stt_cbox>& boxes, int box) = nullptr;
+    // Writes `value` into every component of the image that holds a black pixel of the seed
+    // bitmap; 1 when one was written, 0 when none, -1 on failure.
+    int (*sp_boxes_seed)(const VekError* error, int value, const uint8_t* seed, stt_image* image) = nullptr;
+    // The recognizer's weight for a block's marks (flag 0) and the score of one drop-cap box.
+    int (*vek_zn_orient_block_ocr)(const VekError* error, stt_param* param, int flag, int skew, const uint8_t* page,
+                                   int height, int width, int bytesPerRow, stt_block* block,
+                                   VekListT<stt_cbox>& boxes, int* weight) = nullptr;
+    int (*vek_zn_orient_dropcap_ocr)(const VekError* error, stt_param* param, const uint8_t* page, int height,
+                                     int width, int bytesPerRow, int box, VekListT<stt_cbox>& boxes,
+                                     stt_score* out) = nullptr;
+    int (*vek_zn_remove_box_from_line)(LineList& lines, VekListT<stt_cbox>& boxes, int line, int previous,
+                                       int box) = nullptr;
 
     // --- Segmentation, linking, separation ---
     int (*vek_sg_ocr)(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* second,

@@ -41,6 +41,18 @@ struct stt_cbox {
 };
 using CBoxList = VekListT<stt_cbox>;
 
+// One run of a component: row y, columns [x0, x1), the next run of the same component.
+struct stt_run {
+    int16_t y = 0, x0 = 0, x1 = 0;
+    int32_t next = -1;
+};
+using RunList = VekListT<stt_run>;
+
+// A recognizer's verdict on a reading; a lower weight is a better reading.
+struct stt_score {
+    int32_t weight = 0, nb_chars = 0, nb_digits = 0, nb_symbols = 0;
+};
+
 // Block flags.
 constexpr int16_t BLOCK_TEXT = 1, BLOCK_REVERSE = 5, BLOCK_TABLE = 7;
 constexpr int16_t BLOCK_OWN_ZONE = 4, BLOCK_TABLE_BIT = 2;

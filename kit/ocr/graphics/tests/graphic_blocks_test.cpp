@@ -1,0 +1,661 @@
+// Solid graphics, the block filter and the recognizer checks on synthetic pages at 300 dpi
+// (masks reduced by 4). Zoning's box builder and the recognizers are fakes in the stage table;
+// the component seeding is the engine's own.
+#include "graphic_blocks.h"
+
+#include "nontext.h"
+#include "vek_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PAGE = 512, BPL = PAGE / 8;
+
+bool get(const stt_image* im, int x, int y) { return im->data[size_t(y) * im->bytes_per_row + x / 8] & (0x80 >> (x % 8)); }
+void fill(stt_image* im, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            im->data[size_t(y) * im->bytes_per_row + x / 8] |= uint8_t(0x80 >> (x % 8));
+}
+int black(const stt_image* im, int x0 = 0, int x1 = -1, int y0 = 0, int y1 = -1)
+{
+    x1 = x1 < 0 ? im->width : x1, y1 = y1 < 0 ? im->height : y1;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += get(im, x, y);
+    return n;
+}
+
+// ---- Fakes of zoning's and segmentation's services ---------------------------------------------
+
+// 8-connected black components inside the rectangle, with their runs.
+int fake_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
+                    int y1, CBoxList& boxes, RunList* runs)
+{
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0)
+        return 0;
+    auto on = [&](int x, int y) { return (bitmap[size_t(y) * bpl + x / 8] >> (7 - x % 8)) & 1; };
+    std::vector<int> label(size_t(w) * h, -1);
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!on(x, y) || label[size_t(y - y0) * w + (x - x0)] >= 0)
+                continue;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            label[size_t(y - y0) * w + (x - x0)] = n;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < x0 || nx >= x1 || ny < y0 || ny >= y1 || !on(nx, ny))
+                            continue;
+                        int& l = label[size_t(ny - y0) * w + (nx - x0)];
+                        if (l < 0)
+                            l = n, stack.push_back({nx, ny});
+                    }
+            }
+            ++n;
+        }
+    for (int c = 0; c < n; ++c) {
+        stt_cbox b;
+        b.x0 = b.y0 = INT16_MAX, b.x1 = b.y1 = INT16_MIN;
+        int last = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1;) {
+                if (label[size_t(y - y0) * w + (x - x0)] != c) {
+                    ++x;
+                    continue;
+                }
+                const int s = x;
+                while (x < x1 && label[size_t(y - y0) * w + (x - x0)] == c)
+                    ++x;
+                b.x0 = std::min<int>(b.x0, s), b.x1 = std::max<int>(b.x1, x);
+                b.y0 = std::min<int>(b.y0, y), b.y1 = std::max<int>(b.y1, y + 1);
+                b.npix += x - s;
+                if (runs) {
+                    const int r = runs->insert(-2);
+                    (*runs)[r] = stt_run{int16_t(y), int16_t(s), int16_t(x), -1};
+                    if (last >= 0)
+                        (*runs)[last].next = r;
+                    else
+                        b.first_run = r;
+                    last = r;
+                }
+            }
+        const int i = boxes.insert(-1);
+        boxes[i] = b;
+    }
+    return 0;
+}
+
+int fake_box2bmp(int clear, uint8_t* bitmap, int bpl, int first, const RunList& runs)
+{
+    for (int r = first; runs.live(r); r = runs[r].next)
+        for (int x = runs[r].x0; x < runs[r].x1; ++x) {
+            uint8_t& byte = bitmap[size_t(runs[r].y) * bpl + x / 8];
+            byte = clear ? uint8_t(byte & ~(0x80 >> (x % 8))) : uint8_t(byte | (0x80 >> (x % 8)));
+        }
+    return 0;
+}
+
+int freed = 0;
+int fake_free_box(CBoxList& boxes, int i)
+{
+    ++freed;
+    return boxes.remove(i);
+}
+
+int block_weight = 0, block_calls = 0, dropcap_weight = 0, dropcap_calls = 0, removed_from_line = 0;
+bool recognizer_fails = false;
+int fake_block_ocr(const VekError*, stt_param*, int flag, int, const uint8_t*, int, int, int, stt_block*, CBoxList&,
+                   int* weight)
+{
+    EXPECT_EQ(flag, 0);
+    ++block_calls;
+    *weight = block_weight;
+    return recognizer_fails ? -1 : 0;
+}
+int fake_dropcap_ocr(const VekError*, stt_param*, const uint8_t*, int, int, int, int, CBoxList&, stt_score* out)
+{
+    ++dropcap_calls;
+    *out = stt_score{};
+    out->weight = dropcap_weight;
+    return recognizer_fails ? -1 : 0;
+}
+int fake_remove_from_line(LineList& lines, CBoxList& boxes, int line, int, int box)
+{
+    ++removed_from_line;
+    lines[line].first_box = boxes[box].next_in_block;
+    return 0;
+}
+
+class Graphics : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = vek_stages();
+        VekStages& st = vek_stages();
+        st.vek_zn_boxes_rect = fake_boxes_rect;
+        st.vek_zn_box2bmp = fake_box2bmp;
+        st.vek_sg_free_box = fake_free_box;
+        st.vek_zn_orient_block_ocr = fake_block_ocr;
+        st.vek_zn_orient_dropcap_ocr = fake_dropcap_ocr;
+        st.vek_zn_remove_box_from_line = fake_remove_from_line;
+        freed = block_calls = dropcap_calls = removed_from_line = 0;
+        block_weight = dropcap_weight = 0;
+        recognizer_fails = false;
+        settings.resolution = 300;
+        context.text_type = 0;
+        param.settings = &settings;
+        param.context = &context;
+        page = vek_alloc_image(page_holder, PAGE, PAGE, BPL, 300);
+        mask = vek_gr_create(nullptr, 4, PAGE, PAGE, BPL, 300, mask_holder);
+        hrules = vek_gr_create(nullptr, 4, PAGE, PAGE, BPL, 300, h_holder);
+        vrules = vek_gr_create(nullptr, 4, PAGE, PAGE, BPL, 300, v_holder);
+        ASSERT_TRUE(page && mask && hrules && vrules);
+        ASSERT_EQ(mask->height, 128);
+    }
+    void TearDown() override { vek_stages_install(saved_); }
+
+    // The zone's boxes as zoning would list them from the page.
+    void list_page_boxes()
+    {
+        boxes.clear();
+        fake_boxes_rect(nullptr, &param, 0, 0, page->data, BPL, 0, PAGE, 0, PAGE, boxes, nullptr);
+    }
+    int find_box(int x0, int y0) const
+    {
+        for (int i = boxes.first; i >= 0; i = boxes.next(i))
+            if (boxes[i].x0 == x0 && boxes[i].y0 == y0)
+                return i;
+        return -1;
+    }
+    // A block holding new boxes of the given rectangles (npix given, or the full area).
+    int add_block(int16_t flags, std::vector<std::array<int, 5>> members)
+    {
+        const int b = blocks.insert(-2);
+        blocks[b] = stt_block{};
+        blocks[b].flags = flags;
+        blocks[b].x0 = blocks[b].y0 = INT16_MAX, blocks[b].x1 = blocks[b].y1 = INT16_MIN;
+        int prev = -1;
+        for (auto [x0, x1, y0, y1, npix] : members) {
+            const int i = boxes.insert(-2);
+            boxes[i] = stt_cbox{};
+            boxes[i].x0 = int16_t(x0), boxes[i].x1 = int16_t(x1), boxes[i].y0 = int16_t(y0), boxes[i].y1 = int16_t(y1);
+            boxes[i].npix = npix, boxes[i].block = b;
+            (prev < 0 ? blocks[b].first_child : boxes[prev].next_in_block) = i;
+            blocks[b].last_child = prev = i;
+            ++blocks[b].child_count;
+            blocks[b].npix += npix;
+            blocks[b].x0 = std::min<int>(blocks[b].x0, x0), blocks[b].x1 = std::max<int>(blocks[b].x1, x1);
+            blocks[b].y0 = std::min<int>(blocks[b].y0, y0), blocks[b].y1 = std::max<int>(blocks[b].y1, y1);
+        }
+        return b;
+    }
+    int add_empty_block(int16_t flags, int x0, int x1, int y0, int y1, int npix)
+    {
+        const int b = blocks.insert(-2);
+        blocks[b] = stt_block{};
+        blocks[b].flags = flags, blocks[b].npix = npix;
+        blocks[b].x0 = int16_t(x0), blocks[b].x1 = int16_t(x1), blocks[b].y0 = int16_t(y0), blocks[b].y1 = int16_t(y1);
+        return b;
+    }
+    int filter()
+    {
+        return vek_gr_filter(nullptr, &param, mask, hrules, vrules, 0, PAGE, 0, PAGE, blocks, boxes, graphics);
+    }
+
+    VekStages saved_;
+    stt_segmset settings;
+    stt_segocr context;
+    stt_param param;
+    boost::shared_ptr<stt_image> page_holder, mask_holder, h_holder, v_holder;
+    stt_image *page = nullptr, *mask = nullptr, *hrules = nullptr, *vrules = nullptr;
+    CBoxList boxes;
+    BlockList blocks, graphics;
+};
+
+// A whole-page zone.
+struct Zone {
+    ZoneList zones;
+    SideList sides;
+    int z;
+    Zone()
+    {
+        z = zones.insert(-2);
+        zones[z] = stt_zone{};
+        zones[z].rect = vek_rect{0, PAGE, 0, PAGE};
+        const int a = sides.insert(-2), b = sides.insert(-2);
+        sides[a] = stt_side{}, sides[b] = stt_side{};
+        sides[a].y = 0, sides[a].x0 = 0, sides[a].x1 = PAGE;
+        sides[b].y = PAGE, sides[b].x0 = PAGE, sides[b].x1 = 0;
+        sides[a].next_in_zone = b;
+        zones[z].first_side = a, zones[z].last_side = b, zones[z].nb_sides = 2;
+    }
+    const stt_zone* get() const { return zones.get(z); }
+};
+
+// ---- Solid graphics ------------------------------------------------------------------------------
+
+class Solid : public Graphics {
+protected:
+    // Two seeding squares (30 x 30 cells) 12 cells apart, a small solid square in the gap between
+    // them, a small solid square far away, and a hollow letter-like ring.
+    void draw()
+    {
+        fill(page, 40, 160, 40, 160);
+        fill(page, 208, 328, 40, 160);
+        fill(page, 176, 192, 80, 96);
+        fill(page, 400, 440, 400, 440);
+        fill(page, 300, 320, 300, 324);
+        for (int y = 304; y < 320; ++y)
+            for (int x = 304; x < 316; ++x)
+                page->data[size_t(y) * BPL + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
+        list_page_boxes();
+        ASSERT_EQ(boxes.count, 5);
+    }
+    Zone zone;
+};
+
+TEST_F(Solid, GrowsOverNearbySolidPartsAndRemovesTheirBoxes)
+{
+    draw();
+    ASSERT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, zone.get(), zone.sides, boxes), 0);
+    // Only whole solid cells reach the mask: the two squares and the one between them.
+    EXPECT_EQ(black(mask), 2 * 30 * 30 + 4 * 4);
+    EXPECT_TRUE(get(mask, 20, 20));
+    EXPECT_TRUE(get(mask, 60, 20));
+    EXPECT_TRUE(get(mask, 45, 21));
+    EXPECT_FALSE(get(mask, 42, 15)); // the gap the growth bridged
+    EXPECT_FALSE(get(mask, 105, 105));
+    EXPECT_EQ(find_box(40, 40), -1);
+    EXPECT_EQ(find_box(208, 40), -1);
+    EXPECT_EQ(find_box(176, 80), -1);
+    EXPECT_GE(find_box(400, 400), 0);
+    EXPECT_GE(find_box(300, 300), 0);
+    EXPECT_EQ(freed, 3);
+}
+
+TEST_F(Solid, InvertedZoneAndReverseVideoChangeNothing)
+{
+    draw();
+    ASSERT_EQ(vek_gr_segment(nullptr, &param, 1, page, mask, zone.get(), zone.sides, boxes), 0);
+    EXPECT_EQ(black(mask), 0);
+    EXPECT_EQ(boxes.count, 5);
+    // White text on black bands: the bands give no solid cells, so nothing is grown from them.
+    boxes[find_box(40, 40)].kind = BOX_REVERSE;
+    boxes[find_box(208, 40)].kind = BOX_REVERSE;
+    ASSERT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, zone.get(), zone.sides, boxes), 0);
+    EXPECT_EQ(black(mask), 0);
+    EXPECT_EQ(boxes.count, 5);
+}
+
+TEST_F(Solid, SeedsNeedThickAreasThinnerWhereDitherIsMarked)
+{
+    struct Case {
+        int cells;
+        bool marked, grown;
+    } cases[] = {{12, true, false}, {13, true, true}, {20, false, false}, {20, true, true}, {21, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cells << " cells, marked " << c.marked);
+        std::fill(page->storage.begin(), page->storage.end(), 0);
+        std::fill(mask->storage.begin(), mask->storage.end(), 0);
+        fill(page, 40, 40 + 4 * c.cells, 40, 40 + 4 * c.cells);
+        if (c.marked)
+            fill(mask, 10, 10 + c.cells, 10, 10 + c.cells);
+        list_page_boxes();
+        ASSERT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, zone.get(), zone.sides, boxes), 0);
+        EXPECT_EQ(boxes.count, c.grown ? 0 : 1);
+        EXPECT_EQ(black(mask), c.marked || c.grown ? c.cells * c.cells : 0);
+    }
+}
+
+TEST_F(Solid, BoxWithoutWholeCellOrWithAnotherOutlineStays)
+{
+    draw();
+    // A box narrower than a cell (both ends rounded down) is never tested.
+    const int thin = boxes.insert(-2);
+    boxes[thin] = stt_cbox{};
+    boxes[thin].x0 = 100, boxes[thin].x1 = 103, boxes[thin].y0 = 100, boxes[thin].y1 = 150;
+    // A box that the re-listing does not find with the same rectangle stays.
+    boxes[find_box(176, 80)].x1 = 193;
+    ASSERT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, zone.get(), zone.sides, boxes), 0);
+    EXPECT_TRUE(boxes.live(thin));
+    EXPECT_GE(find_box(176, 80), 0);
+    EXPECT_EQ(find_box(40, 40), -1);
+}
+
+TEST_F(Solid, MissingBoxBuilderFailsAndLeavesTheMask)
+{
+    draw();
+    vek_stages().vek_zn_boxes_rect = nullptr;
+    EXPECT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, zone.get(), zone.sides, boxes), -1);
+    EXPECT_EQ(black(mask), 0);
+}
+
+TEST_F(Solid, PageWideSearchAndBarRemoval)
+{
+    draw();
+    const std::vector<uint8_t> before = page->storage;
+    EXPECT_EQ(vek_gr_segment3(nullptr, page), 0);
+    EXPECT_EQ(page->storage, before);
+    // A long thin rule goes, a blob stays.
+    std::fill(page->storage.begin(), page->storage.end(), 0);
+    fill(page, 20, 480, 300, 303);
+    fill(page, 100, 140, 100, 140);
+    ASSERT_EQ(vek_gr_segment_remove_bars(nullptr, &param, page), 0);
+    EXPECT_EQ(black(page, 0, PAGE, 300, 303), 0);
+    EXPECT_EQ(black(page), 40 * 40);
+}
+
+// ---- Component seeding ---------------------------------------------------------------------------
+
+TEST(SeedComponents, WritesOnlyTheComponentsHoldingASeed)
+{
+    boost::shared_ptr<stt_image> ih, sh;
+    stt_image* im = vek_alloc_image(ih, 16, 32, 4, 300);
+    stt_image* seed = vek_alloc_image(sh, 16, 32, 4, 300);
+    fill(im, 1, 5, 1, 5);
+    fill(im, 5, 8, 5, 8); // touches the first one diagonally
+    fill(im, 20, 25, 2, 9);
+    fill(seed, 6, 7, 6, 7);
+    ASSERT_TRUE(vek_stages_default().sp_boxes_seed);
+    EXPECT_EQ(vek_stages_default().sp_boxes_seed(nullptr, 0, seed->data, im), 1);
+    EXPECT_EQ(black(im), 5 * 7);
+    std::fill(seed->storage.begin(), seed->storage.end(), 0);
+    EXPECT_EQ(vek_stages_default().sp_boxes_seed(nullptr, 0, seed->data, im), 0);
+    EXPECT_EQ(black(im), 5 * 7);
+}
+
+// ---- Block filter --------------------------------------------------------------------------------
+
+class Filter : public Graphics {};
+
+TEST_F(Filter, GraphicRegionBecomesABlockAndStrayMarksLeaveTheMask)
+{
+    fill(mask, 20, 60, 20, 60);
+    fill(mask, 100, 104, 100, 104);
+    ASSERT_EQ(filter(), 0);
+    ASSERT_EQ(graphics.count, 1);
+    const stt_block& g = graphics[graphics.first];
+    EXPECT_EQ(g.x0, 80);
+    EXPECT_EQ(g.x1, 240);
+    EXPECT_EQ(g.y0, 80);
+    EXPECT_EQ(g.y1, 240);
+    EXPECT_GT(g.npix, 0);
+    EXPECT_TRUE(get(mask, 40, 40));
+    EXPECT_EQ(black(mask, 60, 128, 0, 128) + black(mask, 0, 60, 60, 128) + black(mask, 0, 20, 0, 60) +
+                  black(mask, 20, 60, 0, 20),
+              0);
+}
+
+TEST_F(Filter, SmallRegionGivesNoBlock)
+{
+    fill(mask, 20, 45, 20, 45); // 100 x 100 page pixels: under 104 both ways
+    ASSERT_EQ(filter(), 0);
+    EXPECT_EQ(graphics.count, 0);
+    EXPECT_EQ(black(mask), 0);
+}
+
+TEST_F(Filter, RegionReachesTheEdgeOfTheZone)
+{
+    fill(mask, 90, 128, 90, 128);
+    ASSERT_EQ(vek_gr_filter(nullptr, &param, mask, hrules, vrules, 0, PAGE + 3, 0, PAGE + 3, blocks, boxes, graphics),
+              0);
+    ASSERT_EQ(graphics.count, 1);
+    EXPECT_EQ(graphics[graphics.first].x1, PAGE - 1);
+    EXPECT_EQ(graphics[graphics.first].y1, PAGE - 1);
+}
+
+TEST_F(Filter, TextOnAGraphicRegionMovesIntoIt)
+{
+    fill(mask, 20, 60, 20, 60);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        settings.graphics_filter = int16_t(mode);
+        blocks.clear(), boxes.clear(), graphics.clear();
+        std::fill(mask->storage.begin(), mask->storage.end(), 0);
+        fill(mask, 20, 60, 20, 60);
+        const int b = add_block(BLOCK_TEXT, {{120, 160, 120, 160, 100}});
+        const int far = add_block(BLOCK_TEXT, {{400, 460, 400, 430, 600}});
+        ASSERT_EQ(filter(), 0);
+        EXPECT_EQ(blocks.live(b), mode == 0);
+        EXPECT_TRUE(blocks.live(far));
+        EXPECT_EQ(boxes.count, mode == 0 ? 2 : 1);
+    }
+}
+
+TEST_F(Filter, LargeBlockGivesUpOnlyTheBoxesOnTheGraphics)
+{
+    settings.graphics_filter = 1;
+    fill(mask, 20, 60, 20, 60);
+    const int b = add_block(BLOCK_TEXT, {{120, 160, 120, 160, 100}, {280, 480, 280, 480, 50}});
+    const int kept = boxes.last;
+    ASSERT_EQ(filter(), 0);
+    ASSERT_TRUE(blocks.live(b));
+    EXPECT_EQ(blocks[b].child_count, 1);
+    EXPECT_EQ(blocks[b].first_child, kept);
+    EXPECT_EQ(boxes.count, 1);
+}
+
+TEST_F(Filter, SmallAndSpeckBlocksWithTheLog)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "gr_filter_log";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string folder = dir.string();
+    settings.segmentation_debug = 1;
+    settings.debug_directory = folder.c_str();
+    settings.graphics_filter = 1;
+    // Specks spread down the block, so the block itself is tall enough.
+    auto speck = [](int x, int npix) { return std::array<int, 5>{x, x + 6, 2 * (x % 100), 2 * (x % 100) + 6, npix}; };
+    const int narrow = add_empty_block(BLOCK_TEXT, 0, 10, 0, 100, 500);
+    const int low = add_empty_block(BLOCK_TEXT, 100, 200, 0, 8, 500);
+    const int faint = add_empty_block(BLOCK_TEXT, 300, 400, 0, 50, 20);
+    const int text = add_block(BLOCK_TEXT, {{20, 50, 300, 330, 400}, speck(60, 30)});
+    const int four = add_block(BLOCK_TEXT, {speck(300, 30), speck(310, 30), speck(320, 30), speck(330, 30)});
+    const int three = add_block(BLOCK_TEXT, {speck(400, 30), speck(410, 30), speck(420, 30), speck(430, 5)});
+    const int table = add_empty_block(BLOCK_TABLE, 0, 5, 400, 405, 0);
+    ASSERT_EQ(filter(), 0);
+    EXPECT_FALSE(blocks.live(narrow));
+    EXPECT_FALSE(blocks.live(low));
+    EXPECT_FALSE(blocks.live(faint));
+    EXPECT_TRUE(blocks.live(text));
+    EXPECT_TRUE(blocks.live(four));
+    EXPECT_FALSE(blocks.live(three));
+    EXPECT_TRUE(blocks.live(table));
+    EXPECT_EQ(boxes.count, 2 + 4);
+
+    std::ifstream in(dir / "vek_gr_filter.log");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string log = all.str();
+    for (const std::string& want :
+         {std::string("initial number of blocks 7\n"), "removing block " + std::to_string(narrow) + " width too small \n",
+          "removing block " + std::to_string(low) + " height too small \n",
+          "removing block " + std::to_string(faint) + " not enough pixels \n",
+          "considering text block " + std::to_string(text) + "\n",
+          std::string(" is text: size large enough\n"), std::string(" is graphic: width and height too small\n"),
+          std::string("\nRemmoving blocks mixed with graphics (nb blocks = 3)\n")})
+        EXPECT_NE(log.find(want), std::string::npos) << want;
+}
+
+TEST_F(Filter, OneBlockIsOnlyConsidered)
+{
+    settings.graphics_filter = 1;
+    const int b = add_block(BLOCK_TEXT, {{300, 306, 10, 16, 30}});
+    ASSERT_EQ(filter(), 0);
+    EXPECT_TRUE(blocks.live(b));
+}
+
+TEST_F(Filter, FreeBlockUnlinksFromItsParent)
+{
+    const int parent = add_empty_block(BLOCK_TEXT, 0, 100, 0, 100, 0);
+    const int a = add_block(BLOCK_TEXT, {{0, 10, 0, 10, 50}});
+    const int b = add_block(BLOCK_TEXT, {{20, 30, 0, 10, 50}, {40, 50, 0, 10, 50}});
+    const int c = add_block(BLOCK_TEXT, {{60, 70, 0, 10, 50}});
+    blocks[parent].first_child = a, blocks[a].next_member = b, blocks[b].next_member = c;
+    blocks[parent].child_count = 3;
+    blocks[a].parent = blocks[b].parent = blocks[c].parent = parent;
+    EXPECT_EQ(vek_gr_free_block(b, blocks, boxes), 0);
+    EXPECT_FALSE(blocks.live(b));
+    EXPECT_EQ(blocks[a].next_member, c);
+    EXPECT_EQ(blocks[parent].child_count, 2);
+    EXPECT_EQ(boxes.count, 2);
+    EXPECT_EQ(vek_gr_free_block(a, blocks, boxes), 0);
+    EXPECT_EQ(blocks[parent].first_child, c);
+    EXPECT_EQ(vek_gr_free_block(a, blocks, boxes), -1);
+}
+
+TEST_F(Filter, MissingBoxBuilderFails)
+{
+    vek_stages().vek_zn_boxes_rect = nullptr;
+    EXPECT_EQ(filter(), -1);
+}
+
+// ---- Recognizer checks ---------------------------------------------------------------------------
+
+class Checks : public Graphics {
+protected:
+    // A doubtful block: one real mark and three specks; a table block at the given gaps.
+    int doubtful(int dx, int dy)
+    {
+        const int b = add_block(BLOCK_TEXT, {{100, 140, 100, 140, 300}, {150, 152, 100, 102, 4}, {160, 162, 100, 102, 4},
+                                            {170, 172, 100, 102, 3}});
+        add_empty_block(BLOCK_TABLE, 172 + dx, 222 + dx, 140 + dy, 190 + dy, 0);
+        return b;
+    }
+    int ocr(int orientation = 0)
+    {
+        return vek_gr_filter_ocr(nullptr, &param, orientation, 0, mask, page->data, PAGE, PAGE, BPL, blocks, boxes);
+    }
+};
+
+TEST_F(Checks, IsolatedSingleMarkBlockIsRead)
+{
+    struct Case {
+        int dx, dy;
+        bool read;
+    } cases[] = {{95, 95, false}, {95, -50, false}, {96, 95, true}, {95, 96, true}, {96, -50, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        blocks.clear(), boxes.clear();
+        block_calls = 0;
+        doubtful(c.dx, c.dy);
+        ASSERT_EQ(ocr(), 0);
+        EXPECT_EQ(block_calls, c.read ? 1 : 0);
+    }
+}
+
+TEST_F(Checks, UnreadBlockBecomesGraphics)
+{
+    for (int weight : {80, 81}) {
+        SCOPED_TRACE(weight);
+        blocks.clear(), boxes.clear();
+        std::fill(mask->storage.begin(), mask->storage.end(), 0);
+        block_weight = weight;
+        const int b = doubtful(200, 200);
+        ASSERT_EQ(ocr(), 0);
+        EXPECT_EQ(blocks.live(b), weight == 80);
+        EXPECT_EQ(boxes.count, weight == 80 ? 4 : 0);
+        EXPECT_EQ(get(mask, 30, 30), weight == 81);
+    }
+}
+
+TEST_F(Checks, BlockOcrIsSkippedOrFails)
+{
+    doubtful(200, 200);
+    EXPECT_EQ(ocr(1), 0);
+    settings.asian = 1;
+    EXPECT_EQ(ocr(), 0);
+    settings.asian = 0;
+    EXPECT_EQ(block_calls, 0);
+    // A second real mark: never read.
+    boxes[boxes.last].npix = 5;
+    EXPECT_EQ(ocr(), 0);
+    EXPECT_EQ(block_calls, 0);
+    boxes[boxes.last].npix = 3;
+    recognizer_fails = true;
+    EXPECT_EQ(ocr(), -1);
+}
+
+class Dropcap : public Graphics {
+protected:
+    // A text block of one line whose first box is a drop-cap candidate of the given size.
+    int line_with_capital(int size)
+    {
+        const int b = add_block(BLOCK_TEXT, {{40, 40 + size, 40, 40 + size, 2000}, {120, 140, 40, 60, 100}});
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        lines[l].first_box = blocks[b].first_child;
+        boxes[blocks[b].first_child].dropcap = 1;
+        blocks[b].first_child = l;
+        return b;
+    }
+    int run()
+    {
+        return vek_gr_filter_dropcap(nullptr, &param, 0, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes,
+                                     graphics);
+    }
+    LineList lines;
+};
+
+TEST_F(Dropcap, UnreadCapitalBecomesAGraphicBlock)
+{
+    settings.graphics_filter = 2;
+    struct Case {
+        int size, weight;
+        bool read, graphic;
+    } cases[] = {{64, 300, false, false}, {65, 224, true, false}, {65, 225, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " px, weight " << c.weight);
+        blocks.clear(), boxes.clear(), lines.clear(), graphics.clear();
+        std::fill(mask->storage.begin(), mask->storage.end(), 0);
+        dropcap_calls = removed_from_line = 0;
+        dropcap_weight = c.weight;
+        line_with_capital(c.size);
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(dropcap_calls, c.read ? 1 : 0);
+        EXPECT_EQ(removed_from_line, c.graphic ? 1 : 0);
+        EXPECT_EQ(boxes.count, c.graphic ? 1 : 2);
+        ASSERT_EQ(graphics.count, c.graphic ? 1 : 0);
+        if (c.graphic) {
+            const stt_block& g = graphics[graphics.first];
+            EXPECT_EQ(g.x0, 40);
+            EXPECT_EQ(g.x1, 40 + c.size);
+            EXPECT_TRUE(get(mask, 20, 20));
+        }
+    }
+}
+
+TEST_F(Dropcap, OnlyInModeTwoUprightAndFailuresReported)
+{
+    dropcap_weight = 300;
+    line_with_capital(80);
+    settings.graphics_filter = 1;
+    EXPECT_EQ(run(), 0);
+    settings.graphics_filter = 2;
+    EXPECT_EQ(vek_gr_filter_dropcap(nullptr, &param, 3, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes,
+                                    graphics),
+              0);
+    EXPECT_EQ(dropcap_calls, 0);
+    recognizer_fails = true;
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(graphics.count, 0);
+}
+
+} // namespace
