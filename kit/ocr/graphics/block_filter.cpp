@@ -13,7 +13,8 @@
 #include <new>
 #include <vector>
 
-namespace {
+namespace
+{
 
 long area(const stt_block& b) { return long(b.x1 - b.x0) * (b.y1 - b.y0); }
 
@@ -24,7 +25,8 @@ bool meets(const stt_block& a, const stt_block& b)
 }
 
 // The text log of one call; silent unless segmentation debugging is on.
-class Log {
+class Log
+{
 public:
     explicit Log(const stt_param* param)
     {
@@ -36,8 +38,7 @@ public:
         } catch (...) {
         }
     }
-    template <class... T>
-    void line(const T&... parts)
+    template <class... T> void line(const T&... parts)
     {
         if (out_.is_open())
             ((out_ << parts), ...) << '\n';
@@ -109,8 +110,8 @@ void give_up(int R, int block, int box, BlockList& blocks, CBoxList& boxes, stt_
 
 // The settings a box search over a mask uses: no limits.
 struct NeutralParam {
-    stt_segmset settings{};
-    stt_param param{};
+    stt_segmset settings {};
+    stt_param param {};
     NeutralParam()
     {
         settings.box_height_limit = 32767;
@@ -141,8 +142,8 @@ int vek_gr_filter_close(VekError* e, const stt_param* param, stt_image* M, int x
     if (!M || !M->data)
         return -1;
     const int R = vek_gr_reduction(param), V = vek_gr_u(param, 256) / R, R32 = vek_gr_u(param, 32) / R;
-    const gb::Cells r{std::max(0, x0), std::min<int>(x1, 8 * M->bytes_per_row), std::max(0, y0),
-                      std::min<int>(y1, M->height)};
+    const gb::Cells r { std::max(0, x0), std::min<int>(x1, 8 * M->bytes_per_row), std::max(0, y0),
+        std::min<int>(y1, M->height) };
     if (r.empty())
         return 0;
     boost::shared_ptr<stt_image> ch;
@@ -164,10 +165,13 @@ int vek_gr_filter_close(VekError* e, const stt_param* param, stt_image* M, int x
 }
 
 int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules, stt_image* vrules, int x0, int x1,
-                  int y0, int y1, BlockList& blocks, CBoxList& boxes, BlockList& graphics)
+    int y0, int y1, BlockList& blocks, CBoxList& boxes, BlockList& graphics)
 {
     if (!M || !M->data || !hrules || !hrules->data || !vrules || !vrules->data)
         return -1;
+    for (const stt_image* rules : { hrules, vrules })
+        if (rules->bytes_per_row != M->bytes_per_row || rules->height < M->height)
+            return -1;
     const VekStages& st = vek_stages();
     if (!st.vek_zn_boxes_rect || !st.vek_zn_box2bmp)
         return gr::fail(e, 1025);
@@ -195,10 +199,10 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
                 for (int i : text_blocks(blocks)) {
                     const stt_block& b = blocks[i];
                     const int w = b.x1 - b.x0, h = b.y1 - b.y0;
-                    const char* why = w < minw                        ? " width too small "
-                                      : w < min_shape && h < minw    ? " height too small "
-                                      : b.npix < min_pixels          ? " not enough pixels "
-                                                                     : nullptr;
+                    const char* why = w < minw      ? " width too small "
+                        : w < min_shape && h < minw ? " height too small "
+                        : b.npix < min_pixels       ? " not enough pixels "
+                                                    : nullptr;
                     if (why) {
                         log.line("removing block ", i, why);
                         vek_gr_free_block(i, blocks, boxes);
@@ -243,14 +247,14 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
         };
         gb::apply(gb::Op::Copy, A, M, mr);
         gb::apply(gb::Op::Copy, B, M, mr);
-        if (rows(vek_gr_dilating_x, D4, M, 601, mr) < 0 || rows(vek_gr_eroding_x, E8, M, 612, mr) < 0 ||
-            rows(vek_gr_dilating_y, D4, A, 601, mr) < 0 || rows(vek_gr_eroding_y, E8, A, 613, mr) < 0)
+        if (rows(vek_gr_dilating_x, D4, M, 601, mr) < 0 || rows(vek_gr_eroding_x, E8, M, 612, mr) < 0
+            || rows(vek_gr_dilating_y, D4, A, 601, mr) < 0 || rows(vek_gr_eroding_y, E8, A, 613, mr) < 0)
             return -1;
         gb::apply(gb::Op::Or, M, A, mr);
         gb::apply(gb::Op::Copy, A, M, mr);
         gb::apply(gb::Op::Copy, B, M, mr);
-        if (rows(vek_gr_closing_x, V, A, 593, mr) < 0 || rows(vek_gr_closing_y, R32, A, 594, mr) < 0 ||
-            rows(vek_gr_closing_y, V, B, 594, mr) < 0 || rows(vek_gr_closing_x, R32, B, 593, mr) < 0)
+        if (rows(vek_gr_closing_x, V, A, 593, mr) < 0 || rows(vek_gr_closing_y, R32, A, 594, mr) < 0
+            || rows(vek_gr_closing_y, V, B, 594, mr) < 0 || rows(vek_gr_closing_x, R32, B, 593, mr) < 0)
             return -1;
         gb::apply(gb::Op::And, A, B, mr);
         // The rules that border the regions.
@@ -258,8 +262,12 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
             gb::apply(gb::Op::Copy, B, A, mr);
             int status = 0;
             switch (pass) {
-            case 0: status = rows(vek_gr_dilating_x, R32, B, 601, mr); break;
-            case 1: status = rows(vek_gr_dilating_y, R32, B, 608, mr); break;
+            case 0:
+                status = rows(vek_gr_dilating_x, R32, B, 601, mr);
+                break;
+            case 1:
+                status = rows(vek_gr_dilating_y, R32, B, 608, mr);
+                break;
             case 2:
                 status = rows(vek_gr_eroding_y, E8, B, 613, mr) < 0 ? -1 : rows(vek_gr_closing_y, W224, B, 594, mr);
                 break;
@@ -282,10 +290,11 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
         RunList runs;
         CBoxList regions, marks;
         if (!mr.empty()) {
-            if (st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, A->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, regions,
-                                     &runs) < 0 ||
-                st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, M->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, marks,
-                                     nullptr) < 0) {
+            if (st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, A->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, regions, &runs)
+                    < 0
+                || st.vek_zn_boxes_rect(
+                       e, &neutral.param, 0, 0, M->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, marks, nullptr)
+                    < 0) {
                 gr::fail(e, 530);
                 return gr::fail(e, 536);
             }
@@ -330,8 +339,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
         gb::clear(A, mr);
         for (int k : made) {
             const stt_block& g = graphics[k];
-            const gb::Cells r{std::max(0, g.x0 / R), std::min(W, g.x1 / R), std::max(0, g.y0 / R),
-                              std::min(Hm, g.y1 / R)};
+            const gb::Cells r { std::max(0, g.x0 / R), std::min(W, g.x1 / R), std::max(0, g.y0 / R),
+                std::min(Hm, g.y1 / R) };
             gb::clear(B, mr);
             st.vek_zn_box2bmp(0, B->data, bpl, g.first_child, runs);
             if (rows(vek_gr_closing_x, V, B, 593, r) < 0 || rows(vek_gr_closing_y, V, B, 594, r) < 0)
@@ -358,14 +367,15 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
                         S1 += boxes[k].npix;
                 if (!(blocks[i].npix < 8 * S1))
                     continue;
-                log.line("block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 1");
+                log.line(
+                    "block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 1");
                 const bool small = area(blocks[i]) < T;
                 for (int k : chain(blocks, boxes, i))
                     if (small || gb::touches(R, boxes[k], C))
                         give_up(R, i, k, blocks, boxes, A);
                 const std::vector<int> rest = chain(blocks, boxes, i);
                 if (!rest.empty()) {
-                    stt_block bound{};
+                    stt_block bound {};
                     bound.x0 = bound.y0 = INT16_MAX, bound.x1 = bound.y1 = INT16_MIN;
                     for (int k : rest) {
                         bound.x0 = std::min(bound.x0, boxes[k].x0), bound.x1 = std::max(bound.x1, boxes[k].x1);
@@ -387,7 +397,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
                         S2 += boxes[k].npix;
                 if (!(blocks[i].npix < 8 * S2))
                     continue;
-                log.line("block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 2");
+                log.line(
+                    "block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 2");
                 for (int k : chain(blocks, boxes, i))
                     gb::paint(R, boxes[k], A);
                 vek_gr_free_block(i, blocks, boxes);
@@ -424,8 +435,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
         // Stage 6: the new mask.
         gb::apply(gb::Op::Copy, M, A, mr);
         gb::apply(gb::Op::Copy, C, A, mr);
-        if (rows(vek_gr_closing_x, V, C, 593, mr) < 0 || rows(vek_gr_closing_y, R32, C, 594, mr) < 0 ||
-            rows(vek_gr_closing_y, V, A, 594, mr) < 0 || rows(vek_gr_closing_x, R32, A, 593, mr) < 0)
+        if (rows(vek_gr_closing_x, V, C, 593, mr) < 0 || rows(vek_gr_closing_y, R32, C, 594, mr) < 0
+            || rows(vek_gr_closing_y, V, A, 594, mr) < 0 || rows(vek_gr_closing_x, R32, A, 593, mr) < 0)
             return -1;
         gb::apply(gb::Op::And, A, C, mr);
         gb::apply(gb::Op::Copy, C, A, mr);
@@ -446,9 +457,9 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
         gb::apply(gb::Op::Or, D, hrules, mr);
         gb::apply(gb::Op::Or, D, vrules, mr);
         CBoxList framed;
-        if (!mr.empty() &&
-            st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, D->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, framed, nullptr) <
-                0) {
+        if (!mr.empty()
+            && st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, D->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, framed, nullptr)
+                < 0) {
             gr::fail(e, 530);
             return gr::fail(e, 536);
         }
@@ -458,7 +469,7 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
             const stt_cbox& f = framed[i];
             if (R * (f.y1 - f.y0) < u(128) || R * (f.x1 - f.x0) < u(128))
                 continue;
-            stt_block L{};
+            stt_block L {};
             L.x0 = int16_t(R * f.x0), L.y0 = int16_t(R * f.y0);
             L.x1 = int16_t(R * f.x1 >= x1c ? x1c - 1 : R * f.x1);
             L.y1 = int16_t(R * f.y1 >= y1c ? y1c - 1 : R * f.y1);
@@ -480,7 +491,7 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
             }
             if (!text)
                 vek_gr_or_rect(M->data, D->data, bpl, std::max(0, L.x0 / R), std::min(W, L.x1 / R),
-                               std::max(0, L.y0 / R), std::min(Hm, L.y1 / R));
+                    std::max(0, L.y0 / R), std::min(Hm, L.y1 / R));
         }
         gb::apply(gb::Op::AndNot, hrules, M, mr);
         gb::apply(gb::Op::AndNot, vrules, M, mr);

@@ -11,7 +11,8 @@
 #include <new>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The distance between facing edges along one axis; 0 when the spans overlap.
 int gap(int a0, int a1, int b0, int b1) { return std::max(0, std::max(a0 - b1, b0 - a1)); }
@@ -25,7 +26,7 @@ bool upright_latin(const stt_param* param, int orientation)
 } // namespace
 
 int vek_gr_filter_ocr(VekError* e, stt_param* param, int orientation, int skew, stt_image* mask, const uint8_t* page,
-                      int height, int width, int bpl, BlockList& blocks, CBoxList& boxes)
+    int height, int width, int bpl, BlockList& blocks, CBoxList& boxes)
 {
     if (!upright_latin(param, orientation) || blocks.count < 2)
         return 0;
@@ -55,8 +56,8 @@ int vek_gr_filter_ocr(VekError* e, stt_param* param, int orientation, int skew, 
         bool near = false;
         int g2 = blocks.slots();
         for (int j = blocks.first; blocks.live(j) && g2-- > 0 && !near; j = blocks.next(j))
-            near = j != i && gap(b.x0, b.x1, blocks[j].x0, blocks[j].x1) < K &&
-                   gap(b.y0, b.y1, blocks[j].y0, blocks[j].y1) < K;
+            near = j != i && gap(b.x0, b.x1, blocks[j].x0, blocks[j].x1) < K
+                && gap(b.y0, b.y1, blocks[j].y0, blocks[j].y1) < K;
         if (near)
             continue;
         if (!read)
@@ -75,8 +76,7 @@ int vek_gr_filter_ocr(VekError* e, stt_param* param, int orientation, int skew, 
 }
 
 int vek_gr_filter_dropcap(VekError* e, stt_param* param, int orientation, stt_image* mask, const uint8_t* page,
-                          int height, int width, int bpl, BlockList& blocks, LineList& lines, CBoxList& boxes,
-                          BlockList& graphics)
+    int height, int width, int bpl, BlockList& blocks, LineList& lines, CBoxList& boxes, BlockList& graphics)
 {
     const stt_segmset* s = param ? param->settings : nullptr;
     if (!upright_latin(param, orientation) || !s || s->graphics_filter != 2 || blocks.count == 0)

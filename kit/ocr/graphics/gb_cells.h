@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-namespace gb {
+namespace gb
+{
 
 struct Cells {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -19,8 +20,8 @@ struct Cells {
 inline Cells cells_of(int R, int x0, int x1, int y0, int y1, const stt_image* m)
 {
     const int w = std::min<int>(m->width, 8 * m->bytes_per_row);
-    return {std::max(0, x0 / R), std::min(w, (x1 + R - 1) / R), std::max(0, y0 / R),
-            std::min<int>(m->height, (y1 + R - 1) / R)};
+    return { std::max(0, x0 / R), std::min(w, (x1 + R - 1) / R), std::max(0, y0 / R),
+        std::min<int>(m->height, (y1 + R - 1) / R) };
 }
 
 inline uint8_t* row(stt_image* m, int y) { return m->data + size_t(y) * m->bytes_per_row; }
@@ -40,10 +41,18 @@ inline void apply(Op op, stt_image* dst, const stt_image* src, const Cells& r)
             const uint8_t m = gr::span_mask(k, r.x0, r.x1);
             uint8_t v = d[k];
             switch (op) {
-            case Op::Copy: v = s[k]; break;
-            case Op::And: v = uint8_t(v & s[k]); break;
-            case Op::Or: v = uint8_t(v | s[k]); break;
-            case Op::AndNot: v = uint8_t(v & ~s[k]); break;
+            case Op::Copy:
+                v = s[k];
+                break;
+            case Op::And:
+                v = uint8_t(v & s[k]);
+                break;
+            case Op::Or:
+                v = uint8_t(v | s[k]);
+                break;
+            case Op::AndNot:
+                v = uint8_t(v & ~s[k]);
+                break;
             }
             d[k] = uint8_t((d[k] & ~m) | (v & m));
         }
@@ -69,10 +78,13 @@ inline bool any_black(const stt_image* m, const Cells& r)
 // Painting and touching a box: the cells of its page rectangle.
 inline void paint(int R, const stt_cbox& b, stt_image* m)
 {
-    vek_gr_fill_rect(R, b.x0, b.x1, b.y0, b.y1, m->data, m->height, std::min<int>(m->width, 8 * m->bytes_per_row),
-                     m->bytes_per_row);
+    vek_gr_fill_rect(
+        R, b.x0, b.x1, b.y0, b.y1, m->data, m->height, std::min<int>(m->width, 8 * m->bytes_per_row), m->bytes_per_row);
 }
-inline bool touches(int R, const stt_cbox& b, const stt_image* m) { return any_black(m, cells_of(R, b.x0, b.x1, b.y0, b.y1, m)); }
+inline bool touches(int R, const stt_cbox& b, const stt_image* m)
+{
+    return any_black(m, cells_of(R, b.x0, b.x1, b.y0, b.y1, m));
+}
 
 // Releases a box through segmentation; without it, the record just leaves the list.
 inline int free_box(CBoxList& boxes, int i)

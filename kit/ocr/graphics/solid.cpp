@@ -10,7 +10,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 // p(n) on the page image's own resolution, applied to reduced images as it stands.
 int p(const stt_image* page, int n) { return (page->resolution * n + 299) / 300; }
@@ -46,13 +47,13 @@ void kept_components(stt_image* I, const stt_image* T, const gb::Cells& r)
 
 } // namespace
 
-int vek_gr_segment_dither(VekError* e, int b, int erosion, int m, int x0, int x1, int y0, int y1,
-                          const stt_image* seeds, stt_image* I)
+int vek_gr_segment_dither(
+    VekError* e, int b, int erosion, int m, int x0, int x1, int y0, int y1, const stt_image* seeds, stt_image* I)
 {
     if (!I || !I->data)
         return -1;
-    const gb::Cells r{std::max(0, x0), std::min<int>(x1, 8 * I->bytes_per_row), std::max(0, y0),
-                      std::min<int>(y1, I->height)};
+    const gb::Cells r { std::max(0, x0), std::min<int>(x1, 8 * I->bytes_per_row), std::max(0, y0),
+        std::min<int>(y1, I->height) };
     if (r.empty())
         return 0;
     boost::shared_ptr<stt_image> th, dh;
@@ -99,20 +100,24 @@ int vek_gr_segment_dither(VekError* e, int b, int erosion, int m, int x0, int x1
 }
 
 int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image* page, stt_image* mask,
-                   const stt_zone* zone, const SideList& sides, CBoxList& boxes)
+    const stt_zone* zone, const SideList& sides, CBoxList& boxes)
 {
     if (inverted)
         return 0;
     if (!page || !page->data || !mask || !mask->data || !zone)
         return -1;
     const int R = vek_gr_reduction(param);
+    // The zone's rows are read from the page and reduced into mask rows of the page's layout.
+    if (mask->bytes_per_row != vek_gr_mask_bpl(R, page->bytes_per_row) || zone->rect.y0 < 0
+        || zone->rect.y1 > page->height || (zone->rect.y1 + R - 1) / R > mask->height)
+        return -1;
     // 1. Cells that are black on every zone pixel they hold.
     boost::shared_ptr<stt_image> sh, h1, h2;
     stt_image* solid = like(e, mask, sh);
     if (!solid)
         return -1;
-    if (vek_gr_scale0(e, R, 0, 0, page->data, page->bytes_per_row, zone, sides, solid->data) < 0 ||
-        vek_gr_scale0(e, R, 0, 1, page->data, page->bytes_per_row, zone, sides, solid->data) < 0)
+    if (vek_gr_scale0(e, R, 0, 0, page->data, page->bytes_per_row, zone, sides, solid->data) < 0
+        || vek_gr_scale0(e, R, 0, 1, page->data, page->bytes_per_row, zone, sides, solid->data) < 0)
         return -1;
     // 2. Reverse video gives no solid cells: white text on a band is not a picture.
     int guard = boxes.slots();
@@ -131,8 +136,7 @@ int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image*
     if (!zr.empty()) {
         if (vek_gr_segment_dither(e, p(page, 2), p(page, 6), p(page, 14), zr.x0, zr.x1, zr.y0, zr.y1, mask, I1) < 0)
             return -1;
-        if (vek_gr_segment_dither(e, p(page, 2), p(page, 10), p(page, 14), zr.x0, zr.x1, zr.y0, zr.y1, nullptr, I2) <
-            0)
+        if (vek_gr_segment_dither(e, p(page, 2), p(page, 10), p(page, 14), zr.x0, zr.x1, zr.y0, zr.y1, nullptr, I2) < 0)
             return -1;
     }
     vek_gr_or(I1->data, I2->data, mask->height, mask->bytes_per_row);
@@ -143,8 +147,8 @@ int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image*
     for (int i = boxes.first; boxes.live(i) && guard-- > 0;) {
         const int next = boxes.next(i);
         const stt_cbox b = boxes[i];
-        const gb::Cells c{b.x0 / R, std::min<int>(b.x1 / R, 8 * I1->bytes_per_row), b.y0 / R,
-                          std::min<int>(b.y1 / R, I1->height)};
+        const gb::Cells c { b.x0 / R, std::min<int>(b.x1 / R, 8 * I1->bytes_per_row), b.y0 / R,
+            std::min<int>(b.y1 / R, I1->height) };
         if (c.x0 < 0 || c.y0 < 0 || !gb::any_black(I1, c)) {
             i = next;
             continue;
@@ -153,8 +157,8 @@ int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image*
             return gr::fail(e, 1025);
         CBoxList listed;
         RunList runs;
-        if (st.vek_zn_boxes_rect(e, param, 0, 0, page->data, page->bytes_per_row, b.x0, b.x1, b.y0, b.y1, listed,
-                                 &runs) < 0)
+        if (st.vek_zn_boxes_rect(e, param, 0, 0, page->data, page->bytes_per_row, b.x0, b.x1, b.y0, b.y1, listed, &runs)
+            < 0)
             return gr::fail(e, 257);
         if (merge)
             st.vek_zn_boxes_merge(listed, vek_gr_u(param, 4), vek_gr_u(param, 4));
@@ -170,8 +174,9 @@ int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image*
             const stt_run& run = runs[k];
             const int y = run.y / R;
             if (y >= 0 && y < I1->height)
-                hit = gr::first_black(gb::row(I1, y), std::max(0, run.x0 / R),
-                                      std::min<int>(run.x1 / R, 8 * I1->bytes_per_row)) >= 0;
+                hit = gr::first_black(
+                          gb::row(I1, y), std::max(0, run.x0 / R), std::min<int>(run.x1 / R, 8 * I1->bytes_per_row))
+                    >= 0;
         }
         if (hit)
             st.vek_sg_free_box(boxes, i);
@@ -197,7 +202,7 @@ int vek_gr_segment3(VekError* e, const stt_image* P)
     stt_image* s = vek_gr_do_scale(e, 4, P, sh);
     if (!s || vek_gr_do_unscale(4, s, A) < 0)
         return -1;
-    for (bool along_rows : {true, false}) {
+    for (bool along_rows : { true, false }) {
         std::copy(P->data, P->data + size, B->data);
         if ((along_rows ? vek_gr_closing_x : vek_gr_closing_y)(e, 128, B->data, bpl, 0, w, 0, rows) < 0)
             return gr::fail(e, 612);
@@ -229,10 +234,12 @@ int vek_gr_segment_remove_bars(VekError* e, const stt_param* param, stt_image* I
     const bool asian = param && param->settings && param->settings->asian;
     const int L = 2 * vek_gr_u(param, asian ? 256 : 128);
     boost::shared_ptr<stt_image> hh, vh;
-    stt_image* h = vek_gr_bar_h(e, R, L, 0, vek_gr_u(param, 20), vek_gr_u(param, 24), 1, I, 0, I->width, 0, I->height, hh);
+    stt_image* h
+        = vek_gr_bar_h(e, R, L, 0, vek_gr_u(param, 20), vek_gr_u(param, 24), 1, I, 0, I->width, 0, I->height, hh);
     if (!h)
         return gr::fail(e, 531);
-    stt_image* v = vek_gr_bar_v(e, R, L, 0, vek_gr_u(param, 20), vek_gr_u(param, 24), 1, I, 0, I->width, 0, I->height, vh);
+    stt_image* v
+        = vek_gr_bar_v(e, R, L, 0, vek_gr_u(param, 20), vek_gr_u(param, 24), 1, I, 0, I->width, 0, I->height, vh);
     if (!v)
         return gr::fail(e, 532);
     vek_gr_and_not(I->data, h->data, I->height, I->bytes_per_row);

@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int PAGE = 512, BPL = PAGE / 8;
 
-bool get(const stt_image* im, int x, int y) { return im->data[size_t(y) * im->bytes_per_row + x / 8] & (0x80 >> (x % 8)); }
+bool get(const stt_image* im, int x, int y)
+{
+    return im->data[size_t(y) * im->bytes_per_row + x / 8] & (0x80 >> (x % 8));
+}
 void fill(stt_image* im, int x0, int x1, int y0, int y1)
 {
     for (int y = y0; y < y1; ++y)
@@ -41,7 +45,7 @@ int black(const stt_image* im, int x0 = 0, int x1 = -1, int y0 = 0, int y1 = -1)
 
 // 8-connected black components inside the rectangle, with their runs.
 int fake_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
-                    int y1, CBoxList& boxes, RunList* runs)
+    int y1, CBoxList& boxes, RunList* runs)
 {
     const int w = x1 - x0, h = y1 - y0;
     if (w <= 0 || h <= 0)
@@ -53,7 +57,7 @@ int fake_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap
         for (int x = x0; x < x1; ++x) {
             if (!on(x, y) || label[size_t(y - y0) * w + (x - x0)] >= 0)
                 continue;
-            std::vector<std::pair<int, int>> stack{{x, y}};
+            std::vector<std::pair<int, int>> stack { { x, y } };
             label[size_t(y - y0) * w + (x - x0)] = n;
             while (!stack.empty()) {
                 auto [cx, cy] = stack.back();
@@ -65,7 +69,7 @@ int fake_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap
                             continue;
                         int& l = label[size_t(ny - y0) * w + (nx - x0)];
                         if (l < 0)
-                            l = n, stack.push_back({nx, ny});
+                            l = n, stack.push_back({ nx, ny });
                     }
             }
             ++n;
@@ -88,7 +92,7 @@ int fake_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap
                 b.npix += x - s;
                 if (runs) {
                     const int r = runs->insert(-2);
-                    (*runs)[r] = stt_run{int16_t(y), int16_t(s), int16_t(x), -1};
+                    (*runs)[r] = stt_run { int16_t(y), int16_t(s), int16_t(x), -1 };
                     if (last >= 0)
                         (*runs)[last].next = r;
                     else
@@ -121,8 +125,8 @@ int fake_free_box(CBoxList& boxes, int i)
 
 int block_weight = 0, block_calls = 0, dropcap_weight = 0, dropcap_calls = 0, removed_from_line = 0;
 bool recognizer_fails = false;
-int fake_block_ocr(const VekError*, stt_param*, int flag, int, const uint8_t*, int, int, int, stt_block*, CBoxList&,
-                   int* weight)
+int fake_block_ocr(
+    const VekError*, stt_param*, int flag, int, const uint8_t*, int, int, int, stt_block*, CBoxList&, int* weight)
 {
     EXPECT_EQ(flag, 0);
     ++block_calls;
@@ -132,7 +136,7 @@ int fake_block_ocr(const VekError*, stt_param*, int flag, int, const uint8_t*, i
 int fake_dropcap_ocr(const VekError*, stt_param*, const uint8_t*, int, int, int, int, CBoxList&, stt_score* out)
 {
     ++dropcap_calls;
-    *out = stt_score{};
+    *out = stt_score {};
     out->weight = dropcap_weight;
     return recognizer_fails ? -1 : 0;
 }
@@ -143,7 +147,8 @@ int fake_remove_from_line(LineList& lines, CBoxList& boxes, int line, int, int b
     return 0;
 }
 
-class Graphics : public ::testing::Test {
+class Graphics : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -188,13 +193,13 @@ protected:
     int add_block(int16_t flags, std::vector<std::array<int, 5>> members)
     {
         const int b = blocks.insert(-2);
-        blocks[b] = stt_block{};
+        blocks[b] = stt_block {};
         blocks[b].flags = flags;
         blocks[b].x0 = blocks[b].y0 = INT16_MAX, blocks[b].x1 = blocks[b].y1 = INT16_MIN;
         int prev = -1;
         for (auto [x0, x1, y0, y1, npix] : members) {
             const int i = boxes.insert(-2);
-            boxes[i] = stt_cbox{};
+            boxes[i] = stt_cbox {};
             boxes[i].x0 = int16_t(x0), boxes[i].x1 = int16_t(x1), boxes[i].y0 = int16_t(y0), boxes[i].y1 = int16_t(y1);
             boxes[i].npix = npix, boxes[i].block = b;
             (prev < 0 ? blocks[b].first_child : boxes[prev].next_in_block) = i;
@@ -209,10 +214,14 @@ protected:
     int add_empty_block(int16_t flags, int x0, int x1, int y0, int y1, int npix)
     {
         const int b = blocks.insert(-2);
-        blocks[b] = stt_block{};
+        blocks[b] = stt_block {};
         blocks[b].flags = flags, blocks[b].npix = npix;
         blocks[b].x0 = int16_t(x0), blocks[b].x1 = int16_t(x1), blocks[b].y0 = int16_t(y0), blocks[b].y1 = int16_t(y1);
         return b;
+    }
+    int filter_with(stt_image* rules)
+    {
+        return vek_gr_filter(nullptr, &param, mask, rules, vrules, 0, PAGE, 0, PAGE, blocks, boxes, graphics);
     }
     int filter()
     {
@@ -237,10 +246,10 @@ struct Zone {
     Zone()
     {
         z = zones.insert(-2);
-        zones[z] = stt_zone{};
-        zones[z].rect = vek_rect{0, PAGE, 0, PAGE};
+        zones[z] = stt_zone {};
+        zones[z].rect = vek_rect { 0, PAGE, 0, PAGE };
         const int a = sides.insert(-2), b = sides.insert(-2);
-        sides[a] = stt_side{}, sides[b] = stt_side{};
+        sides[a] = stt_side {}, sides[b] = stt_side {};
         sides[a].y = 0, sides[a].x0 = 0, sides[a].x1 = PAGE;
         sides[b].y = PAGE, sides[b].x0 = PAGE, sides[b].x1 = 0;
         sides[a].next_in_zone = b;
@@ -251,7 +260,8 @@ struct Zone {
 
 // ---- Solid graphics ------------------------------------------------------------------------------
 
-class Solid : public Graphics {
+class Solid : public Graphics
+{
 protected:
     // Two seeding squares (30 x 30 cells) 12 cells apart, a small solid square in the gap between
     // them, a small solid square far away, and a hollow letter-like ring.
@@ -309,7 +319,8 @@ TEST_F(Solid, SeedsNeedThickAreasThinnerWhereDitherIsMarked)
     struct Case {
         int cells;
         bool marked, grown;
-    } cases[] = {{12, true, false}, {13, true, true}, {20, false, false}, {20, true, true}, {21, false, true}};
+    } cases[]
+        = { { 12, true, false }, { 13, true, true }, { 20, false, false }, { 20, true, true }, { 21, false, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cells << " cells, marked " << c.marked);
         std::fill(page->storage.begin(), page->storage.end(), 0);
@@ -329,7 +340,7 @@ TEST_F(Solid, BoxWithoutWholeCellOrWithAnotherOutlineStays)
     draw();
     // A box narrower than a cell (both ends rounded down) is never tested.
     const int thin = boxes.insert(-2);
-    boxes[thin] = stt_cbox{};
+    boxes[thin] = stt_cbox {};
     boxes[thin].x0 = 100, boxes[thin].x1 = 103, boxes[thin].y0 = 100, boxes[thin].y1 = 150;
     // A box that the re-listing does not find with the same rectangle stays.
     boxes[find_box(176, 80)].x1 = 193;
@@ -342,6 +353,15 @@ TEST_F(Solid, BoxWithoutWholeCellOrWithAnotherOutlineStays)
 TEST_F(Solid, MissingBoxBuilderFailsAndLeavesTheMask)
 {
     draw();
+    // A mask of another layout, or a zone below the page, is refused before anything is read.
+    boost::shared_ptr<stt_image> other;
+    stt_image* small = vek_gr_create(nullptr, 4, PAGE / 2, PAGE / 2, BPL / 2, 300, other);
+    EXPECT_EQ(vek_gr_segment(nullptr, &param, 0, page, small, zone.get(), zone.sides, boxes), -1);
+    Zone low;
+    low.zones[low.z].rect.y1 = PAGE + 8;
+    EXPECT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, low.get(), low.sides, boxes), -1);
+    EXPECT_EQ(filter_with(small), -1);
+    EXPECT_EQ(boxes.count, 5);
     vek_stages().vek_zn_boxes_rect = nullptr;
     EXPECT_EQ(vek_gr_segment(nullptr, &param, 0, page, mask, zone.get(), zone.sides, boxes), -1);
     EXPECT_EQ(black(mask), 0);
@@ -383,7 +403,9 @@ TEST(SeedComponents, WritesOnlyTheComponentsHoldingASeed)
 
 // ---- Block filter --------------------------------------------------------------------------------
 
-class Filter : public Graphics {};
+class Filter : public Graphics
+{
+};
 
 TEST_F(Filter, GraphicRegionBecomesABlockAndStrayMarksLeaveTheMask)
 {
@@ -398,9 +420,9 @@ TEST_F(Filter, GraphicRegionBecomesABlockAndStrayMarksLeaveTheMask)
     EXPECT_EQ(g.y1, 240);
     EXPECT_GT(g.npix, 0);
     EXPECT_TRUE(get(mask, 40, 40));
-    EXPECT_EQ(black(mask, 60, 128, 0, 128) + black(mask, 0, 60, 60, 128) + black(mask, 0, 20, 0, 60) +
-                  black(mask, 20, 60, 0, 20),
-              0);
+    EXPECT_EQ(black(mask, 60, 128, 0, 128) + black(mask, 0, 60, 60, 128) + black(mask, 0, 20, 0, 60)
+            + black(mask, 20, 60, 0, 20),
+        0);
 }
 
 TEST_F(Filter, SmallRegionGivesNoBlock)
@@ -414,8 +436,8 @@ TEST_F(Filter, SmallRegionGivesNoBlock)
 TEST_F(Filter, RegionReachesTheEdgeOfTheZone)
 {
     fill(mask, 90, 128, 90, 128);
-    ASSERT_EQ(vek_gr_filter(nullptr, &param, mask, hrules, vrules, 0, PAGE + 3, 0, PAGE + 3, blocks, boxes, graphics),
-              0);
+    ASSERT_EQ(
+        vek_gr_filter(nullptr, &param, mask, hrules, vrules, 0, PAGE + 3, 0, PAGE + 3, blocks, boxes, graphics), 0);
     ASSERT_EQ(graphics.count, 1);
     EXPECT_EQ(graphics[graphics.first].x1, PAGE - 1);
     EXPECT_EQ(graphics[graphics.first].y1, PAGE - 1);
@@ -424,14 +446,14 @@ TEST_F(Filter, RegionReachesTheEdgeOfTheZone)
 TEST_F(Filter, TextOnAGraphicRegionMovesIntoIt)
 {
     fill(mask, 20, 60, 20, 60);
-    for (int mode : {0, 1}) {
+    for (int mode : { 0, 1 }) {
         SCOPED_TRACE(mode);
         settings.graphics_filter = int16_t(mode);
         blocks.clear(), boxes.clear(), graphics.clear();
         std::fill(mask->storage.begin(), mask->storage.end(), 0);
         fill(mask, 20, 60, 20, 60);
-        const int b = add_block(BLOCK_TEXT, {{120, 160, 120, 160, 100}});
-        const int far = add_block(BLOCK_TEXT, {{400, 460, 400, 430, 600}});
+        const int b = add_block(BLOCK_TEXT, { { 120, 160, 120, 160, 100 } });
+        const int far = add_block(BLOCK_TEXT, { { 400, 460, 400, 430, 600 } });
         ASSERT_EQ(filter(), 0);
         EXPECT_EQ(blocks.live(b), mode == 0);
         EXPECT_TRUE(blocks.live(far));
@@ -443,7 +465,7 @@ TEST_F(Filter, LargeBlockGivesUpOnlyTheBoxesOnTheGraphics)
 {
     settings.graphics_filter = 1;
     fill(mask, 20, 60, 20, 60);
-    const int b = add_block(BLOCK_TEXT, {{120, 160, 120, 160, 100}, {280, 480, 280, 480, 50}});
+    const int b = add_block(BLOCK_TEXT, { { 120, 160, 120, 160, 100 }, { 280, 480, 280, 480, 50 } });
     const int kept = boxes.last;
     ASSERT_EQ(filter(), 0);
     ASSERT_TRUE(blocks.live(b));
@@ -462,13 +484,15 @@ TEST_F(Filter, SmallAndSpeckBlocksWithTheLog)
     settings.debug_directory = folder.c_str();
     settings.graphics_filter = 1;
     // Specks spread down the block, so the block itself is tall enough.
-    auto speck = [](int x, int npix) { return std::array<int, 5>{x, x + 6, 2 * (x % 100), 2 * (x % 100) + 6, npix}; };
+    auto speck = [](int x, int npix) {
+        return std::array<int, 5> { x, x + 6, 2 * (x % 100), 2 * (x % 100) + 6, npix };
+    };
     const int narrow = add_empty_block(BLOCK_TEXT, 0, 10, 0, 100, 500);
     const int low = add_empty_block(BLOCK_TEXT, 100, 200, 0, 8, 500);
     const int faint = add_empty_block(BLOCK_TEXT, 300, 400, 0, 50, 20);
-    const int text = add_block(BLOCK_TEXT, {{20, 50, 300, 330, 400}, speck(60, 30)});
-    const int four = add_block(BLOCK_TEXT, {speck(300, 30), speck(310, 30), speck(320, 30), speck(330, 30)});
-    const int three = add_block(BLOCK_TEXT, {speck(400, 30), speck(410, 30), speck(420, 30), speck(430, 5)});
+    const int text = add_block(BLOCK_TEXT, { { 20, 50, 300, 330, 400 }, speck(60, 30) });
+    const int four = add_block(BLOCK_TEXT, { speck(300, 30), speck(310, 30), speck(320, 30), speck(330, 30) });
+    const int three = add_block(BLOCK_TEXT, { speck(400, 30), speck(410, 30), speck(420, 30), speck(430, 5) });
     const int table = add_empty_block(BLOCK_TABLE, 0, 5, 400, 405, 0);
     ASSERT_EQ(filter(), 0);
     EXPECT_FALSE(blocks.live(narrow));
@@ -484,20 +508,20 @@ TEST_F(Filter, SmallAndSpeckBlocksWithTheLog)
     std::stringstream all;
     all << in.rdbuf();
     const std::string log = all.str();
-    for (const std::string& want :
-         {std::string("initial number of blocks 7\n"), "removing block " + std::to_string(narrow) + " width too small \n",
-          "removing block " + std::to_string(low) + " height too small \n",
-          "removing block " + std::to_string(faint) + " not enough pixels \n",
-          "considering text block " + std::to_string(text) + "\n",
-          std::string(" is text: size large enough\n"), std::string(" is graphic: width and height too small\n"),
-          std::string("\nRemmoving blocks mixed with graphics (nb blocks = 3)\n")})
+    for (const std::string& want : { std::string("initial number of blocks 7\n"),
+             "removing block " + std::to_string(narrow) + " width too small \n",
+             "removing block " + std::to_string(low) + " height too small \n",
+             "removing block " + std::to_string(faint) + " not enough pixels \n",
+             "considering text block " + std::to_string(text) + "\n", std::string(" is text: size large enough\n"),
+             std::string(" is graphic: width and height too small\n"),
+             std::string("\nRemmoving blocks mixed with graphics (nb blocks = 3)\n") })
         EXPECT_NE(log.find(want), std::string::npos) << want;
 }
 
 TEST_F(Filter, OneBlockIsOnlyConsidered)
 {
     settings.graphics_filter = 1;
-    const int b = add_block(BLOCK_TEXT, {{300, 306, 10, 16, 30}});
+    const int b = add_block(BLOCK_TEXT, { { 300, 306, 10, 16, 30 } });
     ASSERT_EQ(filter(), 0);
     EXPECT_TRUE(blocks.live(b));
 }
@@ -505,9 +529,9 @@ TEST_F(Filter, OneBlockIsOnlyConsidered)
 TEST_F(Filter, FreeBlockUnlinksFromItsParent)
 {
     const int parent = add_empty_block(BLOCK_TEXT, 0, 100, 0, 100, 0);
-    const int a = add_block(BLOCK_TEXT, {{0, 10, 0, 10, 50}});
-    const int b = add_block(BLOCK_TEXT, {{20, 30, 0, 10, 50}, {40, 50, 0, 10, 50}});
-    const int c = add_block(BLOCK_TEXT, {{60, 70, 0, 10, 50}});
+    const int a = add_block(BLOCK_TEXT, { { 0, 10, 0, 10, 50 } });
+    const int b = add_block(BLOCK_TEXT, { { 20, 30, 0, 10, 50 }, { 40, 50, 0, 10, 50 } });
+    const int c = add_block(BLOCK_TEXT, { { 60, 70, 0, 10, 50 } });
     blocks[parent].first_child = a, blocks[a].next_member = b, blocks[b].next_member = c;
     blocks[parent].child_count = 3;
     blocks[a].parent = blocks[b].parent = blocks[c].parent = parent;
@@ -529,13 +553,15 @@ TEST_F(Filter, MissingBoxBuilderFails)
 
 // ---- Recognizer checks ---------------------------------------------------------------------------
 
-class Checks : public Graphics {
+class Checks : public Graphics
+{
 protected:
     // A doubtful block: one real mark and three specks; a table block at the given gaps.
     int doubtful(int dx, int dy)
     {
-        const int b = add_block(BLOCK_TEXT, {{100, 140, 100, 140, 300}, {150, 152, 100, 102, 4}, {160, 162, 100, 102, 4},
-                                            {170, 172, 100, 102, 3}});
+        const int b = add_block(BLOCK_TEXT,
+            { { 100, 140, 100, 140, 300 }, { 150, 152, 100, 102, 4 }, { 160, 162, 100, 102, 4 },
+                { 170, 172, 100, 102, 3 } });
         add_empty_block(BLOCK_TABLE, 172 + dx, 222 + dx, 140 + dy, 190 + dy, 0);
         return b;
     }
@@ -550,7 +576,7 @@ TEST_F(Checks, IsolatedSingleMarkBlockIsRead)
     struct Case {
         int dx, dy;
         bool read;
-    } cases[] = {{95, 95, false}, {95, -50, false}, {96, 95, true}, {95, 96, true}, {96, -50, true}};
+    } cases[] = { { 95, 95, false }, { 95, -50, false }, { 96, 95, true }, { 95, 96, true }, { 96, -50, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
         blocks.clear(), boxes.clear();
@@ -563,7 +589,7 @@ TEST_F(Checks, IsolatedSingleMarkBlockIsRead)
 
 TEST_F(Checks, UnreadBlockBecomesGraphics)
 {
-    for (int weight : {80, 81}) {
+    for (int weight : { 80, 81 }) {
         SCOPED_TRACE(weight);
         blocks.clear(), boxes.clear();
         std::fill(mask->storage.begin(), mask->storage.end(), 0);
@@ -593,14 +619,15 @@ TEST_F(Checks, BlockOcrIsSkippedOrFails)
     EXPECT_EQ(ocr(), -1);
 }
 
-class Dropcap : public Graphics {
+class Dropcap : public Graphics
+{
 protected:
     // A text block of one line whose first box is a drop-cap candidate of the given size.
     int line_with_capital(int size)
     {
-        const int b = add_block(BLOCK_TEXT, {{40, 40 + size, 40, 40 + size, 2000}, {120, 140, 40, 60, 100}});
+        const int b = add_block(BLOCK_TEXT, { { 40, 40 + size, 40, 40 + size, 2000 }, { 120, 140, 40, 60, 100 } });
         const int l = lines.insert(-2);
-        lines[l] = line{};
+        lines[l] = line {};
         lines[l].first_box = blocks[b].first_child;
         boxes[blocks[b].first_child].dropcap = 1;
         blocks[b].first_child = l;
@@ -608,8 +635,8 @@ protected:
     }
     int run()
     {
-        return vek_gr_filter_dropcap(nullptr, &param, 0, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes,
-                                     graphics);
+        return vek_gr_filter_dropcap(
+            nullptr, &param, 0, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes, graphics);
     }
     LineList lines;
 };
@@ -620,7 +647,7 @@ TEST_F(Dropcap, UnreadCapitalBecomesAGraphicBlock)
     struct Case {
         int size, weight;
         bool read, graphic;
-    } cases[] = {{64, 300, false, false}, {65, 224, true, false}, {65, 225, true, true}};
+    } cases[] = { { 64, 300, false, false }, { 65, 224, true, false }, { 65, 225, true, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " px, weight " << c.weight);
         blocks.clear(), boxes.clear(), lines.clear(), graphics.clear();
@@ -649,9 +676,9 @@ TEST_F(Dropcap, OnlyInModeTwoUprightAndFailuresReported)
     settings.graphics_filter = 1;
     EXPECT_EQ(run(), 0);
     settings.graphics_filter = 2;
-    EXPECT_EQ(vek_gr_filter_dropcap(nullptr, &param, 3, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes,
-                                    graphics),
-              0);
+    EXPECT_EQ(
+        vek_gr_filter_dropcap(nullptr, &param, 3, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes, graphics),
+        0);
     EXPECT_EQ(dropcap_calls, 0);
     recognizer_fails = true;
     EXPECT_EQ(run(), -1);
