@@ -7,14 +7,6 @@ namespace qbc {
 
 // QR Code: every symbol in the zone entry's window becomes a kind-21 record of the entry.
 void find_qr_codes(dtct_handle* ctx, ZoneEntry* entry);
-// QR decoding of a view (the same finder without an engine context); texts as code units.
-struct QrSymbol {
-    std::vector<uint32_t> text;
-    int x0, y0, x1, y1;
-    uint32_t append_word;
-};
-void find_qr_in_view(const BitView& view, std::vector<QrSymbol>& out, int max_symbols);
-
 // Patch marks: kind = the seven-bit pattern code, box, angle 90 (bars standing) or 0.
 void find_patch_marks(dtct_handle* ctx, ZoneEntry* entry);
 

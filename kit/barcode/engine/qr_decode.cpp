@@ -2,6 +2,9 @@
 // order, block structure, Reed-Solomon and the data segments.
 #include "qr_decode.h"
 #include "gf.h"
+#include "qr_reader.h"
+
+#include <algorithm>
 
 #include <array>
 #include <bit>
@@ -87,50 +90,6 @@ int decode_version(int bits)
     return best;
 }
 
-bool mask_bit(int mask, int row, int col)
-{
-    switch (mask) {
-    case 0: return (row + col) % 2 == 0;
-    case 1: return row % 2 == 0;
-    case 2: return col % 3 == 0;
-    case 3: return (row + col) % 3 == 0;
-    case 4: return (row / 2 + col / 3) % 2 == 0;
-    case 5: return (row * col) % 2 + (row * col) % 3 == 0;
-    case 6: return ((row * col) % 2 + (row * col) % 3) % 2 == 0;
-    default: return ((row + col) % 2 + (row * col) % 3) % 2 == 0;
-    }
-}
-
-std::vector<uint8_t> function_map(int version)
-{
-    const int n = 4 * version + 17;
-    std::vector<uint8_t> f(size_t(n) * size_t(n), 0);
-    auto set = [&](int x0, int y0, int w, int h) {
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x)
-                if (x >= 0 && y >= 0 && x < n && y < n)
-                    f[size_t(y) * size_t(n) + size_t(x)] = 1;
-    };
-    set(0, 0, 9, 9);
-    set(n - 8, 0, 8, 9);
-    set(0, n - 8, 9, 8);
-    set(6, 0, 1, n);
-    set(0, 6, n, 1);
-    const auto centres = qr_alignment_centres(version);
-    const size_t k = centres.size();
-    for (size_t i = 0; i < k; ++i)
-        for (size_t j = 0; j < k; ++j) {
-            if ((i == 0 && j == 0) || (i == 0 && j == k - 1) || (i == k - 1 && j == 0))
-                continue;
-            set(centres[i] - 2, centres[j] - 2, 5, 5);
-        }
-    if (version >= 7) {
-        set(n - 11, 0, 3, 6);
-        set(0, n - 11, 6, 3);
-    }
-    return f;
-}
-
 } // namespace
 
 const QrBlocks& qr_blocks(int version, int level)
@@ -140,13 +99,19 @@ const QrBlocks& qr_blocks(int version, int level)
 
 int qr_total_codewords(int version)
 {
-    const int n = 4 * version + 17;
-    const auto f = function_map(version);
-    int free_modules = 0;
-    for (uint8_t v : f)
-        free_modules += v == 0;
-    (void)n;
-    return free_modules / 8;
+    std::vector<int32_t> f;
+    qr_function_map(version, f);
+    return int(std::count(f.begin(), f.end(), 0)) / 8;
+}
+
+int qr_decode_format(int raw)
+{
+    return decode_format(raw);
+}
+
+int qr_decode_version(int raw)
+{
+    return decode_version(raw);
 }
 
 std::vector<int> qr_alignment_centres(int version)
@@ -166,8 +131,8 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
 {
     if (side < 21 || side > 177 || (side - 17) % 4 != 0)
         return false;
-    int version = (side - 17) / 4;
-    // Format information: two copies.
+    const int version = (side - 17) / 4;
+    // Format information: two copies, the one beside the upper-left finder first.
     int f1 = 0, f2 = 0;
     for (int x = 0; x <= 5; ++x)
         f1 = (f1 << 1) | m(x, 8);
@@ -180,13 +145,13 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
         f2 = (f2 << 1) | m(8, y);
     for (int x = side - 8; x < side; ++x)
         f2 = (f2 << 1) | m(x, 8);
-    int format = decode_format(f1);
+    int format = qr_decode_format(f1);
     if (format < 0)
-        format = decode_format(f2);
+        format = qr_decode_format(f2);
     if (format < 0)
         return false;
-    const int level_bits = format >> 3, mask = format & 7;
-    const int level = level_bits == 1 ? 0 : level_bits == 0 ? 1 : level_bits == 3 ? 2 : 3;
+    static const int kLevelIndex[4] = {1, 0, 3, 2};
+    const int level = kLevelIndex[(format >> 3) & 3], mask = format & 7;
     if (version >= 7) {
         int v1 = 0, v2 = 0;
         for (int y = 5; y >= 0; --y)
@@ -195,59 +160,22 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
         for (int x = 5; x >= 0; --x)
             for (int y = side - 9; y >= side - 11; --y)
                 v2 = (v2 << 1) | m(x, y);
-        int v = decode_version(v1);
+        int v = qr_decode_version(v1);
         if (v < 0)
-            v = decode_version(v2);
-        if (v >= 0 && v != version)
+            v = qr_decode_version(v2);
+        if (v >= 0 && v != version) {
+            out.version = v;
             return false; // the caller resamples with the side the symbol states
-    }
-    const auto fmap = function_map(version);
-    const int total = qr_total_codewords(version);
-    std::vector<int> codewords;
-    codewords.reserve(size_t(total));
-    int current = 0, bits = 0;
-    bool up = true;
-    for (int col = side - 1; col > 0; col -= 2) {
-        if (col == 6)
-            --col;
-        for (int k = 0; k < side; ++k) {
-            const int row = up ? side - 1 - k : k;
-            for (int c = 0; c < 2; ++c) {
-                const int x = col - c;
-                if (fmap[size_t(row) * size_t(side) + size_t(x)])
-                    continue;
-                current = (current << 1) | (m(x, row) ^ mask_bit(mask, row, x));
-                if (++bits == 8) {
-                    codewords.push_back(current);
-                    current = bits = 0;
-                }
-            }
         }
-        up = !up;
     }
-    const QrBlocks& b = qr_blocks(version, level);
-    const int nblocks = b.count1 + b.count2;
-    if (b.count1 * (b.data1 + b.ec_per_block) + b.count2 * (b.data2 + b.ec_per_block) != int(codewords.size()))
-        return false;
-    std::vector<std::vector<int>> blocks(static_cast<size_t>(nblocks));
-    std::vector<int> data_len(static_cast<size_t>(nblocks));
-    for (int i = 0; i < nblocks; ++i)
-        data_len[size_t(i)] = i < b.count1 ? b.data1 : b.data2;
-    const int max_data = std::max(b.data1, b.data2);
-    size_t at = 0;
-    for (int i = 0; i < max_data; ++i)
-        for (int k = 0; k < nblocks; ++k)
-            if (i < data_len[size_t(k)])
-                blocks[size_t(k)].push_back(codewords[at++]);
-    for (int i = 0; i < b.ec_per_block; ++i)
-        for (int k = 0; k < nblocks; ++k)
-            blocks[size_t(k)].push_back(codewords[at++]);
+    std::vector<int32_t> matrix(size_t(side) * size_t(side));
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            matrix[size_t(i) * size_t(side) + size_t(j)] = m(j, i);
+    QrCodewords cw;
     std::vector<int> data;
-    for (int k = 0; k < nblocks; ++k) {
-        if (!rs256_correct(blocks[size_t(k)], b.ec_per_block))
-            return false;
-        data.insert(data.end(), blocks[size_t(k)].begin(), blocks[size_t(k)].begin() + data_len[size_t(k)]);
-    }
+    if (!qr_extract_codewords(matrix, version, level, mask, cw) || !qr_correct_blocks(cw, data))
+        return false;
     out.version = version;
     return qr_parse_segments(data, version, out);
 }

@@ -1,0 +1,174 @@
+// QR symbol layout: function patterns, block groups, the data mask and the placement of the
+// codewords, read back into block-by-block data and error correction arrays.
+#include "gf.h"
+#include "qr_decode.h"
+#include "qr_reader.h"
+
+#include <algorithm>
+
+namespace qbc {
+
+int qr_parameter_sets(int version, int level, QrParameterSet out[2])
+{
+    if (version < 1 || version > 40 || level < 0 || level > 3)
+        return 0;
+    const QrBlocks& b = qr_blocks(version, level);
+    const int total = qr_total_codewords(version);
+    const int ec = b.ec_per_block;
+    // Correction capacity: half the error correction codewords, less the misdecode protection
+    // codewords of the smallest symbols.
+    int protect = 0;
+    if (version == 1)
+        protect = level == 0 ? 3 : level == 1 ? 2 : 1;
+    else if ((version == 2 || version == 3) && level == 0)
+        protect = 4 - version;
+    const int r = (ec - protect) / 2;
+    const int total_ec = ec * (b.count1 + b.count2);
+    int n = 0;
+    out[n++] = {version, total, level, total_ec, b.count1, b.data1 + ec, b.data1, r};
+    if (b.count2 > 0)
+        out[n++] = {version, total, level, total_ec, b.count2, b.data2 + ec, b.data2, r};
+    return n;
+}
+
+void qr_function_map(int version, std::vector<int32_t>& f)
+{
+    const int n = 4 * version + 17;
+    f.assign(size_t(n) * size_t(n), 0);
+    auto set = [&](int r0, int r1, int c0, int c1, int32_t letter) {
+        for (int r = std::max(r0, 0); r <= std::min(r1, n - 1); ++r)
+            for (int c = std::max(c0, 0); c <= std::min(c1, n - 1); ++c)
+                f[size_t(r) * size_t(n) + size_t(c)] = letter;
+    };
+    set(6, 6, 0, n - 1, 'C');
+    set(0, n - 1, 6, 6, 'C');
+    set(0, 8, 0, 8, 'P');
+    set(0, 8, n - 8, n - 1, 'P');
+    set(n - 8, n - 1, 0, 8, 'P');
+    const std::vector<int> centres = qr_alignment_centres(version);
+    const size_t k = centres.size();
+    for (size_t i = 0; i < k; ++i)
+        for (size_t j = 0; j < k; ++j) {
+            if ((i == 0 && j == 0) || (i == 0 && j == k - 1) || (i == k - 1 && j == 0))
+                continue;
+            set(centres[i] - 2, centres[i] + 2, centres[j] - 2, centres[j] + 2, 'A');
+        }
+    if (version >= 7) {
+        set(0, 5, n - 11, n - 9, 'V');
+        set(n - 11, n - 9, 0, 5, 'V');
+    }
+}
+
+bool qr_mask_bit(int mask, int i, int j)
+{
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
+{
+    out.groups = qr_parameter_sets(version, level, out.sets);
+    if (out.groups == 0 || mask < 0 || mask > 7)
+        return false;
+    const int n = 4 * version + 17;
+    if (m.size() != size_t(n) * size_t(n))
+        return false;
+    // De-interleave map: the place of each codeword of the symbol in the block-by-block arrays.
+    std::vector<int> blocks_k;
+    int ecb = 0;
+    for (int g = 0; g < out.groups; ++g)
+        for (int b = 0; b < out.sets[g].blocks; ++b)
+            blocks_k.push_back(out.sets[g].k), ecb = out.sets[g].c - out.sets[g].k;
+    const int nb = int(blocks_k.size());
+    std::vector<int> data_at(size_t(nb) + 1, 0);
+    for (int b = 0; b < nb; ++b)
+        data_at[size_t(b) + 1] = data_at[size_t(b)] + blocks_k[size_t(b)];
+    const int kmax = *std::max_element(blocks_k.begin(), blocks_k.end());
+    std::vector<int> place;
+    place.reserve(size_t(data_at[size_t(nb)] + nb * ecb));
+    for (int i = 0; i < kmax; ++i)
+        for (int b = 0; b < nb; ++b)
+            if (i < blocks_k[size_t(b)])
+                place.push_back(data_at[size_t(b)] + i);
+    for (int i = 0; i < ecb; ++i)
+        for (int b = 0; b < nb; ++b)
+            place.push_back(0x10000 + b * ecb + i);
+    out.data.assign(size_t(data_at[size_t(nb)]), 0);
+    out.ec.assign(size_t(nb * ecb), 0);
+
+    // Unmask outside the finder corners and the timing lines.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
+                continue;
+            int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
+            v = (v > 0) ^ qr_mask_bit(mask, i, j);
+        }
+
+    std::vector<int32_t> fmap;
+    qr_function_map(version, fmap);
+    int current = 0, bits = 0, index = 0;
+    const int count = int(place.size());
+    bool up = true;
+    for (int col = n - 1; col > 0; col -= 2) {
+        if (col == 6)
+            --col;
+        for (int k = 0; k < n; ++k) {
+            const int row = up ? n - 1 - k : k;
+            for (int c = 0; c < 2; ++c) {
+                const size_t at = size_t(row) * size_t(n) + size_t(col - c);
+                if (fmap[at] >= 8)
+                    continue;
+                fmap[at] = 7 - bits;
+                current = (current << 1) | (m[at] > 0);
+                if (++bits == 8) {
+                    if (index < count) {
+                        const int p = place[size_t(index)];
+                        if (p >= 0x10000)
+                            out.ec[size_t(p - 0x10000)] = current;
+                        else
+                            out.data[size_t(p)] = current;
+                    }
+                    ++index;
+                    current = bits = 0;
+                }
+            }
+        }
+        up = !up;
+    }
+    return index >= count;
+}
+
+bool qr_correct_blocks(QrCodewords& cw, std::vector<int>& data)
+{
+    data.clear();
+    int d = 0, e = 0;
+    std::vector<int> block;
+    for (int g = 0; g < cw.groups; ++g) {
+        const QrParameterSet& s = cw.sets[g];
+        const int ecn = s.c - s.k;
+        for (int b = 0; b < s.blocks; ++b) {
+            if (size_t(d + s.k) > cw.data.size() || size_t(e + ecn) > cw.ec.size())
+                return false;
+            block.assign(cw.data.begin() + d, cw.data.begin() + d + s.k);
+            block.insert(block.end(), cw.ec.begin() + e, cw.ec.begin() + e + ecn);
+            if (!rs256_correct(block, ecn))
+                return false;
+            std::copy(block.begin(), block.begin() + s.k, cw.data.begin() + d);
+            std::copy(block.begin() + s.k, block.end(), cw.ec.begin() + e);
+            data.insert(data.end(), block.begin(), block.begin() + s.k);
+            d += s.k, e += ecn;
+        }
+    }
+    return true;
+}
+
+} // namespace qbc

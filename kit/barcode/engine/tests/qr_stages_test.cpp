@@ -1,0 +1,374 @@
+// The QR reader's stages on drawn rows and on qrencode's symbols: finder candidates, blocks,
+// orientations and triads; the rectified grid; the run-based geometry; the symbol layout.
+#include "qr_decode.h"
+#include "qr_reader.h"
+#include "synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A page of rows, each given as alternating run lengths starting with white.
+struct Page {
+    int width = 0, height = 0, stride = 0;
+    std::vector<uint8_t> bits;
+    Page(int w, int h) : width(w), height(h), stride((w + 7) / 8), bits(size_t(stride) * size_t(h), 0) {}
+    void set(int x, int y) { bits[size_t(y) * size_t(stride) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7)); }
+    void row(int y, const std::vector<int>& runs)
+    {
+        int x = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (i & 1)
+                for (int k = 0; k < runs[i]; ++k)
+                    set(x + k, y);
+            x += runs[i];
+        }
+    }
+    qbc::QrImage image() const { return qbc::QrImage{nullptr, qbc::BitView{bits.data(), width, height, stride}}; }
+};
+
+qbc::QrScanWindow whole(const Page& p, bool left_edge = false, bool right_edge = false)
+{
+    qbc::QrScanWindow w;
+    w.x1 = p.width, w.y1 = p.height, w.left_edge = left_edge, w.right_edge = right_edge;
+    return w;
+}
+
+TEST(QrFinder, RowCandidatesNeedTheRatioAndAQuietSide)
+{
+    struct Case {
+        int before, after;
+        bool left_edge, right_edge, candidate;
+    };
+    const Case cases[] = {
+        {8, 1, false, false, true},  // 3.5 modules left, half a module right
+        {1, 8, false, false, true},  // and the other way round
+        {1, 1, false, false, false}, // no quiet side
+        {1, 1, true, false, true},   // the zone reaches the page's left edge
+        {1, 1, false, true, true},   // the scan window ends at the page's right edge
+    };
+    for (const Case& c : cases) {
+        Page p(c.before + 14 + c.after + 3, 1);
+        p.row(0, {c.before, 2, 2, 6, 2, 2, c.after, 3});
+        std::vector<qbc::QrCandidate> cand;
+        std::vector<qbc::QrBlock> blocks;
+        qbc::qr_find_blocks(p.image(), whole(p, c.left_edge, c.right_edge), cand, blocks);
+        ASSERT_EQ(cand.size(), c.candidate ? 1u : 0u) << c.before << "/" << c.after;
+        if (c.candidate) {
+            EXPECT_EQ(cand[0].width, 14);
+            EXPECT_EQ(cand[0].cx, c.before + 7);
+            // one row: height 1 fails the shape test
+            ASSERT_EQ(blocks.size(), 1u);
+            EXPECT_EQ(blocks[0].height, 1);
+            EXPECT_EQ(blocks[0].status, -1);
+        }
+    }
+    // Wrong ratios: a centre as wide as the rings, and a ring three times too wide.
+    for (const std::vector<int>& runs : {std::vector<int>{9, 2, 2, 2, 2, 2, 9, 3}, std::vector<int>{9, 6, 2, 6, 2, 2, 9, 3}}) {
+        Page p(40, 1);
+        p.row(0, runs);
+        std::vector<qbc::QrCandidate> cand;
+        std::vector<qbc::QrBlock> blocks;
+        qbc::qr_find_blocks(p.image(), whole(p), cand, blocks);
+        EXPECT_TRUE(cand.empty());
+    }
+}
+
+TEST(QrFinder, BlockShapeByHeightAndWidth)
+{
+    // Three rows 7 pixels wide pass (14 < 21 < 28); three rows 5 wide do not (21 < 20 fails).
+    for (int ring : {1, 0}) {
+        Page p(40, 5);
+        for (int y = 1; y <= 3; ++y)
+            p.row(y, ring ? std::vector<int>{10, 1, 1, 3, 1, 1, 10, 1} : std::vector<int>{10, 1, 1, 1, 1, 1, 10, 1});
+        std::vector<qbc::QrCandidate> cand;
+        std::vector<qbc::QrBlock> blocks;
+        qbc::qr_find_blocks(p.image(), whole(p), cand, blocks);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].height, 3);
+        EXPECT_EQ(blocks[0].status >= 0, ring == 1) << "width " << blocks[0].width;
+    }
+}
+
+synth::Bits qr_page(const std::string& args, int ppm, double degrees = 0, int copies = 1)
+{
+    synth::Gray g;
+    EXPECT_TRUE(synth::read_qr_ascii(synth::run("qrencode -t ASCII -m 4 " + args), ppm, g));
+    if (copies > 1) {
+        synth::Gray wide;
+        wide.w = g.w * copies, wide.h = g.h;
+        wide.v.assign(size_t(wide.w) * size_t(wide.h), 1.f);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < wide.w; ++x)
+                wide.v[size_t(y) * size_t(wide.w) + size_t(x)] = g.at(x % g.w, y);
+        g = wide;
+    }
+    g = synth::pad(g, 20);
+    if (degrees != 0)
+        g = synth::rotate(g, degrees);
+    return synth::threshold(g);
+}
+
+qbc::QrImage image_of(const synth::Bits& b)
+{
+    return qbc::QrImage{nullptr, qbc::BitView{b.bits.data(), b.width, b.height, b.stride}};
+}
+
+bool have_qrencode()
+{
+    return std::system("command -v qrencode >/dev/null") == 0;
+}
+
+std::vector<int> apexes(const std::vector<qbc::QrBlock>& blocks)
+{
+    std::vector<int> r;
+    for (int i = 0; i < int(blocks.size()); ++i)
+        if (blocks[size_t(i)].role >= 0)
+            r.push_back(i);
+    return r;
+}
+
+TEST(QrFinder, OrientationsAndTheApexUnderQuarterTurns)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    // The apex is the symbol's upper-left finder: its empty sides turn with the page.
+    const struct {
+        double degrees;
+        int apex_status;
+    } turns[] = {{0, 2}, {90, 1}, {180, 4}, {270, 3}};
+    for (const auto& t : turns) {
+        const synth::Bits b = qr_page("-l M 'QUNE QR'", 4, t.degrees);
+        std::vector<qbc::QrCandidate> cand;
+        std::vector<qbc::QrBlock> blocks;
+        qbc::QrScanWindow w;
+        w.x1 = b.width, w.y1 = b.height;
+        qbc::qr_find_blocks(image_of(b), w, cand, blocks);
+        const auto a = apexes(blocks);
+        ASSERT_EQ(a.size(), 1u) << t.degrees;
+        const qbc::QrBlock& apex = blocks[size_t(a[0])];
+        EXPECT_EQ(apex.role, 0);
+        EXPECT_EQ(apex.status, t.apex_status) << t.degrees;
+        EXPECT_EQ(blocks[size_t(apex.hmatch)].role, -2);
+        EXPECT_EQ(blocks[size_t(apex.vmatch)].role, -2);
+        EXPECT_NEAR(apex.width, 28, 2);
+    }
+}
+
+TEST(QrFinder, TwoSymbolsSideBySidePairWithTheirOwnFinders)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    const synth::Bits b = qr_page("-l L 'TWO'", 3, 0, 2);
+    std::vector<qbc::QrCandidate> cand;
+    std::vector<qbc::QrBlock> blocks;
+    qbc::QrScanWindow w;
+    w.x1 = b.width, w.y1 = b.height;
+    qbc::qr_find_blocks(image_of(b), w, cand, blocks);
+    const auto a = apexes(blocks);
+    ASSERT_EQ(a.size(), 2u);
+    for (int i : a) {
+        const qbc::QrBlock& apex = blocks[size_t(i)];
+        EXPECT_LT(std::abs(blocks[size_t(apex.hmatch)].cx - apex.cx), b.width / 2);
+        EXPECT_EQ(blocks[size_t(apex.vmatch)].cx / (b.width / 2), apex.cx / (b.width / 2));
+    }
+}
+
+struct Triad {
+    synth::Bits page;
+    std::vector<qbc::QrCandidate> cand;
+    std::vector<qbc::QrBlock> blocks;
+    int apex = -1;
+    qbc::QrWindow win;
+    qbc::QrGeometry g;
+};
+
+bool triad_of(const std::string& args, int ppm, double degrees, Triad& t)
+{
+    t.page = qr_page(args, ppm, degrees);
+    qbc::QrScanWindow w;
+    w.x1 = t.page.width, w.y1 = t.page.height;
+    const qbc::QrImage img = image_of(t.page);
+    qbc::qr_find_blocks(img, w, t.cand, t.blocks);
+    const auto a = apexes(t.blocks);
+    if (a.size() != 1)
+        return false;
+    t.apex = a[0];
+    t.win.load(img, 0, 0, t.page.width, t.page.height);
+    return qbc::qr_geometry(t.blocks, t.apex, t.win, t.g);
+}
+
+TEST(QrGeometry, SamplingClassFollowsTheApexWidth)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    const struct {
+        int ppm, side, threshold, passes;
+    } cases[] = {{3, 1, 0, 1}, {4, 3, 4, 4}, {6, 5, 12, 4}, {9, 7, 24, 4}, {11, 9, 40, 4}};
+    for (const auto& c : cases) {
+        Triad t;
+        ASSERT_TRUE(triad_of("-l M 'CLASS'", c.ppm, 0, t)) << c.ppm;
+        EXPECT_EQ(t.g.side, c.side) << "width " << t.g.w;
+        EXPECT_EQ(t.g.bit_threshold, c.threshold);
+        EXPECT_EQ((t.g.pass_end - t.g.pass_start + t.g.pass_step - 1) / t.g.pass_step, c.passes);
+    }
+}
+
+TEST(QrGeometry, FormatAndVersionFromTheRuns)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    // level code M = 0; the version from the timing patterns, and from the version words
+    const struct {
+        const char* args;
+        int ppm;
+        double degrees;
+        int version;
+    } cases[] = {{"-v 1 -l M 'ONE'", 3, 0, 1},
+                 {"-v 2 -l M 'TWO'", 3, 0, 2},
+                 {"-v 4 -l M 'FOUR'", 4, 7, 4},
+                 {"-v 7 -l M 'SEVEN'", 3, 0, 7},
+                 {"-v 12 -l M 'TWELVE'", 3, 90, 12}};
+    for (const auto& c : cases) {
+        Triad t;
+        ASSERT_TRUE(triad_of(c.args, c.ppm, c.degrees, t)) << c.args;
+        const int f0 = qbc::qr_decode_format(qbc::qr_sample_format(t.g, t.win, 0));
+        const int f1 = qbc::qr_decode_format(qbc::qr_sample_format(t.g, t.win, 1));
+        ASSERT_GE(f0, 0) << c.args;
+        EXPECT_EQ(f0, f1);
+        EXPECT_EQ(f0 >> 3, 0);
+        int v = qbc::qr_estimate_version(nullptr, t.g, t.win);
+        if (c.version >= 7) {
+            EXPECT_NEAR(v, c.version, 1) << c.args;
+            v = qbc::qr_decode_version(qbc::qr_sample_version(t.g, t.win, 2));
+            EXPECT_EQ(qbc::qr_decode_version(qbc::qr_sample_version(t.g, t.win, 3)), c.version);
+        }
+        EXPECT_EQ(v, c.version) << c.args;
+    }
+}
+
+TEST(QrGrid, CleanVersionOneAtSixPixelsAModule)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    Triad t;
+    ASSERT_TRUE(triad_of("-v 1 -l Q 'GRID'", 6, 0, t));
+    for (int kind : {0, 1}) {
+        qbc::QrGrid grid;
+        const qbc::BitView page{t.page.bits.data(), t.page.width, t.page.height, t.page.stride};
+        ASSERT_TRUE(qbc::qr_build_grid(nullptr, page, t.blocks, t.apex, t.win, t.g, kind, grid)) << kind;
+        EXPECT_EQ(grid.side, 21);
+        EXPECT_EQ(grid.version, 1);
+        EXPECT_EQ(qbc::qr_match_posdet(grid.modules.data(), 21, 0, 0), 0);
+        EXPECT_EQ(qbc::qr_match_posdet(grid.modules.data(), 21, 0, 14), 0);
+        EXPECT_EQ(qbc::qr_match_posdet(grid.modules.data(), 21, 14, 0), 0);
+        EXPECT_EQ(grid.ur_c, 14);
+        EXPECT_EQ(grid.ll_r, 14);
+        const int f = qbc::qr_decode_format(grid.format[0]);
+        EXPECT_EQ(f >> 3, 3); // Q
+        EXPECT_EQ(qbc::qr_decode_format(grid.format[1]), f);
+    }
+}
+
+TEST(QrGrid, PeaksOfAProfile)
+{
+    int peaks[374];
+    const int small[10] = {};
+    EXPECT_EQ(qbc::qr_rectify_find_peaks(small, 10, peaks, 0), -1);
+    // Three bumps: the peak is the weighted centre of each run above the mean.
+    const int profile[16] = {0, 0, 9, 9, 0, 0, 0, 4, 12, 4, 0, 0, 0, 8, 0, 0};
+    ASSERT_EQ(qbc::qr_rectify_find_peaks(profile, 16, peaks, 0), 3);
+    EXPECT_EQ(peaks[0], 3); // 2 + (9 + 18 / 2) / 18
+    EXPECT_EQ(peaks[1], 8);
+    EXPECT_EQ(peaks[2], 13);
+}
+
+TEST(QrLayout, FunctionMapsAndBlockGroups)
+{
+    std::vector<int32_t> map;
+    qbc::qr_function_map(1, map);
+    EXPECT_EQ(std::count(map.begin(), map.end(), 0) / 8, 26);
+    EXPECT_EQ(std::count(map.begin(), map.end(), int32_t('A')), 0);
+    EXPECT_EQ(std::count(map.begin(), map.end(), int32_t('V')), 0);
+    qbc::qr_function_map(7, map);
+    EXPECT_EQ(std::count(map.begin(), map.end(), int32_t('V')), 36);
+    EXPECT_EQ(std::count(map.begin(), map.end(), int32_t('A')), 6 * 25); // also where they cross the timing
+    qbc::QrParameterSet s[2];
+    ASSERT_EQ(qbc::qr_parameter_sets(1, 0, s), 1);
+    EXPECT_EQ(s[0].c, 26);
+    EXPECT_EQ(s[0].k, 19);
+    EXPECT_EQ(s[0].r, 2);
+    ASSERT_EQ(qbc::qr_parameter_sets(1, 1, s), 1);
+    EXPECT_EQ(s[0].k, 16);
+    EXPECT_EQ(s[0].r, 4);
+    ASSERT_EQ(qbc::qr_parameter_sets(5, 2, s), 2);
+    EXPECT_EQ(s[0].blocks, 2);
+    EXPECT_EQ(s[0].c, 33);
+    EXPECT_EQ(s[0].k, 15);
+    EXPECT_EQ(s[0].r, 9);
+    EXPECT_EQ(s[1].blocks, 2);
+    EXPECT_EQ(s[1].c, 34);
+    EXPECT_EQ(s[1].k, 16);
+    ASSERT_EQ(qbc::qr_parameter_sets(40, 3, s), 2);
+    EXPECT_EQ(s[0].blocks, 20);
+    EXPECT_EQ(s[0].c, 45);
+    EXPECT_EQ(s[1].blocks, 61);
+    EXPECT_EQ(s[1].c, 46);
+    EXPECT_EQ(qbc::qr_parameter_sets(41, 0, s), 0);
+}
+
+// Reads a symbol's module text and extracts its codewords: the version 5-Q blocks come back
+// in the standard order (the first data codewords of the four blocks are 0x40-based headers).
+TEST(QrLayout, CodewordsOfTwoGroupsDeinterleaved)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    const std::string text = synth::run("qrencode -t ASCII -m 0 -v 5 -l Q '" + std::string(60, 'a') + "'");
+    std::vector<std::string> rows;
+    for (size_t s = 0, e; s < text.size(); s = e + 1) {
+        e = text.find('\n', s);
+        if (e == std::string::npos)
+            e = text.size();
+        if (e > s)
+            rows.push_back(text.substr(s, e - s));
+    }
+    ASSERT_EQ(rows.size(), 37u);
+    std::vector<int32_t> m(37 * 37);
+    for (int i = 0; i < 37; ++i)
+        for (int j = 0; j < 37; ++j)
+            m[size_t(i) * 37 + size_t(j)] = rows[size_t(i)][size_t(2 * j)] == '#';
+    // format copy beside the upper-left finder
+    int f = 0;
+    for (int x = 0; x <= 5; ++x)
+        f = (f << 1) | m[8 * 37 + size_t(x)];
+    f = (f << 1) | m[8 * 37 + 7], f = (f << 1) | m[8 * 37 + 8], f = (f << 1) | m[7 * 37 + 8];
+    for (int y = 5; y >= 0; --y)
+        f = (f << 1) | m[size_t(y) * 37 + 8];
+    const int format = qbc::qr_decode_format(f);
+    ASSERT_GE(format, 0);
+    qbc::QrCodewords cw;
+    ASSERT_TRUE(qbc::qr_extract_codewords(m, 5, 2, format & 7, cw));
+    ASSERT_EQ(cw.groups, 2);
+    EXPECT_EQ(cw.data.size(), 62u);
+    EXPECT_EQ(cw.ec.size(), 4u * 18u);
+    std::vector<int> data;
+    ASSERT_TRUE(qbc::qr_correct_blocks(cw, data));
+    // byte mode, 60 characters: 0100 00111100 0110...
+    EXPECT_EQ(data[0], 0x43);
+    EXPECT_EQ(data[1], 0xC6);
+    qbc::QrDecoded out;
+    ASSERT_TRUE(qbc::qr_parse_segments(data, 5, out));
+    EXPECT_EQ(std::string(out.text.begin(), out.text.end()), std::string(60, 'a'));
+    // A corrupted data codeword and a corrupted error correction codeword are corrected.
+    const std::vector<int> clean = data;
+    cw.data[20] ^= 0x5A;
+    cw.ec[40] ^= 0x11;
+    ASSERT_TRUE(qbc::qr_correct_blocks(cw, data));
+    EXPECT_EQ(data, clean);
+}
+
+} // namespace
