@@ -179,6 +179,10 @@ void find_qr_codes(dtct_handle* ctx, ZoneEntry* entry)
         const QrBlock& a = blocks[size_t(i)];
         if (a.role < 0 || a.hmatch < 0 || a.vmatch < 0)
             continue;
+        // Finders further apart than a version 40 symbol allows are not one symbol; the
+        // window's counts grow with its area.
+        if (std::max(a.hdist, a.vdist) > 32 * std::max(a.width, 1))
+            continue;
         int l, t, r, b;
         analysis_window(blocks, i, page, &l, &t, &r, &b);
         log(ctx, 5, "QR code analysis in block (%d, %d), (%d, %d)\n", l, t, r, b);

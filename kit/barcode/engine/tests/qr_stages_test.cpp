@@ -1,12 +1,16 @@
 // The QR reader's stages on drawn rows and on qrencode's symbols: finder candidates, blocks,
 // orientations and triads; the rectified grid; the run-based geometry; the symbol layout.
+#include "finders.h"
 #include "qr_decode.h"
+#include "qunebarcode.h"
 #include "qr_reader.h"
 #include "synth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -369,6 +373,85 @@ TEST(QrLayout, CodewordsOfTwoGroupsDeinterleaved)
     cw.ec[40] ^= 0x11;
     ASSERT_TRUE(qbc::qr_correct_blocks(cw, data));
     EXPECT_EQ(data, clean);
+}
+
+// Symbols side by side on one page, read by the zone reader with a result block of `capacity`.
+std::vector<qbc::ZoneResult> read_zone(const std::vector<std::string>& texts, int capacity, std::vector<std::string>& out)
+{
+    std::vector<synth::Gray> parts;
+    int w = 0, h = 0;
+    for (const std::string& t : texts) {
+        synth::Gray g;
+        EXPECT_TRUE(synth::read_qr_ascii(t, 3, g));
+        w += g.w, h = std::max(h, g.h);
+        parts.push_back(g);
+    }
+    synth::Gray page;
+    page.w = w, page.h = h;
+    page.v.assign(size_t(w) * size_t(h), 1.f);
+    int x0 = 0;
+    for (const synth::Gray& g : parts) {
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                page.v[size_t(y) * size_t(w) + size_t(x0 + x)] = g.at(x, y);
+        x0 += g.w;
+    }
+    const synth::Bits b = synth::threshold(synth::pad(page, 10));
+    dtct_handle* ctx = dtct_initialize();
+    dtct_set_image(ctx, b.bits.data(), b.width, b.height, b.stride, 300);
+    const int e = qbc::new_entry(ctx, capacity);
+    qbc::set_zone(ctx, e, b.width / 2, b.height / 2, b.width, b.height);
+    qbc::find_qr_codes(ctx, qbc::entry_at(ctx, e));
+    std::vector<qbc::ZoneResult> r;
+    const qbc::ZoneResultBlock* blk = qbc::entry_at(ctx, e)->results;
+    for (int i = 0; i < blk->used; ++i) {
+        r.push_back(blk->records[i]);
+        out.emplace_back(blk->records[i].text, blk->records[i].text + blk->records[i].text_length);
+    }
+    dtct_destroy_handle(ctx);
+    for (auto& x : r)
+        x.text = nullptr;
+    return r;
+}
+
+TEST(QrDriver, StructuredAppendMergesAllPartsInPositionOrder)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    const auto dir = std::filesystem::temp_directory_path() / ("qbc_sa_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string text = "STRUCTURED APPEND OF THREE SYMBOLS FOR THE KIT 0123";
+    synth::run("cd '" + dir.string() + "' && qrencode -S -v 1 -l L -m 4 -t ASCII -o part '" + text + "'");
+    std::vector<std::string> parts;
+    for (const char* name : {"part-03", "part-01", "part-02"}) // out of order on the page
+        parts.push_back(synth::run("cat '" + (dir / name).string() + "'"));
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> texts;
+    auto r = read_zone(parts, 8, texts);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(texts[0], text);
+    EXPECT_EQ(r[0].f, 3);
+    EXPECT_EQ(r[0].kind, 21);
+    // One part missing: the two others stay separate with their structured-append words.
+    texts.clear();
+    r = read_zone({parts[0], parts[1]}, 8, texts);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].f >> 16, 2);
+    EXPECT_EQ((r[0].f >> 8) & 15, 2);
+    EXPECT_EQ((r[0].f >> 12) & 15, 2); // the third part first: as it lies on the page
+    // A result block of one record keeps the first symbol only.
+    texts.clear();
+    r = read_zone({parts[0], parts[1]}, 1, texts);
+    EXPECT_EQ(r.size(), 1u);
+}
+
+TEST(QrDriver, NoFinderPatternNoRecord)
+{
+    std::vector<std::string> texts;
+    std::string blank;
+    for (int i = 0; i < 30; ++i)
+        blank += std::string(60, ' ') + "\n";
+    EXPECT_TRUE(read_zone({blank}, 4, texts).empty());
 }
 
 } // namespace
