@@ -1,6 +1,7 @@
 // Reads barcodes from PBM pages with the engine: one line per result
 // ("<file>\t<decoder type>\t<text as UTF-8>\t<orientation>"), for the comparison scripts.
-// Usage: qbc_read [-l log-folder] [-t type[,checksum]]... page.pbm...
+// Usage: qbc_read [-l log-folder] [-t type[,checksum]]... page.pbm...  (QBC_LOG6=1 in the
+// environment logs at level 6: sampled QR matrices too)
 #include "qunebarcode.h"
 #include "tests/pbm.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
             const char* base = std::strrchr(f, '/');
             dtct_set_diagnostics_folder(ctx, log_dir);
             dtct_set_log_filename(ctx, (std::string(base ? base + 1 : f) + ".log").c_str());
-            dtct_set_option(ctx, 5, 5);
+            dtct_set_option(ctx, 5, getenv("QBC_LOG6") ? 6 : 5);
         }
         Out out{f, h};
         dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_result));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <string>
 
 namespace qbc {
 
@@ -70,8 +71,23 @@ struct Decoded {
     uint32_t append_word = 0;
 };
 
-bool decode_matrix(std::vector<int32_t>& matrix, int version, int level, int mask, Decoded& out)
+void log_matrix(dtct_handle* ctx, const char* title, const std::vector<int32_t>& m, int n)
 {
+    if (!ctx || !ctx->log || ctx->options[5] < 6)
+        return;
+    log(ctx, 6, "%s\n", title);
+    std::string line;
+    for (int i = 0; i < n; ++i) {
+        line.clear();
+        for (int j = 0; j < n; ++j)
+            line += m[size_t(i) * size_t(n) + size_t(j)] > 0 ? '1' : '0';
+        log(ctx, 6, "%s\n", line.c_str());
+    }
+}
+
+bool decode_matrix(dtct_handle* ctx, std::vector<int32_t>& matrix, int version, int level, int mask, Decoded& out)
+{
+    log_matrix(ctx, "matrix :", matrix, 4 * version + 17);
     QrCodewords cw;
     std::vector<int> data;
     if (!qr_extract_codewords(matrix, version, level, mask, cw) || !qr_correct_blocks(cw, data))
@@ -91,6 +107,7 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
     QrGeometry g;
     if (!qr_geometry(blocks, apex, win, g))
         return false;
+    qr_refine_centres(QrImage{ctx, page}, blocks, apex, win, g);
     QrGrid grid;
     if (kind >= 0)
         qr_build_grid(ctx, page, blocks, apex, win, g, kind, grid);
@@ -138,14 +155,24 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
         const int n = 4 * version + 17;
         if (grid.version == version && grid.side == n) {
             matrix.assign(grid.modules.begin(), grid.modules.end());
-            if (decode_matrix(matrix, version, level, mask, out))
+            if (decode_matrix(ctx, matrix, version, level, mask, out))
                 return true;
             continue;
         }
         for (int t = g.pass_start; t < g.pass_end; t += g.pass_step) {
             qr_sample_modules(g, win, version, t, matrix);
-            if (decode_matrix(matrix, version, level, mask, out))
+            if (decode_matrix(ctx, matrix, version, level, mask, out))
                 return true;
+        }
+        // Single pixels of two or three pixel modules give way to noise: a window of one
+        // module, voted by majority, is tried last.
+        if (g.side == 1 && g.w >= 11) {
+            const int side = (g.w + 3) / 7, area = side * side;
+            for (int t = std::max(1, (area - 1) / 2 - 1); t <= (area - 1) / 2 + 1 && t < area; ++t) {
+                qr_sample_modules(g, win, version, side, side / 2, t, matrix);
+                if (decode_matrix(ctx, matrix, version, level, mask, out))
+                    return true;
+            }
         }
     }
     return false;

@@ -63,6 +63,19 @@ void row_candidates(const QrImage& img, const QrScanWindow& win, std::vector<QrC
             runs[size_t(k++)] = runs[size_t(i)];
         }
         n = k;
+        // A one-pixel speck inside a run of six pixels or more (two at least on each side) is
+        // noise: the three runs become one.
+        k = 1;
+        for (int i = 1; i < n; ++i) {
+            const int before = runs[size_t(k - 1)], after = i + 1 < n ? runs[size_t(i + 1)] : 0;
+            if (runs[size_t(i)] == 1 && i + 1 < n && before >= 2 && after >= 2 && before + after >= 6) {
+                runs[size_t(k - 1)] = uint16_t(runs[size_t(k - 1)] + 1 + runs[size_t(i + 1)]);
+                ++i;
+                continue;
+            }
+            runs[size_t(k++)] = runs[size_t(i)];
+        }
+        n = k;
         int pos = 0;
         for (int i = 0; i + 6 < n; i += 2) {
             int r[7];
@@ -94,7 +107,9 @@ void form_blocks(std::vector<QrCandidate>& cand, std::vector<QrBlock>& blocks)
             QrCandidate& c = cand[size_t(j)];
             if (c.block >= 0)
                 continue;
-            if (c.row > last_row + 2)
+            // A row or two lost to noise does not split a block; on modules of three pixels
+            // and more, neither does one module's height.
+            if (c.row > last_row + std::max(2, c0.width / 7))
                 break;
             const int l = 2 * c.cx - c.width, r = 2 * c.cx + c.width;
             if (std::abs(l - L) < 6 && std::abs(r - R) < 6) {

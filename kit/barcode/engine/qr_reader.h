@@ -67,12 +67,17 @@ struct QrGeometry {
     int ux = 0, uy = 0, vx = 0, vy = 0; // to the finder along the rows, along the columns
     int lu = 0, lv = 0;           // |u|, |v| rounded down
     int w = 0;                    // apex width: seven modules
+    // The same centre and axes to a fraction of a pixel (pixel i spans i to i + 1).
+    double fox = 0, foy = 0, fux = 0, fuy = 0, fvx = 0, fvy = 0;
     int side = 1, half = 0, bit_threshold = 0;
     int pass_start = 0, pass_step = 1, pass_end = 1;
 };
 
 // Sets the axes from the triad and the sampling class from the apex width.
 bool qr_geometry(const std::vector<QrBlock>& blocks, int apex, const QrWindow& win, QrGeometry& g);
+// Finder centres refined to a fraction of a pixel from the runs of their centre squares.
+void qr_refine_centres(const QrImage& img, const std::vector<QrBlock>& blocks, int apex, const QrWindow& win,
+                       QrGeometry& g);
 // A point a, b half modules along u and v from a finder centre (0 apex, 1 row partner, 2 column partner).
 void qr_half_offset(const QrGeometry& g, int finder, int a, int b, int* x, int* y);
 // Format copies 0 and 1 and version words 2 and 3 as sampled from the runs (bit 14 / 17 first).
@@ -82,6 +87,9 @@ int qr_sample_version(const QrGeometry& g, const QrWindow& win, int word);
 int qr_estimate_version(dtct_handle* ctx, const QrGeometry& g, const QrWindow& win);
 // The n x n module matrix at a black-count threshold (n = 4 * version + 17).
 void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, int threshold, std::vector<int32_t>& m);
+// The same with a window of `side` pixels starting `half` before the module centre.
+void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, int side, int half, int threshold,
+                       std::vector<int32_t>& m);
 
 // ---- rectified module grid ----
 struct QrGrid {

@@ -66,6 +66,8 @@ bool qr_geometry(const std::vector<QrBlock>& blocks, int apex, const QrWindow& w
     g.w = a.width;
     if (g.lu <= 0 || g.lv <= 0)
         return false;
+    g.fox = g.ox + 0.5, g.foy = g.oy + 0.5;
+    g.fux = g.ux, g.fuy = g.uy, g.fvx = g.vx, g.fvy = g.vy;
     struct Class {
         int below, side, half, bit, start, step, end;
     };
@@ -80,17 +82,83 @@ bool qr_geometry(const std::vector<QrBlock>& blocks, int apex, const QrWindow& w
     return true;
 }
 
+namespace {
+
+// The centre of a finder's 3 x 3 square: the rows whose dark run through the block's centre
+// column is about three modules long, and the middles of those runs.
+bool refine(const QrImage& img, const QrBlock& b, double* cx, double* cy)
+{
+    const int w = b.width, x0 = std::max(0, b.cx - w), x1 = std::min(img.view.width, b.cx + w + 1);
+    if (x1 - x0 < 3 || w < 7)
+        return false;
+    std::vector<uint16_t> runs(size_t(x1 - x0) + 2);
+    auto centre_run = [&](int y, double* mid) {
+        if (y < 0 || y >= img.view.height)
+            return false;
+        const int n = img.runs(y, x0, x1 - x0, runs.data());
+        int pos = x0;
+        for (int i = 0; i < n; ++i) {
+            const int len = runs[size_t(i)];
+            if ((i & 1) && pos <= b.cx && b.cx < pos + len) {
+                *mid = pos + len / 2.0;
+                return 4 * len >= w && 20 * len <= 13 * w;
+            }
+            pos += len;
+        }
+        return false;
+    };
+    double mid;
+    const int cy0 = b.cy();
+    if (!centre_run(cy0, &mid))
+        return false;
+    double sum = mid;
+    int count = 1, top = cy0, bottom = cy0;
+    while (top - 1 >= cy0 - w / 2 && centre_run(top - 1, &mid))
+        --top, sum += mid, ++count;
+    while (bottom + 1 <= cy0 + w / 2 && centre_run(bottom + 1, &mid))
+        ++bottom, sum += mid, ++count;
+    if (count < 2)
+        return false;
+    *cx = sum / count;
+    *cy = (top + bottom + 1) / 2.0;
+    return true;
+}
+
+} // namespace
+
+void qr_refine_centres(const QrImage& img, const std::vector<QrBlock>& blocks, int apex, const QrWindow& win,
+                       QrGeometry& g)
+{
+    const QrBlock& a = blocks[size_t(apex)];
+    const bool swap = a.status == 1 || a.status == 3;
+    const int idx[3] = {apex, swap ? a.vmatch : a.hmatch, swap ? a.hmatch : a.vmatch};
+    double cx[3], cy[3];
+    for (int k = 0; k < 3; ++k) {
+        const QrBlock& b = blocks[size_t(idx[k])];
+        if (!refine(img, b, &cx[k], &cy[k]))
+            cx[k] = b.cx + 0.5, cy[k] = b.cy() + 0.5;
+        cx[k] -= win.left, cy[k] -= win.top;
+    }
+    g.fox = cx[0], g.foy = cy[0];
+    g.fux = cx[1] - cx[0], g.fuy = cy[1] - cy[0];
+    g.fvx = cx[2] - cx[0], g.fvy = cy[2] - cy[0];
+}
+
 void qr_half_offset(const QrGeometry& g, int finder, int a, int b, int* x, int* y)
 {
-    double cx = g.ox, cy = g.oy;
+    double cx = g.fox, cy = g.foy;
     if (finder == 1)
-        cx += g.ux, cy += g.uy;
+        cx += g.fux, cy += g.fuy;
     else if (finder == 2)
-        cx += g.vx, cy += g.vy;
+        cx += g.fvx, cy += g.fvy;
     const double k = g.w / 14.0;
-    // Rounded, not truncated term by term: at a slant the truncations add up to a module.
-    *x = int(std::floor(cx + (double(g.ux) * a / g.lu + double(g.vx) * b / g.lv) * k + 0.5));
-    *y = int(std::floor(cy + (double(g.uy) * a / g.lu + double(g.vy) * b / g.lv) * k + 0.5));
+    const double lu = std::hypot(g.fux, g.fuy), lv = std::hypot(g.fvx, g.fvy);
+    if (lu <= 0 || lv <= 0) {
+        *x = int(cx), *y = int(cy);
+        return;
+    }
+    *x = int(std::floor(cx + (g.fux * a / lu + g.fvx * b / lv) * k));
+    *y = int(std::floor(cy + (g.fuy * a / lu + g.fvy * b / lv) * k));
 }
 
 namespace {
@@ -233,18 +301,22 @@ int qr_estimate_version(dtct_handle* ctx, const QrGeometry& g, const QrWindow& w
 
 void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, int threshold, std::vector<int32_t>& m)
 {
+    qr_sample_modules(g, win, version, g.side, g.half, threshold, m);
+}
+
+void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, int side, int half, int threshold,
+                       std::vector<int32_t>& m)
+{
     const int n = 4 * version + 17;
-    const int64_t dots2 = 2 * int64_t(4 * version + 10);
+    const double dots = 4 * version + 10;
     m.assign(size_t(n) * size_t(n), 0);
+    // The affine map of the three finder centres; a module is read at the pixel under its centre.
+    const double ax = g.fux / dots, ay = g.fuy / dots, bx = g.fvx / dots, by = g.fvy / dots;
     for (int i = 0; i < n; ++i) {
-        const int64_t bi = 2 * i - 6;
-        // The affine map of the three finder centres, rounded to the nearest pixel.
-        int64_t nx = int64_t(g.ux) * -6 + int64_t(g.vx) * bi, ny = int64_t(g.uy) * -6 + int64_t(g.vy) * bi;
-        for (int j = 0; j < n; ++j) {
-            const int x = g.ox + int(std::floor((double(nx) / double(dots2)) + 0.5));
-            const int y = g.oy + int(std::floor((double(ny) / double(dots2)) + 0.5));
-            m[size_t(i) * size_t(n) + size_t(j)] = win.count(x - g.half, y - g.half, g.side) > threshold;
-            nx += 2 * g.ux, ny += 2 * g.uy;
+        double x = g.fox + ax * -3 + bx * (i - 3), y = g.foy + ay * -3 + by * (i - 3);
+        for (int j = 0; j < n; ++j, x += ax, y += ay) {
+            const int px = int(std::floor(x)), py = int(std::floor(y));
+            m[size_t(i) * size_t(n) + size_t(j)] = win.count(px - half, py - half, side) > threshold;
         }
     }
 }
