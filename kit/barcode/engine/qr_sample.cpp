@@ -315,8 +315,10 @@ void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, in
     for (int i = 0; i < n; ++i) {
         double x = g.fox + ax * -3 + bx * (i - 3), y = g.foy + ay * -3 + by * (i - 3);
         for (int j = 0; j < n; ++j, x += ax, y += ay) {
-            const int px = int(std::floor(x)), py = int(std::floor(y));
-            m[size_t(i) * size_t(n) + size_t(j)] = win.count(px - half, py - half, side) > threshold;
+            // an odd window centred on the pixel under the centre; an even one on the centre itself
+            const int px = side & 1 ? int(std::floor(x)) - half : int(std::floor(x - side / 2.0 + 0.5));
+            const int py = side & 1 ? int(std::floor(y)) - half : int(std::floor(y - side / 2.0 + 0.5));
+            m[size_t(i) * size_t(n) + size_t(j)] = win.count(px, py, side) > threshold;
         }
     }
 }
