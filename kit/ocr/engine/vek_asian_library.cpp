@@ -49,11 +49,15 @@ struct vek_asian_wrapper {
         auto it = functions.find(name);
         return it == functions.end() ? nullptr : reinterpret_cast<F>(it->second);
     }
-    ~vek_asian_wrapper()
+    // Unloads the bundle: 0, or negative when the loader refuses.
+    int close()
     {
-        if (bundle)
-            dlclose(bundle);
+        void* b = bundle;
+        bundle = nullptr;
+        functions.clear();
+        return b && dlclose(b) != 0 ? -1 : 0;
     }
+    ~vek_asian_wrapper() { close(); }
 };
 
 struct vek_asian_library {
@@ -184,10 +188,14 @@ VEK_EXPORT int vekD_free_asian_library(vek_asian_library* h)
     if (!h || !h->wrapper)
         return -1;
     progress(h, "Start to unload Asian OCR library.");
+    const int status = h->wrapper->close();
     h->wrapper.reset();
-    progress(h, "Finish to unload Asian OCR library.");
+    if (status < 0)
+        failure(h, 108, "Fail to unload Asian OCR library.");
+    else
+        progress(h, "Finish to unload Asian OCR library.");
     delete h;
-    return 0;
+    return status;
 }
 
 VEK_EXPORT void* vekD_load_asian_ocr_v1(vek_asian_library* h, const char* path)
@@ -305,7 +313,16 @@ const char* version_text(vek_asian_library* library, const char* entry)
 }
 } // namespace
 
-int vek_asian_library_version(void* library)
+
+// The wrapper's loaded bundle, or none.
+void* vek_asian_get_asianlib(void* library)
+{
+    auto* w = wrapper_of(library);
+    return w ? w->bundle : nullptr;
+}
+
+// The wrapper's interface version as the bridge gives it (1 for version 2), -1 for none.
+int vek_asian_get_asian_ocr_v2(void* library)
 {
     auto* w = wrapper_of(library);
     return w ? w->api : -1;

@@ -226,7 +226,7 @@ int do_autolang(stt_infos* env, int32_t* l1, uint8_t* c1, int32_t* l2, uint8_t* 
     context.autolang = 1;
     context.alphabet = int16_t(alphabet);
     if (alphabet == 6) {
-        context.asian_v2 = vek_asian_library_version(env->asian_library);
+        context.asian_v2 = vek_asian_get_asian_ocr_v2(env->asian_library);
         context.asian_library = env->asian_library;
         context.asian_engine = env->asian_engine;
     }

@@ -37,6 +37,8 @@ void asian_or_only_roviv_loaded(const stt_infos* env, int* asianLoaded, int* rov
 
 // The Asian bundle's character-set entries (a bundle without them answers -1) and its API
 // version (1 for the second interface).
-int vek_asian_library_version(void* library);
+int vek_asian_get_asian_ocr_v2(void* library);
+// The loaded bundle behind a library handle, or none.
+void* vek_asian_get_asianlib(void* library);
 int vek_asian_default_character_set(void* library, void* engine, bool useDefault, wchar_t* buffer, int size);
 int vek_asian_set_character_set(void* library, void* engine, bool useDefault, const wchar_t* list);

@@ -17,20 +17,20 @@
 
 int do_binarize(stt_infos* env);
 int vek_blackmax(stt_infos* env, uint8_t* first, uint8_t* second);
-int vek_asian_ocr(stt_infos* env);
+int do_asianocr(stt_infos* env);
 int vek_asian_get_lang(stt_infos* env);
-int vek_arabic_ocr(stt_infos* env);
+int do_arabicocr_rnn(stt_infos* env);
 
 namespace {
 
 int scaled(int n, int res) { return (n * res + 299) / 300; }
 
-bool stage_missing(const stt_infos* env, const void* f, const char* name)
+bool stage_missing(const stt_infos* env, const void* f, const char* name, const char* function)
 {
     if (f)
         return false;
-    char text[128];
-    std::snprintf(text, sizeof text, "Internal: the %s stage is not available.", name);
+    char text[160];
+    std::snprintf(text, sizeof text, "Internal: the %s stage (%s) is not available.", name, function);
     errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 1, text);
     return true;
 }
@@ -179,7 +179,7 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     };
     const auto& st = vek_stages();
     if (env->isolated_pixels) {
-        if (stage_missing(env, (const void*)st.vek_gr_despeckle, "despeckle") ||
+        if (stage_missing(env, (const void*)st.vek_gr_despeckle, "despeckle", "vek_gr_despeckle") ||
             st.vek_gr_despeckle(env->bitmap, env->height, env->width, env->bytes_per_row, first->data) < 0)
             return failed(65, "Internal: Fail to remove isolated black pixels.");
     } else if (size) {
@@ -191,7 +191,7 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     page.width = env->width;
     page.bytes_per_row = env->bytes_per_row;
     page.resolution = env->resolution;
-    if (stage_missing(env, (const void*)st.vek_gr_prepro, "graphics pre-processing") ||
+    if (stage_missing(env, (const void*)st.vek_gr_prepro, "graphics pre-processing", "vek_gr_prepro") ||
         st.vek_gr_prepro(env->err(), param, &page, first, second) < 0)
         return failed(66, "Internal: Fail to close interrupted lines.");
     env->processed = copies;
@@ -229,7 +229,7 @@ int vek_separ(stt_infos* env)
     if (ready != 0)
         return ready > 0 ? 0 : -1;
     const auto& st = vek_stages();
-    if (stage_missing(env, (const void*)st.vek_sg_separ, "character separation") ||
+    if (stage_missing(env, (const void*)st.vek_sg_separ, "character separation", "vek_sg_separ") ||
         st.vek_sg_separ(env->err(), env->shapes, env->words.get(), env->blobs.get(), env->separation) < 0)
         return -1;
     env->separation_done = 1;
@@ -244,7 +244,7 @@ int vek_divide(stt_infos* env)
     if (ready != 0)
         return ready > 0 ? 0 : -1;
     const auto& st = vek_stages();
-    if (stage_missing(env, (const void*)st.vek_sg_divide, "division") ||
+    if (stage_missing(env, (const void*)st.vek_sg_divide, "division", "vek_sg_divide") ||
         st.vek_sg_divide(env->err(), env->shapes, env->processed, env->bytes_per_row, env->words.get(), env->blobs.get()) < 0)
         return -1;
     return 0;
@@ -255,7 +255,7 @@ int vek_cleanup(stt_infos* env)
     if (!env)
         return -3;
     const auto& st = vek_stages();
-    if (stage_missing(env, (const void*)st.vek_sg_cleanup, "clean-up") ||
+    if (stage_missing(env, (const void*)st.vek_sg_cleanup, "clean-up", "vek_sg_cleanup") ||
         st.vek_sg_cleanup(env->err(), env->processed, env->bytes_per_row, env->blobs.get(), env->cleanups.get()) < 0)
         return -1;
     return 0;
@@ -308,9 +308,9 @@ int do_ocr(stt_infos* env)
     if (!env)
         return -3;
     if (env->script == 1 || env->script == 4)
-        return vek_asian_ocr(env);
+        return do_asianocr(env);
     if (env->script == 3)
-        return vek_arabic_ocr(env);
+        return do_arabicocr_rnn(env);
     const auto& st = vek_stages();
     vek_info(env, "Start OCR processing.");
     auto refuse = [&](int code, const char* text) {
@@ -340,14 +340,14 @@ int do_ocr(stt_infos* env)
             errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, code);
         return -1;
     };
-    if (stage_missing(env, (const void*)st.nn_chset, "character set") ||
+    if (stage_missing(env, (const void*)st.nn_chset, "character set", "nn_chset") ||
         st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0 ||
         (env->classifier2 && st.nn_chset(env->err(), env->classifier2, env->allowed.data()) != 0))
         return fail(53, "Internal: Fail to enter character set to OCR environment.");
 
     stt_segocr context;
     vek_fill_segocr(env, context, false);
-    if (stage_missing(env, (const void*)st.alpginit, "shape matching") || st.alpginit(env->err(), &context) < 0)
+    if (stage_missing(env, (const void*)st.alpginit, "shape matching", "alpginit") || st.alpginit(env->err(), &context) < 0)
         return fail(54, "Fail to initialize the shape matching module.");
     bool initialised = true;
     auto quit = [&]() {
@@ -373,7 +373,7 @@ int do_ocr(stt_infos* env)
         quit();
         return fail(67, nullptr);
     }
-    if (stage_missing(env, (const void*)st.vek_zn_zones_ext2in, "zone conversion") ||
+    if (stage_missing(env, (const void*)st.vek_zn_zones_ext2in, "zone conversion", "vek_zn_zones_ext2in") ||
         st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
         return fail_quit(58, "Internal: Fail to convert the polygons of the zones from original resolution.");
 
@@ -393,7 +393,7 @@ int do_ocr(stt_infos* env)
         !ensure(env->words) || !ensure(env->blobs) || !ensure(env->barcodes))
         return fail_quit(55, "Cannot allocate memory. Fail to setup internal objects.");
 
-    if (stage_missing(env, (const void*)st.vek_sg_ocr, "segmentation")) {
+    if (stage_missing(env, (const void*)st.vek_sg_ocr, "segmentation", "vek_sg_ocr")) {
         quit();
         return fail(56, "Internal: Fail to perform OCR.");
     }
@@ -416,7 +416,7 @@ int do_ocr(stt_infos* env)
     }
 
     vek_info(env, "Start Contextual Decision processing.");
-    if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision")) {
+    if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision", "vek_dec_text")) {
         quit();
         return fail(59, "Internal: Fail to perform Contextual Decision.");
     }
@@ -428,14 +428,14 @@ int do_ocr(stt_infos* env)
     }
     vek_info(env, "Finish Contextual Decision processing.");
 
-    if (stage_missing(env, (const void*)st.vek_sg_add_links, "linking") ||
+    if (stage_missing(env, (const void*)st.vek_sg_add_links, "linking", "vek_sg_add_links") ||
         st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(), env->lines.get(), env->words.get(),
                             env->blobs.get(), 0) < 0)
         return fail_quit(57, "Internal: Fail to link properly lines, words and blobs.");
 
     if (env->best_accuracy) {
         vek_info(env, "Start Best accuracy processing.");
-        status = stage_missing(env, (const void*)st.vek_dtw_lines, "best accuracy")
+        status = stage_missing(env, (const void*)st.vek_dtw_lines, "best accuracy", "vek_dtw_lines")
                      ? -1
                      : st.vek_dtw_lines(env->err(), env->decision_control == 1 ? 0 : env->best_accuracy,
                                         env->best_accuracy_callback, env->best_accuracy_context, &param, second.data,
@@ -621,7 +621,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
     settings.inverted_text = env->inverted_text;
     if ((env->auto_orientation || env->auto_alphabet || settings.halftone || settings.graphics_filter == 2) &&
         !settings.asian && !settings.arabic && env->classifier1) {
-        if (stage_missing(env, (const void*)st.nn_chset, "character set") ||
+        if (stage_missing(env, (const void*)st.nn_chset, "character set", "nn_chset") ||
             st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0) {
             vek_fail(env, 6, "Internal: Fail to enter the character set into the OCR environment");
             return -1;
@@ -653,7 +653,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         return -1;
     }
     int internal = 0, orientation = 0, alphabet = 0;
-    if (stage_missing(env, (const void*)st.vek_zn_texts, "page analysis"))
+    if (stage_missing(env, (const void*)st.vek_zn_texts, "page analysis", "vek_zn_texts"))
         status = -1;
     else
         status = st.vek_zn_texts(env->err(), &param, &second, &first, env->colour_analysis ? env->grey : nullptr, rx0,
@@ -668,7 +668,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
     }
     env->orientation = int16_t(orientation);
     env->alphabet = int16_t(alphabet);
-    if (stage_missing(env, (const void*)st.vek_zn_zones_in2ext, "zone conversion") ||
+    if (stage_missing(env, (const void*)st.vek_zn_zones_in2ext, "zone conversion", "vek_zn_zones_in2ext") ||
         st.vek_zn_zones_in2ext(env->err(), env->zones.get(), env->sides.get(), env->cells.get(), env->squares.get(),
                                env->lines.get(), env->boxes.get(), env->resolution, env->input_resolution) != 0) {
         vek_reset_entries(env);

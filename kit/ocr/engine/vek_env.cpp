@@ -86,13 +86,11 @@ int vek_reset_entries(stt_infos* env) noexcept
         vek_stages().vek_sg_bcode_free(env->barcodes.get());
     env->barcodes.reset();
     env->format.reset();
+    // The zones stay; their children went with the lists. A table without zoning's own
+    // detaching still gets the module's, so no zone keeps an index into a released list.
     if (env->zones) {
-        // The zones stay; their children went with the lists.
-        for (int z = env->zones->first; z != -1; z = env->zones->next(z)) {
-            (*env->zones)[z].first_child = -1;
-            (*env->zones)[z].first_child_read = -1;
-            (*env->zones)[z].nb_lines = 0;
-        }
+        auto detach = vek_stages().vek_zn_zones_no_children;
+        (detach ? detach : vek_zones_minimal_no_children)(env->zones.get());
     }
     return 0;
 }
@@ -163,7 +161,7 @@ int vek_set_char(stt_infos* env, const char16_t* list)
         return 0;
     }
     if (asian) {
-        if (vek_asian_library_version(env->asian_library) == 1) {
+        if (vek_asian_get_asian_ocr_v2(env->asian_library) == 1) {
             const int status = vek_asian_set_character_set(env->asian_library, env->asian_engine, true, nullptr);
             if (status != 0)
                 return status;

@@ -262,30 +262,30 @@ const VekLearning& learning() { return vek_stages().learning; }
 
 VEK_EXPORT int vek_lrn_get_suspect_index(void* state)
 {
-    return learning().get_suspect_index ? learning().get_suspect_index(state) : -1;
+    return learning().vek_fyx_lrn_get_suspect_index ? learning().vek_fyx_lrn_get_suspect_index(state) : -1;
 }
-VEK_EXPORT int vek_lrn_get_n_index(void* state) { return learning().get_n_index ? learning().get_n_index(state) : -1; }
+VEK_EXPORT int vek_lrn_get_n_index(void* state) { return learning().vek_fyx_lrn_get_n_index ? learning().vek_fyx_lrn_get_n_index(state) : -1; }
 VEK_EXPORT void* vek_lrn_get_win_coords(void* state)
 {
-    return learning().get_win_coords ? learning().get_win_coords(state) : nullptr;
+    return learning().vek_fyx_lrn_get_win_coords ? learning().vek_fyx_lrn_get_win_coords(state) : nullptr;
 }
 VEK_EXPORT void* vek_lrn_get_coords(void* state, int index)
 {
-    return learning().get_coords ? learning().get_coords(state, index) : nullptr;
+    return learning().vek_fyx_lrn_get_coords ? learning().vek_fyx_lrn_get_coords(state, index) : nullptr;
 }
 VEK_EXPORT int vek_lrn_get_solution(void* state, int index)
 {
-    return learning().get_solution ? learning().get_solution(state, index) : -1;
+    return learning().vek_fyx_lrn_get_solution ? learning().vek_fyx_lrn_get_solution(state, index) : -1;
 }
 VEK_EXPORT int vek_lrn_set_solution(void* state, int index, const uint16_t* codes, int value, int type)
 {
-    return learning().set_solution ? learning().set_solution(state, index, codes, value, type) : -1;
+    return learning().vek_fyx_lrn_set_solution ? learning().vek_fyx_lrn_set_solution(state, index, codes, value, type) : -1;
 }
 VEK_EXPORT void* vek_lrn_get_bitmap_and_dim(void* state, uint16_t* width, uint16_t* height, int index)
 {
-    return learning().get_bitmap_and_dim ? learning().get_bitmap_and_dim(state, width, height, index) : nullptr;
+    return learning().vek_fyx_lrn_get_bitmap_and_dim ? learning().vek_fyx_lrn_get_bitmap_and_dim(state, width, height, index) : nullptr;
 }
 VEK_EXPORT int vek_lrn_is_undo_possible(void* state)
 {
-    return learning().is_undo_possible ? learning().is_undo_possible(state) : 0;
+    return learning().vek_fyx_lrn_is_undo_possible ? learning().vek_fyx_lrn_is_undo_possible(state) : 0;
 }

@@ -146,3 +146,19 @@ int vek_sg_add_column_in_section(SectionPool* sections, ColumnPool* columns, int
 int vek_sg_set_column_coordinates(ColumnPool* columns, int c, int x0, int x1, int y0, int y1);
 int vek_sg_add_zone_in_section(SectionPool* sections, ZoneList* zones, int s, int z);
 int vek_sg_add_zone_in_column(ColumnPool* columns, ZoneList* zones, int c, int z);
+
+// Paragraph readers, each run on either paragraph pool (formatted or plain); no conversion.
+int vek_sg_get_parag_next_in_parent(const ParagPool* pool, int p);
+int vek_sg_get_parag_parent(const ParagPool* pool, int p);
+int vek_sg_get_parag_pstyle(const ParagPool* pool, int p);
+int vek_sg_get_parag_type(const ParagPool* pool, int p, int* out);
+int vek_sg_get_parag_list(const ParagPool* pool, int p);
+int vek_sg_get_parag_prev_in_list(const ParagPool* pool, int p);
+int vek_sg_get_parag_next_in_list(const ParagPool* pool, int p);
+int vek_sg_get_parag_coordinates(const ParagPool* pool, int p, int* x0, int* x1, int* y0, int* y1);
+int vek_sg_get_parag_first_child(const ParagPool* pool, int p);
+int vek_sg_get_parag_first_line(const ParagPool* pool, int p);
+int vek_sg_get_line_next_in_parag(const LineList* lines, int l);
+int vek_sg_get_line_parag(const LineList* lines, int l);
+int vek_sg_get_line_endpar(const LineList* lines, int l, int* out);
+int vek_sg_get_line_fendpar(const LineList* lines, int l, int* out);

@@ -353,74 +353,143 @@ VEK_EXPORT int vek_get_blob_bcolor(stt_infos* env, int b)
 }
 
 // ---- Paragraphs -----------------------------------------------------------------------------
-// One reader per field serves both paragraph pools.
+// One list-level reader per field serves both paragraph pools.
 
 namespace {
-using ParagMember = ParagPool VekFormatPools::*;
-constexpr ParagMember FPARAGS = &VekFormatPools::fparags;
-constexpr ParagMember PARAGS = &VekFormatPools::parags;
-
-int parag_link(stt_infos* env, ParagMember pool, int p, int32_t stt_parag::*field)
+int parag_field(const ParagPool* pool, int p, int32_t stt_parag::*field)
 {
-    return value_of(env, pool, p, [field](const stt_parag& e) { return e.*field; });
-}
-int parag_type(stt_infos* env, ParagMember pool, int p, int* out)
-{
-    return out_of(env, pool, p, out, [](const stt_parag& e) { return e.type; });
-}
-int parag_coordinates(stt_infos* env, ParagMember pool, int p, int* x0, int* x1, int* y0, int* y1)
-{
-    return rect_of(env, pool, p, x0, x1, y0, y1);
+    auto* e = pool ? pool->get(p) : nullptr;
+    return e ? e->*field : -1;
 }
 } // namespace
 
-VEK_EXPORT int vek_get_fparag_next_in_zone(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::next_in_parent); }
-VEK_EXPORT int vek_get_parag_next_in_fparag(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::next_in_parent); }
-VEK_EXPORT int vek_get_fparag_zone(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::parent); }
-VEK_EXPORT int vek_get_parag_fparag(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::parent); }
-VEK_EXPORT int vek_get_fparag_pstyle(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::pstyle); }
-VEK_EXPORT int vek_get_parag_pstyle(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::pstyle); }
-VEK_EXPORT int vek_get_fparag_type(stt_infos* env, int p, int* out) { return parag_type(env, FPARAGS, p, out); }
-VEK_EXPORT int vek_get_parag_type(stt_infos* env, int p, int* out) { return parag_type(env, PARAGS, p, out); }
-VEK_EXPORT int vek_get_fparag_list(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::list); }
-VEK_EXPORT int vek_get_parag_list(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::list); }
-VEK_EXPORT int vek_get_fparag_prev_in_list(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::prev_in_list); }
-VEK_EXPORT int vek_get_parag_prev_in_list(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::prev_in_list); }
-VEK_EXPORT int vek_get_fparag_next_in_list(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::next_in_list); }
-VEK_EXPORT int vek_get_parag_next_in_list(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::next_in_list); }
+int vek_sg_get_parag_next_in_parent(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::next_in_parent); }
+int vek_sg_get_parag_parent(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::parent); }
+int vek_sg_get_parag_pstyle(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::pstyle); }
+int vek_sg_get_parag_type(const ParagPool* pool, int p, int* out)
+{
+    auto* e = pool ? pool->get(p) : nullptr;
+    if (!e || !out)
+        return -1;
+    *out = e->type;
+    return 0;
+}
+int vek_sg_get_parag_list(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::list); }
+int vek_sg_get_parag_prev_in_list(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::prev_in_list); }
+int vek_sg_get_parag_next_in_list(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::next_in_list); }
+int vek_sg_get_parag_coordinates(const ParagPool* pool, int p, int* x0, int* x1, int* y0, int* y1)
+{
+    auto* e = pool ? pool->get(p) : nullptr;
+    if (!e || !x0 || !x1 || !y0 || !y1)
+        return -1;
+    *x0 = e->rect.x0;
+    *x1 = e->rect.x1;
+    *y0 = e->rect.y0;
+    *y1 = e->rect.y1;
+    return e->rect.valid() ? 0 : -1;
+}
+int vek_sg_get_parag_first_child(const ParagPool* pool, int p) { return parag_field(pool, p, &stt_parag::first_child); }
+int vek_sg_get_parag_first_line(const ParagPool* pool, int p) { return vek_sg_get_parag_first_child(pool, p); }
+
+namespace {
+// A missing line list answers as a missing line.
+int line_field(const LineList* lines, int l, int* out, bool formatted)
+{
+    auto* e = lines ? lines->get(l) : nullptr;
+    if (!e || !out)
+        return -1;
+    *out = formatted ? e->fendpar : e->endpar;
+    return 0;
+}
+} // namespace
+int vek_sg_get_line_next_in_parag(const LineList* lines, int l)
+{
+    auto* e = lines ? lines->get(l) : nullptr;
+    return e ? e->next_in_parag : -1;
+}
+int vek_sg_get_line_parag(const LineList* lines, int l)
+{
+    auto* e = lines ? lines->get(l) : nullptr;
+    return e ? e->parag : -1;
+}
+int vek_sg_get_line_endpar(const LineList* lines, int l, int* out) { return line_field(lines, l, out, false); }
+int vek_sg_get_line_fendpar(const LineList* lines, int l, int* out) { return line_field(lines, l, out, true); }
+
+namespace {
+const ParagPool* parags_of(stt_infos* env, bool formatted)
+{
+    return env->format ? (formatted ? &env->format->fparags : &env->format->parags) : nullptr;
+}
+} // namespace
+
+#define VEK_PARAG(name, formatted, sg) \
+    VEK_EXPORT int name(stt_infos* env, int p) { return env ? vek_sg_get_parag_##sg(parags_of(env, formatted), p) : -3; }
+VEK_PARAG(vek_get_fparag_next_in_zone, true, next_in_parent)
+VEK_PARAG(vek_get_parag_next_in_fparag, false, next_in_parent)
+VEK_PARAG(vek_get_fparag_zone, true, parent)
+VEK_PARAG(vek_get_parag_fparag, false, parent)
+VEK_PARAG(vek_get_fparag_pstyle, true, pstyle)
+VEK_PARAG(vek_get_parag_pstyle, false, pstyle)
+VEK_PARAG(vek_get_fparag_list, true, list)
+VEK_PARAG(vek_get_parag_list, false, list)
+VEK_PARAG(vek_get_fparag_prev_in_list, true, prev_in_list)
+VEK_PARAG(vek_get_parag_prev_in_list, false, prev_in_list)
+VEK_PARAG(vek_get_fparag_next_in_list, true, next_in_list)
+VEK_PARAG(vek_get_parag_next_in_list, false, next_in_list)
+VEK_PARAG(vek_get_fparag_first_parag, true, first_child)
+VEK_PARAG(vek_get_parag_first_line, false, first_line)
+#undef VEK_PARAG
+VEK_EXPORT int vek_get_fparag_type(stt_infos* env, int p, int* out)
+{
+    return env ? vek_sg_get_parag_type(parags_of(env, true), p, out) : -3;
+}
+VEK_EXPORT int vek_get_parag_type(stt_infos* env, int p, int* out)
+{
+    return env ? vek_sg_get_parag_type(parags_of(env, false), p, out) : -3;
+}
+namespace {
+int parag_coordinates(stt_infos* env, bool formatted, int p, int* x0, int* x1, int* y0, int* y1)
+{
+    if (!env)
+        return -3;
+    int r = vek_sg_get_parag_coordinates(parags_of(env, formatted), p, x0, x1, y0, y1);
+    if (r != 0)
+        return r;
+    vek_rect raw{int16_t(*x0), int16_t(*x1), int16_t(*y0), int16_t(*y1)};
+    return rect_to(env, raw, x0, x1, y0, y1, true);
+}
+} // namespace
 VEK_EXPORT int vek_get_fparag_coordinates(stt_infos* env, int p, int* x0, int* x1, int* y0, int* y1)
 {
-    return parag_coordinates(env, FPARAGS, p, x0, x1, y0, y1);
+    return parag_coordinates(env, true, p, x0, x1, y0, y1);
 }
 VEK_EXPORT int vek_get_parag_coordinates(stt_infos* env, int p, int* x0, int* x1, int* y0, int* y1)
 {
-    return parag_coordinates(env, PARAGS, p, x0, x1, y0, y1);
+    return parag_coordinates(env, false, p, x0, x1, y0, y1);
 }
-VEK_EXPORT int vek_get_fparag_first_parag(stt_infos* env, int p) { return parag_link(env, FPARAGS, p, &stt_parag::first_child); }
-VEK_EXPORT int vek_get_parag_first_line(stt_infos* env, int p) { return parag_link(env, PARAGS, p, &stt_parag::first_child); }
 
 VEK_EXPORT int vek_get_line_next_in_parag(stt_infos* env, int l)
 {
-    return list_value(env, &stt_infos::lines, l, [](const line& e) { return e.next_in_parag; });
+    return env ? vek_sg_get_line_next_in_parag(env->lines.get(), l) : -3;
 }
-VEK_EXPORT int vek_get_line_parag(stt_infos* env, int l)
-{
-    return list_value(env, &stt_infos::lines, l, [](const line& e) { return e.parag; });
-}
+VEK_EXPORT int vek_get_line_parag(stt_infos* env, int l) { return env ? vek_sg_get_line_parag(env->lines.get(), l) : -3; }
 VEK_EXPORT int vek_get_line_endpar(stt_infos* env, int formatted, int l, int* out)
 {
-    return list_out(env, &stt_infos::lines, l, out,
-                    [formatted](const line& e) { return formatted ? e.fendpar : e.endpar; });
+    if (!env)
+        return -3;
+    return formatted ? vek_sg_get_line_fendpar(env->lines.get(), l, out) : vek_sg_get_line_endpar(env->lines.get(), l, out);
 }
 VEK_EXPORT int vek_get_line_pstyle(stt_infos* env, int formatted, int l)
 {
-    const int parag = vek_get_line_parag(env, l);
+    if (!env)
+        return -3;
+    const int parag = vek_sg_get_line_parag(env->lines.get(), l);
     if (parag < 0)
-        return parag == -3 ? -3 : -1;
+        return -1;
     if (!formatted)
-        return vek_get_parag_pstyle(env, parag);
-    const int parent = vek_get_parag_fparag(env, parag);
-    return parent < 0 ? -1 : vek_get_fparag_pstyle(env, parent);
+        return vek_sg_get_parag_pstyle(parags_of(env, false), parag);
+    const int parent = vek_sg_get_parag_parent(parags_of(env, false), parag);
+    return parent < 0 ? -1 : vek_sg_get_parag_pstyle(parags_of(env, true), parent);
 }
 VEK_EXPORT int vek_get_line_origin_y(stt_infos* env, int l, int* out)
 {

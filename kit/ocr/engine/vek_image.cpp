@@ -63,12 +63,12 @@ int add_rows(stt_infos* env, vek_row_reader_t reader, void* context, int kind)
 
 // A stage that this module does not have is an internal failure, never a call through null.
 template <class F>
-bool have(const stt_infos* env, F f, const char* name)
+bool have(const stt_infos* env, F f, const char* name, const char* function)
 {
     if (f)
         return true;
-    char text[128];
-    std::snprintf(text, sizeof text, "Internal: the %s stage is not available.", name);
+    char text[160];
+    std::snprintf(text, sizeof text, "Internal: the %s stage (%s) is not available.", name, function);
     errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 1, text);
     return false;
 }
@@ -147,7 +147,7 @@ VEK_EXPORT int vek_set_resolution(stt_infos* env, uint64_t dpi)
 int vek_blackmax(stt_infos* env, uint8_t* first, uint8_t* second)
 {
     const auto& st = vek_stages();
-    if (!env->grey || !have(env, st.bi_blackmax, "black level"))
+    if (!env->grey || !have(env, st.bi_blackmax, "black level", "bi_blackmax"))
         return -1;
     st.bi_blackmax(env->grey, env->height, env->width, first, second);
     return 0;
@@ -183,7 +183,7 @@ int do_binarize(stt_infos* env)
                 s = 0;
             level = s == 0 ? 0 : std::min(s + 2, 255);
         }
-        if (!have(env, st.vek_bi_color2grey, "grey conversion"))
+        if (!have(env, st.vek_bi_color2grey, "grey conversion", "vek_bi_color2grey"))
             return -1;
         uint8_t* grey = nullptr;
         if (st.vek_bi_color2grey(uint8_t(level), env->row_reader, env->row_reader_context, &env->imagec, env->input_kind,
@@ -220,7 +220,7 @@ int do_binarize(stt_infos* env)
             int64_t nw = int64_t(target) * env->width / input;
             uint8_t first = env->brightness, second = env->brightness_derived;
             if (target > res && nh * nw < MAX_ENLARGED_AREA && vek_blackmax(env, &first, &second) == 0 && first >= 80) {
-                if (!have(env, st.vek_bicubic_grey_with_threads, "bicubic resize"))
+                if (!have(env, st.vek_bicubic_grey_with_threads, "bicubic resize", "vek_bicubic_grey_with_threads"))
                     return -1;
                 auto* resized = static_cast<uint8_t*>(malloc_with_hook(uint64_t(std::max<int64_t>(nh * nw, 1))));
                 if (!resized) {
@@ -253,12 +253,12 @@ int do_binarize(stt_infos* env)
         }
         int status;
         if (env->adjust_mode) {
-            status = have(env, st.bi_grey_do_global, "global threshold")
+            status = have(env, st.bi_grey_do_global, "global threshold", "bi_grey_do_global")
                          ? st.bi_grey_do_global(env->adjust_value, env->grey, env->height, env->width, bitmap)
                          : -1;
         } else {
             bool normalized = env->gradient_normalization != 0;
-            status = have(env, st.vek_bi_canny, "gradient binarization")
+            status = have(env, st.vek_bi_canny, "gradient binarization", "vek_bi_canny")
                          ? st.vek_bi_canny(env->contrast, env->contrast_derived, env->brightness, env->brightness_derived,
                                            normalized ? env->gradient_smoothing : 0,
                                            normalized ? env->gradient_normalization : 0, env->grey, env->height,
@@ -278,7 +278,7 @@ int do_binarize(stt_infos* env)
             return 1;
 
         if (env->row_reader && (env->input_kind == 2 || env->input_kind == 3) && env->dropout && env->dropout_context) {
-            if (!have(env, st.bi_dropout, "colour dropout") ||
+            if (!have(env, st.bi_dropout, "colour dropout", "bi_dropout") ||
                 st.bi_dropout(env->dropout, env->dropout_context, env->row_reader, env->row_reader_context, env->width, 0,
                               env->width, 0, env->height, env->bitmap) < 0) {
                 free_with_hook(env->grey);

@@ -15,6 +15,18 @@ int vek_asian_bundle_language(void* library, void* engine);
 stt_al* vek_shapes_minimal_init(const VekError*) { return new (std::nothrow) stt_al; }
 void vek_shapes_minimal_quit(const VekError*, stt_al* shapes) { delete shapes; }
 
+void vek_zones_minimal_no_children(ZoneList* zones)
+{
+    if (!zones)
+        return;
+    int guard = zones->slots() + 1;
+    for (int z = zones->first; z != -1 && guard-- > 0; z = zones->next(z)) {
+        (*zones)[z].first_child = -1;
+        (*zones)[z].first_child_read = -1;
+        (*zones)[z].nb_lines = 0;
+    }
+}
+
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.
 namespace {
 
@@ -109,6 +121,8 @@ VekStages vek_stages_default()
     // Shapes and the Asian bridge
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;
+    // Zones without children until zoning installs its own
+    s.vek_zn_zones_no_children = vek_zones_minimal_no_children;
     s.vek_asian_language = vek_asian_bundle_language;
     return s;
 }

@@ -79,14 +79,14 @@ struct ALPHABET_ORIENATATION_RESULT {
 
 // The interactive-learning state's accessors, owned by the decision stage.
 struct VekLearning {
-    int (*get_suspect_index)(void* state) = nullptr;
-    int (*get_n_index)(void* state) = nullptr;
-    void* (*get_win_coords)(void* state) = nullptr;
-    void* (*get_coords)(void* state, int index) = nullptr;
-    int (*get_solution)(void* state, int index) = nullptr;
-    int (*set_solution)(void* state, int index, const uint16_t* codes, int value, int type) = nullptr;
-    void* (*get_bitmap_and_dim)(void* state, uint16_t* width, uint16_t* height, int index) = nullptr;
-    int (*is_undo_possible)(void* state) = nullptr;
+    int (*vek_fyx_lrn_get_suspect_index)(void* state) = nullptr;
+    int (*vek_fyx_lrn_get_n_index)(void* state) = nullptr;
+    void* (*vek_fyx_lrn_get_win_coords)(void* state) = nullptr;
+    void* (*vek_fyx_lrn_get_coords)(void* state, int index) = nullptr;
+    int (*vek_fyx_lrn_get_solution)(void* state, int index) = nullptr;
+    int (*vek_fyx_lrn_set_solution)(void* state, int index, const uint16_t* codes, int value, int type) = nullptr;
+    void* (*vek_fyx_lrn_get_bitmap_and_dim)(void* state, uint16_t* width, uint16_t* height, int index) = nullptr;
+    int (*vek_fyx_lrn_is_undo_possible)(void* state) = nullptr;
 };
 
 struct VekStages {
@@ -131,6 +131,8 @@ struct VekStages {
     int (*vek_zn_gshapes_rotate_270)(GShapeList* shapes, int height, int width) = nullptr;
     int (*vek_zn_gshapes_rotate_180)(GShapeList* shapes, int height, int width) = nullptr;
     int (*vek_zn_gshapes_rotate_090)(GShapeList* shapes, int height, int width) = nullptr;
+    // Detaches every zone from its lines or cells (the results are being dropped).
+    void (*vek_zn_zones_no_children)(ZoneList* zones) = nullptr;
     int (*vek_zn_zones_in2ext)(const VekError* error, ZoneList* zones, SideList* sides, CellList* cells,
                                SquareList* squares, LineList* lines, BoxList* boxes, int working, int input) = nullptr;
     // Zone bitmaps in the page bitmap's layout, allocated through the module's hooks.
@@ -227,6 +229,7 @@ struct VekStages {
     int (*alpginit)(const VekError* error, stt_segocr* context) = nullptr;
     void (*alpgquit)(const VekError* error, stt_segocr* context) = nullptr;
     void (*vek_al_log_prototypes)(const VekError* error, stt_al* shapes) = nullptr;
+    int (*vek_al_nbr_key_pro)(const VekError* error, stt_al* shapes) = nullptr; // prototypes in all blocks
     int (*nn_chset)(const VekError* error, stt_nn* classifier, const uint8_t* allowed) = nullptr;
     int (*vek_dtw_lines)(const VekError* error, int level, int (*best)(void*, int), void* bestContext,
                          stt_param* param, const uint8_t* bitmap, int bytesPerRow, ZoneList* zones, CellList* cells,
@@ -294,5 +297,7 @@ struct VekStages {
 VekStages& vek_stages();
 // Replaces the whole table (tests: fakes; a host of the static library: its stages).
 void vek_stages_install(const VekStages& stages);
+// The module's stand-in for zoning's detaching of zones from their children.
+void vek_zones_minimal_no_children(ZoneList* zones);
 // The table as the module starts: every stage this module has built, the rest empty.
 VekStages vek_stages_default();

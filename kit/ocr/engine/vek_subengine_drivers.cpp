@@ -90,7 +90,7 @@ int vek_asian_get_lang(stt_infos* env)
     return language;
 }
 
-int vek_asian_ocr(stt_infos* env)
+int do_asianocr(stt_infos* env)
 {
     const auto& st = vek_stages();
     vek_info(env, "Start Asian OCR processing.");
@@ -157,7 +157,7 @@ int vek_asian_ocr(stt_infos* env)
     return 0;
 }
 
-int vek_arabic_ocr(stt_infos* env)
+int do_arabicocr_rnn(stt_infos* env)
 {
     const auto& st = vek_stages();
     if (env->debug_roviv && env->roviv) {

@@ -3,12 +3,25 @@
 #include "log_capture.h"
 #include "ocr_resources.h"
 #include "quneocr.h"
+#include "vek_shapes.h"
 
 #include <gtest/gtest.h>
 
 using namespace test_container;
 
 int do_binarize(stt_infos* env);
+extern "C" {
+int vekFormat(stt_infos* env);
+int do_xml_output(stt_infos* env, const char* path);
+int vekAutoLang(stt_infos* env, int32_t* l1, uint8_t* c1, int32_t* l2, uint8_t* c2, int32_t* l3, uint8_t* c3);
+int vek_set_alphabet(stt_infos* env, uint64_t value);
+int vek_set_halftone(stt_infos* env, uint64_t value);
+int vek_set_gr_filter(stt_infos* env, uint64_t value);
+int vek_rec(stt_infos* env, const uint8_t* bitmap, int height, int width, int maximum, int* count, uint16_t* codes,
+            uint8_t* weights);
+int vek_lrn_get_n_index(void* state);
+int vek_get_number_of_shapes(stt_infos* env);
+}
 
 namespace {
 
@@ -107,15 +120,141 @@ TEST(RecognitionDriver, StageFailuresAndStops)
     }
 }
 
-TEST(RecognitionDriver, MissingStageIsAFailureNotACrash)
+namespace {
+
+enum EntryPoint { OCR, ZONES, FORMAT, XML, AUTOLANG, ONE_CHAR };
+
+// The drivers' fakes and stand-ins for the formatting, XML, language-detection and
+// one-character stages, so that every entry point below can succeed.
+VekStages complete()
 {
     VekStages s = fakes::all();
-    s.vek_sg_ocr = nullptr;
-    fakes::Installed stages(s);
-    Ready r;
-    EXPECT_EQ(vekOcr(r.env, &r.output), -1);
-    EXPECT_TRUE(r.log.has(1, "Internal: the segmentation stage is not available."));
-    EXPECT_TRUE(r.log.has(56));
+    s.vek_fo_style = +[](const VekError*, const VekFormatInput&, VekFormatPools*) { return 0; };
+    s.do_section_detection = +[](stt_infos*) { return 0; };
+    s.vek_fo_zones_distance = +[](const VekError*, SectionPool*, ColumnPool*, ZoneList*, SideList*, CellList*,
+                                  LineList*) { return 0; };
+    s.xml_output_format = +[](stt_infos*, const char*) { return 0; };
+    s.alarinit = vek_shapes_minimal_init;
+    s.alarquit = vek_shapes_minimal_quit;
+    s.vek_sg_autolang_pageDecomposition = +[](const VekError*, stt_param*, ZoneList*, SideList*, CellList*, LineList*,
+                                              BoxList*, SquareList*, AutoLangResult&, stt_image*, stt_image*) {
+        return 0;
+    };
+    s.vek_sg_ocr_one_char = +[](const VekError*, stt_segocr*, const uint8_t*, int, int, int, int, int, const uint8_t*,
+                                int, int* count, uint16_t*, uint8_t*) {
+        *count = 0;
+        return 0;
+    };
+    return s;
+}
+
+int run(EntryPoint what, Ready& r)
+{
+    switch (what) {
+    case OCR:
+        return vekOcr(r.env, &r.output);
+    case ZONES:
+        return vekZones(r.env);
+    case FORMAT:
+    case XML: {
+        int status = vekOcr(r.env, &r.output);
+        if (status == 0)
+            status = vekFormat(r.env);
+        if (status == 0 && what == XML)
+            status = do_xml_output(r.env, "/nonexistent/page.xml");
+        return status;
+    }
+    case AUTOLANG: {
+        vek_set_alphabet(r.env, 1);
+        int32_t l1, l2, l3;
+        uint8_t c1, c2, c3;
+        return vekAutoLang(r.env, &l1, &c1, &l2, &c2, &l3, &c3);
+    }
+    case ONE_CHAR: {
+        uint8_t bitmap[4 * 8] = {};
+        int count = 0;
+        uint16_t codes[4];
+        uint8_t weights[4];
+        return vek_rec(r.env, bitmap, 8, 8, 4, &count, codes, weights);
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+// Every stage of another part of the engine is reached through the seam; with its entry empty
+// the entry point that needs it fails with a logged error, never calls through null.
+TEST(StageSeam, MissingStageIsALoggedFailureNotACrash)
+{
+    for (EntryPoint what : {OCR, ZONES, FORMAT, XML, AUTOLANG, ONE_CHAR}) {
+        fakes::Installed stages(complete());
+        Ready r;
+        EXPECT_EQ(run(what, r), 0) << "with every stage present, run " << what;
+    }
+    struct Entry {
+        const char* name;
+        void (*clear)(VekStages&);
+        EntryPoint run;
+        int code;              // the error the entry point reports
+        const char* fragment;  // in that error's text
+    };
+#define CLEAR(f) [](VekStages& s) { s.f = nullptr; }
+    const Entry entries[] = {
+        {"vek_sg_ocr", CLEAR(vek_sg_ocr), OCR, 1, "segmentation stage (vek_sg_ocr)"},
+        {"vek_dec_text", CLEAR(vek_dec_text), OCR, 1, "(vek_dec_text) is not available"},
+        {"vek_sg_add_links", CLEAR(vek_sg_add_links), OCR, 1, "(vek_sg_add_links) is not available"},
+        {"alpginit", CLEAR(alpginit), OCR, 1, "(alpginit) is not available"},
+        {"nn_chset", CLEAR(nn_chset), OCR, 1, "(nn_chset) is not available"},
+        {"vek_zn_zones_ext2in", CLEAR(vek_zn_zones_ext2in), OCR, 1, "(vek_zn_zones_ext2in) is not available"},
+        {"vek_gr_prepro", CLEAR(vek_gr_prepro), OCR, 1, "(vek_gr_prepro) is not available"},
+        {"vek_zn_texts", CLEAR(vek_zn_texts), ZONES, 1, "(vek_zn_texts) is not available"},
+        {"vek_zn_zones_in2ext", CLEAR(vek_zn_zones_in2ext), ZONES, 1, "(vek_zn_zones_in2ext) is not available"},
+        {"vek_fo_style", CLEAR(vek_fo_style), FORMAT, 145, "Fail to perform formatting."},
+        {"do_section_detection", CLEAR(do_section_detection), FORMAT, 145, "Fail to perform formatting."},
+        {"xml_output_format", CLEAR(xml_output_format), XML, 151, "Fail to output format xml."},
+        {"vek_sg_autolang_pageDecomposition", CLEAR(vek_sg_autolang_pageDecomposition), AUTOLANG, 336,
+         "Internal: Fail to process vek_sg_autolang_pageDecomposition()."},
+        {"alarinit", CLEAR(alarinit), AUTOLANG, 1025, ""},
+        {"vek_sg_ocr_one_char", CLEAR(vek_sg_ocr_one_char), ONE_CHAR, 56, "Internal: Fail to perform OCR processing."},
+    };
+#undef CLEAR
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        VekStages s = complete();
+        e.clear(s);
+        fakes::Installed stages(s);
+        Ready r;
+        EXPECT_LT(run(e.run, r), 0);
+        if (e.run == OCR) {
+            EXPECT_EQ(r.output, nullptr);
+        }
+        EXPECT_TRUE(r.log.has(e.code, e.fragment));
+    }
+}
+
+// The module as it ships today: binarization and page graphics are in; zoning, recognition
+// and the rest answer that their stage is missing.
+TEST(StageSeam, ShippedTableReportsTheStagesItLacks)
+{
+    fakes::Installed stages(vek_stages_default());
+    LogCapture log;
+    VekLogger* handle = vekE_logger_create(&LogCapture::deliver, &log);
+    stt_infos* env = vekE_create_vek(handle);
+    ASSERT_NE(env, nullptr);
+    std::vector<uint8_t> bitmap(size_t(8) * 40, 0);
+    ASSERT_EQ(vek_set_image(env, bitmap.data(), 40, 40, 8), 0);
+    ASSERT_EQ(vek_set_halftone(env, 0), 0);
+    ASSERT_EQ(vek_set_gr_filter(env, 0), 0);
+    EXPECT_EQ(vekZones(env), -1);
+    EXPECT_TRUE(log.has(1, "(vek_zn_texts) is not available"));
+    void* output = nullptr;
+    EXPECT_EQ(vekOcr(env, &output), -3); // no classifier can be attached without the classifier stage
+    EXPECT_EQ(output, nullptr);
+    EXPECT_EQ(vek_lrn_get_n_index(nullptr), -1);
+    EXPECT_EQ(vek_get_number_of_shapes(env), -1);
+    EXPECT_EQ(vekD_destroy_vek(env), 0);
+    vekE_logger_destroy(handle);
 }
 
 TEST(AsianPath, WithoutTheLibraryTheSubEngineIsReportedMissing)

@@ -122,3 +122,147 @@ TEST(Walkers, TextsCoordinatesAndStyles)
     EXPECT_EQ(vek_get_zone_next(p.env, 5), -1);
     EXPECT_EQ(vek_get_zone_first(nullptr), -3);
 }
+
+#include "vek_format_records.h"
+#include "vek_walkers.h"
+
+extern "C" int vek_get_blob_dir(stt_infos*, int, int*);
+extern "C" int vek_get_blob_pentab(stt_infos*, int, int*);
+extern "C" int vek_get_blob_language(stt_infos*, int, int*);
+extern "C" int vek_get_page_language(stt_infos*, int*);
+extern "C" int vek_get_number_of_shapes(stt_infos*);
+extern "C" int vek_get_line_pstyle(stt_infos*, int, int);
+
+// The engine's own stages read lists that belong to no environment: nothing is converted.
+TEST(Walkers, ListLevelReadsListsOfNoEnvironment)
+{
+    BlobList blobs;
+    WordList words;
+    LineList lines;
+    int a = blobs.insert(-2), b = blobs.insert(-2);
+    blobs[a].alternatives[0] = u'h';
+    blobs[a].nb_alternatives = 1;
+    blobs[a].rect = {10, 22, 10, 22};
+    blobs[a].weight_ocr[0] = 300;
+    blobs[a].shape = 7;
+    blobs[a].next_in_word = b;
+    int w = words.insert(-2);
+    words[w].first_blob = a;
+    int l = lines.insert(-2);
+    lines[l].first_word = w;
+
+    wchar_t text[8];
+    ASSERT_EQ(vek_sg_get_line_solution(&lines, &words, &blobs, l, text, 8), 0);
+    EXPECT_EQ(std::wstring(text), L"h\x1F"); // a blob without text reads U+001F
+    int x0, x1, y0, y1;
+    ASSERT_EQ(vek_sg_get_blob_coordinates(&blobs, a, &x0, &x1, &y0, &y1), 0);
+    EXPECT_EQ(x0, 10);
+    EXPECT_EQ(x1, 22);
+    uint16_t one[32];
+    uint8_t weight = 0;
+    ASSERT_EQ(vek_sg_get_blob_alternative(&blobs, a, 0, one, &weight), 0);
+    EXPECT_EQ(weight, 300 & 0xFF); // the internal reader hands the low byte
+    EXPECT_EQ(vek_sg_read_one(&blobs, uint16_t(a), one), 7);
+    EXPECT_EQ(vek_sg_write_weight(&blobs, uint16_t(a), 9), 7);
+    EXPECT_EQ(blobs[a].weight_ocr[0], 9);
+    EXPECT_EQ(vek_sg_read_number(&blobs, uint16_t(b)), -1);
+    EXPECT_EQ(vek_sg_get_blob_first(nullptr), -3);
+
+    // Table size from the top-left cell's chain; a table without cells has one column.
+    ZoneList zones;
+    CellList cells;
+    int table = zones.insert(-2);
+    zones[table].type = ZONE_TABLE;
+    int count = 0;
+    ASSERT_EQ(vek_sg_get_table_ncols(&zones, table, &cells, &count), 0);
+    EXPECT_EQ(count, 1);
+    int previous = -1;
+    for (int col : {0, 1, 2}) {
+        int c = cells.insert(-2);
+        cells[c].col_first = cells[c].col_last = int16_t(col);
+        if (previous == -1)
+            zones[table].first_child = c;
+        else
+            cells[previous].right_in_zone = c;
+        previous = c;
+    }
+    ASSERT_EQ(vek_sg_get_table_ncols(&zones, table, &cells, &count), 0);
+    EXPECT_EQ(count, 3);
+    int text_zone = zones.insert(-2);
+    EXPECT_EQ(vek_sg_get_table_nrows(&zones, text_zone, &cells, &count), -1);
+}
+
+namespace {
+int g_first_language = 0;
+int first_language(roviv_engine*, int n) { return n == 0 ? g_first_language : -1; }
+int prototypes(const VekError*, stt_al*) { return 42; }
+} // namespace
+
+TEST(Walkers, BlobAttributesAndLanguagesByScript)
+{
+    VekStages table = fakes::all();
+    table.roviv_get_nth_language = first_language;
+    table.vek_al_nbr_key_pro = prototypes;
+    fakes::Installed stages(table);
+    Page p;
+    int b = p.blob({u"x"});
+    (*p.env->blobs)[b].dir = 2;
+    (*p.env->blobs)[b].pentab = 5;
+    int v = 0;
+    ASSERT_EQ(vek_get_blob_dir(p.env, b, &v), 0);
+    EXPECT_EQ(v, 2);
+    ASSERT_EQ(vek_get_blob_pentab(p.env, b, &v), 0);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(vek_get_blob_dir(p.env, b + 1, &v), -3); // any failure is -3
+    EXPECT_EQ(vek_get_blob_language(p.env, b + 1, &v), -3);
+
+    // A blob without its own language takes the page's where the script gives one.
+    p.env->roviv_language = 12;
+    p.env->asian_language = 56;
+    struct Case {
+        int script, blobLanguage, status, language;
+    };
+    for (Case c : {Case{3, 0, 0, 12}, Case{1, 0, 0, 56}, Case{0, 0, 0, 0}, Case{4, 0, -3, 0}, Case{3, 9, 0, 9}}) {
+        p.env->script = int16_t(c.script);
+        (*p.env->blobs)[b].language = uint8_t(c.blobLanguage);
+        int language = 0;
+        EXPECT_EQ(vek_get_blob_language(p.env, b, &language), c.status) << c.script;
+        EXPECT_EQ(language, c.language) << c.script;
+    }
+    // Script 4 reads the attached recurrent-network engine's first language.
+    p.env->script = 4;
+    int language = -1;
+    EXPECT_EQ(vek_get_page_language(p.env, &language), -3);
+    g_first_language = 31;
+    p.env->roviv = reinterpret_cast<roviv_engine*>(&g_first_language);
+    EXPECT_EQ(vek_get_page_language(p.env, &language), 0);
+    EXPECT_EQ(language, 31);
+    p.env->roviv = nullptr;
+
+    EXPECT_EQ(vek_get_number_of_shapes(p.env), 42);
+    EXPECT_EQ(vek_get_number_of_shapes(nullptr), -3);
+}
+
+// Both paragraph pools are read by the same list-level functions.
+TEST(FormatWalkers, LineStyleThroughItsParagraphAndTheFormattedParent)
+{
+    Page p;
+    p.env->format = std::make_shared<VekFormatPools>();
+    auto& f = *p.env->format;
+    int formatted = f.fparags.insert(-2);
+    f.fparags[formatted].pstyle = 4;
+    int plain = f.parags.insert(-2);
+    f.parags[plain].pstyle = 2;
+    f.parags[plain].parent = formatted;
+    int l = p.env->lines->insert(-2);
+    (*p.env->lines)[l].parag = plain;
+    (*p.env->lines)[l].first_word = -1;
+    f.parags[plain].first_child = l;
+    EXPECT_EQ(vek_get_line_pstyle(p.env, 0, l), 2);
+    EXPECT_EQ(vek_get_line_pstyle(p.env, 1, l), 4);
+    EXPECT_EQ(vek_sg_get_parag_first_line(&f.parags, plain), l);
+    EXPECT_EQ(vek_sg_get_parag_parent(&f.parags, plain), formatted);
+    f.parags[plain].parent = -1;
+    EXPECT_EQ(vek_get_line_pstyle(p.env, 1, l), -1);
+    EXPECT_EQ(vek_get_line_pstyle(nullptr, 0, l), -3);
+}
