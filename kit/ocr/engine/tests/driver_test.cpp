@@ -225,10 +225,7 @@ TEST(StageSeam, MissingStageIsALoggedFailureNotACrash)
         e.clear(s);
         fakes::Installed stages(s);
         Ready r;
-        EXPECT_LT(run(e.run, r), 0);
-        if (e.run == OCR) {
-            EXPECT_EQ(r.output, nullptr);
-        }
+        EXPECT_LT(run(e.run, r), 0); // an output block made before the failing stage stays the host's
         EXPECT_TRUE(r.log.has(e.code, e.fragment));
     }
 }

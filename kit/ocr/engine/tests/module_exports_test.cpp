@@ -15,7 +15,8 @@ TEST(QuneocrModule, ExportsTheInterfaceFamiliesOnly)
                              "vekD_destroy_vek", "vekD_redefine_malloc", "vek_set_image_grey", "vek_set_add_zone",
                              "vekZones", "vekOcr", "vekFreeOutput", "vek_get_zone_first", "vek_get_blob_solution",
                              "vekAutoLang", "vekFormat", "vek_rec", "vek_get_charset_lang", "vek_get_version_number",
-                             "vek_get_section_first", "vek_get_pstyle_line_height", "vekE_set_env_arabicocr",
+                             "vek_get_section_first", "vek_get_pstyle_line_height", "vek_get_blob_language",
+                             "vek_get_blob_dir", "vek_get_blob_pentab", "vek_get_number_of_shapes", "vekE_set_env_arabicocr",
                              "vek_set_languages_roviv", "vek_do_extract_zone", "vek_lrn_get_n_index", "do_format",
                              "do_xml_output", "do_xml_output_alts", "load_roviv_library", "free_roviv_library",
                              "load_roviv", "destroy_roviv", "set_env_roviv", "reset_env_roviv",
@@ -25,7 +26,8 @@ TEST(QuneocrModule, ExportsTheInterfaceFamiliesOnly)
     for (const char* name : {"do_ocr", "do_binarize", "nn_init", "nnfbread", "errorpath", "vek_stages",
                              "vek_get_zone_coordinates_i", "vek_set_image_crop", "do_autolang", "do_arabicocr_rnn",
                              "do_asianocr", "vek_set_asian", "vek_new_section", "vek_section",
-                             "asian_or_only_roviv_loaded", "vek_sg_new_section"})
+                             "asian_or_only_roviv_loaded", "vek_sg_new_section", "vek_sg_read_one",
+                             "vek_sg_get_parag_parent", "vek_asian_get_asianlib", "vek_zones_minimal_no_children"})
         EXPECT_EQ(dlsym(module, name), nullptr) << name;
     dlclose(module);
 }
