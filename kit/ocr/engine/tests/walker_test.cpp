@@ -266,3 +266,50 @@ TEST(FormatWalkers, LineStyleThroughItsParagraphAndTheFormattedParent)
     EXPECT_EQ(vek_get_line_pstyle(p.env, 1, l), -1);
     EXPECT_EQ(vek_get_line_pstyle(nullptr, 0, l), -3);
 }
+
+extern "C" int vek_get_pstyle_margin_left(stt_infos*, int, int*);
+extern "C" int vek_get_pstyle_line_height(stt_infos*, int, int*);
+extern "C" int vek_get_partab_width(stt_infos*, int, int*);
+extern "C" int vek_get_gshape_first(stt_infos*);
+extern "C" int vek_get_page_margin_right(stt_infos*, int*);
+
+// The list-level format readers give working pixels; the exported ones the caller's.
+TEST(FormatWalkers, ListLevelReadersDoNotConvert)
+{
+    Page p; // 300 dpi working, 200 dpi input
+    p.env->format = std::make_shared<VekFormatPools>();
+    auto& f = *p.env->format;
+    int s = f.pstyles.insert(-2);
+    f.pstyles[s].margin_left = 31;
+    f.pstyles[s].line_height = -5;
+    int t = f.partabs.insert(-2);
+    f.partabs[t].left = 10;
+    f.partabs[t].right = 41;
+    int v = 0;
+    ASSERT_EQ(vek_sg_get_pstyle_margin_left(&f.pstyles, s, &v), 0);
+    EXPECT_EQ(v, 31);
+    ASSERT_EQ(vek_get_pstyle_margin_left(p.env, s, &v), 0);
+    EXPECT_EQ(v, 20); // rounded down
+    ASSERT_EQ(vek_sg_get_partab_width(&f.partabs, t, &v), 0);
+    EXPECT_EQ(v, 31);
+    ASSERT_EQ(vek_get_partab_width(p.env, t, &v), 0);
+    EXPECT_EQ(v, 21); // rounded up
+    // A negative line height is written as stored and answered -1, unconverted.
+    EXPECT_EQ(vek_get_pstyle_line_height(p.env, s, &v), -1);
+    EXPECT_EQ(v, -5);
+    EXPECT_EQ(vek_sg_get_pstyle_margin_left(nullptr, s, &v), -1);
+    EXPECT_EQ(vek_get_gshape_first(p.env), -1); // an empty graphic-shape list
+    p.env->gshapes.reset();
+    EXPECT_EQ(vek_get_gshape_first(p.env), -3);
+
+    // The right margin is measured from the page's right edge over the zones' new rectangles.
+    p.env->width = 600;
+    p.env->zones = std::make_shared<ZoneList>();
+    int z = p.env->zones->insert(-2);
+    (*p.env->zones)[z].rect = {100, 450, 10, 20};
+    (*p.env->zones)[z].new_delta[1] = 30;
+    ASSERT_EQ(vek_sg_get_page_margin_right(p.env->zones.get(), 600, &v), 0);
+    EXPECT_EQ(v, 120);
+    ASSERT_EQ(vek_get_page_margin_right(p.env, &v), 0);
+    EXPECT_EQ(v, 80);
+}
