@@ -474,6 +474,24 @@ TEST_F(Filter, LargeBlockGivesUpOnlyTheBoxesOnTheGraphics)
     EXPECT_EQ(boxes.count, 1);
 }
 
+TEST_F(Filter, SmallTextBlockOnAGraphicBlockIsAbsorbedUnlessABigBlockMeetsIt)
+{
+    settings.graphics_filter = 1;
+    for (bool table : { false, true }) {
+        SCOPED_TRACE(table);
+        blocks.clear(), boxes.clear(), graphics.clear();
+        std::fill(mask->storage.begin(), mask->storage.end(), 0);
+        fill(mask, 20, 60, 20, 60);
+        // Touches the graphic block, but too few of its pixels lie on the graphics to move.
+        const int b = add_block(BLOCK_TEXT, { { 230, 236, 100, 106, 10 }, { 290, 330, 100, 130, 500 } });
+        if (table)
+            add_empty_block(BLOCK_TABLE, 60, 160, 200, 300, 0);
+        ASSERT_EQ(filter(), 0);
+        ASSERT_EQ(graphics.count, 1);
+        EXPECT_EQ(blocks.live(b), table);
+    }
+}
+
 TEST_F(Filter, SmallAndSpeckBlocksWithTheLog)
 {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "gr_filter_log";
