@@ -108,6 +108,12 @@ struct line {
     int32_t prev_in_parent = -1;
     int32_t next_in_parent = -1;
     int32_t nb_items = 0;
+    // Set by zoning for the line reading: mean box height, character pitch, fixed pitch (1),
+    // and the done mark of a partial reading.
+    int16_t mean_box_height = 0;
+    int16_t pitch = 0;
+    uint8_t fixed_pitch = 0;
+    uint8_t done = 0;
 
     int32_t& leftmost_word() { return first_box; }
     int32_t& rightmost_word() { return last_box; }
@@ -138,6 +144,7 @@ struct word {
 // Style bits of a blob.
 constexpr uint16_t BLOB_DROPCAP = 1 << 0;
 constexpr uint16_t BLOB_UNDERLINED = 1 << 1;
+constexpr uint16_t BLOB_INVERTED = 1 << 2;
 constexpr uint16_t BLOB_BOLD = 1 << 3;
 constexpr uint16_t BLOB_ITALIC = 1 << 4;
 constexpr uint16_t BLOB_FIX = 1 << 5;
@@ -180,6 +187,10 @@ struct sblob {
     uint8_t language = 0;
     uint8_t dir = 0;
     uint8_t work_tail[3]{};
+    // The line reading's chain of a line's blobs and each blob's distances to what precedes it.
+    int16_t spacing[3]{};
+    int32_t line = -1;
+    int32_t next_in_line = -1;
 };
 
 struct blobcleanup {
@@ -197,6 +208,7 @@ struct stt_box {
     int32_t line = -1;
     int32_t next_in_line = -1;
     int32_t work = 0;
+    uint8_t kind = 0; // 4 underlined, 6 underscore, 7 last underlined under one rule
 };
 
 struct stt_gshape {

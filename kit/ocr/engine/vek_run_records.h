@@ -56,6 +56,7 @@ struct stt_segocr {
     int32_t threads_decision = 1;
     int32_t threads_reprocessing = 0;
     uint8_t favour_images = 0;
+    int32_t partial_reading = 0; // lines read are marked done
     int32_t autolang = 0;  // 1 while language detection reads the page
     int16_t alphabet = 0;  // the alphabet language detection reads with
 };

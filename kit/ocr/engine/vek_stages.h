@@ -24,6 +24,11 @@ struct stt_cbox;
 struct stt_run;
 struct stt_block;
 struct stt_score;
+struct blk;
+namespace boost {
+class mutex;
+class shared_mutex;
+}
 template <class T>
 class VekListT;
 namespace boost {
@@ -178,6 +183,19 @@ struct VekStages {
                                      stt_score* out) = nullptr;
     int (*vek_zn_remove_box_from_line)(LineList& lines, VekListT<stt_cbox>& boxes, int line, int previous,
                                        int box) = nullptr;
+    // The same search inside a zone outline.
+    int (*vek_zn_boxes)(const VekError* error, stt_param* param, int colour, int dropBorder, const uint8_t* bitmap,
+                        int bytesPerRow, const uint8_t* grey, int height, int width, stt_zone* zone, SideList& sides,
+                        const uint8_t* mask, VekListT<stt_cbox>& boxes, VekListT<stt_run>* runs) = nullptr;
+
+    // --- Line reading: one box run segmented and classified into blobs (at scale k, window
+    // relative), the blobs of a line put in order, the line's mean height ---
+    int (*vek_sg_blobs_blk)(const VekError* error, stt_param* param, stt_segocr* settings, boost::mutex* libraryWriter,
+                            boost::shared_mutex* libraryReader, int noiseClass, const uint8_t* bitmap,
+                            const uint8_t* auxiliary, int bytesPerRow, blk* run, BoxList& boxes, BlobList& blobs,
+                            int* firstBlob, int* scale, stt_score* score) = nullptr;
+    int (*vek_sg_blobs_sort)(const VekError* error, line* l, BlobList& blobs) = nullptr;
+    void (*vek_sg_line_hmean)(int skew, line* l, BlobList& blobs) = nullptr;
 
     // --- Segmentation, linking, separation ---
     int (*vek_sg_ocr)(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* second,
@@ -231,6 +249,9 @@ struct VekStages {
     void (*vek_al_log_prototypes)(const VekError* error, stt_al* shapes) = nullptr;
     int (*vek_al_nbr_key_pro)(const VekError* error, stt_al* shapes) = nullptr; // prototypes in all blocks
     int (*nn_chset)(const VekError* error, stt_nn* classifier, const uint8_t* allowed) = nullptr;
+    // The shape classifier's reject rule on one shape entry: the test, and the rejection.
+    int (*alproreject_condition)(const VekError* error, stt_al* shapes, int rejectA, int rejectB, int entry) = nullptr;
+    void (*alproreject_do)(const VekError* error, stt_al* shapes, int entry) = nullptr;
     int (*vek_dtw_lines)(const VekError* error, int level, int (*best)(void*, int), void* bestContext,
                          stt_param* param, const uint8_t* bitmap, int bytesPerRow, ZoneList* zones, CellList* cells,
                          LineList* lines, WordList* words, BlobList* blobs) = nullptr;

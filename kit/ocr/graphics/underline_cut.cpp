@@ -1,0 +1,359 @@
+// Underline separation: lines cut from the characters that touch them.
+#include "underline_cut.h"
+
+#include "gr_internal.h"
+#include "rule_lines.h"
+#include "tbars.h"
+#include "vek_stages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int LOC_CUT = 544, LOC_INSERT = 577, LOC_SEARCH = 257, LOC_SIDES = 339;
+
+int x_gap(const stt_cbox& a, const stt_cbox& b) { return std::max(a.x0 - b.x1, b.x0 - a.x1); }
+int y_gap(const stt_cbox& a, const stt_cbox& b) { return std::max(a.y0 - b.y1, b.y0 - a.y1); }
+bool inside(const stt_cbox& q, const stt_cbox& r)
+{
+    return q.x0 >= r.x0 && q.x1 <= r.x1 && q.y0 >= r.y0 && q.y1 <= r.y1;
+}
+
+void merge_into(stt_cbox& s, const stt_cbox& z)
+{
+    s.x0 = std::min(s.x0, z.x0), s.x1 = std::max(s.x1, z.x1);
+    s.y0 = std::min(s.y0, z.y0), s.y1 = std::max(s.y1, z.y1);
+    s.y1_moved = std::max(s.y1_moved, z.y1_moved);
+    s.nruns += z.nruns, s.nforks += z.nforks, s.npix += z.npix, s.perimeter += z.perimeter;
+}
+
+// Parts of one character on both sides of the line: one's centre along the text lies strictly
+// inside the other's range.
+bool same_character(int o, const stt_cbox& s, const stt_cbox& z)
+{
+    const int s0 = o == 0 ? s.x0 : s.y0, s1 = o == 0 ? s.x1 : s.y1;
+    const int z0 = o == 0 ? z.x0 : z.y0, z1 = o == 0 ? z.x1 : z.y1;
+    return (2 * z0 < s0 + s1 && s0 + s1 < 2 * z1) || (2 * s0 < z0 + z1 && z0 + z1 < 2 * s1);
+}
+
+} // namespace
+
+int vek_gr_add_ulink(CBoxList& boxes, int text, int piece)
+{
+    stt_cbox *t = boxes.get(text), *u = boxes.get(piece);
+    if (!t || !u || t->kind != BOX_CUT_TEXT || u->kind != BOX_UNDERLINE)
+        return -1;
+    // A piece already in the chain keeps its place: cutting its link would drop the pieces
+    // after it from the chain.
+    int guard = boxes.slots();
+    for (int k = t->unext; boxes.live(k) && guard-- > 0; k = boxes[k].unext)
+        if (k == piece) {
+            u->ulink = text;
+            return 0;
+        }
+    u->ulink = text;
+    u->unext = -1;
+    if (!boxes.live(t->unext)) {
+        t->unext = piece;
+        return 0;
+    }
+    guard = boxes.slots();
+    for (int k = t->unext; boxes.live(k) && guard-- > 0; k = boxes[k].unext)
+        if (!boxes.live(boxes[k].unext)) {
+            boxes[k].unext = piece;
+            break;
+        }
+    return 0;
+}
+
+int vek_gr_underline_detect(VekError* e, stt_param* param, int p, int o, int L, int L2, const uint8_t* page, int bpl,
+                            int x0, int x1, int y0, int y1, CBoxList& out)
+{
+    out.clear();
+    const int W = x1 - x0, H = y1 - y0;
+    if (!page || bpl <= 0 || W <= 0 || H <= 0 || x0 < 0 || y0 < 0 || x1 > 8 * bpl)
+        return -1;
+    const VekStages& st = vek_stages();
+    if (!st.vek_zn_boxes_rect || !st.vek_zn_boxes)
+        return gr::fail(e, LOC_SEARCH);
+
+    // The working bitmap: the box's columns widened to whole bytes, rows padded to 4 bytes.
+    const int b0 = x0 / 8, bytes = (x1 + 7) / 8 - b0, rb = (bytes + 3) / 4 * 4;
+    const int fc = x0 - 8 * b0, ec = x1 - 8 * b0;
+    std::vector<uint8_t> M, N;
+    try {
+        M.assign(size_t(H) * rb, 0);
+        N.assign(size_t(H) * rb, 0);
+    } catch (const std::bad_alloc&) {
+        return gr::no_memory(e);
+    }
+    for (int y = 0; y < H; ++y) {
+        uint8_t* row = &M[size_t(y) * rb];
+        std::memcpy(row, page + size_t(y0 + y) * bpl + b0, size_t(bytes));
+        // Only the box's own pixels: the neighbours sharing its end bytes stay out.
+        gr::fill_span(row, 0, fc, false);
+        gr::fill_span(row, ec, 8 * rb, false);
+    }
+
+    const int c = vek_gr_extract_underline(e, p, o, L, L2, vek_gr_u(param, 48), vek_gr_u(param, 2), M.data(), N.data(),
+                                           H, rb, fc, ec);
+    if (c < 0)
+        return gr::fail(e, LOC_SEARCH);
+    const int thin = vek_gr_u(param, 8);
+    if (o == 0) {
+        if (4 * c < 3 * W)
+            return 0;
+        if (H < thin)
+            return 1;
+    } else {
+        if (3 * c < 2 * H)
+            return 0;
+        if (W < thin)
+            return 1;
+    }
+
+    CBoxList K;
+    if (st.vek_zn_boxes_rect(e, param, p, p, M.data(), rb, fc, ec, 0, H, K, nullptr) < 0)
+        return gr::fail(e, LOC_SEARCH);
+    vek_gr_and_not(M.data(), N.data(), H, rb);
+    if (st.vek_zn_boxes_rect(e, param, p, p, M.data(), rb, fc, ec, 0, H, out, nullptr) < 0) {
+        out.clear();
+        return gr::fail(e, LOC_SEARCH);
+    }
+    int64_t text = 0;
+    int guard = out.slots();
+    for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k))
+        text += out[k].npix;
+    if (text < (o == 0 ? W : H)) {
+        out.clear();
+        return 1; // a line with specks
+    }
+
+    // The component holding the line spans the whole box; the others are boxes of their own.
+    int whole = -1;
+    guard = K.slots();
+    for (int k = K.first; K.live(k) && guard-- > 0; k = K.next(k))
+        if (K[k].x0 == fc && K[k].x1 == ec && K[k].y0 == 0 && K[k].y1 == H) {
+            whole = k;
+            break;
+        }
+    if (whole < 0) {
+        out.clear();
+        return 0;
+    }
+    K.remove(whole);
+    guard = out.slots();
+    for (int k = out.first; out.live(k) && guard-- > 0;) {
+        const int next = out.next(k);
+        int gk = K.slots();
+        for (int j = K.first; K.live(j) && gk-- > 0; j = K.next(j))
+            if (inside(out[k], K[j])) {
+                out.remove(k);
+                break;
+            }
+        k = next;
+    }
+
+    // Text pieces, the parts of one character above and below the line made one.
+    CBoxList T;
+    guard = out.slots();
+    for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k)) {
+        const int t = T.insert(-2);
+        if (t < 0) {
+            out.clear();
+            return gr::no_memory(e, gr::LOC_ELEMENT);
+        }
+        T[t] = out[k];
+        T[t].kind = BOX_CUT_TEXT;
+        T[t].unext = -1;
+        out[k].kind = BOX_SUPERSEDED;
+    }
+    int gs = T.slots();
+    for (int s = T.first; T.live(s) && gs-- > 0; s = T.next(s)) {
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            int gz = T.slots();
+            for (int z = T.next(s); T.live(z) && gz-- > 0; z = T.next(z))
+                if (same_character(o, T[s], T[z])) {
+                    merge_into(T[s], T[z]);
+                    T.remove(z);
+                    merged = true;
+                    break;
+                }
+        }
+    }
+    const int tiny = vek_gr_u(param, 8), flat = vek_gr_u(param, 4);
+    gs = T.slots();
+    for (int s = T.first; T.live(s) && gs-- > 0;) {
+        const int next = T.next(s);
+        const int across = o == 0 ? T[s].y1 - T[s].y0 : T[s].x1 - T[s].x0;
+        if (T[s].npix < tiny || across < flat)
+            T.remove(s);
+        s = next;
+    }
+    if (T.count == 0) {
+        out.clear();
+        return 1;
+    }
+
+    // Underline pieces: the line pixels in strips across the text pieces.
+    stt_zone strip{};
+    SideList sides;
+    std::vector<std::pair<int, int>> spans;
+    try {
+        gs = T.slots();
+        for (int s = T.first; T.live(s) && gs-- > 0; s = T.next(s))
+            spans.emplace_back(o == 0 ? T[s].x0 : T[s].y0, o == 0 ? T[s].x1 : T[s].y1);
+        std::sort(spans.begin(), spans.end());
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return gr::no_memory(e);
+    }
+    // Sides in scan order (row, smaller x): strips of columns open at row 0 and close at H;
+    // strips of rows open and close across the whole width.
+    auto add_side = [&](int y, int a, int b) {
+        const int i = sides.insert(-2);
+        if (i < 0)
+            return false;
+        stt_side& sd = sides[i];
+        sd = stt_side{};
+        sd.x0 = int16_t(a), sd.x1 = int16_t(b), sd.y = int16_t(y);
+        sd.zone = 0;
+        if (strip.first_side < 0)
+            strip.first_side = i;
+        else
+            sides[strip.last_side].next_in_zone = i;
+        strip.last_side = i;
+        ++strip.nb_sides;
+        return true;
+    };
+    bool ok = true;
+    if (o == 0) {
+        for (int row : {0, H})
+            for (const auto& sp : spans)
+                ok = ok && add_side(row, sp.first, sp.second);
+    } else {
+        std::vector<std::pair<int, int>> rows;
+        try {
+            for (const auto& sp : spans)
+                rows.emplace_back(sp.first, 0), rows.emplace_back(sp.second, 1);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return gr::no_memory(e);
+        }
+        std::sort(rows.begin(), rows.end());
+        for (const auto& r : rows)
+            ok = ok && add_side(r.first, 0, 8 * rb);
+    }
+    if (!ok) {
+        out.clear();
+        gr::no_memory(e, gr::LOC_ELEMENT);
+        gr::fail(e, LOC_SIDES);
+        return gr::fail(e, LOC_SEARCH);
+    }
+    strip.rect.x0 = 0, strip.rect.x1 = int16_t(8 * rb), strip.rect.y0 = 0, strip.rect.y1 = int16_t(H);
+    CBoxList U;
+    if (st.vek_zn_boxes(e, param, p, p, N.data(), rb, nullptr, H, 8 * rb, &strip, sides, nullptr, U, nullptr) < 0) {
+        out.clear();
+        return gr::fail(e, LOC_SEARCH);
+    }
+    guard = U.slots();
+    for (int u = U.first; U.live(u) && guard-- > 0;) {
+        const int next = U.next(u);
+        bool touches = false;
+        gs = T.slots();
+        for (int s = T.first; T.live(s) && gs-- > 0 && !touches; s = T.next(s))
+            touches = x_gap(U[u], T[s]) <= 0 && y_gap(U[u], T[s]) <= 0;
+        if (touches) {
+            U[u].kind = BOX_UNDERLINE;
+            U[u].ulink = -1;
+        } else {
+            U.remove(u);
+        }
+        u = next;
+    }
+    if (vek_gr_insert_boxes(e, out, T) < 0 || vek_gr_insert_boxes(e, out, U) < 0) {
+        out.clear();
+        return gr::fail(e, LOC_INSERT);
+    }
+    guard = out.slots();
+    for (int k = out.first; out.live(k) && guard-- > 0; k = out.next(k)) {
+        stt_cbox& b = out[k];
+        b.x0 = int16_t(b.x0 + 8 * b0), b.x1 = int16_t(b.x1 + 8 * b0);
+        b.y0 = int16_t(b.y0 + y0), b.y1 = int16_t(b.y1 + y0), b.y1_moved = int16_t(b.y1_moved + y0);
+    }
+    return 1;
+}
+
+int vek_gr_underline(VekError* e, stt_param* param, int p, int o, stt_image* page, CBoxList& boxes)
+{
+    if (!param || !param->settings || !page || !page->data)
+        return -1;
+    // The cut runs with its own copy of the settings and no progress monitor.
+    stt_segmset settings = *param->settings;
+    settings.fixed0 = 0;
+    stt_param own = *param;
+    own.settings = &settings;
+    own.progress = nullptr;
+    const int L = settings.large_scale;
+
+    CBoxList out;
+    int guard = boxes.slots();
+    for (int b = boxes.first; boxes.live(b) && guard-- > 0;) {
+        const int next = boxes.next(b);
+        const stt_cbox B = boxes[b];
+        int along = o == 0 ? B.x1 - B.x0 : B.y1 - B.y0, across = o == 0 ? B.y1 - B.y0 : B.x1 - B.x0, orient = o;
+        if (settings.asian && 8 * along < across) {
+            orient = 1 - o;
+            std::swap(along, across);
+        }
+        if (B.kind == BOX_TEXT && along > L && along > 2 * across) {
+            const int r = vek_gr_underline_detect(e, &own, p, orient, L, L / 2, page->data, page->bytes_per_row, B.x0,
+                                                  B.x1, B.y0, B.y1, out);
+            if (r < 0)
+                return gr::fail(e, LOC_CUT);
+            if (r == 1) {
+                boxes.remove(b);
+                if (vek_gr_insert_boxes(e, boxes, out) < 0)
+                    return gr::fail(e, LOC_INSERT);
+                guard += out.count;
+            }
+        }
+        b = next;
+    }
+
+    // Underline pieces under a text piece's bottom edge.
+    guard = boxes.slots();
+    for (int g = boxes.first; boxes.live(g) && guard-- > 0; g = boxes.next(g)) {
+        if (boxes[g].kind != BOX_CUT_TEXT)
+            continue;
+        int gt = boxes.slots();
+        for (int t = boxes.next(g); boxes.live(t) && gt-- > 0; t = boxes.next(t)) {
+            const stt_cbox &G = boxes[g], &T = boxes[t];
+            if (T.y1 < G.y0)
+                break;
+            if (T.kind == BOX_UNDERLINE && T.ulink < 0 && T.x0 <= G.x1 && G.x0 <= T.x1)
+                vek_gr_add_ulink(boxes, g, t);
+        }
+    }
+    // The remaining pieces: the first text piece after them that meets them in x.
+    guard = boxes.slots();
+    for (int t = boxes.first; boxes.live(t) && guard-- > 0; t = boxes.next(t)) {
+        if (boxes[t].kind != BOX_UNDERLINE || boxes[t].ulink >= 0)
+            continue;
+        int gg = boxes.slots();
+        for (int g = boxes.next(t); boxes.live(g) && gg-- > 0; g = boxes.next(g)) {
+            if (boxes[g].y1 < boxes[t].y0)
+                break;
+            if (boxes[g].kind == BOX_CUT_TEXT && x_gap(boxes[g], boxes[t]) <= 0) {
+                vek_gr_add_ulink(boxes, g, t);
+                break;
+            }
+        }
+    }
+    return 0;
+}
