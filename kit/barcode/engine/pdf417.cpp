@@ -1,100 +1,18 @@
-// PDF417: start patterns found along reading lines, codewords read as eight widths over
-// seventeen modules and looked up in the three clusters, rows told by the clusters and the
-// row indicators, a vote per cell over every line, Reed-Solomon over GF(929) with the empty
-// cells as erasures, and the compaction modes into text.
+// PDF417: run lines of the zone (rows, or columns for the transposed reading), the symbol's
+// bars followed across them and its slope fitted through its start and stop bars, straight
+// scan rows at that slope whose codewords vote into the codeword matrix, Reed-Solomon over
+// GF(929) with the empty cells as erasures, and the compaction modes into text.
 #include "finders.h"
 #include "gf.h"
-#include "widths.h"
+#include "pdf417.h"
+#include "runs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <functional>
-#include <map>
-#include <numeric>
-#include <unordered_map>
 
 namespace qbc {
 namespace {
-
-#include "pdf417_patterns.inc"
-
-// Key of eight module widths (each 1..6).
-uint32_t widths_key(const int* m)
-{
-    uint32_t k = 0;
-    for (int i = 0; i < 8; ++i)
-        k = k * 8 + uint32_t(m[i]);
-    return k;
-}
-
-struct Lookup {
-    std::unordered_map<uint32_t, int> map; // key -> cluster * 1000 + value
-    Lookup()
-    {
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 929; ++v) {
-                const uint32_t p = kPdf417Patterns[c][v];
-                int m[8], idx = 0, run = 0, prev = 1;
-                for (int b = 16; b >= 0; --b) {
-                    const int bit = (p >> b) & 1;
-                    if (b < 16 && bit != prev)
-                        m[idx++] = run, run = 0;
-                    prev = bit;
-                    ++run;
-                }
-                m[idx++] = run;
-                if (idx == 8)
-                    map[widths_key(m)] = c * 1000 + v;
-            }
-    }
-};
-
-const Lookup& lookup()
-{
-    static const Lookup l;
-    return l;
-}
-
-// A codeword from eight element widths (bar first): cluster * 1000 + value, or -1.
-int read_codeword(const int* w)
-{
-    int m[8];
-    if (!fit_modules(w, 8, 17, 6, m))
-        return -1;
-    const auto& map = lookup().map;
-    auto it = map.find(widths_key(m));
-    return it == map.end() ? -1 : it->second;
-}
-
-bool is_start(const int* w, double* module)
-{
-    const int total = std::accumulate(w, w + 8, 0);
-    const double m = total / 17.0;
-    static constexpr int kStart[8] = {8, 1, 1, 1, 1, 1, 1, 3};
-    for (int i = 0; i < 8; ++i)
-        if (std::fabs(w[i] - kStart[i] * m) > (kStart[i] > 1 ? 1.5 : 0.6) * m)
-            return false;
-    *module = m;
-    return true;
-}
-
-bool is_stop(const int* w)
-{
-    const int total = std::accumulate(w, w + 9, 0);
-    const double m = total / 18.0;
-    static constexpr int kStop[9] = {7, 1, 1, 3, 1, 1, 1, 2, 1};
-    for (int i = 0; i < 9; ++i)
-        if (std::fabs(w[i] - kStop[i] * m) > (kStop[i] > 1 ? 1.5 : 0.6) * m)
-            return false;
-    return true;
-}
-
-struct LineRead {
-    double x0, y0, x1, y1; // page points of the symbol's ends on this line
-    double module;
-    std::vector<int> cw;   // cluster * 1000 + value, or -1, from the left row indicator on
-    bool stop = false;
-};
 
 // --- text from codewords ---
 void text_compaction(const std::vector<int>& cws, size_t& i, size_t n, std::string& out)
@@ -281,225 +199,259 @@ std::string pdf417_text(const std::vector<int>& cws, int n)
     return out;
 }
 
+
+int pdf417_work_level(int depth)
+{
+    return depth > 107 ? 8 : depth < -11 ? 0 : depth / 12;
+}
+
 namespace {
 
-void read_lines(const BitView& view, bool vertical, double slope, std::vector<LineRead>& reads)
-{
-    std::vector<find_ha_bar> bars, mirrored;
-    std::vector<uint8_t> scratch;
-    const int along = vertical ? view.height : view.width;
-    const int across = vertical ? view.width : view.height;
-    const int step = std::max(1, std::min(2, across / 400 + 1));
-    const int extra = int(std::ceil(std::fabs(slope) * along));
-    for (int c = slope > 0 ? -extra : 0; c < across + (slope < 0 ? extra : 0); c += step) {
-        ReadingLine line = vertical ? ReadingLine{double(c), 0, slope, 1, 1, 0, along}
-                                    : ReadingLine{0, double(c), 1, slope, 0, 1, along};
-        line_bars(view, line, bars, scratch);
-        const int nb = int(bars.size());
-        if (nb < 17)
-            continue;
-        for (int dir = 0; dir < 2; ++dir) {
-            const std::vector<find_ha_bar>* src = &bars;
-            int end = bars.back().start + bars.back().width;
-            if (dir == 1) {
-                mirrored.resize(bars.size());
-                for (int k = 0; k < nb; ++k)
-                    mirrored[size_t(k)] = {end - bars[size_t(nb - 1 - k)].start - bars[size_t(nb - 1 - k)].width,
-                                           bars[size_t(nb - 1 - k)].width};
-                src = &mirrored;
+constexpr int kSlopesPerLevel[9] = {1, 2, 3, 3, 4, 5, 6, 7, 8};
+
+// Cumulative run lines: entry k is the position just after run k. Sums stop at 65535 so that
+// a line of bad runs still gives a non-decreasing line.
+struct CumulativeLines {
+    std::vector<uint16_t> data;
+    std::vector<const uint16_t*> lines;
+    std::vector<int> counts;
+    CumulativeLines(const uint16_t* const* runs, const int* counts_in, int line_count)
+    {
+        size_t total = 0;
+        for (int l = 0; l < line_count; ++l)
+            total += size_t(std::max(counts_in[l], 0));
+        data.resize(total);
+        counts.resize(size_t(line_count));
+        lines.resize(size_t(line_count));
+        size_t at = 0;
+        for (int l = 0; l < line_count; ++l) {
+            const int n = std::max(counts_in[l], 0);
+            int sum = 0;
+            for (int k = 0; k < n; ++k) {
+                sum = std::min(sum + runs[l][k], 65535);
+                data[at + size_t(k)] = uint16_t(sum);
             }
-            const auto& b = *src;
-            auto widths_at = [&](int first, int elements, int* out) {
-                element_widths(b.data(), nb, first, elements, out);
-            };
-            for (int i = 0; i + 8 < nb; ++i) {
-                int sw[9];
-                widths_at(i, 8, sw);
-                double module;
-                if (!is_start(sw, &module))
-                    continue;
-                LineRead r;
-                r.module = module;
-                int k = i + 4; // the bar after the start pattern's last space
-                int misses = 0;
-                while (k + 4 < nb && misses < 3) {
-                    int cw[9];
-                    widths_at(k, 9, cw);
-                    if (is_stop(cw)) {
-                        r.stop = true;
-                        k += 5;
-                        break;
-                    }
-                    widths_at(k, 8, cw);
-                    const int total = std::accumulate(cw, cw + 8, 0);
-                    if (total > 17 * module * 1.5 || total < 17 * module * 0.6)
-                        break;
-                    const int v = read_codeword(cw);
-                    r.cw.push_back(v);
-                    misses = v < 0 ? misses + 1 : 0;
-                    k += 4;
-                }
-                if (r.cw.size() < 2)
-                    continue;
-                const double p0 = b[size_t(i)].start / 16.0;
-                const int last = std::min(k, nb) - 1;
-                const double p1 = (b[size_t(last)].start + b[size_t(last)].width) / 16.0;
-                auto to_page = [&](double p, double* x, double* y) {
-                    const double q = dir == 1 ? end / 16.0 - p : p;
-                    *x = line.x0 + q * line.dx, *y = line.y0 + q * line.dy;
-                };
-                to_page(p0, &r.x0, &r.y0);
-                to_page(p1, &r.x1, &r.y1);
-                r.cw.shrink_to_fit();
-                reads.push_back(std::move(r));
-                i = std::max(i, k - 1);
-            }
-            (void)end;
+            lines[size_t(l)] = data.data() + at;
+            counts[size_t(l)] = n;
+            at += size_t(n);
         }
     }
+};
+
+// Reed-Solomon correction that keeps two check codewords for detection: with as many
+// erasures as check codewords any array at all "corrects" into a codeword, so a symbol read
+// wrongly (a wrong shape, a misplaced row) would come out as text.
+int correct_codewords(std::vector<int>& codewords, int ec, const std::vector<int>& erasures, bool relaxed)
+{
+    const int e = int(erasures.size());
+    if (e >= 1 && e >= ec - 2)
+        return -1;
+    const int fixes = rs929_correct(codewords, ec, erasures);
+    if (fixes < 0)
+        return -1;
+    const int t = std::max(fixes - e, 0); // errors beyond the erasures
+    if (!relaxed && e > 0 && t <= 3 && e + 2 * t > ec - 3)
+        return -1;
+    if (e + 2 * t > ec - 2)
+        return -1;
+    return fixes;
 }
 
-int most_voted(const std::map<int, int>& h)
-{
-    int best = -1, votes = 0;
-    for (auto& [v, n] : h)
-        if (n > votes)
-            best = v, votes = n;
-    return best;
-}
+} // namespace
 
-bool decode_group(const std::vector<const LineRead*>& lines, std::string& text, int* box)
+int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
+                     const int* counts, int line_length, int line_count, Pdf417Read& read)
 {
-    std::map<int, int> h_rows3, h_level, h_cols;
-    for (const LineRead* l : lines) {
-        const int v = l->cw[0];
-        if (v < 0)
-            continue;
-        const int cl = v / 1000, x = (v % 1000) % 30;
-        (cl == 0 ? h_rows3 : cl == 1 ? h_level : h_cols)[x]++;
+    read = Pdf417Read{};
+    if (!handle || !runs || !counts || line_length < 1 || line_count < 1)
+        return -14;
+    const int level = std::clamp(int(handle->h.work_level), 0, 8);
+    const CumulativeLines cum(runs, counts, line_count);
+
+    Pdf417Geometry geo;
+    if (level >= 3) {
+        PillarTracker tracker;
+        for (int l = 0; l < line_count; ++l)
+            if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)]))
+                return -14;
+        tracker.finish();
+        std::vector<std::unique_ptr<Connex>> connexes;
+        if (!build_connexes(tracker, connexes))
+            return -14;
+        symbol_geometry(connexes, geo);
+    } else {
+        const double d = double(line_count) / (16.0 * line_length);
+        geo.slopes = {0, d, -d};
+        geo.top = 0;
+        geo.bottom = line_count;
     }
-    const int rows3 = most_voted(h_rows3), level3 = most_voted(h_level), cols1 = most_voted(h_cols);
-    if (rows3 < 0 || level3 < 0 || cols1 < 0)
-        return false;
-    const int cols = cols1 + 1;
-    const int level = level3 / 3;
-    const int rows = rows3 * 3 + level3 % 3 + 1;
-    if (rows < 3 || rows > 90 || cols < 1 || cols > 30 || level > 8)
-        return false;
-    const int cells = rows * cols;
-    const int ec = 1 << (level + 1);
-    if (ec >= cells)
-        return false;
-    std::vector<std::map<int, int>> votes(static_cast<size_t>(cells));
-    for (const LineRead* l : lines) {
-        int row = -1;
-        const int v0 = l->cw[0];
-        if (v0 >= 0) {
-            const int cl = v0 / 1000;
-            row = 3 * ((v0 % 1000) / 30) + cl;
-        } else if (int(l->cw.size()) > cols + 1 && l->cw[size_t(cols) + 1] >= 0) {
-            const int vr = l->cw[size_t(cols) + 1];
-            row = 3 * ((vr % 1000) / 30) + vr / 1000;
-            // the right indicator's row; walk back through the clusters from there
-            int r = row;
-            for (int k = cols; k >= 1; --k) {
-                const int v = l->cw[size_t(k)];
-                if (v < 0)
-                    continue;
-                const int cl = v / 1000;
-                if (cl == (r + 1) % 3)
-                    ++r;
-                else if (cl == (r + 2) % 3)
-                    --r;
-            }
-            row = r;
+    const int tries = std::min(kSlopesPerLevel[level], int(geo.slopes.size()));
+    if (tries < 1)
+        return -14;
+
+    ScanRows rows;
+    std::vector<int64_t> row_starts;
+    std::vector<int> codewords;
+    for (int t = 0; t < tries; ++t) {
+        const double slope = geo.slopes[size_t(t)];
+        // Scan rows from 30 lines above the top to 30 below the bottom; lines whose scan row
+        // cannot meet the image are left out, as they would read nothing.
+        int64_t first = clamp_trunc(geo.top + 0.99, 1e12) - 30;
+        int64_t last = clamp_trunc(geo.bottom + 0.99, 1e12) + 29;
+        if (first > last)
+            break;
+        const int64_t reach = clamp_trunc(std::fabs(slope) * line_length, 1e12) + 1;
+        first = std::max(first, -reach);
+        last = std::min(last, int64_t(line_count) + reach);
+        rows.clear();
+        row_starts.clear();
+        for (int64_t s = first; s <= last; ++s) {
+            const size_t at = rows.widths.size();
+            rows.widths.resize(at + size_t(line_length));
+            const int n = scanrow(cum.lines.data(), cum.counts.data(), int(s), line_length, line_count,
+                                  rows.widths.data() + at, slope, line_length);
+            rows.widths.resize(at + size_t(n));
+            rows.starts.push_back(rows.widths.size());
+            row_starts.push_back(s);
         }
-        if (row < 0 || row >= rows)
+        Pdf417Shape shape;
+        if (!vote_shape(rows, shape))
             continue;
-        int r = row;
-        for (int k = 1; k <= cols && k < int(l->cw.size()); ++k) {
-            const int v = l->cw[size_t(k)];
-            if (v < 0)
+        VoteMatrix matrix(shape);
+        int p0 = INT_MAX, p1 = INT_MIN, l0 = INT_MAX, l1 = INT_MIN;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const uint16_t* w = rows.row(r);
+            if (!matrix.vote_row(w, rows.count(r)))
                 continue;
-            const int cl = v / 1000;
-            if (cl == (r + 1) % 3)
-                ++r;
-            else if (cl == (r + 2) % 3)
-                --r;
-            if (r < 0 || r >= rows)
-                break;
-            votes[size_t(r * cols + k - 1)][v % 1000]++;
+            // The extent of the rows that voted: from the first bar to the end of the last one.
+            const int W = rows.count(r) & ~1;
+            int end = 0;
+            for (int k = 0; k < W; ++k)
+                end += w[k];
+            const int begin = w[0];
+            p0 = std::min(p0, begin), p1 = std::max(p1, end - 1);
+            for (int p : {begin, end - 1}) {
+                const int64_t l = row_starts[r] + clamp_trunc(p * slope);
+                l0 = int(std::min<int64_t>(l0, std::max<int64_t>(l, 0)));
+                l1 = int(std::max<int64_t>(l1, std::min<int64_t>(l, line_count - 1)));
+            }
+        }
+        const int cells = shape.rows * shape.columns;
+        const int ec = 1 << (shape.level + 1);
+        std::string text;
+        for (int rule = 0; rule < 4; ++rule) {
+            if (ec >= cells)
+                continue;
+            matrix.read_out(rule, codewords);
+            std::vector<int> erasures;
+            for (int i = 0; i < cells; ++i)
+                if (codewords[size_t(i)] < 0) {
+                    erasures.push_back(i);
+                    codewords[size_t(i)] = 0;
+                }
+            if (correct_codewords(codewords, ec, erasures, slot && slot->relaxed_structural_checks) < 0)
+                continue;
+            // The length descriptor counts the data codewords: one that reaches into the
+            // error correction codewords belongs to no valid symbol.
+            const int n = codewords[0];
+            if (n > cells - ec)
+                continue;
+            text = pdf417_text(codewords, n);
+            break;
+        }
+        if (!text.empty()) {
+            read.text = std::move(text);
+            read.first_position = std::max(p0, 0), read.last_position = std::min(p1, line_length - 1);
+            read.first_line = l0, read.last_line = l1;
+            return int(read.text.size());
         }
     }
-    std::vector<int> cws(static_cast<size_t>(cells), 0);
-    std::vector<int> erasures;
-    for (int i = 0; i < cells; ++i) {
-        const int v = most_voted(votes[size_t(i)]);
-        if (v < 0)
-            erasures.push_back(i);
-        else
-            cws[size_t(i)] = v;
-    }
-    if (int(erasures.size()) > ec)
-        return false;
-    if (rs929_correct(cws, ec, erasures) < 0)
-        return false;
-    const int n = cws[0];
-    if (n < 1 || n > cells - ec)
-        return false;
-    text = pdf417_text(cws, n);
-    box[0] = box[1] = 1 << 30;
-    box[2] = box[3] = -(1 << 30);
-    for (const LineRead* l : lines) {
-        box[0] = std::min(box[0], int(std::floor(std::min(l->x0, l->x1))));
-        box[1] = std::min(box[1], int(std::floor(std::min(l->y0, l->y1))));
-        box[2] = std::max(box[2], int(std::ceil(std::max(l->x0, l->x1))));
-        box[3] = std::max(box[3], int(std::ceil(std::max(l->y0, l->y1))));
-    }
-    return !text.empty() || n > 1;
+    return -14;
 }
 
-// Lines of one symbol: start patterns close together, read in the same direction.
-void group_lines(const std::vector<LineRead>& reads, std::vector<std::vector<const LineRead*>>& groups)
+namespace {
+
+// Run lines of a view: one per row, or for the transposed reading one per column (column
+// width - 1 - k is line k, positions going down).
+void view_runs(const BitView& view, bool transposed, std::vector<std::vector<uint16_t>>& lines)
 {
-    const size_t n = reads.size();
-    std::vector<int> parent(n);
-    std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int a) {
-        return parent[size_t(a)] == a ? a : parent[size_t(a)] = find(parent[size_t(a)]);
+    if (transposed) {
+        pdfc_compute_vruns(view, 0, view.height, 0, view.width, lines);
+        return;
+    }
+    lines.resize(size_t(view.height));
+    std::vector<uint16_t> scratch(size_t(view.width) + 1);
+    for (int y = 0; y < view.height; ++y) {
+        const int n = arunlen(view.pixels + size_t(y) * size_t(view.stride), 0, view.width, scratch.data());
+        lines[size_t(y)].assign(scratch.begin(), scratch.begin() + n);
+    }
+}
+
+struct OrientedRead {
+    Pdf417Read read;
+    int orientation = 0;
+    int result = -14;     // characters the caller's capacity takes, 0 when it takes none, or -14
+    bool reversed = false; // the second reading direction was tried
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // box in the view
+};
+
+// One symbol of a view, in the other reading direction when the first gives no characters.
+// The handle's work level must be the PDF417 one.
+void read_oriented(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const BitView& view, bool transposed,
+                   int capacity, OrientedRead& out)
+{
+    std::vector<std::vector<uint16_t>> lines;
+    view_runs(view, transposed, lines);
+    const int line_length = transposed ? view.height : view.width;
+    const int line_count = int(lines.size());
+    std::vector<const uint16_t*> ptrs(lines.size());
+    std::vector<int> counts(lines.size());
+    auto decode = [&] {
+        for (size_t i = 0; i < lines.size(); ++i)
+            ptrs[i] = lines[i].data(), counts[i] = int(lines[i].size());
+        const int n = pdf417_from_runs(handle, slot, ptrs.data(), counts.data(), line_length, line_count, out.read);
+        out.result = n <= 0 ? -14 : capacity < 2 ? 0 : std::min(n, capacity - 1);
     };
-    for (size_t a = 0; a < n; ++a)
-        for (size_t b = a + 1; b < n && b < a + 64; ++b) {
-            const LineRead& p = reads[a];
-            const LineRead& q = reads[b];
-            const bool same_dir = ((p.x1 - p.x0) * (q.x1 - q.x0) + (p.y1 - p.y0) * (q.y1 - q.y0)) > 0;
-            const double tol = 6 * std::max(p.module, q.module);
-            if (same_dir && std::hypot(p.x0 - q.x0, p.y0 - q.y0) < tol + 8)
-                parent[size_t(find(int(b)))] = find(int(a));
-        }
-    std::map<int, std::vector<const LineRead*>> by_root;
-    for (size_t a = 0; a < n; ++a)
-        by_root[find(int(a))].push_back(&reads[a]);
-    for (auto& [root, lines] : by_root)
-        groups.push_back(std::move(lines));
+    out.orientation = transposed ? 270 : 0;
+    slot->orientation_found = out.orientation;
+    decode();
+    if (out.result <= 0) {
+        for (auto& l : lines)
+            reverse_runs(l, int(l.size()));
+        decode();
+        out.orientation = (out.orientation + 180) % 360;
+        slot->orientation_found = out.orientation;
+        out.reversed = true;
+    }
+    if (out.result < 0)
+        return;
+    const Pdf417Read& r = out.read;
+    int p0 = r.first_position, p1 = r.last_position;
+    if (out.reversed)
+        std::swap(p0, p1), p0 = line_length - 1 - p0, p1 = line_length - 1 - p1;
+    if (transposed) {
+        out.x0 = view.width - 1 - r.last_line, out.x1 = view.width - r.first_line;
+        out.y0 = p0, out.y1 = p1 + 1;
+    } else {
+        out.x0 = p0, out.x1 = p1 + 1;
+        out.y0 = r.first_line, out.y1 = r.last_line + 1;
+    }
 }
 
-// Slope of the reading rows of a group: perpendicular to the line through its start points.
-double edge_slope(const std::vector<const LineRead*>& lines, bool vertical)
+bool orientation_allowed(const find_ha_type_slot& slot, int orientation)
 {
-    double sa = 0, sc = 0, saa = 0, sac = 0;
-    const double n = double(lines.size());
-    for (const LineRead* l : lines) {
-        const double c = vertical ? l->x0 : l->y0; // across the reading axis
-        const double a = vertical ? l->y0 : l->x0; // along it
-        sc += c, sa += a, saa += c * c, sac += c * a;
-    }
-    const double den = n * saa - sc * sc;
-    if (std::fabs(den) < 1e-9)
-        return 0;
-    const double b = (n * sac - sc * sa) / den; // along = k + b * across
-    return -b;
+    if (!slot.orientation)
+        return true;
+    const bool horizontal = orientation < 45 || orientation > 314 || (orientation >= 135 && orientation <= 224);
+    return (slot.orientation & (horizontal ? 5 : 10)) != 0;
 }
+
+// Runs the PDF417 decoder at its own work level and gives the handle its generic one back.
+struct Pdf417Level {
+    find_ha_barcode_handle* handle;
+    explicit Pdf417Level(find_ha_barcode_handle* h) : handle(h) { h->h.work_level = pdf417_work_level(h->h.work_depth); }
+    ~Pdf417Level() { find_ha_barcode_set_work_depth(handle, handle->h.work_depth); }
+};
 
 } // namespace
 
@@ -508,58 +460,34 @@ void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vi
 {
     if (!handle || pdf_slot < 0 || pdf_slot >= handle->h.cardinal || view.width <= 0 || view.height <= 0)
         return;
-    const find_ha_type_slot& slot = handle->slots[pdf_slot];
+    find_ha_type_slot& slot = handle->slots[pdf_slot];
+    Pdf417Level level(handle);
     for (int axis = 0; axis < 2; ++axis) {
         const bool vert = axis == 1;
         if ((vert && !vertical) || (!vert && !horizontal))
             continue;
         if (slot.orientation && !(slot.orientation & (vert ? 10 : 5)))
             continue;
-        // Straight lines first; a slanted symbol is read again along its rows, whose slope the
-        // start patterns' left edge gives.
-        std::vector<double> slopes{0.0};
-        for (size_t pass = 0; pass < slopes.size() && pass < 4; ++pass) {
-            std::vector<LineRead> reads;
-            read_lines(view, vert, slopes[pass], reads);
-            bool decoded_any = false;
-            std::vector<std::vector<const LineRead*>> groups;
-            group_lines(reads, groups);
-            for (auto& lines : groups) {
-                if (lines.size() < 3)
-                    continue;
-                std::string text;
-                int box[4];
-                if (!decode_group(lines, text, box)) {
-                    if (slopes.size() < 4) {
-                        const double sl = edge_slope(lines, vert);
-                        if (std::fabs(sl) > 0.02 && std::fabs(sl) < 0.5 &&
-                            std::find_if(slopes.begin(), slopes.end(), [&](double x) { return std::fabs(x - sl) < 0.01; }) == slopes.end())
-                            slopes.push_back(sl);
-                    }
-                    continue;
-                }
-                decoded_any = true;
-                const LineRead& l = *lines.front();
-                const bool forward = vert ? l.y1 > l.y0 : l.x1 > l.x0;
-                LinearResult r;
-                r.slot = pdf_slot;
-                r.text = text;
-                r.orientation = vert ? (forward ? 270 : 90) : (forward ? 0 : 180);
-                r.x0 = std::max(0, box[0]), r.y0 = std::max(0, box[1]);
-                r.x1 = std::min(view.width, box[2]), r.y1 = std::min(view.height, box[3]);
-                r.votes = int(lines.size());
-                r.vertical = vert;
-                r.observed_length = int(text.size());
-                // the same symbol read on another pass
-                bool dup = false;
-                for (const LinearResult& o : results)
-                    dup = dup || (o.slot == pdf_slot && o.text == text && std::min(o.x1, r.x1) > std::max(o.x0, r.x0) &&
-                                  std::min(o.y1, r.y1) > std::max(o.y0, r.y0));
-                if (!dup)
-                    results.push_back(std::move(r));
-            }
-            (void)decoded_any;
-        }
+        OrientedRead o;
+        read_oriented(handle, &slot, view, vert, INT_MAX, o);
+        if (o.result <= 0 || !orientation_allowed(slot, o.orientation))
+            continue;
+        LinearResult r;
+        r.slot = pdf_slot;
+        r.text = std::move(o.read.text);
+        r.orientation = o.orientation;
+        r.x0 = std::max(0, o.x0), r.y0 = std::max(0, o.y0);
+        r.x1 = std::min(view.width, o.x1), r.y1 = std::min(view.height, o.y1);
+        r.votes = 1;
+        r.vertical = vert;
+        r.observed_length = int(r.text.size());
+        // the same symbol read along the other axis
+        bool dup = false;
+        for (const LinearResult& q : results)
+            dup = dup || (q.slot == pdf_slot && q.text == r.text && std::min(q.x1, r.x1) > std::max(q.x0, r.x0) &&
+                          std::min(q.y1, r.y1) > std::max(q.y0, r.y0));
+        if (!dup)
+            results.push_back(std::move(r));
     }
 }
 
@@ -567,47 +495,101 @@ void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vi
 
 using namespace qbc;
 
+namespace {
+
+// Copies characters into the caller's buffer: 32-bit units without a terminator when the
+// handle's text unit is 2, else bytes and a 0. Capacity below 2 copies nothing.
+int32_t copy_text(const find_ha_barcode_handle* handle, const std::string& text, void* out, int32_t capacity)
+{
+    if (capacity < 2) {
+        if (handle->h.option != 2 && capacity >= 0)
+            static_cast<char*>(out)[0] = 0;
+        return 0;
+    }
+    const int count = std::min(int(text.size()), capacity - 1);
+    if (handle->h.option == 2) {
+        auto* units = static_cast<uint32_t*>(out);
+        for (int i = 0; i < count; ++i)
+            units[i] = uint8_t(text[size_t(i)]);
+    } else {
+        auto* bytes = static_cast<char*>(out);
+        for (int i = 0; i < count; ++i)
+            bytes[i] = text[size_t(i)];
+        bytes[count] = 0;
+    }
+    return count;
+}
+
+find_ha_type_slot* pdf417_slot(find_ha_barcode_handle* handle)
+{
+    for (int i = 0; i < handle->h.cardinal; ++i)
+        if (handle->slots[i].type == 17)
+            return &handle->slots[i];
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" int32_t find_ha_pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot,
+                                            const uint16_t* const* runs, const int32_t* counts, int32_t line_length,
+                                            int32_t line_count, void* text, int32_t capacity)
+{
+    if (!handle || !slot || !runs || !counts || !text)
+        return -14;
+    try {
+        Pdf417Read read;
+        if (pdf417_from_runs(handle, slot, runs, counts, line_length, line_count, read) <= 0)
+            return -14;
+        return copy_text(handle, read.text, text, capacity);
+    } catch (...) {
+        return -14;
+    }
+}
+
+extern "C" void find_ha_pdf417_set_work_depth(find_ha_barcode_handle* handle, int32_t depth)
+{
+    if (!handle)
+        return;
+    handle->h.work_depth = depth;
+    handle->h.work_level = pdf417_work_level(depth);
+}
+
+extern "C" int32_t find_ha_pdf417_init_tables(void)
+{
+    pdf417values_initialize();
+    return 0;
+}
+
 extern "C" int32_t find_ha_oriented_pdf417(find_ha_barcode_handle* handle, find_ha_idescr* descr, void* text,
                                            int32_t capacity, int32_t transposed, int32_t* orientation)
 {
-    if (!handle || !descr || !text)
+    if (!handle)
         return -14;
-    int slot = -1;
-    for (int i = 0; i < handle->h.cardinal && slot < 0; ++i)
-        if (handle->slots[i].type == 17)
-            slot = i;
-    if (slot < 0)
+    find_ha_type_slot* slot = pdf417_slot(handle);
+    if (!slot) {
+        find_ha_barcode_set_work_depth(handle, handle->h.work_depth);
         return -32;
+    }
+    if (!descr || !text)
+        return -14;
     try {
+        Pdf417Level level(handle);
         if (descr->width <= 0 || descr->height <= 0 || !descr->pixels || descr->pitch * 8 < descr->width)
             return -14;
-        BitView view{descr->pixels, descr->width, descr->height, descr->pitch};
-        std::vector<LinearResult> found;
-        scan_pdf417(handle, slot, view, !transposed, transposed != 0, found);
-        find_ha_type_slot& s = handle->slots[slot];
-        if (found.empty())
-            return -14;
-        const LinearResult& r = found.front();
-        s.orientation_found = r.orientation;
-        if (orientation)
-            *orientation = r.orientation;
-        if (capacity < 2) {
-            if (handle->h.option != 2)
-                static_cast<char*>(text)[0] = 0;
-            return 0;
-        }
-        const int count = std::min(int(r.text.size()), capacity - 1);
-        if (handle->h.option == 2) {
-            auto* out = static_cast<uint32_t*>(text);
-            for (int i = 0; i < count; ++i)
-                out[i] = uint8_t(r.text[size_t(i)]);
-        } else {
-            auto* out = static_cast<char*>(text);
-            for (int i = 0; i < count; ++i)
-                out[i] = r.text[size_t(i)];
-            out[count] = 0;
-        }
-        return count;
+        const BitView view{descr->pixels, descr->width, descr->height, descr->pitch};
+        // The descriptor keeps its width and height: exchanging them would make it describe a
+        // buffer the caller does not have to any later reader of the same descriptor.
+        // A read whose text the capacity cannot take counts as none: the other direction is tried.
+        OrientedRead o;
+        read_oriented(handle, slot, view, transposed != 0, capacity, o);
+        int32_t result = o.result;
+        if (result >= 0)
+            result = copy_text(handle, o.read.text, text, capacity);
+        if (orientation && (result > 0 || o.reversed))
+            *orientation = o.orientation;
+        if (!orientation_allowed(*slot, slot->orientation_found))
+            result = -17;
+        return result;
     } catch (...) {
         return -14;
     }

@@ -22,6 +22,7 @@ typedef struct dtct_handle dtct_handle;
 typedef struct find_ha_barcode_handle find_ha_barcode_handle;
 typedef struct find_ha_barcode_snapshot find_ha_barcode_snapshot;
 typedef struct find_ha_idescr find_ha_idescr;
+typedef struct find_ha_type_slot find_ha_type_slot;
 
 // Result callbacks (Part of the delivery contract): the text is valid during the call only.
 typedef int32_t (*dtct_result_callback)(void* user, const char* text, int32_t slot, int32_t x0, int32_t y0,
@@ -107,6 +108,13 @@ QUNE_BARCODE_EXPORT int32_t find_ha_oriented_barcode(find_ha_barcode_handle* han
 QUNE_BARCODE_EXPORT int32_t find_ha_oriented_pdf417(find_ha_barcode_handle* handle, find_ha_idescr* descr,
                                                     void* text, int32_t capacity, int32_t transposed,
                                                     int32_t* orientation);
+// PDF417 from run lines (alternating white and black lengths, white first), one per line.
+QUNE_BARCODE_EXPORT int32_t find_ha_pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot,
+                                                     const uint16_t* const* runs, const int32_t* counts,
+                                                     int32_t line_length, int32_t line_count, void* text,
+                                                     int32_t capacity);
+QUNE_BARCODE_EXPORT void find_ha_pdf417_set_work_depth(find_ha_barcode_handle* handle, int32_t depth);
+QUNE_BARCODE_EXPORT int32_t find_ha_pdf417_init_tables(void);
 QUNE_BARCODE_EXPORT int32_t find_ha_oriented_postnet(find_ha_barcode_handle* handle, find_ha_idescr* descr,
                                                      void* text, int32_t size, int32_t reading_code,
                                                      int32_t* orientation);
