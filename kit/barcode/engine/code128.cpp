@@ -1,8 +1,11 @@
 // Code 128: start, data and check characters of six elements (eleven modules), a stop of
 // seven elements (thirteen modules); code sets A, B and C.
+#include "classify.h"
 #include "widths.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,30 +25,30 @@ constexpr std::array<const char*, 106> kPatterns = {
     "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
     "113141", "114131", "311141", "411131", "211412", "211214", "211232"};
 static_assert(kPatterns.size() == 106);
-constexpr const char* kStop = "2331112";
+constexpr int kStopPattern = 6379; // 2 3 3 1 1 1 2 as a 13-module pattern
 
-int pattern_key(const int* m, int n)
-{
-    int key = 0;
-    for (int i = 0; i < n; ++i)
-        key = key * 8 + m[i];
-    return key;
-}
+// Module splits of an eleven-module character: bar modules, space modules.
+constexpr int kSplits[3][2] = {{4, 7}, {6, 5}, {8, 3}};
 
 struct Tables {
-    std::array<int, 106> direct{};  // key of the six widths
-    std::array<int, 106> e2e{};     // key of the five edge-to-edge sums
+    std::array<int16_t, 2048> direct;          // value of an 11-module pattern, or -1
+    std::array<std::array<int, 2>, 106> e2e{}; // (key of the five edge-to-edge sums, value), sorted
     Tables()
     {
+        direct.fill(-1);
         for (int v = 0; v < 106; ++v) {
-            int m[6], e[5];
-            for (int i = 0; i < 6; ++i)
+            int m[6], pattern = 0, key = 0;
+            for (int i = 0; i < 6; ++i) {
                 m[i] = kPatterns[size_t(v)][i] - '0';
+                for (int k = 0; k < m[i]; ++k)
+                    pattern = pattern * 2 + (i % 2 == 0);
+            }
             for (int i = 0; i < 5; ++i)
-                e[i] = m[i] + m[i + 1];
-            direct[size_t(v)] = pattern_key(m, 6);
-            e2e[size_t(v)] = pattern_key(e, 5);
+                key = key * 8 + m[i] + m[i + 1];
+            direct[size_t(pattern)] = int16_t(v);
+            e2e[size_t(v)] = {key, v};
         }
+        std::sort(e2e.begin(), e2e.end());
     }
 };
 
@@ -55,95 +58,107 @@ const Tables& tables()
     return t;
 }
 
-int read_char(const int* w)
+// Split of a character from its own bar and space sums: the closest module sizes.
+int local_split(int64_t v, int64_t w)
 {
-    const Tables& t = tables();
-    int e[5];
-    if (edge_to_edge(w, 6, 11, e)) {
-        const int key = pattern_key(e, 5);
-        int found = -1, hits = 0;
-        for (int v = 0; v < 106; ++v)
-            if (t.e2e[size_t(v)] == key)
-                found = v, ++hits;
-        if (hits == 1)
-            return found;
+    const int64_t s1 = std::llabs(v / 4 - w / 7), s2 = std::llabs(v / 6 - w / 5), s3 = std::llabs(v / 8 - w / 3);
+    if (s1 < s2)
+        return s1 < s3 ? 0 : 2;
+    return s2 < s3 ? 1 : 2;
+}
+
+struct Estimate {
+    int64_t bars[3], spaces[3]; // expected sums for splits (4,7), (6,5), (8,3)
+};
+
+// Value of character with widths w (bars already shifted by the correction): pass 0 edge to
+// edge, pass 1 with the symbol's module sizes, pass 2 with the character's own.
+int read_char(int* w, int pass, bool tolerant, const Estimate& est)
+{
+    int64_t u = 0, v = 0, sp = 0;
+    for (int i = 0; i < 6; ++i) {
+        u += w[i];
+        (i % 2 == 0 ? v : sp) += w[i];
     }
-    int m[6];
-    if (!fit_modules(w, 6, 11, 4, m))
+    if (pass == 0) {
+        if (u < 1)
+            return -12;
+        int key = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int64_t x = 11 * int64_t(w[i] + w[i + 1]);
+            const int64_t m = (x + u / 2) / u;
+            // a count next to a rounding edge is no count at all when nothing else checks it
+            if (tolerant && ((x + u / 10 + u / 2) / u != m || (x - u / 10 + u / 2) / u != m))
+                return -14;
+            if (m < 0 || m > 7)
+                return -14;
+            key = key * 8 + int(m);
+        }
+        const auto& t = tables().e2e;
+        const auto it = std::lower_bound(t.begin(), t.end(), std::array<int, 2>{key, -1});
+        return it != t.end() && (*it)[0] == key ? (*it)[1] : -14;
+    }
+    int split;
+    if (pass == 1) {
+        int64_t sc[3];
+        for (int k = 0; k < 3; ++k)
+            sc[k] = std::llabs(est.bars[k] - v) + std::llabs(est.spaces[k] - sp);
+        if (sc[0] < sc[1]) {
+            if (sc[0] < sc[2] && 5 * sc[0] < 4 * sc[2])
+                split = 0;
+            else if (sc[2] <= sc[0] && 5 * sc[2] < 4 * sc[0])
+                split = 2;
+            else
+                return -14;
+        } else {
+            if (sc[1] < sc[2] && 5 * sc[1] < 4 * sc[2])
+                split = 1;
+            else if (5 * sc[2] < 4 * sc[1])
+                split = 2;
+            else
+                return -14;
+        }
+    } else {
+        split = local_split(v, sp);
+    }
+    int copy[6];
+    std::copy(w, w + 6, copy);
+    int residual = 0;
+    const int pattern = fixed_fixed(copy, 6, 11, 4, 4, kSplits[split][0], kSplits[split][1], &residual);
+    if (pattern < 0)
+        return pattern;
+    if (pattern > 2047)
+        return -14;
+    const int d = __builtin_popcount(unsigned(pattern));
+    if (!(4 * v > u * (4 * d - 7) / 11 && 4 * v < u * (4 * d + 7) / 11))
         return -12;
-    const int key = pattern_key(m, 6);
-    for (int v = 0; v < 106; ++v)
-        if (t.direct[size_t(v)] == key)
-            return v;
-    return -12;
+    const int value = tables().direct[size_t(pattern)];
+    return value < 0 ? -12 : value;
 }
 
-bool read_stop(const int* w)
+// Appends the data characters [first, last) in their code sets; -14 (or a character's own
+// failure code) when one is not allowed. FNC4 adds 128 to the next character (twice in a
+// row: to all following ones), so Latin-1 texts keep their upper half.
+int fill_text(const int* values, int first, int last, std::string& out, bool* fnc1)
 {
-    int m[7];
-    if (fit_modules(w, 7, 13, 4, m)) {
-        bool ok = true;
-        for (int i = 0; i < 7; ++i)
-            ok = ok && m[i] == kStop[i] - '0';
-        if (ok)
-            return true;
-    }
-    int e[6];
-    if (!edge_to_edge(w, 7, 13, e))
-        return false;
-    for (int i = 0; i < 6; ++i)
-        if (e[i] != (kStop[i] - '0') + (kStop[i + 1] - '0'))
-            return false;
-    return true;
-}
-
-} // namespace
-
-QBC_DECODER(ean_128_code)
-{
-    (void)profile, (void)profile_size;
-    *angle = 0;
-    if (text_length)
-        *text_length = 0;
-    slot->partial_detection = 0;
-    if (count < min_number_of_bars(slot) || count < 10 || (count - 4) % 3 != 0)
-        return -14;
-    const int chars = (count - 4) / 3;
-    if (2 * chars < slot->min_length || (chars - 2) / 2 > slot->max_length || chars > 4000)
-        return -14;
-    std::vector<int> values(static_cast<size_t>(chars));
-    int w[7];
-    for (int i = 0; i < chars; ++i) {
-        element_widths(bars, count, 3 * i, 6, w);
-        values[size_t(i)] = read_char(w);
-        if (values[size_t(i)] < 0)
-            return values[size_t(i)];
-    }
-    element_widths(bars, count, count - 4, 7, w);
-    if (!read_stop(w))
-        return -13;
-    const int start = values[0];
-    if (start < 103 || start > 105)
-        return -14;
-    const bool verify = slot->checksum || !slot->relaxed_structural_checks;
-    int data_end = chars - 1; // the check character
-    if (verify) {
-        int64_t sum = start;
-        for (int i = 1; i < chars - 1; ++i)
-            sum += int64_t(i) * values[size_t(i)];
-        if (sum % 103 != values[size_t(chars - 1)])
-            return -14;
-    } else if (!slot->checksum_strip) {
-        data_end = chars;
-    }
-    // Code sets: 0 A, 1 B, 2 C. FNC4 adds 128 to the next character, twice in a row latches.
-    int set = start - 103, base = set;
+    *fnc1 = false;
+    int set = values[0] - 103, base = set;
     bool shift = false, fnc4_next = false, fnc4_latch = false, last_fnc4 = false;
-    std::string out;
-    for (int i = 1; i < data_end; ++i) {
-        const int v = values[size_t(i)];
+    for (int i = first; i < last; ++i) {
+        const int v = values[i];
+        if (v < 0)
+            return v;
+        if (v > 105)
+            return -14;
         const int cur = shift ? 1 - base : set;
         shift = false;
+        if (v == 102) { // FNC1: only as the first data character
+            if (i != 1)
+                return -14;
+            *fnc1 = true;
+            last_fnc4 = false;
+            continue;
+        }
         if (cur == 2) {
             if (v < 100) {
                 out += char('0' + v / 10);
@@ -152,9 +167,6 @@ QBC_DECODER(ean_128_code)
                 set = base = 1;
             } else if (v == 101) {
                 set = base = 0;
-            } else if (v == 102) {
-                if (i != 1)
-                    return -14;
             } else {
                 return -14;
             }
@@ -184,9 +196,6 @@ QBC_DECODER(ean_128_code)
             set = base = 1;
         } else if (v == 101) {
             set = base = 0;
-        } else if (v == 102) {
-            if (i != 1)
-                return -14;
         } else if (v == 96 || v == 97) {
             // FNC3, FNC2: nothing in the text
         } else {
@@ -194,15 +203,140 @@ QBC_DECODER(ean_128_code)
         }
         last_fnc4 = is_fnc4;
     }
-    if (slot->type == 23 && !(chars > 2 && values[1] == 102))
-        return -14;
-    if (int(out.size()) >= kDecoderTextSize)
-        return -30;
-    std::memcpy(text, out.data(), out.size());
-    text[out.size()] = 0;
-    if (text_length)
-        *text_length = int(out.size());
     return 0;
+}
+
+} // namespace
+
+QBC_DECODER(ean_128_code)
+{
+    (void)profile, (void)profile_size;
+    if (count < min_number_of_bars(slot))
+        return -14;
+    int chars = (count - 4) / 3;
+    slot->partial_detection = 0;
+    *angle = 0;
+    if (text_length)
+        *text_length = 0;
+    bool partial = false;
+    if (count != 3 * chars + 4) {
+        if (!slot->partial)
+            return -14;
+        partial = true;
+        chars = (count - 1) / 3;
+    }
+    if (2 * chars < slot->min_length || (chars - 2) / 2 > slot->max_length)
+        return -14;
+    // Longer than the text buffer can take, or too short to hold start and check.
+    if (chars < 2 || chars > kDecoderTextSize - 1)
+        return chars < 2 ? -14 : -30;
+
+    // Module sizes of the symbol: each character's closest split, summed.
+    Estimate est{};
+    {
+        int64_t bm = 0, sm = 0, vs = 0, ws = 0;
+        const int groups = partial ? chars : chars + 1;
+        for (int g = 0; g < groups; ++g) {
+            int w[6];
+            prepare_widths_bl(bars + 3 * g, w, 6);
+            const int64_t v = int64_t(w[0]) + w[2] + w[4], s = int64_t(w[1]) + w[3] + w[5];
+            const int split = local_split(v, s);
+            bm += kSplits[split][0], sm += kSplits[split][1], vs += v, ws += s;
+        }
+        for (int k = 0; k < 3; ++k) {
+            est.bars[k] = (kSplits[k][0] * vs + bm / 2) / bm;
+            est.spaces[k] = (kSplits[k][1] * ws + sm / 2) / sm;
+        }
+    }
+    const bool tolerant = !slot->checksum && slot->relaxed_structural_checks;
+    static constexpr int kBias[7] = {0, 1, 2, -1, 3, -2, -3};
+    std::vector<int> values(size_t(chars), 106);
+    int result = -14;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2 && tolerant)
+            break;
+        for (int b = 0; b < (pass == 2 ? 7 : 1); ++b) {
+            const int corr = kBias[b];
+            bool read = true;
+            for (int i = 0; i < chars && read; ++i) {
+                int w[6];
+                prepare_widths_bl(bars + 3 * i, w, 6);
+                const int64_t u = int64_t(w[0]) + w[1] + w[2] + w[3] + w[4] + w[5];
+                const int shift = int(u * corr / 352);
+                for (int e = 0; e < 6; ++e)
+                    w[e] += e % 2 == 0 ? shift : -shift;
+                values[size_t(i)] = read_char(w, pass, tolerant, est);
+                if (values[size_t(i)] < 0 && i != chars - 1) {
+                    result = values[size_t(i)];
+                    read = false;
+                }
+            }
+            if (!read)
+                continue;
+            if (values[0] < 103 || values[0] > 105) {
+                result = -14;
+                continue;
+            }
+            // Stage one: stop pattern and check character of a complete read.
+            bool is_partial = partial;
+            int first_data = 1, end_data = chars - 1;
+            if (!is_partial) {
+                int w[7];
+                prepare_widths_bl(bars + count - 4, w, 7);
+                int64_t total = 0;
+                for (int e = 0; e < 7; ++e)
+                    total += w[e];
+                const int shift = int(total * corr / 416);
+                for (int e = 0; e < 7; ++e)
+                    w[e] += e % 2 == 0 ? shift : -shift;
+                int residual = 0;
+                const bool stop = fixed_fixed(w, 7, 13, 3, 3, 8, 5, &residual) == kStopPattern;
+                const bool check_read = values[size_t(chars) - 1] >= 0;
+                if (!stop || !check_read) {
+                    if (!slot->partial) {
+                        result = !stop ? -13 : values[size_t(chars) - 1];
+                        continue;
+                    }
+                    is_partial = true;
+                }
+            }
+            if (tolerant) {
+                end_data = chars;
+                if (values[size_t(chars) - 1] < 0 || slot->checksum_strip)
+                    end_data = chars - 1;
+            } else {
+                int64_t sum = values[0];
+                for (int i = 1; i < chars - 1; ++i)
+                    sum += int64_t(i) * values[size_t(i)];
+                const bool holds = values[size_t(chars) - 1] >= 0 && sum % 103 == values[size_t(chars) - 1];
+                if (!holds && !is_partial && !slot->partial) {
+                    result = -14;
+                    continue;
+                }
+                if (!holds)
+                    is_partial = true;
+                end_data = holds ? chars - 1 : chars;
+            }
+            std::string out;
+            bool fnc1 = false;
+            const int filled = fill_text(values.data(), first_data, end_data, out, &fnc1);
+            if (filled < 0) {
+                result = filled;
+                continue;
+            }
+            if (slot->type == 23 && !fnc1)
+                return -14;
+            if (int(out.size()) >= kDecoderTextSize)
+                return -30;
+            std::memcpy(text, out.data(), out.size());
+            text[out.size()] = 0;
+            if (text_length)
+                *text_length = int(out.size());
+            slot->partial_detection = is_partial ? 1 : 0;
+            return 0;
+        }
+    }
+    return result;
 }
 
 } // namespace qbc

@@ -1,7 +1,9 @@
 // Code 39 (nine elements, three wide, a narrow gap between characters) and Code 93 (six
 // elements over nine modules, two check characters), both with their Full ASCII forms.
+#include "classify.h"
 #include "widths.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -26,22 +28,109 @@ constexpr std::array<int, 47> kC93 = {
 static_assert(kC93.size() == 47);
 constexpr int kC93StartStop = 0x15E;
 
+// The 47 characters by their five edge-to-edge module counts (2 to 5 each), sorted.
+const std::array<std::pair<int, int>, 47>& c93_edges()
+{
+    static const std::array<std::pair<int, int>, 47> table = [] {
+        std::array<std::pair<int, int>, 47> t{};
+        for (int v = 0; v < 47; ++v) {
+            int m[6] = {}, k = 0;
+            for (int bit = 8; bit >= 0; --bit) {
+                const int cur = (kC93[size_t(v)] >> bit) & 1;
+                if (bit < 8 && cur != ((kC93[size_t(v)] >> (bit + 1)) & 1))
+                    ++k;
+                m[k]++;
+            }
+            int key = 0;
+            for (int i = 0; i < 5; ++i)
+                key = key * 4 + (m[i] + m[i + 1] - 2);
+            t[size_t(v)] = {key, v};
+        }
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    return table;
+}
+
 int c39_value(char c)
 {
     const char* p = std::strchr(kC39Chars, c);
     return (p && c) ? int(p - kC39Chars) : -1;
 }
 
-int read_c39(const int* w)
+// Character tables: by 12-module pattern (1 a bar module, wide elements two modules) and by
+// the eight edge-to-edge module counts, sorted for a binary search.
+struct C39Tables {
+    std::array<char, 4096> by_pattern{};
+    std::array<std::pair<int, char>, 44> by_edges{};
+    C39Tables()
+    {
+        for (size_t c = 0; c < kC39.size(); ++c) {
+            int m[9], pattern = 0, key = 0;
+            for (int i = 0; i < 9; ++i) {
+                m[i] = (kC39[c] >> (8 - i)) & 1 ? 2 : 1;
+                for (int k = 0; k < m[i]; ++k)
+                    pattern = pattern * 2 + (i % 2 == 0);
+            }
+            for (int i = 0; i < 8; ++i)
+                key = key * 4 + (m[i] + m[i + 1] - 2);
+            by_pattern[size_t(pattern)] = kC39Chars[c];
+            by_edges[c] = {key, kC39Chars[c]};
+        }
+        std::sort(by_edges.begin(), by_edges.end());
+    }
+};
+
+const C39Tables& c39_tables()
 {
-    int ratio = 0;
-    const int mask = narrow_wide(w, 9, 1u << 3, &ratio);
-    if (mask < 0 || ratio < 140)
+    static const C39Tables t;
+    return t;
+}
+
+// One character from its nine widths: pass 0 as twelve modules, pass 1 edge to edge, pass 2
+// each element rounded on its own. The character, or -1.
+int read_c39(const int* w, int pass)
+{
+    const C39Tables& t = c39_tables();
+    if (pass == 0) {
+        int copy[9];
+        std::copy(w, w + 9, copy);
+        int residual = 0;
+        const int pattern = fixed_any(copy, 9, 12, 2, 2, &residual);
+        return pattern >= 0 && pattern < 4096 && t.by_pattern[size_t(pattern)] ? t.by_pattern[size_t(pattern)] : -1;
+    }
+    int64_t v = 0, sp = 0;
+    int widest = 0, narrowest = w[0];
+    for (int i = 0; i < 9; ++i) {
+        (i % 2 == 0 ? v : sp) += w[i];
+        if (i % 2 == 0)
+            widest = std::max(widest, w[i]), narrowest = std::min(narrowest, w[i]);
+    }
+    if (v <= 0 || sp <= 0)
         return -1;
-    for (size_t i = 0; i < kC39.size(); ++i)
-        if (kC39[i] == mask)
-            return kC39Chars[i];
-    return -1;
+    // all bars narrow (three wide spaces), or two wide bars and one wide space
+    const bool narrow_bars = 2 * int64_t(widest) < 3 * int64_t(narrowest);
+    const int64_t bt = narrow_bars ? 5 : 7, st = narrow_bars ? 7 : 5;
+    if (pass == 1) {
+        int key = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int64_t b = i % 2 == 0 ? w[i] : w[i + 1], s = i % 2 == 0 ? w[i + 1] : w[i];
+            const int64_t m = (b * bt * sp + s * st * v + v * sp / 2) / (v * sp);
+            if (m < 2 || m > 4)
+                return -1;
+            key = key * 4 + int(m - 2);
+        }
+        const auto it = std::lower_bound(t.by_edges.begin(), t.by_edges.end(), std::pair<int, char>{key, 0});
+        return it != t.by_edges.end() && it->first == key ? it->second : -1;
+    }
+    int pattern = 0;
+    for (int i = 0; i < 9; ++i) {
+        const int64_t m = i % 2 == 0 ? (2 * bt * w[i] + v) / (2 * v) : (2 * st * w[i] + sp) / (2 * sp);
+        const int mm = m <= 0 ? 1 : m > 2 ? 2 : int(m);
+        for (int k = 0; k < mm; ++k)
+            pattern = pattern * 2 + (i % 2 == 0);
+    }
+    return pattern < 4096 && t.by_pattern[size_t(pattern)] ? t.by_pattern[size_t(pattern)] : -1;
 }
 
 // Full ASCII pairs shared by both symbologies: shift is one of '$', '%', '/', '+'.
@@ -124,45 +213,48 @@ QBC_DECODER(c39_code)
     const int n = count / 5;
     if (n > 510)
         return -30;
+    // Three passes of growing tolerance; a pass ends at its first unread character or at a
+    // symbol that fails the structure.
     std::string chars;
     int w[9];
-    for (int i = 0; i < n; ++i) {
-        if (i + 1 < n) {
-            element_widths(bars, count, 5 * i, 9, w);
-        } else {
-            element_widths(bars, count, 5 * i, 8, w);
-            w[8] = bars[5 * i + 4].width;
+    for (int pass = 0; pass < 3; ++pass) {
+        chars.clear();
+        for (int i = 0; i < n; ++i) {
+            prepare_widths_bl(bars + 5 * i, w, 9);
+            const int c = read_c39(w, pass);
+            if (c < 0)
+                break;
+            chars += char(c);
         }
-        const int c = read_c39(w);
-        if (c < 0)
+        if (int(chars.size()) != n)
+            continue;
+        if (chars.size() < 3 || chars.front() != '*' || chars.back() != '*')
+            continue;
+        std::string s = chars.substr(1, chars.size() - 2);
+        if (s.find('*') != std::string::npos)
+            continue;
+        if (slot->type == 14) {
+            if (s.empty() || s[0] != '+')
+                return -14;
+        }
+        if (slot->checksum) {
+            if (s.empty())
+                return -14;
+            int sum = 0;
+            for (size_t i = 0; i + 1 < s.size(); ++i)
+                sum += c39_value(s[i]);
+            if (kC39Chars[sum % 43] != s.back())
+                continue;
+            if (slot->checksum_strip)
+                s.pop_back();
+        }
+        if (slot->type == 14)
+            s.erase(0, 1);
+        if (slot->type == 13 && !expand_full_ascii(s))
             return -14;
-        chars += char(c);
+        return put_text(s, text, text_length, slot);
     }
-    if (chars.size() < 3 || chars.front() != '*' || chars.back() != '*')
-        return -14;
-    std::string s = chars.substr(1, chars.size() - 2);
-    if (s.find('*') != std::string::npos)
-        return -14;
-    if (slot->type == 14) {
-        if (s.empty() || s[0] != '+')
-            return -14;
-    }
-    if (slot->checksum) {
-        if (s.empty())
-            return -14;
-        int sum = 0;
-        for (size_t i = 0; i + 1 < s.size(); ++i)
-            sum += c39_value(s[i]);
-        if (kC39Chars[sum % 43] != s.back())
-            return -14;
-        if (slot->checksum_strip)
-            s.pop_back();
-    }
-    if (slot->type == 14)
-        s.erase(0, 1);
-    if (slot->type == 13 && !expand_full_ascii(s))
-        return -14;
-    return put_text(s, text, text_length, slot);
+    return -14;
 }
 
 int c39_decide(char** texts, const int* lengths, find_ha_type_slot** slots)
@@ -191,52 +283,56 @@ QBC_DECODER(c93_code)
     const int k = (count - 7) / 3;
     if (k - 2 < slot->min_length || k / 2 > slot->max_length)
         return -14;
-    auto read = [&](int first) -> int {
-        int w[6], m[6];
-        element_widths(bars, count, first, 6, w);
-        if (!fit_modules(w, 6, 9, 4, m)) 
+    // Start and stop: 1 1 1 1 4 1 over nine modules.
+    auto start_stop = [&](int first) {
+        int w[6];
+        prepare_widths_bl(bars + first, w, 6);
+        int residual = 0;
+        return fixed_any(w, 6, 9, 4, 1, &residual) == kC93StartStop;
+    };
+    // A character edge to edge (method 0) or as nine modules (method 1); its value or -1.
+    auto read = [&](int first, int method) -> int {
+        int w[6];
+        prepare_widths_bl(bars + first, w, 6);
+        if (method == 0) {
+            int64_t r = 0;
+            for (int x : w)
+                r += x;
+            if (r <= 0)
+                return -1;
+            int key = 0;
+            for (int i = 0; i < 5; ++i) {
+                const int64_t m = (9 * int64_t(w[i] + w[i + 1]) + r / 2) / r;
+                if (m < 2 || m > 5)
+                    return -1;
+                key = key * 4 + int(m - 2);
+            }
+            const auto& t = c93_edges();
+            const auto it = std::lower_bound(t.begin(), t.end(), std::pair<int, int>{key, -1});
+            return it != t.end() && it->first == key ? it->second : -1;
+        }
+        int residual = 0;
+        const int pattern = fixed_any(w, 6, 9, 3, 4, &residual);
+        if (pattern < 0 || pattern > 511)
             return -1;
-        int pattern = 0, bit = 8;
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < m[i]; ++j, --bit)
-                if (i % 2 == 0)
-                    pattern |= 1 << bit;
-        if (pattern == kC93StartStop)
-            return 47;
         for (int v = 0; v < 47; ++v)
             if (kC93[size_t(v)] == pattern)
                 return v;
-        // edge to edge as a second opinion
-        int e[5];
-        edge_to_edge(w, 6, 9, e);
-        for (int v = 0; v < 47; ++v) {
-            int mm[6], idx = 0, run = 0, prev = 1;
-            for (int b = 8; b >= 0; --b) {
-                const int cur = (kC93[size_t(v)] >> b) & 1;
-                if (b < 8 && cur != prev)
-                    mm[idx++] = run, run = 0;
-                prev = cur;
-                ++run;
-            }
-            mm[idx++] = run;
-            if (idx != 6)
-                continue;
-            bool ok = true;
-            for (int i = 0; i < 5; ++i)
-                ok = ok && e[i] == mm[i] + mm[i + 1];
-            if (ok)
-                return v;
-        }
         return -1;
     };
-    if (read(0) != 47 || read(count - 4) != 47)
+    if (!start_stop(0) || !start_stop(count - 4))
         return -13;
     std::vector<int> values(static_cast<size_t>(k));
-    for (int i = 0; i < k; ++i) {
-        values[size_t(i)] = read(3 + 3 * i);
-        if (values[size_t(i)] < 0 || values[size_t(i)] == 47)
-            return -14;
+    bool all = false;
+    for (int method = 0; method < 2 && !all; ++method) {
+        all = true;
+        for (int i = 0; i < k && all; ++i) {
+            values[size_t(i)] = read(3 + 3 * i, method);
+            all = values[size_t(i)] >= 0;
+        }
     }
+    if (!all)
+        return -14;
     if (k < 3)
         return -14;
     auto check = [&](int upto, int wrap) {

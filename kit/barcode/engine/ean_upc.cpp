@@ -1,6 +1,7 @@
 // EAN-13, UPC-A, EAN-8 and UPC-E. A digit is two bars and two spaces over seven modules;
 // its widths match set A (parity +1) or, reversed, set B (parity -1). Right-half digits
 // have set A's widths starting with a bar.
+#include "classify.h"
 #include "widths.h"
 
 #include <array>
@@ -19,39 +20,52 @@ constexpr const char* kLeadParity[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA",
 constexpr const char* kUpceParity[10] = {"EEEOOO", "EEOEOO", "EEOOEO", "EEOOOE", "EOEEOO",
                                          "EOOEEO", "EOOOEE", "EOEOEO", "EOEOOE", "EOOEOE"};
 
-// Reads one digit from four widths: digit * 2 + (parity -1 ? 1 : 0), or -1.
+// Module counts of a digit's four elements from its pattern of seven modules.
+bool pattern_modules(int pattern, int* m)
+{
+    int k = 0, run = 0;
+    for (int bit = 6; bit >= 0; --bit) {
+        const int v = (pattern >> bit) & 1;
+        const int expect = k % 2 == 0 ? 1 : 0; // the first element's modules are 1-bits
+        if (v == expect) {
+            ++run;
+            continue;
+        }
+        if (k >= 3 || run == 0)
+            return false;
+        m[k++] = run;
+        run = 1;
+    }
+    if (k != 3 || run == 0)
+        return false;
+    m[3] = run;
+    return true;
+}
+
+// Reads one digit from four widths as seven modules (at most four an element):
+// digit * 2 + (parity -1 ? 1 : 0), or a negative code. The first element is the space
+// before a left digit or the first bar of a right one; the widths compare alike either way.
 int read_digit(const int* w)
 {
+    int copy[4] = {w[0], w[1], w[2], w[3]};
+    int residual = 0;
+    const int pattern = fixed_any(copy, 4, 7, 4, 4, &residual);
+    if (pattern < 0)
+        return pattern;
     int m[4];
-    int direct = -1;
-    if (fit_modules(w, 4, 7, 4, m)) {
-        for (int d = 0; d < 10 && direct < 0; ++d) {
-            const auto& a = kSetA[size_t(d)];
-            if (m[0] == a[0] && m[1] == a[1] && m[2] == a[2] && m[3] == a[3])
-                direct = 2 * d;
-            else if (m[0] == a[3] && m[1] == a[2] && m[2] == a[1] && m[3] == a[0])
-                direct = 2 * d + 1;
-        }
-    }
-    int e[3];
-    if (!edge_to_edge(w, 4, 7, e))
-        return direct;
-    int found = -1, hits = 0;
+    if (pattern > 127 || !pattern_modules(pattern, m))
+        return -1;
     for (int d = 0; d < 10; ++d) {
         const auto& a = kSetA[size_t(d)];
-        for (int par = 0; par < 2; ++par) {
-            const int x0 = par ? a[3] : a[0], x1 = par ? a[2] : a[1], x2 = par ? a[1] : a[2], x3 = par ? a[0] : a[3];
-            if (e[0] == x0 + x1 && e[1] == x1 + x2 && e[2] == x2 + x3) {
-                if (direct == 2 * d + par)
-                    return direct;
-                found = 2 * d + par;
-                ++hits;
-            }
-        }
+        if (m[0] == a[0] && m[1] == a[1] && m[2] == a[2] && m[3] == a[3])
+            return 2 * d;
     }
-    if (hits == 1)
-        return found;
-    return direct; // 1/7 and 2/8 share their edge-to-edge sums: the element widths decide
+    for (int d = 0; d < 10; ++d) {
+        const auto& a = kSetA[size_t(d)];
+        if (m[0] == a[3] && m[1] == a[2] && m[2] == a[1] && m[3] == a[0])
+            return 2 * d + 1;
+    }
+    return -1;
 }
 
 bool guard_ok(const find_ha_bar* bars, int count, int first, int elements, int64_t module16)

@@ -210,5 +210,7 @@ int ucs4_to_utf16(const uint32_t* units, int count, uint16_t* out);
 int min_number_of_bars(const find_ha_type_slot* slot);
 find_ha_type_slot* slot_of(find_ha_barcode_handle* handle, int slot);
 int confidence_of_work_count(int work_count);
+// Windows W, merge passes J, threshold passes K and factor F of a work level (0 to 14).
+void work_params(int work_level, int* windows, int* merges, int* thresholds);
 
 } // namespace qbc

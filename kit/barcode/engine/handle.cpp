@@ -53,6 +53,12 @@ int confidence_of_work_count(int w)
     return 100;
 }
 
+void work_params(int work_level, int* windows, int* merges, int* thresholds)
+{
+    const int* p = kWorkParams[std::clamp(work_level, 0, 14)];
+    *windows = p[0], *merges = p[1], *thresholds = p[2];
+}
+
 int min_number_of_bars(const find_ha_type_slot* s)
 {
     const int m = std::max(s->min_length, 0);

@@ -1,6 +1,7 @@
 // Linear finder: reading lines across the zone, bars of each line cut at quiet zones into
 // candidates, every slot's decoder run forwards and mirrored, results arbitrated between
 // slots, and lines that read the same text at the same place merged.
+#include "bar_list.h"
 #include "decoders.h"
 #include "scan.h"
 
@@ -514,61 +515,162 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
 
 using namespace qbc;
 
+namespace qbc {
+namespace {
+
+// Candidates of one bar list: all bars, then without a first or last bar that stands far
+// off, then the larger part at the widest gap.
+int window_candidates(const std::vector<find_ha_bar>& bars, Candidate* out)
+{
+    const int v = int(bars.size());
+    int n = 0;
+    out[n++] = {0, v - 1};
+    if (v < 3)
+        return n;
+    auto gap = [&](int i) { return int64_t(bars[size_t(i) + 1].start) - bars[size_t(i)].start - bars[size_t(i)].width; };
+    int64_t total = 0;
+    int widest = 0;
+    for (int i = 0; i + 1 < v; ++i) {
+        total += gap(i);
+        if (gap(i) > gap(widest))
+            widest = i;
+    }
+    const int64_t mean = total / (v - 1);
+    const bool first = gap(0) > 3 * mean, last = gap(v - 2) > 3 * mean;
+    if (first)
+        out[n++] = {1, v - 1};
+    if (last)
+        out[n++] = {0, v - 2};
+    if (first && last && v > 3)
+        out[n++] = {1, v - 2};
+    if (gap(widest) > 2 * mean) {
+        const int before = widest + 1, after = v - before;
+        out[n++] = before >= after ? Candidate{0, widest} : Candidate{widest + 1, v - 1};
+    }
+    return n;
+}
+
+// Copies a winning text to the caller's buffer: 32-bit units under option 2, else bytes.
+void write_text(find_ha_barcode_handle* handle, find_ha_type_slot& s, const std::string& text, void* out, int limit)
+{
+    int n = int(text.size());
+    if (handle->h.option == 2) {
+        if (limit > 0)
+            n = std::min(n, limit);
+        auto* units = static_cast<uint32_t*>(out);
+        for (int i = 0; i < n; ++i)
+            units[i] = uint8_t(text[size_t(i)]); // bytes are Latin-1: never sign-extended
+        s.observed_length = n;
+    } else {
+        const int m = limit > 0 ? std::min(n, limit) : n;
+        std::memcpy(out, text.data(), size_t(m));
+        if (limit <= 0 || m < limit)
+            static_cast<char*>(out)[m] = 0;
+        s.observed_length = n;
+    }
+}
+
+constexpr int kNothing = -2147483647 - 1;
+
+// One window across the reading axis: its bar lists, pass by pass, decoded by every slot.
+int find_barcode_sub(find_ha_barcode_handle* handle, const find_ha_idescr& d, void* out, int size, int start,
+                     int length, int code)
+{
+    const int limit = std::min(size, 4096);
+    BarWindow w;
+    const int prepared = prepare_bar_window(w, d, start, length, code);
+    if (prepared < 0)
+        return prepared;
+    bool vertical = false;
+    int slope = 0;
+    reading_code(code, &vertical, &slope);
+    int W = 1, J = 1, K = 1;
+    work_params(handle->h.work_level, &W, &J, &K);
+    std::vector<find_ha_bar> bars, mirrored;
+    std::vector<char> buf0(kDecoderTextSize + 1), buf1(kDecoderTextSize + 1);
+    for (int j = 0; j < J; ++j)
+        for (int k = 0; k < K; ++k) {
+            handle->h.work_count++;
+            if (!extract_bar_list(w, j, k, bars))
+                continue;
+            const int v = int(bars.size());
+            const int end = bars[size_t(v) - 1].start + bars[size_t(v) - 1].width;
+            mirrored.resize(size_t(v));
+            for (int i = 0; i < v; ++i) {
+                const find_ha_bar& b = bars[size_t(v - 1 - i)];
+                mirrored[size_t(i)] = {end - b.start - b.width, b.width};
+            }
+            Candidate cands[5];
+            const int nc = window_candidates(bars, cands);
+            for (int c = 0; c < nc; ++c) {
+                const int n = cands[c].last - cands[c].first + 1;
+                Decoded best;
+                const int r = decode_candidate(handle, &bars[size_t(cands[c].first)],
+                                               &mirrored[size_t(v - 1 - cands[c].last)], n, vertical, best,
+                                               buf0.data(), buf1.data());
+                if (r >= 0 && best.slot >= 0) {
+                    find_ha_type_slot& s = handle->slots[best.slot];
+                    s.orientation_found = best.orientation;
+                    s.structural_check = best.state.structural_check;
+                    s.partial_detection = best.state.partial_detection;
+                    write_text(handle, s, best.text, out, limit);
+                    return best.slot;
+                }
+                // a conflict or a forbidden orientation on the last candidate ends the window
+                if ((r == -16 || r == -17) && c == nc - 1)
+                    return r;
+            }
+        }
+    return kNothing;
+}
+
+} // namespace
+} // namespace qbc
+
 extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find_ha_idescr* descr, void* text,
                                             int32_t size, int32_t code)
 {
     if (!handle || !descr || !text)
         return -11;
     try {
-        const bool option2 = handle->h.option == 2;
         if (size > 0) {
             --size;
-            if (option2)
+            if (handle->h.option == 2)
                 static_cast<uint32_t*>(text)[size] = 0;
             else
                 static_cast<char*>(text)[size] = 0;
         }
         handle->h.work_count = 0;
         handle->h.search_marker = 1;
-        bool vertical;
-        if (code == 0 || (code >= 2 && code <= 16) || (code >= -16 && code <= -2))
-            vertical = false;
-        else if (code == 1 || (code >= 22 && code <= 36) || (code >= -36 && code <= -22))
-            vertical = true;
-        else
-            return -11;
-        const bool slanted = code != 0 && code != 1;
         if (descr->width <= 0 || descr->height <= 0 || descr->pitch * 8 < descr->width || !descr->pixels)
             return -11;
-        BitView view{descr->pixels, descr->width, descr->height, descr->pitch};
-        std::vector<LinearResult> results;
-        const int before = handle->h.work_count;
-        scan_linear(handle, view, !vertical, vertical, slanted, results);
-        (void)before;
-        if (results.empty())
+        bool vertical = false;
+        int slope = 0;
+        // A code outside the table reads nothing in any window.
+        if (!reading_code(code, &vertical, &slope))
             return -11;
-        const LinearResult& r = results.front();
-        find_ha_type_slot& s = handle->slots[r.slot];
-        s.orientation_found = r.orientation;
-        s.structural_check = r.structural;
-        s.partial_detection = r.partial;
-        // Confidence grows with the number of agreeing lines.
-        handle->h.work_count = std::min(324, r.votes * 25);
-        int n = int(r.text.size());
-        if (size > 0)
-            n = std::min(n, std::min(size, 4096));
-        if (option2) {
-            auto* out = static_cast<uint32_t*>(text);
-            for (int i = 0; i < n; ++i)
-                out[i] = uint8_t(r.text[size_t(i)]); // bytes are Latin-1: never sign-extended
-            s.observed_length = n;
-        } else {
-            std::memcpy(text, r.text.data(), size_t(n));
-            if (size <= 0 || n < size)
-                static_cast<char*>(text)[n] = 0;
-            s.observed_length = int(r.text.size());
+        int W = 1, J = 1, K = 1;
+        work_params(handle->h.work_level, &W, &J, &K);
+        const int c = vertical ? descr->width : descr->height;
+        const int m = std::min(c, 16);
+        const int step = vertical ? (c / W + 4) / 8 * 8 : c / W;
+        // A zone without a cross axis or too thin for one window reads nothing.
+        if (c <= 0 || step <= 0 || W * step < m)
+            return -11;
+        // Windows: the whole zone, then ever shorter ones shifted across it by one step.
+        for (int k = 0; (W - k) * step >= m; ++k) {
+            const int length = c - k * step;
+            if (length < m)
+                continue;
+            for (int i = 0; i <= k; ++i) {
+                const int r = find_barcode_sub(handle, *descr, text, size, i * step, length, code);
+                if (r >= 0)
+                    return r;
+                if (r == -17)
+                    return -11;
+            }
         }
-        return r.slot;
+        return -11;
     } catch (...) {
         return -11;
     }

@@ -165,4 +165,36 @@ TEST(Corpus, EveryEncoderUnderTurnsSlantsBlurAndNoise)
     std::filesystem::remove_all(dir);
 }
 
+// The linear finder on its own: the zone is the page, read along one axis through windows
+// across it and bars summed over the scan lines that cross the symbol.
+TEST(Corpus, LinearFinderReadsEveryLinearEncoderAlongBothAxes)
+{
+    if (!tools_present())
+        GTEST_SKIP() << "zint, qrencode or iconv missing";
+    const auto dir = std::filesystem::temp_directory_path() / ("qbc_finder_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const Condition conditions[] = {{"2ppm", 2, 0, 0, 0}, {"3ppm_rot90", 3, 90, 0, 0}, {"4ppm_rot180", 4, 180, 0, 0}};
+    for (const Symbol& s : kSymbols) {
+        if (s.type > 16 || s.type == 5 || std::string(s.encoder).rfind("qr:", 0) == 0)
+            continue;
+        for (const Condition& c : conditions) {
+            const std::string stem = std::string(s.name) + "_" + c.name;
+            synth::Bits page;
+            ASSERT_TRUE(make_page(s, c, dir, page)) << stem;
+            find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+            find_ha_barcode_set_type(h, 0, s.type);
+            if (s.checksum >= 0)
+                find_ha_barcode_set_checksum(h, 0, s.checksum, s.checksum);
+            find_ha_idescr* d = find_ha_idescr_new(page.bits.data(), page.width, page.stride, page.height, 300);
+            char text[4096] = {};
+            const int vertical = c.degrees == 90 || c.degrees == 270;
+            EXPECT_EQ(find_ha_oriented_barcode(h, d, text, int32_t(sizeof text), vertical), 0) << stem;
+            EXPECT_EQ(std::string(text), s.expected) << stem;
+            find_ha_idescr_destroy(d);
+            find_ha_barcode_handle_destroy(h);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
