@@ -319,14 +319,29 @@ struct Former {
                     mine.push_back(&runs[size_t(idx)]);
             const auto theirs = runs_of(p, pi);
             bool touch = false;
-            for (const RunRecord* a : mine) {
-                for (const RunRecord* b : theirs)
-                    if (std::abs(a->line - b->line) <= 1 && a->start <= b->end + 2 && b->start <= a->end + 2) {
-                        touch = true;
+            auto by_line = [](const RunRecord* x, const RunRecord* y) { return x->line < y->line; };
+            if (std::is_sorted(mine.begin(), mine.end(), by_line) &&
+                std::is_sorted(theirs.begin(), theirs.end(), by_line)) {
+                // both in line order: only the neighbour's runs of the lines next to a run
+                size_t lo = 0;
+                for (const RunRecord* a : mine) {
+                    while (lo < theirs.size() && theirs[lo]->line < a->line - 1)
+                        ++lo;
+                    for (size_t j = lo; j < theirs.size() && theirs[j]->line <= a->line + 1 && !touch; ++j)
+                        touch = a->start <= theirs[j]->end + 2 && theirs[j]->start <= a->end + 2;
+                    if (touch)
                         break;
-                    }
-                if (touch)
-                    break;
+                }
+            } else {
+                for (const RunRecord* a : mine) {
+                    for (const RunRecord* b : theirs)
+                        if (std::abs(a->line - b->line) <= 1 && a->start <= b->end + 2 && b->start <= a->end + 2) {
+                            touch = true;
+                            break;
+                        }
+                    if (touch)
+                        break;
+                }
             }
             if (!touch)
                 continue;

@@ -231,9 +231,10 @@ QBC_DECODER(ean_128_code)
     if (chars < 2 || chars > kDecoderTextSize - 1)
         return chars < 2 ? -14 : -30;
 
-    // Module sizes of the symbol: each character's closest split, summed.
+    // Module sizes of the symbol: each character's closest split, summed (only needed once
+    // the edge-to-edge pass has failed).
     Estimate est{};
-    {
+    auto estimate = [&] {
         int64_t bm = 0, sm = 0, vs = 0, ws = 0;
         const int groups = partial ? chars : chars + 1;
         for (int g = 0; g < groups; ++g) {
@@ -247,7 +248,7 @@ QBC_DECODER(ean_128_code)
             est.bars[k] = (kSplits[k][0] * vs + bm / 2) / bm;
             est.spaces[k] = (kSplits[k][1] * ws + sm / 2) / sm;
         }
-    }
+    };
     const bool tolerant = !slot->checksum && slot->relaxed_structural_checks;
     static constexpr int kBias[7] = {0, 1, 2, -1, 3, -2, -3};
     std::vector<int> values(size_t(chars), 106);
@@ -255,6 +256,8 @@ QBC_DECODER(ean_128_code)
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 2 && tolerant)
             break;
+        if (pass == 1)
+            estimate();
         for (int b = 0; b < (pass == 2 ? 7 : 1); ++b) {
             const int corr = kBias[b];
             bool read = true;

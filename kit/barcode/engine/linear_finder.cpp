@@ -121,12 +121,6 @@ struct Candidate {
     int first, last;
 };
 
-int median_of(int* a, int n)
-{
-    std::nth_element(a, a + n / 2, a + n);
-    return a[n / 2];
-}
-
 void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vector<Candidate>& out)
 {
     out.clear();
@@ -137,26 +131,32 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
         return i + 1 < n ? bars[size_t(i) + 1].start - bars[size_t(i)].start - bars[size_t(i)].width : 1 << 28;
     };
     auto gap_before = [&](int i) { return i > 0 ? gap_after(i - 1) : 1 << 28; };
-    auto scale = [&](int i, int dir) {
-        int e[16], k = 0;
+    // True when the gap is at least 5.5 times the median of the nearby elements (up to
+    // eight bars and seven gaps from bar i in direction dir). The median of k elements is
+    // within the limit exactly when more than k / 2 of them are: counting needs no sort.
+    auto quiet = [&](int64_t gap, int i, int dir) {
+        int k = 0, within = 0;
         for (int j = 0; j < 8 && k < 15; ++j) {
             const int b = i + dir * j;
             if (b < 0 || b >= n)
                 break;
-            e[k++] = bars[size_t(b)].width;
+            ++k;
+            within += 11 * int64_t(bars[size_t(b)].width) <= 2 * gap;
             const int g = dir > 0 ? gap_after(b) : gap_before(b);
-            if (g < (1 << 27) && j < 7)
-                e[k++] = g;
+            if (g < (1 << 27) && j < 7) {
+                ++k;
+                within += 11 * int64_t(g) <= 2 * gap;
+            }
         }
-        return k ? median_of(e, k) : 16;
+        return k ? within > k / 2 : 2 * gap >= 11 * 16;
     };
     std::vector<char> is_start(static_cast<size_t>(n)), is_end(static_cast<size_t>(n));
     // A quiet zone is far wider than the bar beside it; only then is the local scale needed.
     for (int i = 0; i < n; ++i) {
         const int64_t w = bars[size_t(i)].width;
         const int64_t gb = gap_before(i), ga = gap_after(i);
-        is_start[size_t(i)] = gb > 2 * w && 2 * gb >= 11 * int64_t(scale(i, 1));
-        is_end[size_t(i)] = ga > 2 * w && 2 * ga >= 11 * int64_t(scale(i, -1));
+        is_start[size_t(i)] = gb > 2 * w && quiet(gb, i, 1);
+        is_end[size_t(i)] = ga > 2 * w && quiet(ga, i, -1);
     }
     for (int s = 0; s < n; ++s) {
         if (!is_start[size_t(s)])
