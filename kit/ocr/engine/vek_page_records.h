@@ -50,6 +50,10 @@ struct stt_zone {
     int32_t next_in_column = -1;
     int32_t first_square = -1;
     int32_t rect_overlap = 0;
+    uint8_t source = 0;      // the step that made it: 0 zoning or user, 1 tables, 2 graphics, 3 shapes
+    uint8_t attr = 0;        // carried over from the block it was made from
+    int16_t inverted = 0;    // 1 when printed white on black
+    int16_t orientation = 0; // orientation code of its text
 };
 
 struct stt_side {
