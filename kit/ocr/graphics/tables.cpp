@@ -296,7 +296,7 @@ int table_content(const Ctx& c, stt_param* priv, int t, BlockList& blocks, CBoxL
     boost::shared_ptr<stt_image> holder;
     stt_image* f = vek_gr_copy(c.e, c.mask, holder);
     if (!f)
-        return gr::fail(c.e, 535);
+        return -1; // the caller reports the content step
     const int rows = f->height, bpl = f->bytes_per_row;
     vek_gr_or(f->data, c.hr->data, rows, bpl);
     vek_gr_or(f->data, c.vr->data, rows, bpl);

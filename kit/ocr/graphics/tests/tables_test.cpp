@@ -146,6 +146,31 @@ TEST(Tables, GridFullOfTextIsNoTable)
     EXPECT_EQ(count_table(z.hbars, -1), 5); // its rules stay free rules
 }
 
+// A small grid inside a frame: the frame's crossings less the inner grid's leave it 4, so the
+// frame goes and the inner grid is the table; inside a larger grid, the outer one stays.
+TEST(Tables, NestedRuleStructuresKeepOneTable)
+{
+    struct Case {
+        std::vector<int> outer_rows, outer_cols;
+        int x0, x1; // expected table columns (mask pixels)
+    };
+    const Case cases[] = {
+        {{20, 180}, {20, 280}, 40, 121},
+        {{20, 100, 180}, {20, 150, 280}, 20, 281},
+    };
+    for (const Case& c : cases) {
+        FakeZoning fake;
+        Zone z;
+        z.grid(c.outer_rows, c.outer_cols);
+        z.grid({40, 60, 80}, {40, 80, 120});
+        ASSERT_EQ(z.run(), 0);
+        ASSERT_EQ(z.blocks.count, 1) << c.outer_rows.size();
+        const stt_block& b = z.blocks[z.blocks.first];
+        EXPECT_NEAR(b.x0, 4 * c.x0, 8);
+        EXPECT_NEAR(b.x1, 4 * c.x1, 8);
+    }
+}
+
 TEST(Tables, ReverseVideoBoxInsideForbidsTheTable)
 {
     FakeZoning fake;
