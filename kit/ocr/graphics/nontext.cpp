@@ -146,9 +146,11 @@ int vek_gr_scale0(VekError* e, int f, int invert, int clear, const uint8_t* page
 int vek_gr_max_char_height(const stt_param* param)
 {
     const stt_segmset* s = param ? param->settings : nullptr;
+    // The settings builder stores the limit already scaled to the working resolution and capped;
+    // scaling it again would shrink it below 300 dpi and turn the neutral 32767 into 400.
     if (!s || s->box_height_limit <= 0)
         return 32767;
-    return std::min(400, vek_gr_u(param, s->box_height_limit));
+    return s->box_height_limit;
 }
 
 int vek_gr_framh_hmean(VekError* e, int colour, const uint8_t* page, int bpl, int x0, int x1, int y0, int y1,

@@ -155,3 +155,21 @@ TEST(NonText, MaskBoxes)
 }
 
 } // namespace
+
+// The settings record holds the character-height limit already scaled to the working resolution;
+// the neutral record of box searches (32767) must stay unlimited at every resolution.
+TEST(NonText, CharacterHeightLimitIsTheStoredOne)
+{
+    struct Case {
+        int resolution, stored, expected;
+    } cases[] = {{300, 200, 200}, {150, 100, 100}, {600, 400, 400}, {150, 32767, 32767}, {600, 32767, 32767}, {300, 0, 32767}};
+    for (const Case& c : cases) {
+        stt_segmset set;
+        set.resolution = uint16_t(c.resolution);
+        set.box_height_limit = int16_t(c.stored);
+        stt_param param;
+        param.settings = &set;
+        EXPECT_EQ(vek_gr_max_char_height(&param), c.expected) << c.resolution << " dpi, stored " << c.stored;
+    }
+    EXPECT_EQ(vek_gr_max_char_height(nullptr), 32767);
+}
