@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-int vek_set_param_segmentation(stt_infos* env, stt_segmset* s);
 int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second);
 int vek_asian_get_lang(stt_infos* env);
 

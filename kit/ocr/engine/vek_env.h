@@ -126,6 +126,8 @@ struct stt_infos {
 };
 
 int vek_set_defaults(stt_infos* env);
+// The segmentation settings of a run, sized for the environment's resolution and script.
+int vek_set_param_segmentation(stt_infos* env, stt_segmset* s);
 int vek_set_layouts(stt_infos* env) noexcept;
 int vek_reset_layouts(stt_infos* env) noexcept;
 int vek_reset_entries(stt_infos* env) noexcept;

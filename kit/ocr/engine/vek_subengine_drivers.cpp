@@ -10,7 +10,6 @@
 #include <cstdio>
 
 int do_binarize(stt_infos* env);
-int vek_set_param_segmentation(stt_infos* env, stt_segmset* s);
 int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second);
 int vek_cleanup(stt_infos* env);
 

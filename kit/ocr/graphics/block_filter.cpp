@@ -192,9 +192,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
 
         // Stage 1: text blocks too small, or made of specks.
         if (gr_filter != 0 && blocks.count > 0) {
-            const int N = blocks.count, minw = std::min(u(11), u(12));
-            const bool asian = set && set->asian;
-            const int min_shape = u(asian ? 256 : 128), min_pixels = u(32);
+            const int N = blocks.count, minw = std::min(u(11), vek_gr_min_text_width(param));
+            const int min_shape = vek_gr_min_shape_size(param), min_pixels = vek_gr_min_block_pixels(param);
             if (N >= 2)
                 for (int i : text_blocks(blocks)) {
                     const stt_block& b = blocks[i];

@@ -175,7 +175,7 @@ int vek_gr_dither(VekError* e, stt_param* param, int inverted, const stt_image* 
     const int zx0 = std::max<int>(0, zone->rect.x0), zx1 = std::min<int>(zone->rect.x1, 8 * page->bytes_per_row);
     const int zy0 = std::max<int>(0, zone->rect.y0), zy1 = std::min<int>(zone->rect.y1, page->height);
     const int H = zy1 - zy0, L = closing_length(page->resolution);
-    if (R + L < H && R == 4 && zx0 < zx1 && stream(e, R, L, inverted, page, zx0, zx1, zy0, H, mask) < 0)
+    if (vek_gr_graphics_method(param) == 1 && R + L < H && R == 4 && zx0 < zx1 && stream(e, R, L, inverted, page, zx0, zx1, zy0, H, mask) < 0)
         return -1;
 
     // 2. Clean-up inside the zone: what is wide and tall after a long closing both ways, with its

@@ -20,7 +20,7 @@ int gap(int a0, int a1, int b0, int b1) { return std::max(0, std::max(a0 - b1, b
 bool upright_latin(const stt_param* param, int orientation)
 {
     const stt_segmset* s = param ? param->settings : nullptr;
-    return orientation == 0 && !(s && s->asian);
+    return orientation == 0 && !(s && s->asian) && !vek_gr_script_mode(param);
 }
 
 } // namespace

@@ -161,7 +161,7 @@ int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image*
             < 0)
             return gr::fail(e, 257);
         if (merge)
-            st.vek_zn_boxes_merge(listed, vek_gr_u(param, 4), vek_gr_u(param, 4));
+            st.vek_zn_boxes_merge(listed, vek_gr_merge_gap(param, 0), vek_gr_merge_gap(param, 1));
         int same = -1, g2 = listed.slots();
         for (int j = listed.first; listed.live(j) && g2-- > 0; j = listed.next(j))
             if (listed[j].x0 == b.x0 && listed[j].x1 == b.x1 && listed[j].y0 == b.y0 && listed[j].y1 == b.y1) {
@@ -231,8 +231,7 @@ int vek_gr_segment_remove_bars(VekError* e, const stt_param* param, stt_image* I
     if (!I || !I->data)
         return -1;
     const int R = vek_gr_reduction(param);
-    const bool asian = param && param->settings && param->settings->asian;
-    const int L = 2 * vek_gr_u(param, asian ? 256 : 128);
+    const int L = 2 * vek_gr_min_shape_size(param);
     boost::shared_ptr<stt_image> hh, vh;
     stt_image* h
         = vek_gr_bar_h(e, R, L, 0, vek_gr_u(param, 20), vek_gr_u(param, 24), 1, I, 0, I->width, 0, I->height, hh);

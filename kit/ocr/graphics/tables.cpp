@@ -352,12 +352,6 @@ void measure_bars(int R, const stt_image* m, TbarList& bars, bool horizontal)
 
 } // namespace
 
-int vek_gr_min_shape_size(const stt_param* param)
-{
-    const stt_segmset* s = param ? param->settings : nullptr;
-    return s && s->large_scale > 0 ? s->large_scale : vek_gr_u(param, 128);
-}
-
 int vek_gr_components(VekError* e, stt_param* param, const uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1,
                       CBoxList& out, VekListT<stt_run>* runs)
 {

@@ -22,5 +22,3 @@ int vek_gr_tables_undo(const stt_param* param, BlockList& blocks, stt_image* mas
 // the stage fails or is missing.
 int vek_gr_components(VekError* e, stt_param* param, const uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1,
                       CBoxList& out, VekListT<stt_run>* runs = nullptr);
-// The shortest graphic length of the settings, in page pixels.
-int vek_gr_min_shape_size(const stt_param* param);

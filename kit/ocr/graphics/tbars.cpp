@@ -16,6 +16,49 @@ int vek_gr_u(const stt_param* param, int n)
     return (res * n + 299) / 300;
 }
 
+namespace
+{
+const stt_segmset* settings_of(const stt_param* param) { return param ? param->settings : nullptr; }
+// A size the builder never stores as zero: zero means a record not made by it.
+int stored_or(int stored, const stt_param* param, int n) { return stored > 0 ? stored : vek_gr_u(param, n); }
+} // namespace
+
+int vek_gr_min_shape_size(const stt_param* param)
+{
+    const stt_segmset* s = settings_of(param);
+    return stored_or(s ? s->large_scale : 0, param, s && s->asian ? 256 : 128);
+}
+
+int vek_gr_min_text_width(const stt_param* param)
+{
+    const stt_segmset* s = settings_of(param);
+    return stored_or(s ? s->small_scale : 0, param, 12);
+}
+
+int vek_gr_min_block_pixels(const stt_param* param)
+{
+    const stt_segmset* s = settings_of(param);
+    return stored_or(s ? s->medium_scale : 0, param, 32);
+}
+
+int vek_gr_merge_gap(const stt_param* param, int axis)
+{
+    const stt_segmset* s = settings_of(param);
+    return stored_or(s ? s->scaled_sizes[axis == 0 ? 0 : 1] : 0, param, 4);
+}
+
+bool vek_gr_script_mode(const stt_param* param)
+{
+    const stt_segmset* s = settings_of(param);
+    return s && s->right_to_left;
+}
+
+int vek_gr_graphics_method(const stt_param* param)
+{
+    const stt_segmset* s = settings_of(param);
+    return s ? s->fixed1 : 1;
+}
+
 int vek_gr_tbars_sort(VekError* e, TbarList& bars)
 {
     std::vector<std::tuple<int, int, int>> order;

@@ -17,6 +17,15 @@ using TbarList = VekListT<tbar>;
 // u(n): n pixels at 300 dpi in pixels of the settings' resolution, rounded up.
 int vek_gr_u(const stt_param* param, int n);
 
+// Sizes and switches the engine's settings builder stores already scaled or decided; without a
+// settings record (or with a size left zero) they take the values that builder gives a Latin page.
+int vek_gr_min_shape_size(const stt_param* param);  // u(128), u(256) Asian, u(1024) Arabic
+int vek_gr_min_text_width(const stt_param* param);  // u(12)
+int vek_gr_min_block_pixels(const stt_param* param); // u(32)
+int vek_gr_merge_gap(const stt_param* param, int axis); // u(4) across x (0) or y (1)
+bool vek_gr_script_mode(const stt_param* param);    // right-to-left scripts
+int vek_gr_graphics_method(const stt_param* param);
+
 // Orders the bars by table (free ones first), then position, then index.
 int vek_gr_tbars_sort(VekError* e, TbarList& bars);
 int vek_gr_tables_clear_tbars(const stt_param* param, const BlockList& blocks, stt_image* himage, stt_image* vimage,

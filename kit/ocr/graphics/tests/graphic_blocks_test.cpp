@@ -4,6 +4,8 @@
 #include "graphic_blocks.h"
 
 #include "nontext.h"
+#include "tbars.h"
+#include "vek_env.h"
 #include "vek_stages.h"
 
 #include <gtest/gtest.h>
@@ -627,6 +629,9 @@ TEST_F(Checks, BlockOcrIsSkippedOrFails)
     settings.asian = 1;
     EXPECT_EQ(ocr(), 0);
     settings.asian = 0;
+    settings.right_to_left = 1; // Hebrew and Arabic pages are not checked either
+    EXPECT_EQ(ocr(), 0);
+    settings.right_to_left = 0;
     EXPECT_EQ(block_calls, 0);
     // A second real mark: never read.
     boxes[boxes.last].npix = 5;
@@ -704,3 +709,35 @@ TEST_F(Dropcap, OnlyInModeTwoUprightAndFailuresReported)
 }
 
 } // namespace
+
+// The graphics steps read the sizes the engine's settings builder stored for the page's script
+// and resolution, not sizes of their own.
+TEST(SettingsSizes, ComeFromTheEnginesBuilder)
+{
+    struct Case {
+        int script, resolution, min_shape, text_width, block_pixels, gap;
+        bool right_to_left;
+    } cases[] = {
+        { 0, 300, 128, 12, 32, 4, false }, { 1, 300, 256, 12, 32, 4, false },
+        { 2, 300, 128, 12, 32, 4, true }, { 3, 300, 1024, 12, 32, 4, true },
+        { 0, 150, 64, 6, 16, 2, false }, { 3, 600, 2048, 24, 64, 8, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "script " << c.script << ", " << c.resolution << " dpi");
+        stt_infos env;
+        vek_set_defaults(&env);
+        env.script = c.script;
+        env.resolution = c.resolution;
+        stt_segmset set;
+        ASSERT_GE(vek_set_param_segmentation(&env, &set), 0);
+        stt_param param;
+        param.settings = &set;
+        EXPECT_EQ(vek_gr_min_shape_size(&param), c.min_shape);
+        EXPECT_EQ(vek_gr_min_text_width(&param), c.text_width);
+        EXPECT_EQ(vek_gr_min_block_pixels(&param), c.block_pixels);
+        EXPECT_EQ(vek_gr_merge_gap(&param, 0), c.gap);
+        EXPECT_EQ(vek_gr_merge_gap(&param, 1), c.gap);
+        EXPECT_EQ(vek_gr_script_mode(&param), c.right_to_left);
+        EXPECT_EQ(vek_gr_graphics_method(&param), 1);
+    }
+}
