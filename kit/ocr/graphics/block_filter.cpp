@@ -358,13 +358,17 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
         // Stage 5: text blocks mixed with graphics.
         if (gr_filter != 0) {
             const long T = long(u(128)) * u(256);
+            // Black pixels of the block's boxes that meet graphics of the mask.
+            const auto touching = [&](int i, const stt_image* mask) {
+                long sum = 0;
+                for (int k : chain(blocks, boxes, i))
+                    if (gb::touches(R, boxes[k], mask))
+                        sum += boxes[k].npix;
+                return sum;
+            };
             for (int i : text_blocks(blocks)) {
                 log.line("considering text block ", i);
-                long S1 = 0;
-                for (int k : chain(blocks, boxes, i))
-                    if (gb::touches(R, boxes[k], A))
-                        S1 += boxes[k].npix;
-                if (!(blocks[i].npix < 8 * S1))
+                if (!(blocks[i].npix < 8 * touching(i, A)))
                     continue;
                 log.line(
                     "block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 1");
@@ -390,11 +394,7 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
             for (int i : text_blocks(blocks)) {
                 if (area(blocks[i]) >= T)
                     continue;
-                long S2 = 0;
-                for (int k : chain(blocks, boxes, i))
-                    if (gb::touches(R, boxes[k], C))
-                        S2 += boxes[k].npix;
-                if (!(blocks[i].npix < 8 * S2))
+                if (!(blocks[i].npix < 8 * touching(i, C)))
                     continue;
                 log.line(
                     "block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 2");

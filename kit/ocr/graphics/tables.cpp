@@ -259,17 +259,10 @@ int table_content(const Ctx& c, stt_param* priv, int t, BlockList& blocks, CBoxL
             if (under_bar) {
                 const int bx0 = std::max<int>(T.x0, R * Z.x0), bx1 = std::min<int>(T.x1, R * Z.x1);
                 const int by0 = std::max<int>(T.y0, R * Z.y0), by1 = std::min<int>(T.y1, R * Z.y1);
-                const int i = vbars.insert(-2);
-                if (i < 0) {
+                if (vek_gr_tbar_add(vbars, by0, by1, bx0, bx1, t, R * R * Z.npix) < 0) {
                     status = gr::no_memory(c.e, gr::LOC_ELEMENT);
                     return;
                 }
-                tbar& bar = vbars[i];
-                bar = tbar{};
-                bar.start = int16_t(by0), bar.end = int16_t(by1), bar.low = int16_t(bx0), bar.high = int16_t(bx1);
-                bar.position = int16_t((bx0 + bx1) / 2);
-                bar.table = t;
-                bar.npix = R * R * Z.npix;
                 K.remove(k);
                 return;
             }

@@ -59,6 +59,20 @@ int vek_gr_graphics_method(const stt_param* param)
     return s ? s->fixed1 : 1;
 }
 
+int vek_gr_tbar_add(TbarList& bars, int start, int end, int low, int high, int table, int npix)
+{
+    const int k = bars.insert(-2);
+    if (k < 0)
+        return -1;
+    tbar& t = bars[k];
+    t = tbar{};
+    t.start = int16_t(start), t.end = int16_t(end), t.low = int16_t(low), t.high = int16_t(high);
+    t.position = int16_t((low + high) / 2);
+    t.table = table;
+    t.npix = npix;
+    return k;
+}
+
 int vek_gr_tbars_sort(VekError* e, TbarList& bars)
 {
     std::vector<std::tuple<int, int, int>> order;
@@ -153,15 +167,8 @@ int make_bars(VekError* e, bool rows, int table, int R, int x0, int x1, int y0, 
         const bool straight = rows ? 6 * (h - q.npix / w) < w : 6 * (w - q.npix / h) < h;
         if (!straight)
             continue;
-        const int k = bars.insert(-2);
-        if (k < 0)
+        if (vek_gr_tbar_add(bars, a0, a1, c0, c1, table, R * R * q.npix) < 0)
             return gr::no_memory(e, gr::LOC_ELEMENT);
-        tbar& t = bars[k];
-        t = tbar{};
-        t.start = int16_t(a0), t.end = int16_t(a1), t.low = int16_t(c0), t.high = int16_t(c1);
-        t.position = int16_t((c0 + c1) / 2);
-        t.table = table;
-        t.npix = R * R * q.npix;
         if (total)
             *total += a1 - a0;
     }

@@ -28,6 +28,9 @@ int vek_gr_graphics_method(const stt_param* param);
 
 // Orders the bars by table (free ones first), then position, then index.
 int vek_gr_tbars_sort(VekError* e, TbarList& bars);
+// Appends a bar running along [start, end) and across [low, high), centred across; the index or
+// -1 when the list cannot grow.
+int vek_gr_tbar_add(TbarList& bars, int start, int end, int low, int high, int table, int npix);
 int vek_gr_tables_clear_tbars(const stt_param* param, const BlockList& blocks, stt_image* himage, stt_image* vimage,
                               const TbarList& hbars, const TbarList& vbars);
 int vek_gr_zone_nb_pixels(const stt_image* image, int x0, int x1, int y0, int y1);
