@@ -85,6 +85,21 @@ void link_features(dtct_handle* ctx, ZoneWork& w)
     }
 }
 
+std::array<int, 3> corner_positions(const BoxRecord& box, const uint16_t* vertices, int count)
+{
+    std::array<int, 3> at{};
+    for (int k = 0; k < count; ++k) {
+        const int v = vertices[k];
+        if (v == box.corner1)
+            at[0] = k;
+        if (v == box.corner2)
+            at[1] = k;
+        if (v == box.corner3)
+            at[2] = k;
+    }
+    return at;
+}
+
 int follow_constrained(FeatureList& fl, int start, uint16_t* vertices, BoxRecord* box)
 {
     const int n = fl.size();
@@ -194,16 +209,7 @@ void report_boxes(dtct_handle* ctx, ZoneWork& w)
                 }
             };
             // vertex order: right walk to corner 1, down to corner 2, left to corner 3, up
-            int c1 = 0, c2 = 0, c3 = 0;
-            for (int k = 0; k < nv; ++k) {
-                const int v = vertices[size_t(k)];
-                if (v == b.corner1)
-                    c1 = k;
-                if (v == b.corner2)
-                    c2 = k;
-                if (v == b.corner3)
-                    c3 = k;
-            }
+            const auto [c1, c2, c3] = corner_positions(b, vertices.data(), nv);
             side(0, c1, true, true, top);
             side(c1, c2, false, false, right);
             side(c2, c3, true, false, bottom);

@@ -174,16 +174,7 @@ void report_windows(dtct_handle* ctx, ZoneWork& w)
         for (size_t i = 0; i < windows.size(); ++i) {
             const BoxRecord& b = windows[i];
             const int nv = follow_constrained(w.features, b.start, vertices.data(), nullptr);
-            int c1 = 0, c2 = 0, c3 = 0;
-            for (int k = 0; k < nv; ++k) {
-                const int v = vertices[size_t(k)];
-                if (v == b.corner1)
-                    c1 = k;
-                if (v == b.corner2)
-                    c2 = k;
-                if (v == b.corner3)
-                    c3 = k;
-            }
+            const auto [c1, c2, c3] = corner_positions(b, vertices.data(), nv);
             // Inner edge of a side, per column (top, bottom) or row (right, left), from the
             // runs of the side's bars that cross the window.
             auto profile = [&](int from_vertex, int to_vertex, bool horizontal, bool largest, bool with_first) {

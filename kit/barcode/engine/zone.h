@@ -3,6 +3,8 @@
 
 #include "runs.h"
 
+#include <array>
+
 namespace qbc {
 
 struct Feature {
@@ -48,6 +50,8 @@ struct BoxRecord {
     int32_t min_col, min_row, max_col, max_row, area, start, corner1, corner2, corner3;
 };
 int follow_constrained(FeatureList& features, int start, uint16_t* vertices, BoxRecord* box);
+// Positions of the box's three corners in its walk of `count` vertices (0 where one is absent).
+std::array<int, 3> corner_positions(const BoxRecord& box, const uint16_t* vertices, int count);
 void report_boxes(dtct_handle* ctx, ZoneWork& w);
 // Every closed rectangle of linked features whose width (area over its longer side) exceeds
 // `min_width`, logged as found and sorted left to right, top down.
