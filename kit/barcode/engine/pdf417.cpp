@@ -3,7 +3,6 @@
 // scan rows at that slope whose codewords vote into the codeword matrix, Reed-Solomon over
 // GF(929) with the empty cells as erasures, and the compaction modes into text.
 #include "finders.h"
-#include "gf.h"
 #include "pdf417.h"
 #include "runs.h"
 
@@ -12,193 +11,6 @@
 #include <cmath>
 
 namespace qbc {
-namespace {
-
-// --- text from codewords ---
-void text_compaction(const std::vector<int>& cws, size_t& i, size_t n, std::string& out)
-{
-    static const char kMixed[] = "0123456789&\r\t,:#-.$/+%*=^";
-    static const char kPunct[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
-    enum { ALPHA, LOWER, MIXED, PUNCT, ALPHA_SHIFT, PUNCT_SHIFT };
-    int mode = ALPHA, base = ALPHA;
-    while (i < n && cws[i] < 900) {
-        const int c = cws[i++];
-        for (int half = 0; half < 2; ++half) {
-            const int x = half ? c % 30 : c / 30;
-            switch (mode) {
-            case ALPHA:
-            case ALPHA_SHIFT:
-                if (x < 26)
-                    out += char('A' + x);
-                else if (x == 26)
-                    out += ' ';
-                else if (mode == ALPHA && x == 27)
-                    mode = LOWER;
-                else if (mode == ALPHA && x == 28)
-                    mode = MIXED;
-                else if (mode == ALPHA && x == 29) {
-                    base = mode;
-                    mode = PUNCT_SHIFT;
-                    continue;
-                }
-                if (mode == ALPHA_SHIFT)
-                    mode = base;
-                break;
-            case LOWER:
-                if (x < 26)
-                    out += char('a' + x);
-                else if (x == 26)
-                    out += ' ';
-                else if (x == 27) {
-                    base = mode;
-                    mode = ALPHA_SHIFT;
-                } else if (x == 28)
-                    mode = MIXED;
-                else {
-                    base = mode;
-                    mode = PUNCT_SHIFT;
-                }
-                break;
-            case MIXED:
-                if (x < 25)
-                    out += kMixed[x];
-                else if (x == 25)
-                    mode = PUNCT;
-                else if (x == 26)
-                    out += ' ';
-                else if (x == 27)
-                    mode = LOWER;
-                else if (x == 28)
-                    mode = ALPHA;
-                else {
-                    base = mode;
-                    mode = PUNCT_SHIFT;
-                }
-                break;
-            case PUNCT:
-                if (x < 29)
-                    out += kPunct[x];
-                else
-                    mode = ALPHA;
-                break;
-            case PUNCT_SHIFT:
-                if (x < 29)
-                    out += kPunct[x];
-                mode = base;
-                break;
-            }
-        }
-    }
-}
-
-void bytes_of_group(const int* c, std::string& out)
-{
-    uint64_t v = 0;
-    for (int k = 0; k < 5; ++k)
-        v = v * 900 + uint64_t(c[k]);
-    char b[6];
-    for (int k = 5; k >= 0; --k) {
-        b[k] = char(v & 0xFF);
-        v >>= 8;
-    }
-    out.append(b, 6);
-}
-
-void numeric_group(const std::vector<int>& c, std::string& out)
-{
-    // base 900 to decimal with a digit array (least significant first)
-    std::vector<int> dec{0};
-    for (int x : c) {
-        int carry = x;
-        for (int& d : dec) {
-            const int v = d * 900 + carry;
-            d = v % 10;
-            carry = v / 10;
-        }
-        while (carry) {
-            dec.push_back(carry % 10);
-            carry /= 10;
-        }
-        for (size_t k = 0; k + 1 < dec.size(); ++k) {
-        }
-    }
-    while (dec.size() > 1 && dec.back() == 0)
-        dec.pop_back();
-    if (dec.size() <= 1)
-        return;
-    for (size_t k = dec.size() - 1; k-- > 0;)
-        out += char('0' + dec[k]); // the leading 1 is dropped
-}
-
-} // namespace
-
-std::string pdf417_text(const std::vector<int>& cws, int n)
-{
-    std::string out;
-    size_t i = 1;
-    const size_t end = size_t(std::min<int>(n, int(cws.size())));
-    int mode = 900;
-    while (i < end) {
-        const int c = cws[i];
-        if (c < 900) {
-            if (mode == 900) {
-                text_compaction(cws, i, end, out);
-            } else if (mode == 901 || mode == 924) {
-                std::vector<int> group;
-                while (i < end && cws[i] < 900) {
-                    group.push_back(cws[i++]);
-                    if (group.size() == 5) {
-                        const bool more = i < end && cws[i] < 900;
-                        if (mode == 924 || more) {
-                            bytes_of_group(group.data(), out);
-                        } else {
-                            for (int g : group)
-                                out += char(g);
-                        }
-                        group.clear();
-                    }
-                }
-                for (int g : group)
-                    out += char(g);
-            } else if (mode == 902) {
-                std::vector<int> group;
-                while (i < end && cws[i] < 900) {
-                    group.push_back(cws[i++]);
-                    if (group.size() == 15) {
-                        numeric_group(group, out);
-                        group.clear();
-                    }
-                }
-                if (!group.empty())
-                    numeric_group(group, out);
-            } else {
-                ++i; // data of a block this reader does not report
-            }
-            continue;
-        }
-        ++i;
-        switch (c) {
-        case 900:
-        case 901:
-        case 902:
-        case 924: mode = c; break;
-        case 913:
-            if (i < end && cws[i] < 900)
-                out += char(cws[i++]);
-            break;
-        case 925:
-        case 927: i += 1; break;
-        case 926: i += 2; break;
-        case 922:
-        case 923:
-        case 928:
-        case 921: mode = c; break;
-        default: mode = c; break;
-        }
-    }
-    return out;
-}
-
 
 int pdf417_work_level(int depth)
 {
@@ -238,25 +50,6 @@ struct CumulativeLines {
     }
 };
 
-// Reed-Solomon correction that keeps two check codewords for detection: with as many
-// erasures as check codewords any array at all "corrects" into a codeword, so a symbol read
-// wrongly (a wrong shape, a misplaced row) would come out as text.
-int correct_codewords(std::vector<int>& codewords, int ec, const std::vector<int>& erasures, bool relaxed)
-{
-    const int e = int(erasures.size());
-    if (e >= 1 && e >= ec - 2)
-        return -1;
-    const int fixes = rs929_correct(codewords, ec, erasures);
-    if (fixes < 0)
-        return -1;
-    const int t = std::max(fixes - e, 0); // errors beyond the erasures
-    if (!relaxed && e > 0 && t <= 3 && e + 2 * t > ec - 3)
-        return -1;
-    if (e + 2 * t > ec - 2)
-        return -1;
-    return fixes;
-}
-
 } // namespace
 
 int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
@@ -291,7 +84,8 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
 
     ScanRows rows;
     std::vector<int64_t> row_starts;
-    std::vector<int> codewords;
+    std::vector<int32_t> codewords;
+    std::vector<uint32_t> chars;
     for (int t = 0; t < tries; ++t) {
         const double slope = geo.slopes[size_t(t)];
         // Scan rows from 30 lines above the top to 30 below the bottom; lines whose scan row
@@ -338,32 +132,31 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
         }
         const int cells = shape.rows * shape.columns;
         const int ec = 1 << (shape.level + 1);
-        std::string text;
+        int produced = 0;
         for (int rule = 0; rule < 4; ++rule) {
             if (ec >= cells)
                 continue;
             matrix.read_out(rule, codewords);
-            std::vector<int> erasures;
-            for (int i = 0; i < cells; ++i)
-                if (codewords[size_t(i)] < 0) {
-                    erasures.push_back(i);
-                    codewords[size_t(i)] = 0;
-                }
-            if (correct_codewords(codewords, ec, erasures, slot && slot->relaxed_structural_checks) < 0)
+            if (do_ecp(codewords.data(), cells, shape.level, slot && slot->relaxed_structural_checks) < 0)
                 continue;
             // The length descriptor counts the data codewords: one that reaches into the
             // error correction codewords belongs to no valid symbol.
             const int n = codewords[0];
             if (n > cells - ec)
                 continue;
-            text = pdf417_text(codewords, n);
+            chars.resize(kPdf417MaxChars);
+            produced = pdf417_fsm(codewords.data(), n, chars.data());
+            chars[size_t(produced)] = 0;
             break;
         }
-        if (!text.empty()) {
-            read.text = std::move(text);
+        if (produced > 0) {
+            read.chars.assign(chars.begin(), chars.begin() + produced);
+            read.text.resize(size_t(produced));
+            for (int i = 0; i < produced; ++i)
+                read.text[size_t(i)] = char(uint8_t(chars[size_t(i)]));
             read.first_position = std::max(p0, 0), read.last_position = std::min(p1, line_length - 1);
             read.first_line = l0, read.last_line = l1;
-            return int(read.text.size());
+            return produced;
         }
     }
     return -14;
@@ -499,18 +292,19 @@ namespace {
 
 // Copies characters into the caller's buffer: 32-bit units without a terminator when the
 // handle's text unit is 2, else bytes and a 0. Capacity below 2 copies nothing.
-int32_t copy_text(const find_ha_barcode_handle* handle, const std::string& text, void* out, int32_t capacity)
+int32_t copy_text(const find_ha_barcode_handle* handle, const Pdf417Read& read, void* out, int32_t capacity)
 {
     if (capacity < 2) {
         if (handle->h.option != 2 && capacity >= 0)
             static_cast<char*>(out)[0] = 0;
         return 0;
     }
+    const std::string& text = read.text;
     const int count = std::min(int(text.size()), capacity - 1);
     if (handle->h.option == 2) {
         auto* units = static_cast<uint32_t*>(out);
         for (int i = 0; i < count; ++i)
-            units[i] = uint8_t(text[size_t(i)]);
+            units[i] = read.chars[size_t(i)];
     } else {
         auto* bytes = static_cast<char*>(out);
         for (int i = 0; i < count; ++i)
@@ -540,7 +334,7 @@ extern "C" int32_t find_ha_pdf417_from_runs(find_ha_barcode_handle* handle, find
         Pdf417Read read;
         if (pdf417_from_runs(handle, slot, runs, counts, line_length, line_count, read) <= 0)
             return -14;
-        return copy_text(handle, read.text, text, capacity);
+        return copy_text(handle, read, text, capacity);
     } catch (...) {
         return -14;
     }
@@ -557,6 +351,7 @@ extern "C" void find_ha_pdf417_set_work_depth(find_ha_barcode_handle* handle, in
 extern "C" int32_t find_ha_pdf417_init_tables(void)
 {
     pdf417values_initialize();
+    ecp_init_tables();
     return 0;
 }
 
@@ -584,7 +379,7 @@ extern "C" int32_t find_ha_oriented_pdf417(find_ha_barcode_handle* handle, find_
         read_oriented(handle, slot, view, transposed != 0, capacity, o);
         int32_t result = o.result;
         if (result >= 0)
-            result = copy_text(handle, o.read.text, text, capacity);
+            result = copy_text(handle, o.read, text, capacity);
         if (orientation && (result > 0 || o.reversed))
             *orientation = o.orientation;
         if (!orientation_allowed(*slot, slot->orientation_found))

@@ -221,6 +221,33 @@ private:
     std::vector<int32_t> cells_; // per cell 8 (value, count) pairs
 };
 
+// ---- error correction ----
+
+// Corrects n codewords in place (negative ones are erasures) with 2^(level + 1) check codewords
+// over GF(929); two of them are always kept for detection. 0 when corrected, -1 when not.
+int do_ecp(int32_t* codewords, int n, int level, int relaxed);
+void ecp_init_tables();
+// 3^i, inverses and discrete logarithms modulo 929 (929 entries each).
+const int16_t* exp3_modulo();
+const int16_t* inverse_modulo();
+const int16_t* log3_modulo();
+
+// ---- high-level decoding ----
+
+constexpr int kPdf417MaxChars = 8192;
+constexpr int kPdf417MaxLimbs = 2048;
+
+// Characters of codewords 1 .. n - 1 into `out` (kPdf417MaxChars entries); their number.
+int pdf417_fsm(const int32_t* codewords, int n, uint32_t* out);
+// Base-B digits (most significant last) to 16-bit limbs (least significant first).
+int tobinary(const uint16_t* digits, int count, int base, uint16_t* limbs, int capacity);
+// Limbs to base-B digits, least significant first, without leading zeros.
+int frombinary(const uint16_t* limbs, int count, uint16_t* digits, int capacity, int base);
+// Five byte-compaction codewords as 6 bytes (kind 6), else one character per codeword.
+int bcmode_decode(const int32_t* codewords, int count, int kind, uint32_t* out, int position);
+int multiadd(int base, const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* out, int capacity);
+int multimultiply(int base, const uint16_t* a, int na, int factor, uint16_t* out, int capacity);
+
 // ---- the decoder ----
 
 // Vertical run lines of a bitmap: one per column in [first_col, end_col), in reverse column
@@ -229,7 +256,8 @@ int pdfc_compute_vruns(const BitView& bitmap, int first_row, int end_row, int fi
                        std::vector<std::vector<uint16_t>>& lines);
 
 struct Pdf417Read {
-    std::string text;                   // bytes
+    std::vector<uint32_t> chars;        // as decoded (a byte-shifted codeword keeps its value)
+    std::string text;                   // their low bytes
     int first_position = 0, last_position = 0, first_line = 0, last_line = 0; // extent in run-line space
 };
 

@@ -1,4 +1,4 @@
-// Error correction, QR tables and segments, PDF417 compaction, the Kanji table.
+// QR error correction, tables and segments, the Kanji table.
 #include "gf.h"
 #include "qr_decode.h"
 
@@ -8,45 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qbc {
-std::string pdf417_text(const std::vector<int>& cws, int n);
-}
-
 namespace {
-
-TEST(Gf929, CorrectsErrorsAndErasuresWithinCapacity)
-{
-    std::mt19937 rng(929);
-    struct Case {
-        int data, ec, errors, erasures;
-        bool ok;
-    };
-    const Case cases[] = {{20, 8, 4, 0, true},  {20, 8, 2, 4, true},  {20, 8, 0, 8, true},
-                          {50, 16, 5, 5, true}, {20, 8, 5, 0, false}, {100, 64, 20, 20, true}};
-    for (const Case& c : cases) {
-        std::vector<int> data(size_t(c.data));
-        for (int& d : data)
-            d = int(rng() % 929);
-        std::vector<int> cw = data;
-        const auto ec = qbc::rs929_encode(data, c.ec);
-        cw.insert(cw.end(), ec.begin(), ec.end());
-        const std::vector<int> good = cw;
-        std::vector<int> positions(cw.size());
-        for (size_t i = 0; i < positions.size(); ++i)
-            positions[i] = int(i);
-        std::shuffle(positions.begin(), positions.end(), rng);
-        std::vector<int> erasures(positions.begin(), positions.begin() + c.erasures);
-        for (int i = 0; i < c.errors + c.erasures; ++i)
-            cw[size_t(positions[size_t(i)])] = (cw[size_t(positions[size_t(i)])] + 1 + int(rng() % 900)) % 929;
-        const int r = qbc::rs929_correct(cw, c.ec, erasures);
-        if (c.ok) {
-            EXPECT_GE(r, 0) << c.data << "/" << c.ec;
-            EXPECT_EQ(cw, good);
-        } else {
-            EXPECT_TRUE(r < 0 || cw != good ? true : false);
-        }
-    }
-}
 
 // QR error correction codewords of a block (generator roots a^0 .. a^(e-1)).
 std::vector<int> rs256_encode(const std::vector<int>& data, int e)
@@ -168,26 +130,6 @@ TEST(Kanji, CodePage932)
     for (auto [code, uni] : cases)
         EXPECT_EQ(qbc::dtct_dbcs2uni(932, code), uni) << std::hex << code;
     EXPECT_EQ(qbc::dtct_dbcs2uni(936, 0x8140), 0u);
-}
-
-TEST(Pdf417Text, Compaction)
-{
-    struct Case {
-        std::vector<int> cws; // the length descriptor first
-        std::string text;
-    };
-    const Case cases[] = {
-        {{2, 31}, "BB"},
-        {{2, 810}, "a"},
-        {{3, 871, 1}, "<AB"},
-        {{8, 901, 65, 66, 67, 68, 69, 900}, "ABCDE"},
-        {{7, 924, 0, 0, 0, 0, 1}, std::string("\0\0\0\0\0\1", 6)},
-        {{4, 902, 1, 624}, "524"},
-        {{5, 925, 26, 900, 1}, "AB"},
-        {{1}, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(qbc::pdf417_text(c.cws, c.cws[0]), c.text);
 }
 
 } // namespace

@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace qbc {
-std::string pdf417_text(const std::vector<int>& cws, int n);
-}
-
 namespace {
 
 using namespace qbc;

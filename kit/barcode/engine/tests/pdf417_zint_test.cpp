@@ -1,0 +1,265 @@
+// PDF417 symbols made by zint: their codeword matrices (from zint's module dump) corrected and
+// decoded through every compaction mode and error-correction level, with errors and erasures
+// injected; and a few of them read from images through the exported finder.
+#include "pdf417.h"
+#include "qunebarcode.h"
+#include "synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qbc;
+
+struct ZintSymbol {
+    int rows = 0, columns = 0, level = -1;
+    std::vector<int32_t> codewords; // data columns, row-major
+};
+
+struct Case {
+    const char* name;
+    const char* args; // zint arguments besides the symbology and the input
+    std::string data; // the input file's bytes
+    std::string expected;
+    int mode; // a control codeword the symbol must hold (0: none)
+};
+
+const std::string kBinary12("\x00\x01\xFE\xFF\x80\x7F\x10\x20\xC3\xA9\x0A\x0D", 12);
+
+const Case kCases[] = {
+    {"text_submodes", "--secure=2", "Mixed Case text: a1B2 #$% ;<>@[\\]_`~!{}| end.", "", 0},
+    {"text_shifts", "--secure=3", "aBcDeF gh,IJ. kl:MN 99 x(y) Z", "", 0},
+    {"byte_924", "--binary --secure=2", kBinary12, "", 924},
+    {"byte_901", "--binary --secure=2", std::string("\x01\x02\x03\x04\x05\x06\x07", 7), "", 901},
+    {"byte_shift_913", "--binary --secure=2", "abcdefgh\xE9ijklmnop", "", 913},
+    {"numeric_902", "--secure=3", "123456789012345678901234567890123456789012345678901", "", 902},
+    {"mixed_modes", "--binary --secure=4", "Invoice 2026-12-17: 00123456789012345 total \xA3 42", "", 902},
+    {"eci_latin1", "--eci=3 --secure=2", "caf\xC3\xA9 cr\xC3\xA8me", "caf\xE9 cr\xE8me", 927},
+    {"macro", "--structapp=1,2 --secure=2", "Part one of two", "", 928},
+    {"level0", "--secure=0", "Level zero only detects", "", 0},
+    {"level1", "--secure=1", "Level one", "", 0},
+    {"level5", "--secure=5", "Level five symbol", "", 0},
+    {"level6", "--secure=6", "Level six", "", 0},
+    {"level7", "--secure=7", "Level seven", "", 0},
+    {"level8", "--secure=8", "Level eight: the largest", "", 0},
+};
+
+bool zint_present()
+{
+    return std::system("command -v zint >/dev/null") == 0;
+}
+
+std::filesystem::path temp_dir()
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("qbc_pdf417_zint_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string write_input(const std::filesystem::path& dir, const Case& c)
+{
+    const auto path = dir / (std::string(c.name) + ".in");
+    std::ofstream(path, std::ios::binary) << c.data;
+    return path.string();
+}
+
+// The cluster-indexed pattern table: (cluster index, module widths as digits) -> value.
+const std::map<int, int>& pattern_values(int k)
+{
+    static const auto tables = [] {
+        std::vector<std::map<int, int>> t(3);
+        const Pdf417Value* v = pdf417values();
+        for (int i = 0; i < kPdf417Values; ++i)
+            for (int c = 0; c < 3; ++c)
+                t[size_t(c)][v[i].pattern[c]] = v[i].value;
+        return t;
+    }();
+    return tables[size_t(k)];
+}
+
+int codeword_at(const std::vector<int>& modules, size_t from, int cluster)
+{
+    int pattern = 0, run = 0, runs = 0;
+    for (size_t i = from; i < from + 17; ++i) {
+        ++run;
+        if (i + 1 == from + 17 || modules[i + 1] != modules[i]) {
+            pattern = pattern * 10 + run;
+            run = 0;
+            ++runs;
+        }
+    }
+    if (runs != 8 || !modules[from])
+        return -1;
+    const auto& t = pattern_values(cluster);
+    const auto it = t.find(pattern);
+    return it == t.end() ? -1 : it->second;
+}
+
+// The codeword matrix of a symbol from zint's hexadecimal module dump.
+bool zint_matrix(const std::string& args, const std::string& input, ZintSymbol& s)
+{
+    const std::string dump = synth::run("zint -b PDF417 " + args + " -i '" + input + "' --dump 2>/dev/null");
+    std::istringstream lines(dump);
+    std::vector<std::vector<int>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream hex(line);
+        std::vector<int> modules;
+        for (std::string byte; hex >> byte;) {
+            const int v = int(std::strtol(byte.c_str(), nullptr, 16));
+            for (int b = 7; b >= 0; --b)
+                modules.push_back((v >> b) & 1);
+        }
+        if (!modules.empty())
+            rows.push_back(modules);
+    }
+    if (rows.empty())
+        return false;
+    s.rows = int(rows.size());
+    s.columns = (int(rows[0].size()) - 1) / 17 - 4;
+    if (s.columns < 1)
+        return false;
+    for (int r = 0; r < s.rows; ++r) {
+        const int k = r % 3;
+        const auto& m = rows[size_t(r)];
+        if (int(m.size()) < 17 * (s.columns + 4) + 1)
+            return false;
+        const int left = codeword_at(m, 17, k);
+        if (left < 0)
+            return false;
+        if (k == 1) // the left indicator of the second row holds the level
+            s.level = (left % 30 - (s.rows - 1) % 3) / 3;
+        for (int c = 0; c < s.columns; ++c)
+            s.codewords.push_back(codeword_at(m, size_t(34 + 17 * c), k));
+    }
+    return s.level >= 0 && std::none_of(s.codewords.begin(), s.codewords.end(), [](int v) { return v < 0; });
+}
+
+std::string decode(std::vector<int32_t> cw, int level, int* status)
+{
+    *status = do_ecp(cw.data(), int(cw.size()), level, 0);
+    if (*status < 0)
+        return {};
+    const int D = 1 << (level + 1);
+    if (cw[0] > int(cw.size()) - D) {
+        *status = -2;
+        return {};
+    }
+    std::vector<uint32_t> chars(kPdf417MaxChars);
+    const int n = pdf417_fsm(cw.data(), cw[0], chars.data());
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += char(uint8_t(chars[size_t(i)]));
+    return out;
+}
+
+TEST(Pdf417Zint, EveryCompactionModeAndLevelWithInjectedDamage)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    std::mt19937 rng(417);
+    std::vector<bool> levels(9, false);
+    for (const Case& c : kCases) {
+        ZintSymbol s;
+        ASSERT_TRUE(zint_matrix(c.args, write_input(dir, c), s)) << c.name;
+        levels[size_t(s.level)] = true;
+        if (c.mode) {
+            EXPECT_NE(std::find(s.codewords.begin() + 1, s.codewords.begin() + s.codewords[0], c.mode),
+                      s.codewords.begin() + s.codewords[0])
+                << c.name;
+        }
+        const std::string expected = c.expected.empty() ? c.data : c.expected;
+        int status = 0;
+        EXPECT_EQ(decode(s.codewords, s.level, &status), expected) << c.name;
+        EXPECT_EQ(status, 0) << c.name;
+
+        const int D = 1 << (s.level + 1);
+        const int n = int(s.codewords.size());
+        for (int trial = 0; trial < 3; ++trial) {
+            // errors and erasures within what the strict rule accepts: e + 2t <= D - 3
+            const int budget = std::min(D - 3, n - 1);
+            std::vector<int> at(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                at[size_t(i)] = i;
+            std::shuffle(at.begin(), at.end(), rng);
+            auto cw = s.codewords;
+            if (budget > 0) {
+                const int e = int(rng() % unsigned(budget + 1));
+                const int t = (budget - e) / 2;
+                for (int k = 0; k < t; ++k)
+                    cw[size_t(at[size_t(k)])] = (cw[size_t(at[size_t(k)])] + 1 + int(rng() % 928)) % 929;
+                for (int k = t; k < t + e; ++k)
+                    cw[size_t(at[size_t(k)])] = -1;
+            } else {
+                cw[size_t(at[0])] = -1; // level 0 or 1: one erasure at level 0 is refused
+            }
+            const std::string got = decode(cw, s.level, &status);
+            if (s.level == 0) {
+                EXPECT_EQ(status, -1) << c.name;
+            } else {
+                EXPECT_EQ(status, 0) << c.name << " trial " << trial;
+                EXPECT_EQ(got, expected) << c.name << " trial " << trial;
+            }
+            // as many erasures as check codewords: refused, never "corrected"
+            cw = s.codewords;
+            for (int k = 0; k < std::min(D, n); ++k)
+                cw[size_t(at[size_t(k)])] = -1;
+            decode(cw, s.level, &status);
+            EXPECT_EQ(status, -1) << c.name;
+        }
+    }
+    for (int l = 0; l <= 8; ++l)
+        EXPECT_TRUE(levels[size_t(l)]) << "no symbol at level " << l;
+    std::filesystem::remove_all(dir);
+}
+
+// A few of the same symbols drawn by zint and read by the exported finder, upright and turned.
+TEST(Pdf417Zint, ImagesThroughTheFinder)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+    find_ha_barcode_set_type(h, 0, 17);
+    find_ha_barcode_set_work_depth(h, 100);
+    for (const char* name : {"text_submodes", "byte_shift_913", "numeric_902", "eci_latin1", "macro"}) {
+        const Case& c = *std::find_if(std::begin(kCases), std::end(kCases),
+                                      [&](const Case& k) { return std::string(k.name) == name; });
+        const std::string bmp = (dir / (std::string(name) + ".bmp")).string();
+        const std::string cmd = "zint -b PDF417 " + std::string(c.args) + " -i '" + write_input(dir, c) + "' -o '" +
+                                bmp + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << name;
+        synth::Gray g;
+        ASSERT_TRUE(synth::read_bmp(bmp, g)) << name;
+        for (bool turned : {false, true}) {
+            synth::Gray p = synth::pad(g, 20);
+            if (turned)
+                p = synth::rotate(p, 180);
+            const synth::Bits b = synth::threshold(p);
+            find_ha_idescr d;
+            d.pixels = const_cast<uint8_t*>(b.bits.data());
+            d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
+            char text[512] = {};
+            int orientation = -1;
+            const int n = find_ha_oriented_pdf417(h, &d, text, 511, 0, &orientation);
+            const std::string expected = c.expected.empty() ? c.data : c.expected;
+            EXPECT_EQ(std::string(text, size_t(std::max(n, 0))), expected) << name << " turned " << turned;
+            EXPECT_EQ(orientation, turned ? 180 : 0) << name;
+        }
+    }
+    find_ha_barcode_handle_destroy(h);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
