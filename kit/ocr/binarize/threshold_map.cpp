@@ -387,7 +387,7 @@ void bi_thresh_for_picture(uint8_t delta1, const uint8_t* grey, int height, int 
 namespace binarize {
 
 void thresh_with_canny_threads(CannyParams params, const uint8_t* grey, int height, int width, uint8_t* bitmap,
-                               int bpl, uint8_t* M, int threads)
+                               int bpl, uint8_t* M, int threads, uint8_t* known)
 {
     const int mw = (width + 3) / 4, mh = (height + 3) / 4;
     const size_t cells = size_t(std::max(0, mw)) * std::max(0, mh);
@@ -417,6 +417,8 @@ void thresh_with_canny_threads(CannyParams params, const uint8_t* grey, int heig
 
     std::vector<uint8_t> S(M, M + cells);
     bi_mean_thresh(S.data(), mh, mw, M);
+    if (known)
+        std::memcpy(known, M, cells);
     const int d1 = params.delta1;
     for (size_t j = 0; j < cells; ++j)
         S[j] = 17 * d1 < 12 * C[j] ? M[j] : 0;

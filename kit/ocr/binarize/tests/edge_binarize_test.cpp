@@ -83,4 +83,68 @@ TEST(EdgeGuided, KeepsStrokesOnUnevenBackground)
     EXPECT_GT(double(agree) / (h * w), 0.97);
 }
 
+// Text-like strokes: short vertical bars in lines, with white gaps between the lines.
+bool stroke(int x, int y) { return (y % 24) >= 4 && (y % 24) < 16 && (x % 9) < 3 && x >= 6 && y >= 6; }
+
+struct Counts {
+    int paper = 0, paper_black = 0, ink = 0, ink_black = 0;
+};
+
+template <typename Ink> Counts count(const std::vector<uint8_t>& bitmap, int h, int w, Ink is_ink)
+{
+    const int bpl = bi_bytes_per_line(w);
+    Counts c;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool b = bitmap[size_t(y) * bpl + x / 8] & (0x80 >> (x % 8));
+            if (is_ink(x, y))
+                ++c.ink, c.ink_black += b;
+            else
+                ++c.paper, c.paper_black += b;
+        }
+    return c;
+}
+
+// The light falls from 230 at the top to 60 at the bottom and a shadow darkens the left third;
+// the ink is always 0.3 of its paper. The histogram's dark levels lie above the lower paper, and
+// the map's strong-contrast thresholds, filled in from the bright rows, lie above it too: the
+// lower half of the page used to turn black.
+TEST(EdgeGuided, DarkPaperUnderFallingLightStaysWhite)
+{
+    const int h = 240, w = 180;
+    Grey g(size_t(h) * w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double paper = 230 - 170.0 * y / (h - 1);
+            if (x < w / 3)
+                paper *= 0.7;
+            g[size_t(y) * w + x] = uint8_t(stroke(x, y) ? paper * 0.3 : paper);
+        }
+    std::vector<uint8_t> bitmap(size_t(h) * bi_bytes_per_line(w));
+    for (int threads : {1, 3}) {
+        ASSERT_EQ(bi_grey_with_canny(CannyParams(false, 40, 32, 128, 96), g.data(), h, w, bitmap.data(), threads, {}),
+                  0);
+        const Counts c = count(bitmap, h, w, stroke);
+        EXPECT_LT(c.paper_black, c.paper / 50) << threads;
+        EXPECT_GT(c.ink_black, c.ink * 9 / 10) << threads;
+    }
+}
+
+// A solid black block larger than the paper estimate's reach is no dark paper: with text around
+// it on clean paper, it stays black to its middle.
+TEST(EdgeGuided, SolidDarkBlockStaysBlack)
+{
+    const int h = 200, w = 200, bpl = bi_bytes_per_line(w);
+    auto block = [](int x, int y) { return x >= 60 && x < 160 && y >= 60 && y < 160; };
+    Grey g(size_t(h) * w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            g[size_t(y) * w + x] = block(x, y) ? 30 : stroke(x, y) ? 40 : 225;
+    std::vector<uint8_t> bitmap(size_t(h) * bpl);
+    ASSERT_EQ(bi_grey_with_canny(CannyParams(false, 40, 32, 128, 96), g.data(), h, w, bitmap.data(), 1, {}), 0);
+    for (int y = 61; y < 159; ++y)
+        for (int x = 61; x < 159; ++x)
+            ASSERT_TRUE(bitmap[size_t(y) * bpl + x / 8] & (0x80 >> (x % 8))) << x << "," << y;
+}
+
 } // namespace

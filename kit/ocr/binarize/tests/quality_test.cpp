@@ -62,13 +62,16 @@ TEST(Quality, RenderedTextPagesKeepTheirGlyphs)
         for (double points : {8.0, 11.0}) {
             const auto page = textpages::render(700, 500, points, paper, unsigned(points * 10) + int(paper));
             const auto a = ours(page), b = opencv_adaptive(page), c = leptonica_sauvola(page);
-            std::printf("%-8s %5.0f  %.4f (F %.3f, R %.3f)  %.4f (F %.3f, R %.3f)  %.4f (F %.3f, R %.3f)\n",
-                        textpages::name(paper), points, a.pixels, a.f_measure, a.recall, b.pixels, b.f_measure,
-                        b.recall, c.pixels, c.f_measure, c.recall);
-            // The glyphs are kept on every paper; on clean paper the page is reproduced.
+            std::printf("%-8s %5.0f  %.4f (P %.3f, R %.3f)  %.4f (P %.3f, R %.3f)  %.4f (P %.3f, R %.3f)\n",
+                        textpages::name(paper), points, a.pixels, a.precision, a.recall, b.pixels, b.precision,
+                        b.recall, c.pixels, c.precision, c.recall);
+            // The glyphs are kept and the paper stays white on every paper, also where the light
+            // falls off; on clean paper the page is reproduced.
             EXPECT_GT(a.recall, 0.9) << textpages::name(paper) << " " << points;
-            if (paper == Paper::Clean)
+            EXPECT_GT(a.precision, 0.9) << textpages::name(paper) << " " << points;
+            if (paper == Paper::Clean) {
                 EXPECT_GT(a.pixels, 0.99);
+            }
         }
 }
 

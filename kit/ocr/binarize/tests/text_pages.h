@@ -23,6 +23,7 @@ const char* name(Paper paper);
 struct Agreement {
     double pixels = 0;   // share of pixels equal to the clean rendering
     double f_measure = 0; // of the ink pixels
+    double precision = 0; // share of the black pixels that are ink
     double recall = 0;    // share of the ink pixels kept black
 };
 // `black(x, y)` tells whether the binarization made pixel (x, y) black.
@@ -38,6 +39,7 @@ template <typename Black> Agreement compare(const Page& page, Black black)
     Agreement a;
     a.pixels = double(same) / (double(page.width) * page.height);
     a.f_measure = tp ? 2.0 * tp / (2.0 * tp + fp + fn) : 0;
+    a.precision = tp + fp ? double(tp) / double(tp + fp) : 0;
     a.recall = tp + fn ? double(tp) / double(tp + fn) : 0;
     return a;
 }
