@@ -176,6 +176,27 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
     }
 }
 
+bool same_bars(const std::vector<find_ha_bar>& a, const std::vector<find_ha_bar>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const find_ha_bar& x, const find_ha_bar& y) { return x.start == y.start && x.width == y.width; });
+}
+
+// The three rows around row a hold the pixels of the three rows around row b.
+bool same_pixel_rows(const BitView& v, int a, int b)
+{
+    const size_t bytes = size_t(v.width + 7) / 8;
+    for (int k = -1; k <= 1; ++k) {
+        const int ya = a + k, yb = b + k;
+        const bool ina = ya >= 0 && ya < v.height, inb = yb >= 0 && yb < v.height;
+        if (ina != inb)
+            return false;
+        if (ina && std::memcmp(v.pixels + size_t(ya) * size_t(v.stride), v.pixels + size_t(yb) * size_t(v.stride), bytes))
+            return false;
+    }
+    return true;
+}
+
 bool orientation_allowed(const find_ha_type_slot& s, bool vertical)
 {
     if (!s.orientation)
@@ -349,6 +370,15 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
     std::vector<Candidate> cands;
     std::vector<char> buf0(kDecoderTextSize + 1), buf1(kDecoderTextSize + 1);
     std::vector<Hit> hits[2];
+    // The bars of the last line read and what they read.
+    struct MemoHit {
+        Hit hit;
+        double p0, p1; // the reading's ends along the line, in pixels
+    };
+    std::vector<find_ha_bar> memo_bars;
+    std::vector<MemoHit> memo_hits;
+    bool memo_valid = false;
+    int memo_work = 0, memo_c = 0;
 
     const double slopes_straight[] = {0.0};
     const double slopes_slanted[] = {0.0, 0.12, -0.12};
@@ -400,6 +430,7 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
             // lines that start outside the view on the cross axis still cross it when slanted
             const int extra = int(std::ceil(std::fabs(slope) * along));
             const int lstep = si == 0 ? step : step * 2;
+            memo_valid = false;
             for (int c = (slope > 0 ? -extra : 0) + lstep / 2; c < across + (slope < 0 ? extra : 0); c += lstep) {
                 // in the transposed copy a column is a row; `line` keeps page coordinates
                 const ReadingLine read{0, double(c), 1, slope, 0, 1, along};
@@ -408,8 +439,29 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
                     line = read;
                 else
                     line = {double(c), 0, slope, 1, 1, 0, along};
-                line_bars(vert ? tview : view, read, bars, scratch);
+                // A straight line over the same three pixel rows as the line before has its bars.
+                const BitView& src = vert ? tview : view;
+                const bool same_rows = memo_valid && slope == 0 && same_pixel_rows(src, memo_c, c);
+                if (!same_rows)
+                    line_bars(src, read, bars, scratch);
+                memo_c = c;
+                // A line with the very bars of the line before reads what that line read:
+                // its readings are taken over, moved to this line.
+                if (memo_valid && (same_rows || same_bars(bars, memo_bars))) {
+                    handle->h.work_count += memo_work;
+                    for (const MemoHit& m : memo_hits) {
+                        Hit h = m.hit;
+                        h.ax = line.x0 + m.p0 * line.dx, h.ay = line.y0 + m.p0 * line.dy;
+                        h.bx = line.x0 + m.p1 * line.dx, h.by = line.y0 + m.p1 * line.dy;
+                        hits[axis].push_back(std::move(h));
+                    }
+                    continue;
+                }
+                memo_bars = bars;
+                memo_hits.clear();
+                memo_valid = true;
                 candidates_of(bars, min_bars, cands);
+                memo_work = int(cands.size());
                 for (const Candidate& cd : cands) {
                     const int n = cd.last - cd.first + 1;
                     const find_ha_bar* fwd = &bars[size_t(cd.first)];
@@ -431,6 +483,7 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
                     h.structural = d.state.structural_check;
                     h.partial = d.state.partial_detection;
                     h.observed = int(d.text.size());
+                    memo_hits.push_back({h, p0, p1});
                     hits[axis].push_back(std::move(h));
                 }
             }
