@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -221,6 +222,63 @@ TEST(Pdf417Zint, EveryCompactionModeAndLevelWithInjectedDamage)
     }
     for (int l = 0; l <= 8; ++l)
         EXPECT_TRUE(levels[size_t(l)]) << "no symbol at level " << l;
+    std::filesystem::remove_all(dir);
+}
+
+// Byte and numeric compaction against zint's encoder: every byte count from 1 to 19 and a few
+// longer ones (full 924 groups, 901 groups with single-byte tails, the 913 shift), numeric runs
+// around the 44-digit group boundary with leading zeros, and the modes mixed with text.
+TEST(Pdf417Zint, ByteAndNumericCompactionRoundTrips)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    std::mt19937 rng(153);
+    struct RoundTrip {
+        std::string name, args, data;
+    };
+    std::vector<RoundTrip> trips;
+    auto bytes = [&](int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i)
+            b += char(0x80 | (rng() & 0x7F)); // above ASCII: no text compaction fits them
+        return b;
+    };
+    auto digits = [&](int n, int zeros) {
+        std::string d(size_t(zeros), '0');
+        while (int(d.size()) < n)
+            d += char('0' + rng() % 10);
+        return d;
+    };
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 30, 31, 35, 36, 37, 100})
+        trips.push_back({"bytes" + std::to_string(n), "--binary --secure=2", bytes(n)});
+    for (int n : {13, 14, 15, 29, 43, 44, 45, 46, 88, 89, 90, 133, 200, 301})
+        trips.push_back({"digits" + std::to_string(n), "--secure=3", digits(n, n % 3 == 0 ? 5 : 0)});
+    trips.push_back({"zeros44", "--secure=3", std::string(44, '0')});
+    trips.push_back({"zeros45", "--secure=3", std::string(45, '0')});
+    trips.push_back({"nines90", "--secure=3", std::string(90, '9')});
+    trips.push_back({"text_digits_text", "--secure=3", "Lot ab-" + digits(31, 3) + " pcs; total=" + digits(17, 0)});
+    trips.push_back({"text_bytes_text", "--binary --secure=3", "name: " + bytes(13) + " end" + bytes(1) + "x"});
+    trips.push_back({"bytes_digits_bytes", "--binary --secure=4", bytes(7) + digits(50, 2) + bytes(12) + "Tail"});
+    trips.push_back({"lower_shift_byte", "--binary --secure=2", "abc" + bytes(1) + "def" + bytes(1) + "GHI"});
+    trips.push_back({"punct_then_byte", "--binary --secure=2", "ab;" + bytes(1) + "cd(" + bytes(1) + ")"});
+    std::set<int> modes;
+    for (const RoundTrip& t : trips) {
+        const Case c{t.name.c_str(), t.args.c_str(), t.data, "", 0};
+        ZintSymbol s;
+        ASSERT_TRUE(zint_matrix(t.args, write_input(dir, c), s)) << t.name;
+        std::string held;
+        for (int i = 1; i < s.codewords[0]; ++i)
+            if (s.codewords[size_t(i)] >= 900) {
+                modes.insert(s.codewords[size_t(i)]);
+                held += " " + std::to_string(s.codewords[size_t(i)]);
+            }
+        int status = 0;
+        EXPECT_EQ(decode(s.codewords, s.level, &status), t.data) << t.name << ", mode codewords" << held;
+        EXPECT_EQ(status, 0) << t.name;
+    }
+    for (int mode : {900, 901, 902, 913, 924})
+        EXPECT_TRUE(modes.count(mode)) << "no symbol holds " << mode;
     std::filesystem::remove_all(dir);
 }
 
