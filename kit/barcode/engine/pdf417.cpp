@@ -65,8 +65,10 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
     if (level >= 3) {
         PillarTracker tracker;
         for (int l = 0; l < line_count; ++l)
-            if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)]))
+            if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)])) {
+                read.met_symbol = true;
                 return -14;
+            }
         tracker.finish();
         std::vector<std::unique_ptr<Connex>> connexes;
         if (!build_connexes(tracker, connexes))
@@ -111,6 +113,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
         Pdf417Shape shape;
         if (!vote_shape(rows, shape))
             continue;
+        read.met_symbol = true;
         VoteMatrix matrix(shape);
         int p0 = INT_MAX, p1 = INT_MIN, l0 = INT_MAX, l1 = INT_MIN;
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -180,6 +183,35 @@ void view_runs(const BitView& view, bool transposed, std::vector<std::vector<uin
     }
 }
 
+} // namespace
+
+void pdf417_majority_lines(std::vector<std::vector<uint16_t>>& lines)
+{
+    const size_t n = lines.size();
+    if (n < 3)
+        return;
+    std::vector<std::vector<uint16_t>> out(n);
+    out.front() = lines.front();
+    out.back() = lines.back();
+    std::vector<uint16_t> both, either, middle;
+    for (size_t l = 1; l + 1 < n; ++l) {
+        // majority(a, b, c) = (a and c) or (b and (a or c))
+        const auto& a = lines[l - 1];
+        const auto& b = lines[l];
+        const auto& c = lines[l + 1];
+        const size_t cap = a.size() + b.size() + c.size() + 4;
+        both.resize(cap), either.resize(cap), middle.resize(cap);
+        const int nb = runs_and(a.data(), int(a.size()), c.data(), int(c.size()), both.data());
+        const int ne = runs_or(a.data(), int(a.size()), c.data(), int(c.size()), either.data());
+        const int nm = runs_and(b.data(), int(b.size()), either.data(), ne, middle.data());
+        out[l].resize(size_t(nb + nm + 2));
+        out[l].resize(size_t(runs_or(both.data(), nb, middle.data(), nm, out[l].data())));
+    }
+    lines.swap(out);
+}
+
+namespace {
+
 struct OrientedRead {
     Pdf417Read read;
     int orientation = 0;
@@ -205,16 +237,30 @@ void read_oriented(find_ha_barcode_handle* handle, find_ha_type_slot* slot, cons
         const int n = pdf417_from_runs(handle, slot, ptrs.data(), counts.data(), line_length, line_count, out.read);
         out.result = n <= 0 ? -14 : capacity < 2 ? 0 : std::min(n, capacity - 1);
     };
-    out.orientation = transposed ? 270 : 0;
-    slot->orientation_found = out.orientation;
-    decode();
-    if (out.result <= 0) {
-        for (auto& l : lines)
-            reverse_runs(l, int(l.size()));
-        decode();
-        out.orientation = (out.orientation + 180) % 360;
+    // Both reading directions; the lines are left reversed after a failed second reading.
+    auto both_directions = [&] {
+        out.orientation = transposed ? 270 : 0;
+        out.reversed = false;
         slot->orientation_found = out.orientation;
-        out.reversed = true;
+        decode();
+        const bool met = out.read.met_symbol;
+        if (out.result <= 0) {
+            for (auto& l : lines)
+                reverse_runs(l, int(l.size()));
+            decode();
+            out.orientation = (out.orientation + 180) % 360;
+            slot->orientation_found = out.orientation;
+            out.reversed = true;
+        }
+        return met || out.read.met_symbol;
+    };
+    // A symbol met but not read: specks (noise at a few pixels per module) break rows into
+    // extra widths and cost their votes; the lines cleaned of specks are read once more.
+    if (both_directions() && out.result <= 0 && line_count >= 3) {
+        pdf417_majority_lines(lines);
+        for (auto& l : lines) // back to the first reading direction
+            reverse_runs(l, int(l.size()));
+        both_directions();
     }
     if (out.result < 0)
         return;

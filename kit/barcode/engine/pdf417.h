@@ -259,12 +259,19 @@ struct Pdf417Read {
     std::vector<uint32_t> chars;        // as decoded (a byte-shifted codeword keeps its value)
     std::string text;                   // their low bytes
     int first_position = 0, last_position = 0, first_line = 0, last_line = 0; // extent in run-line space
+    // A failed read that met a symbol: its row indicators voted a shape, or specks crowded the
+    // bar tracker past its limits. Such lines are worth reading again cleaned of specks.
+    bool met_symbol = false;
 };
 
 // One symbol from run lines (white first); the handle's work level chooses the effort.
 // Returns the number of characters (text.size()) or -14.
 int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
                      const int* counts, int line_length, int line_count, Pdf417Read& read);
+
+// Every line but the first and the last replaced by the pixel majority of itself and its two
+// neighbours: a speck one line high vanishes, bars that cross many lines stay.
+void pdf417_majority_lines(std::vector<std::vector<uint16_t>>& lines);
 
 // PDF417 work level (0..8) of a work depth.
 int pdf417_work_level(int depth);

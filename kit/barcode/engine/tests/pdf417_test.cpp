@@ -362,6 +362,33 @@ TEST(Pdf417ColumnRuns, OneLinePerColumnInReverseOrder)
         EXPECT_EQ(l, (std::vector<uint16_t>{10}));
 }
 
+// Pixel majority of each line and its neighbours: a speck one line high goes, a hole in a bar
+// one line high is filled, bars and a one-line bar edge step stay; the outer lines are kept.
+TEST(Pdf417ColumnRuns, MajorityOfNeighbouringLinesRemovesSpecks)
+{
+    // 20 pixels a line: a bar at 4..7 and one at 12..15 on every line
+    const std::vector<uint16_t> bars{4, 4, 4, 4, 4};
+    std::vector<std::vector<uint16_t>> lines(7, bars);
+    lines[0] = {4, 4, 4, 4, 2, 1, 1}; // outer line with a speck at 18: kept as it is
+    lines[2] = {4, 4, 2, 1, 1, 4, 4}; // speck at 10
+    lines[3] = {4, 1, 1, 2, 4, 4, 4}; // hole at 5 in the first bar
+    lines[5] = {3, 5, 4, 4, 4};       // the first bar one pixel wider on lines 5 and 6
+    lines[6] = {3, 5, 4, 4, 4};
+    const auto before = lines;
+    pdf417_majority_lines(lines);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], before[0]);
+    EXPECT_EQ(lines[6], before[6]);
+    for (int l = 1; l <= 4; ++l)
+        EXPECT_EQ(lines[size_t(l)], bars) << "line " << l;
+    EXPECT_EQ(lines[5], before[5]); // two of three lines have the wider bar
+    // fewer than three lines: nothing to compare with
+    std::vector<std::vector<uint16_t>> two{{0, 2, 18}, {20}};
+    const auto two_before = two;
+    pdf417_majority_lines(two);
+    EXPECT_EQ(two, two_before);
+}
+
 // ---- whole symbols ----
 
 struct Symbol {

@@ -320,4 +320,42 @@ TEST(Pdf417Zint, ImagesThroughTheFinder)
     std::filesystem::remove_all(dir);
 }
 
+// Noisy pages at 3 pixels per module (blurred, noised, thresholded as the corpus makes them):
+// specks break most scan rows into extra widths, so the row votes alone leave too many cells
+// empty or wrong; the lines cleaned of specks read every one of them.
+TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+    find_ha_barcode_set_type(h, 0, 17);
+    find_ha_barcode_set_work_depth(h, 100);
+    const std::string data = "Hello world, a longer line of text for a wider PDF417 symbol 12345";
+    const std::string bmp = (dir / "noisy.bmp").string();
+    ASSERT_EQ(std::system(("zint -b PDF417 --scale=1.5 -d '" + data + "' -o '" + bmp + "' >/dev/null 2>&1").c_str()), 0);
+    synth::Gray g;
+    ASSERT_TRUE(synth::read_bmp(bmp, g));
+    g = synth::blur(synth::pad(g, 40), 0.8);
+    for (unsigned seed : {20u, 1020u, 2020u, 21u, 1021u}) {
+        for (bool turned : {false, true}) {
+            synth::Gray p = g;
+            synth::noise(p, 0.2, seed);
+            if (turned)
+                p = synth::rotate(p, 180);
+            const synth::Bits b = synth::threshold(p);
+            find_ha_idescr d;
+            d.pixels = const_cast<uint8_t*>(b.bits.data());
+            d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
+            char text[512] = {};
+            int orientation = -1;
+            const int n = find_ha_oriented_pdf417(h, &d, text, 511, 0, &orientation);
+            EXPECT_EQ(std::string(text, size_t(std::max(n, 0))), data) << "seed " << seed << " turned " << turned;
+            EXPECT_EQ(orientation, turned ? 180 : 0) << "seed " << seed;
+        }
+    }
+    find_ha_barcode_handle_destroy(h);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
