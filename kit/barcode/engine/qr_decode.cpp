@@ -56,40 +56,6 @@ constexpr QrBlocks kBlocks[40][4] = {
     {{30, 20, 117, 4, 118}, {28, 40, 47, 7, 48}, {30, 43, 24, 22, 25}, {30, 10, 15, 67, 16}},
     {{30, 19, 118, 6, 119}, {28, 18, 47, 31, 48}, {30, 34, 24, 34, 25}, {30, 20, 15, 61, 16}}};
 
-int bch_remainder(int value, int generator, int gen_degree, int data_bits)
-{
-    int v = value << gen_degree;
-    for (int i = data_bits + gen_degree - 1; i >= gen_degree; --i)
-        if (v & (1 << i))
-            v ^= generator << (i - gen_degree);
-    return v;
-}
-
-// Format word: level bits and mask; -1 when more than 3 bits differ from every valid word.
-int decode_format(int bits)
-{
-    int best = -1, best_d = 4;
-    for (int d = 0; d < 32; ++d) {
-        const int word = ((d << 10) | bch_remainder(d, 0x537, 10, 5)) ^ 0x5412;
-        const int dist = std::popcount(unsigned(word ^ bits));
-        if (dist < best_d)
-            best_d = dist, best = d;
-    }
-    return best;
-}
-
-int decode_version(int bits)
-{
-    int best = -1, best_d = 4;
-    for (int v = 7; v <= 40; ++v) {
-        const int word = (v << 12) | bch_remainder(v, 0x1F25, 12, 6);
-        const int dist = std::popcount(unsigned(word ^ bits));
-        if (dist < best_d)
-            best_d = dist, best = v;
-    }
-    return best;
-}
-
 } // namespace
 
 const QrBlocks& qr_blocks(int version, int level)
@@ -104,14 +70,85 @@ int qr_total_codewords(int version)
     return int(std::count(f.begin(), f.end(), 0)) / 8;
 }
 
+QrFormatInfo qr_format_info(int raw)
+{
+    QrFormatInfo f;
+    int c = dtct_bch_1(raw ^ 0x5412);
+    if (c >= 0) {
+        f.model = 2;
+    } else {
+        c = dtct_bch_1(raw ^ 0x2825);
+        if (c < 0)
+            return f;
+        f.model = 1;
+    }
+    f.mask = (c >> 10) & 7;
+    f.level = (c >> 13) & 3;
+    return f;
+}
+
 int qr_decode_format(int raw)
 {
-    return decode_format(raw);
+    const QrFormatInfo f = qr_format_info(raw);
+    return f.model == 2 ? f.level << 3 | f.mask : -1;
 }
 
 int qr_decode_version(int raw)
 {
-    return decode_version(raw);
+    // Only versions 7 to 40 carry version words: the all-light word (version 0) and the
+    // codewords of versions 1-6 are not a symbol's version.
+    if (dtct_bch_3(raw) < 0)
+        return -1;
+    const int v = raw >> 12;
+    return v >= 7 && v <= 40 ? v : -1;
+}
+
+QrFormatInfo qr_combine_grid_format(const QrFormatInfo& c0, const QrFormatInfo& c1)
+{
+    QrFormatInfo g;
+    if (c0.model == c1.model)
+        g.model = c0.model;
+    else if (c0.model < 0 || c1.model < 0)
+        g.model = std::max(c0.model, c1.model);
+    if (c0.mask < 0 || c0.mask == c1.mask)
+        g.mask = c1.mask;
+    else if (c1.mask < 0)
+        g.mask = c0.mask;
+    if (c0.level == c1.level)
+        g.level = c0.level;
+    else if (c0.level < 0 || c1.level < 0)
+        g.level = std::max(c0.level, c1.level);
+    return g;
+}
+
+QrFormatInfo qr_combine_format(const QrFormatInfo grid_copy[2], const QrFormatInfo& grid, const QrFormatInfo run[2])
+{
+    QrFormatInfo s;
+    // A run-based copy that does not decode keeps the model of the same copy in the grid.
+    const int m0 = run[0].model >= 0 ? run[0].model : grid_copy[0].model;
+    const int m1 = run[1].model >= 0 ? run[1].model : grid_copy[1].model;
+    if (m0 == m1)
+        s.model = m0 >= 0 ? m0 : grid.model;
+    else if (m0 < 0 || m1 < 0)
+        s.model = std::max(m0, m1);
+    else
+        s.model = grid.model;
+    // Mask and level: the grid's when it has a mask, else the copy beside the apex, else the
+    // other copy. A grid whose copies disagree on the level takes the runs' level.
+    const QrFormatInfo& r = run[0].mask >= 0 ? run[0] : run[1];
+    if (grid.mask >= 0) {
+        s.mask = grid.mask;
+        s.level = grid.level >= 0 ? grid.level : r.level;
+    } else {
+        s.mask = r.mask;
+        s.level = r.level;
+    }
+    return s;
+}
+
+int qr_combine_version(int estimate, int word2, int word3)
+{
+    return word2 >= 1 && (word3 == word2 || word3 < 0) ? word2 : estimate;
 }
 
 std::vector<int> qr_alignment_centres(int version)
@@ -145,13 +182,13 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
         f2 = (f2 << 1) | m(8, y);
     for (int x = side - 8; x < side; ++x)
         f2 = (f2 << 1) | m(x, 8);
-    int format = qr_decode_format(f1);
-    if (format < 0)
-        format = qr_decode_format(f2);
-    if (format < 0)
+    const QrFormatInfo none[2];
+    const QrFormatInfo run[2] = {qr_format_info(f1), qr_format_info(f2)};
+    const QrFormatInfo f = qr_combine_format(none, QrFormatInfo{}, run);
+    if (f.model != 2 || f.level < 0 || f.mask < 0)
         return false;
     static const int kLevelIndex[4] = {1, 0, 3, 2};
-    const int level = kLevelIndex[(format >> 3) & 3], mask = format & 7;
+    const int level = kLevelIndex[f.level], mask = f.mask;
     if (version >= 7) {
         int v1 = 0, v2 = 0;
         for (int y = 5; y >= 0; --y)
@@ -160,10 +197,8 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
         for (int x = 5; x >= 0; --x)
             for (int y = side - 9; y >= side - 11; --y)
                 v2 = (v2 << 1) | m(x, y);
-        int v = qr_decode_version(v1);
-        if (v < 0)
-            v = qr_decode_version(v2);
-        if (v >= 0 && v != version) {
+        const int v = qr_combine_version(version, qr_decode_version(v1), qr_decode_version(v2));
+        if (v != version) {
             out.version = v;
             return false; // the caller resamples with the side the symbol states
         }
@@ -180,102 +215,112 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
     return qr_parse_segments(data, version, out);
 }
 
-bool qr_parse_segments(const std::vector<int>& data, int version, QrDecoded& out)
+int dtct_qr_vector_get(const std::vector<int>& stream, int pos, int* out, int n)
 {
-    const int limit_bits = 8 * int(data.size());
-    int pos = 0;
-    auto get = [&](int n) -> int {
-        int v = 0;
-        for (int i = 0; i < n; ++i, ++pos) {
-            const int bit = pos < limit_bits ? (data[size_t(pos / 8)] >> (7 - pos % 8)) & 1 : 0;
-            v = (v << 1) | bit;
-        }
+    if (n <= 0)
+        return pos;
+    const int bytes = (n + 7) / 8;
+    std::fill(out, out + bytes, 0);
+    const int64_t limit = 8 * int64_t(stream.size());
+    // Bits go in from the most significant end; a partial last byte ends right-aligned.
+    for (int i = 0; i < n; ++i) {
+        const int64_t p = int64_t(pos) + i;
+        const int bit = p >= 0 && p < limit ? (stream[size_t(p / 8)] >> (7 - p % 8)) & 1 : 0;
+        out[i / 8] = (out[i / 8] << 1) | bit;
+    }
+    return pos + n;
+}
+
+bool qr_parse_segments(const std::vector<int>& data, int version, QrDecoded& out, int model)
+{
+    const int nbits = 8 * int(data.size());
+    // No segment fits into the last codeword of a Model 2 symbol; Model 1's first codeword
+    // holds four bits only.
+    const int limit = model == 1 ? nbits : 8 * (int(data.size()) - 1);
+    int pos = model == 1 ? 4 : 0;
+    int field[3];
+    auto get = [&](int n) {
+        pos = dtct_qr_vector_get(data, pos, field, n);
+        int v = 0, left = n;
+        for (int i = 0; i < (n + 7) / 8; ++i, left -= 8)
+            v = (v << std::min(8, left)) | field[i];
         return v;
     };
+    // A payload that runs past the data codewords is an error: its bits do not exist.
+    auto fits = [&](int64_t bits) { return pos + bits <= nbits; };
     const int row = version <= 9 ? 0 : version <= 26 ? 1 : 2;
     constexpr int kCount[3][4] = {{10, 9, 8, 8}, {12, 11, 16, 10}, {14, 13, 16, 12}};
-    static const char* kAlpha = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    static const char kAlpha[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
     constexpr size_t kMax = 7089;
     auto& t = out.text;
     t.clear();
     out.append_word = 0;
-    while (pos + 4 <= limit_bits) {
+    while (pos < limit) {
+        if (model == 2 && get(4) == 7) { // ECI: its designator does not change the characters
+            const int v = get(8);
+            if ((v & 0xC0) == 0x80)
+                get(8);
+            else if ((v & 0xE0) == 0xC0)
+                get(16);
+            else if (v & 0x80)
+                return false;
+        } else if (model == 2) {
+            pos -= 4; // not an ECI: these four bits are the mode
+        }
         const int mode = get(4);
         if (mode == 0)
             break;
-        if (mode == 7) { // ECI designator: its value does not change the bytes
-            const int v = get(8);
-            if ((v & 0x80) == 0) {
-            } else if ((v & 0xC0) == 0x80) {
-                get(8);
-            } else if ((v & 0xE0) == 0xC0) {
-                get(16);
-            } else {
-                return false;
-            }
-            continue;
-        }
         if (mode == 1) {
-            int c = get(kCount[row][0]);
-            if (t.size() + size_t(c) > kMax || pos + (c / 3) * 10 > limit_bits)
+            const int c = get(kCount[row][0]);
+            if (t.size() + size_t(c) > kMax || !fits(int64_t(c / 3) * 10 + (c % 3 == 2 ? 7 : c % 3 == 1 ? 4 : 0)))
                 return false;
-            for (; c >= 3; c -= 3) {
+            for (int i = 0; i < c / 3; ++i) {
                 const int v = get(10);
-                if (v > 999)
-                    return false;
-                t.push_back(uint32_t('0' + v / 100)), t.push_back(uint32_t('0' + v / 10 % 10)),
+                t.push_back(uint32_t('0' + v / 100 % 10)), t.push_back(uint32_t('0' + v / 10 % 10)),
                     t.push_back(uint32_t('0' + v % 10));
             }
-            if (c == 2) {
+            if (c % 3 == 1) {
+                t.push_back(uint32_t(0x30 | get(4)));
+            } else if (c % 3 == 2) {
                 const int v = get(7);
-                if (v > 99)
-                    return false;
-                t.push_back(uint32_t('0' + v / 10)), t.push_back(uint32_t('0' + v % 10));
-            } else if (c == 1) {
-                const int v = get(4);
-                if (v > 9)
-                    return false;
-                t.push_back(uint32_t('0' + v));
+                t.push_back(uint32_t('0' + v / 10)), t.push_back(uint32_t(0x30 | v % 10));
             }
         } else if (mode == 2) {
-            int c = get(kCount[row][1]);
-            if (t.size() + size_t(c) > kMax || pos + (c / 2) * 11 > limit_bits)
+            const int c = get(kCount[row][1]);
+            if (t.size() + size_t(c) > kMax || !fits(int64_t(c / 2) * 11 + (c % 2) * 6))
                 return false;
-            for (; c >= 2; c -= 2) {
+            for (int i = 0; i < c / 2; ++i) {
                 const int v = get(11);
-                if (v >= 45 * 45)
-                    return false;
-                t.push_back(uint32_t(kAlpha[v / 45])), t.push_back(uint32_t(kAlpha[v % 45]));
+                t.push_back(uint32_t(kAlpha[v / 45 % 45])), t.push_back(uint32_t(kAlpha[v % 45]));
             }
-            if (c == 1) {
+            if (c % 2) {
                 const int v = get(6);
-                if (v >= 45)
+                if (v >= 45) // outside the table: no valid symbol holds it
                     return false;
                 t.push_back(uint32_t(kAlpha[v]));
             }
         } else if (mode == 3) {
             const int position = get(4), total = get(4), parity = get(8);
-            out.append_word = uint32_t(parity | total << 8 | position << 12 | 2 << 16);
+            out.append_word = uint32_t(parity | total << 8 | position << 12 | model << 16);
         } else if (mode == 4) {
             const int c = get(kCount[row][2]);
-            if (t.size() + size_t(c) > kMax || pos + 8 * c > limit_bits)
+            if (t.size() + size_t(c) > kMax || !fits(int64_t(c) * 8))
                 return false;
             for (int i = 0; i < c; ++i)
                 t.push_back(uint32_t(get(8)));
         } else if (mode == 8) {
             const int c = get(kCount[row][3]);
-            if (t.size() + size_t(c) > kMax || pos + 13 * c > limit_bits)
+            if (t.size() + size_t(c) > kMax || !fits(int64_t(c) * 13))
                 return false;
             for (int i = 0; i < c; ++i) {
                 const int v = get(13);
-                int code = (v / 0xC0) * 0x100 + v % 0xC0;
-                code += v < 0x1740 ? 0x8140 : 0xC140;
+                const int code = (v / 0xC0) * 0x100 + v % 0xC0 + (v < 0x1740 ? 0x8140 : 0xC140);
                 t.push_back(dtct_dbcs2uni(932, code));
             }
-        } else {
-            // a mode this reader does not know: the rest cannot be parsed reliably
-            return false;
+        } else if (mode == 9) {
+            get(8); // FNC1 in second position: its application indicator is no mode
         }
+        // Other indicators (FNC1 in first position among them) carry no payload.
     }
     return true;
 }

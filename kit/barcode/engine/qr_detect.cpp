@@ -4,6 +4,7 @@
 #include "finders.h"
 #include "qr_decode.h"
 #include "qr_reader.h"
+#include "gf.h"
 #include "runs.h"
 
 #include <algorithm>
@@ -49,6 +50,13 @@ void analysis_window(const std::vector<QrBlock>& blocks, int apex, const BitView
         top = std::min(top, p->top - (2 * p->width) / 7);
         bottom = std::max(bottom, p->top + (5 * p->width) / 7);
     }
+    // The corner opposite the apex: on a turned symbol it lies outside the box of the three
+    // finders, and modules outside the window would read as light.
+    const int fx = h.cx + v.cx - a.cx, fy = h.cy() + v.cy() - a.cy(), fw = a.width;
+    left = std::min(left, fx - fw / 2);
+    right = std::max(right, fx + fw / 2);
+    top = std::min(top, fy - fw / 2);
+    bottom = std::max(bottom, fy + fw / 2);
     *l = std::max(0, left - pad);
     *r = std::min(page.width, right + pad);
     *t = std::max(0, top - pad);
@@ -112,40 +120,55 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
     if (kind >= 0)
         qr_build_grid(ctx, page, blocks, apex, win, g, kind, grid);
     static const int kLevelIndex[4] = {1, 0, 3, 2};
-    // Format: the grid's when it has one, else the copy beside the apex, else the other.
-    int format = -1;
+    // Format: the grid's copies, then the copies sampled from the runs.
+    QrFormatInfo grid_copy[2], grid_format;
     if (grid.side > 0) {
-        const int g0 = qr_decode_format(grid.format[0]), g1 = qr_decode_format(grid.format[1]);
-        format = g0 >= 0 && g1 >= 0 && g0 != g1 ? -1 : std::max(g0, g1);
+        grid_copy[0] = qr_format_info(grid.format[0]);
+        grid_copy[1] = qr_format_info(grid.format[1]);
+        grid_format = qr_combine_grid_format(grid_copy[0], grid_copy[1]);
     }
-    const int raw0 = qr_sample_format(g, win, 0), raw1 = qr_sample_format(g, win, 1);
-    log(ctx, 5, "p0 bits : 0x%04x\np1 bits : 0x%04x\n", raw0, raw1);
-    if (format < 0)
-        format = qr_decode_format(raw0);
-    if (format < 0)
-        format = qr_decode_format(raw1);
-    if (format < 0)
+    const int raw[2] = {qr_sample_format(g, win, 0), qr_sample_format(g, win, 1)};
+    const QrFormatInfo run[2] = {qr_format_info(raw[0]), qr_format_info(raw[1])};
+    for (int c = 0; c < 2; ++c) {
+        const int corrected = run[c].model < 0 ? -1 : dtct_bch_1(raw[c] ^ (run[c].model == 2 ? 0x5412 : 0x2825));
+        log(ctx, 5, "pattern%d 0x%08x, bch%d 0x%04x, mask 0x%02x, level 0x%02x model %d\n", c, raw[c], c,
+            corrected < 0 ? 0x3FF : corrected & 0x3FF, run[c].mask, run[c].level, run[c].model);
+    }
+    const QrFormatInfo f = qr_combine_format(grid_copy, grid_format, run);
+    if (grid_format.mask >= 0)
+        log(ctx, 5, "Grid mask available (%d), setting mask to %d nongrid [%d,%d]\n", grid_format.mask, f.mask,
+            run[0].mask, run[1].mask);
+    else
+        log(ctx, 5, "Grid mask unavailable, setting mask to %d from [%d,%d]\n", f.mask, run[0].mask, run[1].mask);
+    if (f.level < 0 || f.mask < 0 || f.model < 1)
         return false;
-    const int level = kLevelIndex[(format >> 3) & 3], mask = format & 7;
+    if (f.model != 2) {
+        log(ctx, 5, "Model %d symbol: not read\n", f.model);
+        return false;
+    }
+    const int level = kLevelIndex[f.level], mask = f.mask;
     log(ctx, 5, "mask %d, level %d\n", mask, level);
 
-    // Version: the grid's, else the timing patterns' confirmed by the version words.
+    // Version: the timing patterns' estimate, confirmed by the version words; the grid's wins.
     int versions[2] = {grid.version, 0};
-    if (versions[0] < 1) {
+    {
         int v = qr_estimate_version(ctx, g, win);
         if (v >= 6) {
-            const int w2 = qr_decode_version(qr_sample_version(g, win, 2));
-            const int w3 = qr_decode_version(qr_sample_version(g, win, 3));
-            log(ctx, 5, "version words %d, %d\n", w2, w3);
-            if (w2 > 0 && (w3 == w2 || w3 < 0))
-                v = w2;
-            else if (w3 > 0 && w2 < 0)
-                v = w3;
+            const int w2 = qr_sample_version(g, win, 2), w3 = qr_sample_version(g, win, 3);
+            const int v2 = qr_decode_version(w2), v3 = qr_decode_version(w3);
+            log(ctx, 5, "pattern2 0x%05x, bch2 0x%04x, version 0x%02x\n", w2, w2 & 0xFFF, v2);
+            log(ctx, 5, "pattern3 0x%05x bch3 0x%04x, version 0x%02x\n", w3, w3 & 0xFFF, v3);
+            v = qr_combine_version(v, v2, v3);
         }
-        // Without a timing estimate the finder distances give the version.
-        const int t = triad_version(blocks, apex, g);
-        versions[0] = v >= 1 ? v : t;
-        versions[1] = t != versions[0] && t >= 1 && t <= 40 ? t : 0;
+        if (grid.version >= 1) {
+            if (v != grid.version)
+                log(ctx, 5, "Regular version %d does not correspond to grid version %d\n", v, grid.version);
+        } else {
+            // Without a timing estimate the finder distances give the version.
+            const int t = triad_version(blocks, apex, g);
+            versions[0] = v >= 1 ? v : t;
+            versions[1] = t != versions[0] && t >= 1 && t <= 40 ? t : 0;
+        }
     }
     log(ctx, 5, "Done\n");
     std::vector<int32_t> matrix;

@@ -278,9 +278,9 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
     for (int k = 0; k < 8; ++k)
         f1 = (f1 << 1) | at(grid.ur_r + 8, grid.ur_c - 1 + k);
     grid.format[0] = f0, grid.format[1] = f1;
-    // Version: below 7 the side alone; from 7 on both version words must agree.
+    // Version: below 6 the side alone; from 6 on both version words must be valid and agree.
     grid.version = gv;
-    if (gv >= 7) {
+    if (gv >= 6) {
         int w2 = 0, w3 = 0;
         for (int i = 17; i >= 0; --i) {
             const int vx = -6 + 2 * (i / 3), vy = -14 + 2 * (i % 3);
@@ -289,6 +289,10 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
         }
         log(ctx, 5, "Raw pattern2 %x\nRaw pattern3 %x\n", w2, w3);
         const int v2 = qr_decode_version(w2), v3 = qr_decode_version(w3);
+        if (v2 < 0)
+            log(ctx, 5, "Uncorrectable pattern2\n");
+        if (v3 < 0)
+            log(ctx, 5, "Uncorrectable pattern3\n");
         grid.version = v2 >= 1 && v2 == v3 ? v2 : -1;
     }
     return true;

@@ -150,24 +150,19 @@ bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int m
 bool qr_correct_blocks(QrCodewords& cw, std::vector<int>& data)
 {
     data.clear();
-    int d = 0, e = 0;
-    std::vector<int> block;
+    size_t d = 0, e = 0;
     for (int g = 0; g < cw.groups; ++g) {
         const QrParameterSet& s = cw.sets[g];
         const int ecn = s.c - s.k;
         for (int b = 0; b < s.blocks; ++b) {
-            if (size_t(d + s.k) > cw.data.size() || size_t(e + ecn) > cw.ec.size())
+            if (d + size_t(s.k) > cw.data.size() || e + size_t(ecn) > cw.ec.size())
                 return false;
-            block.assign(cw.data.begin() + d, cw.data.begin() + d + s.k);
-            block.insert(block.end(), cw.ec.begin() + e, cw.ec.begin() + e + ecn);
-            if (!rs256_correct(block, ecn))
+            if (dtct_bch_2(cw.data.data() + d, s.k, cw.ec.data() + e, ecn, s.r).first != 0)
                 return false;
-            std::copy(block.begin(), block.begin() + s.k, cw.data.begin() + d);
-            std::copy(block.begin() + s.k, block.end(), cw.ec.begin() + e);
-            data.insert(data.end(), block.begin(), block.begin() + s.k);
-            d += s.k, e += ecn;
+            d += size_t(s.k), e += size_t(ecn);
         }
     }
+    data.assign(cw.data.begin(), cw.data.begin() + std::ptrdiff_t(d));
     return true;
 }
 
