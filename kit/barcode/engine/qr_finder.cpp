@@ -146,6 +146,31 @@ int band(const QrImage& img, int top, int rows, int left, int cols, std::vector<
     return sum;
 }
 
+// The rows whose dark run through column cx is about three modules of a finder w pixels wide
+// (seven modules): a block some of whose rows noise broke is measured along its centre
+// column. Widens [top, bottom] while the rows above and below hold such a run.
+void centre_column_span(const QrImage& img, int cx, int w, int* top, int* bottom)
+{
+    const int x0 = std::max(0, cx - w), x1 = std::min(img.view.width, cx + w + 1);
+    if (x1 - x0 < 3 || cx < x0 || cx >= x1)
+        return;
+    std::vector<uint16_t> runs(size_t(x1 - x0) + 2);
+    auto centre = [&](int y) {
+        if (y < 0 || y >= img.view.height)
+            return false;
+        const int n = img.runs(y, x0, x1 - x0, runs.data());
+        for (int i = 0, pos = x0; i < n; pos += runs[size_t(i)], ++i)
+            if ((i & 1) && pos <= cx && cx < pos + runs[size_t(i)])
+                return 4 * runs[size_t(i)] >= w && 20 * runs[size_t(i)] <= 13 * w;
+        return false;
+    };
+    const int limit = (4 * w) / 7; // no further than the finder's centre square reaches
+    for (int y = *top - 1; y >= *bottom - limit && centre(y); --y)
+        *top = y;
+    for (int y = *bottom + 1; y <= *top + limit && centre(y); ++y)
+        *bottom = y;
+}
+
 } // namespace
 
 void qr_block_surroundings(const QrImage& img, const QrBlock& b, int s[4])
@@ -172,6 +197,12 @@ void qr_find_blocks(const QrImage& img, const QrScanWindow& win, std::vector<QrC
 
     for (int i = 0; i < int(blocks.size()); ++i) {
         QrBlock& b = blocks[size_t(i)];
+        if (b.height >= 2 && 2 * b.width >= 7 * b.height) {
+            int top = b.top, bottom = b.top + b.height - 1;
+            centre_column_span(img, b.cx, b.width, &top, &bottom);
+            if (2 * b.width < 7 * (bottom - top + 1))
+                b.top = top, b.height = bottom - top + 1;
+        }
         if (!(2 * b.width < 7 * b.height && 7 * b.height < 4 * b.width))
             continue;
         b.status = 0;

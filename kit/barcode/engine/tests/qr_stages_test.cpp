@@ -183,6 +183,30 @@ TEST(QrFinder, TwoSymbolsSideBySidePairWithTheirOwnFinders)
     }
 }
 
+TEST(QrFinder, FinderWithBrokenRowsIsMeasuredAlongItsCentreColumn)
+{
+    if (!have_qrencode())
+        GTEST_SKIP() << "qrencode missing";
+    // Three pixels a module: the upper-left finder's centre square is rows and columns 38-46.
+    // Gaps of two pixels in four of its nine rows leave five candidate rows, too few for its
+    // width; the dark run through its centre column still spans all nine.
+    synth::Bits b = qr_page("-v 1 -l M 'SPECKS'", 3);
+    for (int y : {38, 39, 45, 46})
+        for (int x : {39, 40})
+            b.bits[size_t(y) * size_t(b.stride) + size_t(x >> 3)] &= uint8_t(~(0x80 >> (x & 7)));
+    std::vector<qbc::QrCandidate> cand;
+    std::vector<qbc::QrBlock> blocks;
+    qbc::QrScanWindow w;
+    w.x1 = b.width, w.y1 = b.height;
+    qbc::qr_find_blocks(image_of(b), w, cand, blocks);
+    const auto a = apexes(blocks);
+    ASSERT_EQ(a.size(), 1u);
+    const qbc::QrBlock& apex = blocks[size_t(a[0])];
+    EXPECT_EQ(apex.status, 2);
+    EXPECT_EQ(apex.top, 38);
+    EXPECT_EQ(apex.height, 9);
+}
+
 struct Triad {
     synth::Bits page;
     std::vector<qbc::QrCandidate> cand;
