@@ -116,6 +116,8 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
     if (!qr_geometry(blocks, apex, win, g))
         return false;
     qr_refine_centres(QrImage{ctx, page}, blocks, apex, win, g);
+    log(ctx, 5, "Finder centres (%.2f, %.2f), (%.2f, %.2f), (%.2f, %.2f)\n", g.fox + win.left, g.foy + win.top,
+        g.fox + g.fux + win.left, g.foy + g.fuy + win.top, g.fox + g.fvx + win.left, g.foy + g.fvy + win.top);
     QrGrid grid;
     if (kind >= 0)
         qr_build_grid(ctx, page, blocks, apex, win, g, kind, grid);
@@ -176,25 +178,33 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
         if (version < 1 || version > 40)
             continue;
         const int n = 4 * version + 17;
+        qr_log_alignment_patterns(ctx, g, win, version);
         if (grid.version == version && grid.side == n) {
             matrix.assign(grid.modules.begin(), grid.modules.end());
             if (decode_matrix(ctx, matrix, version, level, mask, out))
                 return true;
             continue;
         }
-        for (int t = g.pass_start; t < g.pass_end; t += g.pass_step) {
-            qr_sample_modules(g, win, version, t, matrix);
-            if (decode_matrix(ctx, matrix, version, level, mask, out))
-                return true;
-        }
-        // Single pixels of two or three pixel modules give way to noise: a window of one
-        // module, voted by majority, is tried last.
-        if (g.side == 1 && g.w >= 11) {
-            const int side = (g.w + 3) / 7, area = side * side;
-            for (int t = std::max(1, (area - 1) / 2 - 1); t <= (area - 1) / 2 + 1 && t < area; ++t) {
-                qr_sample_modules(g, win, version, side, side / 2, t, matrix);
+        // The finder centres first; when no pass reads, the centres refitted to the modules
+        // every symbol shares (noise in a finder moves its centre by a pixel or so).
+        QrGeometry fitted = g;
+        for (int fit = 0; fit < 2; ++fit) {
+            if (fit == 1 && !qr_fit_function_patterns(win, version, fitted))
+                break;
+            for (int t = g.pass_start; t < g.pass_end; t += g.pass_step) {
+                qr_sample_modules(fitted, win, version, t, matrix);
                 if (decode_matrix(ctx, matrix, version, level, mask, out))
                     return true;
+            }
+            // Single pixels of two or three pixel modules give way to noise: a window of one
+            // module, voted by majority, is tried last.
+            if (g.side == 1 && g.w >= 11) {
+                const int side = (g.w + 3) / 7, area = side * side;
+                for (int t = std::max(1, (area - 1) / 2 - 1); t <= (area - 1) / 2 + 1 && t < area; ++t) {
+                    qr_sample_modules(fitted, win, version, side, side / 2, t, matrix);
+                    if (decode_matrix(ctx, matrix, version, level, mask, out))
+                        return true;
+                }
             }
         }
     }

@@ -85,6 +85,11 @@ int qr_sample_format(const QrGeometry& g, const QrWindow& win, int copy);
 int qr_sample_version(const QrGeometry& g, const QrWindow& win, int word);
 // The version from the timing patterns (0 when none is found).
 int qr_estimate_version(dtct_handle* ctx, const QrGeometry& g, const QrWindow& win);
+// Trace only: the alignment patterns found near where the geometry expects them.
+void qr_log_alignment_patterns(dtct_handle* ctx, const QrGeometry& g, const QrWindow& win, int version);
+// Moves the finder centres to where the modules every symbol of the version shares (finders,
+// separators, timing and alignment patterns) read best; true when they moved.
+bool qr_fit_function_patterns(const QrWindow& win, int version, QrGeometry& g);
 // The n x n module matrix at a black-count threshold (n = 4 * version + 17).
 void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, int threshold, std::vector<int32_t>& m);
 // The same with a window of `side` pixels starting `half` before the module centre.

@@ -2,6 +2,7 @@
 // analysis window: format and version bits, the version from the timing patterns, and the
 // module matrix sampled with a small window and a black-count threshold.
 #include "qr_reader.h"
+#include "qr_decode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,25 @@ bool refine(const QrImage& img, const QrBlock& b, double* cx, double* cy)
         return false;
     *cx = sum / count;
     *cy = (top + bottom + 1) / 2.0;
+    // The rows' count moves by a whole pixel when noise breaks an end row: the middles of the
+    // centre square's column runs place it to a fraction of a pixel.
+    const int x = int(*cx), reach = w / 7;
+    double ysum = 0;
+    int ycount = 0;
+    for (int c = x - reach; c <= x + reach; ++c) {
+        if (c < 0 || c >= img.view.width || !img.view.black(c, cy0))
+            continue;
+        int y0 = cy0, y1 = cy0;
+        while (y0 - 1 >= 0 && cy0 - y0 < w && img.view.black(c, y0 - 1))
+            --y0;
+        while (y1 + 1 < img.view.height && y1 - cy0 < w && img.view.black(c, y1 + 1))
+            ++y1;
+        const int len = y1 - y0 + 1;
+        if (4 * len >= w && 20 * len <= 13 * w)
+            ysum += (y0 + y1 + 1) / 2.0, ++ycount;
+    }
+    if (ycount >= 2)
+        *cy = ysum / ycount;
     return true;
 }
 
@@ -297,6 +317,161 @@ int qr_estimate_version(dtct_handle* ctx, const QrGeometry& g, const QrWindow& w
     const int version = std::min(std::max(xdots, ydots) / 2, 40);
     log(ctx, 5, "Version is %d\n", version);
     return version;
+}
+
+namespace {
+
+// The modules whose colour every Model 2 symbol of a version shares: finders with their
+// separators, timing patterns and alignment patterns; -1 elsewhere.
+void known_modules(int version, std::vector<int8_t>& k)
+{
+    const int n = 4 * version + 17;
+    k.assign(size_t(n) * size_t(n), -1);
+    auto set = [&](int r, int c, bool dark) {
+        if (r >= 0 && c >= 0 && r < n && c < n)
+            k[size_t(r) * size_t(n) + size_t(c)] = dark;
+    };
+    for (int t = 8; t <= n - 9; ++t)
+        set(6, t, t % 2 == 0), set(t, 6, t % 2 == 0);
+    const int centres[3][2] = {{3, 3}, {3, n - 4}, {n - 4, 3}};
+    for (const auto& c : centres)
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                const int ring = std::max(std::abs(i), std::abs(j));
+                set(c[0] + i, c[1] + j, ring != 2 && ring != 4);
+            }
+    const std::vector<int> a = qr_alignment_centres(version);
+    const size_t m = a.size();
+    for (size_t p = 0; p < m; ++p)
+        for (size_t q = 0; q < m; ++q) {
+            if ((p == 0 && q == 0) || (p == 0 && q == m - 1) || (p == m - 1 && q == 0))
+                continue;
+            for (int i = -2; i <= 2; ++i)
+                for (int j = -2; j <= 2; ++j)
+                    set(a[p] + i, a[q] + j, std::max(std::abs(i), std::abs(j)) != 1);
+        }
+}
+
+int known_mismatches(const QrGeometry& g, const QrWindow& win, int version, const std::vector<int8_t>& k)
+{
+    const int n = 4 * version + 17;
+    const double dots = 4 * version + 10;
+    const double ax = g.fux / dots, ay = g.fuy / dots, bx = g.fvx / dots, by = g.fvy / dots;
+    // Pixels of a module-sized window around each module centre that disagree with the
+    // module's colour: a misplaced grid pays at every module edge it crosses.
+    const int side = std::max(1, int(std::lround(std::sqrt(std::hypot(ax, ay) * std::hypot(bx, by)))));
+    int miss = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int8_t want = k[size_t(i) * size_t(n) + size_t(j)];
+            if (want < 0)
+                continue;
+            const double x = g.fox + ax * (j - 3) + bx * (i - 3), y = g.foy + ay * (j - 3) + by * (i - 3);
+            const int px = int(std::floor(x - side / 2.0 + 0.5)), py = int(std::floor(y - side / 2.0 + 0.5));
+            const int c = win.count(px, py, side);
+            miss += want ? side * side - c : c;
+        }
+    return miss;
+}
+
+} // namespace
+
+bool qr_fit_function_patterns(const QrWindow& win, int version, QrGeometry& g)
+{
+    if (version < 1 || version > 40)
+        return false;
+    std::vector<int8_t> k;
+    known_modules(version, k);
+    // The three finder centres, moved one coordinate at a time while the modules every symbol
+    // shares read better: half pixels, then quarter pixels.
+    double c[6] = {g.fox, g.foy, g.fox + g.fux, g.foy + g.fuy, g.fox + g.fvx, g.foy + g.fvy};
+    auto apply = [&](QrGeometry& t) {
+        t.fox = c[0], t.foy = c[1];
+        t.fux = c[2] - c[0], t.fuy = c[3] - c[1];
+        t.fvx = c[4] - c[0], t.fvy = c[5] - c[1];
+    };
+    QrGeometry t = g;
+    int best = known_mismatches(t, win, version, k);
+    const int start = best;
+    for (double step : {0.5, 0.25})
+        for (int sweep = 0; sweep < 4; ++sweep) {
+            bool moved = false;
+            for (int p = 0; p < 6; ++p)
+                for (double d : {step, -step}) {
+                    c[p] += d;
+                    apply(t);
+                    const int s = known_mismatches(t, win, version, k);
+                    if (s < best) {
+                        best = s, moved = true;
+                        break;
+                    }
+                    c[p] -= d;
+                }
+            if (!moved)
+                break;
+        }
+    apply(g);
+    return best < start;
+}
+
+void qr_log_alignment_patterns(dtct_handle* ctx, const QrGeometry& g, const QrWindow& win, int version)
+{
+    if (!ctx || !ctx->log || ctx->options[5] < 5 || version < 2 || g.w < 7)
+        return;
+    const std::vector<int> a = qr_alignment_centres(version);
+    const size_t count = a.size();
+    const double dots = 4 * version + 10;
+    const int module = g.w / 7, half = (5 * g.w) / 14;
+    for (size_t p = 0; p < count; ++p)
+        for (size_t q = 0; q < count; ++q) {
+            if ((p == 0 && q == 0) || (p == 0 && q == count - 1) || (p == count - 1 && q == 0))
+                continue;
+            const int i = a[p], j = a[q];
+            const int x = int(std::floor(g.fox + (g.fux * (j - 3) + g.fvx * (i - 3)) / dots));
+            const int y = int(std::floor(g.foy + (g.fuy * (j - 3) + g.fvy * (i - 3)) / dots));
+            log(ctx, 5, "pixelx %d, pixely %d, absolute x %d, absolute y %d\n", x, y, x + win.left, y + win.top);
+            // The pattern's dark centre: a run of about one module whose ends repeat within two
+            // pixels in the rows below it.
+            auto dark_run = [&](int row, int from, int* s, int* e) {
+                for (int c = std::max(0, from); c <= std::min(win.width() - 1, x + half); ++c)
+                    if (win.dark(c, row)) {
+                        int end = c;
+                        while (end + 1 < win.width() && win.dark(end + 1, row))
+                            ++end;
+                        *s = c, *e = end + 1;
+                        return true;
+                    }
+                return false;
+            };
+            bool found = false;
+            for (int row = y - half; row <= y + half && !found; ++row) {
+                if (row < 0 || row >= win.height())
+                    continue;
+                int s, e, from = x - half;
+                while (!found && dark_run(row, from, &s, &e)) {
+                    from = e + 1;
+                    const int len = e - s;
+                    if (4 * len < 3 * module || 3 * len > 4 * module)
+                        continue;
+                    // as tall as wide: the centre module, not a side of the dark ring
+                    auto repeats = [&](int r) {
+                        int s2, e2;
+                        return r >= 0 && r < win.height() && dark_run(r, s - 2, &s2, &e2) && std::abs(s2 - s) <= 2 &&
+                               std::abs(e2 - e) <= 2;
+                    };
+                    if (repeats(row - 1))
+                        continue;
+                    int rows = 1;
+                    while (rows <= 2 * module && repeats(row + rows))
+                        ++rows;
+                    if (4 * rows >= 3 * module && 3 * rows <= 4 * module) {
+                        const int cx = (s + e) / 2, cy = row + rows / 2;
+                        log(ctx, 5, "Recentering on %d, %d, (%d, %d)\n", cx + win.left, cy + win.top, cx - x, cy - y);
+                        found = true;
+                    }
+                }
+            }
+        }
 }
 
 void qr_sample_modules(const QrGeometry& g, const QrWindow& win, int version, int threshold, std::vector<int32_t>& m)

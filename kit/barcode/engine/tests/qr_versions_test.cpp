@@ -280,8 +280,8 @@ TEST(QrVersions, VersionWordsAreNotCorrected)
     }
 }
 
-// Damaged symbols drawn on a page at a few pixels a module, read by the zone reader.
-TEST(QrVersions, DamagedSymbolsOnAPage)
+// Symbols drawn on a page, damaged, turned or blurred and noised, read by the zone reader.
+TEST(QrVersions, DamagedSlantedAndNoisySymbolsOnAPage)
 {
     if (!have_qrencode())
         GTEST_SKIP() << "qrencode missing";
@@ -291,12 +291,21 @@ TEST(QrVersions, DamagedSymbolsOnAPage)
         int ppm;
         int format_flips; // in the copy beside the apex
         bool codewords;   // r - 1 damaged codewords a block
+        double degrees, blur, noise;
+        unsigned seed;
     };
     const Case cases[] = {
-        {"-v 2 -l M", "PAGE ONE", 4, 2, true},
-        {"-v 5 -l Q", "PAGE TWO, TWO GROUPS", 3, 3, true},
-        {"-v 8 -l H", "page three", 5, 1, true},
-        {"-v 10 -l L", "0123456789012345678901234567890123456789", 3, 0, true},
+        {"-v 2 -l M", "PAGE ONE", 4, 2, true, 0, 0, 0, 0},
+        {"-v 5 -l Q", "PAGE TWO, TWO GROUPS", 3, 3, true, 0, 0, 0, 0},
+        {"-v 8 -l H", "page three", 5, 1, true, 0, 0, 0, 0},
+        {"-v 10 -l L", "0123456789012345678901234567890123456789", 3, 0, true, 0, 0, 0, 0},
+        // turned: the corner opposite the apex lies outside the three finders' box
+        {"-l L", "31415926535897932384", 4, 0, false, 10, 0, 0, 0},
+        {"-l L", "31415926535897932384", 3, 0, false, -10, 0, 0, 0},
+        // blur and noise break rows of a finder and move its centre by a pixel
+        {"-l Q", "bytes: hello, world", 3, 0, false, 0, 0.8, 0.2, 1909},
+        {"-l M", "QUNE KIT-41 $%*+./:", 3, 0, false, 0, 0.8, 0.2, 1809},
+        {"-l L", "31415926535897932384", 2, 0, false, 0, 0.6, 0.15, 1710},
     };
     std::mt19937 rng(7);
     for (const Case& c : cases) {
@@ -317,15 +326,24 @@ TEST(QrVersions, DamagedSymbolsOnAPage)
         }
         synth::Gray g;
         ASSERT_TRUE(synth::read_qr_ascii(text, c.ppm, g));
-        const synth::Bits b = synth::threshold(synth::pad(g, 10));
+        g = synth::pad(g, 40);
+        if (c.degrees != 0)
+            g = synth::rotate(g, c.degrees);
+        if (c.blur > 0)
+            g = synth::blur(g, c.blur);
+        if (c.noise > 0)
+            synth::noise(g, c.noise, c.seed);
+        const synth::Bits b = synth::threshold(g);
         dtct_handle* ctx = dtct_initialize();
         dtct_set_image(ctx, b.bits.data(), b.width, b.height, b.stride, 300);
         const int e = qbc::new_entry(ctx, 4);
         qbc::set_zone(ctx, e, b.width / 2, b.height / 2, b.width, b.height);
         qbc::find_qr_codes(ctx, qbc::entry_at(ctx, e));
         const qbc::ZoneResultBlock* blk = qbc::entry_at(ctx, e)->results;
-        ASSERT_EQ(blk->used, 1) << c.args;
-        EXPECT_EQ(std::string(blk->records[0].text, blk->records[0].text + blk->records[0].text_length), c.data);
+        EXPECT_EQ(blk->used, 1) << c.args << " " << c.data << " " << c.degrees << " " << c.seed;
+        if (blk->used == 1) {
+            EXPECT_EQ(std::string(blk->records[0].text, blk->records[0].text + blk->records[0].text_length), c.data);
+        }
         dtct_destroy_handle(ctx);
     }
 }
