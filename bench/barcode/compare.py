@@ -4,7 +4,9 @@ run and prints the read rate per symbology and condition and the time per page o
 
 Each reader is run once per symbology over all its pages, told the symbology (engine slot
 type, ZXing -format, zbar -S) so that none pays for formats it was not asked for.
-Usage: compare.py QBC_READ CORPUS_DIR
+Usage: compare.py [-r REPEATS] QBC_READ CORPUS_DIR
+With -r each reader's run over a symbology is repeated and the shortest time is kept (the
+machine may be shared).
 """
 import collections
 import html
@@ -33,20 +35,33 @@ def matches(text, expected):
     return False
 
 
+REPEATS = 1
+
+
 def run(cmd):
-    start = time.perf_counter()
-    p = subprocess.run(cmd, capture_output=True)
-    return p.stdout.decode("utf-8", "replace"), time.perf_counter() - start
+    best = None
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        p = subprocess.run(cmd, capture_output=True)
+        t = time.perf_counter() - start
+        best = t if best is None else min(best, t)
+    return p.stdout.decode("utf-8", "replace"), best
 
 
 def main():
-    qbc, corpus = sys.argv[1], sys.argv[2]
+    global REPEATS
+    args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "-r":
+        REPEATS = max(1, int(args[1]))
+        args = args[2:]
+    qbc, corpus = args[0], args[1]
     rows = [line.rstrip("\n").split("\t") for line in open(corpus + "/manifest.tsv", encoding="utf-8")]
     by_sym = collections.OrderedDict()
     for stem, sym, cond, typ, chk, zx, expected in rows:
         by_sym.setdefault(sym, []).append((stem, cond, typ, chk, zx, expected))
     results = {"qune": {}, "zxing": {}, "zbar": {}}
     seconds = collections.Counter()
+    per_sym = {}  # (reader, symbology) -> seconds
     for sym, pages in by_sym.items():
         typ, chk, zx = pages[0][2], pages[0][3], pages[0][4]
         pbm = [corpus + "/" + p[0] + ".pbm" for p in pages]
@@ -54,6 +69,7 @@ def main():
         spec = typ if chk == "-1" else typ + "," + chk
         out, t = run([qbc, "-t", spec] + pbm)
         seconds["qune"] += t
+        per_sym[("qune", sym)] = t
         for line in out.splitlines():
             f = line.split("\t")
             if len(f) >= 3 and f[1] != "-":
@@ -62,6 +78,7 @@ def main():
         if zx != "-":
             out, t = run(["ZXingReader", "-1", "-format", zx] + pgm)
             seconds["zxing"] += t
+            per_sym[("zxing", sym)] = t
             for line in out.splitlines():
                 m = re.match(r'^(\S+) \S+ "(.*)"$', line)
                 if m:
@@ -73,6 +90,7 @@ def main():
         if sym in ZBAR:
             out, t = run(["zbarimg", "--xml", "-q", "-Sdisable", "-S%s.enable" % ZBAR[sym]] + pgm)
             seconds["zbar"] += t
+            per_sym[("zbar", sym)] = t
             for src in re.finditer(r"<source href='([^']*)'>(.*?)</source>", out, re.S):
                 stem = src.group(1).rsplit("/", 1)[-1][:-4]
                 d = re.search(r"<data><!\[CDATA\[(.*?)\]\]></data>", src.group(2), re.S)
@@ -97,6 +115,16 @@ def main():
                 totals[who + "_ok"] += ok
                 totals[who + "_n"] += n
         print("%-12s %6d  %-9s %-9s %-9s" % (sym, n, *cells))
+    print()
+    print("Time per page per symbology in ms (process start included), engine | ZXingReader | zbarimg"
+          " | engine/ZXing")
+    print("%-12s %6s  %-9s %-9s %-9s %s" % ("symbology", "pages", "engine", "zxing", "zbar", "ratio"))
+    for sym, pages in by_sym.items():
+        n = len(pages)
+        ms = [per_sym.get((who, sym)) for who in ("qune", "zxing", "zbar")]
+        cells = ["%7.1f" % (1000.0 * t / n) if t is not None else "   -   " for t in ms]
+        ratio = "%.2f" % (ms[0] / ms[1]) if ms[0] is not None and ms[1] else "-"
+        print("%-12s %6d  %-9s %-9s %-9s %s" % (sym, n, *cells, ratio))
     print()
     print("Read rate per condition, engine | ZXingReader | zbarimg (symbologies each supports)")
     for cond in conds:
