@@ -146,16 +146,43 @@ dtct_handle* rotate_copy(dtct_handle* page, const ZoneEntry* zone, Walk walk, Co
         map->walk = walk;
         map->lines.clear();
     }
+    // The rows a walk moves at each step of k mod 4 (the first step never moves).
+    int moves[4] = {1, 1, 1, 1};
+    if (walk == Walk::pidisi)
+        moves[0] = 0, moves[1] = 0, moves[2] = 1, moves[3] = 1;
+    else if (walk == Walk::mpidisi)
+        moves[0] = 1, moves[1] = 0, moves[2] = 0, moves[3] = 1;
+    const bool up = upward(walk);
+    const ptrdiff_t row_step = up ? -ptrdiff_t(pv.stride) : ptrdiff_t(pv.stride);
     for (int j = 0; j < height; ++j) {
         const Line& l = lines[size_t(j)];
         uint8_t* row = pixels + size_t(j) * size_t(stride);
-        walk_pixels(pv, walk, l.y, l.x, l.end, [&](int k, bool b) {
-            const int u = l.shift + k;
-            if (b && u < width)
-                row[size_t(u >> 3)] |= uint8_t(0x80 >> (u & 7));
-        });
         if (map)
             map->lines.push_back({l.x, l.y, l.shift});
+        if (l.y < 0 || l.y >= pv.height || l.x < 0 || l.x >= l.end || l.x >= pv.width)
+            continue;
+        // Pixel by pixel along the walk, the row followed step by step; the walk stops where it
+        // leaves the page, and pixels past the copy's width are dropped.
+        const int n = std::min({l.end, pv.width, l.x + (width - l.shift)}) - l.x;
+        int y = l.y, u = l.shift;
+        const uint8_t* src = pv.pixels + size_t(l.y) * size_t(pv.stride);
+        unsigned acc = 0; // the pixels of the copy byte being filled
+        for (int k = 0; k < n; ++k, ++u) {
+            if (k > 0 && moves[k & 3]) {
+                y += up ? -1 : 1;
+                if (y < 0 || y >= pv.height)
+                    break;
+                src += row_step;
+            }
+            const int x = l.x + k;
+            acc = (acc << 1) | ((src[x >> 3] >> (7 - (x & 7))) & 1);
+            if ((u & 7) == 7) {
+                row[size_t(u >> 3)] |= uint8_t(acc);
+                acc = 0;
+            }
+        }
+        if (u & 7)
+            row[size_t(u >> 3)] |= uint8_t(acc << (8 - (u & 7)));
     }
     dtct_handle* copy = dtct_initialize();
     if (!copy) {

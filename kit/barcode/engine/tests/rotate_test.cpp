@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -77,6 +78,65 @@ TEST(RotatedCopies, SizesAndTheWayBack)
     EXPECT_EQ(black, 20);
     dtct_destroy_handle(copy);
     dtct_destroy_handle(ctx);
+}
+
+TEST(RotatedCopies, EveryWalkedPixelIsThePagePixel)
+{
+    // An all-black page shows which copy pixels a walk reaches: one unbroken run per row from
+    // its shift on. On a random page each of those pixels is the page pixel it maps back to,
+    // and every other copy pixel is white.
+    const int w = 53, h = 37;
+    Page black(w, h), noise(w, h);
+    std::fill(black.bits.begin(), black.bits.end(), uint8_t(0xFF));
+    uint32_t seed = 7;
+    for (auto& b : noise.bits)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    for (Page* p : {&black, &noise})
+        for (int y = 0; y < h; ++y)
+            p->bits[size_t(y * p->stride + p->stride - 1)] &= uint8_t(0xFF << (8 - (w & 7)));
+    qbc::ZoneEntry zone; // columns 3 to 50, rows 2 to 34
+    zone.cx = 27, zone.cy = 18, zone.left = 24, zone.right = 23, zone.up = 16, zone.down = 16;
+    for (qbc::Walk walk : {qbc::Walk::pidifo, qbc::Walk::pidisi, qbc::Walk::mpidifo, qbc::Walk::mpidisi}) {
+        dtct_handle* ctx[2];
+        dtct_handle* copy[2];
+        qbc::CopyMap map[2];
+        const Page* pages[2] = {&black, &noise};
+        for (int i = 0; i < 2; ++i) {
+            ctx[i] = dtct_initialize();
+            ASSERT_EQ(dtct_set_image(ctx[i], pages[i]->bits.data(), w, h, pages[i]->stride, 300), 0);
+            copy[i] = qbc::rotate_copy(ctx[i], &zone, walk, &map[i]);
+            ASSERT_NE(copy[i], nullptr);
+        }
+        auto px = [](const dtct_handle* c, int x, int y) {
+            return (c->pixels[size_t(y) * size_t(c->line_bytes) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+        };
+        int walked = 0;
+        for (int y = 0; y < copy[0]->height; ++y) {
+            const int shift = map[0].lines[size_t(y)].shift;
+            bool ended = false;
+            for (int x = 0; x < copy[0]->width; ++x) {
+                const bool in = px(copy[0], x, y);
+                if (x < shift || ended) {
+                    EXPECT_FALSE(in) << int(walk) << " " << x << "," << y;
+                } else if (!in) {
+                    ended = true;
+                }
+                if (!in) {
+                    EXPECT_EQ(px(copy[1], x, y), 0) << int(walk) << " " << x << "," << y;
+                    continue;
+                }
+                ++walked;
+                int pxp = 0, pyp = 0;
+                ASSERT_TRUE(map[1].to_page(x, y, &pxp, &pyp));
+                EXPECT_EQ(px(copy[1], x, y), noise.view().black(pxp, pyp) ? 1 : 0) << int(walk) << " " << x << "," << y;
+            }
+        }
+        EXPECT_GT(walked, 48 * 33 / 2) << int(walk);
+        for (int i = 0; i < 2; ++i) {
+            dtct_destroy_handle(copy[i]);
+            dtct_destroy_handle(ctx[i]);
+        }
+    }
 }
 
 TEST(RotationCorrection, RefusesSteepAndMovesTiles)
