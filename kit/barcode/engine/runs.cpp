@@ -220,18 +220,45 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
             out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(1024, out.size() * 2)));
         out[size_t(stored++)] = RunRecord{int16_t(y), int16_t(s), int16_t(e), kNoBar, 0};
     };
-    // Black runs straight from the colour changes of a bit row, 64 pixels at a time.
+    // Black runs straight from the colour changes of a bit row, 64 pixels at a time. The row
+    // is first eroded by the minimum length: a pixel stays black when the minimum length of
+    // pixels from it on are black. A run of the eroded row from a to b is then exactly a run
+    // from a to b + minimum - 1 of the row, and the many edges of short bars cost nothing.
+    const int first_base = left & ~7;
+    const int nwords = (left + width - first_base + 63) / 64;
+    const int shrink = min_len >= 2 && min_len <= 64 ? min_len - 1 : 0;
+    std::vector<uint64_t> words(size_t(nwords) + 1, 0);
+    auto erode = [&](int k) {
+        for (int i = 0; i < nwords; ++i)
+            words[size_t(i)] &= (words[size_t(i)] << k) | (words[size_t(i) + 1] >> (64 - k));
+    };
     auto black_runs = [&](int y, const uint8_t* row) {
         const int end = left + width, valid = ((end - 1) >> 3) + 1;
-        int run_start = 0;
-        uint64_t prev = 0;
-        for (int base = left & ~7; base < end; base += 64) {
+        for (int k = 0; k < nwords; ++k) {
+            const int base = first_base + 64 * k;
             uint64_t w = load_row_bits(row, base >> 3, valid);
             const int lo = std::max(base, left) - base, hi = std::min(base + 64, end) - base;
             w &= ~uint64_t(0) >> lo;
             if (hi < 64)
                 w &= ~(~uint64_t(0) >> hi);
-            uint64_t t = (w ^ ((w >> 1) | (prev << 63))) & (~uint64_t(0) >> lo);
+            words[size_t(k)] = w;
+        }
+        if (shrink) {
+            int cur = 1; // the pixels from each black one on that are known black
+            for (; cur * 2 <= min_len; cur *= 2)
+                erode(cur);
+            if (cur < min_len)
+                erode(min_len - cur);
+        }
+        int run_start = 0;
+        uint64_t prev = 0;
+        for (int k = 0; k < nwords; ++k) {
+            const uint64_t w = words[size_t(k)];
+            if (!w && !prev)
+                continue;
+            const int base = first_base + 64 * k;
+            const int hi = std::min(base + 64, end) - base;
+            uint64_t t = w ^ ((w >> 1) | (prev << 63));
             if (hi < 64)
                 t &= ~(~uint64_t(0) >> hi);
             while (t) {
@@ -239,13 +266,13 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
                 const int pos = base + i - left;
                 if ((w >> (63 - i)) & 1)
                     run_start = pos;
-                else if (pos - run_start >= min_len)
-                    store(y, run_start, pos - 1);
+                else if (pos + shrink - run_start >= min_len)
+                    store(y, run_start, pos + shrink - 1);
                 t &= ~(uint64_t(1) << (63 - i));
             }
             prev = (w >> (64 - hi)) & 1;
         }
-        if (prev && width - run_start >= min_len)
+        if (prev && width + shrink - run_start >= min_len) // only unshrunk: an eroded run never reaches the end
             store(y, run_start, width - 1);
     };
     // Runs of a row coded as a run line (from the cache or the bit row).

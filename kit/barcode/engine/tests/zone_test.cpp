@@ -153,6 +153,49 @@ struct Ctx {
     void bind(Page& p) { ASSERT_EQ(dtct_set_image(c, p.bits.data(), p.w, p.h, p.stride, 300), 0); }
 };
 
+TEST(ZoneRuns, RowRunsOfEveryMinimumLength)
+{
+    // Rows of random runs, some long, most short, read through windows that start and end
+    // inside bytes: exactly the runs of at least the minimum length, cut at the window.
+    const int w = 230, h = 12;
+    Page p(w, h);
+    uint32_t seed = 3;
+    auto rnd = [&](int n) { return int(((seed = seed * 1103515245u + 12345u) >> 16) % uint32_t(n)); };
+    for (int y = 0; y < h; ++y)
+        for (int x = rnd(4); x < w;) {
+            const int len = rnd(5) == 0 ? 1 + rnd(90) : 1 + rnd(9);
+            p.fill(x, y, std::min(x + len - 1, w - 1), y);
+            x += len + 1 + rnd(6);
+        }
+    Ctx ctx;
+    ctx.bind(p);
+    auto black = [&](int x, int y) { return (p.bits[size_t(y) * size_t(p.stride) + size_t(x >> 3)] >> (7 - (x & 7))) & 1; };
+    for (int min_len : {1, 2, 7, 8, 9, 33, 64, 65}) {
+        for (auto [left, right] : {std::pair{0, w}, std::pair{3, 229}, std::pair{61, 200}, std::pair{70, 140}}) {
+            dtct_set_option(ctx.c, 1, min_len);
+            std::vector<RunRecord> runs;
+            const int n = qbc::compute_hruns(ctx.c, 0, h, left, right, runs);
+            std::vector<std::tuple<int, int, int>> got, want;
+            for (int i = 0; i < n; ++i)
+                got.emplace_back(runs[size_t(i)].line, runs[size_t(i)].start, runs[size_t(i)].end);
+            for (int y = 0; y < h; ++y)
+                for (int x = left; x < right;) {
+                    if (!black(x, y)) {
+                        ++x;
+                        continue;
+                    }
+                    int e = x;
+                    while (e + 1 < right && black(e + 1, y))
+                        ++e;
+                    if (e - x + 1 >= min_len)
+                        want.emplace_back(y, x - left, e - left);
+                    x = e + 1;
+                }
+            EXPECT_EQ(got, want) << "min " << min_len << " window " << left << "-" << right;
+        }
+    }
+}
+
 TEST(ZoneRuns, LengthsGapsAndTheCache)
 {
     Page p(64, 48);
