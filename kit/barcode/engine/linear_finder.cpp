@@ -40,10 +40,10 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             return c;
         };
         int start = -1;
-        // An edge before pixel x: the count crosses 1.5 between the centres of x - 1 and x.
-        auto edge = [&](int x, bool black) {
-            const int a = count(x - 1), b = count(x);
-            const int pos = (x - 1) * 16 + 8 + (24 - 16 * a) / (b - a);
+        // An edge before pixel x: the count crosses 1.5 between the centres of x - 1 (count
+        // ca) and x (count cb).
+        auto edge = [&](int x, bool black, int ca, int cb) {
+            const int pos = (x - 1) * 16 + 8 + (24 - 16 * ca) / (cb - ca);
             if (black) {
                 start = pos;
             } else if (start >= 0) {
@@ -52,6 +52,7 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             }
         };
         uint64_t prev = 0;
+        int last_count = 0; // count of the pixel before the word
         for (int base = 0; base < n; base += 64) {
             const uint64_t a = r[0] ? load_row_bits(r[0], base >> 3, valid) : 0;
             const uint64_t b = r[1] ? load_row_bits(r[1], base >> 3, valid) : 0;
@@ -60,16 +61,26 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             const int hi = std::min(64, n - base);
             if (hi < 64)
                 m &= ~(~uint64_t(0) >> hi);
+            // the counts of the word's pixels, read from the words (pixels from n on count 0)
+            auto count_at = [&](int i) {
+                if (i < 0)
+                    return last_count;
+                if (i >= hi)
+                    return 0;
+                const int sh = 63 - i;
+                return int((a >> sh) & 1) + int((b >> sh) & 1) + int((c >> sh) & 1);
+            };
             uint64_t t = m ^ ((m >> 1) | (prev << 63));
             while (t) {
                 const int i = __builtin_clzll(t);
-                edge(base + i, (m >> (63 - i)) & 1);
+                edge(base + i, (m >> (63 - i)) & 1, count_at(i - 1), count_at(i));
                 t &= ~(uint64_t(1) << (63 - i));
             }
             prev = (m >> (64 - hi)) & 1;
+            last_count = count_at(63);
         }
         if (prev)
-            edge(n, false);
+            edge(n, false, count(n - 1), count(n));
         return;
     } else {
         // Fixed-point stepping (16 fraction bits); the offsets across the line are whole pixels.
