@@ -150,18 +150,7 @@ int vek_gr_filter_close(VekError* e, const stt_param* param, stt_image* M, int x
     stt_image* C = vek_alloc_image(ch, M->height, M->width, M->bytes_per_row, M->resolution);
     if (!C)
         return gr::no_memory(e);
-    gb::apply(gb::Op::Copy, C, M, r);
-    const int bpl = M->bytes_per_row;
-    if (vek_gr_closing_x(e, V, M->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-        return gr::fail(e, 593);
-    if (vek_gr_closing_y(e, R32, M->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-        return gr::fail(e, 594);
-    if (vek_gr_closing_y(e, V, C->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-        return gr::fail(e, 594);
-    if (vek_gr_closing_x(e, R32, C->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-        return gr::fail(e, 593);
-    gb::apply(gb::Op::And, M, C, r);
-    return 0;
+    return vek_gr_close_both_ways(e, V, R32, M->data, C->data, M->bytes_per_row, r.x0, r.x1, r.y0, r.y1);
 }
 
 int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules, stt_image* vrules, int x0, int x1,
@@ -244,6 +233,12 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
                         int location, const gb::Cells& r) {
             return r.empty() || op(e, n, img->data, bpl, r.x0, r.x1, r.y0, r.y1) >= 0 ? 0 : gr::fail(e, location);
         };
+        auto close_rows_columns = [&](int along_rows, int along_columns, stt_image* img, const gb::Cells& r) {
+            return vek_gr_close_rows_columns(e, along_rows, along_columns, img->data, bpl, r.x0, r.x1, r.y0, r.y1);
+        };
+        auto close_both_ways = [&](int first, int then, stt_image* img, stt_image* scratch, const gb::Cells& r) {
+            return vek_gr_close_both_ways(e, first, then, img->data, scratch->data, bpl, r.x0, r.x1, r.y0, r.y1);
+        };
         gb::apply(gb::Op::Copy, A, M, mr);
         gb::apply(gb::Op::Copy, B, M, mr);
         if (rows(vek_gr_dilating_x, D4, M, 601, mr) < 0 || rows(vek_gr_eroding_x, E8, M, 612, mr) < 0
@@ -251,11 +246,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
             return -1;
         gb::apply(gb::Op::Or, M, A, mr);
         gb::apply(gb::Op::Copy, A, M, mr);
-        gb::apply(gb::Op::Copy, B, M, mr);
-        if (rows(vek_gr_closing_x, V, A, 593, mr) < 0 || rows(vek_gr_closing_y, R32, A, 594, mr) < 0
-            || rows(vek_gr_closing_y, V, B, 594, mr) < 0 || rows(vek_gr_closing_x, R32, B, 593, mr) < 0)
+        if (close_both_ways(V, R32, A, B, mr) < 0)
             return -1;
-        gb::apply(gb::Op::And, A, B, mr);
         // The rules that border the regions.
         for (int pass = 0; pass < 4; ++pass) {
             gb::apply(gb::Op::Copy, B, A, mr);
@@ -280,7 +272,7 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
             gb::apply(gb::Op::Or, M, B, mr);
             gb::apply(gb::Op::Or, A, B, mr);
         }
-        if (rows(vek_gr_closing_x, R32, A, 593, mr) < 0 || rows(vek_gr_closing_y, R32, A, 594, mr) < 0)
+        if (close_rows_columns(R32, R32, A, mr) < 0)
             return -1;
         gb::apply(gb::Op::Or, A, M, mr);
 
@@ -342,7 +334,7 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
                 std::min(Hm, g.y1 / R) };
             gb::clear(B, mr);
             st.vek_zn_box2bmp(0, B->data, bpl, g.first_child, runs);
-            if (rows(vek_gr_closing_x, V, B, 593, r) < 0 || rows(vek_gr_closing_y, V, B, 594, r) < 0)
+            if (close_rows_columns(V, V, B, r) < 0)
                 return -1;
             if (!r.empty() && (vek_gr_closing_xy(e, R32, B->data, bpl, B->height, r.x0, r.x1, r.y0, r.y1) < 0))
                 return gr::fail(e, 595);
@@ -433,11 +425,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
 
         // Stage 6: the new mask.
         gb::apply(gb::Op::Copy, M, A, mr);
-        gb::apply(gb::Op::Copy, C, A, mr);
-        if (rows(vek_gr_closing_x, V, C, 593, mr) < 0 || rows(vek_gr_closing_y, R32, C, 594, mr) < 0
-            || rows(vek_gr_closing_y, V, A, 594, mr) < 0 || rows(vek_gr_closing_x, R32, A, 593, mr) < 0)
+        if (close_both_ways(V, R32, A, C, mr) < 0)
             return -1;
-        gb::apply(gb::Op::And, A, C, mr);
         gb::apply(gb::Op::Copy, C, A, mr);
         if (rows(vek_gr_dilating_x, R32, C, 601, mr) < 0)
             return -1;

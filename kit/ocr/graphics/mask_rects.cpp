@@ -1,4 +1,5 @@
-// Mask cells of page rectangles, new block records, and the fence mask of a zone's plain boxes.
+// Mask cells of page rectangles, new block records, the closings of masks inside a rectangle,
+// and the fence mask of a zone's plain boxes.
 #include "masks.h"
 
 #include "gr_internal.h"
@@ -57,6 +58,44 @@ int vek_gr_clear_rect(int R, int x0, int x1, int y0, int y1, uint8_t* mask, int 
     return rect_cells(R, x0, x1, y0, y1, mask, height, width, bpl, false);
 }
 
+int vek_gr_close_rows_columns(VekError* e, int along_rows, int along_columns, uint8_t* bitmap, int bpl, int x0,
+                              int x1, int y0, int y1, int loc_rows, int loc_columns)
+{
+    if (vek_gr_closing_x(e, along_rows, bitmap, bpl, x0, x1, y0, y1) < 0)
+        return gr::fail(e, loc_rows);
+    if (vek_gr_closing_y(e, along_columns, bitmap, bpl, x0, x1, y0, y1) < 0)
+        return gr::fail(e, loc_columns);
+    return 0;
+}
+
+int vek_gr_close_both_ways(VekError* e, int first, int then, uint8_t* bitmap, uint8_t* scratch, int bpl, int x0,
+                           int x1, int y0, int y1)
+{
+    if (!bitmap || !scratch || bpl <= 0)
+        return -1;
+    x0 = std::max(0, x0), x1 = std::min(x1, 8 * bpl), y0 = std::max(0, y0);
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    // dst = src (copy) or dst = dst AND src, inside the rectangle only.
+    auto combine = [&](bool copy, uint8_t* dst, const uint8_t* src) {
+        for (int y = y0; y < y1; ++y)
+            for (int k = x0 >> 3; k <= (x1 - 1) >> 3; ++k) {
+                const size_t i = size_t(y) * bpl + k;
+                const uint8_t m = gr::span_mask(k, x0, x1), v = copy ? src[i] : uint8_t(dst[i] & src[i]);
+                dst[i] = uint8_t((dst[i] & ~m) | (v & m));
+            }
+    };
+    combine(true, scratch, bitmap);
+    if (vek_gr_close_rows_columns(e, first, then, bitmap, bpl, x0, x1, y0, y1) < 0)
+        return -1;
+    if (vek_gr_closing_y(e, first, scratch, bpl, x0, x1, y0, y1) < 0)
+        return gr::fail(e, 594);
+    if (vek_gr_closing_x(e, then, scratch, bpl, x0, x1, y0, y1) < 0)
+        return gr::fail(e, 593);
+    combine(false, bitmap, scratch);
+    return 0;
+}
+
 int vek_gr_blocks_new_one(VekError* e, BlockList& blocks, int x0, int x1, int y0, int y1)
 {
     const int i = blocks.insert(-2);
@@ -83,10 +122,8 @@ int vek_gr_image_fence(VekError* e, int cx1, int cy1, int cx2, int cy2, const CB
         return -1;
     copy_plain_boxes(boxes, page, height, bpl, out);
     const int W = 8 * bpl;
-    if (vek_gr_closing_x(e, cx1, out, bpl, 0, W, 0, height) < 0)
-        return gr::fail(e, 593);
-    if (vek_gr_closing_y(e, cy1, out, bpl, 0, W, 0, height) < 0)
-        return gr::fail(e, 594);
+    if (vek_gr_close_rows_columns(e, cx1, cy1, out, bpl, 0, W, 0, height) < 0)
+        return -1;
     std::vector<uint8_t> scratch;
     try {
         scratch.assign(out, out + size_t(height) * bpl);

@@ -103,6 +103,18 @@ int vek_gr_hside(VekError* e, int F, const uint8_t* mask, int bpl, int x0, int x
 // -1 when the links do not close.
 int vek_gr_hside_outline(GhsideList& sides, int z, int mark, std::vector<gr_outline_side>& out);
 
+// ---- Closings of a mask inside a rectangle (mask pixels) -------------------------------------
+// Closes along rows by `along_rows`, then along columns by `along_columns` (0: not at all); a
+// failed closing reports `loc_rows` or `loc_columns`.
+int vek_gr_close_rows_columns(VekError* e, int along_rows, int along_columns, uint8_t* bitmap, int bpl, int x0,
+                              int x1, int y0, int y1, int loc_rows = 593, int loc_columns = 594);
+// Both orders: the bitmap closed along rows by `first` and then along columns by `then`, AND the
+// bitmap closed along columns by `first` and then along rows by `then`. `scratch` has the
+// bitmap's geometry and is overwritten inside the rectangle; nothing outside it changes. A failed
+// closing reports 593 (rows) or 594 (columns).
+int vek_gr_close_both_ways(VekError* e, int first, int then, uint8_t* bitmap, uint8_t* scratch, int bpl, int x0,
+                           int x1, int y0, int y1);
+
 // ---- Rectangles, blocks and the fence mask ---------------------------------------------------
 int vek_gr_fill_rect(int R, int x0, int x1, int y0, int y1, uint8_t* mask, int height, int width, int bpl);
 int vek_gr_clear_rect(int R, int x0, int x1, int y0, int y1, uint8_t* mask, int height, int width, int bpl);

@@ -385,10 +385,8 @@ int vek_gr_nontext(VekError* e, const stt_param* param, int v, const stt_image* 
             if (vek_gr_eroding_y(e, vek_gr_u(param, 2), dark.data(), mb, X0, X1, Y0, Y1) < 0)
                 return gr::fail(e, 613);
             const int c = vek_gr_u(param, 256) / R;
-            if (vek_gr_closing_x(e, c, dark.data(), mb, X0, X1, Y0, Y1) < 0)
-                return gr::fail(e, 593);
-            if (vek_gr_closing_y(e, c, dark.data(), mb, X0, X1, Y0, Y1) < 0)
-                return gr::fail(e, 594);
+            if (vek_gr_close_rows_columns(e, c, c, dark.data(), mb, X0, X1, Y0, Y1) < 0)
+                return -1;
         }
         vek_gr_and(mask->data, dark.data(), mask->height, mb);
     }

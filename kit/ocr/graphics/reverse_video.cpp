@@ -208,11 +208,8 @@ int vek_gr_revers_add(VekError* e, stt_param* param, int p, int o, stt_image* pa
     stt_image* B = A ? vek_gr_copy(e, mask, hb) : nullptr;
     if (!A || !B)
         return gr::fail(e, LOC_COPY);
-    if (vek_gr_closing_x(e, r, A->data, mbpl, rx0, rx1, ry0, ry1) < 0)
-        return gr::fail(e, LOC_CLOSE_X);
-    if (vek_gr_closing_y(e, r, B->data, mbpl, rx0, rx1, ry0, ry1) < 0)
-        return gr::fail(e, LOC_CLOSE_Y);
-    vek_gr_and(A->data, B->data, mh, mbpl);
+    if (vek_gr_close_both_ways(e, r, 0, A->data, B->data, mbpl, rx0, rx1, ry0, ry1) < 0)
+        return -1;
 
     const int L = param && param->settings ? param->settings->large_scale : 0;
     const int u8 = vek_gr_u(param, 8), u40 = vek_gr_u(param, 40), u32 = vek_gr_u(param, 32);

@@ -64,12 +64,8 @@ int vek_gr_segment_dither(
     uint8_t* const i = I->data;
     const int bpl = I->bytes_per_row;
     // 1. C = (I closed along rows) AND (I closed along columns).
-    gb::apply(gb::Op::Copy, D, I, r);
-    if (vek_gr_closing_x(e, b, i, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-        return gr::fail(e, 593);
-    if (vek_gr_closing_y(e, b, D->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-        return gr::fail(e, 594);
-    gb::apply(gb::Op::And, I, D, r);
+    if (vek_gr_close_both_ways(e, b, 0, i, D->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
+        return -1;
     // 2-3. The cores of C's thick parts.
     gb::apply(gb::Op::Copy, T, I, r);
     gb::apply(gb::Op::Copy, D, I, r);
@@ -86,10 +82,8 @@ int vek_gr_segment_dither(
     // 7. Two growth passes over gaps shorter than m.
     for (int pass = 0; pass < 2; ++pass) {
         gb::apply(gb::Op::Copy, D, I, r);
-        if (vek_gr_closing_x(e, m, D->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-            return gr::fail(e, 593);
-        if (vek_gr_closing_y(e, m, D->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
-            return gr::fail(e, 594);
+        if (vek_gr_close_rows_columns(e, m, m, D->data, bpl, r.x0, r.x1, r.y0, r.y1) < 0)
+            return -1;
         gb::apply(gb::Op::Copy, I, T, r);
         gb::apply(gb::Op::Or, I, D, r);
         if (seed_out(e, D->data, I) < 0)

@@ -186,10 +186,8 @@ int vek_gr_sides_t(VekError* e, const stt_param* param, int source, const stt_im
         if (vek_gr_smooth(e, W->data, G->data, bpl, x0, x1, y0, y1) < 0 ||
             vek_gr_smooth2(e, W->data, G->data, bpl, x0, x1, y0, y1) < 0)
             return gr::fail(e, 565);
-        if (vek_gr_closing_x(e, n, W->data, bpl, x0, x1, y0, y1) < 0)
-            return gr::fail(e, 593);
-        if (vek_gr_closing_y(e, n, W->data, bpl, x0, x1, y0, y1) < 0)
-            return gr::fail(e, 594);
+        if (vek_gr_close_rows_columns(e, n, n, W->data, bpl, x0, x1, y0, y1) < 0)
+            return -1;
         GhsideList list;
         if (vek_gr_hside(e, R, W->data, bpl, x0, x1, y0, y1, list) < 0)
             return gr::fail(e, 566);
@@ -334,19 +332,15 @@ int vek_gr_graphic_sides(VekError* e, stt_param* param, int inverted, int orient
                 const stt_cbox& p = parts[k];
                 clear(T);
                 draw(0, T->data, bpl, p.first_run, runs);
-                if (vek_gr_closing_x(e, n, T->data, bpl, p.x0, clip_x(p.x1), p.y0, clip_y(p.y1)) < 0)
-                    return gr::fail(e, 593);
-                if (vek_gr_closing_y(e, n, T->data, bpl, p.x0, clip_x(p.x1), p.y0, clip_y(p.y1)) < 0)
-                    return gr::fail(e, 594);
+                if (vek_gr_close_rows_columns(e, n, n, T->data, bpl, p.x0, clip_x(p.x1), p.y0, clip_y(p.y1)) < 0)
+                    return -1;
                 vek_gr_or(M4->data, T->data, rows, bpl);
             }
         }
         // 8 and 9.
         const int z32 = vek_gr_u(param, 32) / R;
-        if (vek_gr_closing_x(e, z32, M4->data, bpl, 0, all, 0, rows) < 0)
-            return gr::fail(e, 593);
-        if (vek_gr_closing_y(e, z32, M4->data, bpl, 0, all, 0, rows) < 0)
-            return gr::fail(e, 594);
+        if (vek_gr_close_rows_columns(e, z32, z32, M4->data, bpl, 0, all, 0, rows) < 0)
+            return -1;
         GhsideList list;
         if (vek_gr_hside(e, R, M4->data, bpl, 0, all, 0, rows, list) < 0)
             return -1;
