@@ -56,86 +56,122 @@ void close_bytes(int L, uint8_t* row, int b0, int b1)
         p[f + i] = uint8_t(x >> (24 - 8 * i));
 }
 
-// The vertical closing V_L of row r of X (rows 0 .. H - 1, `get` gives a row's segment): black
-// where X is, or where two rows a < r < b with b - a <= L are both black.
-template <class Get>
-void vclose(int L, int H, int r, int n, Get get, uint8_t* out)
+int closing_length(int resolution) { return resolution <= 300 ? (3 * resolution + 299) / 300 + 1 : 4; }
+
+// The 32-bit words that hold the byte segment [x0 / 8, ceil(x1 / 8)), cut to the row.
+inline void word_range(int wpr, int x0, int x1, int& w0, int& w1)
 {
-    std::memcpy(out, get(r), size_t(n));
-    for (int a = std::max(0, r - L + 1); a < r; ++a) {
-        const uint8_t* A = get(a);
-        for (int b = r + 1; b <= std::min(H - 1, a + L); ++b) {
-            const uint8_t* B = get(b);
-            for (int i = 0; i < n; ++i)
-                out[i] |= uint8_t(A[i] & B[i]);
+    w0 = std::max(0, x0 / 32), w1 = std::min(wpr, (x1 + 31) / 32);
+}
+
+inline uint32_t* ring_row(uint32_t* ring, int rows, int wpr, int r) { return ring + size_t(r % rows) * wpr; }
+
+// The vertical part of one closing step at row r of a ring: every row between r and a row up to L
+// below it gets the pixels black in both. Filling in place gives the same as closing the rows as
+// they were, since a row filled between two black rows lies on a gap the closing fills anyway.
+// The rows are or-ed from the farthest up, each taking r AND (any row below it up to r + L).
+void fill_between(int L, uint32_t* ring, int rows, int wpr, int r, int w0, int w1)
+{
+    const uint32_t* top = ring_row(ring, rows, wpr, r);
+    if (L == 4) { // three pairs
+        uint32_t* r1 = ring_row(ring, rows, wpr, r + 1);
+        uint32_t* r2 = ring_row(ring, rows, wpr, r + 2);
+        uint32_t* r3 = ring_row(ring, rows, wpr, r + 3);
+        const uint32_t* r4 = ring_row(ring, rows, wpr, r + 4);
+        for (int w = w0; w < w1; ++w) {
+            const uint32_t t = top[w], below3 = r4[w], below2 = below3 | r3[w], below1 = below2 | r2[w];
+            r3[w] |= t & below3;
+            r2[w] |= t & below2;
+            r1[w] |= t & below1;
+        }
+        return;
+    }
+    for (int w = w0; w < w1; ++w) {
+        uint32_t below = ring_row(ring, rows, wpr, r + L)[w];
+        for (int j = L - 1; j >= 1; --j) {
+            uint32_t& v = ring_row(ring, rows, wpr, r + j)[w];
+            const uint32_t fill = top[w] & below;
+            below |= v;
+            v |= fill;
         }
     }
 }
 
-int closing_length(int resolution) { return resolution <= 300 ? (3 * resolution + 299) / 300 + 1 : 4; }
-
-// Step 1: the dot fields of the zone's rows, sampled into the mask.
-int stream(VekError* e, int R, int L, int inverted, const stt_image* page, int x0, int x1, int y0, int H,
-           stt_image* mask)
+// The horizontal closing of the ring's row r, now final.
+void close_row(int L, uint32_t* ring, int rows, int wpr, int r, int x0, int x1)
 {
-    const int b0 = std::max(0, x0 / 8), b1 = std::min<int>(page->bytes_per_row, (x1 + 7) / 8);
-    const int n = b1 - b0;
-    if (n <= 0)
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(ring_row(ring, rows, wpr, r));
+    if (L == 4)
+        vek_gr_closex4(bytes, x0, x1);
+    else
+        vek_gr_closex(L, bytes, x0, x1);
+}
+
+} // namespace
+
+// Step 1: the dot fields of the zone's rows, sampled into the mask. The first ring closes the
+// source rows and then holds what the closing added; the second closes those, L rows behind.
+int vek_gr_dither_stream(VekError* e, int L, int inverted, const stt_image* page, int x0, int x1, int y0, int H,
+                         stt_image* mask)
+{
+    constexpr int R = 4;
+    if (!page || !page->data || !mask || !mask->data || x0 < 0 || x1 > 8 * page->bytes_per_row || y0 < 0
+        || y0 + H > page->height || H <= R + L)
+        return gr::fail(e, 518);
+    // Whole 32-bit words of the page's rows.
+    if (page->bytes_per_row % 4 != 0 || reinterpret_cast<uintptr_t>(page->data) % alignof(uint32_t) != 0)
+        return gr::fail(e, 518);
+    const int wpr = page->bytes_per_row / 4, b0 = std::max(0, x0 / 8), b1 = (x1 + 7) / 8;
+    int w0, w1;
+    word_range(wpr, x0, x1, w0, w1);
+    if (w0 >= w1)
         return 0;
-    // Rings: source rows, filled rows and second-closing rows, each kept as long as a later row
-    // needs them.
-    const int ns = 2 * L + R, nf = 2 * L + R;
-    std::vector<uint8_t> S, F, G;
+    const int n1 = 2 * L + R, n2 = L + R;
+    std::vector<uint32_t> first, second;
     try {
-        S.resize(size_t(ns) * n), F.resize(size_t(nf) * n), G.resize(size_t(n));
+        first.assign(size_t(n1) * wpr, 0), second.assign(size_t(n2) * wpr, 0);
     } catch (const std::bad_alloc&) {
         gr::no_memory(e);
         return gr::fail(e, 518);
     }
-    auto srow = [&](int r) { return S.data() + size_t(r % ns) * n; };
-    auto frow = [&](int r) { return F.data() + size_t(r % nf) * n; };
-    int loaded = -1; // last source row in the ring
-    auto load_to = [&](int r) {
-        for (; loaded < std::min(r, H - 1);) {
-            ++loaded;
-            uint8_t* d = srow(loaded);
-            std::memcpy(d, page->data + size_t(y0 + loaded) * page->bytes_per_row + b0, size_t(n));
-            if (inverted)
-                for (int i = 0; i < n; ++i)
-                    d[i] = uint8_t(~d[i]);
-        }
-    };
-    int filled = -1; // last row of F made
-    auto fill_to = [&](int r) {
-        for (; filled < std::min(r, H - 1);) {
-            const int q = ++filled;
-            load_to(q + L);
-            uint8_t* d = frow(q);
-            vclose(L, H, q, n, srow, d);
-            close_bytes(L, d, 0, n);
-            const uint8_t* s = srow(q);
-            for (int i = 0; i < n; ++i)
-                d[i] = uint8_t(d[i] & ~s[i]);
-        }
-    };
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(page->data + size_t(y0) * page->bytes_per_row);
+    const uint32_t flip = inverted ? ~0u : 0u;
+    for (int r = 0; r < L; ++r)
+        for (int w = w0; w < w1; ++w)
+            ring_row(first.data(), n1, wpr, r)[w] = src[size_t(r) * wpr + w] ^ flip;
+    const int last = (H - 4 - 1) / 4 * 4 + 1; // the last sampled row, 4m + 1 <= H - 4
     const int mrow0 = y0 / 4, mbpl = mask->bytes_per_row;
-    for (int m = 0; 4 * m + 1 <= H - 4; ++m) {
-        const int r = 4 * m + 1;
-        fill_to(r + L);
-        vclose(L, H, r, n, frow, G.data());
-        close_bytes(L, G.data(), 0, n);
-        const int my = mrow0 + m;
+    auto second_step = [&](int q) {
+        vek_gr_closey(L, first.data(), n1, second.data(), n2, q, wpr, x0, x1);
+        if (q % 4 != 1)
+            return;
+        const int my = mrow0 + q / 4;
         if (my < 0 || my >= mask->height)
-            continue;
+            return;
+        const uint8_t* g = reinterpret_cast<const uint8_t*>(ring_row(second.data(), n2, wpr, q));
         uint8_t* mr = mask->data + size_t(my) * mbpl;
         for (int X = 2 * b0; X < 2 * b1 && X < 8 * mbpl; ++X)
-            if (gr::pixel(G.data(), 4 * X + 1 - 8 * b0))
+            if (gr::pixel(g, 4 * X + 1))
                 gr::set_pixel(mr, X);
+    };
+    const int last_first = std::min(H - 1, last + L);
+    for (int r = 0; r <= last_first; ++r) {
+        // Past the zone's last row the ring takes white rows, which close nothing.
+        vek_gr_closey0(L, r + L < H ? src : nullptr, inverted, first.data(), n1, r, wpr, x0, x1);
+        uint32_t* f = ring_row(first.data(), n1, wpr, r);
+        for (int w = w0; w < w1; ++w)
+            f[w] &= ~(src[size_t(r) * wpr + w] ^ flip);
+        if (r == L)
+            for (int q = 0; q < L; ++q)
+                std::memcpy(ring_row(second.data(), n2, wpr, q) + w0, ring_row(first.data(), n1, wpr, q) + w0,
+                            size_t(w1 - w0) * 4);
+        if (r >= L && r - L <= last)
+            second_step(r - L);
     }
+    for (int q = last_first - L + 1; q <= last; ++q)
+        second_step(q);
     return 0;
 }
-
-} // namespace
 
 void vek_gr_closex(int L, uint8_t* row, int x0, int x1)
 {
@@ -144,6 +180,34 @@ void vek_gr_closex(int L, uint8_t* row, int x0, int x1)
 }
 
 void vek_gr_closex4(uint8_t* row, int x0, int x1) { vek_gr_closex(4, row, x0, x1); }
+
+void vek_gr_closey0(int L, const uint32_t* src, int inverted, uint32_t* ring, int ring_rows, int row, int wpr, int x0,
+                    int x1)
+{
+    if (!ring || L < 1 || ring_rows <= L || wpr <= 0 || x0 >= x1)
+        return;
+    int w0, w1;
+    word_range(wpr, x0, x1, w0, w1);
+    uint32_t* newest = ring_row(ring, ring_rows, wpr, row + L);
+    const uint32_t flip = inverted ? ~0u : 0u;
+    for (int w = w0; w < w1; ++w)
+        newest[w] = src ? src[size_t(row + L) * wpr + w] ^ flip : 0;
+    fill_between(L, ring, ring_rows, wpr, row, w0, w1);
+    close_row(L, ring, ring_rows, wpr, row, x0, x1);
+}
+
+void vek_gr_closey(int L, const uint32_t* in, int in_rows, uint32_t* out, int out_rows, int row, int wpr, int x0,
+                   int x1)
+{
+    if (!in || !out || L < 1 || in_rows <= L || out_rows <= L || wpr <= 0 || x0 >= x1)
+        return;
+    int w0, w1;
+    word_range(wpr, x0, x1, w0, w1);
+    std::memcpy(ring_row(out, out_rows, wpr, row + L) + w0, in + size_t((row + L) % in_rows) * wpr + w0,
+                size_t(std::max(0, w1 - w0)) * 4);
+    fill_between(L, out, out_rows, wpr, row, w0, w1);
+    close_row(L, out, out_rows, wpr, row, x0, x1);
+}
 
 int vek_gr_dither_boxes(VekError* e, int R, const uint8_t* mask, int bpl, int x0, int x1, int y0, int y1,
                         CBoxList& out)
@@ -175,7 +239,8 @@ int vek_gr_dither(VekError* e, stt_param* param, int inverted, const stt_image* 
     const int zx0 = std::max<int>(0, zone->rect.x0), zx1 = std::min<int>(zone->rect.x1, 8 * page->bytes_per_row);
     const int zy0 = std::max<int>(0, zone->rect.y0), zy1 = std::min<int>(zone->rect.y1, page->height);
     const int H = zy1 - zy0, L = closing_length(page->resolution);
-    if (vek_gr_graphics_method(param) == 1 && R + L < H && R == 4 && zx0 < zx1 && stream(e, R, L, inverted, page, zx0, zx1, zy0, H, mask) < 0)
+    if (vek_gr_graphics_method(param) == 1 && R + L < H && R == 4 && zx0 < zx1
+        && vek_gr_dither_stream(e, L, inverted, page, zx0, zx1, zy0, H, mask) < 0)
         return -1;
 
     // 2. Clean-up inside the zone: what is wide and tall after a long closing both ways, with its
@@ -199,9 +264,8 @@ int vek_gr_dither(VekError* e, stt_param* param, int inverted, const stt_image* 
         return true;
     };
     const int U = vek_gr_u(param, 128) / R, V = vek_gr_u(param, 2), Z = vek_gr_u(param, 32) / R;
-    if (!step(vek_gr_closing_x, U, mask->data, 593) || !step(vek_gr_closing_y, U, C.data(), 594))
+    if (vek_gr_close_both_ways(e, U, 0, mask->data, C.data(), bpl, ax0, mx1, ay0, my1) < 0)
         return gr::fail(e, 519);
-    vek_gr_and(mask->data, C.data(), rows, bpl);
     std::memcpy(C.data(), mask->data, size_t(rows) * bpl);
     if (!step(vek_gr_opening_x, V, mask->data, 597) || !step(vek_gr_opening_y, V, C.data(), 598))
         return gr::fail(e, 519);
@@ -226,7 +290,7 @@ int vek_gr_dither(VekError* e, stt_param* param, int inverted, const stt_image* 
     }
 
     // 3. Final closing and the boxes for zoning.
-    if (!step(vek_gr_closing_x, Z, mask->data, 593) || !step(vek_gr_closing_y, Z, mask->data, 593))
+    if (vek_gr_close_rows_columns(e, Z, Z, mask->data, bpl, ax0, mx1, ay0, my1, 593, 593) < 0)
         return gr::fail(e, 519);
     if (vek_gr_dither_boxes(e, R, mask->data, bpl, ax0, mx1, ay0, my1, boxes) < 0) {
         gr::fail(e, 520);

@@ -169,4 +169,99 @@ TEST(Dither, RowClosingFillsShortGapsAnywhereInTheSegment)
     }
 }
 
+// The streaming pass against the closings written out over the whole zone at once: per column,
+// every row between two black rows at most L apart; per row, every gap shorter than L between two
+// black pixels of the segment; the fill, closed again, sampled at (1, 1) of each 4 x 4 cell.
+std::vector<uint8_t> whole_zone_marks(const stt_image& page, const stt_image& mask, int L, int inverted, int x0,
+                                      int x1, int y0, int H)
+{
+    const int c0 = 8 * (x0 / 8), c1 = 8 * ((x1 + 7) / 8), n = c1 - c0;
+    using Grid = std::vector<std::vector<bool>>;
+    Grid S(static_cast<size_t>(H), std::vector<bool>(static_cast<size_t>(n)));
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < n; ++c)
+            S[r][c] = bool((page.data[size_t(y0 + r) * page.bytes_per_row + (c0 + c) / 8] >> (7 - (c0 + c) % 8)) & 1)
+                != bool(inverted);
+    auto close = [&](const Grid& X) {
+        Grid V = X;
+        for (int c = 0; c < n; ++c)
+            for (int a = 0; a < H; ++a)
+                for (int b = a + 2; b <= std::min(H - 1, a + L); ++b)
+                    if (X[a][c] && X[b][c])
+                        for (int r = a + 1; r < b; ++r)
+                            V[r][c] = true;
+        Grid out = V;
+        for (int r = 0; r < H; ++r)
+            for (int c = 0, last = -1; c < n; ++c)
+                if (V[r][c]) {
+                    if (last >= 0 && c - last - 1 < L)
+                        for (int g = last + 1; g < c; ++g)
+                            out[r][g] = true;
+                    last = c;
+                }
+        return out;
+    };
+    Grid F = close(S);
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < n; ++c)
+            F[r][c] = F[r][c] && !S[r][c];
+    const Grid G = close(F);
+    std::vector<uint8_t> marks(size_t(mask.height) * mask.bytes_per_row, 0);
+    for (int m = 0; 4 * m + 1 <= H - 4; ++m)
+        for (int X = c0 / 4; X < c1 / 4; ++X)
+            if (G[4 * m + 1][4 * X + 1 - c0])
+                marks[size_t(y0 / 4 + m) * mask.bytes_per_row + X / 8] |= uint8_t(0x80 >> (X % 8));
+    return marks;
+}
+
+TEST(Dither, StreamingPassEqualsTheWholeZoneClosing)
+{
+    struct Case {
+        int L, inverted, x0, x1, y0, H;
+    };
+    const Case cases[] = {
+        {4, 0, 0, 192, 0, 120},  {4, 1, 0, 192, 0, 120},  {3, 0, 13, 150, 7, 61}, {2, 1, 29, 101, 3, 40},
+        {4, 0, 37, 45, 10, 9},   {2, 0, 64, 128, 0, 7},   {3, 1, 1, 191, 59, 61}, {4, 0, 100, 191, 111, 9},
+        // the last sampled row within reach of the zone's end, with page rows below it
+        {4, 0, 0, 192, 40, 9},   {4, 1, 8, 180, 50, 13},  {3, 0, 0, 192, 20, 12},
+    };
+    std::mt19937 rng(11);
+    int marked = 0;
+    for (const Case& c : cases)
+        for (int trial = 0; trial < 6; ++trial) {
+            boost::shared_ptr<stt_image> ph, mh;
+            stt_image* page = vek_alloc_image(ph, 120, 192, 24, 300);
+            stt_image* mask = vek_alloc_image(mh, 30, 48, 8, 75);
+            ASSERT_TRUE(page && mask);
+            // Dot fields of several densities, solid patches and short bars.
+            const unsigned density = 1 + trial % 3;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 192; ++x) {
+                    bool black = rng() % 8 < density;
+                    if ((x / 24 + y / 20) % 5 == 0)
+                        black = true;
+                    if (black)
+                        page->data[size_t(y) * 24 + x / 8] |= uint8_t(0x80 >> (x % 8));
+                }
+            const std::vector<uint8_t> expect = whole_zone_marks(*page, *mask, c.L, c.inverted, c.x0, c.x1, c.y0, c.H);
+            ASSERT_EQ(vek_gr_dither_stream(nullptr, c.L, c.inverted, page, c.x0, c.x1, c.y0, c.H, mask), 0);
+            const std::vector<uint8_t> got(mask->data, mask->data + size_t(mask->height) * mask->bytes_per_row);
+            EXPECT_EQ(got, expect) << "L " << c.L << " inverted " << c.inverted << " x " << c.x0 << ".." << c.x1
+                                   << " y " << c.y0 << " H " << c.H << " trial " << trial;
+            marked += vek_gr_nb_black(mask->data, mask->height, mask->bytes_per_row);
+        }
+    EXPECT_GT(marked, 500); // the fixtures do mark
+}
+
+// Rows that are not whole 32-bit words are refused, not read past their end.
+TEST(Dither, StreamingPassRefusesRowsOfPartWords)
+{
+    boost::shared_ptr<stt_image> ph, mh;
+    stt_image* page = vek_alloc_image(ph, 40, 48, 6, 300);
+    stt_image* mask = vek_alloc_image(mh, 10, 12, 4, 75);
+    ASSERT_TRUE(page && mask);
+    EXPECT_EQ(vek_gr_dither_stream(nullptr, 4, 0, page, 0, 48, 0, 40, mask), -1);
+    EXPECT_EQ(vek_gr_dither_stream(nullptr, 4, 0, page, 0, 48, 0, 8, mask), -1); // too few rows too
+}
+
 } // namespace
