@@ -7,17 +7,74 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qbc {
 namespace {
 
+// ---- Code 39 tables ----
+
+constexpr char c39_hibc_repr[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
 constexpr const char* kC39Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
 // Wide elements of each character, first element in bit 8.
 constexpr std::array<int, 44> kC39 = {0x034, 0x121, 0x061, 0x160, 0x031, 0x130, 0x070, 0x025, 0x124, 0x064, 0x109,
                                       0x049, 0x148, 0x019, 0x118, 0x058, 0x00D, 0x10C, 0x04C, 0x01C, 0x103, 0x043,
                                       0x142, 0x013, 0x112, 0x052, 0x007, 0x106, 0x046, 0x016, 0x181, 0x0C1, 0x1C0,
                                       0x091, 0x190, 0x0D0, 0x085, 0x184, 0x0C4, 0x0A8, 0x0A2, 0x08A, 0x02A, 0x094};
-static_assert(kC39.size() == 44);
+
+// Check values by character code - 32 (space to underscore); -1 for no data character.
+constexpr std::array<int32_t, 64> make_cval()
+{
+    std::array<int32_t, 64> t{};
+    for (auto& v : t)
+        v = -1;
+    for (int i = 0; i < 43; ++i)
+        t[size_t(c39_hibc_repr[i] - 32)] = i;
+    return t;
+}
+constexpr std::array<int32_t, 64> c39_hibc_cval = make_cval();
+
+// Characters by their twelve-module pattern (1 a bar module, a wide element two modules).
+constexpr std::array<char, 4096> make_c39_table_2()
+{
+    std::array<char, 4096> t{};
+    for (size_t c = 0; c < kC39.size(); ++c) {
+        int pattern = 0;
+        for (int i = 0; i < 9; ++i) {
+            const int m = (kC39[c] >> (8 - i)) & 1 ? 2 : 1;
+            for (int k = 0; k < m; ++k)
+                pattern = pattern * 2 + (i % 2 == 0);
+        }
+        t[size_t(pattern)] = kC39Chars[c];
+    }
+    return t;
+}
+constexpr std::array<char, 4096> c39_table_2 = make_c39_table_2();
+
+struct C39Row {
+    std::array<int8_t, 8> counts; // element i + element i + 1, in modules (2 to 4)
+    int8_t value;                 // check value (43 for the start/stop character)
+    char character;
+};
+
+constexpr std::array<C39Row, 44> make_c39_table_3()
+{
+    std::array<C39Row, 44> t{};
+    for (size_t c = 0; c < kC39.size(); ++c) {
+        int m[9] = {};
+        for (int i = 0; i < 9; ++i)
+            m[i] = (kC39[c] >> (8 - i)) & 1 ? 2 : 1;
+        for (int i = 0; i < 8; ++i)
+            t[c].counts[size_t(i)] = int8_t(m[i] + m[i + 1]);
+        t[c].value = int8_t(c);
+        t[c].character = kC39Chars[c];
+    }
+    std::sort(t.begin(), t.end(), [](const C39Row& a, const C39Row& b) { return a.counts < b.counts; });
+    return t;
+}
+constexpr std::array<C39Row, 44> c39_table_3 = make_c39_table_3();
+
+// ---- Code 93 tables ----
 
 constexpr const char* kC93Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%dcab";
 // Module patterns over nine modules, 1 for a bar module, first module in bit 8.
@@ -25,82 +82,66 @@ constexpr std::array<int, 47> kC93 = {
     0x114, 0x148, 0x144, 0x142, 0x128, 0x124, 0x122, 0x150, 0x112, 0x10A, 0x1A8, 0x1A4, 0x1A2, 0x194, 0x192, 0x18A,
     0x168, 0x164, 0x162, 0x134, 0x11A, 0x158, 0x14C, 0x146, 0x12C, 0x116, 0x1B4, 0x1B2, 0x1AC, 0x1A6, 0x196, 0x19A,
     0x16C, 0x166, 0x136, 0x13A, 0x12E, 0x1D4, 0x1D2, 0x1CA, 0x16E, 0x176, 0x1AE, 0x126, 0x1DA, 0x1D6, 0x132};
-static_assert(kC93.size() == 47);
-constexpr int kC93StartStop = 0x15E;
+constexpr int kC93StartStop = 350; // 1 1 1 1 4 1
 
-// The 47 characters by their five edge-to-edge module counts (2 to 5 each), sorted.
-const std::array<std::pair<int, int>, 47>& c93_edges()
-{
-    static const std::array<std::pair<int, int>, 47> table = [] {
-        std::array<std::pair<int, int>, 47> t{};
-        for (int v = 0; v < 47; ++v) {
-            int m[6] = {}, k = 0;
-            for (int bit = 8; bit >= 0; --bit) {
-                const int cur = (kC93[size_t(v)] >> bit) & 1;
-                if (bit < 8 && cur != ((kC93[size_t(v)] >> (bit + 1)) & 1))
-                    ++k;
-                m[k]++;
-            }
-            int key = 0;
-            for (int i = 0; i < 5; ++i)
-                key = key * 4 + (m[i] + m[i + 1] - 2);
-            t[size_t(v)] = {key, v};
-        }
-        std::sort(t.begin(), t.end());
-        return t;
-    }();
-    return table;
-}
-
-int c39_value(char c)
-{
-    const char* p = std::strchr(kC39Chars, c);
-    return (p && c) ? int(p - kC39Chars) : -1;
-}
-
-// Character tables: by 12-module pattern (1 a bar module, wide elements two modules) and by
-// the eight edge-to-edge module counts, sorted for a binary search.
-struct C39Tables {
-    std::array<char, 4096> by_pattern{};
-    std::array<std::pair<int, char>, 44> by_edges{};
-    C39Tables()
-    {
-        for (size_t c = 0; c < kC39.size(); ++c) {
-            int m[9], pattern = 0, key = 0;
-            for (int i = 0; i < 9; ++i) {
-                m[i] = (kC39[c] >> (8 - i)) & 1 ? 2 : 1;
-                for (int k = 0; k < m[i]; ++k)
-                    pattern = pattern * 2 + (i % 2 == 0);
-            }
-            for (int i = 0; i < 8; ++i)
-                key = key * 4 + (m[i] + m[i + 1] - 2);
-            by_pattern[size_t(pattern)] = kC39Chars[c];
-            by_edges[c] = {key, kC39Chars[c]};
-        }
-        std::sort(by_edges.begin(), by_edges.end());
-    }
+struct C93Table2 {
+    std::array<char, 512> by_pattern{};
+    std::array<int32_t, 69> value{}; // by character code - 32, codes 32 to 100
 };
 
-const C39Tables& c39_tables()
+constexpr C93Table2 make_c93_table_2()
 {
-    static const C39Tables t;
+    C93Table2 t{};
+    for (auto& v : t.value)
+        v = -1;
+    for (size_t v = 0; v < kC93.size(); ++v) {
+        t.by_pattern[size_t(kC93[v])] = kC93Chars[v];
+        t.value[size_t(kC93Chars[v] - 32)] = int32_t(v);
+    }
     return t;
 }
+constexpr C93Table2 c93_table_2 = make_c93_table_2();
 
-// One character from its nine widths: pass 0 as twelve modules, pass 1 edge to edge, pass 2
-// each element rounded on its own. The character, or -1.
+struct C93Row {
+    std::array<int8_t, 5> counts; // element i + element i + 1, in modules (2 to 5)
+    int8_t value;
+    char character;
+};
+
+constexpr std::array<C93Row, 47> make_c93_table_3()
+{
+    std::array<C93Row, 47> t{};
+    for (size_t v = 0; v < kC93.size(); ++v) {
+        int m[6] = {}, k = 0;
+        for (int bit = 8; bit >= 0; --bit) {
+            if (bit < 8 && ((kC93[v] >> bit) & 1) != ((kC93[v] >> (bit + 1)) & 1))
+                ++k;
+            m[k]++;
+        }
+        for (int i = 0; i < 5; ++i)
+            t[v].counts[size_t(i)] = int8_t(m[i] + m[i + 1]);
+        t[v].value = int8_t(v);
+        t[v].character = kC93Chars[v];
+    }
+    std::sort(t.begin(), t.end(), [](const C93Row& a, const C93Row& b) { return a.counts < b.counts; });
+    return t;
+}
+constexpr std::array<C93Row, 47> c93_table_3 = make_c93_table_3();
+
+// ---- Code 39 ----
+
+// One character from its nine widths by one of the three passes: the character, or -1.
 int read_c39(const int* w, int pass)
 {
-    const C39Tables& t = c39_tables();
     if (pass == 0) {
         int copy[9];
         std::copy(w, w + 9, copy);
         int residual = 0;
         const int pattern = fixed_any(copy, 9, 12, 2, 2, &residual);
-        return pattern >= 0 && pattern < 4096 && t.by_pattern[size_t(pattern)] ? t.by_pattern[size_t(pattern)] : -1;
+        return pattern >= 0 && pattern < 4096 && c39_table_2[size_t(pattern)] ? c39_table_2[size_t(pattern)] : -1;
     }
     int64_t v = 0, sp = 0;
-    int widest = 0, narrowest = w[0];
+    int widest = w[0], narrowest = w[0];
     for (int i = 0; i < 9; ++i) {
         (i % 2 == 0 ? v : sp) += w[i];
         if (i % 2 == 0)
@@ -108,90 +149,56 @@ int read_c39(const int* w, int pass)
     }
     if (v <= 0 || sp <= 0)
         return -1;
-    // all bars narrow (three wide spaces), or two wide bars and one wide space
+    // All bars narrow (three wide spaces), or two wide bars and one wide space.
     const bool narrow_bars = 2 * int64_t(widest) < 3 * int64_t(narrowest);
-    const int64_t bt = narrow_bars ? 5 : 7, st = narrow_bars ? 7 : 5;
+    const __int128 bt = narrow_bars ? 5 : 7, st = narrow_bars ? 7 : 5;
     if (pass == 1) {
-        int key = 0;
+        std::array<int8_t, 8> key{};
+        const __int128 vw = __int128(v) * sp;
         for (int i = 0; i < 8; ++i) {
             const int64_t b = i % 2 == 0 ? w[i] : w[i + 1], s = i % 2 == 0 ? w[i + 1] : w[i];
-            const int64_t m = (b * bt * sp + s * st * v + v * sp / 2) / (v * sp);
+            const __int128 m = (b * bt * sp + s * st * v + vw / 2) / vw;
             if (m < 2 || m > 4)
                 return -1;
-            key = key * 4 + int(m - 2);
+            key[size_t(i)] = int8_t(m);
         }
-        const auto it = std::lower_bound(t.by_edges.begin(), t.by_edges.end(), std::pair<int, char>{key, 0});
-        return it != t.by_edges.end() && it->first == key ? it->second : -1;
+        const auto it = std::lower_bound(c39_table_3.begin(), c39_table_3.end(), key,
+                                         [](const C39Row& r, const std::array<int8_t, 8>& k) { return r.counts < k; });
+        return it != c39_table_3.end() && it->counts == key ? it->character : -1;
     }
     int pattern = 0;
     for (int i = 0; i < 9; ++i) {
-        const int64_t m = i % 2 == 0 ? (2 * bt * w[i] + v) / (2 * v) : (2 * st * w[i] + sp) / (2 * sp);
+        const __int128 m = i % 2 == 0 ? (2 * bt * w[i] + v) / (2 * v) : (2 * st * w[i] + sp) / (2 * sp);
         const int mm = m <= 0 ? 1 : m > 2 ? 2 : int(m);
         for (int k = 0; k < mm; ++k)
             pattern = pattern * 2 + (i % 2 == 0);
     }
-    return pattern < 4096 && t.by_pattern[size_t(pattern)] ? t.by_pattern[size_t(pattern)] : -1;
+    return pattern < 4096 && c39_table_2[size_t(pattern)] ? c39_table_2[size_t(pattern)] : -1;
 }
 
-// Full ASCII pairs shared by both symbologies: shift is one of '$', '%', '/', '+'.
-int full_ascii(char shift, char c)
+// Modulo-43 check character at the end of the text: 0, -14 for a mismatch, -1 for a match over
+// a character that has no check value.
+int c39_verify(const std::string& t)
 {
-    if (shift == '+' && c >= 'A' && c <= 'Z')
-        return c + 32;
-    if (shift == '$' && c >= 'A' && c <= 'Z')
-        return c - 64;
-    if (shift == '/' && c >= 'A' && c <= 'O')
-        return c - 32;
-    if (shift == '/' && c == 'Z')
-        return ':';
-    if (shift == '%') {
-        if (c >= 'A' && c <= 'E')
-            return c - 'A' + 27;
-        if (c >= 'F' && c <= 'J')
-            return c - 'F' + 59;
-        if (c >= 'K' && c <= 'O')
-            return c - 'K' + 91;
-        if (c >= 'P' && c <= 'T')
-            return c - 'P' + 123;
-        if (c == 'U')
-            return 0;
-        if (c == 'V')
-            return '@';
-        if (c == 'W')
-            return '`';
-        if (c >= 'X' && c <= 'Z')
-            return 127;
-    }
-    return -1;
-}
-
-bool expand_full_ascii(std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if ((c == '$' || c == '%' || c == '/' || c == '+') && i + 1 < s.size()) {
-            const int v = full_ascii(c, s[i + 1]);
-            if (v < 0)
-                return false;
-            out += char(v);
-            ++i;
-        } else if (c == '$' || c == '%' || c == '/' || c == '+') {
-            return false;
-        } else {
-            out += c;
-        }
-    }
-    s = out;
-    return true;
-}
-
-int put_text(const std::string& s, char* text, int* text_length, const find_ha_type_slot* slot)
-{
-    if (int(s.size()) >= kDecoderTextSize)
-        return -30;
-    if (int(s.size()) < slot->min_length || int(s.size()) > slot->max_length)
+    if (t.empty())
         return -14;
+    int sum = 0;
+    bool foreign = false;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        const int v = c >= 32 && c < 96 ? c39_hibc_cval[size_t(c - 32)] : -1;
+        foreign |= v < 0;
+        sum += v;
+    }
+    // a character without a value counts -1: keep the remainder within the table
+    const int at = ((sum % 43) + 43) % 43;
+    if (t.back() != c39_hibc_repr[at])
+        return -14;
+    return foreign ? -1 : 0;
+}
+
+int c39_output(const std::string& s, char* text, int* text_length)
+{
     std::memcpy(text, s.data(), s.size());
     text[s.size()] = 0;
     if (text_length)
@@ -199,22 +206,125 @@ int put_text(const std::string& s, char* text, int* text_length, const find_ha_t
     return int(s.size());
 }
 
+// The text between the start and stop characters: check character, then the type's filter.
+int c39_finish(std::string s, bool complete, char* text, int* text_length, find_ha_type_slot* slot)
+{
+    if (slot->checksum && complete) {
+        const int r = c39_verify(s);
+        if (r < 0)
+            return r;
+    }
+    std::memcpy(text, s.data(), s.size());
+    text[s.size()] = 0;
+    const int len = c39_filter_string(text, slot);
+    if (len < 0)
+        return len;
+    if (text_length)
+        *text_length = len;
+    return len;
+}
+
+// The output of a reading that passed only the relaxed structure checks.
+int c39_relaxed(const std::string& chars, int count, bool complete, char* text, int* text_length,
+                find_ha_type_slot* slot)
+{
+    const size_t first = chars.find_first_not_of(' ');
+    const size_t last = chars.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return c39_output(chars, text, text_length);
+    const int start = count >= 5 && chars[0] == ' ' ? int(first) : 0;
+    const int end = int(last);
+    if (start >= end - 1)
+        return c39_output(chars, text, text_length);
+    const bool star_start = chars[size_t(start)] == '*', star_end = chars[size_t(end)] == '*';
+    if (star_start && star_end)
+        return c39_finish(chars.substr(size_t(start + 1), size_t(end - start - 1)), complete, text, text_length, slot);
+    if (star_start)
+        return c39_output(chars.substr(size_t(start + 1), size_t(end - start)), text, text_length);
+    if (star_end)
+        return c39_output(chars.substr(size_t(start), size_t(end - start)), text, text_length);
+    return c39_output(chars, text, text_length);
+}
+
 } // namespace
+
+int c39_filter_string(char* text, find_ha_type_slot* slot)
+{
+    size_t len = std::strlen(text);
+    if (slot->type == 14) {
+        if (len > 0 && text[0] == '+') {
+            std::memmove(text, text + 1, len);
+            --len;
+        } else if (!slot->structural_check) {
+            return -14;
+        }
+    }
+    if (slot->checksum && slot->checksum_strip && !slot->partial_detection && len > 0)
+        text[--len] = 0;
+    if (slot->type != 13)
+        return int(len);
+    size_t w = 0;
+    for (size_t r = 0; r < len; ++r) {
+        const char c = text[r];
+        const bool more = r + 1 < len;
+        const char n = more ? text[r + 1] : 0;
+        const bool letter = n >= 'A' && n <= 'Z';
+        if (c == '+' && letter) {
+            text[w++] = char(n + 32), ++r;
+        } else if (c == '/' && letter) {
+            text[w++] = char(n - 32), ++r;
+        } else if (c == '%' && more) {
+            if (n >= 'F' && n <= 'J')
+                text[w++] = char(n - 'F' + 59);
+            else if (n >= 'K' && n <= 'O')
+                text[w++] = char(n - 'K' + 91);
+            else if (n >= 'P' && n <= 'T')
+                text[w++] = char(n - 'P' + 123);
+            else if (n == 'V')
+                text[w++] = '@';
+            else if (n == 'W')
+                text[w++] = '`';
+            else if (n == 'U')
+                text[w++] = '%', text[w++] = 'U';
+            else
+                text[w++] = 'c', text[w++] = n;
+            ++r;
+        } else if (c == '%') {
+            text[w++] = 'c';
+        } else if (c == '$') {
+            text[w++] = 'd';
+            if (more)
+                text[w++] = n, ++r;
+        } else if ((c == '+' || c == '/') && more) {
+            text[w++] = c, text[w++] = n, ++r;
+        } else {
+            text[w++] = c;
+        }
+    }
+    text[w] = 0;
+    return int(w);
+}
 
 QBC_DECODER(c39_code)
 {
     (void)profile, (void)profile_size;
-    *angle = 0;
-    if (text_length)
-        *text_length = 0;
-    slot->partial_detection = 0;
-    if (count < min_number_of_bars(slot) || count % 5 != 0)
+    if (count < min_number_of_bars(slot))
         return -14;
     const int n = count / 5;
     if (n > 510)
         return -30;
-    // Three passes of growing tolerance; a pass ends at its first unread character or at a
-    // symbol that fails the structure.
+    slot->partial_detection = 0;
+    *angle = 0;
+    if (text_length)
+        *text_length = 0;
+    const bool partial_read = count % 5 != 0;
+    if (partial_read) {
+        if (!slot->partial)
+            return -14;
+        slot->partial_detection = 1;
+    }
+    if (n < 1)
+        return -14;
     std::string chars;
     int w[9];
     for (int pass = 0; pass < 3; ++pass) {
@@ -228,31 +338,43 @@ QBC_DECODER(c39_code)
         }
         if (int(chars.size()) != n)
             continue;
-        if (chars.size() < 3 || chars.front() != '*' || chars.back() != '*')
-            continue;
-        std::string s = chars.substr(1, chars.size() - 2);
-        if (s.find('*') != std::string::npos)
-            continue;
-        if (slot->type == 14) {
-            if (s.empty() || s[0] != '+')
-                return -14;
+        // Structure: a start character, a stop character unless the read is partial, no
+        // start/stop character inside. What fails moves on to the next pass unless the slot
+        // accepts the read as partial or relaxed.
+        bool relaxed = false, partial = partial_read, next = false;
+        if (chars[0] == '*') {
+            if (!partial_read && chars.back() != '*') {
+                if (slot->partial)
+                    partial = true;
+                else if (slot->relaxed_structural_checks)
+                    relaxed = true;
+                else
+                    next = true;
+            }
+            if (count >= 15 && chars.find('*', 1) < size_t(n - 1)) {
+                if (slot->relaxed_structural_checks)
+                    relaxed = true;
+                else
+                    next = true;
+            }
+        } else if (slot->relaxed_structural_checks) {
+            relaxed = true;
+        } else {
+            next = true;
         }
-        if (slot->checksum) {
-            if (s.empty())
-                return -14;
-            int sum = 0;
-            for (size_t i = 0; i + 1 < s.size(); ++i)
-                sum += c39_value(s[i]);
-            if (kC39Chars[sum % 43] != s.back())
-                continue;
-            if (slot->checksum_strip)
-                s.pop_back();
-        }
-        if (slot->type == 14)
-            s.erase(0, 1);
-        if (slot->type == 13 && !expand_full_ascii(s))
+        if (next)
+            continue;
+        slot->partial_detection = partial ? 1 : 0;
+        slot->structural_check = relaxed ? 1 : 0;
+        if (relaxed)
+            return c39_relaxed(chars, count, !partial, text, text_length, slot);
+        if (!partial && n <= 2)
             return -14;
-        return put_text(s, text, text_length, slot);
+        std::string s = chars.substr(1, partial ? size_t(n - 1) : size_t(n - 2));
+        // a partial read of the start character alone has read nothing
+        if (s.empty())
+            return -14;
+        return c39_finish(s, !partial, text, text_length, slot);
     }
     return -14;
 }
@@ -271,103 +393,211 @@ int c39_decide(char** texts, const int* lengths, find_ha_type_slot** slots)
     return b <= a ? 1 : 0;
 }
 
+// ---- Code 93 ----
+
+void c93_filter(char* text, find_ha_type_slot* slot)
+{
+    const size_t len = std::strlen(text);
+    size_t w = 0;
+    for (size_t r = 0; r < len; ++r) {
+        const char c = text[r];
+        const bool more = r + 1 < len;
+        const char n = more ? text[r + 1] : 0;
+        const bool letter = n >= 'A' && n <= 'Z';
+        if (c == 'a' || c == 'b' || c == 'c') {
+            int out = -1;
+            if (c == 'b' && letter)
+                out = n + 32;
+            else if (c == 'a' && letter)
+                out = n - 32;
+            else if (c == 'c' && n >= 'F' && n <= 'J')
+                out = n - 'F' + 59;
+            else if (c == 'c' && n >= 'K' && n <= 'O')
+                out = n - 'K' + 91;
+            else if (c == 'c' && n >= 'P' && n <= 'T')
+                out = n - 'P' + 123;
+            else if (c == 'c' && n == 'V')
+                out = '@';
+            else if (c == 'c' && n == 'W')
+                out = '`';
+            if (out >= 0) {
+                text[w++] = char(out), ++r;
+            } else if (c == 'c' && n == 'U') {
+                text[w++] = 'c', text[w++] = 'U', ++r;
+            } else if (slot->partial) {
+                slot->partial_detection = 1;
+                break;
+            } else {
+                text[w++] = c;
+                if (more)
+                    text[w++] = n, ++r;
+            }
+        } else if (c == 'd') {
+            if (slot->partial) {
+                slot->partial_detection = 1;
+                break;
+            }
+            if (more)
+                text[w++] = n, ++r;
+        } else {
+            text[w++] = c;
+        }
+    }
+    text[w] = 0;
+}
+
+namespace {
+
+// One Code 93 character at its six widths: its value, or a negative code.
+int read_c93(const int* widths, int method)
+{
+    int w[6];
+    std::copy(widths, widths + 6, w);
+    if (method == 0) {
+        int64_t r = 0;
+        for (int x : w)
+            r += x;
+        if (r <= 0)
+            return -12;
+        std::array<int8_t, 5> key{};
+        for (int i = 0; i < 5; ++i) {
+            const int64_t m = (9 * (int64_t(w[i]) + w[i + 1]) + r / 2) / r;
+            if (m < 2 || m > 5)
+                return -14;
+            key[size_t(i)] = int8_t(m);
+        }
+        const auto it = std::lower_bound(c93_table_3.begin(), c93_table_3.end(), key,
+                                         [](const C93Row& row, const std::array<int8_t, 5>& k) { return row.counts < k; });
+        return it != c93_table_3.end() && it->counts == key ? it->value : -14;
+    }
+    int residual = 0;
+    const int pattern = fixed_any(w, 6, 9, 3, 4, &residual);
+    if (pattern == -30)
+        return -30;
+    if (pattern < 0 || pattern > 511 || !c93_table_2.by_pattern[size_t(pattern)])
+        return -12;
+    return c93_table_2.value[size_t(c93_table_2.by_pattern[size_t(pattern)] - 32)];
+}
+
+int c93_start_stop(const find_ha_bar* bars)
+{
+    int w[6];
+    prepare_widths_bl(bars, w, 6);
+    int residual = 0;
+    const int p = fixed_any(w, 6, 9, 4, 1, &residual);
+    return p < 0 ? p : p == kC93StartStop ? 0 : -13;
+}
+
+// Check value over values [0, n) with weights from the last one, wrapping after `wrap`.
+int c93_check(const int* values, int n, int wrap)
+{
+    int sum = 0, weight = 1;
+    for (int i = n - 1; i >= 0; --i) {
+        sum = (sum + values[i] * weight) % 47;
+        if (++weight > wrap)
+            weight = 1;
+    }
+    return sum;
+}
+
+} // namespace
+
+namespace {
+
+// One reading of the characters by one method: 0 with the values read (a damaged last character
+// left out under `partial`) and whether the read is partial, else the failure code.
+int c93_method(const find_ha_bar* bars, int count, int k, int method, const find_ha_type_slot* slot, int* values,
+               int* read, bool* partial)
+{
+    const int start = c93_start_stop(bars);
+    if (start != 0)
+        return start;
+    *read = k;
+    int failure = 0;
+    for (int i = 0; i < k; ++i) {
+        int w[6];
+        prepare_widths_bl(bars + 3 + 3 * i, w, 6);
+        const int v = read_c93(w, method);
+        if (v >= 0) {
+            values[i] = v;
+            continue;
+        }
+        if (!slot->partial)
+            return v;
+        if (i == k - 1) {
+            *read = i;
+            *partial = true;
+        } else if (!failure) {
+            failure = v;
+        }
+    }
+    if (failure)
+        return failure;
+    if (!*partial && c93_start_stop(bars + count - 4) != 0) {
+        if (!slot->partial)
+            return -13;
+        *partial = true;
+    }
+    return 0;
+}
+
+} // namespace
+
 QBC_DECODER(c93_code)
 {
     (void)profile, (void)profile_size;
+    if (count < min_number_of_bars(slot))
+        return -14;
+    slot->partial_detection = 0;
     *angle = 0;
     if (text_length)
         *text_length = 0;
-    slot->partial_detection = 0;
-    if (count < min_number_of_bars(slot) || count % 3 != 1 || count < 13)
+    const bool complete_layout = count % 3 == 1;
+    if (!complete_layout && !slot->partial)
         return -14;
-    const int k = (count - 7) / 3;
-    if (k - 2 < slot->min_length || k / 2 > slot->max_length)
+    const int k = complete_layout ? (count - 7) / 3 : (count - 4) / 3;
+    if (k < 1 || k - 2 < slot->min_length || k / 2 > slot->max_length)
         return -14;
-    // Start and stop: 1 1 1 1 4 1 over nine modules.
-    auto start_stop = [&](int first) {
-        int w[6];
-        prepare_widths_bl(bars + first, w, 6);
-        int residual = 0;
-        return fixed_any(w, 6, 9, 4, 1, &residual) == kC93StartStop;
-    };
-    // A character edge to edge (method 0) or as nine modules (method 1); its value or -1.
-    auto read = [&](int first, int method) -> int {
-        int w[6];
-        prepare_widths_bl(bars + first, w, 6);
-        if (method == 0) {
-            int64_t r = 0;
-            for (int x : w)
-                r += x;
-            if (r <= 0)
-                return -1;
-            int key = 0;
-            for (int i = 0; i < 5; ++i) {
-                const int64_t m = (9 * int64_t(w[i] + w[i + 1]) + r / 2) / r;
-                if (m < 2 || m > 5)
-                    return -1;
-                key = key * 4 + int(m - 2);
-            }
-            const auto& t = c93_edges();
-            const auto it = std::lower_bound(t.begin(), t.end(), std::pair<int, int>{key, -1});
-            return it != t.end() && it->first == key ? it->second : -1;
-        }
-        int residual = 0;
-        const int pattern = fixed_any(w, 6, 9, 3, 4, &residual);
-        if (pattern < 0 || pattern > 511)
-            return -1;
-        for (int v = 0; v < 47; ++v)
-            if (kC93[size_t(v)] == pattern)
-                return v;
-        return -1;
-    };
-    if (!start_stop(0) || !start_stop(count - 4))
-        return -13;
-    std::vector<int> values(static_cast<size_t>(k));
-    bool all = false;
-    for (int method = 0; method < 2 && !all; ++method) {
-        all = true;
-        for (int i = 0; i < k && all; ++i) {
-            values[size_t(i)] = read(3 + 3 * i, method);
-            all = values[size_t(i)] >= 0;
-        }
+    std::vector<int> values(size_t(k), 0);
+    int read = 0, code = -14;
+    bool partial = false;
+    for (int method = 0; method < 2; ++method) {
+        partial = !complete_layout;
+        code = c93_method(bars, count, k, method, slot, values.data(), &read, &partial);
+        if (code == 0)
+            break;
     }
-    if (!all)
-        return -14;
-    if (k < 3)
-        return -14;
-    auto check = [&](int upto, int wrap) {
-        int sum = 0, weight = 1;
-        for (int i = upto - 1; i >= 0; --i) {
-            sum += values[size_t(i)] * weight;
-            if (++weight > wrap)
-                weight = 1;
-        }
-        return sum % 47;
-    };
-    if (check(k - 2, 20) != values[size_t(k - 2)] || check(k - 1, 15) != values[size_t(k - 1)])
-        return -14;
+    if (code != 0)
+        return code;
     std::string s;
-    const int data = slot->checksum_strip ? k - 2 : k;
-    for (int i = 0; i < data; ++i)
+    for (int i = 0; i < read; ++i)
         s += kC93Chars[values[size_t(i)]];
-    // shift characters: a ($) b (+)... map to the Full ASCII shift characters
-    std::string shifted;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        const char shift = c == 'd' ? '$' : c == 'c' ? '%' : c == 'a' ? '/' : c == 'b' ? '+' : 0;
-        if (!shift) {
-            shifted += c;
-            continue;
-        }
-        if (i + 1 >= s.size())
-            return -14;
-        const int v = full_ascii(shift, s[i + 1]);
-        if (v < 0)
-            return -14;
-        shifted += char(v);
-        ++i;
+    auto out = [&]() {
+        std::memcpy(text, s.data(), s.size());
+        text[s.size()] = 0;
+        c93_filter(text, slot);
+        if (text_length)
+            *text_length = int(std::strlen(text));
+        return 0;
+    };
+    if (partial) {
+        // a shift character without its partner says nothing
+        if (!s.empty() && s.back() >= 'a' && s.back() <= 'd')
+            s.pop_back();
+        slot->partial_detection = 1;
+        return out();
     }
-    return put_text(shifted, text, text_length, slot) < 0 ? -14 : 0;
+    if (k >= 3 && c93_check(values.data(), k - 2, 20) == values[size_t(k - 2)] &&
+        c93_check(values.data(), k - 1, 15) == values[size_t(k - 1)]) {
+        if (slot->checksum_strip)
+            s.resize(s.size() - 2);
+        return out();
+    }
+    if (!slot->partial)
+        return -14;
+    // Returned with its check characters, but not as a verified read.
+    slot->partial_detection = 1;
+    return out();
 }
 
 } // namespace qbc
