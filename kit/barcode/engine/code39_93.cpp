@@ -1,7 +1,7 @@
 // Code 39 (nine elements, three wide, a narrow gap between characters) and Code 93 (six
 // elements over nine modules, two check characters), both with their Full ASCII forms.
 #include "classify.h"
-#include "widths.h"
+#include "decoders.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // of the parities tells the direction. In global mode digits are first read from the
 // edge-to-edge distances against the symbol's own module width, then from their widths.
 #include "classify.h"
-#include "widths.h"
+#include "decoders.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -16,61 +16,6 @@ void element_widths(const find_ha_bar* bars, int count, int first, int elements,
     }
 }
 
-bool fit_modules(const int* widths, int n, int modules, int max_each, int* out)
-{
-    int64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        if (widths[i] <= 0)
-            return false;
-        total += widths[i];
-    }
-    if (total <= 0 || n > modules || n * max_each < modules)
-        return false;
-    int used = 0;
-    double frac[64];
-    if (n > 64)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const double x = double(widths[i]) * modules / double(total);
-        int m = int(std::floor(x));
-        m = std::clamp(m, 1, max_each);
-        out[i] = m;
-        frac[i] = x - m;
-        used += m;
-    }
-    while (used < modules) {
-        int best = -1;
-        for (int i = 0; i < n; ++i)
-            if (out[i] < max_each && (best < 0 || frac[i] > frac[best]))
-                best = i;
-        if (best < 0)
-            return false;
-        out[best]++, frac[best] -= 1, used++;
-    }
-    while (used > modules) {
-        int best = -1;
-        for (int i = 0; i < n; ++i)
-            if (out[i] > 1 && (best < 0 || frac[i] < frac[best]))
-                best = i;
-        if (best < 0)
-            return false;
-        out[best]--, frac[best] += 1, used--;
-    }
-    return true;
-}
-
-bool edge_to_edge(const int* widths, int n, int modules, int* out)
-{
-    int64_t total = 0;
-    for (int i = 0; i < n; ++i)
-        total += widths[i];
-    if (total <= 0)
-        return false;
-    for (int i = 0; i + 1 < n; ++i)
-        out[i] = int((int64_t(2) * modules * (widths[i] + widths[i + 1]) + total) / (2 * total));
-    return true;
-}
-
 int narrow_wide(const int* widths, int n, unsigned allowed_wide, int* ratio_percent)
 {
     if (n > 32 || n < 2)
