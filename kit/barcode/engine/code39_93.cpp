@@ -558,6 +558,8 @@ QBC_DECODER(c93_code)
     const int k = complete_layout ? (count - 7) / 3 : (count - 4) / 3;
     if (k < 1 || k - 2 < slot->min_length || k / 2 > slot->max_length)
         return -14;
+    if (k >= kDecoderTextSize) // more characters than the text holds (bar lists stay far below)
+        return -30;
     std::vector<int> values(size_t(k), 0);
     int read = 0, code = -14;
     bool partial = false;

@@ -653,6 +653,8 @@ TEST(Code93, LengthLimitsAndStartPattern)
     std::string bad_start = code93("CODE93");
     bad_start.replace(0, 9, "101001110"); // start bar of three modules and a wide space
     EXPECT_LT(slot.decode(draw(bad_start, 10)).result, 0);
+    // more characters than a text holds: refused before any is read
+    EXPECT_EQ(slot.decode(draw(code93(std::string(4100, '0')), 10)).result, -30);
 }
 
 } // namespace
