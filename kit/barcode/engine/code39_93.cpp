@@ -351,7 +351,7 @@ QBC_DECODER(c39_code)
                 else
                     next = true;
             }
-            if (count >= 15 && chars.find('*', 1) < size_t(n - 1)) {
+            if (!partial_read && count >= 15 && chars.find('*', 1) < size_t(n - 1)) {
                 if (slot->relaxed_structural_checks)
                     relaxed = true;
                 else
