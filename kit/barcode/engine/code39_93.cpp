@@ -51,28 +51,45 @@ constexpr std::array<char, 4096> make_c39_table_2()
 }
 constexpr std::array<char, 4096> c39_table_2 = make_c39_table_2();
 
-struct C39Row {
-    std::array<int8_t, 8> counts; // element i + element i + 1, in modules (2 to 4)
-    int8_t value;                 // check value (43 for the start/stop character)
+// Characters by the module counts of their neighbouring element pairs (element i + element
+// i + 1), sorted for a binary search.
+template <size_t N>
+struct EdgeRow {
+    std::array<int8_t, N> counts;
+    int8_t value;
     char character;
 };
 
-constexpr std::array<C39Row, 44> make_c39_table_3()
+// The table of R characters whose element modules (N + 1 of them) modules_of writes.
+template <size_t N, size_t R, class ModulesOf>
+constexpr std::array<EdgeRow<N>, R> edge_table(const char* chars, ModulesOf modules_of)
 {
-    std::array<C39Row, 44> t{};
-    for (size_t c = 0; c < kC39.size(); ++c) {
-        int m[9] = {};
-        for (int i = 0; i < 9; ++i)
-            m[i] = (kC39[c] >> (8 - i)) & 1 ? 2 : 1;
-        for (int i = 0; i < 8; ++i)
-            t[c].counts[size_t(i)] = int8_t(m[i] + m[i + 1]);
+    std::array<EdgeRow<N>, R> t{};
+    for (size_t c = 0; c < R; ++c) {
+        int m[N + 1] = {};
+        modules_of(c, m);
+        for (size_t i = 0; i < N; ++i)
+            t[c].counts[i] = int8_t(m[i] + m[i + 1]);
         t[c].value = int8_t(c);
-        t[c].character = kC39Chars[c];
+        t[c].character = chars[c];
     }
-    std::sort(t.begin(), t.end(), [](const C39Row& a, const C39Row& b) { return a.counts < b.counts; });
+    std::sort(t.begin(), t.end(), [](const EdgeRow<N>& a, const EdgeRow<N>& b) { return a.counts < b.counts; });
     return t;
 }
-constexpr std::array<C39Row, 44> c39_table_3 = make_c39_table_3();
+
+template <size_t N, size_t R>
+const EdgeRow<N>* find_edges(const std::array<EdgeRow<N>, R>& t, const std::array<int8_t, N>& key)
+{
+    const auto it = std::lower_bound(t.begin(), t.end(), key,
+                                     [](const EdgeRow<N>& r, const std::array<int8_t, N>& k) { return r.counts < k; });
+    return it != t.end() && it->counts == key ? &*it : nullptr;
+}
+
+constexpr auto c39_table_3 = edge_table<8, 44>(kC39Chars, [](size_t c, int* m) {
+    for (int i = 0; i < 9; ++i)
+        m[i] = (kC39[c] >> (8 - i)) & 1 ? 2 : 1;
+});
+
 
 // ---- Code 93 tables ----
 
@@ -102,31 +119,15 @@ constexpr C93Table2 make_c93_table_2()
 }
 constexpr C93Table2 c93_table_2 = make_c93_table_2();
 
-struct C93Row {
-    std::array<int8_t, 5> counts; // element i + element i + 1, in modules (2 to 5)
-    int8_t value;
-    char character;
-};
-
-constexpr std::array<C93Row, 47> make_c93_table_3()
-{
-    std::array<C93Row, 47> t{};
-    for (size_t v = 0; v < kC93.size(); ++v) {
-        int m[6] = {}, k = 0;
-        for (int bit = 8; bit >= 0; --bit) {
-            if (bit < 8 && ((kC93[v] >> bit) & 1) != ((kC93[v] >> (bit + 1)) & 1))
-                ++k;
-            m[k]++;
-        }
-        for (int i = 0; i < 5; ++i)
-            t[v].counts[size_t(i)] = int8_t(m[i] + m[i + 1]);
-        t[v].value = int8_t(v);
-        t[v].character = kC93Chars[v];
+constexpr auto c93_table_3 = edge_table<5, 47>(kC93Chars, [](size_t v, int* m) {
+    int k = 0;
+    for (int bit = 8; bit >= 0; --bit) {
+        if (bit < 8 && ((kC93[v] >> bit) & 1) != ((kC93[v] >> (bit + 1)) & 1))
+            ++k;
+        m[k]++;
     }
-    std::sort(t.begin(), t.end(), [](const C93Row& a, const C93Row& b) { return a.counts < b.counts; });
-    return t;
-}
-constexpr std::array<C93Row, 47> c93_table_3 = make_c93_table_3();
+});
+
 
 // ---- Code 39 ----
 
@@ -162,9 +163,8 @@ int read_c39(const int* w, int pass)
                 return -1;
             key[size_t(i)] = int8_t(m);
         }
-        const auto it = std::lower_bound(c39_table_3.begin(), c39_table_3.end(), key,
-                                         [](const C39Row& r, const std::array<int8_t, 8>& k) { return r.counts < k; });
-        return it != c39_table_3.end() && it->counts == key ? it->character : -1;
+        const auto* row = find_edges(c39_table_3, key);
+        return row ? row->character : -1;
     }
     int pattern = 0;
     for (int i = 0; i < 9; ++i) {
@@ -466,9 +466,8 @@ int read_c93(const int* widths, int method)
                 return -14;
             key[size_t(i)] = int8_t(m);
         }
-        const auto it = std::lower_bound(c93_table_3.begin(), c93_table_3.end(), key,
-                                         [](const C93Row& row, const std::array<int8_t, 5>& k) { return row.counts < k; });
-        return it != c93_table_3.end() && it->counts == key ? it->value : -14;
+        const auto* row = find_edges(c93_table_3, key);
+        return row ? row->value : -14;
     }
     int residual = 0;
     const int pattern = fixed_any(w, 6, 9, 3, 4, &residual);

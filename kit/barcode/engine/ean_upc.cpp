@@ -212,6 +212,19 @@ bool global_mode(const find_ha_type_slot* slot)
     return slot->handle && slot->handle->h.global;
 }
 
+// The digit whose row of the table spells the six parities (plus and minus as the letters
+// given), or -1.
+int parity_digit(const int* parity, char plus, char minus, const char* const* table)
+{
+    char pattern[7] = {};
+    for (int j = 0; j < 6; ++j)
+        pattern[j] = parity[j] > 0 ? plus : minus;
+    for (int k = 0; k < 10; ++k)
+        if (std::strcmp(pattern, table[k]) == 0)
+            return k;
+    return -1;
+}
+
 void put_digits(const int* d, int n, char* text)
 {
     for (int i = 0; i < n; ++i)
@@ -364,15 +377,7 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
         } else if (left_sum != 0 || (right_read > 0 && right_sum != right_read)) {
             return -14;
         }
-        int lead = -1;
-        if (n == 12) {
-            char pattern[7] = {};
-            for (int j = 0; j < 6; ++j)
-                pattern[j] = parity[j] > 0 ? 'A' : 'B';
-            for (int k = 0; k < 10 && lead < 0; ++k)
-                if (std::strcmp(pattern, kLeadParity[k]) == 0)
-                    lead = k;
-        }
+        const int lead = n == 12 ? parity_digit(parity, 'A', 'B', kLeadParity) : -1;
         if (lead < 0)
             ++errors;
         if (errors > 2)
@@ -520,15 +525,7 @@ QBC_DECODER(upce_code)
                 *text_length = digits;
             return 0;
         }
-        int check = -1;
-        if (sum == 0) {
-            char pattern[7] = {};
-            for (int j = 0; j < 6; ++j)
-                pattern[j] = parity[j] > 0 ? 'O' : 'E';
-            for (int k = 0; k < 10 && check < 0; ++k)
-                if (std::strcmp(pattern, kUpceParity[k]) == 0)
-                    check = k;
-        }
+        const int check = sum == 0 ? parity_digit(parity, 'O', 'E', kUpceParity) : -1;
         if (check < 0 || (slot->checksum && !upce_check(d, check)))
             continue;
         int all[7];
