@@ -33,16 +33,16 @@ namespace {
 struct Field {
     int q = 0; // 2^m
     std::array<int, 256> T{}, L{};
+    std::array<int, 512> exp{}; // a^i for i < 2 (q - 1): a product needs no modulo
     explicit Field(const std::array<int, 9>& poly)
     {
         q = alg_gen_powers(poly.data(), T.data(), int(T.size()));
         for (int k = 1; k < q; ++k)
             L[size_t(T[size_t(k)])] = k;
+        for (int i = 0; i < 2 * (q - 1); ++i)
+            exp[size_t(i)] = T[size_t(i % (q - 1) + 1)];
     }
-    int mul(int a, int b) const
-    {
-        return (a && b) ? T[size_t(((L[size_t(a)] - 1) + (L[size_t(b)] - 1)) % (q - 1) + 1)] : 0;
-    }
+    int mul(int a, int b) const { return (a && b) ? exp[size_t(L[size_t(a)] + L[size_t(b)] - 2)] : 0; }
     int inv(int a) const { return a ? T[size_t((q - 1 - (L[size_t(a)] - 1)) % (q - 1) + 1)] : 0; }
     // a^j for any integer j
     int pow(int j) const { return T[size_t(((j % (q - 1)) + (q - 1)) % (q - 1) + 1)]; }
@@ -173,10 +173,9 @@ std::pair<int, int> dtct_bch_2(int* data, int k, int* ec, int e, int t)
         s.assign(size_t(e), 0);
         bool zero = true;
         for (int j = 0; j < e; ++j) {
-            const int x = f.pow(j);
-            int v = 0;
+            int v = 0; // Horner at a^j: v * a^j by the logarithm of v
             for (int c : r)
-                v = f.mul(v, x) ^ c;
+                v = (v ? f.exp[size_t(f.L[size_t(v)] - 1 + j)] : 0) ^ c;
             s[size_t(j)] = v;
             zero = zero && v == 0;
         }

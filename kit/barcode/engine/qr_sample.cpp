@@ -352,25 +352,25 @@ void known_modules(int version, std::vector<int8_t>& k)
         }
 }
 
-int known_mismatches(const QrGeometry& g, const QrWindow& win, int version, const std::vector<int8_t>& k)
+struct Known {
+    int16_t row, col;
+    bool dark;
+};
+
+int known_mismatches(const QrGeometry& g, const QrWindow& win, int version, const std::vector<Known>& k)
 {
-    const int n = 4 * version + 17;
     const double dots = 4 * version + 10;
     const double ax = g.fux / dots, ay = g.fuy / dots, bx = g.fvx / dots, by = g.fvy / dots;
     // Pixels of a module-sized window around each module centre that disagree with the
     // module's colour: a misplaced grid pays at every module edge it crosses.
     const int side = std::max(1, int(std::lround(std::sqrt(std::hypot(ax, ay) * std::hypot(bx, by)))));
+    const double ox = g.fox - 3 * (ax + bx) - side / 2.0 + 0.5, oy = g.foy - 3 * (ay + by) - side / 2.0 + 0.5;
     int miss = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const int8_t want = k[size_t(i) * size_t(n) + size_t(j)];
-            if (want < 0)
-                continue;
-            const double x = g.fox + ax * (j - 3) + bx * (i - 3), y = g.foy + ay * (j - 3) + by * (i - 3);
-            const int px = int(std::floor(x - side / 2.0 + 0.5)), py = int(std::floor(y - side / 2.0 + 0.5));
-            const int c = win.count(px, py, side);
-            miss += want ? side * side - c : c;
-        }
+    for (const Known& m : k) {
+        const int px = int(std::floor(ox + ax * m.col + bx * m.row)), py = int(std::floor(oy + ay * m.col + by * m.row));
+        const int c = win.count(px, py, side);
+        miss += m.dark ? side * side - c : c;
+    }
     return miss;
 }
 
@@ -380,8 +380,14 @@ bool qr_fit_function_patterns(const QrWindow& win, int version, QrGeometry& g)
 {
     if (version < 1 || version > 40)
         return false;
-    std::vector<int8_t> k;
-    known_modules(version, k);
+    std::vector<int8_t> grid;
+    known_modules(version, grid);
+    const int n = 4 * version + 17;
+    std::vector<Known> k;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (grid[size_t(i) * size_t(n) + size_t(j)] >= 0)
+                k.push_back({int16_t(i), int16_t(j), grid[size_t(i) * size_t(n) + size_t(j)] > 0});
     // The three finder centres, moved one coordinate at a time while the modules every symbol
     // shares read better: half pixels, then quarter pixels.
     double c[6] = {g.fox, g.foy, g.fox + g.fux, g.foy + g.fuy, g.fox + g.fvx, g.foy + g.fvy};
@@ -394,7 +400,7 @@ bool qr_fit_function_patterns(const QrWindow& win, int version, QrGeometry& g)
     int best = known_mismatches(t, win, version, k);
     const int start = best;
     for (double step : {0.5, 0.25})
-        for (int sweep = 0; sweep < 4; ++sweep) {
+        for (int sweep = 0; sweep < 3; ++sweep) {
             bool moved = false;
             for (int p = 0; p < 6; ++p)
                 for (double d : {step, -step}) {
