@@ -119,6 +119,7 @@ BitView crop_view(const BitView& page, int x0, int y0, int x1, int y1, std::vect
 struct CandidateStats {
     int status = 0;
     int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
+    int pdf_attempts = 0; // PDF417 decoder calls
 };
 
 // Zone processing of a whole-image zone, then every barcode candidate read inside its box;
@@ -152,9 +153,16 @@ CandidateStats read_candidates(dtct_handle* ctx, find_ha_barcode_handle* handle,
             (got.empty() ? st.unread_linear : st.linear_read)++;
         }
         const size_t nlin = got.size();
-        if (sc.pdf417 >= 0) {
-            scan_pdf417(handle, sc.pdf417, v, r.kind == 14, r.kind == 13, got);
-            (got.size() == nlin ? st.unread_pdf : st.pdf_read)++;
+        // The PDF417 decoder tries only a box the linear decoders did not read.
+        if (sc.pdf417 >= 0 && nlin == 0) {
+            st.pdf_attempts += scan_pdf417(handle, sc.pdf417, v, r.kind == 14, r.kind == 13, got);
+            if (got.size() == nlin) {
+                st.unread_pdf++;
+                log(ctx, 5, "PDF417 not recognized\n");
+            } else {
+                st.pdf_read++;
+                log(ctx, 5, "Found PDF417 barcode code %s\n", got.back().text.c_str());
+            }
         }
         for (size_t k = 0; k < got.size(); ++k) {
             LinearResult& g = got[k];
@@ -278,7 +286,7 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
         std::vector<LinearResult> found;
         // Bar suites of the page's zone first: each candidate box is read on its own. The
         // scan of the whole page follows when a candidate reads nothing or none was found.
-        int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
+        int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0, pdf_attempts = 0;
         {
             auto stats = read_candidates(ctx, handle, sc, slanted, [&](LinearResult& g, bool) {
                 found.push_back(std::move(g));
@@ -287,6 +295,7 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
                 return stats.status;
             unread_linear = stats.unread_linear, unread_pdf = stats.unread_pdf;
             linear_read = stats.linear_read, pdf_read = stats.pdf_read;
+            pdf_attempts = stats.pdf_attempts;
         }
         // Slanted search: the same on copies resampled along slanted lines, whose results
         // are mapped back onto the page.
@@ -295,6 +304,9 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
             zone.cx = int16_t(page.width / 2), zone.cy = int16_t(page.height / 2);
             zone.left = int16_t(page.width / 2), zone.right = int16_t(page.width - page.width / 2);
             zone.up = int16_t(page.height / 2), zone.down = int16_t(page.height - page.height / 2);
+            // Only linear results are taken from the copies: no PDF417 attempts there.
+            SlotClasses linear_only = sc;
+            linear_only.pdf417 = -1;
             for (Walk walk : {Walk::pidifo, Walk::pidisi, Walk::mpidisi}) {
                 CopyMap map;
                 dtct_handle* copy = rotate_copy(ctx, &zone, walk, &map);
@@ -302,7 +314,7 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
                     return -3;
                 copy->current = handle;
                 const int before = linear_read;
-                read_candidates(copy, handle, sc, slanted, [&](LinearResult& g, bool linear_result) {
+                read_candidates(copy, handle, linear_only, slanted, [&](LinearResult& g, bool linear_result) {
                     int xs[4], ys[4];
                     const int us[4] = {g.x0, g.x1, g.x0, g.x1}, rs[4] = {g.y0, g.y0, g.y1 - 1, g.y1 - 1};
                     for (int k = 0; k < 4; ++k)
@@ -331,8 +343,10 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
             return -2;
         }
         const size_t linear_count = found.size();
-        if (sc.pdf417 >= 0 && (unread_pdf > 0 || pdf_read == 0))
-            scan_pdf417(handle, sc.pdf417, page, horizontal, vertical, found);
+        // The page-wide search reads one symbol, as the decoder does: it is made only when no
+        // candidate box gave a PDF417 symbol.
+        if (sc.pdf417 >= 0 && pdf_read == 0)
+            pdf_attempts += scan_pdf417(handle, sc.pdf417, page, horizontal, vertical, found);
         log(ctx, 5, "# of bc zones is %d\n", int(found.size()));
 
         // Height limits: the length of the bars.
@@ -390,7 +404,7 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
             }
         }
         log(ctx, 5, "# of linear recognition calls is %d\n", int(linear_count));
-        log(ctx, 5, "# of PDF417 recognition calls is %d\n", int(found.size() - linear_count));
+        log(ctx, 5, "# of PDF417 recognition calls is %d\n", pdf_attempts);
         destroy_later_entries(ctx, 0);
     }
     return 0;

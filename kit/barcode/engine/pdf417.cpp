@@ -294,13 +294,14 @@ struct Pdf417Level {
 
 } // namespace
 
-void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& view, bool horizontal, bool vertical,
-                 std::vector<LinearResult>& results)
+int scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& view, bool horizontal, bool vertical,
+                std::vector<LinearResult>& results)
 {
     if (!handle || pdf_slot < 0 || pdf_slot >= handle->h.cardinal || view.width <= 0 || view.height <= 0)
-        return;
+        return 0;
     find_ha_type_slot& slot = handle->slots[pdf_slot];
     Pdf417Level level(handle);
+    int attempts = 0;
     for (int axis = 0; axis < 2; ++axis) {
         const bool vert = axis == 1;
         if ((vert && !vertical) || (!vert && !horizontal))
@@ -308,6 +309,7 @@ void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vi
         if (slot.orientation && !(slot.orientation & (vert ? 10 : 5)))
             continue;
         OrientedRead o;
+        ++attempts;
         read_oriented(handle, &slot, view, vert, INT_MAX, o);
         if (o.result <= 0 || !orientation_allowed(slot, o.orientation))
             continue;
@@ -320,14 +322,10 @@ void scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vi
         r.votes = 1;
         r.vertical = vert;
         r.observed_length = int(r.text.size());
-        // the same symbol read along the other axis
-        bool dup = false;
-        for (const LinearResult& q : results)
-            dup = dup || (q.slot == pdf_slot && q.text == r.text && std::min(q.x1, r.x1) > std::max(q.x0, r.x0) &&
-                          std::min(q.y1, r.y1) > std::max(q.y0, r.y0));
-        if (!dup)
-            results.push_back(std::move(r));
+        results.push_back(std::move(r));
+        break; // one symbol a search: once read, the other axis is not scanned
     }
+    return attempts;
 }
 
 } // namespace qbc

@@ -358,4 +358,106 @@ TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
     std::filesystem::remove_all(dir);
 }
 
+// ---- the search driver on pages with a PDF417 symbol ----
+
+struct PageRead {
+    std::vector<std::pair<int, std::string>> results; // slot, text
+    int box_attempts = 0, box_reads = 0, calls = -1;
+};
+
+int32_t on_page_result(void* user, const void* text, int32_t length, int32_t slot, int32_t, int32_t, int32_t, int32_t,
+                       int32_t)
+{
+    static_cast<PageRead*>(user)->results.push_back({slot, std::string(static_cast<const char*>(text), size_t(length))});
+    return 0;
+}
+
+// Searches a page for the given slot types; counts the PDF417 attempts from the engine's trace.
+PageRead search_page(const synth::Bits& page, const std::vector<int>& types, const std::filesystem::path& dir)
+{
+    PageRead r;
+    dtct_handle* ctx = dtct_initialize();
+    dtct_set_diagnostics_folder(ctx, dir.c_str());
+    dtct_set_log_filename(ctx, "search.log");
+    dtct_set_option(ctx, 5, 5);
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(types.size()));
+    for (size_t i = 0; i < types.size(); ++i)
+        find_ha_barcode_set_type(h, int(i), types[i]);
+    dtct_set_image(ctx, page.bits.data(), page.width, page.height, page.stride, 300);
+    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_page_result));
+    dtct_set_handle_barcode_callback(ctx, &r);
+    dtct_set_option(ctx, 37, 3);
+    dtct_set_option(ctx, 40, 3);
+    EXPECT_EQ(dtct_fbc_img_3(ctx, h, nullptr, nullptr), 0);
+    find_ha_barcode_handle_destroy(h);
+    dtct_destroy_handle(ctx);
+    std::ifstream log(dir / "search.log");
+    for (std::string line; std::getline(log, line);) {
+        if (line == "PDF417 not recognized")
+            ++r.box_attempts;
+        else if (line.rfind("Found PDF417 barcode code ", 0) == 0)
+            ++r.box_attempts, ++r.box_reads;
+        else if (line.rfind("# of PDF417 recognition calls is ", 0) == 0)
+            r.calls = std::atoi(line.c_str() + 33);
+    }
+    std::filesystem::remove(dir / "search.log");
+    return r;
+}
+
+synth::Gray zint_gray(const std::filesystem::path& dir, const std::string& args, const std::string& data)
+{
+    const std::string bmp = (dir / "symbol.bmp").string();
+    synth::Gray g;
+    const std::string cmd = "zint " + args + " -d '" + data + "' -o '" + bmp + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 || !synth::read_bmp(bmp, g))
+        ADD_FAILURE() << cmd;
+    return g;
+}
+
+// Two symbols one above the other on one white page, 60 pixels apart, aligned left.
+synth::Gray stacked(const synth::Gray& a, const synth::Gray& b)
+{
+    synth::Gray o;
+    o.w = std::max(a.w, b.w), o.h = a.h + b.h + 60;
+    o.v.assign(size_t(o.w) * size_t(o.h), 1.f);
+    for (int y = 0; y < o.h; ++y)
+        for (int x = 0; x < o.w; ++x)
+            o.v[size_t(y) * size_t(o.w) + size_t(x)] = y < a.h ? a.at(x, y) : b.at(x, y - a.h - 60);
+    return o;
+}
+
+// The decoder is called only where it may still find something: not on a box a linear decoder
+// read, and the page-wide search not at all once a candidate box gave the PDF417 symbol.
+TEST(Pdf417Zint, SearchStopsOnceTheSymbolIsRead)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    const std::string pdf_text = "PDF417 beside Code 128";
+    const synth::Gray pdf = zint_gray(dir, "-b PDF417 --scale=1.5", pdf_text);
+    const synth::Gray code128 = zint_gray(dir, "-b CODE128 --scale=1.5", "Qune-128/abc");
+
+    // Code 128 alone, both decoders asked: the box it stands in is not given to PDF417.
+    PageRead r = search_page(synth::threshold(synth::pad(code128, 40)), {16, 17}, dir);
+    ASSERT_EQ(r.results.size(), 1u);
+    EXPECT_EQ(r.results[0], std::make_pair(0, std::string("Qune-128/abc")));
+    EXPECT_EQ(r.box_attempts, 0);
+
+    // PDF417 alone: read in its box, no page-wide search after it.
+    r = search_page(synth::threshold(synth::pad(pdf, 40)), {17}, dir);
+    ASSERT_EQ(r.results.size(), 1u);
+    EXPECT_EQ(r.results[0].second, pdf_text);
+    EXPECT_EQ(r.box_reads, 1);
+    EXPECT_EQ(r.calls, r.box_attempts);
+
+    // Both on one page: each read once, by its own decoder.
+    r = search_page(synth::threshold(synth::pad(stacked(code128, pdf), 40)), {16, 17}, dir);
+    std::sort(r.results.begin(), r.results.end());
+    ASSERT_EQ(r.results.size(), 2u);
+    EXPECT_EQ(r.results[0], std::make_pair(0, std::string("Qune-128/abc")));
+    EXPECT_EQ(r.results[1], std::make_pair(1, pdf_text));
+    EXPECT_EQ(r.calls, r.box_attempts);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
