@@ -66,7 +66,16 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
         PillarTracker tracker;
         for (int l = 0; l < line_count; ++l)
             if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)])) {
-                read.met_symbol = true;
+                read.crowded = true;
+                // Crowded by specks (a quarter of the structures isolated specks of at most
+                // 3 pixels) rather than by text or bars: worth reading again cleaned of specks.
+                int specks = 0;
+                const int closed = pillar_collection_count(tracker.closed());
+                for (int i = 0; i < closed; ++i) {
+                    const Pillar* p = pillar_collection_at(tracker.closed(), i);
+                    specks += p && p->area <= 3 && p->parent < 0 && p->first_child < 0;
+                }
+                read.met_symbol = 4 * specks >= tracker.next_connex();
                 return -14;
             }
         tracker.finish();
@@ -237,17 +246,27 @@ void read_oriented(find_ha_barcode_handle* handle, find_ha_type_slot* slot, cons
         const int n = pdf417_from_runs(handle, slot, ptrs.data(), counts.data(), line_length, line_count, out.read);
         out.result = n <= 0 ? -14 : capacity < 2 ? 0 : std::min(n, capacity - 1);
     };
-    // Both reading directions; the lines are left reversed after a failed second reading.
+    bool reversed_lines = false;
+    auto reverse_lines = [&] {
+        for (auto& l : lines)
+            reverse_runs(l, int(l.size()));
+        reversed_lines = !reversed_lines;
+    };
+    // Both reading directions. Lines too crowded for the bar tracker are as crowded read from
+    // their other end (the same structures, mirrored), so that reading is not made.
     auto both_directions = [&] {
+        if (reversed_lines)
+            reverse_lines();
         out.orientation = transposed ? 270 : 0;
         out.reversed = false;
         slot->orientation_found = out.orientation;
         decode();
         const bool met = out.read.met_symbol;
         if (out.result <= 0) {
-            for (auto& l : lines)
-                reverse_runs(l, int(l.size()));
-            decode();
+            if (!out.read.crowded) {
+                reverse_lines();
+                decode();
+            }
             out.orientation = (out.orientation + 180) % 360;
             slot->orientation_found = out.orientation;
             out.reversed = true;
@@ -255,11 +274,10 @@ void read_oriented(find_ha_barcode_handle* handle, find_ha_type_slot* slot, cons
         return met || out.read.met_symbol;
     };
     // A symbol met but not read: specks (noise at a few pixels per module) break rows into
-    // extra widths and cost their votes; the lines cleaned of specks are read once more.
+    // extra widths and cost their votes, or crowd the bar tracker; the lines cleaned of specks
+    // are read once more.
     if (both_directions() && out.result <= 0 && line_count >= 3) {
         pdf417_majority_lines(lines);
-        for (auto& l : lines) // back to the first reading direction
-            reverse_runs(l, int(l.size()));
         both_directions();
     }
     if (out.result < 0)

@@ -262,6 +262,9 @@ struct Pdf417Read {
     // A failed read that met a symbol: its row indicators voted a shape, or specks crowded the
     // bar tracker past its limits. Such lines are worth reading again cleaned of specks.
     bool met_symbol = false;
+    // The bar tracker passed its limits (by specks or not): the lines read from their other end
+    // pass them too.
+    bool crowded = false;
 };
 
 // One symbol from run lines (white first); the handle's work level chooses the effort.

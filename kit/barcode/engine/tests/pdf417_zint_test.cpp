@@ -322,7 +322,8 @@ TEST(Pdf417Zint, ImagesThroughTheFinder)
 
 // Noisy pages at 3 pixels per module (blurred, noised, thresholded as the corpus makes them):
 // specks break most scan rows into extra widths, so the row votes alone leave too many cells
-// empty or wrong; the lines cleaned of specks read every one of them.
+// empty or wrong, or they crowd the bar tracker past its limits; the lines cleaned of specks
+// read every one of them, upright, turned and slanted.
 TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
 {
     if (!zint_present())
@@ -334,14 +335,16 @@ TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
     const std::string data = "Hello world, a longer line of text for a wider PDF417 symbol 12345";
     const std::string bmp = (dir / "noisy.bmp").string();
     ASSERT_EQ(std::system(("zint -b PDF417 --scale=1.5 -d '" + data + "' -o '" + bmp + "' >/dev/null 2>&1").c_str()), 0);
-    synth::Gray g;
-    ASSERT_TRUE(synth::read_bmp(bmp, g));
-    g = synth::blur(synth::pad(g, 40), 0.8);
+    synth::Gray plain;
+    ASSERT_TRUE(synth::read_bmp(bmp, plain));
+    const synth::Gray g = synth::blur(synth::pad(plain, 40), 0.8);
     for (unsigned seed : {20u, 1020u, 2020u, 21u, 1021u}) {
-        for (bool turned : {false, true}) {
+        for (int degrees : {0, 180, 5}) {
             synth::Gray p = g;
+            if (degrees == 5) // slanted: the specks of the larger box crowd the bar tracker
+                p = synth::blur(synth::rotate(synth::pad(plain, 40), 5), 0.8);
             synth::noise(p, 0.2, seed);
-            if (turned)
+            if (degrees == 180)
                 p = synth::rotate(p, 180);
             const synth::Bits b = synth::threshold(p);
             find_ha_idescr d;
@@ -350,8 +353,8 @@ TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
             char text[512] = {};
             int orientation = -1;
             const int n = find_ha_oriented_pdf417(h, &d, text, 511, 0, &orientation);
-            EXPECT_EQ(std::string(text, size_t(std::max(n, 0))), data) << "seed " << seed << " turned " << turned;
-            EXPECT_EQ(orientation, turned ? 180 : 0) << "seed " << seed;
+            EXPECT_EQ(std::string(text, size_t(std::max(n, 0))), data) << "seed " << seed << " turned " << degrees;
+            EXPECT_EQ(orientation, degrees == 180 ? 180 : 0) << "seed " << seed;
         }
     }
     find_ha_barcode_handle_destroy(h);
