@@ -132,7 +132,9 @@ struct Candidate {
     int first, last;
 };
 
-void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vector<Candidate>& out)
+// `marks` is scratch kept by the caller from line to line.
+void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vector<Candidate>& out,
+                   std::vector<uint8_t>& marks)
 {
     out.clear();
     const int n = int(bars.size());
@@ -161,19 +163,18 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
         }
         return k ? within > k / 2 : 2 * gap >= 11 * 16;
     };
-    std::vector<char> is_start(static_cast<size_t>(n)), is_end(static_cast<size_t>(n));
+    marks.resize(size_t(n)); // bit 0: a quiet zone before the bar, bit 1: one after it
     // A quiet zone is far wider than the bar beside it; only then is the local scale needed.
     for (int i = 0; i < n; ++i) {
         const int64_t w = bars[size_t(i)].width;
         const int64_t gb = gap_before(i), ga = gap_after(i);
-        is_start[size_t(i)] = gb > 2 * w && quiet(gb, i, 1);
-        is_end[size_t(i)] = ga > 2 * w && quiet(ga, i, -1);
+        marks[size_t(i)] = uint8_t((gb > 2 * w && quiet(gb, i, 1)) | (ga > 2 * w && quiet(ga, i, -1)) << 1);
     }
     for (int s = 0; s < n; ++s) {
-        if (!is_start[size_t(s)])
+        if (!(marks[size_t(s)] & 1))
             continue;
         int e = s + 1;
-        while (e < n && !is_end[size_t(e)])
+        while (e < n && !(marks[size_t(e)] & 2))
             ++e;
         if (e >= n)
             continue;
@@ -379,6 +380,7 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
     std::vector<find_ha_bar> bars, mirrored;
     std::vector<uint8_t> scratch;
     std::vector<Candidate> cands;
+    std::vector<uint8_t> marks;
     std::vector<char> buf0(kDecoderTextSize + 1), buf1(kDecoderTextSize + 1);
     std::vector<Hit> hits[2];
     // The bars of the last line read and what they read.
@@ -471,7 +473,7 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
                 memo_bars = bars;
                 memo_hits.clear();
                 memo_valid = true;
-                candidates_of(bars, min_bars, cands);
+                candidates_of(bars, min_bars, cands, marks);
                 memo_work = int(cands.size());
                 for (const Candidate& cd : cands) {
                     const int n = cd.last - cd.first + 1;
