@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -97,21 +98,28 @@ BitView crop_view(const BitView& page, int x0, int y0, int x1, int y1, std::vect
     if (x1 <= x0 || y1 <= y0)
         return v;
     v.width = x1 - x0, v.height = y1 - y0, v.stride = (v.width + 7) / 8;
-    store.assign(size_t(v.stride) * size_t(v.height) + 1, 0);
+    // Rows are written in order, seven bytes at a time, so a chunk may spill up to seven bytes
+    // into the next row (written over later) or into the slack after the last one.
+    store.assign(size_t(v.stride) * size_t(v.height) + 8, 0);
     const int shift = x0 & 7;
     const int src_bytes = (page.width + 7) / 8 - (x0 >> 3);
     for (int y = 0; y < v.height; ++y) {
         const uint8_t* src = page.pixels + size_t(y0 + y) * size_t(page.stride) + size_t(x0 >> 3);
         uint8_t* dst = store.data() + size_t(y) * size_t(v.stride);
-        // seven bytes at a time from a word shifted into place
-        for (int b = 0; b < v.stride; b += 7) {
-            const uint64_t w = load_row_bits(src, b, src_bytes) << shift;
-            for (int k = 0; k < 7 && b + k < v.stride; ++k)
-                dst[b + k] = uint8_t(w >> (56 - 8 * k));
+        if (shift == 0) {
+            std::memcpy(dst, src, size_t(v.stride));
+        } else {
+            // seven bytes at a time from a word shifted into place
+            for (int b = 0; b < v.stride; b += 7) {
+                const uint64_t w = load_row_bits(src, b, src_bytes) << shift;
+                for (int k = 0; k < 7; ++k)
+                    dst[b + k] = uint8_t(w >> (56 - 8 * k));
+            }
         }
         if (v.width & 7) // pixels beyond the crop are white
             dst[v.stride - 1] &= uint8_t(0xFF << (8 - (v.width & 7)));
     }
+    store.resize(size_t(v.stride) * size_t(v.height) + 1);
     v.pixels = store.data();
     return v;
 }
