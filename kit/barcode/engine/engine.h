@@ -78,6 +78,9 @@ struct ZoneEntry {
 
 struct EntryDirectory {
     int32_t count = 0;
+    // Blocks are raw storage: entries [0, built) are constructed, each when first handed out,
+    // so that a search with one zone does not construct a whole block.
+    int32_t built = 0;
     std::array<ZoneEntry*, 256> blocks{};
 };
 

@@ -63,9 +63,13 @@ static ZoneEntry* make_slot(dtct_handle* ctx, int* index)
         return nullptr;
     ZoneEntry*& block = ctx->entries->blocks[size_t(c / kEntriesPerBlock)];
     if (!block) {
-        block = new (std::nothrow) ZoneEntry[kEntriesPerBlock];
+        block = static_cast<ZoneEntry*>(::operator new(sizeof(ZoneEntry) * kEntriesPerBlock, std::nothrow));
         if (!block)
             return nullptr;
+    }
+    if (c >= ctx->entries->built) { // entries are handed out in order: c is the next one to build
+        new (&block[c % kEntriesPerBlock]) ZoneEntry;
+        ctx->entries->built = c + 1;
     }
     *index = c;
     return &block[c % kEntriesPerBlock];
@@ -152,9 +156,16 @@ int destroy_later_entries(dtct_handle* ctx, int first)
         dir->count = first;
     const int keep_blocks = (first + kEntriesPerBlock - 1) / kEntriesPerBlock;
     for (size_t b = size_t(keep_blocks); b < dir->blocks.size(); ++b) {
-        delete[] dir->blocks[b];
+        ZoneEntry* block = dir->blocks[b];
+        if (!block)
+            continue;
+        const int from = int(b) * kEntriesPerBlock, to = std::min(dir->built, from + kEntriesPerBlock);
+        for (int i = from; i < to; ++i)
+            block[i - from].~ZoneEntry();
+        ::operator delete(block);
         dir->blocks[b] = nullptr;
     }
+    dir->built = std::min(dir->built, keep_blocks * kEntriesPerBlock);
     if (first == 0) {
         delete dir;
         ctx->entries = nullptr;

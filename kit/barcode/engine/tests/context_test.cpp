@@ -82,6 +82,29 @@ TEST(EngineContext, LogIsWrittenOnlyInsideTheDiagnosticsFolder)
     std::filesystem::remove_all(dir);
 }
 
+TEST(ZoneEntries, EntriesHandedOutAgainStartClean)
+{
+    Ctx ctx(dtct_initialize());
+    dtct_handle* c = ctx.get();
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(qbc::new_entry(c, 2), i);
+    qbc::set_zone(c, 600, 50, 60, 20, 30);
+    qbc::entry_at(c, 600)->hmain.push_back({1, 2, 3, 4, 5});
+    qbc::destroy_later_entries(c, 500); // inside the first block: it stays
+    EXPECT_EQ(c->entries->count, 500);
+    EXPECT_NE(c->entries->blocks[0], nullptr);
+    for (int i = 500; i < 1100; ++i)
+        ASSERT_EQ(qbc::new_entry(c, 2), i);
+    const qbc::ZoneEntry* e = qbc::entry_at(c, 600);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->cx, 0);
+    EXPECT_TRUE(e->hmain.empty());
+    ASSERT_NE(e->results, nullptr);
+    EXPECT_EQ(e->results->used, 0);
+    qbc::destroy_later_entries(c, 0);
+    EXPECT_EQ(c->entries, nullptr);
+}
+
 TEST(ZoneEntries, BlocksAndResults)
 {
     Ctx ctx(dtct_initialize());
