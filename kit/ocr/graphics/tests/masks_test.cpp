@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -199,6 +200,39 @@ TEST(MaskRects, FenceOfPlainBoxes)
     EXPECT_FALSE(out.get(40, 40));
     EXPECT_FALSE(out.get(50, 5));
     EXPECT_FALSE(out.get(30, 15));
+}
+
+// The two-order closing is the AND of the rows-first and the columns-first closing, inside the
+// rectangle only: an L corner fills where both orders agree, and the pixels around the rectangle
+// (in the mask and in the scratch) keep what they were.
+TEST(MaskClosing, BothOrdersAgreeInsideTheRectangleOnly)
+{
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int rows = 24, bpl = 8, x0 = 3 + trial % 5, x1 = 57 - trial % 3, y0 = 2, y1 = 21;
+        const int first = 2 + trial % 6, then = trial % 4;
+        Mask m(rows, bpl), scratch(rows, bpl);
+        for (auto& b : m.px)
+            b = uint8_t(rng() & rng());
+        for (auto& b : scratch.px)
+            b = uint8_t(rng());
+        Mask a = m, c = m;
+        ASSERT_EQ(vek_gr_closing_x(nullptr, first, a.data(), bpl, x0, x1, y0, y1), 0);
+        ASSERT_EQ(vek_gr_closing_y(nullptr, then, a.data(), bpl, x0, x1, y0, y1), 0);
+        ASSERT_EQ(vek_gr_closing_y(nullptr, first, c.data(), bpl, x0, x1, y0, y1), 0);
+        ASSERT_EQ(vek_gr_closing_x(nullptr, then, c.data(), bpl, x0, x1, y0, y1), 0);
+        const Mask before = m, scratch_before = scratch;
+        ASSERT_EQ(vek_gr_close_both_ways(nullptr, first, then, m.data(), scratch.data(), bpl, x0, x1, y0, y1), 0);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < 8 * bpl; ++x) {
+                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                ASSERT_EQ(m.get(x, y), inside ? a.get(x, y) && c.get(x, y) : before.get(x, y))
+                    << x << "," << y << " trial " << trial;
+                if (!inside) {
+                    ASSERT_EQ(scratch.get(x, y), scratch_before.get(x, y)) << x << "," << y;
+                }
+            }
+    }
 }
 
 } // namespace
