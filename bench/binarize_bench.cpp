@@ -208,6 +208,10 @@ int main(int argc, char** argv)
 {
     setMsgSeverity(L_SEVERITY_NONE);
     cv::setNumThreads(1);
+    // The page and its copies for each library are made before any timing, so that no benchmark
+    // counts the making of its input.
+    grey_pix();
+    bitmap_pix();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
