@@ -101,8 +101,12 @@ bool decode_matrix(dtct_handle* ctx, std::vector<int32_t>& matrix, int version, 
     if (!qr_extract_codewords(matrix, version, level, mask, cw) || !qr_correct_blocks(cw, data))
         return false;
     QrDecoded d;
+    log(ctx, 5, "QR decoding:\n");
     if (!qr_parse_segments(data, version, d))
         return false;
+    if (d.append_word)
+        log(ctx, 5, "Append mode, serial %d, total %d, parity 0x%02x\n", int(d.append_word >> 12 & 15),
+            int(d.append_word >> 8 & 15), int(d.append_word & 0xFF));
     out.text = std::move(d.text);
     out.append_word = d.append_word;
     return true;
