@@ -274,6 +274,12 @@ int main(int argc, char** argv)
     setMsgSeverity(L_SEVERITY_NONE);
     cv::setNumThreads(1); // one thread each: the kit's operations are single-threaded
     benchmark::Initialize(&argc, argv);
+    // The inputs are made before any timing, so no first round carries their cost.
+    page();
+    grey_page();
+    cv_ink();
+    pix_of_page();
+    grey_pix();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
