@@ -79,13 +79,7 @@ const Pages& pages_of(size_t s)
             if (std::system(cmd.c_str()) != 0 || !synth::read_bmp(bmp, g))
                 continue;
         }
-        g = synth::pad(g, 40);
-        if (c.degrees != 0)
-            g = synth::rotate(g, c.degrees);
-        if (c.blur > 0)
-            g = synth::blur(g, c.blur);
-        if (c.noise > 0)
-            synth::noise(g, c.noise, 7);
+        g = synth::degrade(g, c.degrees, c.blur, c.noise, 7);
         synth::Bits b = synth::threshold(g);
         std::vector<uint8_t> gray(size_t(b.width) * size_t(b.height));
         for (int y = 0; y < b.height; ++y)

@@ -96,13 +96,7 @@ int main(int argc, char** argv)
                 if (std::system(cmd.c_str()) != 0 || !synth::read_bmp(bmp, g))
                     return 1;
             }
-            g = synth::pad(g, 40);
-            if (c.degrees != 0)
-                g = synth::rotate(g, c.degrees);
-            if (c.blur > 0)
-                g = synth::blur(g, c.blur);
-            if (c.noise > 0)
-                synth::noise(g, c.noise, unsigned(n * 100 + int(&c - kConditions)));
+            g = synth::degrade(g, c.degrees, c.blur, c.noise, unsigned(n * 100 + int(&c - kConditions)));
             const synth::Bits page = synth::threshold(g);
             const std::string stem = std::string(s.name) + "_" + std::to_string(n) + "_" + c.name;
             if (!synth::write_pbm((dir / (stem + ".pbm")).string(), page) ||

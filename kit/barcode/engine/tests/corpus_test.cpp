@@ -95,13 +95,7 @@ bool make_page(const Symbol& s, const Condition& c, const std::filesystem::path&
         if (std::system(cmd.c_str()) != 0 || !synth::read_bmp(bmp, g))
             return false;
     }
-    g = synth::pad(g, 40);
-    if (c.degrees != 0)
-        g = synth::rotate(g, c.degrees);
-    if (c.blur > 0)
-        g = synth::blur(g, c.blur);
-    if (c.noise > 0)
-        synth::noise(g, c.noise, 41);
+    g = synth::degrade(g, c.degrees, c.blur, c.noise, 41);
     out = synth::threshold(g);
     return true;
 }

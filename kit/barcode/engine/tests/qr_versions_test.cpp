@@ -326,13 +326,7 @@ TEST(QrVersions, DamagedSlantedAndNoisySymbolsOnAPage)
         }
         synth::Gray g;
         ASSERT_TRUE(synth::read_qr_ascii(text, c.ppm, g));
-        g = synth::pad(g, 40);
-        if (c.degrees != 0)
-            g = synth::rotate(g, c.degrees);
-        if (c.blur > 0)
-            g = synth::blur(g, c.blur);
-        if (c.noise > 0)
-            synth::noise(g, c.noise, c.seed);
+        g = synth::degrade(g, c.degrees, c.blur, c.noise, c.seed);
         const synth::Bits b = synth::threshold(g);
         dtct_handle* ctx = dtct_initialize();
         dtct_set_image(ctx, b.bits.data(), b.width, b.height, b.stride, 300);

@@ -176,6 +176,20 @@ struct Bits {
     std::vector<uint8_t> bits;
 };
 
+// The corpus conditions in the order a camera page shows them: a quiet margin, then the
+// turn, the blur of the optics and the sensor noise.
+inline Gray degrade(Gray g, double degrees, double blur_sigma, double noise_sigma, unsigned seed)
+{
+    g = pad(g, 40);
+    if (degrees != 0)
+        g = rotate(g, degrees);
+    if (blur_sigma > 0)
+        g = blur(g, blur_sigma);
+    if (noise_sigma > 0)
+        noise(g, noise_sigma, seed);
+    return g;
+}
+
 inline Bits threshold(const Gray& g)
 {
     Bits b;
