@@ -164,6 +164,8 @@ dtct_handle* rotate_copy(dtct_handle* page, const ZoneEntry* zone, Walk walk, Co
         // Pixel by pixel along the walk, the row followed step by step; the walk stops where it
         // leaves the page, and pixels past the copy's width are dropped.
         const int n = std::min({l.end, pv.width, l.x + (width - l.shift)}) - l.x;
+        if (n <= 0)
+            continue; // a line shifted past the copy's width has no pixel in it
         int y = l.y, u = l.shift;
         const uint8_t* src = pv.pixels + size_t(l.y) * size_t(pv.stride);
         unsigned acc = 0; // the pixels of the copy byte being filled
