@@ -6,7 +6,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 namespace devices {
 

@@ -1,6 +1,6 @@
 #include "devices/DeviceLog.h"
 
-#include "shell/Log.h"
+#include "core/Log.h"
 
 #include <cstdio>
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include "devices/DeviceDialogs.h"
 #include "devices/FindDevicesController.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QDialog>
 #include <functional>

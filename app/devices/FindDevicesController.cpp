@@ -8,8 +8,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "shell/GlobalVar.h"
-#include "shell/Log.h"
+#include "core/GlobalVar.h"
+#include "core/Log.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "shell/GlobalVar.h"
-#include "shell/Log.h"
+#include "core/GlobalVar.h"
+#include "core/Log.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

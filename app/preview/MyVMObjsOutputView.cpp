@@ -1,6 +1,6 @@
 #include "preview/MyVMObjsOutputView.h"
 
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QPainter>
 

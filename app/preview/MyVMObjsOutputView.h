@@ -5,7 +5,7 @@
 // origin at the bottom left; the flip to Qt's top-left raster happens once, in drawObjects.
 #pragma once
 
-#include "shell/AnnotationRecords.h"
+#include "core/AnnotationRecords.h"
 
 #include <QImage>
 #include <QPainterPath>

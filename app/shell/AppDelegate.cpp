@@ -1,9 +1,9 @@
 #include "shell/AppDelegate.h"
 
 #include "platform/LocalizedStrings.h"
-#include "shell/GlobalVar.h"
-#include "shell/Log.h"
-#include "shell/WhiteboardRecords.h"
+#include "core/GlobalVar.h"
+#include "core/Log.h"
+#include "core/WhiteboardRecords.h"
 
 #include <QGuiApplication>
 #include <QPainter>

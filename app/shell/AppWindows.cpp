@@ -1,10 +1,10 @@
 #include "shell/AppWindows.h"
 
 #include "platform/LocalizedStrings.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
-#include "shell/VisualizerWindow.h"
+#include "visualizer/VisualizerWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // under "OutputPath_Final" and leads on to the Visualizer ("Segue_SetOutput_to_Main").
 #pragma once
 
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "shell/Log.h"
+#include "core/Log.h"
 
 #include <cerrno>
 #include <ctime>

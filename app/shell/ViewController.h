@@ -5,7 +5,7 @@
 // ("Main_Segue").
 #pragma once
 
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,11 +2,11 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "shell/AppWindows.h"
-#include "shell/DeviceHooks.h"
-#include "shell/PreviewHooks.h"
-#include "shell/SubsystemHooks.h"
-#include "shell/Log.h"
-#include "shell/Resources.h"
+#include "visualizer/DeviceHooks.h"
+#include "visualizer/PreviewHooks.h"
+#include "core/VisualizerHooks.h"
+#include "core/Log.h"
+#include "core/Resources.h"
 
 #include <QApplication>
 #include <QPointer>

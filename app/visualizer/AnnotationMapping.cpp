@@ -1,6 +1,6 @@
 #include "visualizer/AnnotationMapping.h"
 
-#include "shell/AnnotationRecords.h"
+#include "core/AnnotationRecords.h"
 
 #include <QPainterPath>
 

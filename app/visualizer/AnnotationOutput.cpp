@@ -1,8 +1,8 @@
 #include "visualizer/AnnotationOutput.h"
 
 #include "preview/MyVMObjsOutputView.h"
-#include "shell/AnnotationRecords.h"
-#include "shell/GlobalVar.h"
+#include "core/AnnotationRecords.h"
+#include "core/GlobalVar.h"
 #include "visualizer/AnnotationMapping.h"
 
 #include <QFont>

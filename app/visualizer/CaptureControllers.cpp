@@ -2,7 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 #include "visualizer/CaptureSettings.h"
 
 #include <condition_variable>

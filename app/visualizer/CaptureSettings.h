@@ -3,7 +3,7 @@
 // (width and height) comes from the caller, who holds the selected format record.
 #pragma once
 
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 #include "visualizer/Recorder.h"
 #include "visualizer/Snapshot.h"
 #include "visualizer/StopMotion.h"

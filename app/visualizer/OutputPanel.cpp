@@ -2,7 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

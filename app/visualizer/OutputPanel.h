@@ -5,7 +5,7 @@
 // logic; the view only shows it and forwards the user's actions.
 #pragma once
 
-#include "shell/FindMyOutput.h"
+#include "core/FindMyOutput.h"
 #include "visualizer/OutputFiles.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "visualizer/StopMotionStripView.h"
 
 #include "platform/LocalizedStrings.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QImageReader>
 #include <QKeyEvent>

@@ -10,7 +10,7 @@
 #include "devices/FindMyDevice2.h"
 #include "devices/StationLogin.h"
 #include "devices/SupportedCameras.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "preview/DropImageView.h"
 #include "preview/MyVMObjsOutputView.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QApplication>
 #include <QPainter>

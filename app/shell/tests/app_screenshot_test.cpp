@@ -2,9 +2,9 @@
 // saves a picture of the first window into the build folder and quits.
 #include "platform/PropertyList.h"
 #include "shell/AppDelegate.h"
-#include "shell/GlobalVar.h"
-#include "shell/WhiteboardRecords.h"
-#include "shell_test_support.h"
+#include "core/GlobalVar.h"
+#include "core/WhiteboardRecords.h"
+#include "core/tests/core_test_support.h"
 
 #include <gtest/gtest.h>
 

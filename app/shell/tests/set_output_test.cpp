@@ -1,7 +1,7 @@
 #include "platform/UserDefaults.h"
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 #include "shell/SetOutputViewController.h"
-#include "shell_test_support.h"
+#include "core/tests/core_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "platform/DispatchQueue.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-#include "shell/GlobalVar.h"
-#include "shell/SettingsTemplate.h"
+#include "core/GlobalVar.h"
+#include "core/SettingsTemplate.h"
 #include "shell/ViewController.h"
-#include "shell_test_support.h"
+#include "core/tests/core_test_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 #include "visualizer/AnnotationMapping.h"
 #include "visualizer/AnnotationOutput.h"
 
-#include "shell/AnnotationRecords.h"
-#include "shell/GlobalVar.h"
+#include "core/AnnotationRecords.h"
+#include "core/GlobalVar.h"
 
 #include <gtest/gtest.h>
 

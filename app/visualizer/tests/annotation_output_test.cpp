@@ -1,7 +1,7 @@
 #include "visualizer/AnnotationOutput.h"
 
-#include "shell/AnnotationRecords.h"
-#include "shell/GlobalVar.h"
+#include "core/AnnotationRecords.h"
+#include "core/GlobalVar.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "visualizer/DocumentCropPanel.h"
 
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "visualizer/OutputPanel.h"
 
-#include "shell/GlobalVar.h"
+#include "core/GlobalVar.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>

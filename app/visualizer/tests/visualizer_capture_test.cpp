@@ -2,8 +2,8 @@
 // as a user would, with a real preview pipeline fed synthetic frames.
 #include "preview/PreviewPipeline.h"
 #include "settings/KlemAnswerButton.h"
-#include "shell/GlobalVar.h"
-#include "shell/VisualizerWindow.h"
+#include "core/GlobalVar.h"
+#include "visualizer/VisualizerWindow.h"
 #include "tool_run.h"
 #include "visualizer/VisualizerCapture.h"
 

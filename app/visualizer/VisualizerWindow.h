@@ -1,0 +1,91 @@
+// The Visualizer window: the widgets carry the outlet names, and the window answers the
+// controller's requests by outlet. Geometry the controller sees is bottom-left based; the
+// conversion to Qt's top-left geometry happens here only.
+#pragma once
+
+#include "visualizer/MainViewController.h"
+#include "visualizer/VisualizerView.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace visualizer {
+class VisualizerCapture;
+}
+
+class VisualizerWindow : public QWidget, public VisualizerView {
+    Q_OBJECT
+public:
+    explicit VisualizerWindow(QWidget* parent = nullptr);
+    ~VisualizerWindow() override;
+
+    MainViewController& controller() { return *controller_; }
+    std::shared_ptr<MainViewController> controllerPtr() { return controller_; }
+    QWidget* outlet(const std::string& name) const;
+    // Snapshot, recording, stop motion and the output-file panel.
+    visualizer::VisualizerCapture& capture() { return *capture_; }
+    // The application's menus, shown above the panels.
+    void setMenuBar(QWidget* menuBar);
+
+    // VisualizerView
+    bool hasOutlet(const std::string& outlet) const override;
+    void setHidden(const std::string& outlet, bool hidden) override;
+    bool isHidden(const std::string& outlet) const override;
+    void setEnabled(const std::string& outlet, bool enabled) override;
+    bool isEnabled(const std::string& outlet) const override;
+    void setText(const std::string& outlet, const std::string& text) override;
+    std::string text(const std::string& outlet) const override;
+    void setToolTip(const std::string& outlet, const std::string& tip) override;
+    std::string toolTip(const std::string& outlet) const override;
+    void setButtonState(const std::string& outlet, uint64_t state) override;
+    uint64_t buttonState(const std::string& outlet) const override;
+    void setButtonFlags(const std::string& outlet, bool canSelected, bool hasBorder) override;
+    void setCornerRadius(const std::string& outlet, double radius) override;
+    void setPopUpItems(const std::string& outlet, const std::vector<std::string>& items) override;
+    void selectPopUpItem(const std::string& outlet, int64_t index) override;
+    int64_t selectedPopUpItem(const std::string& outlet) const override;
+    void setColor(const std::string& outlet, uint32_t argb) override;
+    uint32_t color(const std::string& outlet) const override;
+    void setImageNamed(const std::string& outlet, const std::string& name) override;
+    std::string imageName(const std::string& outlet) const override;
+    void setAnimating(const std::string& outlet, bool animating) override;
+    void reloadData(const std::string& outlet) override;
+    void setNeedsDisplay(const std::string& outlet) override;
+    platform::CGRect frame(const std::string& outlet) const override;
+    void setFrameOrigin(const std::string& outlet, platform::CGPoint origin) override;
+    platform::CGSize windowFrameSize() const override;
+    platform::CGSize viewSize() const override;
+    platform::CGPoint scrollOrigin(const std::string& outlet) const override;
+    void setScrollOrigin(const std::string& outlet, platform::CGPoint origin) override;
+    void runWarningAlert(const std::string& message, const std::string& informative) override;
+    void toggleFullScreen() override;
+    void closeWindow() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildOutlets();
+    void layoutPanels();
+    void applyColor(QWidget* w, uint32_t argb);
+    void storeWindowFrame();
+
+    std::map<std::string, QWidget*> outlets_;
+    std::map<std::string, uint32_t> colors_;
+    std::map<std::string, std::string> images_;
+    std::shared_ptr<MainViewController> controller_;
+    QTimer resizeEnd_; // Qt has no end of a live resize: a quiet moment after the last resize stands for it
+    bool closed_ = false;
+    QWidget* menuBar_ = nullptr;
+    std::unique_ptr<visualizer::VisualizerCapture> capture_;
+};
