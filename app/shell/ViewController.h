@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/GlobalVar.h"
+#include "core/WorkingFolders.h"
 
 #include <filesystem>
 #include <functional>
@@ -55,10 +56,6 @@ private:
     bool isNeedSetOutput_ = false;
     std::thread segueThread_;
 };
-
-// The integer Version at the top of a settings document; 0 when the file is missing,
-// unreadable, not a dictionary or has no integer Version.
-int64_t settingsDocumentVersion(const std::filesystem::path& path);
 
 // Where a camera or microphone check landed, as the access table names the cases.
 enum class DeviceAccess { NotDetermined, Restricted, Denied, Authorized, None };

@@ -1,6 +1,6 @@
 #include "core/GlobalVar.h"
 #include "core/Log.h"
-#include "shell/ViewController.h"
+#include "core/WorkingFolders.h"
 #include "core/tests/core_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         resetShellState();
-        ViewController vc(SOLVIK_SETTINGS_PLIST);
-        vc.generatePath_to_GlobalVar();
+        generateWorkingPaths();
         logFile = GlobalVar::sharedInstance().stringOfPath_LogFile();
     }
     void TearDown() override { resetShellState(); }
@@ -30,7 +29,7 @@ protected:
 
 TEST_F(LogTest, TheDaysFileIsNamedByTheDateInTheLogFolder)
 {
-    const std::string day = ViewController::funcGetCurrentDateStringForLogFile();
+    const std::string day = currentDateStringForLogFile();
     ASSERT_EQ(day.size(), 8u);
     EXPECT_EQ(logFile, home.publicDir() / "Log" / (day + ".txt"));
     EXPECT_TRUE(fs::is_regular_file(logFile));

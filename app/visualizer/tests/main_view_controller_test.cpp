@@ -5,7 +5,7 @@
 #include "core/GlobalVar.h"
 #include "visualizer/MainViewController.h"
 #include "core/SettingsTemplate.h"
-#include "shell/ViewController.h"
+#include "core/WorkingFolders.h"
 #include "fake_visualizer_view.h"
 #include "core/tests/core_test_support.h"
 
@@ -36,9 +36,8 @@ protected:
         gv.setIndexOfSelectedSSWiFiDetect(-1);
         gv.setArrayMyVMDisappearInkPenObjs(nullptr);
         gv.setArrayMyVMObjs(nullptr);
-        ViewController startup(SOLVIK_SETTINGS_PLIST);
-        startup.generatePath_to_GlobalVar();
-        startup.setupSettingsPlist();
+        generateWorkingPaths();
+        setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
     }
     void TearDown() override
     {

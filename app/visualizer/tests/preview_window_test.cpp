@@ -14,7 +14,7 @@
 #include "core/GlobalVar.h"
 #include "visualizer/PreviewHooks.h"
 #include "core/VisualizerHooks.h"
-#include "shell/ViewController.h"
+#include "core/WorkingFolders.h"
 #include "visualizer/VisualizerWindow.h"
 #include "core/tests/core_test_support.h"
 
@@ -110,9 +110,8 @@ TEST(PreviewWindow, SimulatedWiFiCameraReachesThePreviewView)
 {
     app();
     TempHome home;
-    ViewController startup(SOLVIK_SETTINGS_PLIST);
-    startup.generatePath_to_GlobalVar();
-    startup.setupSettingsPlist();
+    generateWorkingPaths();
+    setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
     auto& gv = GlobalVar::sharedInstance();
     // Station mode, and a last resolution the camera offers and streams.
     ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("2")));
@@ -171,9 +170,8 @@ TEST(PreviewWindow, ARemovedUsbCameraIsToldAndTheReattachedOneResumes)
 {
     app();
     TempHome home;
-    ViewController startup(SOLVIK_SETTINGS_PLIST);
-    startup.generatePath_to_GlobalVar();
-    startup.setupSettingsPlist();
+    generateWorkingPaths();
+    setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
     auto& gv = GlobalVar::sharedInstance();
     ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("0")));
 
@@ -251,9 +249,8 @@ TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCamera
 {
     app();
     TempHome home;
-    ViewController startup(SOLVIK_SETTINGS_PLIST);
-    startup.generatePath_to_GlobalVar();
-    startup.setupSettingsPlist();
+    generateWorkingPaths();
+    setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
     auto& gv = GlobalVar::sharedInstance();
     ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("0")));
 
