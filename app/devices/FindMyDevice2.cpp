@@ -5,6 +5,7 @@
 #include "devices/Discovery.h"
 #include "devices/SupportedCameras.h"
 #include "devices/VVUVCController.h"
+#include "platform/StringFormat.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -25,13 +26,6 @@ std::string lowerText(std::string s)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return s;
-}
-
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
 }
 
 } // namespace
@@ -142,7 +136,7 @@ void FindMyDevice2::create_SupportBuiltInDevices()
 
 void FindMyDevice2::findDevices(int64_t connectionType)
 {
-    platformLog(format("< FindMyDevice2, findDevices, nConnectionType=%ld >", long(connectionType)));
+    platformLog(platform::formatString("< FindMyDevice2, findDevices, nConnectionType=%ld >", long(connectionType)));
     nConnectionType_ = connectionType;
     if (connectionType != 0)
         return;
@@ -198,13 +192,13 @@ void FindMyDevice2::findVideoDevices_USB()
     };
 
     const auto external = capture_->externalCameras();
-    platformLog(format("< Find External count:%d >", int(external.size())));
+    platformLog(platform::formatString("< Find External count:%d >", int(external.size())));
     for (const CaptureDeviceInfo& d : external) {
         MyVideo2Ptr row = matchSupportedCamera(rows, d.name, d.modelId);
         // Opening the control link is the test that the device is a UVC camera.
         bool isUvc = VVUVCController::initWithDeviceIDString(d.uniqueId, *usb_) != nullptr;
         if (isUvc) {
-            platformLog(format("< Find:%s, isBuiltIn:%d >", d.name.c_str(), row ? 1 : 0));
+            platformLog(platform::formatString("< Find:%s, isBuiltIn:%d >", d.name.c_str(), row ? 1 : 0));
             if (row) {
                 auto v = std::make_shared<MyVideo2>(*row);
                 v->indexOfDetectAudioDevices = 0;
@@ -356,7 +350,7 @@ void FindMyDevice2::broadcast_client3()
     }
     // A send error is not reported (a datagram may simply be lost).
     ::sendto(fd, ping.data(), ping.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    writeLogFile(format("< (%ld %% %ld)broadcast: sendData: toHost:(%ld)%s port: withTimeout: >\n", long(counter),
+    writeLogFile(platform::formatString("< (%ld %% %ld)broadcast: sendData: toHost:(%ld)%s port: withTimeout: >\n", long(counter),
                         long(list.size()), long(index), host.c_str()));
 }
 

@@ -3,6 +3,7 @@
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceLog.h"
 #include "platform/DispatchQueue.h"
+#include "platform/StringFormat.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,13 +14,6 @@
 using namespace devices;
 
 namespace {
-
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 std::string idQuery(uint32_t id)
 {
@@ -336,7 +330,7 @@ void KestalCOM::Kestal_GetFrameRate()
 {
     send(isFrameRateComplete, kFrameRatePath, "", deviceLinkConfig().httpTimeout, [this](bool ok, const std::string& body) {
         nFrameRate = ok ? readLeadingInt(body) : 0;
-        platformLog(format("<* FrameRate: %d *>", int(nFrameRate)));
+        platformLog(platform::formatString("<* FrameRate: %d *>", int(nFrameRate)));
     });
 }
 
@@ -352,7 +346,7 @@ void KestalCOM::Kestal_GetResolution()
     platformLog("<* Kestal_GetResolution *>");
     send(isResolutionComplete, kResolutionPath, "", deviceLinkConfig().httpTimeout, [this](bool ok, const std::string& body) {
         nResolution = ok ? readLeadingInt(body) : 0;
-        platformLog(format("<* Resolution: %d *>", int(nResolution)));
+        platformLog(platform::formatString("<* Resolution: %d *>", int(nResolution)));
     });
 }
 
@@ -366,7 +360,7 @@ int32_t KestalCOM::GetResolution()
 void KestalCOM::Kestal_SetResolution(int32_t code)
 {
     send(isResolutionComplete, kResolutionPath, "?" + std::to_string(code), deviceLinkConfig().httpTimeout,
-         [code](bool, const std::string& body) { platformLog(format("<* SetResolution %d: %s", int(code), body.c_str())); });
+         [code](bool, const std::string& body) { platformLog(platform::formatString("<* SetResolution %d: %s", int(code), body.c_str())); });
 }
 
 void KestalCOM::SetResolution(int32_t code)
@@ -407,7 +401,7 @@ void KestalCOM::Kestal_GetPowerLineFrequency()
 {
     getTagged(isPowerLineFrequencyComplete, kPropertyPath, kIdPowerLineFrequency, nPowerLineFrequency,
               [](const std::string&, int32_t v) {
-                  platformLog(format("<* PowerLineFrequency: %d(%s) *>", int(v), std::to_string(v).c_str()));
+                  platformLog(platform::formatString("<* PowerLineFrequency: %d(%s) *>", int(v), std::to_string(v).c_str()));
               });
 }
 
@@ -421,7 +415,7 @@ int32_t KestalCOM::GetPowerLineFrequency()
 void KestalCOM::Kestal_GetBrightness()
 {
     getTagged(isBrightnessComplete, kPropertyPath, kIdBrightness, nBrightness,
-              [](const std::string&, int32_t v) { platformLog(format("<* Brightness: %d *>", int(v))); });
+              [](const std::string&, int32_t v) { platformLog(platform::formatString("<* Brightness: %d *>", int(v))); });
 }
 
 int32_t KestalCOM::GetBrightness()
@@ -446,7 +440,7 @@ void KestalCOM::Kestal_GetBacklight()
 {
     getTagged(isBacklightComplete, kPropertyPath, kIdBacklight, nBacklightCompensation, [](const std::string& body, int32_t v) {
         platformLog(body);
-        platformLog(format("<* Backlight: %d *>", int(v)));
+        platformLog(platform::formatString("<* Backlight: %d *>", int(v)));
     });
 }
 
@@ -525,7 +519,7 @@ void KestalCOM::SetRotate(int32_t index)
 void KestalCOM::Kestal_GetLamp()
 {
     getTagged(isLampComplete, kCommandPath, kIdLamp, nLamp,
-              [](const std::string&, int32_t v) { platformLog(format("<* Lamp: %d *>", int(v))); });
+              [](const std::string&, int32_t v) { platformLog(platform::formatString("<* Lamp: %d *>", int(v))); });
 }
 
 int32_t KestalCOM::GetLamp()
@@ -549,7 +543,7 @@ void KestalCOM::SetLamp(int32_t level)
 void KestalCOM::Kestal_GetFreeze()
 {
     getTagged(isFreezeComplete, kCommandPath, kIdFreeze, nFreeze,
-              [](const std::string&, int32_t v) { platformLog(format("<* Freeze: %d *>", int(v))); });
+              [](const std::string&, int32_t v) { platformLog(platform::formatString("<* Freeze: %d *>", int(v))); });
 }
 
 int32_t KestalCOM::GetFreeze()
@@ -562,7 +556,7 @@ int32_t KestalCOM::GetFreeze()
 void KestalCOM::Kestal_SetFreeze(int32_t state)
 {
     setValue(isFreezeComplete, kCommandPath, kIdFreeze, freezeValue(state), [state](const std::string& body) {
-        platformLog(format("<* SetFreeze %d -> %s *>", int(state), body.c_str()));
+        platformLog(platform::formatString("<* SetFreeze %d -> %s *>", int(state), body.c_str()));
     });
 }
 
@@ -629,6 +623,6 @@ void KestalCOM::GetFPS_withPLF(int32_t powerLine, int32_t frameRate)
     else if (powerLine == 1 && frameRate == 3)
         fps = 50;
     nFPS = fps;
-    platformLog(format("FPS: %d", fps));
+    platformLog(platform::formatString("FPS: %d", fps));
 }
 

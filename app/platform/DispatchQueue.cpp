@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <pthread.h>
@@ -31,6 +32,16 @@ std::thread startNamedThread(std::string name, Task body)
     });
 }
 
+void joinOrDetachSelf(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
 DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label))
 {
     thread_ = startNamedThread(label_, [this] { run(); });
@@ -43,12 +54,7 @@ DispatchQueue::~DispatchQueue()
         stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach(); // destroyed from one of its own tasks
-        else
-            thread_.join();
-    }
+    joinOrDetachSelf(thread_); // a queue may be destroyed from one of its own tasks
 }
 
 void DispatchQueue::async(Task task)
@@ -124,6 +130,13 @@ void post(Task task)
 
 bool runAndWait(Task task, std::chrono::milliseconds bound)
 {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    return runAndWaitUnless(
+        std::move(task), [deadline] { return std::chrono::steady_clock::now() >= deadline; }, bound);
+}
+
+bool runAndWaitUnless(Task task, const std::function<bool()>& giveUp, std::chrono::milliseconds startedBound)
+{
     if (isCurrent()) {
         task();
         return true;
@@ -141,6 +154,7 @@ bool runAndWait(Task task, std::chrono::milliseconds bound)
                 return;
             state->started = true;
         }
+        state->cv.notify_all();
         task();
         {
             std::lock_guard lock(state->mutex);
@@ -148,15 +162,21 @@ bool runAndWait(Task task, std::chrono::milliseconds bound)
         }
         state->cv.notify_all();
     });
+    constexpr std::chrono::milliseconds kGiveUpPoll(100);
+    const auto poll = std::min(kGiveUpPoll, startedBound);
     std::unique_lock lock(state->mutex);
-    if (state->cv.wait_for(lock, bound, [&] { return state->finished; }))
-        return true;
-    if (!state->started) {
-        state->abandoned = true;
-        return false;
+    while (!state->cv.wait_for(lock, poll, [&] { return state->started; })) {
+        // Asked without the lock: giveUp may take locks of its own.
+        lock.unlock();
+        const bool stop = giveUp && giveUp();
+        lock.lock();
+        if (stop && !state->started) {
+            state->abandoned = true;
+            return false;
+        }
     }
     // It has started: the caller's data is in use, so wait for the end (still bounded).
-    return state->cv.wait_for(lock, bound, [&] { return state->finished; });
+    return state->cv.wait_for(lock, startedBound, [&] { return state->finished; });
 }
 
 } // namespace MainThread

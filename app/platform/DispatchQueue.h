@@ -21,6 +21,10 @@ std::string currentThreadName();
 // Starts a thread that carries the given name from its first instruction.
 std::thread startNamedThread(std::string name, Task body);
 
+// Joins the thread; called from that very thread (which then holds the last reference to its
+// owner and ends right after), detaches it instead. Nothing happens when it is not joinable.
+void joinOrDetachSelf(std::thread& thread);
+
 // A serial queue: tasks run one after another, in order, on one named thread.
 class DispatchQueue {
 public:
@@ -60,6 +64,11 @@ void post(Task task);
 // Runs the task on the main thread and waits up to the bound; runs inline on the main thread.
 // False when the bound passed first: the task is then dropped if it has not started.
 bool runAndWait(Task task, std::chrono::milliseconds bound = std::chrono::seconds(10));
+// Runs the task on the main thread and waits for it; runs inline on the main thread. Until the
+// task starts, giveUp is asked at least every tenth of a second: once it answers true the task is dropped
+// and the call returns false. Once the task has started, the wait for its end is bounded by
+// startedBound (false when that passes).
+bool runAndWaitUnless(Task task, const std::function<bool()>& giveUp, std::chrono::milliseconds startedBound);
 } // namespace MainThread
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "platform/LocalizedStrings.h"
+#include "platform/StringFormat.h"
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "core/WhiteboardRecords.h"
@@ -112,9 +113,7 @@ std::string AppDelegate::PopUpButton_SaveAs_SubType_click(const std::string& nam
 std::string AppDelegate::jpegPageFile(const std::string& base, const std::string& date, size_t index, size_t count)
 {
     const char* fmt = count >= 1000 ? "%s_%s_p%04zu%s" : count >= 100 ? "%s_%s_p%03zu%s" : count >= 10 ? "%s_%s_p%02zu%s" : "%s_%s_p%zu%s";
-    char buf[4096];
-    std::snprintf(buf, sizeof buf, fmt, base.c_str(), date.c_str(), index, ".jpg");
-    return buf;
+    return platform::formatString(fmt, base.c_str(), date.c_str(), index, ".jpg");
 }
 
 bool AppDelegate::savePageToJpegFile_withPage(size_t index, const std::string& path)

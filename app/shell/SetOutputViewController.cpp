@@ -8,22 +8,6 @@ using platform::tr;
 
 SetOutputViewController::~SetOutputViewController() { joinSegueThread(); }
 
-void SetOutputViewController::joinSegueThread()
-{
-    if (!segueThread_.joinable())
-        return;
-    if (segueThread_.get_id() == std::this_thread::get_id())
-        segueThread_.detach();
-    else
-        segueThread_.join();
-}
-
-void SetOutputViewController::closeWindow()
-{
-    if (onCloseWindow)
-        onCloseWindow();
-}
-
 void SetOutputViewController::viewDidLoad()
 {
     auto& gv = GlobalVar::sharedInstance();
@@ -64,8 +48,7 @@ void SetOutputViewController::Button_OK_click()
     // the next start.
     platform::UserDefaults::setString("OutputPath_Final", GlobalVar::sharedInstance().stringOfPath_Output());
     platform::UserDefaults::synchronize();
-    joinSegueThread();
-    segueThread_ = platform::startNamedThread("threadName_Segue2Main", [this] { threadFunc_Segue2Main(); });
+    startSegueThread("threadName_Segue2Main", [this] { threadFunc_Segue2Main(); });
 }
 
 void SetOutputViewController::threadFunc_Segue2Main()
@@ -74,8 +57,4 @@ void SetOutputViewController::threadFunc_Segue2Main()
     platform::MainThread::runAndWait([self] { self->func_Segue2Main(); });
 }
 
-void SetOutputViewController::func_Segue2Main()
-{
-    if (performSegue)
-        performSegue("Segue_SetOutput_to_Main");
-}
+void SetOutputViewController::func_Segue2Main() { segue("Segue_SetOutput_to_Main"); }

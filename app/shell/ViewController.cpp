@@ -38,23 +38,6 @@ ViewController::ViewController(fs::path builtInSettings) : builtInSettings_(std:
 
 ViewController::~ViewController() { joinSegueThread(); }
 
-void ViewController::joinSegueThread()
-{
-    if (!segueThread_.joinable())
-        return;
-    // The segue thread may hold the last reference: then it ends by itself right after.
-    if (segueThread_.get_id() == std::this_thread::get_id())
-        segueThread_.detach();
-    else
-        segueThread_.join();
-}
-
-void ViewController::closeWindow()
-{
-    if (onCloseWindow)
-        onCloseWindow();
-}
-
 void ViewController::viewDidLoad()
 {
     requestPermissionToAccessCamera();
@@ -78,8 +61,7 @@ void ViewController::viewDidLoad()
     gv.arrayMySSObjs_ensure()->removeAll();
     gv.arrayMySSDisappearInkPenObjs_ensure()->removeAll();
 
-    joinSegueThread();
-    segueThread_ = platform::startNamedThread("threadName_MainSegue", [this] { threadFunc_MainSegue(); });
+    startSegueThread("threadName_MainSegue", [this] { threadFunc_MainSegue(); });
 }
 
 void ViewController::requestPermissionToAccessCamera()
@@ -142,14 +124,6 @@ void ViewController::threadFunc_MainSegue()
     });
 }
 
-void ViewController::func_MainSegue()
-{
-    if (performSegue)
-        performSegue("Main_Segue");
-}
+void ViewController::func_MainSegue() { segue("Main_Segue"); }
 
-void ViewController::func_SetOutputSegue()
-{
-    if (performSegue)
-        performSegue("Segue_SetOutput");
-}
+void ViewController::func_SetOutputSegue() { segue("Segue_SetOutput"); }

@@ -5,26 +5,18 @@
 // ("Main_Segue").
 #pragma once
 
-#include "core/GlobalVar.h"
-#include "core/WorkingFolders.h"
+#include "shell/SegueController.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-class ViewController : public AppViewController, public std::enable_shared_from_this<ViewController> {
+class ViewController : public SegueController, public std::enable_shared_from_this<ViewController> {
 public:
     // builtInSettings: the resource copy of Settings.plist.
     explicit ViewController(std::filesystem::path builtInSettings);
     ~ViewController() override;
-
-    // Performs a window switch by its name; called on the main thread.
-    std::function<void(const std::string& segue)> performSegue;
-    // Closes the (hidden) start-up window; called by the controller that opens next.
-    std::function<void()> onCloseWindow;
-    void closeWindow() override;
 
     // The whole start-up sequence; main thread. The segue follows from the event loop.
     void viewDidLoad();
@@ -45,16 +37,12 @@ public:
     bool isRequestPermissionLocation() const { return isRequestPermissionLocation_; }
     bool isNeedSetOutput() const { return isNeedSetOutput_; }
 
-    // Waits (bounded) until the segue thread has handed its segue to the main thread.
-    void joinSegueThread();
-
 private:
     std::filesystem::path builtInSettings_;
     bool isRequestPermissionCamera_ = false;
     bool isRequestPermissionMicrophone_ = false;
     bool isRequestPermissionLocation_ = false;
     bool isNeedSetOutput_ = false;
-    std::thread segueThread_;
 };
 
 // Where a camera or microphone check landed, as the access table names the cases.

@@ -1,6 +1,7 @@
 #include "visualizer/MainViewController.h"
 
 #include "platform/LocalizedStrings.h"
+#include "platform/StringFormat.h"
 #include "core/AnnotationRecords.h"
 #include "core/ColorArchive.h"
 #include "core/FindMyOutput.h"
@@ -8,23 +9,12 @@
 #include "core/SettingsLoader.h"
 
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 
 using namespace std::chrono_literals;
+using platform::formatString;
 using platform::tr;
 
 namespace {
-
-std::string format(const char* fmt, ...)
-{
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return buf;
-}
 
 // The longest the device wait polls for a finder that never reports; the window's closing
 // ends it sooner.
@@ -276,46 +266,13 @@ bool MainViewController::sleepUnlessClosing(std::chrono::milliseconds d)
 
 bool MainViewController::runOnMainThread(const std::function<void()>& step)
 {
-    if (platform::MainThread::isCurrent()) {
-        step();
-        return true;
-    }
-    struct State {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool started = false, finished = false, abandoned = false;
-    };
-    auto state = std::make_shared<State>();
-    platform::MainThread::post([state, step] {
-        {
-            std::lock_guard lock(state->mutex);
-            if (state->abandoned)
-                return;
-            state->started = true;
-        }
-        step();
-        {
-            std::lock_guard lock(state->mutex);
-            state->finished = true;
-        }
-        state->cv.notify_all();
-    });
-    std::unique_lock lock(state->mutex);
-    for (;;) {
-        if (state->cv.wait_for(lock, 100ms, [&] { return state->finished; }))
-            return true;
-        if (state->started)
-            return state->cv.wait_for(lock, kStartedStepBound, [&] { return state->finished; });
-        bool closing;
-        {
-            std::lock_guard c(closingMutex_);
-            closing = closing_;
-        }
-        if (closing) {
-            state->abandoned = true;
-            return false;
-        }
-    }
+    return platform::MainThread::runAndWaitUnless(
+        step,
+        [this] {
+            std::lock_guard lock(closingMutex_);
+            return closing_;
+        },
+        kStartedStepBound);
 }
 
 void MainViewController::joinThreads()
@@ -327,14 +284,8 @@ void MainViewController::joinThreads()
         std::lock_guard lock(threadsMutex_);
         threads.swap(threads_);
     }
-    for (auto& t : threads) {
-        if (!t.joinable())
-            continue;
-        if (t.get_id() == std::this_thread::get_id())
-            t.detach();
-        else
-            t.join();
-    }
+    for (auto& t : threads)
+        platform::joinOrDetachSelf(t);
 }
 
 void MainViewController::windowWillClose()
@@ -369,7 +320,7 @@ void MainViewController::viewDidLoad()
     gv.setNMainMode(0);
     gv.setNFuncExpandSelected(1);
     gv.setIsVideoRecording(false);
-    platformLog(format("< ConnectionType: %d >", gv.nConnectionType()));
+    platformLog(formatString("< ConnectionType: %d >", gv.nConnectionType()));
     if (gv.nConnectionType() < 0)
         gv.setNConnectionType(int32_t(integerValue(gv.plistSettingsString({"App", "StartConnectionType", "Current"}))));
     gv.setIndexOfSelectedRotate_Visualizer_backup(-1);
@@ -468,7 +419,7 @@ void MainViewController::viewDidLoad()
     call(hooks_.document.funcFindFilesIn_SharedPublicDocMulti, *this);
     view_.reloadData("TableView_DocRSide_MultiPageScan");
     const size_t pages = hooks_.document.docMultiPageCount ? hooks_.document.docMultiPageCount(*this) : 0;
-    view_.setText("Label_Doc_MultiPageScan_Counting", format("%s : %ld", tr("Page").c_str(), long(pages)));
+    view_.setText("Label_Doc_MultiPageScan_Counting", formatString("%s : %ld", tr("Page").c_str(), long(pages)));
 
     gv.setMyViewController_Main(shared_from_this());
     gv.setIsSegueFrom_Main(true);
@@ -575,7 +526,7 @@ void MainViewController::setStopMotionControlsAtStart()
     const size_t frames = hooks_.capture.stopMotionFrameCount ? hooks_.capture.stopMotionFrameCount(*this) : 0;
     if (frames > 0) {
         // The refill selects the last frame.
-        runOnMainThread([&] { call(hooks_.capture.update_StopMotion_Counting, *this, format("%ld", long(frames))); });
+        runOnMainThread([&] { call(hooks_.capture.update_StopMotion_Counting, *this, formatString("%ld", long(frames))); });
     }
 }
 
@@ -662,7 +613,7 @@ void MainViewController::deviceWaitUSB()
 {
     auto& gv = GlobalVar::sharedInstance();
     const DiscoveryResults found = hooks_.devices.discoveryResults ? hooks_.devices.discoveryResults() : DiscoveryResults{};
-    platformLog(format("< FindMyDevices2 USB finish, V:%d, A:%d >", int(found.arrayDetectVideoDevices.size()),
+    platformLog(formatString("< FindMyDevices2 USB finish, V:%d, A:%d >", int(found.arrayDetectVideoDevices.size()),
                        int(found.arrayDetectAudioDevices.size())));
 
     auto videos = gv.arrayVideo_Visualizer_ensure();
@@ -749,7 +700,7 @@ namespace {
 void fillWiFiList(const DiscoveryResults& found)
 {
     auto& gv = GlobalVar::sharedInstance();
-    platformLog(format("< FindMyDevice2 find WiFi device(s): %d >", int(found.arrayDetectWiFiDevices.size())));
+    platformLog(formatString("< FindMyDevice2 find WiFi device(s): %d >", int(found.arrayDetectWiFiDevices.size())));
     auto list = gv.arrayWiFiDev_Visualizer_ensure();
     list->removeAll();
     for (auto& d : found.arrayDetectWiFiDevices)
@@ -763,7 +714,7 @@ void MainViewController::deviceWaitAccessPoint()
 {
     auto& gv = GlobalVar::sharedInstance();
     const int64_t index = gv.indexOfSelectedWiFiDev_Visualizer();
-    platformLog(format("<* indexOfSelectedWiFiDev_Visualizer:%d *>", int(index)));
+    platformLog(formatString("<* indexOfSelectedWiFiDev_Visualizer:%d *>", int(index)));
     auto disconnected = [this] {
         runOnMainThread([this] { display_LSide_DeviceDisconnect(); });
         runOnMainThread([this] { disable_Most_Button_LSide(); });
@@ -780,7 +731,7 @@ void MainViewController::deviceWaitAccessPoint()
 
     fillWiFiList(found);
     const DetectedWiFiDevice camera = found.arrayDetectWiFiDevices[size_t(index)];
-    platformLog(format("<* devname:%s, ip address:%s *>", camera.str_devname.c_str(), camera.str_ip_address.c_str()));
+    platformLog(formatString("<* devname:%s, ip address:%s *>", camera.str_devname.c_str(), camera.str_ip_address.c_str()));
     startThread("threadName_CheckCorrectAPConnect", [this] { threadFunc_CheckCorrectAPConnect(); });
 
     bool passed = false;
@@ -789,7 +740,7 @@ void MainViewController::deviceWaitAccessPoint()
             if (!sleepUnlessClosing(1s))
                 return;
             const long status = hooks_.devices.GetAPQueryAllStatus ? hooks_.devices.GetAPQueryAllStatus() : 0;
-            platformLog(format("< Check AP connection #%d: %ld >", poll, status));
+            platformLog(formatString("< Check AP connection #%d: %ld >", poll, status));
             if (status == 0)
                 break;
             if (status == 1 || status == 2) {
@@ -839,14 +790,14 @@ void MainViewController::func_CheckAPConnect_UnknowDevice()
     for (auto& d : found.arrayDetectWiFiDevices)
         if (d.record == camera)
             name = d.str_devname;
-    view_.runWarningAlert(format("%s: %s", tr("Device").c_str(), name.c_str()), tr("Connection Error!"));
+    view_.runWarningAlert(formatString("%s: %s", tr("Device").c_str(), name.c_str()), tr("Connection Error!"));
 }
 
 void MainViewController::deviceWaitStation()
 {
     auto& gv = GlobalVar::sharedInstance();
     const int64_t index = gv.indexOfSelectedWiFiDev_Visualizer();
-    platformLog(format("<* indexOfSelectedWiFiDev_Visualizer:%d *>", int(index)));
+    platformLog(formatString("<* indexOfSelectedWiFiDev_Visualizer:%d *>", int(index)));
     const DiscoveryResults found = hooks_.devices.discoveryResults ? hooks_.devices.discoveryResults() : DiscoveryResults{};
     if (index < 0 || size_t(index) >= found.arrayDetectWiFiDevices.size()) {
         runOnMainThread([this] { display_LSide_DeviceDisconnect(); });
@@ -858,7 +809,7 @@ void MainViewController::deviceWaitStation()
     runOnMainThread([this] { display_LSide_DeviceConnect(); });
     fillWiFiList(found);
     const auto& camera = found.arrayDetectWiFiDevices[size_t(index)];
-    platformLog(format("<*\ndevname:%s\nip address:%s *>", camera.str_devname.c_str(), camera.str_ip_address.c_str()));
+    platformLog(formatString("<*\ndevname:%s\nip address:%s *>", camera.str_devname.c_str(), camera.str_ip_address.c_str()));
     runOnMainThread([this] { enable_Most_Button_LSide(); });
     runOnMainThread([this] { disable_Button_LSide_PIP(); });
     runOnMainThread([this] { enable_MenuVisualizer(); });
@@ -872,7 +823,7 @@ void MainViewController::threadFunc_ResetFlag_1stRenderPreview()
         if (!sleepUnlessClosing(1s))
             return;
         is1stRenderPreview = true;
-        platformLog(format("< Reset flag #%d >", i));
+        platformLog(formatString("< Reset flag #%d >", i));
     }
 }
 
@@ -957,7 +908,7 @@ void MainViewController::mainViewWindowDidEndLiveResize()
     const auto window = view_.windowFrameSize();
     gv.setFWindowWidth(window.width);
     gv.setFWindowHeight(window.height);
-    platformLog(format("< Visualizer windowDidEndLiveResize, %f x %f >", window.width, window.height));
+    platformLog(formatString("< Visualizer windowDidEndLiveResize, %f x %f >", window.width, window.height));
 
     const auto size = view_.viewSize();
     auto area = std::make_shared<TrackingArea>();
@@ -1270,7 +1221,7 @@ void MainViewController::funcCaptureSessionRuntimeError(const std::any& error)
         code = *i;
     else if (auto* l = std::any_cast<long>(&error))
         code = *l;
-    WriteLogFile(format("\nCaptureSessionRuntimeError:%ld\n", code));
+    WriteLogFile(formatString("\nCaptureSessionRuntimeError:%ld\n", code));
     auto& gv = GlobalVar::sharedInstance();
     constexpr long kDeviceWasDisconnected = -11808;
     if (gv.isAVCaptureSessionErrorKey() || code != kDeviceWasDisconnected)
@@ -1288,7 +1239,7 @@ void MainViewController::notify_SelectConnection_WiFiSTA() { runOnMainThread([th
 
 void MainViewController::func_SelectConnection_USB()
 {
-    platformLog(format("< Before connect with USB, the connect is %d >", GlobalVar::sharedInstance().nConnectionType()));
+    platformLog(formatString("< Before connect with USB, the connect is %d >", GlobalVar::sharedInstance().nConnectionType()));
     selectConnection(0);
 }
 
@@ -1296,7 +1247,7 @@ void MainViewController::func_SelectConnection_WiFiAP() { selectConnection(1); }
 
 void MainViewController::func_SelectConnection_WiFiSTA()
 {
-    platformLog(format("< Before connect with STA, the connect is %d >", GlobalVar::sharedInstance().nConnectionType()));
+    platformLog(formatString("< Before connect with STA, the connect is %d >", GlobalVar::sharedInstance().nConnectionType()));
     selectConnection(2);
 }
 

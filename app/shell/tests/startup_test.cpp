@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "core/GlobalVar.h"
 #include "core/SettingsTemplate.h"
+#include "core/WorkingFolders.h"
 #include "shell/ViewController.h"
 #include "core/tests/core_test_support.h"
 
