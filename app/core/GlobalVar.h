@@ -6,7 +6,8 @@
 // raised. Fields are read and written from the main thread, worker threads and capture queues,
 // so every one is safe on its own: scalars are atomics, texts, geometry and value lists are
 // copied in and out under a lock, records and shared lists are shared_ptr swapped under a lock.
-// The lists themselves (SharedArray) lock each operation.
+// The lists themselves (SharedArray) lock each operation. The four split-screen panes' fields
+// are one PaneState record each, reached by pane(1) ... pane(4).
 #pragma once
 
 #include "platform/Geometry.h"
@@ -15,6 +16,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -139,6 +141,50 @@ private:                                                                        
 
 #define GV_ARRAY(T, name, setter) GV_LIST(std::shared_ptr<T>, name, setter)
 #define GV_VALUE_ARRAY(E, name, setter) GV_LIST(E, name, setter)
+
+// One split-screen pane: its camera (USB or Wi-Fi), format and camera link, and its view (preview
+// state, fit scale, clip view, zoom, rotation, freeze, lamp, the picture opened in it). Each field
+// is safe on its own, as GlobalVar's are.
+class PaneState {
+public:
+    PaneState() = default;
+    PaneState(const PaneState&) = delete;
+    PaneState& operator=(const PaneState&) = delete;
+
+    // Device and format
+    GV_SCALAR(int64_t, indexOfSelectedSSDevice, setIndexOfSelectedSSDevice)
+    GV_OBJECT(MyVideo2, mySelectedSSVideo, setMySelectedSSVideo)
+    GV_ARRAY(MyVideoFormat2, arraySSVideoFormats, setArraySSVideoFormats)
+    GV_SCALAR(int64_t, indexOfSelectedSSDeviceFormat, setIndexOfSelectedSSDeviceFormat)
+    GV_OBJECT(MyVideoFormat2, mySelectedSSVideoFormat, setMySelectedSSVideoFormat)
+    GV_OBJECT(VVUVCController, uvcSS, setUvcSS)
+    GV_SCALAR(int64_t, indexOfSelectedSSWiFiDevice, setIndexOfSelectedSSWiFiDevice)
+    GV_OBJECT(MyWiFiDevice2, mySelectedSSWiFiDevice, setMySelectedSSWiFiDevice)
+    GV_ARRAY(MyVideoFormat2, arraySSWiFiFormats, setArraySSWiFiFormats)
+    GV_SCALAR(int64_t, indexOfSelectedSSWiFiFormat, setIndexOfSelectedSSWiFiFormat)
+    GV_OBJECT(MyVideoFormat2, mySelectedSSWiFiFormat, setMySelectedSSWiFiFormat)
+    GV_OBJECT(KestalCOM, objKestal, setObjKestal)
+
+    // Content and view state
+    GV_SCALAR(int64_t, nStatus_Preview, setNStatus_Preview)
+    GV_SCALAR(bool, isPreviewing, setIsPreviewing)
+    GV_SCALAR(int64_t, nPreviewStatus, setNPreviewStatus)
+    GV_SCALAR(int64_t, nPreviewStatus_bak, setNPreviewStatus_bak)
+    GV_SCALAR(float, fSSFitScale, setFSSFitScale)
+    GV_VALUE(platform::CGRect, rectSSClipView, setRectSSClipView)
+    GV_VALUE(platform::CGSize, sizeSSClipView_bak, setSizeSSClipView_bak)
+    GV_SCALAR(int64_t, lSSZoom, setLSSZoom)
+    GV_SCALAR(float, fSSZoom, setFSSZoom)
+    GV_SCALAR(int64_t, nSSRotate, setNSSRotate)
+    GV_SCALAR(int64_t, nSSRotate_bak, setNSSRotate_bak)
+    GV_SCALAR(bool, isSSFreeze, setIsSSFreeze)
+    GV_SCALAR(int64_t, nSSLamp, setNSSLamp)
+    GV_VALUE(std::string, stringOfOpenImage, setStringOfOpenImage)
+    GV_VALUE(std::string, urlOfOpenImage, setUrlOfOpenImage)
+
+private:
+    std::mutex ensureMutex_;
+};
 
 class GlobalVar {
 public:
@@ -402,113 +448,11 @@ public:
     GV_ARRAY(MyWiFiDevice2, arraySSWiFiDevices, setArraySSWiFiDevices)
     GV_SCALAR(bool, isSSVideoRecording, setIsSSVideoRecording)
 
-    // Split-screen panes, device and format (pane number at the end)
-    GV_SCALAR(int64_t, indexOfSelectedSSDevice1, setIndexOfSelectedSSDevice1)
-    GV_OBJECT(MyVideo2, mySelectedSSVideo1, setMySelectedSSVideo1)
-    GV_ARRAY(MyVideoFormat2, arraySSVideoFormats1, setArraySSVideoFormats1)
-    GV_SCALAR(int64_t, indexOfSelectedSSDeviceFormat1, setIndexOfSelectedSSDeviceFormat1)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSVideoFormat1, setMySelectedSSVideoFormat1)
-    GV_OBJECT(VVUVCController, uvcSS1, setUvcSS1)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiDevice1, setIndexOfSelectedSSWiFiDevice1)
-    GV_OBJECT(MyWiFiDevice2, mySelectedSSWiFiDevice1, setMySelectedSSWiFiDevice1)
-    GV_ARRAY(MyVideoFormat2, arraySSWiFiFormats1, setArraySSWiFiFormats1)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiFormat1, setIndexOfSelectedSSWiFiFormat1)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSWiFiFormat1, setMySelectedSSWiFiFormat1)
-    GV_OBJECT(KestalCOM, objKestal1, setObjKestal1)
-    GV_SCALAR(int64_t, indexOfSelectedSSDevice2, setIndexOfSelectedSSDevice2)
-    GV_OBJECT(MyVideo2, mySelectedSSVideo2, setMySelectedSSVideo2)
-    GV_ARRAY(MyVideoFormat2, arraySSVideoFormats2, setArraySSVideoFormats2)
-    GV_SCALAR(int64_t, indexOfSelectedSSDeviceFormat2, setIndexOfSelectedSSDeviceFormat2)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSVideoFormat2, setMySelectedSSVideoFormat2)
-    GV_OBJECT(VVUVCController, uvcSS2, setUvcSS2)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiDevice2, setIndexOfSelectedSSWiFiDevice2)
-    GV_OBJECT(MyWiFiDevice2, mySelectedSSWiFiDevice2, setMySelectedSSWiFiDevice2)
-    GV_ARRAY(MyVideoFormat2, arraySSWiFiFormats2, setArraySSWiFiFormats2)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiFormat2, setIndexOfSelectedSSWiFiFormat2)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSWiFiFormat2, setMySelectedSSWiFiFormat2)
-    GV_OBJECT(KestalCOM, objKestal2, setObjKestal2)
-    GV_SCALAR(int64_t, indexOfSelectedSSDevice3, setIndexOfSelectedSSDevice3)
-    GV_OBJECT(MyVideo2, mySelectedSSVideo3, setMySelectedSSVideo3)
-    GV_ARRAY(MyVideoFormat2, arraySSVideoFormats3, setArraySSVideoFormats3)
-    GV_SCALAR(int64_t, indexOfSelectedSSDeviceFormat3, setIndexOfSelectedSSDeviceFormat3)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSVideoFormat3, setMySelectedSSVideoFormat3)
-    GV_OBJECT(VVUVCController, uvcSS3, setUvcSS3)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiDevice3, setIndexOfSelectedSSWiFiDevice3)
-    GV_OBJECT(MyWiFiDevice2, mySelectedSSWiFiDevice3, setMySelectedSSWiFiDevice3)
-    GV_ARRAY(MyVideoFormat2, arraySSWiFiFormats3, setArraySSWiFiFormats3)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiFormat3, setIndexOfSelectedSSWiFiFormat3)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSWiFiFormat3, setMySelectedSSWiFiFormat3)
-    GV_OBJECT(KestalCOM, objKestal3, setObjKestal3)
-    GV_SCALAR(int64_t, indexOfSelectedSSDevice4, setIndexOfSelectedSSDevice4)
-    GV_OBJECT(MyVideo2, mySelectedSSVideo4, setMySelectedSSVideo4)
-    GV_ARRAY(MyVideoFormat2, arraySSVideoFormats4, setArraySSVideoFormats4)
-    GV_SCALAR(int64_t, indexOfSelectedSSDeviceFormat4, setIndexOfSelectedSSDeviceFormat4)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSVideoFormat4, setMySelectedSSVideoFormat4)
-    GV_OBJECT(VVUVCController, uvcSS4, setUvcSS4)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiDevice4, setIndexOfSelectedSSWiFiDevice4)
-    GV_OBJECT(MyWiFiDevice2, mySelectedSSWiFiDevice4, setMySelectedSSWiFiDevice4)
-    GV_ARRAY(MyVideoFormat2, arraySSWiFiFormats4, setArraySSWiFiFormats4)
-    GV_SCALAR(int64_t, indexOfSelectedSSWiFiFormat4, setIndexOfSelectedSSWiFiFormat4)
-    GV_OBJECT(MyVideoFormat2, mySelectedSSWiFiFormat4, setMySelectedSSWiFiFormat4)
-    GV_OBJECT(KestalCOM, objKestal4, setObjKestal4)
-
-    // Split-screen panes, content and view state
-    GV_SCALAR(int64_t, nStatus_Preview1, setNStatus_Preview1)
-    GV_SCALAR(bool, isPreviewing1, setIsPreviewing1)
-    GV_SCALAR(int64_t, nPreviewStatus1, setNPreviewStatus1)
-    GV_SCALAR(int64_t, nPreviewStatus1_bak, setNPreviewStatus1_bak)
-    GV_SCALAR(float, fSSFitScale1, setFSSFitScale1)
-    GV_VALUE(platform::CGRect, rectSSClipView1, setRectSSClipView1)
-    GV_VALUE(platform::CGSize, sizeSSClipView1_bak, setSizeSSClipView1_bak)
-    GV_SCALAR(int64_t, lSSZoom1, setLSSZoom1)
-    GV_SCALAR(float, fSSZoom1, setFSSZoom1)
-    GV_SCALAR(int64_t, nSSRotate1, setNSSRotate1)
-    GV_SCALAR(int64_t, nSSRotate1_bak, setNSSRotate1_bak)
-    GV_SCALAR(bool, isSSFreeze1, setIsSSFreeze1)
-    GV_SCALAR(int64_t, nSSLamp1, setNSSLamp1)
-    GV_VALUE(std::string, stringOfOpenImage1, setStringOfOpenImage1)
-    GV_SCALAR(int64_t, nStatus_Preview2, setNStatus_Preview2)
-    GV_SCALAR(bool, isPreviewing2, setIsPreviewing2)
-    GV_SCALAR(int64_t, nPreviewStatus2, setNPreviewStatus2)
-    GV_SCALAR(int64_t, nPreviewStatus2_bak, setNPreviewStatus2_bak)
-    GV_SCALAR(float, fSSFitScale2, setFSSFitScale2)
-    GV_VALUE(platform::CGRect, rectSSClipView2, setRectSSClipView2)
-    GV_VALUE(platform::CGSize, sizeSSClipView2_bak, setSizeSSClipView2_bak)
-    GV_SCALAR(int64_t, lSSZoom2, setLSSZoom2)
-    GV_SCALAR(int64_t, nSSRotate2, setNSSRotate2)
-    GV_SCALAR(int64_t, nSSRotate2_bak, setNSSRotate2_bak)
-    GV_SCALAR(bool, isSSFreeze2, setIsSSFreeze2)
-    GV_SCALAR(int64_t, nSSLamp2, setNSSLamp2)
-    GV_VALUE(std::string, stringOfOpenImage2, setStringOfOpenImage2)
-    GV_VALUE(std::string, urlOfOpenImage2, setUrlOfOpenImage2)
-    GV_SCALAR(int64_t, nStatus_Preview3, setNStatus_Preview3)
-    GV_SCALAR(bool, isPreviewing3, setIsPreviewing3)
-    GV_SCALAR(int64_t, nPreviewStatus3, setNPreviewStatus3)
-    GV_SCALAR(int64_t, nPreviewStatus3_bak, setNPreviewStatus3_bak)
-    GV_SCALAR(float, fSSFitScale3, setFSSFitScale3)
-    GV_VALUE(platform::CGRect, rectSSClipView3, setRectSSClipView3)
-    GV_VALUE(platform::CGSize, sizeSSClipView3_bak, setSizeSSClipView3_bak)
-    GV_SCALAR(int64_t, lSSZoom3, setLSSZoom3)
-    GV_SCALAR(int64_t, nSSRotate3, setNSSRotate3)
-    GV_SCALAR(int64_t, nSSRotate3_bak, setNSSRotate3_bak)
-    GV_SCALAR(bool, isSSFreeze3, setIsSSFreeze3)
-    GV_SCALAR(int64_t, nSSLamp3, setNSSLamp3)
-    GV_VALUE(std::string, stringOfOpenImage3, setStringOfOpenImage3)
-    GV_VALUE(std::string, urlOfOpenImage3, setUrlOfOpenImage3)
-    GV_SCALAR(int64_t, nStatus_Preview4, setNStatus_Preview4)
-    GV_SCALAR(bool, isPreviewing4, setIsPreviewing4)
-    GV_SCALAR(int64_t, nPreviewStatus4, setNPreviewStatus4)
-    GV_SCALAR(int64_t, nPreviewStatus4_bak, setNPreviewStatus4_bak)
-    GV_SCALAR(float, fSSFitScale4, setFSSFitScale4)
-    GV_VALUE(platform::CGRect, rectSSClipView4, setRectSSClipView4)
-    GV_VALUE(platform::CGSize, sizeSSClipView4_bak, setSizeSSClipView4_bak)
-    GV_SCALAR(int64_t, lSSZoom4, setLSSZoom4)
-    GV_SCALAR(int64_t, nSSRotate4, setNSSRotate4)
-    GV_SCALAR(int64_t, nSSRotate4_bak, setNSSRotate4_bak)
-    GV_SCALAR(bool, isSSFreeze4, setIsSSFreeze4)
-    GV_SCALAR(int64_t, nSSLamp4, setNSSLamp4)
-    GV_VALUE(std::string, stringOfOpenImage4, setStringOfOpenImage4)
-    GV_VALUE(std::string, urlOfOpenImage4, setUrlOfOpenImage4)
+public:
+    // Split-screen panes, numbered 1 to 4; pane(n) throws std::out_of_range for other numbers.
+    static constexpr int kPaneCount = 4;
+    PaneState& pane(int number) { return panes_.at(size_t(number - 1)); }
+    const PaneState& pane(int number) const { return panes_.at(size_t(number - 1)); }
 
     // Wi-Fi, discovery and login state
     GV_OBJECT(FindMyDevice2, myDevices2, setMyDevices2)
@@ -641,6 +585,7 @@ public:
 private:
     GlobalVar();
 
+    std::array<PaneState, kPaneCount> panes_;
     std::mutex ensureMutex_;
     mutable std::mutex settingsMutex_;
     std::optional<platform::PValue> plistSettingsData_;

@@ -38,14 +38,8 @@ void STALoginController::viewDidLoad()
         labelDeviceName = gv().stringOfDisplayDeviceName();
     } else {
         const int64_t pane = gv().nSSNum_MenuDevice_STALogin();
-        int64_t index = -1;
-        switch (pane) {
-        case 1: index = gv().indexOfSelectedSSWiFiDevice1(); break;
-        case 2: index = gv().indexOfSelectedSSWiFiDevice2(); break;
-        case 3: index = gv().indexOfSelectedSSWiFiDevice3(); break;
-        case 4: index = gv().indexOfSelectedSSWiFiDevice4(); break;
-        default: break;
-        }
+        const int64_t index =
+            pane >= 1 && pane <= GlobalVar::kPaneCount ? gv().pane(int(pane)).indexOfSelectedSSWiFiDevice() : -1;
         if (auto list = gv().arraySSWiFiDevices(); list && index >= 1)
             my_dev = list->at(index - 1);
         labelDeviceName = my_dev ? my_dev->str_devname : "";

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,9 +34,31 @@ TEST(GlobalVar, FieldsReadZeroUntilSet)
     EXPECT_FALSE(gv.isChangeMode());
     EXPECT_EQ(gv.nSplitMode(), 0);
     EXPECT_EQ(gv.arrayWBSelectObjs(), nullptr);
-    EXPECT_EQ(gv.mySelectedSSWiFiFormat4(), nullptr);
+    EXPECT_EQ(gv.pane(4).mySelectedSSWiFiFormat(), nullptr);
     EXPECT_EQ(gv.strSettings_Document_PaperSize_Default(), "");
     EXPECT_TRUE(gv.arrayVNRectangleObservation_withPrevOffset().empty());
+}
+
+TEST(GlobalVar, EachSplitScreenPaneHasItsOwnRecord)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    for (int n = 1; n <= GlobalVar::kPaneCount; ++n) {
+        gv.pane(n).setNSSRotate(10 * n);
+        gv.pane(n).setStringOfOpenImage("pane" + std::to_string(n) + ".png");
+    }
+    for (int n = 1; n <= GlobalVar::kPaneCount; ++n) {
+        EXPECT_EQ(gv.pane(n).nSSRotate(), 10 * n);
+        EXPECT_EQ(gv.pane(n).stringOfOpenImage(), "pane" + std::to_string(n) + ".png");
+        gv.pane(n).setNSSRotate(0);
+        gv.pane(n).setStringOfOpenImage("");
+    }
+    // The list a pane creates belongs to that pane alone.
+    auto formats = gv.pane(2).arraySSVideoFormats_ensure();
+    EXPECT_EQ(gv.pane(2).arraySSVideoFormats(), formats);
+    EXPECT_EQ(gv.pane(3).arraySSVideoFormats(), nullptr);
+    gv.pane(2).setArraySSVideoFormats(nullptr);
+    EXPECT_THROW(gv.pane(0), std::out_of_range);
+    EXPECT_THROW(gv.pane(GlobalVar::kPaneCount + 1), std::out_of_range);
 }
 
 TEST(GlobalVar, AStaleIndexReadsNoRecord)
