@@ -1,12 +1,12 @@
 #include "devices/DeviceDialogs.h"
 
+#include "core/GlobalVar.h"
 #include "devices/CoreWlan.h"
 #include "devices/DeviceLog.h"
 #include "devices/FindMyDevice2.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "core/GlobalVar.h"
 
 namespace devices {
 
@@ -29,9 +29,9 @@ void STALoginController::viewDidLoad()
         auto finder = gv().myDevices2() ? gv().myDevices2() : FindMyDevice2::sharedPointer();
         auto list = finder->arrayDetectWiFiDevices();
         int64_t index = -1;
-        if (gv().nMainMode() == 0)
+        if (gv().nMainMode() == kModeVisualizer)
             index = gv().indexOfSelectedWiFiDev_Visualizer();
-        else if (gv().nMainMode() == 1)
+        else if (gv().nMainMode() == kModeSplitScreen)
             index = gv().indexOfSelectedSSWiFiDetect();
         if (index >= 0 && size_t(index) < list.size())
             my_dev = list[size_t(index)];
@@ -152,9 +152,9 @@ SelectConnectionController::~SelectConnectionController()
 const char* SelectConnectionController::eventName(int type)
 {
     switch (type) {
-    case 0: return "event_SelectConnection_USB";
-    case 1: return "event_SelectConnection_WiFiAP";
-    case 2: return "event_SelectConnection_WiFiSTA";
+    case kConnectionUSB: return "event_SelectConnection_USB";
+    case kConnectionWiFiAP: return "event_SelectConnection_WiFiAP";
+    case kConnectionWiFiSTA: return "event_SelectConnection_WiFiSTA";
     default: return "";
     }
 }

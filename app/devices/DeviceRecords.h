@@ -4,6 +4,8 @@
 // is put into a list.
 #pragma once
 
+#include "core/StateCodes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,7 +68,7 @@ public:
     int64_t nSWInterpolationHeight = 0;
     std::string strSWInterpolationMP;
     int64_t indexOfDetectAudioDevices = 0;
-    int64_t nDeviceType = 0; // 0 supported camera, 1 the computer's own camera, 2 any other
+    int64_t nDeviceType = kDeviceTypeSupported; // a DeviceType
     std::string strUniqueID;
     std::shared_ptr<const devices::CaptureDevice> device;
     std::string strDisplayLocalizedName;
@@ -124,7 +126,7 @@ public:
     std::string str_acctnam;
     std::string str_acctpwd;
     std::string strDisplayLocalizedName;
-    int64_t nASICType = 0;
+    int64_t nASICType = kASICTypeStandard; // an ASICType
 };
 
 namespace devices {

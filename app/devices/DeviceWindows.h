@@ -3,9 +3,9 @@
 // password sheet, the connection-type chooser and the auto-login error prompt.
 #pragma once
 
+#include "core/GlobalVar.h"
 #include "devices/DeviceDialogs.h"
 #include "devices/FindDevicesController.h"
-#include "core/GlobalVar.h"
 
 #include <QDialog>
 #include <functional>

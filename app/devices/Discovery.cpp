@@ -105,7 +105,9 @@ std::optional<MyWiFiDevice2> parsePong(const std::string& text, uint16_t makerVe
     char vendor[8];
     std::snprintf(vendor, sizeof vendor, "%04x", makerVendorId);
     std::string product = lower(d.str_camprid);
-    d.nASICType = (lower(d.str_camvrid) == vendor && (product == "0c4c" || product == "0c5c" || product == "0c7c")) ? 1 : 0;
+    d.nASICType = (lower(d.str_camvrid) == vendor && (product == "0c4c" || product == "0c5c" || product == "0c7c"))
+                      ? kASICTypeHalvy
+                      : kASICTypeStandard;
     return d;
 }
 

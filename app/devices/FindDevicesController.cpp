@@ -1,15 +1,16 @@
 #include "devices/FindDevicesController.h"
 
+#include "core/GlobalVar.h"
+#include "core/Log.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceLog.h"
 #include "devices/Discovery.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/StationLogin.h"
 #include "platform/DispatchQueue.h"
+#include "platform/LocalTime.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "core/GlobalVar.h"
-#include "core/Log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,15 +36,7 @@ std::shared_ptr<FindMyDevice2> finder()
     return f;
 }
 
-std::string dateTimeString()
-{
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-    return buf;
-}
+std::string dateTimeString() { return platform::localTimeString("%Y%m%d_%H%M%S"); }
 
 std::string lowerText(std::string s)
 {
@@ -125,19 +118,19 @@ void FindDevicesController::viewDidLoad()
     const int type = gv().nConnectionType();
     {
         std::lock_guard lock(mutex_);
-        state_.panel = (type >= 0 && type <= 2) ? type : -1;
+        state_.panel = (type >= kConnectionUSB && type <= kConnectionWiFiSTA) ? type : -1;
         switch (type) {
-        case 0:
+        case kConnectionUSB:
             state_.usbTitle = platform::tr("Detecting_Devices");
             state_.usbDescription = platform::tr("Detecting_Devices_Description_USB");
             state_.usbCloseVisible = false;
             break;
-        case 1:
+        case kConnectionWiFiAP:
             state_.apProgressVisible = false;
             state_.apConnectEnabled = false;
             state_.apRows.clear();
             break;
-        case 2:
+        case kConnectionWiFiSTA:
             state_.staConnectVisible = false;
             state_.staCloseVisible = false;
             break;
@@ -196,9 +189,9 @@ void FindDevicesController::threadFunc_FindDevices()
     finder()->setCount_UDPBroadcast(-1);
     while (!gv().isFindDevicesFinish()) {
         switch (gv().nConnectionType()) {
-        case 0: usbPass(); break;
-        case 1: apPass(); break;
-        case 2: staPass(); break;
+        case kConnectionUSB: usbPass(); break;
+        case kConnectionWiFiAP: apPass(); break;
+        case kConnectionWiFiSTA: staPass(); break;
         default: break;
         }
         if (!pause(timing.pass))
@@ -491,7 +484,7 @@ void FindDevicesController::tableViewSelectionDidChange_STA(int row)
 
 void FindDevicesController::Button_AP_Connect_click()
 {
-    if (gv().nConnectionType() != 1)
+    if (gv().nConnectionType() != kConnectionWiFiAP)
         return;
     int row;
     {

@@ -218,23 +218,23 @@ void FindMyDevice2::findVideoDevices_USB()
                 } else {
                     v->indexOfDetectAudioDevices = -1;
                 }
-                v->nDeviceType = 0;
+                v->nDeviceType = kDeviceTypeSupported;
                 v->strUniqueID = d.uniqueId;
                 v->device = d.device;
                 v->strDisplayLocalizedName = displayName(list.size(), row->strLocalizedName_Video);
                 list.push_back(std::move(v));
                 hasSupportBuiltInDevice_ = true;
             } else {
-                list.push_back(unmatched(d, 0, 0, 2));
+                list.push_back(unmatched(d, 0, 0, kDeviceTypeOther));
                 hasOtherUVCDevice_ = true;
             }
         } else if (d.modelId.find("iPhone") != std::string::npos) {
-            list.push_back(unmatched(d, 1280, 720, 1));
+            list.push_back(unmatched(d, 1280, 720, kDeviceTypeBuiltIn));
         }
     }
     for (const CaptureDeviceInfo& d : capture_->builtInCameras()) {
         bool faceTime = d.name.find("FaceTime") != std::string::npos;
-        list.push_back(unmatched(d, 1280, 720, faceTime ? 1 : 2));
+        list.push_back(unmatched(d, 1280, 720, faceTime ? kDeviceTypeBuiltIn : kDeviceTypeOther));
         if (faceTime)
             hasAppleFaceTimeDevice_ = true;
     }

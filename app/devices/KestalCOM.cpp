@@ -1,5 +1,6 @@
 #include "devices/KestalCOM.h"
 
+#include "core/StateCodes.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceLog.h"
 #include "platform/DispatchQueue.h"
@@ -260,15 +261,15 @@ std::string KestalCOM::GetWifiDeviceASICType()
 
 void KestalCOM::Kestal_AP_QueryAllPropertyState()
 {
-    nAPQueryAllStatus = -1;
+    nAPQueryAllStatus = kAPQueryPending;
     platformLog("<* * AP Mode connect check... * *>");
     send(isQueryAllComplete, kQueryPath, "", deviceLinkConfig().accessPointCheckTimeout, [this](bool ok, const std::string& body) {
         if (!ok) {
             platformLog("<* * Error code:-1 * *> " + body);
-            nAPQueryAllStatus = 0;
+            nAPQueryAllStatus = kAPQueryFailed;
             return;
         }
-        nAPQueryAllStatus = body.find("Halvy") != std::string::npos ? 2 : 1;
+        nAPQueryAllStatus = body.find("Halvy") != std::string::npos ? kAPQueryAnsweredByHalvy : kAPQueryAnswered;
     });
 }
 
@@ -276,8 +277,8 @@ int64_t KestalCOM::AP_QueryAll()
 {
     Kestal_AP_QueryAllPropertyState();
     wait(isQueryAllComplete, deviceLinkConfig().accessPointCheckTimeout);
-    if (nAPQueryAllStatus == -1)
-        nAPQueryAllStatus = 0; // the wait's bound passed first
+    if (nAPQueryAllStatus == kAPQueryPending)
+        nAPQueryAllStatus = kAPQueryFailed; // the wait's bound passed first
     return nAPQueryAllStatus;
 }
 

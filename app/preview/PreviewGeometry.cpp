@@ -44,13 +44,14 @@ Affine rotationTransform(int w, int h, int64_t rotateIndex)
 PointD pipMergeOffset(int mainW, int mainH, int pipW, int pipH, int position)
 {
     switch (position) {
-    case 2:
+    case kMergeUpperLeft:
         return {0, double(mainH - pipH)};
-    case 3:
+    case kMergeUpperRight:
         return {double(mainW - pipW), double(mainH - pipH)};
-    case 4:
+    case kMergeLowerRight:
         return {double(mainW - pipW), 0};
-    default:
+    default: // kMergeLowerLeft
+
         return {0, 0};
     }
 }
@@ -59,14 +60,14 @@ float pipMergeScale(int mainFormatHeight, int pipW, int pipH)
 {
     if (pipW <= 0 || pipH <= 0)
         return 0.f;
-    const int t = mainFormatHeight / 4;
+    const int t = mainFormatHeight / kPipMergeHeightDivisor;
     const int u = int(int64_t(t) * pipW / pipH);
     return std::min(float(u) / float(pipW), float(t) / float(pipH));
 }
 
 float windowScale(int64_t previewStatus, int areaW, int areaH, int pictureW, int pictureH)
 {
-    if (previewStatus != 0)
+    if (previewStatus != kPreviewFit)
         return 1.f;
     if (pictureW <= 0 || pictureH <= 0 || areaW <= 0 || areaH <= 0)
         return 1.f; // nothing to fit, or no area yet: show the picture as it is
@@ -100,12 +101,12 @@ RectD pipViewFrame(RectD f, int areaW, int areaH)
 
 PointD pipDeviceButtonOrigin(RectD pipFrame, double buttonH)
 {
-    return {pipFrame.x + 20, pipFrame.y + pipFrame.height - 20 - buttonH};
+    return {pipFrame.x + kPipButtonInset, pipFrame.y + pipFrame.height - kPipButtonInset - buttonH};
 }
 
 PointD centreScrollPoint(int64_t previewStatus, double imageW, double imageH, int areaW, int areaH)
 {
-    if (previewStatus == 0)
+    if (previewStatus == kPreviewFit)
         return {0, 0};
     return {imageW >= areaW ? (imageW - areaW) * 0.5 : 0.0, imageH >= areaH ? (imageH - areaH) * 0.5 : 0.0};
 }
@@ -117,11 +118,11 @@ PointD clipViewOrigin(double docW, double docH, double clipW, double clipH)
 
 float zoomStep(float zoom, bool in)
 {
-    float z = in ? zoom + 0.1f : zoom - 0.1f;
-    if (z > 3.0f)
-        z = 3.0f;
-    if (z < 1.0f)
-        z = 1.0f;
+    float z = in ? zoom + kZoomValueStep : zoom - kZoomValueStep;
+    if (z > kZoomValueMax)
+        z = kZoomValueMax;
+    if (z < kZoomValueMin)
+        z = kZoomValueMin;
     return z;
 }
 
@@ -179,9 +180,9 @@ PointD mapNormalisedCorner(PointD corner, int dispW, int dispH, int originX, int
 PointD convertManualCorner(PointD p, int64_t nowStatus, float fitScale, int diffX, int diffY)
 {
     const double f = fitScale;
-    if (nowStatus == 0)
+    if (nowStatus == kPreviewFit)
         return {p.x * f + diffX, p.y * f + diffY};
-    if (nowStatus == 1 && f != 0.0)
+    if (nowStatus == kPreviewOneToOne && f != 0.0)
         return {(p.x - diffX) / f, (p.y - diffY) / f};
     return p;
 }

@@ -4,6 +4,8 @@
 // where pixels are drawn (PictureRenderer).
 #pragma once
 
+#include "core/StateCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -48,12 +50,14 @@ struct Affine {
 };
 Affine rotationTransform(int w, int h, int64_t rotateIndex);
 
-// Corner of the merged picture-in-picture: 1 lower left, 2 upper left, 3 upper right,
-// 4 lower right; anything else lower left. Flush in the corner.
+// Corner of the merged picture-in-picture (the PIP Merge Position setting); anything else is the
+// lower left. Flush in the corner.
+enum PipMergePosition : int { kMergeLowerLeft = 1, kMergeUpperLeft = 2, kMergeUpperRight = 3, kMergeLowerRight = 4 };
 PointD pipMergeOffset(int mainW, int mainH, int pipW, int pipH, int position);
 
 // Scale of the merged picture-in-picture: about a quarter of the main format's height, with
 // the PIP camera's aspect. 0 for an empty PIP frame.
+constexpr int kPipMergeHeightDivisor = 4;
 float pipMergeScale(int mainFormatHeight, int pipW, int pipH);
 
 // The PIP view over the preview area (points, area origin at its lower left): moved back inside
@@ -61,10 +65,11 @@ float pipMergeScale(int mainFormatHeight, int pipW, int pipH);
 // lower left corner inside.
 RectD pipViewFrame(RectD frame, int areaW, int areaH);
 
-// The PIP camera button rides 20 points in from the PIP view's left and top edges.
+// The PIP camera button rides kPipButtonInset points in from the PIP view's left and top edges.
+constexpr double kPipButtonInset = 20;
 PointD pipDeviceButtonOrigin(RectD pipFrame, double buttonH);
 
-// Window scale. Fit (status 0) fits the picture into the preview area; any other status is
+// Window scale. Fit (kPreviewFit) fits the picture into the preview area; any other status is
 // one-to-one. An empty picture or a preview area not laid out yet (0) gives one-to-one.
 float windowScale(int64_t previewStatus, int areaW, int areaH, int pictureW, int pictureH);
 
@@ -77,11 +82,13 @@ PointD centreScrollPoint(int64_t previewStatus, double imageW, double imageH, in
 // Clip-view origin that keeps a document smaller than the clip view in its middle.
 PointD clipViewOrigin(double docW, double docH, double clipW, double clipH);
 
-// Zoom buttons: steps of 0.1 kept within 1.0 .. 3.0 (in 32-bit floating point).
+// Zoom buttons: steps of kZoomValueStep kept within kZoomValueMin .. kZoomValueMax (in 32-bit
+// floating point).
 float zoomStep(float zoom, bool in);
 
-// Ring of recent pictures: indexes run 1 .. 15, then 1 again.
-inline int64_t nextRingIndex(int64_t index) { return index + 1 >= 16 ? 1 : index + 1; }
+// Ring of recent pictures: indexes run 1 .. kRingSize, then 1 again.
+constexpr int64_t kRingSize = 15;
+inline int64_t nextRingIndex(int64_t index) { return index + 1 > kRingSize ? 1 : index + 1; }
 
 // Recording sizes. USB: the 18 landscape sizes and their upright twins; Wi-Fi: the same without
 // 800 x 600 and 1920 x 1440. The quarter turns swap the format's size (USB only with software
@@ -98,7 +105,7 @@ std::optional<RecordSize> wifiRecordingSize(int formatW, int formatH, int64_t ro
 // into preview-area coordinates.
 PointD mapNormalisedCorner(PointD corner, int dispW, int dispH, int originX, int originY);
 
-// Manual crop corners follow a switch between Fit (0) and one-to-one (1). A zero Fit scale
+// Manual crop corners follow a switch between Fit and one-to-one. A zero Fit scale
 // leaves the corners where they are.
 PointD convertManualCorner(PointD p, int64_t nowStatus, float fitScale, int diffX, int diffY);
 

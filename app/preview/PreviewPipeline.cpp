@@ -7,6 +7,19 @@
 
 namespace preview {
 
+namespace {
+
+// A stop lets the render steps already queued finish within this bound.
+constexpr auto kStopDrainBound = std::chrono::seconds(5);
+// The longest a render step waits for its main-thread work.
+constexpr auto kMainThreadStepBound = std::chrono::seconds(2);
+// After a re-layout trigger, this many frames lay the picture out and centre it again.
+constexpr uint64_t kFirstRenderFrames = 10;
+// Recording buffers kept per size; a writer this far behind makes the next frame be skipped.
+constexpr size_t kRecordingBuffersPerSize = 8;
+
+} // namespace
+
 PreviewPipeline::PreviewPipeline(SettingsSource settings, PreviewHooks hooks, bool hopToMainThread)
     : settings_(std::move(settings)), hooks_(std::move(hooks)), hopToMainThread_(hopToMainThread)
 {
@@ -15,8 +28,8 @@ PreviewPipeline::PreviewPipeline(SettingsSource settings, PreviewHooks hooks, bo
 PreviewPipeline::~PreviewPipeline()
 {
     stopping_ = true;
-    renderQueue_.drain(std::chrono::seconds(5));
-    pipQueue_.drain(std::chrono::seconds(5));
+    renderQueue_.drain(kStopDrainBound);
+    pipQueue_.drain(kStopDrainBound);
 }
 
 void PreviewPipeline::resetBackups()
@@ -49,7 +62,7 @@ bool PreviewPipeline::drain(std::chrono::milliseconds bound) { return renderQueu
 
 PicturePtr PreviewPipeline::ring(int slot) const
 {
-    if (slot < 1 || slot > 15)
+    if (slot < 1 || slot > kRingSize)
         return nullptr;
     return ring_[size_t(slot - 1)].load();
 }
@@ -65,7 +78,7 @@ void PreviewPipeline::onMain(const std::function<void()>& work)
     if (!work || stopping_)
         return;
     if (hopToMainThread_)
-        platform::MainThread::runAndWait(work, std::chrono::seconds(2));
+        platform::MainThread::runAndWait(work, kMainThreadStepBound);
     else
         work();
 }
@@ -121,7 +134,7 @@ void PreviewPipeline::renderStep(FeedKind kind)
 
     if (kind == FeedKind::USB) {
         PicturePtr pip = pipResize_.load();
-        if (st.pipOn && st.pipCaptureWithMerge == 1 && pip) {
+        if (st.pipOn && st.pipCaptureWithMerge == kCaptureWithMergeOn && pip) {
             const PointD at = pipMergeOffset(rotated->width(), rotated->height(), pip->width(), pip->height(), st.pipMergePosition);
             combinePIP_.store(rotated->composited(pip, at));
         } else {
@@ -134,7 +147,7 @@ void PreviewPipeline::renderStep(FeedKind kind)
     // Window scale and placement.
     const float s = windowScale(st.previewStatus, st.areaWidth, st.areaHeight, rotated->width(), rotated->height());
     docScale_ = s;
-    if (st.previewStatus == 0)
+    if (st.previewStatus == kPreviewFit)
         docFitScale_ = s;
     PicturePtr disp = rotated->scaled(s);
     display_.store(disp);
@@ -143,7 +156,7 @@ void PreviewPipeline::renderStep(FeedKind kind)
         std::lock_guard lock(rectMutex_);
         renderRect_ = rect;
     }
-    if (st.previewStatus == 0) {
+    if (st.previewStatus == kPreviewFit) {
         docFitDiffX_ = int(rect.x);
         docFitDiffY_ = int(rect.y);
     }
@@ -153,22 +166,22 @@ void PreviewPipeline::renderStep(FeedKind kind)
         onMain([h = hooks_.displayPreview, pixels, rect] { h(pixels, rect); });
     ++rendered_;
 
-    if (st.funcExpandSelected == 0 && hooks_.trackDocument)
+    if (st.funcExpandSelected == kDocumentCrop && hooks_.trackDocument)
         hooks_.trackDocument(disp, rect);
 
-    if (firstRender_ || (st.funcExpandSelected == 0 && st.previewStatus == 0)) {
+    if (firstRender_ || (st.funcExpandSelected == kDocumentCrop && st.previewStatus == kPreviewFit)) {
         if (st.snapshotFinish && hooks_.hideWaitingIndicator)
             onMain(hooks_.hideWaitingIndicator);
         if (hooks_.layoutCentre) {
             const PointD scroll = centreScrollPoint(st.previewStatus, disp->width(), disp->height(), st.areaWidth, st.areaHeight);
             onMain([h = hooks_.layoutCentre, pixels, status = st.previewStatus, scroll] { h(pixels, status, scroll); });
         }
-        if (++count1stRender_ >= 10) {
+        if (++count1stRender_ >= kFirstRenderFrames) {
             firstRender_ = false;
             count1stRender_ = 0;
         }
         onMain(hooks_.updateAnnotations1stRender);
-        if (st.funcExpandSelected == 0)
+        if (st.funcExpandSelected == kDocumentCrop)
             onMain(hooks_.updateDocCrop1stRender);
         if (st.maskOn)
             onMain(hooks_.updateMask);
@@ -198,7 +211,7 @@ std::shared_ptr<Frame> PreviewPipeline::recordingBuffer(SizeI size, PixelFormat 
     for (auto& buf : pool)
         if (buf.use_count() == 1 && buf->format() == format) // no earlier frame holds it any more
             return buf;
-    if (pool.size() >= 8)
+    if (pool.size() >= kRecordingBuffersPerSize)
         return nullptr; // the writer is far behind: skip this frame instead of growing without bound
     pool.push_back(std::make_shared<Frame>(size.width, size.height, format));
     return pool.back();

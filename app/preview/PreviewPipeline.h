@@ -19,19 +19,22 @@
 
 namespace preview {
 
+// The PIP Capture With Merge setting's value that merges the PIP picture into the recording.
+constexpr int kCaptureWithMergeOn = 1;
+
 // What the render step reads of the shared state, taken once per frame.
 struct PreviewSettings {
     int64_t rotateIndex = 0;          // requested rotation
-    int64_t previewStatus = 0;        // 0 Fit, 1 one-to-one
+    int64_t previewStatus = kPreviewFit; // a PreviewStatus
     bool freeze = false;
-    float zoom = 1.f;                 // 1.0 .. 3.0
+    float zoom = kZoomValueMin;       // kZoomValueMin .. kZoomValueMax
     ColourControls colour;            // defaults leave the picture unchanged
     bool pipOn = false;
-    int pipCaptureWithMerge = 0;      // 1: merge the PIP picture into the recording picture
-    int pipMergePosition = 1;         // 1 lower left, 2 upper left, 3 upper right, 4 lower right
+    int pipCaptureWithMerge = 0;      // kCaptureWithMergeOn: merge the PIP picture into the recording picture
+    int pipMergePosition = kMergeLowerLeft; // a PipMergePosition
     int mainFormatWidth = 0, mainFormatHeight = 0; // chosen capture format
     int areaWidth = 0, areaHeight = 0;             // preview area (clip view)
-    int64_t funcExpandSelected = 1;   // 0 document crop panel open
+    int64_t funcExpandSelected = kSnapshot; // a CaptureFunction (kDocumentCrop: the document crop panel is open)
     bool snapshotFinish = true;
     bool maskOn = false, highlightOn = false;
     bool mainModeVisualizer = true;
@@ -78,7 +81,7 @@ public:
 
     // Picture slots, each replaced whole by the render step.
     PicturePtr live() const { return live_.load(); }
-    PicturePtr ring(int slot) const; // 1 .. 15
+    PicturePtr ring(int slot) const; // 1 .. kRingSize
     int64_t ringIndex() const { return ringIndex_; }
     PicturePtr latestRingPicture() const { return ring(int(ringIndex_)); }
     PicturePtr rotateMove() const { return rotateMove_.load(); }
@@ -125,7 +128,7 @@ private:
 
     SharedSlot<Picture> live_, zoom_, crop_, rotate_, rotateMove_, combinePIP_, wifiRecording_, display_;
     SharedSlot<Picture> pipLive_, pipResize_;
-    std::array<SharedSlot<Picture>, 15> ring_;
+    std::array<SharedSlot<Picture>, kRingSize> ring_;
     std::atomic<int64_t> ringIndex_{0};
     mutable std::mutex rectMutex_;
     RectD renderRect_;

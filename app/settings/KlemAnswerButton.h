@@ -4,18 +4,13 @@
 // active, 0 clears it.
 #pragma once
 
+#include "settings/AnswerButtonState.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QPushButton>
 
 #include <cstdint>
-
-enum AnswerButtonState : uint64_t {
-    AnswerButtonStateNormal = 0,
-    AnswerButtonStateHover = 1,
-    AnswerButtonStateHighlight = 2,
-    AnswerButtonStateSelected = 3,
-};
 
 class KlemAnswerButton : public QPushButton {
     Q_OBJECT

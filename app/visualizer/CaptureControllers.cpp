@@ -1,8 +1,8 @@
 #include "visualizer/CaptureControllers.h"
 
+#include "core/GlobalVar.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
-#include "core/GlobalVar.h"
 #include "visualizer/CaptureSettings.h"
 
 #include <condition_variable>
@@ -70,7 +70,7 @@ void RecordingController::Button_StopRecord_click()
         hooks_.showRecordButtons(false);
 }
 
-bool RecordingController::isRecording() const { return recorder_.writeState() == 2; }
+bool RecordingController::isRecording() const { return recorder_.writeState() == kWriteRecording; }
 
 bool RecordingController::wantsSound() const { return isRecording() && recordSound(GlobalVar::sharedInstance()); }
 

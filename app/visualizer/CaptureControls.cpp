@@ -200,8 +200,8 @@ void ToolPanelStates::disable_LSideBtn_forVMDocCrop()
     panel_.setHidden(C::View_LSide_GridLinesExpand, true);
     if (tools_.gridLines) {
         clear(tools_.gridLines, C::Button_GridLines);
-        if (tools_.gridLinesChoice != 48) {
-            tools_.gridLinesChoice = 48;
+        if (tools_.gridLinesChoice != LSide_GridLines_None) {
+            tools_.gridLinesChoice = LSide_GridLines_None;
             run(hooks_.updateGridLinesDisplay);
         }
     }

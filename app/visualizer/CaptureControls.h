@@ -4,6 +4,10 @@
 // ControlPanel over its real widgets; the rules here have no widget in them.
 #pragma once
 
+#include "core/StateCodes.h"
+#include "core/ToolCodes.h"
+#include "settings/AnswerButtonState.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,8 +45,13 @@ enum class Control {
 };
 const char* controlName(Control c);
 
-// Button states of the interface's button class.
-enum ButtonState : int64_t { kStateNormal = 0, kStateHover = 1, kStateHighlight = 2, kStateSelected = 3 };
+// Button states of the interface's button class, as the panel reads and sets them.
+enum ButtonState : int64_t {
+    kStateNormal = AnswerButtonStateNormal,
+    kStateHover = AnswerButtonStateHover,
+    kStateHighlight = AnswerButtonStateHighlight,
+    kStateSelected = AnswerButtonStateSelected,
+};
 
 class ControlPanel {
 public:
@@ -74,7 +83,7 @@ private:
 struct ToolSelection {
     bool mask = false, highlight = false, gridLines = false, select = false, move = false, shape = false, pen = false,
          eraser = false, lineOption = false;
-    int64_t gridLinesChoice = 48; // None 48 … 32x32 55
+    int64_t gridLinesChoice = LSide_GridLines_None; // an LSideSelectedCode of the grid-lines tool
     bool mouseDownShape = false, mouseDownPen = false;
     bool drawingObject = false; // an annotation object is being drawn
 };
@@ -111,8 +120,12 @@ private:
     SavedStates docCropSave_;
 };
 
-// The bottom panel.
-enum CaptureFunction : int64_t { kDocumentCrop = 0, kSnapshot = 1, kStopMotion = 2, kRecord = 3 };
+// The bottom panel's functions (core/StateCodes.h, as GlobalVar keeps them).
+using ::CaptureFunction;
+using ::kDocumentCrop;
+using ::kRecord;
+using ::kSnapshot;
+using ::kStopMotion;
 
 // Shows the buttons of the function and hides the others; the Stop button stays hidden
 // (the recording shows it).

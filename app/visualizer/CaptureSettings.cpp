@@ -51,7 +51,7 @@ RecordingRequest recordingRequest(const GlobalVar& gv, int formatW, int formatH,
     r.formatHeight = formatH;
     r.rotateIndex = int(gv.indexOfSelectedRotate_Visualizer());
     r.softwareRotation = softwareRotation;
-    r.wifi = gv.nConnectionType() != 0;
+    r.wifi = gv.nConnectionType() != kConnectionUSB;
     r.hasVideo = hasVideo;
     r.hasAudio = hasAudio;
     return r;

@@ -1,5 +1,7 @@
 #include "visualizer/DeviceHooks.h"
 
+#include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceWindows.h"
 #include "devices/Discovery.h"
@@ -7,9 +9,7 @@
 #include "devices/KestalCOM.h"
 #include "devices/VVUVCController.h"
 #include "platform/DispatchQueue.h"
-#include "core/GlobalVar.h"
 #include "visualizer/MainViewController.h"
-#include "core/VisualizerHooks.h"
 
 #include <mutex>
 #include <thread>
@@ -71,7 +71,7 @@ void openUsbFinderSheet(QWidget* window)
     sheet->show();
 }
 
-// The search thread of the stand-in finder; one at a time, joined at exit.
+// The Wi-Fi search thread; one at a time, joined at exit.
 std::mutex searchMutex;
 std::thread searchThread;
 
@@ -93,7 +93,7 @@ void installDeviceHooks(VisualizerHooks& hooks)
         d.func_EnterFindDevicesUI = [](MainViewController& controller) {
             // USB (the start, and the way back after a camera was removed): the finder sheet.
             // The Wi-Fi searches choose the camera without asking, as the headless run needs.
-            if (GlobalVar::sharedInstance().nConnectionType() == 0)
+            if (GlobalVar::sharedInstance().nConnectionType() == kConnectionUSB)
                 if (auto* window = dynamic_cast<QWidget*>(&controller.view())) {
                     openUsbFinderSheet(window);
                     return;
@@ -103,7 +103,7 @@ void installDeviceHooks(VisualizerHooks& hooks)
                 searchThread.join();
             searchThread = platform::startNamedThread("threadName_FindDevices", [] {
                 auto& gv = GlobalVar::sharedInstance();
-                if (gv.nConnectionType() == 2)
+                if (gv.nConnectionType() == kConnectionWiFiSTA)
                     findStationCameras();
                 else
                     devices::FindMyDevice2::sharedInstance().findDevices(gv.nConnectionType());

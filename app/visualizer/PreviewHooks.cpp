@@ -1,16 +1,16 @@
 #include "visualizer/PreviewHooks.h"
 
+#include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
 #include "devices/DeviceRecords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "visualizer/VisualizerPreview.h"
-#include "core/GlobalVar.h"
-#include "visualizer/MainViewController.h"
-#include "core/VisualizerHooks.h"
-#include "visualizer/VisualizerWindow.h"
 #include "settings/KlemAnswerButton.h"
+#include "visualizer/MainViewController.h"
 #include "visualizer/VisualizerCapture.h"
+#include "visualizer/VisualizerPreview.h"
+#include "visualizer/VisualizerWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -263,7 +263,7 @@ void presentation(MainViewController& c, int64_t status)
     c.is1stRenderPreview = true;
     // The stop-motion overlay follows the picture.
     const auto& capture = c.hooks().capture;
-    if (gv.nFuncExpandSelected() == 2 && capture.stopMotionFrameCount && capture.stopMotionFrameCount(c) > 0 &&
+    if (gv.nFuncExpandSelected() == kStopMotion && capture.stopMotionFrameCount && capture.stopMotionFrameCount(c) > 0 &&
         capture.func_1by1DisplayTransparentLayer)
         c.runOnMainThread([&c, &capture] { capture.func_1by1DisplayTransparentLayer(c); });
 }
@@ -274,7 +274,7 @@ void changeDevice(MainViewController& c)
     if (!v)
         return;
     auto& gv = GlobalVar::sharedInstance();
-    if (gv.nConnectionType() != 0) {
+    if (gv.nConnectionType() != kConnectionUSB) {
         v->startRunning_WiFi_AfterFindDevices_Visualizer();
         c.enable_ButtonInViewBSide();
         c.enable_Most_Button_LSide();
@@ -282,7 +282,7 @@ void changeDevice(MainViewController& c)
     }
     v->restartMainCamera();
     const auto camera = gv.mySelectedVideo_Visualizer();
-    if (camera && (camera->nDeviceType == 0 || camera->nDeviceType == 1)) {
+    if (camera && (camera->nDeviceType == kDeviceTypeSupported || camera->nDeviceType == kDeviceTypeBuiltIn)) {
         c.enable_ButtonInViewBSide();
         c.enable_Most_Button_LSide();
     } else {

@@ -118,7 +118,7 @@ Recorder::Recorder() : queue_(std::make_unique<platform::DispatchQueue>("AssetWr
 
 Recorder::~Recorder()
 {
-    if (writeState_.load() == 2)
+    if (writeState_.load() == kWriteRecording)
         finishRecording();
     waitUntilFinished(std::chrono::seconds(30));
     queue_.reset(); // runs what is left, then joins
@@ -138,7 +138,7 @@ bool Recorder::start(const RecordingPlan& plan)
     }
     pending_.store(0);
     dropped_.store(0);
-    writeState_.store(2);
+    writeState_.store(kWriteRecording);
     if (!plan.valid) {
         // No writer: the appends are dropped and Stop reports that nothing was recorded.
         s->failed = true;
@@ -153,15 +153,19 @@ bool Recorder::appendVideo(std::shared_ptr<const cv::Mat> picture, int64_t pts)
     return appendPicture(picture, pts, picture->channels() == 4 ? PixelLayout::BGRA : PixelLayout::BGR);
 }
 
+std::shared_ptr<Recorder::Session> Recorder::recordingSession()
+{
+    if (writeState_.load() != kWriteRecording)
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    return session_;
+}
+
 bool Recorder::appendPicture(std::shared_ptr<const cv::Mat> picture, int64_t pts, PixelLayout layout)
 {
-    if (writeState_.load() != 2 || !picture || picture->empty())
+    if (!picture || picture->empty())
         return false;
-    std::shared_ptr<Session> s;
-    {
-        std::lock_guard lock(mutex_);
-        s = session_;
-    }
+    const std::shared_ptr<Session> s = recordingSession();
     if (!s)
         return false;
     if (pending_.load() >= maxPending_.load()) {
@@ -202,13 +206,9 @@ bool Recorder::appendAudio(std::shared_ptr<const preview::AudioChunk> chunk)
 
 bool Recorder::appendAudio(std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate, int64_t pts)
 {
-    if (writeState_.load() != 2 || !samples || channels < 1)
+    if (!samples || channels < 1)
         return false;
-    std::shared_ptr<Session> s;
-    {
-        std::lock_guard lock(mutex_);
-        s = session_;
-    }
+    const std::shared_ptr<Session> s = recordingSession();
     if (!s)
         return false;
     queue_->async([this, s, samples, channels, rate, pts] {
@@ -231,7 +231,7 @@ void Recorder::writeJob(const std::shared_ptr<Session>& s, const std::function<b
             return; // sound before the first picture is not recorded
         if (!s->writer.open(s->plan.temporaryPath, s->plan.movie)) {
             s->failed = true;
-            writeState_.store(3);
+            writeState_.store(kWriteFinished);
             report(s, {RecordingOutcome::Status::Failed, {}, {}, "The recording could not be started: " + s->writer.error()});
             return;
         }
@@ -241,7 +241,7 @@ void Recorder::writeJob(const std::shared_ptr<Session>& s, const std::function<b
     if (!job(s->writer)) {
         // A failed append ends the recording at once; the file as written so far is kept.
         s->failed = true;
-        writeState_.store(3);
+        writeState_.store(kWriteFinished);
         std::fprintf(stderr, "<* Input fail with error: %s *>\n", s->writer.error().c_str());
         report(s, {RecordingOutcome::Status::Failed, {}, s->plan.temporaryPath,
                    "The recording failed: " + s->writer.error() + ". The unfinished movie is kept at "
@@ -264,7 +264,7 @@ void Recorder::finishRecording()
         std::lock_guard lock(mutex_);
         s = session_;
     }
-    writeState_.store(3);
+    writeState_.store(kWriteFinished);
     if (s)
         s->stopped.store(true);
     if (!s) {
@@ -318,7 +318,7 @@ void Recorder::report(const std::shared_ptr<Session>& s, RecordingOutcome outcom
             onFinished(outcome);
     }
     std::lock_guard lock(mutex_);
-    if (session_ == s && writeState_.load() == 3) {
+    if (session_ == s && writeState_.load() == kWriteFinished) {
         std::lock_guard done(finishedMutex_);
         finishDone_ = true;
         finishedCv_.notify_all();

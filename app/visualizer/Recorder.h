@@ -4,9 +4,9 @@
 // drops the picture, as a real-time writer input that is not ready does.
 #pragma once
 
+#include "preview/Frame.h"
 #include "visualizer/MovieWriter.h"
 #include "visualizer/OutputNaming.h"
-#include "preview/Frame.h"
 
 #include <opencv2/core.hpp>
 
@@ -70,6 +70,9 @@ struct RecordingOutcome {
     std::string message;                 // for the user, when Failed
 };
 
+// Where the recorder is: Stop moves it from recording to finished.
+enum WriteState : int { kWriteInitial = 0, kWriteIdle = 1, kWriteRecording = 2, kWriteFinished = 3 };
+
 class Recorder {
 public:
     Recorder();
@@ -83,11 +86,11 @@ public:
     // How many appended pictures may wait for the encoder before new ones are dropped.
     void setMaxPendingPictures(int n) { maxPending_.store(n); }
 
-    // writeState: 0 initial, 1 idle, 2 recording, 3 finished.
+    // A WriteState.
     int writeState() const { return writeState_.load(); }
-    void setIdle() { writeState_.store(1); }
+    void setIdle() { writeState_.store(kWriteIdle); }
 
-    // Begins a recording (state 2). The movie itself starts at the first picture.
+    // Begins a recording (kWriteRecording). The movie itself starts at the first picture.
     bool start(const RecordingPlan& plan);
     // A picture (8-bit BGRA or BGR) at a time in microseconds; false when not taken (not
     // recording, or dropped because the writer is behind).
@@ -97,7 +100,7 @@ public:
     bool appendAudio(std::shared_ptr<const preview::AudioChunk> chunk);
     // Interleaved signed 16-bit sound; false when not taken.
     bool appendAudio(std::shared_ptr<const std::vector<int16_t>> samples, int channels, int sampleRate, int64_t ptsMicros);
-    // Ends the recording (state 3); the file is finished and copied on the writing queue and
+    // Ends the recording (kWriteFinished); the file is finished and copied on the writing queue and
     // onFinished tells how it went. Returns at once.
     void finishRecording();
     // Waits until everything appended so far has been written; false when the bound passed.
@@ -108,6 +111,8 @@ public:
 
 private:
     struct Session;
+    // The session being recorded; null when not recording.
+    std::shared_ptr<Session> recordingSession();
     bool appendPicture(std::shared_ptr<const cv::Mat> picture, int64_t pts, PixelLayout layout);
     void writeJob(const std::shared_ptr<Session>& s, const std::function<bool(MovieWriter&)>& job, bool video, int64_t pts);
     void finishJob(const std::shared_ptr<Session>& s);
@@ -116,7 +121,7 @@ private:
     std::unique_ptr<platform::DispatchQueue> queue_;
     std::mutex mutex_; // the recorder's own: guards session_ (never the preview's lock)
     std::shared_ptr<Session> session_;
-    std::atomic<int> writeState_{0};
+    std::atomic<int> writeState_{kWriteInitial};
     std::atomic<int> pending_{0};
     std::atomic<uint64_t> dropped_{0};
     std::atomic<int> maxPending_{8};

@@ -22,7 +22,7 @@ void RecordingFeed::setCamera(std::function<RecordingFrameCamera()> camera)
 
 bool RecordingFeed::onPreviewFrame(const preview::FrameTiming& timing, preview::FeedKind kind)
 {
-    if (recorder_.writeState() != 2)
+    if (recorder_.writeState() != kWriteRecording)
         return false;
     preview::FramePtr frame;
     {
@@ -41,7 +41,7 @@ bool RecordingFeed::onPreviewFrame(const preview::FrameTiming& timing, preview::
 
 bool RecordingFeed::onCameraSound(std::shared_ptr<const preview::AudioChunk> chunk)
 {
-    if (recorder_.writeState() != 2)
+    if (recorder_.writeState() != kWriteRecording)
         return false;
     return recorder_.appendAudio(std::move(chunk));
 }

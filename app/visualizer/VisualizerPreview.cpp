@@ -1,13 +1,13 @@
 #include "visualizer/VisualizerPreview.h"
 
+#include "core/GlobalVar.h"
+#include "core/Log.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/KestalCOM.h"
 #include "devices/VVUVCController.h"
 #include "devices/VideoFormats.h"
 #include "platform/LocalizedStrings.h"
 #include "preview/WifiFormatChoice.h"
-#include "core/GlobalVar.h"
-#include "core/Log.h"
 
 #include <cstdlib>
 
@@ -136,7 +136,7 @@ PreviewSettings VisualizerPreview::currentSettings()
     s.pipOn = host_.pipOn && host_.pipOn();
     s.pipCaptureWithMerge = integerValue(gv.strSettings_PIP_CaptureWithMerge_Current());
     s.pipMergePosition = integerValue(gv.strSettings_PIP_MergePosition_Current());
-    const auto format = gv.nConnectionType() == 0 ? gv.mySelectedVideoFormat_Visualizer() : gv.mySelectedWiFiDevFormat_Visualizer();
+    const auto format = gv.nConnectionType() == kConnectionUSB ? gv.mySelectedVideoFormat_Visualizer() : gv.mySelectedWiFiDevFormat_Visualizer();
     if (format) {
         s.mainFormatWidth = format->width;
         s.mainFormatHeight = format->height;
@@ -150,7 +150,7 @@ PreviewSettings VisualizerPreview::currentSettings()
     s.snapshotFinish = !host_.snapshotFinish || host_.snapshotFinish();
     s.maskOn = gv.isLSideSelected_Mask();
     s.highlightOn = gv.isLSideSelected_Highlight();
-    s.mainModeVisualizer = gv.nMainMode() == 0;
+    s.mainModeVisualizer = gv.nMainMode() == kModeVisualizer;
     return s;
 }
 
@@ -160,7 +160,7 @@ PreviewSettings VisualizerPreview::currentSettings()
 void VisualizerPreview::initializeUvc(const MyVideo2& camera)
 {
     auto& gv = GlobalVar::sharedInstance();
-    if (camera.nDeviceType != 0 && camera.nDeviceType != 2)
+    if (camera.nDeviceType != kDeviceTypeSupported && camera.nDeviceType != kDeviceTypeOther)
         return;
     // Known models start with the lamp off and the picture unrotated.
     std::shared_ptr<VVUVCController> uvc(VVUVCController::initWithDeviceIDString(camera.strUniqueID).release());
@@ -312,7 +312,7 @@ void VisualizerPreview::resetVariables()
     // The backups of -1 make the first render notice every setting as changed.
     gv.setIndexOfSelectedRotate_Visualizer_backup(-1);
     gv.setIsEnable_FreezeLiveVideo_Visualizer(false);
-    gv.setNPreviewStatus_Visualizer(0);
+    gv.setNPreviewStatus_Visualizer(kPreviewFit);
     gv.setNPreviewStatus_Visualizer_backup(-1);
     pipeline_.resetBackups();
     sortHandler_ = std::make_shared<JuxSortFrameHandler>();
@@ -347,7 +347,7 @@ void VisualizerPreview::wifiStartThread(uint64_t generation)
     kestal.setStr_ip_address(camera->str_ip_address);
 
     // Camera preparation: every request waits for the camera's answer (bounded).
-    if (camera->nASICType == 0 || camera->nASICType == 1) {
+    if (camera->nASICType == kASICTypeStandard || camera->nASICType == kASICTypeHalvy) {
         kestal.QueryAllPropertyState();
     } else {
         kestal.nMinBrightness = 0;

@@ -2,11 +2,11 @@
 // picture-in-picture camera and its format, and the Wi-Fi camera's resolution.
 #include "visualizer/VisualizerPreview.h"
 
+#include "core/GlobalVar.h"
+#include "core/Log.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/KestalCOM.h"
 #include "preview/WifiFormatChoice.h"
-#include "core/GlobalVar.h"
-#include "core/Log.h"
 
 namespace preview {
 
@@ -45,7 +45,7 @@ std::vector<std::shared_ptr<MyVideoFormat2>> VisualizerPreview::formatsOf(const 
         return {};
     // Software interpolation sizes only for cameras of the supported-camera table (the PIP rule)
     // or whenever the camera offers them (the main camera).
-    const bool interpolate = camera.isSupportSWInterpolation && (!supportedTableRule || camera.nDeviceType == 0);
+    const bool interpolate = camera.isSupportSWInterpolation && (!supportedTableRule || camera.nDeviceType == kDeviceTypeSupported);
     return interpolate ? finder.findDeviceFormats(*camera.device, true, camera.nSWInterpolationWidth, camera.nSWInterpolationHeight,
                                                   camera.strSWInterpolationMP)
                        : finder.findDeviceFormats(*camera.device);
@@ -131,7 +131,7 @@ void VisualizerPreview::changeDeviceFormat()
     if (closing_)
         return;
     std::shared_ptr<MyVideoFormat2> format;
-    if (gv.nConnectionType() != 0) {
+    if (gv.nConnectionType() != kConnectionUSB) {
         format = gv.mySelectedWiFiDevFormat_Visualizer();
         startWifiWork([this](uint64_t generation) { wifiFormatSwitch(generation); });
     } else {

@@ -4,13 +4,13 @@
 
 #include "FakeUvc.h"
 
+#include "core/GlobalVar.h"
 #include "devices/CaptureBackend.h"
 #include "devices/CoreWlan.h"
 #include "devices/DeviceConfig.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/StationLogin.h"
 #include "devices/SupportedCameras.h"
-#include "core/GlobalVar.h"
 
 #include <QCoreApplication>
 #include <QTest>
