@@ -2,6 +2,7 @@
 
 #include "core/GlobalVar.h"
 #include "platform/Folders.h"
+#include "platform/LocalTime.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
@@ -22,15 +23,7 @@ void makeFolder(const fs::path& p)
 
 } // namespace
 
-std::string currentDateStringForLogFile()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &local);
-    return buf;
-}
+std::string currentDateStringForLogFile() { return platform::localTimeString("%Y%m%d"); }
 
 bool generateWorkingPaths()
 {

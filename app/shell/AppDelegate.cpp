@@ -1,10 +1,11 @@
 #include "shell/AppDelegate.h"
 
-#include "platform/LocalizedStrings.h"
-#include "platform/StringFormat.h"
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "core/WhiteboardRecords.h"
+#include "platform/LocalTime.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/StringFormat.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -97,12 +98,7 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
 
 std::string AppDelegate::func_FindDateTime_String()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &local);
-    return buf;
+    return platform::localTimeString("%Y%m%d_%H%M%S");
 }
 
 std::string AppDelegate::PopUpButton_SaveAs_SubType_click(const std::string& nameField, int index)

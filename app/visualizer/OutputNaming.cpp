@@ -1,3 +1,4 @@
+#include "platform/LocalTime.h"
 #include "visualizer/OutputNaming.h"
 
 #include <algorithm>
@@ -19,12 +20,7 @@ namespace visualizer {
 
 std::string dateTimeStamp(std::chrono::system_clock::time_point when)
 {
-    std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    size_t n = std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &local);
-    return std::string(text, n);
+    return platform::localTimeString("%Y%m%d_%H%M%S", when);
 }
 
 std::string funcGetCurrentDateTimeStringForCapture() { return dateTimeStamp(std::chrono::system_clock::now()); }

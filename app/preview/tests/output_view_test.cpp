@@ -1,9 +1,10 @@
 // The annotation output picture and the pane's picture drop.
+#include "core/GlobalVar.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/tests/TestApplication.h"
 #include "preview/DropImageView.h"
 #include "preview/MyVMObjsOutputView.h"
-#include "core/GlobalVar.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -15,15 +16,7 @@ using namespace preview;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char arg0[] = "output_view_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    platform::MainThread::adopt();
-    return *a;
-}
+QApplication& app() { return platform::testApplication(); }
 
 std::shared_ptr<MyVMObj> shape(int64_t type, platform::CGPoint a1, platform::CGPoint a2, platform::CGPoint a3 = {}, int thickness = 2)
 {

@@ -2,6 +2,7 @@
 
 #include "core/AnnotationRecords.h"
 #include "core/GlobalVar.h"
+#include "platform/tests/TestApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,14 +13,7 @@ using namespace visualizer;
 
 namespace {
 
-void app()
-{
-    static int argc = 1;
-    static char arg0[] = "annotation_output_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    (void)a;
-}
+void app() { platform::testApplication(); }
 
 std::shared_ptr<MyVMObj> object(int64_t type, int64_t status)
 {

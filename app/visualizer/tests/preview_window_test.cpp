@@ -3,20 +3,20 @@
 // camera's live picture reaches "ImageView_RenderPreview_Visualizer".
 #include "../../devices/tests/CamsimProcess.h"
 #include "../../preview/tests/FakeCaptureSource.h"
-#include "devices/DeviceConfig.h"
+#include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
+#include "core/WorkingFolders.h"
+#include "core/tests/core_test_support.h"
 #include "devices/CaptureBackend.h"
+#include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
 #include "devices/DeviceWindows.h"
 #include "devices/FindMyDevice2.h"
 #include "preview/CaptureSource.h"
-#include "visualizer/VisualizerPreview.h"
 #include "visualizer/DeviceHooks.h"
-#include "core/GlobalVar.h"
 #include "visualizer/PreviewHooks.h"
-#include "core/VisualizerHooks.h"
-#include "core/WorkingFolders.h"
+#include "visualizer/VisualizerPreview.h"
 #include "visualizer/VisualizerWindow.h"
-#include "core/tests/core_test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include "platform/tests/TestApplication.h"
 #include "settings/KlemAnswerButton.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,7 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char arg0[] = "preview_window_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    platform::MainThread::adopt();
-    return *a;
-}
+QApplication& app() { return platform::testApplication(); }
 
 bool pumpFor(int milliseconds, const std::function<bool()>& done)
 {

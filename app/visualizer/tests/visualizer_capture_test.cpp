@@ -1,11 +1,12 @@
 // The capture side of the real Visualizer window, offscreen: the bottom panel's buttons clicked
 // as a user would, with a real preview pipeline fed synthetic frames.
+#include "core/GlobalVar.h"
+#include "platform/tests/TestApplication.h"
 #include "preview/PreviewPipeline.h"
 #include "settings/KlemAnswerButton.h"
-#include "core/GlobalVar.h"
-#include "visualizer/VisualizerWindow.h"
 #include "tool_run.h"
 #include "visualizer/VisualizerCapture.h"
+#include "visualizer/VisualizerWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,15 +25,7 @@ using namespace visualizer;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char arg0[] = "visualizer_capture_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    platform::MainThread::adopt();
-    return *a;
-}
+QApplication& app() { return platform::testApplication(); }
 
 bool pumpUntil(const std::function<bool()>& done, int seconds = 20)
 {

@@ -1,8 +1,9 @@
-#include "settings/KlemAnswerButton.h"
 #include "core/GlobalVar.h"
+#include "core/tests/core_test_support.h"
+#include "platform/tests/TestApplication.h"
+#include "settings/KlemAnswerButton.h"
 #include "visualizer/VisualizerOutlets.h"
 #include "visualizer/VisualizerWindow.h"
-#include "core/tests/core_test_support.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,15 +12,7 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char arg0[] = "visualizer_window_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    platform::MainThread::adopt();
-    return *a;
-}
+QApplication& app() { return platform::testApplication(); }
 
 TEST(VisualizerWindow, EveryOutletIsAWidgetOfItsName)
 {
