@@ -1,7 +1,7 @@
-// The least of the annotation layer's object record that the shell and the snapshot need: its
-// kind, its selection, the disappearing-ink opacity and step, the text field of a text object,
-// and the geometry the object was last mapped under (clip view, displayed picture, rotation,
-// presentation) with its points. The annotation layer owns the full record.
+// The annotation object record as the windows and the snapshot read it: its kind, its
+// selection, the disappearing-ink opacity and step, the text field of a text object, and the
+// geometry the object was last mapped under (clip view, displayed picture, rotation,
+// presentation) with its points.
 #pragma once
 
 #include <QObject>

@@ -10,9 +10,10 @@
 // are one PaneState record each, reached by pane(1) ... pane(4).
 #pragma once
 
+#include "core/SharedArray.h"
+#include "core/StateCodes.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
-#include "core/SharedArray.h"
 
 #include <QImage>
 
@@ -27,7 +28,7 @@
 #include <string>
 #include <vector>
 
-// Records of other subsystems, held here by reference only and defined by their subsystem:
+// Records of the other folders, held here by reference only and defined where they are made:
 // the camera link's records and channels, the Wi-Fi stand-ins CWWiFiClient,
 // CWInterface and CWNetwork, annotation (MyVMObj, MySSObj), whiteboard (MyWBPageObjs, MyWBObj,
 // MyWBSelectObj) and the output-folder lister (FindMyOutput).
@@ -59,8 +60,14 @@ public:
 // and the option bits it was made with.
 struct TrackingArea {
     platform::CGRect rect;
-    unsigned options = 0;
+    unsigned options = 0; // TrackingOption bits
     const void* owner = nullptr;
+};
+enum TrackingOption : unsigned {
+    kTrackingMouseEnteredAndExited = 0x01,
+    kTrackingMouseMoved = 0x02,
+    kTrackingActiveInKeyWindow = 0x20,
+    kTrackingInVisibleRect = 0x200, // follows the view's visible rectangle
 };
 
 // One rectangle found in a frame: corners normalised to 0..1 of the picture, origin bottom left.

@@ -1,8 +1,11 @@
-// The calls the Visualizer controller makes into the subsystems built beside it: device
-// discovery, live preview, capture, annotation and document work. Each subsystem fills in its
-// part when it is linked into the program (at start-up, before the first Visualizer window);
-// a call left empty does nothing, so the window opens and waits for a camera either way.
+// The calls the Visualizer controller makes out of itself: into device discovery, the live
+// preview, capture, annotation and document work. The program's start-up fills them (before the
+// first Visualizer window) and each window adds its own capture side's calls; tests fill what
+// they check. A call left empty does nothing, so a window opens and waits for a camera either
+// way, and the controller needs none of those parts to run.
 #pragma once
+
+#include "core/StateCodes.h"
 
 #include <QObject>
 
@@ -19,7 +22,7 @@ class MyWiFiDevice2;
 // What discovery found, with the few record fields the device wait reads.
 struct DetectedVideoDevice {
     std::shared_ptr<MyVideo2> record;
-    int nDeviceType = 2; // 0 a supported camera, 1 a built-in camera or phone, 2 any other
+    int nDeviceType = kDeviceTypeOther;
     std::string strUniqueID;
     bool isInclude_Audio = false;       // the camera has its own microphone
     std::string strLocalizedName_Audio; // and that microphone's name
@@ -53,9 +56,9 @@ struct DeviceHooks {
     std::function<void(MainViewController&)> func_EnterFindDevicesUI;
     // Sends the query-all request to a camera's access point; the status is read by polling.
     std::function<void(const std::string& ip)> AP_QueryAll;
-    // -1 pending, 0 failed, 1 answered, 2 answered by a "Halvy" camera.
+    // An APQueryStatus.
     std::function<long()> GetAPQueryAllStatus;
-    std::function<void(MyWiFiDevice2&, int nASICType)> setNASICType;
+    std::function<void(MyWiFiDevice2&, int nASICType)> setNASICType; // an ASICType
 };
 
 using ControllerCall = std::function<void(MainViewController&)>;
@@ -112,6 +115,6 @@ struct VisualizerHooks {
     AnnotationHooks annotation;
     DocumentHooks document;
 
-    // The hooks the program runs with; subsystems fill their parts at start-up.
+    // The hooks the program runs with, filled at start-up.
     static VisualizerHooks& shared();
 };

@@ -1,5 +1,4 @@
-// The least of a whiteboard page that the quit offer needs: whether it was written, and its
-// picture. The whiteboard owns the full record.
+// A whiteboard page as the quit offer reads it: whether it was written, and its picture.
 #pragma once
 
 #include <QImage>

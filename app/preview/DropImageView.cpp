@@ -1,9 +1,9 @@
 #include "preview/DropImageView.h"
 
-#include "platform/LocalizedStrings.h"
-#include "platform/NotificationCenter.h"
 #include "core/GlobalVar.h"
 #include "core/Log.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "shell/AppWindows.h"
 
-#include "platform/LocalizedStrings.h"
 #include "core/GlobalVar.h"
+#include "platform/LocalizedStrings.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
 #include "visualizer/VisualizerWindow.h"

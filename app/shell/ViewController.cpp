@@ -1,8 +1,8 @@
 #include "shell/ViewController.h"
 
-#include "platform/DispatchQueue.h"
 #include "core/Log.h"
 #include "core/WorkingFolders.h"
+#include "platform/DispatchQueue.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,12 +1,12 @@
 // Program entry: the application loop, the launch set-up and the start-up window.
+#include "core/Log.h"
+#include "core/Resources.h"
+#include "core/VisualizerHooks.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "shell/AppWindows.h"
 #include "visualizer/DeviceHooks.h"
 #include "visualizer/PreviewHooks.h"
-#include "core/VisualizerHooks.h"
-#include "core/Log.h"
-#include "core/Resources.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "visualizer/AnnotationOutput.h"
 
-#include "preview/MyVMObjsOutputView.h"
 #include "core/AnnotationRecords.h"
 #include "core/GlobalVar.h"
+#include "preview/MyVMObjsOutputView.h"
 #include "visualizer/AnnotationMapping.h"
 
 #include <QFont>

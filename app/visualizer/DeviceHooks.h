@@ -1,10 +1,11 @@
 // Fills the Visualizer's device calls from the camera link (devices): discovery lists, the
-// UVC check, the access-point query, and, until the device finder sheet is built, a finder
-// that enumerates the USB devices on a worker and reports the search finished.
+// UVC check, the access-point query, and the device search: the USB finder sheet over the
+// window, or for a Wi-Fi connection a search on a worker that takes the first camera that
+// answers and reports the search finished.
 #pragma once
 
 struct VisualizerHooks;
 
 void installDeviceHooks(VisualizerHooks& hooks);
-// Waits for a search the stand-in finder started (at exit).
+// Waits for a Wi-Fi search the device calls started (at exit).
 void joinDeviceSearch();

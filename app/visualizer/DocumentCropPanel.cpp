@@ -1,7 +1,7 @@
 #include "visualizer/DocumentCropPanel.h"
 
-#include "platform/LocalizedStrings.h"
 #include "core/GlobalVar.h"
+#include "platform/LocalizedStrings.h"
 #include "visualizer/CaptureControls.h"
 
 #include <QLabel>

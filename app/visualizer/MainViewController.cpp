@@ -1,12 +1,15 @@
 #include "visualizer/MainViewController.h"
 
-#include "platform/LocalizedStrings.h"
-#include "platform/StringFormat.h"
 #include "core/AnnotationRecords.h"
 #include "core/ColorArchive.h"
 #include "core/FindMyOutput.h"
 #include "core/Log.h"
 #include "core/SettingsLoader.h"
+#include "core/StateCodes.h"
+#include "core/ToolCodes.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/StringFormat.h"
+#include "settings/AnswerButtonState.h"
 
 #include <array>
 
@@ -23,6 +26,20 @@ constexpr auto kDeviceWaitBound = 1h;
 constexpr auto kStartedStepBound = 30s;
 
 constexpr uint32_t kRed = 0xFFFF0000;
+constexpr const char* kDefaultFontName = "Arial";
+constexpr double kDefaultFontSize = 24;
+
+// The disappearing-ink clock: every tick fades each stroke by its own step.
+constexpr auto kInkTimerInterval = 200ms;
+// The controller's spline setting at start-up (kept, not read).
+constexpr int32_t kSplineStart = 5000;
+// The access-point check: a first wait, then polls of the query status, one a second.
+constexpr auto kAPCheckFirstWait = 2s;
+constexpr auto kAPCheckPollInterval = 1s;
+constexpr int kAPCheckPolls = 10;
+// The finder sheet opens a moment after the window, and the device wait polls at this rate.
+constexpr auto kFinderDelay = 500ms;
+constexpr auto kDeviceWaitPoll = 500ms;
 
 // Tooltip of each control, in the order they are set.
 struct Tooltip {
@@ -217,12 +234,6 @@ void call(const F& f, A&&... args)
 
 } // namespace
 
-VisualizerHooks& VisualizerHooks::shared()
-{
-    static VisualizerHooks hooks;
-    return hooks;
-}
-
 MainViewController::MainViewController(VisualizerView& view, VisualizerHooks hooks)
     : view_(view), hooks_(std::move(hooks))
 {
@@ -315,41 +326,72 @@ void MainViewController::viewDidLoad()
     getSettingsPlist_ToGlobalVar();
     WriteLogFile("\n\n\n<* *** Visualizer Mode *** *>\n");
     setColorOptionAtStart();
+    setSharedStateAtStart();
+    setControllerStateAtStart();
+    setStopMotionControlsAtStart();
+    startInkClock();
+    setDocumentStateAtStart();
+    isUseFFmpeg = true;
+    hasBFrame = false;
+    isParseHandlerRunning = false;
+    initializePanels();
+    listOutputFolder();
+    setRecordingStateAtStart();
+    listDocMultiPages();
 
+    gv.setMyViewController_Main(shared_from_this());
+    gv.setIsSegueFrom_Main(true);
+    setupTooltips();
+
+    startCameraSearchOrWait();
+    createQueues();
+    restoreTextFields();
+}
+
+// The shared state of the Visualizer mode: its mode, function, connection, view and the tools'
+// choices.
+void MainViewController::setSharedStateAtStart()
+{
+    auto& gv = GlobalVar::sharedInstance();
     gv.setIsAVCaptureSessionErrorKey(false);
-    gv.setNMainMode(0);
-    gv.setNFuncExpandSelected(1);
+    gv.setNMainMode(kModeVisualizer);
+    gv.setNFuncExpandSelected(int32_t(kSnapshot));
     gv.setIsVideoRecording(false);
     platformLog(formatString("< ConnectionType: %d >", gv.nConnectionType()));
-    if (gv.nConnectionType() < 0)
+    if (gv.nConnectionType() == kConnectionNotChosen)
         gv.setNConnectionType(int32_t(integerValue(gv.plistSettingsString({"App", "StartConnectionType", "Current"}))));
     gv.setIndexOfSelectedRotate_Visualizer_backup(-1);
     gv.setIsEnable_FreezeLiveVideo_Visualizer(false);
-    gv.setNPreviewStatus_Visualizer(0);
+    gv.setNPreviewStatus_Visualizer(kPreviewFit);
     gv.setNPreviewStatus_Visualizer_backup(-1);
-    gv.setFZoomValue_Visualizer(1.0f);
+    gv.setFZoomValue_Visualizer(kZoomValueMin);
     gv.setIsMENUVisualizer_DeviceChanged(false);
     gv.setIsLSideSelected_Mask(false);
-    gv.setNLSideSelected_Mask(17);
+    gv.setNLSideSelected_Mask(kDefaultMaskChoice);
     gv.setIsLSideSelected_Highlight(false);
-    gv.setNLSideSelected_Highlight(34);
+    gv.setNLSideSelected_Highlight(kDefaultHighlightChoice);
     gv.setIsLSideSelected_GridLines(false);
-    gv.setNLSideSelected_GridLines(48);
+    gv.setNLSideSelected_GridLines(kDefaultGridLinesChoice);
     gv.setIsLSideSelected_Select(false);
     gv.setIsLSideSelected_Move(false);
     gv.setIsLSideSelected_Shape(false);
-    gv.setNLSideSelected_Shape(97);
+    gv.setNLSideSelected_Shape(kDefaultShapeChoice);
     gv.setIsLSideSelected_Pen(false);
-    gv.setNLSideSelected_Pen(113);
-    gv.setNLSideSelected_Pen_DisappearInk(0);
+    gv.setNLSideSelected_Pen(kDefaultPenChoice);
+    gv.setNLSideSelected_Pen_DisappearInk(kDefaultDisappearInkDelayIndex);
     gv.setIsLSideSelected_Eraser(false);
-    gv.setNLSideSelected_Eraser(20);
+    gv.setNLSideSelected_Eraser(kDefaultEraserSize);
     gv.setIsLSideSelected_LineOption(false);
-    gv.setNLSideSelected_LineOption(6);
+    gv.setNLSideSelected_LineOption(kDefaultLineThickness);
     gv.setIsLSideSelected_Text(false);
+}
 
-    defaultFontName = "Arial";
-    defaultFontSize = 24;
+// The controller's own state: font, preview flags, the picture-in-picture view and the pointer
+// gestures.
+void MainViewController::setControllerStateAtStart()
+{
+    defaultFontName = kDefaultFontName;
+    defaultFontSize = kDefaultFontSize;
     nCount_1stRenderPreview = 0;
     nIdx_ciImageV_Stream = 0;
     hasVideo = false;
@@ -370,30 +412,34 @@ void MainViewController::viewDidLoad()
           "isMouseDown_Eraser_Visualizer", "isMouseDown_Text_Visualizer"})
         mouseGestureFlags[flag] = false;
     isScreen_Miniaturize = false;
+}
 
-    setStopMotionControlsAtStart();
-
-    // One ink clock per window, stopped when the window closes.
+// One ink clock per window, stopped when the window closes.
+void MainViewController::startInkClock()
+{
     isDisappearInkObjsUpdateDone = false;
-    nSpline_int = 5000;
+    nSpline_int = kSplineStart;
     if (!inkTimer_) {
         inkTimer_ = std::make_unique<QTimer>();
-        inkTimer_->setInterval(200);
+        inkTimer_->setInterval(kInkTimerInterval);
         QObject::connect(inkTimer_.get(), &QTimer::timeout, [this] { timer_ProcessingDisappearInk(); });
         inkTimer_->start();
     }
+}
 
+void MainViewController::setDocumentStateAtStart()
+{
+    auto& gv = GlobalVar::sharedInstance();
     gv.setIsDocumentCrop_ManualCrop(false);
     gv.setIsCIPerspectiveCorrection(false);
     gv.setNTimes_VNRectDetect0(0);
     gv.setIsDocMultiPageScanSaving(false);
     setDocumentControlsAtStart();
     gv.setNPDFSearchableCompression(int32_t(integerValue(gv.strSettings_Document_PDFUlvo_Searchable_Default())));
+}
 
-    isUseFFmpeg = true;
-    hasBFrame = false;
-    isParseHandlerRunning = false;
-
+void MainViewController::initializePanels()
+{
     call(hooks_.annotation.initializeUI_View_USide, *this);
     call(hooks_.annotation.initializeUI_View_LSide, *this);
     call(hooks_.capture.initializeUI_View_RSide, *this);
@@ -402,7 +448,11 @@ void MainViewController::viewDidLoad()
     view_.setHidden("View_RecordingDuration", true);
     view_.setAnimating("ProgressIndicator_Waiting", true);
     view_.setHidden("ProgressIndicator_Waiting", true);
+}
 
+void MainViewController::listOutputFolder()
+{
+    auto& gv = GlobalVar::sharedInstance();
     auto output = gv.myOutput();
     if (!output) {
         output = std::make_shared<FindMyOutput>();
@@ -410,30 +460,32 @@ void MainViewController::viewDidLoad()
     }
     output->findFilesIn(gv.stringOfPath_Output());
     view_.reloadData("TableView_Output");
+}
 
+void MainViewController::setRecordingStateAtStart()
+{
+    const std::string temp = GlobalVar::sharedInstance().stringOfPath_SharedPublicTemp();
     isCanWrite = false;
-    strRecordingTempMP4FilePath = gv.stringOfPath_SharedPublicTemp() + "/movie.mp4";
-    strRecordingTempMOVFilePath = gv.stringOfPath_SharedPublicTemp() + "/movie.mov";
+    strRecordingTempMP4FilePath = temp + "/movie.mp4";
+    strRecordingTempMOVFilePath = temp + "/movie.mov";
     isUsedSingleOne_CVPixelBufferRef = false;
+}
 
+void MainViewController::listDocMultiPages()
+{
     call(hooks_.document.funcFindFilesIn_SharedPublicDocMulti, *this);
     view_.reloadData("TableView_DocRSide_MultiPageScan");
     const size_t pages = hooks_.document.docMultiPageCount ? hooks_.document.docMultiPageCount(*this) : 0;
     view_.setText("Label_Doc_MultiPageScan_Counting", formatString("%s : %ld", tr("Page").c_str(), long(pages)));
+}
 
-    gv.setMyViewController_Main(shared_from_this());
-    gv.setIsSegueFrom_Main(true);
-
-    setupTooltips();
-
-    isEnterFullScreen = false;
-    if (isEnterFullScreen)
-        startThread("threadName_EnterFullScreen", [this] { threadFunc_EnterFullScreen(); });
-
-    // Start-up decision: show the finder when no usable camera is known.
+// The start-up decision: the finder when no usable camera is known, else the wait that starts it.
+void MainViewController::startCameraSearchOrWait()
+{
+    auto& gv = GlobalVar::sharedInstance();
     bool needFinder;
     const DiscoveryResults found = hooks_.devices.discoveryResults ? hooks_.devices.discoveryResults() : DiscoveryResults{};
-    if (gv.nConnectionType() != 0) {
+    if (gv.nConnectionType() != kConnectionUSB) {
         if (gv.indexOfSelectedWiFiDev_Visualizer() < 0 && gv.indexOfSelectedSSWiFiDetect() >= 0)
             gv.setIndexOfSelectedWiFiDev_Visualizer(gv.indexOfSelectedSSWiFiDetect());
         needFinder = found.arrayDetectWiFiDevices.empty();
@@ -446,7 +498,10 @@ void MainViewController::viewDidLoad()
         startThread("threadName_WaitingFinish_FindDevices", [this] { threadFunc_WaitingFinish_FindDevices(); });
         gv.setIsFindDevicesFinish(true);
     }
+}
 
+void MainViewController::createQueues()
+{
     m_CaptureSessionQueue_Visualizer = std::make_unique<platform::DispatchQueue>("CaptureSessionQueue_Visualizer");
     m_VideoDataOutputQueue_Visualizer = std::make_unique<platform::DispatchQueue>("VideoDataOutputQueue_Visualizer");
     m_AudioDataOutputQueue_Visualizer = std::make_unique<platform::DispatchQueue>("AudioDataOutputQueue_Visualizer");
@@ -459,9 +514,12 @@ void MainViewController::viewDidLoad()
     m_PreviewRaw2NSImageQueue_VisualizerPIP =
         std::make_unique<platform::DispatchQueue>("PreviewRaw2NSImageQueue_VisualizerPIP");
     m_WritingQueue = std::make_unique<platform::DispatchQueue>("AssetWriterQueue");
+}
 
-    // Text annotations left from an earlier opening are editable again.
-    if (auto objs = gv.arrayMyVMObjs())
+// Text annotations left from an earlier opening are editable again.
+void MainViewController::restoreTextFields()
+{
+    if (auto objs = GlobalVar::sharedInstance().arrayMyVMObjs())
         for (auto& obj : objs->items())
             if (obj && obj->nObjType == MyVMObj::kObjTypeText && obj->textFieldObj)
                 call(hooks_.annotation.addTextFieldToPaintView, *this, obj->textFieldObj.data());
@@ -540,7 +598,7 @@ void MainViewController::setDocumentControlsAtStart()
     view_.setText("Label_Doc_MultiPageScan_Tooltip", tr("Enable multi-page scanning"));
     view_.setHidden("Label_Doc_MultiPageScan_Tooltip", true);
     view_.setButtonFlags("Button_DocMultiPageScanMode", true, false);
-    view_.setButtonState("Button_DocMultiPageScanMode", 0);
+    view_.setButtonState("Button_DocMultiPageScanMode", AnswerButtonStateNormal);
     view_.setCornerRadius("View_Doc_MultiPageScan_PositionDescription", 5);
     view_.setHidden("View_Doc_MultiPageScan_PositionDescription", true);
     view_.setText("Label_Doc_MultiPageScan_PositionDescription",
@@ -560,7 +618,7 @@ bool MainViewController::recheck_DetectedVideoDevices_hasSupportBuiltInDevice()
     if (!hooks_.devices.discoveryResults || !hooks_.devices.canOpenUVC)
         return false;
     for (const auto& device : hooks_.devices.discoveryResults().arrayDetectVideoDevices)
-        if (device.nDeviceType == 0 && hooks_.devices.canOpenUVC(device.strUniqueID))
+        if (device.nDeviceType == kDeviceTypeSupported && hooks_.devices.canOpenUVC(device.strUniqueID))
             return true;
     return false;
 }
@@ -577,7 +635,7 @@ void MainViewController::startDeviceSearch()
 
 void MainViewController::threadFunc_DisplayFindDevicesUI()
 {
-    if (!sleepUnlessClosing(500ms))
+    if (!sleepUnlessClosing(kFinderDelay))
         return;
     runOnMainThread([this] { func_EnterFindDevicesUI(); });
 }
@@ -589,7 +647,7 @@ void MainViewController::threadFunc_WaitingFinish_FindDevices()
     auto& gv = GlobalVar::sharedInstance();
     const auto deadline = std::chrono::steady_clock::now() + kDeviceWaitBound;
     while (!gv.isFindDevicesFinish()) {
-        if (!sleepUnlessClosing(500ms))
+        if (!sleepUnlessClosing(kDeviceWaitPoll))
             return; // the window closed: no camera is started for it
         if (std::chrono::steady_clock::now() > deadline) {
             platformLog("< Main:device wait ended without a finished search. >");
@@ -599,12 +657,12 @@ void MainViewController::threadFunc_WaitingFinish_FindDevices()
     platformLog("< Main:isFindDevicesFinish done. >");
     if (!sleepUnlessClosing(1s))
         return;
-    if (gv.nMainMode() != 0)
+    if (gv.nMainMode() != kModeVisualizer)
         return;
     switch (gv.nConnectionType()) {
-    case 0: deviceWaitUSB(); break;
-    case 1: deviceWaitAccessPoint(); break;
-    case 2: deviceWaitStation(); break;
+    case kConnectionUSB: deviceWaitUSB(); break;
+    case kConnectionWiFiAP: deviceWaitAccessPoint(); break;
+    case kConnectionWiFiSTA: deviceWaitStation(); break;
     default: break;
     }
 }
@@ -629,7 +687,7 @@ void MainViewController::deviceWaitUSB()
             videosPIP->append(d.record);
         }
         for (size_t i = 0; i < found.arrayDetectVideoDevices.size(); ++i)
-            if (found.arrayDetectVideoDevices[i].nDeviceType == 0 && gv.indexOfSelectedVideo_Visualizer() < 0) {
+            if (found.arrayDetectVideoDevices[i].nDeviceType == kDeviceTypeSupported && gv.indexOfSelectedVideo_Visualizer() < 0) {
                 gv.setIndexOfSelectedVideo_Visualizer(int64_t(i));
                 gv.setIndexOfSelectedVideo_VisualizerPIP(int64_t(i));
                 break;
@@ -677,7 +735,7 @@ void MainViewController::deviceWaitUSB()
 
     if (hasVideo) {
         runOnMainThread([this] { display_LSide_DeviceConnect(); });
-        if (gv.nConnectionType() != 0)
+        if (gv.nConnectionType() != kConnectionUSB)
             return;
         runOnMainThread([this] { enable_Most_Button_LSide(); });
         runOnMainThread([this] { enable_MenuVisualizer(); });
@@ -735,17 +793,18 @@ void MainViewController::deviceWaitAccessPoint()
     startThread("threadName_CheckCorrectAPConnect", [this] { threadFunc_CheckCorrectAPConnect(); });
 
     bool passed = false;
-    if (sleepUnlessClosing(2s)) {
-        for (int poll = 0; poll < 10; ++poll) {
-            if (!sleepUnlessClosing(1s))
+    if (sleepUnlessClosing(kAPCheckFirstWait)) {
+        for (int poll = 0; poll < kAPCheckPolls; ++poll) {
+            if (!sleepUnlessClosing(kAPCheckPollInterval))
                 return;
-            const long status = hooks_.devices.GetAPQueryAllStatus ? hooks_.devices.GetAPQueryAllStatus() : 0;
+            const long status = hooks_.devices.GetAPQueryAllStatus ? hooks_.devices.GetAPQueryAllStatus() : kAPQueryFailed;
             platformLog(formatString("< Check AP connection #%d: %ld >", poll, status));
-            if (status == 0)
+            if (status == kAPQueryFailed)
                 break;
-            if (status == 1 || status == 2) {
+            if (status == kAPQueryAnswered || status == kAPQueryAnsweredByHalvy) {
                 if (camera.record)
-                    call(hooks_.devices.setNASICType, *camera.record, status == 2 ? 1 : 0);
+                    call(hooks_.devices.setNASICType, *camera.record,
+                         status == kAPQueryAnsweredByHalvy ? kASICTypeHalvy : kASICTypeStandard);
                 passed = true;
                 break;
             }
@@ -864,7 +923,7 @@ void MainViewController::func_UpdateDraw_DisappearInkObjs()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tooltips, full screen, live resize
+// Tooltips, live resize
 
 void MainViewController::setupTooltips()
 {
@@ -879,9 +938,9 @@ void MainViewController::setupTooltips_Enable()
     for (const auto& t : kTooltips)
         view_.setToolTip(t.outlet, tr(t.key));
     const uint64_t state = view_.buttonState("Button_DocMultiPageScanMode");
-    if (state == 0)
+    if (state == AnswerButtonStateNormal)
         view_.setToolTip("Button_DocMultiPageScanMode", tr("Enable multi-page scanning"));
-    else if (state == 3)
+    else if (state == AnswerButtonStateSelected)
         view_.setToolTip("Button_DocMultiPageScanMode", tr("Export"));
 }
 
@@ -891,13 +950,6 @@ void MainViewController::setupTooltips_Disable()
         view_.setToolTip(t.outlet, "");
     view_.setToolTip("Button_DocMultiPageScanMode", "");
 }
-
-void MainViewController::threadFunc_EnterFullScreen()
-{
-    runOnMainThread([this] { func_EnterFullScreen(); });
-}
-
-void MainViewController::func_EnterFullScreen() { view_.toggleFullScreen(); }
 
 void MainViewController::mainViewWindowDidEndLiveResize()
 {
@@ -913,7 +965,7 @@ void MainViewController::mainViewWindowDidEndLiveResize()
     const auto size = view_.viewSize();
     auto area = std::make_shared<TrackingArea>();
     area->rect = {{0, 0}, size};
-    area->options = 0x223; // entered and exited, moved, in the key window, following the visible rectangle
+    area->options = kTrackingMouseEnteredAndExited | kTrackingMouseMoved | kTrackingActiveInKeyWindow | kTrackingInVisibleRect;
     area->owner = this;
     gv.setTrackingArea_For_View_USide(area);
 
@@ -926,7 +978,7 @@ void MainViewController::mainViewWindowDidEndLiveResize()
 
     runOnMainThread([this] { func_RearrangeLBtnsPos(); });
     const size_t frames = hooks_.capture.stopMotionFrameCount ? hooks_.capture.stopMotionFrameCount(*this) : 0;
-    if (gv.nFuncExpandSelected() == 2 && frames > 0)
+    if (gv.nFuncExpandSelected() == kStopMotion && frames > 0)
         runOnMainThread([this] { call(hooks_.capture.func_1by1DisplayTransparentLayer, *this); });
     if (isScreen_Miniaturize) {
         platformLog("< VM_mainViewWindowDidEndLiveResize, reset screen miniaturize flag to NO >");
@@ -937,7 +989,7 @@ void MainViewController::mainViewWindowDidEndLiveResize()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Window steps of the neighbouring subsystems
+// Window steps: controls enabled, disabled, shown or placed
 
 void MainViewController::display_LSide_DeviceConnect()
 {
@@ -1007,7 +1059,7 @@ void MainViewController::hidden_ProgressIndicator_Waiting()
     restoreControlGroup(ControlGroup::Waiting);
 }
 
-void MainViewController::setButtonMenuVisualizerStatus_Normal() { view_.setButtonState("Button_Menu_Visualizer", 0); }
+void MainViewController::setButtonMenuVisualizerStatus_Normal() { view_.setButtonState("Button_Menu_Visualizer", AnswerButtonStateNormal); }
 
 void MainViewController::func_Update_GeneralSetting_Output() { view_.reloadData("TableView_Output"); }
 
@@ -1079,8 +1131,7 @@ void MainViewController::viewWillAppear()
         platformLog("<* VM_viewWillAppear *>");
         addObservers();
     }
-    if (!isEnterFullScreen)
-        mainViewWindowDidEndLiveResize();
+    mainViewWindowDidEndLiveResize();
 }
 
 void MainViewController::addObservers()
@@ -1139,7 +1190,7 @@ void MainViewController::viewWillDisappear()
     }
     platformLog("<* VM_viewWillDisappear & screen minaturize flag is NO *>");
     auto& gv = GlobalVar::sharedInstance();
-    if (gv.nConnectionType() != 0) {
+    if (gv.nConnectionType() != kConnectionUSB) {
         if (isParseHandlerRunning)
             call(hooks_.preview.stopWifiParseHandlerRunning, *this);
     } else {
@@ -1174,15 +1225,15 @@ void MainViewController::notify_MenuV_Fit() { runOnMainThread([this] { call(hook
 void MainViewController::notify_MenuV_ZoomIn()
 {
     auto& gv = GlobalVar::sharedInstance();
-    float zoom = gv.fZoomValue_Visualizer() + 0.1f;
-    gv.setFZoomValue_Visualizer(zoom > 3.0f ? 3.0f : zoom);
+    float zoom = gv.fZoomValue_Visualizer() + kZoomValueStep;
+    gv.setFZoomValue_Visualizer(zoom > kZoomValueMax ? kZoomValueMax : zoom);
 }
 
 void MainViewController::notify_MenuV_ZoomOut()
 {
     auto& gv = GlobalVar::sharedInstance();
-    float zoom = gv.fZoomValue_Visualizer() - 0.1f;
-    gv.setFZoomValue_Visualizer(zoom < 1.0f ? 1.0f : zoom);
+    float zoom = gv.fZoomValue_Visualizer() - kZoomValueStep;
+    gv.setFZoomValue_Visualizer(zoom < kZoomValueMin ? kZoomValueMin : zoom);
 }
 
 void MainViewController::notify_MenuV_Freeze(const std::any& object)
@@ -1240,15 +1291,15 @@ void MainViewController::notify_SelectConnection_WiFiSTA() { runOnMainThread([th
 void MainViewController::func_SelectConnection_USB()
 {
     platformLog(formatString("< Before connect with USB, the connect is %d >", GlobalVar::sharedInstance().nConnectionType()));
-    selectConnection(0);
+    selectConnection(kConnectionUSB);
 }
 
-void MainViewController::func_SelectConnection_WiFiAP() { selectConnection(1); }
+void MainViewController::func_SelectConnection_WiFiAP() { selectConnection(kConnectionWiFiAP); }
 
 void MainViewController::func_SelectConnection_WiFiSTA()
 {
     platformLog(formatString("< Before connect with STA, the connect is %d >", GlobalVar::sharedInstance().nConnectionType()));
-    selectConnection(2);
+    selectConnection(kConnectionWiFiSTA);
 }
 
 void MainViewController::selectConnection(int32_t type)
@@ -1256,15 +1307,15 @@ void MainViewController::selectConnection(int32_t type)
     auto& gv = GlobalVar::sharedInstance();
     if (auto chooser = gv.myViewController_SelectConnection())
         chooser->closeWindow();
-    if (gv.nMainMode() != 0)
+    if (gv.nMainMode() != kModeVisualizer)
         return;
-    if (gv.nConnectionType() == 0) {
+    if (gv.nConnectionType() == kConnectionUSB) {
         call(hooks_.preview.stopCaptureSessions, *this);
         isVisualizerPIP_ON = false;
         view_.setHidden("ImageView_VisualizerPIP", true);
         view_.setHidden("Button_ChangeDevicePIP", true);
         call(hooks_.preview.clearPreviewImage, *this);
-    } else if (gv.nConnectionType() == 1 || gv.nConnectionType() == 2) {
+    } else if (gv.nConnectionType() == kConnectionWiFiAP || gv.nConnectionType() == kConnectionWiFiSTA) {
         if (isParseHandlerRunning) {
             platformLog("< stop parseHandler running first... >");
             call(hooks_.preview.stopWifiParseHandlerRunning, *this);
@@ -1273,7 +1324,7 @@ void MainViewController::selectConnection(int32_t type)
         call(hooks_.preview.clearPreviewImage, *this);
     }
     gv.setNConnectionType(type);
-    if (type == 0)
+    if (type == kConnectionUSB)
         is1stRenderPreview = true;
     startDeviceSearch();
 }
@@ -1340,7 +1391,7 @@ bool MainViewController::keyDown(VisualizerKey key, bool anyModifier)
         return true;
     case VisualizerKey::Backspace:
     case VisualizerKey::ForwardDelete:
-        if (gv.nFuncExpandSelected() != 2)
+        if (gv.nFuncExpandSelected() != kStopMotion)
             return false;
         WriteLogFile(key == VisualizerKey::Backspace ? "< keyDown: backspace >\n" : "< keyDown: delete >\n");
         center.post("event_StopMotion_ThumbListDelSelectObj_withKeyDel");

@@ -1,14 +1,14 @@
 // The Visualizer window's controller: its start-up, the notifications it listens to, the wait
 // for a camera, the disappearing-ink clock, tooltips and the layout after a resize. It reaches
-// the window only through VisualizerView and the other subsystems only through
-// VisualizerHooks, so it runs without a display.
+// the window only through VisualizerView and the camera link, preview, capture, annotation and
+// document work only through VisualizerHooks, so it runs without a display.
 #pragma once
 
+#include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
-#include "core/GlobalVar.h"
-#include "core/VisualizerHooks.h"
 #include "visualizer/VisualizerView.h"
 
 #include <QTimer>
@@ -69,15 +69,14 @@ public:
     void timer_ProcessingDisappearInk();
     void func_UpdateDraw_DisappearInkObjs();
 
-    // Tooltips, full screen, live resize.
+    // Tooltips, live resize.
     void setupTooltips();
     void setupTooltips_Enable();
     void setupTooltips_Disable();
-    void threadFunc_EnterFullScreen();
-    void func_EnterFullScreen();
     void mainViewWindowDidEndLiveResize();
 
-    // Window steps of the neighbouring subsystems, with the least behaviour their callers need.
+    // Window steps the device wait, the notifications and the hooks call: controls enabled,
+    // disabled, shown or placed.
     void display_LSide_DeviceConnect();
     void display_LSide_DeviceDisconnect();
     void enable_Most_Button_LSide();
@@ -142,7 +141,6 @@ public:
     void joinThreads();
 
     // --- Window state
-    bool isEnterFullScreen = false;
     std::atomic<bool> isScreen_Miniaturize{false};
 
     // --- Preview state
@@ -197,9 +195,21 @@ private:
     void deviceWaitAccessPoint();
     void deviceWaitStation();
     void selectConnection(int32_t type);
+    // The start-up's steps.
     void setColorOptionAtStart();
+    void setSharedStateAtStart();
+    void setControllerStateAtStart();
     void setStopMotionControlsAtStart();
+    void startInkClock();
+    void setDocumentStateAtStart();
     void setDocumentControlsAtStart();
+    void initializePanels();
+    void listOutputFolder();
+    void setRecordingStateAtStart();
+    void listDocMultiPages();
+    void startCameraSearchOrWait();
+    void createQueues();
+    void restoreTextFields();
 
     VisualizerView& view_;
     VisualizerHooks hooks_;

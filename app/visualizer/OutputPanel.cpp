@@ -1,8 +1,8 @@
 #include "visualizer/OutputPanel.h"
 
+#include "core/GlobalVar.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
-#include "core/GlobalVar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "visualizer/StopMotionStripView.h"
 
-#include "platform/LocalizedStrings.h"
 #include "core/GlobalVar.h"
+#include "platform/LocalizedStrings.h"
 
 #include <QImageReader>
 #include <QKeyEvent>

@@ -1,14 +1,14 @@
 #include "visualizer/VisualizerCapture.h"
 
-#include "devices/DeviceRecords.h"
-#include "platform/DispatchQueue.h"
-#include "platform/LocalizedStrings.h"
-#include "settings/KlemAnswerButton.h"
 #include "core/AnnotationRecords.h"
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "core/Resources.h"
 #include "core/VisualizerHooks.h"
+#include "devices/DeviceRecords.h"
+#include "platform/DispatchQueue.h"
+#include "platform/LocalizedStrings.h"
+#include "settings/KlemAnswerButton.h"
 #include "visualizer/AnnotationOutput.h"
 #include "visualizer/CaptureSettings.h"
 #include "visualizer/OutputNaming.h"
@@ -144,7 +144,7 @@ const std::vector<std::string>& fpsItems()
 // The selected camera format: the Wi-Fi one when the connection is not USB.
 std::shared_ptr<MyVideoFormat2> selectedFormat(const GlobalVar& gv)
 {
-    return gv.nConnectionType() != 0 ? gv.mySelectedWiFiDevFormat_Visualizer() : gv.mySelectedVideoFormat_Visualizer();
+    return gv.nConnectionType() != kConnectionUSB ? gv.mySelectedWiFiDevFormat_Visualizer() : gv.mySelectedVideoFormat_Visualizer();
 }
 
 using FormatList = std::vector<std::shared_ptr<MyVideoFormat2>>;
@@ -169,7 +169,6 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     : QObject(&window), window_(window), outlets_(std::move(outlets)),
       sound_(resourcesFolder() / "sounds" / "Capture.wav"), strip_(GlobalVar::sharedInstance().stringOfPath_SharedPublicStopMotion())
 {
-    GlobalVar& gv = GlobalVar::sharedInstance();
     slide_ = new PanelSlide(this);
     statusNote_ = new DocCropStatusNote(this);
     panel_ = std::make_unique<WidgetPanel>(outlets_, *slide_);
@@ -177,6 +176,23 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     toolHooks.stopPipCamera = [] {};
     toolStates_ = std::make_unique<ToolPanelStates>(*panel_, tools_, toolHooks, toolSave_);
 
+    setUpDialogs();
+    setUpStills();
+    setUpSnapshot();
+    setUpRecording();
+    setUpOutputPanels();
+    setUpStopMotion();
+    setUpCaptureModes();
+    // The window lays its panels out on every resize; this layout follows it.
+    window_.installEventFilter(this);
+    link_->capture_ = this;
+    connectButtons();
+    layoutPanels();
+}
+
+// What the user is told and asked, over the window.
+void VisualizerCapture::setUpDialogs()
+{
     tellUser = [this](const std::string& m) { showMessage(m); };
     ask = [this](const std::string& message, const std::string& informative, const std::string& yes, const std::string& no) {
         QMessageBox box(QMessageBox::Information, window_.windowTitle(), QString::fromStdString(message), QMessageBox::NoButton,
@@ -187,8 +203,12 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         box.exec();
         return box.clickedButton() == first;
     };
+}
 
-    // Stills: the preview's picture slots, and its newest picture as the camera's photo.
+// Stills: the preview's picture slots, and its newest picture as the camera's photo.
+void VisualizerCapture::setUpStills()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
     StillPreview sp;
     sp.live = [this] { return livePicture(); };
     sp.ring = [this](int slot) {
@@ -206,7 +226,11 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     stills_ = std::make_unique<StillSources>(sp, std::make_shared<PreviewPhoto>([this] { return livePicture(); }),
                                              std::make_shared<PreviewPhoto>(pipPicture));
     stills_->setUseRing(stillsFromRing(gv));
+}
 
+// The snapshot sequence on its own queue, with the window work it hands to the main thread.
+void VisualizerCapture::setUpSnapshot()
+{
     SnapshotHooks sh;
     sh.disableComponentWhenSnapshotStart = [this] {
         onMain([this] { snapshotState_.disableComponentWhenSnapshotStart(*panel_, toolSave_); });
@@ -214,12 +238,7 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     sh.enableComponentWhenSnapshotFinish = [this] {
         onMain([this] { snapshotState_.enableComponentWhenSnapshotFinish(*panel_, toolSave_); });
     };
-    sh.updateTableViewOutput = [this] {
-        onMain([this] {
-            if (outputView_)
-                outputView_->update_TableView_Output();
-        });
-    };
+    sh.updateTableViewOutput = [this] { updateOutputTableOnMain(); };
     sh.tellUser = [this](const std::string& m) { onMain([this, m] { tellUser(m); }); };
     sh.playCaptureSound = [this] { sound_.play(); };
     sh.annotationLayer = [this](int w, int h, bool& underFit) {
@@ -261,15 +280,12 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     sh.log = [](const std::string& line) { WriteLogFile(line); };
     snapshot_ = std::make_unique<SnapshotSequence>(*stills_, sh, temporaryFolder());
     snapshotQueue_ = std::make_unique<platform::DispatchQueue>("threadName_Snapshot");
+}
 
-    // Recording.
-    QPointer<VisualizerCapture> self(this);
-    auto post = [self](std::function<void(VisualizerCapture&)> work) {
-        platform::MainThread::post([self, work] {
-            if (self)
-                work(*self);
-        });
-    };
+// Recording: the controller of the Record and Stop buttons and the frames the feed takes.
+void VisualizerCapture::setUpRecording()
+{
+    const auto post = laterOnMain();
     RecordingController::Hooks rh;
     rh.camera = [this] { return recordingCamera(); };
     rh.hideExpandPanel = [this] { panel_->setHidden(C::View_BSide_Expand, true); };
@@ -302,8 +318,11 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         fc.rotateIndex = GlobalVar::sharedInstance().indexOfSelectedRotate_Visualizer();
         return fc;
     });
+}
 
-    // Output-file panel over the window's table area.
+// The output-file panel over the window's table area, and the page list of a multi-page scan.
+void VisualizerCapture::setUpOutputPanels()
+{
     OutputPanelController::Hooks oh;
     oh.confirm = [this](const std::string& message, const std::string& informative) {
         return ask(message, informative, "OK", "Cancel");
@@ -339,8 +358,13 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         };
         pageView_->update_TableView_Output();
     }
+}
 
-    // Stop motion: the strip, its counter and the export dialog.
+// Stop motion: the strip, its counter, the frame-rate list and the export dialog.
+void VisualizerCapture::setUpStopMotion()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    const auto post = laterOnMain();
     StopMotionController::Hooks mh;
     mh.updateCounting = [this](const std::string& position, size_t count) { updateCounting(position, count); };
     mh.reloadStrip = [this] {
@@ -369,7 +393,7 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
         });
         return yes;
     };
-    mh.updateTableViewOutput = sh.updateTableViewOutput;
+    mh.updateTableViewOutput = [this] { updateOutputTableOnMain(); };
     mh.exportRunning = [this](bool running) { onMain([this, running] { showExportRunning(running); }); };
     stopMotion_ = std::make_unique<StopMotionController>(strip_, *stills_, mh);
     if (QWidget* thumb = outlet("View_StopMotionThumb")) {
@@ -398,15 +422,19 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
             g.updatePlistSettings({"App", "StopMotion_FPS_Index"}, platform::PValue(text));
         });
     }
+}
 
-    // The bottom panel and its chooser.
+// The bottom panel and its function chooser.
+void VisualizerCapture::setUpCaptureModes()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
     CaptureModeHooks modeHooks;
     modeHooks.enterStopMotion = [this] { enterStopMotion(); };
     modeHooks.enterRecord = [this] {
         roundCorners(outlet("Label_RecordingDuration"), 10);
         GlobalVar& g = GlobalVar::sharedInstance();
         auto current = g.mySelectedVideoFormat_Visualizer();
-        if (g.nConnectionType() != 0 || !current || current->isFormatUnder_4K)
+        if (g.nConnectionType() != kConnectionUSB || !current || current->isFormatUnder_4K)
             return;
         const FormatList formats = formatList(g.arrayMySelectedVideoFormats_Visualizer());
         if (auto index = chooseRecordFormat(formatSizes(formats), size_t(g.indexOfSelectedVideoFormat_Visualizer()))) {
@@ -452,10 +480,12 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     panel_->setHidden(C::View_BSide_Expand, true);
     for (const char* rounded : {"View_BSide_Expand", "Label_BSideExpand_BG"})
         roundCorners(outlet(rounded), 14);
-    // The window lays its panels out on every resize; this layout follows it.
-    window_.installEventFilter(this);
+}
 
-    link_->capture_ = this;
+// The buttons' clicks.
+void VisualizerCapture::connectButtons()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
     connectButton("Button_Snapshot", &VisualizerCapture::Button_Snapshot_click);
     connectButton("Button_Record", &VisualizerCapture::Button_Record_click);
     connectButton("Button_StopRecord", &VisualizerCapture::Button_StopRecord_click);
@@ -475,7 +505,25 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     connectButton("Button_RSide_ArrowRight", &VisualizerCapture::Button_RSide_ArrowRight_click);
     if (auto* cancel = qobject_cast<QAbstractButton*>(outlet("Button_StopMotionExport_Cancel")))
         connect(cancel, &QAbstractButton::clicked, this, [this] { panel_->setHidden(C::View_StopMotion_ExportDialog, true); });
-    layoutPanels();
+}
+
+std::function<void(std::function<void(VisualizerCapture&)>)> VisualizerCapture::laterOnMain()
+{
+    QPointer<VisualizerCapture> self(this);
+    return [self](std::function<void(VisualizerCapture&)> work) {
+        platform::MainThread::post([self, work] {
+            if (self)
+                work(*self);
+        });
+    };
+}
+
+void VisualizerCapture::updateOutputTableOnMain()
+{
+    onMain([this] {
+        if (outputView_)
+            outputView_->update_TableView_Output();
+    });
 }
 
 void CapturePreviewLink::attachPreview(preview::PreviewPipeline* pipeline)
@@ -530,7 +578,7 @@ VisualizerCapture::~VisualizerCapture()
     }
     feed_.stopMicrophone();
     feed_.setPipeline(nullptr);
-    if (recorder_.writeState() == 2)
+    if (recorder_.writeState() == kWriteRecording)
         recorder_.finishRecording();
     snapshotQueue_.reset(); // finishes a snapshot under way
     stopMotion_.reset();
@@ -652,7 +700,7 @@ void VisualizerCapture::Button_Snapshot_click()
         return;
     GlobalVar& gv = GlobalVar::sharedInstance();
     const std::string stamp = dateTimeStamp(std::chrono::system_clock::now());
-    const bool wifi = gv.nConnectionType() != 0;
+    const bool wifi = gv.nConnectionType() != kConnectionUSB;
     WriteLogFile(wifi ? "\n< Snapshot with Wi-Fi connection... >\n" : "\n< Snapshot with USB connection... >\n");
     stills_->setUseRing(stillsFromRing(gv));
     snapshotQueue_->async([this, stamp, wifi] {
@@ -689,7 +737,7 @@ bool VisualizerCapture::waitForStopMotion(std::chrono::milliseconds bound)
 void VisualizerCapture::Button_Record_click()
 {
     GlobalVar& gv = GlobalVar::sharedInstance();
-    const bool wifi = gv.nConnectionType() != 0;
+    const bool wifi = gv.nConnectionType() != kConnectionUSB;
     if (!wifi && recordSound(gv)) {
         std::string why;
         if (!feed_.startMicrophone(why, link_->microphoneSource()))
@@ -747,7 +795,7 @@ void VisualizerCapture::Button_DocumentCrop_Capture_click()
     GlobalVar& gv = GlobalVar::sharedInstance();
     const std::string stamp = dateTimeStamp(std::chrono::system_clock::now());
     const DocCropCaptureThread thread =
-        docCropCaptureThread(panel_->buttonState(C::Button_DocMultiPageScanMode) != 0, gv.nConnectionType() != 0);
+        docCropCaptureThread(panel_->buttonState(C::Button_DocMultiPageScanMode) != 0, gv.nConnectionType() != kConnectionUSB);
     if (documentCapture)
         documentCapture(thread, stamp);
 }
@@ -768,7 +816,7 @@ void VisualizerCapture::Button_BSideExpand_click()
 
 void VisualizerCapture::selectFunction(CaptureFunction function)
 {
-    if (recorder_.writeState() == 2 && function != kRecord) {
+    if (recorder_.writeState() == kWriteRecording && function != kRecord) {
         // A running recording keeps its Stop button: the function stays until it is stopped.
         panel_->setButtonState(CaptureModeSwitch::functionButton(function), kStateNormal);
         panel_->setButtonState(CaptureModeSwitch::functionButton(modes_->current()), kStateSelected);
@@ -814,7 +862,7 @@ void VisualizerCapture::func_1by1DisplayTransparentLayer()
     auto* area = qobject_cast<QScrollArea*>(scroll);
     QWidget* clip = area ? area->widget() : nullptr;
     const QSize visible = area ? area->viewport()->size() : scroll->size();
-    const bool fit = GlobalVar::sharedInstance().nPreviewStatus_Visualizer() == 0;
+    const bool fit = GlobalVar::sharedInstance().nPreviewStatus_Visualizer() == kPreviewFit;
     const QImage shown = fit ? transparentFrame_.scaled(visible, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : transparentFrame_;
     view->setPixmap(QPixmap::fromImage(shown));
@@ -879,7 +927,7 @@ void VisualizerCapture::enterStopMotion()
     } else {
         WriteLogFile("<* StopMotion ThumbList IS empty, use default resolution. *>\n");
     }
-    const bool wifi = gv.nConnectionType() != 0;
+    const bool wifi = gv.nConnectionType() != kConnectionUSB;
     const FormatList formats =
         formatList(wifi ? gv.arrayMySelectedWiFiDevFormats_Visualizer() : gv.arrayMySelectedVideoFormats_Visualizer());
     if (auto choice = chooseStopMotionFormat(formatSizes(formats), framesW, framesH)) {
@@ -906,8 +954,8 @@ void VisualizerCapture::enterStopMotion()
     const int64_t rotate = gv.indexOfSelectedRotate_Visualizer();
     if (rotate == 1 || rotate == 3)
         gv.setIndexOfSelectedRotate_Visualizer(0);
-    if (gv.nPreviewStatus_Visualizer() != 0)
-        gv.setNPreviewStatus_Visualizer(0);
+    if (gv.nPreviewStatus_Visualizer() != kPreviewFit)
+        gv.setNPreviewStatus_Visualizer(kPreviewFit);
 }
 
 void VisualizerCapture::Button_StopMotion_Capture_click()
@@ -920,7 +968,7 @@ void VisualizerCapture::Button_StopMotion_Capture_click()
     if (!(zoom >= 1.f && zoom <= 3.f))
         zoom = 1.f;
     stills_->setUseRing(stillsFromRing(gv));
-    stopMotion_->capture(insert, gv.nConnectionType() != 0, zoom, gv.indexOfSelectedRotate_Visualizer(), temporaryFolder(),
+    stopMotion_->capture(insert, gv.nConnectionType() != kConnectionUSB, zoom, gv.indexOfSelectedRotate_Visualizer(), temporaryFolder(),
                          [this](std::function<void()> work) { onMain(work); });
 }
 

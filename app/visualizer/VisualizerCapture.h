@@ -148,6 +148,19 @@ protected:
 private:
     friend class CapturePreviewLink;
     class WidgetPanel;
+    // The constructor's steps.
+    void setUpDialogs();
+    void setUpStills();
+    void setUpSnapshot();
+    void setUpRecording();
+    void setUpOutputPanels();
+    void setUpStopMotion();
+    void setUpCaptureModes();
+    void connectButtons();
+    // Hands work to the main thread for later; it is dropped when this capture side is gone by then.
+    std::function<void(std::function<void(VisualizerCapture&)>)> laterOnMain();
+    // Lists the output folder again, on the main thread (waited for).
+    void updateOutputTableOnMain();
     QWidget* outlet(const std::string& name) const;
     void connectButton(const char* name, void (VisualizerCapture::*action)());
     void layoutPanels();

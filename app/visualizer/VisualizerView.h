@@ -52,6 +52,5 @@ public:
     // The visible origin of a scroll view's content.
     virtual platform::CGPoint scrollOrigin(const std::string& outlet) const = 0;
     virtual void setScrollOrigin(const std::string& outlet, platform::CGPoint origin) = 0;
-    virtual void toggleFullScreen() = 0;
     virtual void closeWindow() = 0;
 };

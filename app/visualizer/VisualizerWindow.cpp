@@ -1,11 +1,11 @@
 #include "visualizer/VisualizerWindow.h"
 
+#include "core/FindMyOutput.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "settings/KlemAnswerButton.h"
-#include "core/FindMyOutput.h"
-#include "visualizer/VisualizerOutlets.h"
 #include "visualizer/VisualizerCapture.h"
+#include "visualizer/VisualizerOutlets.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -520,14 +520,6 @@ void VisualizerWindow::runWarningAlert(const std::string& message, const std::st
     QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromStdString(message), QMessageBox::Ok, this);
     box.setInformativeText(QString::fromStdString(informative));
     box.exec();
-}
-
-void VisualizerWindow::toggleFullScreen()
-{
-    if (isFullScreen())
-        showNormal();
-    else
-        showFullScreen();
 }
 
 void VisualizerWindow::closeWindow() { close(); }

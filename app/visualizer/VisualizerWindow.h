@@ -61,7 +61,6 @@ public:
     platform::CGPoint scrollOrigin(const std::string& outlet) const override;
     void setScrollOrigin(const std::string& outlet, platform::CGPoint origin) override;
     void runWarningAlert(const std::string& message, const std::string& informative) override;
-    void toggleFullScreen() override;
     void closeWindow() override;
 
 protected:

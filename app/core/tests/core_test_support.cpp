@@ -1,7 +1,7 @@
 #include "core/tests/core_test_support.h"
 
-#include "platform/DispatchQueue.h"
 #include "core/GlobalVar.h"
+#include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

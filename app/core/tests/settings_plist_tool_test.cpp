@@ -1,5 +1,5 @@
-#include "platform/PropertyList.h"
 #include "core/SettingsTemplate.h"
+#include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
 

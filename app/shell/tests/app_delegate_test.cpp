@@ -1,7 +1,7 @@
-#include "shell/AppDelegate.h"
 #include "core/GlobalVar.h"
 #include "core/WhiteboardRecords.h"
 #include "core/tests/core_test_support.h"
+#include "shell/AppDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The program as a user starts it: under a virtual X server, with an empty home folder. Each run
 // saves a picture of the first window into the build folder and quits.
-#include "platform/PropertyList.h"
-#include "shell/AppDelegate.h"
 #include "core/GlobalVar.h"
 #include "core/WhiteboardRecords.h"
 #include "core/tests/core_test_support.h"
+#include "platform/PropertyList.h"
+#include "shell/AppDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/UserDefaults.h"
 #include "core/GlobalVar.h"
-#include "shell/SetOutputViewController.h"
 #include "core/tests/core_test_support.h"
+#include "platform/UserDefaults.h"
+#include "shell/SetOutputViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/DispatchQueue.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
 #include "core/GlobalVar.h"
 #include "core/SettingsTemplate.h"
 #include "core/WorkingFolders.h"
-#include "shell/ViewController.h"
 #include "core/tests/core_test_support.h"
+#include "platform/DispatchQueue.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "shell/ViewController.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

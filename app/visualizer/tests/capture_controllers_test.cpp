@@ -1,7 +1,7 @@
 #include "visualizer/CaptureControllers.h"
 
-#include "platform/NotificationCenter.h"
 #include "core/GlobalVar.h"
+#include "platform/NotificationCenter.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>

@@ -67,11 +67,10 @@ public:
     platform::CGPoint scrollOrigin(const std::string& o) const override { return at(o).scroll; }
     void setScrollOrigin(const std::string& o, platform::CGPoint p) override { at(o).scroll = p; }
     void runWarningAlert(const std::string& m, const std::string& i) override { alerts.push_back(m + " | " + i); }
-    void toggleFullScreen() override { ++fullScreenToggles; }
     void closeWindow() override { ++closes; }
 
     std::map<std::string, Outlet> outlets;
     platform::CGSize windowSize{1280, 828}, contentSize{1280, 800};
     std::vector<std::string> alerts;
-    int fullScreenToggles = 0, closes = 0;
+    int closes = 0;
 };

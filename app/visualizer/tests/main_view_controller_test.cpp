@@ -1,13 +1,13 @@
-#include "platform/NotificationCenter.h"
-#include "platform/PropertyList.h"
 #include "core/AnnotationRecords.h"
 #include "core/ColorArchive.h"
 #include "core/GlobalVar.h"
-#include "visualizer/MainViewController.h"
 #include "core/SettingsTemplate.h"
 #include "core/WorkingFolders.h"
-#include "fake_visualizer_view.h"
 #include "core/tests/core_test_support.h"
+#include "fake_visualizer_view.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PropertyList.h"
+#include "visualizer/MainViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The Visualizer preview controller without a window: camera starts, the hand-off of pictures
 // to the window, the disconnection notice and the sound queue for recording.
+#include "../../preview/tests/FakeCaptureSource.h"
+#include "core/GlobalVar.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
 #include "visualizer/VisualizerPreview.h"
-#include "../../preview/tests/FakeCaptureSource.h"
-#include "core/GlobalVar.h"
 
 #include <gtest/gtest.h>
 

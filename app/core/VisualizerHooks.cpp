@@ -1,0 +1,7 @@
+#include "core/VisualizerHooks.h"
+
+VisualizerHooks& VisualizerHooks::shared()
+{
+    static VisualizerHooks hooks;
+    return hooks;
+}
