@@ -22,6 +22,17 @@ enum CaptureFunction : int64_t { kDocumentCrop = 0, kSnapshot = 1, kStopMotion =
 // GlobalVar nPreviewStatus_Visualizer and a pane's nPreviewStatus: how the live picture is shown.
 enum PreviewStatus : int64_t { kPreviewFit = 0, kPreviewOneToOne = 1 };
 
+// GlobalVar indexOfSelectedRotate_Visualizer and a pane's nSSRotate: the picture's turn or mirror.
+enum RotateIndex : int64_t {
+    kRotateNone = 0,
+    kRotateCW = 1,  // a quarter turn clockwise
+    kRotate180 = 2, // a half turn
+    kRotateCCW = 3, // a quarter turn anticlockwise
+    kFlipV = 4,     // mirrored upside down
+    kFlipH = 5,     // mirrored left to right
+};
+inline bool isQuarterTurn(int64_t rotateIndex) { return rotateIndex == kRotateCW || rotateIndex == kRotateCCW; }
+
 // GlobalVar fZoomValue_Visualizer: the zoom of the live picture and the step of the zoom buttons.
 constexpr float kZoomValueMin = 1.0f;
 constexpr float kZoomValueMax = 3.0f;

@@ -32,9 +32,14 @@ struct RectD {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-// Rotation index of the preview: 0 none, 1 quarter turn clockwise, 2 half turn, 3 quarter
-// turn anticlockwise, 4 upside-down mirror, 5 left-right mirror.
-enum RotateIndex : int64_t { kRotateNone = 0, kRotateCW = 1, kRotate180 = 2, kRotateCCW = 3, kFlipV = 4, kFlipH = 5 };
+// Rotation index of the preview (core/StateCodes.h).
+using ::RotateIndex;
+using ::kFlipH;
+using ::kFlipV;
+using ::kRotate180;
+using ::kRotateCCW;
+using ::kRotateCW;
+using ::kRotateNone;
 
 // Zoom keeps the frame's size and shows its centre enlarged: the crop of the zoomed picture.
 RectI zoomCropRect(int frameW, int frameH, float zoom);

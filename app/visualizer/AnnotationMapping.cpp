@@ -1,6 +1,7 @@
 #include "visualizer/AnnotationMapping.h"
 
 #include "core/AnnotationRecords.h"
+#include "core/StateCodes.h"
 
 #include <QPainterPath>
 
@@ -59,11 +60,11 @@ void unturn(T& x, T& y, int64_t r, T p, T q)
 {
     const T ox = x, oy = y;
     switch (r) {
-    case 1: x = q - oy; y = ox; break;
-    case 2: x = p - ox; y = q - oy; break;
-    case 3: x = oy; y = p - ox; break;
-    case 4: y = q - oy; break;
-    case 5: x = p - ox; break;
+    case kRotateCW: x = q - oy; y = ox; break;
+    case kRotate180: x = p - ox; y = q - oy; break;
+    case kRotateCCW: x = oy; y = p - ox; break;
+    case kFlipV: y = q - oy; break;
+    case kFlipH: x = p - ox; break;
     default: break;
     }
 }
@@ -74,11 +75,11 @@ void turn(T& x, T& y, int64_t r, T p, T q)
 {
     const T ox = x, oy = y;
     switch (r) {
-    case 1: x = oy; y = p - ox; break;
-    case 2: x = p - ox; y = q - oy; break;
-    case 3: x = q - oy; y = ox; break;
-    case 4: y = q - oy; break;
-    case 5: x = p - ox; break;
+    case kRotateCW: x = oy; y = p - ox; break;
+    case kRotate180: x = p - ox; y = q - oy; break;
+    case kRotateCCW: x = q - oy; y = ox; break;
+    case kFlipV: y = q - oy; break;
+    case kFlipH: x = p - ox; break;
     default: break;
     }
 }

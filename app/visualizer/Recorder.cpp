@@ -1,5 +1,6 @@
 #include "visualizer/Recorder.h"
 
+#include "core/StateCodes.h"
 #include "platform/DispatchQueue.h"
 
 #include <cmath>
@@ -76,7 +77,7 @@ RecordingPlan planRecording(const RecordingRequest& r, std::chrono::system_clock
         return plan;
     }
     int w = r.formatWidth, h = r.formatHeight;
-    const bool quarterTurn = r.rotateIndex == 1 || r.rotateIndex == 3;
+    const bool quarterTurn = isQuarterTurn(r.rotateIndex);
     if (quarterTurn && (r.wifi || r.softwareRotation))
         std::swap(w, h);
     MovieSettings& m = plan.movie;

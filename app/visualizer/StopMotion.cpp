@@ -1,5 +1,6 @@
 #include "visualizer/StopMotion.h"
 
+#include "core/StateCodes.h"
 #include "visualizer/Recorder.h"
 #include "visualizer/ResolutionMarks.h"
 
@@ -273,11 +274,11 @@ cv::Mat processStopMotionStill(const cv::Mat& bgr, float zoom, int64_t rotateInd
     }
     cv::Mat turned;
     switch (rotateIndex) {
-    case 1: cv::rotate(out, turned, cv::ROTATE_90_CLOCKWISE); return turned;
-    case 2: cv::rotate(out, turned, cv::ROTATE_180); return turned;
-    case 3: cv::rotate(out, turned, cv::ROTATE_90_COUNTERCLOCKWISE); return turned;
-    case 4: cv::flip(out, turned, 0); return turned;
-    case 5: cv::flip(out, turned, 1); return turned;
+    case kRotateCW: cv::rotate(out, turned, cv::ROTATE_90_CLOCKWISE); return turned;
+    case kRotate180: cv::rotate(out, turned, cv::ROTATE_180); return turned;
+    case kRotateCCW: cv::rotate(out, turned, cv::ROTATE_90_COUNTERCLOCKWISE); return turned;
+    case kFlipV: cv::flip(out, turned, 0); return turned;
+    case kFlipH: cv::flip(out, turned, 1); return turned;
     default: return out;
     }
 }
@@ -342,7 +343,7 @@ StopMotionExportResult exportStopMotion(const std::vector<StopMotionThumbObj>& f
         return result;
     }
     int w = r.formatWidth, h = r.formatHeight;
-    if (r.rotateIndex == 1 || r.rotateIndex == 3)
+    if (isQuarterTurn(r.rotateIndex))
         std::swap(w, h);
     std::fprintf(stderr, "< Export %dx%d >\n", w, h);
     const int fps = stopMotionFramesPerSecond(r.fpsIndex);

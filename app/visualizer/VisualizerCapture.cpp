@@ -952,8 +952,8 @@ void VisualizerCapture::enterStopMotion()
             changeDeviceFormat();
     }
     const int64_t rotate = gv.indexOfSelectedRotate_Visualizer();
-    if (rotate == 1 || rotate == 3)
-        gv.setIndexOfSelectedRotate_Visualizer(0);
+    if (isQuarterTurn(rotate))
+        gv.setIndexOfSelectedRotate_Visualizer(kRotateNone);
     if (gv.nPreviewStatus_Visualizer() != kPreviewFit)
         gv.setNPreviewStatus_Visualizer(kPreviewFit);
 }
