@@ -1,7 +1,7 @@
 #include "image/font_extractor.h"
 
 #include "text/Arabic.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>

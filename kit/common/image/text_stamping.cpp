@@ -2,7 +2,7 @@
 
 #include "base/resource_paths.h"
 #include "image/font_extractor.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/optional.hpp>

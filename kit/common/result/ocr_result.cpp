@@ -1,7 +1,7 @@
 #include "result/ocr_result.h"
 
 #include "text/Classification.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 

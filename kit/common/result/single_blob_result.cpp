@@ -1,6 +1,6 @@
 #include "base/printable_array.h"
 #include "result/basic_ocr_result.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <cstdio>
 #include <ostream>

@@ -6,7 +6,7 @@
 #include "serial/FileBuffers.h"
 #include "serial/Serialization.h"
 #include "serial/XmlText.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/make_shared.hpp>
 #include <cmath>

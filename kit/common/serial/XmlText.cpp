@@ -1,6 +1,6 @@
 #include "serial/XmlText.h"
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #include "text/Arabic.h"
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <memory>

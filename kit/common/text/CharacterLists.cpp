@@ -3,7 +3,7 @@
 #include "base/resource_paths.h"
 
 #include "text/TextFileSource.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/filesystem/operations.hpp>

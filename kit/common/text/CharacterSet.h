@@ -2,7 +2,7 @@
 // for the unrestricted set that allows everything. A plain value: no allocation.
 #pragma once
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <array>
 #include <boost/filesystem/path.hpp>

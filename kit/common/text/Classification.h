@@ -3,7 +3,7 @@
 #pragma once
 
 #include "text/Languages.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/filesystem/path.hpp>
 #include <iosfwd>

@@ -116,7 +116,7 @@ struct hash<enums::Enum<Tag, String>> {
 };
 } // namespace std
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 namespace enums {
 

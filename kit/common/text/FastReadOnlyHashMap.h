@@ -3,7 +3,7 @@
 // long it is. The stored form is the bucket count and the element array in bucket order.
 #pragma once
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "text/CharacterLists.h"
 #include "text/Classification.h"
 #include "text/TextFileSource.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <iostream>
 #include <sstream>
