@@ -6,7 +6,7 @@
 #include "base/resource_paths.h"
 #include "text/AllFontMetrics.h"
 #include "text/FontMetrics.h"
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 #include <boost/filesystem.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "alloc/alloc_hooks.h"
 #include "vek_env.h"
-#include "vek_stages.h"
+#include "vek_stage_defaults.h"
 
 #include <algorithm>
 #include <cstring>

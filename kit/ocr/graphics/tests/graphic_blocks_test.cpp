@@ -6,7 +6,7 @@
 #include "nontext.h"
 #include "tbars.h"
 #include "vek_env.h"
-#include "vek_stages.h"
+#include "vek_stage_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vek_stages.h"
+#include "vek_stage_defaults.h"
 
 #include "binarize.h"
 #include "biparam.h"
@@ -14,18 +14,6 @@ int vek_asian_bundle_language(void* library, void* engine);
 
 stt_al* vek_shapes_minimal_init(const VekError*) { return new (std::nothrow) stt_al; }
 void vek_shapes_minimal_quit(const VekError*, stt_al* shapes) { delete shapes; }
-
-void vek_zones_minimal_no_children(ZoneList* zones)
-{
-    if (!zones)
-        return;
-    int guard = zones->slots() + 1;
-    for (int z = zones->first; z != -1 && guard-- > 0; z = zones->next(z)) {
-        (*zones)[z].first_child = -1;
-        (*zones)[z].first_child_read = -1;
-        (*zones)[z].nb_lines = 0;
-    }
-}
 
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.
 namespace {
@@ -127,10 +115,6 @@ VekStages vek_stages_default()
     return s;
 }
 
-VekStages& vek_stages()
-{
-    static VekStages table = vek_stages_default();
-    return table;
-}
-
-void vek_stages_install(const VekStages& stages) { vek_stages() = stages; }
+// The module's table holds its built stages from the moment the module (or a program linking
+// the engine's objects) is loaded.
+[[maybe_unused]] static const bool stages_installed = (vek_stages_install(vek_stages_default()), true);

@@ -1,9 +1,10 @@
 // The stage seam: every stage the engine's drivers run (binarization, graphics, zoning,
 // segmentation, the classifiers, the decision, re-reading, formatting) is called through
-// this one table, under the stage's own function name. A stage that is built installs its
-// function in the module's table (vek_stages_install, or by assigning its entry); tests fill
-// the table with fakes. An entry left empty is a stage this module does not have: the
-// driver reports it as an internal failure, never calls through it.
+// this one table, under the stage's own function name. The table and the records that stages
+// share live below the stages and the engine: a stage reaches another stage only through the
+// table, never by including it. The engine installs its built stages as the module loads
+// (vek_stage_defaults.h); tests fill the table with fakes. An entry left empty is a stage this
+// module does not have: the driver reports it as an internal failure, never calls through it.
 #pragma once
 
 #include "vek_format_records.h"
@@ -314,11 +315,11 @@ struct VekStages {
                                               int flag) = nullptr;
 };
 
-// The module's table. Drivers read it; stages and tests write it.
+// The module's table. Drivers read it; stages and tests write it. Until the engine installs its
+// stages it holds only the entries below.
 VekStages& vek_stages();
 // Replaces the whole table (tests: fakes; a host of the static library: its stages).
 void vek_stages_install(const VekStages& stages);
-// The module's stand-in for zoning's detaching of zones from their children.
+// Detaches zones from their children without zoning's bookkeeping: the table's entry while no
+// zoning stage is installed.
 void vek_zones_minimal_no_children(ZoneList* zones);
-// The table as the module starts: every stage this module has built, the rest empty.
-VekStages vek_stages_default();

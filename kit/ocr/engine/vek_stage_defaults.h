@@ -1,0 +1,8 @@
+// The engine's built stages (binarization, page graphics, the minimal shape library, the Asian
+// bridge) wired into the stage table. The engine installs them in the module's table as it loads.
+#pragma once
+
+#include "vek_stages.h"
+
+// The table as the module starts: every stage this module has built, the rest empty.
+VekStages vek_stages_default();
