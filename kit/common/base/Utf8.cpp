@@ -1,4 +1,5 @@
 #include "base/Utf8.h"
+#include "base/basic_exception.h"
 
 #include <iostream>
 #include <sstream>
@@ -233,14 +234,15 @@ wchar_t get_wide_char(const char* ptr)
 wchar_t get_wide_char(std::string::const_iterator begin, std::string::const_iterator end)
 {
     if (begin == end)
-        throw "trying to converting a string from utf-8 to raw unicode - but string is empty";
+        throw common::KitError("trying to converting a string from utf-8 to raw unicode - but string is empty");
     const auto n = end - begin;
     const unsigned char lead = static_cast<unsigned char>(*begin);
     if (lead >= 0xF0 && lead <= 0xF7)
         return 0xFFFD;
     wchar_t c;
     if (decode_utf8(&*begin, c, static_cast<int>(std::min<std::ptrdiff_t>(n, 3))) == 0)
-        throw "trying to converting a string from utf-8 to raw unicode - but string is not proper utf-8";
+        throw common::KitError(
+            "trying to converting a string from utf-8 to raw unicode - but string is not proper utf-8");
     return c;
 }
 

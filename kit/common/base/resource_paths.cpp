@@ -1,4 +1,5 @@
 #include "base/resource_paths.h"
+#include "base/basic_exception.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -166,7 +167,7 @@ fs::path get_compile_dir()
     for (const auto& root : get_resource_roots())
         if (fs::exists(root / "additional_resources"))
             return root;
-    throw "error in get_compile_dir, directory not found";
+    throw common::KitError("error in get_compile_dir, directory not found");
 }
 
 fs::path get_root_of_core_engine()
@@ -174,7 +175,7 @@ fs::path get_root_of_core_engine()
     for (const auto& root : get_resource_roots())
         if (fs::exists(root / "core-engine.root"))
             return root / "core-engine.root";
-    throw "error, could not find root of common";
+    throw common::KitError("error, could not find root of common");
 }
 
 fs::path get_root_of(const std::string& name)

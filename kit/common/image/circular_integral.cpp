@@ -1,4 +1,5 @@
 #include "image/circular_integral.h"
+#include "base/basic_exception.h"
 
 #include "alloc/alloc_hooks.h"
 #include "image/integral_image.h"
@@ -15,7 +16,7 @@ CircularBuffer2D<T>::CircularBuffer2D(int capacity, int width) : width_(width), 
     const int64_t bytes = int64_t(capacity_) * std::max(width, 0) * int64_t(sizeof(T));
     storage_ = static_cast<T*>(calloc_with_hook(uint64_t(std::max<int64_t>(bytes, 1)), 1));
     if (!storage_)
-        throw "error while constructing image, could not allocate enough memory";
+        throw common::KitError("error while constructing image, could not allocate enough memory");
     first_ = last_ = next_ = storage_;
 }
 

@@ -1,4 +1,5 @@
 #include "image/feature_extractor.h"
+#include "base/basic_exception.h"
 
 #include "base/printable_array.h"
 #include "base/system_dependent.h"
@@ -78,7 +79,7 @@ boost::shared_ptr<RessourcesManager> FeatureExtractor::create_resources_manager(
 std::vector<boost::shared_ptr<BasicImage>> FeatureExtractor::recreate_images_from_features_vector(
     const std::vector<double>&) const
 {
-    throw "This feature extractor doesn't implement the inverse operation.";
+    throw common::KitError("This feature extractor doesn't implement the inverse operation.");
 }
 
 } // namespace common

@@ -1,4 +1,5 @@
 #include "image/font_extractor.h"
+#include "base/basic_exception.h"
 
 #include "text/Arabic.h"
 #include "base/Utf8.h"
@@ -86,7 +87,7 @@ void FaceInfo::load_face(FT_Library library, const std::pair<fs::path, int>& fil
     if (FT_Set_Char_Size(face, 0, FT_F26Dot6(point_size) * 64, resolution, resolution)) {
         FT_Done_Face(face);
         face = nullptr;
-        throw "error in free type library: \nproblem setting font size";
+        throw common::KitError("error in free type library: \nproblem setting font size");
     }
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
         FT_Done_Face(face);
@@ -157,7 +158,8 @@ GlyphsIndexAndOffsetsData GlyphLayoutEngine::get_glyph_indexes_and_offsets(const
                                                                          SampleFromFontsExtractor&,
                                                                          const std::wstring&, Language, int)
 {
-    throw "Default GlyphLayoutEngine is not implementing the glyph layout. An actual engine must be instantiated.";
+    throw common::KitError(
+        "Default GlyphLayoutEngine is not implementing the glyph layout. An actual engine must be instantiated.");
 }
 
 size_t SampleFromFontsExtractor::FontKeyHash::operator()(const FontKey& key) const
@@ -168,7 +170,7 @@ size_t SampleFromFontsExtractor::FontKeyHash::operator()(const FontKey& key) con
 SampleFromFontsExtractor::SampleFromFontsExtractor() : gsub_driver(boost::make_shared<GSUB_driver>())
 {
     if (FT_Init_FreeType(&library))
-        throw "error while initializing free-type library";
+        throw common::KitError("error while initializing free-type library");
 }
 
 SampleFromFontsExtractor::~SampleFromFontsExtractor()

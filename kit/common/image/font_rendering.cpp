@@ -1,4 +1,5 @@
 // Single-character look-up and the renderers of SampleFromFontsExtractor.
+#include "base/basic_exception.h"
 #include "image/degradation.h"
 #include "image/drawing.h"
 #include "image/font_extractor.h"
@@ -234,7 +235,7 @@ uint32_t SampleFromFontsExtractor::get_glyph_index(wchar_t c, const std::wstring
     case 1:
         return get_glyph_index(c, 10, font, ENGLISH_LANGUAGE, !horizontal, accept_same_image, rotated);
     default:
-        throw "unknown type";
+        throw common::KitError("unknown type");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "image/grid_image.h"
+#include "base/basic_exception.h"
 
 #include "image/image_file.h"
 
@@ -43,8 +44,8 @@ void GridImage<N>::initialize()
 {
     try {
         BasicImage::reset(N, N, IMAGE_TYPE_GREY, x_resolution(), y_resolution());
-    } catch (const char*) {
-        throw ERR_ALLOC;
+    } catch (const KitError&) {
+        throw common::KitError(ERR_ALLOC);
     }
 }
 
@@ -78,7 +79,7 @@ void GridImage<N>::fill_from(const BasicImage& source, bool box, double left, do
     } else if (source.type() == IMAGE_TYPE_GREY) {
         box ? resized_image_bilinear(source, left, right, top, bottom) : resized_image_bilinear(source);
     } else {
-        throw format_error();
+        throw common::KitError(format_error());
     }
 }
 
@@ -193,17 +194,13 @@ void GridImage<N>::binarize_and_write_to_tiff(const boost::filesystem::path& pat
     write_tiff(binary, path);
 }
 
-template <int N>
-void GridImage<N>::swap(Image&)
-{
-    throw swap_error();
-}
+template <int N> void GridImage<N>::swap(Image&) { throw common::KitError(swap_error()); }
 
 template <int N>
 void GridImage<N>::reset(int height, int width, ImageType type)
 {
     if (height != N || width != N || type != IMAGE_TYPE_GREY)
-        throw resize_error();
+        throw common::KitError(resize_error());
 }
 
 template <int N>

@@ -1,4 +1,5 @@
 #include "image/image.h"
+#include "base/basic_exception.h"
 
 #include "alloc/alloc_hooks.h"
 
@@ -59,10 +60,10 @@ int64_t row_bytes(ImageType type, int64_t width)
 int32_t checked_buffer_size(int64_t height, int64_t byte_width)
 {
     if (height < 0 || byte_width < 0 || byte_width > std::numeric_limits<int32_t>::max())
-        throw IMAGE_TOO_LARGE;
+        throw common::KitError(IMAGE_TOO_LARGE);
     int64_t size = height * byte_width;
     if (size > std::numeric_limits<int32_t>::max())
-        throw IMAGE_TOO_LARGE;
+        throw common::KitError(IMAGE_TOO_LARGE);
     return int32_t(size);
 }
 
@@ -85,9 +86,15 @@ bool Image::get_number_of_bands(int& bands) const
     }
 }
 
-void Image::swap(Image&) { throw "Function Swap can not works on image of type different from BasicImage."; }
+void Image::swap(Image&)
+{
+    throw common::KitError("Function Swap can not works on image of type different from BasicImage.");
+}
 
-void Image::force_resolution_in_range(int, int) { throw "force_resolution_in_range not implemented for generic type"; }
+void Image::force_resolution_in_range(int, int)
+{
+    throw common::KitError("force_resolution_in_range not implemented for generic type");
+}
 
 int Image::nb_black_pixels() const
 {
@@ -136,14 +143,14 @@ void BasicImage::allocate(int64_t bytes, const char* failure)
     int32_t size = checked_buffer_size(1, bytes);
     buffer_ = static_cast<unsigned char*>(malloc_with_hook(uint64_t(size)));
     if (!buffer_)
-        throw failure;
+        throw KitError(failure);
     buffer_size_ = size;
 }
 
 void BasicImage::set_geometry(int height, int width, ImageType type)
 {
     if (height < 0 || width < 0)
-        throw IMAGE_TOO_LARGE;
+        throw common::KitError(IMAGE_TOO_LARGE);
     int64_t bw = row_bytes(type, width);
     checked_buffer_size(height, bw);
     height_ = height;
@@ -156,7 +163,7 @@ int BasicImage::compute_byte_width(int width) const
 {
     int64_t bw = row_bytes(type_, width);
     if (bw > std::numeric_limits<int32_t>::max())
-        throw IMAGE_TOO_LARGE;
+        throw common::KitError(IMAGE_TOO_LARGE);
     return int(bw);
 }
 
@@ -184,7 +191,7 @@ BasicImage::BasicImage(unsigned char* buffer, int width, int height, int byte_wi
 {
     set_geometry(height, width, type);
     if (byte_width < 0)
-        throw IMAGE_TOO_LARGE;
+        throw common::KitError(IMAGE_TOO_LARGE);
     byte_width_ = byte_width;
     buffer_ = buffer;
     buffer_size_ = checked_buffer_size(height_, byte_width_);
@@ -220,7 +227,7 @@ BasicImage::BasicImage(const std::vector<std::vector<double>>& rows)
     const int w = h ? int(rows[0].size()) : 0;
     for (const auto& r : rows)
         if (int(r.size()) < w)
-            throw "error while constructing image, rows of different lengths";
+            throw common::KitError("error while constructing image, rows of different lengths");
     set_geometry(h, w, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_CONSTRUCT);
     double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
@@ -244,7 +251,7 @@ BasicImage::BasicImage(const std::vector<std::vector<int>>& rows)
     const int w = h ? int(rows[0].size()) : 0;
     for (const auto& r : rows)
         if (int(r.size()) < w)
-            throw "error while constructing image, rows of different lengths";
+            throw common::KitError("error while constructing image, rows of different lengths");
     set_geometry(h, w, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_CONSTRUCT);
     int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
@@ -264,7 +271,7 @@ BasicImage::BasicImage(int height, int width, const std::vector<double>& values)
     set_geometry(height, width, IMAGE_TYPE_GREY);
     const size_t n = size_t(height) * size_t(width);
     if (values.size() < n)
-        throw "error while constructing image, fewer values than pixels";
+        throw common::KitError("error while constructing image, fewer values than pixels");
     allocate(int64_t(n), ERR_CONSTRUCT);
     double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     for (size_t i = 0; i < n; ++i) {
@@ -280,7 +287,7 @@ BasicImage::BasicImage(int height, int width, const std::vector<int>& values, in
     set_geometry(height, width, IMAGE_TYPE_GREY);
     const size_t n = size_t(height) * size_t(width);
     if (values.size() < n)
-        throw "error while constructing image, fewer values than pixels";
+        throw common::KitError("error while constructing image, fewer values than pixels");
     allocate(int64_t(n), ERR_CONSTRUCT);
     for (size_t i = 0; i < n; ++i) {
         int v = 0;
@@ -507,7 +514,7 @@ void BasicImage::swap(Image& other_image)
 {
     auto* other = dynamic_cast<BasicImage*>(&other_image);
     if (!other)
-        throw "The images you want to swap must be both of type BasicImage.";
+        throw common::KitError("The images you want to swap must be both of type BasicImage.");
     std::swap(buffer_, other->buffer_);
     std::swap(buffer_size_, other->buffer_size_);
     std::swap(cursor_, other->cursor_);

@@ -1,7 +1,8 @@
-// The image interface of the kit and its concrete buffer. Failures are thrown as constant
-// texts (const char*), the way every caller of the image library catches them.
+// The image interface of the kit and its concrete buffer. Failures are thrown as
+// common::KitError with their text.
 #pragma once
 
+#include "base/basic_exception.h"
 #include "image/basic_box.h"
 
 #include <boost/shared_ptr.hpp>

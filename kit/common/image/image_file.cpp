@@ -1,4 +1,5 @@
 #include "image/image_file.h"
+#include "base/basic_exception.h"
 
 #include "alloc/alloc_hooks.h"
 #include "base/resource_paths.h"
@@ -36,7 +37,7 @@ const char* const ERR_TOO_LARGE = "error, image file declares a size that is neg
 void check_size(int64_t width, int64_t height)
 {
     if (width < 0 || height < 0 || (width && height > max_image_file_pixels() / width))
-        throw ERR_TOO_LARGE;
+        throw common::KitError(ERR_TOO_LARGE);
 }
 
 std::string path_text(const fs::path& path) { return path_to_utf8_string(path); }
@@ -143,9 +144,9 @@ void write_image(const BasicImage& image, const fs::path& path)
     else if (e == ".ppm" || e == ".PPM")
         write_ppm(image, path);
     else if (e == ".jpg" || e == ".JPG" || e == ".jpeg" || e == ".JPEG")
-        throw "error, jpg is not supported in writing mode, use ppm or png)";
+        throw common::KitError("error, jpg is not supported in writing mode, use ppm or png)");
     else
-        throw "error while writing image, extension is not supported";
+        throw common::KitError("error while writing image, extension is not supported");
 }
 
 // ---- TIFF ----------------------------------------------------------------------------------
@@ -190,7 +191,7 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     BasicImage rgb;
     try {
         rgb = BasicImage(int(height), int(width), IMAGE_TYPE_RGB, int(x_res) & 0xFFFF, int(y_res) & 0xFFFF);
-    } catch (const char*) {
+    } catch (const KitError&) {
         throw no_memory;
     }
     auto* raster = static_cast<uint32_t*>(malloc_with_hook(uint64_t(width) * height * 4 + 4));
@@ -200,7 +201,7 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     int ok = TIFFReadRGBAImage(tiff, width, height, raster, 1);
     if (!ok) {
         free_with_hook(raster);
-        throw "error while reading tiff image";
+        throw common::KitError("error while reading tiff image");
     }
     copy_rgba_to_buffer(rgb, raster, int(height), int(width));
     free_with_hook(raster);
@@ -223,12 +224,12 @@ void read_tiff(BasicImage& image, const fs::path& path)
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
         throw std::string("Image: tif image " + path_text(path) + " has an undefined photometric interpretation");
     if (bits != 1 && bits != 8)
-        throw "error reading tiff image: number of bits per sample not supported";
+        throw common::KitError("error reading tiff image: number of bits per sample not supported");
     // Bilevel only for one 1-bit sample: other min-is-white/black layouts would give rows
     // that do not match the width. 8-bit files all take the RGBA path.
     const bool bilevel = bits == 1 && photometric < 2;
     if (bilevel && samples != 1)
-        throw "error reading tiff image: samples per pixel not supported";
+        throw common::KitError("error reading tiff image: samples per pixel not supported");
 
     TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
     float xr = 0, yr = 0;
@@ -261,7 +262,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
         return;
     }
     if (TIFFIsTiled(t))
-        throw "error reading tiff image: tiled black-and-white images not supported";
+        throw common::KitError("error reading tiff image: tiled black-and-white images not supported");
     const int64_t bits_per_row = int64_t(samples) * bits * width;
     const int64_t byte_width = (bits_per_row + 31) / 32 * 4;
     const int64_t file_row = (bits_per_row + 7) / 8;
@@ -269,12 +270,12 @@ void read_tiff(BasicImage& image, const fs::path& path)
     const std::string no_memory =
         "Image: Could not allocate enough memory for the decompression of tif image " + path_text(path);
     if (strip_size < 0 || needed > 2 * byte_width * height + (int64_t(1) << 20))
-        throw ERR_TOO_LARGE;
+        throw common::KitError(ERR_TOO_LARGE);
     image.delete_buffer();
     BasicImage holder;
     try {
         holder = BasicImage(1, int(checked_buffer_size(1, needed)), IMAGE_TYPE_GREY, 300, 300);
-    } catch (const char*) {
+    } catch (const KitError&) {
         throw no_memory;
     }
     unsigned char* buf = holder.image();
@@ -287,7 +288,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
         offset += n;
     }
     if (offset < file_row * height)
-        throw ERR_TRUNCATED;
+        throw common::KitError(ERR_TRUNCATED);
     if (photometric == PHOTOMETRIC_MINISBLACK)
         for (int64_t i = 0; i < needed; ++i)
             buf[i] = uint8_t(~buf[i]);
@@ -501,9 +502,9 @@ void read_png(BasicImage& image, const fs::path& path)
     std::vector<unsigned char> raw;
     unsigned error = lodepng::decode(raw, w, h, state, file);
     if (error)
-        throw lodepng_error_text(error);
+        throw common::KitError(lodepng_error_text(error));
     if (raw.size() < size_t(w) * h * size_t(channels))
-        throw ERR_TRUNCATED;
+        throw common::KitError(ERR_TRUNCATED);
     const int xr = state.info_png.phys_defined && state.info_png.phys_unit == 1
                        ? int((state.info_png.phys_x + 39.370078) / 39.370078)
                        : image.x_resolution();
@@ -513,7 +514,7 @@ void read_png(BasicImage& image, const fs::path& path)
     BasicImage result;
     try {
         result = BasicImage(int(h), int(w), type, xr, yr);
-    } catch (const char*) {
+    } catch (const KitError&) {
         throw std::string("Image: Could not allocate enough memory for reading png image " + path_text(path));
     }
     unsigned char* out = result.image();
@@ -556,7 +557,7 @@ void write_png(const BasicImage& image, const fs::path& path)
     unsigned error = lodepng::encode(path.string(), source->image(), unsigned(source->width()),
                                      unsigned(source->height()), color, 8);
     if (error)
-        throw lodepng_error_text(error);
+        throw common::KitError(lodepng_error_text(error));
 }
 
 // ---- netpbm --------------------------------------------------------------------------------
@@ -574,12 +575,12 @@ void read_pgm(BasicImage& image, const fs::path& path)
     FILE* f = file.get();
     const char* const cut_short = "Image Format Error. The PGM header ends before its size and maximum lines";
     if (std::fgetc(f) != 'P' || std::fgetc(f) != '5')
-        throw "Image Format Error. The file must begin with the magic tag P5";
+        throw common::KitError("Image Format Error. The file must begin with the magic tag P5");
     auto skip_line = [&] {
         int c;
         while ((c = std::fgetc(f)) != '\n')
             if (c == EOF)
-                throw cut_short;
+                throw common::KitError(cut_short);
     };
     skip_line();
     int c;
@@ -589,9 +590,9 @@ void read_pgm(BasicImage& image, const fs::path& path)
         std::string text;
         for (int k = first; k != end; k = std::fgetc(f)) {
             if (k == EOF)
-                throw cut_short;
+                throw common::KitError(cut_short);
             if (text.size() > 32)
-                throw ERR_TOO_LARGE;
+                throw common::KitError(ERR_TOO_LARGE);
             text += char(k);
         }
         return text;
@@ -600,13 +601,13 @@ void read_pgm(BasicImage& image, const fs::path& path)
     const int height = boost::lexical_cast<int>(collect(std::fgetc(f), '\n'));
     check_size(width, height);
     if (int64_t(width) * height > remaining_bytes(f))
-        throw ERR_TRUNCATED;
+        throw common::KitError(ERR_TRUNCATED);
     image.reset(height, width, IMAGE_TYPE_GREY, 300, 300);
     if (collect(std::fgetc(f), '\n') != "255")
-        throw "We only manages Grey_levels images with each pixel encoded on one byte.";
+        throw common::KitError("We only manages Grey_levels images with each pixel encoded on one byte.");
     const size_t n = size_t(width) * size_t(height);
     if (std::fread(image.image(), 1, n, f) != n)
-        throw ERR_TRUNCATED;
+        throw common::KitError(ERR_TRUNCATED);
 }
 
 namespace {
@@ -695,16 +696,16 @@ std::vector<BasicImage> read_h4(fs::path path)
         c = std::fgetc(f);
     }
     if (word != "H4")
-        throw "error, not a H4 file";
+        throw common::KitError("error, not a H4 file");
     // The byte after the magic was read by the word scan above (the separator).
     auto number = [&](char end) {
         std::string text;
         int k;
         while ((k = std::fgetc(f)) != end) {
             if (k == EOF)
-                throw ERR_TRUNCATED;
+                throw common::KitError(ERR_TRUNCATED);
             if (text.size() >= 9)
-                throw ERR_TOO_LARGE;
+                throw common::KitError(ERR_TOO_LARGE);
             text += char(k);
         }
         return boost::lexical_cast<int>(text);
@@ -719,15 +720,15 @@ std::vector<BasicImage> read_h4(fs::path path)
     const int64_t row = width / 8;
     // Every image costs at least one row word, so empty images also count against the limit.
     if ((int64_t(width) + 32) * std::max(height, 1) > max_image_file_pixels() / count)
-        throw ERR_TOO_LARGE;
+        throw common::KitError(ERR_TOO_LARGE);
     if (height > 0 && int64_t(count) * row * height > remaining_bytes(f))
-        throw ERR_TRUNCATED;
+        throw common::KitError(ERR_TRUNCATED);
     images.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         images.emplace_back(height, width, IMAGE_TYPE_BINARY, 300, 300);
         for (int y = 0; y < height; ++y)
             if (std::fread(images.back().get_nth_line(y), 1, size_t(row), f) != size_t(row))
-                throw ERR_TRUNCATED;
+                throw common::KitError(ERR_TRUNCATED);
     }
     return images;
 }
@@ -741,7 +742,7 @@ std::vector<BasicImage> read_s4(fs::path path)
     auto read16 = [&]() -> int {
         unsigned char b[2];
         if (std::fread(b, 1, 2, f) != 2)
-            throw ERR_TRUNCATED;
+            throw common::KitError(ERR_TRUNCATED);
         return b[0] << 8 | b[1];
     };
     std::vector<BasicImage> images;
@@ -755,14 +756,14 @@ std::vector<BasicImage> read_s4(fs::path path)
         // Every image costs at least one row word, so empty images also count against the limit.
         pixels += int64_t(std::max(width, 32)) * std::max(height, 1);
         if (width < 0 || pixels > max_image_file_pixels())
-            throw ERR_TOO_LARGE;
+            throw common::KitError(ERR_TOO_LARGE);
         const int64_t row = width / 8;
         if (height > 0 && row * height > remaining_bytes(f))
-            throw ERR_TRUNCATED;
+            throw common::KitError(ERR_TRUNCATED);
         images.emplace_back(std::max(height, 0), width, IMAGE_TYPE_BINARY, 300, 300);
         for (int y = 0; y < height; ++y)
             if (std::fread(images.back().get_nth_line(y), 1, size_t(row), f) != size_t(row))
-                throw ERR_TRUNCATED;
+                throw common::KitError(ERR_TRUNCATED);
     }
     return images;
 }

@@ -1,5 +1,6 @@
 // One-pixel morphology, black-proportion normalization, distances, projections, the Hough
 // accumulator, segment images and statistics of common::Image.
+#include "base/basic_exception.h"
 #include "image/convolution.h"
 #include "image/image.h"
 
@@ -292,14 +293,16 @@ bool current_pixel_has_at_least_one_intern_pixel_in_neighborhood(const std::vect
 
 void Image::horizontal_projection(std::vector<int>&) const
 {
-    throw "Function horizontal_and_vertical_projection does not work for now on image of type different from "
-          "BasicImage.";
+    throw common::KitError(
+        "Function horizontal_and_vertical_projection does not work for now on image of type different from "
+        "BasicImage.");
 }
 
 void Image::vertical_projection(std::vector<int>&) const
 {
-    throw "Function horizontal_and_vertical_projection does not work for now on image of type different from "
-          "BasicImage.";
+    throw common::KitError(
+        "Function horizontal_and_vertical_projection does not work for now on image of type different from "
+        "BasicImage.");
 }
 
 // ---- Hough accumulator ---------------------------------------------------------------------

@@ -1,4 +1,5 @@
 // Whole-image arithmetic, masks, bounding boxes, shifts and comparisons on any common::Image.
+#include "base/basic_exception.h"
 #include "image/image.h"
 
 #include <algorithm>
@@ -334,7 +335,7 @@ bool Image::slow_minimal_box_surround_black_pixels_only_y_axis(BasicBox<double>&
 void Image::slow_shift(Direction direction, int n)
 {
     if (direction < 0 || direction > 4)
-        throw "direction: wrong parameter.";
+        throw common::KitError("direction: wrong parameter.");
     if (direction == DIRECTION_NONE)
         return;
     const int w = width(), h = height();

@@ -1,4 +1,5 @@
 #include "image/scaling.h"
+#include "base/basic_exception.h"
 
 #include "image/boxed_image.h"
 
@@ -129,7 +130,7 @@ void ImageNormalization::create_resized_bilinear_only_width(const Image& image, 
     const auto* basic = dynamic_cast<const BasicImage*>(&image);
     const auto* boxed = dynamic_cast<const BoxedImage*>(&image);
     if (!basic && !boxed)
-        throw "Can not cast input image to BasicImage or BoxedImage";
+        throw common::KitError("Can not cast input image to BasicImage or BoxedImage");
     const int W = image.width(), H = image.height();
     target.reset(H, std::max(width, 0), image.type(), 300, 300);
     if (H < 1 || width < 1)

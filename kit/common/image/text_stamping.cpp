@@ -1,4 +1,5 @@
 #include "image/text_stamping.h"
+#include "base/basic_exception.h"
 
 #include "base/resource_paths.h"
 #include "image/font_extractor.h"
@@ -72,7 +73,8 @@ void print_text(Image& image, const std::string& text, const BasicCoordinate<dou
                     break;
                 }
             if (font_file.empty())
-                throw "error : could not find times.tff. searched current dir, root of common and C:/Windows/Fonts";
+                throw common::KitError(
+                    "error : could not find times.tff. searched current dir, root of common and C:/Windows/Fonts");
         }
         times = extractor.declare_font(font_file, 0);
         first_time = true;

@@ -1,6 +1,7 @@
 // The kernels, written once over Eigen and compiled twice. The including source defines
 // KERNEL_NS (the build's namespace), KERNEL_SUFFIX (the ending of its entry points) and renames
 // Eigen's namespace, so that no template instance is shared between the builds.
+#include "base/basic_exception.h"
 #include "math/Kernels.h"
 
 #include <Eigen/Core>
@@ -181,7 +182,7 @@ template <class T>
 T strided_dot_by_eigen(int n, const T* x, int incx, const T* y, int incy)
 {
     if (incy < 0)
-        throw "strided_dot_by_eigen negative";
+        throw common::KitError("strided_dot_by_eigen negative");
     if (n <= 0)
         return T(0);
     T s = x[0] * y[0];

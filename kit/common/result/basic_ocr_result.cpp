@@ -1,4 +1,5 @@
 #include "result/basic_ocr_result.h"
+#include "base/basic_exception.h"
 
 #include <boost/make_shared.hpp>
 
@@ -22,7 +23,7 @@ struct DepthGuard {
     {
         if (++depth > kMaxCopyDepth) {
             --depth;
-            throw "result chain too long to copy";
+            throw common::KitError("result chain too long to copy");
         }
     }
     ~DepthGuard() { --depth; }
@@ -36,7 +37,7 @@ struct ChainGuard {
         : active(set), key((static_cast<int64_t>(kind) << 32) | static_cast<uint32_t>(id))
     {
         if (!active.insert(key).second)
-            throw "cyclic chain in result";
+            throw common::KitError("cyclic chain in result");
     }
     ~ChainGuard() { active.erase(key); }
 };
@@ -54,7 +55,7 @@ struct ChainKeys {
     {
         const int64_t key = (static_cast<int64_t>(kind) << 32) | static_cast<uint32_t>(id);
         if (!active.insert(key).second)
-            throw "cyclic chain in result";
+            throw common::KitError("cyclic chain in result");
         keys.push_back(key);
     }
     void pop()
@@ -76,7 +77,7 @@ const char* zone_type_name(int32_t zone_type)
     for (const auto& [value, name] : enums::zoneTypeStringsArray)
         if (value == zone_type)
             return name;
-    throw "unknown zone type";
+    throw common::KitError("unknown zone type");
 }
 
 int32_t zone_type_from_name(const std::string& name)
@@ -84,7 +85,7 @@ int32_t zone_type_from_name(const std::string& name)
     for (const auto& [value, text] : enums::zoneTypeStringsArray)
         if (name == text)
             return value;
-    throw "unknown zone type name";
+    throw common::KitError("unknown zone type name");
 }
 
 const std::vector<int32_t>& zone_type_values()
@@ -323,14 +324,14 @@ const std::wstring& BasicOCRResult::get_value(ID<Blob> b) const { return blob(b)
 bool BasicOCRResult::is_bold(ID<Blob> b) const
 {
     if (b.is_null())
-        throw "Invalid blob";
+        throw common::KitError("Invalid blob");
     return blob(b).bold;
 }
 
 bool BasicOCRResult::is_italic(ID<Blob> b) const
 {
     if (b.is_null())
-        throw "Invalid blob";
+        throw common::KitError("Invalid blob");
     return blob(b).italic;
 }
 
@@ -370,7 +371,7 @@ ID<BasicZone> BasicOCRResult::copy_zone(const ID<Zone>& z, const OCRResult& sour
         return zones.add(BasicZone(next, -1, -1, source.get_coordinates(ID<TextZone>(z)),
                                    source.get_zone_boundary(z), kLeftToRight, type));
     default:
-        throw "unknown zone type";
+        throw common::KitError("unknown zone type");
     }
 }
 
@@ -430,7 +431,7 @@ ID<BasicLine> BasicOCRResult::copy_line(const ID<Line>& l, const OCRResult& sour
     std::unordered_set<int32_t> seen;
     for (ID<Line> s = l; !s.is_null(); s = source.get_next_line(s)) {
         if (!seen.insert(s.id).second)
-            throw "cyclic chain in result";
+            throw common::KitError("cyclic chain in result");
         chain.push_back(s);
     }
     const auto* basic = dynamic_cast<const BasicOCRResult*>(&source);

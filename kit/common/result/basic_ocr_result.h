@@ -2,6 +2,7 @@
 // cells, lines, words, blobs) that point at each other by index.
 #pragma once
 
+#include "base/basic_exception.h"
 #include "image/image.h"
 #include "result/ocr_result.h"
 #include "result/pool.h"
@@ -505,7 +506,7 @@ void BasicOCRResult::for_each_line(bool with_table_cells, F&& visit)
     size_t steps = 0;
     const auto step = [&] {
         if (++steps > 4 * bound)
-            throw "cyclic chain in result";
+            throw common::KitError("cyclic chain in result");
     };
     for (common::ID<Page> page = get_first_page(); !page.is_null(); page = get_next_page(page)) {
         for (common::ID<TextZone> z = get_first_text_zone(page); !z.is_null(); z = get_next_text_zone(z)) {

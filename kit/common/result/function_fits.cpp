@@ -1,4 +1,5 @@
 #include "result/function_fits.h"
+#include "base/basic_exception.h"
 
 #include "serial/Load.h"
 
@@ -195,7 +196,7 @@ std::vector<double> ConjugateGradient::minimise(const Function& f, const std::ve
         x = find_local_lower_point(x, s, trial, f, step, static_cast<int>(n));
         ++c;
     }
-    throw "error, logistic function fit dit not reach convergence";
+    throw common::KitError("error, logistic function fit dit not reach convergence");
 }
 
 std::vector<double> ConjugateGradient::find_local_lower_point(std::vector<double>& x, std::vector<double>& s,
@@ -247,7 +248,7 @@ void ConjugateGradient::print_output_values_in_file(const boost::filesystem::pat
     if (!out)
         throw "The file " + file.string() + " could not be created.";
     if (dimension != 1 && dimension != 2)
-        throw "error in print_output_values_in_file function, dimension not managed.";
+        throw common::KitError("error in print_output_values_in_file function, dimension not managed.");
     const size_t dims = static_cast<size_t>(dimension);
     if (start.size() < dims || step.size() < dims || counts.size() < dims)
         throw std::string("print_output_values_in_file needs a start, a step and a count per dimension");

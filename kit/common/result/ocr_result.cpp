@@ -1,4 +1,5 @@
 #include "result/ocr_result.h"
+#include "base/basic_exception.h"
 
 #include "text/Classification.h"
 #include "base/Utf8.h"
@@ -11,40 +12,40 @@ using common::ID;
 
 Box OCRResult::get_global_coordinates(ID<Page>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<TextZone>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<Line>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<Cell>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<Row>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<Column>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<Word>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 Box OCRResult::get_global_coordinates(ID<Blob>) const
 {
-    throw "error, this OCR result does not support get_global_coordinates";
+    throw common::KitError("error, this OCR result does not support get_global_coordinates");
 }
 
 void OCRResult::set_page_bounding_box(const Box&)
 {
-    throw "error, this OCR result does not support set_page_bounding_box";
+    throw common::KitError("error, this OCR result does not support set_page_bounding_box");
 }
 
 std::shared_ptr<common::Polygon> OCRResult::get_zone_boundary(const ID<Zone>& zone) const
@@ -54,7 +55,7 @@ std::shared_ptr<common::Polygon> OCRResult::get_zone_boundary(const ID<Zone>& zo
 
 double OCRResult::get_distance_to_model(ID<Blob>) const
 {
-    throw "function get_distance_to_model not defined for this result.";
+    throw common::KitError("function get_distance_to_model not defined for this result.");
 }
 
 // ---- text ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // records may move when the pool grows, indices do not.
 #pragma once
 
+#include "base/basic_exception.h"
 #include "result/id.h"
 
 #include <utility>
@@ -41,9 +42,9 @@ public:
     void remove(const ID<T>& slot)
     {
         if (!contains(slot))
-            throw "invalid identifier given to remove";
+            throw common::KitError("invalid identifier given to remove");
         if (!data[slot.id].second)
-            throw "identifier removed twice";
+            throw common::KitError("identifier removed twice");
         release(slot.id);
     }
 
@@ -57,13 +58,13 @@ public:
     T& operator[](const ID<T>& slot)
     {
         if (!contains(slot))
-            throw "invalid identifier";
+            throw common::KitError("invalid identifier");
         return data[slot.id].first;
     }
     const T& operator[](const ID<T>& slot) const
     {
         if (!contains(slot))
-            throw "invalid identifier";
+            throw common::KitError("invalid identifier");
         return data[slot.id].first;
     }
 

@@ -1,4 +1,5 @@
 #include "result/prepro_images.h"
+#include "base/basic_exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,11 +54,11 @@ BinarizedImage::BinarizedImage(const common::Image& source, const prepro_functio
     if (!t.bi_setup || !t.bi_set_thresh || !t.bi_set_smooth || !t.bi_set_contrast || !t.bi_set_undithering ||
         !t.bi_gradl_do_with_resolution || !t.bi_upset ||
         (normalize && (!t.bi_set_internal_gaussian_smoothing || !t.bi_set_normalize_magnitude)))
-        throw kMissingEntry;
+        throw common::KitError(kMissingEntry);
     ImageWrapperForDeskewFunction user{&source, 0};
     stt_biparam* block = t.bi_setup(get_line_of_image);
     if (!block)
-        throw "Allocation problem in BinarizedImage class";
+        throw common::KitError("Allocation problem in BinarizedImage class");
     t.bi_set_thresh(block, static_cast<uint8_t>(threshold));
     t.bi_set_smooth(block, static_cast<uint8_t>(smoothing));
     t.bi_set_contrast(block, static_cast<uint8_t>(contrast));
@@ -77,11 +78,11 @@ DeskewedImage::DeskewedImage(const common::Image& source, const prepro_functions
     int32_t numerator = 0, denominator = 0, new_height = 0, new_width = 0;
     if (type() == common::IMAGE_TYPE_BINARY) {
         if (!t.skbitmap_mem || !t.skrotbmp_mem)
-            throw kDeskewUnavailable;
+            throw common::KitError(kDeskewUnavailable);
         if (t.skbitmap_mem(image(), height(), width(), byte_width(), &numerator, &denominator, &new_height,
                            &new_width) != 0 ||
             new_height <= 0 || new_width <= 0)
-            throw "error while measuring the skew of an image";
+            throw common::KitError("error while measuring the skew of an image");
         common::BasicImage rotated(new_height, new_width, common::IMAGE_TYPE_BINARY, x_resolution(), y_resolution());
         t.skrotbmp_mem(numerator, denominator, image(), height(), width(), byte_width(), rotated.image(),
                        rotated.height(), rotated.width(), rotated.byte_width(), nullptr);
@@ -89,16 +90,16 @@ DeskewedImage::DeskewedImage(const common::Image& source, const prepro_functions
         return;
     }
     if (!t.sk_color_mem || !t.skrotdim || !t.skrotimg_bg_mem)
-        throw kDeskewUnavailable;
+        throw common::KitError(kDeskewUnavailable);
     ImageWrapperForDeskewFunction user{&source, 0};
     const int32_t bands = type() == common::IMAGE_TYPE_RGB ? 3 : 1;
     if (t.sk_color_mem(ImageWrapperForDeskewFunction::static_get_nth_line, &user, bands, height(), width(),
                        &numerator, &denominator) != 0)
-        throw "error while measuring the skew of an image";
+        throw common::KitError("error while measuring the skew of an image");
     // A failed size (skew out of range) gives 0 x 0: the source rows would not fit the new buffer.
     if (t.skrotdim(numerator, denominator, height(), width(), &new_height, &new_width) != 0 ||
         new_height < height() || new_width < width())
-        throw "error while measuring the skew of an image";
+        throw common::KitError("error while measuring the skew of an image");
     common::BasicImage rotated(new_height, new_width, type(), x_resolution(), y_resolution());
     std::memcpy(rotated.image(), image(), static_cast<size_t>(byte_width()) * static_cast<size_t>(height()));
     const int32_t old_height = height(), old_width = width();
@@ -114,11 +115,11 @@ DespeckledImage::DespeckledImage(const common::Image& source, const prepro_funct
 {
     if (dilation != 0) {
         if (!t.despeckl_c_mem)
-            throw kMissingEntry;
+            throw common::KitError(kMissingEntry);
         t.despeckl_c_mem(image(), height(), width(), byte_width(), speck, dilation);
     } else {
         if (!t.despeckl_mem)
-            throw kMissingEntry;
+            throw common::KitError(kMissingEntry);
         t.despeckl_mem(image(), height(), width(), byte_width(), speck);
     }
 }
@@ -151,13 +152,13 @@ void LineRemovalImage::remove(const prepro_functions& t, bool horizontal, bool v
                               int32_t context)
 {
     if (!t.lrm_init_mem || !t.lrm_exit || (horizontal && !t.lrm_do_horz) || (vertical && !t.lrm_do_vert))
-        throw kMissingEntry;
+        throw common::KitError(kMissingEntry);
     // The module takes 16-bit sizes: larger images would be cut short, so they are refused.
     if (height() > 0xFFFF || width() > 0xFFFF || byte_width() > 0xFFFF)
-        throw "image too large for line removal";
+        throw common::KitError("image too large for line removal");
     stt_lrmcontext* context_block = t.lrm_init_mem(image(), height(), width(), byte_width());
     if (!context_block)
-        throw "Allocation problem in LineRemovalImage class";
+        throw common::KitError("Allocation problem in LineRemovalImage class");
     struct Release {
         const prepro_functions& t;
         stt_lrmcontext* c;
@@ -172,7 +173,7 @@ void LineRemovalImage::remove(const prepro_functions& t, bool horizontal, bool v
             context_block->horz_max_thickness = max_thickness;
         }
         if (t.lrm_do_horz(context_block) != 0)
-            throw "An error occurs during horizontal lines removal";
+            throw common::KitError("An error occurs during horizontal lines removal");
     }
     if (vertical) {
         if (sized) {
@@ -180,7 +181,7 @@ void LineRemovalImage::remove(const prepro_functions& t, bool horizontal, bool v
             context_block->vert_max_thickness = max_thickness;
         }
         if (t.lrm_do_vert(context_block) != 0)
-            throw "An error occurs during vertical lines removal";
+            throw common::KitError("An error occurs during vertical lines removal");
     }
 }
 
@@ -205,7 +206,7 @@ void ResizedImage::resize(const common::BasicImage& source, common::BasicImage& 
     using Entry = int32_t (*)(unsigned char*, int32_t, int32_t, int32_t, unsigned char*, int32_t, int32_t, int32_t);
     Entry entry = nullptr;
     if (method != BILINEAR && method != BICUBIC)
-        throw "problem while resizing an image";
+        throw common::KitError("problem while resizing an image");
     switch (source.type()) {
     case common::IMAGE_TYPE_BINARY:
         entry = method == BILINEAR ? t.bilinear_bitonal : t.bicubic_bitonal;
@@ -217,18 +218,18 @@ void ResizedImage::resize(const common::BasicImage& source, common::BasicImage& 
         entry = method == BILINEAR ? t.bilinear_rgb : t.bicubic_rgb;
         break;
     default:
-        throw "problem while resizing an image";
+        throw common::KitError("problem while resizing an image");
     }
     // The destination must be of the source's type: its rows are written at the source's layout.
     if (destination.type() != source.type())
-        throw "problem while resizing an image";
+        throw common::KitError("problem while resizing an image");
     if (source.width() == 0 || source.height() == 0)
         return;
     if (!entry)
-        throw kMissingEntry;
+        throw common::KitError(kMissingEntry);
     if (entry(source.image(), source.height(), source.width(), source.byte_width(), destination.image(),
               destination.height(), destination.width(), destination.byte_width()) == -1)
-        throw "problem while resizing an image";
+        throw common::KitError("problem while resizing an image");
 }
 
 } // namespace ocr

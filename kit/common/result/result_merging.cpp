@@ -1,5 +1,6 @@
 // Restructuring words and lines of the in-memory result: inserting another reading, boxes,
 // merging words and lines, drop capitals; and the small accessors that go with them.
+#include "base/basic_exception.h"
 #include "result/basic_ocr_result.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ std::vector<ID<Word>> BasicOCRResult::word_chain(ID<Line> l) const
     std::vector<ID<Word>> chain;
     for (ID<Word> w = get_first_word(l); !w.is_null(); w = get_next_word(w)) {
         if (chain.size() >= words.size())
-            throw "cyclic word chain in result";
+            throw common::KitError("cyclic word chain in result");
         chain.push_back(w);
     }
     return chain;
@@ -54,21 +55,21 @@ std::vector<ID<Word>> BasicOCRResult::word_chain(ID<Line> l) const
 FontFamilyValue BasicOCRResult::get_font_family(ID<Blob> b) const
 {
     if (b.is_null())
-        throw "Invalid blob";
+        throw common::KitError("Invalid blob");
     return blob(b).font_family;
 }
 
 TextDirectionValue BasicOCRResult::get_text_direction(ID<Blob> b) const
 {
     if (b.is_null())
-        throw "Invalid blob";
+        throw common::KitError("Invalid blob");
     return blob(b).text_direction;
 }
 
 void BasicOCRResult::set_text_direction(ID<Blob> b, TextDirectionValue direction)
 {
     if (b.is_null())
-        throw "Invalid blob";
+        throw common::KitError("Invalid blob");
     blob(b).text_direction = direction;
 }
 
@@ -136,7 +137,7 @@ ID<Word> BasicOCRResult::insert_one_line(const OCRResult& other, const ID<Line>&
     constexpr size_t bound = size_t(1) << 26; // the other result may be a cyclic one
     for (ID<Word> ow = other_first; !ow.is_null(); ow = other.get_next_word(ow)) {
         if (++steps > bound)
-            throw "cyclic word chain in inserted result";
+            throw common::KitError("cyclic word chain in inserted result");
         const ID<Blob> ob = other.get_first_blob(ow);
         if (ob.is_null())
             continue;
@@ -154,7 +155,7 @@ ID<Word> BasicOCRResult::insert_one_line(const OCRResult& other, const ID<Line>&
         ID<Blob> last_blob = first;
         for (ID<Blob> next = other.get_next_blob(ob); !next.is_null(); next = other.get_next_blob(next)) {
             if (++steps > bound)
-                throw "cyclic blob chain in inserted result";
+                throw common::KitError("cyclic blob chain in inserted result");
             const ID<Blob> copied = copy_blob(next);
             blob(last_blob).next_blob = copied.id;
             last_blob = copied;
@@ -183,7 +184,7 @@ void BasicOCRResult::recompute_bounding_box(ID<Word> w)
     size_t steps = 0;
     for (b = get_next_blob(b); !b.is_null(); b = get_next_blob(b)) {
         if (++steps > blobs.size())
-            throw "cyclic blob chain in result";
+            throw common::KitError("cyclic blob chain in result");
         box = union_of(box, blob(b).coordinates);
     }
     word(w).coordinates = box;
@@ -222,7 +223,7 @@ void BasicOCRResult::remove_alternates_out_of_box(ID<Word> w)
         }
         for (size_t steps = 0; !get_next_alternate(b).is_null(); ++steps) {
             if (steps > blobs.size())
-                throw "cyclic alternate chain in result";
+                throw common::KitError("cyclic alternate chain in result");
             const ID<Blob> alternate = get_next_alternate(b);
             if (inside(blob(alternate).coordinates, box)) {
                 stack.push_back(alternate);
@@ -265,7 +266,7 @@ void BasicOCRResult::merge_next_words_without_space(ID<Word> w)
     std::vector<ID<Word>> chain;
     for (ID<Word> x = w; !x.is_null(); x = get_next_word(x)) {
         if (chain.size() >= words.size())
-            throw "cyclic word chain in result";
+            throw common::KitError("cyclic word chain in result");
         chain.push_back(x);
     }
     for (size_t i = chain.size(); i-- > 1;) {
@@ -306,7 +307,7 @@ bool BasicOCRResult::has_only_one_char_per_line(ID<TextZone> z) const
     size_t steps = 0;
     for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
         if (++steps > lines.size())
-            throw "cyclic line chain in result";
+            throw common::KitError("cyclic line chain in result");
         const ID<Word> w = get_first_word(l);
         if (w.is_null() || !get_next_word(w).is_null())
             return false;
@@ -328,7 +329,7 @@ bool BasicOCRResult::merge_all_lines_forward(ID<TextZone> z)
     std::vector<ID<Line>> zone_lines;
     for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
         if (zone_lines.size() >= lines.size())
-            throw "cyclic line chain in result";
+            throw common::KitError("cyclic line chain in result");
         zone_lines.push_back(l);
     }
     if (zone_lines.size() < 2)
@@ -358,7 +359,7 @@ bool BasicOCRResult::merge_all_lines_backwards(ID<TextZone> z)
     std::vector<ID<Line>> zone_lines;
     for (ID<Line> l = get_first_line(z); !l.is_null(); l = get_next_line(l)) {
         if (zone_lines.size() >= lines.size())
-            throw "cyclic line chain in result";
+            throw common::KitError("cyclic line chain in result");
         zone_lines.push_back(l);
     }
     if (zone_lines.size() < 2)
@@ -417,7 +418,7 @@ void BasicOCRResult::merge_dropcap_lines_to_following_line(ID<TextZone> z)
     size_t steps = 0;
     for (ID<Line> l = get_first_line(z); !l.is_null();) {
         if (++steps > lines.size())
-            throw "cyclic line chain in result";
+            throw common::KitError("cyclic line chain in result");
         if (!is_dropcap(l)) {
             l = get_next_line(l);
             continue;
@@ -426,7 +427,7 @@ void BasicOCRResult::merge_dropcap_lines_to_following_line(ID<TextZone> z)
         ID<Line> next = get_next_line(l);
         while (!next.is_null() && is_dropcap(next)) {
             if (++steps > lines.size())
-                throw "cyclic line chain in result";
+                throw common::KitError("cyclic line chain in result");
             last = append(l, last, next);
             next = get_next_line(next);
         }

@@ -1,4 +1,5 @@
 // Character normalization and the ordering of alternates of the in-memory result.
+#include "base/basic_exception.h"
 #include "result/basic_ocr_result.h"
 #include "text/Arabic.h"
 #include "text/Vietnamese.h"
@@ -65,7 +66,7 @@ void BasicOCRResult::combine_diacritical_marks(common::Language language, const 
         ID<Blob> current = base;
         for (size_t steps = 0; !current.is_null(); current = get_next_blob(current)) {
             if (++steps > 2 * blobs.size() + 1)
-                throw "cyclic blob chain in result";
+                throw common::KitError("cyclic blob chain in result");
             const std::wstring text = blob(current).value;
             if (text.empty())
                 continue;
@@ -133,7 +134,7 @@ void BasicOCRResult::merge_sort_alternates(ID<T>& head)
     size_t n = 0;
     for (ID<T> e = head; !e.is_null(); e = get_next_alternate(e))
         if (++n > pool_size(head))
-            throw "cyclic alternate chain in result";
+            throw common::KitError("cyclic alternate chain in result");
     if (n < 2)
         return;
     ID<T> last_of_first = head;

@@ -1,5 +1,6 @@
 // Walks over the blob graphs of the in-memory result: owners and overlaps, reachability, cutting
 // paths, engines that agree on a reading, and pruning improbable candidates.
+#include "base/basic_exception.h"
 #include "result/basic_ocr_result.h"
 
 #include <iostream>
@@ -135,7 +136,7 @@ void BasicOCRResult::set_engines_that_have_blob_as_best_solution(BlobSet& visite
             size_t steps = 0;
             for (ID<Blob> m = b; !m.is_null(); m = get_next_alternate(m)) {
                 if (++steps > blobs.size())
-                    throw "cyclic alternate chain in result";
+                    throw common::KitError("cyclic alternate chain in result");
                 if (blob(m).is_best_candidate_current_engine)
                     best[blob(m).engine_that_recognized_blob] = blob(m).value;
                 visited.insert(m);
@@ -185,7 +186,7 @@ void BasicOCRResult::prune_graph(std::unordered_set<BlobAndPreviousBlob, BlobAnd
             size_t steps = 0;
             for (ID<Blob> m = b; !m.is_null(); m = get_next_alternate(m)) {
                 if (++steps > blobs.size())
-                    throw "cyclic alternate chain in result";
+                    throw common::KitError("cyclic alternate chain in result");
                 const BasicBlob& r = blob(m);
                 auto it = best.find(r.nb_pixels);
                 if (it == best.end() || r.local_proba > it->second)

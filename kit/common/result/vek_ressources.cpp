@@ -1,4 +1,5 @@
 #include "result/vek_ressources.h"
+#include "base/basic_exception.h"
 
 namespace common {
 
@@ -22,7 +23,8 @@ void VEKRessources::register_zelklex(void* handle)
     if (!handle)
         return;
     if (zelklex_ && zelklex_ != handle)
-        throw "error while initializing latin resources, the zelklex library must not be loaded more than once";
+        throw common::KitError(
+            "error while initializing latin resources, the zelklex library must not be loaded more than once");
     zelklex_ = handle;
 }
 

@@ -1,4 +1,5 @@
 #include "text/Arabic.h"
+#include "base/basic_exception.h"
 
 #include "base/Utf8.h"
 
@@ -82,7 +83,7 @@ std::wstring ArabicPresentationFormConverter::get_regular_form(wchar_t c) const
 {
     auto it = map_.find(c);
     if (it == map_.end())
-        throw "error, not a presentation character";
+        throw common::KitError("error, not a presentation character");
     return it->second.first;
 }
 

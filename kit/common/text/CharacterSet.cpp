@@ -1,4 +1,5 @@
 #include "text/CharacterSet.h"
+#include "base/basic_exception.h"
 
 #include "text/TextFileSource.h"
 
@@ -55,7 +56,8 @@ void CharacterSet::push(const std::wstring& text, bool rotated)
         if (c == L'r' && text.compare(i, ROTATED.size(), ROTATED) == 0) {
             const size_t at = i + ROTATED.size();
             if (at >= n || at + 1 >= n || text[at + 1] != L')')
-                throw "error in CharacterSet, wrong missing closing parenthesis after rotated keyword";
+                throw common::KitError(
+                    "error in CharacterSet, wrong missing closing parenthesis after rotated keyword");
             const wchar_t r = text[at];
             set_bit(r, true);
             set_bit(r, false);

@@ -1,4 +1,5 @@
 #include "text/FontStatistics.h"
+#include "base/basic_exception.h"
 
 #include <charconv>
 #include <cmath>
@@ -88,7 +89,7 @@ const FontInstance& FontInstancesMap::fontWithId(int id) const
     for (const auto& [key, f] : fonts)
         if (f.id == id)
             return f;
-    throw "Invalid id for font";
+    throw common::KitError("Invalid id for font");
 }
 
 int FontInstancesMap::totalCharacterCount() const

@@ -1,4 +1,5 @@
 #include "text/ProgressMonitor.h"
+#include "base/basic_exception.h"
 
 #include <algorithm>
 #include <ctime>
@@ -152,7 +153,7 @@ void DelayExceptionProgressMonitor::end_exception_unsafe_block()
     pending_ = false;
     if (!message_.empty())
         throw std::string(message_);
-    throw "DelayExceptionProgressMonitor delayed an exception and threw this exception later instead";
+    throw common::KitError("DelayExceptionProgressMonitor delayed an exception and threw this exception later instead");
 }
 
 } // namespace common

@@ -1,4 +1,5 @@
 #include "text/TextFileSource.h"
+#include "base/basic_exception.h"
 
 #include "base/resource_paths.h"
 #include "base/system_dependent.h"
@@ -13,7 +14,7 @@ template <>
 void easy_file_source<char>::init(const boost::filesystem::path& path, std::ios_base::openmode mode)
 {
     if (mode & std::ios_base::out)
-        throw "ifstream can not be used to write files, please use ofstream instead.";
+        throw common::KitError("ifstream can not be used to write files, please use ofstream instead.");
     const char* cmode = (mode & std::ios_base::binary) ? "rb" : "r";
     const boost::filesystem::path absolute = boost::filesystem::absolute(path, boost::filesystem::initial_path());
     file_ = boost::make_shared<FileAutoClose>(system_dependent::open_file(absolute, cmode));

@@ -7,6 +7,7 @@
 #include "vek_export.h"
 #include "vek_stages.h"
 
+#include "base/basic_exception.h"
 #include "text/CharacterSet.h"
 
 #include <algorithm>
@@ -442,7 +443,7 @@ bool default_set(const stt_infos* env, std::u16string& out)
     common::CharacterSet set(std::wstring(text.data()).empty());
     try {
         set.push(std::wstring(text.data()), false);
-    } catch (const char*) {
+    } catch (const common::KitError&) {
         return false; // a malformed set text from the sub-engine
     }
     const auto& st = vek_stages();

@@ -3,6 +3,7 @@
 // Arabic engine's attachment, and the languages and Latin re-reading environment handed to a
 // line reader. The engines themselves are reached through the stage table; a module without
 // them reports them unavailable when they are loaded.
+#include "base/basic_exception.h"
 #include "vek_env.h"
 #include "vek_export.h"
 #include "vek_handles.h"
@@ -192,11 +193,11 @@ VEK_EXPORT stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(st
             return nullptr;
         const auto& st = vek_stages();
         if (!st.alphabet_orientation_init)
-            throw "The alphabet and orientation engine is not available.";
+            throw common::KitError("The alphabet and orientation engine is not available.");
         auto handle = std::make_unique<stt_rnn_alphabet_orientation>();
         handle->engine = st.alphabet_orientation_init(path, {folder});
         if (!handle->engine)
-            throw "no engine";
+            throw common::KitError("no engine");
         return handle.release();
     } catch (...) {
         note(log, vek::SEV_ERROR, 96, "Error loading alphabet and orientation rnn engine");

@@ -31,7 +31,10 @@ std::string thrown(auto&& f)
     try {
         f();
     } catch (const T& text) {
-        return text;
+        if constexpr (std::is_base_of_v<std::exception, T>)
+            return text.what();
+        else
+            return text;
     }
     return "<nothing thrown>";
 }
@@ -108,8 +111,9 @@ TEST(ResourcePaths, RootsComeOnlyFromTheSettingAndDataFolder)
     EXPECT_EQ(thrown<std::string>([] { get_root_of("qune-planted-root"); }),
               "error, could not find root of qune-planted-root");
     fs::remove_all(planted);
-    EXPECT_EQ(thrown<const char*>([] { get_compile_dir(); }), std::string("error in get_compile_dir, directory not found"));
-    EXPECT_EQ(thrown<const char*>([] { get_root_of_core_engine(); }), std::string("error, could not find root of common"));
+    EXPECT_EQ(
+        thrown<KitError>([] { get_compile_dir(); }), std::string("error in get_compile_dir, directory not found"));
+    EXPECT_EQ(thrown<KitError>([] { get_root_of_core_engine(); }), std::string("error, could not find root of common"));
 
     fs::create_directories(t.path / "res" / "fonts");
     fs::create_directories(t.path / "res" / "additional_resources");

@@ -1,4 +1,5 @@
 #include "base/Utf8.h"
+#include "base/basic_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,9 @@ TEST(Utf8, WideCharCoveringAByte)
     EXPECT_EQ(get_wide_char(stray.c_str() + 2), L'a');
 
     EXPECT_EQ(get_wide_char(s.cbegin() + 2, s.cend()), 0xE9);
-    EXPECT_THROW(get_wide_char(s.cend(), s.cend()), const char*);
+    EXPECT_THROW(get_wide_char(s.cend(), s.cend()), common::KitError);
     const std::string bad = bytes({ 0xC3 });
-    EXPECT_THROW(get_wide_char(bad.cbegin(), bad.cend()), const char*);
+    EXPECT_THROW(get_wide_char(bad.cbegin(), bad.cend()), common::KitError);
 }
 
 TEST(Utf8, SixteenBitText)

@@ -1,5 +1,6 @@
 // Feeds bytes to one image-file reader through a file, as the readers take paths.
 // FUZZ_EXTENSION names the reader: .tif, .jpg, .png, .pgm, .h4 or .s4.
+#include "base/basic_exception.h"
 #include "image/image_file.h"
 
 #include <unistd.h>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             common::read_s4(path);
         else
             common::read_image(path);
-    } catch (const char*) {
+    } catch (const common::KitError&) {
     } catch (const std::string&) {
     } catch (const std::exception&) {
     }

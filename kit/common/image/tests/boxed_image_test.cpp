@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "image/boxed_image.h"
 #include "image/color.h"
 
@@ -80,7 +81,8 @@ TEST(BoxedImage, ClippingToUnderlyingImage)
     BoxedImage view(image, 1.0, 1.0, 0.0, 0.0);
     try {
         view.swap(image);
-    } catch (const char* t) {
+    } catch (const common::KitError& kit_error) {
+        const char* t = kit_error.what();
         text = t;
     }
     EXPECT_EQ(text, "Function Swap can not works on image of type different from BasicImage.");

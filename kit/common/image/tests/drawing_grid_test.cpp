@@ -27,7 +27,8 @@ std::string thrown(auto&& f)
 {
     try {
         f();
-    } catch (const char* t) {
+    } catch (const common::KitError& kit_error) {
+        const char* t = kit_error.what();
         return t;
     }
     return "";
@@ -175,6 +176,7 @@ TEST(GridImage, BoxResamplingAndThresholds)
 
 } // namespace
 
+#include "base/basic_exception.h"
 #include "image/scaling.h"
 
 namespace {

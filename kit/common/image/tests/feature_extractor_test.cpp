@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "image/feature_extractor.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -92,7 +93,8 @@ TEST(FeatureExtractor, BaseBehaviour)
     try {
         e.recreate_images_from_features_vector({1.0});
         ADD_FAILURE();
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         EXPECT_STREQ(text, "This feature extractor doesn't implement the inverse operation.");
     }
     EXPECT_EQ(e.create_resources_manager()->name(), "RessourcesManager");

@@ -28,6 +28,17 @@ T thrown(auto&& f)
     return T();
 }
 
+// The text of the kit failure that f throws; empty when it throws none.
+std::string kit_error_text(auto&& f)
+{
+    try {
+        f();
+    } catch (const common::KitError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 // FreeType's own view of a glyph at a size and resolution, for comparison.
 struct Reference {
     FT_Library library = nullptr;
@@ -172,11 +183,13 @@ TEST_F(Fonts, TextToGlyphIndexesAndBack)
     EXPECT_TRUE(extractor.is_character_in_font(L'\u00e9', extractor.get_or_load_face(serif, 12)));
     EXPECT_FALSE(extractor.is_character_in_font(L'\u4E00', extractor.get_or_load_face(serif, 12)));
 
-    const auto layout = thrown<const char*>([&] { extractor.get_glyph_indexes(L"x", 12, true, serif, Language(THAI), 1); });
-    EXPECT_STREQ(layout, "Default GlyphLayoutEngine is not implementing the glyph layout. An actual engine must be "
-                         "instantiated.");
-    EXPECT_NE(thrown<const char*>([&] { extractor.get_glyph_indexes_and_offsets_from_hb(L"x", 12, true, serif, ENGLISH_LANGUAGE, 1); }),
-              nullptr);
+    const auto layout = kit_error_text([&] { extractor.get_glyph_indexes(L"x", 12, true, serif, Language(THAI), 1); });
+    EXPECT_EQ(layout,
+        "Default GlyphLayoutEngine is not implementing the glyph layout. An actual engine must be "
+        "instantiated.");
+    EXPECT_NE(kit_error_text(
+                  [&] { extractor.get_glyph_indexes_and_offsets_from_hb(L"x", 12, true, serif, ENGLISH_LANGUAGE, 1); }),
+        "");
 }
 
 TEST_F(Fonts, SingleCharacterLookUp)
@@ -412,8 +425,10 @@ TEST(TextStamping, NoFontFoundThenFound)
 {
     set_text_stamping_font_candidates({"/nowhere/times.ttf"});
     BasicImage image(60, 300, IMAGE_TYPE_GREY, 300, 300);
-    EXPECT_STREQ(thrown<const char*>([&] { print_text(image, "Hi", {0, 0}, 12, 0, {}); }),
-                 "error : could not find times.tff. searched current dir, root of common and C:/Windows/Fonts");
+    EXPECT_EQ(kit_error_text([&] {
+        print_text(image, "Hi", { 0, 0 }, 12, 0, {});
+    }),
+        "error : could not find times.tff. searched current dir, root of common and C:/Windows/Fonts");
     set_text_stamping_font_candidates({"/nowhere/times.ttf", SERIF});
     EXPECT_NO_THROW(print_text(image, "Hi", {0, 0}, 12, 0, {}));
     EXPECT_GT(image.nb_black_pixels(), 0);

@@ -1,4 +1,5 @@
 // Files written here are judged by real tools; files made by real tools are read back.
+#include "base/basic_exception.h"
 #include "base/system_dependent.h"
 #include "image/image_file.h"
 
@@ -65,7 +66,10 @@ std::string thrown(auto&& f)
     try {
         f();
     } catch (const T& text) {
-        return text;
+        if constexpr (std::is_base_of_v<std::exception, T>)
+            return text.what();
+        else
+            return text;
     } catch (...) {
         return "<other exception>";
     }
@@ -76,7 +80,8 @@ std::string any_failure(auto&& f)
 {
     try {
         f();
-    } catch (const char* t) {
+    } catch (const common::KitError& kit_error) {
+        const char* t = kit_error.what();
         return t;
     } catch (const std::string& t) {
         return t;
@@ -300,8 +305,8 @@ TEST(ImageFile, JpegDensityAndColour)
     }
     run(CONVERT + " -size 16x8 xc:orange -colorspace CMYK " + t / "cmyk.jpg");
     EXPECT_FALSE(any_failure([&] { read_image(t / "cmyk.jpg"); }).empty()); // no CMYK conversion in libjpeg
-    EXPECT_EQ(thrown<const char*>([&] { write_image(BasicImage(2, 2, IMAGE_TYPE_RGB, 300, 300), t / "x.jpg"); }),
-              std::string("error, jpg is not supported in writing mode, use ppm or png)"));
+    EXPECT_EQ(thrown<common::KitError>([&] { write_image(BasicImage(2, 2, IMAGE_TYPE_RGB, 300, 300), t / "x.jpg"); }),
+        std::string("error, jpg is not supported in writing mode, use ppm or png)"));
 }
 
 TEST(ImageFile, ExtensionsAndMissingFiles)
@@ -311,8 +316,8 @@ TEST(ImageFile, ExtensionsAndMissingFiles)
     write_image(page, t / "upper.TIFF");
     fs::rename(t / "upper.TIFF", t / "mixed.TiF");
     EXPECT_EQ(read_image(t / "mixed.TiF").width(), 9);
-    EXPECT_EQ(thrown<const char*>([&] { write_image(page, t / "mixed.Tiff"); }),
-              std::string("error while writing image, extension is not supported"));
+    EXPECT_EQ(thrown<common::KitError>([&] { write_image(page, t / "mixed.Tiff"); }),
+        std::string("error while writing image, extension is not supported"));
     std::ofstream(t / "noext") << "x";
     EXPECT_EQ(thrown<std::string>([&] { read_image(t / "noext"); }),
               "Image : file " + t / "noext" + " has an unknown extension: ");
@@ -355,8 +360,8 @@ TEST(ImageFile, DamagedFilesAreRefused)
         std::ofstream(t / c.name, std::ios::binary) << c.bytes;
         EXPECT_FALSE(any_failure([&] { read_image(t / c.name); }).empty()) << c.name;
     }
-    EXPECT_EQ(thrown<const char*>([&] { read_pgm(t / "max.pgm"); }),
-              std::string("We only manages Grey_levels images with each pixel encoded on one byte."));
+    EXPECT_EQ(thrown<common::KitError>([&] { read_pgm(t / "max.pgm"); }),
+        std::string("We only manages Grey_levels images with each pixel encoded on one byte."));
 }
 
 TEST(ImageFile, SampleFilesH4AndS4)
@@ -395,7 +400,7 @@ TEST(ImageFile, SampleFilesH4AndS4)
         const bool h4 = c.name.ends_with(".h4");
         EXPECT_FALSE(any_failure([&] { h4 ? read_h4(t / c.name) : read_s4(t / c.name); }).empty()) << c.name;
     }
-    EXPECT_EQ(thrown<const char*>([&] { read_h4(t / "x.h4"); }), std::string("error, not a H4 file"));
+    EXPECT_EQ(thrown<common::KitError>([&] { read_h4(t / "x.h4"); }), std::string("error, not a H4 file"));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "image/boxed_image.h"
 #include "image/image.h"
 
@@ -23,7 +24,8 @@ std::string thrown(auto&& f)
 {
     try {
         f();
-    } catch (const char* t) {
+    } catch (const common::KitError& kit_error) {
+        const char* t = kit_error.what();
         return t;
     }
     return "";

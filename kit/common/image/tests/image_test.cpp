@@ -1,4 +1,5 @@
 #include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
 #include "image/image.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ std::string thrown_text(auto&& f)
 {
     try {
         f();
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         return text;
     }
     return "";

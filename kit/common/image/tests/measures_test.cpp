@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "image/boxed_image.h"
 #include "image/image.h"
 
@@ -165,7 +166,8 @@ TEST(Measures, HoughAndProjectionsOfViews)
     std::string text;
     try {
         view.horizontal_projection(counts);
-    } catch (const char* t) {
+    } catch (const common::KitError& kit_error) {
+        const char* t = kit_error.what();
         text = t;
     }
     EXPECT_EQ(text, "Function horizontal_and_vertical_projection does not work for now on image of type different "

@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "image/integral_image.h"
 #include "image/rotation.h"
 #include "image/scaling.h"
@@ -262,7 +263,8 @@ TEST(Scaling, OneAxisBilinear)
     std::string text;
     try {
         ImageNormalization::create_resized_bilinear_only_width(foreign, wide, 3);
-    } catch (const char* t) {
+    } catch (const common::KitError& kit_error) {
+        const char* t = kit_error.what();
         text = t;
     }
     EXPECT_EQ(text, "Can not cast input image to BasicImage or BoxedImage");

@@ -1,4 +1,5 @@
 // Both builds of the kernels against OpenBLAS and against the special cases they promise.
+#include "base/basic_exception.h"
 #include "math/Kernels.h"
 #include "math/SimdDetect.h"
 
@@ -225,7 +226,8 @@ TEST(Kernels, VectorSpecialCases)
         try {
             b.sstrided(0, nullptr, 1, nullptr, -1);
             ADD_FAILURE();
-        } catch (const char* e) {
+        } catch (const common::KitError& kit_error) {
+            const char* e = kit_error.what();
             EXPECT_STREQ(e, "strided_dot_by_eigen negative");
         }
         std::vector<float> sx { 1, 100, 2, 100, 3 }, sy { 4, 0, 0, 5, 0, 0, 6 };

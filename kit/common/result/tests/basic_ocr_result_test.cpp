@@ -1,4 +1,5 @@
 // Navigation, attributes, copying and the link builders of the in-memory result.
+#include "base/basic_exception.h"
 #include "result_builder.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +84,11 @@ TEST(ResultAttributes, FixedAnswersNullsAndEngineLists)
     try {
         r.is_bold(ID<Blob>(-1));
         FAIL() << "no refusal";
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         EXPECT_STREQ(text, "Invalid blob");
     }
-    EXPECT_THROW(r.is_italic(ID<Blob>(-1)), const char*);
+    EXPECT_THROW(r.is_italic(ID<Blob>(-1)), common::KitError);
     EXPECT_FALSE(r.is_subscript(b) || r.is_supercript(b) || r.is_underline(b));
 
     r.add_engine_that_have_current_value_as_best_solution(b, ENGINE_RNN);
@@ -111,11 +113,11 @@ TEST(ResultAttributes, IdentifiersOutsideThePoolsAreRefused)
     BasicOCRResult r;
     const ID<BasicLine> line = add_line(r, {L"ab"});
     set_zones(r, {add_zone(r, OCRResult::ZONE_TEXT, line)});
-    EXPECT_THROW(r.get_value(ID<Blob>(2)), const char*);
-    EXPECT_THROW(r.get_next_word(ID<Word>(1)), const char*);
-    EXPECT_THROW(r.get_zone_type(ID<Zone>(5)), const char*);
-    EXPECT_THROW(r.get_first_word(ID<Line>(-1)), const char*);
-    EXPECT_THROW(r.set_next_blob(ID<Blob>(9), ID<Blob>(0)), const char*);
+    EXPECT_THROW(r.get_value(ID<Blob>(2)), common::KitError);
+    EXPECT_THROW(r.get_next_word(ID<Word>(1)), common::KitError);
+    EXPECT_THROW(r.get_zone_type(ID<Zone>(5)), common::KitError);
+    EXPECT_THROW(r.get_first_word(ID<Line>(-1)), common::KitError);
+    EXPECT_THROW(r.set_next_blob(ID<Blob>(9), ID<Blob>(0)), common::KitError);
     // A removed zone still reachable reads as the default zone.
     const ID<BasicZone> second = add_zone(r, OCRResult::ZONE_GRAPHIC);
     r.zones[r.first_zone].next_zone = second;
@@ -280,7 +282,7 @@ TEST(ResultCopy, CyclesInTheSourceAreRefused)
         const ID<BasicLine> line = add_line(src, {L"abc"});
         set_zones(src, {add_zone(src, OCRResult::ZONE_TEXT, line)});
         c.spoil(src, line);
-        EXPECT_THROW(BasicOCRResult copy(src), const char*);
+        EXPECT_THROW(BasicOCRResult copy(src), common::KitError);
     }
 }
 
@@ -334,7 +336,8 @@ TEST(ResultCopy, SingleCharacterResult)
     try {
         BasicOCRResult refused(flat);
         FAIL() << "a flat box was accepted";
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         EXPECT_STREQ(text, "Invalid bounding box in PolygonFromVekSides parameter constructor");
     }
 }

@@ -1,4 +1,5 @@
 // Editing the in-memory result: normalization, ordering of alternates, merging and pruning.
+#include "base/basic_exception.h"
 #include "result_builder.h"
 #include "text/Languages.h"
 
@@ -455,7 +456,8 @@ TEST(ResultAccessors, NullArgumentsAndZoneCount)
     auto thrown = [](auto f) {
         try {
             f();
-        } catch (const char* text) {
+        } catch (const common::KitError& kit_error) {
+            const char* text = kit_error.what();
             return std::string(text);
         }
         return std::string();
@@ -602,7 +604,7 @@ TEST(Editing, CyclicChainsAreRefusedInsteadOfLooping)
     r.blobs[a].first_alternate = b;
     r.blobs[b].first_alternate = a;
     ID<Blob> head(a);
-    EXPECT_THROW(r.merge_sort_alternates(head), const char*);
+    EXPECT_THROW(r.merge_sort_alternates(head), common::KitError);
 
     BasicOCRResult c;
     const ID<BasicBlob> x = blob(c, L"x"), y = blob(c, L"\u0E48");
@@ -611,7 +613,7 @@ TEST(Editing, CyclicChainsAreRefusedInsteadOfLooping)
     const ID<BasicWord> w = word_of(c, {x});
     c.blobs[y].next_blob = x;
     one_zone(c, line_of(c, {w}));
-    EXPECT_THROW(c.combine_diacritical_marks(common::Language(common::THAI), common::CharacterSet()), const char*);
+    EXPECT_THROW(c.combine_diacritical_marks(common::Language(common::THAI), common::CharacterSet()), common::KitError);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The engine base, run metadata and the shared classic-engine resources.
+#include "base/basic_exception.h"
 #include "image/image.h"
 #include "result/ocr_engine.h"
 #include "result/vek_ressources.h"
@@ -56,7 +57,8 @@ std::string thrown_text(const std::function<void()>& f)
 {
     try {
         f();
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         return std::string("c:") + text;
     } catch (const std::string& text) {
         return "s:" + text;
@@ -438,7 +440,8 @@ TEST_F(VEKRessourcesTest, ASecondZelklexIsRefusedAndNotCounted)
     try {
         common::VEKRessources refused(handle(1), true, handle(8), nullptr, false, nullptr, false, table);
         FAIL() << "a second zelklex handle was accepted";
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         EXPECT_STREQ(text, "error while initializing latin resources, the zelklex library must not be loaded more "
                            "than once");
     }

@@ -1,4 +1,5 @@
 // Function fits, fit files and string metrics from glyph metrics.
+#include "base/basic_exception.h"
 #include "result/function_fits.h"
 #include "result/string_metrics.h"
 #include "serial/Load.h"
@@ -68,7 +69,8 @@ TEST(ConjugateGradient, RunningOutOfIterationsIsAnError)
     try {
         cg.minimise(Endless(), {0}, {{-1e300, 1e300}});
         FAIL();
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         EXPECT_STREQ(text, "error, logistic function fit dit not reach convergence");
     }
 }
@@ -137,8 +139,9 @@ TEST_F(TempDir, GridDumpInOneAndTwoDimensions)
     EXPECT_EQ(read(dir / "a.txt"), "0\t10\n0.5\t10.5\n1\t11\n");
     cg.print_output_values_in_file(dir / "b.txt", f, 2, {0, 0}, {1, 1}, {2, 2}, ConjugateGradient::WRITE_VALUES);
     EXPECT_EQ(read(dir / "b.txt"), "0\t1\t\n10\t11\t\n");
-    EXPECT_THROW(cg.print_output_values_in_file(dir / "c.txt", f, 3, {0}, {1}, {1}, ConjugateGradient::WRITE_VALUES),
-                 const char*);
+    EXPECT_THROW(
+        cg.print_output_values_in_file(dir / "c.txt", f, 3, { 0 }, { 1 }, { 1 }, ConjugateGradient::WRITE_VALUES),
+        common::KitError);
     EXPECT_TRUE(fs::exists(dir / "c.txt"));
     EXPECT_EQ(fs::file_size(dir / "c.txt"), 0u);
     EXPECT_THROW(cg.print_output_values_in_file(dir / "no" / "d.txt", f, 1, {0}, {1}, {1},

@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "result/basic_ocr_result.h"
 #include "result/pool.h"
 
@@ -78,11 +79,11 @@ TEST(Pool, IdentifiersOutsideThePoolOrFreedTwiceAreRefused)
     Pool<Rec> p = pool_of(3);
     for (int bad : {-1, 3, 1000}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(p[bad], const char*);
-        EXPECT_THROW(p.remove(bad), const char*);
+        EXPECT_THROW(p[bad], common::KitError);
+        EXPECT_THROW(p.remove(bad), common::KitError);
     }
     p.remove(2);
-    EXPECT_THROW(p.remove(2), const char*);
+    EXPECT_THROW(p.remove(2), common::KitError);
     EXPECT_EQ(p.nb_in_use(), 2u); // the refused calls changed nothing
     EXPECT_EQ(add_n(p, 2), (std::vector<int>{2, 3}));
 }
@@ -151,8 +152,8 @@ TEST(Records, ZoneTypeNamesGoBothWays)
     for (int32_t v : zone_type_values())
         EXPECT_EQ(zone_type_from_name(zone_type_name(v)), v);
     EXPECT_STREQ(zone_type_name(3), "ZONE_BARCODE");
-    EXPECT_THROW(zone_type_from_name("ZONE_SOUND"), const char*);
-    EXPECT_THROW(zone_type_name(4), const char*);
+    EXPECT_THROW(zone_type_from_name("ZONE_SOUND"), common::KitError);
+    EXPECT_THROW(zone_type_name(4), common::KitError);
 }
 
 TEST(Identifiers, EqualityHashAndText)

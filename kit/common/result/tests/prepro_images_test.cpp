@@ -1,4 +1,5 @@
 // The image wrappers called through a table of recording stand-ins for the module's functions.
+#include "base/basic_exception.h"
 #include "result/prepro_images.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,8 @@ TEST(PreproImages, LineRemovalSizesAndFailures)
     try {
         LineRemovalImage failed(page, t, true, true, 50, LineRemovalImage::CONTEXT_0);
         FAIL() << "accepted";
-    } catch (const char* text) {
+    } catch (const common::KitError& kit_error) {
+        const char* text = kit_error.what();
         EXPECT_STREQ(text, "An error occurs during horizontal lines removal");
     }
     EXPECT_EQ(calls.names, (std::vector<std::string>{"lrm_init", "horz", "lrm_exit"}));
@@ -181,7 +183,7 @@ TEST(PreproImages, LineRemovalSizesAndFailures)
 
     t = recording_table();
     t.lrm_init_mem = [](unsigned char*, int32_t, int32_t, int32_t) -> stt_lrmcontext* { return nullptr; };
-    EXPECT_THROW(LineRemovalImage(page, t, true, false), const char*);
+    EXPECT_THROW(LineRemovalImage(page, t, true, false), common::KitError);
 }
 
 TEST(PreproImages, ResizeChoosesByTypeAndMethod)
@@ -202,14 +204,14 @@ TEST(PreproImages, ResizeChoosesByTypeAndMethod)
     EXPECT_EQ(from_empty.get_pixel(0, 0), 0u);
 
     t = recording_table();
-    EXPECT_THROW(ResizedImage(grey, t, 3, 3, InterpolateMethod(2)), const char*);
+    EXPECT_THROW(ResizedImage(grey, t, 3, 3, InterpolateMethod(2)), common::KitError);
     BasicImage four(2, 2, common::IMAGE_TYPE_FOUR, 300, 300);
-    EXPECT_THROW(ResizedImage(four, t, 3, 3, BILINEAR), const char*);
+    EXPECT_THROW(ResizedImage(four, t, 3, 3, BILINEAR), common::KitError);
     calls.status = -1;
-    EXPECT_THROW(ResizedImage(grey, t, 3, 3, BILINEAR), const char*);
+    EXPECT_THROW(ResizedImage(grey, t, 3, 3, BILINEAR), common::KitError);
     EXPECT_EQ(calls.names.size(), 1u); // only the last attempt reached the module
     t.bilinear_grey = nullptr;
-    EXPECT_THROW(ResizedImage(grey, t, 3, 3, BILINEAR), const char*);
+    EXPECT_THROW(ResizedImage(grey, t, 3, 3, BILINEAR), common::KitError);
 }
 
 TEST(PreproImages, DeskewAndDespeckle)
@@ -229,7 +231,7 @@ TEST(PreproImages, DeskewAndDespeckle)
 
     // A skew out of range: no new size, nothing written.
     calls.skrotdim_status = -1;
-    EXPECT_THROW(DeskewedImage(grey, t), const char*);
+    EXPECT_THROW(DeskewedImage(grey, t), common::KitError);
 
     // A table without deskew entries, as installed by the recurrent-network loader.
     prepro_functions partial = recording_table();
@@ -239,7 +241,8 @@ TEST(PreproImages, DeskewAndDespeckle)
         try {
             DeskewedImage refused(*source, partial);
             FAIL() << "accepted";
-        } catch (const char* text) {
+        } catch (const common::KitError& kit_error) {
+            const char* text = kit_error.what();
             EXPECT_EQ(std::string(text).rfind("error, deskew in vek", 0), 0u);
         }
     }

@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "text/CharacterSet.h"
 #include "text/TextFileSource.h"
 #include "text/Vietnamese.h"
@@ -57,7 +58,8 @@ TEST(CharacterSet, SyntaxOfPush)
         try {
             s.push(bad, false);
             ADD_FAILURE();
-        } catch (const char* e) {
+        } catch (const common::KitError& kit_error) {
+            const char* e = kit_error.what();
             EXPECT_STREQ(e, "error in CharacterSet, wrong missing closing parenthesis after rotated keyword");
         }
     }
@@ -139,7 +141,7 @@ TEST(TextFileSource, ModesAndLines)
     std::getline(in, line);
     EXPECT_EQ(line, "two");
     boost::iostreams::easy_file_source<char> device;
-    EXPECT_THROW(device.init(file, std::ios_base::out), const char*);
+    EXPECT_THROW(device.init(file, std::ios_base::out), common::KitError);
 }
 
 TEST(Vietnamese, ComposingAndSplitting)

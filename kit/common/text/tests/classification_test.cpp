@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "base/resource_paths.h"
 #include "text/Arabic.h"
 #include "text/CharacterLists.h"
@@ -151,7 +152,7 @@ TEST(Arabic, ShapingAndNormalizing)
     EXPECT_EQ(normalize_to_regular_arabic_chars(L"\xFEFB", false), L"\x644\x627");
     EXPECT_EQ(normalize_to_regular_arabic_chars(L"\xFEFB", true), L"\x627\x644");
     EXPECT_EQ(normalize_to_regular_arabic_chars(L"\xFBA4", false), L"\x647\x654");
-    EXPECT_THROW(normalize_to_regular_arabic_chars(L"\xFDF2", false), const char*);
+    EXPECT_THROW(normalize_to_regular_arabic_chars(L"\xFDF2", false), common::KitError);
     ArabicPresentationFormConverter conv;
     EXPECT_EQ(conv.size(), 158u);
     EXPECT_EQ(conv.get_regular_form(0x640), L"\x640");

@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "base/resource_paths.h"
 #include "serial/Load.h"
 #include "text/AllFontMetrics.h"
@@ -252,7 +253,7 @@ TEST(FontStatistics, CountsSharesAndReports)
     EXPECT_EQ(result.fontWithId(0).description(), "Arial bold (12, 100)");
     EXPECT_EQ(result.fontId(FF_ARIAL, true, false, 14, 100, false, 2.0), 0);
     EXPECT_EQ(result.fontId(FF_ARIAL, true, false, 15, 100, false, 2.0), -1);
-    EXPECT_THROW(result.fontWithId(7), const char*);
+    EXPECT_THROW(result.fontWithId(7), common::KitError);
     result.updateCharactersCountPercentage();
 
     FontInstancesMap expected;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the kit's text resource readers (character-set files, the Chinese
 // and Japanese lists, the Unihan variants) and to the font-metrics document readers.
+#include "base/basic_exception.h"
 #include "serial/Load.h"
 #include "text/AllFontMetrics.h"
 #include "text/CharacterLists.h"
@@ -36,7 +37,7 @@ void quietly(F f)
         f();
     } catch (const std::string&) {
     } catch (const std::wstring&) {
-    } catch (const char*) {
+    } catch (const common::KitError&) {
     }
 }
 

@@ -1,3 +1,4 @@
+#include "base/basic_exception.h"
 #include "text/ProgressMonitor.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(Progress, DelayedExceptions)
     DelayExceptionProgressMonitor m(parent);
     m.start_exception_unsafe_block();
     m.report_percent(1);
-    EXPECT_THROW(m.end_exception_unsafe_block(), const char*);
+    EXPECT_THROW(m.end_exception_unsafe_block(), common::KitError);
 }
 
 TEST(Progress, TestMonitorRecordsAndPrints)

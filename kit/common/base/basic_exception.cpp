@@ -1,0 +1,20 @@
+#include "base/basic_exception.h"
+
+namespace common
+{
+
+BasicException::~BasicException() = default;
+
+KitError::KitError(std::string message)
+    : BasicException(std::move(message), CODE)
+{
+}
+
+KitError::KitError(const char* message)
+    : BasicException(message ? message : "", CODE)
+{
+}
+
+KitError::~KitError() = default;
+
+} // namespace common
