@@ -27,7 +27,7 @@ constexpr int W = 2480, H = 3508;
 const BasicImage& page()
 {
     static const BasicImage image = [] {
-        BasicImage p(H, W, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage p({ W, H }, IMAGE_TYPE_BINARY, 300, 300);
         std::mt19937 rng(42);
         for (int line = 150; line + 40 < H - 150; line += 50)
             for (int x = 150; x + 25 < W - 150; x += 22 + int(rng() % 8)) {
@@ -175,7 +175,7 @@ void Dilate_Ours(benchmark::State& s)
 {
     for (auto _ : s) {
         s.PauseTiming();
-        BasicImage copy(page());
+        BasicImage copy = page().copy();
         s.ResumeTiming();
         dilate_n_pixels_hor(copy, 5);
         dilate_n_pixels_vert(copy, 5);

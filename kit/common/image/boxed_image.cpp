@@ -107,7 +107,7 @@ int get_line_of_image(void* context, int next, unsigned char* destination)
 }
 
 GreyLevelImage::GreyLevelImage(const Image& source)
-    : BasicImage(source.height(), source.width(), IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution())
+    : BasicImage({ source.width(), source.height() }, IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution())
 {
     const int xr = source.x_resolution(), yr = source.y_resolution();
     switch (source.type()) {

@@ -59,7 +59,7 @@ int get_line_of_image(void* context, int next, unsigned char* destination);
 
 template <class Table>
 GreyLevelImage::GreyLevelImage(const Image& source, const Table& functions, int smoothing, bool selective)
-    : BasicImage(source.height(), source.width(), IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution())
+    : BasicImage({ source.width(), source.height() }, IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution())
 {
     LineOfImageContext context{&source, 0};
     const int w = source.width(), h = source.height();

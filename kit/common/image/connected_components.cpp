@@ -84,7 +84,7 @@ ImageAsRuns::ImageAsRuns(int w, int h) : lines(size_t(std::max(h, 0))), width(w)
 
 boost::shared_ptr<BasicImage> ImageAsRuns::make_image() const
 {
-    boost::shared_ptr<BasicImage> image(new BasicImage(height, width, IMAGE_TYPE_BINARY, 300, 300));
+    boost::shared_ptr<BasicImage> image(new BasicImage({ width, height }, IMAGE_TYPE_BINARY, 300, 300));
     for (int y = 0; y < height; ++y)
         lines[size_t(y)].write_line(*image, y);
     return image;
@@ -454,7 +454,7 @@ namespace {
 template <class Elements, class ImageOf, class BoxOf>
 boost::shared_ptr<BasicImage> paint(int height, int width, const Elements& elements, ImageOf image_of, BoxOf box_of)
 {
-    boost::shared_ptr<BasicImage> out(new BasicImage(height, width, IMAGE_TYPE_RGB, 300, 300));
+    boost::shared_ptr<BasicImage> out(new BasicImage({ width, height }, IMAGE_TYPE_RGB, 300, 300));
     out->set_all_pixels_to_white();
     int seed = 0;
     for (ConnectedComponent* e : elements) {

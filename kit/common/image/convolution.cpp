@@ -189,9 +189,9 @@ double apply_reverse_convolution(const Image& observed, BasicImage& estimate, co
     double sum = 0;
     for (int c = 0; c < iterations; ++c) {
         sum = 0;
-        const BasicImage copy(working);
-        BasicImage blurred(working.height(), working.width(), IMAGE_TYPE_GREY, working.x_resolution(),
-                           working.y_resolution());
+        const BasicImage copy = working.copy();
+        BasicImage blurred(
+            { working.width(), working.height() }, IMAGE_TYPE_GREY, working.x_resolution(), working.y_resolution());
         apply_convolution(copy, blurred, kernel, fill);
         for (int x = 0; x < working.width(); ++x)
             for (int y = 0; y < working.height(); ++y) {
@@ -222,7 +222,7 @@ boost::shared_ptr<BasicImage> blur(const Image& image, double size_x, double siz
     apply_convolution_2D(horizontal, padded, column);
     apply_convolution_2D(both, horizontal, row);
     boost::shared_ptr<BasicImage> result(
-        new BasicImage(h, w, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
+        new BasicImage({ w, h }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
     for (int y = 0; y < h; ++y) {
         unsigned char* out = result->get_nth_line(y);
         for (int x = 0; x < w; ++x)
@@ -237,7 +237,7 @@ boost::shared_ptr<BasicImage> blur_uniform(const Image& image, double size_x, do
 {
     const int w = image.width(), h = image.height();
     const int px = int(size_x + 1), py = int(size_y + 1);
-    BasicImage padded(h + 2 * py, w + 2 * px, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
+    BasicImage padded({ w + 2 * px, h + 2 * py }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
     padded.set_all_pixels_to_white();
     const bool grey = image.type() == IMAGE_TYPE_GREY;
     for (int y = 0; y < h; ++y)
@@ -245,13 +245,13 @@ boost::shared_ptr<BasicImage> blur_uniform(const Image& image, double size_x, do
             const unsigned v = image.get_pixel(x, y);
             padded.set_pixel(x + px, y + py, grey ? v : (v ? 0u : 255u));
         }
-    BasicImage second(padded.height(), padded.width(), IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
+    BasicImage second({ padded.width(), padded.height() }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
     Matrix row, column;
     make_2_pass_uniform_blur_convolution_matrices(row, column, size_x, size_y);
     apply_convolution(padded, second, row, 255);
     apply_convolution(second, padded, column, 255);
     boost::shared_ptr<BasicImage> result(
-        new BasicImage(h, w, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
+        new BasicImage({ w, h }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
     for (int y = 0; y < h; ++y)
         std::memcpy(result->get_nth_line(y), padded.get_nth_line(y + py) + px, size_t(w));
     return result;
@@ -261,7 +261,7 @@ boost::shared_ptr<BasicImage> fast_smooth_image(const Image& image)
 {
     const int w = image.width(), h = image.height();
     boost::shared_ptr<BasicImage> result(
-        new BasicImage(h, w, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
+        new BasicImage({ w, h }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
     for (int y = 0; y < h; ++y)
         std::memcpy(result->get_nth_line(y), image.get_nth_line(y), size_t(w));
     if (h < 3 || w < 3)
@@ -296,8 +296,8 @@ void SelectiveSmoothing::apply_selective_smoothing(boost::shared_ptr<BasicImage>
         image->replace_with_mask(*blurred, mask);
         return;
     }
-    BasicImage copy(*image);
-    BasicImage temp(image->height(), image->width(), IMAGE_TYPE_GREY, image->x_resolution(), image->y_resolution());
+    BasicImage copy = image->copy();
+    BasicImage temp({ image->width(), image->height() }, IMAGE_TYPE_GREY, image->x_resolution(), image->y_resolution());
     const std::pair<Matrix, Matrix> pair = get_or_create_blur_matrices(size);
     apply_convolution(copy, temp, pair.first, 255);
     apply_convolution(temp, copy, pair.second, 255);

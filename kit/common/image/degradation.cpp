@@ -172,7 +172,8 @@ boost::shared_ptr<BasicImage> simulate_movement_blur(const Image& image, double 
             v /= sum;
     Matrix out;
     apply_convolution_2D(out, in, kernel);
-    auto result = boost::make_shared<BasicImage>(h, w, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
+    auto result = boost::make_shared<BasicImage>(
+        ImageSize { w, h }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
             result->set_pixel(x, y, unsigned(clamp_byte(std::min(255.0, out[size_t(x + k + 1)][size_t(y + k + 1)]))));

@@ -126,7 +126,8 @@ void draw_segment(Image& image, const BasicCoordinate<double>& from, const Basic
 boost::shared_ptr<BasicImage> rotate_clockwise(const Image& image)
 {
     const int w = image.width(), h = image.height();
-    boost::shared_ptr<BasicImage> out(new BasicImage(w, h, image.type(), image.x_resolution(), image.y_resolution()));
+    boost::shared_ptr<BasicImage> out(
+        new BasicImage({ h, w }, image.type(), image.x_resolution(), image.y_resolution()));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             out->set_pixel(h - 1 - y, x, image.get_pixel(x, y));
@@ -136,7 +137,8 @@ boost::shared_ptr<BasicImage> rotate_clockwise(const Image& image)
 boost::shared_ptr<BasicImage> rotate_counter_clockwise(const Image& image)
 {
     const int w = image.width(), h = image.height();
-    boost::shared_ptr<BasicImage> out(new BasicImage(w, h, image.type(), image.x_resolution(), image.y_resolution()));
+    boost::shared_ptr<BasicImage> out(
+        new BasicImage({ h, w }, image.type(), image.x_resolution(), image.y_resolution()));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             out->set_pixel(y, w - 1 - x, image.get_pixel(x, y));

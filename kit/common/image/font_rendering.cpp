@@ -78,8 +78,8 @@ SampleFromFontsExtractor::Rendered SampleFromFontsExtractor::render(FT_Face face
     if (out.width <= 0 || out.rows <= 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
         return out;
     // Copied, not wrapped, so the image outlives the glyph.
-    out.image = boost::make_shared<BasicImage>(out.rows, out.width, IMAGE_TYPE_BINARY, int(resolution),
-                                               int(resolution));
+    out.image = boost::make_shared<BasicImage>(
+        ImageSize { out.width, out.rows }, IMAGE_TYPE_BINARY, int(resolution), int(resolution));
     const int pitch = std::abs(bitmap.pitch), bytes = (out.width + 7) / 8;
     for (int y = 0; y < out.rows; ++y) {
         const int source_row = bitmap.pitch >= 0 ? y : out.rows - 1 - y;
@@ -104,7 +104,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::blur_step(const Image
 {
     const int g = int(2 * sigma + 1);
     const int h = image.height() + 2 * g, w = image.width() + 2 * g;
-    BasicImage first(h, w, IMAGE_TYPE_GREY, 300, 300), second(h, w, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage first({ w, h }, IMAGE_TYPE_GREY, 300, 300), second({ w, h }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < h; ++y)
         std::memset(first.get_nth_line(y), 255, size_t(w));
     for (int y = 0; y < image.height(); ++y)
@@ -114,7 +114,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::blur_step(const Image
     apply_convolution(first, second, matrices.first, 255);
     apply_convolution(second, first, matrices.second, 255);
     first.from_grey_to_binary(128);
-    auto out = boost::make_shared<BasicImage>(first);
+    auto out = boost::make_shared<BasicImage>(first.copy());
     if (out->nb_black_pixels() == 0)
         return {};
     return out;
@@ -261,7 +261,8 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
         glyph.image->dilate();
     if (noise_density != 0)
         add_noise(*glyph.image, int(noise_spread), noise_density);
-    Sample result = blur_sigma != 0 ? blur_step(*glyph.image, blur_sigma) : boost::make_shared<BasicImage>(*glyph.image);
+    Sample result
+        = blur_sigma != 0 ? blur_step(*glyph.image, blur_sigma) : boost::make_shared<BasicImage>(glyph.image->copy());
     if (darkness != 1 && result) {
         const int r1 = randomizer.get_random_value();
         const int r2 = randomizer.get_random_value();
@@ -332,7 +333,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
                  right = std::max(bx + w, 0.0);
     const double H = top - bottom, W = right - left;
     check_line_size(H + 1, W + 1);
-    auto out = boost::make_shared<BasicImage>(int(H + 1), int(W + 1), IMAGE_TYPE_BINARY, 300, 300);
+    auto out = boost::make_shared<BasicImage>(ImageSize { int(W + 1), int(H + 1) }, IMAGE_TYPE_BINARY, 300, 300);
     out->add(*sample, Point(bx - left, top - by));
     draw_segment(*out, Point(-left, 0), Point(-left, H), 1);
     draw_segment(*out, Point(0, top), Point(W, top), 1);
@@ -455,8 +456,8 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
         return {};
     const bool overhang = box.min_corner.x < 0;
     check_line_size(height, overhang ? width : box.max_corner.x);
-    Sample line = boost::make_shared<BasicImage>(int(height), overhang ? int(width) : int(box.max_corner.x),
-                                                 IMAGE_TYPE_BINARY, 300, 300);
+    Sample line = boost::make_shared<BasicImage>(
+        ImageSize { overhang ? int(width) : int(box.max_corner.x), int(height) }, IMAGE_TYPE_BINARY, 300, 300);
     const double baseline = box.max_corner.y;
     start = Point(0, baseline);
     long pen = overhang ? long(-box.min_corner.x) : 0;
@@ -540,7 +541,7 @@ SampleFromFontsExtractor::Sample SampleFromFontsExtractor::extract_sample_charac
     if (W <= 0 || H <= 0)
         return {};
     check_line_size(double(H), double(W));
-    Sample line = boost::make_shared<BasicImage>(int(H), int(W), IMAGE_TYPE_BINARY, 300, 300);
+    Sample line = boost::make_shared<BasicImage>(ImageSize { int(W), int(H) }, IMAGE_TYPE_BINARY, 300, 300);
     start = Point(0, double(whole(s.max_advance)));
     const double mid = double(H) / 2;
     long pen = 0;

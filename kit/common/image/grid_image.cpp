@@ -43,7 +43,7 @@ template <int N>
 void GridImage<N>::initialize()
 {
     try {
-        BasicImage::reset(N, N, IMAGE_TYPE_GREY, x_resolution(), y_resolution());
+        BasicImage::reset({ N, N }, IMAGE_TYPE_GREY, x_resolution(), y_resolution());
     } catch (const KitError&) {
         throw common::KitError(ERR_ALLOC);
     }
@@ -177,7 +177,7 @@ void GridImage<N>::resized_image_bilinear(const BasicImage& source, double left,
 template <int N>
 void GridImage<N>::make_binary(BasicImage& target, int threshold, int x_res, int y_res) const
 {
-    BasicImage binary(N, N, IMAGE_TYPE_BINARY, x_res, y_res);
+    BasicImage binary({ N, N }, IMAGE_TYPE_BINARY, x_res, y_res);
     const unsigned char* grid = image();
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x)

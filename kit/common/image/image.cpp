@@ -147,8 +147,9 @@ void BasicImage::allocate(int64_t bytes, const char* failure)
     buffer_size_ = size;
 }
 
-void BasicImage::set_geometry(int height, int width, ImageType type)
+void BasicImage::set_geometry(ImageSize size, ImageType type)
 {
+    const int height = size.height, width = size.width;
     if (height < 0 || width < 0)
         throw common::KitError(IMAGE_TOO_LARGE);
     int64_t bw = row_bytes(type, width);
@@ -169,28 +170,37 @@ int BasicImage::compute_byte_width(int width) const
 
 BasicImage::BasicImage() = default;
 
-BasicImage::BasicImage(int height, int width, ImageType type, int x_res, int y_res) : x_res_(x_res), y_res_(y_res)
+BasicImage::BasicImage(ImageSize size, ImageType type, int x_res, int y_res)
+    : x_res_(x_res)
+    , y_res_(y_res)
 {
-    set_geometry(height, width, type);
+    set_geometry(size, type);
     allocate(int64_t(height_) * byte_width_, ERR_CONSTRUCT);
     std::memset(buffer_, 0, size_t(buffer_size_));
 }
 
-BasicImage::BasicImage(unsigned char* buffer, int height, int width, ImageType type, int x_res, int y_res)
-    : x_res_(x_res), y_res_(y_res)
+BasicImage::BasicImage(unsigned char* buffer, ImageSize size, ImageType type, int x_res, int y_res)
+    : x_res_(x_res)
+    , y_res_(y_res)
 {
-    set_geometry(height, width, type);
+    set_geometry(size, type);
     buffer_ = buffer;
     buffer_size_ = checked_buffer_size(height_, byte_width_);
     owns_ = false;
 }
 
-BasicImage::BasicImage(unsigned char* buffer, int width, int height, int byte_width, ImageType type, int x_res,
-                       int y_res)
-    : x_res_(x_res), y_res_(y_res)
+BasicImage::BasicImage(unsigned char* buffer, ImageSize size, int byte_width, ImageType type, int x_res, int y_res)
+    : x_res_(x_res)
+    , y_res_(y_res)
 {
-    set_geometry(height, width, type);
-    if (byte_width < 0)
+    set_geometry(size, type);
+    // A stride shorter than the bytes of a row's pixels would make every row reach into the
+    // next and the last past the buffer.
+    const int64_t pixel_bytes = type_ == IMAGE_TYPE_BINARY ? (int64_t(width_) + 7) / 8
+        : type_ == IMAGE_TYPE_RGB                          ? 3 * int64_t(width_)
+        : type_ == IMAGE_TYPE_FOUR                         ? 4 * int64_t(width_)
+                                                           : int64_t(width_);
+    if (byte_width < pixel_bytes)
         throw common::KitError(IMAGE_TOO_LARGE);
     byte_width_ = byte_width;
     buffer_ = buffer;
@@ -210,6 +220,28 @@ BasicImage::BasicImage(const BasicImage& other)
 
 BasicImage::BasicImage(BasicImage&& other) noexcept : BasicImage() { swap(other); }
 
+BasicImage BasicImage::copy() const { return BasicImage(*this); }
+
+void BasicImage::copy_from(const BasicImage& other)
+{
+    if (this == &other)
+        return;
+    if (!other.buffer_) {
+        release();
+    } else {
+        if (buffer_size_ != other.buffer_size_ || !buffer_)
+            allocate(other.buffer_size_, ERR_COPY);
+        if (buffer_ != other.buffer_)
+            std::memcpy(buffer_, other.buffer_, size_t(buffer_size_));
+    }
+    height_ = other.height_;
+    width_ = other.width_;
+    byte_width_ = other.byte_width_;
+    x_res_ = other.x_res_;
+    y_res_ = other.y_res_;
+    type_ = other.type_;
+}
+
 BasicImage& BasicImage::operator=(BasicImage&& other) noexcept
 {
     if (this != &other) {
@@ -228,7 +260,7 @@ BasicImage::BasicImage(const std::vector<std::vector<double>>& rows)
     for (const auto& r : rows)
         if (int(r.size()) < w)
             throw common::KitError("error while constructing image, rows of different lengths");
-    set_geometry(h, w, IMAGE_TYPE_GREY);
+    set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_CONSTRUCT);
     double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     for (int y = 0; y < h; ++y)
@@ -252,7 +284,7 @@ BasicImage::BasicImage(const std::vector<std::vector<int>>& rows)
     for (const auto& r : rows)
         if (int(r.size()) < w)
             throw common::KitError("error while constructing image, rows of different lengths");
-    set_geometry(h, w, IMAGE_TYPE_GREY);
+    set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_CONSTRUCT);
     int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
     for (int y = 0; y < h; ++y)
@@ -266,10 +298,10 @@ BasicImage::BasicImage(const std::vector<std::vector<int>>& rows)
             buffer_[int64_t(y) * w + x] = uint8_t((int64_t(rows[y][x]) - lo) * 255 / range);
 }
 
-BasicImage::BasicImage(int height, int width, const std::vector<double>& values)
+BasicImage::BasicImage(ImageSize size, const std::vector<double>& values)
 {
-    set_geometry(height, width, IMAGE_TYPE_GREY);
-    const size_t n = size_t(height) * size_t(width);
+    set_geometry(size, IMAGE_TYPE_GREY);
+    const size_t n = size_t(height_) * size_t(width_);
     if (values.size() < n)
         throw common::KitError("error while constructing image, fewer values than pixels");
     allocate(int64_t(n), ERR_CONSTRUCT);
@@ -282,10 +314,10 @@ BasicImage::BasicImage(int height, int width, const std::vector<double>& values)
         buffer_[i] = hi > lo ? uint8_t(int(std::clamp((values[i] - lo) / (hi - lo), 0.0, 1.0) * 255)) : 0;
 }
 
-BasicImage::BasicImage(int height, int width, const std::vector<int>& values, int minimum, int maximum)
+BasicImage::BasicImage(ImageSize size, const std::vector<int>& values, int minimum, int maximum)
 {
-    set_geometry(height, width, IMAGE_TYPE_GREY);
-    const size_t n = size_t(height) * size_t(width);
+    set_geometry(size, IMAGE_TYPE_GREY);
+    const size_t n = size_t(height_) * size_t(width_);
     if (values.size() < n)
         throw common::KitError("error while constructing image, fewer values than pixels");
     allocate(int64_t(n), ERR_CONSTRUCT);
@@ -302,7 +334,7 @@ BasicImage::BasicImage(int height, int width, const std::vector<int>& values, in
 
 BasicImage::BasicImage(const Image& other) : x_res_(other.x_resolution()), y_res_(other.y_resolution())
 {
-    set_geometry(other.height(), other.width(), other.type());
+    set_geometry({ other.width(), other.height() }, other.type());
     if (byte_width_ == 0)
         return;
     allocate(int64_t(height_) * byte_width_, ERR_COPY_CONSTRUCT);
@@ -320,42 +352,21 @@ BasicImage::BasicImage(const Image& other) : x_res_(other.x_resolution()), y_res
     }
 }
 
-BasicImage& BasicImage::operator=(const BasicImage& other)
+void BasicImage::reset(ImageSize size, ImageType type, int x_res, int y_res)
 {
-    if (this == &other)
-        return *this;
-    if (!other.buffer_) {
-        release();
-    } else {
-        if (buffer_size_ != other.buffer_size_ || !buffer_)
-            allocate(other.buffer_size_, ERR_COPY);
-        if (buffer_ != other.buffer_)
-            std::memcpy(buffer_, other.buffer_, size_t(buffer_size_));
-    }
-    height_ = other.height_;
-    width_ = other.width_;
-    byte_width_ = other.byte_width_;
-    x_res_ = other.x_res_;
-    y_res_ = other.y_res_;
-    type_ = other.type_;
-    return *this;
-}
-
-void BasicImage::reset(int height, int width, ImageType type, int x_res, int y_res)
-{
-    set_geometry(height, width, type);
+    set_geometry(size, type);
     x_res_ = x_res;
     y_res_ = y_res;
     cursor_ = nullptr;
-    int64_t size = int64_t(height_) * byte_width_;
-    if (size != buffer_size_ || !buffer_)
-        allocate(size, ERR_RESET);
+    const int64_t bytes = int64_t(height_) * byte_width_;
+    if (bytes != buffer_size_ || !buffer_)
+        allocate(bytes, ERR_RESET);
     std::memset(buffer_, 0, size_t(buffer_size_));
 }
 
-void BasicImage::reset(unsigned char* buffer, int height, int width, ImageType type, int x_res, int y_res)
+void BasicImage::reset(unsigned char* buffer, ImageSize size, ImageType type, int x_res, int y_res)
 {
-    set_geometry(height, width, type);
+    set_geometry(size, type);
     release();
     buffer_ = buffer;
     buffer_size_ = checked_buffer_size(height_, byte_width_);
@@ -369,7 +380,7 @@ void BasicImage::reset(const Image& other)
 {
     if (this == &other)
         return;
-    set_geometry(other.height(), other.width(), other.type());
+    set_geometry({ other.width(), other.height() }, other.type());
     x_res_ = other.x_resolution();
     y_res_ = other.y_resolution();
     cursor_ = nullptr;
@@ -660,13 +671,13 @@ void BasicImage::slow_image_stats(double& mean_x, double& mean_y, double& dev_x,
 void BasicImage::create_grey_level_from_binary(const Image& source_image)
 {
     if (&source_image == this) {
-        BasicImage copy(*this);
+        BasicImage copy = this->copy();
         create_grey_level_from_binary(copy);
         return;
     }
     const Image& src = source_image;
     const int h = src.height(), w = src.width();
-    set_geometry(h, w, IMAGE_TYPE_GREY);
+    set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_COPY_CONSTRUCT);
     const int64_t indent = src.get_indent();
     for (int y = 0; y < h; ++y) {
@@ -689,12 +700,12 @@ void BasicImage::create_grey_level_from_binary(const Image& source_image)
 void BasicImage::create_grey_level_from_rgb(const Image& source_image)
 {
     if (&source_image == this) {
-        BasicImage copy(*this);
+        BasicImage copy = this->copy();
         create_grey_level_from_rgb(copy);
         return;
     }
     const int h = source_image.height(), w = source_image.width();
-    set_geometry(h, w, IMAGE_TYPE_GREY);
+    set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_ALLOCATE);
     for (int y = 0; y < h; ++y) {
         const unsigned char* s = source_image.get_nth_line(y);
@@ -708,12 +719,12 @@ void BasicImage::create_grey_level_from_rgb(const Image& source_image)
 void BasicImage::create_normalized_grey_level_from_rgb(const Image& source_image)
 {
     if (&source_image == this) {
-        BasicImage copy(*this);
+        BasicImage copy = this->copy();
         create_normalized_grey_level_from_rgb(copy);
         return;
     }
     const int h = source_image.height(), w = source_image.width();
-    set_geometry(h, w, IMAGE_TYPE_GREY);
+    set_geometry({ w, h }, IMAGE_TYPE_GREY);
     allocate(int64_t(h) * w, ERR_ALLOCATE);
     for (int y = 0; y < h; ++y) {
         const unsigned char* s = source_image.get_nth_line(y);
@@ -727,12 +738,12 @@ void BasicImage::create_normalized_grey_level_from_rgb(const Image& source_image
 void BasicImage::create_rgb_from_grey_level(const Image& source_image)
 {
     if (&source_image == this) {
-        BasicImage copy(*this);
+        BasicImage copy = this->copy();
         create_rgb_from_grey_level(copy);
         return;
     }
     const int h = source_image.height(), w = source_image.width();
-    set_geometry(h, w, IMAGE_TYPE_RGB);
+    set_geometry({ w, h }, IMAGE_TYPE_RGB);
     allocate(int64_t(h) * byte_width_, ERR_ALLOCATE);
     for (int y = 0; y < h; ++y) {
         const unsigned char* s = source_image.get_nth_line(y);
@@ -769,7 +780,7 @@ void BasicImage::from_binary_to_grey()
 
 void BasicImage::from_grey_to_binary(int threshold)
 {
-    BasicImage t(height_, width_, IMAGE_TYPE_BINARY, x_res_, y_res_);
+    BasicImage t({ width_, height_ }, IMAGE_TYPE_BINARY, x_res_, y_res_);
     for (int y = 0; y < height_; ++y) {
         const unsigned char* s = get_nth_line(y);
         unsigned char* d = t.get_nth_line(y);
@@ -782,7 +793,7 @@ void BasicImage::from_grey_to_binary(int threshold)
 
 void BasicImage::from_gray_to_binary_by_setting_non_zero_values()
 {
-    BasicImage t(height_, width_, IMAGE_TYPE_BINARY, x_res_, y_res_);
+    BasicImage t({ width_, height_ }, IMAGE_TYPE_BINARY, x_res_, y_res_);
     for (int y = 0; y < height_; ++y) {
         const unsigned char* s = get_nth_line(y);
         unsigned char* d = t.get_nth_line(y);

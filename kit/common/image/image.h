@@ -161,26 +161,43 @@ private:
     bool box_columns(int top, int bottom, int& left, int& right) const;
 };
 
+// Width and height of an image in pixels, in this order everywhere (as OpenCV's Size): every
+// constructor and reset of BasicImage takes its dimensions as one ImageSize, so a call written
+// with the two numbers in the other order does not compile.
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+
+// An image in one buffer, owned or borrowed. A page is megabytes: it is moved, and copied only
+// by an explicit copy(). Sizes are checked where an image is built (KitError when negative, too
+// large for one buffer, or a row stride shorter than a row).
 class BasicImage : public Image {
 public:
     BasicImage();
-    BasicImage(int height, int width, ImageType type, int x_res, int y_res);
-    BasicImage(unsigned char* buffer, int height, int width, ImageType type, int x_res, int y_res);
-    BasicImage(unsigned char* buffer, int width, int height, int byte_width, ImageType type, int x_res, int y_res);
-    BasicImage(const BasicImage& other);
+    BasicImage(ImageSize size, ImageType type, int x_res, int y_res);
+    // Borrows `buffer` (rows of the type's natural width, or of `byte_width` bytes).
+    BasicImage(unsigned char* buffer, ImageSize size, ImageType type, int x_res, int y_res);
+    BasicImage(unsigned char* buffer, ImageSize size, int byte_width, ImageType type, int x_res, int y_res);
     BasicImage(BasicImage&& other) noexcept;
     explicit BasicImage(const std::vector<std::vector<double>>& rows);
     explicit BasicImage(const std::vector<std::vector<int>>& rows);
-    BasicImage(int height, int width, const std::vector<double>& values);
-    BasicImage(int height, int width, const std::vector<int>& values, int minimum, int maximum);
+    BasicImage(ImageSize size, const std::vector<double>& values);
+    BasicImage(ImageSize size, const std::vector<int>& values, int minimum, int maximum);
+    // A deep copy of any image, in a buffer of its own.
     explicit BasicImage(const Image& other);
     ~BasicImage() override;
 
-    BasicImage& operator=(const BasicImage& other);
     BasicImage& operator=(BasicImage&& other) noexcept;
 
-    void reset(int height, int width, ImageType type, int x_res, int y_res);
-    void reset(unsigned char* buffer, int height, int width, ImageType type, int x_res, int y_res);
+    // A deep copy in a buffer of its own (also of a borrowed buffer).
+    BasicImage copy() const;
+    // Copies the pixels and geometry of `other` into this image, into its own buffer (also a
+    // borrowed one) when the sizes match, else into a new buffer of its own.
+    void copy_from(const BasicImage& other);
+
+    void reset(ImageSize size, ImageType type, int x_res, int y_res);
+    void reset(unsigned char* buffer, ImageSize size, ImageType type, int x_res, int y_res);
     void reset(const Image& other);
     void delete_buffer();
     int compute_byte_width(int width) const;
@@ -244,10 +261,13 @@ public:
                                                    int limit, int& straight_length) const;
 
 private:
+    BasicImage(const BasicImage& other);
+    BasicImage& operator=(const BasicImage& other) = delete;
+
     // Releases the buffer (frees it when owned) and allocates an owned one of `bytes` bytes.
     void allocate(int64_t bytes, const char* failure);
     void release();
-    void set_geometry(int height, int width, ImageType type);
+    void set_geometry(ImageSize size, ImageType type);
     int walk(int dir_x, int dir_y, int min_length, int& y, int& x, int& shifts, Points& points, int limit,
              int straight_start, int& straight_length) const;
 

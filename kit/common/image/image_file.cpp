@@ -190,7 +190,7 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     image.delete_buffer();
     BasicImage rgb;
     try {
-        rgb = BasicImage(int(height), int(width), IMAGE_TYPE_RGB, int(x_res) & 0xFFFF, int(y_res) & 0xFFFF);
+        rgb = BasicImage({ int(width), int(height) }, IMAGE_TYPE_RGB, int(x_res) & 0xFFFF, int(y_res) & 0xFFFF);
     } catch (const KitError&) {
         throw no_memory;
     }
@@ -274,7 +274,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
     image.delete_buffer();
     BasicImage holder;
     try {
-        holder = BasicImage(1, int(checked_buffer_size(1, needed)), IMAGE_TYPE_GREY, 300, 300);
+        holder = BasicImage({ int(checked_buffer_size(1, needed)), 1 }, IMAGE_TYPE_GREY, 300, 300);
     } catch (const KitError&) {
         throw no_memory;
     }
@@ -299,7 +299,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
         std::memmove(buf + y * byte_width, buf + y * file_row, size_t(file_row));
         std::memset(buf + y * byte_width + file_row, 0, size_t(byte_width - file_row));
     }
-    BasicImage result(int(height), int(width), IMAGE_TYPE_BINARY, int(x_res), int(y_res));
+    BasicImage result({ int(width), int(height) }, IMAGE_TYPE_BINARY, int(x_res), int(y_res));
     std::memcpy(result.image(), buf, size_t(result.buffer_size()));
     image.swap(result);
 }
@@ -445,8 +445,8 @@ void read_jpeg(BasicImage& image, const fs::path& path)
                        std::to_string(code) + ").";
         throw message;
     }
-    BasicImage decoded(out.height, out.width, out.components == 1 ? IMAGE_TYPE_GREY : IMAGE_TYPE_RGB, out.x_res,
-                       out.y_res);
+    BasicImage decoded(
+        { out.width, out.height }, out.components == 1 ? IMAGE_TYPE_GREY : IMAGE_TYPE_RGB, out.x_res, out.y_res);
     std::memcpy(decoded.image(), out.pixels, size_t(decoded.buffer_size()));
     image.swap(decoded);
 }
@@ -513,7 +513,7 @@ void read_png(BasicImage& image, const fs::path& path)
                        : image.y_resolution();
     BasicImage result;
     try {
-        result = BasicImage(int(h), int(w), type, xr, yr);
+        result = BasicImage({ int(w), int(h) }, type, xr, yr);
     } catch (const KitError&) {
         throw std::string("Image: Could not allocate enough memory for reading png image " + path_text(path));
     }
@@ -602,7 +602,7 @@ void read_pgm(BasicImage& image, const fs::path& path)
     check_size(width, height);
     if (int64_t(width) * height > remaining_bytes(f))
         throw common::KitError(ERR_TRUNCATED);
-    image.reset(height, width, IMAGE_TYPE_GREY, 300, 300);
+    image.reset({ width, height }, IMAGE_TYPE_GREY, 300, 300);
     if (collect(std::fgetc(f), '\n') != "255")
         throw common::KitError("We only manages Grey_levels images with each pixel encoded on one byte.");
     const size_t n = size_t(width) * size_t(height);
@@ -725,7 +725,7 @@ std::vector<BasicImage> read_h4(fs::path path)
         throw common::KitError(ERR_TRUNCATED);
     images.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        images.emplace_back(height, width, IMAGE_TYPE_BINARY, 300, 300);
+        images.emplace_back(ImageSize { width, height }, IMAGE_TYPE_BINARY, 300, 300);
         for (int y = 0; y < height; ++y)
             if (std::fread(images.back().get_nth_line(y), 1, size_t(row), f) != size_t(row))
                 throw common::KitError(ERR_TRUNCATED);
@@ -760,7 +760,7 @@ std::vector<BasicImage> read_s4(fs::path path)
         const int64_t row = width / 8;
         if (height > 0 && row * height > remaining_bytes(f))
             throw common::KitError(ERR_TRUNCATED);
-        images.emplace_back(std::max(height, 0), width, IMAGE_TYPE_BINARY, 300, 300);
+        images.emplace_back(ImageSize { width, std::max(height, 0) }, IMAGE_TYPE_BINARY, 300, 300);
         for (int y = 0; y < height; ++y)
             if (std::fread(images.back().get_nth_line(y), 1, size_t(row), f) != size_t(row))
                 throw common::KitError(ERR_TRUNCATED);

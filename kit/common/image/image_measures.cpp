@@ -49,7 +49,7 @@ void Image::dilate_in_place()
 
 void Image::dilate()
 {
-    BasicImage grown(height() + 2, width() + 2, type(), x_resolution(), y_resolution());
+    BasicImage grown({ width() + 2, height() + 2 }, type(), x_resolution(), y_resolution());
     grown.add(*this, BasicCoordinate<double>(1, 1));
     grown.dilate_in_place();
     swap(grown);
@@ -124,7 +124,7 @@ uint8_t Image::find_best_threshold_to_reach_given_proportion_of_black_pixel(int,
     double best_error = 256.0;
     const BasicImage grey(*this);
     for (;;) {
-        BasicImage binary(grey);
+        BasicImage binary = grey.copy();
         binary.from_grey_to_binary(t);
         const double d = binary.nb_black_pixels() / total - target;
         if (d > 0)
@@ -365,7 +365,7 @@ void segment_image(const Image& self, Image& result, int min, int max, bool hori
         g = BasicImage(self);
     const auto levels = segment_levels(min, max);
     auto level = [&](int length) { return levels[size_t(std::min(length - min, int(levels.size()) - 1))]; };
-    BasicImage r(self.height(), self.width(), IMAGE_TYPE_GREY, self.x_resolution(), self.y_resolution());
+    BasicImage r({ self.width(), self.height() }, IMAGE_TYPE_GREY, self.x_resolution(), self.y_resolution());
     r.set_all_pixels_to_white();
     auto darken = [&](const std::pair<int, int>& p, uint8_t v) {
         if (r.get_pixel(p.first, p.second) > v)

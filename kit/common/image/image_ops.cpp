@@ -340,7 +340,7 @@ void Image::slow_shift(Direction direction, int n)
         return;
     const int w = width(), h = height();
     const unsigned white = white_of(type());
-    BasicImage result(h, w, type(), x_resolution(), y_resolution());
+    BasicImage result({ w, h }, type(), x_resolution(), y_resolution());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sx = x, sy = y;
@@ -423,7 +423,7 @@ void Image::create_n_parts_along_x_axis(std::vector<boost::shared_ptr<Image>>& p
     parts.resize(size_t(n));
     const int q = width() / n, r = width() % n;
     for (int k = 0; k < n; ++k)
-        parts[size_t(k)].reset(new BasicImage(height(), k < r ? q + 1 : q, type(), x_resolution(), y_resolution()));
+        parts[size_t(k)].reset(new BasicImage({ k < r ? q + 1 : q, height() }, type(), x_resolution(), y_resolution()));
     for (int y = 0; y < height(); ++y) {
         int x = 0;
         for (auto& part : parts)
@@ -437,7 +437,7 @@ void Image::create_n_parts_along_y_axis(std::vector<boost::shared_ptr<Image>>& p
     parts.resize(size_t(n));
     const int q = height() / n, r = height() % n;
     for (int k = 0; k < n; ++k)
-        parts[size_t(k)].reset(new BasicImage(k < r ? q + 1 : q, width(), type(), x_resolution(), y_resolution()));
+        parts[size_t(k)].reset(new BasicImage({ width(), k < r ? q + 1 : q }, type(), x_resolution(), y_resolution()));
     int y = 0;
     for (auto& part : parts)
         for (int py = 0; py < part->height(); ++py, ++y)

@@ -34,7 +34,8 @@ BasicImage crop_window(const Image& image, const Window& w)
 {
     const int left = int(std::floor(w.mx - FACTOR * w.sx)), right = int(std::ceil(w.mx + FACTOR * w.sx));
     const int top = int(std::floor(w.my - FACTOR * w.sy)), bottom = int(std::ceil(w.my + FACTOR * w.sy));
-    BasicImage crop(bottom - top + 1, right - left + 1, IMAGE_TYPE_BINARY, image.x_resolution(), image.y_resolution());
+    BasicImage crop(
+        { right - left + 1, bottom - top + 1 }, IMAGE_TYPE_BINARY, image.x_resolution(), image.y_resolution());
     crop.add(image, BasicCoordinate<double>(-left, -top));
     return crop;
 }
@@ -117,8 +118,8 @@ ImageNormalization::Spreads ImageNormalization::precise_normalize_bicubic(const 
     balance(w);
     const Bounds b = precise_bounds(w);
     auto blurred = blur(image, 0.95);
-    target.reset(height, width, IMAGE_TYPE_GREY, 300, 300);
-    BasicImage middle(blurred->height(), width, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
+    target.reset({ width, height }, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage middle({ width, blurred->height() }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
     cubic_x_d(*blurred, middle, b.x_begin, b.x_end);
     cubic_y_d(middle, target, b.y_begin, b.y_end);
     return {w.sx, w.sy};

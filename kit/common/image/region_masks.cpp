@@ -97,7 +97,7 @@ namespace {
 boost::shared_ptr<BasicImage> speckle_mask(const Image& page, int wx, int wy, bool slow)
 {
     const int W = page.width(), H = page.height();
-    boost::shared_ptr<BasicImage> mask(new BasicImage(H, W, IMAGE_TYPE_BINARY, 300, 300));
+    boost::shared_ptr<BasicImage> mask(new BasicImage({ W, H }, IMAGE_TYPE_BINARY, 300, 300));
     const int hx = (wx - 1) / 2, hy = (wy - 1) / 2;
     if (!slow && (hx >= W || hy >= H))
         return mask;
@@ -139,7 +139,7 @@ boost::shared_ptr<BasicImage> create_speckled_region_mask(const Image& page, int
 boost::shared_ptr<BasicImage> create_speckled_region_mask_with_subsampling(const Image& page, int p, int wx, int wy)
 {
     const int W = page.width(), H = page.height();
-    boost::shared_ptr<BasicImage> mask(new BasicImage(H, W, IMAGE_TYPE_BINARY, 300, 300));
+    boost::shared_ptr<BasicImage> mask(new BasicImage({ W, H }, IMAGE_TYPE_BINARY, 300, 300));
     const int hx = (wx - 1) / 2, hy = (wy - 1) / 2;
     if (hx >= W || hy >= H)
         return mask;
@@ -177,7 +177,7 @@ boost::shared_ptr<BasicImage> create_speckled_region_mask_with_subsampling(unsig
                                                                           int height, int byte_width, int p, int wx,
                                                                           int wy)
 {
-    const BasicImage page(buffer, width, height, byte_width, IMAGE_TYPE_BINARY, 300, 300);
+    const BasicImage page(buffer, { width, height }, byte_width, IMAGE_TYPE_BINARY, 300, 300);
     return create_speckled_region_mask_with_subsampling(page, p, wx, wy);
 }
 
@@ -306,7 +306,7 @@ boost::shared_ptr<BasicImage> create_dithered_region_mask(const BasicImage& page
     calculate_average_edge_length(full, W, H, edges, average);
     if (edges < 1)
         average = 0;
-    BasicImage work(page);
+    BasicImage work = page.copy();
     IntegralImage work_transitions = full;
     int factor = 1;
     bool fine = false;
@@ -314,7 +314,7 @@ boost::shared_ptr<BasicImage> create_dithered_region_mask(const BasicImage& page
     if (factor > 1)
         scale_down_window_size(wx, wy, factor);
     const IntegralImage segments(work, IntegralImage::HORIZONTAL_SUM_OF_SEGMENTS, IntegralImage::FAST, 1);
-    boost::shared_ptr<BasicImage> mask(new BasicImage(work.height(), work.width(), IMAGE_TYPE_GREY, 300, 300));
+    boost::shared_ptr<BasicImage> mask(new BasicImage({ work.width(), work.height() }, IMAGE_TYPE_GREY, 300, 300));
     mask->set_all_pixels_to_white();
     construct_dithering_mask(mask, wx, wy, work, full, work_transitions, segments, factor, fine, average_edge_length);
     if (factor > 1)
@@ -425,9 +425,9 @@ boost::shared_ptr<BasicImage> create_dithered_region_mask_fast(const BasicImage&
         scale_down_window_size(wx, wy, average);
         factor = average;
     } else {
-        work = page;
+        work.copy_from(page);
     }
-    boost::shared_ptr<BasicImage> mask(new BasicImage(work.height(), work.width(), IMAGE_TYPE_GREY, 300, 300));
+    boost::shared_ptr<BasicImage> mask(new BasicImage({ work.width(), work.height() }, IMAGE_TYPE_GREY, 300, 300));
     mask->set_all_pixels_to_white();
     construct_dithering_mask_circular_buffer(mask, wx, wy, page, work, factor, factor > 1 ? false : fine,
                                              average_edge_length, column_step, row_step);

@@ -86,7 +86,7 @@ boost::shared_ptr<BasicImage> ImageRotation::rotate_binary(const BasicImage& sou
 {
     int h = 0, w = 0;
     get_new_rotated_image_dimension(angle, source.height(), source.width(), h, w);
-    boost::shared_ptr<BasicImage> result(new BasicImage(h, w, IMAGE_TYPE_BINARY, 300, 300));
+    boost::shared_ptr<BasicImage> result(new BasicImage({ w, h }, IMAGE_TYPE_BINARY, 300, 300));
     rotate_bitonal(angle, source.image(), source.height(), source.width(), source.byte_width(), result->image(), h, w,
                    result->byte_width());
     return result;

@@ -90,8 +90,8 @@ boost::shared_ptr<BasicImage> ImageNormalization::resize_bicubic(const Image& im
         return result;
     }
     boost::shared_ptr<BasicImage> result(
-        new BasicImage(height, width, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
-    BasicImage middle(image.height(), width, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
+        new BasicImage({ width, height }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
+    BasicImage middle({ width, image.height() }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
     cubic_x_d(image, middle, 0, image.width());
     cubic_y_d(middle, *result, 0, image.height());
     return result;
@@ -106,7 +106,7 @@ boost::shared_ptr<BasicImage> ImageNormalization::resize_bicubic(const Image& im
 void ImageNormalization::create_resized_bilinear_only_height(const Image& image, BasicImage& target, int height)
 {
     const int W = image.width(), H = image.height();
-    target.reset(std::max(height, 0), W, image.type(), 300, 300);
+    target.reset({ W, std::max(height, 0) }, image.type(), 300, 300);
     if (height <= 0 || W <= 0)
         return;
     const double ratio = double(H) / height;
@@ -132,7 +132,7 @@ void ImageNormalization::create_resized_bilinear_only_width(const Image& image, 
     if (!basic && !boxed)
         throw common::KitError("Can not cast input image to BasicImage or BoxedImage");
     const int W = image.width(), H = image.height();
-    target.reset(H, std::max(width, 0), image.type(), 300, 300);
+    target.reset({ std::max(width, 0), H }, image.type(), 300, 300);
     if (H < 1 || width < 1)
         return;
     const int indent = image.get_indent();
@@ -184,7 +184,7 @@ boost::shared_ptr<BasicImage> scale_image_lanczos_algorithm(const Image& source,
 {
     const int W = source.width(), H = source.height();
     boost::shared_ptr<BasicImage> result(
-        new BasicImage(h, w, IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution()));
+        new BasicImage({ w, h }, IMAGE_TYPE_GREY, source.x_resolution(), source.y_resolution()));
     const int a = int(2.0 * W / w);
     const unsigned char* first = H > 0 ? source.get_nth_line(0) : nullptr;
     const int64_t stride = source.byte_width();
@@ -268,7 +268,7 @@ int down_size(int n, int step) { return int(std::ceil(float(n) / float(step))); 
 BasicImage downsample_image(const BasicImage& source, int step)
 {
     const int h = down_size(source.height(), step), w = down_size(source.width(), step);
-    BasicImage result(h, w, source.type(), source.x_resolution(), source.y_resolution());
+    BasicImage result({ w, h }, source.type(), source.x_resolution(), source.y_resolution());
     const unsigned char* in = source.image();
     const int64_t W = source.width();
     for (int y = 0; y < h; ++y) {
@@ -283,7 +283,7 @@ BasicImage downsample_image(const BasicImage& source, int step)
 BasicImage downsample_image_slow(const BasicImage& source, int step)
 {
     const int h = down_size(source.height(), step), w = down_size(source.width(), step);
-    BasicImage result(h, w, source.type(), source.x_resolution(), source.y_resolution());
+    BasicImage result({ w, h }, source.type(), source.x_resolution(), source.y_resolution());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             result.set_pixel(x, y, source.get_pixel(x * step, y * step));
@@ -293,7 +293,7 @@ BasicImage downsample_image_slow(const BasicImage& source, int step)
 BasicImage upsample_image(const BasicImage& source, int factor, int height, int width)
 {
     const int h = height ? height : source.height() * factor, w = width ? width : source.width() * factor;
-    BasicImage result(h, w, source.type(), source.x_resolution(), source.y_resolution());
+    BasicImage result({ w, h }, source.type(), source.x_resolution(), source.y_resolution());
     const int64_t W = source.width();
     for (int y = 0; y < h; ++y) {
         unsigned char* out = result.image() + int64_t(y) * w;
@@ -311,7 +311,7 @@ BasicImage upsample_image(const BasicImage& source, int factor, int height, int 
 BasicImage upsample_image_slow(const BasicImage& source, int factor, int height, int width)
 {
     const int h = height ? height : source.height() * factor, w = width ? width : source.width() * factor;
-    BasicImage result(h, w, source.type(), source.x_resolution(), source.y_resolution());
+    BasicImage result({ w, h }, source.type(), source.x_resolution(), source.y_resolution());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             result.set_pixel(x, y, source.get_pixel(x / factor, y / factor));

@@ -90,7 +90,8 @@ boost::shared_ptr<BasicImage> skeletonize(const Image& image)
         if (!removed)
             break;
     }
-    boost::shared_ptr<BasicImage> out(new BasicImage(H, W, IMAGE_TYPE_BINARY, image.x_resolution(), image.y_resolution()));
+    boost::shared_ptr<BasicImage> out(
+        new BasicImage({ W, H }, IMAGE_TYPE_BINARY, image.x_resolution(), image.y_resolution()));
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             if (at(x, y))
@@ -102,7 +103,7 @@ boost::shared_ptr<BasicImage> create_image_ntimes_darker(const BasicImage& image
 {
     const double d = image.nb_black_pixels() / (double(image.width()) * image.height());
     const double target = factor < 1 ? d * factor : 1 - (1 - d) / factor;
-    boost::shared_ptr<BasicImage> out(new BasicImage(image));
+    boost::shared_ptr<BasicImage> out(new BasicImage(image.copy()));
     out->normalize_image_with_given_proportion_of_black_pixels(target, 0.01, blur_size);
     return out;
 }
@@ -110,7 +111,7 @@ boost::shared_ptr<BasicImage> create_image_ntimes_darker(const BasicImage& image
 boost::shared_ptr<BasicImage> subtract_images(const Image& a, const Image& b)
 {
     boost::shared_ptr<BasicImage> out(
-        new BasicImage(a.height(), a.width(), IMAGE_TYPE_GREY, a.x_resolution(), a.y_resolution()));
+        new BasicImage({ a.width(), a.height() }, IMAGE_TYPE_GREY, a.x_resolution(), a.y_resolution()));
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             out->set_pixel(x, y, unsigned(std::max(0, int(a.get_pixel(x, y)) - int(b.get_pixel(x, y)))));
@@ -125,7 +126,7 @@ boost::shared_ptr<BasicImage> add_or_remove_high_frequencies_pixels(const BasicI
         return add_or_remove_high_frequencies_pixels(grey);
     }
     const int W = source.width(), H = source.height();
-    boost::shared_ptr<BasicImage> out(new BasicImage(source));
+    boost::shared_ptr<BasicImage> out(new BasicImage(source.copy()));
     if (W < 3 || H < 3)
         return out;
     const unsigned char* s = source.image();
@@ -199,7 +200,7 @@ boost::shared_ptr<BasicImage> create_directional_derivative_image(const Image& i
     const double s = std::sin(angle * DEG), c = std::cos(angle * DEG);
     const double norm = std::max(255 * s, -255 * s) + std::max(255 * c, -255 * c);
     boost::shared_ptr<BasicImage> out(
-        new BasicImage(H, W, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
+        new BasicImage({ W, H }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
     for (int y = 0; y + 1 < H; ++y)
         for (int x = 0; x + 1 < W; ++x) {
             const double p = image.get_pixel(x, y);
@@ -227,7 +228,7 @@ void create_n_directional_derivative_images(const BasicImage& image, std::vector
     for (int k = 0; k < n; ++k, theta += 360.0 / n) {
         const double s = std::sin(theta * DEG), c = std::cos(theta * DEG);
         auto out = boost::shared_ptr<BasicImage>(
-            new BasicImage(H, W, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
+            new BasicImage({ W, H }, IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution()));
         for (int y = 0; y + 1 < H; ++y)
             for (int x = 0; x + 1 < W; ++x) {
                 const auto [dx, dy] = d[size_t(y) * W + x];

@@ -47,9 +47,9 @@ int32_t ImageWrapperForDeskewFunction::static_get_nth_line(void* user, int32_t n
 }
 
 BinarizedImage::BinarizedImage(const common::Image& source, const prepro_functions& t, int32_t contrast,
-                               int32_t threshold, int32_t smoothing, bool undithering, bool normalize, const char*)
-    : common::BasicImage(source.height(), source.width(), common::IMAGE_TYPE_BINARY, source.x_resolution(),
-                         source.y_resolution())
+    int32_t threshold, int32_t smoothing, bool undithering, bool normalize, const char*)
+    : common::BasicImage(
+        { source.width(), source.height() }, common::IMAGE_TYPE_BINARY, source.x_resolution(), source.y_resolution())
 {
     if (!t.bi_setup || !t.bi_set_thresh || !t.bi_set_smooth || !t.bi_set_contrast || !t.bi_set_undithering ||
         !t.bi_gradl_do_with_resolution || !t.bi_upset ||
@@ -83,7 +83,8 @@ DeskewedImage::DeskewedImage(const common::Image& source, const prepro_functions
                            &new_width) != 0 ||
             new_height <= 0 || new_width <= 0)
             throw common::KitError("error while measuring the skew of an image");
-        common::BasicImage rotated(new_height, new_width, common::IMAGE_TYPE_BINARY, x_resolution(), y_resolution());
+        common::BasicImage rotated(
+            { new_width, new_height }, common::IMAGE_TYPE_BINARY, x_resolution(), y_resolution());
         t.skrotbmp_mem(numerator, denominator, image(), height(), width(), byte_width(), rotated.image(),
                        rotated.height(), rotated.width(), rotated.byte_width(), nullptr);
         swap(rotated);
@@ -100,7 +101,7 @@ DeskewedImage::DeskewedImage(const common::Image& source, const prepro_functions
     if (t.skrotdim(numerator, denominator, height(), width(), &new_height, &new_width) != 0 ||
         new_height < height() || new_width < width())
         throw common::KitError("error while measuring the skew of an image");
-    common::BasicImage rotated(new_height, new_width, type(), x_resolution(), y_resolution());
+    common::BasicImage rotated({ new_width, new_height }, type(), x_resolution(), y_resolution());
     std::memcpy(rotated.image(), image(), static_cast<size_t>(byte_width()) * static_cast<size_t>(height()));
     const int32_t old_height = height(), old_width = width();
     swap(rotated);
@@ -186,15 +187,15 @@ void LineRemovalImage::remove(const prepro_functions& t, bool horizontal, bool v
 }
 
 ResizedImage::ResizedImage(const common::BasicImage& source, const prepro_functions& table, int32_t width,
-                           int32_t height, InterpolateMethod method)
-    : common::BasicImage(height, width, source.type(), source.x_resolution(), source.y_resolution())
+    int32_t height, InterpolateMethod method)
+    : common::BasicImage({ width, height }, source.type(), source.x_resolution(), source.y_resolution())
 {
     resize(source, *this, table, method);
 }
 
-ResizedImage::ResizedImage(const common::Image& source, const prepro_functions& table, int32_t width,
-                           int32_t height, InterpolateMethod method)
-    : common::BasicImage(height, width, source.type(), source.x_resolution(), source.y_resolution())
+ResizedImage::ResizedImage(
+    const common::Image& source, const prepro_functions& table, int32_t width, int32_t height, InterpolateMethod method)
+    : common::BasicImage({ width, height }, source.type(), source.x_resolution(), source.y_resolution())
 {
     const common::BasicImage copy(source);
     resize(copy, *this, table, method);

@@ -124,8 +124,8 @@ int bi_smooth_masked(int type, const uint8_t* src, int rows, int cols, uint8_t* 
 
 int bi_selective_smooth(int strength, const uint8_t* src, int rows, int cols, int resolution, uint8_t* dst)
 {
-    common::BasicImage page(const_cast<uint8_t*>(src), cols, rows, cols, common::IMAGE_TYPE_GREY, resolution,
-                            resolution);
+    common::BasicImage page(
+        const_cast<uint8_t*>(src), { cols, rows }, cols, common::IMAGE_TYPE_GREY, resolution, resolution);
     const int window = resolution < 150 ? 17 : resolution < 300 ? 33 : 65;
     int level = 0;
     auto mask = common::create_dithered_region_mask_fast(page, level, window, window, 1, 1, true);
@@ -135,7 +135,7 @@ int bi_selective_smooth(int strength, const uint8_t* src, int rows, int cols, in
             std::memcpy(m.data() + size_t(y) * cols, mask->get_nth_line(y), size_t(cols));
         return bi_smooth_masked(strength, src, rows, cols, dst, m.data()), 0;
     }
-    auto copy = boost::shared_ptr<common::BasicImage>(new common::BasicImage(page));
+    auto copy = boost::shared_ptr<common::BasicImage>(new common::BasicImage(page.copy()));
     common::SelectiveSmoothing smoothing;
     smoothing.apply_selective_smoothing(copy, *mask, std::min(level, 4), false);
     for (int y = 0; y < rows; ++y)

@@ -10,7 +10,7 @@ namespace {
 
 TEST(BoxedImage, GeometryAndPixelsMapToUnderlying)
 {
-    BasicImage grey(20, 20, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 20, 20 }, IMAGE_TYPE_GREY, 300, 300);
     grey.set_pixel(2, 1, 77);
     BoxedImage view(grey, 10.0, 5.0, 2.0, 1.0);
     EXPECT_EQ(view.width(), 8);
@@ -24,7 +24,7 @@ TEST(BoxedImage, GeometryAndPixelsMapToUnderlying)
 
 TEST(BoxedImage, BinaryIndentsAddUpInNestedViews)
 {
-    BasicImage page(4, 200, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage page({ 200, 4 }, IMAGE_TYPE_BINARY, 300, 300);
     page.set_pixel(35, 0, 1);
     page.set_pixel(65, 1, 1);
     BoxedImage view(page, 100.0, 4.0, 35.0, 0.0);
@@ -45,12 +45,12 @@ TEST(BoxedImage, BinaryIndentsAddUpInNestedViews)
 
 TEST(BoxedImage, BlackCountOfViewCountsOnlyItsBits)
 {
-    BasicImage page(3, 32, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage page({ 32, 3 }, IMAGE_TYPE_BINARY, 300, 300);
     page.set_all_pixels_to_black();
     BoxedImage view(page, 9.0, 3.0, 3.0, 0.0);
     EXPECT_EQ(view.nb_black_pixels(), 3 * 6);
 
-    BasicImage grey(3, 30, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 30, 3 }, IMAGE_TYPE_GREY, 300, 300);
     grey.set_all_pixels_to_white();
     grey.set_pixel(12, 1, 0);
     grey.set_pixel(25, 1, 0);
@@ -65,7 +65,7 @@ TEST(BoxedImage, BlackCountOfViewCountsOnlyItsBits)
 
 TEST(BoxedImage, ClippingToUnderlyingImage)
 {
-    BasicImage image(40, 100, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ 100, 40 }, IMAGE_TYPE_GREY, 300, 300);
     struct Case {
         BasicBox<double> in, out;
         bool changed;
@@ -90,7 +90,7 @@ TEST(BoxedImage, ClippingToUnderlyingImage)
 
 TEST(GreyLevelImage, CopiesOfEachType)
 {
-    BasicImage binary(2, 10, IMAGE_TYPE_BINARY, 200, 150);
+    BasicImage binary({ 10, 2 }, IMAGE_TYPE_BINARY, 200, 150);
     binary.set_pixel(4, 1, 1);
     GreyLevelImage grey(binary);
     EXPECT_EQ(grey.type(), IMAGE_TYPE_GREY);
@@ -98,7 +98,7 @@ TEST(GreyLevelImage, CopiesOfEachType)
     EXPECT_EQ(grey.get_pixel(5, 1), 255u);
     EXPECT_EQ(grey.x_resolution(), 200);
     EXPECT_EQ(grey.y_resolution(), 150);
-    BasicImage four(2, 2, IMAGE_TYPE_FOUR, 300, 300);
+    BasicImage four({ 2, 2 }, IMAGE_TYPE_FOUR, 300, 300);
     four.set_all_pixels_to_black();
     GreyLevelImage zero(four);
     EXPECT_EQ(zero.nb_black_pixels(), 4);
@@ -123,7 +123,7 @@ int fake_convert(int, int (*line)(void*, int, unsigned char*), void* context, vo
 
 TEST(GreyLevelImage, PreproRouteReadsRowsInOrder)
 {
-    BasicImage rgb(3, 2, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage rgb({ 2, 3 }, IMAGE_TYPE_RGB, 300, 300);
     for (int y = 0; y < 3; ++y)
         rgb.set_pixel(1, y, unsigned(y * 10) << 8);
     GreyLevelImage grey(rgb, FakePrepro{fake_convert}, 0, false);

@@ -11,7 +11,7 @@ namespace {
 
 BasicImage grey_page(int h, int w, unsigned seed)
 {
-    BasicImage image(h, w, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_GREY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -78,7 +78,7 @@ TEST(CircularBuffer, EdgeRunsKeepTheStartMarkOverLevelStretches)
     std::vector<int> values(11, 0);
     values.push_back(60);
     values.push_back(60);
-    BasicImage row(1, int(values.size()), IMAGE_TYPE_GREY, 300, 300);
+    BasicImage row({ int(values.size()), 1 }, IMAGE_TYPE_GREY, 300, 300);
     for (size_t x = 0; x < values.size(); ++x)
         row.set_pixel(int(x), 0, unsigned(values[x]));
     IntegralImageCircularBuffer ring(row, 1, 2, IntegralImageCircularBuffer::HORIZONTAL_SUM_OF_TRANSITIONS, 1);
@@ -87,7 +87,7 @@ TEST(CircularBuffer, EdgeRunsKeepTheStartMarkOverLevelStretches)
     EXPECT_EQ(whole.get_horizontal_edges_sum_in_window({0, 0}, {12, 0}), 1);
 
     // Column steps write only the ends of each group of four.
-    BasicImage dark(3, 10, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage dark({ 10, 3 }, IMAGE_TYPE_GREY, 300, 300);
     IntegralImageCircularBuffer stepped(dark, 1, 3, IntegralImageCircularBuffer::SUM_OF_BLACK_PIXELS, 4);
     stepped.insertNextRowToBuffer(dark.get_nth_line(1));
     const int* last = stepped.getIntegralTable()->last_row();

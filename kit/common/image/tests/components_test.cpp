@@ -15,7 +15,7 @@ namespace {
 
 BasicImage from_rows(const std::vector<std::string>& rows)
 {
-    BasicImage image(int(rows.size()), int(rows[0].size()), IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ int(rows[0].size()), int(rows.size()) }, IMAGE_TYPE_BINARY, 300, 300);
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
             image.set_pixel(int(x), int(y), rows[y][x] == '#');
@@ -25,7 +25,7 @@ BasicImage from_rows(const std::vector<std::string>& rows)
 // Random noise at several densities and a page-like picture: text-sized blobs, rules, a frame.
 BasicImage random_page(int h, int w, unsigned seed, int kind)
 {
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_BINARY, 300, 300);
     std::mt19937 rng(seed);
     if (kind < 3) {
         const int density[] = {2, 4, 9};
@@ -153,7 +153,7 @@ TEST(ConnectedComponents, ShapesAndChains)
     EXPECT_EQ(fs[0]->box.top(), 1); // the branch's new stroke is joined in front
     EXPECT_EQ(fs[0]->nb_pixels(), 5);
 
-    BasicImage grey(1, 3, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 3, 1 }, IMAGE_TYPE_GREY, 300, 300);
     grey.set_pixel(0, 0, 128);
     grey.set_pixel(1, 0, 129);
     grey.set_pixel(2, 0, 0);

@@ -24,7 +24,7 @@ Pixels black_of(const Image& image)
 
 BasicImage speckled(int w, int h, ImageType type)
 {
-    BasicImage image(h, w, type, 300, 300);
+    BasicImage image({ w, h }, type, 300, 300);
     Randomizer r(7);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -34,7 +34,7 @@ BasicImage speckled(int w, int h, ImageType type)
 
 BasicImage grey(int w, int h, int value)
 {
-    BasicImage image(h, w, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.set_pixel(x, y, unsigned(value));
@@ -46,11 +46,11 @@ BasicImage grey(int w, int h, int value)
 TEST(Degradation, NoiseWithoutSpreadOrRoomChangesNothing)
 {
     for (auto type : {IMAGE_TYPE_BINARY, IMAGE_TYPE_GREY}) {
-        BasicImage image = speckled(37, 23, type), before(image);
+        BasicImage image = speckled(37, 23, type), before = image.copy();
         add_noise(image, 0, 3.0);
         EXPECT_TRUE(image == before);
     }
-    BasicImage one(1, 1, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage one({ 1, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     one.set_pixel(0, 0, 1);
     add_noise(one, 5, 100.0);
     EXPECT_EQ(one.get_pixel(0, 0), 1u);
@@ -59,13 +59,13 @@ TEST(Degradation, NoiseWithoutSpreadOrRoomChangesNothing)
 TEST(Degradation, NoiseCopiesOnlyNearbyAndIsRepeatable)
 {
     // A black block: copies land near it (a copy may be copied again) and never on row or column 0.
-    BasicImage image(40, 40, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 40, 40 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 18; y <= 22; ++y)
         for (int x = 18; x <= 22; ++x)
             image.set_pixel(x, y, 1);
     image.set_pixel(1, 1, 1);
-    const BasicImage before(image);
-    BasicImage again(image);
+    const BasicImage before = image.copy();
+    BasicImage again = image.copy();
     add_noise(image, 2, 0.5);
     add_noise(again, 2, 0.5);
     EXPECT_TRUE(image == again);
@@ -79,11 +79,11 @@ TEST(Degradation, NoiseCopiesOnlyNearbyAndIsRepeatable)
 
 TEST(Degradation, GreyLevelNoise)
 {
-    BasicImage thin = grey(2, 100, 100), before(thin);
+    BasicImage thin = grey(2, 100, 100), before = thin.copy();
     add_grey_level_noise(thin, 10.0, 50.0);
     EXPECT_TRUE(thin == before);
 
-    BasicImage weak = grey(20, 20, 100), kept(weak);
+    BasicImage weak = grey(20, 20, 100), kept = weak.copy();
     add_grey_level_noise(weak, 10.0, 0.9); // trunc(-0.9) .. trunc(0.9) is 0 .. 0
     EXPECT_TRUE(weak == kept);
 
@@ -108,7 +108,7 @@ TEST(Degradation, GreyLevelNoise)
 
 TEST(Degradation, AdditiveArtifactDrawsBesideTheDarkPixel)
 {
-    BasicImage image(9, 9, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 9, 9 }, IMAGE_TYPE_BINARY, 300, 300);
     image.set_pixel(4, 4, 1);
     image.set_pixel(2, 2, 1);
     RandomizerWithInterval lengths(2, 2, 0);
@@ -123,11 +123,11 @@ TEST(Degradation, AdditiveArtifactDrawsBesideTheDarkPixel)
 
 TEST(Degradation, ArtifactsNeedABlackPixelWithAWhiteNeighbour)
 {
-    BasicImage image(9, 9, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 9, 9 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 3; y <= 5; ++y)
         for (int x = 3; x <= 5; ++x)
             image.set_pixel(x, y, 1);
-    const BasicImage before(image);
+    const BasicImage before = image.copy();
     RandomizerWithInterval lengths(1, 4, 0);
     simulate_additive_jpg_artifacts(image, 4, 4, lengths);   // four black neighbours
     simulate_substractive_jpg_artifacts(image, 4, 4, lengths);
@@ -138,7 +138,7 @@ TEST(Degradation, ArtifactsNeedABlackPixelWithAWhiteNeighbour)
 
 TEST(Degradation, SubtractiveArtifactCutsTowardTheDarkPixel)
 {
-    BasicImage image(9, 9, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 9, 9 }, IMAGE_TYPE_BINARY, 300, 300);
     image.set_pixel(4, 4, 1);
     image.set_pixel(2, 2, 1);
     RandomizerWithInterval lengths(2, 2, 0);
@@ -151,16 +151,16 @@ TEST(Degradation, JpgArtifactsOnASquareImageSitOnTheDiagonal)
 {
     // Black everywhere off the diagonal band is untouched by additive strokes centred on it:
     // with only diagonal black pixels every artefact centre (x, x) is black or skipped.
-    BasicImage image(32, 32, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 32, 32 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int i = 0; i < 32; i += 3)
         image.set_pixel(i, i, 1);
-    BasicImage again(image);
+    BasicImage again = image.copy();
     simulate_jpg_artifacts(image, 0.2);
     simulate_jpg_artifacts(again, 0.2);
     EXPECT_TRUE(image == again);
-    EXPECT_FALSE(image == BasicImage(32, 32, IMAGE_TYPE_BINARY, 300, 300));
+    EXPECT_FALSE(image == BasicImage({ 32, 32 }, IMAGE_TYPE_BINARY, 300, 300));
 
-    BasicImage small(2, 50, IMAGE_TYPE_BINARY, 300, 300), kept(small);
+    BasicImage small({ 50, 2 }, IMAGE_TYPE_BINARY, 300, 300), kept = small.copy();
     small.set_pixel(1, 1, 1);
     kept.set_pixel(1, 1, 1);
     simulate_jpg_artifacts(small, 5.0);
@@ -188,7 +188,7 @@ TEST(Degradation, UnevenContrast)
 
 TEST(Degradation, MovementBlur)
 {
-    BasicImage page(20, 30, IMAGE_TYPE_BINARY, 200, 100);
+    BasicImage page({ 30, 20 }, IMAGE_TYPE_BINARY, 200, 100);
     for (int x = 5; x < 25; ++x)
         page.set_pixel(x, 10, 1);
     // K = 1: one kernel value of 1, so the result is the image in grey.

@@ -38,7 +38,7 @@ TEST(FeatureExtractor, IntegerFeaturesRoundHalfUp)
     FixedExtractor e;
     e.values = {0.5, -0.5, 2.49, -2.5, -2.51};
     std::vector<int> ints{9, 9};
-    e.extract(BasicImage(4, 4, IMAGE_TYPE_GREY, 300, 300), ints, nullptr);
+    e.extract(BasicImage({ 4, 4 }, IMAGE_TYPE_GREY, 300, 300), ints, nullptr);
     EXPECT_EQ(ints, (std::vector<int>{1, 0, 2, -2, -3}));
     EXPECT_EQ(e.best_nb_features_for_recognition_in_one_pass(), 5);
 }

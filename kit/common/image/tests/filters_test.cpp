@@ -10,7 +10,7 @@ namespace {
 
 BasicImage uniform(int h, int w, unsigned v)
 {
-    BasicImage image(h, w, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.set_pixel(x, y, v);
@@ -40,7 +40,7 @@ TEST(Convolution, GaussianBlurOfWhitePages)
     EXPECT_EQ(column.size(), 3u);
     EXPECT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0].size(), 3u);
-    BasicImage binary(5, 5, IMAGE_TYPE_BINARY, 200, 300);
+    BasicImage binary({ 5, 5 }, IMAGE_TYPE_BINARY, 200, 300);
     binary.set_pixel(2, 2, 1);
     auto grey = blur(binary, 0.95);
     EXPECT_EQ(grey->type(), IMAGE_TYPE_GREY);
@@ -54,7 +54,7 @@ TEST(Convolution, GaussianBlurOfWhitePages)
 
 TEST(Convolution, ImageEngineTruncatesPerKernelRow)
 {
-    BasicImage src = uniform(8, 8, 254), dst(8, 8, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage src = uniform(8, 8, 254), dst({ 8, 8 }, IMAGE_TYPE_GREY, 300, 300);
     Matrix quarter(4, std::vector<double>{0.25});
     apply_convolution(src, dst, quarter, 255);
     EXPECT_EQ(dst.get_pixel(4, 4), 251u);
@@ -96,7 +96,7 @@ TEST(Convolution, BoxBlurSmoothingAndReverse)
     EXPECT_EQ(smoothed->get_pixel(1, 1), (8u * 14) / 14);
     EXPECT_EQ(smoothed->get_pixel(0, 0), 14u);
 
-    BasicImage observed = uniform(4, 4, 90), estimate(2, 2, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage observed = uniform(4, 4, 90), estimate({ 2, 2 }, IMAGE_TYPE_GREY, 300, 300);
     EXPECT_EQ(apply_reverse_convolution(observed, estimate, Matrix{{1}}, 0.5, 0, 255), 0.0);
     EXPECT_TRUE(estimate == observed);
     BasicImage own = uniform(4, 4, 30);
@@ -109,16 +109,16 @@ TEST(Convolution, BoxBlurSmoothingAndReverse)
 
 TEST(Convolution, SelectiveSmoothingOnlyAboveFivePercent)
 {
-    BasicImage page(10, 10, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage page({ 10, 10 }, IMAGE_TYPE_GREY, 300, 300);
     for (int x = 0; x < 10; ++x)
         page.set_pixel(x, 5, 255);
     for (int share : {5, 6}) {
-        auto image = boost::shared_ptr<BasicImage>(new BasicImage(page));
-        BasicImage mask(10, 10, IMAGE_TYPE_GREY, 300, 300);
+        auto image = boost::shared_ptr<BasicImage>(new BasicImage(page.copy()));
+        BasicImage mask({ 10, 10 }, IMAGE_TYPE_GREY, 300, 300);
         mask.set_all_pixels_to_white();
         for (int k = 0; k < share; ++k)
             mask.set_pixel(k, 4 + k % 3, 0); // grey mask: 0 takes the smoothed value
-        BasicImage binary_mask(mask);
+        BasicImage binary_mask = mask.copy();
         binary_mask.from_grey_to_binary(0);
         SelectiveSmoothing smoothing;
         auto& pair = smoothing.get_or_create_blur_matrices(1.5);

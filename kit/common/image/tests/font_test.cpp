@@ -424,7 +424,7 @@ TEST_F(Fonts, SampleWithAxes)
 TEST(TextStamping, NoFontFoundThenFound)
 {
     set_text_stamping_font_candidates({"/nowhere/times.ttf"});
-    BasicImage image(60, 300, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ 300, 60 }, IMAGE_TYPE_GREY, 300, 300);
     EXPECT_EQ(kit_error_text([&] {
         print_text(image, "Hi", { 0, 0 }, 12, 0, {});
     }),
@@ -436,7 +436,7 @@ TEST(TextStamping, NoFontFoundThenFound)
 
 TEST(TextStamping, GreyTargetTakesTheColourAndWhiteBox)
 {
-    BasicImage image(80, 400, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ 400, 80 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 400; ++x)
             image.set_pixel(x, y, 7);
@@ -456,7 +456,7 @@ TEST(TextStamping, GreyTargetTakesTheColourAndWhiteBox)
     EXPECT_EQ(image.get_pixel(10, 5), 255u); // the line box's top-left pixel
 
     // A later call with another font still draws with the first one.
-    BasicImage again(80, 400, IMAGE_TYPE_GREY, 300, 300), same(80, 400, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage again({ 400, 80 }, IMAGE_TYPE_GREY, 300, 300), same({ 400, 80 }, IMAGE_TYPE_GREY, 300, 300);
     print_text(again, "Zone 12", {0, 0}, 12, 0, SERIF);
     print_text(same, "Zone 12", {0, 0}, 12, 0, DEJAVU);
     EXPECT_TRUE(again == same);
@@ -464,14 +464,14 @@ TEST(TextStamping, GreyTargetTakesTheColourAndWhiteBox)
 
 TEST(TextStamping, BinaryTargetTakesTheWholeBox)
 {
-    BasicImage image(60, 300, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 300, 60 }, IMAGE_TYPE_BINARY, 300, 300);
     image.set_all_pixels_to_black();
     print_text(image, "ink", {20, 10}, 10, 0, SERIF);
     EXPECT_EQ(image.get_pixel(20, 10), 0u); // white background of the line
     EXPECT_EQ(image.get_pixel(19, 10), 1u);
     EXPECT_GT(image.nb_black_pixels(), 60 * 300 / 2);
 
-    BasicImage rgb(60, 300, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage rgb({ 300, 60 }, IMAGE_TYPE_RGB, 300, 300);
     print_text(rgb, "ink", {0, 0}, 10, 0xFF0000, SERIF);
     bool red = false;
     for (int y = 0; y < 60; ++y)

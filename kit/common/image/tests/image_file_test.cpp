@@ -43,7 +43,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 BasicImage test_page(int h, int w, ImageType type, unsigned seed = 7)
 {
-    BasicImage image(h, w, type, 200, 150);
+    BasicImage image({ w, h }, type, 200, 150);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -155,7 +155,7 @@ TEST(ImageFile, GreyAndColourTiffs)
     EXPECT_TRUE(contains(run("tiffinfo " + t / "rgb.tiff"), "Samples/Pixel: 3"));
     expect_same_pixels(rgb, read_image(t / "rgb.tiff"));
 
-    BasicImage grey(4, 5, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 5, 4 }, IMAGE_TYPE_GREY, 300, 300);
     for (int x = 0; x < 5; ++x)
         grey.set_pixel(x, 1, unsigned(x * 50));
     write_image(grey, t / "grey.tif");
@@ -305,7 +305,9 @@ TEST(ImageFile, JpegDensityAndColour)
     }
     run(CONVERT + " -size 16x8 xc:orange -colorspace CMYK " + t / "cmyk.jpg");
     EXPECT_FALSE(any_failure([&] { read_image(t / "cmyk.jpg"); }).empty()); // no CMYK conversion in libjpeg
-    EXPECT_EQ(thrown<common::KitError>([&] { write_image(BasicImage(2, 2, IMAGE_TYPE_RGB, 300, 300), t / "x.jpg"); }),
+    EXPECT_EQ(thrown<common::KitError>([&] {
+        write_image(BasicImage({ 2, 2 }, IMAGE_TYPE_RGB, 300, 300), t / "x.jpg");
+    }),
         std::string("error, jpg is not supported in writing mode, use ppm or png)"));
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 BasicImage random_binary(int h, int w, unsigned seed, int density = 3)
 {
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_BINARY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -44,14 +44,15 @@ TEST(ImageOps, BytewiseAddAndMaskMatchSlowForms)
                  {0, 40, -1}, {8, 2, 5},   {3, 2, 5},    {-2, 0, 13},  {13, 5, 37}};
     for (const auto& c : cases) {
         for (int op = 0; op < 2; ++op) {
-            BasicImage fast(page), slow(page);
-            BasicImage big_fast(30, 120, IMAGE_TYPE_BINARY, 300, 300), big_slow(30, 120, IMAGE_TYPE_BINARY, 300, 300);
+            BasicImage fast = page.copy(), slow = page.copy();
+            BasicImage big_fast({ 120, 30 }, IMAGE_TYPE_BINARY, 300, 300),
+                big_slow({ 120, 30 }, IMAGE_TYPE_BINARY, 300, 300);
             Image* target_fast = &fast;
             Image* target_slow = &slow;
             BoxedImage view_fast, view_slow;
             if (c.view_left >= 0) {
                 big_fast = random_binary(30, 120, 9);
-                big_slow = big_fast;
+                big_slow.copy_from(big_fast);
                 view_fast = BoxedImage(big_fast, 70.0 + c.view_left, 30.0, double(c.view_left), 0.0);
                 view_slow = BoxedImage(big_slow, 70.0 + c.view_left, 30.0, double(c.view_left), 0.0);
                 target_fast = &view_fast;
@@ -76,14 +77,14 @@ TEST(ImageOps, BytewiseAddAndMaskMatchSlowForms)
 
 TEST(ImageOps, OffsetIsTruncatedTowardZero)
 {
-    BasicImage grey(5, 5, IMAGE_TYPE_GREY, 300, 300);
-    BasicImage stamp(3, 3, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 5, 5 }, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage stamp({ 3, 3 }, IMAGE_TYPE_GREY, 300, 300);
     stamp.set_pixel(0, 1, 9);
     grey.slow_insert(stamp, {2.7, -1.9});
     EXPECT_EQ(grey.get_pixel(2, 0), 9u);
-    BasicImage one(4, 1, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage one({ 1, 4 }, IMAGE_TYPE_GREY, 300, 300);
     one.set_all_pixels_to_white();
-    BasicImage target(4, 4, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage target({ 4, 4 }, IMAGE_TYPE_GREY, 300, 300);
     target.insert(one, {2, 0});
     EXPECT_EQ(target.get_pixel(2, 3), 255u);
     EXPECT_EQ(target.get_pixel(1, 3), 0u);
@@ -91,7 +92,7 @@ TEST(ImageOps, OffsetIsTruncatedTowardZero)
 
 TEST(ImageOps, SaturatingArithmetic)
 {
-    BasicImage rgb(1, 3, IMAGE_TYPE_RGB, 300, 300), other(1, 3, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage rgb({ 3, 1 }, IMAGE_TYPE_RGB, 300, 300), other({ 3, 1 }, IMAGE_TYPE_RGB, 300, 300);
     rgb.set_pixel(0, 0, 200u << 16 | 128u << 8 | 100u);
     other.set_pixel(0, 0, 100u << 16 | 128u << 8 | 50u);
     rgb.slow_add(other, {0, 0});
@@ -99,18 +100,18 @@ TEST(ImageOps, SaturatingArithmetic)
     RGBTriplet t{128, 10, 0};
     EXPECT_EQ((t + t).to_int(), 255u << 16 | 20u << 8);
 
-    BasicImage grey(2, 2, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 2, 2 }, IMAGE_TYPE_GREY, 300, 300);
     grey.set_pixel(0, 0, 77);
-    BasicImage copy(grey);
+    BasicImage copy = grey.copy();
     grey.slow_xor(copy, {0, 0});
     EXPECT_EQ(grey.get_pixel(0, 0), 255u);
     EXPECT_EQ(grey.get_pixel(1, 1), 255u);
     BasicImage binary = random_binary(5, 9, 3);
-    BasicImage same(binary);
+    BasicImage same = binary.copy();
     binary.slow_sub(same, {0, 0});
     EXPECT_EQ(binary.nb_black_pixels(), 0);
-    BasicImage colour(1, 2, IMAGE_TYPE_RGB, 300, 300);
-    BasicImage marks(1, 2, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage colour({ 2, 1 }, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage marks({ 2, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     marks.set_pixel(1, 0, 1);
     colour.slow_add(marks, {0, 0}, 0x123456);
     EXPECT_EQ(colour.get_pixel(0, 0), 0u);
@@ -119,16 +120,16 @@ TEST(ImageOps, SaturatingArithmetic)
 
 TEST(ImageOps, BoundingBoxesAgreeWithSlowForms)
 {
-    BasicImage empty(10, 10, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage empty({ 10, 10 }, IMAGE_TYPE_BINARY, 300, 300);
     BasicBox<double> box(1, 2, 3, 4);
     EXPECT_FALSE(empty.minimal_box_surround_black_pixels(box));
     EXPECT_EQ(box, BasicBox<double>(1, 2, 3, 4));
-    BasicImage one(20, 20, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage one({ 20, 20 }, IMAGE_TYPE_BINARY, 300, 300);
     one.set_pixel(5, 7, 1);
     EXPECT_TRUE(one.minimal_box_surround_black_pixels(box));
     EXPECT_EQ(box, BasicBox<double>(6, 8, 5, 7));
 
-    BasicImage page(12, 70, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage page({ 70, 12 }, IMAGE_TYPE_BINARY, 300, 300);
     page.set_pixel(69, 11, 1);
     page.set_pixel(20, 3, 1);
     page.set_pixel(2, 5, 1); // outside the views below
@@ -157,21 +158,21 @@ TEST(ImageOps, BoundingBoxesAgreeWithSlowForms)
 
 TEST(ImageOps, ShiftCompareInvert)
 {
-    BasicImage row(1, 5, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage row({ 5, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int x : {0, 3, 4})
         row.set_pixel(x, 0, 1);
     row.slow_shift(DIRECTION_LEFT, 2);
     const unsigned expected[] = {0, 1, 1, 0, 0};
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(row.get_pixel(x, 0), expected[x]);
-    BasicImage before(row);
+    BasicImage before = row.copy();
     row.slow_shift(DIRECTION_NONE, 3);
     EXPECT_TRUE(row == before);
     EXPECT_EQ(thrown([&] { row.slow_shift(Direction(5), 1); }), "direction: wrong parameter.");
 
-    BasicImage a(10, 10, IMAGE_TYPE_GREY, 100, 100), b(10, 10, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage a({ 10, 10 }, IMAGE_TYPE_GREY, 100, 100), b({ 10, 10 }, IMAGE_TYPE_GREY, 300, 300);
     EXPECT_TRUE(a == b);
-    EXPECT_FALSE(a == BasicImage(10, 11, IMAGE_TYPE_GREY, 300, 300));
+    EXPECT_FALSE(a == BasicImage({ 11, 10 }, IMAGE_TYPE_GREY, 300, 300));
     for (int i = 0; i < 5; ++i)
         b.set_pixel(i, 0, 1);
     EXPECT_TRUE(a.not_more_than_x_percent_of_pixels_different(b, 5));
@@ -182,15 +183,15 @@ TEST(ImageOps, ShiftCompareInvert)
 
     for (ImageType t : {IMAGE_TYPE_BINARY, IMAGE_TYPE_GREY, IMAGE_TYPE_RGB}) {
         BasicImage image = random_binary(4, 9, 5);
-        BasicImage typed(4, 9, t, 300, 300);
+        BasicImage typed({ 9, 4 }, t, 300, 300);
         typed.slow_insert(image, {0, 0});
-        BasicImage copy(typed);
+        BasicImage copy = typed.copy();
         typed.invert();
         EXPECT_FALSE(typed == copy);
         typed.invert();
         EXPECT_TRUE(typed == copy);
     }
-    BasicImage g(2, 2, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage g({ 2, 2 }, IMAGE_TYPE_GREY, 300, 300);
     g.slow_replace_color(0, 9);
     EXPECT_EQ(g.get_pixel(1, 1), 9u);
 }
@@ -214,13 +215,13 @@ TEST(ImageOps, PartsAndSegmentExtension)
         bool filled;
     } cases[] = {{{2, 3, 4}, true}, {{7, 8, 9}, false}, {{1, 3}, false}};
     for (const auto& c : cases) {
-        BasicImage row(1, 10, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage row({ 10, 1 }, IMAGE_TYPE_BINARY, 300, 300);
         for (int x : c.black)
             row.set_pixel(x, 0, 1);
         row.extend_horizontal_segment_to_border(3);
         EXPECT_EQ(row.nb_black_pixels() == 10, c.filled);
     }
-    BasicImage column(10, 1, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage column({ 1, 10 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y : {2, 3, 4})
         column.set_pixel(0, y, 1);
     column.extend_vertical_segment_to_border(3);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 using namespace common;
 
@@ -32,7 +33,7 @@ TEST(BasicImage, ByteWidthFollowsType)
                  {IMAGE_TYPE_BINARY, 0, 0},  {IMAGE_TYPE_GREY, 5, 5},    {IMAGE_TYPE_RGB, 5, 15},
                  {IMAGE_TYPE_FOUR, 5, 20},   {ImageType(7), 5, 0}};
     for (const auto& c : cases) {
-        BasicImage image(3, c.width, c.type, 300, 300);
+        BasicImage image({ c.width, 3 }, c.type, 300, 300);
         EXPECT_EQ(image.byte_width(), c.bytes) << c.type << " " << c.width;
         EXPECT_EQ(image.compute_byte_width(c.width), c.bytes);
     }
@@ -40,16 +41,16 @@ TEST(BasicImage, ByteWidthFollowsType)
 
 TEST(BasicImage, NewImagesAreWhiteBinaryOrBlackGrey)
 {
-    BasicImage binary(7, 40, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage binary({ 40, 7 }, IMAGE_TYPE_BINARY, 300, 300);
     EXPECT_EQ(binary.nb_black_pixels(), 0);
-    BasicImage grey(7, 40, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 40, 7 }, IMAGE_TYPE_GREY, 300, 300);
     EXPECT_EQ(grey.nb_black_pixels(), 7 * 40);
     EXPECT_EQ(grey.slow_nb_black_pixels(), 7 * 40);
 }
 
 TEST(BasicImage, PixelRoundTripPerType)
 {
-    BasicImage rgb(2, 3, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage rgb({ 3, 2 }, IMAGE_TYPE_RGB, 300, 300);
     rgb.set_pixel(1, 1, 10 << 16 | 20 << 8 | 30);
     EXPECT_EQ(rgb.get_pixel(1, 1), unsigned(10 << 16 | 20 << 8 | 30));
     const unsigned char* p = rgb.image() + 3 * (3 + 1);
@@ -57,14 +58,14 @@ TEST(BasicImage, PixelRoundTripPerType)
     EXPECT_EQ(p[1], 20);
     EXPECT_EQ(p[2], 30);
 
-    BasicImage binary(2, 40, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage binary({ 40, 2 }, IMAGE_TYPE_BINARY, 300, 300);
     binary.set_pixel(33, 1, 7);
     EXPECT_EQ(binary.get_pixel(33, 1), 1u);
     EXPECT_EQ(binary.get_nth_line(1)[4], 0x40); // column 33 is bit 6 of byte 4
     binary.set_pixel(33, 1, 0);
     EXPECT_EQ(binary.nb_black_pixels(), 0);
 
-    BasicImage four(2, 3, IMAGE_TYPE_FOUR, 300, 300);
+    BasicImage four({ 3, 2 }, IMAGE_TYPE_FOUR, 300, 300);
     four.set_pixel(1, 1, 0xFFFFFF);
     EXPECT_EQ(four.get_pixel(1, 1), 0u);
     EXPECT_EQ(four.get_nth_line(0), nullptr);
@@ -78,7 +79,7 @@ TEST(BasicImage, PixelRoundTripPerType)
 
 TEST(BasicImage, ResolutionRangeAndBaseFailures)
 {
-    BasicImage image(1, 1, IMAGE_TYPE_GREY, 50, 1200);
+    BasicImage image({ 1, 1 }, IMAGE_TYPE_GREY, 50, 1200);
     image.force_resolution_in_range(100, 600);
     EXPECT_EQ(image.x_resolution(), 100);
     EXPECT_EQ(image.y_resolution(), 600);
@@ -91,11 +92,11 @@ TEST(BasicImage, ResolutionRangeAndBaseFailures)
 
 TEST(BasicImage, GreyThresholdsAndConversions)
 {
-    BasicImage grey(1, 3, IMAGE_TYPE_GREY, 200, 200);
+    BasicImage grey({ 3, 1 }, IMAGE_TYPE_GREY, 200, 200);
     grey.set_pixel(0, 0, 128);
     grey.set_pixel(1, 0, 129);
     grey.set_pixel(2, 0, 0);
-    BasicImage binary(grey);
+    BasicImage binary = grey.copy();
     binary.from_grey_to_binary(128);
     EXPECT_EQ(binary.type(), IMAGE_TYPE_BINARY);
     EXPECT_EQ(binary.get_pixel(0, 0), 1u);
@@ -103,7 +104,7 @@ TEST(BasicImage, GreyThresholdsAndConversions)
     EXPECT_EQ(binary.x_resolution(), 200);
     EXPECT_EQ(binary.get_nth_line(0)[0] & 0x1F, 0); // padding stays clear
 
-    BasicImage nonzero(grey);
+    BasicImage nonzero = grey.copy();
     nonzero.from_gray_to_binary_by_setting_non_zero_values();
     EXPECT_EQ(nonzero.get_pixel(0, 0), 1u);
     EXPECT_EQ(nonzero.get_pixel(2, 0), 0u);
@@ -114,10 +115,10 @@ TEST(BasicImage, GreyThresholdsAndConversions)
     EXPECT_EQ(binary.get_pixel(1, 0), 255u);
     EXPECT_EQ(binary.x_resolution(), 300);
 
-    BasicImage rgb(1, 2, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage rgb({ 2, 1 }, IMAGE_TYPE_RGB, 300, 300);
     rgb.set_pixel(0, 0, 10 << 16 | 20 << 8 | 31);
     rgb.set_pixel(1, 0, 255 << 16);
-    BasicImage plain(rgb), normalized(rgb);
+    BasicImage plain = rgb.copy(), normalized = rgb.copy();
     plain.from_color_to_grey(false);
     normalized.from_color_to_grey(true);
     EXPECT_EQ(plain.get_pixel(0, 0), 20u);
@@ -134,14 +135,14 @@ TEST(BasicImage, MatricesOfNumbers)
     EXPECT_EQ(ints.get_pixel(2, 0), 255u);
     BasicImage equal(std::vector<std::vector<double>>{{3.0, 3.0}, {3.0, 3.0}});
     EXPECT_EQ(equal.nb_black_pixels(), 4);
-    BasicImage doubles(1, 3, std::vector<double>{-1.0, 0.0, 1.0});
+    BasicImage doubles({ 3, 1 }, std::vector<double> { -1.0, 0.0, 1.0 });
     EXPECT_EQ(doubles.get_pixel(1, 0), 127u);
     EXPECT_EQ(doubles.x_resolution(), 300);
-    BasicImage ranged(1, 2, std::vector<int>{0, 10}, 0, 10);
+    BasicImage ranged({ 2, 1 }, std::vector<int> { 0, 10 }, 0, 10);
     EXPECT_EQ(ranged.get_pixel(1, 0), 255u);
     // Ragged or short input is refused instead of read past its end.
     EXPECT_FALSE(thrown_text([] { BasicImage(std::vector<std::vector<int>>{{1, 2}, {1}}); }).empty());
-    EXPECT_FALSE(thrown_text([] { BasicImage(2, 2, std::vector<double>{1.0}); }).empty());
+    EXPECT_FALSE(thrown_text([] { BasicImage({ 2, 2 }, std::vector<double> { 1.0 }); }).empty());
 }
 
 TEST(BasicImage, OversizedAndNegativeSizesAreRefused)
@@ -152,11 +153,63 @@ TEST(BasicImage, OversizedAndNegativeSizesAreRefused)
     } cases[] = {{70000, 70000, IMAGE_TYPE_GREY}, {1, 0x7FFFFFFF, IMAGE_TYPE_RGB}, {-1, 10, IMAGE_TYPE_GREY},
                  {10, -5, IMAGE_TYPE_BINARY}, {50000, 0x7FFFFFF0, IMAGE_TYPE_BINARY}};
     for (const auto& c : cases) {
-        EXPECT_EQ(thrown_text([&] { BasicImage(c.height, c.width, c.type, 300, 300); }), IMAGE_TOO_LARGE)
+        EXPECT_EQ(thrown_text([&] {
+            BasicImage({ c.width, c.height }, c.type, 300, 300);
+        }),
+            IMAGE_TOO_LARGE)
             << c.height << "x" << c.width;
         BasicImage image;
-        EXPECT_EQ(thrown_text([&] { image.reset(c.height, c.width, c.type, 300, 300); }), IMAGE_TOO_LARGE);
+        EXPECT_EQ(thrown_text([&] { image.reset({ c.width, c.height }, c.type, 300, 300); }), IMAGE_TOO_LARGE);
         EXPECT_EQ(image.image(), nullptr);
+    }
+}
+
+// A page is copied only on purpose: copy() gives a buffer of its own, also of a borrowed page.
+static_assert(!std::is_copy_constructible_v<BasicImage> && !std::is_copy_assignable_v<BasicImage>);
+static_assert(std::is_nothrow_move_constructible_v<BasicImage> && std::is_nothrow_move_assignable_v<BasicImage>);
+
+TEST(BasicImage, CopyIsExplicitAndDeep)
+{
+    unsigned char borrowed[6] = { 1, 2, 3, 4, 5, 6 };
+    const BasicImage page(borrowed, { 3, 2 }, IMAGE_TYPE_GREY, 200, 150);
+    EXPECT_EQ(page.width(), 3);
+    EXPECT_EQ(page.height(), 2);
+    BasicImage copy = page.copy();
+    EXPECT_TRUE(copy.owns_buffer());
+    EXPECT_NE(copy.image(), borrowed);
+    EXPECT_EQ(copy.width(), 3);
+    EXPECT_EQ(copy.height(), 2);
+    EXPECT_EQ(copy.x_resolution(), 200);
+    EXPECT_EQ(copy.y_resolution(), 150);
+    EXPECT_EQ(copy.get_pixel(2, 1), 6u);
+    copy.set_pixel(2, 1, 9);
+    EXPECT_EQ(borrowed[5], 6);
+    BasicImage moved = std::move(copy);
+    EXPECT_EQ(moved.get_pixel(2, 1), 9u);
+    EXPECT_EQ(copy.image(), nullptr);
+}
+
+TEST(BasicImage, BorrowedRowsShorterThanTheirPixelsAreRefused)
+{
+    unsigned char buffer[64] = {};
+    struct Case {
+        ImageType type;
+        int width, stride;
+        bool accepted;
+    } cases[] = {
+        { IMAGE_TYPE_GREY, 10, 10, true },
+        { IMAGE_TYPE_GREY, 10, 9, false },
+        { IMAGE_TYPE_RGB, 4, 12, true },
+        { IMAGE_TYPE_RGB, 4, 11, false },
+        { IMAGE_TYPE_BINARY, 16, 2, true },
+        { IMAGE_TYPE_BINARY, 17, 2, false },
+        { IMAGE_TYPE_GREY, 10, -1, false },
+    };
+    for (const auto& c : cases) {
+        const std::string failure = thrown_text([&] {
+            BasicImage(buffer, { c.width, 2 }, c.stride, c.type, 300, 300);
+        });
+        EXPECT_EQ(failure, c.accepted ? "" : IMAGE_TOO_LARGE) << c.type << " " << c.width << " / " << c.stride;
     }
 }
 
@@ -165,7 +218,7 @@ void* failing_malloc(uint64_t, malloc_fallback_t) { return nullptr; }
 TEST(BasicImage, AllocationFailureIsThrownAsText)
 {
     redefine_malloc(failing_malloc);
-    std::string text = thrown_text([] { BasicImage(10, 10, IMAGE_TYPE_GREY, 300, 300); });
+    std::string text = thrown_text([] { BasicImage({ 10, 10 }, IMAGE_TYPE_GREY, 300, 300); });
     redefine_malloc(default_malloc);
     EXPECT_EQ(text, "error while constructing image, could not allocate enough memory");
 }
@@ -173,8 +226,8 @@ TEST(BasicImage, AllocationFailureIsThrownAsText)
 TEST(BasicImage, SwapMovesOwnershipWithBuffers)
 {
     unsigned char borrowed[16] = {};
-    BasicImage wrapping(borrowed, 4, 4, IMAGE_TYPE_GREY, 300, 300);
-    BasicImage owning(2, 2, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage wrapping(borrowed, { 4, 4 }, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage owning({ 2, 2 }, IMAGE_TYPE_GREY, 300, 300);
     wrapping.swap(owning);
     EXPECT_TRUE(wrapping.owns_buffer());
     EXPECT_FALSE(owning.owns_buffer());
@@ -201,16 +254,16 @@ TEST(BasicImage, SwapMovesOwnershipWithBuffers)
 TEST(BasicImage, AssignmentKeepsBorrowedBufferOfSameSize)
 {
     unsigned char borrowed[6] = {};
-    BasicImage target(borrowed, 2, 3, IMAGE_TYPE_GREY, 300, 300);
-    BasicImage source(3, 2, IMAGE_TYPE_GREY, 150, 150);
+    BasicImage target(borrowed, { 3, 2 }, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage source({ 2, 3 }, IMAGE_TYPE_GREY, 150, 150);
     source.set_pixel(1, 2, 99);
-    target = source;
+    target.copy_from(source);
     EXPECT_EQ(target.image(), borrowed);
     EXPECT_FALSE(target.owns_buffer());
     EXPECT_EQ(borrowed[5], 99);
     EXPECT_EQ(target.height(), 3);
-    BasicImage bigger(5, 5, IMAGE_TYPE_GREY, 300, 300);
-    target = bigger;
+    BasicImage bigger({ 5, 5 }, IMAGE_TYPE_GREY, 300, 300);
+    target.copy_from(bigger);
     EXPECT_NE(target.image(), borrowed);
     EXPECT_TRUE(target.owns_buffer());
     target = BasicImage();
@@ -220,7 +273,7 @@ TEST(BasicImage, AssignmentKeepsBorrowedBufferOfSameSize)
 
 TEST(BasicImage, StatsAndProjections)
 {
-    BasicImage image(10, 10, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 10, 10 }, IMAGE_TYPE_BINARY, 300, 300);
     double mx, my, dx, dy;
     image.slow_image_stats(mx, my, dx, dy);
     EXPECT_EQ(mx + my + dx + dy, 0);
@@ -241,7 +294,7 @@ TEST(BasicImage, StatsAndProjections)
 
 TEST(BasicImage, ByteOperations)
 {
-    BasicImage grey(2, 3, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 3, 2 }, IMAGE_TYPE_GREY, 300, 300);
     grey.set_pixel(0, 0, 250);
     grey.set_pixel(1, 0, 100);
     grey.apply_offset(10);
@@ -252,7 +305,7 @@ TEST(BasicImage, ByteOperations)
     EXPECT_EQ(grey.get_pixel(1, 0), 255u);
     EXPECT_EQ(grey.get_pixel(2, 0), 0u);
 
-    BasicImage rgb(1, 3, IMAGE_TYPE_RGB, 300, 300);
+    BasicImage rgb({ 3, 1 }, IMAGE_TYPE_RGB, 300, 300);
     rgb.set_pixel(0, 0, 0x102030);
     rgb.set_pixel(1, 0, 0xFFFFFF);
     rgb.set_pixel(2, 0, 0xFFFFFF);
@@ -261,8 +314,8 @@ TEST(BasicImage, ByteOperations)
     rgb.set_pixel(2, 0, 0x000000);
     EXPECT_EQ(rgb.get_max_value_rgb(), 0x302010u); // bytes packed red first
 
-    BasicImage a(1, 8, IMAGE_TYPE_BINARY, 300, 300), src(1, 8, IMAGE_TYPE_BINARY, 300, 300),
-        mask(1, 8, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage a({ 8, 1 }, IMAGE_TYPE_BINARY, 300, 300), src({ 8, 1 }, IMAGE_TYPE_BINARY, 300, 300),
+        mask({ 8, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     a.get_nth_line(0)[0] = 0xF0;
     src.get_nth_line(0)[0] = 0x0F;
     mask.get_nth_line(0)[0] = 0x3C;
@@ -276,7 +329,7 @@ TEST(BasicImage, ByteOperations)
 
 TEST(BasicImage, RowCallbacksWalkRows)
 {
-    BasicImage grey(3, 2, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 2, 3 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 3; ++y)
         grey.set_pixel(1, y, unsigned(y + 1));
     unsigned char row[2];
@@ -289,7 +342,7 @@ TEST(BasicImage, RowCallbacksWalkRows)
 
 TEST(BasicImage, SegmentWalkAlongStraightRow)
 {
-    BasicImage image(5, 80, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ 80, 5 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int x = 10; x < 60; ++x)
         image.set_pixel(x, 2, 1);
     int x = 10, y = 2, shifts = -1, straight = 0;
@@ -318,7 +371,7 @@ TEST(BasicImage, SegmentWalkAlongStraightRow)
 
 TEST(BasicImage, VerticalWalks)
 {
-    BasicImage image(40, 8, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ 8, 40 }, IMAGE_TYPE_GREY, 300, 300);
     image.set_all_pixels_to_white();
     for (int y = 5; y < 30; ++y)
         image.set_pixel(3, y, 0);

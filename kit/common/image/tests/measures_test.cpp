@@ -12,14 +12,14 @@ namespace {
 
 BasicImage dot(int h, int w, int x, int y)
 {
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_BINARY, 300, 300);
     image.set_pixel(x, y, 1);
     return image;
 }
 
 BasicImage random_binary(int h, int w, unsigned seed)
 {
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_BINARY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -36,35 +36,35 @@ TEST(OnePixelMorphology, DilateAndErode)
     edge.dilate_in_place();
     EXPECT_EQ(edge.nb_black_pixels(), 6);
     // A black padding bit does not spread into the last column.
-    BasicImage padded(3, 31, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage padded({ 31, 3 }, IMAGE_TYPE_BINARY, 300, 300);
     padded.get_nth_line(1)[3] |= 0x01; // column 31: padding
     padded.dilate_in_place();
     EXPECT_EQ(padded.get_pixel(30, 1), 0u);
 
-    BasicImage one(1, 1, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage one({ 1, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     one.set_pixel(0, 0, 1);
     one.dilate();
     EXPECT_EQ(one.width(), 3);
     EXPECT_EQ(one.nb_black_pixels(), 9);
-    BasicImage grow(4, 5, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage grow({ 5, 4 }, IMAGE_TYPE_BINARY, 300, 300);
     grow.dilate();
     EXPECT_EQ(grow.height(), 6);
     EXPECT_EQ(grow.width(), 7);
 
     for (auto [size, left] : {std::pair{3, 1}, std::pair{5, 9}}) {
-        BasicImage square(12, 12, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage square({ 12, 12 }, IMAGE_TYPE_BINARY, 300, 300);
         for (int y = 2; y < 2 + size; ++y)
             for (int x = 2; x < 2 + size; ++x)
                 square.set_pixel(x, y, 1);
         square.erode();
         EXPECT_EQ(square.nb_black_pixels(), left);
     }
-    BasicImage full(6, 32, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage full({ 32, 6 }, IMAGE_TYPE_BINARY, 300, 300);
     full.set_all_pixels_to_black();
     full.erode();
     EXPECT_EQ(full.nb_black_pixels(), 4 * 30);
     // Every pixel tests all eight neighbours, in a row's first byte too.
-    BasicImage corner(6, 12, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage corner({ 12, 6 }, IMAGE_TYPE_BINARY, 300, 300);
     corner.set_all_pixels_to_black();
     corner.set_pixel(0, 0, 0);
     corner.set_pixel(8, 4, 0);
@@ -76,17 +76,17 @@ TEST(OnePixelMorphology, DilateAndErode)
 
 TEST(OnePixelMorphology, ProportionNormalization)
 {
-    BasicImage white(10, 10, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage white({ 10, 10 }, IMAGE_TYPE_BINARY, 300, 300);
     EXPECT_FALSE(white.normalize_image_with_given_proportion_of_black_pixels(0.3, 0.01, 1));
-    BasicImage half(10, 10, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage half({ 10, 10 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 10; ++x)
             half.set_pixel(x, y, 1);
-    BasicImage copy(half);
+    BasicImage copy = half.copy();
     EXPECT_TRUE(half.normalize_image_with_given_proportion_of_black_pixels(0.5, 0.01, 1));
     EXPECT_TRUE(half == copy);
     // Bring a thick bar toward a lower share: erosions, then the blur for the last step.
-    BasicImage bar(40, 40, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage bar({ 40, 40 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 5; y < 35; ++y)
         for (int x = 5; x < 35; ++x)
             bar.set_pixel(x, y, 1);
@@ -94,7 +94,7 @@ TEST(OnePixelMorphology, ProportionNormalization)
     EXPECT_NEAR(bar.nb_black_pixels() / 1600.0, 0.2, 0.05);
     EXPECT_EQ(bar.type(), IMAGE_TYPE_BINARY);
 
-    BasicImage grey(4, 4, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 4, 4 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             grey.set_pixel(x, y, 100);
@@ -106,7 +106,7 @@ TEST(Measures, CountsAgreeWithSlowForm)
     for (int w : {8, 31, 32, 33}) {
         BasicImage a = random_binary(7, w, unsigned(w)), b = random_binary(7, w, unsigned(w + 1));
         EXPECT_EQ(a.nb_black_pixels_no_match(a), 0);
-        EXPECT_EQ(a.nb_black_pixels_no_match(BasicImage(7, w, IMAGE_TYPE_BINARY, 300, 300)), a.nb_black_pixels());
+        EXPECT_EQ(a.nb_black_pixels_no_match(BasicImage({ w, 7 }, IMAGE_TYPE_BINARY, 300, 300)), a.nb_black_pixels());
         EXPECT_EQ(a.nb_black_pixels_no_match(b), a.nb_black_pixels_no_match_slow(b)) << w;
         int different = 0;
         for (int y = 0; y < 7; ++y)
@@ -132,10 +132,10 @@ TEST(Measures, Distances)
     BasicImage far = dot(5, 5, 3, 1);
     EXPECT_EQ(far.find_smallest_distance_to_black_pixel(0, 0, 10), 3);
     EXPECT_EQ(far.find_smallest_distance_to_black_pixel(0, 0, 2), 2);
-    BasicImage lone = dot(30, 30, 15, 15), empty(30, 30, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage lone = dot(30, 30, 15, 15), empty({ 30, 30 }, IMAGE_TYPE_BINARY, 300, 300);
     EXPECT_DOUBLE_EQ(lone.precise_distance_with_coefs(empty), 100.0);
 
-    BasicImage out(9, 12, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage out({ 12, 9 }, IMAGE_TYPE_BINARY, 300, 300);
     out.set_all_pixels_to_black();
     out.find_additional_black_pixels(a, b);
     EXPECT_EQ(out.nb_black_pixels(), 1);
@@ -185,7 +185,7 @@ TEST(Measures, SegmentImages)
         unsigned level;
     } cases[] = {{30, 0}, {15, 115}};
     for (const auto& c : cases) {
-        BasicImage image(5, 40, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage image({ 40, 5 }, IMAGE_TYPE_BINARY, 300, 300);
         for (int x = 2; x < 2 + c.length; ++x)
             image.set_pixel(x, 2, 1);
         BasicImage result;
@@ -193,7 +193,7 @@ TEST(Measures, SegmentImages)
         EXPECT_EQ(result.get_pixel(5, 2), c.level) << c.length;
         EXPECT_EQ(result.get_pixel(5, 1), 255u);
     }
-    BasicImage stroke(30, 5, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage stroke({ 5, 30 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 2; y < 28; ++y)
         stroke.set_pixel(2, y, 1);
     BasicImage horizontal, vertical;
@@ -211,11 +211,11 @@ TEST(Measures, FastStatsMatchSlowStats)
     };
     std::vector<BasicImage> images;
     images.push_back(dot(10, 10, 3, 7));
-    images.push_back(BasicImage(5, 5, IMAGE_TYPE_BINARY, 300, 300));
-    BasicImage wide(4, 1000, IMAGE_TYPE_BINARY, 300, 300);
+    images.push_back(BasicImage({ 5, 5 }, IMAGE_TYPE_BINARY, 300, 300));
+    BasicImage wide({ 1000, 4 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int x = 992; x < 1000; ++x)
         wide.set_pixel(x, x % 4, 1);
-    images.push_back(wide);
+    images.push_back(wide.copy());
     images.push_back(random_binary(23, 77, 3));
     for (const auto& image : images) {
         double a[4], b[4];
@@ -234,7 +234,7 @@ TEST(Measures, FastStatsMatchSlowStats)
     EXPECT_DOUBLE_EQ(mx, 5);
     EXPECT_DOUBLE_EQ(my, 3);
 
-    BasicImage grey(1, 2, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 2, 1 }, IMAGE_TYPE_GREY, 300, 300);
     grey.set_pixel(0, 0, 255);
     grey.set_pixel(1, 0, 1);
     grey *= 0.5;

@@ -11,7 +11,7 @@ namespace {
 
 BasicImage random_binary(int h, int w, unsigned seed)
 {
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_BINARY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -61,14 +61,14 @@ TEST(DirectionalMorphology, RunEnds)
     } cases[] = {{3, 10, 2, true, 5, 8},  {3, 6, 2, true, 1, 0}, {3, 7, 2, true, 5, 5},
                  {1, 1, 3, false, 0, 4},  {8, 8, 3, false, 5, 9}};
     for (const auto& c : cases) {
-        BasicImage r(1, c.erode ? 12 : 10, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage r({ c.erode ? 12 : 10, 1 }, IMAGE_TYPE_BINARY, 300, 300);
         for (int x = c.first; x <= c.last; ++x)
             r.set_pixel(x, 0, 1);
         (c.erode ? erode_n_pixels_hor : dilate_n_pixels_hor)(r, c.n);
         for (int x = 0; x < r.width(); ++x)
             EXPECT_EQ(r.get_pixel(x, 0), unsigned(x >= c.from && x <= c.to)) << c.first << "-" << c.last << " x " << x;
     }
-    BasicImage column(8, 1, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage column({ 1, 8 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 0; y < 8; ++y)
         column.set_pixel(0, y, 1);
     erode_n_pixels_vert(column, 1);
@@ -80,7 +80,7 @@ TEST(DirectionalMorphology, RunEnds)
         int row, from, to;
     } dots[] = {{5, 3, 7}, {9, 7, 9}, {0, 0, 2}};
     for (const auto& d : dots) {
-        BasicImage c(10, 3, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage c({ 3, 10 }, IMAGE_TYPE_BINARY, 300, 300);
         c.set_pixel(1, d.row, 1);
         dilate_n_pixels_vert(c, 2);
         for (int y = 0; y < 10; ++y)
@@ -95,7 +95,7 @@ TEST(DirectionalMorphology, Closing)
         bool joined;
     } cases[] = {{{2, 5}, true}, {{2, 6}, false}, {{2, 4}, true}};
     for (const auto& c : cases) {
-        BasicImage row(1, 12, IMAGE_TYPE_BINARY, 300, 300), col(12, 1, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage row({ 12, 1 }, IMAGE_TYPE_BINARY, 300, 300), col({ 1, 12 }, IMAGE_TYPE_BINARY, 300, 300);
         for (int p : c.black) {
             row.set_pixel(p, 0, 1);
             col.set_pixel(0, p, 1);
@@ -107,12 +107,12 @@ TEST(DirectionalMorphology, Closing)
         EXPECT_EQ(col.nb_black_pixels(), c.joined ? joined : 2);
         EXPECT_EQ(row.get_pixel(0, 0), 0u); // nothing reaches the border
     }
-    BasicImage xy(6, 8, IMAGE_TYPE_BINARY, 300, 300), yx(6, 8, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage xy({ 8, 6 }, IMAGE_TYPE_BINARY, 300, 300), yx({ 8, 6 }, IMAGE_TYPE_BINARY, 300, 300);
     xy.set_pixel(5, 1, 1);
     xy.set_pixel(3, 3, 1);
     yx.set_pixel(1, 1, 1);
     yx.set_pixel(3, 3, 1);
-    BasicImage xy_other(xy), yx_other(yx);
+    BasicImage xy_other = xy.copy(), yx_other = yx.copy();
     close_n_pixels_diag_xy(xy, 2);
     close_n_pixels_diag_yx(yx, 2);
     EXPECT_EQ(xy.get_pixel(4, 2), 1u);
@@ -123,7 +123,7 @@ TEST(DirectionalMorphology, Closing)
     EXPECT_EQ(yx_other.nb_black_pixels(), 2);
 
     BasicImage image = random_binary(20, 30, 9);
-    const BasicImage before(image);
+    const BasicImage before = image.copy();
     for (auto f : {erode_n_pixels_hor, erode_n_pixels_vert, dilate_n_pixels_hor, dilate_n_pixels_vert,
                    close_n_pixels_hor, close_n_pixels_vert, close_n_pixels_diag_xy, close_n_pixels_diag_yx}) {
         f(image, 0);

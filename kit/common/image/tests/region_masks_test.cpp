@@ -31,7 +31,7 @@ TEST(RegionMasks, SpeckleWindowTest)
 BasicImage dotted_page(unsigned seed)
 {
     // Left half: scattered single dots; right half: white.
-    BasicImage page(120, 160, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage page({ 160, 120 }, IMAGE_TYPE_BINARY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 1; y < 119; y += 3)
         for (int x = 1; x < 78; x += 3)
@@ -42,7 +42,7 @@ BasicImage dotted_page(unsigned seed)
 
 TEST(RegionMasks, SpeckleMasksAndWindows)
 {
-    BasicImage white(60, 70, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage white({ 70, 60 }, IMAGE_TYPE_BINARY, 300, 300);
     EXPECT_TRUE(locate_speckles(white, 20, 20).empty());
     EXPECT_EQ(create_speckled_region_mask(white, 21, 21)->nb_black_pixels(), 0);
     EXPECT_EQ(create_speckled_region_mask(white, 201, 21)->nb_black_pixels(), 0); // window wider than the page
@@ -76,7 +76,7 @@ TEST(RegionMasks, SpeckleMasksAndWindows)
 
 BasicImage grey_rows(const std::vector<int>& values)
 {
-    BasicImage image(1, int(values.size()), IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ int(values.size()), 1 }, IMAGE_TYPE_GREY, 300, 300);
     for (size_t x = 0; x < values.size(); ++x)
         image.set_pixel(int(x), 0, unsigned(values[x]));
     return image;
@@ -113,7 +113,7 @@ TEST(RegionMasks, EdgeScan)
 TEST(RegionMasks, DitherMaskMarksScreenedArea)
 {
     // Left: a fine dot screen; right: a flat grey.
-    BasicImage page(80, 160, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage page({ 160, 80 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 160; ++x)
             page.set_pixel(x, y, x < 80 ? ((x / 2 + y / 2) % 2 ? 0u : 230u) : 180u);

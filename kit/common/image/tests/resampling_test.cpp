@@ -16,7 +16,7 @@ namespace {
 
 BasicImage grey_image(int h, int w, unsigned seed)
 {
-    BasicImage image(h, w, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ w, h }, IMAGE_TYPE_GREY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -26,7 +26,7 @@ BasicImage grey_image(int h, int w, unsigned seed)
 
 BasicImage grey_row(const std::vector<int>& values)
 {
-    BasicImage image(1, int(values.size()), IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ int(values.size()), 1 }, IMAGE_TYPE_GREY, 300, 300);
     for (size_t x = 0; x < values.size(); ++x)
         image.set_pixel(int(x), 0, unsigned(values[x]));
     return image;
@@ -67,12 +67,12 @@ TEST(IntegralImage, ThresholdsAndBinaryTransitions)
     IntegralImage white(g, IntegralImage::SUM_OF_WHITE_PIXELS, IntegralImage::FAST, 1);
     EXPECT_EQ(white.get_white_pixels_sum_in_window(P(0, 0), P(3, 0)), 1);
 
-    BasicImage row(1, 4, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage row({ 4, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int x : {0, 2, 3})
         row.set_pixel(x, 0, 1);
     IntegralImage t(row, IntegralImage::SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS, IntegralImage::FAST, 1);
     EXPECT_EQ(t.getHorizontalSumTable(), (std::vector<int>{0, 1, 2, 2}));
-    BasicImage column(3, 1, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage column({ 1, 3 }, IMAGE_TYPE_BINARY, 300, 300);
     column.set_pixel(0, 1, 1);
     column.set_pixel(0, 2, 1);
     IntegralImage v(column, IntegralImage::SUM_OF_TRANSITIONS, IntegralImage::SLOW, 1);
@@ -103,7 +103,7 @@ TEST(IntegralImage, GreyEdgeRuns)
         EXPECT_EQ(lengths, c.lengths);
     }
     // The long rise down a column is a vertical edge (no length rule there).
-    BasicImage column(11, 1, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage column({ 1, 11 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 11; ++y)
         column.set_pixel(0, y, unsigned(std::min(100, 10 + 10 * y)));
     IntegralImage v(column, IntegralImage::SUM_OF_TRANSITIONS, IntegralImage::FAST, 1);
@@ -117,13 +117,13 @@ TEST(IntegralImage, SizesOfSampledTablesAndPrinting)
     EXPECT_EQ(d.width(), 4);
     EXPECT_EQ(d.height(), 3);
     for (auto [w, expected] : {std::pair{17, 5}, std::pair{16, 4}}) {
-        BasicImage b(9, w, IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage b({ w, 9 }, IMAGE_TYPE_BINARY, 300, 300);
         IntegralImage s(b, IntegralImage::SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS,
                         IntegralImage::FROM_BINARY_SUBSAMPLE_FACTOR_8, 1);
         EXPECT_EQ(s.width(), expected);
         EXPECT_EQ(s.height(), 3);
     }
-    BasicImage two(2, 2, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage two({ 2, 2 }, IMAGE_TYPE_BINARY, 300, 300);
     IntegralImage p(two, IntegralImage::SUM_OF_BLACK_PIXELS, IntegralImage::FAST, 1);
     std::ostringstream out;
     p.print_table(out, p.getBlackPixelsSumTable());
@@ -168,7 +168,7 @@ TEST(Rotation, SizesAndRightAngles)
     for (const auto& t : turns)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
-                BasicImage source(4, 6, IMAGE_TYPE_BINARY, 300, 300);
+                BasicImage source({ 6, 4 }, IMAGE_TYPE_BINARY, 300, 300);
                 source.set_pixel(x, y, 1);
                 auto turned = ImageRotation::rotate_binary(source, t.angle);
                 const bool shown = x >= t.x_lo && x <= t.x_hi && y >= t.y_lo && y <= t.y_hi;
@@ -182,7 +182,7 @@ TEST(Rotation, SizesAndRightAngles)
 
 TEST(Rotation, SmallAnglesAndRefusals)
 {
-    BasicImage bar(40, 60, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage bar({ 60, 40 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 18; y < 22; ++y)
         for (int x = 5; x < 55; ++x)
             bar.set_pixel(x, y, 1);
@@ -216,12 +216,12 @@ TEST(Scaling, BicubicResizing)
     auto by_height = ImageNormalization::resize_bicubic(g, 32);
     EXPECT_EQ(by_height->width(), 106);
     EXPECT_EQ(by_height->height(), 32);
-    BasicImage binary(10, 10, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage binary({ 10, 10 }, IMAGE_TYPE_BINARY, 300, 300);
     binary.set_all_pixels_to_black();
     auto b = ImageNormalization::resize_bicubic(binary, 7, 7);
     EXPECT_EQ(b->type(), IMAGE_TYPE_BINARY);
     // Samples beyond the border read white (255) and change the values next to the edges.
-    BasicImage flat(10, 10, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage flat({ 10, 10 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             flat.set_pixel(x, y, 100);
@@ -236,7 +236,7 @@ TEST(Scaling, BicubicResizing)
 
 TEST(Scaling, OneAxisBilinear)
 {
-    BasicImage row(1, 4, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage row({ 4, 1 }, IMAGE_TYPE_BINARY, 300, 300);
     row.set_pixel(0, 0, 1);
     row.set_pixel(1, 0, 1);
     BasicImage wide;
@@ -272,7 +272,7 @@ TEST(Scaling, OneAxisBilinear)
 
 TEST(Scaling, Lanczos)
 {
-    BasicImage flat(20, 20, IMAGE_TYPE_GREY, 200, 150);
+    BasicImage flat({ 20, 20 }, IMAGE_TYPE_GREY, 200, 150);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             flat.set_pixel(x, y, 200);
@@ -286,12 +286,12 @@ TEST(Scaling, Lanczos)
             ASSERT_EQ(big->get_pixel(x, y), g.get_pixel(int((x + 0.5) / 3), int((y + 0.5) / 3)));
     auto half = scale_image_lanczos_algorithm(grey_image(40, 100, 8), 50, 20);
     EXPECT_EQ(half->width(), 50);
-    BasicImage none(0, 0, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage none({ 0, 0 }, IMAGE_TYPE_GREY, 300, 300);
     auto from_empty = scale_image_lanczos_algorithm(none, 3, 2);
     EXPECT_EQ(from_empty->nb_black_pixels(), 6);
     // Close to OpenCV's area average on a smooth picture when halving (our window is centred
     // half a source pixel further right and down).
-    BasicImage smooth(64, 64, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage smooth({ 64, 64 }, IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             smooth.set_pixel(x, y, unsigned(128 + 100 * std::sin(x / 30.0) * std::cos(y / 25.0)));

@@ -9,7 +9,7 @@ namespace {
 
 BasicImage grey_from(const std::vector<std::vector<int>>& rows)
 {
-    BasicImage image(int(rows.size()), int(rows[0].size()), IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({ int(rows[0].size()), int(rows.size()) }, IMAGE_TYPE_GREY, 300, 300);
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[0].size(); ++x)
             image.set_pixel(int(x), int(y), unsigned(rows[y][x]));
@@ -28,7 +28,7 @@ TEST(StrokeFilters, ArticulationTable)
 
 TEST(StrokeFilters, Thinning)
 {
-    BasicImage square(7, 7, IMAGE_TYPE_BINARY, 200, 200);
+    BasicImage square({ 7, 7 }, IMAGE_TYPE_BINARY, 200, 200);
     for (int y = 2; y < 5; ++y)
         for (int x = 2; x < 5; ++x)
             square.set_pixel(x, y, 1);
@@ -36,11 +36,11 @@ TEST(StrokeFilters, Thinning)
     EXPECT_EQ(thin->nb_black_pixels(), 1);
     EXPECT_EQ(thin->get_pixel(3, 3), 1u);
     EXPECT_EQ(thin->x_resolution(), 200);
-    BasicImage line(5, 12, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage line({ 12, 5 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int x = 1; x < 11; ++x)
         line.set_pixel(x, 2, 1);
     EXPECT_TRUE(*skeletonize(line) == line);
-    BasicImage bar(12, 30, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage bar({ 30, 12 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 3; y < 8; ++y)
         for (int x = 2; x < 28; ++x)
             bar.set_pixel(x, y, 1);
@@ -120,7 +120,7 @@ TEST(StrokeFilters, GaborAndPhase)
 
 TEST(StrokeFilters, Darkening)
 {
-    BasicImage bar(20, 20, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage bar({ 20, 20 }, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 5; y < 15; ++y)
         for (int x = 5; x < 15; ++x)
             bar.set_pixel(x, y, 1);

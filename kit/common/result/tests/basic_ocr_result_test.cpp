@@ -252,7 +252,8 @@ TEST(ResultCopy, EmptyResultAndLineImages)
 
     BasicOCRResult with_image;
     const ID<BasicLine> line = add_line(with_image, {L"a"});
-    with_image.lines[line].line_image = std::make_shared<common::BasicImage>(4, 4, common::IMAGE_TYPE_BINARY, 300, 300);
+    with_image.lines[line].line_image
+        = std::make_shared<common::BasicImage>(common::ImageSize { 4, 4 }, common::IMAGE_TYPE_BINARY, 300, 300);
     set_zones(with_image, {add_zone(with_image, OCRResult::ZONE_TEXT, line)});
     const BasicOCRResult copied(with_image);
     const ID<Line> l = copied.get_first_line(copied.get_first_page());

@@ -128,7 +128,7 @@ prepro_functions recording_table()
 TEST(PreproImages, BinarizationSetsTheBlockAndReadsEveryRow)
 {
     const prepro_functions t = recording_table();
-    BasicImage grey(3, 5, common::IMAGE_TYPE_GREY, 300, 200);
+    BasicImage grey({ 5, 3 }, common::IMAGE_TYPE_GREY, 300, 200);
     grey.set_pixel(1, 2, 42);
     const BinarizedImage b(grey, t, 0x150, 60, 3, true, true);
     EXPECT_EQ(b.type(), common::IMAGE_TYPE_BINARY);
@@ -153,7 +153,7 @@ TEST(PreproImages, LineRemovalSizesAndFailures)
                                            {45, 0, 135, 9}, {20, 1, 60, 4}, {19, 2, 57, 3}}) {
         SCOPED_TRACE(c.size);
         const prepro_functions t = recording_table();
-        BasicImage page(10, 10, common::IMAGE_TYPE_BINARY, 300, 300);
+        BasicImage page({ 10, 10 }, common::IMAGE_TYPE_BINARY, 300, 300);
         const LineRemovalImage cleaned(page, t, true, true, c.size, LineRemovalImage::E_ContextType(c.context));
         EXPECT_EQ(calls.horz[0], c.length);
         EXPECT_EQ(calls.horz[1], c.thickness);
@@ -162,7 +162,7 @@ TEST(PreproImages, LineRemovalSizesAndFailures)
     }
 
     prepro_functions t = recording_table();
-    BasicImage page(10, 10, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage page({ 10, 10 }, common::IMAGE_TYPE_BINARY, 300, 300);
     page.set_pixel(3, 3, 1);
     const LineRemovalImage untouched(page, t, false, false);
     EXPECT_EQ(calls.names, (std::vector<std::string>{"lrm_init", "lrm_exit"}));
@@ -189,7 +189,7 @@ TEST(PreproImages, LineRemovalSizesAndFailures)
 TEST(PreproImages, ResizeChoosesByTypeAndMethod)
 {
     prepro_functions t = recording_table();
-    BasicImage grey(4, 6, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 6, 4 }, common::IMAGE_TYPE_GREY, 300, 300);
     const ResizedImage bigger(grey, t, 12, 8, BICUBIC);
     EXPECT_EQ(bigger.width(), 12);
     EXPECT_EQ(bigger.height(), 8);
@@ -198,14 +198,14 @@ TEST(PreproImages, ResizeChoosesByTypeAndMethod)
               (std::vector<int32_t>{4, 6, grey.byte_width(), 8, 12, bigger.byte_width()}));
 
     t = recording_table();
-    BasicImage empty(0, 5, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage empty({ 5, 0 }, common::IMAGE_TYPE_GREY, 300, 300);
     const ResizedImage from_empty(empty, t, 3, 3, BILINEAR);
     EXPECT_TRUE(calls.names.empty());
     EXPECT_EQ(from_empty.get_pixel(0, 0), 0u);
 
     t = recording_table();
     EXPECT_THROW(ResizedImage(grey, t, 3, 3, InterpolateMethod(2)), common::KitError);
-    BasicImage four(2, 2, common::IMAGE_TYPE_FOUR, 300, 300);
+    BasicImage four({ 2, 2 }, common::IMAGE_TYPE_FOUR, 300, 300);
     EXPECT_THROW(ResizedImage(four, t, 3, 3, BILINEAR), common::KitError);
     calls.status = -1;
     EXPECT_THROW(ResizedImage(grey, t, 3, 3, BILINEAR), common::KitError);
@@ -217,13 +217,13 @@ TEST(PreproImages, ResizeChoosesByTypeAndMethod)
 TEST(PreproImages, DeskewAndDespeckle)
 {
     prepro_functions t = recording_table();
-    BasicImage page(10, 20, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage page({ 20, 10 }, common::IMAGE_TYPE_BINARY, 300, 300);
     const DeskewedImage straight(page, t);
     EXPECT_EQ(straight.height(), 14);
     EXPECT_EQ(straight.width(), 20);
     EXPECT_EQ(straight.get_pixel(0, 0), 1u);
 
-    BasicImage grey(10, 20, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage grey({ 20, 10 }, common::IMAGE_TYPE_GREY, 300, 300);
     const DeskewedImage grey_straight(grey, t);
     EXPECT_EQ(grey_straight.height(), 14);
     EXPECT_EQ(grey_straight.width(), 24);
