@@ -1,1 +1,1 @@
-// The image-geometry module; its functions arrive with their subsystems.
+// The image-geometry module (libquneimp.so): its C interface is the imp_* family of quneimp.map.

@@ -1,6 +1,5 @@
-// The environment's shape library. Its content (blocks of learned prototypes) belongs to the
-// prototype-matching classifier; until that classifier is in the module, the library is an
-// empty record that the environment creates, clones and frees.
+// The environment's shape library (blocks of learned prototypes). The stage table's alshinit and
+// alshquit make and free it; the engine's own entries below make an empty library.
 #pragma once
 
 struct stt_al {

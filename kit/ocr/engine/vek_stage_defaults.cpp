@@ -109,7 +109,7 @@ VekStages vek_stages_default()
     // Shapes and the Asian bridge
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;
-    // Zones without children until zoning installs its own
+    // Detaching zones from their children, without zoning's bookkeeping
     s.vek_zn_zones_no_children = vek_zones_minimal_no_children;
     s.vek_asian_language = vek_asian_bundle_language;
     return s;

@@ -1,5 +1,5 @@
-// Qune15: the kit's core framework. Engine, pages, recognition and document output arrive
-// with their subsystems; this header carries what the framework exports so far.
+// Qune15: the kit's core framework, as the program links it. It exports the framework's
+// version.
 #pragma once
 
 #define QUNE15_API __attribute__((visibility("default")))
