@@ -159,7 +159,7 @@ int do_autolang(stt_infos* env, int32_t* l1, uint8_t* c1, int32_t* l2, uint8_t* 
         return -1;
     }
     if (alphabet == 6) {
-        if (env->script != 1) {
+        if (env->script != VEK_SCRIPT_ASIAN) {
             vek_fail(env, AUTOLANG,
                      "Autolang Chinese detection mode need the VEK AsianOCR V2 engine loaded with VEK_SCRIPT_ASIAN mode.");
             return -1;
@@ -171,7 +171,7 @@ int do_autolang(stt_infos* env, int32_t* l1, uint8_t* c1, int32_t* l2, uint8_t* 
     }
     if (vek_lock_layouts(env) != 0) {
         vek_reset_entries(env);
-        errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 67);
+        errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, vek_error::RUN_LAYOUT_LOCK);
         return -1;
     }
     if (env->zones->first == -1) {
@@ -180,16 +180,17 @@ int do_autolang(stt_infos* env, int32_t* l1, uint8_t* c1, int32_t* l2, uint8_t* 
     }
     info(0, "Autolang: Start autolang processing.");
     if (!env->bitmap && !env->row_reader)
-        return fail(49, "Input image is missing.", -3);
+        return fail(vek_error::RUN_NO_INPUT_IMAGE, "Input image is missing.", -3);
     if (alphabet != 6) {
         if (!env->classifier1)
-            return fail(50, "OCR environment is missing.", -3);
+            return fail(vek_error::RUN_NO_OCR_ENVIRONMENT, "OCR environment is missing.", -3);
         if (!env->lexicon_set)
-            return fail(51, "Decision environment is missing.", -3);
+            return fail(vek_error::RUN_NO_DECISION_ENVIRONMENT, "Decision environment is missing.", -3);
     }
     if (!vek_ensure_list(env->cells) || !vek_ensure_list(env->squares) || !vek_ensure_list(env->lines) ||
         !vek_ensure_list(env->boxes))
-        return fail(55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+        return fail(
+            vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.", -1);
     const int binarized = vek_binarize_for_run(env);
     if (binarized != 0)
         return binarized;
@@ -216,7 +217,7 @@ int do_autolang(stt_infos* env, int32_t* l1, uint8_t* c1, int32_t* l2, uint8_t* 
         return fail(AUTOLANG, "Autolang fail to set character set.", -1);
     for (stt_nn* classifier : {env->classifier1, env->classifier2})
         if (classifier && (!st.nn_chset || st.nn_chset(env->err(), classifier, env->allowed.data()) != 0))
-            return fail(53, "Internal: Fail to enter character set to OCR environment.", -1);
+            return fail(vek_error::RUN_CHARACTER_SET, "Internal: Fail to enter character set to OCR environment.", -1);
 
     stt_segocr context;
     vek_fill_segocr(env, context, false);

@@ -408,7 +408,7 @@ VEK_EXPORT int vek_alphabet_with_schwa(int64_t alphabet) { return alphabet == 16
 void asian_or_only_roviv_loaded(const stt_infos* env, int* asianLoaded, int* rovivLoaded)
 {
     *asianLoaded = env && env->asian_library && env->asian_engine;
-    *rovivLoaded = env && (env->script == 3 || env->script == 4) && env->roviv;
+    *rovivLoaded = env && (env->script == VEK_SCRIPT_ARABIC || env->script == VEK_SCRIPT_ASIAN_RNN) && env->roviv;
 }
 
 namespace {

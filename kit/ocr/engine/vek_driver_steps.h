@@ -5,6 +5,52 @@
 
 #include <memory>
 
+// The error numbers the drivers report with vek_fail or the logger's error path, each beside its
+// text. A recognition run's checks and steps (the Asian, Arabic and language-detection runs share
+// them):
+namespace vek_error
+{
+constexpr int ALREADY_REPORTED = 0; // with no text: the failing step has reported its own
+constexpr int STAGE_MISSING = 1; // "Internal: the <stage> stage (<function>) is not available."
+constexpr int RUN_NO_INPUT_IMAGE = 49;
+constexpr int RUN_NO_OCR_ENVIRONMENT = 50; // also: re-reading asked with a work depth of 0
+constexpr int RUN_NO_DECISION_ENVIRONMENT = 51;
+constexpr int RUN_NO_OUTPUT_FUNCTION = 52;
+constexpr int RUN_CHARACTER_SET = 53;
+constexpr int RUN_SHAPE_MATCHING = 54;
+constexpr int RUN_NO_MEMORY_FOR_OBJECTS = 55;
+constexpr int RUN_RECOGNITION = 56;
+constexpr int RUN_LINKING = 57;
+constexpr int RUN_ZONES_FROM_INPUT_RESOLUTION = 58;
+constexpr int RUN_DECISION = 59;
+constexpr int RUN_REREADING = 60;
+constexpr int RUN_BINARIZATION = 61;
+constexpr int RUN_LAYOUT_LOCK = 67;
+constexpr int RUN_BLOB_CLEANUP = 70;
+constexpr int RUN_NO_SHAPES = 71;
+constexpr int ASIAN_NO_LANGUAGE = 97;
+constexpr int ASIAN_NO_ENVIRONMENT = 98;
+constexpr int ASIAN_ATTRIBUTES = 99;
+constexpr int ASIAN_RECOGNITION = 100;
+constexpr int NO_MEMORY = 256;
+// Zoning's checks and steps:
+constexpr int ZONING_INVALID_RECTANGLE = 0;
+constexpr int ZONING_NO_INPUT_IMAGE = 1;
+constexpr int ZONING_NO_OCR_ENVIRONMENT = 2;
+constexpr int ZONING_NO_DECISION_ENVIRONMENT = 3;
+constexpr int ZONING_PAGE_ANALYSIS = 4;
+constexpr int ZONING_BINARIZATION = 5;
+constexpr int ZONING_CHARACTER_SET = 6;
+constexpr int ZONING_ASIAN_LANGUAGE = 9;
+constexpr int ZONING_ZONES_TO_INPUT_RESOLUTION = 16;
+constexpr int ZONING_DELETE_ZONES = 17;
+constexpr int ZONING_DELETE_GSHAPES = 18;
+// Formatting and XML output:
+constexpr int FORMATTING = 145;
+constexpr int XML_ENVIRONMENT = 150;
+constexpr int XML_OUTPUT = 151;
+} // namespace vek_error
+
 // Makes a missing result list; false when it cannot be had.
 template <class L>
 bool vek_ensure_list(std::shared_ptr<L>& list)

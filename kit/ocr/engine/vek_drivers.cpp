@@ -1,8 +1,9 @@
 // The recognition and zoning drivers: they run the engine's stages in a fixed order through
 // the stage seam, hand each its run records, and keep the results in the environment.
 #include "alloc/alloc_hooks.h"
-#include "text/ProgressMonitor.h"
 #include "quneocr.h"
+#include "text/Languages.h"
+#include "text/ProgressMonitor.h"
 #include "vek_driver_steps.h"
 #include "vek_env.h"
 #include "vek_export.h"
@@ -10,6 +11,7 @@
 #include "zn_records.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,13 +27,23 @@ namespace {
 
 int scaled(int n, int res) { return (n * res + 299) / 300; }
 
+// Groups of text types by what the segmentation settings do for them.
+constexpr std::array TEXT_TYPES_WITHOUT_SPACING = { 1, 10, 11, 12, 15 }; // spacing mode 0 in recognition
+constexpr std::array TEXT_TYPES_GRAPHICS_FILTER_1 = { 10, 11, 12, 15 }; // graphics filter level 1
+constexpr std::array TEXT_TYPES_OWN_REJECT_LEVELS = { 8, 9 }; // the environment's reject levels
+
+template <size_t N> bool text_type_in(int type, const std::array<int, N>& types)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
 bool stage_missing(const stt_infos* env, const void* f, const char* name, const char* function)
 {
     if (f)
         return false;
     char text[160];
     std::snprintf(text, sizeof text, "Internal: the %s stage (%s) is not available.", name, function);
-    errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, 1, text);
+    errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, vek_error::STAGE_MISSING, text);
     return true;
 }
 
@@ -56,29 +68,32 @@ int vek_set_param_segmentation(stt_infos* env, stt_segmset* s)
 {
     const int res = env->resolution;
     *s = stt_segmset{};
-    s->asian = env->script == 1;
-    s->arabic = env->script == 3;
-    s->asian_rnn = env->script == 4;
+    s->asian = env->script == VEK_SCRIPT_ASIAN;
+    s->arabic = env->script == VEK_SCRIPT_ARABIC;
+    s->asian_rnn = env->script == VEK_SCRIPT_ASIAN_RNN;
     s->box_height_limit = int16_t(std::min(scaled(env->box_hmax, res), 400));
     s->line_height_limit = int16_t(std::min(scaled(env->line_hmax, res), 512));
-    s->text_type_8_9 = env->text_type == 8 || env->text_type == 9;
+    s->text_type_8_9 = text_type_in(env->text_type, TEXT_TYPES_OWN_REJECT_LEVELS);
     s->small_scale = int16_t(scaled(12, res));
     s->medium_scale = int16_t(scaled(32, res));
-    s->large_scale = int16_t(env->script == 3 ? scaled(1024, res) : env->script == 1 ? scaled(256, res) : scaled(128, res));
+    s->large_scale = int16_t(env->script == VEK_SCRIPT_ARABIC ? scaled(1024, res)
+            : env->script == VEK_SCRIPT_ASIAN                 ? scaled(256, res)
+                                                              : scaled(128, res));
     s->graphics_filter = env->graphics_filter;
-    bool special = env->text_type == 10 || env->text_type == 11 || env->text_type == 12 || env->text_type == 15;
-    if ((env->graphics_filter != 2 && special) || (env->graphics_filter == 2 && (env->script == 1 || env->script == 3)))
+    bool special = text_type_in(env->text_type, TEXT_TYPES_GRAPHICS_FILTER_1);
+    if ((env->graphics_filter != 2 && special)
+        || (env->graphics_filter == 2 && (env->script == VEK_SCRIPT_ASIAN || env->script == VEK_SCRIPT_ARABIC)))
         s->graphics_filter = 1;
     int master = master_language(env);
-    s->fixed8 = master == 32 || master == 33 || master == 36 ? 6 : 8;
-    s->right_to_left = env->script == 2 || env->script == 3;
+    s->fixed8 = master == common::RUSSIAN || master == common::BYELORUSSIAN || master == common::BULGARIAN ? 6 : 8;
+    s->right_to_left = env->script == VEK_SCRIPT_CLASSIC_RIGHT_TO_LEFT || env->script == VEK_SCRIPT_ARABIC;
     s->smoothing = env->smoothing == 1 ? env->smooth_value : 0;
     s->one_text_zone = env->one_text_zone;
     s->raw_segmentation = env->raw_segmentation;
     s->resolution = env->resolution;
     s->input_resolution = env->input_resolution;
     s->small_text = env->small_text;
-    bool plain = env->script != 1 && env->script != 3;
+    bool plain = env->script != VEK_SCRIPT_ASIAN && env->script != VEK_SCRIPT_ARABIC;
     s->underscore = plain ? env->underscore : 0;
     s->halftone = plain ? env->halftone : 0;
     s->interrupted_lines = plain ? env->interrupted_lines : 0;
@@ -113,7 +128,7 @@ int vek_binarize_for_run(stt_infos* env)
     if (status != 0) {
         vek_reset_entries(env);
         if (status < 0)
-            vek_fail(env, 61, "Binarization failure.");
+            vek_fail(env, vek_error::RUN_BINARIZATION, "Binarization failure.");
     }
     return status;
 }
@@ -124,9 +139,9 @@ int vek_stage_result(stt_infos* env, int status, int code, const char* text)
         return 0;
     vek_reset_entries(env);
     if (status > 0)
-        return 1;
+        return VEK_STOPPED;
     vek_fail(env, code, text);
-    return -1;
+    return VEK_FAILURE;
 }
 
 bool vek_make_output(stt_infos* env)
@@ -165,8 +180,8 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
     }
     auto* copies = static_cast<uint8_t*>(calloc_with_hook(2 * size + 4, 1));
     if (!copies) {
-        vek_fail(env, 256, "Cannot allocate memory.");
-        return -1;
+        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory.");
+        return VEK_FAILURE;
     }
     // The copies are kept for later runs only once both steps have filled them.
     first->data = copies;
@@ -175,7 +190,7 @@ int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first,
         free_with_hook(copies);
         first->data = second->data = nullptr;
         vek_fail(env, code, text);
-        return -1;
+        return VEK_FAILURE;
     };
     const auto& st = vek_stages();
     if (env->isolated_pixels) {
@@ -204,15 +219,15 @@ namespace {
 // 1: nothing to do on this script; 0: ready; -1: a resource is missing (reported).
 int classic_blob_step(stt_infos* env)
 {
-    if (env->script == 1 || env->script == 3)
+    if (env->script == VEK_SCRIPT_ASIAN || env->script == VEK_SCRIPT_ARABIC)
         return 1;
     if (!env->shapes) {
-        vek_fail(env, 71, "Shape data structure is missing.");
-        return -1;
+        vek_fail(env, vek_error::RUN_NO_SHAPES, "Shape data structure is missing.");
+        return VEK_FAILURE;
     }
     if (!env->lexicon_set) {
-        vek_fail(env, 51, "Decision environment is missing.");
-        return -1;
+        vek_fail(env, vek_error::RUN_NO_DECISION_ENVIRONMENT, "Decision environment is missing.");
+        return VEK_FAILURE;
     }
     return 0;
 }
@@ -222,7 +237,7 @@ int classic_blob_step(stt_infos* env)
 int vek_separ(stt_infos* env)
 {
     if (!env)
-        return -3;
+        return VEK_REFUSED;
     if (env->separation_done)
         return 0;
     const int ready = classic_blob_step(env);
@@ -231,7 +246,7 @@ int vek_separ(stt_infos* env)
     const auto& st = vek_stages();
     if (stage_missing(env, (const void*)st.vek_sg_separ, "character separation", "vek_sg_separ") ||
         st.vek_sg_separ(env->err(), env->shapes, env->words.get(), env->blobs.get(), env->separation) < 0)
-        return -1;
+        return VEK_FAILURE;
     env->separation_done = 1;
     return 0;
 }
@@ -239,25 +254,25 @@ int vek_separ(stt_infos* env)
 int vek_divide(stt_infos* env)
 {
     if (!env)
-        return -3;
+        return VEK_REFUSED;
     const int ready = classic_blob_step(env);
     if (ready != 0)
         return ready > 0 ? 0 : -1;
     const auto& st = vek_stages();
     if (stage_missing(env, (const void*)st.vek_sg_divide, "division", "vek_sg_divide") ||
         st.vek_sg_divide(env->err(), env->shapes, env->processed, env->bytes_per_row, env->words.get(), env->blobs.get()) < 0)
-        return -1;
+        return VEK_FAILURE;
     return 0;
 }
 
 int vek_cleanup(stt_infos* env)
 {
     if (!env)
-        return -3;
+        return VEK_REFUSED;
     const auto& st = vek_stages();
     if (stage_missing(env, (const void*)st.vek_sg_cleanup, "clean-up", "vek_sg_cleanup") ||
         st.vek_sg_cleanup(env->err(), env->processed, env->bytes_per_row, env->blobs.get(), env->cleanups.get()) < 0)
-        return -1;
+        return VEK_FAILURE;
     return 0;
 }
 
@@ -270,13 +285,12 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.shapes = env->shapes;
     c.allowed = env->allowed.data();
     c.resolution = env->resolution;
-    bool special = env->text_type == 1 || env->text_type == 10 || env->text_type == 11 || env->text_type == 12 ||
-                   env->text_type == 15;
+    bool special = text_type_in(env->text_type, TEXT_TYPES_WITHOUT_SPACING);
     c.spacing_mode = env->spacing_mode == 0 || (!zoning && special) ? 0 : env->spacing_mode == 1 ? 1 : 2;
     c.spacing = env->spacing ? env->spacing * env->resolution / 2400 : 0;
     c.text_type = env->text_type;
     int master = master_language(env);
-    c.czech_or_slovak = master == 18 || master == 22;
+    c.czech_or_slovak = master == common::CZECH_REPUBLIC || master == common::SLOVAK;
     c.pen_mode = env->pen_mode;
     c.roviv_post_debug = env->debug_roviv_post;
     c.threads_recognition = env->threads_ocr;
@@ -287,11 +301,11 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
         c.asian_engine = env->asian_engine;
         c.roviv_engine = env->roviv;
         c.threads_reprocessing = 0;
-        if (env->script == 1)
+        if (env->script == VEK_SCRIPT_ASIAN)
             c.asian_library = env->asian_library;
         return;
     }
-    if (env->text_type == 8 || env->text_type == 9) {
+    if (text_type_in(env->text_type, TEXT_TYPES_OWN_REJECT_LEVELS)) {
         c.reject[1] = env->reject_level;
         c.reject[2] = env->reject_dlevel;
     }
@@ -306,49 +320,50 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
 int do_ocr(stt_infos* env)
 {
     if (!env)
-        return -3;
-    if (env->script == 1 || env->script == 4)
+        return VEK_REFUSED;
+    if (env->script == VEK_SCRIPT_ASIAN || env->script == VEK_SCRIPT_ASIAN_RNN)
         return do_asianocr(env);
-    if (env->script == 3)
+    if (env->script == VEK_SCRIPT_ARABIC)
         return do_arabicocr_rnn(env);
     const auto& st = vek_stages();
     vek_info(env, "Start OCR processing.");
     auto refuse = [&](int code, const char* text) {
         vek_reset_entries(env);
         vek_fail(env, code, text);
-        return -3;
+        return VEK_REFUSED;
     };
     if (!env->bitmap && !env->row_reader)
-        return refuse(49, "Input image is missing.");
+        return refuse(vek_error::RUN_NO_INPUT_IMAGE, "Input image is missing.");
     if (!env->classifier1)
-        return refuse(50, "OCR environment is missing.");
+        return refuse(vek_error::RUN_NO_OCR_ENVIRONMENT, "OCR environment is missing.");
     if (!env->lexicon_set)
-        return refuse(51, "Decision environment is missing.");
+        return refuse(vek_error::RUN_NO_DECISION_ENVIRONMENT, "Decision environment is missing.");
     if (!env->output)
-        return refuse(52, "Output function is missing.");
+        return refuse(vek_error::RUN_NO_OUTPUT_FUNCTION, "Output function is missing.");
     if (env->roviv_reprocessing && env->work_depth == 0)
-        return refuse(50, "Can not enable roviv postprocessing and put work depth to 0 at the same time.");
+        return refuse(vek_error::RUN_NO_OCR_ENVIRONMENT,
+            "Can not enable roviv postprocessing and put work depth to 0 at the same time.");
 
     int status = vek_binarize_for_run(env);
     if (status != 0)
-        return status < 0 ? -1 : 1;
+        return status < 0 ? VEK_FAILURE : VEK_STOPPED;
     auto fail = [&](int code, const char* text) {
         vek_reset_entries(env);
         if (text)
             vek_fail(env, code, text);
         else if (code)
             errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, code);
-        return -1;
+        return VEK_FAILURE;
     };
     if (stage_missing(env, (const void*)st.nn_chset, "character set", "nn_chset") ||
         st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0 ||
         (env->classifier2 && st.nn_chset(env->err(), env->classifier2, env->allowed.data()) != 0))
-        return fail(53, "Internal: Fail to enter character set to OCR environment.");
+        return fail(vek_error::RUN_CHARACTER_SET, "Internal: Fail to enter character set to OCR environment.");
 
     stt_segocr context;
     vek_fill_segocr(env, context, false);
     if (stage_missing(env, (const void*)st.alpginit, "shape matching", "alpginit") || st.alpginit(env->err(), &context) < 0)
-        return fail(54, "Fail to initialize the shape matching module.");
+        return fail(vek_error::RUN_SHAPE_MATCHING, "Fail to initialize the shape matching module.");
     bool initialised = true;
     auto quit = [&]() {
         if (initialised && st.alpgquit)
@@ -371,11 +386,12 @@ int do_ocr(stt_infos* env)
 
     if (vek_lock_layouts(env) != 0) {
         quit();
-        return fail(67, nullptr);
+        return fail(vek_error::RUN_LAYOUT_LOCK, nullptr);
     }
     if (stage_missing(env, (const void*)st.vek_zn_zones_ext2in, "zone conversion", "vek_zn_zones_ext2in") ||
         st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
-        return fail_quit(58, "Internal: Fail to convert the polygons of the zones from original resolution.");
+        return fail_quit(vek_error::RUN_ZONES_FROM_INPUT_RESOLUTION,
+            "Internal: Fail to convert the polygons of the zones from original resolution.");
 
     stt_imcolor grey;
     if (env->grey)
@@ -387,15 +403,16 @@ int do_ocr(stt_infos* env)
     stt_image first, second;
     if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0) {
         quit();
-        return fail(0, nullptr);
+        return fail(vek_error::ALREADY_REPORTED, nullptr);
     }
     if (!ensure(env->cells) || !ensure(env->squares) || !ensure(env->lines) || !ensure(env->boxes) ||
         !ensure(env->words) || !ensure(env->blobs) || !ensure(env->barcodes))
-        return fail_quit(55, "Cannot allocate memory. Fail to setup internal objects.");
+        return fail_quit(
+            vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.");
 
     if (stage_missing(env, (const void*)st.vek_sg_ocr, "segmentation", "vek_sg_ocr")) {
         quit();
-        return fail(56, "Internal: Fail to perform OCR.");
+        return fail(vek_error::RUN_RECOGNITION, "Internal: Fail to perform OCR.");
     }
     status = st.vek_sg_ocr(env->err(), env, &param, &grey, &second, &first, env->crop, env->zones.get(),
                            env->sides.get(), env->cells.get(), env->squares.get(), env->lines.get(), env->boxes.get(),
@@ -405,7 +422,8 @@ int do_ocr(stt_infos* env)
         return vek_stage_result(env, status, 56, "Internal: Fail to perform OCR.");
     }
     if (!ensure(env->cleanups))
-        return fail_quit(55, "Cannot allocate memory. Fail to setup internal objects.");
+        return fail_quit(
+            vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.");
 
     if (!vek_make_output(env))
         return fail_quit(256, "Cannot allocate memory.");
@@ -418,7 +436,7 @@ int do_ocr(stt_infos* env)
     vek_info(env, "Start Contextual Decision processing.");
     if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision", "vek_dec_text")) {
         quit();
-        return fail(59, "Internal: Fail to perform Contextual Decision.");
+        return fail(vek_error::RUN_DECISION, "Internal: Fail to perform Contextual Decision.");
     }
     status = st.vek_dec_text(&param, env->decision_control, env->verify_context, env->verify, env->zones.get(),
                              env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
@@ -465,11 +483,11 @@ int do_ocr(stt_infos* env)
             failure = "Internal: Fail to perform roviv reprocessing.";
         }
         if (!failure.empty()) {
-            vek_fail(env, 60, failure.c_str());
+            vek_fail(env, vek_error::RUN_REREADING, failure.c_str());
             release_output(env);
             quit();
             vek_reset_entries(env);
-            return -1;
+            return VEK_FAILURE;
         }
     }
     quit();
@@ -499,10 +517,10 @@ VEK_EXPORT int vekOcr(stt_infos* env, void** output)
 {
     try {
         if (!env)
-            return -3;
+            return VEK_REFUSED;
         if (!output) {
             vek_fail(env, vek::CODE_INVALID_PARAMETERS, "Invalid parameters.");
-            return -1;
+            return VEK_FAILURE;
         }
         env->output = output;
         int status = do_ocr(env);
@@ -510,7 +528,7 @@ VEK_EXPORT int vekOcr(stt_infos* env, void** output)
             return status;
         return vek_lockinfos(env) ? 0 : -1;
     } catch (...) {
-        return -1;
+        return VEK_FAILURE;
     }
 }
 
@@ -553,50 +571,51 @@ void dump_line(const stt_infos* env, const char* text)
 int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
 {
     if (!env)
-        return -3;
+        return VEK_REFUSED;
     const auto& st = vek_stages();
     if (env->error)
         env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "Start Page Analysis.");
     if (logs_dumps(env))
         dump_line(env, "<ZONE_RECT Descrption=\"Logging DO_ZONES_RECT() result\">\n");
     if (!(x0 < x1 && y0 < y1 && x1 <= env->width && y1 <= env->height)) {
-        vek_fail(env, 0, "Invalid coordinates of zone rectangle.");
-        return -3;
+        vek_fail(env, vek_error::ZONING_INVALID_RECTANGLE, "Invalid coordinates of zone rectangle.");
+        return VEK_REFUSED;
     }
     if (env->bitmap)
         vek_info(env, "Input image is binary.");
     else if (env->row_reader)
         vek_info(env, "Input image is grayscale or color.");
     else
-        vek_fail(env, 1, "Input image is missing.");
+        vek_fail(env, vek_error::ZONING_NO_INPUT_IMAGE, "Input image is missing.");
     if (env->auto_orientation)
         vek_info(env, "Auto-orientation is ON.");
     if (env->auto_alphabet)
         vek_info(env, "Auto-alphabet is ON.");
-    bool classic = env->script == 0 || env->script == 2 || env->script > 4;
+    bool classic = env->script == VEK_SCRIPT_CLASSIC || env->script == VEK_SCRIPT_CLASSIC_RIGHT_TO_LEFT
+        || env->script > VEK_SCRIPT_ASIAN_RNN;
     if ((env->auto_orientation || env->auto_alphabet || env->halftone || env->graphics_filter == 2) && classic) {
         if (!env->classifier1) {
-            vek_fail(env, 2, "OCR environment is missing.");
-            return -3;
+            vek_fail(env, vek_error::ZONING_NO_OCR_ENVIRONMENT, "OCR environment is missing.");
+            return VEK_REFUSED;
         }
         if (!env->lexicon_set) {
-            vek_fail(env, 3, "Decision environment is missing.");
-            return -3;
+            vek_fail(env, vek_error::ZONING_NO_DECISION_ENVIRONMENT, "Decision environment is missing.");
+            return VEK_REFUSED;
         }
     }
     vek_reset_entries(env);
     vek_reset_layouts(env);
     if (vek_set_layouts(env) != 0) {
-        vek_fail(env, 256, "Cannot allocate memory. Fail to setup internal objects.");
-        return -1;
+        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory. Fail to setup internal objects.");
+        return VEK_FAILURE;
     }
     int status = do_binarize(env);
     if (status < 0) {
-        vek_fail(env, 5, "Binarization failure.");
+        vek_fail(env, vek_error::ZONING_BINARIZATION, "Binarization failure.");
         return status;
     }
-    if (status == 1)
-        return 1;
+    if (status == VEK_STOPPED)
+        return VEK_STOPPED;
     char text[64];
     std::snprintf(text, sizeof text, "Resolution = %d dpi.", env->resolution);
     vek_info(env, text);
@@ -605,11 +624,11 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
     int rx0 = x0 * env->resolution / input, rx1 = x1 * env->resolution / input;
     int ry0 = y0 * env->resolution / input, ry1 = y1 * env->resolution / input;
 
-    if (env->script == 1) {
+    if (env->script == VEK_SCRIPT_ASIAN) {
         int language = vek_asian_get_lang(env);
         if (language < 0) {
-            vek_fail(env, 9, "Cannot retrieve the asian language from the resource.");
-            return -3;
+            vek_fail(env, vek_error::ZONING_ASIAN_LANGUAGE, "Cannot retrieve the asian language from the resource.");
+            return VEK_REFUSED;
         }
         env->asian_language = int16_t(language);
     }
@@ -623,8 +642,9 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         !settings.asian && !settings.arabic && env->classifier1) {
         if (stage_missing(env, (const void*)st.nn_chset, "character set", "nn_chset") ||
             st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0) {
-            vek_fail(env, 6, "Internal: Fail to enter the character set into the OCR environment");
-            return -1;
+            vek_fail(env, vek_error::ZONING_CHARACTER_SET,
+                "Internal: Fail to enter the character set into the OCR environment");
+            return VEK_FAILURE;
         }
     }
     stt_segocr context;
@@ -634,23 +654,23 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
 
     if (vek_zn_sides_clear_all(env->zones.get(), env->sides.get(), env->cells.get(), env->squares.get(),
                                env->lines.get(), env->boxes.get()) != 0) {
-        vek_fail(env, 17, "Internal: Fail to delete the zones.");
-        return -1;
+        vek_fail(env, vek_error::ZONING_DELETE_ZONES, "Internal: Fail to delete the zones.");
+        return VEK_FAILURE;
     }
     if (vek_zn_gshapes_clear(env->gshapes.get()) != 0) {
-        vek_fail(env, 18, "Internal: Fail to delete the graphical shapes (gshapes).");
-        return -1;
+        vek_fail(env, vek_error::ZONING_DELETE_GSHAPES, "Internal: Fail to delete the graphical shapes (gshapes).");
+        return VEK_FAILURE;
     }
     stt_image first, second;
     if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0) {
         vek_reset_entries(env);
-        return -1;
+        return VEK_FAILURE;
     }
     if (!ensure(env->zones) || !ensure(env->sides) || !ensure(env->gshapes) || !ensure(env->cells) ||
         !ensure(env->squares) || !ensure(env->lines) || !ensure(env->boxes)) {
         vek_reset_entries(env);
-        vek_fail(env, 256, "Cannot allocate memory. Fail to setup internal objects.");
-        return -1;
+        vek_fail(env, vek_error::NO_MEMORY, "Cannot allocate memory. Fail to setup internal objects.");
+        return VEK_FAILURE;
     }
     int internal = 0, orientation = 0, alphabet = 0;
     if (stage_missing(env, (const void*)st.vek_zn_texts, "page analysis", "vek_zn_texts"))
@@ -663,7 +683,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
     if (status != 0) {
         vek_reset_entries(env);
         if (status < 0)
-            vek_fail(env, 4, "Internal: Fail to perform Page Analysis.");
+            vek_fail(env, vek_error::ZONING_PAGE_ANALYSIS, "Internal: Fail to perform Page Analysis.");
         return status;
     }
     env->orientation = int16_t(orientation);
@@ -672,8 +692,9 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
         st.vek_zn_zones_in2ext(env->err(), env->zones.get(), env->sides.get(), env->cells.get(), env->squares.get(),
                                env->lines.get(), env->boxes.get(), env->resolution, env->input_resolution) != 0) {
         vek_reset_entries(env);
-        vek_fail(env, 16, "Internal: Fail to convert the polygons of the zones into original resolution.");
-        return -1;
+        vek_fail(env, vek_error::ZONING_ZONES_TO_INPUT_RESOLUTION,
+            "Internal: Fail to convert the polygons of the zones into original resolution.");
+        return VEK_FAILURE;
     }
     if (st.vek_zn_texts_order)
         st.vek_zn_texts_order(env->err(), settings.right_to_left, env->orientation, env->orientation, env->zones.get(),
@@ -688,7 +709,7 @@ int do_zones_rect(stt_infos* env, uint16_t x0, uint16_t x1, uint16_t y0, uint16_
 int do_zones(stt_infos* env)
 {
     if (!env)
-        return -3;
+        return VEK_REFUSED;
     // The whole page in the caller's pixels, also after an enlargement by binarization.
     int input = env->input_resolution ? env->input_resolution : env->resolution;
     int w = env->bitmap_owned && env->resolution ? env->width * input / env->resolution : env->width;
@@ -704,7 +725,7 @@ VEK_EXPORT int vekZones(stt_infos* env)
             return status;
         return vek_lock_layouts(env) == 0 ? 0 : -1;
     } catch (...) {
-        return -1;
+        return VEK_FAILURE;
     }
 }
 
@@ -712,16 +733,16 @@ VEK_EXPORT int vekZonesRect(stt_infos* env, uint64_t x0, uint64_t x1, uint64_t y
 {
     try {
         if (!env)
-            return -3;
+            return VEK_REFUSED;
         if (x0 > 0xFFFF || x1 > 0xFFFF || y0 > 0xFFFF || y1 > 0xFFFF) {
-            vek_fail(env, 0, "Invalid coordinates of zone rectangle.");
-            return -3;
+            vek_fail(env, vek_error::ZONING_INVALID_RECTANGLE, "Invalid coordinates of zone rectangle.");
+            return VEK_REFUSED;
         }
         int status = do_zones_rect(env, uint16_t(x0), uint16_t(x1), uint16_t(y0), uint16_t(y1));
         if (status < 0)
             return status;
         return vek_lock_layouts(env) == 0 ? 0 : -1;
     } catch (...) {
-        return -1;
+        return VEK_FAILURE;
     }
 }

@@ -134,7 +134,7 @@ int vek_set_char(stt_infos* env, const char16_t* list)
     const auto& st = vek_stages();
     const bool asian = env->asian_library && env->asian_engine;
     if (list) {
-        if (env->script != 1) {
+        if (env->script != VEK_SCRIPT_ASIAN) {
             allow(env, list);
         } else if (asian) {
             // The Asian engine takes the whole list; the classic table keeps the English
@@ -153,7 +153,7 @@ int vek_set_char(stt_infos* env, const char16_t* list)
             st.vek_rnnocr_set_character_set(env->roviv, list);
         return 0;
     }
-    if (env->script != 1) {
+    if (env->script != VEK_SCRIPT_ASIAN) {
         for (int language : {1, 6, 2, 4})
             allow_language(env, language);
         for (int c = 192; c <= 255; ++c)
@@ -292,11 +292,11 @@ stt_infos* clone_common(stt_infos* source, std::shared_ptr<VekError> error, bool
         return nullptr;
     }
     if (subengine) {
-        copy->script = 0;
+        copy->script = VEK_SCRIPT_CLASSIC;
         copy->auto_orientation = 0;
         copy->auto_alphabet = 0;
         copy->best_accuracy = 0;
-        copy->roviv_reprocessing = source->script == 1 ? source->roviv_reprocessing : 0;
+        copy->roviv_reprocessing = source->script == VEK_SCRIPT_ASIAN ? source->roviv_reprocessing : 0;
         copy->work_depth = 40;
         copy->decision_control = 0;
         copy->pen_mode = 0;

@@ -26,6 +26,21 @@ constexpr int VEK_DEBUG_DIRECTORY = 260;
 // Page records hold 16-bit coordinates: no working page may be larger.
 constexpr int VEK_MAX_COORDINATE = 32767;
 
+// The script setting (vek_set_script): which recognition path a run takes.
+constexpr int VEK_SCRIPT_CLASSIC = 0; // the classic path
+constexpr int VEK_SCRIPT_ASIAN = 1; // the Asian path, with the Asian library's engine
+constexpr int VEK_SCRIPT_CLASSIC_RIGHT_TO_LEFT = 2; // the classic path; segmentation reads right to left
+constexpr int VEK_SCRIPT_ARABIC = 3; // the Arabic path, with the recurrent-network engine
+constexpr int VEK_SCRIPT_ASIAN_RNN = 4; // the Asian path, with the recurrent-network engine
+
+// Status results of the engine's functions (the exported ones say the same in quneocr.h).
+constexpr int VEK_OK = 0;
+constexpr int VEK_STOPPED = 1; // stopped by the status callback
+constexpr int VEK_FAILURE = -1; // internal failure, reported through the logger
+constexpr int VEK_REFUSED = -3; // missing or refused argument
+constexpr int VEK_BUFFER_TOO_SMALL = -4; // the caller's buffer is too small
+constexpr int VEK_NO_FONT_METRICS = -10; // no font-metrics catalogue
+
 using vek_dropout_t = int (*)(void*, unsigned char*);
 using vek_best_accuracy_t = int (*)(void*, int);
 using vek_verify_t = int (*)(void*);
@@ -68,7 +83,7 @@ struct stt_infos {
     std::array<uint8_t, VEK_CHARSET_SIZE> allowed2{};
 
     // Recognition options
-    int16_t script = 0;
+    int16_t script = VEK_SCRIPT_CLASSIC;
     int16_t spacing = 0, spacing_mode = 2, pen_mode = 0;
     int16_t reject_level = 255, reject_dlevel = 0;
     int16_t text_direction = 0, inverted_text = 3, keep_tab_leaders = 0;

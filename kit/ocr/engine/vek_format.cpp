@@ -3,6 +3,7 @@
 // writer, the zone extractors and the learning state are stages reached through the stage
 // table; these entry points check the environment, log, and keep the results consistent.
 #include "alloc/alloc_hooks.h"
+#include "vek_driver_steps.h"
 #include "vek_env.h"
 #include "vek_export.h"
 #include "vek_format_records.h"
@@ -46,15 +47,18 @@ VEK_EXPORT int do_format(stt_infos* env)
     try {
         env->format = std::make_shared<VekFormatPools>();
     } catch (...) {
-        vek_fail(env, 145, "Fail to perform formatting.");
+        vek_fail(env, vek_error::FORMATTING, "Fail to perform formatting.");
         return -1;
     }
     VekFormatInput in;
     in.fontMetrics = env->font_metrics.get();
     in.shapes = env->shapes;
     in.allowed = env->allowed.data();
-    in.script = env->script == 2 || env->script == 3 || env->script == 4 ? 0 : env->script;
-    in.rightToLeftScript = env->script == 3 || env->script == 4;
+    in.script = env->script == VEK_SCRIPT_CLASSIC_RIGHT_TO_LEFT || env->script == VEK_SCRIPT_ARABIC
+            || env->script == VEK_SCRIPT_ASIAN_RNN
+        ? 0
+        : env->script;
+    in.rightToLeftScript = env->script == VEK_SCRIPT_ARABIC || env->script == VEK_SCRIPT_ASIAN_RNN;
     in.language = language;
     in.keepTabLeaders = env->keep_tab_leaders;
     in.resolution = env->resolution;
@@ -75,11 +79,11 @@ VEK_EXPORT int do_format(stt_infos* env)
     in.gshapes = env->gshapes.get();
     in.barcodes = env->barcodes.get();
     if (!st.vek_fo_style || st.vek_fo_style(env->err(), in, env->format.get()) < 0) {
-        vek_fail(env, 145, "Fail to perform formatting.");
+        vek_fail(env, vek_error::FORMATTING, "Fail to perform formatting.");
         return -1;
     }
     if (vek_section(env) < 0) {
-        vek_fail(env, 145, "Fail to perform formatting.");
+        vek_fail(env, vek_error::FORMATTING, "Fail to perform formatting.");
         return -1;
     }
     progress(env, "Finish Format processing.");
@@ -104,13 +108,13 @@ VEK_EXPORT int do_xml_output(stt_infos* env, const char* path)
         return -3;
     progress(env, "Start Format xml output.");
     if (!lists_for_output(env) || !env->format || !path) {
-        vek_fail(env, 150, "VEK environment is not correct.");
+        vek_fail(env, vek_error::XML_ENVIRONMENT, "VEK environment is not correct.");
         return -3;
     }
     const auto& st = vek_stages();
     const int status = st.xml_output_format ? st.xml_output_format(env, path) : -1;
     if (status < 0)
-        vek_fail(env, 151, "Fail to output format xml.");
+        vek_fail(env, vek_error::XML_OUTPUT, "Fail to output format xml.");
     progress(env, "Finish Format xml output.");
     return status;
 }
@@ -131,16 +135,16 @@ VEK_EXPORT int vek_rec(stt_infos* env, const uint8_t* bitmap, int height, int wi
     if (!env)
         return -3;
     if (!bitmap || height <= 0 || width <= 0 || maximum <= 0 || !count || !codes || !weights) {
-        vek_fail(env, 0x400, "Invalid parameters.");
+        vek_fail(env, vek::CODE_INVALID_PARAMETERS, "Invalid parameters.");
         return -3;
     }
     if (!env->classifier1) {
-        vek_fail(env, 50, "OCR environment is missing.");
+        vek_fail(env, vek_error::RUN_NO_OCR_ENVIRONMENT, "OCR environment is missing.");
         return -1;
     }
     const auto& st = vek_stages();
     if (!st.nn_chset || st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0) {
-        vek_fail(env, 53, "Internal: Fail to enter character set to OCR environment.");
+        vek_fail(env, vek_error::RUN_CHARACTER_SET, "Internal: Fail to enter character set to OCR environment.");
         return -1;
     }
     stt_segocr context;
@@ -156,7 +160,7 @@ VEK_EXPORT int vek_rec(stt_infos* env, const uint8_t* bitmap, int height, int wi
     context.text_type = env->text_type;
     context.pen_mode = env->pen_mode;
     if (!st.alpginit || st.alpginit(env->err(), &context) != 0) {
-        vek_fail(env, 54, "Internal: Fail to initialize the data structure for the shapes.");
+        vek_fail(env, vek_error::RUN_SHAPE_MATCHING, "Internal: Fail to initialize the data structure for the shapes.");
         return -1;
     }
     const int bytesPerRow = (width + 31) / 32 * 4;
@@ -167,7 +171,7 @@ VEK_EXPORT int vek_rec(stt_infos* env, const uint8_t* bitmap, int height, int wi
     if (st.alpgquit)
         st.alpgquit(env->err(), &context);
     if (status < 0) {
-        vek_fail(env, 56, "Internal: Fail to perform OCR processing.");
+        vek_fail(env, vek_error::RUN_RECOGNITION, "Internal: Fail to perform OCR processing.");
         return -1;
     }
     return 0;

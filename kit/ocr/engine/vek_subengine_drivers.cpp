@@ -62,14 +62,16 @@ int vek_prepare_subengine_page(stt_infos* env, stt_param* param, stt_image* firs
     const auto& st = vek_stages();
     vek_reset_entries(env);
     if (vek_lock_layouts(env) != 0)
-        return drop(env, lockCode, nullptr, -1);
+        return drop(env, lockCode, nullptr, VEK_FAILURE);
     if (!st.vek_zn_zones_ext2in ||
         st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
-        return drop(env, 58, "Internal: Fail to convert the polygons of the zones from original resolution.", -1);
+        return drop(env, vek_error::RUN_ZONES_FROM_INPUT_RESOLUTION,
+            "Internal: Fail to convert the polygons of the zones from original resolution.", VEK_FAILURE);
     if (vek_despeckle_and_prepro(env, param, first, second) != 0)
-        return drop(env, 0, nullptr, -1);
+        return drop(env, vek_error::ALREADY_REPORTED, nullptr, VEK_FAILURE);
     if (!all_lists(env, boxes))
-        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+        return drop(env, vek_error::RUN_NO_MEMORY_FOR_OBJECTS,
+            "Cannot allocate memory. Fail to setup internal objects.", VEK_FAILURE);
     return 0;
 }
 
@@ -78,13 +80,13 @@ int vek_asian_get_lang(stt_infos* env)
 {
     const auto& st = vek_stages();
     if (!env->asian_library || !env->asian_engine || !st.vek_asian_language) {
-        vek_fail(env, 98, "asianocr environment is missing.");
-        return -3;
+        vek_fail(env, vek_error::ASIAN_NO_ENVIRONMENT, "asianocr environment is missing.");
+        return VEK_REFUSED;
     }
     int language = st.vek_asian_language(env->asian_library, env->asian_engine);
     if (language < 0) {
-        vek_fail(env, 99, "Fail to get critical attributes from Asian OCR environment.");
-        return -1;
+        vek_fail(env, vek_error::ASIAN_ATTRIBUTES, "Fail to get critical attributes from Asian OCR environment.");
+        return VEK_FAILURE;
     }
     return language;
 }
@@ -94,24 +96,26 @@ int do_asianocr(stt_infos* env)
     const auto& st = vek_stages();
     vek_info(env, "Start Asian OCR processing.");
     if (!env->bitmap && !env->row_reader)
-        return drop(env, 49, "Input image is missing.", -3);
-    if (env->script == 1) {
+        return drop(env, vek_error::RUN_NO_INPUT_IMAGE, "Input image is missing.", VEK_REFUSED);
+    if (env->script == VEK_SCRIPT_ASIAN) {
         int language = vek_asian_get_lang(env);
         if (language < 0)
-            return drop(env, 97, "Cannot retrieve the asian language from the resource.", -3);
+            return drop(env, vek_error::ASIAN_NO_LANGUAGE, "Cannot retrieve the asian language from the resource.",
+                VEK_REFUSED);
         env->asian_language = int16_t(language);
     }
     if (!env->output)
-        return drop(env, 52, "Output function is missing.", -1);
+        return drop(env, vek_error::RUN_NO_OUTPUT_FUNCTION, "Output function is missing.", VEK_FAILURE);
     int status = vek_binarize_for_run(env);
     if (status != 0)
         return status;
     if (env->classifier1 && (!st.nn_chset || st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0))
-        return drop(env, 53, "Internal: Fail to enter the character set into the OCR environment.", -1);
+        return drop(env, vek_error::RUN_CHARACTER_SET,
+            "Internal: Fail to enter the character set into the OCR environment.", VEK_FAILURE);
 
     stt_segocr context;
     fill_context(env, context);
-    if (env->script == 4)
+    if (env->script == VEK_SCRIPT_ASIAN_RNN)
         context.roviv_engine = env->roviv;
     else {
         context.asian_library = env->asian_library;
@@ -123,34 +127,37 @@ int do_asianocr(stt_infos* env)
     if (settings.graphics_filter == 2)
         settings.graphics_filter = 1;
     settings.large_scale = int16_t((env->resolution * 128 + 299) / 300);
-    settings.text_direction = env->text_direction ? env->text_direction : int16_t(env->script == 4 ? 1 : 0);
+    settings.text_direction
+        = env->text_direction ? env->text_direction : int16_t(env->script == VEK_SCRIPT_ASIAN_RNN ? 1 : 0);
     stt_advance progress{env->status, env->status_context, 1, 0, 0};
     stt_param param{&context, &settings, &progress, env->tuning};
 
     stt_image first, second;
-    if (vek_prepare_subengine_page(env, &param, &first, &second, 0x43, false) != 0)
-        return -1;
+    if (vek_prepare_subengine_page(env, &param, &first, &second, vek_error::RUN_LAYOUT_LOCK, false) != 0)
+        return VEK_FAILURE;
     status = st.vek_sg_asianocr ? st.vek_sg_asianocr(env->err(), &param, &second, &first, env->crop, env->zones.get(),
                                                      env->sides.get(), env->cells.get(), env->squares.get(),
                                                      env->lines.get(), env->words.get(), env->blobs.get(),
                                                      env->barcodes.get())
                                 : -1;
     if (status > 0)
-        return drop(env, 0, nullptr, 1);
+        return drop(env, vek_error::ALREADY_REPORTED, nullptr, VEK_STOPPED);
     if (status < 0)
-        return drop(env, 100, "Internal: Fail to perform Asian OCR.", -1);
+        return drop(env, vek_error::ASIAN_RECOGNITION, "Internal: Fail to perform Asian OCR.", VEK_FAILURE);
     if (!ensure(env->cleanups))
-        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+        return drop(env, vek_error::RUN_NO_MEMORY_FOR_OBJECTS,
+            "Cannot allocate memory. Fail to setup internal objects.", VEK_FAILURE);
     if (!make_output(env))
-        return drop(env, 256, "Cannot allocate memory.", -1);
+        return drop(env, vek_error::NO_MEMORY, "Cannot allocate memory.", VEK_FAILURE);
     if (!st.vek_sg_add_links || st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(),
                                                     env->lines.get(), env->words.get(), env->blobs.get(), 1) < 0) {
         release_output(env);
-        return drop(env, 57, "Internal: Fail to link properly lines, words and blobs.", -1);
+        return drop(
+            env, vek_error::RUN_LINKING, "Internal: Fail to link properly lines, words and blobs.", VEK_FAILURE);
     }
     if (env->blob_cleanup && vek_cleanup(env) != 0) {
         release_output(env);
-        return drop(env, 0x46, nullptr, -1);
+        return drop(env, vek_error::RUN_BLOB_CLEANUP, nullptr, VEK_FAILURE);
     }
     vek_info(env, "Finish Asian OCR processing.");
     return 0;
@@ -168,15 +175,16 @@ int do_arabicocr_rnn(stt_infos* env)
     if (env->error)
         env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "VEK: Start Arabic OCR processing.");
     if (!env->bitmap && !env->row_reader)
-        return drop(env, 49, "Input image is missing.", -3);
+        return drop(env, vek_error::RUN_NO_INPUT_IMAGE, "Input image is missing.", VEK_REFUSED);
     if (!env->output)
-        return drop(env, 52, "Output function is missing.", -3);
+        return drop(env, vek_error::RUN_NO_OUTPUT_FUNCTION, "Output function is missing.", VEK_REFUSED);
     int status = vek_binarize_for_run(env);
     if (status != 0)
         return status;
     for (stt_nn* classifier : {env->classifier1, env->classifier2})
         if (classifier && (!st.nn_chset || st.nn_chset(env->err(), classifier, env->allowed.data()) < 0))
-            return drop(env, 53, "Internal: Fail to enter the character set into the OCR environment.", -1);
+            return drop(env, vek_error::RUN_CHARACTER_SET,
+                "Internal: Fail to enter the character set into the OCR environment.", VEK_FAILURE);
     stt_segocr context;
     fill_context(env, context);
     context.roviv_engine = env->roviv;
@@ -185,8 +193,8 @@ int do_arabicocr_rnn(stt_infos* env)
     stt_advance progress{env->status, env->status_context, 1, 0, 0};
     stt_param param{&context, &settings, &progress, env->tuning};
     stt_image first, second;
-    if (vek_prepare_subengine_page(env, &param, &first, &second, 67, true) != 0)
-        return -1;
+    if (vek_prepare_subengine_page(env, &param, &first, &second, vek_error::RUN_LAYOUT_LOCK, true) != 0)
+        return VEK_FAILURE;
     stt_imcolor grey;
     status = st.vek_sg_arabicocr ? st.vek_sg_arabicocr(env->err(), env, &param, &grey, &second, &first, env->crop,
                                                        env->zones.get(), env->sides.get(), env->cells.get(),
@@ -196,15 +204,17 @@ int do_arabicocr_rnn(stt_infos* env)
     if (status != 0)
         return vek_stage_result(env, status, 130, "Internal: Fail to perform Arabic OCR.");
     if (!ensure(env->cleanups))
-        return drop(env, 55, "Cannot allocate memory. Fail to setup internal objects.", -1);
+        return drop(env, vek_error::RUN_NO_MEMORY_FOR_OBJECTS,
+            "Cannot allocate memory. Fail to setup internal objects.", VEK_FAILURE);
     if (!st.vek_sg_add_links || st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(),
                                                     env->lines.get(), env->words.get(), env->blobs.get(), 1) < 0)
-        return drop(env, 57, "Internal: Fail to link properly lines, words and blobs.", -1);
+        return drop(
+            env, vek_error::RUN_LINKING, "Internal: Fail to link properly lines, words and blobs.", VEK_FAILURE);
     if (!make_output(env))
-        return drop(env, 256, "Cannot allocate memory.", -1);
+        return drop(env, vek_error::NO_MEMORY, "Cannot allocate memory.", VEK_FAILURE);
     if (env->blob_cleanup && vek_cleanup(env) != 0) {
         release_output(env);
-        return drop(env, 70, nullptr, -1);
+        return drop(env, vek_error::RUN_BLOB_CLEANUP, nullptr, VEK_FAILURE);
     }
     if (env->error)
         env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0, "VEK: Finish Arabic OCR Processing.");

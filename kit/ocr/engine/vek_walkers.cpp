@@ -236,7 +236,7 @@ int table_size(const ZoneList* zones, int z, const CellList* cells, int* count, 
 bool script_language(const stt_infos* env, int* language, int* status)
 {
     *status = 0;
-    if (env->script == 4) {
+    if (env->script == VEK_SCRIPT_ASIAN_RNN) {
         const auto& st = vek_stages();
         if (!env->roviv || !st.roviv_get_nth_language)
             *status = -3;
@@ -244,11 +244,11 @@ bool script_language(const stt_infos* env, int* language, int* status)
             *language = st.roviv_get_nth_language(env->roviv, 0);
         return true;
     }
-    if (env->script == 3) {
+    if (env->script == VEK_SCRIPT_ARABIC) {
         *language = env->roviv_language;
         return true;
     }
-    if (env->script == 1) {
+    if (env->script == VEK_SCRIPT_ASIAN) {
         *language = env->asian_language;
         return true;
     }
