@@ -16,7 +16,7 @@ DocumentForm document_form(const boost::filesystem::path& path)
         return DocumentForm::Binary;
     throw common::BasicException(path.string() + " extention " + ext
             + " is not supported, supported extensions are 'bin' and 'xml'",
-        -15000);
+        LOAD_UNSUPPORTED_EXTENSION);
 }
 
 std::string read_error_text(const boost::filesystem::path& path, std::exception_ptr error)

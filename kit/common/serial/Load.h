@@ -13,7 +13,12 @@ namespace zelk_serialization {
 
 enum class DocumentForm { Xml, Binary };
 
-// Throws common::BasicException -15000 for any other extension.
+// The codes of the loaders' BasicException.
+constexpr int32_t LOAD_UNSUPPORTED_EXTENSION = -15000; // neither ".xml" nor ".bin"
+constexpr int32_t LOAD_FILE_NOT_FOUND = -15001;
+constexpr int32_t LOAD_READ_FAILED = -15002; // the document could not be read; the text says why
+
+// Throws common::BasicException LOAD_UNSUPPORTED_EXTENSION for any other extension.
 DocumentForm document_form(const boost::filesystem::path& path);
 
 // Reads a document from memory into an existing object; read failures pass as thrown.
@@ -37,12 +42,12 @@ void load(T& object, const std::string& rootName, const boost::filesystem::path&
 {
     const DocumentForm form = document_form(path);
     if (!boost::filesystem::exists(path))
-        throw common::BasicException("file : " + path.string() + " not found", -15001);
+        throw common::BasicException("file : " + path.string() + " not found", LOAD_FILE_NOT_FOUND);
     common::FileReadBuffer buffer(path, true);
     try {
         load_from_buffer(object, rootName, buffer, form);
     } catch (...) {
-        throw common::BasicException(read_error_text(path, std::current_exception()), -15002);
+        throw common::BasicException(read_error_text(path, std::current_exception()), LOAD_READ_FAILED);
     }
 }
 

@@ -120,7 +120,7 @@ VEK_EXPORT void vek_release_font_metrics(stt_fontmetrics* handle) { delete handl
 VEK_EXPORT int vek_load_font_metrics(stt_fontmetrics* handle, int64_t script, const char* folder, const char* file)
 {
     if (!handle || !folder || !handle->metrics)
-        return -10;
+        return VEK_NO_FONT_METRICS;
     try {
         int s = script >= 1 && script <= 4 ? int(script) : 0;
         auto path = common::string_to_path(common::encode_utf8(common::decode_utf8(folder))) /
@@ -141,7 +141,7 @@ VEK_EXPORT int vek_load_font_metrics(stt_fontmetrics* handle, int64_t script, co
 VEK_EXPORT int vek_set_env_font_metrics(stt_infos* env, stt_fontmetrics* handle)
 {
     if (!env || !handle || !handle->metrics)
-        return -10;
+        return VEK_NO_FONT_METRICS;
     env->font_metrics = handle->metrics;
     return 0;
 }
