@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 int do_binarize(stt_infos* env);
@@ -316,17 +317,12 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.threads_reprocessing = env->threads_reprocessing;
 }
 
-
-int do_ocr(stt_infos* env)
+namespace
 {
-    if (!env)
-        return VEK_REFUSED;
-    if (env->script == VEK_SCRIPT_ASIAN || env->script == VEK_SCRIPT_ASIAN_RNN)
-        return do_asianocr(env);
-    if (env->script == VEK_SCRIPT_ARABIC)
-        return do_arabicocr_rnn(env);
-    const auto& st = vek_stages();
-    vek_info(env, "Start OCR processing.");
+
+// The inputs a recognition run needs: VEK_OK, or the refusal reported and VEK_REFUSED.
+int refuse_missing_inputs(stt_infos* env)
+{
     auto refuse = [&](int code, const char* text) {
         vek_reset_entries(env);
         vek_fail(env, code, text);
@@ -343,174 +339,249 @@ int do_ocr(stt_infos* env)
     if (env->roviv_reprocessing && env->work_depth == 0)
         return refuse(vek_error::RUN_NO_OCR_ENVIRONMENT,
             "Can not enable roviv postprocessing and put work depth to 0 at the same time.");
+    return VEK_OK;
+}
 
-    int status = vek_binarize_for_run(env);
-    if (status != 0)
-        return status < 0 ? VEK_FAILURE : VEK_STOPPED;
-    auto fail = [&](int code, const char* text) {
-        vek_reset_entries(env);
-        if (text)
-            vek_fail(env, code, text);
-        else if (code)
-            errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, code);
-        return VEK_FAILURE;
-    };
-    if (stage_missing(env, (const void*)st.nn_chset, "character set", "nn_chset") ||
-        st.nn_chset(env->err(), env->classifier1, env->allowed.data()) != 0 ||
-        (env->classifier2 && st.nn_chset(env->err(), env->classifier2, env->allowed.data()) != 0))
-        return fail(vek_error::RUN_CHARACTER_SET, "Internal: Fail to enter character set to OCR environment.");
+// A failed step of a recognition run: the results dropped, the failure reported with its text
+// (or by its number alone, or not at all when the step reported it), VEK_FAILURE.
+int run_failure(stt_infos* env, int code, const char* text)
+{
+    vek_reset_entries(env);
+    if (text)
+        vek_fail(env, code, text);
+    else if (code)
+        errorpath(env->err(), vek::OWNER_API, vek::SEV_ERROR, code);
+    return VEK_FAILURE;
+}
 
-    stt_segocr context;
-    vek_fill_segocr(env, context, false);
-    if (stage_missing(env, (const void*)st.alpginit, "shape matching", "alpginit") || st.alpginit(env->err(), &context) < 0)
-        return fail(vek_error::RUN_SHAPE_MATCHING, "Fail to initialize the shape matching module.");
-    bool initialised = true;
-    auto quit = [&]() {
-        if (initialised && st.alpgquit)
-            st.alpgquit(env->err(), &context);
-        initialised = false;
-    };
-    auto fail_quit = [&](int code, const char* text) {
-        quit();
-        return fail(code, text);
-    };
+// The same after the run's output block was made: the block is taken back first.
+int run_failure_released(stt_infos* env, int code, const char* text)
+{
+    release_output(env);
+    return run_failure(env, code, text);
+}
 
-    stt_segmset settings;
+// The shape-matching context of a run: started by the classifier's alpginit, ended by its
+// alpgquit when the run leaves the scope, on every path.
+class ShapeMatching
+{
+public:
+    ShapeMatching(stt_infos* env, stt_segocr& context)
+        : env_(env)
+        , context_(context)
+    {
+    }
+    ShapeMatching(const ShapeMatching&) = delete;
+    ShapeMatching& operator=(const ShapeMatching&) = delete;
+    ~ShapeMatching()
+    {
+        const auto& st = vek_stages();
+        if (started_ && st.alpgquit)
+            st.alpgquit(env_->err(), &context_);
+    }
+
+    bool start()
+    {
+        const auto& st = vek_stages();
+        started_ = !stage_missing(env_, (const void*)st.alpginit, "shape matching", "alpginit")
+            && st.alpginit(env_->err(), &context_) >= 0;
+        return started_;
+    }
+
+private:
+    stt_infos* env_;
+    stt_segocr& context_;
+    bool started_ = false;
+};
+
+bool enter_character_set(stt_infos* env)
+{
+    const auto& st = vek_stages();
+    return !stage_missing(env, (const void*)st.nn_chset, "character set", "nn_chset")
+        && st.nn_chset(env->err(), env->classifier1, env->allowed.data()) == 0
+        && !(env->classifier2 && st.nn_chset(env->err(), env->classifier2, env->allowed.data()) != 0);
+}
+
+// The segmentation settings of recognition's single pass.
+void recognition_settings(stt_infos* env, stt_segmset& settings)
+{
     vek_set_param_segmentation(env, &settings);
     settings.segmentation_pass = 0;
     settings.one_text_zone = 0;
     settings.graphics_filter = env->graphics_filter == 2 ? 1 : env->graphics_filter;
     settings.small_scale = int16_t((3 * env->resolution + 299) / 300);
-    stt_advance progress{env->status, env->status_context, 1, 0, 0};
-    stt_param param{&context, &settings, &progress, env->tuning};
+}
 
-    if (vek_lock_layouts(env) != 0) {
-        quit();
-        return fail(vek_error::RUN_LAYOUT_LOCK, nullptr);
-    }
+// Zones to working pixels, the processed page copies, the result lists, segmentation and
+// recognition of the page, and the run's output block.
+int segment_and_recognise(stt_infos* env, stt_param& param, stt_imcolor& grey, stt_image& first, stt_image& second)
+{
+    const auto& st = vek_stages();
+    if (vek_lock_layouts(env) != 0)
+        return run_failure(env, vek_error::RUN_LAYOUT_LOCK, nullptr);
     if (stage_missing(env, (const void*)st.vek_zn_zones_ext2in, "zone conversion", "vek_zn_zones_ext2in") ||
         st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
-        return fail_quit(vek_error::RUN_ZONES_FROM_INPUT_RESOLUTION,
+        return run_failure(env, vek_error::RUN_ZONES_FROM_INPUT_RESOLUTION,
             "Internal: Fail to convert the polygons of the zones from original resolution.");
-
-    stt_imcolor grey;
-    if (env->grey)
-        grey = stt_imcolor{env->grey, int16_t(env->height), int16_t(env->width), int16_t(env->width),
-                           int16_t(env->resolution), 1, 1, 0, nullptr, nullptr, nullptr};
-    grey.context = &context;
-    grey.settings = &settings;
-
-    stt_image first, second;
-    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0) {
-        quit();
-        return fail(vek_error::ALREADY_REPORTED, nullptr);
-    }
+    if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0)
+        return run_failure(env, vek_error::ALREADY_REPORTED, nullptr);
     if (!ensure(env->cells) || !ensure(env->squares) || !ensure(env->lines) || !ensure(env->boxes) ||
         !ensure(env->words) || !ensure(env->blobs) || !ensure(env->barcodes))
-        return fail_quit(
-            vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.");
+        return run_failure(
+            env, vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.");
 
-    if (stage_missing(env, (const void*)st.vek_sg_ocr, "segmentation", "vek_sg_ocr")) {
-        quit();
-        return fail(vek_error::RUN_RECOGNITION, "Internal: Fail to perform OCR.");
-    }
-    status = st.vek_sg_ocr(env->err(), env, &param, &grey, &second, &first, env->crop, env->zones.get(),
-                           env->sides.get(), env->cells.get(), env->squares.get(), env->lines.get(), env->boxes.get(),
-                           env->words.get(), env->blobs.get(), env->barcodes.get());
-    if (status != 0) {
-        quit();
-        return vek_stage_result(env, status, 56, "Internal: Fail to perform OCR.");
-    }
+    if (stage_missing(env, (const void*)st.vek_sg_ocr, "segmentation", "vek_sg_ocr"))
+        return run_failure(env, vek_error::RUN_RECOGNITION, "Internal: Fail to perform OCR.");
+    const int status = st.vek_sg_ocr(env->err(), env, &param, &grey, &second, &first, env->crop, env->zones.get(),
+        env->sides.get(), env->cells.get(), env->squares.get(), env->lines.get(), env->boxes.get(), env->words.get(),
+        env->blobs.get(), env->barcodes.get());
+    if (status != 0)
+        return vek_stage_result(env, status, vek_error::RUN_RECOGNITION, "Internal: Fail to perform OCR.");
     if (!ensure(env->cleanups))
-        return fail_quit(
-            vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.");
-
+        return run_failure(
+            env, vek_error::RUN_NO_MEMORY_FOR_OBJECTS, "Cannot allocate memory. Fail to setup internal objects.");
     if (!vek_make_output(env))
-        return fail_quit(256, "Cannot allocate memory.");
+        return run_failure(env, vek_error::NO_MEMORY, "Cannot allocate memory.");
+    return VEK_OK;
+}
 
-    if (env->best_accuracy == 2) {
-        quit();
-        return 0;
-    }
-
+// Contextual decision on the recognised words, then the links of lines, words and blobs.
+int decide_and_link(stt_infos* env, stt_param& param)
+{
+    const auto& st = vek_stages();
     vek_info(env, "Start Contextual Decision processing.");
-    if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision", "vek_dec_text")) {
-        quit();
-        return fail(vek_error::RUN_DECISION, "Internal: Fail to perform Contextual Decision.");
-    }
-    status = st.vek_dec_text(&param, env->decision_control, env->verify_context, env->verify, env->zones.get(),
-                             env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
-    if (status != 0) {
-        quit();
-        return vek_stage_result(env, status, 59, "Internal: Fail to perform Contextual Decision.");
-    }
+    if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision", "vek_dec_text"))
+        return run_failure(env, vek_error::RUN_DECISION, "Internal: Fail to perform Contextual Decision.");
+    const int status = st.vek_dec_text(&param, env->decision_control, env->verify_context, env->verify,
+        env->zones.get(), env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
+    if (status != 0)
+        return vek_stage_result(env, status, vek_error::RUN_DECISION, "Internal: Fail to perform Contextual Decision.");
     vek_info(env, "Finish Contextual Decision processing.");
 
     if (stage_missing(env, (const void*)st.vek_sg_add_links, "linking", "vek_sg_add_links") ||
         st.vek_sg_add_links(env->err(), &param, env->zones.get(), env->cells.get(), env->lines.get(), env->words.get(),
                             env->blobs.get(), 0) < 0)
-        return fail_quit(57, "Internal: Fail to link properly lines, words and blobs.");
+        return run_failure(env, vek_error::RUN_LINKING, "Internal: Fail to link properly lines, words and blobs.");
+    return VEK_OK;
+}
 
+// Best accuracy over the lines, or their re-reading by the recurrent-network engine.
+int refine_lines(stt_infos* env, stt_param& param, const stt_segocr& context, stt_advance& progress, stt_imcolor& grey,
+    stt_image& second)
+{
+    const auto& st = vek_stages();
     if (env->best_accuracy) {
         vek_info(env, "Start Best accuracy processing.");
-        status = stage_missing(env, (const void*)st.vek_dtw_lines, "best accuracy", "vek_dtw_lines")
-                     ? -1
-                     : st.vek_dtw_lines(env->err(), env->decision_control == 1 ? 0 : env->best_accuracy,
-                                        env->best_accuracy_callback, env->best_accuracy_context, &param, second.data,
-                                        second.bytes_per_row, env->zones.get(), env->cells.get(), env->lines.get(),
-                                        env->words.get(), env->blobs.get());
+        const int status = stage_missing(env, (const void*)st.vek_dtw_lines, "best accuracy", "vek_dtw_lines")
+            ? -1
+            : st.vek_dtw_lines(env->err(), env->decision_control == 1 ? 0 : env->best_accuracy,
+                env->best_accuracy_callback, env->best_accuracy_context, &param, second.data, second.bytes_per_row,
+                env->zones.get(), env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
         if (status != 0) {
             release_output(env);
-            quit();
-            return vek_stage_result(env, status, 60, "Internal: Fail to perform Best Accuracy.");
+            return vek_stage_result(env, status, vek_error::RUN_REREADING, "Internal: Fail to perform Best Accuracy.");
         }
         vek_info(env, "Finish Best accuracy processing.");
-    } else if (env->roviv_reprocessing && env->work_depth >= 1) {
-        progress.phase = 5;
-        std::string failure;
-        try {
-            if (!st.vek_roviv_lines)
-                throw std::runtime_error("the re-reading stage is not available");
-            common::VekProgressMonitor monitor(env->status, env->status_context, 0, 100, 5);
-            st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
-                               env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
-                               context.threads_reprocessing);
-        } catch (const std::exception& e) {
-            failure = std::string("Internal: Fail to perform roviv reprocessing. ") + e.what();
-        } catch (const char* text) {
-            failure = std::string("Internal: Fail to perform roviv reprocessing.") + (text ? text : "");
-        } catch (...) {
-            failure = "Internal: Fail to perform roviv reprocessing.";
-        }
-        if (!failure.empty()) {
-            vek_fail(env, vek_error::RUN_REREADING, failure.c_str());
-            release_output(env);
-            quit();
-            vek_reset_entries(env);
-            return VEK_FAILURE;
-        }
+        return VEK_OK;
     }
-    quit();
+    if (!env->roviv_reprocessing || env->work_depth < 1)
+        return VEK_OK;
+    progress.phase = 5;
+    std::string failure;
+    try {
+        if (!st.vek_roviv_lines)
+            throw std::runtime_error("the re-reading stage is not available");
+        common::VekProgressMonitor monitor(env->status, env->status_context, 0, 100, 5);
+        st.vek_roviv_lines(env->err(), env->roviv, &param, &second, &grey, env->zones.get(), env->cells.get(),
+            env->lines.get(), env->words.get(), env->blobs.get(), env->work_depth, &monitor,
+            context.threads_reprocessing);
+    } catch (const std::exception& e) {
+        failure = std::string("Internal: Fail to perform roviv reprocessing. ") + e.what();
+    } catch (const char* text) { // the re-reading stage's own failures are texts
+        failure = std::string("Internal: Fail to perform roviv reprocessing.") + (text ? text : "");
+    } catch (...) {
+        failure = "Internal: Fail to perform roviv reprocessing.";
+    }
+    if (failure.empty())
+        return VEK_OK;
+    vek_fail(env, vek_error::RUN_REREADING, failure.c_str());
+    release_output(env);
+    vek_reset_entries(env);
+    return VEK_FAILURE;
+}
 
-    auto fail_released = [&](int code, const char* text) {
-        release_output(env);
-        return fail(code, text);
-    };
+// After shape matching: blob division, separation and clean-up, and the objects' logs.
+int finish_blobs(stt_infos* env, stt_param& param)
+{
+    const auto& st = vek_stages();
     if (env->blob_cleanup && vek_divide(env) != 0)
-        return fail_released(69, nullptr);
+        return run_failure_released(env, vek_error::RUN_DIVISION, nullptr);
     env->separation_done = 0;
     if (vek_separ(env) != 0)
-        return fail_released(62, "Internal: Fail to separate blobs into blobs with only one character.");
+        return run_failure_released(
+            env, vek_error::RUN_SEPARATION, "Internal: Fail to separate blobs into blobs with only one character.");
     if (env->blob_cleanup && vek_cleanup(env) != 0)
-        return fail_released(70, nullptr);
+        return run_failure_released(env, vek_error::RUN_BLOB_CLEANUP, nullptr);
 
     if (st.vek_sg_log_objects)
         st.vek_sg_log_objects(&param, env->err(), env->bitmap, env->bytes_per_row, env->zones.get(), env->cells.get(),
                               env->lines.get(), env->words.get(), env->blobs.get());
     if (st.vek_al_log_prototypes)
         st.vek_al_log_prototypes(env->err(), env->shapes);
+    return VEK_OK;
+}
+
+} // namespace
+
+int do_ocr(stt_infos* env)
+{
+    if (!env)
+        return VEK_REFUSED;
+    if (env->script == VEK_SCRIPT_ASIAN || env->script == VEK_SCRIPT_ASIAN_RNN)
+        return do_asianocr(env);
+    if (env->script == VEK_SCRIPT_ARABIC)
+        return do_arabicocr_rnn(env);
+    vek_info(env, "Start OCR processing.");
+    if (const int refused = refuse_missing_inputs(env))
+        return refused;
+    int status = vek_binarize_for_run(env);
+    if (status != 0)
+        return status < 0 ? VEK_FAILURE : VEK_STOPPED;
+    if (!enter_character_set(env))
+        return run_failure(
+            env, vek_error::RUN_CHARACTER_SET, "Internal: Fail to enter character set to OCR environment.");
+
+    stt_segocr context;
+    vek_fill_segocr(env, context, false);
+    stt_segmset settings;
+    stt_advance progress { env->status, env->status_context, 1, 0, 0 };
+    stt_param param { &context, &settings, &progress, env->tuning };
+    {
+        ShapeMatching matching(env, context);
+        if (!matching.start())
+            return run_failure(env, vek_error::RUN_SHAPE_MATCHING, "Fail to initialize the shape matching module.");
+        recognition_settings(env, settings);
+        stt_imcolor grey;
+        if (env->grey)
+            grey = stt_imcolor { env->grey, int16_t(env->height), int16_t(env->width), int16_t(env->width),
+                int16_t(env->resolution), 1, 1, 0, nullptr, nullptr, nullptr };
+        grey.context = &context;
+        grey.settings = &settings;
+        stt_image first, second;
+
+        if ((status = segment_and_recognise(env, param, grey, first, second)) != VEK_OK)
+            return status;
+        if (env->best_accuracy == 2) // recognition only, without the decision
+            return VEK_OK;
+        if ((status = decide_and_link(env, param)) != VEK_OK)
+            return status;
+        if ((status = refine_lines(env, param, context, progress, grey, second)) != VEK_OK)
+            return status;
+    }
+    if ((status = finish_blobs(env, param)) != VEK_OK)
+        return status;
     vek_info(env, "Finish OCR processing.");
-    return 0;
+    return VEK_OK;
 }
 
 VEK_EXPORT int vekOcr(stt_infos* env, void** output)
