@@ -153,6 +153,425 @@ int vek_gr_filter_close(VekError* e, const stt_param* param, stt_image* M, int x
     return vek_gr_close_both_ways(e, V, R32, M->data, C->data, M->bytes_per_row, r.x0, r.x1, r.y0, r.y1);
 }
 
+namespace
+{
+
+using RowOp = int (*)(VekError*, int, uint8_t*, int, int, int, int, int);
+
+// One call of the filter over the mask M, step by step. A holds the graphics found, B is
+// scratch, C the graphics grown, D the graphics with the rules: each page-sized like M, made
+// when its step comes.
+class GraphicsFilter
+{
+public:
+    GraphicsFilter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules, stt_image* vrules, int x0, int x1,
+        int y0, int y1, BlockList& blocks, CBoxList& boxes, BlockList& graphics)
+        : e_(e)
+        , param_(param)
+        , st_(vek_stages())
+        , M_(M)
+        , hrules_(hrules)
+        , vrules_(vrules)
+        , blocks_(blocks)
+        , boxes_(boxes)
+        , graphics_(graphics)
+        , log_(param)
+    {
+        const stt_segmset* set = param ? param->settings : nullptr;
+        gr_filter_ = set ? set->graphics_filter : 0;
+        R_ = vek_gr_reduction(param);
+        D4_ = u(4) / R_, E8_ = u(8) / R_, R32_ = u(32) / R_, W224_ = u(224) / R_, V_ = u(256) / R_;
+        W_ = std::min<int>(M->width, 8 * M->bytes_per_row), Hm_ = M->height;
+        mr_ = gb::cells_of(R_, x0, x1, y0, y1, M);
+        x1c_ = (x1 + R_ - 1) / R_ > W_ ? R_ * W_ : x1;
+        y1c_ = (y1 + R_ - 1) / R_ > Hm_ ? R_ * Hm_ : y1;
+        bpl_ = M->bytes_per_row;
+    }
+
+    int run()
+    {
+        log_.line("initial number of blocks ", blocks_.count);
+        if (gr_filter_ != 0 && blocks_.count > 0)
+            drop_small_text_blocks();
+        if (mark_graphic_regions() < 0)
+            return -1;
+        std::vector<int> made;
+        if (make_graphic_blocks(made) < 0)
+            return -1;
+        if (build_graphic_masks(made) < 0)
+            return -1;
+        log_.line("\nRemmoving blocks mixed with graphics (nb blocks = ", blocks_.count, ")");
+        if (gr_filter_ != 0)
+            drop_text_mixed_with_graphics();
+        if (make_new_mask() < 0)
+            return -1;
+        gb::apply(gb::Op::AndNot, hrules_, M_, mr_);
+        gb::apply(gb::Op::AndNot, vrules_, M_, mr_);
+        return mr_.empty() ? 0 : vek_gr_filter_close(e_, param_, M_, mr_.x0, mr_.x1, mr_.y0, mr_.y1);
+    }
+
+private:
+    int u(int n) const { return vek_gr_u(param_, n); }
+
+    stt_image* page_image(boost::shared_ptr<stt_image>& holder) const
+    {
+        return vek_alloc_image(holder, M_->height, M_->width, bpl_, M_->resolution);
+    }
+
+    int rows(RowOp op, int n, stt_image* img, int location, const gb::Cells& r) const
+    {
+        return r.empty() || op(e_, n, img->data, bpl_, r.x0, r.x1, r.y0, r.y1) >= 0 ? 0 : gr::fail(e_, location);
+    }
+    int close_rows_columns(int along_rows, int along_columns, stt_image* img, const gb::Cells& r) const
+    {
+        return vek_gr_close_rows_columns(e_, along_rows, along_columns, img->data, bpl_, r.x0, r.x1, r.y0, r.y1);
+    }
+    int close_both_ways(int first, int then, stt_image* img, stt_image* scratch, const gb::Cells& r) const
+    {
+        return vek_gr_close_both_ways(e_, first, then, img->data, scratch->data, bpl_, r.x0, r.x1, r.y0, r.y1);
+    }
+    // The boxes of a search over a mask, with no size limits.
+    int boxes_of(const uint8_t* mask, CBoxList& found, RunList* runs)
+    {
+        return st_.vek_zn_boxes_rect(
+            e_, &neutral_.param, 0, 0, mask, bpl_, mr_.x0, mr_.x1, mr_.y0, mr_.y1, found, runs);
+    }
+    // Paints a text block's boxes into A and frees the block.
+    void block_to_graphics(int i)
+    {
+        for (int k : chain(blocks_, boxes_, i))
+            gb::paint(R_, boxes_[k], A_);
+        vek_gr_free_block(i, blocks_, boxes_);
+    }
+
+    // Text blocks too small, or made of specks.
+    void drop_small_text_blocks()
+    {
+        const int N = blocks_.count, minw = std::min(u(11), vek_gr_min_text_width(param_));
+        const int min_shape = vek_gr_min_shape_size(param_), min_pixels = vek_gr_min_block_pixels(param_);
+        if (N >= 2)
+            for (int i : text_blocks(blocks_)) {
+                const stt_block& b = blocks_[i];
+                const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+                const char* why = w < minw      ? " width too small "
+                    : w < min_shape && h < minw ? " height too small "
+                    : b.npix < min_pixels       ? " not enough pixels "
+                                                : nullptr;
+                if (why) {
+                    log_.line("removing block ", i, why);
+                    vek_gr_free_block(i, blocks_, boxes_);
+                }
+            }
+        for (int i : text_blocks(blocks_)) {
+            log_.line("considering text block ", i);
+            const std::vector<int> members = chain(blocks_, boxes_, i);
+            if (members.empty() || N == 1)
+                continue;
+            int heavy = 0;
+            bool text = false;
+            for (int k : members) {
+                const stt_cbox& c = boxes_[k];
+                const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+                if ((w < u(12) && h < u(8)) || (w < u(8) && h < u(12))) {
+                    log_.line("box ", k, " is graphic: width and height too small");
+                    heavy += c.npix > 8;
+                } else {
+                    log_.line("box ", k, " is text: size large enough");
+                    text = true;
+                    break;
+                }
+            }
+            if (text || heavy > 3)
+                continue;
+            for (int k : members)
+                gb::paint(R_, boxes_[k], M_);
+            vek_gr_free_block(i, blocks_, boxes_);
+        }
+    }
+
+    // The graphic regions: M smoothed along rows and columns into A, closed, and the rules
+    // that border the regions added to both.
+    int mark_graphic_regions()
+    {
+        A_ = page_image(ah_);
+        B_ = A_ ? page_image(bh_) : nullptr;
+        if (!B_)
+            return gr::no_memory(e_);
+        gb::apply(gb::Op::Copy, A_, M_, mr_);
+        gb::apply(gb::Op::Copy, B_, M_, mr_);
+        if (rows(vek_gr_dilating_x, D4_, M_, 601, mr_) < 0 || rows(vek_gr_eroding_x, E8_, M_, 612, mr_) < 0
+            || rows(vek_gr_dilating_y, D4_, A_, 601, mr_) < 0 || rows(vek_gr_eroding_y, E8_, A_, 613, mr_) < 0)
+            return -1;
+        gb::apply(gb::Op::Or, M_, A_, mr_);
+        gb::apply(gb::Op::Copy, A_, M_, mr_);
+        if (close_both_ways(V_, R32_, A_, B_, mr_) < 0)
+            return -1;
+        for (int pass = 0; pass < 4; ++pass) {
+            gb::apply(gb::Op::Copy, B_, A_, mr_);
+            int status = 0;
+            switch (pass) {
+            case 0:
+                status = rows(vek_gr_dilating_x, R32_, B_, 601, mr_);
+                break;
+            case 1:
+                status = rows(vek_gr_dilating_y, R32_, B_, 608, mr_);
+                break;
+            case 2:
+                status
+                    = rows(vek_gr_eroding_y, E8_, B_, 613, mr_) < 0 ? -1 : rows(vek_gr_closing_y, W224_, B_, 594, mr_);
+                break;
+            default:
+                status
+                    = rows(vek_gr_eroding_x, E8_, B_, 612, mr_) < 0 ? -1 : rows(vek_gr_closing_x, W224_, B_, 593, mr_);
+                break;
+            }
+            if (status < 0)
+                return -1;
+            gb::apply(gb::Op::And, B_, pass % 2 == 0 ? vrules_ : hrules_, mr_);
+            gb::apply(gb::Op::Or, M_, B_, mr_);
+            gb::apply(gb::Op::Or, A_, B_, mr_);
+        }
+        if (close_rows_columns(R32_, R32_, A_, mr_) < 0)
+            return -1;
+        gb::apply(gb::Op::Or, A_, M_, mr_);
+        return 0;
+    }
+
+    // Graphic blocks: the regions of A large enough and holding enough marks of M.
+    int make_graphic_blocks(std::vector<int>& made)
+    {
+        CBoxList regions, marks;
+        if (!mr_.empty() && (boxes_of(A_->data, regions, &runs_) < 0 || boxes_of(M_->data, marks, nullptr) < 0)) {
+            gr::fail(e_, 530);
+            return gr::fail(e_, 536);
+        }
+        std::vector<int> kept;
+        int guard = regions.slots();
+        for (int i = regions.first; regions.live(i) && guard-- > 0; i = regions.next(i)) {
+            stt_cbox& g = regions[i];
+            const int h = g.y1 - g.y0, w = g.x1 - g.x0;
+            if (R_ * h < u(104) && R_ * w < u(104))
+                continue;
+            if (R_ * g.npix < u(256))
+                continue;
+            long S = 0;
+            int g2 = marks.slots();
+            for (int j = marks.first; marks.live(j) && g2-- > 0; j = marks.next(j)) {
+                const stt_cbox& m = marks[j];
+                if (m.x0 >= g.x0 && m.x1 <= g.x1 && m.y0 >= g.y0 && m.y1 <= g.y1)
+                    S += m.npix;
+            }
+            if (R_ * S < u(256))
+                continue;
+            g.npix = int32_t(std::min<long>(S, INT32_MAX));
+            kept.push_back(i);
+        }
+        for (int i : kept) {
+            const stt_cbox& g = regions[i];
+            const int bx1 = R_ * g.x1 >= x1c_ ? x1c_ - 1 : R_ * g.x1, by1 = R_ * g.y1 >= y1c_ ? y1c_ - 1 : R_ * g.y1;
+            const int k = vek_gr_blocks_new_one(e_, graphics_, R_ * g.x0, bx1, R_ * g.y0, by1);
+            if (k < 0)
+                return gr::fail(e_, 536);
+            graphics_[k].npix = g.npix;
+            graphics_[k].first_child = g.first_run;
+            made.push_back(k);
+        }
+        return 0;
+    }
+
+    // Graphical masks 1 (A, each graphic block's runs closed) and 2 (C, the same grown).
+    int build_graphic_masks(const std::vector<int>& made)
+    {
+        C_ = page_image(ch_);
+        if (!C_)
+            return gr::no_memory(e_);
+        gb::clear(A_, mr_);
+        for (int k : made) {
+            const stt_block& g = graphics_[k];
+            const gb::Cells r { std::max(0, g.x0 / R_), std::min(W_, g.x1 / R_), std::max(0, g.y0 / R_),
+                std::min(Hm_, g.y1 / R_) };
+            gb::clear(B_, mr_);
+            st_.vek_zn_box2bmp(0, B_->data, bpl_, g.first_child, runs_);
+            if (close_rows_columns(V_, V_, B_, r) < 0)
+                return -1;
+            if (!r.empty() && (vek_gr_closing_xy(e_, R32_, B_->data, bpl_, B_->height, r.x0, r.x1, r.y0, r.y1) < 0))
+                return gr::fail(e_, 595);
+            if (!r.empty() && (vek_gr_closing_yx(e_, R32_, B_->data, bpl_, B_->height, r.x0, r.x1, r.y0, r.y1) < 0))
+                return gr::fail(e_, 596);
+            gb::apply(gb::Op::Or, A_, B_, mr_);
+            if (rows(vek_gr_dilating_x, R32_, B_, 601, r) < 0 || rows(vek_gr_dilating_y, R32_, B_, 601, r) < 0)
+                return -1;
+            gb::apply(gb::Op::Or, C_, B_, mr_);
+        }
+        return 0;
+    }
+
+    // Black pixels of the block's boxes that meet graphics of the mask.
+    long touching(int i, const stt_image* mask) const
+    {
+        long sum = 0;
+        for (int k : chain(blocks_, boxes_, i))
+            if (gb::touches(R_, boxes_[k], mask))
+                sum += boxes_[k].npix;
+        return sum;
+    }
+
+    // Text blocks mixed with graphics: those mostly on mask 1 give their boxes that meet mask 2
+    // (all of them when the block is small) and lose the rest when what stays is small; then
+    // small blocks mostly on mask 2, and small blocks lying on a graphic block, go whole.
+    void drop_text_mixed_with_graphics()
+    {
+        const long T = long(u(128)) * u(256);
+        for (int i : text_blocks(blocks_)) {
+            log_.line("considering text block ", i);
+            if (!(blocks_[i].npix < 8 * touching(i, A_)))
+                continue;
+            log_.line("block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 1");
+            const bool small = area(blocks_[i]) < T;
+            for (int k : chain(blocks_, boxes_, i))
+                if (small || gb::touches(R_, boxes_[k], C_))
+                    give_up(R_, i, k, blocks_, boxes_, A_);
+            const std::vector<int> rest = chain(blocks_, boxes_, i);
+            if (!rest.empty()) {
+                stt_block bound {};
+                bound.x0 = bound.y0 = INT16_MAX, bound.x1 = bound.y1 = INT16_MIN;
+                for (int k : rest) {
+                    bound.x0 = std::min(bound.x0, boxes_[k].x0), bound.x1 = std::max(bound.x1, boxes_[k].x1);
+                    bound.y0 = std::min(bound.y0, boxes_[k].y0), bound.y1 = std::max(bound.y1, boxes_[k].y1);
+                }
+                if (area(bound) < T)
+                    for (int k : rest)
+                        give_up(R_, i, k, blocks_, boxes_, A_);
+            }
+            if (blocks_[i].child_count == 0)
+                drop_block(i, blocks_);
+        }
+        for (int i : text_blocks(blocks_)) {
+            if (area(blocks_[i]) >= T)
+                continue;
+            if (!(blocks_[i].npix < 8 * touching(i, C_)))
+                continue;
+            log_.line("block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 2");
+            block_to_graphics(i);
+        }
+        drop_small_text_on_graphic_blocks();
+    }
+
+    // Small text blocks on a graphic block that only small blocks, of little total area, meet.
+    void drop_small_text_on_graphic_blocks()
+    {
+        const long a1 = long(u(64)) * u(64), a4 = 4 * a1;
+        int gg = graphics_.slots();
+        for (int gi = graphics_.first; graphics_.live(gi) && gg-- > 0; gi = graphics_.next(gi)) {
+            const stt_block G = graphics_[gi];
+            long sum = 0;
+            bool stopped = false;
+            int g2 = blocks_.slots();
+            for (int j = blocks_.first; blocks_.live(j) && g2-- > 0; j = blocks_.next(j)) {
+                if (!meets(blocks_[j], G))
+                    continue;
+                const long a = area(blocks_[j]);
+                sum += a;
+                if (a >= a1 || sum >= a4) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopped || sum < 1)
+                continue;
+            for (int i : text_blocks(blocks_))
+                if (area(blocks_[i]) < a1 && meets(blocks_[i], G))
+                    block_to_graphics(i);
+        }
+    }
+
+    // The new mask: the graphics closed, with the rules that meet them, and the large framed
+    // areas that hold no text.
+    int make_new_mask()
+    {
+        gb::apply(gb::Op::Copy, M_, A_, mr_);
+        if (close_both_ways(V_, R32_, A_, C_, mr_) < 0)
+            return -1;
+        gb::apply(gb::Op::Copy, C_, A_, mr_);
+        if (rows(vek_gr_dilating_x, R32_, C_, 601, mr_) < 0)
+            return -1;
+        gb::apply(gb::Op::And, C_, vrules_, mr_);
+        gb::apply(gb::Op::Or, A_, C_, mr_);
+        gb::apply(gb::Op::Or, M_, C_, mr_);
+        gb::apply(gb::Op::Copy, C_, A_, mr_);
+        if (rows(vek_gr_dilating_y, R32_, C_, 608, mr_) < 0)
+            return -1;
+        gb::apply(gb::Op::And, C_, hrules_, mr_);
+        gb::apply(gb::Op::Or, M_, C_, mr_);
+        D_ = page_image(dh_);
+        if (!D_)
+            return gr::no_memory(e_);
+        gb::apply(gb::Op::Copy, D_, M_, mr_);
+        gb::apply(gb::Op::Or, D_, hrules_, mr_);
+        gb::apply(gb::Op::Or, D_, vrules_, mr_);
+        CBoxList framed;
+        if (!mr_.empty() && boxes_of(D_->data, framed, nullptr) < 0) {
+            gr::fail(e_, 530);
+            return gr::fail(e_, 536);
+        }
+        for (const stt_block& L : large_framed_areas(framed))
+            if (!meets_text(L))
+                vek_gr_or_rect(M_->data, D_->data, bpl_, std::max(0, L.x0 / R_), std::min(W_, L.x1 / R_),
+                    std::max(0, L.y0 / R_), std::min(Hm_, L.y1 / R_));
+        return 0;
+    }
+
+    // The framed areas at least u(128) high and wide, in page pixels.
+    std::vector<stt_block> large_framed_areas(const CBoxList& framed) const
+    {
+        std::vector<stt_block> out;
+        int guard = framed.slots();
+        for (int i = framed.first; framed.live(i) && guard-- > 0; i = framed.next(i)) {
+            const stt_cbox& f = framed[i];
+            if (R_ * (f.y1 - f.y0) < u(128) || R_ * (f.x1 - f.x0) < u(128))
+                continue;
+            stt_block L {};
+            L.x0 = int16_t(R_ * f.x0), L.y0 = int16_t(R_ * f.y0);
+            L.x1 = int16_t(R_ * f.x1 >= x1c_ ? x1c_ - 1 : R_ * f.x1);
+            L.y1 = int16_t(R_ * f.y1 >= y1c_ ? y1c_ - 1 : R_ * f.y1);
+            L.npix = f.npix;
+            out.push_back(L);
+        }
+        return out;
+    }
+
+    // Whether a box of a text block overlaps the area.
+    bool meets_text(const stt_block& L) const
+    {
+        for (int i : text_blocks(blocks_))
+            for (int k : chain(blocks_, boxes_, i)) {
+                const stt_cbox& c = boxes_[k];
+                if (std::min(c.x1, L.x1) > std::max(c.x0, L.x0) && std::min(c.y1, L.y1) > std::max(c.y0, L.y0))
+                    return true;
+            }
+        return false;
+    }
+
+    VekError* e_;
+    stt_param* param_;
+    const VekStages& st_;
+    stt_image *M_, *hrules_, *vrules_;
+    BlockList& blocks_;
+    CBoxList& boxes_;
+    BlockList& graphics_;
+    Log log_;
+    int gr_filter_ = 0, R_ = 1;
+    int D4_ = 0, E8_ = 0, R32_ = 0, W224_ = 0, V_ = 0;
+    int W_ = 0, Hm_ = 0, x1c_ = 0, y1c_ = 0, bpl_ = 0;
+    gb::Cells mr_ {};
+    NeutralParam neutral_;
+    RunList runs_; // the runs of A's regions, chained from the graphic blocks' first_child
+    boost::shared_ptr<stt_image> ah_, bh_, ch_, dh_;
+    stt_image *A_ = nullptr, *B_ = nullptr, *C_ = nullptr, *D_ = nullptr;
+};
+
+} // namespace
+
 int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules, stt_image* vrules, int x0, int x1,
     int y0, int y1, BlockList& blocks, CBoxList& boxes, BlockList& graphics)
 {
@@ -164,326 +583,8 @@ int vek_gr_filter(VekError* e, stt_param* param, stt_image* M, stt_image* hrules
     const VekStages& st = vek_stages();
     if (!st.vek_zn_boxes_rect || !st.vek_zn_box2bmp)
         return gr::fail(e, 1025);
-    const stt_segmset* set = param ? param->settings : nullptr;
-    const int gr_filter = set ? set->graphics_filter : 0;
-    const int R = vek_gr_reduction(param);
-    auto u = [&](int n) { return vek_gr_u(param, n); };
-    const int D4 = u(4) / R, E8 = u(8) / R, R32 = u(32) / R, W224 = u(224) / R, V = u(256) / R;
-    const int W = std::min<int>(M->width, 8 * M->bytes_per_row), Hm = M->height;
-    const gb::Cells mr = gb::cells_of(R, x0, x1, y0, y1, M);
-    const int x1c = (x1 + R - 1) / R > W ? R * W : x1, y1c = (y1 + R - 1) / R > Hm ? R * Hm : y1;
-    const int bpl = M->bytes_per_row;
-
     try {
-        Log log(param);
-        // Stage 0.
-        log.line("initial number of blocks ", blocks.count);
-
-        // Stage 1: text blocks too small, or made of specks.
-        if (gr_filter != 0 && blocks.count > 0) {
-            const int N = blocks.count, minw = std::min(u(11), vek_gr_min_text_width(param));
-            const int min_shape = vek_gr_min_shape_size(param), min_pixels = vek_gr_min_block_pixels(param);
-            if (N >= 2)
-                for (int i : text_blocks(blocks)) {
-                    const stt_block& b = blocks[i];
-                    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
-                    const char* why = w < minw      ? " width too small "
-                        : w < min_shape && h < minw ? " height too small "
-                        : b.npix < min_pixels       ? " not enough pixels "
-                                                    : nullptr;
-                    if (why) {
-                        log.line("removing block ", i, why);
-                        vek_gr_free_block(i, blocks, boxes);
-                    }
-                }
-            for (int i : text_blocks(blocks)) {
-                log.line("considering text block ", i);
-                const std::vector<int> members = chain(blocks, boxes, i);
-                if (members.empty() || N == 1)
-                    continue;
-                int heavy = 0;
-                bool text = false;
-                for (int k : members) {
-                    const stt_cbox& c = boxes[k];
-                    const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-                    if ((w < u(12) && h < u(8)) || (w < u(8) && h < u(12))) {
-                        log.line("box ", k, " is graphic: width and height too small");
-                        heavy += c.npix > 8;
-                    } else {
-                        log.line("box ", k, " is text: size large enough");
-                        text = true;
-                        break;
-                    }
-                }
-                if (text || heavy > 3)
-                    continue;
-                for (int k : members)
-                    gb::paint(R, boxes[k], M);
-                vek_gr_free_block(i, blocks, boxes);
-            }
-        }
-
-        // Stage 2: the graphic regions.
-        boost::shared_ptr<stt_image> ah, bh, ch, dh;
-        stt_image* A = vek_alloc_image(ah, M->height, M->width, bpl, M->resolution);
-        stt_image* B = A ? vek_alloc_image(bh, M->height, M->width, bpl, M->resolution) : nullptr;
-        if (!B)
-            return gr::no_memory(e);
-        auto rows = [&](int (*op)(VekError*, int, uint8_t*, int, int, int, int, int), int n, stt_image* img,
-                        int location, const gb::Cells& r) {
-            return r.empty() || op(e, n, img->data, bpl, r.x0, r.x1, r.y0, r.y1) >= 0 ? 0 : gr::fail(e, location);
-        };
-        auto close_rows_columns = [&](int along_rows, int along_columns, stt_image* img, const gb::Cells& r) {
-            return vek_gr_close_rows_columns(e, along_rows, along_columns, img->data, bpl, r.x0, r.x1, r.y0, r.y1);
-        };
-        auto close_both_ways = [&](int first, int then, stt_image* img, stt_image* scratch, const gb::Cells& r) {
-            return vek_gr_close_both_ways(e, first, then, img->data, scratch->data, bpl, r.x0, r.x1, r.y0, r.y1);
-        };
-        gb::apply(gb::Op::Copy, A, M, mr);
-        gb::apply(gb::Op::Copy, B, M, mr);
-        if (rows(vek_gr_dilating_x, D4, M, 601, mr) < 0 || rows(vek_gr_eroding_x, E8, M, 612, mr) < 0
-            || rows(vek_gr_dilating_y, D4, A, 601, mr) < 0 || rows(vek_gr_eroding_y, E8, A, 613, mr) < 0)
-            return -1;
-        gb::apply(gb::Op::Or, M, A, mr);
-        gb::apply(gb::Op::Copy, A, M, mr);
-        if (close_both_ways(V, R32, A, B, mr) < 0)
-            return -1;
-        // The rules that border the regions.
-        for (int pass = 0; pass < 4; ++pass) {
-            gb::apply(gb::Op::Copy, B, A, mr);
-            int status = 0;
-            switch (pass) {
-            case 0:
-                status = rows(vek_gr_dilating_x, R32, B, 601, mr);
-                break;
-            case 1:
-                status = rows(vek_gr_dilating_y, R32, B, 608, mr);
-                break;
-            case 2:
-                status = rows(vek_gr_eroding_y, E8, B, 613, mr) < 0 ? -1 : rows(vek_gr_closing_y, W224, B, 594, mr);
-                break;
-            default:
-                status = rows(vek_gr_eroding_x, E8, B, 612, mr) < 0 ? -1 : rows(vek_gr_closing_x, W224, B, 593, mr);
-                break;
-            }
-            if (status < 0)
-                return -1;
-            gb::apply(gb::Op::And, B, pass % 2 == 0 ? vrules : hrules, mr);
-            gb::apply(gb::Op::Or, M, B, mr);
-            gb::apply(gb::Op::Or, A, B, mr);
-        }
-        if (close_rows_columns(R32, R32, A, mr) < 0)
-            return -1;
-        gb::apply(gb::Op::Or, A, M, mr);
-
-        // Stage 3: graphic blocks.
-        NeutralParam neutral;
-        RunList runs;
-        CBoxList regions, marks;
-        if (!mr.empty()) {
-            if (st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, A->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, regions, &runs)
-                    < 0
-                || st.vek_zn_boxes_rect(
-                       e, &neutral.param, 0, 0, M->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, marks, nullptr)
-                    < 0) {
-                gr::fail(e, 530);
-                return gr::fail(e, 536);
-            }
-        }
-        std::vector<int> kept;
-        int guard = regions.slots();
-        for (int i = regions.first; regions.live(i) && guard-- > 0; i = regions.next(i)) {
-            stt_cbox& g = regions[i];
-            const int h = g.y1 - g.y0, w = g.x1 - g.x0;
-            if (R * h < u(104) && R * w < u(104))
-                continue;
-            if (R * g.npix < u(256))
-                continue;
-            long S = 0;
-            int g2 = marks.slots();
-            for (int j = marks.first; marks.live(j) && g2-- > 0; j = marks.next(j)) {
-                const stt_cbox& m = marks[j];
-                if (m.x0 >= g.x0 && m.x1 <= g.x1 && m.y0 >= g.y0 && m.y1 <= g.y1)
-                    S += m.npix;
-            }
-            if (R * S < u(256))
-                continue;
-            g.npix = int32_t(std::min<long>(S, INT32_MAX));
-            kept.push_back(i);
-        }
-        std::vector<int> made;
-        for (int i : kept) {
-            const stt_cbox& g = regions[i];
-            const int bx1 = R * g.x1 >= x1c ? x1c - 1 : R * g.x1, by1 = R * g.y1 >= y1c ? y1c - 1 : R * g.y1;
-            const int k = vek_gr_blocks_new_one(e, graphics, R * g.x0, bx1, R * g.y0, by1);
-            if (k < 0)
-                return gr::fail(e, 536);
-            graphics[k].npix = g.npix;
-            graphics[k].first_child = g.first_run;
-            made.push_back(k);
-        }
-
-        // Stage 4: graphical masks 1 (A) and 2 (C).
-        stt_image* C = vek_alloc_image(ch, M->height, M->width, bpl, M->resolution);
-        if (!C)
-            return gr::no_memory(e);
-        gb::clear(A, mr);
-        for (int k : made) {
-            const stt_block& g = graphics[k];
-            const gb::Cells r { std::max(0, g.x0 / R), std::min(W, g.x1 / R), std::max(0, g.y0 / R),
-                std::min(Hm, g.y1 / R) };
-            gb::clear(B, mr);
-            st.vek_zn_box2bmp(0, B->data, bpl, g.first_child, runs);
-            if (close_rows_columns(V, V, B, r) < 0)
-                return -1;
-            if (!r.empty() && (vek_gr_closing_xy(e, R32, B->data, bpl, B->height, r.x0, r.x1, r.y0, r.y1) < 0))
-                return gr::fail(e, 595);
-            if (!r.empty() && (vek_gr_closing_yx(e, R32, B->data, bpl, B->height, r.x0, r.x1, r.y0, r.y1) < 0))
-                return gr::fail(e, 596);
-            gb::apply(gb::Op::Or, A, B, mr);
-            if (rows(vek_gr_dilating_x, R32, B, 601, r) < 0 || rows(vek_gr_dilating_y, R32, B, 601, r) < 0)
-                return -1;
-            gb::apply(gb::Op::Or, C, B, mr);
-        }
-        log.line("\nRemmoving blocks mixed with graphics (nb blocks = ", blocks.count, ")");
-
-        // Stage 5: text blocks mixed with graphics.
-        if (gr_filter != 0) {
-            const long T = long(u(128)) * u(256);
-            // Black pixels of the block's boxes that meet graphics of the mask.
-            const auto touching = [&](int i, const stt_image* mask) {
-                long sum = 0;
-                for (int k : chain(blocks, boxes, i))
-                    if (gb::touches(R, boxes[k], mask))
-                        sum += boxes[k].npix;
-                return sum;
-            };
-            for (int i : text_blocks(blocks)) {
-                log.line("considering text block ", i);
-                if (!(blocks[i].npix < 8 * touching(i, A)))
-                    continue;
-                log.line(
-                    "block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 1");
-                const bool small = area(blocks[i]) < T;
-                for (int k : chain(blocks, boxes, i))
-                    if (small || gb::touches(R, boxes[k], C))
-                        give_up(R, i, k, blocks, boxes, A);
-                const std::vector<int> rest = chain(blocks, boxes, i);
-                if (!rest.empty()) {
-                    stt_block bound {};
-                    bound.x0 = bound.y0 = INT16_MAX, bound.x1 = bound.y1 = INT16_MIN;
-                    for (int k : rest) {
-                        bound.x0 = std::min(bound.x0, boxes[k].x0), bound.x1 = std::max(bound.x1, boxes[k].x1);
-                        bound.y0 = std::min(bound.y0, boxes[k].y0), bound.y1 = std::max(bound.y1, boxes[k].y1);
-                    }
-                    if (area(bound) < T)
-                        for (int k : rest)
-                            give_up(R, i, k, blocks, boxes, A);
-                }
-                if (blocks[i].child_count == 0)
-                    drop_block(i, blocks);
-            }
-            for (int i : text_blocks(blocks)) {
-                if (area(blocks[i]) >= T)
-                    continue;
-                if (!(blocks[i].npix < 8 * touching(i, C)))
-                    continue;
-                log.line(
-                    "block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 2");
-                for (int k : chain(blocks, boxes, i))
-                    gb::paint(R, boxes[k], A);
-                vek_gr_free_block(i, blocks, boxes);
-            }
-            // Small text blocks on a graphic block.
-            const long a1 = long(u(64)) * u(64), a4 = 4 * a1;
-            int gg = graphics.slots();
-            for (int gi = graphics.first; graphics.live(gi) && gg-- > 0; gi = graphics.next(gi)) {
-                const stt_block G = graphics[gi];
-                long sum = 0;
-                bool stopped = false;
-                int g2 = blocks.slots();
-                for (int j = blocks.first; blocks.live(j) && g2-- > 0; j = blocks.next(j)) {
-                    if (!meets(blocks[j], G))
-                        continue;
-                    const long a = area(blocks[j]);
-                    sum += a;
-                    if (a >= a1 || sum >= a4) {
-                        stopped = true;
-                        break;
-                    }
-                }
-                if (stopped || sum < 1)
-                    continue;
-                for (int i : text_blocks(blocks))
-                    if (area(blocks[i]) < a1 && meets(blocks[i], G)) {
-                        for (int k : chain(blocks, boxes, i))
-                            gb::paint(R, boxes[k], A);
-                        vek_gr_free_block(i, blocks, boxes);
-                    }
-            }
-        }
-
-        // Stage 6: the new mask.
-        gb::apply(gb::Op::Copy, M, A, mr);
-        if (close_both_ways(V, R32, A, C, mr) < 0)
-            return -1;
-        gb::apply(gb::Op::Copy, C, A, mr);
-        if (rows(vek_gr_dilating_x, R32, C, 601, mr) < 0)
-            return -1;
-        gb::apply(gb::Op::And, C, vrules, mr);
-        gb::apply(gb::Op::Or, A, C, mr);
-        gb::apply(gb::Op::Or, M, C, mr);
-        gb::apply(gb::Op::Copy, C, A, mr);
-        if (rows(vek_gr_dilating_y, R32, C, 608, mr) < 0)
-            return -1;
-        gb::apply(gb::Op::And, C, hrules, mr);
-        gb::apply(gb::Op::Or, M, C, mr);
-        stt_image* D = vek_alloc_image(dh, M->height, M->width, bpl, M->resolution);
-        if (!D)
-            return gr::no_memory(e);
-        gb::apply(gb::Op::Copy, D, M, mr);
-        gb::apply(gb::Op::Or, D, hrules, mr);
-        gb::apply(gb::Op::Or, D, vrules, mr);
-        CBoxList framed;
-        if (!mr.empty()
-            && st.vek_zn_boxes_rect(e, &neutral.param, 0, 0, D->data, bpl, mr.x0, mr.x1, mr.y0, mr.y1, framed, nullptr)
-                < 0) {
-            gr::fail(e, 530);
-            return gr::fail(e, 536);
-        }
-        std::vector<stt_block> temporary;
-        guard = framed.slots();
-        for (int i = framed.first; framed.live(i) && guard-- > 0; i = framed.next(i)) {
-            const stt_cbox& f = framed[i];
-            if (R * (f.y1 - f.y0) < u(128) || R * (f.x1 - f.x0) < u(128))
-                continue;
-            stt_block L {};
-            L.x0 = int16_t(R * f.x0), L.y0 = int16_t(R * f.y0);
-            L.x1 = int16_t(R * f.x1 >= x1c ? x1c - 1 : R * f.x1);
-            L.y1 = int16_t(R * f.y1 >= y1c ? y1c - 1 : R * f.y1);
-            L.npix = f.npix;
-            temporary.push_back(L);
-        }
-        for (const stt_block& L : temporary) {
-            bool text = false;
-            for (int i : text_blocks(blocks)) {
-                for (int k : chain(blocks, boxes, i)) {
-                    const stt_cbox& c = boxes[k];
-                    if (std::min(c.x1, L.x1) > std::max(c.x0, L.x0) && std::min(c.y1, L.y1) > std::max(c.y0, L.y0)) {
-                        text = true;
-                        break;
-                    }
-                }
-                if (text)
-                    break;
-            }
-            if (!text)
-                vek_gr_or_rect(M->data, D->data, bpl, std::max(0, L.x0 / R), std::min(W, L.x1 / R),
-                    std::max(0, L.y0 / R), std::min(Hm, L.y1 / R));
-        }
-        gb::apply(gb::Op::AndNot, hrules, M, mr);
-        gb::apply(gb::Op::AndNot, vrules, M, mr);
-        return mr.empty() ? 0 : vek_gr_filter_close(e, param, M, mr.x0, mr.x1, mr.y0, mr.y1);
+        return GraphicsFilter(e, param, M, hrules, vrules, x0, x1, y0, y1, blocks, boxes, graphics).run();
     } catch (const std::bad_alloc&) {
         return gr::no_memory(e);
     }
