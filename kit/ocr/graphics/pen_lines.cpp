@@ -464,226 +464,306 @@ int eye_progress(const PenContext& ctx, const EXTRUN* runs, int nruns, const int
     return 0;
 }
 
-int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EXTRUN* runs, int nruns, INFOS_4* r,
-                  uint8_t* mask, int min_average_separation)
+namespace
 {
-    const int W = r->width, rows = r->rows;
-    if (W <= 0 || rows <= 0)
-        return 0;
-    std::vector<int16_t> count, last_row, upper, lower;
-    std::vector<uint8_t> seen;
-    try {
-        const size_t size = size_t(std::max(W + 1, 10));
-        count.assign(size, 0), seen.assign(size, 0), last_row.assign(size, -9);
-        upper.assign(size, -1), lower.assign(size, 32767);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    r->upper = upper.data(), r->lower = lower.data();
-    struct Detach {
-        INFOS_4* r;
-        ~Detach() { r->upper = r->lower = nullptr; }
-    } detach{r};
 
-    const int n = std::min(9, W);
-    ctx.colslices = n;
-    for (int s = 0; s < n; ++s)
-        ctx.slice_x[s] = n == 1 ? 0 : s * (W - 1) / (n - 1);
-    auto slice_of = [&](int x) {
-        if (n == 1)
+// One search of eye_findlines: up to six passes, each admitting larger blocks only, find the
+// corridors between lines at the column slices, clean and complete them, choose the line most
+// nearly centred and trace its upper and lower boundaries; the first pass whose boundaries
+// leave a line of more than 13 rows on average is kept.
+class LineFinder
+{
+public:
+    LineFinder(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EXTRUN* runs, int nruns, INFOS_4* r,
+        int min_average_separation)
+        : ctx_(ctx)
+        , blocks_(blocks)
+        , nblocks_(nblocks)
+        , runs_(runs)
+        , nruns_(nruns)
+        , r_(r)
+        , W_(r->width)
+        , rows_(r->rows)
+        , min_average_separation_(min_average_separation)
+    {
+    }
+
+    // 0 (also when there is nothing to separate), -1 when the page has too many corridors or
+    // no memory.
+    int run(uint8_t* mask)
+    {
+        if (W_ <= 0 || rows_ <= 0)
+            return 0;
+        try {
+            const size_t size = size_t(std::max(W_ + 1, 10));
+            count_.assign(size, 0), seen_.assign(size, 0), last_row_.assign(size, -9);
+            upper_.assign(size, -1), lower_.assign(size, 32767);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        r_->upper = upper_.data(), r_->lower = lower_.data();
+        struct Detach {
+            INFOS_4* r;
+            ~Detach() { r->upper = r->lower = nullptr; }
+        } detach { r_ };
+
+        n_ = std::min(9, W_);
+        ctx_.colslices = n_;
+        for (int s = 0; s < n_; ++s)
+            ctx_.slice_x[s] = n_ == 1 ? 0 : s * (W_ - 1) / (n_ - 1);
+
+        for (int pass = 0; pass < 6; ++pass) {
+            const PassEnd end = run_pass(pass);
+            if (end == PassEnd::TooManyCorridors)
+                return -1;
+            if (end == PassEnd::NothingToSeparate)
+                return 0;
+            if (end == PassEnd::Accepted)
+                break;
+        }
+        write_output(mask);
+        return 0;
+    }
+
+private:
+    enum class PassEnd { Rejected, Accepted, NothingToSeparate, TooManyCorridors };
+
+    PassEnd run_pass(int pass)
+    {
+        const int M = count_corridors(pass);
+        if (M > 10)
+            return PassEnd::TooManyCorridors;
+        const int K = std::min(M, 6) + 3;
+        Tables t;
+        sample_corridors(pass, t);
+        drop_weak_last_corridor(t, K);
+        if (!something_to_separate(t, K))
+            return PassEnd::NothingToSeparate;
+        drop_corridors_closer_than_a_third_of_the_pitch(t, K);
+        realign(t, K, pass);
+        compact(t, K);
+        interpolate_missing(t, K);
+        int L = 0;
+        if (!plausible(t, K, L))
+            return PassEnd::Rejected;
+        trace_boundaries(t, centred_line(t, L), M);
+        return accepted() ? PassEnd::Accepted : PassEnd::Rejected;
+    }
+
+    int top_row(const EXTBLOCK& b) const { return int(runs_[b.first].row); }
+    int bottom_row(const EXTBLOCK& b) const { return int(runs_[b.last].row); }
+    bool usable(const EXTBLOCK& b, int pass) const
+    {
+        return b.area >= 100 * pass && b.min_x < b.max_x && b.first >= 0 && b.first < nruns_ && b.last >= 0
+            && b.last < nruns_ && b.min_x >= 0 && b.max_x <= W_;
+    }
+    // The slice at column x, or -1.
+    int slice_of(int x) const
+    {
+        if (n_ == 1)
             return x == 0 ? 0 : -1;
-        const int c = (n - 1) * x / (W - 1);
-        for (int s = std::max(0, c - 1); s <= std::min(n - 1, c + 1); ++s)
-            if (ctx.slice_x[s] == x)
+        const int c = (n_ - 1) * x / (W_ - 1);
+        for (int s = std::max(0, c - 1); s <= std::min(n_ - 1, c + 1); ++s)
+            if (ctx_.slice_x[s] == x)
                 return s;
         return -1;
-    };
-    auto top_row = [&](const EXTBLOCK& b) { return int(runs[b.first].row); };
-    auto bottom_row = [&](const EXTBLOCK& b) { return int(runs[b.last].row); };
+    }
 
-    for (int pass = 0; pass < 6; ++pass) {
-        auto usable = [&](const EXTBLOCK& b) {
-            return b.area >= 100 * pass && b.min_x < b.max_x && b.first >= 0 && b.first < nruns && b.last >= 0 &&
-                   b.last < nruns && b.min_x >= 0 && b.max_x <= W;
-        };
-        // 1. Corridor counts.
-        std::fill(last_row.begin(), last_row.end(), int16_t(-9));
-        for (int i = 0; i < nblocks; ++i) {
-            const EXTBLOCK& b = blocks[i];
-            if (!usable(b))
+    // 1. Corridor counts: each column counts the gaps of 9 rows or more above the blocks that
+    // cover it (the counts add up over the passes). The mean count, rounded.
+    int count_corridors(int pass)
+    {
+        std::fill(last_row_.begin(), last_row_.end(), int16_t(-9));
+        for (int i = 0; i < nblocks_; ++i) {
+            const EXTBLOCK& b = blocks_[i];
+            if (!usable(b, pass))
                 continue;
             for (int x = b.min_x; x < b.max_x; ++x) {
-                if (top_row(b) - last_row[size_t(x)] >= 9)
-                    ++count[size_t(x)];
-                last_row[size_t(x)] = int16_t(bottom_row(b));
+                if (top_row(b) - last_row_[size_t(x)] >= 9)
+                    ++count_[size_t(x)];
+                last_row_[size_t(x)] = int16_t(bottom_row(b));
             }
         }
         long sum = 0;
-        for (int x = 0; x < W; ++x)
-            sum += count[size_t(x)];
-        const int M = int((sum + W / 2) / W);
-        if (M > 10)
-            return -1;
-        const int K = std::min(M, 6) + 3;
+        for (int x = 0; x < W_; ++x)
+            sum += count_[size_t(x)];
+        return int((sum + W_ / 2) / W_);
+    }
 
-        // 2. Sampling.
-        Tables t;
+    // 2. Sampling: the tops and bottoms of the corridors at each slice.
+    void sample_corridors(int pass, Tables& t)
+    {
         std::fill(&t.top[0][0], &t.top[0][0] + NK * NS, MISSING);
         std::fill(&t.bottom[0][0], &t.bottom[0][0] + NK * NS, MISSING);
-        std::fill(seen.begin(), seen.end(), 0);
-        std::fill(last_row.begin(), last_row.end(), int16_t(-9));
-        for (int i = 0; i < nblocks; ++i) {
-            const EXTBLOCK& b = blocks[i];
-            if (!usable(b))
+        std::fill(seen_.begin(), seen_.end(), 0);
+        std::fill(last_row_.begin(), last_row_.end(), int16_t(-9));
+        for (int i = 0; i < nblocks_; ++i) {
+            const EXTBLOCK& b = blocks_[i];
+            if (!usable(b, pass))
                 continue;
             for (int x = b.min_x; x < b.max_x; ++x) {
-                if (top_row(b) - last_row[size_t(x)] >= 9) {
-                    const int k = seen[size_t(x)];
+                if (top_row(b) - last_row_[size_t(x)] >= 9) {
+                    const int k = seen_[size_t(x)];
                     const int s = slice_of(x);
                     if (s >= 0 && k < NK) {
                         t.top[k][s] = top_row(b);
                         if (k > 0)
-                            t.bottom[k - 1][s] = last_row[size_t(x)];
+                            t.bottom[k - 1][s] = last_row_[size_t(x)];
                     }
                     if (k > 8)
                         break;
-                    seen[size_t(x)] = uint8_t(k + 1);
+                    seen_[size_t(x)] = uint8_t(k + 1);
                 }
-                last_row[size_t(x)] = int16_t(bottom_row(b));
+                last_row_[size_t(x)] = int16_t(bottom_row(b));
             }
         }
-        for (int s = 0; s < n; ++s) {
-            const int k = seen[size_t(ctx.slice_x[s])];
+        for (int s = 0; s < n_; ++s) {
+            const int k = seen_[size_t(ctx_.slice_x[s])];
             if (k > 0)
-                t.bottom[k - 1][s] = last_row[size_t(ctx.slice_x[s])];
+                t.bottom[k - 1][s] = last_row_[size_t(ctx_.slice_x[s])];
         }
+    }
 
-        // 3. A weak last corridor.
+    // 3. A weak last corridor: known at few slices, its thinnest neighbour at each of them goes
+    // when the gaps around it are unbalanced.
+    void drop_weak_last_corridor(Tables& t, int K) const
+    {
+        const int n = n_;
         int partial = 0;
         for (int s = 0; s < n; ++s)
-            if ((known(t.top[0][s]) || known(t.bottom[0][s])) && !(t.top[0][s] == 0 && t.bottom[0][s] == rows - 1))
+            if ((known(t.top[0][s]) || known(t.bottom[0][s])) && !(t.top[0][s] == 0 && t.bottom[0][s] == rows_ - 1))
                 ++partial;
-        if (partial >= 3) {
-            int hk = -1;
-            for (int k = K - 1; k >= 0 && hk < 0; --k)
-                for (int s = 0; s < n; ++s)
-                    if (known(t.top[k][s])) {
-                        hk = k;
-                        break;
-                    }
-            if (hk >= 0) {
-                int cnt = 0;
-                for (int s = 0; s < n; ++s)
-                    cnt += known(t.top[hk][s]);
-                const int limit = n == 9 ? 3 : 3 - (9 - n) / 2;
-                if (cnt <= limit)
-                    for (int s = 0; s < n; ++s) {
-                        if (!known(t.top[hk][s]))
-                            continue;
-                        int kk = -1, thin = 0;
-                        for (int k = 0; k < K; ++k)
-                            if (known(t.top[k][s]) && known(t.bottom[k][s]) &&
-                                (kk < 0 || t.bottom[k][s] - t.top[k][s] < thin))
-                                kk = k, thin = t.bottom[k][s] - t.top[k][s];
-                        if (kk < 0 || kk + 1 >= NK || !known(t.top[kk + 1][s]) || !known(t.bottom[kk][s]))
-                            continue;
-                        const int below = t.top[kk + 1][s] - t.bottom[kk][s];
-                        if (below >= 16)
-                            continue;
-                        int above;
-                        if (kk == 0)
-                            above = t.top[0][s];
-                        else if (known(t.bottom[kk - 1][s]))
-                            above = t.top[kk][s] - t.bottom[kk - 1][s];
-                        else
-                            continue;
-                        if (kk < K - 1 && (2 * below < above || thin < 2 || 2 * above < below))
-                            remove_at(t, kk, s, K, true);
-                    }
-            }
-        }
-
-        // 4. Nothing to separate.
-        bool inside = false;
-        for (int s = 0; s < n && !inside; ++s)
-            for (int k = 0; k < K && !inside; ++k)
-                for (int v : {t.top[k][s], t.bottom[k][s]})
-                    if (v > 0 && v < rows - 1)
-                        inside = true;
-        if (!inside)
-            return 0;
-
-        // 5. Line pitch, and corridors closer than a third of it.
-        {
-            std::vector<int> hist(768, 0);
-            long psum = 0, pnum = 0;
+        if (partial < 3)
+            return;
+        int hk = -1;
+        for (int k = K - 1; k >= 0 && hk < 0; --k)
             for (int s = 0; s < n; ++s)
-                for (int k = 0; k + 1 < K; ++k)
-                    for (int which = 0; which < 2; ++which) {
-                        const int(*T)[NS] = which ? t.bottom : t.top;
-                        if (!known(T[k][s]) || !known(T[k + 1][s]))
-                            continue;
-                        const int d = T[k + 1][s] - T[k][s];
-                        if (d >= 0 && d < 768)
-                            ++hist[size_t(d)];
-                        psum += d, ++pnum;
-                    }
-            if (pnum > 0) {
-                int pitch = 0;
-                long best = -1;
-                for (long P = std::max(1L, 2 * psum / (3 * pnum)); P < 3 * psum / (2 * pnum); ++P) {
-                    long score = 0;
-                    for (long ph = 0; ph < P && ph < rows && ph < 768; ++ph) {
-                        long v = 0;
-                        for (long i = ph; i < rows && i < 768; i += P)
-                            v += hist[size_t(i)];
-                        score += v * v;
-                    }
-                    if (score > best)
-                        best = score, pitch = int(P);
+                if (known(t.top[k][s])) {
+                    hk = k;
+                    break;
                 }
-                const int third = pitch / 3;
-                for (int s = 0; s < n; ++s)
-                    for (int guard = 0; guard < NK; ++guard) {
-                        int td = FAR * 8, tk = -1, bd = FAR * 8, bk = -1;
-                        for (int k = 1; k < K; ++k) {
-                            if (known(t.top[k][s]) && known(t.top[k - 1][s]) && t.top[k][s] - t.top[k - 1][s] < td)
-                                td = t.top[k][s] - t.top[k - 1][s], tk = k;
-                            if (known(t.bottom[k][s]) && known(t.bottom[k - 1][s]) &&
-                                t.bottom[k][s] - t.bottom[k - 1][s] < bd)
-                                bd = t.bottom[k][s] - t.bottom[k - 1][s], bk = k;
-                        }
-                        if (bk >= 0 && bd < td && bd < third)
-                            remove_at(t, bk, s, K, false);
-                        else if (tk >= 0 && td < third)
-                            remove_at(t, tk - 1, s, K, false);
-                        else
-                            break;
-                    }
-            }
-        }
-
-        // 6. Realignment.
-        {
-            int lastk = -1;
+        if (hk < 0)
+            return;
+        int cnt = 0;
+        for (int s = 0; s < n; ++s)
+            cnt += known(t.top[hk][s]);
+        const int limit = n == 9 ? 3 : 3 - (9 - n) / 2;
+        if (cnt > limit)
+            return;
+        for (int s = 0; s < n; ++s) {
+            if (!known(t.top[hk][s]))
+                continue;
+            int kk = -1, thin = 0;
             for (int k = 0; k < K; ++k)
-                if (corridor_known_anywhere(t, k, n))
-                    lastk = k;
-            int values = 0;
-            if (lastk >= 0)
-                for (int s = 0; s < n; ++s)
-                    values += known(t.top[lastk][s]) + known(t.bottom[lastk][s]);
-            if ((lastk >= 0 && values < 2 * n - 2) || count_misalignments(t, K, n) > 4)
-                for (int k = 0; k < K; ++k) {
-                    const bool lo_first = pass % 2 == 0;
-                    eye_eq_on(lo_first, k, 1, n, 1, K, t);
-                    eye_eq_on(!lo_first, k, 1, n, 1, K, t);
-                    eye_eq_on(lo_first, k, n - 2, -1, -1, K, t);
-                    eye_eq_on(!lo_first, k, n - 2, -1, -1, K, t);
-                }
+                if (known(t.top[k][s]) && known(t.bottom[k][s]) && (kk < 0 || t.bottom[k][s] - t.top[k][s] < thin))
+                    kk = k, thin = t.bottom[k][s] - t.top[k][s];
+            if (kk < 0 || kk + 1 >= NK || !known(t.top[kk + 1][s]) || !known(t.bottom[kk][s]))
+                continue;
+            const int below = t.top[kk + 1][s] - t.bottom[kk][s];
+            if (below >= 16)
+                continue;
+            int above;
+            if (kk == 0)
+                above = t.top[0][s];
+            else if (known(t.bottom[kk - 1][s]))
+                above = t.top[kk][s] - t.bottom[kk - 1][s];
+            else
+                continue;
+            if (kk < K - 1 && (2 * below < above || thin < 2 || 2 * above < below))
+                remove_at(t, kk, s, K, true);
         }
+    }
 
-        // 7. Compaction.
+    // 4. Whether a corridor lies inside the page: else there is nothing to separate.
+    bool something_to_separate(const Tables& t, int K) const
+    {
+        for (int s = 0; s < n_; ++s)
+            for (int k = 0; k < K; ++k)
+                for (int v : {t.top[k][s], t.bottom[k][s]})
+                    if (v > 0 && v < rows_ - 1)
+                        return true;
+        return false;
+    }
+
+    // 5. The line pitch (the period that best explains the distances between corridors), and
+    // at each slice the corridors closer than a third of it.
+    void drop_corridors_closer_than_a_third_of_the_pitch(Tables& t, int K) const
+    {
+        const int n = n_;
+        std::vector<int> hist(768, 0);
+        long psum = 0, pnum = 0;
+        for (int s = 0; s < n; ++s)
+            for (int k = 0; k + 1 < K; ++k)
+                for (int which = 0; which < 2; ++which) {
+                    const int(*T)[NS] = which ? t.bottom : t.top;
+                    if (!known(T[k][s]) || !known(T[k + 1][s]))
+                        continue;
+                    const int d = T[k + 1][s] - T[k][s];
+                    if (d >= 0 && d < 768)
+                        ++hist[size_t(d)];
+                    psum += d, ++pnum;
+                }
+        if (pnum <= 0)
+            return;
+        int pitch = 0;
+        long best = -1;
+        for (long P = std::max(1L, 2 * psum / (3 * pnum)); P < 3 * psum / (2 * pnum); ++P) {
+            long score = 0;
+            for (long ph = 0; ph < P && ph < rows_ && ph < 768; ++ph) {
+                long v = 0;
+                for (long i = ph; i < rows_ && i < 768; i += P)
+                    v += hist[size_t(i)];
+                score += v * v;
+            }
+            if (score > best)
+                best = score, pitch = int(P);
+        }
+        const int third = pitch / 3;
+        for (int s = 0; s < n; ++s)
+            for (int guard = 0; guard < NK; ++guard) {
+                int td = FAR * 8, tk = -1, bd = FAR * 8, bk = -1;
+                for (int k = 1; k < K; ++k) {
+                    if (known(t.top[k][s]) && known(t.top[k - 1][s]) && t.top[k][s] - t.top[k - 1][s] < td)
+                        td = t.top[k][s] - t.top[k - 1][s], tk = k;
+                    if (known(t.bottom[k][s]) && known(t.bottom[k - 1][s]) && t.bottom[k][s] - t.bottom[k - 1][s] < bd)
+                        bd = t.bottom[k][s] - t.bottom[k - 1][s], bk = k;
+                }
+                if (bk >= 0 && bd < td && bd < third)
+                    remove_at(t, bk, s, K, false);
+                else if (tk >= 0 && td < third)
+                    remove_at(t, tk - 1, s, K, false);
+                else
+                    break;
+            }
+    }
+
+    // 6. Realignment of the corridors across the slices, when the last one is incomplete or
+    // too many are misaligned.
+    void realign(Tables& t, int K, int pass) const
+    {
+        const int n = n_;
+        int lastk = -1;
+        for (int k = 0; k < K; ++k)
+            if (corridor_known_anywhere(t, k, n))
+                lastk = k;
+        int values = 0;
+        if (lastk >= 0)
+            for (int s = 0; s < n; ++s)
+                values += known(t.top[lastk][s]) + known(t.bottom[lastk][s]);
+        if ((lastk >= 0 && values < 2 * n - 2) || count_misalignments(t, K, n) > 4)
+            for (int k = 0; k < K; ++k) {
+                const bool lo_first = pass % 2 == 0;
+                eye_eq_on(lo_first, k, 1, n, 1, K, t);
+                eye_eq_on(!lo_first, k, 1, n, 1, K, t);
+                eye_eq_on(lo_first, k, n - 2, -1, -1, K, t);
+                eye_eq_on(!lo_first, k, n - 2, -1, -1, K, t);
+            }
+    }
+
+    // 7. Compaction: corridors known nowhere, and gaps between them, close up.
+    void compact(Tables& t, int K) const
+    {
+        const int n = n_;
         for (int k = 0; k < K - 1;) {
             if (corridor_known_anywhere(t, k, n)) {
                 ++k;
@@ -716,8 +796,12 @@ int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EX
                 t.top[K - 1][s] = t.bottom[K - 1][s] = MISSING;
             }
         }
+    }
 
-        // 8. Interpolation.
+    // 8. Interpolation of the tops and bottoms missing at a slice from the slices around it.
+    void interpolate_missing(Tables& t, int K) const
+    {
+        const int n = n_;
         int itop[NK][NS], ibot[NK][NS];
         for (int k = 0; k < K; ++k) {
             interpolate(t.top[k], n, itop[k]);
@@ -768,18 +852,23 @@ int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EX
                         b = nb - 7, tt = nb - 1;
                 }
             }
+    }
 
-        // 9. Checks.
-        int L = 0;
+    // 9. Checks: L corridors, each known somewhere, going down the page, and the lines between
+    // them thick enough on average.
+    bool plausible(const Tables& t, int K, int& L) const
+    {
+        const int n = n_;
+        L = 0;
         for (int k = 0; k < K; ++k)
             if (corridor_known_anywhere(t, k, n))
                 L = k + 1;
-        bool rejected = false;
-        for (int k = 0; k < L && !rejected; ++k) {
+        for (int k = 0; k < L; ++k) {
             if (!corridor_known_anywhere(t, k, n))
-                rejected = true;
+                return false;
             if (k >= 1) {
                 int dt = -FAR * 8, db = -FAR * 8;
+                bool crossed = false;
                 for (int s = 0; s < n; ++s) {
                     if (known(t.top[k][s]) && known(t.top[k - 1][s]))
                         dt = std::max(dt, t.top[k][s] - t.top[k - 1][s]);
@@ -787,10 +876,10 @@ int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EX
                         db = std::max(db, t.bottom[k][s] - t.bottom[k - 1][s]);
                     if (known(t.top[k][s]) && known(t.bottom[k][s]) && t.bottom[k][s] < t.top[k][s] &&
                         t.bottom[k][s] < 112)
-                        rejected = true;
+                        crossed = true;
                 }
-                if (dt <= 0 || db <= 0)
-                    rejected = true;
+                if (crossed || dt <= 0 || db <= 0)
+                    return false;
             }
             if (k >= 1 && k <= L - 2) {
                 long thick = 0;
@@ -798,19 +887,23 @@ int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EX
                 for (int s = 0; s < n; ++s)
                     if (known(t.top[k][s]) && known(t.bottom[k][s]) && t.top[k][s] < t.bottom[k][s])
                         thick += t.bottom[k][s] - t.top[k][s], ++slices;
-                if (slices == 0 || thick / slices < min_average_separation)
-                    rejected = true;
+                if (slices == 0 || thick / slices < min_average_separation_)
+                    return false;
             }
         }
-        if (rejected)
-            continue;
+        return true;
+    }
 
-        // 10. The line most nearly centred.
+    // 10. The line most nearly centred, read at the first slice whose column counts L corridors
+    // and whose corridors follow each other, else at any slice with contiguous corridors, else
+    // at any slice.
+    int centred_line(const Tables& t, int L) const
+    {
         int line = 0;
         bool chosen = false;
         for (int sweep = 0; sweep < 3 && !chosen; ++sweep)
-            for (int s = 0; s < n && !chosen; ++s) {
-                if (sweep == 0 && count[size_t(ctx.slice_x[s])] != L)
+            for (int s = 0; s < n_ && !chosen; ++s) {
+                if (sweep == 0 && count_[size_t(ctx_.slice_x[s])] != L)
                     continue;
                 int best = -1, bestd = 0, m = -1;
                 bool contiguous = true;
@@ -820,7 +913,7 @@ int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EX
                     if (j != m + 1)
                         contiguous = false;
                     m = j;
-                    const int d = std::abs(rows - t.top[j + 1][s] - t.bottom[j][s]);
+                    const int d = std::abs(rows_ - t.top[j + 1][s] - t.bottom[j][s]);
                     if (best < 0 || d < bestd)
                         best = j, bestd = d;
                 }
@@ -828,119 +921,155 @@ int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EX
                     line = best;
                 chosen = sweep < 2 ? contiguous : best >= 0;
             }
+        return line;
+    }
 
-        // 11. Anchors and boundaries.
-        std::fill(upper.begin(), upper.end(), int16_t(-1));
-        std::fill(lower.begin(), lower.end(), int16_t(32767));
+    // 11. Anchors and boundaries: in each of the two corridors around the line, at each slice,
+    // the run in the middle of the longest vertical stretch of ink; a start run; the boundary
+    // traced from it both ways.
+    void trace_boundaries(const Tables& t, int line, int M)
+    {
+        std::fill(upper_.begin(), upper_.end(), int16_t(-1));
+        std::fill(lower_.begin(), lower_.end(), int16_t(32767));
         int anchors[2][NS];
         int startrun[2] = {-1, -1};
         for (int which = 0; which < 2; ++which) {
             const int k = line + which;
-            for (int s = 0; s < n; ++s) {
-                anchors[which][s] = -1;
-                if (k >= NK || !known(t.top[k][s]) || !known(t.bottom[k][s]))
-                    continue;
-                const int sx = ctx.slice_x[s];
-                int bs = -1, bl = 0, bf = -1, cs = -1, cl = 0, cf = -1, prev_row = -2;
-                for (int i = 0; i < nruns; ++i) {
-                    const EXTRUN& R = runs[i];
-                    if (!(R.x <= sx && sx < R.x + R.len) || R.row < t.top[k][s] || R.row > t.bottom[k][s])
-                        continue;
-                    if (R.row == prev_row + 1 && cs >= 0) {
-                        ++cl;
-                    } else {
-                        if (cl > bl)
-                            bs = cs, bl = cl, bf = cf;
-                        cs = R.row, cl = 1, cf = i;
-                    }
-                    prev_row = R.row;
-                }
-                if (cl > bl)
-                    bs = cs, bl = cl, bf = cf;
-                if (bf < 0)
-                    continue;
-                const int mid = bs + (bl - 1) / 2;
-                for (int i = bf; i < nruns; ++i) {
-                    const EXTRUN& R = runs[i];
-                    if (R.row > bs + bl - 1)
-                        break;
-                    if (R.x <= sx && sx < R.x + R.len && R.row >= mid) {
-                        anchors[which][s] = i;
-                        break;
-                    }
-                }
-            }
-            // The start run.
-            std::vector<int> cands;
-            auto usable_start = [&](int i) { return i >= 0 && (which == 1 || runs[i].row <= 4 * rows / 5); };
-            if (count[size_t(ctx.slice_x[0])] == M && usable_start(anchors[which][0]))
-                cands.push_back(anchors[which][0]);
-            if (count[size_t(ctx.slice_x[n - 1])] == M && usable_start(anchors[which][n - 1]))
-                cands.push_back(anchors[which][n - 1]);
-            if (cands.empty() && k < NK)
-                for (int s = 0; s < std::min(4, n) && cands.empty(); ++s) {
-                    if (!known(t.top[k][s]) || !known(t.bottom[k][s]))
-                        continue;
-                    const int sx = ctx.slice_x[s];
-                    const int target = which == 0 ? t.bottom[k][s] : t.top[k][s];
-                    int best = -1, bd = 1 << 30;
-                    for (int i = 0; i < nruns; ++i) {
-                        const EXTRUN& R = runs[i];
-                        if (!(R.x <= sx && sx < R.x + R.len) || R.row < t.top[k][s] || R.row > t.bottom[k][s])
-                            continue;
-                        const int d = std::abs(R.row - target);
-                        if (d > bd && best >= 0)
-                            break;
-                        best = i, bd = d;
-                    }
-                    if (usable_start(best))
-                        cands.push_back(best);
-                }
-            for (int c : cands)
-                if (runs[c].x == 0 && runs[c].len >= r->width) {
-                    startrun[which] = c;
-                    break;
-                }
-            if (startrun[which] < 0)
-                startrun[which] = cands.empty() ? nruns / 3 : cands.front();
+            for (int s = 0; s < n_; ++s)
+                anchors[which][s] = k < NK && known(t.top[k][s]) && known(t.bottom[k][s]) ? anchor_run(t, k, s) : -1;
+            startrun[which] = start_run(t, k, which, anchors[which], M);
         }
         for (int which = 0; which < 2; ++which)
-            if (startrun[which] >= 0 && startrun[which] < nruns) {
-                eye_progress(ctx, runs, nruns, anchors[which], startrun[which], 1, r, which);
-                eye_progress(ctx, runs, nruns, anchors[which], startrun[which], 0, r, which);
+            if (startrun[which] >= 0 && startrun[which] < nruns_) {
+                eye_progress(ctx_, runs_, nruns_, anchors[which], startrun[which], 1, r_, which);
+                eye_progress(ctx_, runs_, nruns_, anchors[which], startrun[which], 0, r_, which);
             }
+    }
 
-        // 12. Acceptance.
+    // The run at slice s in the middle of the longest vertical stretch of runs inside corridor
+    // k, or -1.
+    int anchor_run(const Tables& t, int k, int s) const
+    {
+        const int sx = ctx_.slice_x[s];
+        int bs = -1, bl = 0, bf = -1, cs = -1, cl = 0, cf = -1, prev_row = -2;
+        for (int i = 0; i < nruns_; ++i) {
+            const EXTRUN& R = runs_[i];
+            if (!(R.x <= sx && sx < R.x + R.len) || R.row < t.top[k][s] || R.row > t.bottom[k][s])
+                continue;
+            if (R.row == prev_row + 1 && cs >= 0) {
+                ++cl;
+            } else {
+                if (cl > bl)
+                    bs = cs, bl = cl, bf = cf;
+                cs = R.row, cl = 1, cf = i;
+            }
+            prev_row = R.row;
+        }
+        if (cl > bl)
+            bs = cs, bl = cl, bf = cf;
+        if (bf < 0)
+            return -1;
+        const int mid = bs + (bl - 1) / 2;
+        for (int i = bf; i < nruns_; ++i) {
+            const EXTRUN& R = runs_[i];
+            if (R.row > bs + bl - 1)
+                break;
+            if (R.x <= sx && sx < R.x + R.len && R.row >= mid)
+                return i;
+        }
+        return -1;
+    }
+
+    // The run a boundary is traced from: a full-width candidate, else the first candidate (the
+    // anchors of the outer slices whose columns count M corridors, else the run nearest the
+    // corridor's edge at one of the first slices), else a third of the way into the runs.
+    int start_run(const Tables& t, int k, int which, const int* anchors, int M) const
+    {
+        std::vector<int> cands;
+        auto usable_start = [&](int i) { return i >= 0 && (which == 1 || runs_[i].row <= 4 * rows_ / 5); };
+        if (count_[size_t(ctx_.slice_x[0])] == M && usable_start(anchors[0]))
+            cands.push_back(anchors[0]);
+        if (count_[size_t(ctx_.slice_x[n_ - 1])] == M && usable_start(anchors[n_ - 1]))
+            cands.push_back(anchors[n_ - 1]);
+        if (cands.empty() && k < NK)
+            for (int s = 0; s < std::min(4, n_) && cands.empty(); ++s) {
+                if (!known(t.top[k][s]) || !known(t.bottom[k][s]))
+                    continue;
+                const int sx = ctx_.slice_x[s];
+                const int target = which == 0 ? t.bottom[k][s] : t.top[k][s];
+                int best = -1, bd = 1 << 30;
+                for (int i = 0; i < nruns_; ++i) {
+                    const EXTRUN& R = runs_[i];
+                    if (!(R.x <= sx && sx < R.x + R.len) || R.row < t.top[k][s] || R.row > t.bottom[k][s])
+                        continue;
+                    const int d = std::abs(R.row - target);
+                    if (d > bd && best >= 0)
+                        break;
+                    best = i, bd = d;
+                }
+                if (usable_start(best))
+                    cands.push_back(best);
+            }
+        for (int c : cands)
+            if (runs_[c].x == 0 && runs_[c].len >= r_->width)
+                return c;
+        return cands.empty() ? nruns_ / 3 : cands.front();
+    }
+
+    // 12. Acceptance: the traced line is more than 13 rows high on average.
+    bool accepted() const
+    {
         long total = 0;
         int cols = 0;
-        for (int x = 0; x < W; ++x)
-            if (lower[size_t(x)] - upper[size_t(x)] > 0)
-                total += lower[size_t(x)] - upper[size_t(x)], ++cols;
-        if (cols > 0 && total / double(cols) > 13)
-            break;
+        for (int x = 0; x < W_; ++x)
+            if (lower_[size_t(x)] - upper_[size_t(x)] > 0)
+                total += lower_[size_t(x)] - upper_[size_t(x)], ++cols;
+        return cols > 0 && total / double(cols) > 13;
     }
 
-    // Output.
-    for (int x = 0; x < W; ++x) {
-        const int up = std::min<int>(upper[size_t(x)], rows - 1);
-        for (int y = 0; y <= up; ++y)
-            r->image[size_t(y) * r->stride + x] = 0;
-        if (lower[size_t(x)] != 32767)
-            for (int y = std::max(0, int(lower[size_t(x)])); y < rows; ++y)
-                r->image[size_t(y) * r->stride + x] = 0;
-    }
-    if (mask) {
-        std::memset(mask, 0xFF, size_t(rows) * r->stride);
-        for (int x = 0; x < W; ++x) {
-            const int up = std::min<int>(upper[size_t(x)], rows - 1);
+    // The rows above the upper and below the lower boundary cleared in the image, and made 0 in
+    // the mask (all 0xFF elsewhere).
+    void write_output(uint8_t* mask) const
+    {
+        for (int x = 0; x < W_; ++x) {
+            const int up = std::min<int>(upper_[size_t(x)], rows_ - 1);
             for (int y = 0; y <= up; ++y)
-                mask[size_t(y) * r->stride + r->left + x] = 0;
-            if (lower[size_t(x)] != 32767)
-                for (int y = std::max(0, int(lower[size_t(x)])); y < rows; ++y)
-                    mask[size_t(y) * r->stride + r->left + x] = 0;
+                r_->image[size_t(y) * r_->stride + x] = 0;
+            if (lower_[size_t(x)] != 32767)
+                for (int y = std::max(0, int(lower_[size_t(x)])); y < rows_; ++y)
+                    r_->image[size_t(y) * r_->stride + x] = 0;
+        }
+        if (!mask)
+            return;
+        std::memset(mask, 0xFF, size_t(rows_) * r_->stride);
+        for (int x = 0; x < W_; ++x) {
+            const int up = std::min<int>(upper_[size_t(x)], rows_ - 1);
+            for (int y = 0; y <= up; ++y)
+                mask[size_t(y) * r_->stride + r_->left + x] = 0;
+            if (lower_[size_t(x)] != 32767)
+                for (int y = std::max(0, int(lower_[size_t(x)])); y < rows_; ++y)
+                    mask[size_t(y) * r_->stride + r_->left + x] = 0;
         }
     }
-    return 0;
+
+    PenContext& ctx_;
+    const EXTBLOCK* blocks_;
+    int nblocks_;
+    const EXTRUN* runs_;
+    int nruns_;
+    INFOS_4* r_;
+    int W_, rows_, min_average_separation_;
+    int n_ = 0; // column slices
+    std::vector<int16_t> count_, last_row_, upper_, lower_;
+    std::vector<uint8_t> seen_;
+};
+
+} // namespace
+
+int eye_findlines(PenContext& ctx, const EXTBLOCK* blocks, int nblocks, const EXTRUN* runs, int nruns, INFOS_4* r,
+    uint8_t* mask, int min_average_separation)
+{
+    return LineFinder(ctx, blocks, nblocks, runs, nruns, r, min_average_separation).run(mask);
 }
 
 int eye_segment_and_mask(PenContext& c, INFOS_4* r, uint8_t* mask)
