@@ -9,6 +9,15 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+// Returns the status of a call that fails (any status but 0) from the calling function.
+#define JBIG2_TRY(expr)                                                                                               \
+    do {                                                                                                              \
+        if (int32_t rc_ = (expr))                                                                                     \
+            return rc_;                                                                                               \
+    } while (0)
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 

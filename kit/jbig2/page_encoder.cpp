@@ -6,12 +6,6 @@
 
 namespace {
 
-#define TRY(expr)                                                                                                     \
-    do {                                                                                                              \
-        if (int32_t rc_ = (expr))                                                                                     \
-            return rc_;                                                                                               \
-    } while (0)
-
 enum : uint32_t {
     SEGMENT_SYMBOL_DICTIONARY = 0,
     SEGMENT_TEXT_REGION = 6,
@@ -94,16 +88,16 @@ int32_t encodeGeneric(const host_interface* host, uint32_t height, uint32_t widt
 {
     encoder_image image{};
     ImageGuard image_guard{host, &image};
-    TRY(encoder_image_create(host, &image, height, width, bytes_per_line, resolution, black_is_one, source));
+    JBIG2_TRY(encoder_image_create(host, &image, height, width, bytes_per_line, resolution, black_is_one, source));
     encoder_image_swap_endian_bytes(&image);
 
     arithmetic_encoder coder;
     CoderGuard coder_guard{&coder};
     if (int32_t rc = arithmetic_encoder_initialize(&coder, host))
         return rc;
-    TRY(arithmetic_encoder_encode_bw_image(&coder, reinterpret_cast<const uint32_t*>(image.pixels), width, height));
+    JBIG2_TRY(arithmetic_encoder_encode_bw_image(&coder, reinterpret_cast<const uint32_t*>(image.pixels), width, height));
     encoder_image_destroy(host, &image);
-    TRY(arithmetic_encoder_flush(&coder));
+    JBIG2_TRY(arithmetic_encoder_flush(&coder));
 
     const uint32_t coded = arithmetic_encoder_get_encoded_data_size(&coder);
     jbig2_segment page, region, end_of_page, end_of_file;
@@ -171,11 +165,11 @@ int32_t encoder_output_symbol_table(const host_interface* host, symbol_table* ta
     std::memset(&coder, 0, sizeof coder);
     coder.host = *host;
     CoderGuard guard{&coder};
-    TRY(encoder_encode_symbols(host, table, &coder));
+    JBIG2_TRY(encoder_encode_symbols(host, table, &coder));
     jbig2_segment segment;
     jbig2_segment_initialize(&segment, *next_number, SEGMENT_SYMBOL_DICTIONARY, 0, 0, 1);
     const uint32_t count = table->number_of_symbols;
-    TRY(appendSegment(host, out_handle, out_size, segment, DICTIONARY_HEADER_SIZE, &coder,
+    JBIG2_TRY(appendSegment(host, out_handle, out_size, segment, DICTIONARY_HEADER_SIZE, &coder,
                       [count](uint8_t* d) { jbig2_file_symbol_table_write(d, count); }));
     *dictionary_number = (*next_number)++;
     return ZELK_JBIG2_OK;
@@ -189,11 +183,11 @@ int32_t encoder_output_page(const host_interface* host, symbol_table* table, uin
     std::memset(&coder, 0, sizeof coder);
     coder.host = *host;
     CoderGuard guard{&coder};
-    TRY(encoder_encode_components(host, table, &coder));
+    JBIG2_TRY(encoder_encode_components(host, table, &coder));
 
     jbig2_segment page;
     jbig2_segment_initialize(&page, *next_number, SEGMENT_PAGE_INFORMATION, 1, PAGE_INFO_SIZE, 0);
-    TRY(appendSegment(host, out_handle, out_size, page, PAGE_INFO_SIZE, nullptr, [&](uint8_t* d) {
+    JBIG2_TRY(appendSegment(host, out_handle, out_size, page, PAGE_INFO_SIZE, nullptr, [&](uint8_t* d) {
         jbig2_file_pageinfo_write(d, width, height, resolution, resolution, 0);
     }));
     ++*next_number;
@@ -201,7 +195,7 @@ int32_t encoder_output_page(const host_interface* host, symbol_table* table, uin
     jbig2_segment text;
     jbig2_segment_initialize_ext(&text, *next_number, SEGMENT_TEXT_REGION, 1, 0, 2, &dictionary_number, 1);
     const uint32_t instances = table->number_of_instances;
-    TRY(appendSegment(host, out_handle, out_size, text, TEXT_HEADER_SIZE, &coder, [&](uint8_t* d) {
+    JBIG2_TRY(appendSegment(host, out_handle, out_size, text, TEXT_HEADER_SIZE, &coder, [&](uint8_t* d) {
         d += jbig2_file_text_region_write(d, width, height, 0);
         jbig2_file_text_region_syminsts_write(d, instances);
     }));
@@ -217,14 +211,14 @@ int32_t encoder_output_generic_region(const host_interface* host, uint32_t* next
     std::memset(&coder, 0, sizeof coder);
     coder.host = *host;
     CoderGuard guard{&coder};
-    TRY(arithmetic_encoder_initialize(&coder, host));
-    TRY(arithmetic_encoder_encode_bw_image(&coder, reinterpret_cast<const uint32_t*>(image->pixels), image->width,
+    JBIG2_TRY(arithmetic_encoder_initialize(&coder, host));
+    JBIG2_TRY(arithmetic_encoder_encode_bw_image(&coder, reinterpret_cast<const uint32_t*>(image->pixels), image->width,
                                            image->height));
-    TRY(arithmetic_encoder_flush(&coder));
+    JBIG2_TRY(arithmetic_encoder_flush(&coder));
     jbig2_segment segment;
     jbig2_segment_initialize(&segment, *next_number, SEGMENT_GENERIC_REGION, 1, 0, 0);
     const uint32_t w = image->width, h = image->height;
-    TRY(appendSegment(host, out_handle, out_size, segment, GENERIC_HEADER_SIZE, &coder,
+    JBIG2_TRY(appendSegment(host, out_handle, out_size, segment, GENERIC_HEADER_SIZE, &coder,
                       [&](uint8_t* d) { jbig2_file_generic_region_write(d, w, h, 0); }));
     ++*next_number;
     return ZELK_JBIG2_OK;
@@ -235,10 +229,10 @@ int32_t encoder_output_file_footer(const host_interface* host, uint32_t* next_nu
 {
     jbig2_segment end_of_page, end_of_file;
     jbig2_segment_initialize(&end_of_page, *next_number, SEGMENT_END_OF_PAGE, 1, 0, 0);
-    TRY(appendSegment(host, out_handle, out_size, end_of_page, 0, nullptr, [](uint8_t*) {}));
+    JBIG2_TRY(appendSegment(host, out_handle, out_size, end_of_page, 0, nullptr, [](uint8_t*) {}));
     ++*next_number;
     jbig2_segment_initialize(&end_of_file, *next_number, SEGMENT_END_OF_FILE, 0, 0, 0);
-    TRY(appendSegment(host, out_handle, out_size, end_of_file, 0, nullptr, [](uint8_t*) {}));
+    JBIG2_TRY(appendSegment(host, out_handle, out_size, end_of_file, 0, nullptr, [](uint8_t*) {}));
     ++*next_number;
     return ZELK_JBIG2_OK;
 }
@@ -270,7 +264,7 @@ int32_t encoder_encode_symbol_mode(const host_interface* host, uint32_t height, 
     const int32_t classified = classifier_process_image(record, &table, &residue, height, width, bytes_per_line,
                                                         resolution, black_is_one, source);
     classifier_destroy(&record);
-    TRY(classified);
+    JBIG2_TRY(classified);
 
     *out_size = 0;
     const uint32_t lead = embedded ? DIRECTORY_SIZE : FILE_HEADER_SIZE;
@@ -285,13 +279,13 @@ int32_t encoder_encode_symbol_mode(const host_interface* host, uint32_t height, 
     *out_size = lead;
 
     uint32_t next_number = 0, dictionary_number = 0;
-    TRY(encoder_output_symbol_table(host, &table, &next_number, &dictionary_number, out_handle, out_size));
+    JBIG2_TRY(encoder_output_symbol_table(host, &table, &next_number, &dictionary_number, out_handle, out_size));
     const uint32_t global_end = *out_size;
-    TRY(encoder_output_page(host, &table, &next_number, dictionary_number, width, height, resolution, out_handle,
+    JBIG2_TRY(encoder_output_page(host, &table, &next_number, dictionary_number, width, height, resolution, out_handle,
                             out_size));
     symbol_table_free(&table);
     if (residue.handle) {
-        TRY(encoder_output_generic_region(host, &next_number, &residue, out_handle, out_size));
+        JBIG2_TRY(encoder_output_generic_region(host, &next_number, &residue, out_handle, out_size));
         encoder_image_destroy(host, &residue);
     }
     const uint32_t page_end = *out_size;

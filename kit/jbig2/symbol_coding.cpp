@@ -4,12 +4,6 @@
 
 namespace {
 
-#define TRY(expr)                                                                                                     \
-    do {                                                                                                              \
-        if (int32_t rc_ = (expr))                                                                                     \
-            return rc_;                                                                                               \
-    } while (0)
-
 int32_t codeDictionary(symbol_table* t, arithmetic_encoder* e)
 {
     const uint32_t n = t->number_of_symbols;
@@ -17,21 +11,21 @@ int32_t codeDictionary(symbol_table* t, arithmetic_encoder* e)
     uint32_t i = 0;
     while (i < n) {
         const int32_t height = t->symbols[i].height;
-        TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADH, height - previous_height));
+        JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADH, height - previous_height));
         int32_t previous_width = 0;
         for (; i < n && t->symbols[i].height == height; ++i) {
             const symbol_entry& s = t->symbols[i];
-            TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADW, s.width - previous_width));
-            TRY(arithmetic_encoder_encode_bw_image(e, reinterpret_cast<const uint32_t*>(t->bitmaps + s.bitmap_offset),
+            JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADW, s.width - previous_width));
+            JBIG2_TRY(arithmetic_encoder_encode_bw_image(e, reinterpret_cast<const uint32_t*>(t->bitmaps + s.bitmap_offset),
                                                    uint32_t(s.width), uint32_t(s.height)));
             previous_width = s.width;
         }
-        TRY(arithmetic_encoder_encode_oob(e, JBIG2_IADW));
+        JBIG2_TRY(arithmetic_encoder_encode_oob(e, JBIG2_IADW));
         previous_height = height;
     }
     // Export flags as run lengths: none skipped, then all exported.
-    TRY(arithmetic_encoder_encoder_int(e, JBIG2_IAEX, 0));
-    TRY(arithmetic_encoder_encoder_int(e, JBIG2_IAEX, int32_t(n)));
+    JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IAEX, 0));
+    JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IAEX, int32_t(n)));
     return arithmetic_encoder_flush(e);
 }
 
@@ -39,13 +33,13 @@ int32_t codeTextRegion(symbol_table* t, arithmetic_encoder* e)
 {
     const uint32_t code_length = encoder_log2up(t->number_of_symbols);
     const uint32_t n = t->number_of_instances;
-    TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADT, 0));
+    JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADT, 0));
     int32_t previous_t = 0;
     int32_t first_s = 0;
     uint32_t i = 0;
     while (i < n) {
         const int32_t strip_t = t->instances[i].y;
-        TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADT, strip_t - previous_t));
+        JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADT, strip_t - previous_t));
         int32_t current_s = 0;
         for (bool first = true; i < n && t->instances[i].y == strip_t; ++i, first = false) {
             const symbol_instance& p = t->instances[i];
@@ -53,15 +47,15 @@ int32_t codeTextRegion(symbol_table* t, arithmetic_encoder* e)
             if (!s)
                 return ZELK_JBIG2_BAD_CLASSIFIER_DATA;
             if (first) {
-                TRY(arithmetic_encoder_encoder_int(e, JBIG2_IAFS, p.x - first_s));
+                JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IAFS, p.x - first_s));
                 first_s = p.x;
             } else {
-                TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADS, p.x - current_s));
+                JBIG2_TRY(arithmetic_encoder_encoder_int(e, JBIG2_IADS, p.x - current_s));
             }
-            TRY(arithmetic_encoder_encode_iaid(e, code_length, uint32_t(s->symbol_index)));
+            JBIG2_TRY(arithmetic_encoder_encode_iaid(e, code_length, uint32_t(s->symbol_index)));
             current_s = p.x + s->width - 1;
         }
-        TRY(arithmetic_encoder_encode_oob(e, JBIG2_IADS));
+        JBIG2_TRY(arithmetic_encoder_encode_oob(e, JBIG2_IADS));
         previous_t = strip_t;
     }
     return arithmetic_encoder_flush(e);
@@ -82,13 +76,13 @@ uint32_t encoder_log2up(uint32_t n)
 int32_t encoder_encode_symbols(const host_interface* host, symbol_table* table, arithmetic_encoder* coder)
 {
     symbol_table_normalize(table);
-    TRY(arithmetic_encoder_initialize(coder, host));
+    JBIG2_TRY(arithmetic_encoder_initialize(coder, host));
     return codeDictionary(table, coder);
 }
 
 int32_t encoder_encode_components(const host_interface* host, symbol_table* table, arithmetic_encoder* coder)
 {
-    TRY(arithmetic_encoder_initialize(coder, host));
+    JBIG2_TRY(arithmetic_encoder_initialize(coder, host));
     return codeTextRegion(table, coder);
 }
 
