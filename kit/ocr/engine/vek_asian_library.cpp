@@ -226,10 +226,16 @@ VEK_EXPORT void* vekD_load_asian_ocr_v2(vek_asian_library* h, const char* path)
         return nullptr;
     progress(h, "Start to load Asian OCR resources into Asian OCR environment (v2).");
     progress(h, path);
-    std::string p = path;
-    size_t cut = p.find_last_of("/\\");
-    std::string folder = cut == std::string::npos ? "" : p.substr(0, cut + 1);
-    std::string file = cut == std::string::npos ? p : p.substr(cut + 1);
+    std::string folder, file;
+    try {
+        const std::string p = path;
+        const size_t cut = p.find_last_of("/\\");
+        folder = cut == std::string::npos ? "" : p.substr(0, cut + 1);
+        file = cut == std::string::npos ? p : p.substr(cut + 1);
+    } catch (...) {
+        failure(h, 103, "Fail to load Asian OCR resources into Asian OCR environment (v2).");
+        return nullptr;
+    }
     auto create = h->wrapper->fn<create_engine_t>("asian_create_engine");
     void* engine = nullptr;
     if (!create || create(&engine, file.c_str(), folder.c_str()) != 0 || !engine) {

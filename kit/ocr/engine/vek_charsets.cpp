@@ -189,7 +189,10 @@ bool cyrillic(int64_t alphabet) { return in(alphabet, {24, 32, 33, 34, 35, 36, 1
 
 } // namespace
 
-VEK_EXPORT int vek_get_charset_lang_size(int64_t language)
+namespace
+{
+
+int charset_lang_size(int64_t language)
 {
     if (empty_set(language) || asian(language))
         return 1;
@@ -202,7 +205,7 @@ VEK_EXPORT int vek_get_charset_lang_size(int64_t language)
     return int(n);
 }
 
-VEK_EXPORT int vek_get_charset_lang(int64_t language, int64_t capacity, uint16_t* buffer)
+int charset_lang(int64_t language, int64_t capacity, uint16_t* buffer)
 {
     if (empty_set(language)) {
         if (buffer)
@@ -226,6 +229,26 @@ VEK_EXPORT int vek_get_charset_lang(int64_t language, int64_t capacity, uint16_t
         free -= int64_t(n);
     }
     return known ? 0 : -3;
+}
+
+} // namespace
+
+VEK_EXPORT int vek_get_charset_lang_size(int64_t language)
+{
+    try {
+        return charset_lang_size(language);
+    } catch (...) {
+        return -1; // no memory for the list of pieces
+    }
+}
+
+VEK_EXPORT int vek_get_charset_lang(int64_t language, int64_t capacity, uint16_t* buffer)
+{
+    try {
+        return charset_lang(language, capacity, buffer);
+    } catch (...) {
+        return -1;
+    }
 }
 
 VEK_EXPORT const char* vek_get_lexicon_lang(int64_t language)
