@@ -7,6 +7,13 @@
 #include "resample.h"
 #include "vek_logger.h"
 #include "vek_shapes.h"
+#include "zn_blocks.h"
+#include "zn_boxes.h"
+#include "zn_extract.h"
+#include "zn_lines.h"
+#include "zn_segment.h"
+#include "zn_sides.h"
+#include "zn_zones.h"
 
 #include <new>
 
@@ -83,6 +90,42 @@ int prepro(const VekError* error, stt_param* param, stt_image* page, stt_image* 
     return status < 0 ? -1 : 0;
 }
 
+uint8_t* extract_zone(ZoneList* zones, int zone, SideList* sides, const uint8_t* bitmap, int height, int bytesPerRow,
+                      int* outHeight, int* outBytesPerRow)
+{
+    if (!zones || !sides || !bitmap)
+        return nullptr;
+    return vek_zn_extract_1zone(nullptr, 0, *zones, zone, *sides, bitmap, height, bytesPerRow, outHeight,
+                                outBytesPerRow);
+}
+
+uint8_t* extract_graphic(ZoneList* zones, SideList* sides, const uint8_t* bitmap, int height, int bytesPerRow,
+                         int* outHeight, int* outBytesPerRow)
+{
+    if (!zones || !sides || !bitmap)
+        return nullptr;
+    return vek_zn_extract_graphic(nullptr, 0, *zones, *sides, bitmap, height, bytesPerRow, outHeight, outBytesPerRow);
+}
+
+uint8_t* extract_type(ZoneList* zones, SideList* sides, int type, const uint8_t* bitmap, int height, int bytesPerRow)
+{
+    if (!zones || !sides || !bitmap)
+        return nullptr;
+    return vek_zn_xtract_image_zonetype(nullptr, 0, type, *zones, *sides, bitmap, height, bytesPerRow);
+}
+
+int zoning(const VekError* error, stt_param* param, stt_image* page, stt_image* cleaned, const uint8_t* grey, int x0,
+           int x1, int y0, int y1, ZoneList* zones, SideList* sides, GShapeList* shapes, CellList* cells,
+           SquareList* squares, LineList* lines, BoxList* boxes, int* skew, int* orientation, int* alphabet)
+{
+    try {
+        return vek_zn_texts(error, param, page, cleaned, grey, x0, x1, y0, y1, zones, sides, shapes, cells, squares,
+                            lines, boxes, skew, orientation, alphabet);
+    } catch (...) {
+        return -1; // a step threw: zoning failed
+    }
+}
+
 int seed_components(const VekError* error, int value, const uint8_t* seed, stt_image* image)
 {
     return sp_boxes_seed(const_cast<VekError*>(error), value, seed, image);
@@ -109,8 +152,39 @@ VekStages vek_stages_default()
     // Shapes and the Asian bridge
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;
-    // Detaching zones from their children, without zoning's bookkeeping
-    s.vek_zn_zones_no_children = vek_zones_minimal_no_children;
+    // Zoning and reading order
+    s.vek_zn_texts = zoning;
+    s.vek_zn_texts_order = vek_zn_texts_order;
+    s.vek_zn_zones_ext2in = vek_zn_zones_ext2in;
+    s.vek_zn_zones_in2ext = vek_zn_zones_in2ext;
+    s.vek_zn_zone_sides_sort = vek_zn_zone_sides_sort;
+    s.vek_zn_zones_rotate_270 = vek_zn_zones_rotate_270;
+    s.vek_zn_zones_rotate_180 = vek_zn_zones_rotate_180;
+    s.vek_zn_zones_rotate_090 = vek_zn_zones_rotate_090;
+    s.vek_zn_gshapes_rotate_270 = vek_zn_gshapes_rotate_270;
+    s.vek_zn_gshapes_rotate_180 = vek_zn_gshapes_rotate_180;
+    s.vek_zn_gshapes_rotate_090 = vek_zn_gshapes_rotate_090;
+    s.vek_zn_zones_no_children = vek_zn_zones_no_children_all;
+    s.vek_zn_extract_1zone = extract_zone;
+    s.vek_zn_extract_graphic = extract_graphic;
+    s.vek_zn_xtract_image_zonetype = extract_type;
+    // Zoning's services for the page-graphics steps
+    s.vek_zn_hmean = vek_zn_hmean;
+    s.vek_zn_orient_arinit = vek_zn_orient_arinit;
+    s.vek_zn_orient_arquit = vek_zn_orient_arquit;
+    s.vek_zn_orient_box_ocr = vek_zn_orient_box_ocr;
+    s.vek_zn_orient_block_ocr = vek_zn_orient_block_ocr;
+    s.vek_zn_orient_dropcap_ocr = vek_zn_orient_dropcap_ocr;
+    s.vek_zn_boxes_rect = vek_zn_boxes_rect;
+    s.vek_zn_boxes = vek_zn_boxes;
+    s.vek_zn_boxes_merge = vek_zn_boxes_merge;
+    s.vek_zn_box2bmp = vek_zn_box2bmp;
+    s.vek_zn_remove_box_from_line = vek_zn_remove_box_from_line;
+    s.vek_sg_free_box = vek_sg_free_box;
+    // The simple forms of the segmentation services zoning reads
+    s.vek_sg_skew = zn_default_skew;
+    s.vek_sg_photo = zn_default_photo;
+    s.vek_sg_brokenv = zn_default_brokenv;
     s.vek_asian_language = vek_asian_bundle_language;
     return s;
 }

@@ -38,6 +38,9 @@ struct stt_cbox {
     int32_t run_total = 0;
     int32_t block = -1;
     int32_t next_in_block = -1;
+    // Vertical-text clustering: the smallest gap to a box on the same rows and on the same
+    // columns (255 when none was found).
+    uint8_t side_gap = 255, stack_gap = 255;
 };
 using CBoxList = VekListT<stt_cbox>;
 
@@ -73,6 +76,9 @@ struct stt_block {
     uint8_t attr = 0;
     int16_t flags = 0;
     int16_t inverted = 0;
+    int16_t rotation = 0;      // 1 when its text runs vertically
+    uint8_t text_direction = 0;
+    uint8_t isolated = 0;      // 0 for a text block with lines that no other text block meets
 };
 using BlockList = VekListT<stt_block>;
 

@@ -54,6 +54,10 @@ struct stt_zone {
     uint8_t attr = 0;        // carried over from the block it was made from
     int16_t inverted = 0;    // 1 when printed white on black
     int16_t orientation = 0; // orientation code of its text
+    // The outline's sides in (row, smaller x, index) order, chained by stt_side::next_sorted.
+    int32_t first_side_sorted = -1;
+    int32_t last_side_sorted = -1;
+    int16_t noise = 0; // 3 when the zone is speckled
 };
 
 struct stt_side {
@@ -62,6 +66,7 @@ struct stt_side {
     int32_t zone = -1;
     int32_t next_in_zone = -1;
     int32_t work = 0;
+    int32_t next_sorted = -1;
 };
 
 struct cell {
@@ -75,10 +80,18 @@ struct cell {
     int32_t next_in_zone = -1;
     int32_t last_line = -1;
     int32_t nb_lines = 0;
-    int32_t col_first = 0, col_last = 0;
-    int32_t row_first = 0, row_last = 0;
-    uint8_t border = 0;
+    int32_t col_first = 0, col_last = 0; // the cell spans columns col_first .. col_last
+    int32_t row_first = 0, row_last = 0; // and rows row_first .. row_last
+    uint8_t border = 0;                  // 1 left, 2 right, 4 top, 8 bottom
     int32_t work[4]{};
+    // The sums of its lines' box counts, its border widths and colours (left, right, top, bottom;
+    // 0 dark, 1 light), its text and ground colours, and whether it ends its table row.
+    int32_t stats[4]{};
+    uint8_t border_width[4]{};
+    int16_t border_colour[4]{};
+    int32_t foreground = 0;
+    int32_t background = 1;
+    int32_t row_end = 0;
 };
 
 struct square {
@@ -118,6 +131,19 @@ struct line {
     int16_t pitch = 0;
     uint8_t fixed_pitch = 0;
     uint8_t done = 0;
+    // Zoning's measures of a text line: its central band (rows band_top .. band_bottom - 1 and
+    // the band's centre row), its tallest box, the spread of its characters around the pitch
+    // grid (x 1024; the largest int32 when not measured), the polarity of its text (1 light on
+    // dark), whether a table cell holds it, and the sums of its boxes' run, split, black-pixel
+    // and edge counts.
+    int16_t band_top = 0;
+    int16_t band_bottom = 0;
+    int16_t band_centre = 0;
+    int16_t max_box_height = 0;
+    int32_t pitch_spread = 0x7FFFFFFF;
+    uint8_t inverted = 0;
+    uint8_t in_cell = 0;
+    int32_t stats[4]{};
 
     int32_t& leftmost_word() { return first_box; }
     int32_t& rightmost_word() { return last_box; }
@@ -213,6 +239,11 @@ struct stt_box {
     int32_t next_in_line = -1;
     int32_t work = 0;
     uint8_t kind = 0; // 4 underlined, 6 underscore, 7 last underlined under one rule
+    // The bottom row including an underline, and the component's run, split, black-pixel and
+    // edge counts. work_links hold the next mark on the same carrier, the carrier of a mark, and
+    // the first run.
+    int16_t underline_bottom = 0;
+    int32_t stats[4]{};
 };
 
 struct stt_gshape {

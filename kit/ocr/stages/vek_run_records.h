@@ -59,6 +59,8 @@ struct stt_segocr {
     int32_t partial_reading = 0; // lines read are marked done
     int32_t autolang = 0;  // 1 while language detection reads the page
     int16_t alphabet = 0;  // the alphabet language detection reads with
+    int32_t skip_count = 0; // lines skipped after each line read in partial reading
+    uint8_t gradient_check = 0; // zoning drops photo-textured specks of grey pages
 };
 
 struct stt_segmset {

@@ -189,6 +189,32 @@ struct VekStages {
                         int bytesPerRow, const uint8_t* grey, int height, int width, stt_zone* zone, SideList& sides,
                         const uint8_t* mask, VekListT<stt_cbox>& boxes, VekListT<stt_run>* runs) = nullptr;
 
+    // --- Segmentation services that zoning reads: the skew of a zone's boxes (1/512 units),
+    // the photographs among them (kind 1), and vertically broken characters joined ---
+    int (*vek_sg_skew)(stt_param* param, VekListT<stt_cbox>& boxes, int x0, int x1, int y0, int y1,
+                       int* skew) = nullptr;
+    int (*vek_sg_photo)(const VekError* error, stt_param* param, VekListT<stt_cbox>& boxes,
+                        const stt_image* page) = nullptr;
+    int (*vek_sg_brokenv)(const VekError* error, stt_param* param, VekListT<stt_cbox>& boxes) = nullptr;
+    // Recognition of a box bitmap: its score, and its ten costs (the reading, then alphabets 1 to 9).
+    int (*vek_sg_blobs_ocr_score)(const VekError* error, stt_param* param, stt_segocr* settings, stt_image* image,
+                                  stt_score* score) = nullptr;
+    int (*vek_sg_blobs_ocr_weight)(const VekError* error, stt_param* param, stt_segocr* settings, stt_image* image,
+                                   int* weights) = nullptr;
+    // A box read as a drop capital (plain and reverse video).
+    int (*vek_sg_blobs_dropcap)(const VekError* error, stt_param* param, int flag, int box, const uint8_t* bitmap,
+                                const uint8_t* grey, int bytesPerRow, VekListT<stt_cbox>& boxes, BlobList& blobs,
+                                stt_score* score) = nullptr;
+    int (*vek_sg_blobs_dropcap_i)(const VekError* error, stt_param* param, int flag, int box, const uint8_t* bitmap,
+                                  const uint8_t* grey, int bytesPerRow, VekListT<stt_cbox>& boxes, BlobList& blobs,
+                                  stt_score* score) = nullptr;
+    // Whether the first box of a zone's line is a drop capital; marks it.
+    int (*vek_sg_analyze_dropcap)(const VekError* error, stt_param* param, int skew, int noiseClass,
+                                  const uint8_t* bitmap, const uint8_t* auxiliary, int bytesPerRow, stt_zone* zone,
+                                  int line, LineList& lines, BoxList& boxes) = nullptr;
+    // The page language of the run's engine (the recognition settings' environment).
+    int (*vek_get_page_language)(stt_infos* engine, int* language) = nullptr;
+
     // --- Line reading: one box run segmented and classified into blobs (at scale k, window
     // relative), the blobs of a line put in order, the line's mean height ---
     int (*vek_sg_blobs_blk)(const VekError* error, stt_param* param, stt_segocr* settings, boost::mutex* libraryWriter,
@@ -253,6 +279,9 @@ struct VekStages {
     // The shape classifier's reject rule on one shape entry: the test, and the rejection.
     int (*alproreject_condition)(const VekError* error, stt_al* shapes, int rejectA, int rejectB, int entry) = nullptr;
     void (*alproreject_do)(const VekError* error, stt_al* shapes, int entry) = nullptr;
+    // The alternative of a shape entry whose text is the given one (-1 none); negative on failure.
+    int (*alproalt_get_match_index)(const VekError* error, stt_al* shapes, int entry, const uint16_t* text,
+                                    int* index) = nullptr;
     int (*vek_dtw_lines)(const VekError* error, int level, int (*best)(void*, int), void* bestContext,
                          stt_param* param, const uint8_t* bitmap, int bytesPerRow, ZoneList* zones, CellList* cells,
                          LineList* lines, WordList* words, BlobList* blobs) = nullptr;

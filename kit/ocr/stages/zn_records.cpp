@@ -106,6 +106,16 @@ int vek_zn_sides_add_one(ZoneList* zones, SideList* sides, int zone, int y, int 
     side.zone = zone;
     (*sides)[s] = side;
     stt_zone& z = (*zones)[zone];
+    // The rectangles take in the side: both its ends and its row.
+    const vek_rect r{int16_t(std::min(x0, x1)), int16_t(std::max(x0, x1)), int16_t(y), int16_t(y)};
+    for (vek_rect* rect : {&z.rect, &z.ext}) {
+        if (z.nb_sides == 0) {
+            *rect = r;
+        } else {
+            rect->x0 = std::min(rect->x0, r.x0), rect->x1 = std::max(rect->x1, r.x1);
+            rect->y0 = std::min(rect->y0, r.y0), rect->y1 = std::max(rect->y1, r.y1);
+        }
+    }
     if (z.last_side != -1 && sides->get(z.last_side))
         (*sides)[z.last_side].next_in_zone = s;
     else

@@ -230,8 +230,8 @@ TEST(StageSeam, MissingStageIsALoggedFailureNotACrash)
     }
 }
 
-// The module as it ships today: binarization and page graphics are in; zoning, recognition
-// and the rest answer that their stage is missing.
+// The module as it ships today: binarization, page graphics and zoning are in; recognition and
+// the rest answer that their stage is missing.
 TEST(StageSeam, ShippedTableReportsTheStagesItLacks)
 {
     fakes::Installed stages(vek_stages_default());
@@ -243,8 +243,10 @@ TEST(StageSeam, ShippedTableReportsTheStagesItLacks)
     ASSERT_EQ(vek_set_image(env, bitmap.data(), 40, 40, 8), 0);
     ASSERT_EQ(vek_set_halftone(env, 0), 0);
     ASSERT_EQ(vek_set_gr_filter(env, 0), 0);
-    EXPECT_EQ(vekZones(env), -1);
-    EXPECT_TRUE(log.has(1, "(vek_zn_texts) is not available"));
+    EXPECT_EQ(vekZones(env), 0); // a blank page has no zone
+    uint16_t count = 1;
+    EXPECT_EQ(vek_get_nb_zones(env, &count), 0);
+    EXPECT_EQ(count, 0);
     void* output = nullptr;
     EXPECT_EQ(vekOcr(env, &output), -3); // no classifier can be attached without the classifier stage
     EXPECT_EQ(output, nullptr);

@@ -1,0 +1,360 @@
+// Box borders and box filters: the contrast tests of a small component against the grey page
+// (is it darker than the paper around it, and is its texture not a patch of photograph), and the
+// list filters that remove rules, frames and boxes enclosing graphics.
+#include "zn_boxes.h"
+
+#include "gr_internal.h"
+#include "underline_cut.h"
+#include "zn_codes.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+constexpr int RING = 2;              // the ring is the border of the 5 x 5 window
+constexpr int SAFE_MARGIN = 3;       // pixels of a safe-area run away from every edge
+constexpr int DEEP_COUNT = 65;       // deep interior pixels that make the deep variance count
+constexpr int INTERIOR_COUNT = 5;
+constexpr double DEEP_WEIGHT = 0.8, INK_WEIGHT = 0.25, INTERIOR_WEIGHT = 0.5;
+constexpr int GRADIENT_SCALE = 32, BACKGROUND_WEIGHT = 128, PHOTO_SCALE = 750;
+constexpr int DIAGNOSTICS_BIT = 0x10; // logger flag of the box diagnostics
+constexpr int ENCLOSED_MIN = 9;       // enclosed boxes that make a frame of a thin long box
+
+bool bit(const uint8_t* row, int x) { return gr::pixel(row, x); }
+
+// All in-image neighbours of (x, y) set, for the row pointer of row y.
+bool neighbours_set(int x, int y, const uint8_t* row, int height, int width, int bpl)
+{
+    for (int dy = -1; dy <= 1; ++dy) {
+        if (y + dy < 0 || y + dy >= height)
+            continue;
+        const uint8_t* r = row + dy * bpl;
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dx || dy) && x + dx >= 0 && x + dx < width && !bit(r, x + dx))
+                return false;
+    }
+    return true;
+}
+
+bool clean_paper(int x, int y, const uint8_t* bitmap, int height, int width, int bpl)
+{
+    const uint8_t* row = bitmap + size_t(y) * bpl;
+    return !bit(row, x) && vek_zn_boxes_border_w(x, y, row, height, width, bpl) == 0;
+}
+
+// The window [x - 2, x + 2] x [y - 2, y + 2] cut to the image; its border is the ring.
+int ring_estimate(int x, int y, const uint8_t* row, const uint8_t* grey_row, int height, int width, int bpl)
+{
+    const uint8_t* bitmap = row - size_t(y) * bpl;
+    const uint8_t* grey = grey_row - size_t(y) * width;
+    const int c0 = std::max(0, x - RING), c1 = std::min(width, x + RING + 1) - 1;
+    const int r0 = std::max(0, y - RING), r1 = std::min(height, y + RING + 1) - 1;
+    long sum = 0;
+    int count = 0;
+    auto visit = [&](int cx, int cy) {
+        if (clean_paper(cx, cy, bitmap, height, width, bpl))
+            sum += grey[size_t(cy) * width + cx], ++count;
+    };
+    for (int cx = c0; cx <= c1; ++cx) {
+        visit(cx, r0);
+        if (r1 != r0)
+            visit(cx, r1);
+    }
+    for (int cy = r0 + 1; cy < r1; ++cy) {
+        visit(c0, cy);
+        if (c1 != c0)
+            visit(c1, cy);
+    }
+    return count ? int(sum / count) : -1;
+}
+
+struct PixelClass {
+    bool border = false;
+    int estimate = -1;
+};
+
+// The classification and sums of one component's pixels (first pass of the intensity test).
+struct Component {
+    const uint8_t* bitmap;
+    int bpl;
+    const uint8_t* grey;
+    int height, width;
+    std::vector<PixelClass> classes;
+    long ink = 0, background = 0, interior = 0;
+    int background_count = 0, interior_count = 0;
+    int ink_level = 0, background_level = 0, interior_level = 0;
+};
+
+bool safe_run(const stt_run& r, int height, int width)
+{
+    return r.y >= SAFE_MARGIN && r.x0 >= SAFE_MARGIN && r.y + SAFE_MARGIN < height - 1 &&
+           r.x1 + SAFE_MARGIN < width - 1;
+}
+
+void first_pass(Component& c, int first_run, const RunList& runs, int nb_pixels)
+{
+    int guard = runs.slots();
+    for (int r = first_run; runs.live(r) && guard-- > 0; r = runs[r].next) {
+        const stt_run& run = runs[r];
+        const uint8_t* row = c.bitmap + size_t(run.y) * c.bpl;
+        const uint8_t* grey_row = c.grey + size_t(run.y) * c.width;
+        const bool safe = safe_run(run, c.height, c.width);
+        for (int x = run.x0; x < run.x1; ++x) {
+            PixelClass p;
+            p.border = vek_zn_boxes_border(x, run.y, row, c.height, c.width, c.bpl) != 0;
+            const int g = grey_row[x];
+            c.ink += g;
+            if (p.border) {
+                p.estimate = safe ? vek_zn_boxes_max3_x_mod(x, run.y, row, grey_row, c.height, c.width, c.bpl)
+                                  : vek_zn_boxes_max3_optimized(x, run.y, row, grey_row, c.height, c.width, c.bpl);
+                if (p.estimate != -1)
+                    c.background += p.estimate, ++c.background_count;
+            } else {
+                c.interior += g, ++c.interior_count;
+            }
+            c.classes.push_back(p);
+        }
+    }
+    c.ink_level = nb_pixels > 0 ? int(c.ink / nb_pixels) : 0;
+    c.background_level = c.background_count ? int(c.background / c.background_count) : 0;
+    c.interior_level = c.interior_count ? int(c.interior / c.interior_count) : 0;
+}
+
+bool deep_interior(const Component& c, int x, int y)
+{
+    for (int cy = std::max(0, y - RING); cy <= std::min(c.height - 1, y + RING); ++cy)
+        for (int cx = std::max(0, x - RING); cx <= std::min(c.width - 1, x + RING); ++cx)
+            if (!bit(c.bitmap + size_t(cy) * c.bpl, cx))
+                return false;
+    return true;
+}
+
+// The integer mean of the in-image neighbours before (left, upper, upper-left) or after (right,
+// lower, lower-right) the pixel; false when it has none.
+bool neighbour_mean(const Component& c, int x, int y, int step, int* mean)
+{
+    int sum = 0, n = 0;
+    auto add = [&](int cx, int cy) {
+        if (cx >= 0 && cx < c.width && cy >= 0 && cy < c.height)
+            sum += c.grey[size_t(cy) * c.width + cx], ++n;
+    };
+    add(x + step, y);
+    add(x, y + step);
+    if (x + step >= 0 && x + step < c.width && y + step >= 0 && y + step < c.height)
+        add(x + step, y + step);
+    if (n == 0)
+        return false;
+    *mean = sum / n;
+    return true;
+}
+
+struct Gradient {
+    double photo = 0, foreground = 0, background = 0;
+    bool keep = true;
+};
+
+Gradient second_pass(const Component& c, int first_run, const RunList& runs, int nb_pixels, int dforeback,
+                     int factor_photo)
+{
+    double background_var = 0, interior_var = 0, deep_var = 0, ink_var = 0, gradient = 0;
+    int deep_count = 0;
+    size_t k = 0;
+    int guard = runs.slots();
+    for (int r = first_run; runs.live(r) && guard-- > 0; r = runs[r].next) {
+        const stt_run& run = runs[r];
+        for (int x = run.x0; x < run.x1 && k < c.classes.size(); ++x, ++k) {
+            const PixelClass& p = c.classes[k];
+            const int g = c.grey[size_t(run.y) * c.width + x];
+            if (p.border) {
+                if (p.estimate != -1)
+                    background_var += double(p.estimate - c.background_level) * (p.estimate - c.background_level);
+            } else {
+                const double d = double(g - c.interior_level) * (g - c.interior_level);
+                interior_var += d;
+                if (deep_interior(c, x, run.y))
+                    deep_var += d, ++deep_count;
+            }
+            ink_var += double(g - c.ink_level) * (g - c.ink_level);
+            int mean = 0;
+            if (neighbour_mean(c, x, run.y, -1, &mean))
+                gradient += double(mean - g) * (mean - g);
+            if (neighbour_mean(c, x, run.y, +1, &mean))
+                gradient += double(mean - g) * (mean - g);
+        }
+    }
+    Gradient out;
+    if (deep_count >= DEEP_COUNT)
+        out.foreground = deep_var * nb_pixels / deep_count * DEEP_WEIGHT;
+    else if (c.interior_count >= INTERIOR_COUNT)
+        out.foreground = interior_var * nb_pixels / c.interior_count;
+    else if (c.interior_count == 0)
+        out.foreground = ink_var * INK_WEIGHT;
+    else
+        out.foreground = interior_var * INTERIOR_WEIGHT;
+    out.background = c.background_count >= 1
+                         ? background_var * std::min(nb_pixels, 4 * c.background_count) / c.background_count
+                         : background_var;
+    out.photo = gradient * GRADIENT_SCALE / dforeback;
+    out.keep = !(out.photo * factor_photo <
+                 (out.foreground + out.background + double(BACKGROUND_WEIGHT) * c.background_count) * PHOTO_SCALE);
+    return out;
+}
+
+void diagnose(VekLogger* log, const char* tag, const Component& c, const stt_cbox& box, const std::string& values)
+{
+    std::ostringstream& s = log->stream();
+    s << tag;
+    log->printBitmap(c.bitmap, box.x0, box.x1, box.y0, box.y1, c.bpl);
+    s << values << "</ZN_BOXES>\n";
+    log->flushSS(0, vek::SEV_DUMP, 0);
+}
+
+template <int K>
+int max3_member(int x, int y, const uint8_t* row, const uint8_t* grey_row, int height, int width, int bpl)
+{
+    // The ring's columns x - 3 .. x + 3 fall into the byte of x and, for K outside 3..4, one byte
+    // before or after it; the estimate is the same in every member.
+    return ring_estimate(x, y, row, grey_row, height, width, bpl);
+}
+
+} // namespace
+
+int vek_zn_boxes_border(int x, int y, const uint8_t* row, int height, int width, int bpl)
+{
+    return neighbours_set(x, y, row, height, width, bpl) ? 0 : 1;
+}
+
+int vek_zn_boxes_border_w(int x, int y, const uint8_t* row, int height, int width, int bpl)
+{
+    for (int dy = -1; dy <= 1; ++dy) {
+        if (y + dy < 0 || y + dy >= height)
+            continue;
+        const uint8_t* r = row + dy * bpl;
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dx || dy) && x + dx >= 0 && x + dx < width && bit(r, x + dx))
+                return 1;
+    }
+    return 0;
+}
+
+int vek_zn_boxes_max3_optimized(int x, int y, const uint8_t* row, const uint8_t* grey_row, int height, int width,
+                                int bpl)
+{
+    return ring_estimate(x, y, row, grey_row, height, width, bpl);
+}
+
+int vek_zn_boxes_max3_x_mod(int x, int y, const uint8_t* row, const uint8_t* grey_row, int height, int width, int bpl)
+{
+    using Member = int (*)(int, int, const uint8_t*, const uint8_t*, int, int, int);
+    static constexpr Member members[8] = {max3_member<0>, max3_member<1>, max3_member<2>, max3_member<3>,
+                                          max3_member<4>, max3_member<5>, max3_member<6>, max3_member<7>};
+    return members[x & 7](x, y, row, grey_row, height, width, bpl);
+}
+
+bool vek_zn_boxes_contrast_keeps(const VekError* e, const stt_param* param, const uint8_t* bitmap, int bpl,
+                                 const uint8_t* grey, int height, int width, int, const stt_cbox& box, int first_run,
+                                 const RunList& runs)
+{
+    const stt_segmset& s = zn::settings(param);
+    const int dforeback = s.photo_contrast;
+    if (!grey || dforeback == 0 || height <= 0 || width <= 0)
+        return true;
+    Component c{bitmap, bpl, grey, height, width, {}};
+    try {
+        c.classes.reserve(size_t(std::max(0, box.npix)));
+        first_pass(c, first_run, runs, box.npix);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    VekLogger* log = e && e->logger() && (e->logger()->dumpFlags() & DIAGNOSTICS_BIT) ? e->logger() : nullptr;
+    if (c.background_level - c.ink_level < dforeback) {
+        if (log) {
+            std::ostringstream v;
+            v << "iil_backg=" << c.background_level << " - iil_foreg0=" << c.ink_level
+              << " [lessThan] iia_dforeback=" << dforeback << "\n";
+            diagnose(log, "<ZN_BOXES_DROP_INTENSITY>\n", c, box, v.str());
+        }
+        return false;
+    }
+    const bool gradient_on = param && param->context && param->context->gradient_check;
+    if (!gradient_on)
+        return true;
+    const int factor = s.photo_factor;
+    const Gradient g = second_pass(c, first_run, runs, box.npix, dforeback, factor);
+    if (log) {
+        const double rhs = (g.background + g.foreground + double(BACKGROUND_WEIGHT) * c.background_count) * PHOTO_SCALE;
+        std::ostringstream v;
+        v << "dbl_photo=" << g.photo << " * factor_photo=" << factor << " [lessThan] ( dbl_backg=" << g.background
+          << " + dbl_foreg=" << g.foreground << " + iil_nb=" << c.background_count << " ) * 750\n"
+          << "diff=" << g.photo * factor - rhs << "\n";
+        diagnose(log, g.keep ? "<ZN_BOXES_GOOD>\n" : "<ZN_BOXES_DROP_GRADIENT>\n", c, box, v.str());
+    }
+    return g.keep;
+}
+
+int vek_zn_boxes_filter(const VekError* e, stt_param* param, int horizontal, int colour, const uint8_t* bitmap,
+                        int bpl, CBoxList& boxes)
+{
+    const stt_segmset& s = zn::settings(param);
+    const int L128 = zn::U(param, 128), L32 = zn::U(param, 32), L8 = zn::U(param, 8);
+    const int hmax = zn::max_char_height(param), long_box = vek_gr_min_shape_size(param);
+    const int enclosed_limit = s.fixed32 > 0 ? s.fixed32 : 32;
+    for (int b : zn::members(boxes)) {
+        if (!boxes.live(b))
+            continue;
+        const stt_cbox B = boxes[b];
+        const int L = horizontal ? B.x1 - B.x0 : B.y1 - B.y0, T = horizontal ? B.y1 - B.y0 : B.x1 - B.x0;
+        if (L > hmax || (L > L128 && 16 * T < L)) {
+            if (!s.asian) {
+                boxes.remove(b);
+                continue;
+            }
+            if (L > long_box && 8 * T < L) {
+                CBoxList scratch;
+                const int r = vek_gr_underline_detect(zn::mut(e), param, colour, horizontal ? 0 : 1, long_box,
+                                                      long_box / 2, bitmap, bpl, B.x0, B.x1, B.y0, B.y1, scratch);
+                if (r < 0)
+                    return zn::fail(e, zn::CODE_BOX_FILTER);
+                if (r == 0)
+                    boxes.remove(b);
+            }
+            continue;
+        }
+        if (L <= L32)
+            continue;
+        int n = 0;
+        long t = 0;
+        int guard = boxes.slots();
+        for (int k = boxes.next(b); boxes.live(k) && guard-- > 0; k = boxes.next(k)) {
+            const stt_cbox& K = boxes[k];
+            if (K.y1 < B.y0)
+                break;
+            const int along = horizontal ? K.x1 - K.x0 : K.y1 - K.y0;
+            if (K.x0 >= B.x0 && K.x1 <= B.x1 && K.y0 >= B.y0 && K.y1 <= B.y1 && along > L8) {
+                ++n, t += along;
+                if ((n > enclosed_limit && 3 * t < long(n) * L) || (n >= ENCLOSED_MIN && 4L * T < long(n) * L)) {
+                    boxes.remove(b);
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int vek_zn_boxes_filter_graphic(CBoxList& boxes, const CBoxList& graphics)
+{
+    int gg = graphics.slots();
+    for (int g = graphics.first; graphics.live(g) && gg-- > 0; g = graphics.next(g)) {
+        const stt_cbox& G = graphics[g];
+        for (int b : zn::members(boxes)) {
+            const stt_cbox& B = boxes[b];
+            if (B.y1 < G.y0)
+                break;
+            if (B.x0 <= G.x0 && B.x1 >= G.x1 && B.y0 <= G.y0 && B.y1 >= G.y1)
+                boxes.remove(b);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,482 @@
+// Verification of text zones: zones that are pictures are found from their geometry against the
+// graphic elements, from the share of graphics-mask pixels inside them, and for doubtful zones from
+// a trial recognition; such zones become graphics. The graphics mask is then tidied around the
+// remaining text zones. Also the line scorer of the reversed-text pass.
+#include "zn_sides.h"
+
+#include "graphics.h"
+#include "masks.h"
+#include "nontext.h"
+#include "zn_boxes.h"
+#include "zn_codes.h"
+#include "zn_lines.h"
+#include "zn_recognize.h"
+#include "zn_zones.h"
+#include "zn_records.h"
+#include "graphic_blocks.h"
+#include "zones.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr int MIX_OF_TEXT_AND_GRAPHICS = 3;
+constexpr int SIGNIFICANT_PIXELS = 8;
+constexpr int FEW_BOXES = 16, FEW_BOXES_INVERTED = 64;
+constexpr int TIGHT_SPACING = 80, SPACING_SCALE = 256;
+constexpr double GRAPHIC_SHARE = 1.4, GRAPHIC_SHARE_FAVOUR = 20.0;
+constexpr int COST_FAVOUR = 128, COST = 200, SYMBOL_COST = 50, MISSING_BOX_COST = 100;
+constexpr int NOT_READ = 255;
+constexpr int HALF_SCALE_ROWS = 129;
+constexpr int ENOUGH_RATIO = 128;
+constexpr int ZONES_SWALLOWED = 4;
+
+int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
+
+class CheckOcr {
+public:
+    CheckOcr(const VekError* e, stt_param* param, int inverted, ZoneList& zones, SideList& sides, CellList& cells,
+             SquareList& squares, LineList& lines, BoxList& boxes, const stt_image* page, const stt_image* cleaned,
+             stt_image* mask, BlockList& graphics)
+        : e_(e), param_(param), inverted_(inverted), zones_(zones), sides_(sides), cells_(cells), squares_(squares),
+          lines_(lines), boxes_(boxes), page_(page), cleaned_(cleaned), mask_(mask), graphics_(graphics),
+          log_(param, "filter_zones_with_ocr.log")
+    {
+        favour_ = param && param->context && param->context->favour_images;
+    }
+    int run();
+
+private:
+    int to_graphic(int z);
+    std::vector<int> text_zones() const;
+    int significant_boxes(int l) const;
+    int geometry();
+    int doubtful(std::vector<int>& listed);
+    int trial(const std::vector<int>& listed);
+    int tidy_mask();
+    int hgap(const vek_rect& a, const stt_block& b) const
+    {
+        return std::max(0, std::max(a.x0 - b.x1, b.x0 - a.x1));
+    }
+    bool meets_vertically(const vek_rect& a, const stt_block& b) const { return std::max(a.y0 - b.y1, b.y0 - a.y1) <= 0; }
+
+    const VekError* e_;
+    stt_param* param_;
+    int inverted_;
+    ZoneList& zones_;
+    SideList& sides_;
+    CellList& cells_;
+    SquareList& squares_;
+    LineList& lines_;
+    BoxList& boxes_;
+    const stt_image* page_;
+    const stt_image* cleaned_;
+    stt_image* mask_;
+    BlockList& graphics_;
+    zn::TextLog log_;
+    bool favour_ = false;
+};
+
+int CheckOcr::to_graphic(int z)
+{
+    const vek_rect r = zones_[z].rect;
+    if (vek_gr_fill_one(zn::mut(e_), param_, &zones_[z], sides_, mask_->data, mask_->height, mask_->bytes_per_row) < 0 ||
+        vek_zn_sides_clear_one(&zones_, z, &sides_, &cells_, &squares_, &lines_, &boxes_) != 0)
+        return zn::fail(e_, zn::CODE_ZONE_DELETE);
+    const int k = graphics_.insert(-2);
+    if (k < 0)
+        return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
+    graphics_[k] = stt_block{};
+    graphics_[k].x0 = r.x0, graphics_[k].x1 = r.x1, graphics_[k].y0 = r.y0, graphics_[k].y1 = r.y1;
+    return 0;
+}
+
+std::vector<int> CheckOcr::text_zones() const
+{
+    std::vector<int> out;
+    for (int z : zn::members(zones_))
+        if (zones_[z].type == ZONE_TEXT)
+            out.push_back(z);
+    return out;
+}
+
+int CheckOcr::significant_boxes(int l) const
+{
+    int n = 0, guard = boxes_.slots();
+    for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
+        n += page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS;
+    return n;
+}
+
+// Steps 3 to 5: inverted regions with few boxes, and tall single lines or narrow tall zones near graphics.
+int CheckOcr::geometry()
+{
+    if (inverted_ == 1 && zn::settings(param_).inverted_text == MIX_OF_TEXT_AND_GRAPHICS) {
+        log_.line("inverted text : removing zones with less than 4 boxes");
+        const int m = favour_ ? 4 : 3;
+        for (int z : text_zones()) {
+            if (zones_[z].nb_lines > m)
+                continue;
+            log_.line("fond zone ", z, " with less than ", m, " children");
+            const int n = lines_.live(zones_[z].first_child) ? significant_boxes(zones_[z].first_child) : 0;
+            if (n <= m) {
+                log_.line("fond zone ", z, " with less than  ", m, " boxes of more than 8 pixels");
+                log_.line("changing zone ", z, " to graphic");
+                if (to_graphic(z) < 0)
+                    return -1;
+            }
+        }
+    }
+    const int u192 = zn::U(param_, 192), u64 = zn::U(param_, 64), u32 = zn::U(param_, 32), u12 = zn::U(param_, 12);
+    for (int z : text_zones()) {
+        if (!zones_.live(z))
+            continue;
+        const vek_rect r = zones_[z].rect;
+        if (zones_[z].nb_lines != 1 || r.y1 - r.y0 <= u192 || significant_boxes(zones_[z].first_child) > 2)
+            continue;
+        bool crowded = false;
+        for (int o : text_zones())
+            if (o != z && zones_.live(o)) {
+                const vek_rect& q = zones_[o].rect;
+                if (std::max(r.y0 - q.y1, q.y0 - r.y1) <= 0 && std::max(0, std::max(r.x0 - q.x1, q.x0 - r.x1)) < u64)
+                    crowded = true;
+            }
+        if (crowded)
+            continue;
+        for (int g : zn::members(graphics_))
+            if (meets_vertically(r, graphics_[g]) && hgap(r, graphics_[g]) < u64) {
+                log_.line("changing zone ", z, " to graphic because it is big and close to gaphical element");
+                if (to_graphic(z) < 0)
+                    return -1;
+                break;
+            }
+    }
+    for (int z : text_zones()) {
+        if (!zones_.live(z))
+            continue;
+        const vek_rect r = zones_[z].rect;
+        const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+        if (!(w < u32 && 12 * w < h))
+            continue;
+        for (int g : zn::members(graphics_))
+            if (meets_vertically(r, graphics_[g]) && hgap(r, graphics_[g]) < u12) {
+                log_.line("changing zone ", z, " to graphic because it is vertical and close to gaphical element");
+                if (to_graphic(z) < 0)
+                    return -1;
+                break;
+            }
+    }
+    return 0;
+}
+
+int CheckOcr::doubtful(std::vector<int>& listed)
+{
+    const int u64 = zn::U(param_, 64), scale = zn::mask_scale(param_);
+    for (int z : text_zones()) {
+        const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+        if (chain.empty())
+            return -1;
+        long N = 0, S = 0;
+        for (int l : chain)
+            N += lines_[l].nb_items;
+        for (size_t i = 0; i + 1 < chain.size(); ++i) {
+            const line &a = lines_[chain[i]], &b = lines_[chain[i + 1]];
+            const int heights = (a.band_bottom - a.band_top) + (b.band_bottom - b.band_top);
+            S += heights ? SPACING_SCALE * (b.band_top - a.band_bottom) / heights : 0;
+        }
+        if (chain.size() > 1)
+            S /= long(chain.size() - 1);
+        const vek_rect& r = zones_[z].rect;
+        const bool doubt = r.x1 - r.x0 < u64 || N < (inverted_ ? FEW_BOXES_INVERTED : FEW_BOXES) || S < TIGHT_SPACING;
+        if (!doubt)
+            continue;
+        int area = 0, npixels = 0;
+        if (vek_gr_npixels_scale(zn::mut(e_), param_, scale, z, zones_, sides_, mask_->data, mask_->height,
+                                 mask_->width, mask_->bytes_per_row, &area, &npixels) < 0)
+            return -1;
+        const double share = favour_ ? GRAPHIC_SHARE_FAVOUR : GRAPHIC_SHARE;
+        if (npixels * share > area) {
+            log_.line("changing zone ", z, " to graphic because its area is more than 1/", share,
+                      " times the number of graphical pixels");
+            log_.line("(npixels  =", npixels, " iil_area = ", area, ")");
+            if (to_graphic(z) < 0)
+                return -1;
+            continue;
+        }
+        listed.push_back(z);
+    }
+    return 0;
+}
+
+int CheckOcr::trial(const std::vector<int>& listed)
+{
+    if (listed.empty())
+        return 0;
+    log_.line("checking score of ", listed.size(), "dubious zones ");
+    ZoneList trial_zones;
+    LineList trial_lines;
+    BoxList trial_boxes;
+    CellList no_cells;
+    std::vector<int> order;
+    for (int z : listed) {
+        const int t = trial_zones.insert(-2);
+        if (t < 0)
+            return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
+        trial_zones[t] = zones_[z];
+        int first = -1;
+        if (vek_zn_lines_boxes_copy(e_, zones_[z].first_child, lines_, boxes_, t, &first, trial_lines, trial_boxes) < 0)
+            return -1;
+        trial_zones[t].first_child = first;
+        if (vek_sg_zone_speckle(e_, page_->data, cleaned_ ? cleaned_->data : nullptr, page_->bytes_per_row,
+                                trial_zones[t], sides_) < 0)
+            return -1;
+        order.push_back(z);
+    }
+    const VekStages& st = vek_stages();
+    stt_al* library = st.alarinit ? st.alarinit(e_) : nullptr;
+    if (!library)
+        return zn::fail(e_, zn::CODE_RECOGNIZER);
+    stt_segocr copy = param_ && param_->context ? *param_->context : stt_segocr{};
+    copy.shapes = library;
+    stt_param own{&copy, param_ ? param_->settings : nullptr, nullptr, param_ ? param_->tuning : 0};
+    std::vector<stt_score> scores;
+    BlobList blobs;
+    const int r = vek_recognize_all_zones(e_, &own, page_->data, nullptr, page_->bytes_per_row, trial_zones, no_cells,
+                                          trial_lines, trial_boxes, blobs, scores);
+    if (st.alarquit)
+        st.alarquit(e_, library);
+    if (r < 0)
+        return zn::fail(e_, zn::CODE_RECOGNITION);
+    std::vector<int> bad;
+    const std::vector<int> trials = zn::members(trial_zones);
+    for (size_t i = 0; i < scores.size() && i < trials.size(); ++i) {
+        const stt_score& s = scores[i];
+        log_.line("score of zone ", order[i], " : ", s);
+        long b = 0;
+        for (int l : zn_chain_lines(trial_zones[trials[i]].first_child, trial_lines))
+            b += trial_lines[l].nb_items;
+        const long A = favour_ ? COST_FAVOUR : COST;
+        const long P = favour_ ? 0 : MISSING_BOX_COST * (s.nb_chars - b);
+        if (b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols < s.weight + P)
+            bad.push_back(order[i]);
+    }
+    for (int z : bad) {
+        log_.line("changing zone ", z, " to graphic because it has bad OCR score");
+        if (to_graphic(z) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+int CheckOcr::tidy_mask()
+{
+    const int scale = zn::mask_scale(param_);
+    const int W = std::min<int>(mask_->width, 8 * mask_->bytes_per_row), H = mask_->height;
+    if (vek_gr_filter_close(zn::mut(e_), param_, mask_, 0, W, 0, H) < 0)
+        return -1;
+    CBoxList parts;
+    stt_segmset neutral{};
+    neutral.box_height_limit = 32767;
+    stt_param none{nullptr, &neutral, nullptr, 0};
+    if (vek_zn_boxes_rect(e_, &none, 0, 0, mask_->data, mask_->bytes_per_row, 0, W, 0, H, parts, nullptr) < 0)
+        return zn::fail(e_, zn::CODE_MASK_BOXES);
+    std::vector<zn::Rect> rects;
+    for (int p : zn::members(parts))
+        rects.push_back({parts[p].x0 * scale, parts[p].x1 * scale, parts[p].y0 * scale, parts[p].y1 * scale});
+    const long u64 = zn::U(param_, 64), big = u64 * u64;
+    auto meets = [](const zn::Rect& a, const vek_rect& b) { return zn::gx(a, b) <= 0 && zn::gy(a, b) <= 0; };
+    for (const zn::Rect& r : rects) {
+        long sum = 0;
+        bool left_alone = false;
+        for (int z : text_zones())
+            if (zones_.live(z) && meets(r, zones_[z].rect)) {
+                const long a = long(zones_[z].rect.x1 - zones_[z].rect.x0) * (zones_[z].rect.y1 - zones_[z].rect.y0);
+                sum += a;
+                if (a >= big || sum >= ZONES_SWALLOWED * big) {
+                    left_alone = true;
+                    break;
+                }
+            }
+        if (left_alone || sum <= 0)
+            continue;
+        for (int z : text_zones()) {
+            if (!zones_.live(z) || !meets(r, zones_[z].rect))
+                continue;
+            const long a = long(zones_[z].rect.x1 - zones_[z].rect.x0) * (zones_[z].rect.y1 - zones_[z].rect.y0);
+            if (a < big && to_graphic(z) < 0)
+                return -1;
+        }
+    }
+    // The mask boxes give way to the text zones, along the axis that loses less.
+    for (zn::Rect& r : rects)
+        for (int z : text_zones()) {
+            const vek_rect& t = zones_[z].rect;
+            if (!meets(r, t))
+                continue;
+            int hl = r.x1 - r.x0, vl = r.y1 - r.y0;
+            zn::Rect h = r, v = r;
+            if (r.x0 < t.x0 && r.x1 > t.x0 && r.x1 <= t.x1)
+                h.x1 = t.x0, hl = r.x1 - t.x0;
+            else if (t.x0 <= r.x0 && t.x1 > r.x0 && t.x1 < r.x1)
+                h.x0 = t.x1, hl = t.x1 - r.x0;
+            if (r.y0 < t.y0 && r.y1 > t.y0 && r.y1 <= t.y1)
+                v.y1 = t.y0, vl = r.y1 - t.y0;
+            else if (t.y0 <= r.y0 && t.y1 > r.y0 && t.y1 < r.y1)
+                v.y0 = t.y1, vl = t.y1 - r.y0;
+            r = hl < vl ? h : v;
+        }
+    const int u32 = zn::U(param_, 32);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < rects.size() && !joined; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                if (zn::clamped(zn::gx(rects[i], rects[j])) >= u32 || zn::clamped(zn::gy(rects[i], rects[j])) >= u32)
+                    continue;
+                zn::Rect u = rects[i];
+                u.grow(rects[j]);
+                bool over_text = false;
+                for (int z : text_zones())
+                    if (zn::gx(u, zones_[z].rect) < 0 && zn::gy(u, zones_[z].rect) < 0)
+                        over_text = true;
+                if (over_text)
+                    continue;
+                vek_gr_fill_rect(scale, u.x0, u.x1, u.y0, u.y1, mask_->data, mask_->height, W, mask_->bytes_per_row);
+                rects[i] = u;
+                rects.erase(rects.begin() + long(j));
+                joined = true;
+                break;
+            }
+    }
+    return 0;
+}
+
+int CheckOcr::run()
+{
+    const stt_segmset& s = zn::settings(param_);
+    if (s.asian || s.right_to_left || !mask_ || !mask_->data || !page_ || !page_->data)
+        return 0;
+    if (geometry() < 0)
+        return -1;
+    std::vector<int> listed;
+    if (doubtful(listed) < 0 || trial(listed) < 0)
+        return -1;
+    return tidy_mask();
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const stt_score& s)
+{
+    out << "weight = " << s.weight;
+    if (s.nb_chars)
+        out << " nb_chars = " << s.nb_chars;
+    if (s.nb_digits)
+        out << " nb_digits = " << s.nb_digits;
+    if (s.nb_symbols)
+        out << " nb_symbols = " << s.nb_symbols;
+    return out;
+}
+
+int vek_zn_check_ocr(const VekError* e, stt_param* param, int inverted, int orientation, ZoneList& zones,
+                     SideList& sides, CellList& cells, SquareList& squares, LineList& lines, BoxList& boxes,
+                     const stt_image* page, const stt_image* cleaned, stt_image* mask, BlockList& graphics)
+{
+    if (orientation != 0)
+        return 0;
+    try {
+        CheckOcr c(e, param, inverted, zones, sides, cells, squares, lines, boxes, page, cleaned, mask, graphics);
+        return c.run();
+    } catch (const std::bad_alloc&) {
+        return zn::no_memory(e);
+    }
+}
+
+int vek_zn_line_boxes_rotate(const VekError*, int orientation, line& l, BoxList& boxes, int b, int c)
+{
+    auto turn = [&](vek_rect& r) {
+        const vek_rect o = r;
+        switch (orientation) {
+        case 1: r = {zn::s16(c - o.y1), zn::s16(c - o.y0), o.x0, o.x1}; break;
+        case 2: r = {zn::s16(c - o.x1), zn::s16(c - o.x0), zn::s16(b - o.y1), zn::s16(b - o.y0)}; break;
+        case 3: r = {o.y0, o.y1, zn::s16(b - o.x1), zn::s16(b - o.x0)}; break;
+        default: break;
+        }
+    };
+    turn(l.rect);
+    int guard = boxes.slots();
+    for (int k = l.first_box; boxes.live(k) && guard-- > 0; k = boxes[k].next_in_line)
+        turn(boxes[k].rect);
+    return 0;
+}
+
+int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation, const uint8_t* bitmap, int first,
+                           int second, int bpl, LineList& lines, BoxList& boxes, stt_score* score)
+{
+    *score = stt_score{};
+    const VekStages& st = vek_stages();
+    stt_al* library = st.alarinit ? st.alarinit(e) : nullptr;
+    if (!library)
+        return zn::fail(e, zn::CODE_RECOGNIZER);
+    struct Quit {
+        const VekError* e;
+        stt_al* a;
+        ~Quit()
+        {
+            if (vek_stages().alarquit)
+                vek_stages().alarquit(e, a);
+        }
+    } quit{e, library};
+    const stt_segmset& s = zn::settings(param);
+    stt_segocr copy = param && param->context ? *param->context : stt_segocr{};
+    copy.shapes = library;
+    long ratio = 0;
+    const int back = orientation == 1 ? 3 : orientation == 3 ? 1 : orientation;
+    for (int l : zn::members(lines)) {
+        line& L = lines[l];
+        if (L.nb_items <= 0 || !boxes.live(L.first_box))
+            continue;
+        const int height = L.rect.y1 - L.rect.y0;
+        if (s.arabic || (!s.asian && height >= zn::max_char_height(param))) {
+            score->weight += NOT_READ, ++score->nb_chars, ++score->nb_symbols;
+        } else {
+            vek_zn_line_boxes_rotate(e, orientation, L, boxes, first, second);
+            // The line's boxes as components for the bitmap cut.
+            CBoxList comps;
+            int head = -1, last = -1, guard = boxes.slots();
+            for (int b = L.first_box; boxes.live(b) && guard-- > 0; b = boxes[b].next_in_line) {
+                const int c = comps.insert(-2);
+                if (c < 0)
+                    return zn::no_memory(e, zn::CODE_NO_ELEMENT);
+                stt_cbox k;
+                k.x0 = boxes[b].rect.x0, k.x1 = boxes[b].rect.x1, k.y0 = boxes[b].rect.y0, k.y1 = boxes[b].rect.y1;
+                comps[c] = k;
+                if (last == -1)
+                    head = c;
+                else
+                    comps[last].next_in_block = c;
+                last = c;
+            }
+            boost::shared_ptr<stt_image> image;
+            const int scale = height >= HALF_SCALE_ROWS && !s.asian ? 2 : 1;
+            const int cut = st.vek_sg_blobs_bitmap
+                                ? st.vek_sg_blobs_bitmap(e, L.inverted, scale, bitmap, bpl, L.rect.x0, L.rect.x1,
+                                                         L.rect.y0, L.rect.y1, head, comps, image)
+                                : -1;
+            vek_zn_line_boxes_rotate(e, back, L, boxes, first, second);
+            if (cut < 0 || !image)
+                return zn::fail(e, zn::CODE_SAMPLE);
+            boost::shared_ptr<stt_image> turned = image;
+            if (orientation != 0 && !vek_gr_rotate(zn::mut(e), back, image.get(), turned))
+                return -1;
+            stt_score line_score{};
+            if (!st.vek_sg_blobs_ocr_score || st.vek_sg_blobs_ocr_score(e, param, &copy, turned.get(), &line_score) < 0)
+                return zn::fail(e, zn::CODE_SCORE);
+            score->weight += line_score.weight, score->nb_chars += line_score.nb_chars;
+            score->nb_digits += line_score.nb_digits, score->nb_symbols += line_score.nb_symbols;
+        }
+        ratio += height > 0 ? (L.rect.x1 - L.rect.x0) / height : 0;
+        if (ratio > ENOUGH_RATIO)
+            break;
+    }
+    return 0;
+}

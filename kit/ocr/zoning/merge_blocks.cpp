@@ -1,0 +1,329 @@
+// Block merging: one block poured into another, the horizontal merging passes, blocks whose lines
+// interleave or that underscores separate, all text into one block, and the division of a block at
+// a horizontal rule that crosses it.
+#include "zn_merge.h"
+
+#include "zn_codes.h"
+#include "zn_lines.h"
+
+namespace {
+
+bool text(const stt_block& b) { return b.flags == zn::BK_TEXT; }
+
+// Some line LA of A meets some line LB of B on their rows with `close(LA, LB)`.
+template <class Close>
+bool line_contact(const BlockList& blocks, const LineList& lines, int a, int b, Close close)
+{
+    for (int la : zn_chain_lines(blocks[a].first_child, lines))
+        for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
+            if (lines[lb].rect.y0 > lines[la].rect.y1)
+                break;
+            if (lines[la].rect.y0 < lines[lb].rect.y1 && close(lines[la], lines[lb]))
+                return true;
+        }
+    return false;
+}
+
+// A pass over all ordered pairs of text blocks: after a merge the same A looks at every candidate
+// again from the head of the list.
+template <class Pair>
+int merge_pass(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines, CBoxList& boxes,
+               BlockList* graphics, stt_image* mask, Pair wants)
+{
+    long budget = 4L * blocks.count + 16;
+    for (int a = blocks.first; blocks.live(a) && budget-- > 0;) {
+        bool merged = false;
+        if (text(blocks[a]))
+            for (int b = blocks.first; blocks.live(b); b = blocks.next(b)) {
+                if (b == a || !text(blocks[b]) || !wants(a, b))
+                    continue;
+                if (zn_merge_step(e, param, blocks, a, b, lines, boxes, graphics, mask) < 0)
+                    return -1;
+                merged = true;
+                break;
+            }
+        if (!merged)
+            a = blocks.next(a);
+    }
+    return 0;
+}
+
+int effective_height(const line& la, const line& lb)
+{
+    const int ma = la.mean_box_height, mb = lb.mean_box_height;
+    if (mb < ma)
+        return lb.max_box_height < ma ? mb * mb / std::max(1, ma + mb - lb.max_box_height) : mb;
+    return la.max_box_height < mb ? ma * ma / std::max(1, mb + ma - la.max_box_height) : ma;
+}
+
+} // namespace
+
+int vek_zn_merge_blocks(const VekError*, BlockList& blocks, int a, int b, LineList& lines)
+{
+    if (a < 0 || b < 0 || !blocks.live(a) || !blocks.live(b))
+        return -1;
+    stt_block& A = blocks[a];
+    const stt_block B = blocks[b];
+    if (!lines.live(A.last_child) || !lines.live(B.first_child))
+        return -1;
+    lines[A.last_child].next_in_parent = B.first_child;
+    lines[B.first_child].prev_in_parent = A.last_child;
+    A.x0 = std::min(A.x0, B.x0), A.x1 = std::max(A.x1, B.x1), A.y0 = std::min(A.y0, B.y0), A.y1 = std::max(A.y1, B.y1);
+    zn::char_height(A) = zn::s16(std::min<int>(zn::char_height(A), zn::char_height(B)));
+    zn::add_stats(A, B.hlength, B.vlength, B.crossings, B.counter);
+    A.child_count += B.child_count;
+    A.last_child = B.last_child;
+    for (int l : zn_chain_lines(B.first_child, lines))
+        lines[l].parent = a;
+    blocks.remove(b);
+    return 0;
+}
+
+int zn_merge_step(const VekError* e, stt_param* param, BlockList& blocks, int a, int b, LineList& lines,
+                  CBoxList& boxes, BlockList* graphics, stt_image* mask)
+{
+    if (vek_zn_merge_blocks(e, blocks, a, b, lines) < 0)
+        return zn::fail(e, zn::CODE_MERGE_BLOCKS);
+    if (vek_zn_lines_merge(e, param, a, blocks, lines, boxes, graphics, mask) < 0)
+        return zn::fail(e, zn::CODE_LINES_MERGE);
+    return 1;
+}
+
+int vek_zn_mergh_in_one_another(const VekError* e, stt_param* param, int, BlockList& blocks, LineList& lines,
+                                CBoxList& boxes)
+{
+    return merge_pass(e, param, blocks, lines, boxes, nullptr, nullptr, [&](int a, int b) {
+        const stt_block &A = blocks[a], &B = blocks[b];
+        if (!zn::intersect(A, B) || A.child_count < 1 || B.child_count < 1)
+            return false;
+        int px0 = A.x0, px1 = A.x1, pbottom = A.y0;
+        for (int la : zn_chain_lines(A.first_child, lines)) {
+            const line& LA = lines[la];
+            const int lo = std::max<int>(px0, LA.rect.x0), hi = std::min<int>(px1, LA.rect.x1);
+            for (int lb : zn_chain_lines(B.first_child, lines)) {
+                const line& LB = lines[lb];
+                if (LB.rect.y0 > LA.rect.y1)
+                    break;
+                const int g = lo - LB.rect.x1 >= 0 ? lo - LB.rect.x1 : LB.rect.x0 - hi;
+                if (pbottom < LB.rect.y1 && g < 1)
+                    return true;
+            }
+            px0 = LA.rect.x0, px1 = LA.rect.x1, pbottom = LA.rect.y1;
+        }
+        return false;
+    });
+}
+
+int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, LineList& lines, CBoxList& boxes,
+                 BlockList* graphics, stt_image* mask)
+{
+    if (vek_zn_horiz_sort(e, lines) < 0)
+        return zn::fail(e, zn::CODE_HORIZ_SORT);
+    auto pass = [&](auto wants) { return merge_pass(e, param, blocks, lines, boxes, graphics, mask, wants); };
+    auto height = [&](int k) { return blocks[k].y1 - blocks[k].y0; };
+    auto width = [&](int k) { return blocks[k].x1 - blocks[k].x0; };
+    const int H6 = zn::U(param, 6) * h, W32 = zn::U(param, 32) * h, H4 = zn::U(param, 4) * h;
+    // 1. Touching lines.
+    if (pass([&](int a, int b) {
+            return zn::intersect(blocks[a], blocks[b]) &&
+                   line_contact(blocks, lines, a, b, [](const line& x, const line& y) { return zn::gx(x.rect, y.rect) < 1; });
+        }) < 0)
+        return -1;
+    // 2. Short neighbours side by side.
+    if (pass([&](int a, int b) {
+            if (height(a) >= H6 || height(b) >= H6 || zn::clamped(zn::gx(blocks[a], blocks[b])) >= 2 * h ||
+                zn::gy(blocks[a], blocks[b]) >= 1)
+                return false;
+            return line_contact(blocks, lines, a, b, [&](const line& x, const line& y) {
+                const int g = zn::clamped(zn::gx(x.rect, y.rect));
+                return g < 2 * h && g < 2 * effective_height(x, y);
+            });
+        }) < 0)
+        return -1;
+    // 3. A line of B between two small lines of A.
+    if (pass([&](int a, int b) {
+            if (!zn::intersect(blocks[a], blocks[b]))
+                return false;
+            const std::vector<int> la = zn_chain_lines(blocks[a].first_child, lines);
+            for (size_t i = 0; i + 1 < la.size(); ++i) {
+                const line &L1 = lines[la[i]], &L2 = lines[la[i + 1]];
+                if (!(2 * L1.mean_box_height < 3 * h && 2 * L2.mean_box_height < 3 * h))
+                    continue;
+                const zn::Rect band{std::min(L1.rect.x0, L2.rect.x0), std::max(L1.rect.x1, L2.rect.x1),
+                                    std::min(L1.rect.y0, L2.rect.y0), std::max(L1.rect.y1, L2.rect.y1)};
+                for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
+                    const line& LB = lines[lb];
+                    if (LB.rect.y0 > band.y1)
+                        break;
+                    if (3 * band.y0 < LB.rect.y1 + 2 * LB.rect.y0 && LB.rect.y0 + 2 * LB.rect.y1 < 3 * band.y1 &&
+                        zn::gx(band, LB.rect) < 1)
+                        return true;
+                }
+            }
+            return false;
+        }) < 0)
+        return -1;
+    // 4. A narrow or short B that touches A alone.
+    if (pass([&](int a, int b) {
+            if (!(width(b) < 4 * h || height(b) < 4 * h) || !zn::intersect(blocks[a], blocks[b]))
+                return false;
+            for (int c : zn::members(blocks))
+                if (c != a && c != b && text(blocks[c]) && zn::intersect(blocks[c], blocks[b]))
+                    return false;
+            return line_contact(blocks, lines, a, b,
+                                [&](const line& x, const line& y) { return zn::clamped(zn::gx(x.rect, y.rect)) < 2 * h; });
+        }) < 0)
+        return -1;
+    // 5. Small blocks.
+    if (pass([&](int a, int b) {
+            const bool small = (width(a) < W32 && height(a) < H4) || (width(b) < W32 && height(b) < H4);
+            return small && zn::intersect(blocks[a], blocks[b]) &&
+                   line_contact(blocks, lines, a, b, [&](const line& x, const line& y) {
+                       return zn::clamped(zn::gx(x.rect, y.rect)) < 3 * h;
+                   });
+        }) < 0)
+        return -1;
+    // 6. A narrow B beside A.
+    if (pass([&](int a, int b) {
+            return width(b) < 2 * h && zn::clamped(zn::gx(blocks[a], blocks[b])) < 2 * h &&
+                   zn::gy(blocks[a], blocks[b]) < 1 &&
+                   line_contact(blocks, lines, a, b, [&](const line& x, const line& y) {
+                       return zn::clamped(zn::gx(x.rect, y.rect)) < 2 * h;
+                   });
+        }) < 0)
+        return -1;
+    vek_zn_mergh_delete_empty(blocks);
+    return 0;
+}
+
+int vek_zn_mergh_underscore(const VekError* e, stt_param* param, int h, BlockList& blocks, LineList& lines,
+                            CBoxList& boxes)
+{
+    if (vek_zn_horiz_sort(e, lines) < 0)
+        return zn::fail(e, zn::CODE_HORIZ_SORT);
+    const int u4 = zn::U(param, 4);
+    auto underscore_line = [&](const line& l) {
+        return l.nb_items == 1 && boxes.live(l.first_box) && boxes[l.first_box].kind == zn::KIND_UNDERSCORE;
+    };
+    if (merge_pass(e, param, blocks, lines, boxes, nullptr, nullptr, [&](int a, int b) {
+            if (zn::clamped(zn::gx(blocks[a], blocks[b])) >= h || zn::clamped(zn::gy(blocks[a], blocks[b])) >= u4)
+                return false;
+            for (int la : zn_chain_lines(blocks[a].first_child, lines)) {
+                const line& LA = lines[la];
+                for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
+                    const line& LB = lines[lb];
+                    if (LB.rect.y0 > LA.rect.y1 + h / 2)
+                        break;
+                    const int ca = (LA.rect.x0 + LA.rect.x1) / 2, cb = (LB.rect.x0 + LB.rect.x1) / 2;
+                    if (!(LA.rect.y0 - h / 2 < LB.rect.y1) || (ca >= LB.rect.x0 && ca <= LB.rect.x1) ||
+                        (cb >= LA.rect.x0 && cb <= LA.rect.x1))
+                        continue;
+                    if (zn::clamped(zn::gx(LA.rect, LB.rect)) >= h)
+                        continue;
+                    const bool uA = underscore_line(LA), uB = underscore_line(LB);
+                    if ((uA && uB) || (uA && 2 * LA.rect.y1 < LB.rect.y0 + LB.rect.y1) ||
+                        (uB && 2 * LB.rect.y1 < LA.rect.y0 + LA.rect.y1))
+                        continue;
+                    return true;
+                }
+            }
+            return false;
+        }) < 0)
+        return -1;
+    vek_zn_mergh_delete_empty(blocks);
+    if (vek_zn_horiz_sort(e, lines) < 0)
+        return zn::fail(e, zn::CODE_HORIZ_SORT);
+    return 0;
+}
+
+int vek_zn_mergh_delete_empty(BlockList& blocks)
+{
+    for (int k : zn::members(blocks))
+        if (text(blocks[k]) && blocks[k].child_count == 0)
+            blocks.remove(k);
+    return 0;
+}
+
+int vek_zn_merge_blocks_lines(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines, CBoxList& boxes)
+{
+    int first = -1;
+    for (int k : zn::members(blocks)) {
+        if (!blocks.live(k) || !(blocks[k].flags & zn::KB_TEXT) || blocks[k].child_count <= 0)
+            continue;
+        if (first == -1) {
+            first = k;
+            continue;
+        }
+        if (zn_merge_step(e, param, blocks, first, k, lines, boxes, nullptr, nullptr) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+void vek_zn_block_update(BlockList& blocks, int block, LineList& lines, int first_line)
+{
+    stt_block& K = blocks[block];
+    const std::vector<int> chain = zn_chain_lines(first_line, lines);
+    zn::Rect r = zn::empty_rect();
+    zn::set_stats(K, 0, 0, 0, 0);
+    int16_t height = 32767;
+    for (int l : chain) {
+        r.grow(lines[l].rect);
+        zn::add_line_stats(K, lines[l]);
+        height = std::min(height, lines[l].mean_box_height);
+        lines[l].parent = block;
+    }
+    if (!chain.empty())
+        K.x0 = zn::s16(r.x0), K.x1 = zn::s16(r.x1), K.y0 = zn::s16(r.y0), K.y1 = zn::s16(r.y1);
+    K.first_child = chain.empty() ? -1 : chain.front();
+    K.last_child = chain.empty() ? -1 : chain.back();
+    K.child_count = int32_t(chain.size());
+    zn::char_height(K) = chain.empty() ? 0 : height;
+}
+
+int vek_zn_divide_block_row(const VekError* e, int h, BlockList& blocks, LineList& lines)
+{
+    for (long budget = 4L * lines.count + 16; budget-- > 0;) {
+        bool split = false;
+        for (int t : zn::members(blocks)) {
+            if (!text(blocks[t]) || blocks[t].child_count < 1)
+                continue;
+            for (int k : zn::members(blocks)) {
+                const stt_block& K = blocks[k];
+                if (K.flags != zn::BK_RULE || K.child_count != 0 || !(K.y1 - K.y0 < K.x1 - K.x0) ||
+                    !zn::intersect(K, blocks[t]))
+                    continue;
+                const int mid = (K.y0 + K.y1) / 2;
+                int previous = -1, below = -1;
+                for (int l : zn_chain_lines(blocks[t].first_child, lines)) {
+                    if (3 * lines[l].rect.y0 + lines[l].rect.y1 > 4 * mid) {
+                        below = l;
+                        break;
+                    }
+                    previous = l;
+                }
+                if (below < 0 || previous < 0)
+                    continue;
+                const line& P = lines[previous];
+                if (!(K.x0 < P.rect.x0 + h && P.rect.x1 - h < K.x1))
+                    continue;
+                lines[previous].next_in_parent = -1;
+                lines[below].prev_in_parent = -1;
+                const int first = blocks[t].first_child;
+                vek_zn_block_update(blocks, t, lines, first);
+                const int n = blocks.insert(-2);
+                if (n < 0)
+                    return zn::no_memory(e, zn::CODE_NO_ELEMENT);
+                blocks[n] = blocks[t];
+                vek_zn_block_update(blocks, n, lines, below);
+                split = true;
+                break;
+            }
+            if (split)
+                break;
+        }
+        if (!split)
+            return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,354 @@
+// Borderless tables: neighbouring blocks are grouped bottom-up into binary trees of group blocks,
+// every group is scored for table-like rows and columns, and the trees are examined from the root
+// down: groups that pass become table blocks holding their member blocks.
+#include "zn_merge.h"
+
+#include "zn_codes.h"
+
+namespace {
+
+constexpr int MAX_BLOCKS = 512;       // regions with more blocks are left as they are
+constexpr int NO_DISTANCE = 32767;
+constexpr int MIN_TABLE_LEAVES = 4;
+constexpr int FEW_LEAVES = 16;
+constexpr int GROUP_FIELD_NONE = -1;
+
+bool is_group(const stt_block& b) { return b.flags == zn::BK_GROUP; }
+bool is_text(const stt_block& b) { return b.flags == zn::BK_TEXT; }
+bool is_free(const stt_block& b) { return b.parent == -1; }
+
+zn::Rect union_of(const stt_block& a, const stt_block& b)
+{
+    zn::Rect r = zn::rect_of(a);
+    r.grow(b);
+    return r;
+}
+
+bool descends_from(const BlockList& blocks, int k, int g)
+{
+    for (int p = blocks[k].parent, guard = blocks.slots(); blocks.live(p) && guard-- > 0; p = blocks[p].parent)
+        if (p == g)
+            return true;
+    return false;
+}
+
+// The leaves of group g, depth first.
+std::vector<int> leaves(const BlockList& blocks, int g)
+{
+    std::vector<int> out;
+    std::vector<int> stack{blocks[g].first_child};
+    int guard = blocks.slots() * 2 + 2;
+    while (!stack.empty() && guard-- > 0) {
+        const int k = stack.back();
+        stack.pop_back();
+        if (!blocks.live(k))
+            continue;
+        if (blocks.live(blocks[k].next_member))
+            stack.push_back(blocks[k].next_member);
+        if (is_group(blocks[k]))
+            stack.push_back(blocks[k].first_child);
+        else
+            out.push_back(k);
+    }
+    return out;
+}
+
+struct Pair {
+    int a = -1, b = -1, distance = NO_DISTANCE;
+};
+
+Pair best_pair(const stt_param* param, const BlockList& blocks, bool second)
+{
+    Pair best;
+    const int u1024 = zn::U(param, 1024), u128 = zn::U(param, 128);
+    auto candidate = [&](const stt_block& k) {
+        if (!is_free(k))
+            return false;
+        if (second)
+            return is_text(k) || is_group(k);
+        return is_group(k) || (is_text(k) && k.x1 - k.x0 < u1024);
+    };
+    for (int a = blocks.first; blocks.live(a); a = blocks.next(a)) {
+        if (!candidate(blocks[a]))
+            continue;
+        for (int b = blocks.next(a); blocks.live(b); b = blocks.next(b)) {
+            const stt_block &A = blocks[a], &B = blocks[b];
+            if (B.y0 - A.y1 > u128 || B.y0 - A.y1 > best.distance)
+                break;
+            if (!candidate(B))
+                continue;
+            const int d = zn::clamped(zn::gx(A, B)) + zn::clamped(zn::gy(A, B));
+            if (d >= best.distance)
+                continue;
+            if (!second) {
+                if (vek_zn_mergt_other(blocks, a, b))
+                    continue;
+            } else {
+                const zn::Rect u = union_of(A, B);
+                bool blocked = false;
+                for (int k = blocks.first; blocks.live(k) && blocks[k].y0 <= std::max(A.y1, B.y1); k = blocks.next(k)) {
+                    const stt_block& K = blocks[k];
+                    if (k != a && k != b && is_free(K) && !is_text(K) && !is_group(K) && K.y1 > std::min(A.y0, B.y0) &&
+                        zn::intersect(K, u)) {
+                        blocked = true;
+                        break;
+                    }
+                }
+                if (blocked)
+                    continue;
+            }
+            best = {a, b, d};
+        }
+    }
+    return best;
+}
+
+int make_group(const VekError* e, BlockList& blocks, int a, int b)
+{
+    const int g = blocks.insert(a);
+    if (g < 0)
+        return zn::no_memory(e, zn::CODE_NO_ELEMENT);
+    stt_block& G = blocks[g];
+    G = stt_block{};
+    const zn::Rect u = union_of(blocks[a], blocks[b]);
+    G.x0 = zn::s16(u.x0), G.x1 = zn::s16(u.x1), G.y0 = zn::s16(u.y0), G.y1 = zn::s16(u.y1);
+    G.flags = zn::BK_GROUP;
+    G.rotation = 0;
+    G.child_count = 2;
+    G.first_square = GROUP_FIELD_NONE;
+    G.first_child = a, G.last_child = b;
+    G.parent = G.next_member = -1;
+    blocks[a].parent = g, blocks[a].next_member = b;
+    blocks[b].parent = g, blocks[b].next_member = -1;
+    return g;
+}
+
+// s1 = column contrast, s2 = row coverage, s3 = column coverage (block statistics 0, 2, 3); the
+// leaf count is statistic 1.
+int& leaf_count(stt_block& g) { return g.vlength; }
+
+} // namespace
+
+int vek_zn_mergt_other(const BlockList& blocks, int a, int b)
+{
+    const zn::Rect u = union_of(blocks[a], blocks[b]);
+    for (int o = blocks.first; blocks.live(o) && blocks[o].y0 <= u.y1; o = blocks.next(o))
+        if (o != a && o != b && is_free(blocks[o]) && blocks[o].y1 > u.y0 && zn::intersect(blocks[o], u))
+            return 1;
+    return 0;
+}
+
+int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int g, int* s1, int* s2, int* s3)
+{
+    *s1 = *s2 = *s3 = 0;
+    stt_block& G = blocks[g];
+    if (G.child_count == 0)
+        return 0;
+    const int h = G.y1 - G.y0, w = G.x1 - G.x0;
+    std::vector<long> V, C;
+    try {
+        V.assign(size_t(std::max(h, 0)), 0), C.assign(size_t(std::max(w, 0)), 0);
+    } catch (const std::bad_alloc&) {
+        return zn::no_memory(e);
+    }
+    long weighted = 0, count = 0;
+    for (int l : leaves(blocks, g)) {
+        const stt_block& L = blocks[l];
+        for (int y = std::max<int>(L.y0, G.y0); y < std::min<int>(L.y1, G.y1); ++y)
+            V[size_t(y - G.y0)] += L.x1 - L.x0;
+        int below = -1;
+        for (int k = blocks.next(l); blocks.live(k) && blocks[k].y0 <= G.y1; k = blocks.next(k))
+            if (is_text(blocks[k]) && descends_from(blocks, k, g) && zn::gx(blocks[l], blocks[k]) < 1) {
+                below = k;
+                break;
+            }
+        bool clear = false;
+        if (below >= 0) {
+            const zn::Rect u = union_of(L, blocks[below]);
+            clear = true;
+            for (int q = blocks.first; blocks.live(q) && blocks[q].y0 <= u.y1; q = blocks.next(q))
+                if (q != l && q != below && is_text(blocks[q]) && blocks[q].y1 > u.y0 && zn::intersect(blocks[q], u)) {
+                    clear = false;
+                    break;
+                }
+        }
+        if (clear) {
+            const stt_block& K = blocks[below];
+            for (int x = std::max<int>(std::min(L.x0, K.x0), G.x0); x < std::min<int>(std::max(L.x1, K.x1), G.x1); ++x)
+                C[size_t(x - G.x0)] += K.y0 - L.y0;
+        } else {
+            for (int x = std::max<int>(L.x0, G.x0); x < std::min<int>(L.x1, G.x1); ++x)
+                C[size_t(x - G.x0)] += L.y1 - L.y0;
+        }
+        weighted += long(zn::char_height(L)) * L.child_count;
+        count += L.child_count;
+    }
+    if (count > 0)
+        zn::char_height(G) = zn::s16(int(weighted / count));
+    *s3 = int(std::count_if(C.begin(), C.end(), [](long v) { return v != 0; }));
+    *s2 = int(std::count_if(V.begin(), V.end(), [](long v) { return v != 0; }));
+    // The swings of the column profile.
+    size_t i = 1;
+    long top = C.empty() ? 0 : C[0];
+    while (i < C.size() && C[i] >= C[i - 1])
+        top = std::max(top, C[i]), ++i;
+    if (i >= C.size() || h <= 0)
+        return 0;
+    long P = top, Q = top, total = 0;
+    bool rising = false;
+    for (; i < C.size(); ++i) {
+        const long v = C[i];
+        if (!rising) {
+            if (v < Q)
+                Q = v;
+            else if (v > Q) {
+                total += (P - Q) * (P - Q);
+                rising = true;
+                P = v;
+            }
+        } else {
+            if (v > P)
+                P = v;
+            else if (v < P) {
+                total += (P - Q) * (P - Q);
+                rising = false;
+                Q = v;
+            }
+        }
+    }
+    if (rising)
+        total += (P - Q) * (P - Q);
+    *s1 = int(std::min<long>(total / h, 0x7FFFFFFF));
+    return 0;
+}
+
+int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, TbarList& hbars, TbarList& vbars,
+                 CBoxList&)
+{
+    if (blocks.count > MAX_BLOCKS)
+        return 0;
+    // Grouping, pair by pair.
+    for (long budget = 2L * blocks.count + 4; budget-- > 0;) {
+        Pair p = best_pair(param, blocks, false);
+        if (p.a < 0)
+            p = best_pair(param, blocks, true);
+        if (p.a < 0)
+            break;
+        if (make_group(e, blocks, p.a, p.b) < 0)
+            return -1;
+    }
+    // Scores.
+    for (int g : zn::members(blocks)) {
+        if (!is_group(blocks[g]))
+            continue;
+        int s1, s2, s3;
+        if (vek_zn_mergt_score(e, blocks, g, &s1, &s2, &s3) < 0)
+            return zn::fail(e, zn::CODE_TABLE_SCORE);
+        blocks[g].hlength = s1, blocks[g].crossings = s2, blocks[g].counter = s3;
+    }
+    // Leaf counts, children before parents.
+    for (int g = blocks.last; blocks.live(g); g = blocks.prev(g)) {
+        stt_block& G = blocks[g];
+        if (!is_group(G))
+            continue;
+        const long c = zn::char_height(G), H = G.y1 - G.y0, s1 = G.hlength, s2 = G.crossings, s3 = G.counter;
+        if (s3 < 4 * c || H < 9 * c || s2 < 8 * c || 17 * c * s1 < H * s3) {
+            int n = 0;
+            for (int m = G.first_child, guard = 2; blocks.live(m) && guard-- > 0; m = blocks[m].next_member)
+                n += is_group(blocks[m]) ? leaf_count(blocks[m]) : 1;
+            leaf_count(G) = n;
+        } else {
+            leaf_count(G) = 1;
+        }
+    }
+    // Decisions from the roots down.
+    const int u9 = zn::U(param, 9);
+    for (bool processed = true; processed;) {
+        processed = false;
+        for (int g : zn::members(blocks)) {
+            if (!blocks.live(g) || !is_group(blocks[g]) || !is_free(blocks[g]))
+                continue;
+            processed = true;
+            stt_block& G = blocks[g];
+            const long c = zn::char_height(G), H = G.y1 - G.y0, s1 = G.hlength, s2 = G.crossings, s3 = G.counter;
+            const long n = leaf_count(G);
+            bool dissolve = s2 < 8 * c || c <= u9 || H < 9 * c || H * s3 < 56 * c * c || s2 * s3 < 50 * c * c ||
+                            19 * s1 * c < H * s3 || (n < FEW_LEAVES && 17 * s1 * c < H * s3);
+            if (!dissolve)
+                for (int t = blocks.first; blocks.live(t) && blocks[t].y0 <= G.y1; t = blocks.next(t))
+                    if (is_text(blocks[t]) && blocks[t].y1 > G.y0 && zn::intersect(blocks[t], G) &&
+                        !descends_from(blocks, t, g)) {
+                        dissolve = true;
+                        break;
+                    }
+            if (dissolve) {
+                for (int m : {G.first_child, G.last_child})
+                    if (blocks.live(m))
+                        blocks[m].parent = blocks[m].next_member = -1;
+                blocks.remove(g);
+                continue;
+            }
+            // Flatten the tree into one chain of leaves.
+            for (bool again = true; again;) {
+                again = false;
+                int previous = -1;
+                for (int m = blocks[g].first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0;) {
+                    const int next = blocks[m].next_member;
+                    if (is_group(blocks[m])) {
+                        const int f = blocks[m].first_child, l = blocks[m].last_child;
+                        if (previous == -1)
+                            blocks[g].first_child = f;
+                        else
+                            blocks[previous].next_member = f;
+                        if (blocks.live(l))
+                            blocks[l].next_member = next;
+                        blocks.remove(m);
+                        ++blocks[g].child_count;
+                        again = true;
+                        break;
+                    }
+                    blocks[m].parent = g;
+                    previous = m;
+                    m = next;
+                }
+            }
+            const std::vector<int> members = [&] {
+                std::vector<int> out;
+                for (int m = blocks[g].first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0;
+                     m = blocks[m].next_member)
+                    out.push_back(m);
+                return out;
+            }();
+            stt_block& F = blocks[g];
+            const long k = long(members.size());
+            if (k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3) {
+                F.last_child = members.back();
+                F.child_count = int32_t(k);
+                F.flags = zn::BK_BORDERLESS;
+                zn::set_stats(F, 0, 0, 0, 0);
+                long weighted = 0, lines = 0;
+                for (int m : members)
+                    weighted += long(zn::char_height(blocks[m])) * blocks[m].child_count, lines += blocks[m].child_count;
+                const int cp = lines ? int(weighted / lines) : 0;
+                zn::char_height(F) = zn::s16(cp);
+                for (int r : zn::members(hbars)) {
+                    tbar& T = hbars[r];
+                    if (T.position >= F.y0 && T.position <= F.y1 && T.start >= F.x0 - 2 * cp && T.end <= F.x1 + 2 * cp)
+                        T.table = g;
+                }
+                for (int r : zn::members(vbars)) {
+                    tbar& T = vbars[r];
+                    if (T.position >= F.x0 && T.position <= F.x1 && T.start >= F.y0 - 2 * cp && T.end <= F.y1 + 2 * cp)
+                        T.table = g;
+                }
+            } else {
+                for (int m : members)
+                    blocks[m].parent = -1, blocks[m].next_member = -1;
+                blocks.remove(g);
+            }
+        }
+    }
+    if (vek_gr_tbars_sort(zn::mut(e), hbars) < 0 || vek_gr_tbars_sort(zn::mut(e), vbars) < 0)
+        return zn::fail(e, zn::CODE_RULE_SORT);
+    return 0;
+}

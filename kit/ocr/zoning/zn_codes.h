@@ -1,0 +1,90 @@
+// The codes zoning reports through errorpath (owner 0x1AA0, severity 0xC0): each names the call
+// site that failed, so one failure leaves a chain of codes from the innermost step outwards.
+#pragma once
+
+namespace zn {
+
+constexpr int CODE_RECOGNITION = 1;        // trial recognition of zones or lines
+constexpr int CODE_BOX_INSERT = 9;         // a box could not enter the box list
+constexpr int CODE_RUN_INSERT = 16;        // a run, stroke or component could not be kept
+constexpr int CODE_PHOTO = 17;             // photographs or broken characters
+constexpr int CODE_SKEW = 18;              // the skew estimate
+constexpr int CODE_GROUPING = 19;          // grouping boxes into candidate blocks
+constexpr int CODE_BOXES = 257;            // connected boxes of a zone or rectangle
+constexpr int CODE_BLOCKS = 258;           // block analysis of a zone
+constexpr int CODE_BLOCK_STAGE = 259;      // the box and block stages
+constexpr int CODE_LINE_STAGE = 260;       // the line stage
+constexpr int CODE_ONE_BLOCK = 261;        // all boxes into one block
+constexpr int CODE_CLUSTER = 262;          // clustering or block verification
+constexpr int CODE_BORDERS = 263;          // table borders
+constexpr int CODE_HORIZ = 273;            // horizontal grouping
+constexpr int CODE_HORIZ_SORT = 274;       // ordering lines top to bottom
+constexpr int CODE_HORI2 = 275;            // second horizontal grouping
+constexpr int CODE_VERTI = 289;            // vertical split of blocks
+constexpr int CODE_MERGE_H = 292;          // horizontal or double merging
+constexpr int CODE_MERGE_V = 293;          // tree-like or vertical merging
+constexpr int CODE_MERGE_BLOCKS = 294;     // pouring one block into another
+constexpr int CODE_LINES = 295;            // line building
+constexpr int CODE_LINES_MERGE = 296;      // rebuilding a block's lines, or a block back to boxes
+constexpr int CODE_BORDERLESS = 297;       // borderless tables
+constexpr int CODE_ORIENT = 304;           // orientation detection
+constexpr int CODE_SORT_Y1 = 305;          // boxes by bottom row
+constexpr int CODE_UNDERLINE = 306;        // underlines, underscores, joining or dividing blocks
+constexpr int CODE_PITCH = 307;            // character pitch of a region
+constexpr int CODE_PITCH_LINE = 308;       // character pitch of a line
+constexpr int CODE_TABLE_SCORE = 309;      // scoring a table candidate
+constexpr int CODE_BLOCK_SORT = 310;       // blocks by top row
+constexpr int CODE_SAMPLE = 311;           // a sample bitmap for recognition
+constexpr int CODE_SCORE = 312;            // recognizing a sample
+constexpr int CODE_TABLES = 313;           // table blocks
+constexpr int CODE_ZONE_SIDES = 337;       // zone outlines
+constexpr int CODE_SIDES_SORT = 339;       // sorting a zone's sides (or the runs of the outlines)
+constexpr int CODE_SIDES_SORT_ALL = 340;   // sorting the side list
+constexpr int CODE_SIDE_FILTER = 344;      // the side filter of one zone
+constexpr int CODE_REVERSED = 357;         // reversed text in graphic zones
+constexpr int CODE_REVERSED_ZONE = 358;    // copying a zone found in a graphic zone
+constexpr int CODE_REVERSED_CONTENT = 359; // copying its cells, squares or lines
+constexpr int CODE_REVERSED_BOX = 360;     // copying a line's box
+constexpr int CODE_TEXTS_ZONE = 370;       // zoning one zone
+constexpr int CODE_GSHAPES = 371;          // graphic-shape zones into the shape list
+constexpr int CODE_ORDER = 372;            // reading order
+constexpr int CODE_ROTATE = 373;           // turning zones
+constexpr int CODE_ZONE_DELETE = 377;      // deleting a zone
+constexpr int CODE_TABLES_SORT = 385;      // ordering a block's boxes by top row
+constexpr int CODE_CELLS = 401;            // table cells
+constexpr int CODE_CELL_INSERT = 402;
+constexpr int CODE_GRID = 403;             // the table grid
+constexpr int CODE_TABLE_CHECK = 404;      // an accepted table without cells, or with overlapping cells
+constexpr int CODE_FRAGMENTS = 405;        // line fragments and cell groups
+constexpr int CODE_BLACK_BARS = 406;       // rules folded into the separators
+constexpr int CODE_SEPARATORS = 407;       // separators of a profile
+constexpr int CODE_FILLER = 408;           // filler cells
+constexpr int CODE_REJECT_RULES = 409;     // freeing a rejected table's rules
+constexpr int CODE_RECOGNIZER = 1025;      // a classifier instance or a missing recognizer
+constexpr int CODE_MASK = 513;             // the non-text mask
+constexpr int CODE_DESKEW_MASK = 515;      // straightening the mask
+constexpr int CODE_NONTEXT = 516;
+constexpr int CODE_DITHER = 517;
+constexpr int CODE_TURN_MASK = 528;
+constexpr int CODE_TABLE_DETECTION = 529;
+constexpr int CODE_MASK_BOXES = 530;       // boxes of the graphics mask
+constexpr int CODE_UNDERLINE_DETECTION = 537;
+constexpr int CODE_BOX_FILTER = 544;
+constexpr int CODE_GRAPHICS_FILTER = 545;
+constexpr int CODE_TABLE_ZONES = 561;
+constexpr int CODE_GRAPHIC_ZONES = 562;
+constexpr int CODE_ZONE_FILTER = 567;
+constexpr int CODE_REVERSE_VIDEO = 569;
+constexpr int CODE_REVERSE_BLOCKS = 576;
+constexpr int CODE_RULE_SORT = 579;
+constexpr int CODE_COPY_MASK = 580;
+constexpr int CODE_AREA = 582;
+constexpr int CODE_AREA_BLACK = 583;
+constexpr int CODE_HALF_TURN = 610;
+constexpr int CODE_QUARTER_TURN = 611;
+constexpr int CODE_CH_CLUSTER = 769;
+constexpr int CODE_CH_SORT = 771;          // a cluster's or block's boxes could not be sorted
+constexpr int CODE_CH_INSERT = 772;
+constexpr int CODE_CH_BLOCKS = 773;
+
+} // namespace zn

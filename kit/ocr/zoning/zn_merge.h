@@ -1,0 +1,65 @@
+// What the line stage does with lines and blocks once lines exist: rebuilding a block's lines after
+// merges and the central bands; block merging (horizontal, interleaved, underscores, all into one,
+// division at a rule); borderless tables; vertical, tree-like and double-spacing merges;
+// underlines and underscores; character pitch.
+#pragma once
+
+#include "tbars.h"
+#include "zn_base.h"
+
+// ---- Line rebuilding and central bands ---------------------------------------------------------------
+int vek_zn_lines_merge(const VekError* e, stt_param* param, int block, BlockList& blocks, LineList& lines,
+                       CBoxList& boxes, BlockList* graphics, stt_image* mask);
+int vek_zn_lines_ycentral(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines, CBoxList& boxes);
+
+// ---- Block merging --------------------------------------------------------------------------------------
+int vek_zn_merge_blocks(const VekError* e, BlockList& blocks, int a, int b, LineList& lines);
+int vek_zn_mergh_in_one_another(const VekError* e, stt_param* param, int char_height, BlockList& blocks,
+                                LineList& lines, CBoxList& boxes);
+int vek_zn_mergh(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,
+                 CBoxList& boxes, BlockList* graphics, stt_image* mask);
+int vek_zn_mergh_underscore(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,
+                            CBoxList& boxes);
+int vek_zn_mergh_delete_empty(BlockList& blocks);
+int vek_zn_merge_blocks_lines(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines,
+                              CBoxList& boxes);
+int vek_zn_divide_block_row(const VekError* e, int char_height, BlockList& blocks, LineList& lines);
+void vek_zn_block_update(BlockList& blocks, int block, LineList& lines, int first_line);
+// The merge step: pour b into a, then rebuild a's lines. 1 merged, -1 failed (reported).
+int zn_merge_step(const VekError* e, stt_param* param, BlockList& blocks, int a, int b, LineList& lines,
+                  CBoxList& boxes, BlockList* graphics, stt_image* mask);
+
+// ---- Borderless tables ---------------------------------------------------------------------------------
+int vek_zn_mergt(const VekError* e, stt_param* param, int unused, BlockList& blocks, TbarList& hbars, TbarList& vbars,
+                 CBoxList& boxes);
+int vek_zn_mergt_other(const BlockList& blocks, int a, int b);
+int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1, int* s2, int* s3);
+
+// ---- Vertical, tree-like and double-spacing merges -------------------------------------------------------
+int vek_zn_mergv(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,
+                 CBoxList& boxes, BlockList* graphics, stt_image* mask);
+void vek_zn_mergv_block_intersect(BlockList& blocks);
+int vek_zn_merge_treelike(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,
+                          CBoxList& boxes, BlockList* graphics, stt_image* mask, stt_image* table_image);
+int vek_zn_merge_double(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,
+                        CBoxList& boxes, BlockList* graphics, stt_image* mask);
+
+// ---- Underlines and underscores -------------------------------------------------------------------------
+int vek_zn_underline(const VekError* e, TbarList& hbars, BlockList& blocks, LineList& lines, CBoxList& boxes);
+int vek_zn_underline_and_underscore(const VekError* e, stt_param* param, int char_height, int inverted, int bottom,
+                                    TbarList& hbars, BlockList& blocks, LineList& lines, CBoxList& boxes);
+int vek_zn_add_underscore_box(const VekError* e, CBoxList& boxes, int inverted, int x0, int x1, int y0, int y1,
+                              int* box);
+int vek_zn_block_rule_v(const VekError* e, stt_param* param, int inverted, TbarList& vbars, BlockList& blocks);
+
+// ---- Character pitch ---------------------------------------------------------------------------------------
+int vek_zn_pitch(const VekError* e, stt_param* param, BlockList& blocks, CellList& cells, LineList& lines,
+                 CBoxList& boxes);
+int vek_zn_pitch_oneline(const VekError* e, stt_param* param, line& l, CBoxList& boxes);
+struct grp {
+    int16_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    uint8_t underscore = 0;
+};
+// The pitch of a row of groups (estimate b): pitch and spread (x 1024), unchanged when none.
+int vek_zn_pitch_grp(const stt_param* param, bool multi_cell, const std::vector<grp>& groups, int estimate,
+                     int* pitch, int* spread);

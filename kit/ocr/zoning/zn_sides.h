@@ -1,0 +1,51 @@
+// From blocks to zones: the polygonal outlines of a region's blocks, the joining of text zones that
+// continue each other, the verification of text zones by recognition, reversed text inside graphic
+// zones, and the page zoning driver.
+#pragma once
+
+#include "zn_base.h"
+
+// One zone per block of the region [x0, x1) x [y0, y1); the blank tests read the bitmap seen
+// through the orientation. 0, 1 when no block is left to zone, -1 on failure.
+int vek_zn_sides(const VekError* e, stt_param* param, int inverted, int skew, int orientation, const uint8_t* bitmap,
+                 int height, int width, int bytes_per_row, int x0, int x1, int y0, int y1, BlockList& blocks,
+                 CellList& cells, SquareList& squares, LineList& lines, BoxList& boxes, ZoneList& zones,
+                 SideList& sides);
+// Takes a page box out of its line (the box stays in the list).
+void zn_page_box_out_of_line(LineList& lines, BoxList& boxes, int line, int previous, int box);
+
+int vek_zn_merge_text_zones(const VekError* e, stt_param* param, int inverted, int orientation, int char_height,
+                            const uint8_t* bitmap, int height, int width, int bytes_per_row, const stt_image* mask,
+                            const stt_image* table_image, ZoneList& zones, SideList& sides, LineList& lines);
+
+// ---- Verification by recognition -------------------------------------------------------------------
+int vek_zn_check_ocr(const VekError* e, stt_param* param, int inverted, int orientation, ZoneList& zones,
+                     SideList& sides, CellList& cells, SquareList& squares, LineList& lines, BoxList& boxes,
+                     const stt_image* page, const stt_image* cleaned, stt_image* mask, BlockList& graphics);
+int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation, const uint8_t* bitmap, int first,
+                           int second, int bytes_per_row, LineList& lines, BoxList& boxes, stt_score* score);
+int vek_zn_line_boxes_rotate(const VekError* e, int orientation, line& l, BoxList& boxes, int b, int c);
+std::ostream& operator<<(std::ostream& out, const stt_score& score);
+
+// ---- Reversed text in graphic zones --------------------------------------------------------------------
+int vek_zn_reversed(const VekError* e, stt_param* param, int* orientation, int* coordinate_orientation,
+                    stt_image* page, ZoneList& zones, SideList& sides, CellList& cells, SquareList& squares,
+                    LineList& lines, BoxList& boxes);
+int vek_zn_lines_boxes_copy(const VekError* e, int first, LineList& source_lines, BoxList& source_boxes, int owner,
+                            int* out_first, LineList& lines, BoxList& boxes);
+
+// ---- The page zoning driver -------------------------------------------------------------------------------
+int vek_zn_texts(const VekError* e, stt_param* param, stt_image* page, stt_image* cleaned, const uint8_t* grey,
+                 int x0, int x1, int y0, int y1, ZoneList* zones, SideList* sides, GShapeList* gshapes,
+                 CellList* cells, SquareList* squares, LineList* lines, BoxList* boxes, int* skew, int* orientation,
+                 int* alphabet);
+int vek_zn_texts_zone(const VekError* e, stt_param* param, int inverted, stt_image* page, stt_image* cleaned,
+                      const uint8_t* grey, int zone_index, ZoneList& source_zones, SideList& source_sides,
+                      ZoneList& zones, SideList& sides, CellList& cells, SquareList& squares, LineList& lines,
+                      BoxList& boxes, int* skew, int* orientation, int* alphabet);
+int vek_zn_texts_gshape(const VekError* e, int type, ZoneList& zones, SideList& sides, GShapeList& gshapes);
+int vek_zn_texts_order(const VekError* e, int right_to_left, int orientation, int coordinate_orientation,
+                       ZoneList* zones, SideList* sides, GShapeList* gshapes, const uint8_t* bitmap, int height,
+                       int width, int bytes_per_row, int resolution);
+int vek_zn_is_zone_inverted(const VekError* e, stt_param* param, const stt_image* page, const stt_zone* zone,
+                            const SideList& sides);
