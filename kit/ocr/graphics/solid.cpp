@@ -8,6 +8,7 @@
 #include "vek_stages.h"
 #include "zones.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -16,11 +17,14 @@ namespace
 // p(n) on the page image's own resolution, applied to reduced images as it stands.
 int p(const stt_image* page, int n) { return (page->resolution * n + 299) / 300; }
 
-stt_image* like(VekError* e, const stt_image* m, boost::shared_ptr<stt_image>& out)
+// An image of the mask's geometry; `rows` rows are allocated when more than the mask's height.
+stt_image* like(VekError* e, const stt_image* m, boost::shared_ptr<stt_image>& out, int rows = 0)
 {
-    stt_image* i = vek_alloc_image(out, m->height, m->width, m->bytes_per_row, m->resolution);
+    stt_image* i = vek_alloc_image(out, std::max<int>(rows, m->height), m->width, m->bytes_per_row, m->resolution);
     if (!i)
         gr::no_memory(e);
+    else
+        i->height = m->height;
     return i;
 }
 
@@ -103,11 +107,13 @@ int vek_gr_segment(VekError* e, stt_param* param, int inverted, const stt_image*
     const int R = vek_gr_reduction(param);
     // The zone's rows are read from the page and reduced into mask rows of the page's layout.
     if (mask->bytes_per_row != vek_gr_mask_bpl(R, page->bytes_per_row) || zone->rect.y0 < 0
-        || zone->rect.y1 > page->height || (zone->rect.y1 + R - 1) / R > mask->height)
+        || zone->rect.y1 > page->height)
         return -1;
-    // 1. Cells that are black on every zone pixel they hold.
+    // 1. Cells that are black on every zone pixel they hold. The mask may have been trimmed to the
+    // whole cells of the page, so the solid image holds the zone's last partial cell row too; the
+    // rows past the mask's height are never read.
     boost::shared_ptr<stt_image> sh, h1, h2;
-    stt_image* solid = like(e, mask, sh);
+    stt_image* solid = like(e, mask, sh, (zone->rect.y1 + R - 1) / R);
     if (!solid)
         return -1;
     if (vek_gr_scale0(e, R, 0, 0, page->data, page->bytes_per_row, zone, sides, solid->data) < 0

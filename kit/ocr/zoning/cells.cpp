@@ -393,12 +393,12 @@ int TableCells::squares()
 
 int TableCells::accept()
 {
+    const std::vector<int> members = zn_table_members(blocks_, T_); // before the table's links are cleared
     stt_block& T = blocks_[T_];
     zn::char_height(T) = 0;
     zn::set_stats(T, 0, 0, 0, 0);
     T.first_child = T.last_child = -1;
     T.child_count = 0;
-    const std::vector<int> members = zn_table_members(blocks_, T_);
     long heights = 0;
     for (int m : members) {
         for (int c : cells_of(m)) {

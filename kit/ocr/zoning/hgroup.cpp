@@ -64,40 +64,39 @@ int vek_zn_horiz(const VekError* e, stt_param* param, LineList& lines, CBoxList&
     if (rows <= 0)
         return zn::no_memory(e);
     const std::vector<int> order = zn::members(boxes);
-    std::unordered_map<int, int> position;
     std::vector<int> T;
     try {
-        for (size_t p = 0; p < order.size(); ++p)
-            position[order[p]] = int(p);
         T.assign(size_t(rows), -1);
     } catch (const std::bad_alloc&) {
         return zn::no_memory(e);
     }
-    // The row table: the last list position of a box whose bottom lies at or below each row, so a
-    // growing pass stops where no box can reach the line any more.
-    int first_inside = -1;
+    // The row table: for each row, the smallest index of a box whose bottom lies at or below it.
+    // Boxes are made top down and listed bottom up, so a growing pass that meets a smaller index
+    // has passed every box that can still reach the line.
+    size_t first_inside = order.size();
     for (size_t p = 0; p < order.size(); ++p)
         if (inside(boxes[order[p]], left, right, top, bottom)) {
-            first_inside = int(p);
+            first_inside = p;
             break;
         }
-    if (first_inside < 0)
+    if (first_inside == order.size())
         return vek_zn_horiz_sort(e, lines) < 0 ? zn::fail(e, zn::CODE_HORIZ_SORT) : 0;
-    std::fill(T.begin(), T.end(), first_inside);
-    for (size_t p = size_t(first_inside); p < order.size(); ++p) {
+    const int first_index = order[first_inside];
+    std::fill(T.begin(), T.end(), first_index);
+    for (size_t p = first_inside; p < order.size(); ++p) {
         const stt_cbox& B = boxes[order[p]];
         if (inside(B, left, right, top, bottom))
-            T[size_t(B.y1 - top - 1)] = int(p);
+            T[size_t(B.y1 - top - 1)] = order[p];
     }
     for (int r = rows - 1; r >= 0; --r)
-        T[size_t(r)] = std::max(T[size_t(r)], r + 1 < rows ? T[size_t(r + 1)] : first_inside);
+        T[size_t(r)] = std::min(T[size_t(r)], r + 1 < rows ? T[size_t(r + 1)] : first_index);
 
     const int min_pixels = zn::U(param, 8);
     auto free_box = [&](int b) {
         const stt_cbox& B = boxes[b];
         return B.block == -1 && B.npix > min_pixels && inside(B, left, right, top, bottom);
     };
-    for (size_t p = size_t(first_inside); p < order.size(); ++p) {
+    for (size_t p = first_inside; p < order.size(); ++p) {
         const int seed = order[p];
         if (!boxes.live(seed) || !free_box(seed))
             continue;
@@ -120,7 +119,7 @@ int vek_zn_horiz(const VekError* e, stt_param* param, LineList& lines, CBoxList&
             const int v = (lines[l].rect.y0 + lines[l].rect.y1) / 2;
             const int row = std::clamp(lines[l].rect.y0 - top, 0, rows - 1);
             const int stop = T[size_t(row)];
-            for (size_t q = p + 1; q < order.size() && int(q) <= stop; ++q) {
+            for (size_t q = p + 1; q < order.size() && order[q] >= stop; ++q) {
                 const int c = order[q];
                 if (!boxes.live(c) || !free_box(c))
                     continue;

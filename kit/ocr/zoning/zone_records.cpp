@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t NO_MEMORY_CODE = -1; // the kit exception's code for exhausted memory
 constexpr int MAX_COORDINATE = 32767;
 
 struct SideView {
@@ -22,7 +21,7 @@ SideView view(const stt_side& s, bool external)
 
 [[noreturn]] void out_of_memory(const char* where)
 {
-    throw common::BasicException(std::string("error in ") + where + ", cannot allocate memory", NO_MEMORY_CODE);
+    throw common::KitError(std::string("error in ") + where + ", cannot allocate memory");
 }
 
 // The bounding rectangles of a chain of sides, both copies.

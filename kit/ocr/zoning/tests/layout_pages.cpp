@@ -95,11 +95,10 @@ public:
             Rect line{1 << 30, -1, 1 << 30, -1};
             while (true) {
                 const std::string& w = words[word % words.size()];
-                const int width = advance(f, w + " ");
                 if (pen + advance(f, w) > x1 && pen > x0)
                     break;
-                draw(f, w, pen, baseline, line);
-                pen += width;
+                draw(f, w, pen, baseline, line); // moves the pen past the word
+                pen += advance(f, " ");
                 ++word;
             }
             if (line.x1 >= 0) {
@@ -248,6 +247,7 @@ void design(Setter& s, Design d)
     switch (d) {
     case Design::OneColumn:
         y = s.heading_at(left, y, "Finding the text of a page");
+        s.page.truth.blocks.back().column = 0; // one column: the heading stands over it alone
         for (int p = 0; p < 3; ++p)
             y = s.paragraph(left, right, y, 0, 6);
         break;
@@ -287,6 +287,7 @@ void design(Setter& s, Design d)
     }
     case Design::Table: {
         y = s.heading_at(left, y, "A page with a ruled table");
+        s.page.truth.blocks.back().column = 0;
         y = s.paragraph(left, right, y, 0, 5);
         const Rect t{left + c.px(0.3), right - c.px(0.3), y + c.px(0.1), y + c.px(0.1) + c.px(1.6)};
         table(s, t, 6, 3);
@@ -305,7 +306,7 @@ void design(Setter& s, Design d)
         const int sx0 = rule + c.px(0.15);
         TextBlock h = c.label(HEADING_FONT, 10, sx0, top, 1, "Aside");
         s.page.truth.blocks.push_back(h);
-        s.paragraph(sx0, right, top + c.line_height(10) + c.px(0.1), 1, 16, 7.5, SIDEBAR_FONT);
+        s.paragraph(sx0, right, top + c.line_height(10), 1, 16, 7.5, SIDEBAR_FONT);
         break;
     }
     }
