@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int GSHAPE_HORIZONTAL = 1, GSHAPE_VERTICAL = 2;
-constexpr int MAX_COORDINATE = 32767; // zone, side, line and box records hold 16-bit coordinates
-constexpr int CODE_PAGE_TOO_LARGE = 0x400;
 
 // The first lines of every block: a text block's line chain, a table's cells' lines.
 std::vector<int> block_lines(const BlockList& blocks, const CellList& cells)
@@ -200,16 +198,10 @@ int vek_zn_texts(const VekError* e, stt_param* param, stt_image* page, stt_image
         return -1;
     if (!page || !cleaned || !zones || !sides || !gshapes || !cells || !squares || !lines || !boxes)
         return -1;
-    // Every coordinate zoning keeps is 16-bit: a larger page is refused, never wrapped.
-    if (page->width > MAX_COORDINATE || page->height > MAX_COORDINATE || cleaned->width != page->width ||
-        cleaned->height != page->height) {
-        if (e)
-            e->logging(zn::OWNER, zn::SEVERITY, CODE_PAGE_TOO_LARGE,
-                       "Page of " + std::to_string(page->width) + " x " + std::to_string(page->height) +
-                           " pixels is larger than the largest zone coordinate (" + std::to_string(MAX_COORDINATE) +
-                           ").");
+    // Pages wider or higher than the 16-bit coordinates of the records are refused by the
+    // engine's image entries; the two bitmaps must match.
+    if (cleaned->width != page->width || cleaned->height != page->height)
         return -1;
-    }
     x0 = std::clamp(x0, 0, int(page->width)), x1 = std::clamp(x1, 0, int(page->width));
     y0 = std::clamp(y0, 0, int(page->height)), y1 = std::clamp(y1, 0, int(page->height));
     *param->progress = stt_advance{param->progress->callback, param->progress->context, 1, 0, 0};

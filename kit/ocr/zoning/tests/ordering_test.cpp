@@ -1,1 +1,134 @@
+// The reading order of zone sets on drawn pages: white corridors beside the zones, columns read
+// top to bottom before the next, headings across columns first, right-to-left pages, zones inside
+// others.
+#include "zn_order.h"
+#include "zn_records.h"
+#include "zn_zones.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rect {
+    int x0, x1, y0, y1;
+};
+
+struct Bitmap {
+    int width, height, bpl;
+    std::vector<uint8_t> bits;
+    Bitmap(int w, int h) : width(w), height(h), bpl((w + 31) / 32 * 4), bits(size_t(bpl) * h, 0) {}
+    void set(int x, int y) { bits[size_t(y) * bpl + x / 8] |= uint8_t(0x80 >> (x % 8)); }
+    // Text-like ink: rows of marks 6 pixels high every 10 rows, broken every 8 columns.
+    void text(const Rect& r)
+    {
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x)
+                if ((y - r.y0) % 10 < 6 && (x - r.x0) % 8 < 6)
+                    set(x, y);
+    }
+    void column(int x, int y0, int y1)
+    {
+        for (int y = y0; y < y1; ++y)
+            set(x, y);
+    }
+};
+
+Zone rect_zone(int id, const Rect& r, int page_w, int page_h)
+{
+    const std::vector<Side> sides{{r.y0, r.x0, r.x1, false}, {r.y1, r.x0, r.x1, true}};
+    return Zone(id, sides, OrderBox(r.x1, r.y1, r.x0, r.y0), true, false, common::PageOrientation(0),
+                OrderBox(page_w, page_h, 0, 0));
+}
+
+TEST(Delimiters, AWhiteCorridorEndsAtTheFirstDarkColumn)
+{
+    constexpr int K = 99;
+    Bitmap page(300, 200);
+    page.text({20, K + 1, 40, 120});
+    page.column(K + 21, 0, 200);
+    ZoneOrdering o(page.bits.data(), page.height, page.width, page.bpl, 300, 0,
+                   {rect_zone(0, {20, K, 40, 120}, page.width, page.height)}, {}, {});
+    ASSERT_EQ(o.vertical_delimiters.size(), 1u);
+    const auto& boxes = o.vertical_delimiters[0].boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].left(), K + 1);
+    EXPECT_EQ(boxes[0].right(), K + 21);
+    EXPECT_EQ(boxes[0].top(), 40);
+    EXPECT_EQ(boxes[0].bottom(), 120);
+}
+
+TEST(Delimiters, ACorridorThatReachesThePageEdgeIsDropped)
+{
+    Bitmap page(300, 200);
+    page.text({20, 100, 40, 120});
+    ZoneOrdering o(page.bits.data(), page.height, page.width, page.bpl, 300, 0,
+                   {rect_zone(0, {20, 99, 40, 120}, page.width, page.height)}, {}, {});
+    EXPECT_TRUE(o.vertical_delimiters.empty());
+}
+
+// ---- Pages ----------------------------------------------------------------------------------------------------
+
+struct OrderCase {
+    const char* name;
+    int width, height;
+    std::vector<Rect> zones;      // in list order
+    std::vector<int> reading;     // the list positions in reading order
+    bool right_to_left = false;
+};
+
+class PageOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(PageOrder, ZonesAreNumberedInReadingOrder)
+{
+    const OrderCase& c = GetParam();
+    Bitmap page(c.width, c.height);
+    ZoneList zones;
+    SideList sides;
+    GShapeList shapes;
+    std::vector<int> index;
+    for (const Rect& r : c.zones) {
+        page.text(r);
+        int z = -1;
+        ASSERT_EQ(vek_zn_zone_add(nullptr, &zones, ZONE_TEXT, zones.count, &z), 0);
+        zn_zone_add_one_side(zones[z], sides, r.y0, r.x0, r.x1);
+        zn_zone_add_one_side(zones[z], sides, r.y1, r.x1, r.x0);
+        zn_zone_sort_sides(zones[z], sides);
+        index.push_back(z);
+    }
+    ASSERT_EQ(vek_zn_order_zones(zones, sides, shapes, page.bits.data(), page.height, page.width, page.bpl, 300,
+                                 c.right_to_left, 0, 0),
+              0);
+    std::vector<int> got(c.zones.size());
+    for (size_t k = 0; k < c.zones.size(); ++k) {
+        const int order = zones[index[k]].order;
+        ASSERT_GE(order, 0);
+        ASSERT_LT(order, int(got.size()));
+        got[size_t(order)] = int(k);
+    }
+    EXPECT_EQ(got, c.reading);
+}
+
+const OrderCase PAGES[] = {
+    {"heading_over_two_columns", 400, 400, {{200, 380, 60, 380}, {20, 180, 60, 380}, {20, 380, 10, 40}}, {2, 1, 0}},
+    {"two_sections",
+     400,
+     600,
+     {{20, 180, 360, 560}, {200, 380, 360, 560}, {20, 380, 310, 340}, {200, 380, 60, 280}, {20, 180, 60, 280},
+      {20, 380, 10, 40}},
+     {5, 4, 3, 2, 0, 1}},
+    {"three_columns", 500, 400, {{340, 480, 20, 380}, {180, 320, 20, 380}, {20, 160, 20, 380}}, {2, 1, 0}},
+    {"right_to_left_columns", 400, 400, {{20, 180, 60, 380}, {200, 380, 60, 380}, {20, 380, 10, 40}}, {2, 1, 0}, true},
+    {"short_right_column_beside_a_long_left_one",
+     400,
+     500,
+     {{200, 380, 20, 200}, {20, 180, 20, 480}, {200, 380, 240, 480}},
+     {1, 0, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, PageOrder, ::testing::ValuesIn(PAGES),
+                         [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+} // namespace
