@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int DPI = 300;
-constexpr int REPORT_DPIS[] = {200, 300, 400};
 
 const layout::Page& a4_page()
 {
@@ -61,14 +60,13 @@ void agreement_report()
     std::printf("  %-14s %5s %8s %10s\n", "page", "dpi", "ours", "Tesseract");
     double ours_sum = 0, theirs_sum = 0;
     int pages = 0;
-    for (layout::Design d : layout::all_designs())
-        for (int dpi : REPORT_DPIS) {
-            const layout::Page page = layout::render(d, dpi);
+    for (const layout::PageCase& c : layout::page_cases()) {
+            const layout::Page page = layout::render(c.design, c.dpi);
             const layout::Zoning z = layout::zone_page(page);
             const double ours = z.status == 0 ? layout::score(page.truth, z.areas).agreement() : 0.0;
             const double theirs =
                 tesseract().ready() ? layout::score(page.truth, tesseract().layout(page)).agreement() : 0.0;
-            std::printf("  %-14s %5d %8.2f %10.2f\n", layout::name(d), dpi, ours, theirs);
+            std::printf("  %-14s %5d %8.2f %10.2f\n", layout::name(c.design), c.dpi, ours, theirs);
             ours_sum += ours, theirs_sum += theirs, ++pages;
         }
     std::printf("  %-14s %5s %8.2f %10.2f\n", "mean", "", ours_sum / pages, theirs_sum / pages);

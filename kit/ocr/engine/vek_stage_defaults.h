@@ -1,5 +1,6 @@
-// The engine's built stages (binarization, page graphics, the minimal shape library, the Asian
-// bridge) wired into the stage table. The engine installs them in the module's table as it loads.
+// The engine's built stages (binarization, page graphics, zoning and reading order, the minimal
+// shape library, the Asian bridge) wired into the stage table. The engine installs them in the
+// module's table as it loads.
 #pragma once
 
 #include "vek_stages.h"

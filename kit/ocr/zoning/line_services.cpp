@@ -309,3 +309,21 @@ int zn_line_to_graphic(const VekError* e, stt_param* param, LineList& lines, CBo
         return -1;
     return 0;
 }
+
+void zn_crossing_counts(const LineList& lines, CBoxList& boxes, const std::vector<int>& chain, bool plain_only)
+{
+    constexpr int MAX_COUNT = 255;
+    for (size_t a = 0; a < chain.size(); ++a) {
+        const std::vector<int> bx = zn_chain_boxes(lines[chain[a]].first_box, boxes);
+        for (int b : bx)
+            boxes[b].dropcap = 0;
+        for (size_t n = a + 1; n < chain.size(); ++n) {
+            const int c = lines[chain[n]].band_centre;
+            if (c > lines[chain[a]].rect.y1)
+                continue;
+            for (int b : bx)
+                if ((!plain_only || boxes[b].kind == zn::KIND_PLAIN) && boxes[b].y1 > c && boxes[b].dropcap < MAX_COUNT)
+                    ++boxes[b].dropcap;
+        }
+    }
+}

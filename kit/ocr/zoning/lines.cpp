@@ -446,22 +446,7 @@ void BlockLines::higher_line_boxes()
     }
 }
 
-void BlockLines::crossing_counts()
-{
-    for (size_t a = 0; a < chain_.size(); ++a) {
-        const std::vector<int> bx = zn_chain_boxes(L(chain_[a]).first_box, boxes_);
-        for (int b : bx)
-            boxes_[b].dropcap = 0;
-        for (size_t n = a + 1; n < chain_.size(); ++n) {
-            const int c = L(chain_[n]).band_centre;
-            if (c > L(chain_[a]).rect.y1)
-                continue;
-            for (int b : bx)
-                if (boxes_[b].kind == zn::KIND_PLAIN && boxes_[b].y1 > c && boxes_[b].dropcap < 255)
-                    ++boxes_[b].dropcap;
-        }
-    }
-}
+void BlockLines::crossing_counts() { zn_crossing_counts(lines_, boxes_, chain_, true); }
 
 void BlockLines::dropcap_interiors()
 {

@@ -42,9 +42,9 @@ void add(stt_score& into, const stt_score& s)
     into.weight += s.weight, into.nb_chars += s.nb_chars, into.nb_digits += s.nb_digits, into.nb_symbols += s.nb_symbols;
 }
 
-// Reads one zone (the spec's vek_sg_recognize_in_zone): posts one task per line to the pool, or
+// Reads one zone: posts one task per line to the pool, or
 // reads each line here and sums the scores.
-void read_zone(stt_param* param, boost::asio::thread_pool* pool, LineRecognition& task, const stt_zone& zone,
+void vek_sg_recognize_in_zone(stt_param* param, boost::asio::thread_pool* pool, LineRecognition& task, const stt_zone& zone,
                const CellList& cells, LineList& lines, stt_score& score)
 {
     score = stt_score{};
@@ -109,8 +109,8 @@ void zone_section(const VekError* e, int z, const stt_zone& zone, bool open)
     log->flushSS(0, vek::SEV_DUMP, 0);
 }
 
-// Reads every zone with lines (the spec's vek_recognize_all_zones_with_threadpool).
-void read_all(const VekError* e, stt_param* param, boost::asio::thread_pool* pool, LineRecognition& task,
+// Reads every zone with lines.
+void vek_recognize_all_zones_with_threadpool(const VekError* e, stt_param* param, boost::asio::thread_pool* pool, LineRecognition& task,
               ZoneList& zones, const CellList& cells, LineList& lines, std::vector<stt_score>& scores)
 {
     stt_advance* progress = param ? param->progress : nullptr;
@@ -121,7 +121,7 @@ void read_all(const VekError* e, stt_param* param, boost::asio::thread_pool* poo
         zone_section(e, z, zone, true);
         const int before = progress ? progress->current : 0;
         stt_score score{};
-        read_zone(param, pool, task, zone, cells, lines, score);
+        vek_sg_recognize_in_zone(param, pool, task, zone, cells, lines, score);
         scores.push_back(score);
         zone_section(e, z, zone, false);
         if (progress) {
@@ -154,13 +154,13 @@ int vek_recognize_all_zones(const VekError* e, stt_param* param, const uint8_t* 
         LineRecognition task(zn::mut(e), param, bitmap, auxiliary, bpl, &lines, &boxes, &status_lock, &library_writer,
                              &library_reader, &blob_lock, &blobs, &status);
         boost::asio::thread_pool pool(static_cast<size_t>(k));
-        read_all(e, param, &pool, task, zones, cells, lines, scores);
+        vek_recognize_all_zones_with_threadpool(e, param, &pool, task, zones, cells, lines, scores);
         pool.join();
         return task_result(task);
     }
     LineRecognition task(zn::mut(e), param, bitmap, auxiliary, bpl, &lines, &boxes, nullptr, nullptr, nullptr, nullptr,
                          &blobs, &status);
-    read_all(e, param, nullptr, task, zones, cells, lines, scores);
+    vek_recognize_all_zones_with_threadpool(e, param, nullptr, task, zones, cells, lines, scores);
     return task_result(task);
 }
 
@@ -218,7 +218,7 @@ int vek_recognize_zone(const VekError* e, stt_param* param, const uint8_t* bitma
     LineRecognition task(zn::mut(e), param, bitmap, auxiliary, bpl, &lines, &boxes, nullptr, nullptr, nullptr, nullptr,
                          &blobs, &status);
     stt_score score{};
-    read_zone(param, nullptr, task, zone, cells, lines, score);
+    vek_sg_recognize_in_zone(param, nullptr, task, zone, cells, lines, score);
     if (task.is_failed())
         return -1;
     if (task.is_aborted())
@@ -247,7 +247,7 @@ int vek_recognize_zone_for_autolang_with_partial_ocr(const VekError* e, stt_para
     LineRecognition task(zn::mut(e), param, bitmap, nullptr, bpl, &lines, &boxes, nullptr, nullptr, nullptr, nullptr,
                          &blobs, &status);
     stt_score score{};
-    read_zone(param, nullptr, task, zone, cells, lines, score);
+    vek_sg_recognize_in_zone(param, nullptr, task, zone, cells, lines, score);
     run.skip_count = 0;
     run.partial_reading = partial;
     param->progress = progress;

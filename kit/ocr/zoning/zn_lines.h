@@ -70,3 +70,6 @@ int zn_pour_line(const VekError* e, LineList& lines, CBoxList& boxes, std::vecto
 // height below which a line is small, `refresh` recomputes the receiver's heights.
 int zn_height_agreement(const VekError* e, const stt_param* param, LineList& lines, CBoxList& boxes,
                         std::vector<int>& chain, int small, bool refresh, bool fail_on_missing);
+// Each box's drop-cap count becomes the number of later lines whose band centre it reaches below
+// (at most 255); with `plain_only` only boxes of the plain kind are counted.
+void zn_crossing_counts(const LineList& lines, CBoxList& boxes, const std::vector<int>& chain, bool plain_only);

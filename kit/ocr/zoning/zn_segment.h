@@ -1,7 +1,7 @@
 // The box services zoning shares with segmentation: releasing boxes, block groupings of boxes,
 // moves of boxes and blocks between the skewed page, the straightened frame and the turned
 // frames, and the simple forms of the skew estimate, the photograph test and the joining of
-// broken characters that the stage table holds until segmentation installs its own.
+// broken characters that the stage table holds when no segmentation stage replaces them.
 //
 // Skew is in 1/512 units: text rising to the right by skew / 512 comes out level in the
 // straightened frame, whose geometry (offsets included) is that of the graphics library's

@@ -68,6 +68,25 @@ Area read_zone(stt_infos* env, uint16_t z, int* order)
 
 } // namespace
 
+const std::vector<PageCase>& page_cases()
+{
+    static const std::vector<PageCase> cases = [] {
+        std::vector<PageCase> all;
+        for (Design d : all_designs())
+            for (int dpi : {200, 300, 400})
+                all.push_back({d, dpi});
+        return all;
+    }();
+    return cases;
+}
+
+std::string case_name(const PageCase& c)
+{
+    std::string n = name(c.design);
+    std::replace(n.begin(), n.end(), ' ', '_');
+    return n + "_" + std::to_string(c.dpi) + "dpi";
+}
+
 Zoning zone_page(const Page& page)
 {
     Zoning out;

@@ -10,6 +10,14 @@
 
 namespace layout {
 
+// Every design at 200, 300 and 400 dpi, and a name for each (letters, digits and underscores).
+struct PageCase {
+    Design design;
+    int dpi;
+};
+const std::vector<PageCase>& page_cases();
+std::string case_name(const PageCase& c);
+
 struct Zoning {
     int status = 0;           // vekZones' status
     std::vector<Area> areas;  // in reading order

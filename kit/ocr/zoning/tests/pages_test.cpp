@@ -9,13 +9,6 @@
 
 namespace {
 
-using layout::Design;
-
-struct PageCase {
-    Design design;
-    int dpi;
-};
-
 std::string describe(const layout::Score& s)
 {
     std::ostringstream out;
@@ -34,11 +27,11 @@ std::string describe(const std::vector<layout::Area>& areas)
     return out.str();
 }
 
-class RenderedPage : public ::testing::TestWithParam<PageCase> {};
+class RenderedPage : public ::testing::TestWithParam<layout::PageCase> {};
 
 TEST_P(RenderedPage, ZonesAgreeWithTheLayout)
 {
-    const PageCase c = GetParam();
+    const layout::PageCase c = GetParam();
     const layout::Page page = layout::render(c.design, c.dpi);
     const layout::Zoning z = layout::zone_page(page);
     ASSERT_EQ(z.status, 0) << z.messages;
@@ -47,24 +40,7 @@ TEST_P(RenderedPage, ZonesAgreeWithTheLayout)
                              << describe(z.areas);
 }
 
-const PageCase PAGES[] = {
-    {Design::OneColumn, 200},    {Design::OneColumn, 300},    {Design::OneColumn, 400},
-    {Design::TwoColumns, 200},   {Design::TwoColumns, 300},   {Design::TwoColumns, 400},
-    {Design::ThreeColumns, 200}, {Design::ThreeColumns, 300}, {Design::ThreeColumns, 400},
-    {Design::Picture, 200},      {Design::Picture, 300},      {Design::Picture, 400},
-    {Design::Table, 200},        {Design::Table, 300},        {Design::Table, 400},
-    {Design::Sidebar, 200},      {Design::Sidebar, 300},      {Design::Sidebar, 400},
-};
-
-std::string case_name(const ::testing::TestParamInfo<PageCase>& info)
-{
-    std::string n = layout::name(info.param.design);
-    for (char& ch : n)
-        if (ch == ' ')
-            ch = '_';
-    return n + "_" + std::to_string(info.param.dpi) + "dpi";
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, RenderedPage, ::testing::ValuesIn(PAGES), case_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, RenderedPage, ::testing::ValuesIn(layout::page_cases()),
+                         [](const ::testing::TestParamInfo<layout::PageCase>& i) { return layout::case_name(i.param); });
 
 } // namespace

@@ -8,14 +8,7 @@
 
 namespace {
 
-using layout::Design;
-
-struct PageCase {
-    Design design;
-    int dpi;
-};
-
-class AgainstTesseract : public ::testing::TestWithParam<PageCase> {
+class AgainstTesseract : public ::testing::TestWithParam<layout::PageCase> {
 protected:
     static void SetUpTestSuite() { tesseract_ = new layout::TesseractLayout; }
     static void TearDownTestSuite()
@@ -30,7 +23,7 @@ layout::TesseractLayout* AgainstTesseract::tesseract_ = nullptr;
 TEST_P(AgainstTesseract, AgreesWithTheTruthAtLeastAsWell)
 {
     ASSERT_TRUE(tesseract_->ready()) << "Tesseract's English model is missing";
-    const PageCase c = GetParam();
+    const layout::PageCase c = GetParam();
     const layout::Page page = layout::render(c.design, c.dpi);
     const layout::Zoning ours = layout::zone_page(page);
     ASSERT_EQ(ours.status, 0) << ours.messages;
@@ -41,22 +34,7 @@ TEST_P(AgainstTesseract, AgreesWithTheTruthAtLeastAsWell)
     EXPECT_GE(a.agreement(), b.agreement());
 }
 
-const PageCase PAGES[] = {
-    {Design::OneColumn, 200},    {Design::OneColumn, 300},    {Design::OneColumn, 400},
-    {Design::TwoColumns, 200},   {Design::TwoColumns, 300},   {Design::TwoColumns, 400},
-    {Design::ThreeColumns, 200}, {Design::ThreeColumns, 300}, {Design::ThreeColumns, 400},
-    {Design::Picture, 200},      {Design::Picture, 300},      {Design::Picture, 400},
-    {Design::Table, 200},        {Design::Table, 300},        {Design::Table, 400},
-    {Design::Sidebar, 200},      {Design::Sidebar, 300},      {Design::Sidebar, 400},
-};
-
-INSTANTIATE_TEST_SUITE_P(Layouts, AgainstTesseract, ::testing::ValuesIn(PAGES),
-                         [](const ::testing::TestParamInfo<PageCase>& info) {
-                             std::string n = layout::name(info.param.design);
-                             for (char& ch : n)
-                                 if (ch == ' ')
-                                     ch = '_';
-                             return n + "_" + std::to_string(info.param.dpi) + "dpi";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AgainstTesseract, ::testing::ValuesIn(layout::page_cases()),
+                         [](const ::testing::TestParamInfo<layout::PageCase>& i) { return layout::case_name(i.param); });
 
 } // namespace
