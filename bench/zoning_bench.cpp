@@ -77,9 +77,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // Single runs, or the means of repeated runs.
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime(), real[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")) {
+                const std::string name = r.run_name.function_name;
+                cpu[name] = r.GetAdjustedCPUTime(), real[name] = r.GetAdjustedRealTime();
+            }
     }
     void Finalize() override
     {
