@@ -2,6 +2,7 @@
 
 #include "core/GlobalVar.h"
 #include "platform/LocalizedStrings.h"
+#include "settings/Availability.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
 #include "visualizer/VisualizerWindow.h"
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -75,27 +77,37 @@ AppWindows::~AppWindows() = default;
 
 QMenuBar* AppWindows::makeMenuBar(QWidget* window)
 {
+    // Menus as Linux desktops arrange them: Quit in File, Preferences in Edit, About in Help.
+    // The desktop has no hiding of a whole program and no bringing of all its windows forward.
     auto* bar = new QMenuBar(window);
     auto q = [](const std::string& s) { return QString::fromStdString(s); };
-    QMenu* app = bar->addMenu(q(titles_.app));
-    app->setObjectName("menuItem_App");
-    app->addAction(q(titles_.about))->setObjectName("menuItem_AboutApp");
-    app->addSeparator();
-    app->addAction(q(titles_.hide), window, &QWidget::showMinimized)->setObjectName("menuItem_HideApp");
-    app->addAction(q(titles_.hideOthers))->setObjectName("menuItem_HideOthers");
-    app->addAction(q(titles_.showAll))->setObjectName("menuItem_ShowAll");
-    app->addSeparator();
-    app->addAction(q(titles_.quit), window, &QWidget::close)->setObjectName("menuItem_QuitApp");
-    bar->addMenu(q(titles_.view))->setObjectName("menuItem_View");
+    QMenu* file = bar->addMenu(q(platform::tr("File")));
+    file->setObjectName("menuItem_App");
+    QAction* quit = file->addAction(q(titles_.quit), window, &QWidget::close);
+    quit->setObjectName("menuItem_QuitApp");
+    quit->setShortcut(QKeySequence::Quit);
+    QMenu* edit = bar->addMenu(q(platform::tr("Edit")));
+    edit->setObjectName("menuItem_Edit");
+    edit->setToolTipsVisible(true);
+    QAction* preferences = edit->addAction(q(platform::tr("Preferences…")));
+    preferences->setObjectName("menuItem_Preferences");
+    preferences->setShortcut(QKeySequence::Preferences);
+    markUnavailable(preferences);
     QMenu* win = bar->addMenu(q(titles_.window));
     win->setObjectName("menuItem_Window");
     win->addAction(q(titles_.minimize), window, &QWidget::showMinimized)->setObjectName("menuItem_Minimize");
-    win->addAction(q(titles_.zoom), window, &QWidget::showMaximized)->setObjectName("menuItem_Zoom");
-    win->addAction(q(titles_.bringAllToFront), window, [window] {
-           window->raise();
-           window->activateWindow();
-       })->setObjectName("menuItem_BringAllToFront");
-    bar->addMenu(q(titles_.help))->setObjectName("menuItem_Help");
+    win->addAction(q(titles_.zoom), window, [window] {
+           if (window->isMaximized())
+               window->showNormal();
+           else
+               window->showMaximized();
+       })->setObjectName("menuItem_Zoom");
+    QMenu* help = bar->addMenu(q(titles_.help));
+    help->setObjectName("menuItem_Help");
+    help->addAction(q(titles_.about), window, [this, window, q] {
+           QMessageBox::about(window, q(titles_.about),
+                              q(titles_.app + "\n" + platform::tr("A program for document cameras.")));
+       })->setObjectName("menuItem_AboutApp");
     return bar;
 }
 
@@ -149,7 +161,25 @@ void AppWindows::performSegue(const std::string& segue)
         onWindowShown(name, shown);
 }
 
+bool AppWindows::anyWindowShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<QMenu*>(w))
+            return true;
+    return false;
+}
+
 void AppWindows::lastWindowClosed()
+{
+    // A window switch closes the window it leaves before the next one is shown: the question
+    // waits until the switch is over, and a window on screen by then keeps the program running.
+    QTimer::singleShot(0, this, [this] {
+        if (!anyWindowShown())
+            decideToQuit();
+    });
+}
+
+void AppWindows::decideToQuit()
 {
     if (quitting_)
         return;

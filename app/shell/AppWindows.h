@@ -32,6 +32,8 @@ public:
 
 private:
     void lastWindowClosed();
+    void decideToQuit();
+    static bool anyWindowShown();
     QMenuBar* makeMenuBar(QWidget* window);
 
     std::filesystem::path builtInSettings_;

@@ -99,9 +99,9 @@ void ViewController::requestPermissionToAccessMicrophone()
 
 void ViewController::requestPermissionToAccessLocation()
 {
-    // Network names need no location permission here: NetworkManager gives them to the user.
+    // Network names need no location permission here: NetworkManager gives them to the user,
+    // so there is nothing to ask and nothing to log.
     isRequestPermissionLocation_ = true;
-    platformLog("The user has previously granted access to the location.");
 }
 
 std::string ViewController::funcGetCurrentDateStringForLogFile() { return currentDateStringForLogFile(); }

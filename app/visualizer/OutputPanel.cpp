@@ -3,6 +3,8 @@
 #include "core/GlobalVar.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppIcons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -11,7 +13,6 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,18 +42,29 @@ fs::path OutputPanelController::folder() const { return GlobalVar::sharedInstanc
 void OutputPanelController::setOutputFolder(const fs::path& folder)
 {
     GlobalVar::sharedInstance().setStringOfPath_Output(folder.string());
-    QSettings defaults;
-    defaults.setValue("OutputPath_Final", QString::fromStdString(folder.string()));
-    defaults.sync();
+    // Where the start-up reads it at the next run.
+    platform::UserDefaults::setString("OutputPath_Final", folder.string());
     update_TableView_Output();
 }
 
 void FileListSource::openFiles(const std::vector<int>& rows)
 {
     auto all = files();
+    std::vector<std::string> failed;
     for (int r : rows)
-        if (r >= 0 && size_t(r) < all.size() && hooks_.open)
-            hooks_.open(all[size_t(r)].path);
+        if (r >= 0 && size_t(r) < all.size() && hooks_.open && !hooks_.open(all[size_t(r)].path))
+            failed.push_back(all[size_t(r)].title);
+    tellFailure(platform::tr("No application could open these files:"), failed);
+}
+
+void FileListSource::tellFailure(const std::string& what, const std::vector<std::string>& names)
+{
+    if (names.empty() || !hooks_.tellUser)
+        return;
+    std::string text = what;
+    for (auto& n : names)
+        text += " " + n;
+    hooks_.tellUser(text);
 }
 
 int FileListSource::deleteFiles(const std::vector<int>& rows)
@@ -78,27 +90,22 @@ int FileListSource::deleteFiles(const std::vector<int>& rows)
         else
             failed.push_back(f.title);
     }
-    if (!failed.empty() && hooks_.tellUser) {
-        std::string text = "These files could not be moved to the Trash:";
-        for (auto& n : failed)
-            text += " " + n;
-        hooks_.tellUser(text);
-    }
+    tellFailure("These files could not be moved to the Trash:", failed);
     relist();
     return moved;
 }
 
 void OutputPanelController::revealFolder()
 {
-    if (hooks_.reveal)
-        hooks_.reveal(folder());
+    if (hooks_.reveal && !hooks_.reveal(folder()))
+        tellFailure(platform::tr("No file manager could show the folder:"), {folder().string()});
 }
 
 void OutputPanelController::showProperties(const std::vector<int>& rows)
 {
     auto p = paths(rows);
-    if (!p.empty() && hooks_.properties)
-        hooks_.properties(std::vector<std::filesystem::path>(p.begin(), p.end()));
+    if (!p.empty() && hooks_.properties && !hooks_.properties(std::vector<std::filesystem::path>(p.begin(), p.end())))
+        tellFailure(platform::tr("No file manager could show the properties of these files:"), p);
 }
 
 std::vector<std::string> FileListSource::paths(const std::vector<int>& rows) const
@@ -160,8 +167,10 @@ OutputPanelView::OutputPanelView(FileListSource& controller, std::shared_ptr<Thu
     using platform::tr;
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
-    browse_ = new QPushButton(QString::fromStdString(tr("Browse")), this);
-    open_ = new QPushButton(QString::fromStdString(tr("Open")), this);
+    browse_ = new QPushButton(appIcon("Folder"), QString::fromStdString(tr("Browse")), this);
+    open_ = new QPushButton(appIcon("FolderOpen"), QString::fromStdString(tr("Open")), this);
+    browse_->setObjectName("OutputPanel_Browse");
+    open_->setObjectName("OutputPanel_Open");
     buttons->addWidget(browse_);
     buttons->addWidget(open_);
     layout->addLayout(buttons);

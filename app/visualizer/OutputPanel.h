@@ -60,6 +60,8 @@ public:
     std::vector<std::string> paths(const std::vector<int>& rows) const;
 
 protected:
+    // Tells the user what failed, followed by the names.
+    void tellFailure(const std::string& what, const std::vector<std::string>& names);
     FileListHooks hooks_;
 };
 

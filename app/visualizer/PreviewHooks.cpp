@@ -217,7 +217,34 @@ private:
                     l->setText(QString::fromStdString(platform::tr("The camera was disconnected. Connect it again to go on.")));
             });
         };
+        h.cameraLost = [this, weak = controller_] {
+            auto c = weak.lock();
+            if (!c)
+                return;
+            c->isParseHandlerRunning = false;
+            c->runOnMainThread([this, c] { tellCameraLost(*c); });
+        };
         return h;
+    }
+
+    // The Wi-Fi camera stopped sending pictures: the last one stays, the left panel shows no
+    // camera, and a notice over the picture offers the connection chooser to reconnect.
+    void tellCameraLost(MainViewController& c)
+    {
+        if (!window_)
+            return;
+        c.display_LSide_DeviceDisconnect();
+        std::string name;
+        if (auto camera = GlobalVar::sharedInstance().mySelectedWiFiDev_Visualizer())
+            name = camera->str_devname;
+        using platform::tr;
+        const std::string message = tr("Device") + ": " + name + " — " + tr("Connection Error!") + " " +
+                                    tr("The camera stopped sending pictures.");
+        QPointer<VisualizerWindow> window = window_;
+        window_->showStatus(message, tr("Reconnect"), [window] {
+            if (window)
+                window->openConnectionChooser();
+        });
     }
 
     QPointer<VisualizerWindow> window_;

@@ -976,13 +976,9 @@ void VisualizerCapture::Button_StopMotion_Export_click()
 {
     panel_->setHidden(C::View_BSide_Expand, true);
     QWidget* dialog = outlet("View_StopMotion_ExportDialog");
-    QWidget* bside = outlet("View_BSide");
-    QWidget* button = outlet("Button_StopMotion_Export");
     if (!dialog || !dialog->isHidden())
         return;
-    if (bside && button)
-        dialog->move(bside->x() + button->x() - 5, bside->y() - 5 - dialog->height());
-    dialog->show();
+    dialog->show(); // the window places it over the middle of the picture
     dialog->raise();
 }
 
@@ -1010,8 +1006,7 @@ void VisualizerCapture::showExportRunning(bool running)
     if (running) {
         exportState_.disableComponent_StopMotion_ExportProcessing(*panel_);
         if (processing) {
-            processing->move((window_.width() - processing->width()) / 2, (window_.height() - processing->height()) / 2);
-            processing->show();
+            processing->show(); // the window places it over the middle of the picture
             processing->raise();
         }
         if (auto* bar = qobject_cast<QProgressBar*>(outlet("ProgressIndicator_StopMotion_ExportProcessing"))) {
@@ -1055,50 +1050,51 @@ bool VisualizerCapture::eventFilter(QObject* watched, QEvent* event)
 
 void VisualizerCapture::layoutPanels()
 {
-    // The visible capture button stands in the middle of the bottom panel, the chooser button at its right end.
+    // The function chooser's button at the bottom plate's right end; the capture buttons of the
+    // function in use in the middle of the rest: one alone, or two side by side.
+    constexpr int kEdge = 12, kGap = 8, kChooserWidth = 48, kOneButton = 150, kTwoButtons = 136;
     if (QWidget* bside = outlet("View_BSide")) {
         const int W = bside->width(), H = bside->height();
+        const int buttonH = std::max(24, H - 16), y = (H - buttonH) / 2;
+        const int areaLeft = kEdge, areaRight = W - kEdge - kChooserWidth - kGap;
+        const int areaCentre = (areaLeft + areaRight) / 2;
         for (const char* name : {"Button_Snapshot", "Button_Record", "Button_StopRecord"})
-            if (QWidget* b = outlet(name)) {
-                b->resize(120, std::max(24, H - 20));
-                b->move((W - b->width()) / 2, (H - b->height()) / 2);
-            }
-        int x = (W - 2 * 120 - 8) / 2;
-        for (const char* name : {"Button_StopMotion_Capture", "Button_StopMotion_Export", "Button_DocumentCrop_Capture",
-                                 "Button_DocumentCrop_ManualCrop"})
-            if (QWidget* b = outlet(name)) {
-                b->setGeometry(x, 10, 120, std::max(24, H - 20));
-                x = (x == (W - 2 * 120 - 8) / 2) ? x + 128 : (W - 2 * 120 - 8) / 2;
-            }
+            if (QWidget* b = outlet(name))
+                b->setGeometry(areaCentre - kOneButton / 2, y, kOneButton, buttonH);
+        for (auto [first, second] : {std::pair{"Button_StopMotion_Capture", "Button_StopMotion_Export"},
+                                     std::pair{"Button_DocumentCrop_Capture", "Button_DocumentCrop_ManualCrop"}}) {
+            const int x = areaCentre - (2 * kTwoButtons + kGap) / 2;
+            if (QWidget* b = outlet(first))
+                b->setGeometry(x, y, kTwoButtons, buttonH);
+            if (QWidget* b = outlet(second))
+                b->setGeometry(x + kTwoButtons + kGap, y, kTwoButtons, buttonH);
+        }
         if (QWidget* expand = outlet("Button_BSideExpand"))
-            expand->setGeometry(W - 62, 10, 50, std::max(24, H - 20));
+            expand->setGeometry(W - kEdge - kChooserWidth, y, kChooserWidth, buttonH);
         if (QWidget* chooser = outlet("View_BSide_Expand"); chooser && outlet("Button_BSideExpand")) {
-            const int w = 150, h = 4 * 40 + 8;
+            constexpr int kChooserPlateWidth = 190, kRow = 42, kRowHeight = 36;
+            const int h = 4 * kRow + 8;
             const QPoint at = outlet("Button_BSideExpand")->mapTo(&window_, QPoint(0, 0));
-            chooser->setGeometry(std::max(0, at.x() + 50 - w), at.y() - h - 4, w, h);
-            int y = 4;
+            chooser->setGeometry(std::max(0, at.x() + kChooserWidth - kChooserPlateWidth), at.y() - h - 8, kChooserPlateWidth, h);
+            int row = 4;
             for (const char* name : {"Button_FuncExpand_DocumentCrop", "Button_FuncExpand_Snapshot",
                                      "Button_FuncExpand_StopMotion", "Button_FuncExpand_Record"})
                 if (QWidget* b = outlet(name)) {
-                    b->setGeometry(4, y, w - 8, 36);
-                    y += 40;
+                    b->setGeometry(6, row + (kRow - kRowHeight) / 2, kChooserPlateWidth - 12, kRowHeight);
+                    row += kRow;
                 }
-            if (QWidget* bg = outlet("Label_BSideExpand_BG"))
-                bg->setGeometry(0, 0, w, h);
         }
     }
     if (QWidget* rside = outlet("View_RSide"); rside && outputView_) {
-        outputView_->setGeometry(4, 4, rside->width() - 8, rside->height() - 50);
-        // The arrow that opens the hidden panel stands where the closing arrow is inside it.
-        if (QWidget* open = outlet("Button_RSide_ArrowLeft")) {
-            open->setGeometry(window_.width() - 38, rside->y() + rside->height() - 46, 30, 36);
-            open->raise();
-        }
+        constexpr int kArrow = 36;
+        outputView_->setGeometry(4, 4, rside->width() - 8, rside->height() - 8 - kArrow - 8);
+        if (QWidget* close = outlet("Button_RSide_ArrowRight"))
+            close->setGeometry(rside->width() - 8 - kArrow, rside->height() - 8 - kArrow, kArrow, kArrow);
     }
     if (QWidget* pages = outlet("View_DocRSide_MultiPageScan"); pages && pageView_)
         pageView_->setGeometry(4, 4, pages->width() - 8, pages->height() - 8);
     if (QWidget* thumb = outlet("View_StopMotionThumb"); thumb && stripView_)
-        stripView_->setGeometry(thumb->rect());
+        stripView_->setGeometry(thumb->rect().adjusted(8, 8, -8, -4));
 }
 
 } // namespace visualizer

@@ -75,7 +75,11 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
               chunk->ptsSeconds = audio.currentTime;
               recordingAudio_.push(std::move(chunk));
           };
-          h.streamEnded = [] { platformLog("< the camera's stream ended; the last picture stays >"); };
+          h.streamEnded = [this] {
+              platformLog("< the camera's stream ended; the last picture stays >");
+              if (!closing_ && host_.cameraLost)
+                  host_.cameraLost();
+          };
           return h;
       }())
 {

@@ -55,6 +55,9 @@ struct PreviewHost {
     std::function<void(bool)> setParseHandlerRunning;
     // The main camera went away (the capture framework's disconnection notice).
     std::function<void()> deviceDisconnected;
+    // The Wi-Fi camera's stream ended or broke off (not stopped by the program): the last
+    // picture stays; the stream's thread calls it.
+    std::function<void()> cameraLost;
 };
 
 class VisualizerPreview {

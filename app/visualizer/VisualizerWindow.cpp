@@ -4,6 +4,10 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "settings/KlemAnswerButton.h"
+#include "devices/DeviceWindows.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppIcons.h"
+#include "settings/Availability.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
 
@@ -25,33 +29,8 @@
 
 namespace {
 
-// Titles the panels' set-up gives the buttons of the mode, tool and function bars.
-const std::map<std::string, const char*>& buttonTitles()
-{
-    static const std::map<std::string, const char*> titles = {
-        {"Button_VisualizerMode", "Visualizer"},   {"Button_SplitScreenMode", "Split Screen"},
-        {"Button_WhiteboardMode", "Whiteboard"},   {"Button_Settings", "Settings"},
-        {"Button_DeviceDisconnect", "No Camera"},  {"Button_DeviceConnect", "Camera"},
-        {"Button_PIP", "PIP"},                     {"Button_Mask", "Mask"},
-        {"Button_Highlight", "Spotlight"},         {"Button_GridLines", "Grid"},
-        {"Button_Select", "Select"},               {"Button_Move", "Move"},
-        {"Button_Shape", "Shape"},                 {"Button_Pen", "Pen"},
-        {"Button_Eraser", "Eraser"},               {"Button_LineOption", "Thickness"},
-        {"Button_ColorOption", "Color"},           {"Button_Text", "Text"},
-        {"Button_ClearAll", "Clear All"},          {"Button_LSide_ArrowLeft", "<"},
-        {"Button_LSide_ArrowRight", ">"},          {"Button_Output", "Browse"},
-        {"Button_Open", "Open"},                   {"Button_RSide_ArrowRight", ">"},
-        {"Button_RSide_ArrowLeft", "<"},           {"Button_Snapshot", "Snapshot"},
-        {"Button_Record", "Record"},               {"Button_StopRecord", "Stop"},
-        {"Button_BSideExpand", "..."},             {"Button_StopMotion_Capture", "Capture"},
-        {"Button_StopMotion_Export", "Export"},    {"Button_DocumentCrop_Capture", "Capture"},
-        {"Button_DocumentCrop_ManualCrop", "Manual"}, {"Button_FuncExpand_Snapshot", "Snapshot"},
-        {"Button_FuncExpand_Record", "Record"},    {"Button_FuncExpand_StopMotion", "Stop Motion"},
-        {"Button_FuncExpand_DocumentCrop", "Document Crop"}, {"Button_Menu_Visualizer", "Camera Menu"},
-        {"Button_StopMotion_Exit", "Exit"},
-    };
-    return titles;
-}
+// Where the user defaults keep the window's size and place between runs.
+constexpr const char* kWindowGeometryKey = "VisualizerWindowGeometry";
 
 QWidget* makeWidget(OutletKind kind, QWidget* parent)
 {
@@ -105,16 +84,15 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QString::fromStdString(platform::tr("App_Title")));
     setFocusPolicy(Qt::StrongFocus);
     buildOutlets();
-    // A mode window opens on the frame the last mode window had, or at 1024 by 768 points.
-    const platform::CGRect last = GlobalVar::sharedInstance().rectWindowPos();
-    if (last.size.width > 0 && last.size.height > 0)
-        setGeometry(int(last.origin.x), int(last.origin.y), int(last.size.width), int(last.size.height));
-    else
-        resize(1024, 768);
+    setUpLooks();
+    setUpPlates();
+    setUpStatusLine();
+    setMinimumSize(minimumWindowSize());
+    restoreWindowFrame();
     resizeEnd_.setSingleShot(true);
     resizeEnd_.setInterval(250);
     connect(&resizeEnd_, &QTimer::timeout, this, [this] {
-        storeWindowFrame();
+        storeWindowFrame(true);
         platform::NotificationCenter::defaultCenter().post("MyMainViewWindowDidEndLiveResizeNotification");
     });
     controller_ = std::make_shared<MainViewController>(*this);
@@ -128,6 +106,22 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
         if (auto& fit = controller_->hooks().preview.func_MenuV_Fit)
             fit(*controller_);
     };
+    connectWindowButtons();
+}
+
+// A mode window opens on the frame the last mode window had in this run, else on the frame the
+// Visualizer had when the program last ended, else at 1024 by 768 points.
+void VisualizerWindow::restoreWindowFrame()
+{
+    const platform::CGRect last = GlobalVar::sharedInstance().rectWindowPos();
+    if (last.size.width > 0 && last.size.height > 0) {
+        setGeometry(int(last.origin.x), int(last.origin.y), int(last.size.width), int(last.size.height));
+        return;
+    }
+    if (auto saved = platform::UserDefaults::string(kWindowGeometryKey))
+        if (restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
+            return;
+    resize(1024, 768);
 }
 
 VisualizerWindow::~VisualizerWindow()
@@ -143,10 +137,6 @@ void VisualizerWindow::buildOutlets()
         QWidget* w = makeWidget(spec.kind, this);
         w->setObjectName(spec.name);
         outlets_[spec.name] = w;
-        if (auto it = buttonTitles().find(spec.name); it != buttonTitles().end()) {
-            if (auto* k = qobject_cast<KlemAnswerButton*>(w))
-                k->setTitle(QString::fromStdString(platform::tr(it->second)));
-        }
     }
     for (const auto& spec : VisualizerOutlets::specs()) {
         if (!*spec.parent)
@@ -175,16 +165,6 @@ void VisualizerWindow::buildOutlets()
           "Button_StopMotion_Capture", "Button_StopMotion_Export", "Button_DocumentCrop_Capture",
           "Button_DocumentCrop_ManualCrop"})
         outlets_.at(floating)->hide();
-    // Controls over the picture stand above it.
-    for (const char* over : {"ImageView_VisualizerPIP", "Button_ChangeDevicePIP", "Button_Menu_Visualizer",
-                             "Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer",
-                             "ImageView_AdjScale_Visualizer", "Button_AdjCancel_Visualizer", "View_RecordingDuration",
-                             "View_StopMotionThumb", "Button_StopMotion_Exit", "View_StopMotion_Counting",
-                             "View_StopMotion_ExportDialog", "View_StopMotion_ExportProcessing",
-                             "Label_Doc_MultiPageScan_Tooltip", "View_Doc_MultiPageScan_Counting",
-                             "View_Doc_MultiPageScan_PositionDescription", "View_DocMultiPageSaving",
-                             "Label_DocumentCrop_ManualCrop_Status"})
-        outlets_.at(over)->raise();
     // No camera is linked until the device wait says so.
     outlets_.at("Button_DeviceConnect")->hide();
     outlets_.at("ImageView_DeviceConnect")->hide();
@@ -201,8 +181,41 @@ void VisualizerWindow::buildOutlets()
     strip->setSpacing(5);
     strip->setIconSize(QSize(160, 137));
     strip->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    outlets_.at("View_USide")->setStyleSheet("background: #f7f8fc;");
-    outlets_.at("View_BSide")->setStyleSheet("background: #f7f8fc;");
+    outlets_.at("View_StopMotionThumb")->setStyleSheet("background: #2b2c30;");
+}
+
+// The window's own buttons: the camera buttons open the connection-type chooser, the left
+// panel's arrows hide and show the panel.
+void VisualizerWindow::connectWindowButtons()
+{
+    for (const char* camera : {"Button_DeviceConnect", "Button_DeviceDisconnect"})
+        connect(static_cast<QAbstractButton*>(outlet(camera)), &QAbstractButton::clicked, this, [this] {
+            openConnectionChooser();
+        });
+    auto showLeftPanel = [this](bool shown) {
+        auto& panel = capture_->controls();
+        panel.setHidden(visualizer::Control::View_LSide, !shown);
+        panel.setHidden(visualizer::Control::Button_LSide_ArrowLeft, !shown);
+        panel.setHidden(visualizer::Control::Button_LSide_ArrowRight, shown);
+    };
+    connect(static_cast<QAbstractButton*>(outlet("Button_LSide_ArrowLeft")), &QAbstractButton::clicked, this,
+            [showLeftPanel] { showLeftPanel(false); });
+    connect(static_cast<QAbstractButton*>(outlet("Button_LSide_ArrowRight")), &QAbstractButton::clicked, this,
+            [showLeftPanel] { showLeftPanel(true); });
+}
+
+void VisualizerWindow::openConnectionChooser()
+{
+    for (auto* open : findChildren<devices::SelectConnectionWindow*>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    auto* chooser = new devices::SelectConnectionWindow(this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser->show();
 }
 
 void VisualizerWindow::setMenuBar(QWidget* menuBar)
@@ -210,79 +223,6 @@ void VisualizerWindow::setMenuBar(QWidget* menuBar)
     menuBar_ = menuBar;
     menuBar_->setParent(this);
     layoutPanels();
-}
-
-void VisualizerWindow::layoutPanels()
-{
-    const int menu = menuBar_ ? menuBar_->sizeHint().height() : 0;
-    if (menuBar_)
-        menuBar_->setGeometry(0, 0, width(), menu);
-    const int W = width(), H = height();
-    const int top = 56 + menu, left = 110, right = 240, bottom = 64;
-    auto place = [&](const char* name, QRect r) { outlets_.at(name)->setGeometry(r); };
-    place("View_USide", {0, menu, W, top - menu});
-    place("View_LSide", {0, top, left, H - top});
-    place("View_RSide", {W - right, top, right, H - top});
-    place("View_BSide", {left, H - bottom, W - left - right, bottom});
-    const QRect preview(left, top, W - left - right, H - top - bottom);
-    for (const char* name : {"ScrollView_RenderPreview_Visualizer", "ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs",
-                             "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop", "ImageView_MaskHighlightLayer_Visualizer",
-                             "ImageView_GridLinesLayer_Visualizer", "ScrollView_StopMotionTransparentLayer"})
-        place(name, preview);
-    place("Button_Menu_Visualizer", {preview.right() - 130, preview.top() + 10, 120, 32});
-    place("ImageView_VisualizerPIP", {preview.right() - 330, preview.bottom() - 200, 320, 180});
-    place("Button_ChangeDevicePIP", {preview.right() - 110, preview.bottom() - 195, 100, 28});
-    place("View_RecordingDuration", {preview.center().x() - 60, preview.top() + 10, 120, 30});
-    place("View_StopMotionThumb", {left, H - bottom - 150, W - left - right, 145});
-    place("Button_StopMotion_Exit", {preview.right() - 90, preview.bottom() - 190, 80, 30});
-    place("View_StopMotion_Counting", {preview.center().x() - 50, preview.bottom() - 40, 100, 30});
-    place("View_StopMotion_ExportDialog", {preview.center().x() - 200, preview.center().y() - 110, 400, 220});
-    place("View_StopMotion_ExportProcessing", {preview.center().x() - 150, preview.center().y() - 60, 300, 120});
-    place("View_Doc_MultiPageScan", {left + (W - left - right) + 10, H - bottom + 10, 220, 44});
-    place("Label_Doc_MultiPageScan_Tooltip", {left, H - bottom - 30, 220, 24});
-    place("View_Doc_MultiPageScan_Counting", {preview.left() + 10, preview.top() + 10, 120, 28});
-    place("View_Doc_MultiPageScan_PositionDescription", {preview.center().x() - 220, preview.top() + 50, 440, 30});
-    place("View_DocRSide_MultiPageScan", {W - right, top, right, H - top - bottom});
-    place("View_DocMultiPageSaving", {preview.center().x() - 200, preview.center().y() - 100, 400, 200});
-    place("Label_DocumentCrop_ManualCrop_Status", {preview.center().x() - 100, preview.bottom() - 40, 200, 28});
-
-    // Panel contents: rows in the bars, columns at the sides.
-    auto row = [&](const char* panel, std::initializer_list<const char*> names, int x, int w) {
-        for (const char* n : names) {
-            place(n, {x, 10, w, outlets_.at(panel)->height() - 20});
-            x += w + 8;
-        }
-    };
-    row("View_USide", {"Button_VisualizerMode", "Button_SplitScreenMode", "Button_WhiteboardMode"}, 12, 120);
-    place("Button_Settings", {W - 112, 10, 100, top - menu - 20});
-    row("View_BSide", {"Button_Snapshot", "Button_Record", "Button_StopRecord", "Button_BSideExpand"}, 12, 110);
-    place("Label_BSide_BG", {0, 0, 0, 0});
-    place("Button_DeviceDisconnect", {8, 8, left - 16, 36});
-    place("Button_DeviceConnect", {8, 8, left - 16, 36});
-    place("ImageView_DeviceConnect", {8, 48, left - 16, 16});
-    place("ScrollView_LSideFuncBtn", {0, 70, left, H - top - 110});
-    place("Button_LSide_ArrowLeft", {8, H - top - 36, 30, 28});
-    int y = 4;
-    QWidget* strip = outlets_.at("View_LSideFuncBtn");
-    strip->setMinimumHeight(16 * 40 + 8);
-    for (const char* n : {"Button_PIP", "Button_Mask", "Button_Highlight", "Button_GridLines", "Button_Select", "Button_Move",
-                          "Button_Shape", "Button_Pen", "Button_Eraser", "Button_LineOption", "Button_ColorOption",
-                          "Button_Text", "Button_ClearAll"}) {
-        place(n, {8, y, left - 16, 34});
-        y += 40;
-        if (std::string(n) == "Button_ColorOption") {
-            place("ColorWell_ColorOption", {8, y, 30, 20});
-            place("TextField_ColorOptionL1", {44, y, 24, 20});
-            place("TextField_ColorOptionL2", {74, y, 24, 20});
-            y += 26;
-        }
-    }
-    place("TableView_Output", {8, 8, right - 16, H - top - 60});
-    place("Button_Output", {8, H - top - 46, 100, 36});
-    place("Button_Open", {116, H - top - 46, 100, 36});
-    place("Button_RSide_ArrowRight", {right - 38, H - top - 46, 30, 36});
-    QWidget* clip = outlets_.at("ClipView_RenderPreview_Visualizer");
-    outlets_.at("ImageView_RenderPreview_Visualizer")->setGeometry(clip->rect());
 }
 
 QWidget* VisualizerWindow::outlet(const std::string& name) const
@@ -435,8 +375,14 @@ uint32_t VisualizerWindow::color(const std::string& name) const
 void VisualizerWindow::setImageNamed(const std::string& name, const std::string& image)
 {
     images_[name] = image;
-    if (auto* l = qobject_cast<QLabel*>(outlet(name)))
-        l->setText(QString::fromStdString(platform::tr(image)));
+    QWidget* w = outlet(name);
+    if (auto* k = qobject_cast<KlemAnswerButton*>(w)) {
+        k->setIcon(appIcon(image));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        const int side = std::max(16, std::min(l->width(), l->height()));
+        l->setPixmap(image.empty() ? QPixmap() : appPixmap(image, side));
+        l->setToolTip(image.empty() ? QString() : QString::fromStdString(platform::tr(image)));
+    }
 }
 
 std::string VisualizerWindow::imageName(const std::string& name) const
@@ -524,19 +470,21 @@ void VisualizerWindow::runWarningAlert(const std::string& message, const std::st
 
 void VisualizerWindow::closeWindow() { close(); }
 
-void VisualizerWindow::storeWindowFrame()
+void VisualizerWindow::storeWindowFrame(bool persist)
 {
     if (isFullScreen() || isMinimized())
         return;
     const QRect g = geometry();
     GlobalVar::sharedInstance().setRectWindowPos({{double(g.x()), double(g.y())}, {double(g.width()), double(g.height())}});
+    if (persist)
+        platform::UserDefaults::setString(kWindowGeometryKey, saveGeometry().toBase64().toStdString());
 }
 
 void VisualizerWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     if (isVisible())
-        storeWindowFrame();
+        storeWindowFrame(false); // kept for good when a resize ends and when the window closes
 }
 
 void VisualizerWindow::showEvent(QShowEvent* event)
@@ -558,6 +506,8 @@ void VisualizerWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (closed_)
         return;
+    if (isVisible())
+        storeWindowFrame(true);
     controller_->viewWillDisappear();
     closed_ = true;
     controller_->windowWillClose();

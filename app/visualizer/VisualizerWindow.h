@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 
@@ -29,6 +31,14 @@ public:
     visualizer::VisualizerCapture& capture() { return *capture_; }
     // The application's menus, shown above the panels.
     void setMenuBar(QWidget* menuBar);
+    // The connection-type chooser over this window (the camera buttons open it).
+    void openConnectionChooser();
+    // A notice over the bottom of the picture, with an optional action button; the user closes
+    // it, or the next notice replaces it.
+    void showStatus(const std::string& message, const std::string& actionTitle = {}, std::function<void()> action = {});
+    void hideStatus();
+    // The smallest size at which every panel still shows its controls.
+    static QSize minimumWindowSize();
 
     // VisualizerView
     bool hasOutlet(const std::string& outlet) const override;
@@ -72,12 +82,24 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildOutlets();
+    // The looks of the outlets: icons, titles, plates and overlays.
+    void setUpLooks();
+    void setUpPlates();
+    void setUpStatusLine();
+    void connectWindowButtons();
+    void restoreWindowFrame();
+    // Lays the panels out again after the current event (a panel was shown or hidden).
+    void requestLayout();
     void layoutPanels();
+    void layoutPreviewOverlays(const QRect& preview);
+    void layoutLeftPanel();
     void applyColor(QWidget* w, uint32_t argb);
-    void storeWindowFrame();
+    // Keeps the frame for the next mode window; persist: also for the next run.
+    void storeWindowFrame(bool persist);
 
     std::map<std::string, QWidget*> outlets_;
     std::map<std::string, uint32_t> colors_;
@@ -86,5 +108,8 @@ private:
     QTimer resizeEnd_; // Qt has no end of a live resize: a quiet moment after the last resize stands for it
     bool closed_ = false;
     QWidget* menuBar_ = nullptr;
+    bool layoutQueued_ = false;
+    QWidget* statusLine_ = nullptr;
+    std::function<void()> statusAction_;
     std::unique_ptr<visualizer::VisualizerCapture> capture_;
 };

@@ -1,19 +1,48 @@
 // The widget test programs' QApplication on this (main) thread: made at the first call, kept
-// until the program ends, and the thread adopted as the main thread.
+// until the program ends, and the thread adopted as the main thread. Off screen, the virtual
+// screen is as large as a desktop's (the plug-in's own is 800 by 600), so windows of their
+// usual size lie wholly on it and points anywhere in them can be found and clicked.
 #pragma once
 
 #include "platform/DispatchQueue.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
+
+inline void useLargeOffscreenScreen()
+{
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
+    if (!platformName || std::strcmp(platformName, "offscreen") != 0)
+        return;
+    // Written under a name of this process and then moved in place, so test programs starting
+    // together in the same folder never read a half-written file.
+    static const QByteArray file = QDir::current().filePath("offscreen-screen.json").toLocal8Bit();
+    const QString own = QString::fromLocal8Bit(file) + "." + QString::number(QCoreApplication::applicationPid());
+    QFile config(own);
+    if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        config.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 2560, "height": 1600,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    std::rename(own.toLocal8Bit().constData(), file.constData());
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).constData(), 1);
+}
 
 inline QApplication& testApplication()
 {
     static int argc = 1;
     static char arg0[] = "solvik_widget_test";
     static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        useLargeOffscreenScreen();
+        return new QApplication(argc, argv);
+    }();
     MainThread::adopt();
     return *app;
 }

@@ -1,0 +1,298 @@
+// The Visualizer window as its user meets it, in each of its states and at its default and its
+// minimum size: every shown, enabled button can be clicked where it is drawn and nothing is
+// piled on anything else. Buttons are clicked where the user clicks them. A picture of each
+// state is kept in the build folder.
+#include "core/GlobalVar.h"
+#include "core/tests/core_test_support.h"
+#include "devices/DeviceWindows.h"
+#include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
+#include "preview/PreviewPipeline.h"
+#include "settings/KlemAnswerButton.h"
+#include "visualizer/VisualizerCapture.h"
+#include "visualizer/VisualizerWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace visualizer;
+using widget_checks::describe;
+using widget_checks::layoutProblemsAtDefaultAndMinimum;
+using widget_checks::userClick;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+preview::FramePtr solidFrame(int w, int h, uint8_t shade, int64_t ptsUs)
+{
+    auto f = std::make_shared<preview::Frame>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = f->row(y) + 4 * x;
+            p[0] = uint8_t(x * 255 / w), p[1] = shade, p[2] = uint8_t(y * 255 / h), p[3] = 255;
+        }
+    f->timing.ptsUs = ptsUs;
+    return f;
+}
+
+// A window with a live picture, its folders in a temporary home, its camera linked.
+struct Shown {
+    TempHome home;
+    preview::PreviewSettings settings;
+    preview::PreviewPipeline pipeline{[this] { return settings; }, preview::PreviewHooks{}, false};
+    std::unique_ptr<VisualizerWindow> window;
+
+    Shown()
+    {
+        platform::testApplication();
+        auto& gv = GlobalVar::sharedInstance();
+        for (const char* folder : {"Output", "Temp", "StopMotion"})
+            fs::create_directories(home.root() / folder);
+        gv.setStringOfPath_Output((home.root() / "Output").string());
+        gv.setStringOfPath_SharedPublicTemp((home.root() / "Temp").string());
+        gv.setStringOfPath_SharedPublicStopMotion((home.root() / "StopMotion").string());
+        gv.setStrSettings_Recording_EnableMicrophone_Current("0");
+        gv.setStrSettings_Recording_OutputFormat_Current("1");
+        gv.setStrSettings_Recording_VideoQuality_Current("1");
+        gv.setStrSettings_StopMotion_OutputFormat_Current("1");
+        gv.setStrSettings_StopMotion_VideoQuality_Current("1");
+        gv.setNConnectionType(0);
+        gv.setRectWindowPos({});
+        settings.mainFormatWidth = settings.areaWidth = 640;
+        settings.mainFormatHeight = settings.areaHeight = 480;
+        window = std::make_unique<VisualizerWindow>();
+        window->move(0, 0);
+        window->show();
+        window->controller().viewDidLoad();
+        pipeline.deliverFrame(solidFrame(640, 480, 90, 0));
+        EXPECT_TRUE(pipeline.drain(std::chrono::seconds(10)));
+        window->capture().attachPreview(&pipeline);
+        // The camera is linked: the tools and the bottom panel are on.
+        window->controller().display_LSide_DeviceConnect();
+        window->controller().enable_Most_Button_LSide();
+        window->controller().enable_ButtonInViewBSide();
+        settle();
+    }
+    ~Shown()
+    {
+        window->capture().attachPreview(nullptr);
+        window->close();
+        window.reset();
+        resetShellState();
+    }
+    QWidget* outlet(const char* name) { return window->outlet(name); }
+    // Lets the panels end their slides, as they have by the time a user clicks.
+    void settle()
+    {
+        ::settle();
+        EXPECT_TRUE(waitFor([&] {
+            auto& slide = window->capture().panelSlide();
+            for (const char* panel : {"View_BSide_Expand", "View_RSide", "View_LSide", "View_StopMotionThumb"})
+                if (slide.sliding(outlet(panel)))
+                    return false;
+            return true;
+        }));
+        ::settle();
+    }
+    bool shown(const char* name) { return outlet(name)->isVisible(); }
+    // Checks the window at both sizes and keeps its picture.
+    void check(const std::string& state)
+    {
+        settle();
+        widget_checks::saveScreenshot(window.get(), std::string(SCREENSHOT_DIR) + "/visualizer-" + state + ".png");
+        const auto problems = layoutProblemsAtDefaultAndMinimum(window.get());
+        EXPECT_TRUE(problems.empty()) << state << ":\n" << describe(problems);
+    }
+    void choose(const char* function)
+    {
+        if (!shown("View_BSide_Expand"))
+            ASSERT_TRUE(userClick(outlet("Button_BSideExpand")));
+        ASSERT_TRUE(waitFor([&] { return shown("View_BSide_Expand"); }));
+        settle();
+        ASSERT_TRUE(userClick(outlet(function))) << function << " is not under its own centre";
+        settle();
+    }
+};
+
+} // namespace
+
+TEST(VisualizerLayout, IdleWindowAndItsOutputPanel)
+{
+    Shown s;
+    EXPECT_GE(s.window->width(), s.window->minimumWidth());
+    s.check("idle");
+    // The output panel opens from its arrow and takes its room from the picture; closed, the
+    // picture has the room again.
+    const int pictureWidth = s.outlet("ScrollView_RenderPreview_Visualizer")->width();
+    ASSERT_TRUE(userClick(s.outlet("Button_RSide_ArrowLeft")));
+    ASSERT_TRUE(waitFor([&] { return s.shown("View_RSide"); }));
+    s.settle();
+    EXPECT_LT(s.outlet("ScrollView_RenderPreview_Visualizer")->width(), pictureWidth);
+    s.check("output-panel");
+    ASSERT_TRUE(userClick(s.outlet("Button_RSide_ArrowRight")));
+    ASSERT_TRUE(waitFor([&] { return !s.shown("View_RSide"); }));
+    s.settle();
+    EXPECT_EQ(s.outlet("ScrollView_RenderPreview_Visualizer")->width(), pictureWidth);
+}
+
+TEST(VisualizerLayout, TheFunctionChooserReachesEveryFunctionAndBack)
+{
+    Shown s;
+    ASSERT_TRUE(userClick(s.outlet("Button_BSideExpand")));
+    ASSERT_TRUE(waitFor([&] { return s.shown("View_BSide_Expand"); }));
+    s.check("function-chooser");
+    for (const char* f : {"Button_FuncExpand_Record", "Button_FuncExpand_StopMotion", "Button_FuncExpand_DocumentCrop",
+                          "Button_FuncExpand_Snapshot"}) {
+        s.choose(f);
+        EXPECT_EQ(static_cast<KlemAnswerButton*>(s.outlet(f))->buttonState(), 3u) << f;
+    }
+    EXPECT_EQ(s.window->capture().modes().current(), kSnapshot);
+    EXPECT_TRUE(s.shown("Button_Snapshot"));
+}
+
+TEST(VisualizerLayout, RecordingShowsItsTimerAndStops)
+{
+    Shown s;
+    s.choose("Button_FuncExpand_Record");
+    EXPECT_TRUE(s.shown("View_RecordingDuration"));
+    EXPECT_EQ(static_cast<QLabel*>(s.outlet("Label_RecordingDuration"))->text().toStdString(), "00:00:00");
+    s.check("record");
+    ASSERT_TRUE(userClick(s.outlet("Button_Record")));
+    ASSERT_TRUE(waitFor([&] { return s.shown("Button_StopRecord"); }));
+    // The time label is big enough for its text.
+    auto* time = static_cast<QLabel*>(s.outlet("Label_RecordingDuration"));
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance("00:00:00"));
+    EXPECT_GE(time->height(), time->fontMetrics().height());
+    s.check("recording");
+    ASSERT_TRUE(userClick(s.outlet("Button_StopRecord")));
+    ASSERT_TRUE(s.window->capture().recorder().waitUntilFinished(std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return s.shown("Button_Record"); }));
+}
+
+TEST(VisualizerLayout, StopMotionStripCounterExitAndTheExportDialog)
+{
+    Shown s;
+    s.choose("Button_FuncExpand_StopMotion");
+    ASSERT_TRUE(waitFor([&] { return s.shown("View_StopMotionThumb"); }));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(userClick(s.outlet("Button_StopMotion_Capture")));
+        ASSERT_TRUE(waitFor([&] { return s.window->capture().waitForStopMotion(std::chrono::milliseconds(0)); }));
+    }
+    ASSERT_TRUE(waitFor([&] { return s.window->capture().stripView().count() == 3; }));
+    EXPECT_EQ(static_cast<QLabel*>(s.outlet("Label_StopMotion_Counting"))->text().toStdString(), "3 / 3");
+    // The strip, the counter and the exit stand clear of each other and of the bottom plate.
+    const QRect strip = s.outlet("View_StopMotionThumb")->geometry();
+    for (const char* over : {"View_StopMotion_Counting", "Button_StopMotion_Exit", "View_BSide"})
+        EXPECT_FALSE(s.outlet(over)->geometry().intersects(strip)) << over;
+    s.check("stop-motion");
+
+    ASSERT_TRUE(userClick(s.outlet("Button_StopMotion_Export")));
+    ASSERT_TRUE(waitFor([&] { return s.shown("View_StopMotion_ExportDialog"); }));
+    // Everything in the dialog stands inside it.
+    const QRect dialog = s.outlet("View_StopMotion_ExportDialog")->rect();
+    for (const char* part : {"Label_StopMotion_ExportTitle", "Label_StopMotion_ExportDescription", "Label_FPS", "PopUpButton_FPS",
+                             "Button_StopMotionExport_Cancel", "Button_StopMotionExport_Export"})
+        EXPECT_TRUE(dialog.contains(s.outlet(part)->geometry())) << part;
+    s.check("stop-motion-export-dialog");
+    ASSERT_TRUE(userClick(s.outlet("Button_StopMotionExport_Cancel")));
+    ASSERT_TRUE(waitFor([&] { return !s.shown("View_StopMotion_ExportDialog"); }));
+
+    // The progress plate of an export, as the export shows it.
+    s.outlet("View_StopMotion_ExportProcessing")->show();
+    s.check("stop-motion-export-progress");
+    s.outlet("View_StopMotion_ExportProcessing")->hide();
+
+    ASSERT_TRUE(userClick(s.outlet("Button_StopMotion_Exit")));
+    ASSERT_TRUE(waitFor([&] { return s.window->capture().modes().current() == kSnapshot; }));
+    ASSERT_TRUE(waitFor([&] { return !s.shown("View_StopMotionThumb"); }));
+}
+
+TEST(VisualizerLayout, DocumentCropFunction)
+{
+    Shown s;
+    s.choose("Button_FuncExpand_DocumentCrop");
+    EXPECT_TRUE(s.shown("Button_DocumentCrop_Capture"));
+    s.check("document-crop");
+}
+
+TEST(VisualizerLayout, ButtonsOfModesThatAreNotBuiltSaySoAndStayOff)
+{
+    Shown s;
+    for (const char* b : {"Button_SplitScreenMode", "Button_WhiteboardMode", "Button_Settings", "Button_Menu_Visualizer"}) {
+        EXPECT_FALSE(s.outlet(b)->isEnabled()) << b;
+        EXPECT_NE(s.outlet(b)->toolTip().indexOf("Not available in this version"), -1) << b;
+    }
+    // The controller's steps that turn the camera menu on and set the tooltips do not revive it.
+    s.window->controller().enable_MenuVisualizer();
+    s.window->controller().setupTooltips_Enable();
+    EXPECT_FALSE(s.outlet("Button_Menu_Visualizer")->isEnabled());
+    EXPECT_NE(s.outlet("Button_Menu_Visualizer")->toolTip().indexOf("Not available in this version"), -1);
+}
+
+TEST(VisualizerLayout, TheCameraButtonOpensTheConnectionChooser)
+{
+    Shown s;
+    ASSERT_TRUE(userClick(s.outlet("Button_DeviceConnect")));
+    devices::SelectConnectionWindow* chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto open = s.window->findChildren<devices::SelectConnectionWindow*>();
+        chooser = open.isEmpty() ? nullptr : open.front();
+        return chooser && chooser->isVisible();
+    }));
+    chooser->move(s.window->geometry().right() + 20, 0); // its own place on the test screen
+    s.settle();
+    const auto problems = layoutProblemsAtDefaultAndMinimum(chooser);
+    EXPECT_TRUE(problems.empty()) << describe(problems);
+    widget_checks::saveScreenshot(chooser, std::string(SCREENSHOT_DIR) + "/connection-chooser.png");
+    chooser->close();
+}
+
+TEST(VisualizerLayout, ALostCameraIsToldWithAWayToReconnect)
+{
+    Shown s;
+    bool reconnect = false;
+    s.window->showStatus("Device: Desk Cam — Connection Error!", "Reconnect", [&] { reconnect = true; });
+    s.check("camera-lost");
+    auto* action = s.window->findChild<QWidget*>("Button_StatusLine_Action");
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(userClick(action));
+    ASSERT_TRUE(waitFor([&] { return reconnect; }));
+    EXPECT_FALSE(s.window->findChild<QWidget*>("View_StatusLine")->isVisible());
+}
+
+TEST(VisualizerLayout, TheWindowKeepsItsSizeAndPlaceForTheNextRun)
+{
+    QSize saved;
+    {
+        Shown s;
+        s.window->resize(1180, 790);
+        s.settle();
+        s.window->close();
+        saved = s.window->size();
+        GlobalVar::sharedInstance().setRectWindowPos({}); // a new run knows no earlier mode window
+        VisualizerWindow next;
+        EXPECT_EQ(next.size(), saved);
+    }
+}
