@@ -1,6 +1,7 @@
 #include "shell/SetOutputWindow.h"
 
 #include "platform/LocalizedStrings.h"
+#include "settings/AppIcons.h"
 #include "settings/KlemAnswerButton.h"
 
 #include <QFileDialog>
@@ -37,6 +38,8 @@ SetOutputWindow::SetOutputWindow(QWidget* parent) : QWidget(parent)
     Button_OK->setHasBorder(true);
     for (auto* b : {Button_Browse, Button_OK})
         b->setMinimumSize(110, 34);
+    setButtonIcon(*Button_Browse, "Folder", 20);
+    setMinimumSize(520, 280);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 32, 40, 32);

@@ -5,6 +5,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "shell/AppWindows.h"
+#include "shell/WidgetMap.h"
 #include "visualizer/DeviceHooks.h"
 #include "visualizer/PreviewHooks.h"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -43,6 +45,11 @@ int main(int argc, char** argv)
             });
         };
     }
+
+    // SOLVIK_WIDGET_MAP=<file>: where scripts that drive the program find its controls.
+    std::unique_ptr<WidgetMap> widgetMap;
+    if (const char* map = std::getenv("SOLVIK_WIDGET_MAP"); map && *map)
+        widgetMap = std::make_unique<WidgetMap>(QString::fromLocal8Bit(map));
 
     windows.start();
     const int status = app.exec();

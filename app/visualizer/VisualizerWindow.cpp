@@ -155,6 +155,11 @@ void VisualizerWindow::buildOutlets()
                                 "ImageView_GridLinesLayer_Visualizer", "ScrollView_StopMotionTransparentLayer"}) {
         outlets_.at(overlay)->setAttribute(Qt::WA_TransparentForMouseEvents);
         outlets_.at(overlay)->setStyleSheet("background: transparent;");
+        // A layer follows the picture's scrolling; it shows no scroll bars of its own.
+        if (auto* area = qobject_cast<QScrollArea*>(outlets_.at(overlay))) {
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
     }
     for (const char* floating :
          {"View_LSide_MaskExpand", "View_LSide_HighlightExpand", "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand",

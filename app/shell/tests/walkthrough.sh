@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# walkthrough.sh PROGRAM CAMSIM OUT_DIR: the program as a new user meets it, on the X server of
+# the caller (xvfb-run) under a window manager, with real pointer and keys (xdotool):
+# first run from an empty home -> choose the output folder -> the Visualizer with the simulated
+# camera's picture -> snapshot -> record 5 s -> stop motion of 3 frames, exported -> quit.
+# Every output is checked with real tools; a screenshot of each step goes to OUT_DIR.
+set -euo pipefail
+program=$1 camsim=$2 out=$3
+mkdir -p "$out"
+rm -rf "$out"/*.png "$out"/*.log "$out/output"
+home=$(mktemp -d)
+output="$home/Lessons"
+mkdir -p "$output"
+map="$home/widgets.map"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$home"
+}
+trap cleanup EXIT
+keep_outputs() { mkdir -p "$out/output" && cp -r "$output"/. "$out/output/" 2>/dev/null || true; }
+fail() {
+    echo "walkthrough: $*" >&2
+    keep_outputs
+    [ -f "$map" ] && { echo "--- widgets on screen:" >&2; cat "$map" >&2; }
+    import -window root "$out/failed.png" 2>/dev/null || true
+    echo "--- program log (last lines):" >&2
+    tail -n 40 "$out/program.log" >&2 || true
+    exit 1
+}
+step=0
+shot() { step=$((step + 1)); import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"; }
+
+# The window manager, as on a desktop.
+openbox >"$out/openbox.log" 2>&1 &
+pids+=($!)
+# The simulated Wi-Fi camera on loopback, found by station discovery.
+"$camsim" --discovery-port=0 --http-port=0 --rtsp-port=0 --size=1920x1080 --fps=5 >"$home/camsim.txt" &
+pids+=($!)
+for _ in $(seq 100); do grep -q "camsim: ready" "$home/camsim.txt" && break; sleep 0.1; done
+ready=$(head -n1 "$home/camsim.txt")
+[ -n "$ready" ] || fail "camsim did not start"
+
+# Waits until a widget of the map matches (window, name, enabled when asked), within seconds.
+find_widget() { # window name -> "x y w h enabled picture"
+    [ -f "$map" ] || return 0
+    awk -F'\t' -v win="$1" -v name="$2" '$1 == win && $2 == name { print $3, $4, $5, $6, $7, $8; exit }' "$map" 2>/dev/null || true
+}
+wait_widget() { # window name seconds [enabled|picture]
+    local end=$((SECONDS + $3))
+    while [ $SECONDS -le $end ]; do
+        local w
+        w=$(find_widget "$1" "$2")
+        if [ -n "$w" ]; then
+            read -r _ _ _ _ enabled picture <<<"$w"
+            case "${4:-}" in
+            enabled) [ "$enabled" = 1 ] && return 0 ;;
+            picture) [ "$picture" = 1 ] && return 0 ;;
+            *) return 0 ;;
+            esac
+        fi
+        sleep 0.2
+    done
+    fail "$1/$2 did not show${4:+ ($4)} within $3 s"
+}
+click() { # window name: a left click in the middle of the widget
+    wait_widget "$1" "$2" 20 enabled
+    read -r x y w h _ <<<"$(find_widget "$1" "$2")"
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) sleep 0.15 click 1
+    sleep 0.3
+}
+count_files() { # folder pattern...
+    local folder=$1; shift
+    local n=0
+    for p in "$@"; do n=$((n + $(find "$folder" -maxdepth 1 -name "$p" | wc -l))); done
+    echo "$n"
+}
+wait_files() { # count seconds folder pattern...
+    local want=$1 end=$((SECONDS + $2)); shift 2
+    while [ "$(count_files "$@")" -lt "$want" ]; do
+        [ $SECONDS -le $end ] || fail "expected $want files ($*) within the time"
+        sleep 0.3
+    done
+}
+
+# The first run, from an empty home.
+env -i PATH="$PATH" HOME="$home" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-alloc_dealloc_mismatch=0:detect_leaks=1:strict_string_checks=0}" \
+    SOLVIK_WIDGET_MAP="$map" SOLVIK_START_CONNECTION_TYPE=2 \
+    SOLVIK_BROADCAST_ADDRESSES=127.0.0.1 SOLVIK_DISCOVERY_LOCAL_PORT=0 \
+    SOLVIK_DISCOVERY_PORT="$(sed -n 's/.*discovery 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")" \
+    SOLVIK_CAMERA_HTTP_PORT="$(sed -n 's/.*http 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")" \
+    "$program" >"$out/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+
+wait_widget SetOutputViewController Button_Browse 30 enabled
+sleep 0.5
+shot first-run-folder-chooser
+click SetOutputViewController Button_Browse
+wait_widget QFileDialog QFileDialog 20
+sleep 0.5
+xdotool type --delay 15 "$output"
+xdotool key Return
+sleep 0.8
+# The name completer may take the first Return.
+if [ -n "$(find_widget QFileDialog QFileDialog)" ]; then xdotool key Return; sleep 0.8; fi
+wait_widget SetOutputViewController Button_OK 10 enabled
+shot folder-chosen
+click SetOutputViewController Button_OK
+
+# The Visualizer, not the end of the program.
+wait_widget MainViewController MainViewController 20
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the folder was chosen"
+# The camera is found and streams: the snapshot button comes on, the picture follows.
+wait_widget MainViewController Button_Snapshot 60 enabled
+wait_widget MainViewController ImageView_RenderPreview_Visualizer 60 picture
+sleep 1
+shot visualizer-idle
+
+click MainViewController Button_Snapshot
+wait_files 1 20 "$output" '*.jpg' '*.png' '*.bmp' '*.tif' '*.tiff'
+picture=$(find "$output" -maxdepth 1 \( -name '*.jpg' -o -name '*.png' -o -name '*.bmp' -o -name '*.tif*' \) | head -n1)
+# The program opens the camera at its last resolution, 1920 x 1080 on a first run.
+identify "$picture" | grep -q " 1920x1080 " || fail "the snapshot is not a 1920x1080 picture: $(identify "$picture" 2>&1)"
+shot snapshot-taken
+
+click MainViewController Button_BSideExpand
+click MainViewController Button_FuncExpand_Record
+click MainViewController Button_Record
+wait_widget MainViewController Button_StopRecord 10 enabled
+sleep 5
+shot recording-with-timer
+click MainViewController Button_StopRecord
+wait_files 1 30 "$output" '*.mp4' '*.mov'
+movie=$(find "$output" -maxdepth 1 \( -name '*.mp4' -o -name '*.mov' \) | head -n1)
+# About five seconds of the camera's time; a loaded machine decodes behind the camera and
+# records what it shows then, so only a lower bound and a sanity bound are firm.
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$movie")
+echo "walkthrough: the recording lasts $duration s"
+awk -v d="$duration" 'BEGIN { exit !(d >= 3 && d <= 60) }' || fail "the recording lasts $duration s, not about 5 s"
+ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "$movie" | grep -q h264 ||
+    fail "the recording has no H.264 video"
+
+click MainViewController Button_BSideExpand
+click MainViewController Button_FuncExpand_StopMotion
+frames="$home/Public/StopMotion"
+for n in 1 2 3; do
+    click MainViewController Button_StopMotion_Capture
+    wait_files "$n" 20 "$frames" '*.jpg'
+    sleep 0.5
+done
+shot stop-motion-strip
+click MainViewController Button_StopMotion_Export
+wait_widget MainViewController View_StopMotion_ExportDialog 10
+sleep 0.4
+shot stop-motion-export-dialog
+click MainViewController Button_StopMotionExport_Export
+# The export asks whether to delete the frames: keep them.
+wait_widget QMessageBox QMessageBox 60
+sleep 0.4
+shot export-done-question
+xdotool key Escape
+wait_files 2 20 "$output" '*.mp4' '*.mov'
+film=$(find "$output" -maxdepth 1 \( -name '*.mp4' -o -name '*.mov' \) -newer "$movie" | head -n1)
+[ -n "$film" ] || fail "no stop-motion film beside the recording"
+nframes=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$film")
+[ "${nframes%%,*}" = 3 ] || fail "the stop-motion film has $nframes frames, not 3"
+[ "$(count_files "$frames" '*.jpg')" = 3 ] || fail "the frames were not kept"
+sleep 0.5
+shot after-export
+
+# Quit from the keyboard, as the File menu offers.
+click MainViewController MainViewController
+xdotool key ctrl+q
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not quit"
+status=0
+wait "$program_pid" || status=$?
+[ "$status" = 0 ] || fail "the program ended with status $status"
+keep_outputs
+echo "walkthrough: all steps passed; screenshots and outputs in $out"
