@@ -168,7 +168,12 @@ void VisualizerWindow::buildOutlets()
           "View_SysPreview_VisualizerPIP", "Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer",
           "ImageView_AdjScale_Visualizer", "Button_AdjCancel_Visualizer", "Button_StopRecord",
           "Button_StopMotion_Capture", "Button_StopMotion_Export", "Button_DocumentCrop_Capture",
-          "Button_DocumentCrop_ManualCrop"})
+          "Button_DocumentCrop_ManualCrop", "ImageView_VisualizerPIP", "Button_ChangeDevicePIP", "View_RecordingDuration",
+          "View_StopMotionThumb", "View_StopMotion_Counting", "Button_StopMotion_Exit", "View_StopMotion_ExportDialog",
+          "View_StopMotion_ExportProcessing", "ScrollView_StopMotionTransparentLayer", "ScrollView_MyVMDocCrop",
+          "Label_DocumentCrop_ManualCrop_Status", "Label_Doc_MultiPageScan_Tooltip", "View_Doc_MultiPageScan",
+          "View_Doc_MultiPageScan_Counting", "View_Doc_MultiPageScan_PositionDescription", "View_DocRSide_MultiPageScan",
+          "View_DocMultiPageSaving", "ProgressIndicator_Waiting"})
         outlets_.at(floating)->hide();
     // No camera is linked until the device wait says so.
     outlets_.at("Button_DeviceConnect")->hide();

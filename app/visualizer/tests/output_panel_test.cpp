@@ -1,6 +1,7 @@
 #include "visualizer/OutputPanel.h"
 
 #include "core/GlobalVar.h"
+#include "platform/UserDefaults.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -131,13 +132,31 @@ TEST_F(PanelFixture, OpenAndDeleteTheSelectedFiles)
     EXPECT_EQ(view.selectedRows(), (std::vector<int>{0}));
 }
 
-TEST_F(PanelFixture, ChoosingAFolderIsRemembered)
+TEST_F(PanelFixture, ChoosingAFolderIsRememberedWhereTheNextStartReadsIt)
 {
     capture_test::TempFolder other;
+    setenv("SOLVIK_CONFIG_DIR", config.path().c_str(), 1);
     controller.setOutputFolder(other.path());
     EXPECT_EQ(GlobalVar::sharedInstance().stringOfPath_Output(), other.path());
-    EXPECT_EQ(QSettings().value("OutputPath_Final").toString().toStdString(), other.path());
+    EXPECT_EQ(platform::UserDefaults::string("OutputPath_Final").value_or(""), other.path());
     EXPECT_TRUE(controller.files().empty());
+    unsetenv("SOLVIK_CONFIG_DIR");
+}
+
+TEST_F(PanelFixture, FilesNoApplicationOpensAndAFolderNoFileManagerShowsAreTold)
+{
+    std::vector<std::string> told;
+    OutputPanelController::Hooks h = recordingHooks();
+    h.open = [](const fs::path&) { return false; };
+    h.reveal = [](const fs::path&) { return false; };
+    h.tellUser = [&](const std::string& m) { told.push_back(m); };
+    OutputPanelController failing(h);
+    failing.relist();
+    failing.openFiles({0, 2});
+    failing.revealFolder();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "No application could open these files: Snap0000.png Rec0002.mp4");
+    EXPECT_NE(told[1].find("No file manager could show the folder:"), std::string::npos) << told[1];
 }
 
 TEST_F(PanelFixture, PageListByNameWithCountAndDelete)

@@ -2,6 +2,7 @@
 // as a user would, with a real preview pipeline fed synthetic frames.
 #include "core/GlobalVar.h"
 #include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
 #include "preview/PreviewPipeline.h"
 #include "settings/KlemAnswerButton.h"
 #include "tool_run.h"
@@ -112,12 +113,27 @@ struct Preview {
     }
 };
 
-QAbstractButton* button(VisualizerWindow& w, const char* name)
+// Clicks the button where the user clicks it, once the panels have ended their slides: the click
+// lands on whatever is drawn there, so a button under a label or a plate is not reached.
+void click(VisualizerWindow& w, const char* name)
 {
+    // A function of the chooser: the user opens the chooser first.
+    if (std::string(name).rfind("Button_FuncExpand_", 0) == 0 && w.outlet("View_BSide_Expand")->isHidden())
+        click(w, "Button_BSideExpand");
     auto* b = qobject_cast<QAbstractButton*>(w.outlet(name));
-    EXPECT_NE(b, nullptr) << name;
+    ASSERT_NE(b, nullptr) << name;
     b->setEnabled(true);
-    return b;
+    for (int i = 0; i < 5; ++i) // the window's queued layout steps
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const char* panel : {"View_BSide_Expand", "View_RSide", "View_LSide", "View_StopMotionThumb"})
+            if (w.capture().panelSlide().sliding(w.outlet(panel)))
+                return false;
+        return true;
+    }));
+    QWidget* under = widget_checks::widgetUnderCentre(b);
+    ASSERT_TRUE(widget_checks::userClick(b)) << name << " is covered by " << (under ? under->objectName().toStdString() : "nothing");
+    QApplication::processEvents();
 }
 
 // The workers hand their window work to this (main) thread: wait with the event loop running.
@@ -154,7 +170,7 @@ TEST(VisualizerCapture, SnapshotButtonWritesThePreviewPictureAndListsIt)
     capture.tellUser = [&](const std::string& m) { told.push_back(m); };
     capture.attachPreview(&preview.pipeline);
 
-    button(window, "Button_Snapshot")->click();
+    click(window, "Button_Snapshot");
     ASSERT_TRUE(snapshotDone(capture));
     ASSERT_TRUE(pumpUntil([&] { return capture.outputPanel().table()->count() == 1; }));
     EXPECT_TRUE(told.empty()) << told.front();
@@ -175,7 +191,7 @@ TEST(VisualizerCapture, SnapshotButtonWritesThePreviewPictureAndListsIt)
     EXPECT_TRUE(fs::is_empty(home.temp)); // the stills are cleaned away
 
     // A second snapshot in the same second gets the next number, never the same name.
-    button(window, "Button_Snapshot")->click();
+    click(window, "Button_Snapshot");
     ASSERT_TRUE(snapshotDone(capture));
     ASSERT_TRUE(pumpUntil([&] { return capture.outputPanel().table()->count() == 2; }));
     EXPECT_EQ(filesIn(home.output), (std::vector<std::string>{"Snap0000.jpg", "Snap0001.jpg"}));
@@ -186,10 +202,11 @@ TEST(VisualizerCapture, SnapshotWithoutAPictureTellsTheUserAndWritesNothing)
 {
     Home home;
     VisualizerWindow window;
+    window.show();
     VisualizerCapture& capture = window.capture();
     std::vector<std::string> told;
     capture.tellUser = [&](const std::string& m) { told.push_back(m); };
-    button(window, "Button_Snapshot")->click();
+    click(window, "Button_Snapshot");
     ASSERT_TRUE(snapshotDone(capture));
     ASSERT_TRUE(pumpUntil([&] { return !told.empty(); }));
     EXPECT_NE(told.front().find("snapshot could not be taken"), std::string::npos) << told.front();
@@ -208,9 +225,9 @@ TEST(VisualizerCapture, FunctionButtonsSwitchTheBottomPanel)
     ASSERT_TRUE(shown("Button_Snapshot"));
     EXPECT_FALSE(shown("Button_Record"));
 
-    button(window, "Button_BSideExpand")->click();
+    click(window, "Button_BSideExpand");
     EXPECT_TRUE(shown("View_BSide_Expand"));
-    button(window, "Button_FuncExpand_Record")->click();
+    click(window, "Button_FuncExpand_Record");
     EXPECT_EQ(capture.modes().current(), kRecord);
     EXPECT_EQ(GlobalVar::sharedInstance().nFuncExpandSelected(), kRecord);
     EXPECT_TRUE(shown("Button_Record"));
@@ -224,7 +241,7 @@ TEST(VisualizerCapture, FunctionButtonsSwitchTheBottomPanel)
     EXPECT_EQ(static_cast<KlemAnswerButton*>(window.outlet("Button_FuncExpand_Record"))->buttonState(), 3u);
     EXPECT_EQ(static_cast<KlemAnswerButton*>(window.outlet("Button_FuncExpand_Snapshot"))->buttonState(), 0u);
 
-    button(window, "Button_FuncExpand_StopMotion")->click();
+    click(window, "Button_FuncExpand_StopMotion");
     EXPECT_EQ(capture.modes().current(), kStopMotion);
     EXPECT_TRUE(shown("Button_StopMotion_Capture"));
     EXPECT_TRUE(shown("Button_StopMotion_Export"));
@@ -234,7 +251,7 @@ TEST(VisualizerCapture, FunctionButtonsSwitchTheBottomPanel)
     EXPECT_FALSE(shown("View_RecordingDuration"));
     EXPECT_EQ(static_cast<QLabel*>(window.outlet("Label_StopMotion_Counting"))->text().toStdString(), "0 / 0");
 
-    button(window, "Button_StopMotion_Exit")->click();
+    click(window, "Button_StopMotion_Exit");
     EXPECT_EQ(capture.modes().current(), kSnapshot);
     EXPECT_TRUE(shown("Button_Snapshot"));
     EXPECT_FALSE(shown("View_StopMotionThumb"));
@@ -265,8 +282,8 @@ TEST(VisualizerCapture, RecordButtonRecordsThePreviewWithoutASoundServer)
     });
     preview.deliver(solidFrame(640, 480, 200, 100, 50, 1'000'000));
 
-    button(window, "Button_FuncExpand_Record")->click();
-    button(window, "Button_Record")->click();
+    click(window, "Button_FuncExpand_Record");
+    click(window, "Button_Record");
     ASSERT_EQ(capture.recorder().writeState(), 2);
     EXPECT_EQ(sourceAsked, 1); // the recording asks for the preview's chosen microphone
     ASSERT_EQ(told.size(), 1u);
@@ -283,7 +300,7 @@ TEST(VisualizerCapture, RecordButtonRecordsThePreviewWithoutASoundServer)
         link->frameDelivered(t, preview::FeedKind::USB);
         ASSERT_TRUE(capture.recorder().waitUntilWritten(std::chrono::seconds(20)));
     }
-    button(window, "Button_StopRecord")->click();
+    click(window, "Button_StopRecord");
     ASSERT_TRUE(capture.recorder().waitUntilFinished(std::chrono::seconds(30)));
     ASSERT_TRUE(pumpUntil([&] { return capture.outputPanel().table()->count() == 1; }));
     EXPECT_EQ(told.size(), 1u);
@@ -322,11 +339,11 @@ TEST(VisualizerCapture, StopMotionCapturesFramesAndExportsThem)
         return false; // keep the frames after the export
     };
     capture.attachPreview(&preview.pipeline);
-    button(window, "Button_FuncExpand_StopMotion")->click();
+    click(window, "Button_FuncExpand_StopMotion");
 
     for (int i = 0; i < 3; ++i) {
         preview.deliver(solidFrame(640, 480, uint8_t(40 * i), 90, 160, i * 33'333));
-        button(window, "Button_StopMotion_Capture")->click();
+        click(window, "Button_StopMotion_Capture");
         ASSERT_TRUE(stopMotionIdle(capture));
         QApplication::processEvents();
     }
@@ -337,9 +354,9 @@ TEST(VisualizerCapture, StopMotionCapturesFramesAndExportsThem)
     EXPECT_FALSE(static_cast<QLabel*>(window.outlet("ImageView_StopMotionTransparentLayer"))->pixmap().isNull());
     EXPECT_EQ(capture.stripView().count(), 3);
 
-    button(window, "Button_StopMotion_Export")->click();
+    click(window, "Button_StopMotion_Export");
     EXPECT_FALSE(window.outlet("View_StopMotion_ExportDialog")->isHidden());
-    button(window, "Button_StopMotionExport_Export")->click();
+    click(window, "Button_StopMotionExport_Export");
     ASSERT_TRUE(pumpUntil([&] { return !capture.stripView().isHidden() && asked.size() == 1; }, 60));
     ASSERT_TRUE(stopMotionIdle(capture));
     QApplication::processEvents();
