@@ -126,6 +126,7 @@ void VisualizerWindow::restoreWindowFrame()
 
 VisualizerWindow::~VisualizerWindow()
 {
+    destroying_ = true;
     if (!closed_)
         controller_->windowWillClose();
     capture_.reset(); // before the outlets it works on go

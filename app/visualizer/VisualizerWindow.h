@@ -109,6 +109,7 @@ private:
     bool closed_ = false;
     QWidget* menuBar_ = nullptr;
     bool layoutQueued_ = false;
+    bool destroying_ = false; // no layout once the window is being taken down
     QWidget* statusLine_ = nullptr;
     std::function<void()> statusAction_;
     std::unique_ptr<visualizer::VisualizerCapture> capture_;

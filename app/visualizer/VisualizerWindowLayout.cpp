@@ -447,18 +447,21 @@ void VisualizerWindow::hideStatus()
 
 void VisualizerWindow::requestLayout()
 {
-    if (layoutQueued_)
+    if (layoutQueued_ || destroying_)
         return;
     layoutQueued_ = true;
     QMetaObject::invokeMethod(this, [this] {
         layoutQueued_ = false;
-        layoutPanels();
+        if (!destroying_)
+            layoutPanels();
     }, Qt::QueuedConnection);
 }
 
 bool VisualizerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    if (destroying_)
+        return QWidget::eventFilter(watched, event);
     if (type == QEvent::Resize)
         for (const auto& [plate, background] : kBackgrounds)
             if (watched == outlet(plate))
