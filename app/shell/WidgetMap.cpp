@@ -63,6 +63,9 @@ void WidgetMap::write()
     QFile f(aside);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
+    // The first line counts the writes: a script that waits for the count to move on knows the
+    // program has gone round its event loop since it last looked.
+    f.write(QString("#\tgeneration\t%1\n").arg(++generation_).toUtf8());
     f.write(describeScreen().toUtf8());
     f.close();
     std::rename(aside.toLocal8Bit().constData(), file_.toLocal8Bit().constData());

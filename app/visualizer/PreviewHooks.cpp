@@ -50,17 +50,6 @@ public:
         preview_->setRecordingVideoSink([link = link_](preview::FramePtr f) { link->recordingFrame(std::move(f)); });
         preview_->recordingAudio().setSink([link = link_](preview::AudioSampleQueue::Chunk c) { link->cameraSound(std::move(c)); });
         link_->setMicrophoneSource([p = preview_.get()] { return p->microphoneSource(); });
-        // The clip view is the visible part of the scroll view and the picture view its document,
-        // which takes the picture's size in one-to-one: a larger picture can then be scrolled.
-        auto* area = qobject_cast<QScrollArea*>(window->outlet("ScrollView_RenderPreview_Visualizer"));
-        QWidget* clip = window->outlet("ClipView_RenderPreview_Visualizer");
-        if (auto* image = label("ImageView_RenderPreview_Visualizer"); area && clip && image && area->viewport() != clip) {
-            area->takeWidget();
-            area->setViewport(clip);
-            area->setWidgetResizable(true);
-            area->setWidget(image);
-            image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // its size comes from the layout step alone
-        }
         if (auto* pip = qobject_cast<KlemAnswerButton*>(window->outlet("Button_PIP"))) {
             pip->setCanSelected(true);
             connect(pip, &QAbstractButton::clicked, this, [this] { Button_LSide_PIP_click(); });

@@ -14,12 +14,15 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,6 +79,29 @@ QWidget* makeWidget(OutletKind kind, QWidget* parent)
     return new QWidget(parent);
 }
 
+// Scroll bars that are drawn over the content they scroll and show while it scrolls, as
+// overlay scrollers are, instead of taking room beside it.
+class OverlayScrollBarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+// One for the program, ended with the application after every window.
+QStyle* overlayScrollBarStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new OverlayScrollBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 } // namespace
 
 VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
@@ -93,6 +119,12 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
     resizeEnd_.setInterval(250);
     connect(&resizeEnd_, &QTimer::timeout, this, [this] {
         storeWindowFrame(true);
+        platform::NotificationCenter::defaultCenter().post("MyMainViewWindowDidEndLiveResizeNotification");
+    });
+    // The controller learns a new picture area as it learns the end of a live resize.
+    previewAreaChanged_.setSingleShot(true);
+    previewAreaChanged_.setInterval(0);
+    connect(&previewAreaChanged_, &QTimer::timeout, this, [] {
         platform::NotificationCenter::defaultCenter().post("MyMainViewWindowDidEndLiveResizeNotification");
     });
     controller_ = std::make_shared<MainViewController>(*this);
@@ -126,10 +158,26 @@ void VisualizerWindow::restoreWindowFrame()
 
 VisualizerWindow::~VisualizerWindow()
 {
+    // No layout runs while the window is taken down: the watched panels stop reporting to it
+    // and a layout step already queued is dropped.
     destroying_ = true;
+    for (const QPointer<QWidget>& watched : watched_)
+        if (watched)
+            watched->removeEventFilter(this);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     if (!closed_)
         controller_->windowWillClose();
     capture_.reset(); // before the outlets it works on go
+    // Helpers that live as the window's children (the preview) end here, while the window and
+    // every outlet they draw on are whole: ending, they still let the main-thread work they
+    // queued run. Left to the base class, they would end after this window's members.
+    std::vector<QPointer<QObject>> helpers;
+    for (QObject* child : children())
+        if (!child->isWidgetType())
+            helpers.emplace_back(child);
+    for (const QPointer<QObject>& helper : helpers)
+        delete helper.data();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void VisualizerWindow::buildOutlets()
@@ -149,6 +197,24 @@ void VisualizerWindow::buildOutlets()
             continue;
         }
         child->setParent(parent);
+    }
+    // The clip view is the visible part of the picture's scroll view and the picture view its
+    // document, which takes the picture's size in one-to-one: a larger picture can then be
+    // scrolled. The picture view's size comes from the preview's layout step alone.
+    {
+        auto* area = static_cast<QScrollArea*>(outlets_.at("ScrollView_RenderPreview_Visualizer"));
+        QWidget* clip = outlets_.at("ClipView_RenderPreview_Visualizer");
+        QWidget* image = outlets_.at("ImageView_RenderPreview_Visualizer");
+        area->takeWidget();
+        area->setViewport(clip);
+        area->setWidgetResizable(true);
+        area->setWidget(image);
+        image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        outlets_.at("ProgressIndicator_Waiting")->raise();
+        // The scroll bars lie over the picture's edges, so the visible part keeps the whole
+        // area whether the picture scrolls or not.
+        area->horizontalScrollBar()->setStyle(overlayScrollBarStyle());
+        area->verticalScrollBar()->setStyle(overlayScrollBarStyle());
     }
     // Overlays stand over the picture without taking its pointer events; floating plates start hidden.
     for (const char* overlay : {"ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs", "ScrollView_MyVMSharedView",

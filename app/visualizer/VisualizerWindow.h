@@ -6,6 +6,7 @@
 #include "visualizer/MainViewController.h"
 #include "visualizer/VisualizerView.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace visualizer {
 class VisualizerCapture;
@@ -92,6 +94,8 @@ private:
     void setUpStatusLine();
     void connectWindowButtons();
     void restoreWindowFrame();
+    // Follows a panel's showing, hiding and size (eventFilter).
+    void watch(QWidget* panel);
     // Lays the panels out again after the current event (a panel was shown or hidden).
     void requestLayout();
     void layoutPanels();
@@ -106,10 +110,12 @@ private:
     std::map<std::string, std::string> images_;
     std::shared_ptr<MainViewController> controller_;
     QTimer resizeEnd_; // Qt has no end of a live resize: a quiet moment after the last resize stands for it
+    QTimer previewAreaChanged_; // the picture's visible part changed size: told once the layout is done
     bool closed_ = false;
     QWidget* menuBar_ = nullptr;
     bool layoutQueued_ = false;
     bool destroying_ = false; // no layout once the window is being taken down
+    std::vector<QPointer<QWidget>> watched_; // the panels whose showing, hiding or size this window follows
     QWidget* statusLine_ = nullptr;
     std::function<void()> statusAction_;
     std::unique_ptr<visualizer::VisualizerCapture> capture_;

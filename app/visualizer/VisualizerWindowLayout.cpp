@@ -265,7 +265,7 @@ void VisualizerWindow::setUpLooks()
         QWidget* bg = outlet(background);
         bg->setAttribute(Qt::WA_TransparentForMouseEvents);
         bg->lower();
-        outlet(plate)->installEventFilter(this); // the background follows the plate's size
+        watch(outlet(plate)); // the background follows the plate's size
     }
     outlet("Label_BSide_BG")->setStyleSheet("background: #e9ecf5; border-radius: 12px;");
     for (const char* panel : {"View_USide", "View_LSide", "View_RSide"}) {
@@ -278,7 +278,15 @@ void VisualizerWindow::setUpLooks()
     // Panels whose showing or hiding changes what room the picture has.
     for (const char* panel : {"View_LSide", "View_RSide", "View_StopMotionThumb", "View_StopMotion_ExportDialog",
                               "View_StopMotion_ExportProcessing", "View_DocMultiPageSaving", "View_RecordingDuration"})
-        outlet(panel)->installEventFilter(this);
+        watch(outlet(panel));
+    // The picture's visible part: the controller fits the picture to it.
+    watch(outlet("ClipView_RenderPreview_Visualizer"));
+}
+
+void VisualizerWindow::watch(QWidget* panel)
+{
+    panel->installEventFilter(this);
+    watched_.emplace_back(panel);
 }
 
 // The plates over the picture get their contents arranged; the texts are the controller's.
@@ -462,10 +470,15 @@ bool VisualizerWindow::eventFilter(QObject* watched, QEvent* event)
     const auto type = event->type();
     if (destroying_)
         return QWidget::eventFilter(watched, event);
-    if (type == QEvent::Resize)
+    if (type == QEvent::Resize) {
         for (const auto& [plate, background] : kBackgrounds)
             if (watched == outlet(plate))
                 outlet(background)->setGeometry(outlet(plate)->rect());
+        // A panel or the strip took room from the picture or gave it back: the controller learns
+        // the new size and fits the picture again, as after the user resized the window.
+        if (watched == outlet("ClipView_RenderPreview_Visualizer") && isVisible())
+            previewAreaChanged_.start();
+    }
     if (type == QEvent::Show || type == QEvent::Hide)
         requestLayout();
     return QWidget::eventFilter(watched, event);
@@ -512,8 +525,6 @@ void VisualizerWindow::layoutPanels()
 
     layoutLeftPanel();
     layoutPreviewOverlays(preview);
-    QWidget* clip = outlet("ClipView_RenderPreview_Visualizer");
-    outlet("ImageView_RenderPreview_Visualizer")->setGeometry(clip->rect());
 }
 
 void VisualizerWindow::layoutLeftPanel()

@@ -29,7 +29,7 @@ fail() {
     exit 1
 }
 step=0
-shot() { step=$((step + 1)); import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"; }
+shot() { settle; step=$((step + 1)); import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")"; }
 
 # The window manager, as on a desktop.
 openbox >"$out/openbox.log" 2>&1 &
@@ -37,12 +37,28 @@ pids+=($!)
 # The simulated Wi-Fi camera on loopback, found by station discovery.
 "$camsim" --discovery-port=0 --http-port=0 --rtsp-port=0 --size=1920x1080 --fps=5 >"$home/camsim.txt" &
 pids+=($!)
-for _ in $(seq 100); do grep -q "camsim: ready" "$home/camsim.txt" && break; sleep 0.1; done
+for _ in $(seq 200); do grep -q "camsim: ready" "$home/camsim.txt" && break; sleep 0.05; done
 ready=$(head -n1 "$home/camsim.txt")
 [ -n "$ready" ] || fail "camsim did not start"
 
-# Waits until a widget of the map matches (window, name, enabled when asked), within seconds.
-find_widget() { # window name -> "x y w h enabled picture"
+# The map's write count: the program rewrites the map from its event loop five times a second.
+generation() { [ -f "$map" ] && awk -F'\t' 'NR == 1 && $2 == "generation" { print $3 }' "$map" 2>/dev/null || true; }
+# Waits until the program has gone round its event loop twice since now: what the last input
+# asked for is done and painted (bounded).
+settle() {
+    local from end=$((SECONDS + 15))
+    from=$(generation)
+    from=${from:-0}
+    while [ $SECONDS -le $end ]; do
+        local now
+        now=$(generation)
+        [ -n "$now" ] && [ "$now" -ge $((from + 2)) ] && return 0
+        sleep 0.05
+    done
+    fail "the program did not answer within 15 s"
+}
+# The widget of the map that matches (window, name): "x y w h enabled picture", or nothing.
+find_widget() {
     [ -f "$map" ] || return 0
     awk -F'\t' -v win="$1" -v name="$2" '$1 == win && $2 == name { print $3, $4, $5, $6, $7, $8; exit }' "$map" 2>/dev/null || true
 }
@@ -59,15 +75,23 @@ wait_widget() { # window name seconds [enabled|picture]
             *) return 0 ;;
             esac
         fi
-        sleep 0.2
+        sleep 0.1
     done
     fail "$1/$2 did not show${4:+ ($4)} within $3 s"
 }
-click() { # window name: a left click in the middle of the widget
+wait_gone() { # window name seconds: false when still shown then
+    local end=$((SECONDS + $3))
+    while [ -n "$(find_widget "$1" "$2")" ]; do
+        [ $SECONDS -le $end ] || return 1
+        sleep 0.1
+    done
+}
+click() { # window name: a left click in the middle of the widget, once the program shows it enabled
+    settle
     wait_widget "$1" "$2" 20 enabled
     read -r x y w h _ <<<"$(find_widget "$1" "$2")"
-    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) sleep 0.15 click 1
-    sleep 0.3
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+    settle
 }
 count_files() { # folder pattern...
     local folder=$1; shift
@@ -79,7 +103,7 @@ wait_files() { # count seconds folder pattern...
     local want=$1 end=$((SECONDS + $2)); shift 2
     while [ "$(count_files "$@")" -lt "$want" ]; do
         [ $SECONDS -le $end ] || fail "expected $want files ($*) within the time"
-        sleep 0.3
+        sleep 0.1
     done
 }
 
@@ -95,16 +119,17 @@ program_pid=$!
 pids+=($program_pid)
 
 wait_widget SetOutputViewController Button_Browse 30 enabled
-sleep 0.5
 shot first-run-folder-chooser
 click SetOutputViewController Button_Browse
 wait_widget QFileDialog QFileDialog 20
-sleep 0.5
+settle
 xdotool type --delay 15 "$output"
 xdotool key Return
-sleep 0.8
-# The name completer may take the first Return.
-if [ -n "$(find_widget QFileDialog QFileDialog)" ]; then xdotool key Return; sleep 0.8; fi
+# The name completer may take the first Return: then the dialog is still there.
+if ! wait_gone QFileDialog QFileDialog 3; then
+    xdotool key Return
+    wait_gone QFileDialog QFileDialog 10 || fail "the folder dialog did not take $output"
+fi
 wait_widget SetOutputViewController Button_OK 10 enabled
 shot folder-chosen
 click SetOutputViewController Button_OK
@@ -115,7 +140,6 @@ kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the folder w
 # The camera is found and streams: the snapshot button comes on, the picture follows.
 wait_widget MainViewController Button_Snapshot 60 enabled
 wait_widget MainViewController ImageView_RenderPreview_Visualizer 60 picture
-sleep 1
 shot visualizer-idle
 
 click MainViewController Button_Snapshot
@@ -148,17 +172,14 @@ frames="$home/Public/StopMotion"
 for n in 1 2 3; do
     click MainViewController Button_StopMotion_Capture
     wait_files "$n" 20 "$frames" '*.jpg'
-    sleep 0.5
 done
 shot stop-motion-strip
 click MainViewController Button_StopMotion_Export
 wait_widget MainViewController View_StopMotion_ExportDialog 10
-sleep 0.4
 shot stop-motion-export-dialog
 click MainViewController Button_StopMotionExport_Export
 # The export asks whether to delete the frames: keep them.
 wait_widget QMessageBox QMessageBox 60
-sleep 0.4
 shot export-done-question
 xdotool key Escape
 wait_files 2 20 "$output" '*.mp4' '*.mov'
@@ -167,13 +188,13 @@ film=$(find "$output" -maxdepth 1 \( -name '*.mp4' -o -name '*.mov' \) -newer "$
 nframes=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$film")
 [ "${nframes%%,*}" = 3 ] || fail "the stop-motion film has $nframes frames, not 3"
 [ "$(count_files "$frames" '*.jpg')" = 3 ] || fail "the frames were not kept"
-sleep 0.5
 shot after-export
 
-# Quit from the keyboard, as the File menu offers.
-click MainViewController MainViewController
+# Quit from the keyboard, as the File menu offers, in the Visualizer's window.
+xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 ||
+    fail "the Visualizer's window cannot be brought to the front"
 xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.2; done
+for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not quit"
 status=0
 wait "$program_pid" || status=$?

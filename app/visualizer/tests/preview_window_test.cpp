@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
 #include "settings/KlemAnswerButton.h"
 
 #include <gtest/gtest.h>
@@ -309,8 +310,8 @@ TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCamera
         ASSERT_TRUE(pipButton && pipView);
         ASSERT_TRUE(pumpFor(10000, [&] { return pipButton->isEnabled(); }));
         window.setFrameOrigin("ImageView_VisualizerPIP", {5000, -300});
-        pipButton->setButtonState(AnswerButtonStateSelected);
-        emit pipButton->clicked(true);
+        ASSERT_TRUE(widget_checks::userClick(pipButton)) << "the PIP button is covered";
+        EXPECT_EQ(pipButton->buttonState(), uint64_t(AnswerButtonStateSelected));
         ASSERT_TRUE(pumpFor(10000, [&] { return window.controller().isVisualizerPIP_ON.load() && !pipView->pixmap().isNull(); }));
         EXPECT_TRUE(pipView->isVisible());
         const QRect shownArea = area->geometry();
@@ -321,8 +322,8 @@ TEST(PreviewWindow, OneToOneScrollsALargePictureAndThePipButtonShowsThePipCamera
         EXPECT_EQ(deviceButton.left(), pipView->geometry().left() + 20);
         EXPECT_EQ(deviceButton.top(), pipView->geometry().top() + 20);
 
-        pipButton->setButtonState(AnswerButtonStateNormal);
-        emit pipButton->clicked(false);
+        ASSERT_TRUE(widget_checks::userClick(pipButton)) << "the PIP button is covered";
+        EXPECT_EQ(pipButton->buttonState(), uint64_t(AnswerButtonStateNormal));
         ASSERT_TRUE(pumpFor(10000, [&] { return !window.controller().isVisualizerPIP_ON.load(); }));
         EXPECT_FALSE(pipView->isVisible());
         window.close();
