@@ -86,12 +86,29 @@ wait_gone() { # window name seconds: false when still shown then
         sleep 0.1
     done
 }
+# A left click at a screen point. The pointer is moved there first unless it is there already
+# (xdotool's --sync would wait for a motion that never comes).
+press() { # x y
+    local here
+    here=$(xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')
+    if [ "$here" != "$1 $2" ]; then
+        timeout 10 xdotool mousemove --sync "$1" "$2" || fail "the pointer did not move to $1,$2"
+    fi
+    xdotool click 1
+}
+centre_of() { # window name -> "x y" of the widget's middle
+    read -r x y w h _ <<<"$(find_widget "$1" "$2")"
+    echo $((x + w / 2)) $((y + h / 2))
+}
 click() { # window name: a left click in the middle of the widget, once the program shows it enabled
     settle
     wait_widget "$1" "$2" 20 enabled
-    read -r x y w h _ <<<"$(find_widget "$1" "$2")"
-    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+    press $(centre_of "$1" "$2")
     settle
+}
+now() { date +%s.%N; }
+sleep_until() { # a time of now()
+    while awk -v t="$1" -v n="$(now)" 'BEGIN { exit !(n < t) }'; do sleep 0.05; done
 }
 count_files() { # folder pattern...
     local folder=$1; shift
@@ -151,18 +168,28 @@ shot snapshot-taken
 
 click MainViewController Button_BSideExpand
 click MainViewController Button_FuncExpand_Record
-click MainViewController Button_Record
+# Record for five seconds, as a user holds it: from the click on Record to the click on Stop,
+# with a picture of the running timer on the way.
+settle
+wait_widget MainViewController Button_Record 20 enabled
+press $(centre_of MainViewController Button_Record)
+pressed=$(now)
+settle
 wait_widget MainViewController Button_StopRecord 10 enabled
-sleep 5
+sleep_until "$(awk -v t="$pressed" 'BEGIN { printf "%.3f", t + 3.5 }')"
 shot recording-with-timer
-click MainViewController Button_StopRecord
+sleep_until "$(awk -v t="$pressed" 'BEGIN { printf "%.3f", t + 5 }')"
+press $(centre_of MainViewController Button_StopRecord)
+held=$(awk -v a="$pressed" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }')
+settle
 wait_files 1 30 "$output" '*.mp4' '*.mov'
 movie=$(find "$output" -maxdepth 1 \( -name '*.mp4' -o -name '*.mov' \) | head -n1)
-# About five seconds of the camera's time; a loaded machine decodes behind the camera and
-# records what it shows then, so only a lower bound and a sanity bound are firm.
+# The movie holds the time the user recorded: it starts at the first picture after the click on
+# Record and ends at the click on Stop.
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$movie")
-echo "walkthrough: the recording lasts $duration s"
-awk -v d="$duration" 'BEGIN { exit !(d >= 3 && d <= 60) }' || fail "the recording lasts $duration s, not about 5 s"
+echo "walkthrough: Record was held for $held s; the recording lasts $duration s"
+awk -v d="$duration" -v h="$held" 'BEGIN { exit !(d >= h - 1.5 && d <= h + 1 && d >= 3 && d <= 7) }' ||
+    fail "the recording lasts $duration s, not the $held s that Record was held"
 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "$movie" | grep -q h264 ||
     fail "the recording has no H.264 video"
 
@@ -191,7 +218,7 @@ nframes=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries strea
 shot after-export
 
 # Quit from the keyboard, as the File menu offers, in the Visualizer's window.
-xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 ||
+timeout 10 xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 ||
     fail "the Visualizer's window cannot be brought to the front"
 xdotool key ctrl+q
 for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
