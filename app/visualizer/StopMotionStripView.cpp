@@ -42,7 +42,12 @@ void StopMotionStripView::reloadData_CollectionView_StopMotionThumbList()
         if (size.isValid())
             reader.setScaledSize(size.scaled(iconSize(), Qt::KeepAspectRatio));
         QImage thumb = reader.read(); // a missing file shows an empty thumbnail
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb)), QString::number(qulonglong(i + 1)));
+        // The item's background shows the selection; the picture keeps its own colours.
+        QIcon icon;
+        const QPixmap picture = QPixmap::fromImage(thumb);
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(picture, QIcon::Selected);
+        auto* item = new QListWidgetItem(icon, QString::number(qulonglong(i + 1)));
         item->setSizeHint(QSize(160, 137));
         item->setBackground(frames[i].isSelected ? selectedColour() : normalColour());
         addItem(item);

@@ -100,13 +100,15 @@ private:
 
 namespace {
 
-// A rounded panel or label on the panels' light background.
-void roundCorners(QWidget* w, int radius)
+constexpr const char* kRoundedBackground = "rgba(242, 243, 250, 230)";
+
+// A rounded panel or label on the panels' light background (or on the given one).
+void roundCorners(QWidget* w, int radius, const char* background = kRoundedBackground)
 {
     if (!w || w->objectName().isEmpty())
         return;
     w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(QString("#%1 { border-radius: %2px; background: rgba(242, 243, 250, 230); }").arg(w->objectName()).arg(radius));
+    w->setStyleSheet(QString("#%1 { border-radius: %2px; background: %3; }").arg(w->objectName()).arg(radius).arg(background));
 }
 
 // The camera's photo on this platform: the newest full picture of the preview, as JPEG.
@@ -431,7 +433,9 @@ void VisualizerCapture::setUpCaptureModes()
     CaptureModeHooks modeHooks;
     modeHooks.enterStopMotion = [this] { enterStopMotion(); };
     modeHooks.enterRecord = [this] {
-        roundCorners(outlet("Label_RecordingDuration"), 10);
+        // The time stands on the recording plate, which draws the rounded background for it and
+        // the red dot.
+        roundCorners(outlet("Label_RecordingDuration"), 10, "transparent");
         GlobalVar& g = GlobalVar::sharedInstance();
         auto current = g.mySelectedVideoFormat_Visualizer();
         if (g.nConnectionType() != kConnectionUSB || !current || current->isFormatUnder_4K)

@@ -15,12 +15,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -29,8 +29,15 @@
 #include <QSlider>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace {
+
+// The backgrounds of the dialogs that stand over the picture.
+constexpr std::array<std::string_view, 3> kDialogPlates = {
+    "Label_StopMotion_ExportDislog_BG", "Label_StopMotion_ExportProcessing_BG", "Label_DocMultiPageSaving_BG"};
 
 // Where the user defaults keep the window's size and place between runs.
 constexpr const char* kWindowGeometryKey = "VisualizerWindowGeometry";
@@ -398,9 +405,14 @@ void VisualizerWindow::setCornerRadius(const std::string& name, double radius)
         k->setCornerSelectedRadius(radius);
         k->updateButtonApperaceWithState(k->buttonState());
     } else if (w) {
-        w->setStyleSheet(QString("#%1 { border-radius: %2px; background: rgba(242,243,250,230); }")
+        // The dialogs over the picture stand on a solid plate, so their text reads on any
+        // picture; other rounded plates let the picture show through faintly.
+        const bool dialog = std::find(kDialogPlates.begin(), kDialogPlates.end(), name) != kDialogPlates.end();
+        w->setStyleSheet(QString("#%1 { border-radius: %2px; %3 }")
                              .arg(QString::fromStdString(name))
-                             .arg(radius));
+                             .arg(radius)
+                             .arg(dialog ? "background: rgb(246, 247, 251); border: 1px solid #cfd2dc;"
+                                         : "background: rgba(242, 243, 250, 230);"));
     }
 }
 

@@ -42,7 +42,7 @@ constexpr int kBottomPlateHeight = 56;
 constexpr int kBarIcon = 22;
 constexpr int kToolIcon = 20;
 // Plates over the picture.
-constexpr QSize kExportDialog{440, 210};
+constexpr QSize kExportDialog{440, 180};
 constexpr QSize kExportProcessing{320, 110};
 constexpr QSize kMultiPageSaving{360, 190};
 constexpr QSize kStatusLine{640, 44};
@@ -346,14 +346,16 @@ void VisualizerWindow::setUpPlates()
         grid->addWidget(outlet("Label_StopMotion_ExportDescription"), 1, 0, 1, 4);
         grid->addWidget(outlet("Label_FPS"), 2, 0);
         grid->addWidget(outlet("PopUpButton_FPS"), 2, 1);
+        outlet("PopUpButton_FPS")->setMinimumWidth(80);
         grid->setColumnStretch(2, 1);
+        grid->setRowStretch(3, 1); // the texts at the top, the buttons at the bottom
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         for (const char* b : {"Button_StopMotionExport_Cancel", "Button_StopMotionExport_Export"}) {
             outlet(b)->setMinimumSize(110, 34);
             buttons->addWidget(outlet(b));
         }
-        grid->addLayout(buttons, 3, 0, 1, 4);
+        grid->addLayout(buttons, 4, 0, 1, 4);
         dialog->resize(kExportDialog);
     }
 

@@ -195,6 +195,9 @@ ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0
 
 click MainViewController Button_BSideExpand
 click MainViewController Button_FuncExpand_StopMotion
+# Stop motion sets the camera's stop-motion format; the user waits for the picture to come back.
+settle
+wait_gone MainViewController ProgressIndicator_Waiting 60 || fail "the picture did not come back in stop motion"
 frames="$home/Public/StopMotion"
 for n in 1 2 3; do
     click MainViewController Button_StopMotion_Capture
