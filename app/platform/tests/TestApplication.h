@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace platform {
 
@@ -45,6 +47,19 @@ inline QApplication& testApplication()
     }();
     MainThread::adopt();
     return *app;
+}
+
+// Runs the main thread's events until done() holds, at most for the bound; false when the
+// bound passed first.
+inline bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace platform

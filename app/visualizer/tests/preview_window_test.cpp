@@ -19,7 +19,6 @@
 #include "visualizer/VisualizerWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -41,14 +40,7 @@ QApplication& app() { return platform::testApplication(); }
 
 bool pumpFor(int milliseconds, const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
+    return platform::processEventsUntil(done, std::chrono::milliseconds(milliseconds));
 }
 
 // Distinct colours in a coarse sample of the picture: a blank or uniform picture has one.

@@ -30,13 +30,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, int seconds = 20)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return platform::processEventsUntil(done, std::chrono::seconds(seconds));
 }
 
 void settle()
