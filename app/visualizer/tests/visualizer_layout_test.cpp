@@ -111,6 +111,14 @@ struct Shown {
         ::settle();
     }
     bool shown(const char* name) { return outlet(name)->isVisible(); }
+    // The controller fits the picture to the size it was told the picture area has: the size
+    // the area has now.
+    bool controllerKnowsTheArea()
+    {
+        const QSize clip = outlet("ClipView_RenderPreview_Visualizer")->size();
+        auto& c = window->controller();
+        return c.nCurrent_ClipViewW_Visualizer.load() == clip.width() && c.nCurrent_ClipViewH_Visualizer.load() == clip.height();
+    }
     // Checks the window at both sizes and keeps its picture.
     void check(const std::string& state)
     {
@@ -144,11 +152,13 @@ TEST(VisualizerLayout, IdleWindowAndItsOutputPanel)
     ASSERT_TRUE(waitFor([&] { return s.shown("View_RSide"); }));
     s.settle();
     EXPECT_LT(s.outlet("ScrollView_RenderPreview_Visualizer")->width(), pictureWidth);
+    EXPECT_TRUE(waitFor([&] { return s.controllerKnowsTheArea(); }));
     s.check("output-panel");
     ASSERT_TRUE(userClick(s.outlet("Button_RSide_ArrowRight")));
     ASSERT_TRUE(waitFor([&] { return !s.shown("View_RSide"); }));
     s.settle();
     EXPECT_EQ(s.outlet("ScrollView_RenderPreview_Visualizer")->width(), pictureWidth);
+    EXPECT_TRUE(waitFor([&] { return s.controllerKnowsTheArea(); }));
 }
 
 TEST(VisualizerLayout, TheFunctionChooserReachesEveryFunctionAndBack)
@@ -190,6 +200,9 @@ TEST(VisualizerLayout, StopMotionStripCounterExitAndTheExportDialog)
     Shown s;
     s.choose("Button_FuncExpand_StopMotion");
     ASSERT_TRUE(waitFor([&] { return s.shown("View_StopMotionThumb"); }));
+    // The strip takes its room from the picture, which is fitted to what is left.
+    EXPECT_TRUE(waitFor([&] { return s.controllerKnowsTheArea(); }));
+    EXPECT_LE(s.outlet("ScrollView_RenderPreview_Visualizer")->geometry().bottom(), s.outlet("View_StopMotionThumb")->y());
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(userClick(s.outlet("Button_StopMotion_Capture")));
         ASSERT_TRUE(waitFor([&] { return s.window->capture().waitForStopMotion(std::chrono::milliseconds(0)); }));
