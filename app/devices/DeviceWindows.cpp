@@ -1,6 +1,7 @@
 #include "devices/DeviceWindows.h"
 
 #include "platform/LocalizedStrings.h"
+#include "settings/AppIcons.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,15 @@
 namespace devices {
 
 namespace {
+
+// The connection chooser's measures, in points.
+constexpr int kChooserMargin = 16;
+constexpr int kChooserSpacing = 8;
+constexpr int kChooserIconSize = 24;
+constexpr int kChooserButtonHeight = 40;
+constexpr int kChooserWidth = 300;
+constexpr int kLockIconSize = 18;
+constexpr int kFinderWidth = 380;
 
 QString qs(const std::string& s)
 {
@@ -50,11 +60,15 @@ FindDevicesWindow::FindDevicesWindow(FindDevicesController::Mode mode, QWidget* 
     auto* layout = new QVBoxLayout(this);
     panels_ = new QStackedWidget(this);
     layout->addWidget(panels_);
+    setMinimumWidth(kFinderWidth);
 
     // USB panel.
     auto* usb = new QWidget;
     auto* ul = new QVBoxLayout(usb);
     usbTitle_ = new QLabel(usb);
+    QFont bold = usbTitle_->font();
+    bold.setBold(true);
+    usbTitle_->setFont(bold);
     usbDescription_ = new QLabel(usb);
     usbDescription_->setWordWrap(true);
     nothingFound_[0] = new QLabel(usb);
@@ -231,6 +245,8 @@ STALoginDialog::STALoginDialog(STALoginController::Kind kind, QWidget* parent) :
     secure_->setEchoMode(QLineEdit::Password);
     plain_ = new QLineEdit(qs(controller_.password), this);
     lock_ = new QPushButton(this);
+    lock_->setObjectName("Button_LockStatus");
+    lock_->setIconSize(QSize(kLockIconSize, kLockIconSize));
     pw->addWidget(secure_);
     pw->addWidget(plain_);
     pw->addWidget(lock_);
@@ -267,7 +283,9 @@ STALoginDialog::STALoginDialog(STALoginController::Kind kind, QWidget* parent) :
 
 void STALoginDialog::showLock()
 {
-    lock_->setText(controller_.isLockStatus ? trq("Password_Hide") : trq("Password_Show"));
+    // The lock shows the password's state: crossed out while it is hidden.
+    lock_->setIcon(appIcon(controller_.isLockStatus ? "Password_Hide" : "Password_Show"));
+    lock_->setToolTip(controller_.isLockStatus ? trq("Show the password") : trq("Hide the password"));
     secure_->setVisible(controller_.isLockStatus);
     plain_->setVisible(!controller_.isLockStatus);
     (controller_.isLockStatus ? secure_ : plain_)->setFocus();
@@ -344,15 +362,35 @@ private:
 SelectConnectionWindow::SelectConnectionWindow(QWidget* parent) : QDialog(parent)
 {
     GlobalVar::sharedInstance().setMyViewController_SelectConnection(std::make_shared<ChooserHandle>(this));
+    setWindowTitle(trq("Select Connection"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(trq("Select Connection"), this));
-    const char* keys[] = {"Connection_USB", "Connection_WiFiAP", "Connection_WiFiSTA"};
+    layout->setContentsMargins(kChooserMargin, kChooserMargin, kChooserMargin, kChooserMargin);
+    layout->setSpacing(kChooserSpacing);
+    auto* heading = new QLabel(trq("Select Connection"), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    // One button a choice, with the link's picture (the same pictures as the Visualizer's link mark).
+    struct Choice {
+        const char* key;
+        const char* icon;
+        const char* name;
+    };
+    const Choice choices[] = {{"Connection_USB", "Link_USB", "Button_ConnectionUSB"},
+                              {"Connection_WiFiAP", "Link_WiFi_AP", "Button_ConnectionWiFiAP"},
+                              {"Connection_WiFiSTA", "Link_WiFi_STA", "Button_ConnectionWiFiSTA"}};
     for (int type = 0; type < 3; ++type) {
-        auto* b = new QPushButton(trq(keys[type]), this);
+        auto* b = new QPushButton(appIcon(choices[type].icon), trq(choices[type].key), this);
+        b->setObjectName(choices[type].name);
         b->setCheckable(false);
+        b->setIconSize(QSize(kChooserIconSize, kChooserIconSize));
+        b->setMinimumHeight(kChooserButtonHeight);
+        b->setStyleSheet("QPushButton { text-align: left; padding-left: 12px; }");
         layout->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, type] { controller_.choose(type); });
     }
+    setMinimumWidth(kChooserWidth);
 }
 
 AutoLoginErrorDialog::AutoLoginErrorDialog(QWidget* parent) : QDialog(parent)

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr int kTileNumberShade = 225;
+}
+
 namespace visualizer {
 
 StopMotionStripView::StopMotionStripView(StopMotionStrip& strip, QWidget* parent) : QListWidget(parent), strip_(strip)
@@ -23,6 +27,13 @@ StopMotionStripView::StopMotionStripView(StopMotionStrip& strip, QWidget* parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAutoScroll(false); // the strip scrolls the selected frame to its trailing edge itself
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // The style's selection mark behind the number takes the item's own selected colour, so the
+    // selected frame reads as one tile rather than a tile with a second box on its number.
+    QPalette tiles = palette();
+    tiles.setColor(QPalette::Highlight, selectedColour());
+    tiles.setColor(QPalette::HighlightedText, Qt::white);
+    tiles.setColor(QPalette::Text, QColor(kTileNumberShade, kTileNumberShade, kTileNumberShade)); // readable on the dark tiles
+    setPalette(tiles);
     menu_ = new QMenu(this);
     connect(this, &QListWidget::itemSelectionChanged, this, &StopMotionStripView::onSelectionChanged);
     connect(this, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) {

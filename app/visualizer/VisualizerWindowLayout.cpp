@@ -350,6 +350,8 @@ void VisualizerWindow::setUpPlates()
         grid->setColumnStretch(2, 1);
         grid->setRowStretch(3, 1); // the texts at the top, the buttons at the bottom
         auto* buttons = new QHBoxLayout;
+        constexpr int kButtonGap = 10;
+        buttons->setSpacing(kButtonGap);
         buttons->addStretch(1);
         for (const char* b : {"Button_StopMotionExport_Cancel", "Button_StopMotionExport_Export"}) {
             outlet(b)->setMinimumSize(110, 34);

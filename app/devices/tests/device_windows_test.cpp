@@ -25,11 +25,18 @@ void widgetApp() {}
 
 #include "FinderTestSupport.h"
 
+#include "core/Resources.h"
 #include "devices/DeviceWindows.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/tests/WidgetChecks.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace devices;
 
@@ -102,4 +109,38 @@ TEST(DeviceWindows, TheChooserIsClosedThroughGlobalVar)
     delete second;
     handle->closeWindow(); // a window already gone is not touched
     delete first;
+}
+
+// The connection windows as the user meets them: the chooser, the finder while it searches, the
+// station login and the auto-login prompt are each laid out (every enabled button under its own
+// centre, nothing piled on anything else, at their own and at their minimum size); a picture of
+// each is kept in the build folder.
+TEST(DeviceWindows, TheConnectionWindowsAreLaidOutForTheirUser)
+{
+    widgetApp();
+    GlobalVarScope scope;
+    std::string error;
+    ASSERT_TRUE(platform::LocalizedStrings::shared().loadFile(resourcesFolder() / "strings" / "en.strings", &error)) << error;
+    FakeUsbPlatform usb; // no camera: the finder keeps searching
+    GlobalVar::sharedInstance().setMyDevices2(std::make_shared<FindMyDevice2>(std::make_shared<FakeCapture>(), &usb));
+    GlobalVar::sharedInstance().setNConnectionType(0);
+    auto cam = std::make_shared<MyWiFiDevice2>();
+    cam->str_devname = "Desk Cam";
+    GlobalVar::sharedInstance().myDevices2()->appendWiFiDevice(cam);
+    GlobalVar::sharedInstance().setIndexOfSelectedWiFiDev_Visualizer(0);
+    const std::vector<std::pair<std::string, std::function<QWidget*()>>> windows = {
+        {"connection-chooser", [] { return new SelectConnectionWindow; }},
+        {"device-finder", [] { return new FindDevicesWindow; }},
+        {"station-login", [] { return new STALoginDialog; }},
+        {"auto-login-prompt", [] { return new AutoLoginErrorDialog; }},
+    };
+    for (const auto& [name, make] : windows) {
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;
+        widget_checks::saveScreenshot(window.get(), std::string(SCREENSHOT_DIR) + "/" + name + ".png");
+        const auto problems = widget_checks::layoutProblemsAtDefaultAndMinimum(window.get());
+        EXPECT_TRUE(problems.empty()) << name << ":\n" << widget_checks::describe(problems);
+        window->close();
+    }
 }

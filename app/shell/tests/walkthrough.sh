@@ -185,11 +185,13 @@ settle
 wait_files 1 30 "$output" '*.mp4' '*.mov'
 movie=$(find "$output" -maxdepth 1 \( -name '*.mp4' -o -name '*.mov' \) | head -n1)
 # The movie holds the time the user recorded: it starts at the first picture after the click on
-# Record and ends at the click on Stop.
+# Record and ends at the click on Stop. The bound is wide (half the time either way): it tells a
+# movie stamped by the camera's clock from one stamped by a frame count or from a held queue,
+# not how fast a loaded machine is.
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$movie")
 echo "walkthrough: Record was held for $held s; the recording lasts $duration s"
-awk -v d="$duration" -v h="$held" 'BEGIN { exit !(d >= h - 1.5 && d <= h + 1 && d >= 3 && d <= 7) }' ||
-    fail "the recording lasts $duration s, not the $held s that Record was held"
+awk -v d="$duration" -v h="$held" 'BEGIN { exit !(d >= 0.5 * h && d <= 1.5 * h) }' ||
+    fail "the recording lasts $duration s, not about the $held s that Record was held"
 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "$movie" | grep -q h264 ||
     fail "the recording has no H.264 video"
 

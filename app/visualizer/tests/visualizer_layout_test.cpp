@@ -3,8 +3,10 @@
 // piled on anything else. Buttons are clicked where the user clicks them. A picture of each
 // state is kept in the build folder.
 #include "core/GlobalVar.h"
+#include "core/Resources.h"
 #include "core/tests/core_test_support.h"
 #include "devices/DeviceWindows.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
 #include "preview/PreviewPipeline.h"
@@ -61,6 +63,9 @@ struct Shown {
     Shown()
     {
         platform::testApplication();
+        // The program's own texts, as the user reads them.
+        std::string error;
+        EXPECT_TRUE(platform::LocalizedStrings::shared().loadFile(resourcesFolder() / "strings" / "en.strings", &error)) << error;
         auto& gv = GlobalVar::sharedInstance();
         for (const char* folder : {"Output", "Temp", "StopMotion"})
             fs::create_directories(home.root() / folder);
