@@ -247,6 +247,10 @@ TEST(VisualizerLayout, DocumentCropFunction)
     s.choose("Button_FuncExpand_DocumentCrop");
     EXPECT_TRUE(s.shown("Button_DocumentCrop_Capture"));
     s.check("document-crop");
+    // The saving plate of a multi-page document, as the saving shows it.
+    s.outlet("View_DocMultiPageSaving")->show();
+    s.check("document-saving");
+    s.outlet("View_DocMultiPageSaving")->hide();
 }
 
 TEST(VisualizerLayout, ButtonsOfModesThatAreNotBuiltSaySoAndStayOff)
