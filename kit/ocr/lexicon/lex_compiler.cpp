@@ -142,18 +142,22 @@ StateW* CreateAutomaton::repl_or_reg(hash_table<hash_pointer>& reg, StateW* stat
     return registered;
 }
 
-StateW* CreateAutomaton::postorder_minim(StateW* state, hash_table<hash_pointer>& reg, std::set<StateW*>& done)
+StateW* CreateAutomaton::postorder_minim(StateW* state, hash_table<hash_pointer>& reg,
+                                         std::unordered_map<StateW*, StateW*>& done)
 {
-    // Each state once: after the incremental construction every state is already the one the
-    // register holds, so a second visit could change nothing.
-    if (!done.insert(state).second)
-        return state;
+    // Each state once; a state reached again stands for what its first visit gave.
+    if (const auto found = done.find(state); found != done.end())
+        return found->second;
     for (Transition& t : state->transitions)
         t.target = postorder_minim(t.target, reg, done);
-    return reg.get_or_put(state);
+    StateW* registered = reg.get_or_put(state);
+    done.emplace(state, registered);
+    return registered;
 }
 
-void CreateAutomaton::deleteEntireStructure(StateW* state)
+namespace {
+
+std::unordered_set<StateW*> reachable(StateW* state)
 {
     std::unordered_set<StateW*> seen{state};
     std::vector<StateW*> stack{state};
@@ -164,6 +168,14 @@ void CreateAutomaton::deleteEntireStructure(StateW* state)
             if (t.target && seen.insert(t.target).second)
                 stack.push_back(t.target);
     }
+    return seen;
+}
+
+} // namespace
+
+void CreateAutomaton::deleteEntireStructure(StateW* state)
+{
+    auto seen = reachable(state);
     seen.erase(state);
     for (StateW* s : seen)
         delete s;
@@ -196,10 +208,17 @@ void CreateAutomaton::finish(hash_table<hash_pointer>& reg, StateW* root)
         Transition& branch = root->transitions.back();
         branch.target = repl_or_reg(reg, branch.target);
     }
+    // A source said to be sorted but not quite (abd before abc) leaves equal states apart; the
+    // second pass merges them, and the states it drops are released here.
+    const auto before = reachable(root);
     hash_table<hash_pointer> second;
-    std::set<StateW*> done{root};
+    std::unordered_map<StateW*, StateW*> done{{root, root}};
     for (Transition& t : root->transitions)
         t.target = postorder_minim(t.target, second, done);
+    const auto after = reachable(root);
+    for (StateW* s : before)
+        if (!after.count(s))
+            delete s;
 }
 
 void CreateAutomaton::readRules(SourceText& source, bool leaves)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ public:
     static std::pair<StateW*, size_t> common_prefix(StateW* root, const std::string& word);
     static StateW* add_suffix(StateW* state, const std::string& suffix);
     static StateW* repl_or_reg(hash_table<hash_pointer>& reg, StateW* state);
-    static StateW* postorder_minim(StateW* state, hash_table<hash_pointer>& reg, std::set<StateW*>& done);
+    static StateW* postorder_minim(StateW* state, hash_table<hash_pointer>& reg,
+                                   std::unordered_map<StateW*, StateW*>& done);
     // Releases every state reachable from the given one (not the state itself).
     static void deleteEntireStructure(StateW* state);
 
