@@ -4,6 +4,7 @@
 #include "biparam.h"
 #include "cleanup.h"
 #include "graphics.h"
+#include "lexicon.h"
 #include "resample.h"
 #include "vek_logger.h"
 #include "vek_shapes.h"
@@ -131,6 +132,26 @@ int seed_components(const VekError* error, int value, const uint8_t* seed, stt_i
     return sp_boxes_seed(const_cast<VekError*>(error), value, seed, image);
 }
 
+// The lexicon library's loading and closing in the drivers' form: the lexicon, or null with the
+// library's error text set.
+void* lexicon_load(const char* path, int withLeaves)
+{
+    lex_handle lexicon = nullptr;
+    return lex_load(path, withLeaves, &lexicon) ? lexicon : nullptr;
+}
+
+void* lexicon_build_and_load(const char* path, int sorted, const char* regexPath, const char* leavesPath)
+{
+    lex_handle lexicon = nullptr;
+    return lex_buildAndLoad(&lexicon, path, sorted, regexPath, leavesPath) ? lexicon : nullptr;
+}
+
+int lexicon_close(void* lexicon)
+{
+    lex_close(lexicon);
+    return 0;
+}
+
 } // namespace
 
 VekStages vek_stages_default()
@@ -186,6 +207,11 @@ VekStages vek_stages_default()
     s.vek_sg_photo = zn_default_photo;
     s.vek_sg_brokenv = zn_default_brokenv;
     s.vek_asian_language = vek_asian_bundle_language;
+    // Lexicons
+    s.lex_load = lexicon_load;
+    s.lex_buildAndLoad = lexicon_build_and_load;
+    s.lex_close = lexicon_close;
+    s.lex_getLastError = lex_getLastError;
     return s;
 }
 
