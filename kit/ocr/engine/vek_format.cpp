@@ -164,9 +164,11 @@ VEK_EXPORT int vek_rec(stt_infos* env, const uint8_t* bitmap, int height, int wi
         return -1;
     }
     const int bytesPerRow = (width + 31) / 32 * 4;
+    int box[4] = {};
     const int status = st.vek_sg_ocr_one_char
-                           ? st.vek_sg_ocr_one_char(env->err(), &context, bitmap, bytesPerRow, 0, width, 0, height,
-                                                    nullptr, maximum, count, codes, weights)
+                           ? st.vek_sg_ocr_one_char(env->err(), &context, nullptr, 0, 0, bitmap, nullptr, bytesPerRow,
+                                                    0, width, 0, height, &box[0], &box[1], &box[2], &box[3], maximum,
+                                                    count, codes, weights)
                            : -1;
     if (st.alpgquit)
         st.alpgquit(env->err(), &context);

@@ -3,11 +3,13 @@
 #include "binarize.h"
 #include "biparam.h"
 #include "cleanup.h"
+#include "fixedpitch.h"
 #include "graphics.h"
 #include "lexicon.h"
 #include "resample.h"
 #include "vek_logger.h"
 #include "vek_shapes.h"
+#include "vek_standin_stages.h"
 #include "zn_blocks.h"
 #include "zn_boxes.h"
 #include "zn_extract.h"
@@ -173,6 +175,8 @@ VekStages vek_stages_default()
     // Shapes and the Asian bridge
     s.alshinit = vek_shapes_minimal_init;
     s.alshquit = vek_shapes_minimal_quit;
+    s.alprseek_s = vek_shapes_minimal_seek;
+    s.alpradap_s = vek_shapes_minimal_adapt;
     // Zoning and reading order
     s.vek_zn_texts = zoning;
     s.vek_zn_texts_order = vek_zn_texts_order;
@@ -207,6 +211,10 @@ VekStages vek_stages_default()
     s.vek_sg_photo = zn_default_photo;
     s.vek_sg_brokenv = zn_default_brokenv;
     s.vek_asian_language = vek_asian_bundle_language;
+    // The fixed-pitch reader, and the least of the stages it needs that the module lacks
+    s.vek_zuk_chars = vek_zuk_chars;
+    s.vek_sg_ocr_one_char = vek_standin_ocr_one_char;
+    s.nn_chset = vek_standin_nn_chset;
     // Lexicons
     s.lex_load = lexicon_load;
     s.lex_buildAndLoad = lexicon_build_and_load;

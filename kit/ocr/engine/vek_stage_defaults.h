@@ -1,5 +1,6 @@
-// The engine's built stages (binarization, page graphics, zoning and reading order, the minimal
-// shape library, the Asian bridge) wired into the stage table. The engine installs them in the
+// The engine's built stages (binarization, page graphics, zoning and reading order, the lexicon,
+// the fixed-pitch reader, the minimal shape library, the least of isolated-character recognition
+// that the reader needs, the Asian bridge) wired into the stage table. The engine installs them in the
 // module's table as it loads.
 #pragma once
 

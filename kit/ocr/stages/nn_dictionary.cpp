@@ -1,5 +1,6 @@
 #include "nn_dictionary.h"
 
+#include "nn_codec.h"
 #include "vek_logger.h"
 
 #include <cstring>
@@ -323,12 +324,35 @@ int vek_zuk_init(const VekError* error, cb_read_t read, stt_file* file, std::sha
             fail(error, 151);
             return -1;
         }
+        // The prototype's rows, decoded once into its slot.
+        std::vector<uint8_t> rows;
+        if (!nn_decode_bitmap(r.coded.data(), int(r.coded.size()), r.width, r.height, rows)) {
+            fail(error, 35);
+            return -1;
+        }
+        find->bitmaps.resize(size_t(i + 1) * NN_ZUK_STRIDE, 0);
+        std::memcpy(find->bitmaps.data() + size_t(i) * NN_ZUK_STRIDE, rows.data(), rows.size());
         find->codes.push_back(r.code[0]);
         find->heights.push_back(int16_t(r.height));
         find->widths.push_back(int16_t(r.width));
         find->records.push_back(std::move(r));
     }
     out = std::move(find);
+    return 0;
+}
+
+int vek_zuk_nb_pro(const stt_dico_find* find, int* count)
+{
+    *count = find ? find->count : 0;
+    return 0;
+}
+
+int vek_zuk_proto(const stt_dico_find* find, int n, uint16_t* code, const uint8_t** bitmap, int* height, int* width)
+{
+    *code = find->codes[size_t(n)];
+    *bitmap = find->bitmaps.data() + size_t(n) * NN_ZUK_STRIDE;
+    *height = find->heights[size_t(n)];
+    *width = find->widths[size_t(n)];
     return 0;
 }
 

@@ -117,6 +117,7 @@ struct stt_dico_find {
     std::vector<int16_t> heights;
     std::vector<int16_t> widths;
     std::vector<ctypefc> records;
+    std::vector<uint8_t> bitmaps; // count slots of stride bytes: the decoded rows, then zeros
 };
 
 struct stt_nn {
@@ -156,3 +157,8 @@ inline int nnbrdico(const stt_nn* nn) { return nn->nb_dico; }
 inline int nn_get_dico_nwpat(const stt_nn* nn) { return nn->nb_wpat; }
 int nn_get_dico_wpat(const stt_nn* nn, int index, stt_wpat** out);
 int nn_get_dico_find(const stt_nn* nn, stt_dico_find** out);
+// The fixed-pitch reader's prototypes: their number, and prototype n (n below the number): its
+// code, its bitmap (height rows of (width + 7) / 8 bytes, most significant bit leftmost, set =
+// black), its height and width.
+int vek_zuk_nb_pro(const stt_dico_find* find, int* count);
+int vek_zuk_proto(const stt_dico_find* find, int n, uint16_t* code, const uint8_t** bitmap, int* height, int* width);

@@ -248,10 +248,16 @@ struct VekStages {
                             CellList* cells, SquareList* squares, LineList* lines, WordList* words, BlobList* blobs,
                             BarcodeList* barcodes) = nullptr;
 
-    // One isolated character: at most `maximum` alternatives, their codes and weights.
-    int (*vek_sg_ocr_one_char)(const VekError* error, stt_segocr* context, const uint8_t* bitmap, int bytesPerRow,
-                               int x0, int x1, int y0, int y1, const uint8_t* grey, int maximum, int* count,
-                               uint16_t* codes, uint8_t* weights) = nullptr;
+    // The fixed-pitch line reader: the page's grey image read as one field into one line of blobs.
+    int (*vek_zuk_chars)(const VekError* error, stt_param* param, const uint8_t* grey, int height, int width,
+                         int bytesPerRow, stt_zone* zone, CellList* cells, LineList* lines, BlobList* blobs) = nullptr;
+    // One isolated character in the box of a bitmap (a second bitmap, the mask of the pixels
+    // that count, may be given): the character's box, at most `maximum` alternatives, their
+    // codes and weights (0 best .. 255). The first three arguments after the context are not read.
+    int (*vek_sg_ocr_one_char)(const VekError* error, stt_segocr* context, const uint8_t* unusedImage, int unused1,
+                               int unused2, const uint8_t* bitmap, const uint8_t* second, int bytesPerRow, int x0,
+                               int x1, int y0, int y1, int* outX0, int* outX1, int* outY0, int* outY1, int maximum,
+                               int* count, uint16_t* codes, uint8_t* weights) = nullptr;
     // Language detection on a zoned page.
     int (*vek_sg_autolang)(const VekError* error, stt_param* param, ZoneList* zones, SideList* sides, CellList* cells,
                            LineList* lines, BoxList* boxes, AutoLangResult& result, stt_image* second,
@@ -271,6 +277,12 @@ struct VekStages {
     int (*alshnew)(const VekError* error, stt_al* shapes) = nullptr;
     stt_al* (*alshinit)(const VekError* error) = nullptr;
     void (*alshquit)(const VekError* error, stt_al* shapes) = nullptr;
+    // Looks a bitmap up in the shape library (shape = its number, or -1), and adds one with its
+    // solutions. 0, or negative.
+    int (*alprseek_s)(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int zero,
+                      int* shape) = nullptr;
+    int (*alpradap_s)(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int zero,
+                      int count, const uint16_t* codes, const uint8_t* scores, int* shape) = nullptr;
     int (*alpginit)(const VekError* error, stt_segocr* context) = nullptr;
     void (*alpgquit)(const VekError* error, stt_segocr* context) = nullptr;
     void (*vek_al_log_prototypes)(const VekError* error, stt_al* shapes) = nullptr;

@@ -16,7 +16,7 @@ struct Record {
     uint16_t height = 8;
     uint8_t attr = 0;
     int8_t extra[3] = {0, 0, 0};
-    Bytes coded = Bytes{0x35, 0x00}; // any coded bytes: the reader keeps them as they are
+    Bytes coded = Bytes{0xD9, 0xA8}; // an 8 x 8 white bitmap: the white run 64 coded as 64 + 0
 };
 
 inline void put16be(Bytes& b, unsigned v)

@@ -140,8 +140,8 @@ VekStages complete()
                                               BoxList*, SquareList*, AutoLangResult&, stt_image*, stt_image*) {
         return 0;
     };
-    s.vek_sg_ocr_one_char = +[](const VekError*, stt_segocr*, const uint8_t*, int, int, int, int, int, const uint8_t*,
-                                int, int* count, uint16_t*, uint8_t*) {
+    s.vek_sg_ocr_one_char = +[](const VekError*, stt_segocr*, const uint8_t*, int, int, const uint8_t*, const uint8_t*,
+                                int, int, int, int, int, int*, int*, int*, int*, int, int* count, uint16_t*, uint8_t*) {
         *count = 0;
         return 0;
     };

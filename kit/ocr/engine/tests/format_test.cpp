@@ -348,8 +348,9 @@ TEST(Formatting, FormatThenWriteXml)
 
 namespace {
 int g_recognition_resolution = 0;
-int one_char(const VekError*, stt_segocr* context, const uint8_t*, int bytesPerRow, int, int x1, int, int, const uint8_t*,
-             int maximum, int* count, uint16_t* codes, uint8_t* weights)
+int one_char(const VekError*, stt_segocr* context, const uint8_t*, int, int, const uint8_t*, const uint8_t*,
+             int bytesPerRow, int, int x1, int, int, int*, int*, int*, int*, int maximum, int* count, uint16_t* codes,
+             uint8_t* weights)
 {
     g_recognition_resolution = context->resolution;
     EXPECT_EQ(bytesPerRow, (x1 + 31) / 32 * 4);

@@ -1,0 +1,193 @@
+#include "nn_codec.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// ITU-T T.4 one-dimensional codes, written bit by bit. Terminating codes for runs 0..63, then
+// make-up codes for 64, 128, ..., 1728.
+constexpr std::array<const char*, 64> WHITE_TERMINATING = {
+    "00110101", "000111",   "0111",     "1000",     "1011",     "1100",     "1110",     "1111",
+    "10011",    "10100",    "00111",    "01000",    "001000",   "000011",   "110100",   "110101",
+    "101010",   "101011",   "0100111",  "0001100",  "0001000",  "0010111",  "0000011",  "0000100",
+    "0101000",  "0101011",  "0010011",  "0100100",  "0011000",  "00000010", "00000011", "00011010",
+    "00011011", "00010010", "00010011", "00010100", "00010101", "00010110", "00010111", "00101000",
+    "00101001", "00101010", "00101011", "00101100", "00101101", "00000100", "00000101", "00001010",
+    "00001011", "01010010", "01010011", "01010100", "01010101", "00100100", "00100101", "01011000",
+    "01011001", "01011010", "01011011", "01001010", "01001011", "00110010", "00110011", "00110100"};
+constexpr std::array<const char*, 27> WHITE_MAKEUP = {
+    "11011",     "10010",     "010111",    "0110111",   "00110110",  "00110111",  "01100100",
+    "01100101",  "01101000",  "01100111",  "011001100", "011001101", "011010010", "011010011",
+    "011010100", "011010101", "011010110", "011010111", "011011000", "011011001", "011011010",
+    "011011011", "010011000", "010011001", "010011010", "011000",    "010011011"};
+constexpr std::array<const char*, 64> BLACK_TERMINATING = {
+    "0000110111",   "010",          "11",           "10",           "011",          "0011",
+    "0010",         "00011",        "000101",       "000100",       "0000100",      "0000101",
+    "0000111",      "00000100",     "00000111",     "000011000",    "0000010111",   "0000011000",
+    "0000001000",   "00001100111",  "00001101000",  "00001101100",  "00000110111",  "00000101000",
+    "00000010111",  "00000011000",  "000011001010", "000011001011", "000011001100", "000011001101",
+    "000001101000", "000001101001", "000001101010", "000001101011", "000011010010", "000011010011",
+    "000011010100", "000011010101", "000011010110", "000011010111", "000001101100", "000001101101",
+    "000011011010", "000011011011", "000001010100", "000001010101", "000001010110", "000001010111",
+    "000001100100", "000001100101", "000001010010", "000001010011", "000000100100", "000000110111",
+    "000000111000", "000000100111", "000000101000", "000001011000", "000001011001", "000000101011",
+    "000000101100", "000001011010", "000001100110", "000001100111"};
+constexpr std::array<const char*, 27> BLACK_MAKEUP = {
+    "0000001111",    "000011001000",  "000011001001",  "000001011011",  "000000110011",  "000000110100",
+    "000000110101",  "0000001101100", "0000001101101", "0000001001010", "0000001001011", "0000001001100",
+    "0000001001101", "0000001110010", "0000001110011", "0000001110100", "0000001110101", "0000001110110",
+    "0000001110111", "0000001010010", "0000001010011", "0000001010100", "0000001010101", "0000001011010",
+    "0000001011011", "0000001100100", "0000001100101"};
+// Runs 1792, 1856, ..., 2560, both colours.
+constexpr std::array<const char*, 13> EXTENDED_MAKEUP = {
+    "00000001000",  "00000001100",  "00000001101",  "000000010010", "000000010011", "000000010100", "000000010101",
+    "000000010110", "000000010111", "000000011100", "000000011101", "000000011110", "000000011111"};
+constexpr const char* EOL = "000000000001";
+constexpr const char* FILL = "000000000000";
+constexpr int MAKEUP_STEP = 64;
+constexpr int FIRST_EXTENDED = 1792;
+constexpr int LOOKUP_BITS = 13; // the longest code
+constexpr int MAX_RUNS = 1 << 16;
+
+static_assert(WHITE_MAKEUP.size() * MAKEUP_STEP == 1728 && BLACK_MAKEUP.size() == WHITE_MAKEUP.size());
+static_assert(FIRST_EXTENDED + int(EXTENDED_MAKEUP.size() - 1) * MAKEUP_STEP == NN_T4_MAX_MAKEUP);
+
+nn_t4_code code(const char* bits, int run)
+{
+    nn_t4_code c{0, uint8_t(std::strlen(bits)), int16_t(run)};
+    for (const char* p = bits; *p; ++p)
+        c.bits = uint16_t(c.bits << 1 | (*p == '1'));
+    return c;
+}
+
+std::vector<nn_t4_code> buildCodes(int colour)
+{
+    const auto& terminating = colour == NN_T4_WHITE ? WHITE_TERMINATING : BLACK_TERMINATING;
+    const auto& makeup = colour == NN_T4_WHITE ? WHITE_MAKEUP : BLACK_MAKEUP;
+    std::vector<nn_t4_code> codes;
+    for (size_t i = 0; i < terminating.size(); ++i)
+        codes.push_back(code(terminating[i], int(i)));
+    for (size_t i = 0; i < makeup.size(); ++i)
+        codes.push_back(code(makeup[i], int(i + 1) * MAKEUP_STEP));
+    for (size_t i = 0; i < EXTENDED_MAKEUP.size(); ++i)
+        codes.push_back(code(EXTENDED_MAKEUP[i], FIRST_EXTENDED + int(i) * MAKEUP_STEP));
+    return codes;
+}
+
+// Every 13-bit window names the code it starts with (the codes are prefix free).
+struct Lookup {
+    std::array<int16_t, 1 << LOOKUP_BITS> run;
+    std::array<uint8_t, 1 << LOOKUP_BITS> length;
+    explicit Lookup(int colour)
+    {
+        run.fill(NN_T4_INVALID);
+        length.fill(0);
+        std::vector<nn_t4_code> codes = nn_t4_codes(colour);
+        codes.push_back(code(EOL, NN_T4_EOL));
+        codes.push_back(code(FILL, NN_T4_FILL));
+        for (const nn_t4_code& c : codes) {
+            const int spare = LOOKUP_BITS - c.length;
+            for (int tail = 0; tail < (1 << spare); ++tail) {
+                const int window = c.bits << spare | tail;
+                run[size_t(window)] = c.run;
+                length[size_t(window)] = c.length;
+            }
+        }
+    }
+};
+
+const Lookup& lookup(int colour)
+{
+    static const Lookup white(NN_T4_WHITE), black(NN_T4_BLACK);
+    return colour == NN_T4_WHITE ? white : black;
+}
+
+int bitAt(const uint8_t* bytes, int64_t bit) { return (bytes[bit >> 3] >> (7 - (bit & 7))) & 1; }
+
+} // namespace
+
+const std::vector<nn_t4_code>& nn_t4_codes(int colour)
+{
+    static const std::vector<nn_t4_code> white = buildCodes(NN_T4_WHITE), black = buildCodes(NN_T4_BLACK);
+    return colour == NN_T4_WHITE ? white : black;
+}
+
+int arl2bf(uint8_t* out, int bit_offset, const uint16_t* runs, int n)
+{
+    int64_t bit = bit_offset;
+    for (int i = 0; i < n; ++i) {
+        const bool black = i % 2 == 1;
+        for (int k = 0; k < runs[i]; ++k, ++bit) {
+            const uint8_t mask = uint8_t(0x80 >> (bit & 7));
+            if (black)
+                out[bit >> 3] |= mask;
+            else
+                out[bit >> 3] &= uint8_t(~mask);
+        }
+    }
+    return 0;
+}
+
+int hdec(const uint8_t* coded, int start_bit, int nbits, uint8_t* out, int out_start_bit, const int* npixels)
+{
+    int expected = *npixels;
+    if (expected == 0)
+        return 0;
+    if (nbits < 0 || start_bit < 0)
+        return -1;
+    std::vector<uint16_t> runs;
+    int64_t pos = start_bit;
+    const int64_t end = int64_t(start_bit) + nbits;
+    int colour = NN_T4_WHITE;
+    while (pos < end && expected > 0) {
+        int run = 0;
+        for (;;) {
+            // The next 13 bits, zeros past the coded bits: a code must still end inside them.
+            int window = 0;
+            for (int k = 0; k < LOOKUP_BITS; ++k)
+                window = window << 1 | (pos + k < end ? bitAt(coded, pos + k) : 0);
+            const Lookup& table = lookup(colour);
+            const int16_t value = table.run[size_t(window)];
+            const int length = table.length[size_t(window)];
+            if (value == NN_T4_INVALID || pos + length > end)
+                return -1;
+            pos += length;
+            if (value == NN_T4_FILL || value == NN_T4_EOL)
+                continue;
+            run += value;
+            if (run > expected)
+                return -1;
+            if (value <= NN_T4_MAX_TERMINATING)
+                break;
+        }
+        if (runs.size() >= MAX_RUNS)
+            return -1;
+        runs.push_back(uint16_t(run));
+        expected -= run;
+        colour = 1 - colour;
+    }
+    if (expected != 0)
+        return -1;
+    if (out)
+        arl2bf(out, out_start_bit, runs.data(), int(runs.size()));
+    return int(pos - start_bit);
+}
+
+bool nn_decode_bitmap(const uint8_t* coded, int length, int width, int height, std::vector<uint8_t>& rows)
+{
+    if (width < 0 || height < 0 || length < 0)
+        return false;
+    const int rowBytes = (width + 7) / 8;
+    const int64_t pixels = int64_t(rowBytes) * 8 * height;
+    if (pixels > INT32_MAX)
+        return false;
+    rows.assign(size_t(rowBytes) * size_t(height), 0);
+    const int n = int(pixels);
+    if (hdec(coded, 0, length * 8, rows.data(), 0, &n) < 0)
+        return false;
+    for (int r = 1; r < height; ++r)
+        for (int b = 0; b < rowBytes; ++b)
+            rows[size_t(r) * size_t(rowBytes) + size_t(b)] ^= rows[size_t(r - 1) * size_t(rowBytes) + size_t(b)];
+    return true;
+}

@@ -1,0 +1,212 @@
+// The OCR dictionary writer: run-coded bitmaps decoded by the engine's decoder, the code tables
+// judged by libtiff's own Modified Huffman decoder, and the fixed-pitch reader's section read
+// back by the engine's container reader bit for bit.
+#include "fixed_pitch_font.h"
+#include "nn_codec.h"
+#include "nn_dictionary.h"
+#include "ocr_container.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+using resgen::Bytes;
+
+Bytes randomBitmap(std::mt19937& random, int width, int height, int density)
+{
+    Bytes rows(size_t((width + 7) / 8) * size_t(height), 0);
+    std::uniform_int_distribution<int> pick(0, 99);
+    for (int y = 0; y < height; ++y) {
+        bool black = false;
+        for (int x = 0; x < width; ++x) {
+            if (pick(random) < density)
+                black = !black;
+            if (black)
+                rows[size_t(y * ((width + 7) / 8) + x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return rows;
+}
+
+// One row coded on its own, white first, padded to a byte: CCITT RLE (TIFF compression 2).
+Bytes codeRow(const Bytes& row, int width)
+{
+    Bytes out;
+    int bits = 0;
+    auto put = [&](const nn_t4_code& c) {
+        for (int i = c.length - 1; i >= 0; --i) {
+            if (bits % 8 == 0)
+                out.push_back(0);
+            if ((c.bits >> i) & 1)
+                out.back() |= uint8_t(0x80 >> (bits % 8));
+            ++bits;
+        }
+    };
+    auto code = [](int colour, int run) {
+        for (const auto& c : nn_t4_codes(colour))
+            if (c.run == run)
+                return c;
+        return nn_t4_code{};
+    };
+    int colour = NN_T4_WHITE;
+    for (int x = 0; x < width;) {
+        int end = x;
+        while (end < width && ((row[size_t(end / 8)] >> (7 - end % 8)) & 1) == colour)
+            ++end;
+        int run = end - x;
+        while (run > NN_T4_MAX_MAKEUP + NN_T4_MAX_TERMINATING) {
+            put(code(colour, NN_T4_MAX_MAKEUP));
+            run -= NN_T4_MAX_MAKEUP;
+        }
+        if (run > NN_T4_MAX_TERMINATING) {
+            put(code(colour, run / 64 * 64));
+            run %= 64;
+        }
+        put(code(colour, run));
+        x = end;
+        colour = 1 - colour;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OcrDictionaryCodes, PrefixFreePerColour)
+{
+    for (int colour : {NN_T4_WHITE, NN_T4_BLACK}) {
+        const auto& codes = nn_t4_codes(colour);
+        EXPECT_EQ(codes.size(), 64u + 27u + 13u);
+        for (const auto& a : codes)
+            for (const auto& b : codes) {
+                if (&a == &b || a.length > b.length)
+                    continue;
+                EXPECT_NE(a.bits, b.bits >> (b.length - a.length)) << a.run << " begins " << b.run;
+            }
+    }
+}
+
+// libtiff reads our codes as the runs we meant: the code tables are T.4's.
+TEST(OcrDictionaryCodes, LibtiffDecodesTheSameRuns)
+{
+    const int width = 3000, height = 24;
+    std::mt19937 random(5);
+    Bytes rows = randomBitmap(random, width, height, 2);
+    // Runs of every length class: long white and black runs beyond one make-up code.
+    for (int x = 0; x < width; ++x)
+        if (x >= 100 && x < 2800)
+            rows[size_t(3 * (width / 8) + x / 8)] |= uint8_t(0x80 >> (x % 8));
+    for (int y = 0; y < 2; ++y)
+        std::fill(rows.begin() + y * (width / 8), rows.begin() + (y + 1) * (width / 8), 0);
+    Bytes coded;
+    for (int y = 0; y < height; ++y) {
+        const Bytes row(rows.begin() + y * (width / 8), rows.begin() + (y + 1) * (width / 8));
+        const Bytes c = codeRow(row, width);
+        coded.insert(coded.end(), c.begin(), c.end());
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / "ocrdict-rle.tif").string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    ASSERT_GE(TIFFWriteRawStrip(tif, 0, coded.data(), tmsize_t(coded.size())), 0);
+    TIFFClose(tif);
+    tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
+    for (int y = 0; y < height; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tif, line.data(), uint32_t(y)), 1) << y;
+        ASSERT_EQ(0, std::memcmp(line.data(), rows.data() + y * (width / 8), size_t(width / 8))) << "row " << y;
+    }
+    TIFFClose(tif);
+    std::filesystem::remove(path);
+}
+
+TEST(OcrDictionaryCodes, WriterAndDecoderAgree)
+{
+    std::mt19937 random(11);
+    struct Case {
+        int width, height, density;
+    };
+    for (const Case& c : {Case{10, 17, 20}, Case{1, 1, 50}, Case{24, 40, 5}, Case{33, 3, 60}, Case{200, 30, 1},
+                          Case{8, 8, 0}}) {
+        const Bytes rows = randomBitmap(random, c.width, c.height, c.density);
+        const Bytes coded = resgen::encodeBitmap(rows, c.width, c.height);
+        std::vector<uint8_t> decoded;
+        ASSERT_TRUE(nn_decode_bitmap(coded.data(), int(coded.size()), c.width, c.height, decoded));
+        EXPECT_EQ(decoded, rows) << c.width << "x" << c.height;
+        // Cut short, or claiming more pixels: refused.
+        if (coded.size() > 1)
+            EXPECT_FALSE(nn_decode_bitmap(coded.data(), int(coded.size()) - 1, c.width, c.height, decoded));
+        EXPECT_FALSE(nn_decode_bitmap(coded.data(), int(coded.size()), c.width, c.height + 9, decoded));
+    }
+    // A white run of 2624: make-up 2560 and 64, then the terminating code of 0.
+    const Bytes white(size_t(328) * 1, 0);
+    const Bytes coded = resgen::encodeBitmap(white, 2624, 1);
+    std::vector<uint8_t> decoded;
+    ASSERT_TRUE(nn_decode_bitmap(coded.data(), int(coded.size()), 2624, 1, decoded));
+    EXPECT_EQ(decoded, white);
+}
+
+TEST(OcrDictionaryCodes, EndOfLineCodesAreSkipped)
+{
+    // An 8 x 1 white bitmap: an EOL code, then the white run of 8 ("10011").
+    const uint8_t coded[] = {0x00, 0x19, 0x80}; // 000000000001 10011, then padding
+    std::vector<uint8_t> decoded;
+    ASSERT_TRUE(nn_decode_bitmap(coded, 3, 8, 1, decoded));
+    EXPECT_EQ(decoded, std::vector<uint8_t>{0});
+    const uint8_t invalid[] = {0x00, 0x00, 0x00, 0x00};
+    EXPECT_FALSE(nn_decode_bitmap(invalid + 0, 1, 8, 1, decoded));
+}
+
+TEST(OcrDictionaryReaderSection, PrototypesComeBackBitForBit)
+{
+    const resgen::FixedPitchFont font(resgen::OCR_B_FONT, 30);
+    const auto prototypes = resgen::readerPrototypes(font);
+    ASSERT_EQ(prototypes.size(), resgen::readerRepertoire().size());
+    struct File {
+        Bytes bytes;
+        size_t pos = 0;
+    } file{resgen::container({resgen::readerSection(prototypes)})};
+    auto open = [](const char* name) -> void* { return const_cast<char*>(name); };
+    auto close = [](void*) { return 0; };
+    auto read = [](void* h, void* out, int n) {
+        auto* f = static_cast<File*>(h);
+        const size_t k = std::min(size_t(n), f->bytes.size() - f->pos);
+        std::memcpy(out, f->bytes.data() + f->pos, k);
+        f->pos += k;
+        return int(k);
+    };
+    stt_nn* nn = nn_init(nullptr, reinterpret_cast<const char*>(&file), open, close, read);
+    ASSERT_NE(nn, nullptr);
+    stt_dico_find* find = nullptr;
+    nn_get_dico_find(nn, &find);
+    ASSERT_NE(find, nullptr);
+    int count = 0;
+    vek_zuk_nb_pro(find, &count);
+    ASSERT_EQ(count, int(prototypes.size()));
+    for (int n = 0; n < count; ++n) {
+        uint16_t code;
+        const uint8_t* bitmap;
+        int height, width;
+        vek_zuk_proto(find, n, &code, &bitmap, &height, &width);
+        const auto& p = prototypes[size_t(n)];
+        EXPECT_EQ(code, p.code[0]);
+        EXPECT_EQ(height, p.height);
+        EXPECT_EQ(width, p.width);
+        EXPECT_EQ(0, std::memcmp(bitmap, p.rows.data(), p.rows.size())) << char(code);
+        // The rest of the 204-byte slot is zero.
+        for (size_t i = p.rows.size(); i < NN_ZUK_STRIDE; ++i)
+            ASSERT_EQ(bitmap[i], 0);
+    }
+    nn_exit(nn);
+}
