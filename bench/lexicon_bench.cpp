@@ -12,7 +12,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const char* const LIST = "/usr/share/dict/american-english";
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace resgen {
+namespace resgen
+{
 
 inline bool validUtf8(const std::string& s)
 {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <new>
 
-namespace {
+namespace
+{
 
 size_t wordsOf(int rows, int width) { return size_t(rows) * size_t((width + 31) / 32); }
 
@@ -25,13 +26,13 @@ int vek_shapes_minimal_seek(const VekError*, stt_al* shapes, const uint32_t* bit
     return 0;
 }
 
-int vek_shapes_minimal_adapt(const VekError*, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int, int, const uint16_t*,
-               const uint8_t*, int* shape)
+int vek_shapes_minimal_adapt(const VekError*, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int, int,
+    const uint16_t*, const uint8_t*, int* shape)
 {
     if (!shapes || rows <= 0 || width <= 0)
         return -1;
     try {
-        shapes->shapes.push_back({rows, width, std::vector<uint32_t>(bitmap, bitmap + wordsOf(rows, width))});
+        shapes->shapes.push_back({ rows, width, std::vector<uint32_t>(bitmap, bitmap + wordsOf(rows, width)) });
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -8,14 +8,15 @@
 #include <numeric>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int CHARSET_EXTENT = 10144;
 constexpr int SCORE_MAX = 255;
 constexpr int DISTANCE_CAP = 8;
 constexpr int FREE_DISTANCE_PROTOTYPE = 1; // a prototype pixel may miss the ink by one pixel
-constexpr int FREE_DISTANCE_INK = 2;       // ink lies up to two pixels out of the thinned prototype
-constexpr double SCORE_PER_PIXEL = 100.0;  // per pixel of mean excess distance
+constexpr int FREE_DISTANCE_INK = 2; // ink lies up to two pixels out of the thinned prototype
+constexpr double SCORE_PER_PIXEL = 100.0; // per pixel of mean excess distance
 constexpr int SIZE_SLACK = 2, SIZE_PENALTY = 8, SIZE_LIMIT = 8;
 constexpr int CANVAS_MARGIN = 3;
 
@@ -35,12 +36,12 @@ std::vector<uint8_t> distances(const std::vector<uint8_t>& set, int w, int h)
     auto at = [&](int x, int y) -> uint8_t& { return d[size_t(y) * size_t(w) + size_t(x)]; };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (auto [dx, dy] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}})
+            for (auto [dx, dy] : { std::pair { -1, 0 }, { -1, -1 }, { 0, -1 }, { 1, -1 } })
                 if (x + dx >= 0 && x + dx < w && y + dy >= 0)
                     at(x, y) = std::min<uint8_t>(at(x, y), uint8_t(at(x + dx, y + dy) + 1));
     for (int y = h - 1; y >= 0; --y)
         for (int x = w - 1; x >= 0; --x)
-            for (auto [dx, dy] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}})
+            for (auto [dx, dy] : { std::pair { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 } })
                 if (x + dx >= 0 && x + dx < w && y + dy < h)
                     at(x, y) = std::min<uint8_t>(at(x, y), uint8_t(at(x + dx, y + dy) + 1));
     return d;
@@ -96,8 +97,8 @@ int score(const Ink& ink, const stt_dico_find* find, int n)
 } // namespace
 
 int vek_standin_ocr_one_char(const VekError*, stt_segocr* context, const uint8_t*, int, int, const uint8_t* bitmap,
-                             const uint8_t* second, int bpr, int x0, int x1, int y0, int y1, int* outX0, int* outX1,
-                             int* outY0, int* outY1, int maximum, int* count, uint16_t* codes, uint8_t* weights)
+    const uint8_t* second, int bpr, int x0, int x1, int y0, int y1, int* outX0, int* outX1, int* outY0, int* outY1,
+    int maximum, int* count, uint16_t* codes, uint8_t* weights)
 {
     if (!context || !bitmap || !count || bpr <= 0)
         return -1;
@@ -109,7 +110,7 @@ int vek_standin_ocr_one_char(const VekError*, stt_segocr* context, const uint8_t
     x0 = std::max(x0, 0), x1 = std::min(x1, 8 * bpr), y0 = std::max(y0, 0);
     if (!find || x1 <= x0 || y1 <= y0 || maximum <= 0)
         return 0;
-    Ink k{x1, y1, 0, 0, {}, {}, 0};
+    Ink k { x1, y1, 0, 0, {}, {}, 0 };
     int ix1 = x0 - 1, iy1 = y0 - 1;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
@@ -154,8 +155,8 @@ int vek_standin_ocr_one_char(const VekError*, stt_segocr* context, const uint8_t
     return 0;
 }
 
-int vek_standin_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap, int bpr, int x0, int x1, int y0,
-                           int y1, VekListT<stt_cbox>& boxes, VekListT<stt_run>*)
+int vek_standin_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t* bitmap, int bpr, int x0, int x1,
+    int y0, int y1, VekListT<stt_cbox>& boxes, VekListT<stt_run>*)
 {
     if (!bitmap || x1 <= x0 || y1 <= y0)
         return 0;
@@ -172,7 +173,7 @@ int vek_standin_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t*
             if (!((bitmap[size_t(py) * size_t(bpr) + size_t(px >> 3)] >> (7 - (px & 7))) & 1))
                 continue;
             int mine = -1;
-            for (auto [dx, dy] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}}) {
+            for (auto [dx, dy] : { std::pair { -1, 0 }, { -1, -1 }, { 0, -1 }, { 1, -1 } }) {
                 if (x + dx < 0 || x + dx >= w || y + dy < 0)
                     continue;
                 const int other = label[size_t(y + dy) * size_t(w) + size_t(x + dx)];
@@ -213,7 +214,7 @@ int vek_standin_boxes_rect(const VekError*, stt_param*, int, int, const uint8_t*
         if (i < 0)
             return -1;
         stt_cbox& b = boxes[i];
-        b = stt_cbox{};
+        b = stt_cbox {};
         b.x0 = int16_t(e.x0), b.x1 = int16_t(e.x1), b.y0 = int16_t(e.y0), b.y1 = int16_t(e.y1);
         b.y1_moved = b.y1;
         b.npix = e.pixels;

@@ -15,7 +15,8 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int WIDE_RUN = 44, PIECE_WIDTH = 30, PIECE_ROUND = 15;
 constexpr int INITIAL_GAP = 4;
@@ -44,22 +45,11 @@ bool isUmlaut(uint16_t c) { return c == 0xD6 || c == 0xDC || c == 0xF6 || c == 0
 
 bool digitType(int t) { return t == 4 || t == 5 || t == 9 || t == 10 || t == 11 || (t >= 15 && t <= 23); }
 
-int appendCandidate(const VekError* error, stt_lobjects* pool, int x1, int x2, int y1, int y2, int score, uint16_t code)
+int boxCandidate(const VekError* error, stt_lobjects* pool, int x1, int x2, int y1, int y2, int score, uint16_t code)
 {
-    const int i = vek_alloc_object(pool, VEK_OBJECT_APPEND);
-    if (i < 0) {
+    const int i = appendCandidate(pool, x1, x2, y1, y2, score, code, ORIGIN_BOX);
+    if (i < 0)
         noMemory(error, MSG_ELEMENT);
-        return -1;
-    }
-    stt_tcand& c = candidate(pool, i);
-    c.x1 = c.min_x1 = c.max_x1 = int16_t(x1);
-    c.x2 = c.min_x2 = c.max_x2 = int16_t(x2);
-    c.y1 = c.min_y1 = c.max_y1 = c.top = int16_t(y1);
-    c.y2 = c.min_y2 = c.max_y2 = int16_t(y2);
-    c.mismatch1 = c.mismatch2 = 0;
-    c.origin = ORIGIN_BOX;
-    c.score = int16_t(score);
-    c.code = code;
     return i;
 }
 
@@ -76,7 +66,7 @@ std::vector<std::pair<int, int>> runsOf(const uint8_t* profile, int start, int l
 
 // Cuts each run wider than 44 columns at its lightest columns near every 30 columns.
 void splitWideRuns(const uint8_t* image, int bpr, int b0, int b1, int y1, int y2, uint8_t* profile,
-                   const std::vector<std::pair<int, int>>& runs)
+    const std::vector<std::pair<int, int>>& runs)
 {
     std::vector<uint8_t> counts(static_cast<size_t>(b1 - b0) * 8, 0);
     for (int y = y1; y < y2; ++y)
@@ -92,7 +82,7 @@ void splitWideRuns(const uint8_t* image, int bpr, int b0, int b1, int y1, int y2
         for (int i = 1; i < pieces; ++i) {
             const int c = start + i * pitch;
             int best = -1;
-            for (int d : {0, -1, 1, -2, 2})
+            for (int d : { 0, -1, 1, -2, 2 })
                 if (c + d >= 0 && c + d < columns && (best < 0 || counts[size_t(c + d)] < counts[size_t(best)]))
                     best = c + d;
             if (best >= 0)
@@ -104,7 +94,7 @@ void splitWideRuns(const uint8_t* image, int bpr, int b0, int b1, int y1, int y2
 } // namespace
 
 int vek_zuk_boxes_seg(const VekError* error, int split, const uint8_t* image, int bpr, int x1, int x2, int y1, int y2,
-                      int* count, stt_coord** boxes)
+    int* count, stt_coord** boxes)
 {
     *count = 0;
     *boxes = nullptr;
@@ -127,7 +117,7 @@ int vek_zuk_boxes_seg(const VekError* error, int split, const uint8_t* image, in
     std::vector<uint8_t> separation(n, 0); // before run k
     for (size_t k = 1; k < n; ++k)
         separation[k] = runs[k].first - runs[k - 1].second > INITIAL_GAP;
-    for (int threshold : {3, 2, 1, 0}) {
+    for (int threshold : { 3, 2, 1, 0 }) {
         bool wide = false;
         for (size_t s = 0; s < n;) {
             size_t e = s + 1;
@@ -158,7 +148,7 @@ int vek_zuk_boxes_seg(const VekError* error, int split, const uint8_t* image, in
         size_t e = s + 1;
         while (e < n && !separation[e])
             ++e;
-        stt_coord b{int16_t(runs[s].first + 8 * b0), int16_t(runs[e - 1].second + 8 * b0), int16_t(y2), int16_t(y1)};
+        stt_coord b { int16_t(runs[s].first + 8 * b0), int16_t(runs[e - 1].second + 8 * b0), int16_t(y2), int16_t(y1) };
         for (int y = y1; y < y2; ++y)
             for (int x = b.x1; x < b.x2; ++x)
                 if (bit(image, bpr, x, y)) {
@@ -174,7 +164,8 @@ int vek_zuk_boxes_seg(const VekError* error, int split, const uint8_t* image, in
     return 0;
 }
 
-namespace {
+namespace
+{
 
 struct Readings {
     int count = 0;
@@ -184,10 +175,11 @@ struct Readings {
 };
 
 bool recognise(const VekError* error, stt_segocr* context, const uint8_t* table, const uint8_t* grey, int width,
-               const uint8_t* line, const uint8_t* mask, int bpr, const stt_coord& c, int maximum, Readings& r)
+    const uint8_t* line, const uint8_t* mask, int bpr, const stt_coord& c, int maximum, Readings& r)
 {
-    if (vek_zuk_reco_a(error, context, table, grey, width, line, mask, bpr, c.x1, c.x2, c.y1, c.y2, &r.x1, &r.x2,
-                       &r.y1, &r.y2, maximum, &r.count, r.codes, r.scores) < 0) {
+    if (vek_zuk_reco_a(error, context, table, grey, width, line, mask, bpr, c.x1, c.x2, c.y1, c.y2, &r.x1, &r.x2, &r.y1,
+            &r.y2, maximum, &r.count, r.codes, r.scores)
+        < 0) {
         report(error, CODE_RECOGNITION);
         return false;
     }
@@ -196,7 +188,7 @@ bool recognise(const VekError* error, stt_segocr* context, const uint8_t* table,
 }
 
 int remarksBoxes(const VekError* error, stt_segocr* context, const uint8_t* table, const uint8_t* grey,
-                 const uint8_t* line, const uint8_t* mask, int rows, int width, int bpr, stt_lobjects* pool)
+    const uint8_t* line, const uint8_t* mask, int rows, int width, int bpr, stt_lobjects* pool)
 {
     const int64_t bytes = int64_t(rows) * bpr;
     HookBuffer work(bytes, false);
@@ -221,7 +213,7 @@ int remarksBoxes(const VekError* error, stt_segocr* context, const uint8_t* tabl
             const uint16_t code = r.codes[k];
             const bool digitOrCapital = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z');
             if (r.y2 - r.y1 > REMARKS_MIN_INK || !digitOrCapital)
-                if (appendCandidate(error, pool, cuts[i].x1, cuts[i].x2, cuts[i].y1, cuts[i].y2, r.scores[k], code) < 0)
+                if (boxCandidate(error, pool, cuts[i].x1, cuts[i].x2, cuts[i].y1, cuts[i].y2, r.scores[k], code) < 0)
                     return -1;
         }
     }
@@ -274,16 +266,16 @@ int cutCandidates(const VekError* error, const stt_coord& cut, Readings& r, stt_
         int y1 = cut.y1;
         if (code == 'p' || code == 'q' || code == 'y') {
             if (cut.y2 - cut.y1 <= DESCENDER_LIMIT)
-                y1 = std::max({cut.y1 - DESCENDER_RAISE, cut.y2 - DESCENDER_SPAN, 0});
+                y1 = std::max({ cut.y1 - DESCENDER_RAISE, cut.y2 - DESCENDER_SPAN, 0 });
         } else if (code == SHARP_S || inClass(p_cbx_small_letter, code)) {
             if (cut.y2 - cut.y1 < SMALL_LIMIT)
-                y1 = std::max({cut.y1 - SMALL_RAISE, cut.y2 - SMALL_SPAN, 0});
+                y1 = std::max({ cut.y1 - SMALL_RAISE, cut.y2 - SMALL_SPAN, 0 });
         }
-        if (appendCandidate(error, pool, cut.x1, cut.x2, y1, cut.y2, r.scores[k], code) < 0)
+        if (boxCandidate(error, pool, cut.x1, cut.x2, y1, cut.y2, r.scores[k], code) < 0)
             return -1;
         if (code == 'p' || code == 'y') {
             r.codes[k] = code == 'p' ? 'P' : 'Y';
-            if (appendCandidate(error, pool, cut.x1, cut.x2, cut.y1, cut.y2, r.scores[k], r.codes[k]) < 0)
+            if (boxCandidate(error, pool, cut.x1, cut.x2, cut.y1, cut.y2, r.scores[k], r.codes[k]) < 0)
                 return -1;
         }
     }
@@ -293,8 +285,8 @@ int cutCandidates(const VekError* error, const stt_coord& cut, Readings& r, stt_
 } // namespace
 
 int vek_zuk_boxes(const VekError* error, int type, stt_segocr* context, const uint8_t* table, const uint8_t* grey,
-                  const uint8_t* line, const uint8_t* mask, int rows, int width, int bpr, int left, int right, int top,
-                  int bottom, stt_lobjects* pool)
+    const uint8_t* line, const uint8_t* mask, int rows, int width, int bpr, int left, int right, int top, int bottom,
+    stt_lobjects* pool)
 {
     if (type == 12)
         return remarksBoxes(error, context, table, grey, line, mask, rows, width, bpr, pool);
@@ -306,15 +298,15 @@ int vek_zuk_boxes(const VekError* error, int type, stt_segocr* context, const ui
     }
     if (!findingImage(error, type, line, rows, width, bpr, work.get()))
         return -1;
-    stt_segmset settings{};
+    stt_segmset settings {};
     std::memset(static_cast<void*>(&settings), 0, sizeof settings);
     settings.large_scale = SEARCH_SIZE_SETTING;
     stt_param param;
     param.settings = &settings;
     VekListT<stt_cbox> connected;
     const auto& stages = vek_stages();
-    if (!stages.vek_zn_boxes_rect ||
-        stages.vek_zn_boxes_rect(nullptr, &param, 0, 0, work.get(), bpr, 0, width, 0, rows, connected, nullptr) < 0)
+    if (!stages.vek_zn_boxes_rect
+        || stages.vek_zn_boxes_rect(nullptr, &param, 0, 0, work.get(), bpr, 0, width, 0, rows, connected, nullptr) < 0)
         return -1;
     for (int b = connected.first; b >= 0; b = connected.next(b)) {
         const stt_cbox& box = connected[b];
@@ -328,8 +320,8 @@ int vek_zuk_boxes(const VekError* error, int type, stt_segocr* context, const ui
         for (int i = 0; i < count; ++i) {
             const stt_coord& c = cuts[i];
             const int h = c.y2 - c.y1, w = c.x2 - c.x1;
-            if (c.x1 < left || c.x2 > right || c.y1 < top || c.y2 > bottom || h < BOX_MIN_HEIGHT || h > BOX_MAX_HEIGHT ||
-                w < BOX_MIN_WIDTH || w > BOX_MAX_WIDTH)
+            if (c.x1 < left || c.x2 > right || c.y1 < top || c.y2 > bottom || h < BOX_MIN_HEIGHT || h > BOX_MAX_HEIGHT
+                || w < BOX_MIN_WIDTH || w > BOX_MAX_WIDTH)
                 continue;
             Readings r;
             if (!recognise(error, context, table, grey, width, line, mask, bpr, c, BOX_READINGS, r))

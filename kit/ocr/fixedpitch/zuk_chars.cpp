@@ -12,7 +12,8 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int BLOB_READER_MARK = 5; // the blob field the reader sets
 constexpr int BLOB_ALTERNATIVES = 5;
@@ -49,8 +50,8 @@ bool cutBitmap(const uint8_t* image, int bpr, const stt_tchar& c, std::vector<ui
 
 void fillBlob(sblob& b, const stt_tchar& c, int previousRight)
 {
-    b = sblob{};
-    b.rect = vek_rect{c.x1, c.x2, c.y1, c.y2};
+    b = sblob {};
+    b.rect = vek_rect { c.x1, c.x2, c.y1, c.y2 };
     b.spacing[0] = b.spacing[1] = int16_t(c.x1 - previousRight);
     b.shape = -1;
     b.work16[0] = BLOB_READER_MARK;
@@ -75,7 +76,7 @@ void fillBlob(sblob& b, const stt_tchar& c, int previousRight)
 } // namespace
 
 int vek_zuk_chars_copy(const VekError* error, stt_segocr* context, const uint8_t* image, int, int bpr, int count,
-                       const stt_tchar* cells, BlobList* blobs)
+    const stt_tchar* cells, BlobList* blobs)
 {
     int previousRight = 0;
     for (int i = 0; i < count; ++i) {
@@ -123,7 +124,7 @@ int vek_zuk_chars_copy(const VekError* error, stt_segocr* context, const uint8_t
 }
 
 int vek_zuk_chars(const VekError* error, stt_param* param, const uint8_t* grey, int height, int width, int,
-                  stt_zone* zone, CellList*, LineList* lines, BlobList* blobs)
+    stt_zone* zone, CellList*, LineList* lines, BlobList* blobs)
 {
     stt_segocr* context = param ? param->context : nullptr;
     if (!context || context->pen_mode < MIN_SETTING || context->pen_mode > MAX_SETTING)
@@ -136,7 +137,8 @@ int vek_zuk_chars(const VekError* error, stt_param* param, const uint8_t* grey, 
     Owned owned;
     int bpr = 0, count = 0, status = 0, pitch = 0;
     if (vek_zuk_ocr(error, context, find, context->pen_mode - 1, 0, grey, height, width, &owned.image, &bpr,
-                    &owned.cells, &count, &status, &pitch) < 0) {
+            &owned.cells, &count, &status, &pitch)
+        < 0) {
         report(error, CODE_READER);
         return -1;
     }
@@ -155,7 +157,7 @@ int vek_zuk_chars(const VekError* error, stt_param* param, const uint8_t* grey, 
         return -1;
     }
     line& l = (*lines)[index];
-    l = line{};
+    l = line {};
     l.dubious = uint8_t(status);
     l.pitch = int16_t(pitch);
     l.fixed_pitch = 0;

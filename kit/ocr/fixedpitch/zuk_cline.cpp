@@ -14,7 +14,8 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int THIN_LINE_CONTRAST = 48;
 constexpr int THIN_CLOSE_X = 4, THIN_CLOSE_Y = 6, THIN_OPEN_Y = 3;
@@ -22,14 +23,17 @@ constexpr int TALL_RADIUS = 11; // a window of 23 rows: shorter dark structures 
 constexpr int BAND_HALF_HEIGHT = 21;
 constexpr int BINARIZE_GRADIENT = 0, SMOOTHING = 1, GREY_PIXEL = 1;
 constexpr int BAND_PENALTY = 2, BAND_STEP = 2;
-constexpr std::array<int, 5> PITCHES = {24, 25, 28, 29, 30};
+constexpr std::array<int, 5> PITCHES = { 24, 25, 28, 29, 30 };
 
-bool isIn(int type, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), type) != types.end(); }
-bool thinLineType(int t) { return isIn(t, {5, 9, 21, 23}); }
-bool openingType(int t) { return isIn(t, {4, 10, 11, 12, 15, 16, 17, 18, 19, 20, 22}); }
+bool isIn(int type, std::initializer_list<int> types)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+bool thinLineType(int t) { return isIn(t, { 5, 9, 21, 23 }); }
+bool openingType(int t) { return isIn(t, { 4, 10, 11, 12, 15, 16, 17, 18, 19, 20, 22 }); }
 bool warpType(int t) { return t == 1 || t == 4 || t == 5 || t == 9 || t == 10 || t == 11 || (t >= 15 && t <= 23); }
-bool tallType(int t) { return isIn(t, {4, 5, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 23}); }
-bool penLineType(int t) { return isIn(t, {2, 3, 6, 7, 8, 13, 14}); }
+bool tallType(int t) { return isIn(t, { 4, 5, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 23 }); }
+bool penLineType(int t) { return isIn(t, { 2, 3, 6, 7, 8, 13, 14 }); }
 
 struct RowSource {
     int rows, width, bytesPerPixel;
@@ -40,12 +44,13 @@ struct RowSource {
 // Binarizes a grey image into `out` (rows of rowBytes32(width) bytes); false on failure.
 bool binarize(uint8_t* grey, int rows, int width, uint8_t* out)
 {
-    RowSource source{rows, width, GREY_PIXEL, grey, 0};
+    RowSource source { rows, width, GREY_PIXEL, grey, 0 };
     uint8_t* bitmap = nullptr;
     uint8_t kind = 0;
     if (vek_binarize(BINARIZE_GRADIENT, 0, SMOOTHING, 0, 1, im_get_line, &source, nullptr, nullptr, GREY_PIXEL, rows,
-                     width, &bitmap, &kind) != 0 ||
-        !bitmap)
+            width, &bitmap, &kind)
+            != 0
+        || !bitmap)
         return false;
     std::memcpy(out, bitmap, size_t(rows) * size_t(rowBytes32(width)));
     free_with_hook(bitmap);
@@ -57,7 +62,8 @@ bool removeThinLines(const VekError* error, uint8_t* grey, int rows, int width)
 {
     const size_t n = size_t(rows) * size_t(width);
     const int bpr = (width + 7) / 8;
-    HookBuffer eroded(static_cast<int64_t>(n)), closed(static_cast<int64_t>(n)), marks(static_cast<int64_t>(rows) * bpr);
+    HookBuffer eroded(static_cast<int64_t>(n)), closed(static_cast<int64_t>(n)),
+        marks(static_cast<int64_t>(rows) * bpr);
     if (!eroded || !closed || !marks)
         return false;
     erode_grey_y(grey, rows, width, eroded.get());
@@ -69,9 +75,9 @@ bool removeThinLines(const VekError* error, uint8_t* grey, int rows, int width)
                 setBit(marks.get(), bpr, x, y);
         }
     VekError* e = const_cast<VekError*>(error);
-    if (vek_gr_closing_x(e, THIN_CLOSE_X, marks.get(), bpr, 0, width, 0, rows) < 0 ||
-        vek_gr_closing_y(e, THIN_CLOSE_Y, marks.get(), bpr, 0, width, 0, rows) < 0 ||
-        vek_gr_opening_y(e, THIN_OPEN_Y, marks.get(), bpr, 0, width, 0, rows) < 0)
+    if (vek_gr_closing_x(e, THIN_CLOSE_X, marks.get(), bpr, 0, width, 0, rows) < 0
+        || vek_gr_closing_y(e, THIN_CLOSE_Y, marks.get(), bpr, 0, width, 0, rows) < 0
+        || vek_gr_opening_y(e, THIN_OPEN_Y, marks.get(), bpr, 0, width, 0, rows) < 0)
         return false;
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x)
@@ -104,8 +110,8 @@ bool cleanGrey(const VekError* error, int type, uint8_t* grey, int rows, int wid
 }
 
 // Step 5: the tall dark structures of the grey image (not of the out grey image) into T.
-bool tallStructures(const VekError* error, uint8_t* grey, const uint8_t* outGrey, int rows, int width,
-                    const int* offsets, uint8_t* T)
+bool tallStructures(
+    const VekError* error, uint8_t* grey, const uint8_t* outGrey, int rows, int width, const int* offsets, uint8_t* T)
 {
     const size_t n = size_t(rows) * size_t(width);
     HookBuffer a(static_cast<int64_t>(n)), b(static_cast<int64_t>(n));
@@ -143,8 +149,8 @@ int im_get_line(void* context, int next, uint8_t* row)
     return 0;
 }
 
-int vek_zukcline(const VekError* error, int type, uint8_t* grey, int rows, int width, uint8_t* outGrey, uint8_t* line,
-                 uint8_t* mask)
+int vek_zukcline(
+    const VekError* error, int type, uint8_t* grey, int rows, int width, uint8_t* outGrey, uint8_t* line, uint8_t* mask)
 {
     const int bpr = rowBytes32(width);
     const int64_t bitmapBytes = int64_t(rows) * bpr;
@@ -169,8 +175,8 @@ int vek_zukcline(const VekError* error, int type, uint8_t* grey, int rows, int w
         noMemory(error, MSG_BUFFER);
         return -1;
     }
-    if (tallType(type) &&
-        !tallStructures(error, grey, outGrey, rows, width, offsets.empty() ? nullptr : offsets.data(), T.get()))
+    if (tallType(type)
+        && !tallStructures(error, grey, outGrey, rows, width, offsets.empty() ? nullptr : offsets.data(), T.get()))
         return -1;
     if (!offsets.empty())
         vek_zuk_mvgrey(outGrey, rows, width, offsets.data());
@@ -272,7 +278,7 @@ int vek_zuk_central(const VekError* error, const uint8_t* line, int rows, int wi
     if (span > 1) {
         const int R = span / 2;
         for (int k = 1; k < R; ++k)
-            for (int r : {m - k, m + k})
+            for (int r : { m - k, m + k })
                 if (r >= 0 && r < rows && P[at(d, r)] < P[at(d, start)])
                     start = r;
     }

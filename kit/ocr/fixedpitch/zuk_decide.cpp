@@ -12,22 +12,22 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int CLASSIFIER_PLAIN = 17, CLASSIFIER_ACCENTED = 18;
 constexpr int READER_SETTING_WHOLE_PAGE = 1;
-constexpr int LOW_BOX = 19; // alternatives at most this many rows high are dropped
 constexpr char16_t A_UMLAUT = 0xC4, O_UMLAUT = 0xD6, U_UMLAUT = 0xDC;
 constexpr char16_t a_UMLAUT = 0xE4, o_UMLAUT = 0xF6, u_UMLAUT = 0xFC;
 
 // The layout of the check-character fields: groups of 6, 4 and 7 characters.
 constexpr int GROUP1 = 6, GROUP2 = 4, GROUP3 = 7, CHECKED = 11;
-constexpr std::array<int, 6> SEPARATOR_POSITIONS = {6, 7, 8, 13, 14, 15};
+constexpr std::array<int, 6> SEPARATOR_POSITIONS = { 6, 7, 8, 13, 14, 15 };
 constexpr int LAYOUT_POSITIONS = 22;
 
 int classify(const VekError* error, stt_segocr& copy, const uint8_t* table, int classifierKind, const uint8_t* grey,
-             int width, const uint8_t* A, const uint8_t* B, int bpr, int x1, int x2, int y1, int y2, int* ox1,
-             int* ox2, int* oy1, int* oy2, int maximum, int* count, uint16_t* codes, uint8_t* scores)
+    int width, const uint8_t* A, const uint8_t* B, int bpr, int x1, int x2, int y1, int y2, int* ox1, int* ox2,
+    int* oy1, int* oy2, int maximum, int* count, uint16_t* codes, uint8_t* scores)
 {
     copy.allowed = table;
     copy.text_type = classifierKind;
@@ -37,51 +37,18 @@ int classify(const VekError* error, stt_segocr& copy, const uint8_t* table, int 
     const auto& stages = vek_stages();
     if (!stages.nn_chset || stages.nn_chset(error, copy.classifier, table) != 0)
         return -1;
-    if (!stages.vek_sg_ocr_one_char ||
-        stages.vek_sg_ocr_one_char(error, &copy, grey, width, 0, A, B, bpr, x1, x2, y1, y2, ox1, ox2, oy1, oy2,
-                                   maximum, count, codes, scores) < 0)
+    if (!stages.vek_sg_ocr_one_char
+        || stages.vek_sg_ocr_one_char(error, &copy, grey, width, 0, A, B, bpr, x1, x2, y1, y2, ox1, ox2, oy1, oy2,
+               maximum, count, codes, scores)
+            < 0)
         return -1;
     return 0;
 }
 
 bool isSpace(const stt_tchar& c) { return c.solution == SPACE; }
 
-void takeAlternative0(stt_tchar& c)
-{
-    c.solution = c.alt[0].code;
-    c.score = c.alt[0].score;
-    c.mismatch2 = c.alt[0].mismatch2;
-    c.y1 = c.alt[0].y1;
-    c.y2 = c.alt[0].y2;
-}
-
-void blank(stt_tchar& c)
-{
-    c.solution = SPACE;
-    c.score = REJECTED;
-    c.alt[0].code = SPACE;
-    c.alt[0].score = REJECTED;
-    c.count = 0;
-}
-
-// "~" with score 0 and the rows of the previous non-space cell.
-void markMissing(stt_tchar* cells, int i)
-{
-    int y1 = 0, y2 = 0;
-    for (int k = i - 1; k >= 0; --k)
-        if (!isSpace(cells[k])) {
-            y1 = cells[k].y1, y2 = cells[k].y2;
-            break;
-        }
-    stt_tchar& c = cells[i];
-    c.solution = MISSING;
-    c.score = 0;
-    c.alt[0].code = MISSING;
-    c.alt[0].score = 0;
-    c.count = 1;
-    c.y1 = int16_t(y1);
-    c.y2 = int16_t(y2);
-}
+void blank(stt_tchar& c) { blankCell(c); }
+void markMissing(stt_tchar* cells, int i) { markCell(cells, i, MISSING); }
 
 // Separators: runs of more than `limit` spaces followed by a non-space cell.
 int countSeparators(const stt_tchar* cells, int from, int count, int limit)
@@ -134,11 +101,11 @@ bool checkGroup(stt_tchar* cells, int start, int end, int expected, int* status)
 } // namespace
 
 int vek_zuk_reco(const VekError* error, const stt_segocr* context, const uint16_t* codes, const uint8_t* grey,
-                 int width, const uint8_t* A, const uint8_t* B, int bpr, int x1, int x2, int y1, int y2, int* ox1,
-                 int* ox2, int* oy1, int* oy2, int maximum, int* count, uint16_t* outCodes, uint8_t* scores)
+    int width, const uint8_t* A, const uint8_t* B, int bpr, int x1, int x2, int y1, int y2, int* ox1, int* ox2,
+    int* oy1, int* oy2, int maximum, int* count, uint16_t* outCodes, uint8_t* scores)
 {
     stt_segocr copy = *context;
-    CharTable table{};
+    CharTable table {};
     bool accented = false;
     uint16_t base = 0;
     int asked = 0;
@@ -147,11 +114,22 @@ int vek_zuk_reco(const VekError* error, const stt_segocr* context, const uint16_
             table[*p] = 1;
         char16_t also = 0;
         switch (*p) {
-        case A_UMLAUT: also = u'A'; break;
-        case O_UMLAUT: case o_UMLAUT: also = u'o'; break;
-        case U_UMLAUT: case u_UMLAUT: also = u'u'; break;
-        case a_UMLAUT: also = u'a'; break;
-        default: break;
+        case A_UMLAUT:
+            also = u'A';
+            break;
+        case O_UMLAUT:
+        case o_UMLAUT:
+            also = u'o';
+            break;
+        case U_UMLAUT:
+        case u_UMLAUT:
+            also = u'u';
+            break;
+        case a_UMLAUT:
+            also = u'a';
+            break;
+        default:
+            break;
         }
         if (also) {
             table[also] = 1;
@@ -164,7 +142,8 @@ int vek_zuk_reco(const VekError* error, const stt_segocr* context, const uint16_
         }
     }
     if (classify(error, copy, table.data(), accented ? CLASSIFIER_ACCENTED : CLASSIFIER_PLAIN, grey, width, A, B, bpr,
-                 x1, x2, y1, y2, ox1, ox2, oy1, oy2, maximum, count, outCodes, scores) < 0)
+            x1, x2, y1, y2, ox1, ox2, oy1, oy2, maximum, count, outCodes, scores)
+        < 0)
         return -1;
     // Only the accented letter was asked: it is preferred over its base letter.
     if (asked == 1 && accented && *count >= 2 && outCodes[0] == base) {
@@ -179,45 +158,18 @@ int vek_zuk_reco(const VekError* error, const stt_segocr* context, const uint16_
 }
 
 int vek_zuk_reco_a(const VekError* error, const stt_segocr* context, const uint8_t* table, const uint8_t* grey,
-                   int width, const uint8_t* A, const uint8_t* B, int bpr, int x1, int x2, int y1, int y2, int* ox1,
-                   int* ox2, int* oy1, int* oy2, int maximum, int* count, uint16_t* outCodes, uint8_t* scores)
+    int width, const uint8_t* A, const uint8_t* B, int bpr, int x1, int x2, int y1, int y2, int* ox1, int* ox2,
+    int* oy1, int* oy2, int maximum, int* count, uint16_t* outCodes, uint8_t* scores)
 {
     stt_segocr copy = *context;
     return classify(error, copy, table, CLASSIFIER_ACCENTED, grey, width, A, B, bpr, x1, x2, y1, y2, ox1, ox2, oy1, oy2,
-                    maximum, count, outCodes, scores);
+        maximum, count, outCodes, scores);
 }
-
-namespace {
-
-// Step 1: alternatives of low boxes become spaces; one alternative a cell.
-void dropLowAlternatives(stt_tchar* cells, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        stt_tchar& c = cells[i];
-        int kept = 0;
-        for (int k = 0; k < c.count; ++k)
-            if (c.alt[k].y2 - c.alt[k].y1 > LOW_BOX)
-                c.alt[kept++] = c.alt[k];
-        for (int k = kept; k < MAX_ALTERNATIVES; ++k) {
-            c.alt[k].code = SPACE;
-            c.alt[k].score = REJECTED;
-        }
-        c.count = int16_t(std::min(kept, 1));
-        if (kept) {
-            takeAlternative0(c);
-        } else {
-            c.solution = SPACE;
-            c.score = REJECTED;
-        }
-    }
-}
-
-} // namespace
 
 void vek_zuk_deci_keycheck(stt_tchar* all, int total, int* status)
 {
     *status = 0;
-    dropLowAlternatives(all, total);
+    dropLowAlternatives(all, total, true);
     // The field starts at its first character.
     int first = 0;
     while (first < total && isSpace(all[first]))
@@ -227,7 +179,7 @@ void vek_zuk_deci_keycheck(stt_tchar* all, int total, int* status)
     int b = 0, separators = 0;
     for (;;) {
         b = 0;
-        for (int limit : {2, 1, 0}) {
+        for (int limit : { 2, 1, 0 }) {
             separators = countSeparators(cells, 0, count, limit);
             b = limit + 1;
             if (separators > 1)
@@ -268,8 +220,8 @@ void vek_zuk_deci_keycheck(stt_tchar* all, int total, int* status)
             int N = 0;
             for (int k = start3; k < count; ++k)
                 N += !isSpace(cells[k]);
-            if (!((D == GROUP3 || D == GROUP3 + 1) && N == GROUP3) ||
-                (D == GROUP3 + 1 && !isSpace(cells[start3 + GROUP3 - 1])))
+            if (!((D == GROUP3 || D == GROUP3 + 1) && N == GROUP3)
+                || (D == GROUP3 + 1 && !isSpace(cells[start3 + GROUP3 - 1])))
                 *status = 1;
             for (int k = count - 1, extra = N - GROUP3; k >= start3 && extra > 0; --k)
                 if (!isSpace(cells[k])) {
@@ -345,7 +297,7 @@ void vek_zuk_deci_upplow(stt_tchar* cells, int count)
         c.count = int16_t(std::max(kept, 1));
         if (kept == 0)
             std::copy(std::begin(alts), std::end(alts), c.alt);
-        takeAlternative0(c);
+        solutionFromAlternative0(c);
     }
 }
 
@@ -356,11 +308,20 @@ void vek_zuk_deci_add_accent(stt_tchar* cells, int count)
         stt_tchar& c = cells[i];
         char16_t umlaut = 0;
         switch (c.solution) {
-        case u'O': umlaut = O_UMLAUT; break;
-        case u'U': umlaut = U_UMLAUT; break;
-        case u'o': umlaut = o_UMLAUT; break;
-        case u'u': umlaut = u_UMLAUT; break;
-        default: continue;
+        case u'O':
+            umlaut = O_UMLAUT;
+            break;
+        case u'U':
+            umlaut = U_UMLAUT;
+            break;
+        case u'o':
+            umlaut = o_UMLAUT;
+            break;
+        case u'u':
+            umlaut = u_UMLAUT;
+            break;
+        default:
+            continue;
         }
         bool present = false;
         for (int k = 1; k < c.count; ++k)

@@ -11,10 +11,10 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int BOX_MARGIN_X = 2, BOX_MARGIN_Y = 6;
-constexpr int LOW_BOX = 19;
 constexpr int MISSING_INK = 16;
 constexpr int A_UMLAUT_HEIGHT = 33, A_UMLAUT_SPAN = 34;
 constexpr int SERIAL_LENGTH = 17, SERIAL_MIN_CELLS = 10, SERIAL_MAX_CELLS = 32, SERIAL_BLANK_FROM = 9;
@@ -40,7 +40,7 @@ Cells theCells(stt_tchar* cells, int count)
     int first = 0;
     while (first < count && isSpace(cells[first]))
         ++first;
-    return {cells + first, count - first};
+    return { cells + first, count - first };
 }
 
 void takeAlternative(stt_tchar& c, int k)
@@ -65,14 +65,7 @@ void makeOne(stt_tchar& c)
     c.alt[1].score = REJECTED;
     c.count = 1;
 }
-void blank(stt_tchar& c)
-{
-    c.solution = SPACE;
-    c.score = REJECTED;
-    c.alt[0].code = SPACE;
-    c.alt[0].score = REJECTED;
-    c.count = 0;
-}
+void blank(stt_tchar& c) { blankCell(c); }
 void previousRows(Cells& cells, int i, int& y1, int& y2)
 {
     y1 = y2 = 0;
@@ -82,23 +75,10 @@ void previousRows(Cells& cells, int i, int& y1, int& y2)
             return;
         }
 }
-// A character set by a rule: score 0, one alternative, the rows of the previous character.
-void setMark(Cells& cells, int i, char16_t code)
-{
-    int y1, y2;
-    previousRows(cells, i, y1, y2);
-    stt_tchar& c = cells[i];
-    c.solution = code;
-    c.score = 0;
-    c.alt[0].code = code;
-    c.alt[0].score = 0;
-    c.count = 1;
-    c.y1 = int16_t(y1), c.y2 = int16_t(y2);
-}
+void setMark(Cells& cells, int i, char16_t code) { markCell(cells.c, i, code); }
 void markMissing(Cells& cells, int i) { setMark(cells, i, MISSING); }
 // The first alternative from 1 on that passes the test, or -1.
-template <class Test>
-int firstAlternative(const stt_tchar& c, Test test)
+template <class Test> int firstAlternative(const stt_tchar& c, Test test)
 {
     for (int k = 1; k < c.count; ++k)
         if (test(c.alt[k].code))
@@ -113,25 +93,7 @@ void replaceEverywhere(stt_tchar& c, uint16_t from, uint16_t to)
         if (a.code == from)
             a.code = to;
 }
-void dropLowAlternatives(Cells& cells)
-{
-    for (int i = 0; i < cells.n; ++i) {
-        stt_tchar& c = cells[i];
-        int kept = 0;
-        for (int k = 0; k < c.count; ++k)
-            if (c.alt[k].y2 - c.alt[k].y1 > LOW_BOX)
-                c.alt[kept++] = c.alt[k];
-        for (int k = kept; k < MAX_ALTERNATIVES; ++k)
-            c.alt[k].code = SPACE, c.alt[k].score = REJECTED;
-        c.count = int16_t(kept);
-        if (kept) {
-            c.solution = c.alt[0].code, c.score = c.alt[0].score, c.mismatch2 = c.alt[0].mismatch2;
-            c.y1 = c.alt[0].y1, c.y2 = c.alt[0].y2;
-        } else {
-            c.solution = SPACE, c.score = REJECTED;
-        }
-    }
-}
+void dropLowAlternatives(Cells& cells) { zuk::dropLowAlternatives(cells.c, cells.n, false); }
 
 // ---- Rereading ----
 
@@ -150,7 +112,8 @@ struct Reader {
         if (x2 <= x1 || y2 <= y1)
             return true; // nothing to read in an empty box
         return vek_zuk_ocr_char(error, context, find, table, tolerance, x1, x2, y1, y2, im.G, im.A, im.D, im.B, im.L,
-                                im.height, im.width, im.bytesPerRow, &cell) == 0;
+                   im.height, im.width, im.bytesPerRow, &cell)
+            == 0;
     }
 };
 
@@ -207,7 +170,7 @@ bool letterPositions(const Reader& reader, int type, stt_tchar* all, int count)
             return true;
     CharTable table;
     buildCharTable(LETTER_POSITIONS_SET, table);
-    const std::vector<int> positions = type == 4 ? std::vector<int>{5} : std::vector<int>{3, 4, 5};
+    const std::vector<int> positions = type == 4 ? std::vector<int> { 5 } : std::vector<int> { 3, 4, 5 };
     for (int p : positions) {
         stt_tchar& c = cells[rest + p];
         if (c.y2 < c.y1) {
@@ -216,8 +179,8 @@ bool letterPositions(const Reader& reader, int type, stt_tchar* all, int count)
         }
         if (c.y2 < c.y1)
             break;
-        if (!reader.read(table.data(), c.x1 - BOX_MARGIN_X, c.x2 + BOX_MARGIN_X, c.y1 - BOX_MARGIN_Y,
-                         c.y2 + BOX_MARGIN_Y, c))
+        if (!reader.read(
+                table.data(), c.x1 - BOX_MARGIN_X, c.x2 + BOX_MARGIN_X, c.y1 - BOX_MARGIN_Y, c.y2 + BOX_MARGIN_Y, c))
             return false;
     }
     return true;
@@ -267,9 +230,9 @@ void commonRepairs(stt_tchar* cells, int count)
             if (a.code == A_UMLAUT && a.y2 - a.y1 <= A_UMLAUT_HEIGHT)
                 a.y1 = int16_t(std::max(0, a.y2 - A_UMLAUT_SPAN));
         c.y1 = c.alt[0].y1;
-        if (c.count >= 2 && c.alt[0].code == u'D' &&
-            (c.alt[1].code == u'0' || c.alt[1].code == u'O' || c.alt[1].code == u'o') &&
-            c.alt[0].score == c.alt[1].score) {
+        if (c.count >= 2 && c.alt[0].code == u'D'
+            && (c.alt[1].code == u'0' || c.alt[1].code == u'O' || c.alt[1].code == u'o')
+            && c.alt[0].score == c.alt[1].score) {
             std::swap(c.alt[0].code, c.alt[1].code);
             c.solution = c.alt[0].code;
         }
@@ -307,9 +270,10 @@ int plateValue(const uint16_t* codes, int n)
 // The cheapest alternatives of the group's cells that make a valid code.
 bool plateAlternatives(Cells& cells, int start, int n)
 {
-    int best = PLATE_MAX_SUM, choice[3] = {-1, -1, -1};
-    int pick[3] = {0, 0, 0};
-    const int limits[3] = {cells[start].count, n > 1 ? cells[start + 1].count : 1, n > 2 ? cells[start + 2].count : 1};
+    int best = PLATE_MAX_SUM, choice[3] = { -1, -1, -1 };
+    int pick[3] = { 0, 0, 0 };
+    const int limits[3]
+        = { cells[start].count, n > 1 ? cells[start + 1].count : 1, n > 2 ? cells[start + 2].count : 1 };
     for (pick[0] = 0; pick[0] < limits[0]; ++pick[0])
         for (pick[1] = 0; pick[1] < limits[1]; ++pick[1])
             for (pick[2] = 0; pick[2] < limits[2]; ++pick[2]) {
@@ -370,7 +334,8 @@ void plateRule(Cells& cells, int* status)
             while (k < c.count && c.alt[k].code != U_UMLAUT)
                 ++k;
             if (k >= c.count)
-                k = std::min<int>(c.count, MAX_ALTERNATIVES - 1), c.count = int16_t(std::min(c.count + 1, MAX_ALTERNATIVES));
+                k = std::min<int>(c.count, MAX_ALTERNATIVES - 1),
+                c.count = int16_t(std::min(c.count + 1, MAX_ALTERNATIVES));
             c.alt[k] = c.alt[0];
             c.alt[k].code = U_UMLAUT;
             c.alt[k].score = int16_t(c.alt[0].score + 1);
@@ -477,20 +442,22 @@ void serialRule(Cells& cells, int type, int* status)
     }
     if (L == SERIAL_LENGTH) {
         // The manufacturer code of the first three characters.
-        auto is = [&](int i, char16_t c) { return cells[i].solution == c || (cells[i].count > 1 && cells[i].alt[1].code == c); };
-        const int penalty = is(0, u'W') && cells[1].solution == u'V' && is(2, u'W') ? MANUFACTURER_PENALTY_WVW
-                                                                                  : MANUFACTURER_PENALTY;
-        const char code[3] = {char(cells[0].solution), char(cells[1].solution), char(cells[2].solution)};
+        auto is = [&](int i, char16_t c) {
+            return cells[i].solution == c || (cells[i].count > 1 && cells[i].alt[1].code == c);
+        };
+        const int penalty
+            = is(0, u'W') && cells[1].solution == u'V' && is(2, u'W') ? MANUFACTURER_PENALTY_WVW : MANUFACTURER_PENALTY;
+        const char code[3] = { char(cells[0].solution), char(cells[1].solution), char(cells[2].solution) };
         if (manufacturerCodeKnown(code)) {
             for (int i = 0; i < 3; ++i)
                 makeOne(cells[i]);
         } else {
-            int best = cells[0].score + cells[1].score + cells[2].score + penalty, choice[3] = {-1, -1, -1};
+            int best = cells[0].score + cells[1].score + cells[2].score + penalty, choice[3] = { -1, -1, -1 };
             for (int a = 0; a < cells[0].count; ++a)
                 for (int b = 0; b < cells[1].count; ++b)
                     for (int c = 0; c < cells[2].count; ++c) {
-                        const char k[3] = {char(cells[0].alt[a].code), char(cells[1].alt[b].code),
-                                           char(cells[2].alt[c].code)};
+                        const char k[3]
+                            = { char(cells[0].alt[a].code), char(cells[1].alt[b].code), char(cells[2].alt[c].code) };
                         const int sum = cells[0].alt[a].score + cells[1].alt[b].score + cells[2].alt[c].score;
                         if (sum < best && manufacturerCodeKnown(k)) {
                             best = sum;
@@ -514,9 +481,9 @@ void serialRule(Cells& cells, int type, int* status)
                 c.count = 1;
             }
         }
-        const std::string start{char(cells[0].solution), char(cells[1].solution), char(cells[2].solution)};
+        const std::string start { char(cells[0].solution), char(cells[1].solution), char(cells[2].solution) };
         if (start == "WAU" || start == "WV1" || start == "WV2" || start == "WV3" || start == "WVW")
-            for (int i : {3, 4, 5, 8}) {
+            for (int i : { 3, 4, 5, 8 }) {
                 stt_tchar& c = cells[i];
                 if ((c.alt[0].code == u'7' || c.alt[0].code == u'2') && c.count > 1 && c.alt[1].code == u'Z')
                     takeAlternative(c, 1);
@@ -622,9 +589,8 @@ void numberGroupsRule(Cells& cells, int* status)
             ++i;
         groups.emplace_back(start, i);
     }
-    const bool sized = std::all_of(groups.begin(), groups.end(), [](const auto& g) {
-        return g.second - g.first >= 3 && g.second - g.first <= 5;
-    });
+    const bool sized = std::all_of(
+        groups.begin(), groups.end(), [](const auto& g) { return g.second - g.first >= 3 && g.second - g.first <= 5; });
     if (!sized || groups.size() < 2 || groups.size() > 3) {
         *status = 1;
         return;
@@ -689,7 +655,9 @@ void fieldRule(int type, stt_tchar* all, int count, int* status)
     case 1:
         plateRule(cells, status);
         break;
-    case 2: case 6: case 13:
+    case 2:
+    case 6:
+    case 13:
         zeroToO(cells);
         vek_zuk_deci_upplow(cells.c, cells.n);
         *status = 2;
@@ -700,16 +668,22 @@ void fieldRule(int type, stt_tchar* all, int count, int* status)
         vek_zuk_deci_add_accent(cells.c, cells.n);
         *status = 0;
         break;
-    case 4: case 15: case 22:
+    case 4:
+    case 15:
+    case 22:
         vek_zuk_deci_keycheck(all, count, status);
         break;
-    case 5: case 23:
+    case 5:
+    case 23:
         serialRule(cells, type, status);
         break;
-    case 7: case 8: case 14:
+    case 7:
+    case 8:
+    case 14:
         postcodeRule(cells, status);
         break;
-    case 9: case 21:
+    case 9:
+    case 21:
         dateRule(cells, status);
         break;
     case 10:
@@ -720,12 +694,14 @@ void fieldRule(int type, stt_tchar* all, int count, int* status)
     case 11:
         numberGroupsRule(cells, status);
         break;
-    case 12: case 20:
+    case 12:
+    case 20:
         zeroToO(cells);
         vek_zuk_deci_add_accent(cells.c, cells.n);
         *status = 0;
         break;
-    case 16: case 18:
+    case 16:
+    case 18:
         figuresRule(cells, 4, status);
         break;
     case 17:
@@ -742,9 +718,8 @@ void fieldRule(int type, stt_tchar* all, int count, int* status)
 } // namespace
 
 int vek_zuk_ocr_char(const VekError* error, stt_segocr* context, const stt_dico_find* find, const uint8_t* table,
-                     int tolerance, int x1, int x2, int y1, int y2, const uint8_t* G, const uint8_t* A,
-                     const uint8_t* D, const uint8_t* B, const uint8_t* L, int height, int width, int bpr,
-                     stt_tchar* cell)
+    int tolerance, int x1, int x2, int y1, int y2, const uint8_t* G, const uint8_t* A, const uint8_t* D,
+    const uint8_t* B, const uint8_t* L, int height, int width, int bpr, stt_tchar* cell)
 {
     Pool pool(newCandidatePool());
     if (!pool.get()) {
@@ -763,10 +738,10 @@ int vek_zuk_ocr_char(const VekError* error, stt_segocr* context, const stt_dico_
 }
 
 int vek_zuk_rules(const VekError* error, int type, int tolerance, stt_segocr* context, const stt_dico_find* find,
-                  const ZukImages& images, stt_tchar* cells, int count, int* status)
+    const ZukImages& images, stt_tchar* cells, int count, int* status)
 {
     *status = 0;
-    const Reader reader{error, context, find, tolerance, images};
+    const Reader reader { error, context, find, tolerance, images };
     if ((type == 4 || type == 15 || type == 22) && !letterPositions(reader, type, cells, count))
         return -1;
     if (fieldType(type).gaps && !readGaps(reader, type, cells, count))

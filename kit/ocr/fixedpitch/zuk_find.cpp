@@ -11,7 +11,8 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int SECOND_TOLERANCE = 24;
 constexpr int THIN_MARK = 1, WIDE_MARK = 16;
@@ -78,29 +79,10 @@ int mismatch(const uint8_t* map, int base, const std::vector<int>& order, int li
     return sum;
 }
 
-int newCandidate(stt_lobjects* pool, int x1, int x2, int y1, int y2, int m1, int m2,
-                 uint16_t code)
-{
-    const int i = vek_alloc_object(pool, VEK_OBJECT_APPEND);
-    if (i < 0)
-        return -1;
-    stt_tcand& c = candidate(pool, i);
-    c.x1 = c.min_x1 = c.max_x1 = int16_t(x1);
-    c.x2 = c.min_x2 = c.max_x2 = int16_t(x2);
-    c.y1 = c.min_y1 = c.max_y1 = c.top = int16_t(y1);
-    c.y2 = c.min_y2 = c.max_y2 = int16_t(y2);
-    c.mismatch1 = int16_t(std::min(m1, INT16_MAX));
-    c.mismatch2 = int16_t(std::min(m2, INT16_MAX));
-    c.origin = ORIGIN_TEMPLATE;
-    c.score = REJECTED;
-    c.code = code;
-    return i;
-}
-
 } // namespace
 
 int vek_zuk_find(const VekError* error, const stt_dico_find* find, const uint8_t* table, int tolerance, int xStart,
-                 int xEnd, int yStart, int yEnd, const uint8_t* D, const uint8_t* L, int bpr, stt_lobjects* pool)
+    int xEnd, int yStart, int yEnd, const uint8_t* D, const uint8_t* L, int bpr, stt_lobjects* pool)
 {
     const int W = xEnd - xStart, H = yEnd - yStart;
     const int64_t cells = int64_t(W) * H;
@@ -144,7 +126,9 @@ int vek_zuk_find(const VekError* error, const stt_dico_find* find, const uint8_t
                 }
                 if (vek_nb_objects(pool) > CANDIDATE_LIMIT - 1)
                     return 1;
-                if (newCandidate(pool, left, left + p.width, top, top + p.height, m1, m2, p.code) < 0) {
+                if (appendCandidate(
+                        pool, left, left + p.width, top, top + p.height, REJECTED, p.code, ORIGIN_TEMPLATE, m1, m2)
+                    < 0) {
                     noMemory(error, MSG_ELEMENT);
                     report(error, CODE_POOL_GROW);
                     return -1;
@@ -180,7 +164,8 @@ int vek_zuk_chars_sort_x(const VekError* error, stt_lobjects* pool)
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // Clusters of template candidates of one code whose corners lie within a pixel of each other
 // become one candidate at the middle of their ranges.
@@ -195,8 +180,8 @@ void mergeTemplates(stt_lobjects* pool, bool keepLowerMismatch)
             for (int j = nextOf(pool, i); j >= 0;) {
                 const int next = nextOf(pool, j);
                 const stt_tcand& o = candidate(pool, j);
-                if (o.score == REJECTED && o.code == c.code && o.x1 >= c.min_x1 - 1 && o.x1 <= c.max_x1 + 1 &&
-                    o.y1 >= c.min_y1 - 1 && o.y1 <= c.max_y1 + 1) {
+                if (o.score == REJECTED && o.code == c.code && o.x1 >= c.min_x1 - 1 && o.x1 <= c.max_x1 + 1
+                    && o.y1 >= c.min_y1 - 1 && o.y1 <= c.max_y1 + 1) {
                     c.min_x1 = std::min(c.min_x1, o.min_x1), c.max_x1 = std::max(c.max_x1, o.max_x1);
                     c.min_y1 = std::min(c.min_y1, o.min_y1), c.max_y1 = std::max(c.max_y1, o.max_y1);
                     c.min_x2 = std::min(c.min_x2, o.min_x2), c.max_x2 = std::max(c.max_x2, o.max_x2);
@@ -225,7 +210,7 @@ void mergeTemplates(stt_lobjects* pool, bool keepLowerMismatch)
 // Each template candidate read again for its own code, in its box: its score, with a penalty for
 // the thin letters that fit inside others.
 bool recogniseTemplates(const VekError* error, stt_segocr* context, const uint8_t* G, int width, const uint8_t* A,
-                        const uint8_t* B, int bpr, stt_lobjects* pool, bool lineBuilding)
+    const uint8_t* B, int bpr, stt_lobjects* pool, bool lineBuilding)
 {
     for (int i = pool->first; i >= 0; i = nextOf(pool, i)) {
         stt_tcand& c = candidate(pool, i);
@@ -234,12 +219,13 @@ bool recogniseTemplates(const VekError* error, stt_segocr* context, const uint8_
                 c.y1 = c.top;
             continue;
         }
-        const uint16_t codes[2] = {c.code, 0};
+        const uint16_t codes[2] = { c.code, 0 };
         int x1, x2, y1, y2, count = 0;
         uint16_t out[RECOGNITION_ALTERNATIVES];
         uint8_t scores[RECOGNITION_ALTERNATIVES];
         if (vek_zuk_reco(error, context, codes, G, width, A, B, bpr, c.x1, c.x2, c.y1, c.y2, &x1, &x2, &y1, &y2,
-                         RECOGNITION_ALTERNATIVES, &count, out, scores) < 0) {
+                RECOGNITION_ALTERNATIVES, &count, out, scores)
+            < 0) {
             report(error, CODE_RECOGNITION);
             return false;
         }
@@ -253,7 +239,7 @@ bool recogniseTemplates(const VekError* error, stt_segocr* context, const uint8_
             penalty = PENALTY_BAR;
         else if (isCorner(c.code))
             penalty = lineBuilding && (c.mismatch2 > CORNER_MISMATCH || x2 - x1 <= CORNER_NARROW) ? PENALTY_CORNER_DOUBT
-                                                                                                 : PENALTY_CORNER;
+                                                                                                  : PENALTY_CORNER;
         c.score = int16_t(std::min(REJECTED, scores[0] + penalty));
     }
     return true;
@@ -297,16 +283,7 @@ bool isUmlautCode(uint16_t c) { return c == 0xC4 || c == 0xD6 || c == 0xDC || c 
 
 void setAlternative(stt_tchar& cell, int k, const stt_tcand& c)
 {
-    cell.alt[k] = stt_talt{c.code, c.score, c.mismatch2, c.x1, c.x2, c.y1, c.y2, c.origin};
-}
-
-void solutionFromAlternative0(stt_tchar& cell)
-{
-    cell.solution = cell.alt[0].code;
-    cell.score = cell.alt[0].score;
-    cell.mismatch2 = cell.alt[0].mismatch2;
-    cell.y1 = cell.alt[0].y1;
-    cell.y2 = cell.alt[0].y2;
+    cell.alt[k] = stt_talt { c.code, c.score, c.mismatch2, c.x1, c.x2, c.y1, c.y2, c.origin };
 }
 
 int leadingValid(const stt_tchar& cell)
@@ -318,8 +295,7 @@ int leadingValid(const stt_tchar& cell)
 }
 
 // Alternatives 1..7: the cheapest candidate of each further code.
-template <class Fits>
-void fillAlternatives(stt_lobjects* pool, stt_tchar* cells, int count, Fits fits)
+template <class Fits> void fillAlternatives(stt_lobjects* pool, stt_tchar* cells, int count, Fits fits)
 {
     for (int k = 1; k < MAX_ALTERNATIVES; ++k) {
         int cell = 0;
@@ -341,7 +317,7 @@ void fillAlternatives(stt_lobjects* pool, stt_tchar* cells, int count, Fits fits
 } // namespace
 
 int vek_zuk_find_line1(const VekError* error, int height, int width, stt_lobjects* pool, stt_tchar** cellsOut,
-                       int* countOut, int* pitchOut)
+    int* countOut, int* pitchOut)
 {
     *cellsOut = nullptr;
     *countOut = 0;
@@ -402,7 +378,8 @@ int vek_zuk_find_line1(const VekError* error, int height, int width, stt_lobject
             return false;
         if (cell > 0 && cells[cell - 1].alt[0].code != SPACE && c.x1 < cells[cell - 1].alt[0].x2)
             return false;
-        const int rightLimit = cell + 1 < count && cells[cell + 1].alt[0].code != SPACE ? cells[cell + 1].alt[0].x1 : width;
+        const int rightLimit
+            = cell + 1 < count && cells[cell + 1].alt[0].code != SPACE ? cells[cell + 1].alt[0].x1 : width;
         return c.x2 <= rightLimit;
     };
     auto firstPass = [&](auto& fits) {
@@ -431,10 +408,10 @@ int vek_zuk_find_line1(const VekError* error, int height, int width, stt_lobject
         stt_tchar& s = cells[j];
         s.count = int16_t(leadingValid(s));
         if (s.alt[0].origin == ORIGIN_BOX) {
-            const char16_t* bases = s.solution == 0xC4 ? u"A"
-                                    : (s.solution == 0xD6 || s.solution == 0xF6) ? u"0Oo"
-                                    : (s.solution == 0xDC || s.solution == 0xFC) ? u"Uu"
-                                                                                   : u"";
+            const char16_t* bases = s.solution == 0xC4       ? u"A"
+                : (s.solution == 0xD6 || s.solution == 0xF6) ? u"0Oo"
+                : (s.solution == 0xDC || s.solution == 0xFC) ? u"Uu"
+                                                             : u"";
             for (auto& a : s.alt)
                 if (a.origin == ORIGIN_TEMPLATE && in(a.code, bases))
                     a.score = UMLAUT_BASE_SCORE;
@@ -447,7 +424,8 @@ int vek_zuk_find_line1(const VekError* error, int height, int width, stt_lobject
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // Steps 9 to 11 of line building on the cells found.
 void finishCells(stt_tchar* cells, int count, const uint8_t* A, const uint8_t* B, int height, int bpr)
@@ -495,8 +473,12 @@ void finishCells(stt_tchar* cells, int count, const uint8_t* A, const uint8_t* B
         int dxLeft, dxRight, dyBottom;
     };
     static constexpr Confusion CONFUSIONS[] = {
-        {u'3', u'8', 1, 0, 0}, {u'F', u'P', 0, 1, 0}, {u'F', u'E', 0, 0, 1},
-        {u'V', u'Y', 0, 0, 1}, {u'i', u'j', 1, 0, 1}, {u'v', u'y', 0, 0, 1},
+        { u'3', u'8', 1, 0, 0 },
+        { u'F', u'P', 0, 1, 0 },
+        { u'F', u'E', 0, 0, 1 },
+        { u'V', u'Y', 0, 0, 1 },
+        { u'i', u'j', 1, 0, 1 },
+        { u'v', u'y', 0, 0, 1 },
     };
     for (int j = 0; j < count; ++j) {
         stt_tchar& s = cells[j];
@@ -504,15 +486,15 @@ void finishCells(stt_tchar* cells, int count, const uint8_t* A, const uint8_t* B
             continue;
         const stt_talt &a0 = s.alt[0], &a1 = s.alt[1];
         for (const Confusion& c : CONFUSIONS) {
-            if (s.solution != c.small || a1.code != c.big || a1.mismatch2 > CONFUSION_MISMATCH ||
-                a1.score >= a0.score + CONFUSION_SCORE)
+            if (s.solution != c.small || a1.code != c.big || a1.mismatch2 > CONFUSION_MISMATCH
+                || a1.score >= a0.score + CONFUSION_SCORE)
                 continue;
-            if ((c.dxLeft && !(a1.x1 < a0.x1 - CONFUSION_SHIFT)) || (c.dxRight && !(a1.x2 > a0.x2 + CONFUSION_SHIFT)) ||
-                (c.dyBottom && !(a1.y2 > a0.y2 + CONFUSION_SHIFT)))
+            if ((c.dxLeft && !(a1.x1 < a0.x1 - CONFUSION_SHIFT)) || (c.dxRight && !(a1.x2 > a0.x2 + CONFUSION_SHIFT))
+                || (c.dyBottom && !(a1.y2 > a0.y2 + CONFUSION_SHIFT)))
                 continue;
             // Code, second mismatch and box change places; both keep alternative 1's score.
             const stt_talt first = s.alt[0], second = s.alt[1];
-            for (auto [to, from] : {std::pair{&s.alt[0], &second}, std::pair{&s.alt[1], &first}}) {
+            for (auto [to, from] : { std::pair { &s.alt[0], &second }, std::pair { &s.alt[1], &first } }) {
                 to->code = from->code;
                 to->mismatch2 = from->mismatch2;
                 to->x1 = from->x1, to->x2 = from->x2, to->y1 = from->y1, to->y2 = from->y2;
@@ -527,8 +509,7 @@ void finishCells(stt_tchar* cells, int count, const uint8_t* A, const uint8_t* B
 } // namespace
 
 int vek_zuk_find_line(const VekError* error, int deskew, stt_segocr* context, const uint8_t* G, const uint8_t* A,
-                      const uint8_t* B, int height, int width, int bpr, stt_lobjects* pool, stt_tchar** cells,
-                      int* count, int* pitch)
+    const uint8_t* B, int height, int width, int bpr, stt_lobjects* pool, stt_tchar** cells, int* count, int* pitch)
 {
     *cells = nullptr;
     *count = 0;
@@ -565,8 +546,8 @@ int vek_zuk_find_line(const VekError* error, int deskew, stt_segocr* context, co
     return 0;
 }
 
-int vek_zuk_find_char(const VekError* error, stt_segocr* context, const uint8_t* G, const uint8_t* A,
-                      const uint8_t* B, int, int width, int bpr, stt_lobjects* pool, stt_tchar* cell)
+int vek_zuk_find_char(const VekError* error, stt_segocr* context, const uint8_t* G, const uint8_t* A, const uint8_t* B,
+    int, int width, int bpr, stt_lobjects* pool, stt_tchar* cell)
 {
     if (vek_nb_objects(pool) <= 0)
         return 0;
@@ -581,8 +562,8 @@ int vek_zuk_find_char(const VekError* error, stt_segocr* context, const uint8_t*
     int best = -1;
     for (int i = pool->first; i >= 0; i = nextOf(pool, i)) {
         const stt_tcand& c = candidate(pool, i);
-        if (cost(c.origin, c.score) < NO_CANDIDATE_COST &&
-            (best < 0 || cost(c.origin, c.score) < cost(candidate(pool, best).origin, candidate(pool, best).score)))
+        if (cost(c.origin, c.score) < NO_CANDIDATE_COST
+            && (best < 0 || cost(c.origin, c.score) < cost(candidate(pool, best).origin, candidate(pool, best).score)))
             best = i;
     }
     if (best >= 0)

@@ -12,7 +12,8 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int LONG_VERTICAL = 96, SHORT_VERTICAL = 36;
 constexpr int HORIZONTAL_PLATE = 64, HORIZONTAL_OTHER = 40;
@@ -23,7 +24,7 @@ VekError* mutableError(const VekError* e) { return const_cast<VekError*>(e); }
 
 // Removes the rules of one direction; see vek_zuk_remove_line_h.
 int removeLines(const VekError* error, bool horizontal, uint8_t* image, int rows, int width, int bpr, int length,
-                int opening, int d1, int d2)
+    int opening, int d1, int d2)
 {
     const int64_t n = int64_t(rows) * bpr;
     HookBuffer buffer(2 * n, false);
@@ -42,16 +43,17 @@ int removeLines(const VekError* error, bool horizontal, uint8_t* image, int rows
     auto across = horizontal ? vek_gr_dilating_y : vek_gr_dilating_x;
     auto along = horizontal ? vek_gr_dilating_x : vek_gr_dilating_y;
     auto open = horizontal ? vek_gr_opening_x : vek_gr_opening_y;
-    if ((d1 && across(e, d1, work, bpr, 0, width, 0, rows) < 0) || open(e, opening, work, bpr, 0, width, 0, rows) < 0 ||
-        (d2 && across(e, d2, work, bpr, 0, width, 0, rows) < 0) ||
-        (opening / 2 && along(e, opening / 2, work, bpr, 0, width, 0, rows) < 0))
+    if ((d1 && across(e, d1, work, bpr, 0, width, 0, rows) < 0) || open(e, opening, work, bpr, 0, width, 0, rows) < 0
+        || (d2 && across(e, d2, work, bpr, 0, width, 0, rows) < 0)
+        || (opening / 2 && along(e, opening / 2, work, bpr, 0, width, 0, rows) < 0))
         return -1;
     vek_gr_and(work, image, rows, bpr);
     // Stroke groups not longer than the threshold are no rule: cleared from the work image.
     BarlineList barlines;
     int threshold = length;
-    if (vek_li_boxes(e, work, bpr, 0, width, 0, rows, 0, horizontal ? fnct_barline_h : fnct_barline_v, &threshold,
-                     barlines) < 0)
+    if (vek_li_boxes(
+            e, work, bpr, 0, width, 0, rows, 0, horizontal ? fnct_barline_h : fnct_barline_v, &threshold, barlines)
+        < 0)
         return -1;
     vek_gr_and_not(image, work, rows, bpr);
     // Character pixels within two pixels of the remaining ink come back.
@@ -64,19 +66,19 @@ int removeLines(const VekError* error, bool horizontal, uint8_t* image, int rows
 } // namespace
 
 int vek_zuk_remove_line_h(const VekError* error, uint8_t* image, int rows, int width, int bytesPerRow, int length,
-                          int opening, int dilation1, int dilation2)
+    int opening, int dilation1, int dilation2)
 {
     return removeLines(error, true, image, rows, width, bytesPerRow, length, opening, dilation1, dilation2);
 }
 
 int vek_zuk_remove_line_v(const VekError* error, uint8_t* image, int rows, int width, int bytesPerRow, int length,
-                          int opening, int dilation1, int dilation2)
+    int opening, int dilation1, int dilation2)
 {
     return removeLines(error, false, image, rows, width, bytesPerRow, length, opening, dilation1, dilation2);
 }
 
 int vek_zuk_prepro(const VekError* error, int fieldType, uint8_t* line, uint8_t* horizontal, uint8_t* vertical,
-                   int rows, int width, int bytesPerRow)
+    int rows, int width, int bytesPerRow)
 {
     const int64_t n = int64_t(rows) * bytesPerRow;
     HookBuffer buffer(3 * n, false);
@@ -96,22 +98,25 @@ int vek_zuk_prepro(const VekError* error, int fieldType, uint8_t* line, uint8_t*
     };
     std::memcpy(entry, line, bytes);
     vek_gr_or(line, vertical, rows, bytesPerRow);
-    if (vek_zuk_remove_line_v(error, line, rows, width, bytesPerRow, LONG_VERTICAL, RULE_OPENING, RULE_DILATION1,
-                              RULE_DILATION2) < 0) {
+    if (vek_zuk_remove_line_v(
+            error, line, rows, width, bytesPerRow, LONG_VERTICAL, RULE_OPENING, RULE_DILATION1, RULE_DILATION2)
+        < 0) {
         report(error, CODE_REMOVE_V);
         return -1;
     }
     removed(longVertical, entry);
     std::memcpy(before, line, bytes);
-    if (vek_zuk_remove_line_h(error, line, rows, width, bytesPerRow, fieldType == 1 ? HORIZONTAL_PLATE : HORIZONTAL_OTHER,
-                              RULE_OPENING, RULE_DILATION1, RULE_DILATION2) < 0) {
+    if (vek_zuk_remove_line_h(error, line, rows, width, bytesPerRow,
+            fieldType == 1 ? HORIZONTAL_PLATE : HORIZONTAL_OTHER, RULE_OPENING, RULE_DILATION1, RULE_DILATION2)
+        < 0) {
         report(error, CODE_REMOVE_H);
         return -1;
     }
     removed(horizontal, before);
     std::memcpy(before, line, bytes);
-    if (vek_zuk_remove_line_v(error, line, rows, width, bytesPerRow, SHORT_VERTICAL, RULE_OPENING, RULE_DILATION1,
-                              RULE_DILATION2) < 0) {
+    if (vek_zuk_remove_line_v(
+            error, line, rows, width, bytesPerRow, SHORT_VERTICAL, RULE_OPENING, RULE_DILATION1, RULE_DILATION2)
+        < 0) {
         report(error, CODE_REMOVE_V);
         return -1;
     }

@@ -11,7 +11,8 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int WINDOW_MARGIN = 4, WINDOW_BELOW = 5;
 constexpr int BORDER_ROWS = 24, BORDER_TOP_LIMIT = 28;
@@ -47,11 +48,11 @@ struct Reading {
 };
 
 bool read(const VekError* error, stt_segocr* context, const stt_dico_find* find, int type, int tolerance,
-          CharTable& table, const uint8_t* grey, int height, int width, Reading& r)
+    CharTable& table, const uint8_t* grey, int height, int width, Reading& r)
 {
     uint8_t* image = nullptr;
     const int status = vek_zuk_ocr_find(error, type, tolerance, context, find, table, grey, height, width, &image,
-                                        &r.cells, &r.count, &r.status, &r.pitch);
+        &r.cells, &r.count, &r.status, &r.pitch);
     r.image = HookBuffer::adopt(image);
     if (status < 0) {
         report(error, CODE_READING);
@@ -69,8 +70,8 @@ bool goodEnough(const Reading& r, int minimum) { return r.good >= minimum && r.s
 } // namespace
 
 int vek_zuk_ocr(const VekError* error, stt_segocr* context, const stt_dico_find* find, int type, int tolerance,
-                const uint8_t* grey, int height, int width, uint8_t** lineImage, int* bytesPerRow, stt_tchar** cells,
-                int* count, int* status, int* pitch)
+    const uint8_t* grey, int height, int width, uint8_t** lineImage, int* bytesPerRow, stt_tchar** cells, int* count,
+    int* status, int* pitch)
 {
     *cells = nullptr;
     *count = 0;
@@ -85,7 +86,8 @@ int vek_zuk_ocr(const VekError* error, stt_segocr* context, const stt_dico_find*
     } else {
         // Three quarters, half width, own size: the first good enough reading stops.
         const int w3 = width * 3 / 4, h3 = height * 3 / 4;
-        HookBuffer zoomed(static_cast<int64_t>(height) * w3, false), halved(static_cast<int64_t>(height) * (width / 2), false);
+        HookBuffer zoomed(static_cast<int64_t>(height) * w3, false),
+            halved(static_cast<int64_t>(height) * (width / 2), false);
         if (w3 <= 0 || h3 <= 0 || width / 2 <= 0 || !zoomed || !halved) {
             noMemory(error, MSG_BUFFER);
             return -1;
@@ -127,7 +129,8 @@ int vek_zuk_ocr(const VekError* error, stt_segocr* context, const stt_dico_find*
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // The rows to search: around the ink, and for the field types with a margin 24 rows clear of the
 // image's borders.
@@ -148,8 +151,8 @@ const char16_t* boxExtras(int type) { return type == 3 ? u"/" : type == 5 ? u"Q"
 } // namespace
 
 int vek_zuk_ocr_find(const VekError* error, int type, int tolerance, stt_segocr* context, const stt_dico_find* find,
-                     CharTable& table, const uint8_t* greyIn, int height, int width, uint8_t** lineImage,
-                     stt_tchar** cellsOut, int* countOut, int* status, int* pitch)
+    CharTable& table, const uint8_t* greyIn, int height, int width, uint8_t** lineImage, stt_tchar** cellsOut,
+    int* countOut, int* status, int* pitch)
 {
     *cellsOut = nullptr;
     *countOut = 0;
@@ -211,16 +214,16 @@ int vek_zuk_ocr_find(const VekError* error, int type, int tolerance, stt_segocr*
         return -1;
     };
     if (type != 12 && top < bottom) {
-        int found = vek_zuk_find(error, find, table.data(), tolerance, 0, width, top, bottom, D.get(), L.get(), bpr,
-                                 pool.get());
+        int found = vek_zuk_find(
+            error, find, table.data(), tolerance, 0, width, top, bottom, D.get(), L.get(), bpr, pool.get());
         if (found == 1) { // at the candidate limit: again on the plain images
             pool.reset(newCandidatePool());
             if (!pool.get()) {
                 noMemory(error, MSG_POOL);
                 return failed();
             }
-            found = vek_zuk_find(error, find, table.data(), tolerance, 0, width, top, bottom, A.get(), B.get(), bpr,
-                                 pool.get());
+            found = vek_zuk_find(
+                error, find, table.data(), tolerance, 0, width, top, bottom, A.get(), B.get(), bpr, pool.get());
         }
         if (found < 0)
             return failed();
@@ -230,7 +233,7 @@ int vek_zuk_ocr_find(const VekError* error, int type, int tolerance, stt_segocr*
         table[*p] = 1;
     const int boxes = type == 1 ? 0
                                 : vek_zuk_boxes(error, type, context, table.data(), G.get(), A.get(), B.get(), height,
-                                                width, bpr, 0, width, top, bottom, pool.get());
+                                    width, bpr, 0, width, top, bottom, pool.get());
     for (const char16_t* p = extras; *p; ++p)
         table[*p] = 0;
     if (boxes < 0)
@@ -240,18 +243,18 @@ int vek_zuk_ocr_find(const VekError* error, int type, int tolerance, stt_segocr*
     int built;
     if (type == 12)
         built = vek_zuk_chars_sort_x(error, pool.get()) < 0
-                    ? -1
-                    : vek_zuk_find_line1(error, height, width, pool.get(), &cells, &count, pitch);
+            ? -1
+            : vek_zuk_find_line1(error, height, width, pool.get(), &cells, &count, pitch);
     else
-        built = vek_zuk_find_line(error, 1, context, G.get(), A.get(), B.get(), height, width, bpr, pool.get(), &cells,
-                                  &count, pitch);
+        built = vek_zuk_find_line(
+            error, 1, context, G.get(), A.get(), B.get(), height, width, bpr, pool.get(), &cells, &count, pitch);
     pool.reset(nullptr);
     if (built < 0) {
         report(error, CODE_LINE);
         return failed();
     }
     std::unique_ptr<stt_tchar, void (*)(stt_tchar*)> owned(cells, [](stt_tchar* p) { free_with_hook(p); });
-    const ZukImages images{G.get(), A.get(), D.get(), B.get(), L.get(), height, width, bpr};
+    const ZukImages images { G.get(), A.get(), D.get(), B.get(), L.get(), height, width, bpr };
     if (vek_zuk_rules(error, type, tolerance, context, find, images, cells, count, status) < 0)
         return failed();
     *cellsOut = owned.release();

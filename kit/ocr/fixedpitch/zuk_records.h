@@ -16,7 +16,8 @@ class VekError;
 struct stt_segocr;
 struct stt_dico_find;
 
-namespace zuk {
+namespace zuk
+{
 
 // The reader's owner in the engine's log, and its severity.
 constexpr int OWNER = 0x1AB0;
@@ -56,11 +57,11 @@ constexpr int MIN_SETTING = 2, MAX_SETTING = 24; // reader setting = field type 
 constexpr int CHARSET_EXTENT = 10144;
 using CharTable = std::array<uint8_t, CHARSET_EXTENT>;
 
-constexpr char16_t BAR = 0x0001;     // the bar prototypes' code
+constexpr char16_t BAR = 0x0001; // the bar prototypes' code
 constexpr char16_t SPACE = u' ';
-constexpr char16_t MISSING = u'~';   // a character expected but not read
-constexpr int REJECTED = 255;        // score of nothing read
-constexpr int EMPTY_SCORE = 32767;   // score of the empty alternatives after the first
+constexpr char16_t MISSING = u'~'; // a character expected but not read
+constexpr int REJECTED = 255; // score of nothing read
+constexpr int EMPTY_SCORE = 32767; // score of the empty alternatives after the first
 constexpr int MAX_ALTERNATIVES = 8;
 constexpr int ORIGIN_BOX = 0, ORIGIN_TEMPLATE = 1;
 constexpr int CANDIDATE_LIMIT = 8000;
@@ -72,7 +73,7 @@ struct stt_tcand {
     stt_lobject_links links;
     int16_t x1, x2, y1, y2;
     int16_t min_x1, max_x1, min_y1, max_y1, min_x2, max_x2, min_y2, max_y2;
-    int16_t top;       // y1 as first recorded (box candidates)
+    int16_t top; // y1 as first recorded (box candidates)
     int16_t mismatch1; // prototype pixels on white pixels of D
     int16_t mismatch2; // the same on L, 0 when not counted
     int16_t origin;
@@ -98,7 +99,7 @@ struct stt_tchar {
     int16_t score = REJECTED;
     int16_t mismatch2 = 0;
     int16_t count = 0; // valid alternatives, 0..8
-    int32_t ink = 0;   // of a cell left empty by line building
+    int32_t ink = 0; // of a cell left empty by line building
     stt_talt alt[MAX_ALTERNATIVES];
 };
 
@@ -107,7 +108,7 @@ struct FieldType {
     const char16_t* charset;
     const char16_t* separators;
     bool margin; // the search window keeps 24 rows from both image borders
-    bool gaps;   // the second reading of gaps runs
+    bool gaps; // the second reading of gaps runs
 };
 const FieldType& fieldType(int type); // type 1..23
 

@@ -8,11 +8,12 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 constexpr int SKEW_UNIT = 512;
-constexpr int MAX_SLOPE = 64;      // a slope of at most 1/8
-constexpr int CORE_MARGIN = 12;    // rows left out at each end of a box
+constexpr int MAX_SLOPE = 64; // a slope of at most 1/8
+constexpr int CORE_MARGIN = 12; // rows left out at each end of a box
 constexpr int SLOPE_COUNT = 2 * MAX_SLOPE + 1;
 
 // 0, 1, ..., 64, -1, ..., -64: on equal scores the earlier slope wins.

@@ -10,12 +10,13 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
-constexpr int STEP_COST = 9;   // a step up or down
+constexpr int STEP_COST = 9; // a step up or down
 constexpr int WHITE_COST = 16; // a white pixel on the path
-constexpr int CORE_GAP = 7;    // white columns that end the line's core
-constexpr int MIN_CORE = 128;  // narrower cores are not straightened
+constexpr int CORE_GAP = 7; // white columns that end the line's core
+constexpr int MIN_CORE = 128; // narrower cores are not straightened
 
 int firstCheapest(const int* costs, int rows)
 {
@@ -70,8 +71,7 @@ int vek_zukrveks(const VekError* error, const uint8_t* line, int rows, int width
             w[size_t(k) * size_t(rows) + size_t(r)] = !bit(line, bpr, k, r);
     for (int k = 0; k < width; ++k)
         vek_zukrcost(w + size_t(k) * size_t(rows), rows, STEP_COST, STEP_COST, WHITE_COST,
-                     cost + size_t(k) * size_t(rows), cost + size_t(k + 1) * size_t(rows),
-                     move + size_t(k) * size_t(rows));
+            cost + size_t(k) * size_t(rows), cost + size_t(k + 1) * size_t(rows), move + size_t(k) * size_t(rows));
     auto walkBack = [&](int end, int from, int to) {
         int o = 0;
         for (int k = from; k >= to; --k) {
@@ -121,10 +121,10 @@ int vek_zukrveks(const VekError* error, const uint8_t* line, int rows, int width
     return 0;
 }
 
-namespace {
+namespace
+{
 
-template <class Get, class Set>
-void shiftColumns(int rows, int width, const int* offsets, Get get, Set set)
+template <class Get, class Set> void shiftColumns(int rows, int width, const int* offsets, Get get, Set set)
 {
     for (int j = 0; j < width; ++j) {
         const int v = offsets[j];

@@ -16,11 +16,11 @@
 
 using namespace DictionaryQuery;
 
-namespace {
+namespace
+{
 
 // A result list and its read cursor.
-template <class T>
-struct CursorList {
+template <class T> struct CursorList {
     std::vector<T> items;
     size_t cursor = 0;
 };
@@ -33,8 +33,7 @@ using LeafList = CursorList<LeafDescriptor>;
 DictionaryRules* rulesOf(lex_handle h) { return static_cast<DictionaryRules*>(h); }
 
 // Runs a load, build, merge or dump: 1, or 0 with the failure's message as the error text.
-template <class F>
-int reporting(F&& f)
+template <class F> int reporting(F&& f)
 {
     try {
         f();
@@ -48,8 +47,7 @@ int reporting(F&& f)
 }
 
 // Runs a query: its result, or `neutral` when it raises.
-template <class R, class F>
-R guarded(R neutral, F&& f)
+template <class R, class F> R guarded(R neutral, F&& f)
 {
     try {
         return f();
@@ -72,7 +70,7 @@ bool checkSources(const char* sourcePath, int sourceSorted, const char* regexPat
                              "with leaves.\n");
         return false;
     }
-    for (const char* path : {sourcePath, regexPath, leavesPath}) {
+    for (const char* path : { sourcePath, regexPath, leavesPath }) {
         if ((path == sourcePath || path) && (!path || !readable(path))) {
             Commom::setLastError(std::string("The file ") + (path ? path : "") + " doesn't exist");
             return false;
@@ -88,8 +86,8 @@ struct Compiled {
     std::unique_ptr<DictionaryWriter::CreateAutomaton> compiler;
 };
 
-std::unique_ptr<Compiled> compile(const char* sourcePath, int sourceSorted, const char* regexPath,
-                                  const char* leavesPath)
+std::unique_ptr<Compiled> compile(
+    const char* sourcePath, int sourceSorted, const char* regexPath, const char* leavesPath)
 {
     using namespace DictionaryWriter;
     auto c = std::make_unique<Compiled>();
@@ -161,8 +159,8 @@ int lex_getIdentifier(lex_handle handle) { return handle ? rulesOf(handle)->getI
 
 // ---- Building and merging ----------------------------------------------------------------------
 
-int lex_buildAndLoad(lex_handle* out, const char* sourcePath, int sourceSorted, const char* regexPath,
-                     const char* leavesPath)
+int lex_buildAndLoad(
+    lex_handle* out, const char* sourcePath, int sourceSorted, const char* regexPath, const char* leavesPath)
 {
     if (!out || !checkSources(sourcePath, sourceSorted, regexPath, leavesPath))
         return 0;
@@ -179,14 +177,14 @@ int lex_buildAndLoad(lex_handle* out, const char* sourcePath, int sourceSorted, 
         save.saveRegularExpression(c->regexes->regexes());
         save.saveToDisk(c->automaton.root(), false);
         const std::vector<uint8_t> payload = save.getBuffer();
-        auto lexicon = std::make_unique<DictionaryRules>(payload.data(), uint32_t(payload.size()),
-                                                         DictionaryRules::DictionaryWithoutLeaves);
+        auto lexicon = std::make_unique<DictionaryRules>(
+            payload.data(), uint32_t(payload.size()), DictionaryRules::DictionaryWithoutLeaves);
         *out = lexicon.release();
     });
 }
 
 int lex_build(const char* sourcePath, const char* outputPath, const char* infoPath, int compress, int sourceSorted,
-              const char* regexPath, const char* leavesPath)
+    const char* regexPath, const char* leavesPath)
 {
     if (!checkSources(sourcePath, sourceSorted, regexPath, leavesPath))
         return 0;
@@ -208,13 +206,13 @@ int lex_build(const char* sourcePath, const char* outputPath, const char* infoPa
     });
 }
 
-int lex_mergeSourceFiles(const char* attributesPath, const char* firstSourcePath, const char* secondSourcePath,
-                         const char* outputPath)
+int lex_mergeSourceFiles(
+    const char* attributesPath, const char* firstSourcePath, const char* secondSourcePath, const char* outputPath)
 {
     return reporting([&] {
         auto text = [](const char* p) { return std::string(p ? p : ""); };
-        Commom::MergeLexicon::mergeLexiconLeaves(text(attributesPath), text(firstSourcePath), text(secondSourcePath),
-                                                 text(outputPath));
+        Commom::MergeLexicon::mergeLexiconLeaves(
+            text(attributesPath), text(firstSourcePath), text(secondSourcePath), text(outputPath));
     });
 }
 
@@ -315,7 +313,8 @@ int lex_prefix(lex_handle handle, lex_char_list* outList, const char* prefix)
     auto list = std::make_unique<CharList>();
     CharList* raw = list.get();
     *outList = list.release();
-    return guarded(0, [&] { return rulesOf(handle)->getFollowingCharactersFromPrefix_dynamicArray(prefix, raw->items); });
+    return guarded(
+        0, [&] { return rulesOf(handle)->getFollowingCharactersFromPrefix_dynamicArray(prefix, raw->items); });
 }
 
 int lex_getNextChar(lex_char_list list)
@@ -341,9 +340,8 @@ int lex_prefixFromNode(lex_handle handle, lex_node_list nodeList, int index, uin
     auto* l = static_cast<NodeList*>(nodeList);
     if (!handle || !l || index < 0 || size_t(index) >= l->items.size() || !out || capacity < 1)
         return 0;
-    return guarded(0, [&] {
-        return rulesOf(handle)->getFollowingCharactersFromNode(l->items[size_t(index)], out, capacity);
-    });
+    return guarded(
+        0, [&] { return rulesOf(handle)->getFollowingCharactersFromNode(l->items[size_t(index)], out, capacity); });
 }
 
 int lex_divide(lex_handle handle, lex_division_list* outList, const char* query)
@@ -379,7 +377,7 @@ int lex_getFirstNode(lex_handle handle, NodePlusChar* out, int capacity)
 {
     if (capacity < 1 || !out)
         return -1;
-    out[0].descriptor = handle ? rulesOf(handle)->getFirstNode() : NodeDescriptor{ROOT_STATE, 0};
+    out[0].descriptor = handle ? rulesOf(handle)->getFirstNode() : NodeDescriptor { ROOT_STATE, 0 };
     out[0].character = 0;
     return 1;
 }
@@ -436,9 +434,8 @@ char* lex_getAttributeValue(lex_handle handle, lex_leaf_list leafList, int index
     auto* l = static_cast<LeafList*>(leafList);
     if (!handle || !l || index < 0 || size_t(index) >= l->items.size() || !attributeName)
         return nullptr;
-    return guarded<char*>(nullptr, [&] {
-        return rulesOf(handle)->getAttributeValueFromLeafDescriptor(l->items[size_t(index)], attributeName);
-    });
+    return guarded<char*>(nullptr,
+        [&] { return rulesOf(handle)->getAttributeValueFromLeafDescriptor(l->items[size_t(index)], attributeName); });
 }
 
 // ---- Reading and releasing results -------------------------------------------------------------

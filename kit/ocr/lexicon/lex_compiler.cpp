@@ -5,25 +5,28 @@
 #include <cstring>
 #include <unordered_set>
 
-namespace DictionaryWriter {
+namespace DictionaryWriter
+{
 
-namespace {
+namespace
+{
 
 const char* const NOT_SORTED = "Error while building the automata. Maybe your source file is not sorted.\n"
                                "Sort your source file or use the functionality with sorting (see API)";
 const char* const NO_WORDS = "no words found to build the dictionary structure. Please check your file.";
-const char* const LEAF_STRUCTURE = "Error while building the leave's structure. Check the syntax of the file and try again.";
+const char* const LEAF_STRUCTURE
+    = "Error while building the leave's structure. Check the syntax of the file and try again.";
 const char* const LEAF_DUPLICATE = "The software found a leaf definition that already exists previously in the file,"
                                    "                                     Please group the words with the same "
                                    "definition under the same definition leaf.";
 const char* const LEAF_LIMIT = "The limit of 56535 different leaves has been reached"
                                "                                      The application can not manage so much leaves.";
-constexpr uint8_t BOM[3] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t BOM[3] = { 0xEF, 0xBB, 0xBF };
 
 bool byteLess(const std::string& a, const std::string& b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return uint8_t(x) < uint8_t(y); });
 }
 
 int findTransition(const StateW* s, uint8_t label)
@@ -50,13 +53,18 @@ uint32_t stateHash(const StateW* s)
 void checkWordLength(const std::string& word, size_t line)
 {
     if (word.size() > MAX_WORD_BYTES)
-        throw Commom::Exception("The word on line " + std::to_string(line) + " is longer than " +
-                                std::to_string(MAX_WORD_BYTES) + " bytes, the most a lexicon word may hold.");
+        throw Commom::Exception("The word on line " + std::to_string(line) + " is longer than "
+            + std::to_string(MAX_WORD_BYTES) + " bytes, the most a lexicon word may hold.");
 }
 
 } // namespace
 
-Transition::Transition(uint8_t l, StateW* t) : label(l), target(t), flags(t && t->final ? FINAL : 0) {}
+Transition::Transition(uint8_t l, StateW* t)
+    : label(l)
+    , target(t)
+    , flags(t && t->final ? FINAL : 0)
+{
+}
 
 bool hash_pointer::operator<(const hash_pointer& other) const
 {
@@ -77,13 +85,12 @@ bool hash_pointer::operator<(const hash_pointer& other) const
     return false;
 }
 
-template <>
-StateW* hash_table<hash_pointer>::get_or_put(StateW* state)
+template <> StateW* hash_table<hash_pointer>::get_or_put(StateW* state)
 {
     auto& bucket = buckets_[stateHash(state) % BUCKETS];
-    const auto found = bucket.find(hash_pointer{state});
+    const auto found = bucket.find(hash_pointer { state });
     if (found == bucket.end()) {
-        bucket.insert(hash_pointer{state});
+        bucket.insert(hash_pointer { state });
         return state;
     }
     StateW* registered = found->state;
@@ -107,7 +114,7 @@ std::pair<StateW*, size_t> CreateAutomaton::common_prefix(StateW* root, const st
     while (k < word.size()) {
         const int i = findTransition(s, uint8_t(word[k]));
         if (i < 0)
-            return {s, k};
+            return { s, k };
         s = s->transitions[size_t(i)].target;
         ++k;
     }
@@ -124,8 +131,8 @@ StateW* CreateAutomaton::add_suffix(StateW* state, const std::string& suffix)
         head = s;
     }
     const Transition t(uint8_t(suffix[0]), head);
-    auto at = std::find_if(state->transitions.begin(), state->transitions.end(),
-                           [&](const Transition& x) { return x.label > t.label; });
+    auto at = std::find_if(
+        state->transitions.begin(), state->transitions.end(), [&](const Transition& x) { return x.label > t.label; });
     state->transitions.insert(at, t);
     return state;
 }
@@ -142,8 +149,8 @@ StateW* CreateAutomaton::repl_or_reg(hash_table<hash_pointer>& reg, StateW* stat
     return registered;
 }
 
-StateW* CreateAutomaton::postorder_minim(StateW* state, hash_table<hash_pointer>& reg,
-                                         std::unordered_map<StateW*, StateW*>& done)
+StateW* CreateAutomaton::postorder_minim(
+    StateW* state, hash_table<hash_pointer>& reg, std::unordered_map<StateW*, StateW*>& done)
 {
     // Each state once; a state reached again stands for what its first visit gave.
     if (const auto found = done.find(state); found != done.end())
@@ -155,12 +162,13 @@ StateW* CreateAutomaton::postorder_minim(StateW* state, hash_table<hash_pointer>
     return registered;
 }
 
-namespace {
+namespace
+{
 
 std::unordered_set<StateW*> reachable(StateW* state)
 {
-    std::unordered_set<StateW*> seen{state};
-    std::vector<StateW*> stack{state};
+    std::unordered_set<StateW*> seen { state };
+    std::vector<StateW*> stack { state };
     while (!stack.empty()) {
         StateW* s = stack.back();
         stack.pop_back();
@@ -212,7 +220,7 @@ void CreateAutomaton::finish(hash_table<hash_pointer>& reg, StateW* root)
     // second pass merges them, and the states it drops are released here.
     const auto before = reachable(root);
     hash_table<hash_pointer> second;
-    std::unordered_map<StateW*, StateW*> done{{root, root}};
+    std::unordered_map<StateW*, StateW*> done { { root, root } };
     for (Transition& t : root->transitions)
         t.target = postorder_minim(t.target, second, done);
     const auto after = reachable(root);
@@ -281,8 +289,7 @@ void CreateAutomaton::build_trie_sorted(StateW* root, SourceText& source)
     finish(reg, root);
 }
 
-void CreateAutomaton::build_trie_with_leaves_sorted(StateW* root, SourceText& source,
-                                                    const LeavesWriter* definitions)
+void CreateAutomaton::build_trie_with_leaves_sorted(StateW* root, SourceText& source, const LeavesWriter* definitions)
 {
     leaves_ = std::make_unique<LeavesStructure>(definitions);
     if (leaves_->ExtractFirstLeafInfo(source) != 0)
@@ -311,20 +318,22 @@ void CreateAutomaton::build_trie_with_leaves_sorted(StateW* root, SourceText& so
             continue;
         }
         checkWordLength(line, line_);
-        words.push_back({line + char(uint8_t(leaf & 0xFF)), leaf});
+        words.push_back({ line + char(uint8_t(leaf & 0xFF)), leaf });
     }
-    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return byteLess(a.bytes, b.bytes); });
-    words.erase(std::unique(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.bytes == b.bytes; }),
-                words.end());
+    std::stable_sort(
+        words.begin(), words.end(), [](const Word& a, const Word& b) { return byteLess(a.bytes, b.bytes); });
+    words.erase(
+        std::unique(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.bytes == b.bytes; }),
+        words.end());
     // A word whose bytes and leaf byte begin another word's bytes would pass that word's
     // transitions and end in a leaf transition there, cutting the other word off.
     for (size_t i = 1; i < words.size(); ++i)
         if (words[i].bytes.compare(0, words[i - 1].bytes.size(), words[i - 1].bytes) == 0)
-            throw Commom::Exception("The word " + words[i - 1].bytes.substr(0, words[i - 1].bytes.size() - 1) +
-                                    " under leaf " + std::to_string(words[i - 1].leaf) + " reads as the beginning of " +
-                                    words[i].bytes.substr(0, words[i].bytes.size() - 1) +
-                                    ": its leaf number's low byte is that word's next byte. Place it under another "
-                                    "leaf definition.");
+            throw Commom::Exception("The word " + words[i - 1].bytes.substr(0, words[i - 1].bytes.size() - 1)
+                + " under leaf " + std::to_string(words[i - 1].leaf) + " reads as the beginning of "
+                + words[i].bytes.substr(0, words[i].bytes.size() - 1)
+                + ": its leaf number's low byte is that word's next byte. Place it under another "
+                  "leaf definition.");
     hash_table<hash_pointer> reg;
     for (const Word& w : words) {
         Transition* last = nullptr;

@@ -9,17 +9,18 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-namespace DictionaryWriter {
+namespace DictionaryWriter
+{
 
 struct StateW;
 
 struct Transition {
     static constexpr uint8_t FINAL = 1; // the word ends with this transition
-    static constexpr uint8_t LEAF = 2;  // a leaf transition (lexicons with leaves)
+    static constexpr uint8_t LEAF = 2; // a leaf transition (lexicons with leaves)
 
     uint8_t label = 0;
     StateW* target = nullptr;
@@ -44,11 +45,14 @@ struct hash_pointer {
     bool operator<(const hash_pointer& other) const;
 };
 
-template <class Entry>
-class hash_table {
+template <class Entry> class hash_table
+{
 public:
     static constexpr size_t BUCKETS = 10001;
-    hash_table() : buckets_(BUCKETS) {}
+    hash_table()
+        : buckets_(BUCKETS)
+    {
+    }
     StateW* get_or_put(StateW* state);
 
 private:
@@ -56,9 +60,13 @@ private:
 };
 
 // Owns an automaton: the root and everything reachable from it.
-class Automaton {
+class Automaton
+{
 public:
-    Automaton() : root_(new StateW) {}
+    Automaton()
+        : root_(new StateW)
+    {
+    }
     ~Automaton();
     Automaton(const Automaton&) = delete;
     Automaton& operator=(const Automaton&) = delete;
@@ -70,11 +78,15 @@ private:
 
 class LeavesStructure;
 
-class CreateAutomaton {
+class CreateAutomaton
+{
 public:
     static constexpr int MAX_LEAVES = 56535;
 
-    explicit CreateAutomaton(bool sorted) : sorted_(sorted) {}
+    explicit CreateAutomaton(bool sorted)
+        : sorted_(sorted)
+    {
+    }
     ~CreateAutomaton();
 
     // Builds the automaton of the source under the given empty root; with attribute
@@ -86,8 +98,8 @@ public:
     static std::pair<StateW*, size_t> common_prefix(StateW* root, const std::string& word);
     static StateW* add_suffix(StateW* state, const std::string& suffix);
     static StateW* repl_or_reg(hash_table<hash_pointer>& reg, StateW* state);
-    static StateW* postorder_minim(StateW* state, hash_table<hash_pointer>& reg,
-                                   std::unordered_map<StateW*, StateW*>& done);
+    static StateW* postorder_minim(
+        StateW* state, hash_table<hash_pointer>& reg, std::unordered_map<StateW*, StateW*>& done);
     // Releases every state reachable from the given one (not the state itself).
     static void deleteEntireStructure(StateW* state);
 

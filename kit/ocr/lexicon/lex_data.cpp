@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t MIN_REGEX_RECORD_BYTES = 14; // two empty counted strings and the identifier
-constexpr size_t MIN_ATTRIBUTE_BYTES = 5;     // value count and an empty name
+constexpr size_t MIN_ATTRIBUTE_BYTES = 5; // value count and an empty name
 constexpr size_t TRANSITION_BYTES = 4;
 constexpr uint8_t B1_TERMINAL = 0x80, B1_LAST = 0x40, B1_NO_TARGET = 0x20, B1_TARGET_HIGH = 0x1F;
 // Queries longer than this are never found: no walk goes deeper.
@@ -46,7 +48,7 @@ DictionaryData::DictionaryData(BinaryFileReader& reader, const DictionaryRules* 
 }
 
 DictionaryData::DictionaryData(BinaryFileReader& reader, const DictionaryRules* lexicon)
-    : DictionaryData(reader, lexicon, RegexOnly{})
+    : DictionaryData(reader, lexicon, RegexOnly {})
 {
     readTransitions(reader, reader.remaining() / TRANSITION_BYTES, false);
 }
@@ -119,7 +121,7 @@ void DictionaryData::checkAutomaton(const BinaryFileReader& reader, bool leaves)
         if (!listStart[root] || state[root] != UNSEEN)
             continue;
         state[root] = OPEN;
-        stack.push_back({root, root});
+        stack.push_back({ root, root });
         while (!stack.empty()) {
             auto& frame = stack.back();
             if (frame.second == END) {
@@ -136,7 +138,7 @@ void DictionaryData::checkAutomaton(const BinaryFileReader& reader, bool leaves)
                 reader.formatError(); // a cycle: some walk would never end
             if (state[size_t(c)] == UNSEEN) {
                 state[size_t(c)] = OPEN;
-                stack.push_back({size_t(c), size_t(c)});
+                stack.push_back({ size_t(c), size_t(c) });
             }
         }
     }
@@ -201,16 +203,16 @@ bool DictionaryData::followByte(uint32_t node, uint8_t byte, uint32_t& next, boo
 
 // ---- Traversals --------------------------------------------------------------------------------
 
-NodeDescriptor DictionaryData::getFirstNode() { return NodeDescriptor{ROOT_STATE, 0}; }
+NodeDescriptor DictionaryData::getFirstNode() { return NodeDescriptor { ROOT_STATE, 0 }; }
 
-void DictionaryData::visitContinuations(TransitionDescriptor& base, TransitionVisitor& v, int list,
-                                        const uint8_t* lead, int have, int need)
+void DictionaryData::visitContinuations(
+    TransitionDescriptor& base, TransitionVisitor& v, int list, const uint8_t* lead, int have, int need)
 {
     if (list < 0)
         return;
     for (size_t i = size_t(list); i < transitions_.size(); ++i) {
         const Transition40Bits& c = transitions_[i];
-        uint8_t bytes[3] = {lead[0], have > 1 ? lead[1] : uint8_t(0), 0};
+        uint8_t bytes[3] = { lead[0], have > 1 ? lead[1] : uint8_t(0), 0 };
         bytes[have] = uint8_t(c.label);
         if (have + 1 == need) {
             TransitionDescriptor d;
@@ -270,8 +272,8 @@ void DictionaryData::foreach_next_transition_noRule(NodeDescriptor node, Transit
     v.visit(d, transitions_[size_t(i)]);
 }
 
-void DictionaryData::foreach_next_transition_Capitalization(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                            uint32_t ch)
+void DictionaryData::foreach_next_transition_Capitalization(
+    NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch)
 {
     if (ch >= 0x600 || listStart(node) < 0 || (node.state & (AT_WORD_START | CASE_MODE_MASK)) == 0)
         return;
@@ -322,13 +324,12 @@ void DictionaryData::foreach_next_transition_Accent(NodeDescriptor node, Transit
     }
 }
 
-void DictionaryData::foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                         uint32_t)
+void DictionaryData::foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t)
 {
     if (c != '|' || listStart(node) < 0)
         return;
     const bool caseChange = (node.state & (AT_WORD_START | CASE_MODE_MASK)) != 0;
-    for (uint8_t letter : {uint8_t('l'), uint8_t('I'), uint8_t('i')}) {
+    for (uint8_t letter : { uint8_t('l'), uint8_t('I'), uint8_t('i') }) {
         if (letter == 'i' && !caseChange)
             break;
         const int i = findLabel(nodeOf(node), letter);
@@ -417,7 +418,7 @@ bool DictionaryData::exactWalk(uint32_t node, const uint8_t* p, bool lastTermina
         if (node == NO_SUCCESSOR)
             return false;
         if (vbar && *p == '|') {
-            for (uint8_t letter : {uint8_t('l'), uint8_t('I')}) {
+            for (uint8_t letter : { uint8_t('l'), uint8_t('I') }) {
                 uint32_t next;
                 bool terminal;
                 if (followByte(node, letter, next, terminal) && exactWalk(next, p + 1, terminal, true))
@@ -456,7 +457,7 @@ bool DictionaryData::isWordExistSpecialAndCapitalize(const char* word)
     uint32_t next;
     bool terminal;
     if (*p == '|') {
-        for (uint8_t letter : {uint8_t('l'), uint8_t('I')})
+        for (uint8_t letter : { uint8_t('l'), uint8_t('I') })
             if (followByte(0, letter, next, terminal) && capsWalk(next, p + 1, terminal))
                 return true;
         return false;
@@ -466,7 +467,7 @@ bool DictionaryData::isWordExistSpecialAndCapitalize(const char* word)
 }
 
 void DictionaryData::collect(uint32_t node, const uint8_t* p, bool lastTerminal, Reading reading, std::string& built,
-                             std::vector<std::string>& out) const
+    std::vector<std::string>& out) const
 {
     if (!*p) {
         if (lastTerminal)
@@ -547,7 +548,7 @@ bool DictionaryData::isWordExistSpecialAndCapitalize_fullSearch(const char* word
             return true;
         fromFirst(lowerAscii(first), Reading::VerticalBar);
     } else if (first == '|' && second != 0 && !isCapital(second)) {
-        for (uint8_t letter : {uint8_t('l'), uint8_t('I'), uint8_t('i')})
+        for (uint8_t letter : { uint8_t('l'), uint8_t('I'), uint8_t('i') })
             fromFirst(letter, Reading::VerticalBar);
     } else if (first == '|') {
         // A bar before capitals or alone: a capital or small i in a word written in capitals,
@@ -563,7 +564,7 @@ bool DictionaryData::isWordExistSpecialAndCapitalize_fullSearch(const char* word
 }
 
 void DictionaryData::distanceWalk(const uint8_t* r, uint32_t node, bool e, int budget, bool prevEdit,
-                                  std::string& prefix, std::vector<std::string>& out, int depth) const
+    std::string& prefix, std::vector<std::string>& out, int depth) const
 {
     if (budget < 0 || depth > MAX_WALK_DEPTH)
         return;
@@ -609,6 +610,21 @@ void DictionaryData::get_words_with_distance(const char* word, int distance, std
     Commom::Utility::removeMultipleLetters_string_vector(out);
 }
 
+// Moves a depth-first walk to the next transition, leaving the lists it finishes; leaving a list
+// drops the byte of the transition that led into it.
+void DictionaryData::nextTransition(std::vector<size_t>& stack, std::string& word) const
+{
+    while (!stack.empty()) {
+        if (!transitions_[stack.back()].lastOfNode) {
+            ++stack.back();
+            return;
+        }
+        stack.pop_back();
+        if (!stack.empty())
+            word.pop_back();
+    }
+}
+
 // Every word, in increasing byte order. The walk keeps its own stack, so a deep automaton
 // cannot exhaust the thread's.
 void DictionaryData::buildSourceFileFromStructure(std::vector<std::string>& out)
@@ -616,7 +632,7 @@ void DictionaryData::buildSourceFileFromStructure(std::vector<std::string>& out)
     if (transitions_.empty())
         return;
     std::string word;
-    std::vector<size_t> stack{0};
+    std::vector<size_t> stack { 0 };
     while (!stack.empty()) {
         const Transition40Bits& t = transitions_[stack.back()];
         word.push_back(char(t.label));
@@ -629,15 +645,7 @@ void DictionaryData::buildSourceFileFromStructure(std::vector<std::string>& out)
         }
         out.push_back(word);
         word.pop_back();
-        while (!stack.empty()) {
-            if (!transitions_[stack.back()].lastOfNode) {
-                ++stack.back();
-                break;
-            }
-            stack.pop_back();
-            if (!stack.empty())
-                word.pop_back();
-        }
+        nextTransition(stack, word);
     }
 }
 
@@ -679,7 +687,7 @@ int Leaves::findAttributeName(const std::string& name) const
 }
 
 DictionaryLeavesData::DictionaryLeavesData(BinaryFileReader& reader, const DictionaryRules* lexicon)
-    : DictionaryData(reader, lexicon, RegexOnly{})
+    : DictionaryData(reader, lexicon, RegexOnly {})
 {
     linearLists_ = true;
     leaves_ = std::make_unique<Leaves>(reader);
@@ -735,30 +743,22 @@ void DictionaryLeavesData::buildSourceFileFromStructure(std::vector<std::string>
     if (transitions_.empty())
         return;
     std::string word;
-    std::vector<size_t> stack{0};
+    std::vector<size_t> stack { 0 };
     while (!stack.empty()) {
         const Transition40Bits& t = transitions_[stack.back()];
         const int child = targetList(t);
         if (t.terminal) {
             for (int a = 0; a < attributeCount_; ++a)
-                out.push_back("# " + leaves_->attribute(a).name + " : " +
-                              getAttributeValueFromIndexes(a, getIndexOfAttributeValueFromLeafDescriptor(
-                                                                  LeafDescriptor(signedTarget(t)), a)));
+                out.push_back("# " + leaves_->attribute(a).name + " : "
+                    + getAttributeValueFromIndexes(
+                        a, getIndexOfAttributeValueFromLeafDescriptor(LeafDescriptor(signedTarget(t)), a)));
             out.push_back(word);
         } else if (child >= 0) {
             word.push_back(char(t.label));
             stack.push_back(size_t(child));
             continue;
         }
-        while (!stack.empty()) {
-            if (!transitions_[stack.back()].lastOfNode) {
-                ++stack.back();
-                break;
-            }
-            stack.pop_back();
-            if (!stack.empty())
-                word.pop_back();
-        }
+        nextTransition(stack, word);
     }
 }
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
 class DictionaryRules;
 
@@ -22,7 +23,8 @@ constexpr int MAX_ATTRIBUTES = 1000;
 
 // The payload cursor: every read is checked against the payload's length and a read past it
 // fails with the format message of the file.
-class BinaryFileReader {
+class BinaryFileReader
+{
 public:
     // Reads and unpacks a lexicon file.
     explicit BinaryFileReader(const std::string& path);
@@ -39,9 +41,9 @@ public:
 
     uint32_t remaining() const { return uint32_t(length_ - cursor_); }
     uint32_t readU32();
-    std::string readWord();            // bytes up to a NUL or a blank; the terminator is consumed
-    std::string readCounted();         // 32-bit length, the bytes, one blank
-    const uint8_t* take(uint32_t n);   // n bytes, the cursor moved past them
+    std::string readWord(); // bytes up to a NUL or a blank; the terminator is consumed
+    std::string readCounted(); // 32-bit length, the bytes, one blank
+    const uint8_t* take(uint32_t n); // n bytes, the cursor moved past them
     [[noreturn]] void formatError() const;
     const std::string& path() const { return path_; }
 
@@ -61,7 +63,8 @@ struct LeavesAttributesR {
     void parseLeavesAttributesR(BinaryFileReader& reader);
 };
 
-class Leaves {
+class Leaves
+{
 public:
     explicit Leaves(BinaryFileReader& reader);
     int findAttributeName(const std::string& name) const;
@@ -80,24 +83,25 @@ struct RegexObjReader {
     std::unique_ptr<CMyRegex> compiled;
 };
 
-class DictionaryData : public DictionaryInterface {
+class DictionaryData : public DictionaryInterface
+{
 public:
     DictionaryData(BinaryFileReader& reader, const DictionaryRules* lexicon);
 
     int matchRegex(const char* text, std::string& output) override;
     NodeDescriptor getFirstNode() override;
     void foreach_next_transition(NodeDescriptor node, TransitionVisitor& v) override;
-    void browse_all_next_transitions(NodeDescriptor, TransitionVisitor&) override {}
-    void browse_all_next_transitions_without_rule(NodeDescriptor, TransitionVisitor&) override {}
+    void browse_all_next_transitions(NodeDescriptor, TransitionVisitor&) override { }
+    void browse_all_next_transitions_without_rule(NodeDescriptor, TransitionVisitor&) override { }
     void foreach_next_transition_noRule(NodeDescriptor node, TransitionVisitor& v, uint8_t c) override;
-    void foreach_next_transition_Capitalization(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                uint32_t ch) override;
+    void foreach_next_transition_Capitalization(
+        NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override;
     void foreach_next_transition_Accent(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override;
-    void foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                             uint32_t ch) override;
+    void foreach_next_transition_SpecialChar(
+        NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override;
     void foreach_next_transition_Compound(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override;
-    void foreach_next_transition_PrefixAffix(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                             uint32_t ch) override;
+    void foreach_next_transition_PrefixAffix(
+        NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override;
     bool isWordExistNoRules(const char* word) override;
     void get_words_with_distance(const char* word, int distance, std::vector<std::string>& out) override;
     int getNbLeavesFromIndexTable(int) override { return -1; }
@@ -116,7 +120,8 @@ public:
 
 protected:
     // For the leaves twin: regular expressions only; it reads the rest itself.
-    struct RegexOnly {};
+    struct RegexOnly {
+    };
     DictionaryData(BinaryFileReader& reader, const DictionaryRules* lexicon, RegexOnly);
     void readTransitions(BinaryFileReader& reader, uint32_t count, bool leaves);
     int findLabel(uint32_t node, uint8_t label) const;
@@ -124,12 +129,13 @@ protected:
     int listStart(NodeDescriptor node) const;
     // The list that a transition's target starts, or -1.
     int targetList(const Transition40Bits& t) const;
-    void visitContinuations(TransitionDescriptor& d, TransitionVisitor& v, int list, const uint8_t* lead, int have,
-                            int need);
+    void nextTransition(std::vector<size_t>& stack, std::string& word) const;
+    void visitContinuations(
+        TransitionDescriptor& d, TransitionVisitor& v, int list, const uint8_t* lead, int have, int need);
 
     std::vector<RegexObjReader> regexes_;
     std::vector<Transition40Bits> transitions_;
-    std::array<int32_t, 256> rootIndex_{};
+    std::array<int32_t, 256> rootIndex_ {};
     const DictionaryRules* lexicon_ = nullptr;
     bool linearLists_ = false; // leaves lists may hold leaf transitions out of label order
 
@@ -140,13 +146,14 @@ private:
     bool capsWalk(uint32_t node, const uint8_t* p, bool lastTerminal) const;
     enum class Reading { Exact, VerticalBar, Capitals };
     void collect(uint32_t node, const uint8_t* p, bool lastTerminal, Reading reading, std::string& built,
-                 std::vector<std::string>& out) const;
+        std::vector<std::string>& out) const;
     bool followByte(uint32_t node, uint8_t byte, uint32_t& next, bool& terminal) const;
     void distanceWalk(const uint8_t* r, uint32_t node, bool e, int budget, bool prevEdit, std::string& prefix,
-                      std::vector<std::string>& out, int depth) const;
+        std::vector<std::string>& out, int depth) const;
 };
 
-class DictionaryLeavesData : public DictionaryData {
+class DictionaryLeavesData : public DictionaryData
+{
 public:
     DictionaryLeavesData(BinaryFileReader& reader, const DictionaryRules* lexicon);
 

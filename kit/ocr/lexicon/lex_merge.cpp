@@ -8,9 +8,22 @@
 #include <memory>
 #include <sstream>
 
-namespace Commom {
+namespace Commom
+{
 
-namespace {
+namespace
+{
+
+// The next line; at the end (or a NUL) false, with the stream back where the line began.
+bool nextLine(std::istream& in, std::string& line, std::streampos& start)
+{
+    start = in.tellg();
+    if (Utility::myGetLine(line, in) != 0)
+        return true;
+    in.clear();
+    in.seekg(start);
+    return false;
+}
 
 std::string readBounded(const std::string& path)
 {
@@ -76,8 +89,8 @@ int MergeLexicon::findIndexAttribute(const AttributeDefinitions& definitions, co
     return -1;
 }
 
-int MergeLexicon::findIndexAttributeValue(const AttributeDefinitions& definitions, int attribute,
-                                          const std::string& value)
+int MergeLexicon::findIndexAttributeValue(
+    const AttributeDefinitions& definitions, int attribute, const std::string& value)
 {
     const auto& a = definitions[size_t(attribute)];
     for (size_t i = 1; i < a.size(); ++i)
@@ -107,13 +120,8 @@ void MergeLexicon::getRules(std::istream& in, std::vector<std::string>& rules, s
 {
     std::string line;
     in.seekg(position);
-    for (;;) {
-        const std::streampos start = in.tellg();
-        if (Utility::myGetLine(line, in) == 0) {
-            in.clear();
-            in.seekg(start);
-            break;
-        }
+    std::streampos start;
+    while (nextLine(in, line, start)) {
         if (line.empty())
             continue;
         if (line[0] != '$') {
@@ -133,20 +141,15 @@ void MergeLexicon::getRules(std::istream& in, std::vector<std::string>& rules, s
 }
 
 void MergeLexicon::parseEachSetOfDefinition(const std::string& sourcePath, std::istream& in,
-                                            const AttributeDefinitions& definitions, std::vector<WordsList>& lists)
+    const AttributeDefinitions& definitions, std::vector<WordsList>& lists)
 {
     std::vector<int32_t> values(definitions.size(), -1);
     std::string line;
     for (;;) {
         // Definition lines; the first other line is the block's first word line.
         bool readAny = false;
-        for (;;) {
-            const std::streampos start = in.tellg();
-            if (Utility::myGetLine(line, in) == 0) {
-                in.clear();
-                in.seekg(start);
-                break;
-            }
+        std::streampos start;
+        while (nextLine(in, line, start)) {
             readAny = true;
             if (line.empty())
                 continue;
@@ -184,13 +187,7 @@ void MergeLexicon::parseEachSetOfDefinition(const std::string& sourcePath, std::
             index = int(lists.size()) - 1;
         }
         auto& words = lists[size_t(index)].words;
-        for (;;) {
-            const std::streampos start = in.tellg();
-            if (Utility::myGetLine(line, in) == 0) {
-                in.clear();
-                in.seekg(start);
-                break;
-            }
+        while (nextLine(in, line, start)) {
             if (line.empty())
                 continue;
             if (line[0] == '#') {
@@ -205,7 +202,7 @@ void MergeLexicon::parseEachSetOfDefinition(const std::string& sourcePath, std::
 }
 
 void MergeLexicon::parseFile(const std::string& sourcePath, const AttributeDefinitions& definitions,
-                             std::vector<WordsList>& lists, std::vector<std::string>& rules)
+    std::vector<WordsList>& lists, std::vector<std::string>& rules)
 {
     std::istringstream in(readBounded(sourcePath));
     std::string first;
@@ -218,7 +215,7 @@ void MergeLexicon::parseFile(const std::string& sourcePath, const AttributeDefin
 }
 
 void MergeLexicon::printMergeFile(const std::string& outputPath, const AttributeDefinitions& definitions,
-                                  const std::vector<WordsList>& lists, const std::vector<std::string>& rules)
+    const std::vector<WordsList>& lists, const std::vector<std::string>& rules)
 {
     std::string text;
     for (const std::string& rule : rules)
@@ -238,7 +235,7 @@ void MergeLexicon::printMergeFile(const std::string& outputPath, const Attribute
 }
 
 void MergeLexicon::mergeLexiconLeaves(const std::string& attributesPath, const std::string& firstSourcePath,
-                                      const std::string& secondSourcePath, const std::string& outputPath)
+    const std::string& secondSourcePath, const std::string& outputPath)
 {
     AttributeDefinitions definitions;
     fillLeafDefinitionStructure(attributesPath, definitions);

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
-namespace {
+namespace
+{
 
 const char* const OUT_OF_MEMORY = "DictionaryInterface : Out of memory - ";
 
@@ -46,16 +48,23 @@ void bookkeeping(TransitionDescriptor& d, bool& compound, bool& prefixAffix)
 
 // ---- Collectors --------------------------------------------------------------------------------
 
-class Collector : public TransitionVisitor {
+class Collector : public TransitionVisitor
+{
 public:
     bool done() const override { return false; }
-    void tellEndOfTransition() override {}
+    void tellEndOfTransition() override { }
     const char* getPointerToWord() override { return nullptr; }
 };
 
-class FollowingCharacters final : public Collector {
+class FollowingCharacters final : public Collector
+{
 public:
-    FollowingCharacters(uint16_t* array, uint32_t limit, uint32_t count) : array_(array), limit_(limit), count(count) {}
+    FollowingCharacters(uint16_t* array, uint32_t limit, uint32_t count)
+        : array_(array)
+        , limit_(limit)
+        , count(count)
+    {
+    }
     void visit(TransitionDescriptor& d, const Transition40Bits&) override
     {
         const uint16_t c = DictionaryInterface::getUnicodeValueFromTransition(d);
@@ -74,9 +83,13 @@ public:
     uint32_t count;
 };
 
-class FollowingCharacters_dynamicArray final : public Collector {
+class FollowingCharacters_dynamicArray final : public Collector
+{
 public:
-    explicit FollowingCharacters_dynamicArray(std::vector<uint16_t>& out) : out_(out) {}
+    explicit FollowingCharacters_dynamicArray(std::vector<uint16_t>& out)
+        : out_(out)
+    {
+    }
     void visit(TransitionDescriptor& d, const Transition40Bits&) override
     {
         const uint16_t c = DictionaryInterface::getUnicodeValueFromTransition(d);
@@ -88,9 +101,13 @@ private:
     std::vector<uint16_t>& out_;
 };
 
-class FollowingTerminalNodes final : public Collector {
+class FollowingTerminalNodes final : public Collector
+{
 public:
-    explicit FollowingTerminalNodes(std::vector<LeafDescriptor>& out) : out_(out) {}
+    explicit FollowingTerminalNodes(std::vector<LeafDescriptor>& out)
+        : out_(out)
+    {
+    }
     void visit(TransitionDescriptor&, const Transition40Bits& t) override
     {
         if (t.terminal)
@@ -101,7 +118,8 @@ private:
     std::vector<LeafDescriptor>& out_;
 };
 
-class CountLeaves final : public Collector {
+class CountLeaves final : public Collector
+{
 public:
     void visit(TransitionDescriptor&, const Transition40Bits& t) override { count += t.terminal; }
     int count = 0;
@@ -109,21 +127,38 @@ public:
 
 // ---- Query visitors ----------------------------------------------------------------------------
 
-class QueryVisitor : public TransitionVisitor {
+class QueryVisitor : public TransitionVisitor
+{
 public:
-    QueryVisitor(DictionaryInterface& lexicon, const char* rest) : lexicon_(lexicon), rest_(rest) {}
+    QueryVisitor(DictionaryInterface& lexicon, const char* rest)
+        : lexicon_(lexicon)
+        , rest_(rest)
+    {
+    }
     const char* getPointerToWord() override { return rest_; }
-    void tellEndOfTransition() override {}
+    void tellEndOfTransition() override { }
 
 protected:
+    // Steps 1 to 3: the rest of the query after the candidate, or null when it is refused.
+    const char* take(TransitionDescriptor& d, const Transition40Bits& t) const
+    {
+        if (!matches(d, rest_))
+            return nullptr;
+        complete(d, t);
+        return rest_ + d.effectiveLength;
+    }
+
     DictionaryInterface& lexicon_;
     const char* rest_;
 };
 
-class WordExist final : public QueryVisitor {
+class WordExist final : public QueryVisitor
+{
 public:
     WordExist(DictionaryInterface& lexicon, const char* rest, bool compound, bool prefixAffix)
-        : QueryVisitor(lexicon, rest), compound_(compound), prefixAffix_(prefixAffix)
+        : QueryVisitor(lexicon, rest)
+        , compound_(compound)
+        , prefixAffix_(prefixAffix)
     {
     }
     static int word_exist(DictionaryInterface& lexicon, const char* word)
@@ -135,11 +170,10 @@ public:
     bool done() const override { return done_; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
-        if (!matches(d, rest_))
+        const char* rest = take(d, t);
+        if (!rest)
             return;
-        complete(d, t);
         bookkeeping(d, compound_, prefixAffix_);
-        const char* rest = rest_ + d.effectiveLength;
         if (!*rest) {
             if (d.isTerminal)
                 done_ = true;
@@ -160,23 +194,25 @@ private:
     bool prefixAffix_;
 };
 
-class WordExistFullSearch final : public QueryVisitor {
+class WordExistFullSearch final : public QueryVisitor
+{
 public:
-    WordExistFullSearch(DictionaryInterface& lexicon, const char* rest, const char* whole,
-                        std::vector<std::string>& results)
-        : QueryVisitor(lexicon, rest), whole_(whole), results_(results)
+    WordExistFullSearch(
+        DictionaryInterface& lexicon, const char* rest, const char* whole, std::vector<std::string>& results)
+        : QueryVisitor(lexicon, rest)
+        , whole_(whole)
+        , results_(results)
     {
     }
     bool done() const override { return done_; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
-        if (!matches(d, rest_))
+        const char* rest = take(d, t);
+        if (!rest)
             return;
-        complete(d, t);
         bookkeeping(d, compound_, prefixAffix_);
         built_.append(reinterpret_cast<const char*>(d.lexiconChar), d.lexiconLength);
         lastLength_ = d.lexiconLength;
-        const char* rest = rest_ + d.effectiveLength;
         if (*rest) {
             if (done_)
                 return;
@@ -235,19 +271,22 @@ private:
     bool prefixAffix_ = false;
 };
 
-class Prefix final : public QueryVisitor {
+class Prefix final : public QueryVisitor
+{
 public:
     Prefix(DictionaryInterface& lexicon, const char* rest, uint32_t count, uint32_t capacity, uint16_t* array)
-        : QueryVisitor(lexicon, rest), count(count), capacity_(capacity), array_(array)
+        : QueryVisitor(lexicon, rest)
+        , count(count)
+        , capacity_(capacity)
+        , array_(array)
     {
     }
     bool done() const override { return false; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
-        if (!matches(d, rest_))
+        const char* rest = take(d, t);
+        if (!rest)
             return;
-        complete(d, t);
-        const char* rest = rest_ + d.effectiveLength;
         if (*rest) {
             Prefix fresh(lexicon_, rest, count, capacity_, array_);
             lexicon_.foreach_next_transition(d.to, fresh);
@@ -265,19 +304,20 @@ private:
     uint16_t* array_;
 };
 
-class Prefix_dynamicArray final : public QueryVisitor {
+class Prefix_dynamicArray final : public QueryVisitor
+{
 public:
     Prefix_dynamicArray(DictionaryInterface& lexicon, const char* rest, std::vector<uint16_t>& out)
-        : QueryVisitor(lexicon, rest), out_(out)
+        : QueryVisitor(lexicon, rest)
+        , out_(out)
     {
     }
     bool done() const override { return false; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
-        if (!matches(d, rest_))
+        const char* rest = take(d, t);
+        if (!rest)
             return;
-        complete(d, t);
-        const char* rest = rest_ + d.effectiveLength;
         if (*rest) {
             Prefix_dynamicArray fresh(lexicon_, rest, out_);
             lexicon_.foreach_next_transition(d.to, fresh);
@@ -292,20 +332,20 @@ private:
 };
 
 // The first node a prefix leads to (when it has successors), or that node's leaves.
-template <class Out, bool LEAVES>
-class NodeFinder final : public QueryVisitor {
+template <class Out, bool LEAVES> class NodeFinder final : public QueryVisitor
+{
 public:
     NodeFinder(DictionaryInterface& lexicon, const char* rest, std::vector<Out>& out)
-        : QueryVisitor(lexicon, rest), out_(out)
+        : QueryVisitor(lexicon, rest)
+        , out_(out)
     {
     }
     bool done() const override { return done_; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
-        if (!matches(d, rest_))
+        const char* rest = take(d, t);
+        if (!rest)
             return;
-        complete(d, t);
-        const char* rest = rest_ + d.effectiveLength;
         if (*rest) {
             if (done_)
                 return;
@@ -330,16 +370,19 @@ private:
 using PrefixExist = NodeFinder<NodeDescriptor, false>;
 using TerminalNodeExist = NodeFinder<LeafDescriptor, true>;
 
-class NumberLeaves final : public QueryVisitor {
+class NumberLeaves final : public QueryVisitor
+{
 public:
-    NumberLeaves(DictionaryInterface& lexicon, const char* rest) : QueryVisitor(lexicon, rest) {}
+    NumberLeaves(DictionaryInterface& lexicon, const char* rest)
+        : QueryVisitor(lexicon, rest)
+    {
+    }
     bool done() const override { return done_; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
-        if (!matches(d, rest_))
+        const char* rest = take(d, t);
+        if (!rest)
             return;
-        complete(d, t);
-        const char* rest = rest_ + d.effectiveLength;
         if (*rest) {
             if (done_)
                 return;
@@ -359,10 +402,12 @@ private:
     bool done_ = false;
 };
 
-class NextCharExist final : public TransitionVisitor {
+class NextCharExist final : public TransitionVisitor
+{
 public:
     NextCharExist(DictionaryInterface&, uint16_t ch, NodePlusChar* array, int capacity)
-        : array_(array), capacity_(capacity)
+        : array_(array)
+        , capacity_(capacity)
     {
         uint8_t b[3];
         const int n = zelklex_common::encode_utf8(ch, b);
@@ -371,7 +416,7 @@ public:
         bytes_[n] = 0;
     }
     bool done() const override { return false; }
-    void tellEndOfTransition() override {}
+    void tellEndOfTransition() override { }
     const char* getPointerToWord() override { return bytes_; }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
     {
@@ -393,7 +438,8 @@ private:
 };
 
 // A wide text in UTF-8, in a buffer of the module's allocation hook.
-class Utf8Buffer {
+class Utf8Buffer
+{
 public:
     explicit Utf8Buffer(const wchar_t* text)
     {
@@ -456,8 +502,8 @@ int DictionaryInterface::wordExistFullSearch(const char* word, std::vector<std::
     return int(results.size());
 }
 
-void DictionaryInterface::convertUtf8ListToUnicode(const std::vector<std::string>& texts,
-                                                   std::vector<std::u16string>& out)
+void DictionaryInterface::convertUtf8ListToUnicode(
+    const std::vector<std::string>& texts, std::vector<std::u16string>& out)
 {
     for (size_t i = 0; i < texts.size() && i < out.size(); ++i) {
         std::u16string decoded;
@@ -500,8 +546,8 @@ int DictionaryInterface::getFollowingCharactersFromPrefix_dynamicArray(const cha
     return Commom::Utility::removeMultipleLetters_unsignedShort_vector(out);
 }
 
-int DictionaryInterface::getFollowingCharactersFromPrefixUnicode_dynamicArray(const wchar_t* prefix,
-                                                                             std::vector<uint16_t>& out)
+int DictionaryInterface::getFollowingCharactersFromPrefixUnicode_dynamicArray(
+    const wchar_t* prefix, std::vector<uint16_t>& out)
 {
     Utf8Buffer utf8(prefix);
     return getFollowingCharactersFromPrefix_dynamicArray(utf8.get(), out);
@@ -585,11 +631,12 @@ int DictionaryInterface::divide(const char* text, std::vector<std::string>& out)
     if (length < 3)
         return 0;
     int found = 0;
-    auto exists = [&](size_t start, size_t size) { return WordExist::word_exist(*this, word.substr(start, size).c_str()); };
+    auto exists
+        = [&](size_t start, size_t size) { return WordExist::word_exist(*this, word.substr(start, size).c_str()); };
     for (size_t first = 1; first < length; ++first) {
         if (exists(0, first) == 0)
             continue;
-        std::vector<size_t> ends{first}; // end of each part found
+        std::vector<size_t> ends { first }; // end of each part found
         size_t start = first, size = 1;
         for (;;) {
             while (start + size <= length && exists(start, size) != 1)

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <memory>
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
-namespace {
+namespace
+{
 
-constexpr uint8_t MARKER[3] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t MARKER[3] = { 0xEF, 0xBB, 0xBF };
 constexpr uint32_t FORMAT_VERSION = 2;
 constexpr size_t STORAGE_HEADER_BYTES = 13; // kind, version, payload length + 1, head length
 constexpr uint8_t HEAD_DEFLATED = 0;
@@ -23,9 +25,15 @@ constexpr uint8_t BLANK = 0x20;
 constexpr size_t MAX_FILE_BYTES = size_t(1) << 30;
 const char* const OUT_OF_MEMORY = "BinaryFileReader : Out of memory - ";
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
-std::string notFit(const std::string& path) { return "FileWriteBuffer : The file - " + path + " does not fit with the normal format."; }
+std::string notFit(const std::string& path)
+{
+    return "FileWriteBuffer : The file - " + path + " does not fit with the normal format.";
+}
 
 [[noreturn]] void fail(const std::string& text) { throw Commom::Exception(text); }
 
@@ -33,7 +41,7 @@ std::string notFit(const std::string& path) { return "FileWriteBuffer : The file
 // False for a stream that is damaged, cut short or longer than the limit.
 bool inflateInto(const uint8_t* in, size_t size, std::vector<uint8_t>& out, size_t limit)
 {
-    z_stream z{};
+    z_stream z {};
     if (inflateInit(&z) != Z_OK)
         return false;
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
@@ -78,18 +86,18 @@ int32_t identification(const std::string& path, const uint8_t* image, size_t siz
     const auto* first = size ? static_cast<const uint8_t*>(std::memchr(image, '*', size)) : nullptr;
     const std::string tail = " Please re-create the lexicon with a correct version file.";
     if (!first)
-        fail("FileWriteBuffer : The file - " + path +
-             "does not fit with the normal format. An identification number is missing." + tail);
+        fail("FileWriteBuffer : The file - " + path
+            + "does not fit with the normal format. An identification number is missing." + tail);
     const size_t from = size_t(first - image) + 1;
     const auto* second = static_cast<const uint8_t*>(std::memchr(image + from, '*', size - from));
     if (!second)
-        fail("FileWriteBuffer : The file - " + path +
-             " does not fit with the normal format. An identification number is missing." + tail);
+        fail("FileWriteBuffer : The file - " + path
+            + " does not fit with the normal format. An identification number is missing." + tail);
     const int value = Commom::Utility::ConvertStringToInt(
         std::string(reinterpret_cast<const char*>(image + from), size_t(second - image) - from));
     if (value == -1)
-        fail("FileWriteBuffer : The file - " + path +
-             " does not fit with the normal format. The identification number does not fit with a number." + tail);
+        fail("FileWriteBuffer : The file - " + path
+            + " does not fit with the normal format. The identification number does not fit with a number." + tail);
     return value;
 }
 
@@ -117,7 +125,11 @@ BinaryFileReader::BinaryFileReader(const std::string& path)
     *this = fromFileImage(path, image.data(), image.size());
 }
 
-BinaryFileReader::BinaryFileReader(const uint8_t* data, uint32_t length) : data_(data), length_(length) {}
+BinaryFileReader::BinaryFileReader(const uint8_t* data, uint32_t length)
+    : data_(data)
+    , length_(length)
+{
+}
 
 BinaryFileReader BinaryFileReader::fromFileImage(const std::string& path, const uint8_t* image, size_t size)
 {
@@ -133,9 +145,9 @@ BinaryFileReader BinaryFileReader::fromFileImage(const std::string& path, const 
         fail(notFit(path));
     const uint8_t kind = header[0];
     if (le32(header + 1) != FORMAT_VERSION)
-        fail("FileWriteBuffer : The file - " + path +
-             " has been created with a different version of the library. \n          Please create a new lexicon "
-             "with this library.");
+        fail("FileWriteBuffer : The file - " + path
+            + " has been created with a different version of the library. \n          Please create a new lexicon "
+              "with this library.");
     const uint32_t stored = le32(header + 5); // payload length + 1
     const uint32_t headLength = le32(header + 9);
     if (stored < 1 || stored - 1 > MAX_PAYLOAD_BYTES || headLength > after - STORAGE_HEADER_BYTES)

@@ -13,23 +13,29 @@
 #include <string>
 #include <vector>
 
-namespace Commom {
+namespace Commom
+{
 
 // The lexicon's error: one message. The C interface turns it into the error text.
-class Exception : public common::BasicException {
+class Exception : public common::BasicException
+{
 public:
     static constexpr int32_t CODE = -1;
-    explicit Exception(const std::string& message) : common::BasicException(message, CODE) {}
+    explicit Exception(const std::string& message)
+        : common::BasicException(message, CODE)
+    {
+    }
 };
 
 } // namespace Commom
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
 // ---- Node descriptors --------------------------------------------------------------------------
 constexpr uint32_t NODE_MASK = 0x3FFFFF;
-constexpr uint32_t NO_SUCCESSOR = 0x3FFFFE;      // node or target without outgoing transitions
-constexpr uint32_t NO_SUCCESSOR_BIT = 1u << 21;  // the bit that marks it
+constexpr uint32_t NO_SUCCESSOR = 0x3FFFFE; // node or target without outgoing transitions
+constexpr uint32_t NO_SUCCESSOR_BIT = 1u << 21; // the bit that marks it
 constexpr uint32_t AT_WORD_START = 1u << 22;
 constexpr int CASE_MODE_SHIFT = 23;
 constexpr uint32_t CASE_MODE_MASK = 3u << CASE_MODE_SHIFT;
@@ -53,10 +59,10 @@ inline void setNode(NodeDescriptor& n, uint32_t node) { n.state = (n.state & ~NO
 
 // ---- One transition in memory ------------------------------------------------------------------
 struct Transition40Bits {
-    uint32_t target : 22;       // first transition of the destination's list; NO_SUCCESSOR for none
-    uint32_t terminal : 1;      // a word ends with this transition
-    uint32_t lastOfNode : 1;    // last transition of its list
-    uint32_t label : 8;         // the UTF-8 byte
+    uint32_t target : 22; // first transition of the destination's list; NO_SUCCESSOR for none
+    uint32_t terminal : 1; // a word ends with this transition
+    uint32_t lastOfNode : 1; // last transition of its list
+    uint32_t label : 8; // the UTF-8 byte
     uint32_t siblingsAfter = 0; // transitions after this one in the same list
 };
 static_assert(sizeof(Transition40Bits) == 8, "one transition is one 64-bit word");
@@ -68,11 +74,11 @@ inline int32_t signedTarget(const Transition40Bits& t) { return int32_t(t.target
 
 // ---- What a traversal hands a visitor ----------------------------------------------------------
 struct TransitionDescriptor {
-    NodeDescriptor from{};
-    NodeDescriptor to{};
+    NodeDescriptor from {};
+    NodeDescriptor to {};
     uint8_t effectiveChar[3] = {}; // UTF-8 order
-    uint8_t lexiconChar[3] = {};   // UTF-8 order
-    uint8_t effectiveLength = 0;   // 0: not set
+    uint8_t lexiconChar[3] = {}; // UTF-8 order
+    uint8_t effectiveLength = 0; // 0: not set
     uint8_t lexiconLength = 0;
     bool isTerminal = false;
 
@@ -93,7 +99,8 @@ struct TransitionDescriptor {
 };
 
 // ---- The visitor protocol ----------------------------------------------------------------------
-class TransitionVisitor {
+class TransitionVisitor
+{
 public:
     virtual bool done() const = 0;
     virtual void visit(TransitionDescriptor& d, const Transition40Bits& t) = 0;
@@ -105,9 +112,10 @@ protected:
 };
 
 // ---- The interface of every loaded lexicon object ----------------------------------------------
-class DictionaryInterface {
+class DictionaryInterface
+{
 public:
-    virtual ~DictionaryInterface() {}
+    virtual ~DictionaryInterface() { }
 
     virtual int matchRegex(const char* text, std::string& output) = 0;
     virtual NodeDescriptor getFirstNode() = 0;
@@ -115,15 +123,16 @@ public:
     virtual void browse_all_next_transitions(NodeDescriptor node, TransitionVisitor& v) = 0;
     virtual void browse_all_next_transitions_without_rule(NodeDescriptor node, TransitionVisitor& v) = 0;
     virtual void foreach_next_transition_noRule(NodeDescriptor node, TransitionVisitor& v, uint8_t c) = 0;
-    virtual void foreach_next_transition_Capitalization(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                        uint32_t ch) = 0;
+    virtual void foreach_next_transition_Capitalization(
+        NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch)
+        = 0;
     virtual void foreach_next_transition_Accent(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) = 0;
-    virtual void foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                     uint32_t ch) = 0;
-    virtual void foreach_next_transition_Compound(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                  uint32_t ch) = 0;
-    virtual void foreach_next_transition_PrefixAffix(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                     uint32_t ch) = 0;
+    virtual void foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch)
+        = 0;
+    virtual void foreach_next_transition_Compound(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch)
+        = 0;
+    virtual void foreach_next_transition_PrefixAffix(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch)
+        = 0;
     virtual bool isWordExistNoRules(const char* word) = 0;
     virtual void get_words_with_distance(const char* word, int distance, std::vector<std::string>& out) = 0;
     virtual bool is_terminal(const TransitionDescriptor& d) { return d.isTerminal; }

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Commom {
+namespace Commom
+{
 
-namespace {
+namespace
+{
 #include "case_tables.inc"
 
-template <size_t N>
-constexpr std::array<uint32_t, 0x600> caseTable(const uint16_t (&pairs)[N][2])
+template <size_t N> constexpr std::array<uint32_t, 0x600> caseTable(const uint16_t (&pairs)[N][2])
 {
-    std::array<uint32_t, 0x600> t{};
+    std::array<uint32_t, 0x600> t {};
     for (uint32_t c = 0; c < 0x600; ++c)
         t[c] = c;
     for (const auto& p : pairs)
@@ -30,13 +31,15 @@ const std::array<uint32_t, 0x600> lowercase_to_uppercase = UPPER;
 
 } // namespace Commom
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
-namespace {
+namespace
+{
 
 constexpr std::array<int32_t, 256> accentTable()
 {
-    std::array<int32_t, 256> t{};
+    std::array<int32_t, 256> t {};
     auto set = [&t](int from, int to, int category) {
         for (int b = from; b <= to; ++b)
             t[size_t(b)] = category;
@@ -58,7 +61,7 @@ constexpr std::array<int32_t, 256> accentTable()
 
 constexpr std::array<uint8_t, 128> flags(const char* chars)
 {
-    std::array<uint8_t, 128> t{};
+    std::array<uint8_t, 128> t {};
     for (const char* p = chars; *p; ++p)
         t[size_t(*p)] = 1;
     return t;
@@ -66,7 +69,7 @@ constexpr std::array<uint8_t, 128> flags(const char* chars)
 
 constexpr std::array<uint8_t, 128> upperToLower()
 {
-    std::array<uint8_t, 128> t{};
+    std::array<uint8_t, 128> t {};
     for (int b = 0; b < 128; ++b)
         t[size_t(b)] = uint8_t(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b == '|' ? 'i' : b);
     return t;
@@ -77,17 +80,17 @@ struct RuleName {
     const char* name;
     int id;
 };
-constexpr std::array<RuleName, DictionaryRules::RULE_COUNT> RULES = {{
-    {"capitalize", DictionaryRules::RULE_CAPITALIZE},
-    {"compound", DictionaryRules::RULE_COMPOUND},
-    {"accent", DictionaryRules::RULE_ACCENT},
-    {"special_char", DictionaryRules::RULE_SPECIAL_CHAR},
-    {"prefix_affix", DictionaryRules::RULE_PREFIX_AFFIX},
-    {"capitalize_turkic", DictionaryRules::RULE_CAPITALIZE},
-}};
+constexpr std::array<RuleName, DictionaryRules::RULE_COUNT> RULES = { {
+    { "capitalize", DictionaryRules::RULE_CAPITALIZE },
+    { "compound", DictionaryRules::RULE_COMPOUND },
+    { "accent", DictionaryRules::RULE_ACCENT },
+    { "special_char", DictionaryRules::RULE_SPECIAL_CHAR },
+    { "prefix_affix", DictionaryRules::RULE_PREFIX_AFFIX },
+    { "capitalize_turkic", DictionaryRules::RULE_CAPITALIZE },
+} };
 constexpr int INDEX_COMPOUND = 1;
 constexpr int INDEX_CAPITALIZE_TURKIC = 5;
-constexpr uint8_t NON_ACCENTED[6] = {'A', 'E', 'I', 'O', 'U', 'Y'};
+constexpr uint8_t NON_ACCENTED[6] = { 'A', 'E', 'I', 'O', 'U', 'Y' };
 constexpr int FIRST_LOWER_CASE_CATEGORY = 7;
 
 // Per thread: how many node expansions are open on this thread's stack.
@@ -95,24 +98,32 @@ thread_local int walkDepth = 0;
 
 struct DepthGuard {
     bool ok;
-    DepthGuard() : ok(++walkDepth <= MAX_WALK_DEPTH) {}
+    DepthGuard()
+        : ok(++walkDepth <= MAX_WALK_DEPTH)
+    {
+    }
     ~DepthGuard() { --walkDepth; }
 };
 
 // ---- Rule visitors -----------------------------------------------------------------------------
 
-class RuleVisitor : public TransitionVisitor {
+class RuleVisitor : public TransitionVisitor
+{
 public:
-    explicit RuleVisitor(TransitionVisitor& inner) : inner_(inner) {}
+    explicit RuleVisitor(TransitionVisitor& inner)
+        : inner_(inner)
+    {
+    }
     bool done() const override { return inner_.done(); }
-    void tellEndOfTransition() override {}
+    void tellEndOfTransition() override { }
     const char* getPointerToWord() override { return inner_.getPointerToWord(); }
 
 protected:
     TransitionVisitor& inner_;
 };
 
-class NoRuleVisitor final : public RuleVisitor {
+class NoRuleVisitor final : public RuleVisitor
+{
 public:
     using RuleVisitor::RuleVisitor;
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
@@ -124,10 +135,13 @@ public:
     }
 };
 
-class LexiconRuleVisitor : public RuleVisitor {
+class LexiconRuleVisitor : public RuleVisitor
+{
 public:
     LexiconRuleVisitor(TransitionVisitor& inner, DictionaryData& data, DictionaryRules& lexicon)
-        : RuleVisitor(inner), data_(data), lexicon_(lexicon)
+        : RuleVisitor(inner)
+        , data_(data)
+        , lexicon_(lexicon)
     {
     }
 
@@ -136,10 +150,12 @@ protected:
     DictionaryRules& lexicon_;
 };
 
-class CapitalizeVisitor final : public LexiconRuleVisitor {
+class CapitalizeVisitor final : public LexiconRuleVisitor
+{
 public:
     CapitalizeVisitor(TransitionVisitor& inner, DictionaryData& data, DictionaryRules& lexicon, int mode)
-        : LexiconRuleVisitor(inner, data, lexicon), offerCapitals_(mode != 0)
+        : LexiconRuleVisitor(inner, data, lexicon)
+        , offerCapitals_(mode != 0)
     {
     }
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
@@ -172,7 +188,8 @@ private:
     bool offerCapitals_;
 };
 
-class AccentVisitor final : public LexiconRuleVisitor {
+class AccentVisitor final : public LexiconRuleVisitor
+{
 public:
     using LexiconRuleVisitor::LexiconRuleVisitor;
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
@@ -187,7 +204,8 @@ public:
     }
 };
 
-class SpecialCharacterVisitor final : public LexiconRuleVisitor {
+class SpecialCharacterVisitor final : public LexiconRuleVisitor
+{
 public:
     using LexiconRuleVisitor::LexiconRuleVisitor;
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
@@ -201,7 +219,8 @@ public:
     }
 };
 
-class CoumpoundWordsVisitor final : public LexiconRuleVisitor {
+class CoumpoundWordsVisitor final : public LexiconRuleVisitor
+{
 public:
     CoumpoundWordsVisitor(TransitionVisitor& inner, DictionaryData& data, DictionaryRules& lexicon, uint8_t)
         : LexiconRuleVisitor(inner, data, lexicon)
@@ -213,7 +232,7 @@ public:
         // Not straight after a join: a part made of a hyphen alone would join for ever.
         if (d.lexiconIs('-') && t.terminal && !(d.from.state & COMPOUND_JOIN)) {
             const bool query = inner_.getPointerToWord() != nullptr;
-            NodeDescriptor n{COMPOUND_JOIN, query ? d.from.partCount : uint8_t(0)};
+            NodeDescriptor n { COMPOUND_JOIN, query ? d.from.partCount : uint8_t(0) };
             if (!data_.getOutNodeOfHyphenChar(n))
                 return;
             if (query)
@@ -226,7 +245,8 @@ public:
     }
 };
 
-class PrefixAffixVisitor final : public LexiconRuleVisitor {
+class PrefixAffixVisitor final : public LexiconRuleVisitor
+{
 public:
     using LexiconRuleVisitor::LexiconRuleVisitor;
     void visit(TransitionDescriptor& d, const Transition40Bits& t) override
@@ -239,7 +259,7 @@ public:
                 n.state |= PREFIX_AFFIX_USED;
                 data_.foreach_next_transition_noRule(n, *this, uint8_t(rest[0]));
             } else {
-                NodeDescriptor n{PREFIX_AFFIX_USED, 0};
+                NodeDescriptor n { PREFIX_AFFIX_USED, 0 };
                 if (!data_.getOutNodeOfHyphenChar(n))
                     return;
                 lexicon_.browse_all_next_transitions(n, *this);
@@ -247,7 +267,7 @@ public:
         }
         if (!d.lexiconIs('-') && (d.from.state & NODE_TERMINAL)) {
             // A whole word ends at the node: an ending stored with a leading hyphen may follow.
-            NodeDescriptor n{PREFIX_AFFIX_USED, 0};
+            NodeDescriptor n { PREFIX_AFFIX_USED, 0 };
             if (!data_.getOutNodeOfHyphenChar(n))
                 return;
             if (rest)
@@ -340,8 +360,8 @@ void DictionaryRules::storeRules(BinaryFileReader& reader)
         if (index < 0)
             throw Commom::Exception("The rule " + word + " doesn't exist. Please check your source dictionary file");
         if (std::find(rulesToApply_.begin(), rulesToApply_.end(), index + 1) != rulesToApply_.end())
-            throw Commom::Exception("The rule " + word +
-                                    " has already been added. Please check your source dictionary file");
+            throw Commom::Exception(
+                "The rule " + word + " has already been added. Please check your source dictionary file");
         const int id = RULES[size_t(index)].id;
         switch (id) {
         case RULE_CAPITALIZE:
@@ -482,8 +502,8 @@ void DictionaryRules::foreach_next_transition(NodeDescriptor node, TransitionVis
     const uint8_t c = word ? uint8_t(word[0]) : 0;
     uint32_t ch = 0;
     if (word)
-        zelklex_common::decode_utf8(reinterpret_cast<const uint8_t*>(word),
-                                    reinterpret_cast<const uint8_t*>(word) + strnlen(word, 3), ch);
+        zelklex_common::decode_utf8(
+            reinterpret_cast<const uint8_t*>(word), reinterpret_cast<const uint8_t*>(word) + strnlen(word, 3), ch);
     for (int rule : rulesToApply_) {
         if (v.done())
             return;

@@ -11,14 +11,22 @@
 #include <string>
 #include <vector>
 
-namespace DictionaryQuery {
+namespace DictionaryQuery
+{
 
-class DictionaryRules : public DictionaryInterface {
+class DictionaryRules : public DictionaryInterface
+{
 public:
     enum DictionaryType { DictionaryWithLeaves = 0, DictionaryWithoutLeaves = 1 };
-    enum RuleId { RULE_EXACT = 0, RULE_CAPITALIZE = 1, RULE_COMPOUND = 2, RULE_ACCENT = 3, RULE_SPECIAL_CHAR = 4,
-                  RULE_PREFIX_AFFIX = 5 };
-    static constexpr int RULE_COUNT = 6;              // names in the rule table
+    enum RuleId {
+        RULE_EXACT = 0,
+        RULE_CAPITALIZE = 1,
+        RULE_COMPOUND = 2,
+        RULE_ACCENT = 3,
+        RULE_SPECIAL_CHAR = 4,
+        RULE_PREFIX_AFFIX = 5
+    };
+    static constexpr int RULE_COUNT = 6; // names in the rule table
     static constexpr int DEFAULT_COMPOUND_PARTS = 10; // without a compound rule
 
     DictionaryRules(const std::string& path, int type);
@@ -56,8 +64,8 @@ public:
     {
         data_->foreach_next_transition_noRule(node, v, c);
     }
-    void foreach_next_transition_Capitalization(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                                uint32_t ch) override
+    void foreach_next_transition_Capitalization(
+        NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override
     {
         data_->foreach_next_transition_Capitalization(node, v, c, ch);
     }
@@ -65,8 +73,7 @@ public:
     {
         data_->foreach_next_transition_Accent(node, v, c, ch);
     }
-    void foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                             uint32_t ch) override
+    void foreach_next_transition_SpecialChar(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override
     {
         data_->foreach_next_transition_SpecialChar(node, v, c, ch);
     }
@@ -74,8 +81,7 @@ public:
     {
         data_->foreach_next_transition_Compound(node, v, c, ch);
     }
-    void foreach_next_transition_PrefixAffix(NodeDescriptor node, TransitionVisitor& v, uint8_t c,
-                                             uint32_t ch) override
+    void foreach_next_transition_PrefixAffix(NodeDescriptor node, TransitionVisitor& v, uint8_t c, uint32_t ch) override
     {
         data_->foreach_next_transition_PrefixAffix(node, v, c, ch);
     }

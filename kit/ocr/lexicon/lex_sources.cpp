@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-namespace DictionaryWriter {
+namespace DictionaryWriter
+{
 
-namespace {
+namespace
+{
 
 bool blankOnly(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
@@ -23,8 +25,8 @@ std::vector<uint8_t> readSourceFile(const std::string& path, size_t limit)
     size_t n;
     while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
         if (bytes.size() + n > limit)
-            throw Commom::Exception("The file " + path + " is larger than " + std::to_string(limit) +
-                                    " bytes, the most a lexicon source may hold.");
+            throw Commom::Exception("The file " + path + " is larger than " + std::to_string(limit)
+                + " bytes, the most a lexicon source may hold.");
         bytes.insert(bytes.end(), block, block + n);
     }
     if (std::ferror(f.get()))
@@ -228,7 +230,8 @@ RegexObjManager::RegexObjManager(SourceText& file)
             throw Commom::Exception(FORMAT);
         RegexObj r;
         if (r.setRegexObj(line.substr(0, size_t(before)), line.substr(size_t(before) + 1, size_t(last - before - 1)),
-                          line.substr(size_t(last) + 1)) != 1)
+                line.substr(size_t(last) + 1))
+            != 1)
             throw Commom::Exception("The id of a regular expression must be set to a value in [0, 255].");
         regexes_.push_back(std::move(r));
     }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace DictionaryWriter {
+namespace DictionaryWriter
+{
 
 // Bounds of what the compiler accepts (word lists can be large and hostile).
 constexpr size_t MAX_SOURCE_BYTES = 64u << 20;
@@ -18,9 +19,13 @@ std::vector<uint8_t> readSourceFile(const std::string& path, size_t limit);
 
 // A source in memory with a read position. Two line readers: the word loop's (a line without
 // its line feed at the end is not a line) and the block reader's (it is).
-class SourceText {
+class SourceText
+{
 public:
-    explicit SourceText(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit SourceText(std::vector<uint8_t> bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
     size_t position() const { return pos_; }
     void seek(size_t pos) { pos_ = pos; }
     bool atEnd() const { return pos_ >= bytes_.size() || bytes_[pos_] == 0; }
@@ -42,7 +47,8 @@ struct LeavesAttributesW {
     int parseLeavesAttributesW(SourceText& file);
 };
 
-class LeavesWriter {
+class LeavesWriter
+{
 public:
     explicit LeavesWriter(SourceText& file);
     int findAttributeName(const std::string& name) const;
@@ -53,9 +59,13 @@ private:
     std::vector<LeavesAttributesW> attributes_;
 };
 
-class LeavesStructure {
+class LeavesStructure
+{
 public:
-    explicit LeavesStructure(const LeavesWriter* definitions) : definitions_(definitions) {}
+    explicit LeavesStructure(const LeavesWriter* definitions)
+        : definitions_(definitions)
+    {
+    }
     // Reads one leaf definition block and appends its row: 0, or -1 when an entry stays unset.
     int ExtractFirstLeafInfo(SourceText& file);
     bool checkLastSetOfValues() const;
@@ -73,7 +83,8 @@ struct RegexObj {
     int setRegexObj(const std::string& expression, const std::string& output, const std::string& idText);
 };
 
-class RegexObjManager {
+class RegexObjManager
+{
 public:
     RegexObjManager() = default;
     explicit RegexObjManager(SourceText& file);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 constexpr const char* ERROR_TEXTS[] = {
     "No error",
@@ -123,9 +124,11 @@ std::string CMyRegex::GetLastError() const
 
 // ---- Commom ------------------------------------------------------------------------------------
 
-namespace Commom {
+namespace Commom
+{
 
-namespace {
+namespace
+{
 std::mutex& lastErrorMutex()
 {
     static std::mutex m;
@@ -207,13 +210,20 @@ int Utility::removeMultipleLetters_string_vector(std::vector<std::string>& v)
     return int(v.size());
 }
 
-int Utility::myGetLine(std::string& line, std::istream& in)
+namespace
+{
+
+// Reads a line through `get` (the next byte, or -1 at the end); `endCounts` says whether bytes
+// read before the end make a line.
+template <class Get> int readLine(std::string& line, Get get, bool endCounts)
 {
     line.clear();
     int consumed = 0;
     for (;;) {
-        const int c = in.get();
-        if (c == std::char_traits<char>::eof() || c == 0)
+        const int c = get();
+        if (c < 0)
+            return endCounts ? consumed : 0;
+        if (c == 0)
             return 0;
         ++consumed;
         if (c == '\r')
@@ -224,23 +234,28 @@ int Utility::myGetLine(std::string& line, std::istream& in)
     }
 }
 
+} // namespace
+
+int Utility::myGetLine(std::string& line, std::istream& in)
+{
+    return readLine(
+        line,
+        [&] {
+            const int c = in.get();
+            return c == std::char_traits<char>::eof() ? -1 : c;
+        },
+        false);
+}
+
 int Utility::myGetLine(std::string& line, FILE* in)
 {
-    line.clear();
-    int consumed = 0;
-    for (;;) {
-        const int c = std::fgetc(in);
-        if (c == EOF)
-            return consumed;
-        if (c == 0)
-            return 0;
-        ++consumed;
-        if (c == '\r')
-            continue;
-        if (c == '\n')
-            return consumed;
-        line.push_back(char(c));
-    }
+    return readLine(
+        line,
+        [&] {
+            const int c = std::fgetc(in);
+            return c == EOF ? -1 : c;
+        },
+        true);
 }
 
 void Utility::convertUtf8ListToUnicode(const std::vector<std::string>& texts, std::vector<std::u16string>& out)
@@ -257,7 +272,8 @@ void Utility::convertUtf8ListToUnicode(const std::vector<std::string>& texts, st
 
 // ---- zelklex_common ----------------------------------------------------------------------------
 
-namespace zelklex_common {
+namespace zelklex_common
+{
 
 int encode_utf8(uint32_t ch, uint8_t* out)
 {
@@ -320,8 +336,7 @@ void encode_utf8(const std::u16string& in, std::string& out)
     }
 }
 
-template <class Text>
-static void decodeInto(const std::string& in, Text& out)
+template <class Text> static void decodeInto(const std::string& in, Text& out)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(in.data());
     const auto* end = p + in.size();

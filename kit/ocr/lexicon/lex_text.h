@@ -13,7 +13,8 @@
 
 // A compiled wide-character regular expression (Perl syntax, whole-text matching) that keeps
 // its last failure until Reset.
-class CMyRegex {
+class CMyRegex
+{
 public:
     enum ErrorCode {
         NO_ERROR = 0,
@@ -45,7 +46,8 @@ private:
     std::string detail_;
 };
 
-namespace Commom {
+namespace Commom
+{
 
 // The lexicon error text: one process-wide text, guarded. Nothing clears it.
 void setLastError(const std::string& text);
@@ -68,7 +70,8 @@ extern const std::array<uint32_t, 0x600> lowercase_to_uppercase;
 
 } // namespace Commom
 
-namespace zelklex_common {
+namespace zelklex_common
+{
 
 int encode_utf8(uint32_t ch, uint8_t* out);
 int decode_utf8(const uint8_t* bytes, uint32_t& out);

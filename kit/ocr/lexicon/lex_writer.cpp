@@ -10,11 +10,13 @@
 #include <deque>
 #include <memory>
 
-namespace DictionaryWriter {
+namespace DictionaryWriter
+{
 
-namespace {
+namespace
+{
 
-constexpr uint8_t MARKER[3] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t MARKER[3] = { 0xEF, 0xBB, 0xBF };
 constexpr uint32_t FORMAT_VERSION = 2;
 constexpr uint32_t NO_TARGET = 0xFFFFFFFE;
 constexpr int32_t INDEX_NO_TARGET = -2;
@@ -106,10 +108,12 @@ SaveDisk::SaveDisk(const std::string& path, bool compress, bool writeToFile)
 void SaveDisk::setZelkCopyright()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now, &local);
     const std::string year = std::to_string(local.tm_year + 1900);
-    *writer_ << "Copyright" << "Zelk" << "SA." << year.c_str();
+    *writer_ << "Copyright"
+             << "Zelk"
+             << "SA." << year.c_str();
 }
 
 void SaveDisk::setInfosInFile(const std::string& infoPath)
@@ -130,11 +134,11 @@ void SaveDisk::setInfosInFile(const std::string& infoPath)
         throw Commom::Exception("The information file " + infoPath + " must not hold the bytes EF BB BF.");
     const auto first = std::find(info.begin(), info.end(), uint8_t('*'));
     const auto second = first == info.end() ? info.end() : std::find(first + 1, info.end(), uint8_t('*'));
-    const bool digits = second != info.end() && second > first + 1 &&
-                        std::all_of(first + 1, second, [](uint8_t c) { return c >= '0' && c <= '9'; });
+    const bool digits = second != info.end() && second > first + 1
+        && std::all_of(first + 1, second, [](uint8_t c) { return c >= '0' && c <= '9'; });
     if (!digits)
-        throw Commom::Exception("The information file " + infoPath +
-                                " must carry the identification number between two asterisks, for example *1*.");
+        throw Commom::Exception("The information file " + infoPath
+            + " must carry the identification number between two asterisks, for example *1*.");
     writer_->append(info);
     for (uint8_t b : MARKER)
         writer_->put(b);
@@ -204,8 +208,8 @@ void SaveDisk::writeList(StateW* state, bool withLeaves, uint32_t& next, uint32_
             } else {
                 const uint32_t index = next + last;
                 if (uint64_t(index) + target->transitions.size() > MAX_TRANSITIONS)
-                    throw Commom::Exception("The lexicon is too large: its automaton needs more than " +
-                                            std::to_string(MAX_TRANSITIONS) + " transitions.");
+                    throw Commom::Exception("The lexicon is too large: its automaton needs more than "
+                        + std::to_string(MAX_TRANSITIONS) + " transitions.");
                 target->index = int32_t(index);
                 last = index;
                 next = uint32_t(target->transitions.size());

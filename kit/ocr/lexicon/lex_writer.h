@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-namespace DictionaryWriter {
+namespace DictionaryWriter
+{
 
-class BinaryFileWriter {
+class BinaryFileWriter
+{
 public:
     BinaryFileWriter(bool compress, std::string path, bool writeFile)
-        : compress_(compress), path_(std::move(path)), writeFile_(writeFile)
+        : compress_(compress)
+        , path_(std::move(path))
+        , writeFile_(writeFile)
     {
     }
     BinaryFileWriter& operator<<(const unsigned int& value);
@@ -38,7 +42,8 @@ private:
     std::vector<uint8_t> buffer_;
 };
 
-class SaveDisk {
+class SaveDisk
+{
 public:
     // The most transitions the file format can address.
     static constexpr uint32_t MAX_TRANSITIONS = 1u << 21;

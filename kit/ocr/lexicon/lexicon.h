@@ -48,12 +48,12 @@ void lex_close(lex_handle handle);
 int lex_getIdentifier(lex_handle handle);
 
 // Building and merging sources.
-int lex_buildAndLoad(lex_handle* out, const char* sourcePath, int sourceSorted, const char* regexPath,
-                     const char* leavesPath);
+int lex_buildAndLoad(
+    lex_handle* out, const char* sourcePath, int sourceSorted, const char* regexPath, const char* leavesPath);
 int lex_build(const char* sourcePath, const char* outputPath, const char* infoPath, int compress, int sourceSorted,
-              const char* regexPath, const char* leavesPath);
-int lex_mergeSourceFiles(const char* attributesPath, const char* firstSourcePath, const char* secondSourcePath,
-                         const char* outputPath);
+    const char* regexPath, const char* leavesPath);
+int lex_mergeSourceFiles(
+    const char* attributesPath, const char* firstSourcePath, const char* secondSourcePath, const char* outputPath);
 
 // Word queries.
 int lex_find(lex_handle handle, const char* query, int* outKind, lex_word_list* outList);

@@ -17,8 +17,8 @@ struct nn_t4_code {
 
 constexpr int NN_T4_WHITE = 0;
 constexpr int NN_T4_BLACK = 1;
-constexpr int16_t NN_T4_FILL = 32765;    // twelve 0 bits, skipped
-constexpr int16_t NN_T4_EOL = 32766;     // end of line, skipped
+constexpr int16_t NN_T4_FILL = 32765; // twelve 0 bits, skipped
+constexpr int16_t NN_T4_EOL = 32766; // end of line, skipped
 constexpr int16_t NN_T4_INVALID = 32767; // no code
 constexpr int NN_T4_MAX_TERMINATING = 63;
 constexpr int NN_T4_MAX_MAKEUP = 2560;

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int MIN_RESERVE = 128;
 
@@ -58,7 +59,7 @@ stt_lobjects* vek_setup_object(int reserve, int size)
     auto* p = static_cast<stt_lobjects*>(malloc_with_hook(sizeof(stt_lobjects)));
     if (!p)
         return nullptr;
-    *p = stt_lobjects{};
+    *p = stt_lobjects {};
     p->size = size;
     p->reserve = std::max(reserve, MIN_RESERVE);
     if (!grow(p)) {

@@ -10,13 +10,13 @@
 // element directly and walk the chain through the next links; an index stays valid until freed.
 struct stt_lobjects {
     uint8_t* data = nullptr;
-    int32_t size = 0;     // bytes of one element
-    int32_t count = 0;    // used elements
-    int32_t high = 0;     // elements ever taken since the pool last emptied
-    int32_t reserve = 0;  // growth step
+    int32_t size = 0; // bytes of one element
+    int32_t count = 0; // used elements
+    int32_t high = 0; // elements ever taken since the pool last emptied
+    int32_t reserve = 0; // growth step
     int32_t capacity = 0; // elements the array holds
     int32_t first = -1, last = -1;
-    int32_t free = -1;    // head of the free chain (through the next links)
+    int32_t free = -1; // head of the free chain (through the next links)
 };
 
 // The two links at the start of every element.
@@ -25,7 +25,7 @@ struct stt_lobject_links {
     int32_t next;
 };
 
-constexpr int VEK_OBJECT_FIRST = -1;  // vek_alloc_object: put the element first
+constexpr int VEK_OBJECT_FIRST = -1; // vek_alloc_object: put the element first
 constexpr int VEK_OBJECT_APPEND = -2; // vek_alloc_object: append it at the end
 
 stt_lobjects* vek_setup_object(int reserve, int size);

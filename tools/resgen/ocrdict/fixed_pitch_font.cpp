@@ -7,12 +7,14 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace resgen {
+namespace resgen
+{
 
-namespace {
+namespace
+{
 
 constexpr int INK_COVERAGE = 128; // a pixel at least half covered is ink
-constexpr int FIXED_POINT = 64;   // FreeType's 26.6 units
+constexpr int FIXED_POINT = 64; // FreeType's 26.6 units
 
 } // namespace
 
@@ -28,7 +30,9 @@ struct FixedPitchFont::Face {
     }
 };
 
-FixedPitchFont::FixedPitchFont(const std::string& path, int pitch) : face_(std::make_unique<Face>()), pitch_(pitch)
+FixedPitchFont::FixedPitchFont(const std::string& path, int pitch)
+    : face_(std::make_unique<Face>())
+    , pitch_(pitch)
 {
     if (FT_Init_FreeType(&face_->library) || FT_New_Face(face_->library, path.c_str(), 0, &face_->face))
         throw std::runtime_error("cannot open the font " + path);
@@ -117,9 +121,8 @@ bool FixedPitchFont::prototype(char16_t c, CharRecord& out) const
     out.rows.assign(size_t(rowBytes) * size_t(out.height), 0);
     // Thinned by one pixel: a pixel stays when its four neighbours are ink too. Strokes too thin
     // to survive keep their middle line.
-    auto kept = [&](int x, int y) {
-        return ink(x, y) && ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1);
-    };
+    auto kept
+        = [&](int x, int y) { return ink(x, y) && ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1); };
     bool any = false;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)

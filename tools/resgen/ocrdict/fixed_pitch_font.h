@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace resgen {
+namespace resgen
+{
 
 // Debian's OCR fonts.
 constexpr const char* OCR_A_FONT = "/usr/share/fonts/truetype/ocr-a/OCRA.ttf";
@@ -24,7 +25,8 @@ struct GreyImage {
     uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-class FixedPitchFont {
+class FixedPitchFont
+{
 public:
     // Throws when the font cannot be opened.
     FixedPitchFont(const std::string& path, int pitch);

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace resgen {
+namespace resgen
+{
 
-namespace {
+namespace
+{
 
-constexpr uint8_t TABLE_MAGIC[4] = {0x67, 0x4C, 0xC4, 0x76};
+constexpr uint8_t TABLE_MAGIC[4] = { 0x67, 0x4C, 0xC4, 0x76 };
 constexpr size_t TABLE_HEAD_BYTES = 20;
 constexpr int TOPOLOGY_FIXED_BLOCKS = 5;
 constexpr int TOPOLOGY_BLOCK_BYTES = 1536;
@@ -21,7 +23,8 @@ void put16be(Bytes& b, unsigned v)
     b.push_back(uint8_t(v));
 }
 
-class BitWriter {
+class BitWriter
+{
 public:
     void put(const nn_t4_code& c)
     {
@@ -142,7 +145,7 @@ Bytes readerSection(const std::vector<CharRecord>& prototypes)
 
 Bytes topology()
 {
-    Bytes b{'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', '0', '0', '9', '0'};
+    Bytes b { 'z', 'e', 'l', 'k', 't', 'o', 'p', ' ', '0', '0', '9', '0' };
     b.resize(b.size() + size_t(TOPOLOGY_FIXED_BLOCKS) * TOPOLOGY_BLOCK_BYTES, 0);
     return b;
 }
@@ -151,8 +154,8 @@ Bytes container(const std::vector<Bytes>& sections, const Bytes& topologyBlock)
 {
     if (sections.size() > MAX_CONTAINER_SECTIONS)
         throw std::length_error("a container holds at most 99 sections");
-    Bytes b{'z', 'e', 'l', 'k', 'o', 'c', 'r', ' ', ' ', ' ', uint8_t('0' + sections.size() / 10),
-            uint8_t('0' + sections.size() % 10)};
+    Bytes b { 'z', 'e', 'l', 'k', 'o', 'c', 'r', ' ', ' ', ' ', uint8_t('0' + sections.size() / 10),
+        uint8_t('0' + sections.size() % 10) };
     for (const Bytes& s : sections)
         b.insert(b.end(), s.begin(), s.end());
     b.insert(b.end(), topologyBlock.begin(), topologyBlock.end());

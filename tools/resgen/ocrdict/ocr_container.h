@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace resgen {
+namespace resgen
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -20,7 +21,7 @@ struct CharRecord {
     int height = 0;
     Bytes rows;
     uint8_t attr = 0;
-    int8_t extra[3] = {0, 0, 0};
+    int8_t extra[3] = { 0, 0, 0 };
 };
 
 // The record's bitmap as the container stores it: rows XORed with the row above, then the

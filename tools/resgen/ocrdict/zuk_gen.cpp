@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     try {
         const resgen::FixedPitchFont font(argv[1], std::atoi(argv[2]));
         const auto prototypes = resgen::readerPrototypes(font);
-        if (!resgen::writeFile(argv[3], resgen::container({resgen::readerSection(prototypes)}))) {
+        if (!resgen::writeFile(argv[3], resgen::container({ resgen::readerSection(prototypes) }))) {
             std::fprintf(stderr, "cannot write %s\n", argv[3]);
             return 1;
         }

@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <random>
 
-namespace {
+namespace
+{
 
 using resgen::Bytes;
 
@@ -51,7 +52,7 @@ Bytes codeRow(const Bytes& row, int width)
         for (const auto& c : nn_t4_codes(colour))
             if (c.run == run)
                 return c;
-        return nn_t4_code{};
+        return nn_t4_code {};
     };
     int colour = NN_T4_WHITE;
     for (int x = 0; x < width;) {
@@ -78,7 +79,7 @@ Bytes codeRow(const Bytes& row, int width)
 
 TEST(OcrDictionaryCodes, PrefixFreePerColour)
 {
-    for (int colour : {NN_T4_WHITE, NN_T4_BLACK}) {
+    for (int colour : { NN_T4_WHITE, NN_T4_BLACK }) {
         const auto& codes = nn_t4_codes(colour);
         EXPECT_EQ(codes.size(), 64u + 27u + 13u);
         for (const auto& a : codes)
@@ -137,8 +138,8 @@ TEST(OcrDictionaryCodes, WriterAndDecoderAgree)
     struct Case {
         int width, height, density;
     };
-    for (const Case& c : {Case{10, 17, 20}, Case{1, 1, 50}, Case{24, 40, 5}, Case{33, 3, 60}, Case{200, 30, 1},
-                          Case{8, 8, 0}}) {
+    for (const Case& c : { Case { 10, 17, 20 }, Case { 1, 1, 50 }, Case { 24, 40, 5 }, Case { 33, 3, 60 },
+             Case { 200, 30, 1 }, Case { 8, 8, 0 } }) {
         const Bytes rows = randomBitmap(random, c.width, c.height, c.density);
         const Bytes coded = resgen::encodeBitmap(rows, c.width, c.height);
         std::vector<uint8_t> decoded;
@@ -160,11 +161,11 @@ TEST(OcrDictionaryCodes, WriterAndDecoderAgree)
 TEST(OcrDictionaryCodes, EndOfLineCodesAreSkipped)
 {
     // An 8 x 1 white bitmap: an EOL code, then the white run of 8 ("10011").
-    const uint8_t coded[] = {0x00, 0x19, 0x80}; // 000000000001 10011, then padding
+    const uint8_t coded[] = { 0x00, 0x19, 0x80 }; // 000000000001 10011, then padding
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(nn_decode_bitmap(coded, 3, 8, 1, decoded));
-    EXPECT_EQ(decoded, std::vector<uint8_t>{0});
-    const uint8_t invalid[] = {0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(decoded, std::vector<uint8_t> { 0 });
+    const uint8_t invalid[] = { 0x00, 0x00, 0x00, 0x00 };
     EXPECT_FALSE(nn_decode_bitmap(invalid + 0, 1, 8, 1, decoded));
 }
 
@@ -176,7 +177,7 @@ TEST(OcrDictionaryReaderSection, PrototypesComeBackBitForBit)
     struct File {
         Bytes bytes;
         size_t pos = 0;
-    } file{resgen::container({resgen::readerSection(prototypes)})};
+    } file { resgen::container({ resgen::readerSection(prototypes) }) };
     auto open = [](const char* name) -> void* { return const_cast<char*>(name); };
     auto close = [](void*) { return 0; };
     auto read = [](void* h, void* out, int n) {

@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
+namespace
+{
 
 struct Folder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("engine-lexicon-" + std::to_string(::getpid()));
+    std::filesystem::path path
+        = std::filesystem::temp_directory_path() / ("engine-lexicon-" + std::to_string(::getpid()));
     Folder() { std::filesystem::create_directories(path); }
     ~Folder() { std::filesystem::remove_all(path); }
     std::string write(const std::string& name, const std::string& text) const

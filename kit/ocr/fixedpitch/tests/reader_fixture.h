@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace zuktest {
+namespace zuktest
+{
 
 struct MemoryFile {
     std::vector<uint8_t> bytes;
@@ -37,11 +38,13 @@ inline int memRead(void* h, void* out, int n)
 }
 
 // The dictionary of one font at one pitch, loaded through the engine's container reader.
-class Dictionary {
+class Dictionary
+{
 public:
-    Dictionary(const char* fontPath, int pitch) : font_(fontPath, pitch)
+    Dictionary(const char* fontPath, int pitch)
+        : font_(fontPath, pitch)
     {
-        file_.bytes = resgen::container({resgen::readerSection(resgen::readerPrototypes(font_))});
+        file_.bytes = resgen::container({ resgen::readerSection(resgen::readerPrototypes(font_)) });
         nn_ = nn_init(nullptr, reinterpret_cast<const char*>(&file_), memOpen, memClose, memRead);
     }
     ~Dictionary() { nn_exit(nn_); }
@@ -57,15 +60,15 @@ private:
 };
 
 struct Distortion {
-    double skewDegrees = 0;  // turned counter-clockwise
-    double warpRows = 0;     // amplitude of a vertical bend along the line
-    double noise = 0;        // standard deviation of grey noise
-    double contrast = 1;     // 1: black ink on white paper
+    double skewDegrees = 0; // turned counter-clockwise
+    double warpRows = 0; // amplitude of a vertical bend along the line
+    double noise = 0; // standard deviation of grey noise
+    double contrast = 1; // 1: black ink on white paper
 };
 
 // The line on a page with room around it, turned and bent about its centre.
-inline resgen::GreyImage print(const resgen::FixedPitchFont& font, const std::u16string& text, const Distortion& d,
-                               unsigned seed = 1)
+inline resgen::GreyImage print(
+    const resgen::FixedPitchFont& font, const std::u16string& text, const Distortion& d, unsigned seed = 1)
 {
     const resgen::GreyImage flat = font.line(text, 40);
     resgen::GreyImage out = flat;
@@ -83,8 +86,8 @@ inline resgen::GreyImage print(const resgen::FixedPitchFont& font, const std::u1
             const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
             if (x0 >= 0 && y0 >= 0 && x0 + 1 < flat.width && y0 + 1 < flat.height) {
                 const double fx = sx - x0, fy = sy - y0;
-                v = (1 - fx) * (1 - fy) * flat.at(x0, y0) + fx * (1 - fy) * flat.at(x0 + 1, y0) +
-                    (1 - fx) * fy * flat.at(x0, y0 + 1) + fx * fy * flat.at(x0 + 1, y0 + 1);
+                v = (1 - fx) * (1 - fy) * flat.at(x0, y0) + fx * (1 - fy) * flat.at(x0 + 1, y0)
+                    + (1 - fx) * fy * flat.at(x0, y0 + 1) + fx * fy * flat.at(x0 + 1, y0 + 1);
             }
             v = 255 - (255 - v) * d.contrast;
             if (d.noise > 0)
@@ -95,11 +98,11 @@ inline resgen::GreyImage print(const resgen::FixedPitchFont& font, const std::u1
 }
 
 struct Result {
-    int status = -1;   // -1: no line
+    int status = -1; // -1: no line
     int pitch = 0;
     std::u16string text;
     std::u16string alternatives; // each blob's alternatives, blobs separated by "|"
-    int code = 0;      // the reader's answer
+    int code = 0; // the reader's answer
 };
 
 inline std::string utf8(const std::u16string& s)
@@ -137,7 +140,7 @@ inline Result read(const Dictionary& dictionary, int fieldType, const resgen::Gr
     const int z = zones.insert(-2);
     Result r;
     r.code = vek_zuk_chars(nullptr, &param, image.pixels.data(), image.height, image.width, image.width, &zones[z],
-                           &cells, &lines, &blobs);
+        &cells, &lines, &blobs);
     if (zones[z].nb_lines != 1)
         return r;
     const line& l = lines[zones[z].first_child];

@@ -16,13 +16,17 @@
 
 using namespace zuk;
 
-namespace {
+namespace
+{
 
 struct Bitmap {
     int rows, width, bpr;
     std::vector<uint8_t> bytes;
     Bitmap(int r, int w, int bytesPerRow = 0)
-        : rows(r), width(w), bpr(bytesPerRow ? bytesPerRow : rowBytes32(w)), bytes(size_t(r) * size_t(bpr), 0)
+        : rows(r)
+        , width(w)
+        , bpr(bytesPerRow ? bytesPerRow : rowBytes32(w))
+        , bytes(size_t(r) * size_t(bpr), 0)
     {
     }
     void set(int x, int y) { setBit(bytes.data(), bpr, x, y); }
@@ -46,7 +50,7 @@ struct Bitmap {
 
 struct Log {
     std::vector<std::pair<int, std::string>> records;
-    VekError error{std::make_shared<VekLogger_from_functor_5>(&Log::deliver, this, 120, 0, 3)};
+    VekError error { std::make_shared<VekLogger_from_functor_5>(&Log::deliver, this, 120, 0, 3) };
     static int deliver(void* ctx, int, int, int code, const char* text)
     {
         static_cast<Log*>(ctx)->records.emplace_back(code, text ? text : "");
@@ -89,16 +93,16 @@ TEST(ReaderImage, DarkerAndLighter)
 
 TEST(ReaderImage, ThreeQuarters)
 {
-    const std::vector<uint8_t> rows = {0, 64, 128, 255, 0, 0, 0, 255, 77, 77, 77, 77, 77, 77, 77, 77};
+    const std::vector<uint8_t> rows = { 0, 64, 128, 255, 0, 0, 0, 255, 77, 77, 77, 77, 77, 77, 77, 77 };
     std::vector<uint8_t> out(rows.size(), 9);
     // Four rows of four: the horizontal pass is the rows' reduction; the vertical pass mixes them.
     std::vector<uint8_t> single(3 * 4, 0);
     ASSERT_EQ(vek_zuk_zoom_3div4(nullptr, rows.data(), 1, 4, single.data()), 0);
-    EXPECT_EQ(std::vector<uint8_t>(single.begin(), single.begin() + 3), (std::vector<uint8_t>{16, 96, 223}));
+    EXPECT_EQ(std::vector<uint8_t>(single.begin(), single.begin() + 3), (std::vector<uint8_t> { 16, 96, 223 }));
     ASSERT_EQ(vek_zuk_zoom_3div4(nullptr, rows.data() + 4, 1, 4, single.data()), 0);
-    EXPECT_EQ(std::vector<uint8_t>(single.begin(), single.begin() + 3), (std::vector<uint8_t>{0, 0, 191}));
+    EXPECT_EQ(std::vector<uint8_t>(single.begin(), single.begin() + 3), (std::vector<uint8_t> { 0, 0, 191 }));
     ASSERT_EQ(vek_zuk_zoom_3div4(nullptr, rows.data() + 8, 2, 4, out.data()), 0);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3), (std::vector<uint8_t>{77, 77, 77}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3), (std::vector<uint8_t> { 77, 77, 77 }));
     std::vector<uint8_t> untouched(4, 9);
     EXPECT_EQ(vek_zuk_zoom_3div4(nullptr, rows.data(), 4, 1, untouched.data()), 0);
     EXPECT_EQ(untouched, std::vector<uint8_t>(4, 9));
@@ -107,12 +111,12 @@ TEST(ReaderImage, ThreeQuarters)
 TEST(ReaderImage, RuleRemovalByLength)
 {
     // An isolated horizontal rule of 50 pixels stays for plates (64) and goes for other fields (40).
-    for (const auto& [type, kept] : std::vector<std::pair<int, bool>>{{1, true}, {2, false}}) {
+    for (const auto& [type, kept] : std::vector<std::pair<int, bool>> { { 1, true }, { 2, false } }) {
         Bitmap line(60, 200), horizontal(60, 200), vertical(60, 200);
         line.fill(20, 70, 30, 32);
         ASSERT_EQ(vek_zuk_prepro(nullptr, type, line.bytes.data(), horizontal.bytes.data(), vertical.bytes.data(), 60,
-                                 200, line.bpr),
-                  0);
+                      200, line.bpr),
+            0);
         EXPECT_EQ(horizontal.count() == 0, kept) << type;
         EXPECT_EQ(line.count(20, 70, 30, 32) == 100, kept) << type;
     }
@@ -160,9 +164,9 @@ TEST(ReaderSkew, SlopeOfTheCandidates)
     stt_tcand& b = candidate(one, vek_alloc_object(one, VEK_OBJECT_APPEND));
     b.x1 = 100, b.x2 = 110, b.y1 = 10, b.y2 = 30;
     vek_zuk_deskew_chars(10, 40, 8, one);
-    EXPECT_EQ(std::vector<int>({b.x1, b.x2, b.y1, b.y2}), std::vector<int>({101, 111, 12, 32}));
+    EXPECT_EQ(std::vector<int>({ b.x1, b.x2, b.y1, b.y2 }), std::vector<int>({ 101, 111, 12, 32 }));
     vek_zuk_reskew_chars(10, 40, 8, one);
-    EXPECT_EQ(std::vector<int>({b.x1, b.x2, b.y1, b.y2}), std::vector<int>({100, 110, 10, 30}));
+    EXPECT_EQ(std::vector<int>({ b.x1, b.x2, b.y1, b.y2 }), std::vector<int>({ 100, 110, 10, 30 }));
     vek_upset_object(one);
     EXPECT_EQ(vek_zuk_skew_corr(-64, 100), -12);
     EXPECT_EQ(vek_zuk_skew_max(), 512);
@@ -216,7 +220,7 @@ TEST(ReaderPitch, CutsFromTheColumnProfile)
     int pitch = 0, count = 0;
     ASSERT_EQ(vek_zuk_pitch_warp(nullptr, 300, profile.data(), nullptr, &pitch, &count, cuts.data()), 0);
     EXPECT_EQ(pitch, 28);
-    std::vector<int> expected{300};
+    std::vector<int> expected { 300 };
     for (int c = 280; c >= 28; c -= 28)
         expected.push_back(c);
     EXPECT_EQ(std::vector<int>(cuts.begin(), cuts.begin() + count), expected);
@@ -227,7 +231,7 @@ TEST(ReaderPitch, CutsFromTheColumnProfile)
         p2[size_t(25 * k + 12)] = 0;
     ASSERT_EQ(vek_zuk_pitch_warp(nullptr, 250, p2.data(), nullptr, &pitch, &count, cuts.data()), 0);
     EXPECT_EQ(pitch, 24);
-    expected = {250};
+    expected = { 250 };
     for (int c = 237; c >= 12; c -= 25)
         expected.push_back(c);
     EXPECT_EQ(std::vector<int>(cuts.begin(), cuts.begin() + count), expected);
@@ -270,8 +274,9 @@ TEST(ReaderBoxes, CutsAtTheProfileGaps)
     stt_coord* boxes = nullptr;
     ASSERT_EQ(vek_zuk_boxes_seg(nullptr, 0, two.bytes.data(), two.bpr, 0, 64, 0, 40, &count, &boxes), 0);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(std::vector<int>({boxes[0].x1, boxes[0].x2, boxes[1].x1, boxes[1].x2}), std::vector<int>({4, 27, 30, 54}));
-    EXPECT_EQ(std::vector<int>({boxes[0].y1, boxes[0].y2}), std::vector<int>({5, 35}));
+    EXPECT_EQ(
+        std::vector<int>({ boxes[0].x1, boxes[0].x2, boxes[1].x1, boxes[1].x2 }), std::vector<int>({ 4, 27, 30, 54 }));
+    EXPECT_EQ(std::vector<int>({ boxes[0].y1, boxes[0].y2 }), std::vector<int>({ 5, 35 }));
     free_with_hook(boxes);
     // A single run 60 columns wide is cut once near its start + 30, at its lightest column.
     Bitmap wide(40, 96);
@@ -280,7 +285,8 @@ TEST(ReaderBoxes, CutsAtTheProfileGaps)
         clearBit(wide.bytes.data(), wide.bpr, 41, y);
     ASSERT_EQ(vek_zuk_boxes_seg(nullptr, 1, wide.bytes.data(), wide.bpr, 0, 96, 0, 40, &count, &boxes), 0);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(std::vector<int>({boxes[0].x1, boxes[0].x2, boxes[1].x1, boxes[1].x2}), std::vector<int>({10, 41, 42, 70}));
+    EXPECT_EQ(
+        std::vector<int>({ boxes[0].x1, boxes[0].x2, boxes[1].x1, boxes[1].x2 }), std::vector<int>({ 10, 41, 42, 70 }));
     free_with_hook(boxes);
     // No ink: no box array can be made.
     Log log;
@@ -299,7 +305,8 @@ TEST(ReaderDecisions, CheckCharacter)
     EXPECT_EQ(checkCharacter("O1", 2), checkCharacter("01", 2));
 }
 
-namespace {
+namespace
+{
 
 std::vector<stt_tchar> cellsOf(const std::u16string& text)
 {
@@ -313,7 +320,7 @@ std::vector<stt_tchar> cellsOf(const std::u16string& text)
         c.solution = text[i];
         c.score = 10;
         c.y1 = 10, c.y2 = 40;
-        c.alt[0] = stt_talt{text[i], 10, 0, c.x1, c.x2, 10, 40, ORIGIN_BOX};
+        c.alt[0] = stt_talt { text[i], 10, 0, c.x1, c.x2, 10, 40, ORIGIN_BOX };
         c.count = 1;
     }
     return cells;
@@ -337,12 +344,12 @@ TEST(ReaderDecisions, KeyCheckLayout)
         const char16_t* after;
     };
     const Case cases[] = {
-        {u"123456   0123   4567891", 0, u"123456   0123   4567891"},
-        {u"123456   0123   4567892", 1, u"123456   0123   4567892"},
-        {u"123456   0123   456789", 1, u"123456   0123   456789"},       // 6, 4, 6: last cell kept
-        {u"123456 0123 4567891", 0, u"123456 0123 4567891"},           // one-space separators
-        {u"12345   0123   4567891", 1, u"12345   0123   456789 "},       // group 1 short; the check cell goes
-        {u"  123456   0123   4567891", 0, u"  123456   0123   4567891"}, // the field starts at its first character
+        { u"123456   0123   4567891", 0, u"123456   0123   4567891" },
+        { u"123456   0123   4567892", 1, u"123456   0123   4567892" },
+        { u"123456   0123   456789", 1, u"123456   0123   456789" }, // 6, 4, 6: last cell kept
+        { u"123456 0123 4567891", 0, u"123456 0123 4567891" }, // one-space separators
+        { u"12345   0123   4567891", 1, u"12345   0123   456789 " }, // group 1 short; the check cell goes
+        { u"  123456   0123   4567891", 0, u"  123456   0123   4567891" }, // the field starts at its first character
     };
     for (const Case& c : cases) {
         auto cells = cellsOf(c.line);
@@ -363,12 +370,12 @@ TEST(ReaderDecisions, KeyCheckLayout)
 TEST(ReaderDecisions, CaseAndUmlauts)
 {
     auto lower = cellsOf(u"Mueller");
-    lower[1].alt[1] = stt_talt{u'U', 20, 0, 0, 0, 10, 40, ORIGIN_BOX};
+    lower[1].alt[1] = stt_talt { u'U', 20, 0, 0, 0, 10, 40, ORIGIN_BOX };
     lower[1].count = 2;
     vek_zuk_deci_upplow(lower.data(), int(lower.size()));
     EXPECT_EQ(lower[1].count, 2); // more small letters than capitals: the small ones stay
     auto capitals = cellsOf(u"MUELL0R");
-    capitals[1].alt[1] = stt_talt{u'u', 20, 0, 0, 0, 10, 40, ORIGIN_BOX};
+    capitals[1].alt[1] = stt_talt { u'u', 20, 0, 0, 0, 10, 40, ORIGIN_BOX };
     capitals[1].count = 2;
     vek_zuk_deci_add_accent(capitals.data(), int(capitals.size()));
     EXPECT_EQ(solutions(capitals), u"MUELLOR");
@@ -389,7 +396,7 @@ TEST(ReaderTables, FieldTypesAndCodes)
     EXPECT_TRUE(plate[0xFC]);
     EXPECT_TRUE(fieldType(9).margin);
     EXPECT_FALSE(fieldType(10).gaps);
-    EXPECT_TRUE(plateCodeValid(1 + 30 * 2));   // AB
+    EXPECT_TRUE(plateCodeValid(1 + 30 * 2)); // AB
     EXPECT_FALSE(plateCodeValid(17 + 30 * 17)); // QQ
     EXPECT_TRUE(plateCodeValid(28 + 30 * 8 + 900 * 18)); // ÖHR
     EXPECT_TRUE(manufacturerCodeKnown("WVW"));
@@ -403,7 +410,7 @@ TEST(ReaderPool, CandidatesChainedByIndex)
     stt_lobjects* pool = newCandidatePool();
     ASSERT_NE(pool, nullptr);
     std::vector<int> index;
-    for (int x : {30, 10, 20, 10}) {
+    for (int x : { 30, 10, 20, 10 }) {
         index.push_back(vek_alloc_object(pool, VEK_OBJECT_APPEND));
         candidate(pool, index.back()).x1 = int16_t(x);
     }
@@ -411,7 +418,7 @@ TEST(ReaderPool, CandidatesChainedByIndex)
     std::vector<int> order;
     for (int i = pool->first; i >= 0; i = nextOf(pool, i))
         order.push_back(i);
-    EXPECT_EQ(order, (std::vector<int>{index[1], index[3], index[2], index[0]})); // equal x1 in pool order
+    EXPECT_EQ(order, (std::vector<int> { index[1], index[3], index[2], index[0] })); // equal x1 in pool order
     EXPECT_EQ(vek_free_object(pool, index[3]), 0);
     EXPECT_EQ(vek_alloc_object(pool, VEK_OBJECT_FIRST), index[3]); // the freed slot first
     EXPECT_EQ(pool->first, index[3]);
@@ -438,7 +445,7 @@ TEST(ReaderEntry, RefusesWhatItCannotRead)
     BlobList blobs;
     const int z = zones.insert(-2);
     std::vector<uint8_t> grey(100 * 200, 255);
-    for (int setting : {0, 1, 25}) {
+    for (int setting : { 0, 1, 25 }) {
         context.pen_mode = setting;
         EXPECT_EQ(vek_zuk_chars(nullptr, &param, grey.data(), 100, 200, 200, &zones[z], nullptr, &lines, &blobs), -1)
             << setting;

@@ -11,11 +11,12 @@
 using namespace lextest;
 using DictionaryQuery::DictionaryRules;
 
-namespace {
+namespace
+{
 
 // Builds a lexicon file from raw source text: "" on success, else the error text.
-std::string buildError(const Folder& folder, const std::string& source, int sorted = 0,
-                       const std::string& info = "info *1*\n")
+std::string buildError(
+    const Folder& folder, const std::string& source, int sorted = 0, const std::string& info = "info *1*\n")
 {
     const std::string s = folder.write("source.txt", source);
     const std::string i = folder.write("info.txt", info);
@@ -52,12 +53,12 @@ TEST(LexiconCompiler, SourceSyntax)
         std::vector<std::string> dumped;
     };
     const std::vector<Case> cases = {
-        {"byte-order mark skipped", "\xEF\xBB\xBFzebra\nant\n", {"ant", "zebra"}},
-        {"carriage returns dropped", "a\rb\r\nab\n", {"ab"}},
-        {"last line without a line feed is no word", "ant\nbee", {"ant"}},
-        {"rule lines at the top only", "$ compound:3\n$accent\nx\n$ y\n", {"$ compound", "$ accent", "$ y", "x"}},
-        {"unsorted source, repeated word", "b\na\nb\n", {"a", "b"}},
-        {"text after a NUL byte is ignored", std::string("a\nb\n\0c\n", 7), {"a", "b"}},
+        { "byte-order mark skipped", "\xEF\xBB\xBFzebra\nant\n", { "ant", "zebra" } },
+        { "carriage returns dropped", "a\rb\r\nab\n", { "ab" } },
+        { "last line without a line feed is no word", "ant\nbee", { "ant" } },
+        { "rule lines at the top only", "$ compound:3\n$accent\nx\n$ y\n", { "$ compound", "$ accent", "$ y", "x" } },
+        { "unsorted source, repeated word", "b\na\nb\n", { "a", "b" } },
+        { "text after a NUL byte is ignored", std::string("a\nb\n\0c\n", 7), { "a", "b" } },
     };
     for (const Case& c : cases) {
         ASSERT_EQ(buildError(folder, c.source), "") << c.what;
@@ -75,17 +76,21 @@ TEST(LexiconCompiler, SourceErrors)
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"repeated word in a sorted source", "a\nb\nb\n", 1, NOT_SORTED},
-        {"prefix after its word in a sorted source", "abc\nab\n", 1, NOT_SORTED},
-        {"empty word line, sorted", "a\n\nb\n", 1, NOT_SORTED},
-        {"empty word line, unsorted", "a\n\nb\n", 0, NOT_SORTED},
-        {"no words", "$ accent\n", 0, "no words found to build the dictionary structure. Please check your file."},
-        {"UTF-16 little endian", std::string("\xFF\xFE" "a\0\n\0", 6), 0, "utf16 little endian detected. Only UTF8 accepted."},
-        {"UTF-16 big endian", std::string("\xFE\xFF\0a\0\n", 6), 0, "utf16 big endian detected. Only UTF8 accepted."},
-        {"a rule the loader refuses", "$ plural\na\n", 0,
-         "The rule plural doesn't exist. Please check your source dictionary file"},
-        {"word longer than the bound", std::string(257, 'x') + "\n", 0,
-         "The word on line 1 is longer than 256 bytes, the most a lexicon word may hold."},
+        { "repeated word in a sorted source", "a\nb\nb\n", 1, NOT_SORTED },
+        { "prefix after its word in a sorted source", "abc\nab\n", 1, NOT_SORTED },
+        { "empty word line, sorted", "a\n\nb\n", 1, NOT_SORTED },
+        { "empty word line, unsorted", "a\n\nb\n", 0, NOT_SORTED },
+        { "no words", "$ accent\n", 0, "no words found to build the dictionary structure. Please check your file." },
+        { "UTF-16 little endian",
+            std::string("\xFF\xFE"
+                        "a\0\n\0",
+                6),
+            0, "utf16 little endian detected. Only UTF8 accepted." },
+        { "UTF-16 big endian", std::string("\xFE\xFF\0a\0\n", 6), 0, "utf16 big endian detected. Only UTF8 accepted." },
+        { "a rule the loader refuses", "$ plural\na\n", 0,
+            "The rule plural doesn't exist. Please check your source dictionary file" },
+        { "word longer than the bound", std::string(257, 'x') + "\n", 0,
+            "The word on line 1 is longer than 256 bytes, the most a lexicon word may hold." },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(buildError(folder, c.source, c.sorted), c.error) << c.what;
@@ -96,7 +101,7 @@ TEST(LexiconCompiler, SourceErrors)
     EXPECT_EQ(buildError(folder, "abd\nabc\nb\n", 1), "");
     lex_handle h = nullptr;
     ASSERT_EQ(lex_load(folder.file("out.zlex").c_str(), 0, &h), 1);
-    EXPECT_EQ(lexiconStateCount(static_cast<DictionaryRules*>(h)->data()), referenceStateCount({"abd", "abc", "b"}));
+    EXPECT_EQ(lexiconStateCount(static_cast<DictionaryRules*>(h)->data()), referenceStateCount({ "abd", "abc", "b" }));
     EXPECT_EQ(lex_find_fast(h, "abc"), 1);
     lex_close(h);
     EXPECT_EQ(buildError(folder, std::string(256, 'x') + "\n"), "");
@@ -111,9 +116,9 @@ TEST(LexiconCompiler, SourcesLargerThanTheBoundAreRefusedBeforeReading)
     const std::string info = folder.write("info.txt", "*1*");
     const std::string out = folder.file("out.zlex");
     EXPECT_EQ(lex_build(big.c_str(), out.c_str(), info.c_str(), 0, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(std::string(lex_getLastError()), "The file " + big + " is larger than " +
-                                                   std::to_string(DictionaryWriter::MAX_SOURCE_BYTES) +
-                                                   " bytes, the most a lexicon source may hold.");
+    EXPECT_EQ(std::string(lex_getLastError()),
+        "The file " + big + " is larger than " + std::to_string(DictionaryWriter::MAX_SOURCE_BYTES)
+            + " bytes, the most a lexicon source may hold.");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -125,18 +130,19 @@ TEST(LexiconCompiler, BuildFunctionChecks)
     const std::string out = folder.file("o.zlex");
     lex_handle h = nullptr;
     EXPECT_EQ(lex_buildAndLoad(&h, "/missing/source", 1, nullptr, "/missing/leaves"), 0);
-    EXPECT_STREQ(lex_getLastError(), "You can not use the functionality of source file already sorted when using "
-                                     "lexicons with leaves.\n");
+    EXPECT_STREQ(lex_getLastError(),
+        "You can not use the functionality of source file already sorted when using "
+        "lexicons with leaves.\n");
     EXPECT_EQ(lex_build("/missing/source", out.c_str(), info.c_str(), 0, 0, nullptr, nullptr), 0);
     EXPECT_STREQ(lex_getLastError(), "The file /missing/source doesn't exist");
     EXPECT_EQ(lex_build(source.c_str(), out.c_str(), info.c_str(), 0, 0, "/missing/regex", nullptr), 0);
     EXPECT_STREQ(lex_getLastError(), "The file /missing/regex doesn't exist");
     EXPECT_FALSE(std::filesystem::exists(out));
     // The information file must let the reader find the identification number and the marker.
-    for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
-             {"no number", " must carry the identification number between two asterisks, for example *1*."},
-             {"*1a*", " must carry the identification number between two asterisks, for example *1*."},
-             {"*1* \xEF\xBB\xBF", " must not hold the bytes EF BB BF."}}) {
+    for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>> {
+             { "no number", " must carry the identification number between two asterisks, for example *1*." },
+             { "*1a*", " must carry the identification number between two asterisks, for example *1*." },
+             { "*1* \xEF\xBB\xBF", " must not hold the bytes EF BB BF." } }) {
         const std::string bad = folder.write("bad.txt", text);
         EXPECT_EQ(lex_build(source.c_str(), out.c_str(), bad.c_str(), 0, 0, nullptr, nullptr), 0) << text;
         EXPECT_EQ(std::string(lex_getLastError()), "The information file " + bad + error);
@@ -163,15 +169,15 @@ TEST(LexiconCompiler, AutomatonIsMinimal)
         return words;
     };
     std::vector<std::vector<std::string>> lists = {
-        {"car", "cars", "cat"},
-        {"tap", "taps", "top", "tops", "tip", "tips"},
+        { "car", "cars", "cat" },
+        { "tap", "taps", "top", "tops", "tip", "tips" },
         wordsOf(2000, 3, 9),
         wordsOf(3000, 26, 7),
     };
     // Suffix-sharing words: every stem with the same endings.
     std::vector<std::string> stems = wordsOf(300, 26, 6), suffixed;
     for (const auto& s : stems)
-        for (const char* end : {"", "s", "ed", "ing", "er", "ers"})
+        for (const char* end : { "", "s", "ed", "ing", "er", "ers" })
             suffixed.push_back(s + end);
     lists.push_back(suffixed);
     for (const auto& words : lists) {
@@ -193,17 +199,17 @@ TEST(LexiconSources, AttributeDefinitions)
         LeavesWriter w(s);
         std::vector<std::vector<std::string>> out;
         for (const auto& a : w.attributes()) {
-            out.push_back({a.name});
+            out.push_back({ a.name });
             out.back().insert(out.back().end(), a.values.begin(), a.values.end());
         }
         return out;
     };
     using V = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(parse("#a: x, y\n#b:z"), (V{{"a", "x", "y"}, {"b"}}));
-    EXPECT_EQ(parse("#a:\n"), (V{{"a", ""}}));
-    EXPECT_EQ(parse("#tense: past,,present\n"), (V{{"tense", "past", "", "present"}}));
-    EXPECT_EQ(parse("#gender: masc, fem, neutral\r\n"), (V{{"gender", "masc", "fem", "neutral"}}));
-    EXPECT_EQ(parse("no definitions"), V{});
+    EXPECT_EQ(parse("#a: x, y\n#b:z"), (V { { "a", "x", "y" }, { "b" } }));
+    EXPECT_EQ(parse("#a:\n"), (V { { "a", "" } }));
+    EXPECT_EQ(parse("#tense: past,,present\n"), (V { { "tense", "past", "", "present" } }));
+    EXPECT_EQ(parse("#gender: masc, fem, neutral\r\n"), (V { { "gender", "masc", "fem", "neutral" } }));
+    EXPECT_EQ(parse("no definitions"), V {});
 }
 
 TEST(LexiconSources, LeafBlocksOnlyNameWhatChanges)
@@ -220,7 +226,7 @@ TEST(LexiconSources, LeafBlocksOnlyNameWhatChanges)
     ASSERT_TRUE(s.readLine(line));
     EXPECT_EQ(line, "word");
     ASSERT_EQ(leaves.ExtractFirstLeafInfo(s), 0);
-    EXPECT_EQ(leaves.rows(), (std::vector<std::vector<int32_t>>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(leaves.rows(), (std::vector<std::vector<int32_t>> { { 0, 1 }, { 1, 1 } }));
     EXPECT_TRUE(leaves.checkLastSetOfValues());
 
     // Unset entries refuse the block; unknown names and the colon-glued form are ignored.
@@ -248,8 +254,8 @@ TEST(LexiconSources, RegularExpressionLines)
     EXPECT_EQ(ok[1].id, 12);
     const std::string idText = "The id of a regular expression must be set to a value in [0, 255].";
     const std::string format = "The file which contain the regular expressions does not fit with right format.";
-    for (const auto& [line, error] : std::vector<std::pair<std::string, std::string>>{
-             {"x NAME 256\n", idText}, {"x NAME -1\n", idText}, {"x 7\n", format}, {"\n", format}}) {
+    for (const auto& [line, error] : std::vector<std::pair<std::string, std::string>> {
+             { "x NAME 256\n", idText }, { "x NAME -1\n", idText }, { "x 7\n", format }, { "\n", format } }) {
         try {
             parse(line);
             ADD_FAILURE() << line;

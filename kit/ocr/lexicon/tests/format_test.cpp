@@ -9,7 +9,8 @@
 
 using namespace lextest;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -77,7 +78,7 @@ Bytes fileImage(const Bytes& payload, const std::string& info = "*7*", uint32_t 
     Bytes f;
     const std::string header = "Copyright Zelk SA. 2024 " + info;
     f.assign(header.begin(), header.end());
-    f.insert(f.end(), {0xEF, 0xBB, 0xBF, 0});
+    f.insert(f.end(), { 0xEF, 0xBB, 0xBF, 0 });
     put32(f, version);
     put32(f, uint32_t(payload.size() + 1));
     const Bytes head = deflate(payload);
@@ -128,11 +129,12 @@ std::string build(const Folder& folder, const std::string& words, int compress, 
 TEST(LexiconFile, WriterLaysOutTheMinimalAutomatonBreadthFirst)
 {
     Folder folder;
-    const Unpacked u = unpack(build(folder, lines({"cat", "cars", "car"}), 0));
-    EXPECT_EQ(u.payload, (Bytes{0, 0, 0, 0, 0, 0, 0, 0,                       // no rules, no expressions
-                                0x63, 0x40, 0x00, 0x01, 0x61, 0x40, 0x00, 0x02, // c, a
-                                0x72, 0x80, 0x00, 0x04, 0x74, 0xFF, 0xFF, 0xFE, // r (terminal), t (last, no target)
-                                0x73, 0xFF, 0xFF, 0xFE}));                      // s
+    const Unpacked u = unpack(build(folder, lines({ "cat", "cars", "car" }), 0));
+    EXPECT_EQ(u.payload,
+        (Bytes { 0, 0, 0, 0, 0, 0, 0, 0, // no rules, no expressions
+            0x63, 0x40, 0x00, 0x01, 0x61, 0x40, 0x00, 0x02, // c, a
+            0x72, 0x80, 0x00, 0x04, 0x74, 0xFF, 0xFF, 0xFE, // r (terminal), t (last, no target)
+            0x73, 0xFF, 0xFF, 0xFE })); // s
     EXPECT_EQ(u.header.rfind("Copyright Zelk SA. ", 0), 0u);
     EXPECT_NE(u.header.find("*1*"), std::string::npos);
     EXPECT_EQ(u.kind, 0);
@@ -152,14 +154,14 @@ TEST(LexiconFile, SmallPayloadStandsWholeInTheHeadBlock)
     ASSERT_EQ(lex_build(source.c_str(), out.c_str(), info.c_str(), 0, 0, nullptr, nullptr), 1) << lex_getLastError();
     const Unpacked u = unpack(out);
     EXPECT_TRUE(u.tail.empty());
-    EXPECT_EQ(u.payload, plain({0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE}));
+    EXPECT_EQ(u.payload, plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE }));
 }
 
 TEST(LexiconFile, OneWordLexicon)
 {
     Folder folder;
     const Unpacked u = unpack(build(folder, "ab\n", 0));
-    EXPECT_EQ(u.payload, plain({0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE}));
+    EXPECT_EQ(u.payload, plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE }));
 }
 
 TEST(LexiconFile, FullyDeflatedStorageKeepsASmallStreamWholeInTheTail)
@@ -172,7 +174,7 @@ TEST(LexiconFile, FullyDeflatedStorageKeepsASmallStreamWholeInTheTail)
     const Bytes headBytes = inflate(u.head.data(), u.head.size(), 64);
     EXPECT_EQ(headBytes.size(), (headBytes.size() + u.tail.size()) / 20);
     EXPECT_LE(headBytes.size(), 1u);
-    EXPECT_EQ(u.payload, plain({0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE}));
+    EXPECT_EQ(u.payload, plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE }));
     lex_handle h = nullptr;
     ASSERT_EQ(lex_load(folder.file("out.zlex").c_str(), 0, &h), 1) << lex_getLastError();
     EXPECT_EQ(lex_find_fast(h, "ab"), 1);
@@ -186,7 +188,7 @@ TEST(LexiconFile, BigPayloadSplitsBetweenHeadAndTail)
     std::vector<std::string> words;
     for (int i = 0; i < 3000; ++i)
         words.push_back("w" + std::to_string(i * 7919 % 100003));
-    for (int compress : {0, 1}) {
+    for (int compress : { 0, 1 }) {
         const Unpacked u = unpack(build(folder, lines(words), compress));
         EXPECT_FALSE(u.tail.empty());
         lex_handle h = nullptr;
@@ -201,7 +203,7 @@ TEST(LexiconFile, BigPayloadSplitsBetweenHeadAndTail)
 TEST(LexiconFile, ReaderRefusesWhatIsNotALexiconFile)
 {
     Folder folder;
-    const Bytes good = fileImage(plain({0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE}));
+    const Bytes good = fileImage(plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE }));
     ASSERT_EQ(loadError(folder, good), "loaded");
     const std::string tail = " Please re-create the lexicon with a correct version file.";
     struct Case {
@@ -212,20 +214,23 @@ TEST(LexiconFile, ReaderRefusesWhatIsNotALexiconFile)
     Bytes noStar = good;
     std::replace(noStar.begin(), noStar.end(), uint8_t('*'), uint8_t('#'));
     const std::vector<Case> cases = {
-        {"marker without asterisks", noStar,
-         "FileWriteBuffer : The file - Pdoes not fit with the normal format. An identification number is missing." +
-             tail},
-        {"one asterisk", fileImage(plain({}), "*7"),
-         "FileWriteBuffer : The file - P does not fit with the normal format. An identification number is missing." +
-             tail},
-        {"identification not a number", fileImage(plain({}), "*7a*"),
-         "FileWriteBuffer : The file - P does not fit with the normal format. The identification number does not fit "
-         "with a number." +
-             tail},
-        {"version 3", fileImage(plain({0x61, 0xFF, 0xFF, 0xFE}), "*7*", 3),
-         "FileWriteBuffer : The file - P has been created with a different version of the library. \n          Please "
-         "create a new lexicon with this library."},
-        {"no marker", Bytes{'*', '1', '*', 0, 0, 0}, "FileWriteBuffer : The file - P does not fit with the normal format."},
+        { "marker without asterisks", noStar,
+            "FileWriteBuffer : The file - Pdoes not fit with the normal format. An identification number is missing."
+                + tail },
+        { "one asterisk", fileImage(plain({}), "*7"),
+            "FileWriteBuffer : The file - P does not fit with the normal format. An identification number is missing."
+                + tail },
+        { "identification not a number", fileImage(plain({}), "*7a*"),
+            "FileWriteBuffer : The file - P does not fit with the normal format. The identification number does not "
+            "fit "
+            "with a number."
+                + tail },
+        { "version 3", fileImage(plain({ 0x61, 0xFF, 0xFF, 0xFE }), "*7*", 3),
+            "FileWriteBuffer : The file - P has been created with a different version of the library. \n          "
+            "Please "
+            "create a new lexicon with this library." },
+        { "no marker", Bytes { '*', '1', '*', 0, 0, 0 },
+            "FileWriteBuffer : The file - P does not fit with the normal format." },
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadError(folder, c.image), c.error) << c.what;
@@ -247,7 +252,7 @@ TEST(LexiconFile, CorruptFilesAreRefusedWithTheFormatMessage)
 {
     Folder folder;
     const std::string notFit = "FileWriteBuffer : The file - P does not fit with the normal format.";
-    const Bytes word = {0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE};
+    const Bytes word = { 0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE };
     auto payloadWith = [&](std::initializer_list<uint8_t> head) {
         Bytes p(head);
         p.insert(p.end(), word.begin(), word.end());
@@ -259,26 +264,27 @@ TEST(LexiconFile, CorruptFilesAreRefusedWithTheFormatMessage)
         int withLeaves;
     };
     const std::vector<Case> cases = {
-        {"rule count past the end", {2, 0, 0, 0, 'a', 'c', 'c', 'e', 'n', 't', ' '}, 0},
-        {"rule word without terminator", {1, 0, 0, 0, 'a', 'c'}, 0},
-        {"expression count past the end", payloadWith({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), 0},
-        {"counted string past the end", payloadWith({0, 0, 0, 0, 1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF}), 0},
-        {"target past the array", plain({0x61, 0x40, 0x00, 0x09, 0x62, 0xFF, 0xFF, 0xFE}), 0},
-        {"target inside a list",
-         plain({0x61, 0x00, 0x00, 0x03, 0x62, 0xFF, 0xFF, 0xFE, 0x63, 0xBF, 0xFF, 0xFE, 0x64, 0xFF, 0xFF, 0xFE}), 0},
-        {"target back to the root", plain({0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x00}), 0},
-        {"cycle between two lists",
-         plain({0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x02, 0x63, 0x40, 0x00, 0x01}), 0},
-        {"last list never ends", plain({0x61, 0x00, 0x00, 0x01, 0x62, 0x3F, 0xFF, 0xFE}), 0},
-        {"value count past the end", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 'a', ' '}, 1},
-        {"transition bytes past the end", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0}, 1},
+        { "rule count past the end", { 2, 0, 0, 0, 'a', 'c', 'c', 'e', 'n', 't', ' ' }, 0 },
+        { "rule word without terminator", { 1, 0, 0, 0, 'a', 'c' }, 0 },
+        { "expression count past the end", payloadWith({ 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F }), 0 },
+        { "counted string past the end", payloadWith({ 0, 0, 0, 0, 1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF }), 0 },
+        { "target past the array", plain({ 0x61, 0x40, 0x00, 0x09, 0x62, 0xFF, 0xFF, 0xFE }), 0 },
+        { "target inside a list",
+            plain({ 0x61, 0x00, 0x00, 0x03, 0x62, 0xFF, 0xFF, 0xFE, 0x63, 0xBF, 0xFF, 0xFE, 0x64, 0xFF, 0xFF, 0xFE }),
+            0 },
+        { "target back to the root", plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x00 }), 0 },
+        { "cycle between two lists", plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x02, 0x63, 0x40, 0x00, 0x01 }),
+            0 },
+        { "last list never ends", plain({ 0x61, 0x00, 0x00, 0x01, 0x62, 0x3F, 0xFF, 0xFE }), 0 },
+        { "value count past the end", { 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 'a', ' ' }, 1 },
+        { "transition bytes past the end", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0 }, 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadError(folder, fileImage(c.payload), c.withLeaves), notFit) << c.what;
 
     // The storage header: a lying payload length or head length, a damaged or cut head block.
-    const Bytes good = fileImage(plain({0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE}));
-    const uint8_t marker[3] = {0xEF, 0xBB, 0xBF};
+    const Bytes good = fileImage(plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0xFF, 0xFF, 0xFE }));
+    const uint8_t marker[3] = { 0xEF, 0xBB, 0xBF };
     const size_t header = size_t(std::search(good.begin(), good.end(), marker, marker + 3) - good.begin()) + 3;
     ASSERT_LT(header, good.size());
     auto patched = [&](size_t at, uint32_t v) {
@@ -289,14 +295,14 @@ TEST(LexiconFile, CorruptFilesAreRefusedWithTheFormatMessage)
     };
     Bytes damaged = good;
     damaged[header + 13 + 3] ^= 0x55;
-    for (const auto& [what, image] : std::vector<std::pair<const char*, Bytes>>{
-             {"payload longer than stored", patched(header + 5, 100)},
-             {"payload shorter than stored", patched(header + 5, 4)},
-             {"huge payload length", patched(header + 5, 0xFFFFFFFF)},
-             {"head length past the end", patched(header + 9, 1000)},
-             {"damaged head block", damaged},
-             {"cut in the storage header", Bytes(good.begin(), good.begin() + long(header) + 7)},
-             {"cut in the head block", Bytes(good.begin(), good.end() - 3)},
+    for (const auto& [what, image] : std::vector<std::pair<const char*, Bytes>> {
+             { "payload longer than stored", patched(header + 5, 100) },
+             { "payload shorter than stored", patched(header + 5, 4) },
+             { "huge payload length", patched(header + 5, 0xFFFFFFFF) },
+             { "head length past the end", patched(header + 9, 1000) },
+             { "damaged head block", damaged },
+             { "cut in the storage header", Bytes(good.begin(), good.begin() + long(header) + 7) },
+             { "cut in the head block", Bytes(good.begin(), good.end() - 3) },
          })
         EXPECT_EQ(loadError(folder, image), notFit) << what;
     for (size_t cut = 0; cut < good.size(); ++cut)
@@ -314,26 +320,27 @@ TEST(LexiconFile, RulesSectionIsCheckedAsTheLoaderReadsIt)
             p.push_back(' ');
         }
         put32(p, 0);
-        p.insert(p.end(), {0x61, 0xFF, 0xFF, 0xFE});
+        p.insert(p.end(), { 0x61, 0xFF, 0xFF, 0xFE });
         return fileImage(p);
     };
     struct Case {
         Bytes image;
         std::string error;
     };
-    const std::string compoundText = "The Compound rule must have a parameter that tells the maximum number of parts in "
-                                     "a word.\nThe syntax is :\n$ compound:3\n";
+    const std::string compoundText
+        = "The Compound rule must have a parameter that tells the maximum number of parts in "
+          "a word.\nThe syntax is :\n$ compound:3\n";
     const std::vector<Case> cases = {
-        {rules({"capitalize", "compound:2", "accent", "special_char", "prefix_affix", "capitalize_turkic"}),
-         "The application has detected a number of rules to apply greater than the number of existing rules. Please "
-         "check your source file."},
-        {rules({"capitalize", "compound:2", "accent", "special_char", "prefix_affix"}), "loaded"},
-        {rules({"capitalize", "capitalize"}),
-         "The rule capitalize has already been added. Please check your source dictionary file"},
-        {rules({"capitalize", "capitalize_turkic"}), "loaded"},
-        {rules({"compound:0"}), compoundText},
-        {rules({"accent:3", "compound"}), compoundText},
-        {rules({"plural"}), "The rule plural doesn't exist. Please check your source dictionary file"},
+        { rules({ "capitalize", "compound:2", "accent", "special_char", "prefix_affix", "capitalize_turkic" }),
+            "The application has detected a number of rules to apply greater than the number of existing rules. Please "
+            "check your source file." },
+        { rules({ "capitalize", "compound:2", "accent", "special_char", "prefix_affix" }), "loaded" },
+        { rules({ "capitalize", "capitalize" }),
+            "The rule capitalize has already been added. Please check your source dictionary file" },
+        { rules({ "capitalize", "capitalize_turkic" }), "loaded" },
+        { rules({ "compound:0" }), compoundText },
+        { rules({ "accent:3", "compound" }), compoundText },
+        { rules({ "plural" }), "The rule plural doesn't exist. Please check your source dictionary file" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadError(folder, c.image), c.error);
@@ -347,13 +354,13 @@ TEST(LexiconFile, AttributeLimitIsAThousand)
         put32(p, n);
         for (uint32_t i = 0; i < std::min<uint32_t>(n, 1000); ++i) {
             put32(p, 0);
-            p.insert(p.end(), {'a', ' '});
+            p.insert(p.end(), { 'a', ' ' });
         }
         put32(p, 8);
-        p.insert(p.end(), {0x61, 0xC0, 0x00, 0x00});
+        p.insert(p.end(), { 0x61, 0xC0, 0x00, 0x00 });
         return fileImage(p);
     };
     EXPECT_EQ(loadError(folder, withAttributes(1000), 1), "loaded");
     EXPECT_EQ(loadError(folder, withAttributes(1001), 1),
-              "The application has found more than 1000 attributes. Maybe your dictionary file is corrupted.");
+        "The application has found more than 1000 attributes. Maybe your dictionary file is corrupted.");
 }

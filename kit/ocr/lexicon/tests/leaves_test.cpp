@@ -6,7 +6,8 @@
 using namespace lextest;
 using DictionaryQuery::DictionaryRules;
 
-namespace {
+namespace
+{
 
 struct LeavesLexicon {
     Folder folder;
@@ -50,14 +51,16 @@ const std::string GENDER_NUMBER = "#gender: masc, fem\n#number: sg, pl\n";
 
 TEST(LexiconLeaves, WordsCarryTheirLeaves)
 {
-    LeavesLexicon l(GENDER_NUMBER, "# gender : masc\n# number : sg\nchat\nchien\n#number pl\nchats\nchiens\n"
-                                   "#gender fem\nchatte\n#number sg\nchat\n");
+    LeavesLexicon l(GENDER_NUMBER,
+        "# gender : masc\n# number : sg\nchat\nchien\n#number pl\nchats\nchiens\n"
+        "#gender fem\nchatte\n#number sg\nchat\n");
     ASSERT_EQ(l.error, "");
-    EXPECT_EQ(l.attributes("chien", {"gender", "number"}), (std::vector<std::string>{"gender=masc", "number=sg"}));
-    EXPECT_EQ(l.attributes("chiens", {"gender", "number"}), (std::vector<std::string>{"gender=masc", "number=pl"}));
-    EXPECT_EQ(l.attributes("chat", {"gender", "number"}),
-              (std::vector<std::string>{"gender=masc", "number=sg", "gender=fem", "number=sg"}));
-    EXPECT_EQ(l.attributes("chatte", {"gender", "unknown"}), (std::vector<std::string>{"gender=fem", "unknown="}));
+    EXPECT_EQ(l.attributes("chien", { "gender", "number" }), (std::vector<std::string> { "gender=masc", "number=sg" }));
+    EXPECT_EQ(
+        l.attributes("chiens", { "gender", "number" }), (std::vector<std::string> { "gender=masc", "number=pl" }));
+    EXPECT_EQ(l.attributes("chat", { "gender", "number" }),
+        (std::vector<std::string> { "gender=masc", "number=sg", "gender=fem", "number=sg" }));
+    EXPECT_EQ(l.attributes("chatte", { "gender", "unknown" }), (std::vector<std::string> { "gender=fem", "unknown=" }));
     EXPECT_EQ(lex_nbLeaves(l.handle, "chat"), 2);
     EXPECT_EQ(lex_nbLeaves(l.handle, "cha"), 0);
     EXPECT_EQ(lex_nbLeaves(l.handle, "chien"), 1);
@@ -72,12 +75,13 @@ TEST(LexiconLeaves, WordsCarryTheirLeaves)
     // The dump writes every word under its attribute lines, in byte order of the words.
     const std::string out = l.folder.file("dump.txt");
     ASSERT_EQ(lex_uncompile(l.handle, out.c_str()), 1);
-    EXPECT_EQ(readAll(out), "# gender : masc\n# number : sg\nchat\n"
-                            "# gender : fem\n# number : sg\nchat\n"
-                            "# gender : masc\n# number : pl\nchats\n"
-                            "# gender : fem\n# number : pl\nchatte\n"
-                            "# gender : masc\n# number : sg\nchien\n"
-                            "# gender : masc\n# number : pl\nchiens\n");
+    EXPECT_EQ(readAll(out),
+        "# gender : masc\n# number : sg\nchat\n"
+        "# gender : fem\n# number : sg\nchat\n"
+        "# gender : masc\n# number : pl\nchats\n"
+        "# gender : fem\n# number : pl\nchatte\n"
+        "# gender : masc\n# number : sg\nchien\n"
+        "# gender : masc\n# number : pl\nchiens\n");
     // No distance search on a lexicon with leaves.
     lex_word_list list = nullptr;
     EXPECT_EQ(lex_find_max_distance(l.handle, "chat", 1, &list), 0);
@@ -95,9 +99,9 @@ TEST(LexiconLeaves, LeafNumbersAboveOneByte)
         values += (i ? "," : "") + std::string("v") + std::to_string(i);
     LeavesLexicon l("#n: " + values + "\n", source);
     ASSERT_EQ(l.error, "");
-    for (int i : {0, 1, 254, 255, 256, 299}) {
+    for (int i : { 0, 1, 254, 255, 256, 299 }) {
         const std::string w = "w" + std::to_string(i);
-        EXPECT_EQ(l.attributes(w.c_str(), {"n"}), (std::vector<std::string>{"n=v" + std::to_string(i)})) << w;
+        EXPECT_EQ(l.attributes(w.c_str(), { "n" }), (std::vector<std::string> { "n=v" + std::to_string(i) })) << w;
     }
     // Leaf number 300 is stored with its high byte: the target of its leaf transition.
     lex_leaf_list leaves = nullptr;
@@ -114,13 +118,13 @@ TEST(LexiconLeaves, SourceErrors)
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"first block leaves an attribute unset", "#gender masc\nchat\n",
-         "Error while building the leave's structure. Check the syntax of the file and try again."},
-        {"a definition repeated", "#gender masc\n#number sg\nchat\n#number pl\nchats\n#number sg\nchien\n",
-         "The software found a leaf definition that already exists previously in the file," + std::string(37, ' ') +
-             "Please group the words with the same definition under the same definition leaf."},
+        { "first block leaves an attribute unset", "#gender masc\nchat\n",
+            "Error while building the leave's structure. Check the syntax of the file and try again." },
+        { "a definition repeated", "#gender masc\n#number sg\nchat\n#number pl\nchats\n#number sg\nchien\n",
+            "The software found a leaf definition that already exists previously in the file," + std::string(37, ' ')
+                + "Please group the words with the same definition under the same definition leaf." },
         // Leaf 114's low byte is "r": the word "ca" under it would read as the beginning of "car".
-        {"a word and its leaf byte begin another word", "", ""},
+        { "a word and its leaf byte begin another word", "", "" },
     };
     for (const Case& c : cases) {
         if (c.source.empty())
@@ -154,17 +158,18 @@ TEST(LexiconMerge, MergesBlocksWithEqualAttributes)
     Folder folder;
     const std::string a = folder.write("a.txt", GENDER_NUMBER);
     const std::string first = folder.write("1.txt", "$ accent\n#gender masc\n#number sg\nb\na\n");
-    const std::string second = folder.write("2.txt", "$ accent\n\n# gender : masc\n# number : sg\nc\na\n\n#number pl\n"
-                                                     "d\n#gender:fem\n e\n");
+    const std::string second = folder.write("2.txt",
+        "$ accent\n\n# gender : masc\n# number : sg\nc\na\n\n#number pl\n"
+        "d\n#gender:fem\n e\n");
     const std::string out = folder.file("merged.txt");
     ASSERT_EQ(lex_mergeSourceFiles(a.c_str(), first.c_str(), second.c_str(), out.c_str()), 1) << lex_getLastError();
-    EXPECT_EQ(readAll(out), "$ accent\n# gender : masc\n# number : sg\na\nb\nc\n# gender : masc\n# number : pl\nd\n"
-                            "# gender : fem\n# number : pl\n e\n");
+    EXPECT_EQ(readAll(out),
+        "$ accent\n# gender : masc\n# number : sg\na\nb\nc\n# gender : masc\n# number : pl\nd\n"
+        "# gender : fem\n# number : pl\n e\n");
     // The merged source compiles into a lexicon with leaves.
     const std::string info = folder.write("i.txt", "*2*");
     const std::string lexicon = folder.file("m.zlex");
-    EXPECT_EQ(lex_build(out.c_str(), lexicon.c_str(), info.c_str(), 0, 0, nullptr, a.c_str()), 1)
-        << lex_getLastError();
+    EXPECT_EQ(lex_build(out.c_str(), lexicon.c_str(), info.c_str(), 0, 0, nullptr, a.c_str()), 1) << lex_getLastError();
 }
 
 TEST(LexiconMerge, Errors)
@@ -178,13 +183,14 @@ TEST(LexiconMerge, Errors)
         std::string error; // the source path is written P
     };
     const std::vector<Case> cases = {
-        {"other rules", "$ compound:4\n#gender masc\n#number sg\ny\n",
-         "You can not merge two files that don't apply the same rules in the same order"},
-        {"unknown attribute", "$ compound:3\n#colour red\ny\n", "The attribute colour does not exist in file P"},
-        {"unknown value", "$ compound:3\n#gender neuter\ny\n", "The attribute value neuter does not exist in file P"},
-        {"words before any block", "$ compound:3\ny\n",
-         "Syntaw error : You must define all attributes defined in the attributes definition file"},
-        {"empty rule", "$\n#gender masc\n#number sg\ny\n", "Syntax error in a rule definition. The line $ is not correct"},
+        { "other rules", "$ compound:4\n#gender masc\n#number sg\ny\n",
+            "You can not merge two files that don't apply the same rules in the same order" },
+        { "unknown attribute", "$ compound:3\n#colour red\ny\n", "The attribute colour does not exist in file P" },
+        { "unknown value", "$ compound:3\n#gender neuter\ny\n", "The attribute value neuter does not exist in file P" },
+        { "words before any block", "$ compound:3\ny\n",
+            "Syntaw error : You must define all attributes defined in the attributes definition file" },
+        { "empty rule", "$\n#gender masc\n#number sg\ny\n",
+            "Syntax error in a rule definition. The line $ is not correct" },
     };
     for (const Case& c : cases) {
         const std::string second = folder.write("second.txt", c.second);

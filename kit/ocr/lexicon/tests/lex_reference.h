@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace lextest {
+namespace lextest
+{
 
 inline size_t referenceStateCount(std::vector<std::string> words)
 {
     std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return uint8_t(x) < uint8_t(y); });
     });
     words.erase(std::unique(words.begin(), words.end()), words.end());
     struct Node {
@@ -30,7 +31,7 @@ inline size_t referenceStateCount(std::vector<std::string> words)
         for (char c : w) {
             auto& ch = nodes[size_t(n)].children;
             if (ch.empty() || ch.back().first != uint8_t(c)) {
-                ch.push_back({uint8_t(c), int(nodes.size())});
+                ch.push_back({ uint8_t(c), int(nodes.size()) });
                 nodes.emplace_back();
             }
             n = nodes[size_t(n)].children.back().second;

@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
-namespace lextest {
+namespace lextest
+{
 
-class Folder {
+class Folder
+{
 public:
     Folder()
     {
         static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("lexicon-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        path_ = std::filesystem::temp_directory_path()
+            / ("lexicon-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(path_);
     }
     ~Folder() { std::filesystem::remove_all(path_); }
@@ -49,7 +51,8 @@ inline std::string readAll(const std::string& path)
 }
 
 // A lexicon compiled in memory from words and rule lines; closed with the object.
-class Lexicon {
+class Lexicon
+{
 public:
     Lexicon(const std::vector<std::string>& words, const std::vector<std::string>& rules = {})
     {

@@ -15,7 +15,8 @@
 
 using namespace DictionaryQuery;
 
-namespace {
+namespace
+{
 
 // Words through a lexicon whose automaton can hold more paths than this are not dumped.
 constexpr uint64_t MAX_DUMPED_WORDS = 4096;
@@ -24,7 +25,7 @@ std::vector<uint8_t> wrap(const uint8_t* payload, size_t size)
 {
     static const char header[] = "Copyright Zelk SA. 2024 *3*";
     std::vector<uint8_t> image(header, header + sizeof header - 1);
-    image.insert(image.end(), {0xEF, 0xBB, 0xBF, 0, 2, 0, 0, 0});
+    image.insert(image.end(), { 0xEF, 0xBB, 0xBF, 0, 2, 0, 0, 0 });
     const uint32_t stored = uint32_t(size + 1);
     for (int i = 0; i < 4; ++i)
         image.push_back(uint8_t(stored >> (8 * i)));
@@ -46,7 +47,7 @@ uint64_t wordCount(const DictionaryData& data, bool leaves)
         return 0;
     constexpr uint64_t UNKNOWN = UINT64_MAX;
     std::vector<uint64_t> count(n, UNKNOWN);
-    std::vector<size_t> stack{0};
+    std::vector<size_t> stack { 0 };
     while (!stack.empty()) {
         const size_t list = stack.back();
         bool ready = true;
@@ -75,7 +76,7 @@ uint64_t wordCount(const DictionaryData& data, bool leaves)
 
 void query(DictionaryRules& lexicon)
 {
-    static const char* const QUERIES[] = {"a", "ab", "A", "AB", "|a", "ab-cd", "\xC3\xA9t\xC3\xA9", "abcdef", ""};
+    static const char* const QUERIES[] = { "a", "ab", "A", "AB", "|a", "ab-cd", "\xC3\xA9t\xC3\xA9", "abcdef", "" };
     for (const char* q : QUERIES) {
         lexicon.wordExist(q);
         std::vector<std::u16string> words;
@@ -108,7 +109,7 @@ void query(DictionaryRules& lexicon)
     std::vector<std::string> divisions;
     lexicon.divide("abcab", divisions);
     NodePlusChar next[8];
-    for (uint16_t c : {uint16_t('a'), uint16_t('A'), uint16_t('|'), uint16_t(0xE9), uint16_t(0)}) {
+    for (uint16_t c : { uint16_t('a'), uint16_t('A'), uint16_t('|'), uint16_t(0xE9), uint16_t(0) }) {
         const int n = lexicon.nextCharExistFromNode(lexicon.getFirstNode(), next, 8, c);
         for (int i = 0; i < n; ++i)
             lexicon.nextCharExistFromNode(next[i].descriptor, next, 8, 'b');
@@ -130,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int type = (mode & 2) ? DictionaryRules::DictionaryWithLeaves : DictionaryRules::DictionaryWithoutLeaves;
     std::unique_ptr<DictionaryRules> lexicon;
     try {
-        lexicon = std::make_unique<DictionaryRules>(BinaryFileReader::fromFileImage("fuzz", image.data(), image.size()),
-                                                    type);
+        lexicon = std::make_unique<DictionaryRules>(
+            BinaryFileReader::fromFileImage("fuzz", image.data(), image.size()), type);
     } catch (const std::exception&) {
         return 0; // refused with its message
     }

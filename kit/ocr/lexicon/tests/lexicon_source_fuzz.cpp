@@ -14,7 +14,8 @@
 
 using namespace DictionaryWriter;
 
-namespace {
+namespace
+{
 
 constexpr uint8_t SEPARATOR = 0x1E;
 
@@ -32,7 +33,7 @@ std::vector<std::vector<uint8_t>> parts(const uint8_t* data, size_t size)
 }
 
 void compileAndLoad(const std::vector<uint8_t>& source, const std::vector<uint8_t>* attributes,
-                    const std::vector<uint8_t>& regexes, bool sorted)
+    const std::vector<uint8_t>& regexes, bool sorted)
 {
     try {
         Automaton automaton;
@@ -57,8 +58,8 @@ void compileAndLoad(const std::vector<uint8_t>& source, const std::vector<uint8_
         save.saveToDisk(automaton.root(), definitions != nullptr);
         const std::vector<uint8_t> payload = save.getBuffer();
         DictionaryQuery::DictionaryRules lexicon(payload.data(), uint32_t(payload.size()),
-                                                 definitions ? DictionaryQuery::DictionaryRules::DictionaryWithLeaves
-                                                             : DictionaryQuery::DictionaryRules::DictionaryWithoutLeaves);
+            definitions ? DictionaryQuery::DictionaryRules::DictionaryWithLeaves
+                        : DictionaryQuery::DictionaryRules::DictionaryWithoutLeaves);
         std::vector<std::string> words;
         lexicon.buildSourceFileFromStructure(words);
         if (!definitions)
@@ -87,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compileAndLoad(p[0], nullptr, p[2], (mode & 1) != 0);
     compileAndLoad(p[0], &p[1], p[2], false);
     if (mode & 2) {
-        const std::string a = writeTemporary("a", p[1]), s1 = writeTemporary("s1", p[0]), s2 = writeTemporary("s2", p[3]),
+        const std::string a = writeTemporary("a", p[1]), s1 = writeTemporary("s1", p[0]),
+                          s2 = writeTemporary("s2", p[3]),
                           out = "/tmp/quneocr-lexicon-fuzz-" + std::to_string(getpid()) + "-out";
         try {
             Commom::MergeLexicon::mergeLexiconLeaves(a, s1, s2, out);
         } catch (const std::exception&) {
         }
-        for (const auto& f : {a, s1, s2, out})
+        for (const auto& f : { a, s1, s2, out })
             std::remove(f.c_str());
     }
     return 0;

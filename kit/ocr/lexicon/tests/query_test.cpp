@@ -8,7 +8,8 @@
 using namespace lextest;
 using DictionaryQuery::DictionaryRules;
 
-namespace {
+namespace
+{
 
 DictionaryRules& rules(const Lexicon& l) { return *static_cast<DictionaryRules*>(l.get()); }
 
@@ -37,13 +38,13 @@ std::u16string following(const Lexicon& l, const char* prefix, int capacity = 32
 
 TEST(LexiconQuery, ExactSearch)
 {
-    Lexicon a({"a"});
+    Lexicon a({ "a" });
     ASSERT_TRUE(a.ok()) << lex_getLastError();
     EXPECT_EQ(lex_find_fast(a.get(), "a"), 1);
     EXPECT_EQ(lex_find_fast(a.get(), "b"), 0);
     EXPECT_EQ(lex_find_fast(a.get(), "ab"), 0); // the node after a has no successor
 
-    Lexicon cars({"car", "cart", "cat"});
+    Lexicon cars({ "car", "cart", "cat" });
     EXPECT_EQ(wordExist(cars, "car"), 1);
     EXPECT_EQ(wordExist(cars, "ca"), 0);
     EXPECT_EQ(wordExist(cars, "cars"), 0);
@@ -52,8 +53,8 @@ TEST(LexiconQuery, ExactSearch)
 TEST(LexiconQuery, WideListsAreSearchedByTableAndBinarySearch)
 {
     // Six root transitions (table lookup) and a node with six transitions (binary search).
-    std::vector<std::string> words = {"a", "b", "c", "d", "e", "f"};
-    for (const char* s : {"xa", "xb", "xc", "xd", "xe", "xf"})
+    std::vector<std::string> words = { "a", "b", "c", "d", "e", "f" };
+    for (const char* s : { "xa", "xb", "xc", "xd", "xe", "xf" })
         words.push_back(s);
     Lexicon l(words);
     for (const auto& w : words)
@@ -64,16 +65,16 @@ TEST(LexiconQuery, WideListsAreSearchedByTableAndBinarySearch)
 
 TEST(LexiconQuery, FourByteCharactersNeverMatch)
 {
-    Lexicon l({"\xEF\x98\x80", "a"});
+    Lexicon l({ "\xEF\x98\x80", "a" });
     EXPECT_EQ(wordExist(l, "\xF0\x9F\x98\x80"), 0);
     EXPECT_EQ(lex_find_fast(l.get(), "\xEF\x98\x80"), 1);
 }
 
 TEST(LexiconQuery, VerticalBarStandsForLOrCapitalI)
 {
-    Lexicon capital({"Ia"}, {"special_char"});
-    Lexicon small({"la"}, {"special_char"});
-    Lexicon none({"la", "Ia"});
+    Lexicon capital({ "Ia" }, { "special_char" });
+    Lexicon small({ "la" }, { "special_char" });
+    Lexicon none({ "la", "Ia" });
     EXPECT_EQ(lex_find(capital.get(), "|a", nullptr, nullptr), 1);
     EXPECT_EQ(lex_find(small.get(), "|a", nullptr, nullptr), 1);
     EXPECT_EQ(wordExist(capital, "|a"), 1);
@@ -84,14 +85,14 @@ TEST(LexiconQuery, VerticalBarStandsForLOrCapitalI)
     int kind = -7;
     EXPECT_EQ(lex_find(small.get(), "|a", &kind, &list), 1);
     EXPECT_EQ(kind, -7);
-    EXPECT_EQ(words(list), (std::vector<std::string>{"la"}));
+    EXPECT_EQ(words(list), (std::vector<std::string> { "la" }));
     lex_deleteList(list);
 }
 
 TEST(LexiconQuery, CapitalizeRule)
 {
-    Lexicon lower({"paris"}, {"capitalize"});
-    Lexicon named({"Paris"}, {"capitalize"});
+    Lexicon lower({ "paris" }, { "capitalize" });
+    Lexicon named({ "Paris" }, { "capitalize" });
     auto& data = rules(lower).data();
     EXPECT_TRUE(data.isWordExistSpecialAndCapitalize("PARIS"));
     EXPECT_FALSE(rules(named).data().isWordExistSpecialAndCapitalize("PARIS"));
@@ -100,28 +101,33 @@ TEST(LexiconQuery, CapitalizeRule)
         const char* query;
         int found;
     };
-    for (const Case& c : {Case{"paris", 1}, Case{"Paris", 1}, Case{"PARIS", 1}, Case{"PaRIS", 0}, Case{"pARIS", 0}})
+    for (const Case& c :
+        { Case { "paris", 1 }, Case { "Paris", 1 }, Case { "PARIS", 1 }, Case { "PaRIS", 0 }, Case { "pARIS", 0 } })
         EXPECT_EQ(lex_find(lower.get(), c.query, nullptr, nullptr), c.found) << c.query;
-    EXPECT_EQ(fullSearch(lower, "PARIS"), (std::vector<std::string>{"paris"}));
-    EXPECT_EQ(fullSearch(named, "PARIS"), (std::vector<std::string>{"Paris"}));
+    EXPECT_EQ(fullSearch(lower, "PARIS"), (std::vector<std::string> { "paris" }));
+    EXPECT_EQ(fullSearch(named, "PARIS"), (std::vector<std::string> { "Paris" }));
     // A capital at the start: the capitalized reading; the exact one wins when it exists.
-    Lexicon both({"Nice", "nice"}, {"capitalize"});
-    EXPECT_EQ(fullSearch(both, "Nice"), (std::vector<std::string>{"Nice"}));
+    Lexicon both({ "Nice", "nice" }, { "capitalize" });
+    EXPECT_EQ(fullSearch(both, "Nice"), (std::vector<std::string> { "Nice" }));
 }
 
 TEST(LexiconQuery, TurkicCapitalI)
 {
-    Lexicon turkic({"\xC4\xB1rmak", "iz"}, {"capitalize_turkic"}); // ırmak
+    Lexicon turkic({ "\xC4\xB1rmak", "iz" }, { "capitalize_turkic" }); // ırmak
     EXPECT_EQ(wordExist(turkic, "Irmak"), 1);
     EXPECT_EQ(wordExist(turkic, "Iz"), 0);
-    Lexicon plain({"iz"}, {"capitalize"});
+    Lexicon plain({ "iz" }, { "capitalize" });
     EXPECT_EQ(wordExist(plain, "Iz"), 1);
 }
 
 TEST(LexiconQuery, AccentRule)
 {
-    Lexicon accent({"\xC3\xA9" "cole"}, {"accent"});
-    Lexicon both({"\xC3\xA9" "cole"}, {"accent", "capitalize"});
+    Lexicon accent({ "\xC3\xA9"
+                     "cole" },
+        { "accent" });
+    Lexicon both({ "\xC3\xA9"
+                   "cole" },
+        { "accent", "capitalize" });
     EXPECT_EQ(wordExist(accent, "Ecole"), 1);
     EXPECT_EQ(wordExist(accent, "ECOLE"), 0);
     EXPECT_EQ(wordExist(both, "ECOLE"), 1);
@@ -131,19 +137,19 @@ TEST(LexiconQuery, AccentRule)
 
 TEST(LexiconQuery, CompoundAndPrefixRules)
 {
-    Lexicon three({"foot-", "-ball"}, {"compound:3"});
-    Lexicon two({"foot-", "-ball"}, {"compound:2"});
+    Lexicon three({ "foot-", "-ball" }, { "compound:3" });
+    Lexicon two({ "foot-", "-ball" }, { "compound:2" });
     EXPECT_EQ(wordExist(three, "football"), 2);
     EXPECT_EQ(wordExist(two, "football"), 2);
-    Lexicon chain2({"foot-", "-ball-", "-er"}, {"compound:2"});
-    Lexicon chain3({"foot-", "-ball-", "-er"}, {"compound:3"});
+    Lexicon chain2({ "foot-", "-ball-", "-er" }, { "compound:2" });
+    Lexicon chain3({ "foot-", "-ball-", "-er" }, { "compound:3" });
     EXPECT_EQ(wordExist(chain2, "footballer"), 0);
     EXPECT_EQ(wordExist(chain3, "footballer"), 2);
     int kind = 0;
     EXPECT_EQ(lex_find(chain3.get(), "footballer", &kind, nullptr), 1);
     EXPECT_EQ(kind, 2);
 
-    Lexicon prefix({"anti-", "war"}, {"prefix_affix"});
+    Lexicon prefix({ "anti-", "war" }, { "prefix_affix" });
     EXPECT_EQ(wordExist(prefix, "antiwar"), 3);
     EXPECT_EQ(wordExist(prefix, "war"), 1);
 }
@@ -151,7 +157,7 @@ TEST(LexiconQuery, CompoundAndPrefixRules)
 TEST(LexiconQuery, AHyphenAlonePartNeverJoinsForEver)
 {
     // A first part "-" stored as "--" would join to itself again and again.
-    Lexicon l({"--", "-x", "a-"}, {"compound:3"});
+    Lexicon l({ "--", "-x", "a-" }, { "compound:3" });
     ASSERT_TRUE(l.ok());
     EXPECT_EQ(wordExist(l, "ax"), 2);
     EXPECT_EQ(wordExist(l, "a"), 0);
@@ -160,7 +166,7 @@ TEST(LexiconQuery, AHyphenAlonePartNeverJoinsForEver)
 
 TEST(LexiconQuery, FollowingCharacters)
 {
-    Lexicon l({"car", "cat", "cab"});
+    Lexicon l({ "car", "cat", "cab" });
     std::vector<uint16_t> out(11, 0xFFFF);
     EXPECT_EQ(lex_prefixStaticArray(l.get(), "ca", out.data(), 10), 3);
     EXPECT_EQ(std::u16string(out.begin(), out.begin() + 4), std::u16string(u"brt\0", 4));
@@ -189,14 +195,14 @@ TEST(LexiconQuery, FollowingCharacters)
     lex_deleteNodes(nodes);
 
     // With the capitalize rule the capitals follow the word start.
-    Lexicon cap({"ab", "ac"}, {"capitalize"});
+    Lexicon cap({ "ab", "ac" }, { "capitalize" });
     EXPECT_EQ(following(cap, "a"), u"bc");
     EXPECT_EQ(following(cap, "A"), u"BCbc");
 }
 
 TEST(LexiconQuery, NodeWalking)
 {
-    Lexicon l({"cab", "cat"}, {"capitalize"});
+    Lexicon l({ "cab", "cat" }, { "capitalize" });
     NodePlusChar root[2];
     EXPECT_EQ(lex_getFirstNode(l.get(), root, 0), -1);
     ASSERT_EQ(lex_getFirstNode(l.get(), root, 2), 1);
@@ -212,7 +218,7 @@ TEST(LexiconQuery, NodeWalking)
     EXPECT_EQ(lex_isLastNode(l.get(), &a[0]), 0);
     EXPECT_EQ(lex_getNextNode(l.get(), &a[0], 'x', t, 4), 0);
 
-    NodePlusChar probe{};
+    NodePlusChar probe {};
     probe.descriptor.state = 0x3FFFFE | (1u << 28);
     EXPECT_EQ(lex_isLastNode(nullptr, &probe), 1);
     probe.descriptor.state = 1u << 28;
@@ -224,30 +230,36 @@ TEST(LexiconQuery, NodeWalking)
 
 TEST(LexiconQuery, DistanceSearchStopsAtTheFirstCompleteMatch)
 {
-    Lexicon l({"chat", "char", "chats", "at"});
+    Lexicon l({ "chat", "char", "chats", "at" });
     lex_word_list list = nullptr;
     EXPECT_EQ(lex_find_max_distance(l.get(), "chat", 1, &list), 2);
-    EXPECT_EQ(words(list), (std::vector<std::string>{"char", "chat"}));
+    EXPECT_EQ(words(list), (std::vector<std::string> { "char", "chat" }));
     lex_deleteList(list);
 }
 
 TEST(LexiconQuery, FullSearchTellsTheKindAndStopsOnTheExactWord)
 {
-    Lexicon l({"ecole", "\xC3\xA9" "cole"}, {"accent", "capitalize"});
+    Lexicon l({ "ecole",
+                  "\xC3\xA9"
+                  "cole" },
+        { "accent", "capitalize" });
     int kind = -1;
-    EXPECT_EQ(fullSearch(l, "ecole", &kind), (std::vector<std::string>{"ecole"}));
+    EXPECT_EQ(fullSearch(l, "ecole", &kind), (std::vector<std::string> { "ecole" }));
     EXPECT_EQ(kind, 1);
     const auto both = fullSearch(l, "Ecole", &kind);
     EXPECT_EQ(kind, 1);
-    EXPECT_NE(std::find(both.begin(), both.end(), "\xC3\xA9" "cole"), both.end());
+    EXPECT_NE(std::find(both.begin(), both.end(),
+                  "\xC3\xA9"
+                  "cole"),
+        both.end());
     EXPECT_NE(std::find(both.begin(), both.end(), "ecole"), both.end());
 }
 
 TEST(LexiconQuery, BranchedReadingsAreRestoredToWholeWords)
 {
     std::vector<std::u16string> out(3);
-    DictionaryQuery::DictionaryInterface::convertUtf8ListToUnicode({"abc", "d", "xy"}, out);
-    EXPECT_EQ(out, (std::vector<std::u16string>{u"abc", u"abd", u"axy"}));
+    DictionaryQuery::DictionaryInterface::convertUtf8ListToUnicode({ "abc", "d", "xy" }, out);
+    EXPECT_EQ(out, (std::vector<std::u16string> { u"abc", u"abd", u"axy" }));
 }
 
 TEST(LexiconQuery, Divide)
@@ -267,12 +279,12 @@ TEST(LexiconQuery, Divide)
         std::reverse(out.begin(), out.end()); // handed out from the last found to the first
         return out;
     };
-    Lexicon football({"foot", "ball", "f", "oot", "ba", "ll"});
+    Lexicon football({ "foot", "ball", "f", "oot", "ba", "ll" });
     EXPECT_EQ(divisions(football, "football"),
-              (std::vector<std::string>{"f oot ba ll", "f oot ball", "foot ba ll", "foot ball"}));
-    Lexicon abcd({"a", "b", "c", "d", "ab", "cd", "abc", "bcd"});
-    EXPECT_EQ(divisions(abcd, "abcd"), (std::vector<std::string>{"ab c d", "ab cd", "abc d"}));
-    EXPECT_EQ(divisions(abcd, "ab"), std::vector<std::string>{});
+        (std::vector<std::string> { "f oot ba ll", "f oot ball", "foot ba ll", "foot ball" }));
+    Lexicon abcd({ "a", "b", "c", "d", "ab", "cd", "abc", "bcd" });
+    EXPECT_EQ(divisions(abcd, "abcd"), (std::vector<std::string> { "ab c d", "ab cd", "abc d" }));
+    EXPECT_EQ(divisions(abcd, "ab"), std::vector<std::string> {});
 }
 
 TEST(LexiconQuery, RegularExpressionsInFileOrder)
@@ -293,7 +305,7 @@ TEST(LexiconQuery, RegularExpressionsInFileOrder)
 
 TEST(LexiconQuery, UncompileWritesRulesAndWordsInByteOrder)
 {
-    Lexicon l({"b", "a", "ab"}, {"compound:3", "capitalize_turkic"});
+    Lexicon l({ "b", "a", "ab" }, { "compound:3", "capitalize_turkic" });
     const std::string out = l.folder().file("dump.txt");
     ASSERT_EQ(lex_uncompile(l.get(), out.c_str()), 1);
     EXPECT_EQ(readAll(out), "$ compound\n$ capitalize\na\nab\nb\n");
@@ -303,7 +315,7 @@ TEST(LexiconQuery, UncompileWritesRulesAndWordsInByteOrder)
 
 TEST(LexiconQuery, ResultListsAtTheirEnds)
 {
-    Lexicon l({"car"}, {"special_char"});
+    Lexicon l({ "car" }, { "special_char" });
     lex_word_list list = nullptr;
     ASSERT_EQ(lex_find(l.get(), "car", nullptr, &list), 1);
     uint16_t* word = reinterpret_cast<uint16_t*>(0x1);
@@ -320,7 +332,7 @@ TEST(LexiconQuery, ResultListsAtTheirEnds)
 
 TEST(LexiconQuery, LongQueriesAreAnsweredNotFollowedForEver)
 {
-    Lexicon l({"a", "aa"}, {"capitalize", "accent", "compound:3"});
+    Lexicon l({ "a", "aa" }, { "capitalize", "accent", "compound:3" });
     const std::string longWord(200000, 'a');
     EXPECT_EQ(wordExist(l, longWord.c_str()), 0);
     EXPECT_EQ(lex_find(l.get(), longWord.c_str(), nullptr, nullptr), 0);

@@ -12,14 +12,14 @@ TEST(LexiconText, ConvertStringToIntTakesDigitsOnly)
         const char* text;
         int value;
     };
-    for (const Case& c : {Case{"255", 255}, Case{"", 0}, Case{"007", 7}, Case{"-1", -1}, Case{"1a", -1},
-                          Case{" 7", -1}})
+    for (const Case& c : { Case { "255", 255 }, Case { "", 0 }, Case { "007", 7 }, Case { "-1", -1 }, Case { "1a", -1 },
+             Case { " 7", -1 } })
         EXPECT_EQ(Commom::Utility::ConvertStringToInt(c.text), c.value) << c.text;
 }
 
 TEST(LexiconText, WideToUtf8LeavesOutCharactersAboveTheBasicPlane)
 {
-    const wchar_t in[] = {0x41, 0xE9, 0x20AC, 0x1F600, 0};
+    const wchar_t in[] = { 0x41, 0xE9, 0x20AC, 0x1F600, 0 };
     std::string out;
     Commom::Utility::EncodeWideCharToUtf8(in, out, 4);
     EXPECT_EQ(out, "\x41\xC3\xA9\xE2\x82\xAC");
@@ -31,13 +31,13 @@ TEST(LexiconText, WideToUtf8LeavesOutCharactersAboveTheBasicPlane)
 TEST(LexiconText, DecodeGivesLengthZeroForWhatOpensNoSequence)
 {
     uint32_t c = 0;
-    const uint8_t e[] = {0xC3, 0xA9};
+    const uint8_t e[] = { 0xC3, 0xA9 };
     EXPECT_EQ(zelklex_common::decode_utf8(e, c), 2);
     EXPECT_EQ(c, 0xE9u);
     c = 7;
-    const uint8_t cont[] = {0x80, 0};
+    const uint8_t cont[] = { 0x80, 0 };
     EXPECT_EQ(zelklex_common::decode_utf8(cont, c), 0);
-    const uint8_t four[] = {0xF0, 0x9F, 0x98, 0x80};
+    const uint8_t four[] = { 0xF0, 0x9F, 0x98, 0x80 };
     EXPECT_EQ(zelklex_common::decode_utf8(four, c), 0);
     EXPECT_EQ(c, 7u);
     // The text form drops such bytes and never reads past the end of a cut sequence.
@@ -57,15 +57,15 @@ TEST(LexiconText, CheckIsUtf8LooksAtStructureOnly)
 
 TEST(LexiconText, RemoveMultipleLetters)
 {
-    uint16_t a[7] = {'a', 'a', 'b', 'b', 'b', 'a', 9};
+    uint16_t a[7] = { 'a', 'a', 'b', 'b', 'b', 'a', 9 };
     EXPECT_EQ(Commom::Utility::removeMultipleLetters_unsignedShort(a, 6), 3);
     EXPECT_EQ(a[0], 'a');
     EXPECT_EQ(a[1], 'b');
     EXPECT_EQ(a[2], 'a');
     EXPECT_EQ(a[3], 0);
-    std::vector<std::string> v{"x", "x", "y"};
+    std::vector<std::string> v { "x", "x", "y" };
     EXPECT_EQ(Commom::Utility::removeMultipleLetters_string_vector(v), 2);
-    EXPECT_EQ(v, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(v, (std::vector<std::string> { "x", "y" }));
 }
 
 TEST(LexiconText, GetLineFormsDifferOnTheLastLine)
@@ -97,11 +97,11 @@ TEST(LexiconText, RegexKeepsItsLastFailure)
     std::vector<std::wstring> groups;
     ASSERT_TRUE(r.SetRegex("[0-9]+"));
     EXPECT_TRUE(r.Match("123", groups));
-    EXPECT_EQ(groups, (std::vector<std::wstring>{L"123"}));
+    EXPECT_EQ(groups, (std::vector<std::wstring> { L"123" }));
     EXPECT_FALSE(r.Match("12a")); // whole-text matching
     ASSERT_TRUE(r.SetRegex("([0-9]+)-([0-9]+)"));
     EXPECT_TRUE(r.Match("12-34", groups));
-    EXPECT_EQ(groups, (std::vector<std::wstring>{L"12-34", L"12", L"34"}));
+    EXPECT_EQ(groups, (std::vector<std::wstring> { L"12-34", L"12", L"34" }));
 }
 
 TEST(LexiconText, CaseTablesStopBelowArabic)

@@ -12,7 +12,8 @@
 using namespace lextest;
 using DictionaryQuery::DictionaryRules;
 
-namespace {
+namespace
+{
 
 struct Language {
     const char* code;
@@ -22,9 +23,15 @@ struct Language {
 };
 
 constexpr Language LANGUAGES[] = {
-    {"eng", "american-english", 1, false}, {"brt", "british-english", 6, false}, {"grm", "ngerman", 2, false},
-    {"frn", "french", 3, true},            {"spn", "spanish", 4, true},          {"itl", "italian", 5, true},
-    {"prt", "portuguese", 11, true},       {"dut", "dutch", 10, false},          {"swd", "swedish", 7, false},
+    { "eng", "american-english", 1, false },
+    { "brt", "british-english", 6, false },
+    { "grm", "ngerman", 2, false },
+    { "frn", "french", 3, true },
+    { "spn", "spanish", 4, true },
+    { "itl", "italian", 5, true },
+    { "prt", "portuguese", 11, true },
+    { "dut", "dutch", 10, false },
+    { "swd", "swedish", 7, false },
 };
 
 std::vector<std::string> wordsOf(const char* list)
@@ -48,7 +55,9 @@ struct Loaded {
     ~Loaded() { lex_close(handle); }
 };
 
-class WordList : public ::testing::TestWithParam<Language> {};
+class WordList : public ::testing::TestWithParam<Language>
+{
+};
 
 bool isLowerCase(char16_t c) { return c != u'|' && Commom::lowercase_to_uppercase[c < 0x600 ? c : 0] != c; }
 
@@ -106,8 +115,8 @@ TEST_P(WordList, FollowingCharactersAgreeWithTheSortedList)
     while (prefixes.size() < 400) {
         const auto& w = words[random() % words.size()];
         const std::u16string p = w.substr(0, 1 + random() % w.size());
-        if (std::all_of(p.begin(), p.end(), [](char16_t c) { return c >= 0x80 || !(c >= u'A' && c <= u'Z'); }) &&
-            isLowerCase(p[0]))
+        if (std::all_of(p.begin(), p.end(), [](char16_t c) { return c >= 0x80 || !(c >= u'A' && c <= u'Z'); })
+            && isLowerCase(p[0]))
             prefixes.push_back(p);
     }
     prefixes.push_back(u"qqqz");
@@ -154,8 +163,7 @@ TEST_P(WordList, FollowingCharactersAgreeWithTheSortedList)
             }
             node[0] = next[0];
         }
-        const bool isPrefix = !expected.empty() ||
-                              std::binary_search(words.begin(), words.end(), p);
+        const bool isPrefix = !expected.empty() || std::binary_search(words.begin(), words.end(), p);
         ASSERT_EQ(walked, isPrefix) << prefix;
         if (!walked)
             continue;
@@ -173,12 +181,12 @@ TEST_P(WordList, FollowingCharactersAgreeWithTheSortedList)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, WordList, ::testing::ValuesIn(LANGUAGES),
-                         [](const auto& info) { return std::string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(
+    Debian, WordList, ::testing::ValuesIn(LANGUAGES), [](const auto& info) { return std::string(info.param.code); });
 
 TEST(WordListAutomaton, MinimalOnThreeLists)
 {
-    for (const Language& lang : {LANGUAGES[0], LANGUAGES[1], LANGUAGES[4]}) {
+    for (const Language& lang : { LANGUAGES[0], LANGUAGES[1], LANGUAGES[4] }) {
         Loaded lexicon(std::string(QUNE_LEXICON_DIR) + "/" + lang.code + ".zlex");
         ASSERT_NE(lexicon.handle, nullptr);
         const auto& data = static_cast<DictionaryRules*>(lexicon.handle)->data();
@@ -208,8 +216,8 @@ TEST(WordListMerge, AnswersTheUnion)
     size_t onlyOne = 0;
     for (const auto& w : both) {
         ASSERT_EQ(lex_find_fast(lexicon.handle, w.c_str()), 1) << w;
-        onlyOne += !std::binary_search(american.begin(), american.end(), w) ||
-                   !std::binary_search(british.begin(), british.end(), w);
+        onlyOne += !std::binary_search(american.begin(), american.end(), w)
+            || !std::binary_search(british.begin(), british.end(), w);
     }
     EXPECT_GT(onlyOne, 1000u); // the lists differ: the union is more than either
     std::vector<std::string> dumped;
