@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 namespace DictionaryWriter
@@ -216,8 +217,8 @@ void CreateAutomaton::finish(hash_table<hash_pointer>& reg, StateW* root)
         Transition& branch = root->transitions.back();
         branch.target = repl_or_reg(reg, branch.target);
     }
-    // A source said to be sorted but not quite (abd before abc) leaves equal states apart; the
-    // second pass merges them, and the states it drops are released here.
+    // A second pass over the whole automaton; any state it finds equal to another is dropped
+    // and released here.
     const auto before = reachable(root);
     hash_table<hash_pointer> second;
     std::unordered_map<StateW*, StateW*> done { { root, root } };
@@ -262,16 +263,38 @@ void CreateAutomaton::readRules(SourceText& source, bool leaves)
     }
 }
 
+void CreateAutomaton::putInOrder(std::vector<std::string>& words)
+{
+    // Adding a word below a branch already registered would change states other words pass
+    // through, so a source said to be sorted but out of order is sorted here. A word that an
+    // earlier word begins with, or repeats, is still refused, as it is in order.
+    std::set<std::string, bool (*)(const std::string&, const std::string&)> earlier(byteLess);
+    for (const std::string& word : words) {
+        const auto after = earlier.lower_bound(word);
+        if (word.empty() || (after != earlier.end() && after->compare(0, word.size(), word) == 0))
+            throw Commom::Exception(NOT_SORTED);
+        earlier.insert(after, word);
+    }
+    std::sort(words.begin(), words.end(), byteLess);
+}
+
 void CreateAutomaton::build_trie_sorted(StateW* root, SourceText& source)
 {
     hash_table<hash_pointer> reg;
     std::string line;
     if (sorted_) {
+        std::vector<std::string> words;
         while (source.readLine(line)) {
             ++line_;
             checkWordLength(line, line_);
-            addWord(reg, root, line);
+            words.push_back(line);
         }
+        if (!std::is_sorted(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+                return !byteLess(a, b); // strictly increasing
+            }))
+            putInOrder(words);
+        for (const std::string& word : words)
+            addWord(reg, root, word);
     } else {
         std::vector<std::string> words;
         while (source.readLine(line)) {

@@ -105,6 +105,7 @@ public:
 
 private:
     void readRules(SourceText& source, bool leaves);
+    static void putInOrder(std::vector<std::string>& words);
     void build_trie_sorted(StateW* root, SourceText& source);
     void build_trie_with_leaves_sorted(StateW* root, SourceText& source, const LeavesWriter* definitions);
     void addWord(hash_table<hash_pointer>& reg, StateW* root, const std::string& word, Transition** last = nullptr);

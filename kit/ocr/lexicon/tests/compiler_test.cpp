@@ -96,13 +96,21 @@ TEST(LexiconCompiler, SourceErrors)
         EXPECT_EQ(buildError(folder, c.source, c.sorted), c.error) << c.what;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.zlex"))) << c.what;
     }
-    // The order of a sorted source is not checked beyond words followed completely; the
-    // automaton of such a source is still minimal.
-    EXPECT_EQ(buildError(folder, "abd\nabc\nb\n", 1), "");
+    // A source said to be sorted but out of order is refused only where a word repeats or begins
+    // an earlier one; otherwise it builds the same minimal automaton as in order, with every word.
+    EXPECT_EQ(buildError(folder, "b\nabc\nab\n", 1), NOT_SORTED);
+    EXPECT_EQ(buildError(folder, "b\na\nb\n", 1), NOT_SORTED);
+    const std::vector<std::string> outOfOrder { "abd", "abc", "b", "chat", "bc", "abcd", "chats", "aa" };
+    std::string text;
+    for (const std::string& w : outOfOrder)
+        text += w + "\n";
+    EXPECT_EQ(buildError(folder, text, 1), "");
     lex_handle h = nullptr;
     ASSERT_EQ(lex_load(folder.file("out.zlex").c_str(), 0, &h), 1);
-    EXPECT_EQ(lexiconStateCount(static_cast<DictionaryRules*>(h)->data()), referenceStateCount({ "abd", "abc", "b" }));
-    EXPECT_EQ(lex_find_fast(h, "abc"), 1);
+    EXPECT_EQ(lexiconStateCount(static_cast<DictionaryRules*>(h)->data()), referenceStateCount(outOfOrder));
+    for (const std::string& w : outOfOrder)
+        EXPECT_EQ(lex_find_fast(h, w.c_str()), 1) << w;
+    EXPECT_EQ(lex_find_fast(h, "cha"), 0);
     lex_close(h);
     EXPECT_EQ(buildError(folder, std::string(256, 'x') + "\n"), "");
 }
