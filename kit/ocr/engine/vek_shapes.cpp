@@ -10,7 +10,8 @@ size_t wordsOf(int rows, int width) { return size_t(rows) * size_t((width + 31) 
 
 } // namespace
 
-int vek_shapes_minimal_seek(const VekError*, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int, int* shape)
+int vek_shapes_minimal_seek(
+    const VekError*, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int, int* shape)
 {
     if (!shapes || rows <= 0 || width <= 0)
         return -1;

@@ -23,8 +23,8 @@ stt_al* vek_shapes_minimal_init(const VekError* error);
 void vek_shapes_minimal_quit(const VekError* error, stt_al* shapes);
 
 // Looks the bitmap up: shape = its number, or -1 when no shape matches. 0, or negative.
-int vek_shapes_minimal_seek(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int zero,
-                            int* shape);
+int vek_shapes_minimal_seek(
+    const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int zero, int* shape);
 // Adds the bitmap with its solutions and gives its shape number. 0, or negative.
-int vek_shapes_minimal_adapt(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width, int zero, int count,
-               const uint16_t* codes, const uint8_t* scores, int* shape);
+int vek_shapes_minimal_adapt(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width,
+    int zero, int count, const uint16_t* codes, const uint8_t* scores, int* shape);

@@ -17,12 +17,11 @@ namespace Commom
 {
 
 // The lexicon's error: one message. The C interface turns it into the error text.
-class Exception : public common::BasicException
+class Exception : public common::KitError
 {
 public:
-    static constexpr int32_t CODE = -1;
     explicit Exception(const std::string& message)
-        : common::BasicException(message, CODE)
+        : common::KitError(message)
     {
     }
 };

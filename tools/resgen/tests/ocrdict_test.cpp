@@ -146,8 +146,9 @@ TEST(OcrDictionaryCodes, WriterAndDecoderAgree)
         ASSERT_TRUE(nn_decode_bitmap(coded.data(), int(coded.size()), c.width, c.height, decoded));
         EXPECT_EQ(decoded, rows) << c.width << "x" << c.height;
         // Cut short, or claiming more pixels: refused.
-        if (coded.size() > 1)
+        if (coded.size() > 1) {
             EXPECT_FALSE(nn_decode_bitmap(coded.data(), int(coded.size()) - 1, c.width, c.height, decoded));
+        }
         EXPECT_FALSE(nn_decode_bitmap(coded.data(), int(coded.size()), c.width, c.height + 9, decoded));
     }
     // A white run of 2624: make-up 2560 and 64, then the terminating code of 0.
