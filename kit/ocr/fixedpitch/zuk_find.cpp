@@ -355,24 +355,26 @@ int vek_zuk_find_line1(const VekError* error, int height, int width, stt_lobject
         resetCell(cells[j], height);
     }
     const int quarter = pitch / 4;
-    // The cell that holds a candidate's centre, walking the cells from left to right.
-    auto firstFit = [&](const stt_tcand& c, int& cell, int& j) {
-        const int t = (c.x1 + c.x2) / 2;
+    // The cell that may hold a candidate's centre t, walking the cells from left to right: false
+    // when the centre lies past the last cell.
+    auto advance = [&](const stt_tcand& c, int& cell, int& j, int& t) {
+        t = (c.x1 + c.x2) / 2;
         while (cell < count && t >= cells[cell].x2)
             ++cell;
-        if (cell >= count)
-            return false;
         j = cell;
+        return cell < count;
+    };
+    auto firstFit = [&](const stt_tcand& c, int& cell, int& j) {
+        int t;
+        if (!advance(c, cell, j, t))
+            return false;
         const stt_tchar& s = cells[cell];
         return (t >= s.x1 + quarter && t < s.x2 - quarter) || (c.x1 >= s.x1 && c.x2 <= s.x2);
     };
     auto secondFit = [&](const stt_tcand& c, int& cell, int& j) {
-        const int t = (c.x1 + c.x2) / 2;
-        while (cell < count && t >= cells[cell].x2)
-            ++cell;
-        if (cell >= count)
+        int t;
+        if (!advance(c, cell, j, t))
             return false;
-        j = cell;
         const stt_tchar& s = cells[cell];
         if (!(t + 1 >= s.x1 + quarter && t <= s.x2 - quarter))
             return false;

@@ -158,18 +158,10 @@ void MergeLexicon::parseEachSetOfDefinition(const std::string& sourcePath, std::
                 break;
             }
             size_t p = 1;
-            while (p < line.size() && line[p] == ' ')
-                ++p;
-            const size_t nameStart = p;
-            while (p < line.size() && line[p] != ' ' && line[p] != ':')
-                ++p;
-            const std::string name = line.substr(nameStart, p - nameStart);
-            while (p < line.size() && (line[p] == ':' || line[p] == ' '))
-                ++p;
-            const size_t valueStart = p;
-            while (p < line.size() && line[p] != ' ')
-                ++p;
-            const std::string value = line.substr(valueStart, p - valueStart);
+            skipAny(line, p, " ");
+            const std::string name = takeUntil(line, p, " :");
+            skipAny(line, p, ": ");
+            const std::string value = takeUntil(line, p, " ");
             const int a = findIndexAttribute(definitions, name);
             if (a < 0)
                 throw Exception("The attribute " + name + " does not exist in file " + sourcePath);

@@ -158,20 +158,12 @@ int LeavesStructure::ExtractFirstLeafInfo(SourceText& file)
         blockEnd = file.position();
         // "#", colons and blanks, the name up to a blank, colons and blanks, the value.
         size_t p = at + 1;
-        while (p < line.size() && (line[p] == ':' || line[p] == ' '))
-            ++p;
-        const size_t nameStart = p;
-        while (p < line.size() && line[p] != ' ')
-            ++p;
+        Commom::skipAny(line, p, ": ");
+        const std::string name = Commom::takeUntil(line, p, " ");
         if (p >= line.size())
             continue; // the line ends inside the name
-        const std::string name = line.substr(nameStart, p - nameStart);
-        while (p < line.size() && (line[p] == ':' || line[p] == ' '))
-            ++p;
-        const size_t valueStart = p;
-        while (p < line.size() && line[p] != ' ')
-            ++p;
-        const std::string value = line.substr(valueStart, p - valueStart);
+        Commom::skipAny(line, p, ": ");
+        const std::string value = Commom::takeUntil(line, p, " ");
         const int a = definitions_ ? definitions_->findAttributeName(name) : -1;
         const int v = a < 0 || value.empty() ? -1 : definitions_->findAttributeValue(value, a);
         if (v >= 0)

@@ -4,6 +4,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,19 @@ struct Utility {
     static int myGetLine(std::string& line, FILE* in);
     static void convertUtf8ListToUnicode(const std::vector<std::string>& texts, std::vector<std::u16string>& out);
 };
+
+// Definition-line fields: skipAny moves p past the bytes of set; takeUntil gives the text from p
+// up to the first byte of stops (or the line's end) and leaves p there.
+inline void skipAny(const std::string& line, size_t& p, const char* set)
+{
+    p = std::min(line.find_first_not_of(set, p), line.size());
+}
+inline std::string takeUntil(const std::string& line, size_t& p, const char* stops)
+{
+    const size_t start = std::min(p, line.size());
+    p = std::min(line.find_first_of(stops, start), line.size());
+    return line.substr(start, p - start);
+}
 
 // Simple case mappings of the code points below U+0600 (identity where none).
 extern const std::array<uint32_t, 0x600> uppercase_to_lowercase;
