@@ -294,24 +294,30 @@ int leadingValid(const stt_tchar& cell)
     return n;
 }
 
+// Hands each candidate of the pool that fits a cell to use, with that cell; the cells are walked
+// from left to right along the candidates.
+template <class Fits, class Use> void forEachFit(stt_lobjects* pool, stt_tchar* cells, int count, Fits fits, Use use)
+{
+    int cell = 0;
+    for (int i = pool->first; i >= 0 && cell < count; i = nextOf(pool, i)) {
+        const stt_tcand& c = candidate(pool, i);
+        int j;
+        if (fits(c, cell, j))
+            use(c, cells[j]);
+    }
+}
+
 // Alternatives 1..7: the cheapest candidate of each further code.
 template <class Fits> void fillAlternatives(stt_lobjects* pool, stt_tchar* cells, int count, Fits fits)
 {
-    for (int k = 1; k < MAX_ALTERNATIVES; ++k) {
-        int cell = 0;
-        for (int i = pool->first; i >= 0 && cell < count; i = nextOf(pool, i)) {
-            const stt_tcand& c = candidate(pool, i);
-            int j;
-            if (!fits(c, cell, j))
-                continue;
-            stt_tchar& t = cells[j];
+    for (int k = 1; k < MAX_ALTERNATIVES; ++k)
+        forEachFit(pool, cells, count, fits, [k](const stt_tcand& c, stt_tchar& t) {
             bool differs = true;
             for (int a = 0; a < k; ++a)
                 differs = differs && t.alt[a].code != c.code;
             if (differs && cost(c.origin, c.score) < cost(t.alt[k].origin, t.alt[k].score))
                 setAlternative(t, k, c);
-        }
-    }
+        });
 }
 
 } // namespace
@@ -385,18 +391,12 @@ int vek_zuk_find_line1(const VekError* error, int height, int width, stt_lobject
         return c.x2 <= rightLimit;
     };
     auto firstPass = [&](auto& fits) {
-        int cell = 0;
-        for (int i = pool->first; i >= 0 && cell < count; i = nextOf(pool, i)) {
-            const stt_tcand& c = candidate(pool, i);
-            int j;
-            if (!fits(c, cell, j))
-                continue;
-            stt_tchar& s = cells[j];
+        forEachFit(pool, cells, count, fits, [](const stt_tcand& c, stt_tchar& s) {
             if (cost(c.origin, c.score) < cost(s.alt[0].origin, s.alt[0].score)) {
                 setAlternative(s, 0, c);
                 solutionFromAlternative0(s);
             }
-        }
+        });
     };
     firstPass(firstFit);
     firstPass(secondFit);
