@@ -6,6 +6,7 @@
 #include "masks.h"
 #include "vek_run_records.h"
 #include "vek_stages.h"
+#include "zn_boxes.h"
 #include "zuk_internal.h"
 
 #include <algorithm>

@@ -16,47 +16,48 @@ namespace
 #define CAPITALS_NO_O u"ABCDEFGHIJKLMNPQRSTUVWXYZ"
 #define SMALL u"abcdefghijklmnopqrstuvwxyz"
 
-constexpr char16_t CHARSET_NAME[] = u"0" CAPITALS_NO_O SMALL u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF";
-constexpr char16_t CHARSET_ADDRESS[] = DIGITS CAPITALS_NO_O SMALL u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF";
-constexpr char16_t CHARSET_SERIAL[] = DIGITS u"ABCDEFGHJKLMNPRSTUVWXYZ";
-constexpr char16_t CHARSET_AXLELOAD[] = DIGITS;
-constexpr char16_t CHARSET_REMARKS[] = DIGITS CAPITALS_NO_O u"\u00C4\u00D6\u00DC\u00DF()*+,-./:;";
-constexpr char16_t CHARSET_DESCR[] = DIGITS CAPITALS_NO_O u"\u00C4\u00D6\u00DC\u00DF";
-static_assert(std::size(CHARSET_NAME) - 1 == 59 && std::size(CHARSET_ADDRESS) - 1 == 68);
-static_assert(std::size(CHARSET_SERIAL) - 1 == 33 && std::size(CHARSET_REMARKS) - 1 == 49);
-static_assert(std::size(CHARSET_DESCR) - 1 == 39);
+constexpr char16_t p_uwx_charset_zuk_name[] = u"0" CAPITALS_NO_O SMALL u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF";
+constexpr char16_t p_uwx_charset_zuk_address[]
+    = DIGITS CAPITALS_NO_O SMALL u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF";
+constexpr char16_t p_uwx_charset_zuk_serial[] = DIGITS u"ABCDEFGHJKLMNPRSTUVWXYZ";
+constexpr char16_t p_uwx_charset_zuk_axleload[] = DIGITS;
+constexpr char16_t p_uwx_charset_zuk_remarks[] = DIGITS CAPITALS_NO_O u"\u00C4\u00D6\u00DC\u00DF()*+,-./:;";
+constexpr char16_t p_uwx_charset_zuk_descr[] = DIGITS CAPITALS_NO_O u"\u00C4\u00D6\u00DC\u00DF";
+static_assert(std::size(p_uwx_charset_zuk_name) - 1 == 59 && std::size(p_uwx_charset_zuk_address) - 1 == 68);
+static_assert(std::size(p_uwx_charset_zuk_serial) - 1 == 33 && std::size(p_uwx_charset_zuk_remarks) - 1 == 49);
+static_assert(std::size(p_uwx_charset_zuk_descr) - 1 == 39);
 
-constexpr char16_t SEPARATORS_PLATE[] = u"-";
-constexpr char16_t SEPARATORS_ADDRESS[] = u"\u0001-./";
-constexpr char16_t SEPARATORS_DATE[] = u".";
-constexpr char16_t SEPARATORS_SERIAL[] = u"\u0001";
-constexpr char16_t SEPARATORS_DESCR[] = u"JL\u0001()*+,-./:;";
+constexpr char16_t p_uwx_charset_zuk_plate_p[] = u"-";
+constexpr char16_t p_uwx_charset_zuk_address_p[] = u"\u0001-./";
+constexpr char16_t p_uwx_charset_zuk_date_p[] = u".";
+constexpr char16_t p_uwx_charset_zuk_serial_p[] = u"\u0001";
+constexpr char16_t p_uwx_charset_zuk_descr_p[] = u"JL\u0001()*+,-./:;";
 
 // Indexed by field type (entry 0 unused).
 constexpr std::array<FieldType, MAX_FIELD + 1> FIELD_TYPES = { {
-    { nullptr, nullptr, false, false }, { p_uwx_charset_zuk_plate, SEPARATORS_PLATE, false, true }, // 1 plate
-    { CHARSET_NAME, SEPARATORS_ADDRESS, false, true }, // 2 name
-    { CHARSET_ADDRESS, SEPARATORS_ADDRESS, false, true }, // 3 address
-    { CHARSET_AXLELOAD, SEPARATORS_SERIAL, false, true }, // 4 check character
-    { CHARSET_SERIAL, SEPARATORS_SERIAL, false, true }, // 5 serial number
-    { CHARSET_NAME, SEPARATORS_ADDRESS, false, true }, // 6 name
-    { CHARSET_ADDRESS, SEPARATORS_ADDRESS, false, true }, // 7 postcode and place
-    { CHARSET_ADDRESS, SEPARATORS_ADDRESS, false, true }, // 8 postcode and place
-    { CHARSET_AXLELOAD, SEPARATORS_DATE, true, true }, // 9 date
-    { CHARSET_AXLELOAD, SEPARATORS_PLATE, true, false }, // 10 short number
-    { CHARSET_AXLELOAD, SEPARATORS_PLATE, false, false }, // 11 number groups
-    { CHARSET_REMARKS, SEPARATORS_PLATE, false, false }, // 12 remarks
-    { CHARSET_NAME, SEPARATORS_ADDRESS, false, true }, // 13 name
-    { CHARSET_ADDRESS, SEPARATORS_ADDRESS, false, true }, // 14 postcode and place
-    { CHARSET_AXLELOAD, SEPARATORS_SERIAL, false, true }, // 15 check character
-    { CHARSET_AXLELOAD, SEPARATORS_SERIAL, true, false }, // 16 figures (4)
-    { CHARSET_AXLELOAD, SEPARATORS_SERIAL, true, false }, // 17 figures (2)
-    { CHARSET_AXLELOAD, SEPARATORS_SERIAL, true, false }, // 18 figures (4)
-    { CHARSET_SERIAL, SEPARATORS_SERIAL, true, false }, // 19 three digits first
-    { CHARSET_DESCR, SEPARATORS_DESCR, true, true }, // 20 description
-    { CHARSET_AXLELOAD, SEPARATORS_DATE, true, true }, // 21 date
-    { CHARSET_AXLELOAD, SEPARATORS_SERIAL, false, true }, // 22 check character
-    { CHARSET_SERIAL, SEPARATORS_SERIAL, false, true }, // 23 serial number
+    { nullptr, nullptr, false, false }, { p_uwx_charset_zuk_plate, p_uwx_charset_zuk_plate_p, false, true }, // 1 plate
+    { p_uwx_charset_zuk_name, p_uwx_charset_zuk_address_p, false, true }, // 2 name
+    { p_uwx_charset_zuk_address, p_uwx_charset_zuk_address_p, false, true }, // 3 address
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_serial_p, false, true }, // 4 check character
+    { p_uwx_charset_zuk_serial, p_uwx_charset_zuk_serial_p, false, true }, // 5 serial number
+    { p_uwx_charset_zuk_name, p_uwx_charset_zuk_address_p, false, true }, // 6 name
+    { p_uwx_charset_zuk_address, p_uwx_charset_zuk_address_p, false, true }, // 7 postcode and place
+    { p_uwx_charset_zuk_address, p_uwx_charset_zuk_address_p, false, true }, // 8 postcode and place
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_date_p, true, true }, // 9 date
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_plate_p, true, false }, // 10 short number
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_plate_p, false, false }, // 11 number groups
+    { p_uwx_charset_zuk_remarks, p_uwx_charset_zuk_plate_p, false, false }, // 12 remarks
+    { p_uwx_charset_zuk_name, p_uwx_charset_zuk_address_p, false, true }, // 13 name
+    { p_uwx_charset_zuk_address, p_uwx_charset_zuk_address_p, false, true }, // 14 postcode and place
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_serial_p, false, true }, // 15 check character
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_serial_p, true, false }, // 16 figures (4)
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_serial_p, true, false }, // 17 figures (2)
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_serial_p, true, false }, // 18 figures (4)
+    { p_uwx_charset_zuk_serial, p_uwx_charset_zuk_serial_p, true, false }, // 19 three digits first
+    { p_uwx_charset_zuk_descr, p_uwx_charset_zuk_descr_p, true, true }, // 20 description
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_date_p, true, true }, // 21 date
+    { p_uwx_charset_zuk_axleload, p_uwx_charset_zuk_serial_p, false, true }, // 22 check character
+    { p_uwx_charset_zuk_serial, p_uwx_charset_zuk_serial_p, false, true }, // 23 serial number
 } };
 
 // Weights of the check character, aligned on the last character of a text of up to 17.

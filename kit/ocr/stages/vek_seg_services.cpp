@@ -162,19 +162,3 @@ int vek_upset_object(stt_lobjects* p)
 }
 
 int vek_nb_objects(const stt_lobjects* p) { return p ? p->count : -1; }
-
-int vek_sgrunlen(int colour, const uint8_t* row, int start, int length, int* boundaries)
-{
-    int n = 0;
-    int current = colour;
-    for (int b = start; b < start + length; ++b) {
-        const int pixel = (row[b >> 3] >> (7 - (b & 7))) & 1;
-        if (pixel != current) {
-            boundaries[n++] = b;
-            current = pixel;
-        }
-    }
-    if (current != colour)
-        boundaries[n++] = start + length; // a run that reaches the end closes there
-    return n;
-}

@@ -1,6 +1,5 @@
 // Services of line segmentation that other stages use: pools of fixed-size records chained by
-// index (the candidate and cell pools of the fixed-pitch reader, the formatter's pools) and the
-// run boundaries of a bit row.
+// index (the candidate and cell pools of the fixed-pitch reader, the formatter's pools).
 #pragma once
 
 #include <cstdint>
@@ -43,9 +42,3 @@ inline const stt_lobject_links& vek_object_links(const stt_lobjects* pool, int i
 {
     return *reinterpret_cast<const stt_lobject_links*>(pool->data + int64_t(index) * pool->size);
 }
-
-// Scans `length` bits of a row from `start` (bits counted from the row's first byte, most
-// significant bit first) and writes the bit positions where the colour changes, starting with
-// the first change away from `colour`; returns their number. With colour 0 they are alternately
-// the start and the end (exclusive) of the black runs.
-int vek_sgrunlen(int colour, const uint8_t* row, int start, int length, int* boundaries);

@@ -3,6 +3,7 @@
 // lines of that font printed, turned, bent and soiled the way a scanned field is.
 #pragma once
 
+#include "base/Utf8.h"
 #include "fixed_pitch_font.h"
 #include "fixedpitch.h"
 #include "nn_dictionary.h"
@@ -105,23 +106,7 @@ struct Result {
     int code = 0; // the reader's answer
 };
 
-inline std::string utf8(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+inline std::string utf8(const std::u16string& s) { return common::encode_utf8(std::wstring(s.begin(), s.end())); }
 
 // Reads the image as one field of the type.
 inline Result read(const Dictionary& dictionary, int fieldType, const resgen::GreyImage& image)
