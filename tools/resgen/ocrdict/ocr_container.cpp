@@ -108,7 +108,9 @@ Bytes tableHead(unsigned records, uint8_t type, uint8_t rotate)
     return b;
 }
 
-Bytes record(const CharRecord& r)
+Bytes record(const CharRecord& r) { return codedRecord(r, encodeBitmap(r.rows, r.width, r.height)); }
+
+Bytes codedRecord(const CharRecord& r, const Bytes& coded)
 {
     Bytes b;
     for (size_t i = 0; i < 4; ++i) {
@@ -125,7 +127,6 @@ Bytes record(const CharRecord& r)
     for (int8_t e : r.extra)
         b.push_back(uint8_t(e));
     put16be(b, 0);
-    const Bytes coded = encodeBitmap(r.rows, r.width, r.height);
     put16be(b, unsigned(coded.size()));
     b.insert(b.end(), coded.begin(), coded.end());
     return b;

@@ -31,6 +31,8 @@ Bytes encodeBitmap(const Bytes& rows, int width, int height);
 Bytes sectionHead(const char* tag, char byte11 = '0');
 Bytes tableHead(unsigned records, uint8_t type = 0, uint8_t rotate = 0);
 Bytes record(const CharRecord& r);
+// The record with its bitmap already coded (`r.rows` is not read).
+Bytes codedRecord(const CharRecord& r, const Bytes& coded);
 // The fixed-pitch reader's prototypes.
 Bytes readerSection(const std::vector<CharRecord>& prototypes);
 // A topology block of nine blocks of which the last three are empty.

@@ -1,14 +1,18 @@
 // Test-only writer of OCR dictionary containers, so that loading is tested on files we make.
 #pragma once
 
+#include "ocr_container.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace test_container {
 
-using Bytes = std::vector<uint8_t>;
+using resgen::Bytes;
 
 struct Record {
     std::u16string code = u"A";
@@ -33,39 +37,18 @@ inline void put32be(Bytes& b, uint32_t v)
 
 inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
-inline Bytes tableHead(unsigned records, uint8_t type = 0, uint8_t rotate = 0)
-{
-    Bytes b{0x67, 0x4C, 0xC4, 0x76};
-    put16be(b, records);
-    put16be(b, 0);
-    put16be(b, 0);
-    b.push_back(type);
-    b.push_back(0);
-    b.push_back(rotate);
-    b.resize(20, 0);
-    return b;
-}
+using resgen::sectionHead;
+using resgen::tableHead;
 
 inline Bytes record(const Record& r)
 {
-    Bytes b;
-    for (int i = 0; i < 4; ++i) {
-        unsigned u = i < int(r.code.size()) ? unsigned(r.code[size_t(i)]) : 0;
-        b.push_back(uint8_t(u));
-        b.push_back(uint8_t(u >> 8));
-    }
-    put16be(b, 0);
-    put16be(b, 0);
-    put16be(b, r.width);
-    put16be(b, r.height);
-    put16be(b, 0);
-    b.push_back(r.attr);
-    for (int8_t e : r.extra)
-        b.push_back(uint8_t(e));
-    put16be(b, 0);
-    put16be(b, unsigned(r.coded.size()));
-    append(b, r.coded);
-    return b;
+    resgen::CharRecord c;
+    c.code = r.code;
+    c.width = r.width;
+    c.height = r.height;
+    c.attr = r.attr;
+    std::copy(std::begin(r.extra), std::end(r.extra), std::begin(c.extra));
+    return resgen::codedRecord(c, r.coded);
 }
 
 // A well-formed tree over `leaves` prototypes: a root whose children are the leaves.
@@ -89,14 +72,6 @@ inline Bytes tree(int leaves)
     put16be(b, 0xFFFF);
     put16be(b, 0xFFFF);
     b.push_back(255); // one empty test sequence shared by all
-    return b;
-}
-
-inline Bytes sectionHead(const char* tag, char byte11 = '0')
-{
-    Bytes b(tag, tag + 7);
-    b.resize(11, ' ');
-    b.push_back(uint8_t(byte11));
     return b;
 }
 
