@@ -1,7 +1,9 @@
-// Closing, opening, removal, dilation and erosion of 1-bit bitmaps by run lengths, one row or one
-// column at a time. Columns are scanned top to bottom, visiting only the columns whose pixel
-// changes from one row to the next.
+// Closing, opening, removal, dilation and erosion of 1-bit bitmaps by run lengths, one row, one
+// column or one diagonal at a time. Diagonals are scanned top to bottom, visiting only the pixels
+// that differ from their predecessor on the line.
 #include "graphics.h"
+
+#include "image/line_morphology.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,216 +13,22 @@
 
 namespace {
 
-constexpr uint8_t LEFT_MASK[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01}; // bits from position p on
-inline uint8_t bit_mask(int x) { return uint8_t(0x80 >> (x & 7)); }
-
-void run2(uint8_t* row, int start, int end, bool black)
-{
-    if (end <= start)
-        return;
-    const int b0 = start >> 3, b1 = (end - 1) >> 3;
-    const uint8_t first = LEFT_MASK[start & 7];
-    const uint8_t last = uint8_t(~(((end & 7) == 0) ? 0 : LEFT_MASK[end & 7]));
-    auto apply = [&](int b, uint8_t m) { row[b] = black ? uint8_t(row[b] | m) : uint8_t(row[b] & ~m); };
-    if (b0 == b1) {
-        apply(b0, uint8_t(first & last));
-        return;
-    }
-    apply(b0, first);
-    if (b1 > b0 + 1)
-        std::memset(row + b0 + 1, black ? 0xFF : 0x00, size_t(b1 - b0 - 1));
-    apply(b1, last);
-}
-
-// Black runs of a row inside [x0, x1), as start / end pairs.
-void row_runs(const uint8_t* row, int x0, int x1, std::vector<int>& runs)
-{
-    runs.clear();
-    int x = x0;
-    auto pixel = [row](int i) { return (row[i >> 3] >> (7 - (i & 7))) & 1; };
-    while (x < x1) {
-        // skip white, a byte at a time when aligned
-        while (x < x1) {
-            if ((x & 7) == 0 && x + 8 <= x1 && row[x >> 3] == 0) {
-                x += 8;
-                continue;
-            }
-            if (pixel(x))
-                break;
-            ++x;
-        }
-        if (x >= x1)
-            break;
-        const int s = x;
-        while (x < x1) {
-            if ((x & 7) == 0 && x + 8 <= x1 && row[x >> 3] == 0xFF) {
-                x += 8;
-                continue;
-            }
-            if (!pixel(x))
-                break;
-            ++x;
-        }
-        runs.push_back(s);
-        runs.push_back(x);
-    }
-}
-
 bool bad_rect(int n, int x0, int x1, int y0, int y1) { return n == 0 || x1 <= x0 || y1 <= y0; }
 
-enum class RowOp { Closing, Opening, Removing, Dilating, Dilating1, Eroding };
-
-int row_member(RowOp op, int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
+// Rows and columns are filtered word-parallel by the image library; the results are those of
+// walking the run lists and the column transitions.
+int line_member(bool rows, common::LineFilter filter, int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
 {
     if (bad_rect(n, x0, x1, y0, y1))
         return 0;
-    std::vector<int> runs;
+    const common::BitmapRect rect{bitmap, bpl, x0, x1, y0, y1};
     try {
-        runs.reserve(size_t(8) * bpl + 1);
+        if (rows)
+            common::filter_rows(filter, n, rect);
+        else
+            common::filter_columns(filter, n, rect);
     } catch (const std::bad_alloc&) {
         return -1;
-    }
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = bitmap + size_t(y) * bpl;
-        row_runs(row, x0, x1, runs);
-        const size_t count = runs.size() / 2;
-        for (size_t i = 0; i < count; ++i) {
-            const int s = runs[2 * i], e = runs[2 * i + 1];
-            switch (op) {
-            case RowOp::Closing:
-                if (i + 1 < count && runs[2 * i + 2] - e < n)
-                    run2(row, e, runs[2 * i + 2], true);
-                break;
-            case RowOp::Opening:
-                if (e - s < n)
-                    run2(row, s, e, false);
-                break;
-            case RowOp::Removing:
-                if (e - s > n)
-                    run2(row, s, e, false);
-                break;
-            case RowOp::Dilating1:
-                if (e - s != 1)
-                    break;
-                [[fallthrough]];
-            case RowOp::Dilating:
-                run2(row, std::max(s - n, x0), s, true);
-                run2(row, e, std::min(e + n, x1), true);
-                break;
-            case RowOp::Eroding:
-                if (s + n >= e - n)
-                    run2(row, s, e, false);
-                else if (n > 0)
-                    run2(row, s, s + n, false), run2(row, e - n, e, false);
-                break;
-            }
-        }
-    }
-    return 0;
-}
-
-enum class ColOp { Closing, Opening, Removing, Dilating, Dilating1, Eroding };
-
-void column_fill(uint8_t* bitmap, int bpl, int x, int from, int to, bool black)
-{
-    const uint8_t m = bit_mask(x);
-    uint8_t* p = bitmap + size_t(from) * bpl + (x >> 3);
-    for (int y = from; y < to; ++y, p += bpl)
-        *p = black ? uint8_t(*p | m) : uint8_t(*p & ~m);
-}
-
-int column_member(ColOp op, int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
-{
-    if (bad_rect(n, x0, x1, y0, y1))
-        return 0;
-    const bool white_start = op == ColOp::Closing || op == ColOp::Dilating;
-    std::vector<int> state;
-    std::vector<uint8_t> work;
-    try {
-        state.assign(size_t(x1 - x0), white_start ? y0 : -1);
-        work.assign(size_t(bpl), 0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    auto pixel = [&](int x, int y) { return (bitmap[size_t(y) * bpl + (x >> 3)] >> (7 - (x & 7))) & 1; };
-    for (int x = x0; x < x1; ++x)
-        if (pixel(x, y0))
-            state[x - x0] = white_start ? -1 : y0;
-
-    auto act = [&](int x, int V, int y) { // a run began at V and ended at y - 1
-        switch (op) {
-        case ColOp::Closing:
-            if (V != y0 && y - V < n)
-                column_fill(bitmap, bpl, x, V, y, true);
-            break;
-        case ColOp::Opening:
-            if (y - V < n)
-                column_fill(bitmap, bpl, x, V, y, false);
-            break;
-        case ColOp::Removing:
-            if (y - V > n)
-                column_fill(bitmap, bpl, x, V, y, false);
-            break;
-        case ColOp::Eroding:
-            if (V + n >= y - n)
-                column_fill(bitmap, bpl, x, V, y, false);
-            else if (n > 0)
-                column_fill(bitmap, bpl, x, V, V + n, false), column_fill(bitmap, bpl, x, y - n, y, false);
-            break;
-        case ColOp::Dilating:
-            if (V > y0)
-                column_fill(bitmap, bpl, x, V, std::min(V + n, y), true);
-            column_fill(bitmap, bpl, x, std::max(V, y - n), y, true);
-            break;
-        case ColOp::Dilating1:
-            if (y - V == 1)
-                column_fill(bitmap, bpl, x, std::max(V - n, y0), V, true);
-            break;
-        }
-    };
-
-    const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
-    for (int y = y0 + 1; y < y1; ++y) {
-        const uint8_t* cur = bitmap + size_t(y) * bpl;
-        const uint8_t* above = cur - bpl;
-        for (int b = b0; b <= b1; ++b)
-            work[b] = cur[b] ^ above[b];
-        for (int b = b0; b <= b1; ++b) {
-            uint8_t changes = work[b];
-            while (changes) {
-                const int bitpos = std::countl_zero(changes); // 0 = leftmost pixel of the byte
-                changes &= uint8_t(~(0x80 >> bitpos));
-                const int x = b * 8 + bitpos;
-                if (x < x0 || x >= x1)
-                    continue;
-                int& V = state[x - x0];
-                if (V == -1) {
-                    V = y;
-                } else {
-                    act(x, V, y);
-                    V = -1;
-                }
-            }
-        }
-    }
-    // End step for runs that reach the last row.
-    switch (op) {
-    case ColOp::Opening:
-    case ColOp::Removing:
-    case ColOp::Eroding:
-        for (int x = x0; x < x1; ++x)
-            if (pixel(x, y1 - 1) && state[x - x0] != -1)
-                act(x, state[x - x0], y1);
-        break;
-    case ColOp::Dilating:
-        for (int x = x0; x < x1; ++x) {
-            const int V = state[x - x0];
-            if (V > y0)
-                column_fill(bitmap, bpl, x, V, std::min(V + n, y1), true);
-        }
-        break;
-    default:
-        break;
     }
     return 0;
 }
@@ -230,26 +38,26 @@ int column_member(ColOp op, int n, uint8_t* bitmap, int bpl, int x0, int x1, int
 #define ROW_MEMBER(name, op)                                                                                    \
     int name(VekError*, int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)                       \
     {                                                                                                          \
-        return row_member(op, n, bitmap, bpl, x0, x1, y0, y1);                                                 \
+        return line_member(true, common::LineFilter::op, n, bitmap, bpl, x0, x1, y0, y1);                      \
     }
 #define COL_MEMBER(name, op)                                                                                    \
     int name(VekError*, int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)                       \
     {                                                                                                          \
-        return column_member(op, n, bitmap, bpl, x0, x1, y0, y1);                                              \
+        return line_member(false, common::LineFilter::op, n, bitmap, bpl, x0, x1, y0, y1);                     \
     }
 
-ROW_MEMBER(vek_gr_closing_x, RowOp::Closing)
-ROW_MEMBER(vek_gr_opening_x, RowOp::Opening)
-ROW_MEMBER(vek_gr_removing_x, RowOp::Removing)
-ROW_MEMBER(vek_gr_dilating_x, RowOp::Dilating)
-ROW_MEMBER(vek_gr_dilating1_x, RowOp::Dilating1)
-ROW_MEMBER(vek_gr_eroding_x, RowOp::Eroding)
-COL_MEMBER(vek_gr_closing_y, ColOp::Closing)
-COL_MEMBER(vek_gr_opening_y, ColOp::Opening)
-COL_MEMBER(vek_gr_removing_y, ColOp::Removing)
-COL_MEMBER(vek_gr_dilating_y, ColOp::Dilating)
-COL_MEMBER(vek_gr_dilating1_y, ColOp::Dilating1)
-COL_MEMBER(vek_gr_eroding_y, ColOp::Eroding)
+ROW_MEMBER(vek_gr_closing_x, Close)
+ROW_MEMBER(vek_gr_opening_x, Open)
+ROW_MEMBER(vek_gr_removing_x, Remove)
+ROW_MEMBER(vek_gr_dilating_x, Dilate)
+ROW_MEMBER(vek_gr_dilating1_x, DilateSingles)
+ROW_MEMBER(vek_gr_eroding_x, Erode)
+COL_MEMBER(vek_gr_closing_y, Close)
+COL_MEMBER(vek_gr_opening_y, Open)
+COL_MEMBER(vek_gr_removing_y, Remove)
+COL_MEMBER(vek_gr_dilating_y, Dilate)
+COL_MEMBER(vek_gr_dilating1_y, DilateSingles)
+COL_MEMBER(vek_gr_eroding_y, Erode)
 
 // ---- Diagonal and sloped lines -------------------------------------------------------------------
 
@@ -273,23 +81,38 @@ int diagonal_member(bool closing, bool left, int s, int n, uint8_t* bitmap, int 
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    const int width = 8 * bpl;
     auto pixel = [&](int x, int y) { return (bitmap[size_t(y) * bpl + (x >> 3)] >> (7 - (x & 7))) & 1; };
     auto line_of = [&](int x, int y) { return left ? x + y / s : x - y / s; };
     auto column = [&](int D, int r) { return left ? D - r / s : D + r / s; };
     for (int x = x0; x < x1; ++x)
         if (pixel(x, y0) == (closing ? 1 : 0))
             state[size_t(line_of(x, y0) - lo)] = -1;
-    // The predecessor may lie one column outside the rectangle, but not beyond the bytes covering it.
-    const int first_col = x0 & ~7, last_col = (x1 - 1) | 7;
+    // Each row is compared a byte at a time with the row above shifted onto the predecessors; the
+    // predecessor may lie one column outside the rectangle, but not beyond the bytes covering it.
+    const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+    const int width = 8 * bpl;
     for (int y = y0 + 1; y < y1; ++y) {
         changes.clear();
         const bool step = y % s == 0;
-        for (int x = x0; x < x1; ++x) {
-            const int px = step ? (left ? x + 1 : x - 1) : x;
-            const int pred = (px < first_col || px > last_col || px < 0 || px >= width) ? 0 : pixel(px, y - 1);
-            if (pixel(x, y) != pred)
+        const uint8_t* above = bitmap + size_t(y - 1) * bpl;
+        const uint8_t* row = bitmap + size_t(y) * bpl;
+        for (int b = b0; b <= b1; ++b) {
+            uint8_t pred = above[b];
+            if (step && left)
+                pred = uint8_t(pred << 1 | (b < b1 ? above[b + 1] >> 7 : 0));
+            else if (step)
+                pred = uint8_t(pred >> 1 | (b > b0 ? above[b - 1] << 7 : 0));
+            uint8_t diff = row[b] ^ pred;
+            if (b == b0)
+                diff &= uint8_t(0xFF >> (x0 & 7));
+            if (b == b1)
+                diff &= uint8_t(0xFF << (7 - ((x1 - 1) & 7)));
+            while (diff) {
+                const int bit = std::countl_zero(diff);
+                diff &= uint8_t(~(0x80 >> bit));
+                const int x = b * 8 + bit;
                 changes.emplace_back(x, line_of(x, y));
+            }
         }
         for (auto [x, D] : changes) {
             int& V = state[size_t(D - lo)];
