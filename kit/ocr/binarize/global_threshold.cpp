@@ -1,6 +1,9 @@
 // One threshold for the whole page, given or chosen by Otsu's method.
 #include "binarize.h"
 
+#include "image/byte_kernels.h"
+
+
 #include <cstring>
 
 uint8_t bi_otsu_level(const uint32_t histogram[256], bool* separable)
@@ -36,8 +39,7 @@ void histogram_of(const uint8_t* grey, int rows, int cols, uint32_t h[256])
     std::memset(h, 0, 256 * sizeof(uint32_t));
     if (rows <= 0 || cols <= 0)
         return;
-    for (size_t i = 0, n = size_t(rows) * cols; i < n; ++i)
-        ++h[grey[i]];
+    common::add_byte_histogram(grey, size_t(rows) * cols, h);
 }
 
 } // namespace
@@ -66,11 +68,16 @@ void bi_grey_do_global(uint8_t threshold, const uint8_t* grey, int rows, int col
         const int k = bi_otsu_level(h, &separable);
         limit = separable ? k + 1 : 0;
     }
+    if (limit == 0)
+        return;
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* g = grey + size_t(y) * cols;
         uint8_t* b = bitmap + size_t(y) * bpl;
-        for (int x = 0; x < cols; ++x)
-            if (g[x] < limit)
-                b[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (limit > 255) { // every level is below
+            std::memset(b, 0xFF, size_t(cols / 8));
+            if (cols % 8)
+                b[cols / 8] = uint8_t(0xFF << (8 - cols % 8));
+        } else {
+            common::or_bits_below(grey + size_t(y) * cols, cols, uint8_t(limit), b);
+        }
     }
 }

@@ -1,0 +1,23 @@
+// Loops over grey bytes shared by the binarizations: histograms and the packing of comparisons into
+// 1-bit rows (most significant bit first, set bit black). SSE2 where the processor has it (every
+// x86-64 one), plain loops elsewhere; both give the same bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace common {
+
+// Adds the number of bytes of each value among p[0 .. n) to counts.
+void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256]);
+void add_byte_histogram(const uint8_t* p, size_t n, uint64_t counts[256]);
+
+// Sets bit x of the row (under 0x80 >> (x % 8) of byte x / 8) for every x < n where
+// grey[x] < limit; other bits are left as they are.
+void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits);
+// The same with a limit per pixel: grey[x] < limits[x].
+void or_bits_below_each(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits);
+// The same with a limit per group of four pixels: grey[x] < limits[x / 4].
+void or_bits_below_quads(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits);
+
+} // namespace common

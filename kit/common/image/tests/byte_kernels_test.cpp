@@ -1,0 +1,78 @@
+// The packed comparisons and histograms against one-pixel-at-a-time loops, on lengths around the
+// 16-pixel blocks, with bits already set in the row.
+#include "image/byte_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace common;
+
+namespace {
+
+std::vector<uint8_t> random_bytes(size_t n, std::mt19937& rng, int spread)
+{
+    std::vector<uint8_t> v(n);
+    const int base = int(rng() % 256);
+    for (auto& b : v)
+        b = uint8_t(std::min(255, std::max(0, base + int(rng() % unsigned(2 * spread + 1)) - spread)));
+    return v;
+}
+
+TEST(ByteKernels, PackedComparisonsMatchPixelLoops)
+{
+    std::mt19937 rng(5);
+    for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 257}) {
+        for (int spread : {0, 3, 128}) {
+            const auto grey = random_bytes(size_t(n), rng, spread);
+            const auto each = random_bytes(size_t(n), rng, spread);
+            const auto quads = random_bytes(size_t(n + 3) / 4, rng, spread);
+            const size_t bytes = size_t(n + 7) / 8 + 1;
+            const auto before = random_bytes(bytes, rng, 128);
+            for (int limit : {0, 1, int(grey.empty() ? 0 : grey[0]), 128, 255}) {
+                auto fast = before, slow = before;
+                or_bits_below(grey.data(), n, uint8_t(limit), fast.data());
+                for (int x = 0; x < n; ++x)
+                    if (grey[size_t(x)] < limit)
+                        slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+                ASSERT_EQ(fast, slow) << "one limit " << limit << " n " << n;
+            }
+            auto fast = before, slow = before;
+            or_bits_below_each(grey.data(), n, each.data(), fast.data());
+            for (int x = 0; x < n; ++x)
+                if (grey[size_t(x)] < each[size_t(x)])
+                    slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+            ASSERT_EQ(fast, slow) << "limit per pixel, n " << n;
+            fast = slow = before;
+            or_bits_below_quads(grey.data(), n, quads.data(), fast.data());
+            for (int x = 0; x < n; ++x)
+                if (grey[size_t(x)] < quads[size_t(x >> 2)])
+                    slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+            ASSERT_EQ(fast, slow) << "limit per four pixels, n " << n;
+        }
+    }
+}
+
+TEST(ByteKernels, HistogramsMatchCounting)
+{
+    std::mt19937 rng(7);
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(1000), size_t(4097)}) {
+        for (int spread : {0, 2, 128}) {
+            const auto bytes = random_bytes(n, rng, spread);
+            uint32_t fast32[256] = {}, slow32[256] = {};
+            uint64_t fast64[256] = {};
+            fast32[3] = slow32[3] = 5; // counts are added to what is there
+            add_byte_histogram(bytes.data(), n, fast32);
+            add_byte_histogram(bytes.data(), n, fast64);
+            for (uint8_t b : bytes)
+                ++slow32[b];
+            for (int v = 0; v < 256; ++v) {
+                ASSERT_EQ(fast32[v], slow32[v]) << v << " n " << n;
+                ASSERT_EQ(fast64[v] + (v == 3 ? 5 : 0), slow32[v]) << v << " n " << n;
+            }
+        }
+    }
+}
+
+} // namespace
