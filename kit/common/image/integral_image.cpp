@@ -1,7 +1,12 @@
 #include "image/integral_image.h"
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace common {
 
@@ -16,41 +21,133 @@ constexpr std::array<uint8_t, 256> make_transitions()
     return t;
 }
 
-// Table of a measure given per pixel: T[y][x] = T[y-1][x] + running row sum.
+// Tables are built row by row in one row of running sums: row y of the table is row y - 1 plus the
+// running sum of the measure along image row y. Only that row, and the image rows it reads, are
+// held besides the table, which is appended to without being cleared first.
+class RowIntegrator {
+public:
+    RowIntegrator(int w, int h) : acc_(size_t(std::max(w, 0)), 0) { table_.reserve(size_t(std::max(w, 0)) * size_t(std::max(h, 0))); }
+    int* acc() { return acc_.data(); }
+    // Adds the running sum of m[0 .. w) to the running row and appends it to the table.
+    void add_row(const int* m)
+    {
+        int run = 0;
+        for (size_t x = 0; x < acc_.size(); ++x) {
+            run += m[x];
+            acc_[x] += run;
+        }
+        append();
+    }
+    void append() { table_.insert(table_.end(), acc_.begin(), acc_.end()); }
+    std::vector<int> take() { return std::move(table_); }
+
+private:
+    std::vector<int> acc_;
+    std::vector<int> table_;
+};
+
+// Table of a measure given per pixel by m(x, y).
 template <class Measure>
 std::vector<int> integrate(int w, int h, Measure m)
 {
-    std::vector<int> t(size_t(w) * size_t(h));
+    RowIntegrator t(w, h);
+    int* acc = t.acc();
     for (int y = 0; y < h; ++y) {
         int run = 0;
-        int* row = t.data() + size_t(y) * w;
-        const int* above = y ? row - w : nullptr;
         for (int x = 0; x < w; ++x) {
             run += m(x, y);
-            row[x] = run + (above ? above[x] : 0);
+            acc[x] += run;
         }
+        t.append();
     }
-    return t;
+    return t.take();
 }
 
-// Pixel values as a plain grid; binary rows are unpacked once (with any indent).
-std::vector<uint8_t> grid_of(const Image& image)
-{
-    const int w = image.width(), h = image.height();
-    std::vector<uint8_t> g(size_t(w) * size_t(h));
-    const ImageType t = image.type();
-    for (int y = 0; y < h; ++y) {
-        uint8_t* out = g.data() + size_t(y) * w;
-        const unsigned char* row = image.get_nth_line(y);
-        if (t == IMAGE_TYPE_BINARY) {
-            const int64_t i = image.get_indent();
-            for (int x = 0; x < w; ++x)
-                out[x] = (row[(i + x) >> 3] >> (7 - ((i + x) & 7))) & 1;
-        } else if (t == IMAGE_TYPE_GREY) {
-            std::copy_n(row, w, out);
-        }
+// One image row as pixel values, binary rows unpacked (with any indent); other types give 0.
+class RowReader {
+public:
+    explicit RowReader(const Image& image)
+        : image_(image), w_(image.width()), type_(image.type()), indent_(image.get_indent()),
+          unpacked_(type_ == IMAGE_TYPE_BINARY ? size_t(std::max(w_, 0)) : 0)
+    {
     }
-    return g;
+    const uint8_t* row(int y)
+    {
+        const unsigned char* row = image_.get_nth_line(y);
+        if (type_ == IMAGE_TYPE_GREY)
+            return row;
+        if (type_ != IMAGE_TYPE_BINARY) {
+            unpacked_.assign(size_t(std::max(w_, 0)), 0);
+            return unpacked_.data();
+        }
+        uint8_t* out = unpacked_.data();
+        int x = 0;
+        const int64_t first = indent_;
+        // Leading pixels up to a byte boundary, whole bytes, then the rest.
+        for (; x < w_ && ((first + x) & 7); ++x)
+            out[x] = (row[(first + x) >> 3] >> (7 - ((first + x) & 7))) & 1;
+        for (; x + 8 <= w_; x += 8) {
+            const unsigned v = row[(first + x) >> 3];
+            for (int k = 0; k < 8; ++k)
+                out[x + k] = (v >> (7 - k)) & 1;
+        }
+        for (; x < w_; ++x)
+            out[x] = (row[(first + x) >> 3] >> (7 - ((first + x) & 7))) & 1;
+        return out;
+    }
+
+private:
+    const Image& image_;
+    int w_;
+    ImageType type_;
+    int64_t indent_;
+    std::vector<uint8_t> unpacked_;
+};
+
+// Adds to acc[0 .. w) the running count of the grey levels below 129 along a row.
+void add_running_dark_count(const uint8_t* v, int w, int* acc)
+{
+    int x = 0, run = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: marks 0/1, running sums within the block by shifted adds, then the
+    // block's sums widened to 32 bits and the run before the block added.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), limit = _mm_set1_epi8(char(128));
+    __m128i before = zero; // the run before the block, in every lane
+    for (; x + 16 <= w; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x));
+        __m128i s = _mm_and_si128(_mm_cmpeq_epi8(_mm_subs_epu8(g, limit), zero), one);
+        s = _mm_add_epi8(s, _mm_slli_si128(s, 1));
+        s = _mm_add_epi8(s, _mm_slli_si128(s, 2));
+        s = _mm_add_epi8(s, _mm_slli_si128(s, 4));
+        s = _mm_add_epi8(s, _mm_slli_si128(s, 8));
+        const __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+        const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                  _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* a = reinterpret_cast<__m128i*>(acc + x + 4 * k);
+            _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), _mm_add_epi32(parts[k], before)));
+        }
+        before = _mm_add_epi32(before, _mm_shuffle_epi32(parts[3], _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    run = _mm_cvtsi128_si32(before);
+#endif
+    for (; x < w; ++x) {
+        run += v[x] < 129;
+        acc[x] += run;
+    }
+}
+
+// Two samples per band of eight: its first and its last column (row).
+std::vector<int> samples_by_8(int n)
+{
+    std::vector<int> s;
+    for (int g0 = 0; g0 < n; g0 += 8) {
+        s.push_back(g0);
+        const int last = std::min(g0 + 7, n - 1);
+        if (last != g0)
+            s.push_back(last);
+    }
+    return s;
 }
 
 } // namespace
@@ -60,83 +157,25 @@ const std::array<uint8_t, 256> nb_transitions_one_byte = make_transitions();
 IntegralImage::IntegralImage(const Image& image, Mode mode, Version version, int distance)
     : width_(image.width()), height_(image.height())
 {
-    const int w = width_, h = height_;
     const ImageType type = image.type();
     const bool binary = type == IMAGE_TYPE_BINARY, grey = type == IMAGE_TYPE_GREY;
     switch (mode) {
-    case SUM_OF_BLACK_PIXELS: {
-        if (!binary && !grey)
-            break;
-        const auto g = grid_of(image);
-        black_ = integrate(w, h, [&](int x, int y) {
-            const uint8_t v = g[size_t(y) * w + x];
-            return binary ? int(v) : int(v < 129);
-        });
+    case SUM_OF_BLACK_PIXELS:
+        if (binary || grey)
+            build_black(image);
         break;
-    }
     case SUM_OF_TRANSITIONS:
-    case SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS: {
-        if (!binary && !grey)
-            break;
-        const auto g = grid_of(image);
-        auto v = [&](int x, int y) { return int(g[size_t(y) * w + x]); };
-        if (binary || mode == SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS) {
-            const int threshold = binary ? 0 : 39;
-            horizontal_ = integrate(w, h, [&](int x, int y) { return x >= 1 && std::abs(v(x, y) - v(x - 1, y)) > threshold; });
-            vertical_ = integrate(w, h, [&](int x, int y) { return y >= 1 && std::abs(v(x, y) - v(x, y - 1)) > threshold; });
-            if (binary && mode == SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS && version == FROM_BINARY_SUBSAMPLE_FACTOR_8) {
-                // Two samples per band of eight: its first and its last column (row).
-                auto samples = [](int n) {
-                    std::vector<int> s;
-                    for (int g0 = 0; g0 < n; g0 += 8) {
-                        s.push_back(g0);
-                        const int last = std::min(g0 + 7, n - 1);
-                        if (last != g0)
-                            s.push_back(last);
-                    }
-                    return s;
-                };
-                const auto cols = samples(w), rows = samples(h);
-                auto sub = [&](const std::vector<int>& full) {
-                    std::vector<int> t(rows.size() * cols.size());
-                    for (size_t j = 0; j < rows.size(); ++j)
-                        for (size_t i = 0; i < cols.size(); ++i)
-                            t[j * cols.size() + i] = full[size_t(rows[j]) * w + size_t(cols[i])];
-                    return t;
-                };
-                horizontal_ = sub(horizontal_);
-                vertical_ = sub(vertical_);
-                width_ = int(cols.size());
-                height_ = int(rows.size());
-            }
-            break;
-        }
-        // Grey edge runs: horizontal with the length rule, vertical per column across rows.
-        std::vector<int> hmark(size_t(w) * size_t(h)), hlen(size_t(w) * size_t(h)), vmark(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y) {
-            EdgeRun run;
-            for (int x = 1; x < w; ++x)
-                run.step(x, v(x - 1, y), v(x, y), true, [&](int k, int length) {
-                    if (length < 9) {
-                        hmark[size_t(y) * w + k] = 1;
-                        hlen[size_t(y) * w + k] = length;
-                    }
-                });
-        }
-        for (int x = 0; x < w; ++x) {
-            EdgeRun run;
-            for (int y = 1; y < h; ++y)
-                run.step(y, v(x, y - 1), v(x, y), true, [&](int k, int) { vmark[size_t(k) * w + x] = 1; });
-        }
-        horizontal_ = integrate(w, h, [&](int x, int y) { return hmark[size_t(y) * w + x]; });
-        vertical_ = integrate(w, h, [&](int x, int y) { return vmark[size_t(y) * w + x]; });
-        if (version != SLOW)
-            edge_lengths_ = integrate(w, h, [&](int x, int y) { return hlen[size_t(y) * w + x]; });
+    case SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS:
+        if (binary || (grey && mode == SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS))
+            build_neighbour_transitions(image, binary && mode == SUM_OF_HORIZONTAL_AND_VERTICAL_TRANSITIONS &&
+                                                   version == FROM_BINARY_SUBSAMPLE_FACTOR_8);
+        else if (grey)
+            build_edge_runs(image, version != SLOW);
         break;
-    }
     case SUM_OF_TRANSITIONS_WITH_FIXED_NEIGHBOUR_DISTANCE: {
         if (!grey || distance < 1)
             break;
+        const int w = width_, h = height_;
         width_ = int(std::ceil(float(w) / float(distance)));
         height_ = int(std::ceil(float(h) / float(distance)));
         const int d = distance;
@@ -147,31 +186,173 @@ IntegralImage::IntegralImage(const Image& image, Mode mode, Version version, int
     }
     case NO_TABLE:
         break;
-    case HORIZONTAL_SUM_OF_SEGMENTS: {
-        if (!grey)
-            break;
-        std::vector<int> m(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* row = image.get_nth_line(y);
-            int c = 0;
+    case HORIZONTAL_SUM_OF_SEGMENTS:
+        if (grey)
+            build_segments(image);
+        break;
+    default: // white pixels, also for unknown modes
+        build_white(image);
+        break;
+    }
+}
+
+void IntegralImage::build_white(const Image& image)
+{
+    const int w = width_, h = height_;
+    if (image.type() != IMAGE_TYPE_GREY) {
+        white_ = integrate(w, h, [&](int x, int y) { return image.get_pixel(x, y) > 244; });
+        return;
+    }
+    RowIntegrator t(w, h);
+    int* acc = t.acc();
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* v = image.get_nth_line(y);
+        int run = 0;
+        for (int x = 0; x < w; ++x) {
+            run += v[x] > 244;
+            acc[x] += run;
+        }
+        t.append();
+    }
+    white_ = t.take();
+}
+
+void IntegralImage::build_black(const Image& image)
+{
+    const int w = width_, h = height_;
+    const bool binary = image.type() == IMAGE_TYPE_BINARY;
+    RowReader rows(image);
+    RowIntegrator t(w, h);
+    int* acc = t.acc();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* v = rows.row(y);
+        int run = 0;
+        if (binary)
             for (int x = 0; x < w; ++x) {
-                const int prev = x ? row[x - 1] : row[0];
-                if (std::abs(row[x] - prev) > 20) {
-                    c = 0;
-                } else {
-                    ++c;
-                    if (c > 10)
-                        m[size_t(y) * w + x] = c / 10;
+                run += v[x];
+                acc[x] += run;
+            }
+        else
+            add_running_dark_count(v, w, acc);
+        t.append();
+    }
+    black_ = t.take();
+}
+
+// Transitions between neighbours: binary ones for binary images, differences above 39 for grey.
+void IntegralImage::build_neighbour_transitions(const Image& image, bool subsampled)
+{
+    const int w = width_, h = height_;
+    const int threshold = image.type() == IMAGE_TYPE_BINARY ? 0 : 39;
+    RowReader rows(image);
+    std::vector<uint8_t> previous(size_t(std::max(w, 0)));
+    std::vector<int> mh(size_t(std::max(w, 0))), mv(mh.size());
+    // Subsampled, the tables keep the sample columns of the sample rows only.
+    const std::vector<int> cols = subsampled ? samples_by_8(w) : std::vector<int>();
+    const std::vector<int> sample_rows = subsampled ? samples_by_8(h) : std::vector<int>();
+    RowIntegrator th(subsampled ? 0 : w, subsampled ? 0 : h), tv(subsampled ? 0 : w, subsampled ? 0 : h);
+    std::vector<int> acc_h(mh.size(), 0), acc_v(mh.size(), 0);
+    if (subsampled) {
+        horizontal_.reserve(cols.size() * sample_rows.size());
+        vertical_.reserve(cols.size() * sample_rows.size());
+    }
+    size_t next_sample = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* v = rows.row(y);
+        for (int x = 0; x < w; ++x) {
+            mh[size_t(x)] = x >= 1 && std::abs(v[x] - v[x - 1]) > threshold;
+            mv[size_t(x)] = y >= 1 && std::abs(v[x] - previous[size_t(x)]) > threshold;
+        }
+        std::copy_n(v, w, previous.data());
+        if (!subsampled) {
+            th.add_row(mh.data());
+            tv.add_row(mv.data());
+            continue;
+        }
+        int rh = 0, rv = 0;
+        for (int x = 0; x < w; ++x) {
+            rh += mh[size_t(x)];
+            rv += mv[size_t(x)];
+            acc_h[size_t(x)] += rh;
+            acc_v[size_t(x)] += rv;
+        }
+        if (next_sample < sample_rows.size() && sample_rows[next_sample] == y) {
+            for (int c : cols) {
+                horizontal_.push_back(acc_h[size_t(c)]);
+                vertical_.push_back(acc_v[size_t(c)]);
+            }
+            ++next_sample;
+        }
+    }
+    if (subsampled) {
+        width_ = int(cols.size());
+        height_ = int(sample_rows.size());
+    } else {
+        horizontal_ = th.take();
+        vertical_ = tv.take();
+    }
+}
+
+// Grey edge runs: horizontal along each row with the length rule, vertical down each column with
+// the run state of every column carried from row to row.
+void IntegralImage::build_edge_runs(const Image& image, bool with_lengths)
+{
+    const int w = width_, h = height_;
+    RowReader rows(image);
+    std::vector<uint8_t> previous(size_t(std::max(w, 0)));
+    std::vector<EdgeRun> columns(size_t(std::max(w, 0)));
+    std::vector<int> hmark(size_t(std::max(w, 0))), hlen(hmark.size()), vmark(hmark.size());
+    RowIntegrator th(w, h), tv(w, h), tl(with_lengths ? w : 0, with_lengths ? h : 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* v = rows.row(y);
+        std::fill(hmark.begin(), hmark.end(), 0);
+        std::fill(hlen.begin(), hlen.end(), 0);
+        std::fill(vmark.begin(), vmark.end(), 0);
+        EdgeRun run;
+        for (int x = 1; x < w; ++x)
+            run.step(x, v[x - 1], v[x], true, [&](int k, int length) {
+                if (length < 9) {
+                    hmark[size_t(k)] = 1;
+                    hlen[size_t(k)] = length;
                 }
+            });
+        if (y >= 1)
+            for (int x = 0; x < w; ++x)
+                columns[size_t(x)].step(y, previous[size_t(x)], v[x], true, [&](int, int) { vmark[size_t(x)] = 1; });
+        std::copy_n(v, w, previous.data());
+        th.add_row(hmark.data());
+        tv.add_row(vmark.data());
+        if (with_lengths)
+            tl.add_row(hlen.data());
+    }
+    horizontal_ = th.take();
+    vertical_ = tv.take();
+    if (with_lengths)
+        edge_lengths_ = tl.take();
+}
+
+void IntegralImage::build_segments(const Image& image)
+{
+    const int w = width_, h = height_;
+    std::vector<int> m(size_t(std::max(w, 0)));
+    RowIntegrator t(w, h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = image.get_nth_line(y);
+        int c = 0;
+        for (int x = 0; x < w; ++x) {
+            const int prev = x ? row[x - 1] : row[0];
+            m[size_t(x)] = 0;
+            if (std::abs(row[x] - prev) > 20) {
+                c = 0;
+            } else {
+                ++c;
+                if (c > 10)
+                    m[size_t(x)] = c / 10;
             }
         }
-        segments_ = integrate(w, h, [&](int x, int y) { return m[size_t(y) * w + x]; });
-        break;
+        t.add_row(m.data());
     }
-    default: // white pixels, also for unknown modes
-        white_ = integrate(w, h, [&](int x, int y) { return image.get_pixel(x, y) > 244; });
-        break;
-    }
+    segments_ = t.take();
 }
 
 int IntegralImage::window(const std::vector<int>& t, const Point& a, const Point& b) const

@@ -50,6 +50,11 @@ public:
 
 private:
     int window(const std::vector<int>& t, const Point& a, const Point& b) const;
+    void build_black(const Image& image);
+    void build_neighbour_transitions(const Image& image, bool subsampled);
+    void build_edge_runs(const Image& image, bool with_lengths);
+    void build_segments(const Image& image);
+    void build_white(const Image& image);
 
     int width_ = 0;
     int height_ = 0;
