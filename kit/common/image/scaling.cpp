@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using common::BasicImage;
 using common::Image;
 
@@ -42,21 +46,179 @@ std::vector<Sample> samples(int n_out, double begin, double end)
 
 } // namespace
 
+namespace {
+
+// The passes evaluate the cubic sixteen or four pixels at a time in single precision. The single
+// precision value is within 2^-10 of the double one (bytes as samples, t in [0, 1)); a pixel whose
+// value lies within 2^-9 of an integer is computed again by cubic() in doubles, so that every
+// truncation is the double one, unless its samples are flat and the value exact in both.
+constexpr float kNearInteger = 1.0f / 512;
+
+#if defined(__SSE2__)
+// Truncated values of four pixels from their integer terms, and the lanes to compute again.
+struct CubicLanes {
+    __m128i truncated;
+    int recompute; // bit i for lane i
+};
+
+inline CubicLanes cubic_lanes(__m128 t, __m128i p, __m128i a, __m128i b, __m128i c)
+{
+    const __m128 v = _mm_mul_ps(
+        _mm_set1_ps(0.5f),
+        _mm_add_ps(_mm_cvtepi32_ps(p),
+                   _mm_mul_ps(t, _mm_add_ps(_mm_cvtepi32_ps(a),
+                                            _mm_mul_ps(t, _mm_add_ps(_mm_cvtepi32_ps(b),
+                                                                     _mm_mul_ps(t, _mm_cvtepi32_ps(c))))))));
+    const __m128i truncated = _mm_cvttps_epi32(v);
+    const __m128 fraction = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_cvtepi32_ps(truncated)));
+    const __m128 near = _mm_or_ps(_mm_cmple_ps(fraction, _mm_set1_ps(kNearInteger)),
+                                  _mm_cmpge_ps(fraction, _mm_set1_ps(1.0f - kNearInteger)));
+    // Flat neighbourhoods (a = b = c = 0) give p / 2 exactly in both precisions.
+    const __m128i flat = _mm_cmpeq_epi32(_mm_or_si128(_mm_or_si128(a, b), c), _mm_setzero_si128());
+    return {truncated, _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(flat), near))};
+}
+
+// Sign-extended 32-bit lanes of the low (high) four 16-bit lanes.
+inline __m128i low32(__m128i x) { return _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16); }
+inline __m128i high32(__m128i x) { return _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16); }
+
+// Eight pixels of a vertical pass: the four source rows at x, t shared.
+void cubic_8_rows(const unsigned char* r0, const unsigned char* r1, const unsigned char* r2, const unsigned char* r3,
+                  int x, double t, __m128 tf, unsigned char* out)
+{
+    const __m128i z = _mm_setzero_si128();
+    auto row = [&](const unsigned char* r) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + x)), z);
+    };
+    const __m128i q0 = row(r0), q1 = row(r1), q2 = row(r2), q3 = row(r3);
+    const __m128i a = _mm_sub_epi16(q2, q0);
+    const __m128i b = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(q0, 1), _mm_slli_epi16(q2, 2)),
+                                    _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 2), q1), q3));
+    const __m128i d = _mm_sub_epi16(q1, q2);
+    const __m128i c = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(d, d), d), _mm_sub_epi16(q3, q0));
+    const __m128i p = _mm_add_epi16(q1, q1);
+    const CubicLanes lo = cubic_lanes(tf, low32(p), low32(a), low32(b), low32(c));
+    const CubicLanes hi = cubic_lanes(tf, high32(p), high32(a), high32(b), high32(c));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lo.truncated, hi.truncated), z);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
+    for (int m = lo.recompute | hi.recompute << 4; m; m &= m - 1) {
+        const int i = x + __builtin_ctz(unsigned(m));
+        out[i] = cubic(r0[i], r1[i], r2[i], r3[i], t);
+    }
+}
+
+// Sixteen pixels of a vertical pass whose four samples are equal in every column: the cubic of
+// equal samples is the sample itself, exactly.
+inline bool flat_16_columns(const unsigned char* r0, const unsigned char* r1, const unsigned char* r2,
+                            const unsigned char* r3, int x, unsigned char* out)
+{
+    auto load = [x](const unsigned char* r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)); };
+    const __m128i q1 = load(r1);
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(r0), q1), _mm_cmpeq_epi8(load(r2), q1)),
+                                       _mm_cmpeq_epi8(load(r3), q1));
+    if (_mm_movemask_epi8(same) != 0xFFFF)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), q1);
+    return true;
+}
+
+// Whether the bytes from .. to (both included, at most 64 of them) are all equal.
+inline bool flat_span(const unsigned char* from, const unsigned char* to)
+{
+    const int64_t n = to - from + 1;
+    if (n > 64)
+        return false;
+    const __m128i v = _mm_set1_epi8(char(*from));
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), v)) != 0xFFFF)
+            return false;
+    for (; i < n; ++i)
+        if (from[i] != *from)
+            return false;
+    return true;
+}
+
+// Four pixels of a horizontal pass whose four samples lie inside the row: p0 .. p3 of column k
+// are the bytes at in + d[k] - 1.
+void cubic_4_columns(const unsigned char* in, const Sample* at, const float* t, unsigned char* out)
+{
+    auto quad = [&](int k) {
+        int32_t v;
+        std::memcpy(&v, in + at[k].d - 1, sizeof v);
+        return v;
+    };
+    const __m128i x = _mm_setr_epi32(quad(0), quad(1), quad(2), quad(3));
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(x, z), hi = _mm_unpackhi_epi8(x, z);
+    // A term of each column: the products of p0 .. p3 with the coefficients, summed.
+    auto term = [&](__m128i coefficients) {
+        const __m128 m0 = _mm_castsi128_ps(_mm_madd_epi16(lo, coefficients));
+        const __m128 m1 = _mm_castsi128_ps(_mm_madd_epi16(hi, coefficients));
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    const __m128i a = term(_mm_setr_epi16(-1, 0, 1, 0, -1, 0, 1, 0));
+    const __m128i b = term(_mm_setr_epi16(2, -5, 4, -1, 2, -5, 4, -1));
+    const __m128i c = term(_mm_setr_epi16(-1, 3, -3, 1, -1, 3, -3, 1));
+    const __m128i p = term(_mm_setr_epi16(0, 2, 0, 0, 0, 2, 0, 0));
+    const CubicLanes v = cubic_lanes(_mm_loadu_ps(t), p, a, b, c);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v.truncated, z), z);
+    const int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &four, sizeof four);
+    for (int m = v.recompute; m; m &= m - 1) {
+        const int k = __builtin_ctz(unsigned(m));
+        const unsigned char* s = in + at[k].d - 1;
+        out[k] = cubic(s[0], s[1], s[2], s[3], at[k].t);
+    }
+}
+#endif
+
+} // namespace
+
 void cubic_x_d(const Image& source, BasicImage& target, double begin, double end)
 {
     const int w = source.width(), n = target.width();
     const auto at = samples(n, begin, end);
+    // The outputs whose four samples all lie inside the row form one run [inner_begin, inner_end).
+    int inner_begin = 0, inner_end = n;
+    while (inner_begin < n && !(at[size_t(inner_begin)].d >= 1 && at[size_t(inner_begin)].d + 2 < w))
+        ++inner_begin;
+    while (inner_end > inner_begin && !(at[size_t(inner_end - 1)].d >= 1 && at[size_t(inner_end - 1)].d + 2 < w))
+        --inner_end;
+    std::vector<float> tf(at.size());
+    for (size_t c = 0; c < at.size(); ++c)
+        tf[c] = float(at[c].t);
     for (int y = 0; y < source.height(); ++y) {
         const unsigned char* in = source.get_nth_line(y);
         unsigned char* out = target.get_nth_line(y);
         auto px = [&](int64_t i) -> double { return i < 0 || i >= w ? 255.0 : double(in[i]); };
-        for (int c = 0; c < n; ++c) {
+        auto edge = [&](int c) {
             const int64_t d = at[size_t(c)].d;
             if (d >= 1 && d + 2 < w)
                 out[c] = cubic(in[d - 1], in[d], in[d + 1], in[d + 2], at[size_t(c)].t);
             else
                 out[c] = cubic(px(d - 1), px(d), px(d + 1), px(d + 2), at[size_t(c)].t);
+        };
+        int c = 0;
+        for (; c < inner_begin; ++c)
+            edge(c);
+#if defined(__SSE2__)
+        // Sixteen outputs whose samples all read one value are that value (blank paper).
+        for (; c + 16 <= inner_end; c += 16) {
+            const int64_t d0 = at[size_t(c)].d, d1 = at[size_t(c) + 15].d; // the ends of a monotone run
+            if (flat_span(in + std::min(d0, d1) - 1, in + std::max(d0, d1) + 2)) {
+                std::memset(out + c, in[at[size_t(c)].d], 16);
+                continue;
+            }
+            for (int k = 0; k < 16; k += 4)
+                cubic_4_columns(in, at.data() + c + k, tf.data() + c + k, out + c + k);
         }
+        for (; c + 4 <= inner_end; c += 4)
+            cubic_4_columns(in, at.data() + c, tf.data() + c, out + c);
+#endif
+        for (; c < n; ++c)
+            edge(c);
     }
 }
 
@@ -73,7 +235,19 @@ void cubic_y_d(const Image& source, BasicImage& target, double begin, double end
         const double t = at[size_t(k)].t;
         const unsigned char *r0 = row(d - 1), *r1 = row(d), *r2 = row(d + 1), *r3 = row(d + 2);
         unsigned char* out = target.get_nth_line(k);
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128 tf = _mm_set1_ps(float(t));
+        for (; x + 16 <= w; x += 16) {
+            if (flat_16_columns(r0, r1, r2, r3, x, out))
+                continue;
+            cubic_8_rows(r0, r1, r2, r3, x, t, tf, out);
+            cubic_8_rows(r0, r1, r2, r3, x + 8, t, tf, out);
+        }
+        for (; x + 8 <= w; x += 8)
+            cubic_8_rows(r0, r1, r2, r3, x, t, tf, out);
+#endif
+        for (; x < w; ++x)
             out[x] = cubic(r0[x], r1[x], r2[x], r3[x], t);
     }
 }
