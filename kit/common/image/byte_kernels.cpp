@@ -1,5 +1,6 @@
 #include "image/byte_kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -11,45 +12,55 @@ namespace common {
 
 namespace {
 
-// One table per byte of a word, so that runs of one value (blank paper) do not wait on the same
-// counter.
-constexpr int kTables = 8;
-constexpr size_t kChunk = size_t(1) << 30; // pixels a 32-bit counter can take without overflow
+constexpr size_t kChunk = size_t(1) << 30; // bytes a 32-bit counter can take without overflow
 
-void histogram_chunk(const uint8_t* p, size_t n, uint32_t (&t)[kTables][256])
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, sizeof v);
-        ++t[0][v & 0xFF];
-        ++t[1][(v >> 8) & 0xFF];
-        ++t[2][(v >> 16) & 0xFF];
-        ++t[3][(v >> 24) & 0xFF];
-        ++t[4][(v >> 32) & 0xFF];
-        ++t[5][(v >> 40) & 0xFF];
-        ++t[6][(v >> 48) & 0xFF];
-        ++t[7][v >> 56];
-    }
-    for (; i < n; ++i)
-        ++t[0][p[i]];
-}
+} // namespace
 
-template <class Count> void add_histogram(const uint8_t* p, size_t n, Count counts[256])
+void ByteCounter::add(const uint8_t* p, size_t n)
 {
-    for (size_t done = 0; done < n;) {
-        const size_t m = n - done < kChunk ? n - done : kChunk;
-        uint32_t t[kTables][256] = {};
-        histogram_chunk(p + done, m, t);
-        for (int v = 0; v < 256; ++v) {
-            Count sum = 0;
-            for (const auto& table : t)
-                sum += table[v];
-            counts[v] += sum;
+    while (n > 0) {
+        if (pending_ >= kChunk)
+            flush();
+        const size_t m = std::min(n, kChunk);
+        size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, sizeof v);
+            ++tables_[0][v & 0xFF];
+            ++tables_[1][(v >> 8) & 0xFF];
+            ++tables_[2][(v >> 16) & 0xFF];
+            ++tables_[3][(v >> 24) & 0xFF];
+            ++tables_[4][(v >> 32) & 0xFF];
+            ++tables_[5][(v >> 40) & 0xFF];
+            ++tables_[6][(v >> 48) & 0xFF];
+            ++tables_[7][v >> 56];
         }
-        done += m;
+        for (; i < m; ++i)
+            ++tables_[0][p[i]];
+        pending_ += m;
+        p += m;
+        n -= m;
     }
 }
+
+void ByteCounter::flush()
+{
+    for (int v = 0; v < 256; ++v)
+        for (const auto& table : tables_)
+            totals_[v] += table[v];
+    std::memset(tables_, 0, sizeof tables_);
+    pending_ = 0;
+}
+
+void ByteCounter::add_to(uint64_t counts[256])
+{
+    flush();
+    for (int v = 0; v < 256; ++v)
+        counts[v] += totals_[v];
+    std::memset(totals_, 0, sizeof totals_);
+}
+
+namespace {
 
 // Byte b with its bits in reverse order: turns a mask whose bit i is pixel i into one whose
 // most significant bit is the first pixel.
@@ -90,8 +101,20 @@ inline void or_16_below(const uint8_t* grey, __m128i limits, uint8_t* bits)
 
 } // namespace
 
-void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256]) { add_histogram(p, n, counts); }
-void add_byte_histogram(const uint8_t* p, size_t n, uint64_t counts[256]) { add_histogram(p, n, counts); }
+void add_byte_histogram(const uint8_t* p, size_t n, uint64_t counts[256])
+{
+    ByteCounter counter;
+    counter.add(p, n);
+    counter.add_to(counts);
+}
+
+void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256])
+{
+    uint64_t wide[256] = {};
+    add_byte_histogram(p, n, wide);
+    for (int v = 0; v < 256; ++v)
+        counts[v] += uint32_t(wide[v]);
+}
 
 void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
 {

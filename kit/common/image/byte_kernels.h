@@ -12,6 +12,22 @@ namespace common {
 void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256]);
 void add_byte_histogram(const uint8_t* p, size_t n, uint64_t counts[256]);
 
+// Counts bytes over many short stretches (rows) at the cost of one histogram.
+class ByteCounter {
+public:
+    void add(const uint8_t* p, size_t n);
+    // Adds the counts so far to counts and starts again from zero.
+    void add_to(uint64_t counts[256]);
+
+private:
+    void flush();
+
+    static constexpr int kTables = 8; // one per byte of a word, so that runs of one value do not wait
+    uint32_t tables_[kTables][256] = {};
+    uint64_t totals_[256] = {};
+    size_t pending_ = 0; // bytes in the tables, kept below the 32-bit counters' limit
+};
+
 // Sets bit x of the row (under 0x80 >> (x % 8) of byte x / 8) for every x < n where
 // grey[x] < limit; other bits are left as they are.
 void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits);

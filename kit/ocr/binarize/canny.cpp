@@ -15,6 +15,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int MAX_SQUARE = 2 * 127 * 127; // dx and dy are clamped to -127 .. 127
@@ -66,85 +70,220 @@ Gradient gradient_at(const uint8_t* g, int H, int W, int x, int y)
     return {int8_t(clamp127(dx)), int8_t(clamp127(dy))};
 }
 
-void gradient_rows(const uint8_t* g, int H, int W, int y0, int y1, int8_t* dx, int8_t* dy)
+// Interior pixels x .. x + 7 of row y (1 <= x, x + 8 <= W - 1, 1 <= y <= H - 2): the 1-2-1 column
+// and row sums of the 3 x 3 neighbourhood, divided by 4 toward zero and clamped to -127 .. 127.
+#if defined(__SSE2__)
+inline void gradient_8(const uint8_t* g, int W, int x, int y, int8_t* dx, int8_t* dy)
 {
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < W; ++x) {
-            auto d = gradient_at(g, H, W, x, y);
-            dx[size_t(y) * W + x] = d.dx;
-            dy[size_t(y) * W + x] = d.dy;
-        }
+    const __m128i z = _mm_setzero_si128();
+    auto at = [&](int row, int col) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + size_t(row) * W + col)), z);
+    };
+    const __m128i ul = at(y - 1, x - 1), uc = at(y - 1, x), ur = at(y - 1, x + 1);
+    const __m128i ml = at(y, x - 1), mr = at(y, x + 1);
+    const __m128i ll = at(y + 1, x - 1), lc = at(y + 1, x), lr = at(y + 1, x + 1);
+    const __m128i right = _mm_add_epi16(_mm_add_epi16(ur, lr), _mm_add_epi16(mr, mr));
+    const __m128i left = _mm_add_epi16(_mm_add_epi16(ul, ll), _mm_add_epi16(ml, ml));
+    const __m128i lower = _mm_add_epi16(_mm_add_epi16(ll, lr), _mm_add_epi16(lc, lc));
+    const __m128i upper = _mm_add_epi16(_mm_add_epi16(ul, ur), _mm_add_epi16(uc, uc));
+    auto quarter = [](__m128i s) { // s / 4 toward zero, clamped to -127 .. 127
+        const __m128i bias = _mm_srli_epi16(_mm_srai_epi16(s, 15), 14);
+        const __m128i q = _mm_srai_epi16(_mm_add_epi16(s, bias), 2);
+        return _mm_max_epi16(_mm_min_epi16(q, _mm_set1_epi16(127)), _mm_set1_epi16(-127));
+    };
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dx + x), _mm_packs_epi16(quarter(_mm_sub_epi16(right, left)), z));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dy + x), _mm_packs_epi16(quarter(_mm_sub_epi16(lower, upper)), z));
 }
+#endif
 
-void magnitude_rows(int W, int y0, int y1, const int8_t* dx, const int8_t* dy, double factor, uint8_t* mag)
+// dx and dy of row y.
+void gradient_row(const uint8_t* g, int H, int W, int y, int8_t* dx, int8_t* dy)
 {
-    const auto& table = sqrt_table();
-    for (size_t i = size_t(y0) * W, end = size_t(y1) * W; i < end; ++i) {
-        int s = dx[i] * dx[i] + dy[i] * dy[i];
-        mag[i] = uint8_t(std::min(255.0, std::trunc(table[std::min(s, MAX_SQUARE)] * factor)));
+    auto one = [&](int x) {
+        const auto d = gradient_at(g, H, W, x, y);
+        dx[x] = d.dx;
+        dy[x] = d.dy;
+    };
+    if (y == 0 || y == H - 1 || W < 3) {
+        for (int x = 0; x < W; ++x)
+            one(x);
+        return;
     }
+    one(0);
+    int x = 1;
+#if defined(__SSE2__)
+    for (; x + 8 <= W - 1; x += 8)
+        gradient_8(g, W, x, y, dx, dy);
+#endif
+    for (; x < W; ++x)
+        one(x);
 }
 
-// Suppression of rows [y0, y1) within 1 .. H - 3; returns the candidates marked.
-int suppress_rows(int H, int W, int y0, int y1, const int8_t* DX, const int8_t* DY, const uint8_t* M,
-                  int threshold, uint8_t* edges)
+// Magnitudes of a row: min(255, trunc(sqrt_table[dx^2 + dy^2] x factor)), from a table of every
+// square sum when the factor is not 1. With the factor 1 they are the rounded square roots, which
+// single precision gives exactly: no sum of two squares has its root within 1e-3 of a half.
+class Magnitudes {
+public:
+    explicit Magnitudes(double factor) : factor_(factor)
+    {
+        if (factor_ == 1.0)
+            return;
+        const auto& root = sqrt_table();
+        scaled_.resize(MAX_SQUARE + 1);
+        for (int s = 0; s <= MAX_SQUARE; ++s)
+            scaled_[size_t(s)] = uint8_t(std::min(255.0, std::trunc(root[size_t(s)] * factor_)));
+    }
+
+    void row(const int8_t* dx, const int8_t* dy, int W, uint8_t* mag) const
+    {
+        int x = 0;
+        if (scaled_.empty()) {
+#if defined(__SSE2__)
+            for (; x + 8 <= W; x += 8)
+                root_8(dx + x, dy + x, mag + x);
+#endif
+            const auto& root = sqrt_table();
+            for (; x < W; ++x)
+                mag[x] = root[size_t(dx[x] * dx[x] + dy[x] * dy[x])];
+            return;
+        }
+        for (; x < W; ++x)
+            mag[x] = scaled_[size_t(dx[x] * dx[x] + dy[x] * dy[x])];
+    }
+
+private:
+#if defined(__SSE2__)
+    static void root_8(const int8_t* dx, const int8_t* dy, uint8_t* out)
+    {
+        auto widen = [](const int8_t* p) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            return _mm_srai_epi16(_mm_unpacklo_epi8(b, b), 8);
+        };
+        const __m128i x = widen(dx), y = widen(dy);
+        const __m128i s = _mm_add_epi16(_mm_mullo_epi16(x, x), _mm_mullo_epi16(y, y)); // at most 32258
+        const __m128i z = _mm_setzero_si128();
+        auto root = [](__m128i s32) { // nearest integer to the root, whatever the rounding mode
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_sqrt_ps(_mm_cvtepi32_ps(s32)), _mm_set1_ps(0.5f)));
+        };
+        const __m128i r = _mm_packs_epi32(root(_mm_unpacklo_epi16(s, z)), root(_mm_unpackhi_epi16(s, z)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, z));
+    }
+#endif
+    double factor_;
+    std::vector<uint8_t> scaled_;
+};
+
+// a / m truncated toward zero, for |a| <= 127 * 65536 and 1 <= m <= 255, through the reciprocal:
+// a quotient that is not an integer lies at least 1/255 from one, far beyond the rounding of the
+// product (below 1e-8), and the nudge of 1e-6 away from zero keeps an exact integer whole.
+inline int64_t quotient(int64_t a, int m)
 {
+    static const std::array<double, 256> reciprocal = [] {
+        std::array<double, 256> r{};
+        for (int i = 1; i < 256; ++i)
+            r[size_t(i)] = 1.0 / i;
+        return r;
+    }();
+    const double q = double(a) * reciprocal[size_t(m)];
+    return int64_t(q + (a < 0 ? -1e-6 : 1e-6));
+}
+
+// The 3 x 3 magnitudes around a pixel: the row above, the pixel's row and the row below, left to right.
+enum Neighbour : uint8_t { UL, U, UR, L, P, R, DL, D, DR };
+
+// For each direction of the gradient (bit 2: gx < 0, bit 1: gy < 0, bit 0: nearer the vertical
+// than the horizontal), the interpolated differences on the two sides of the pixel, each as
+// (first - second) xp + (third - fourth) yp.
+constexpr Neighbour kSides[8][2][4] = {
+    {{P, L, UL, L}, {P, R, DR, R}},   // gx >= 0, gy >= 0, gx >= gy
+    {{U, UL, U, P}, {D, DR, D, P}},   // gx >= 0, gy >= 0, gx < gy
+    {{P, L, L, DL}, {P, R, R, UR}},   // gx >= 0, gy < 0, gx >= -gy
+    {{D, DL, P, D}, {U, UR, P, U}},   // gx >= 0, gy < 0, gx < -gy
+    {{R, P, UR, R}, {L, P, DL, L}},   // gx < 0, gy >= 0, -gx >= gy
+    {{UR, U, U, P}, {DL, D, D, P}},   // gx < 0, gy >= 0, -gx < gy
+    {{R, P, R, DR}, {L, P, L, UL}},   // gx < 0, gy < 0, -gx > -gy
+    {{DR, D, P, D}, {UL, U, P, U}},   // gx < 0, gy < 0, -gx <= -gy
+};
+
+// Whether pixel x of a row with magnitude m (>= 1) and gradient (gx, gy) is a local maximum along
+// its gradient: the magnitudes interpolated on both sides, in 16.16 fixed point, are below it. A,
+// C and B are the magnitude rows above, of and below the pixel. The direction picks the sides from
+// a table, so that no branch depends on the gradient.
+inline bool local_maximum(int64_t gx, int64_t gy, int m, const uint8_t* Ar, const uint8_t* Cr, const uint8_t* Br,
+                          int x)
+{
+    const int64_t xp = -quotient(gx * 65536, m), yp = quotient(gy * 65536, m);
+    const int64_t nb[9] = {Ar[x - 1], Ar[x], Ar[x + 1], Cr[x - 1], m, Cr[x + 1], Br[x - 1], Br[x], Br[x + 1]};
+    const int64_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
+    const bool both_negative = gx < 0 && gy < 0;
+    const bool horizontal = ax > ay || (ax == ay && !both_negative);
+    const auto& sides = kSides[(gx < 0) << 2 | (gy < 0) << 1 | !horizontal];
+    auto side = [&](const Neighbour* k) { return (nb[k[0]] - nb[k[1]]) * xp + (nb[k[2]] - nb[k[3]]) * yp; };
+    return (side(sides[0]) <= 0) & (side(sides[1]) < 0);
+}
+
+// Columns of a magnitude row that may be candidates: m >= threshold and m != 0, sixteen at a time.
+template <class Visit> void for_each_strong(const uint8_t* m, int x0, int x1, int threshold, Visit visit)
+{
+    if (threshold > 255)
+        return;
+    const uint8_t limit = uint8_t(std::max(threshold, 1));
+    int x = x0;
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi8(char(limit));
+    for (; x + 16 <= x1; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, l), v))); bits; bits &= bits - 1)
+            visit(x + __builtin_ctz(bits));
+    }
+#endif
+    for (; x < x1; ++x)
+        if (m[x] >= limit)
+            visit(x);
+}
+
+// Rows [a, b) of the magnitude map, and the suppression of those of them within 1 .. H - 3, in one
+// pass over a window of three rows of gradients and magnitudes; the rows just outside the band are
+// computed into the window only. Returns the candidates marked.
+int magnitude_and_suppress_rows(const uint8_t* grey, int H, int W, int a, int b, const Magnitudes& magnitudes,
+                                uint8_t* mag, int threshold, uint8_t* edges)
+{
+    struct Row {
+        std::vector<int8_t> dx, dy;
+        std::vector<uint8_t> m;
+        int y = -1;
+    };
+    Row window[3];
+    for (Row& r : window)
+        r.dx.resize(size_t(W)), r.dy.resize(size_t(W)), r.m.resize(size_t(W));
+    auto row = [&](int y) -> Row& {
+        Row& r = window[y % 3];
+        if (r.y != y) {
+            gradient_row(grey, H, W, y, r.dx.data(), r.dy.data());
+            magnitudes.row(r.dx.data(), r.dy.data(), W, r.m.data());
+            r.y = y;
+        }
+        return r;
+    };
+    const bool suppress = W >= 4 && H >= 4;
     int count = 0;
-    y0 = std::max(y0, 1);
-    y1 = std::min(y1, H - 2);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* Cr = M + size_t(y) * W;
-        const uint8_t* Ar = Cr - W;
-        const uint8_t* Br = Cr + W;
+    for (int y = a; y < b; ++y) {
+        const Row& current = row(y);
+        std::memcpy(mag + size_t(y) * W, current.m.data(), size_t(W));
+        if (!suppress || y < 1 || y > H - 3)
+            continue;
+        const uint8_t* Ar = row(y - 1).m.data();
+        const uint8_t* Br = row(y + 1).m.data();
+        const uint8_t* Cr = current.m.data();
+        const int8_t* dx = current.dx.data();
+        const int8_t* dy = current.dy.data();
         uint8_t* e = edges + size_t(y) * W;
         std::memset(e + 1, 0, size_t(W - 3));
-        for (int x = 1; x < W - 2; ++x) {
-            const int m = Cr[x];
-            if (m == 0 || m < threshold)
-                continue;
-            const int64_t gx = DX[size_t(y) * W + x], gy = DY[size_t(y) * W + x];
-            const int64_t xp = -(gx * 65536 / m), yp = gy * 65536 / m;
-            const int64_t c = m;
-            auto C = [&](int i) { return int64_t(Cr[i]); };
-            auto A = [&](int i) { return int64_t(Ar[i]); };
-            auto B = [&](int i) { return int64_t(Br[i]); };
-            int64_t mag1, mag2;
-            if (gx >= 0) {
-                if (gy >= 0) {
-                    if (gx >= gy) {
-                        mag1 = (c - C(x - 1)) * xp + (A(x - 1) - C(x - 1)) * yp;
-                        mag2 = (c - C(x + 1)) * xp + (B(x + 1) - C(x + 1)) * yp;
-                    } else {
-                        mag1 = (A(x) - A(x - 1)) * xp + (A(x) - c) * yp;
-                        mag2 = (B(x) - B(x + 1)) * xp + (B(x) - c) * yp;
-                    }
-                } else if (gx >= -gy) {
-                    mag1 = (c - C(x - 1)) * xp + (C(x - 1) - B(x - 1)) * yp;
-                    mag2 = (c - C(x + 1)) * xp + (C(x + 1) - A(x + 1)) * yp;
-                } else {
-                    mag1 = (B(x) - B(x - 1)) * xp + (c - B(x)) * yp;
-                    mag2 = (A(x) - A(x + 1)) * xp + (c - A(x)) * yp;
-                }
-            } else if (gy >= 0) {
-                if (-gx >= gy) {
-                    mag1 = (C(x + 1) - c) * xp + (A(x + 1) - C(x + 1)) * yp;
-                    mag2 = (C(x - 1) - c) * xp + (B(x - 1) - C(x - 1)) * yp;
-                } else {
-                    mag1 = (A(x + 1) - A(x)) * xp + (A(x) - c) * yp;
-                    mag2 = (B(x - 1) - B(x)) * xp + (B(x) - c) * yp;
-                }
-            } else if (-gx > -gy) {
-                mag1 = (C(x + 1) - c) * xp + (C(x + 1) - B(x + 1)) * yp;
-                mag2 = (C(x - 1) - c) * xp + (C(x - 1) - A(x - 1)) * yp;
-            } else {
-                mag1 = (B(x + 1) - B(x)) * xp + (c - B(x)) * yp;
-                mag2 = (A(x - 1) - A(x)) * xp + (c - A(x)) * yp;
-            }
-            if (mag1 <= 0 && mag2 < 0) {
-                e[x] = 128;
-                ++count;
-            }
-        }
+        for_each_strong(Cr, 1, W - 2, threshold, [&](int x) {
+            const bool candidate = local_maximum(dx[x], dy[x], Cr[x], Ar, Cr, Br, x);
+            e[x] = uint8_t(candidate ? 128 : 0);
+            count += candidate;
+        });
     }
     return count;
 }
@@ -203,37 +342,29 @@ namespace binarize {
 int magnitude_and_non_max_threads(const uint8_t* grey, int H, int W, uint8_t* mag, int threshold, uint8_t* edges,
                                   int* count, double& factor, uint8_t mode, int threads)
 {
-    std::unique_ptr<int8_t[]> dx, dy;
-    try {
-        dx.reset(new int8_t[size_t(H) * W]);
-        dy.reset(new int8_t[size_t(H) * W]);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    parallel_ranges(threads, H, [&](int a, int b) {
-        gradient_rows(grey, H, W, a, b, dx.get(), dy.get());
-        magnitude_rows(W, a, b, dx.get(), dy.get(), factor, mag);
-    });
-    auto suppress = [&] {
-        if (W < 4 || H < 4)
-            return;
+    // Gradients are not kept: each band of rows streams through a window of three rows.
+    auto magnitudes_and_candidates = [&] {
+        const Magnitudes magnitudes(factor);
         std::atomic<int> total{0};
-        parallel_ranges(threads, H - 3, [&](int a, int b) { // rows 1 .. H - 3
-            total += suppress_rows(H, W, a + 1, b + 1, dx.get(), dy.get(), mag, threshold, edges);
+        parallel_ranges(threads, H, [&](int a, int b) {
+            total += magnitude_and_suppress_rows(grey, H, W, a, b, magnitudes, mag, threshold, edges);
         });
         *count += total;
     };
-    suppress();
-    if (mode == 1 || mode == 2) {
-        const int g = *std::max_element(mag, mag + size_t(H) * W);
-        factor = g == 0 ? 4.0 : std::min(4.0, 181.0 / g);
-        if (mode == 1) {
-            *count = 0;
-            for (int y = 1; y < H - 2; ++y) // rows the suppression may have written
-                std::memset(edges + size_t(y) * W + 1, 255, size_t(std::max(0, W - 3)));
-            parallel_ranges(threads, H, [&](int a, int b) { magnitude_rows(W, a, b, dx.get(), dy.get(), factor, mag); });
-            suppress();
+    try {
+        magnitudes_and_candidates();
+        if (mode == 1 || mode == 2) {
+            const int g = *std::max_element(mag, mag + size_t(H) * W);
+            factor = g == 0 ? 4.0 : std::min(4.0, 181.0 / g);
+            if (mode == 1) {
+                *count = 0;
+                for (int y = 1; y < H - 2; ++y) // rows the suppression may have written
+                    std::memset(edges + size_t(y) * W + 1, 255, size_t(std::max(0, W - 3)));
+                magnitudes_and_candidates();
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
     return 0;
 }
@@ -291,26 +422,68 @@ int canny(const uint8_t* grey, int height, int width, CannyParams& params, uint8
     return binarize::canny_threads(grey, height, width, params, edges, count, 1);
 }
 
+namespace {
+
+// Bytes of value `keep` stay, every other byte becomes 0.
+void keep_only(uint8_t* p, size_t n, uint8_t keep)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi8(char(keep));
+    for (; i + 16 <= n; i += 16) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), k), k));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] != keep)
+            p[i] = 0;
+}
+
+// Whether any of p[0 .. 16) is a candidate (128).
+inline bool any_candidate_16(const uint8_t* p)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                            _mm_set1_epi8(char(128)))) != 0;
+#else
+    for (int k = 0; k < 16; ++k)
+        if (p[k] == 128)
+            return true;
+    return false;
+#endif
+}
+
+} // namespace
+
 void apply_hysteresis(const uint8_t* magnitudes, uint8_t* edges, int height, int width, int low, int high)
 {
     const size_t n = size_t(height) * width;
-    for (size_t i = 0; i < n; ++i)
-        if (edges[i] != 128)
-            edges[i] = 0;
+    keep_only(edges, n, 128);
     for (int y = 0; y < height; ++y) {
         edges[size_t(y) * width] = 0;
         edges[size_t(y) * width + width - 1] = 0;
     }
     std::memset(edges, 0, size_t(width));
     std::memset(edges + (n - size_t(width)), 0, size_t(width));
-    for (size_t i = 0; i < n; ++i)
+    // Seeds in memory order; a block of sixteen without candidates is passed over (following an
+    // edge only turns candidates into edges, so a block found empty stays empty).
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (!any_candidate_16(edges + i))
+            continue;
+        for (size_t j = i; j < i + 16; ++j)
+            if (edges[j] == 128 && magnitudes[j] >= high) {
+                edges[j] = 255;
+                follow_edges_at(0, edges + j, magnitudes + j, low, width);
+            }
+    }
+    for (; i < n; ++i)
         if (edges[i] == 128 && magnitudes[i] >= high) {
             edges[i] = 255;
             follow_edges_at(0, edges + i, magnitudes + i, low, width);
         }
-    for (size_t i = 0; i < n; ++i)
-        if (edges[i] != 255)
-            edges[i] = 0;
+    keep_only(edges, n, 255);
 }
 
 void follow_edges(int depth, uint8_t* edge, const uint8_t* magnitude, short low, int width)

@@ -5,44 +5,120 @@
 
 #include "parallel.h"
 
+#include "image/byte_kernels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- Filling ---------------------------------------------------------------------------------
+
+namespace {
+
+// One unknown cell (0) of row c at column x becomes the weighted mean of its known neighbours:
+// left, right, upper left, upper right, lower left and lower right once, the cell below twice (the
+// cell above is not used); at the first and last column the neighbours that exist, the cell below
+// counting twice in the last column only.
+inline void fill_cell(const uint8_t* u, const uint8_t* c, const uint8_t* d, int x, int W, uint8_t* out)
+{
+    int n = 0, s = 0;
+    auto add = [&](uint8_t v, int w) {
+        if (v)
+            n += w, s += w * v;
+    };
+    if (x == 0) {
+        add(c[1], 1), add(u[0], 1), add(u[1], 1), add(d[0], 1), add(d[1], 1);
+    } else if (x < W - 1) {
+        add(c[x - 1], 1), add(c[x + 1], 1), add(u[x - 1], 1), add(u[x + 1], 1), add(d[x - 1], 1), add(d[x + 1], 1),
+            add(d[x], 2);
+    } else {
+        add(c[x - 1], 1), add(u[x - 1], 1), add(d[x - 1], 1), add(d[x], 2);
+    }
+    if (n)
+        out[x] = uint8_t(s / n);
+}
+
+#if defined(__SSE2__)
+// Interior columns x .. x + 15 (1 <= x, x + 16 <= W - 1): the same sixteen at a time. Blocks where
+// every cell is known, or no neighbour is, are left as they are. The quotients come from single
+// precision division, exact here: s <= 2040 and n <= 8, so s / n is either an integer or at
+// least 1/8 away from one.
+void fill_16(const uint8_t* u, const uint8_t* c, const uint8_t* d, int x, uint8_t* out)
+{
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i z = _mm_setzero_si128();
+    const __m128i centre = load(c + x);
+    const __m128i nb[7] = {load(c + x - 1), load(c + x + 1), load(u + x - 1), load(u + x + 1),
+                           load(d + x - 1), load(d + x + 1), load(d + x)};
+    __m128i any = z;
+    for (const __m128i& v : nb)
+        any = _mm_or_si128(any, v);
+    const int unknown = _mm_movemask_epi8(_mm_cmpeq_epi8(centre, z));
+    const int with_known = ~_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) & 0xFFFF;
+    if ((unknown & with_known) == 0)
+        return;
+    const __m128i one = _mm_set1_epi8(1);
+    // Counts (at most 8) in bytes; sums in two halves of 16-bit lanes.
+    __m128i n = z, s_lo = z, s_hi = z;
+    for (int k = 0; k < 7; ++k) {
+        const int w = k == 6 ? 2 : 1;
+        const __m128i known = _mm_andnot_si128(_mm_cmpeq_epi8(nb[k], z), one);
+        __m128i lo = _mm_unpacklo_epi8(nb[k], z), hi = _mm_unpackhi_epi8(nb[k], z);
+        if (w == 2) {
+            lo = _mm_add_epi16(lo, lo), hi = _mm_add_epi16(hi, hi);
+            n = _mm_add_epi8(n, _mm_add_epi8(known, known));
+        } else {
+            n = _mm_add_epi8(n, known);
+        }
+        s_lo = _mm_add_epi16(s_lo, lo), s_hi = _mm_add_epi16(s_hi, hi);
+    }
+    auto quotient = [&](__m128i s16, __m128i n16) {
+        auto half = [&](__m128i s32, __m128i n32) {
+            const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(s32), _mm_cvtepi32_ps(_mm_max_epi16(n32, _mm_set1_epi32(1))));
+            return _mm_cvttps_epi32(q);
+        };
+        return _mm_packs_epi32(half(_mm_unpacklo_epi16(s16, z), _mm_unpacklo_epi16(n16, z)),
+                               half(_mm_unpackhi_epi16(s16, z), _mm_unpackhi_epi16(n16, z)));
+    };
+    const __m128i q = _mm_packus_epi16(quotient(s_lo, _mm_unpacklo_epi8(n, z)), quotient(s_hi, _mm_unpackhi_epi8(n, z)));
+    // Written where the cell is unknown and has a known neighbour.
+    const __m128i write = _mm_and_si128(_mm_cmpeq_epi8(centre, z), _mm_xor_si128(_mm_cmpeq_epi8(n, z), _mm_set1_epi8(-1)));
+    __m128i* o = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(write, q), _mm_andnot_si128(write, _mm_loadu_si128(o))));
+}
+#endif
+
+} // namespace
 
 void bi_fill_iterate_near_known_thresh_3x3(int passes, uint8_t* map, int width, int height)
 {
     if (width <= 1 || height <= 1 || height < 3)
         return;
     const int W = width;
-    std::vector<uint8_t> before(size_t(width) * height);
+    // The rows as they were before the pass: the one above and the current one are copied before
+    // they are written; the one below is still untouched.
+    std::vector<uint8_t> above(static_cast<size_t>(W)), current(static_cast<size_t>(W));
     for (int pass = 0; pass < passes; ++pass) {
-        std::memcpy(before.data(), map, before.size());
+        std::memcpy(above.data(), map, size_t(W));
         for (int y = 1; y < height - 1; ++y) {
-            const uint8_t* u = before.data() + size_t(y - 1) * W;
-            const uint8_t* c = u + W;
-            const uint8_t* d = c + W;
             uint8_t* out = map + size_t(y) * W;
-            for (int x = 0; x < W; ++x) {
-                if (c[x])
-                    continue;
-                int n = 0, s = 0;
-                auto add = [&](uint8_t v, int w) {
-                    if (v)
-                        n += w, s += w * v;
-                };
-                if (x == 0) {
-                    add(c[1], 1), add(u[0], 1), add(u[1], 1), add(d[0], 1), add(d[1], 1);
-                } else if (x < W - 1) {
-                    add(c[x - 1], 1), add(c[x + 1], 1), add(u[x - 1], 1), add(u[x + 1], 1), add(d[x - 1], 1),
-                        add(d[x + 1], 1), add(d[x], 2);
-                } else {
-                    add(c[x - 1], 1), add(u[x - 1], 1), add(d[x - 1], 1), add(d[x], 2);
-                }
-                if (n)
-                    out[x] = uint8_t(s / n);
-            }
+            std::memcpy(current.data(), out, size_t(W));
+            const uint8_t *u = above.data(), *c = current.data(), *d = out + W;
+            if (!c[0])
+                fill_cell(u, c, d, 0, W, out);
+            int x = 1;
+#if defined(__SSE2__)
+            for (; x + 16 <= W - 1; x += 16)
+                fill_16(u, c, d, x, out);
+#endif
+            for (; x < W; ++x)
+                if (!c[x])
+                    fill_cell(u, c, d, x, W, out);
+            std::swap(above, current);
         }
     }
 }
@@ -97,36 +173,51 @@ void bi_fill_all_unknown_thresh(bool fill_mean, uint8_t* map, int width, int hei
     for (size_t i = 0; i < n; ++i)
         if ((unknown[i] = map[i] == 0))
             map[i] = 255;
+    // An unknown cell takes the least of itself and its left, upper and upper-left neighbours,
+    // then (backwards) of its right, lower and lower-right ones, each pass in memory order. Per row,
+    // the least of the two cells of the row before comes first, then the running least.
     const int W = width, H = height;
-    auto at = [&](int x, int y) -> uint8_t& { return map[size_t(y) * W + x]; };
-    for (int y = 0; y < H; ++y)
+    std::vector<uint8_t> pair(static_cast<size_t>(W));
+    for (int y = 0; y < H; ++y) {
+        uint8_t* v = map + size_t(y) * W;
+        const uint8_t* unk = unknown.data() + size_t(y) * W;
+        if (y == 0) {
+            for (int x = 1; x < W; ++x)
+                if (unk[x])
+                    v[x] = std::min(v[x], v[x - 1]);
+            continue;
+        }
+        const uint8_t* up = v - W;
+        pair[0] = up[0];
+        for (int x = 1; x < W; ++x)
+            pair[size_t(x)] = std::min(up[x], up[x - 1]);
+        uint8_t left = 255;
         for (int x = 0; x < W; ++x) {
-            if (!unknown[size_t(y) * W + x])
-                continue;
-            uint8_t& v = at(x, y);
-            if (y == 0) {
-                if (x > 0)
-                    v = std::min(v, at(x - 1, 0));
-            } else if (x == 0) {
-                v = std::min(v, at(0, y - 1));
-            } else {
-                v = std::min({v, at(x - 1, y), at(x, y - 1), at(x - 1, y - 1)});
-            }
+            const uint8_t least = std::min(std::min(v[x], pair[size_t(x)]), left);
+            v[x] = unk[x] ? least : v[x];
+            left = v[x];
         }
-    for (int y = H - 1; y >= 0; --y)
+    }
+    for (int y = H - 1; y >= 0; --y) {
+        uint8_t* v = map + size_t(y) * W;
+        const uint8_t* unk = unknown.data() + size_t(y) * W;
+        if (y == H - 1) {
+            for (int x = W - 2; x >= 0; --x)
+                if (unk[x])
+                    v[x] = std::min(v[x], v[x + 1]);
+            continue;
+        }
+        const uint8_t* down = v + W;
+        pair[size_t(W - 1)] = down[W - 1];
+        for (int x = 0; x + 1 < W; ++x)
+            pair[size_t(x)] = std::min(down[x], down[x + 1]);
+        uint8_t right = 255;
         for (int x = W - 1; x >= 0; --x) {
-            if (!unknown[size_t(y) * W + x])
-                continue;
-            uint8_t& v = at(x, y);
-            if (y == H - 1) {
-                if (x < W - 1)
-                    v = std::min(v, at(x + 1, y));
-            } else if (x == W - 1) {
-                v = std::min(v, at(x, y + 1));
-            } else {
-                v = std::min({v, at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)});
-            }
+            const uint8_t least = std::min(std::min(v[x], pair[size_t(x)]), right);
+            v[x] = unk[x] ? least : v[x];
+            right = v[x];
         }
+    }
 }
 
 // ---- Run morphology of cell masks -------------------------------------------------------------
@@ -250,21 +341,42 @@ void edge2thresh_rows(const uint8_t* grey, int height, int width, uint8_t* T, ui
             std::memset(t, 0, size_t(width));
             continue;
         }
-        t[0] = t[width - 1] = 0;
-        for (int x = 1; x < width - 1; ++x) {
+        const uint8_t* u = grey + size_t(y - 1) * width;
+        const uint8_t* c = u + width;
+        const uint8_t* d = c + width;
+        auto one = [&](int x) {
             if (t[x] != 255) {
                 t[x] = 0;
-                continue;
+                return;
             }
             uint8_t lo = 255, hi = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i) {
-                    uint8_t v = grey[size_t(y + j) * width + x + i];
-                    lo = std::min(lo, v), hi = std::max(hi, v);
-                }
+            for (const uint8_t* r : {u, c, d})
+                for (int i = -1; i <= 1; ++i)
+                    lo = std::min(lo, r[x + i]), hi = std::max(hi, r[x + i]);
             t[x] = uint8_t((lo + hi) >> 1);
             k[x] = uint8_t(hi - lo);
+        };
+        t[0] = t[width - 1] = 0;
+        int x = 1;
+#if defined(__SSE2__)
+        // Sixteen at a time: the extremes of the nine neighbours, kept where the edge map holds 255.
+        auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        for (; x + 16 <= width - 1; x += 16) {
+            __m128i lo = load(u + x - 1), hi = lo;
+            for (const uint8_t* r : {u, c, d})
+                for (int i = -1; i <= 1; ++i) {
+                    const __m128i v = load(r + x + i);
+                    lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
+                }
+            // (lo + hi) >> 1: the rounded-up average less the carry of an odd sum.
+            const __m128i mid = _mm_sub_epi8(_mm_avg_epu8(lo, hi), _mm_and_si128(_mm_xor_si128(lo, hi), _mm_set1_epi8(1)));
+            const __m128i edge = _mm_cmpeq_epi8(load(t + x), _mm_set1_epi8(-1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x), _mm_and_si128(edge, mid));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), _mm_and_si128(edge, _mm_subs_epu8(hi, lo)));
         }
+#endif
+        for (; x < width - 1; ++x)
+            one(x);
     }
 }
 
@@ -279,31 +391,68 @@ int canny_edge2thresh(const uint8_t* grey, int height, int width, uint8_t* T, ui
 void binarize_with_local_threshold_map(const uint8_t* grey, int height, int width, const uint8_t* T, uint8_t* bitmap,
                                        int bpl)
 {
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* g = grey + size_t(y) * width;
-        const uint8_t* t = T + size_t(y) * width;
-        uint8_t* row = bitmap + size_t(y) * bpl;
-        for (int x = 0; x < width; ++x)
-            if (g[x] < t[x])
-                set_bit(row, x);
+    for (int y = 0; y < height; ++y)
+        common::or_bits_below_each(grey + size_t(y) * width, width, T + size_t(y) * width, bitmap + size_t(y) * bpl);
+}
+
+namespace {
+
+// Adds, per column, 1 to n where the contrast k is not 0, the threshold t there to st, and k to sk.
+void add_edge_columns(const uint8_t* t, const uint8_t* k, int width, uint32_t* __restrict n, uint32_t* __restrict st,
+                      uint32_t* __restrict sk)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    auto add = [&](uint32_t* to, __m128i bytes) { // sixteen bytes widened onto sixteen counters
+        const __m128i lo = _mm_unpacklo_epi8(bytes, z), hi = _mm_unpackhi_epi8(bytes, z);
+        const __m128i parts[4] = {_mm_unpacklo_epi16(lo, z), _mm_unpackhi_epi16(lo, z), _mm_unpacklo_epi16(hi, z),
+                                  _mm_unpackhi_epi16(hi, z)};
+        for (int i = 0; i < 4; ++i) {
+            __m128i* p = reinterpret_cast<__m128i*>(to + x + 4 * i);
+            _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), parts[i]));
+        }
+    };
+    for (; x + 16 <= width; x += 16) {
+        const __m128i kv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(kv, z)) == 0xFFFF)
+            continue; // no edge pixel
+        const __m128i edge = _mm_xor_si128(_mm_cmpeq_epi8(kv, z), _mm_set1_epi8(-1));
+        add(n, _mm_and_si128(edge, one));
+        add(st, _mm_and_si128(edge, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + x))));
+        add(sk, kv);
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint32_t edge = k[x] != 0;
+        n[x] += edge;
+        st[x] += edge ? t[x] : 0u;
+        sk[x] += k[x];
     }
 }
+
+} // namespace
 
 void bi_scale_thresh(int s, const uint8_t* T, const uint8_t* K, int height, int width, uint8_t* map, uint8_t* cmap)
 {
     const int mw = (width + s - 1) / s, mh = (height + s - 1) / s;
-    for (int Y = 0; Y < mh; ++Y)
+    // Per column of a band of s rows: the edge pixels, their thresholds and their contrasts,
+    // summed down the band; then per cell across its s columns.
+    std::vector<uint32_t> n(static_cast<size_t>(width)), st(n.size()), sk(n.size());
+    for (int Y = 0; Y < mh; ++Y) {
+        std::fill(n.begin(), n.end(), 0u);
+        std::fill(st.begin(), st.end(), 0u);
+        std::fill(sk.begin(), sk.end(), 0u);
+        for (int y = Y * s; y < std::min(height, Y * s + s); ++y)
+            add_edge_columns(T + size_t(y) * width, K + size_t(y) * width, width, n.data(), st.data(), sk.data());
         for (int X = 0; X < mw; ++X) {
-            int n = 0, st = 0, sk = 0;
-            for (int y = Y * s; y < std::min(height, Y * s + s); ++y)
-                for (int x = X * s; x < std::min(width, X * s + s); ++x) {
-                    size_t i = size_t(y) * width + x;
-                    if (K[i])
-                        ++n, st += T[i], sk += K[i];
-                }
-            map[size_t(Y) * mw + X] = n ? uint8_t(st / n) : 0;
-            cmap[size_t(Y) * mw + X] = n ? uint8_t(sk / n) : 0;
+            uint32_t cn = 0, ct = 0, ck = 0;
+            for (int x = X * s; x < std::min(width, X * s + s); ++x)
+                cn += n[size_t(x)], ct += st[size_t(x)], ck += sk[size_t(x)];
+            map[size_t(Y) * mw + X] = cn ? uint8_t(ct / cn) : 0;
+            cmap[size_t(Y) * mw + X] = cn ? uint8_t(ck / cn) : 0;
         }
+    }
 }
 
 void bi_scale_thresh_scale_4(const uint8_t* T, const uint8_t* K, int height, int width, uint8_t* map, uint8_t* cmap)
