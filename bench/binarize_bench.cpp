@@ -6,13 +6,14 @@
 #include "graphics.h"
 #include "text_pages.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -170,38 +171,6 @@ BENCHMARK(Morph_Leptonica)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reduce_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reduce_Leptonica)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-                real[r.benchmark_name()] = r.GetAdjustedRealTime();
-            }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio of our CPU time to the peer's, one thread each (below 1: faster)\n");
-        for (const char* op : {"Binarize", "Otsu", "Morph", "Reduce"}) {
-            const auto ours = cpu.find(std::string(op) + "_Ours");
-            if (ours == cpu.end())
-                continue;
-            for (const char* peer : {"OpenCV", "Leptonica"}) {
-                const auto theirs = cpu.find(std::string(op) + "_" + peer);
-                if (theirs != cpu.end() && theirs->second > 0)
-                    std::printf("  %-9s vs %-9s %6.2f\n", op, peer, ours->second / theirs->second);
-            }
-        }
-        const auto one = real.find("Binarize_Ours"), four = real.find("Binarize4_Ours/real_time");
-        if (one != real.end() && four != real.end() && one->second > 0)
-            std::printf("  binarize, 4 threads vs 1 (wall time) %6.2f\n", four->second / one->second);
-    }
-    std::map<std::string, double> cpu, real;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,8 +182,11 @@ int main(int argc, char** argv)
     grey_pix();
     bitmap_pix();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter({"Binarize", "Otsu", "Morph", "Reduce"}, {"OpenCV", "Leptonica"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double one = reporter.real("Binarize_Ours"), four = reporter.real("Binarize4_Ours/real_time");
+    if (one > 0 && four > 0)
+        std::printf("  binarize, 4 threads vs 1 (wall time) %6.2f\n", four / one);
     benchmark::Shutdown();
     return 0;
 }

@@ -7,13 +7,14 @@
 #include "image/rotation.h"
 #include "image/scaling.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
@@ -239,34 +240,6 @@ BENCHMARK(Integral_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Integral_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(Integral_Leptonica)->Unit(benchmark::kMillisecond);
 
-// Collects the times of the run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio of our CPU time to the peer's, one thread each (below 1: faster)\n");
-        for (const char* op : {"CC", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral"}) {
-            const auto ours = times.find(std::string(op) + "_Ours");
-            if (ours == times.end())
-                continue;
-            for (const char* peer : {"OpenCV", "Leptonica"}) {
-                const auto theirs = times.find(std::string(op) + "_" + peer);
-                if (theirs != times.end() && theirs->second > 0)
-                    std::printf("  %-9s vs %-9s %6.2f\n", op, peer, ours->second / theirs->second);
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,7 +253,7 @@ int main(int argc, char** argv)
     cv_ink();
     pix_of_page();
     grey_pix();
-    RatioReporter reporter;
+    RatioReporter reporter({"CC", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral"}, {"OpenCV", "Leptonica"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -185,7 +185,7 @@ inline int64_t quotient(int64_t a, int m)
         return r;
     }();
     const double q = double(a) * reciprocal[size_t(m)];
-    return int64_t(q + (a < 0 ? -1e-6 : 1e-6));
+    return int64_t(q + std::copysign(1e-6, q));
 }
 
 // The 3 x 3 magnitudes around a pixel: the row above, the pixel's row and the row below, left to right.
@@ -291,17 +291,26 @@ int magnitude_and_suppress_rows(const uint8_t* grey, int H, int W, int a, int b,
 void follow_edges_at(int depth, uint8_t* edge, const uint8_t* magnitude, int low, int width)
 {
     const std::ptrdiff_t w = width;
-    const std::ptrdiff_t order[7] = {-1, -w - 1, -w, -w + 1, 1, w + 1, w};
+    // Left, upper left, upper, upper right, right, lower right and lower are followed by recursion;
+    // the walk then goes on to the lower left.
+    const std::ptrdiff_t order[8] = {-1, -w - 1, -w, -w + 1, 1, w + 1, w, w - 1};
     for (;;) {
         if (depth > 64)
             return;
-        for (auto o : order)
-            if (edge[o] == 128 && magnitude[o] > low) {
+        // The neighbours that can be followed, found without branches: following only turns
+        // candidates into edges, so each is checked again only for still being a candidate.
+        unsigned open = 0;
+        for (int k = 0; k < 8; ++k)
+            open |= unsigned((edge[order[k]] == 128) & (magnitude[order[k]] > low)) << k;
+        for (unsigned bits = open & 0x7F; bits; bits &= bits - 1) {
+            const std::ptrdiff_t o = order[__builtin_ctz(bits)];
+            if (edge[o] == 128) {
                 edge[o] = 255;
                 follow_edges_at(depth + 1, edge + o, magnitude + o, low, width);
             }
-        const std::ptrdiff_t ll = w - 1;
-        if (!(edge[ll] == 128 && magnitude[ll] > low))
+        }
+        const std::ptrdiff_t ll = order[7];
+        if (!(open & 0x80) || edge[ll] != 128)
             return;
         edge[ll] = 255;
         edge += ll;
@@ -388,7 +397,18 @@ int canny_threads(const uint8_t* grey, int height, int width, CannyParams& param
     magnitudes = static_cast<uint8_t*>(malloc_with_hook(uint64_t(height) * width));
     if (!magnitudes)
         return -1;
-    std::memset(edges, 255, size_t(height) * width);
+    // Every byte of the edge map reads 255 before the suppression; it writes every byte of columns
+    // 1 .. W - 3 of rows 1 .. H - 3 itself, so only the frame around them is filled here.
+    if (width < 4 || height < 4) {
+        std::memset(edges, 255, size_t(height) * width);
+    } else {
+        for (int y : {0, height - 2, height - 1})
+            std::memset(edges + size_t(y) * width, 255, size_t(width));
+        for (int y = 1; y < height - 2; ++y) {
+            uint8_t* row = edges + size_t(y) * width;
+            row[0] = row[width - 2] = row[width - 1] = 255;
+        }
+    }
     *count = 0;
     double factor = 1.0;
     const uint8_t mode = (params.normalize_magnitude == 1 || params.normalize_magnitude == 2) ? params.normalize_magnitude : 0;

@@ -6,8 +6,11 @@
 #include "parallel.h"
 
 #include "image/byte_kernels.h"
+#include "image/line_morphology.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +160,77 @@ void bi_fill_all_unknown_thresh_mean_5x5(uint8_t* map, int width, int height)
             fill(x, y);
 }
 
+namespace {
+
+// Along a row, forwards or backwards: an unknown cell becomes the least of itself, pair[x] and the
+// cell before it (as just updated; 255 before the first); a known cell keeps its level and passes it
+// on. A scan with resets at known cells, done sixteen cells at a time by doubling on the complements
+// (the greatest of complements, so that shifting in zeros brings in 255).
+void spread_least(uint8_t* v, const uint8_t* unknown, const uint8_t* pair, int W, bool backwards)
+{
+    uint8_t carry = 255;
+    auto one = [&](int x) {
+        v[x] = unknown[x] ? std::min(std::min(v[x], pair[x]), carry) : v[x];
+        carry = v[x];
+    };
+#if defined(__SSE2__)
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i ones = _mm_set1_epi8(-1);
+    auto block = [&](int x) {
+        const __m128i known = _mm_cmpeq_epi8(load(unknown + x), _mm_setzero_si128());
+        const __m128i own = load(v + x);
+        const __m128i start = _mm_or_si128(_mm_and_si128(known, own), _mm_andnot_si128(known, _mm_min_epu8(own, load(pair + x))));
+        __m128i inv = _mm_xor_si128(start, ones), reset = known;
+        // Each step takes in the cells k before (lanes k lower forwards, k higher backwards) unless a
+        // known cell lies between.
+        auto step = [&](__m128i shifted_inv, __m128i shifted_reset) {
+            inv = _mm_or_si128(_mm_and_si128(reset, inv), _mm_andnot_si128(reset, _mm_max_epu8(inv, shifted_inv)));
+            reset = _mm_or_si128(reset, shifted_reset);
+        };
+        if (backwards) {
+            step(_mm_srli_si128(inv, 1), _mm_srli_si128(reset, 1));
+            step(_mm_srli_si128(inv, 2), _mm_srli_si128(reset, 2));
+            step(_mm_srli_si128(inv, 4), _mm_srli_si128(reset, 4));
+            step(_mm_srli_si128(inv, 8), _mm_srli_si128(reset, 8));
+        } else {
+            step(_mm_slli_si128(inv, 1), _mm_slli_si128(reset, 1));
+            step(_mm_slli_si128(inv, 2), _mm_slli_si128(reset, 2));
+            step(_mm_slli_si128(inv, 4), _mm_slli_si128(reset, 4));
+            step(_mm_slli_si128(inv, 8), _mm_slli_si128(reset, 8));
+        }
+        // Lanes with no known cell before them in the block take the carry as well.
+        const __m128i carried = _mm_set1_epi8(char(~carry));
+        inv = _mm_or_si128(_mm_and_si128(reset, inv), _mm_andnot_si128(reset, _mm_max_epu8(inv, carried)));
+        const __m128i out = _mm_xor_si128(inv, ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x), out);
+        carry = v[backwards ? x : x + 15];
+    };
+    if (backwards) {
+        // The cells after the last whole block, one by one, then whole blocks leftwards.
+        const int tail = W % 16;
+        for (int x = W - 1; x >= W - tail; --x)
+            one(x);
+        for (int x = W - tail - 16; x >= 0; x -= 16)
+            block(x);
+        return;
+    }
+    int x = 0;
+    for (; x + 16 <= W; x += 16)
+        block(x);
+    for (; x < W; ++x)
+        one(x);
+#else
+    if (backwards)
+        for (int x = W - 1; x >= 0; --x)
+            one(x);
+    else
+        for (int x = 0; x < W; ++x)
+            one(x);
+#endif
+}
+
+} // namespace
+
 void bi_fill_all_unknown_thresh(bool fill_mean, uint8_t* map, int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -167,157 +241,81 @@ void bi_fill_all_unknown_thresh(bool fill_mean, uint8_t* map, int width, int hei
         return;
     }
     const size_t n = size_t(width) * height;
-    if (std::none_of(map, map + n, [](uint8_t v) { return v > 0 && v < 255; }))
+    // Nothing to spread unless some cell holds a level strictly between 0 and 255.
+    bool some_level = false;
+    for (size_t i = 0; i < n && !some_level; i += 4096) {
+        unsigned any = 0;
+        for (size_t j = i; j < std::min(n, i + 4096); ++j)
+            any |= uint8_t(map[j] - 1) < 254;
+        some_level = any != 0;
+    }
+    if (!some_level)
         return;
     std::vector<uint8_t> unknown(n);
-    for (size_t i = 0; i < n; ++i)
-        if ((unknown[i] = map[i] == 0))
-            map[i] = 255;
+    uint8_t* __restrict unk = unknown.data();
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t u = map[i] == 0;
+        unk[i] = u;
+        map[i] = uint8_t(map[i] | (0 - u)); // unknown cells start at 255
+    }
     // An unknown cell takes the least of itself and its left, upper and upper-left neighbours,
     // then (backwards) of its right, lower and lower-right ones, each pass in memory order. Per row,
-    // the least of the two cells of the row before comes first, then the running least.
+    // the least of the two cells of the row before comes first, then the running least along the row.
     const int W = width, H = height;
     std::vector<uint8_t> pair(static_cast<size_t>(W));
     for (int y = 0; y < H; ++y) {
         uint8_t* v = map + size_t(y) * W;
-        const uint8_t* unk = unknown.data() + size_t(y) * W;
         if (y == 0) {
+            std::fill(pair.begin(), pair.end(), uint8_t(255));
+        } else {
+            const uint8_t* up = v - W;
+            pair[0] = up[0];
             for (int x = 1; x < W; ++x)
-                if (unk[x])
-                    v[x] = std::min(v[x], v[x - 1]);
-            continue;
+                pair[size_t(x)] = std::min(up[x], up[x - 1]);
         }
-        const uint8_t* up = v - W;
-        pair[0] = up[0];
-        for (int x = 1; x < W; ++x)
-            pair[size_t(x)] = std::min(up[x], up[x - 1]);
-        uint8_t left = 255;
-        for (int x = 0; x < W; ++x) {
-            const uint8_t least = std::min(std::min(v[x], pair[size_t(x)]), left);
-            v[x] = unk[x] ? least : v[x];
-            left = v[x];
-        }
+        spread_least(v, unknown.data() + size_t(y) * W, pair.data(), W, false);
     }
     for (int y = H - 1; y >= 0; --y) {
         uint8_t* v = map + size_t(y) * W;
-        const uint8_t* unk = unknown.data() + size_t(y) * W;
         if (y == H - 1) {
-            for (int x = W - 2; x >= 0; --x)
-                if (unk[x])
-                    v[x] = std::min(v[x], v[x + 1]);
-            continue;
+            std::fill(pair.begin(), pair.end(), uint8_t(255));
+        } else {
+            const uint8_t* down = v + W;
+            pair[size_t(W - 1)] = down[W - 1];
+            for (int x = 0; x + 1 < W; ++x)
+                pair[size_t(x)] = std::min(down[x], down[x + 1]);
         }
-        const uint8_t* down = v + W;
-        pair[size_t(W - 1)] = down[W - 1];
-        for (int x = 0; x + 1 < W; ++x)
-            pair[size_t(x)] = std::min(down[x], down[x + 1]);
-        uint8_t right = 255;
-        for (int x = W - 1; x >= 0; --x) {
-            const uint8_t least = std::min(std::min(v[x], pair[size_t(x)]), right);
-            v[x] = unk[x] ? least : v[x];
-            right = v[x];
-        }
+        spread_least(v, unknown.data() + size_t(y) * W, pair.data(), W, true);
     }
 }
 
 // ---- Run morphology of cell masks -------------------------------------------------------------
 
 namespace {
-
 inline bool bit(const uint8_t* row, int x) { return row[x >> 3] & (0x80 >> (x & 7)); }
 inline void set_bit(uint8_t* row, int x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
-inline void clear_bit(uint8_t* row, int x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
-
-// Black runs [s, e) of a line of pixels given by `get`, inside [a, b).
-template <typename Get> void runs_of(Get get, int a, int b, std::vector<std::pair<int, int>>& runs)
-{
-    runs.clear();
-    int x = a;
-    while (x < b) {
-        while (x < b && !get(x))
-            ++x;
-        if (x >= b)
-            break;
-        int s = x;
-        while (x < b && get(x))
-            ++x;
-        runs.emplace_back(s, x);
-    }
-}
-
-template <typename Get, typename Set> void erode_line(int n, Get get, Set set, int a, int b)
-{
-    std::vector<std::pair<int, int>> runs;
-    runs_of(get, a, b, runs);
-    for (auto [s, e] : runs) {
-        if (s + n >= e - n) {
-            for (int i = s; i < e; ++i)
-                set(i, false);
-        } else {
-            for (int i = 0; i < n; ++i)
-                set(s + i, false), set(e - 1 - i, false);
-        }
-    }
-}
-
-template <typename Get, typename Set> void dilate_line(int n, Get get, Set set, int a, int b)
-{
-    std::vector<std::pair<int, int>> runs;
-    runs_of(get, a, b, runs);
-    for (auto [s, e] : runs) {
-        for (int i = std::max(a, s - n); i < s; ++i)
-            set(i, true);
-        for (int i = e; i < std::min(b, e + n); ++i)
-            set(i, true);
-    }
-}
-
 } // namespace
 
+// Runs along rows or columns of a rectangle lose (or gain) n cells at both ends, through the image
+// library's word-parallel run filters.
 void bi_eroding_x(int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
 {
-    if (n <= 0)
-        return;
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = bitmap + size_t(y) * bpl;
-        erode_line(
-            n, [row](int x) { return bit(row, x); }, [row](int x, bool v) { v ? set_bit(row, x) : clear_bit(row, x); },
-            x0, x1);
-    }
+    common::filter_rows(common::LineFilter::Erode, n, {bitmap, bpl, x0, x1, y0, y1});
 }
 
 void bi_dilating_x(int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
 {
-    if (n <= 0)
-        return;
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = bitmap + size_t(y) * bpl;
-        dilate_line(
-            n, [row](int x) { return bit(row, x); }, [row](int x, bool v) { v ? set_bit(row, x) : clear_bit(row, x); },
-            x0, x1);
-    }
+    common::filter_rows(common::LineFilter::Dilate, n, {bitmap, bpl, x0, x1, y0, y1});
 }
 
 void bi_eroding_y(int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
 {
-    if (n <= 0)
-        return;
-    for (int x = x0; x < x1; ++x)
-        erode_line(
-            n, [=](int y) { return bit(bitmap + size_t(y) * bpl, x); },
-            [=](int y, bool v) { v ? set_bit(bitmap + size_t(y) * bpl, x) : clear_bit(bitmap + size_t(y) * bpl, x); },
-            y0, y1);
+    common::filter_columns(common::LineFilter::Erode, n, {bitmap, bpl, x0, x1, y0, y1});
 }
 
 void bi_dilating_y(int n, uint8_t* bitmap, int bpl, int x0, int x1, int y0, int y1)
 {
-    if (n <= 0)
-        return;
-    for (int x = x0; x < x1; ++x)
-        dilate_line(
-            n, [=](int y) { return bit(bitmap + size_t(y) * bpl, x); },
-            [=](int y, bool v) { v ? set_bit(bitmap + size_t(y) * bpl, x) : clear_bit(bitmap + size_t(y) * bpl, x); },
-            y0, y1);
+    common::filter_columns(common::LineFilter::Dilate, n, {bitmap, bpl, x0, x1, y0, y1});
 }
 
 void bi_and(uint8_t* a, const uint8_t* b, int rows, int bpl)
@@ -433,6 +431,29 @@ void add_edge_columns(const uint8_t* t, const uint8_t* k, int width, uint32_t* _
 
 } // namespace
 
+namespace {
+
+// q / n for the sums of a cell, 0 when n is 0: by a multiply and a shift for counts up to 16 and
+// sums up to 16 x 255 (with R = ceil(2^20 / n), q R / 2^20 lies within q n / 2^20 < 1/16 of q / n,
+// less than the gap of at least 1/n between a quotient that is not whole and the next integer),
+// else by division.
+inline uint32_t divide(uint32_t q, uint32_t n)
+{
+    static constexpr std::array<uint32_t, 17> reciprocal = [] {
+        std::array<uint32_t, 17> r{};
+        for (uint32_t i = 1; i <= 16; ++i)
+            r[i] = ((uint32_t(1) << 20) + i - 1) / i;
+        return r;
+    }();
+    if (n == 0)
+        return 0;
+    if (n <= 16 && q <= 16 * 255)
+        return uint32_t((uint64_t(q) * reciprocal[n]) >> 20);
+    return q / n;
+}
+
+} // namespace
+
 void bi_scale_thresh(int s, const uint8_t* T, const uint8_t* K, int height, int width, uint8_t* map, uint8_t* cmap)
 {
     const int mw = (width + s - 1) / s, mh = (height + s - 1) / s;
@@ -449,8 +470,8 @@ void bi_scale_thresh(int s, const uint8_t* T, const uint8_t* K, int height, int 
             uint32_t cn = 0, ct = 0, ck = 0;
             for (int x = X * s; x < std::min(width, X * s + s); ++x)
                 cn += n[size_t(x)], ct += st[size_t(x)], ck += sk[size_t(x)];
-            map[size_t(Y) * mw + X] = cn ? uint8_t(ct / cn) : 0;
-            cmap[size_t(Y) * mw + X] = cn ? uint8_t(ck / cn) : 0;
+            map[size_t(Y) * mw + X] = uint8_t(divide(ct, cn));
+            cmap[size_t(Y) * mw + X] = uint8_t(divide(ck, cn));
         }
     }
 }
@@ -459,6 +480,45 @@ void bi_scale_thresh_scale_4(const uint8_t* T, const uint8_t* K, int height, int
 {
     bi_scale_thresh(4, T, K, height, width, map, cmap);
 }
+
+namespace {
+
+// Sixteen interior cells x .. x + 15 of a row (1 <= x, x + 16 <= W - 1): a known cell becomes the
+// mean of the known cells of its 3 x 3 neighbourhood when there are at least three, else 0. The
+// quotients come from single precision division, exact for sums up to 9 x 255 and counts up to 9.
+#if defined(__SSE2__)
+void mean_16(const uint8_t* u, const uint8_t* c, const uint8_t* d, int x, uint8_t* out)
+{
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i z = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    const __m128i centre = load(c + x);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(centre, z)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), z);
+        return;
+    }
+    __m128i n = z, s_lo = z, s_hi = z;
+    for (const uint8_t* r : {u, c, d})
+        for (int i = -1; i <= 1; ++i) {
+            const __m128i v = load(r + x + i);
+            n = _mm_add_epi8(n, _mm_andnot_si128(_mm_cmpeq_epi8(v, z), one));
+            s_lo = _mm_add_epi16(s_lo, _mm_unpacklo_epi8(v, z));
+            s_hi = _mm_add_epi16(s_hi, _mm_unpackhi_epi8(v, z));
+        }
+    auto quotient = [&](__m128i s16, __m128i n16) {
+        auto half = [&](__m128i s32, __m128i n32) {
+            return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(s32), _mm_cvtepi32_ps(_mm_max_epi16(n32, _mm_set1_epi32(1)))));
+        };
+        return _mm_packs_epi32(half(_mm_unpacklo_epi16(s16, z), _mm_unpacklo_epi16(n16, z)),
+                               half(_mm_unpackhi_epi16(s16, z), _mm_unpackhi_epi16(n16, z)));
+    };
+    const __m128i q = _mm_packus_epi16(quotient(s_lo, _mm_unpacklo_epi8(n, z)), quotient(s_hi, _mm_unpackhi_epi8(n, z)));
+    // Kept where the cell is known and at least three cells are (n > 2).
+    const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi8(centre, z), _mm_cmpgt_epi8(n, _mm_set1_epi8(2)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(keep, q));
+}
+#endif
+
+} // namespace
 
 void bi_mean_thresh(const uint8_t* src, int rows, int columns, uint8_t* dst)
 {
@@ -470,32 +530,51 @@ void bi_mean_thresh(const uint8_t* src, int rows, int columns, uint8_t* dst)
         return;
     }
     std::memset(dst, 0, size_t(R) * W);
-    for (int y = 1; y < R - 1; ++y)
-        for (int x = 1; x < W - 1; ++x) {
-            if (!src[size_t(y) * W + x])
-                continue;
+    for (int y = 1; y < R - 1; ++y) {
+        const uint8_t* c = src + size_t(y) * W;
+        const uint8_t *u = c - W, *d = c + W;
+        uint8_t* out = dst + size_t(y) * W;
+        auto one = [&](int x) {
+            if (!c[x])
+                return;
             int k = 0, s = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i) {
-                    uint8_t v = src[size_t(y + j) * W + x + i];
-                    if (v)
+            for (const uint8_t* r : {u, c, d})
+                for (int i = -1; i <= 1; ++i)
+                    if (const uint8_t v = r[x + i])
                         ++k, s += v;
-                }
-            dst[size_t(y) * W + x] = k >= 3 ? uint8_t(s / k) : 0;
-        }
+            out[x] = k >= 3 ? uint8_t(s / k) : 0;
+        };
+        int x = 1;
+#if defined(__SSE2__)
+        for (; x + 16 <= W - 1; x += 16)
+            mean_16(u, c, d, x, out);
+#endif
+        for (; x < W - 1; ++x)
+            one(x);
+    }
 }
 
 void bi_scale(int s, const uint8_t* grey, int height, int width, uint8_t* out)
 {
     const int mw = (width + s - 1) / s, mh = (height + s - 1) / s;
+    // Per band of s rows, the first column of each cell summed down the band, then divided (a
+    // shift for whole bands of four).
+    std::vector<int> sum(static_cast<size_t>(mw));
     for (int Y = 0; Y < mh; ++Y) {
-        const int y0 = Y * s, y1 = std::min(height, y0 + s);
-        for (int X = 0; X < mw; ++X) {
-            int sum = 0;
-            for (int y = y0; y < y1; ++y)
-                sum += grey[size_t(y) * width + size_t(X) * s];
-            out[size_t(Y) * mw + X] = uint8_t(sum / (y1 - y0));
+        const int y0 = Y * s, y1 = std::min(height, y0 + s), n = y1 - y0;
+        std::fill(sum.begin(), sum.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = grey + size_t(y) * width;
+            for (int X = 0; X < mw; ++X)
+                sum[size_t(X)] += row[size_t(X) * s];
         }
+        uint8_t* o = out + size_t(Y) * mw;
+        if (n == 4)
+            for (int X = 0; X < mw; ++X)
+                o[X] = uint8_t(sum[size_t(X)] >> 2);
+        else
+            for (int X = 0; X < mw; ++X)
+                o[X] = uint8_t(sum[size_t(X)] / n);
     }
 }
 
@@ -546,23 +625,24 @@ void thresh_with_canny_threads(CannyParams params, const uint8_t* grey, int heig
         return;
     }
     const size_t pixels = size_t(width) * height;
-    std::vector<uint8_t> T(pixels, 0);
+    // Page-sized buffers whose every byte is written before it is read: left uninitialised.
+    std::unique_ptr<uint8_t[]> T(new uint8_t[pixels]);
     int count = 0;
-    if (canny_threads(grey, height, width, params, T.data(), &count, threads) != 0 || count == 0) {
+    if (canny_threads(grey, height, width, params, T.get(), &count, threads) != 0 || count == 0) {
         std::memset(M, 0, cells);
         return;
     }
-    std::vector<uint8_t> K(pixels, 0);
-    parallel_ranges(threads, height, [&](int a, int b) { edge2thresh_rows(grey, height, width, T.data(), K.data(), a, b); });
-    bi_fill_iterate_near_known_thresh_3x3(1, T.data(), width, height);
+    std::unique_ptr<uint8_t[]> K(new uint8_t[pixels]);
+    parallel_ranges(threads, height, [&](int a, int b) { edge2thresh_rows(grey, height, width, T.get(), K.get(), a, b); });
+    bi_fill_iterate_near_known_thresh_3x3(1, T.get(), width, height);
     parallel_ranges(threads, height, [&](int a, int b) {
-        binarize_with_local_threshold_map(grey + size_t(a) * width, b - a, width, T.data() + size_t(a) * width,
+        binarize_with_local_threshold_map(grey + size_t(a) * width, b - a, width, T.get() + size_t(a) * width,
                                           bitmap + size_t(a) * bpl, bpl);
     });
     std::vector<uint8_t> C(cells, 0);
-    bi_scale_thresh_scale_4(T.data(), K.data(), height, width, M, C.data());
-    T = {};
-    K = {};
+    bi_scale_thresh_scale_4(T.get(), K.get(), height, width, M, C.data());
+    T.reset();
+    K.reset();
 
     std::vector<uint8_t> S(M, M + cells);
     bi_mean_thresh(S.data(), mh, mw, M);
