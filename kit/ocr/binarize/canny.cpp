@@ -176,15 +176,16 @@ private:
 // a / m truncated toward zero, for |a| <= 127 * 65536 and 1 <= m <= 255, through the reciprocal:
 // a quotient that is not an integer lies at least 1/255 from one, far beyond the rounding of the
 // product (below 1e-8), and the nudge of 1e-6 away from zero keeps an exact integer whole.
+constexpr std::array<double, 256> kReciprocals = [] {
+    std::array<double, 256> r{};
+    for (int i = 1; i < 256; ++i)
+        r[size_t(i)] = 1.0 / i;
+    return r;
+}();
+
 inline int64_t quotient(int64_t a, int m)
 {
-    static const std::array<double, 256> reciprocal = [] {
-        std::array<double, 256> r{};
-        for (int i = 1; i < 256; ++i)
-            r[size_t(i)] = 1.0 / i;
-        return r;
-    }();
-    const double q = double(a) * reciprocal[size_t(m)];
+    const double q = double(a) * kReciprocals[size_t(m)];
     return int64_t(q + std::copysign(1e-6, q));
 }
 
@@ -206,19 +207,18 @@ constexpr Neighbour kSides[8][2][4] = {
 };
 
 // Whether pixel x of a row with magnitude m (>= 1) and gradient (gx, gy) is a local maximum along
-// its gradient: the magnitudes interpolated on both sides, in 16.16 fixed point, are below it. A,
-// C and B are the magnitude rows above, of and below the pixel. The direction picks the sides from
-// a table, so that no branch depends on the gradient.
-inline bool local_maximum(int64_t gx, int64_t gy, int m, const uint8_t* Ar, const uint8_t* Cr, const uint8_t* Br,
-                          int x)
+// its gradient: the magnitudes interpolated on both sides, in 16.16 fixed point, are below it.
+// at[n] + x is neighbour n of the pixel (Neighbour order). The direction picks the sides from a
+// table, so that no branch depends on the gradient.
+inline bool local_maximum(int64_t gx, int64_t gy, int m, const uint8_t* const at[9], int x)
 {
     const int64_t xp = -quotient(gx * 65536, m), yp = quotient(gy * 65536, m);
-    const int64_t nb[9] = {Ar[x - 1], Ar[x], Ar[x + 1], Cr[x - 1], m, Cr[x + 1], Br[x - 1], Br[x], Br[x + 1]};
     const int64_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
     const bool both_negative = gx < 0 && gy < 0;
     const bool horizontal = ax > ay || (ax == ay && !both_negative);
     const auto& sides = kSides[(gx < 0) << 2 | (gy < 0) << 1 | !horizontal];
-    auto side = [&](const Neighbour* k) { return (nb[k[0]] - nb[k[1]]) * xp + (nb[k[2]] - nb[k[3]]) * yp; };
+    auto v = [&](Neighbour n) { return int64_t(at[n][x]); };
+    auto side = [&](const Neighbour* k) { return (v(k[0]) - v(k[1])) * xp + (v(k[2]) - v(k[3])) * yp; };
     return (side(sides[0]) <= 0) & (side(sides[1]) < 0);
 }
 
@@ -242,11 +242,18 @@ template <class Visit> void for_each_strong(const uint8_t* m, int x0, int x1, in
             visit(x);
 }
 
-// Rows [a, b) of the magnitude map, and the suppression of those of them within 1 .. H - 3, in one
-// pass over a window of three rows of gradients and magnitudes; the rows just outside the band are
-// computed into the window only. Returns the candidates marked.
+// What the suppression writes for a candidate: 128, or (with thresholds) its candidate code.
+struct CandidateMarks {
+    bool codes = false;
+    int low = 0, high = 0;
+    uint8_t of(int m) const { return uint8_t(128 | (codes & (m > low)) | (codes & (m >= high)) << 1); }
+};
+
+// Rows [a, b) of the magnitude map (when `mag` is given), and the suppression of those of them
+// within 1 .. H - 3, in one pass over a window of three rows of gradients and magnitudes; the rows
+// just outside the band are computed into the window only. Returns the candidates marked.
 int magnitude_and_suppress_rows(const uint8_t* grey, int H, int W, int a, int b, const Magnitudes& magnitudes,
-                                uint8_t* mag, int threshold, uint8_t* edges)
+                                uint8_t* mag, int threshold, uint8_t* edges, CandidateMarks marks)
 {
     struct Row {
         std::vector<int8_t> dx, dy;
@@ -269,7 +276,8 @@ int magnitude_and_suppress_rows(const uint8_t* grey, int H, int W, int a, int b,
     int count = 0;
     for (int y = a; y < b; ++y) {
         const Row& current = row(y);
-        std::memcpy(mag + size_t(y) * W, current.m.data(), size_t(W));
+        if (mag)
+            std::memcpy(mag + size_t(y) * W, current.m.data(), size_t(W));
         if (!suppress || y < 1 || y > H - 3)
             continue;
         const uint8_t* Ar = row(y - 1).m.data();
@@ -279,13 +287,35 @@ int magnitude_and_suppress_rows(const uint8_t* grey, int H, int W, int a, int b,
         const int8_t* dy = current.dy.data();
         uint8_t* e = edges + size_t(y) * W;
         std::memset(e + 1, 0, size_t(W - 3));
+        // The nine magnitudes around column x are at[n][x].
+        const uint8_t* const at[9] = {Ar - 1, Ar, Ar + 1, Cr - 1, Cr, Cr + 1, Br - 1, Br, Br + 1};
         for_each_strong(Cr, 1, W - 2, threshold, [&](int x) {
-            const bool candidate = local_maximum(dx[x], dy[x], Cr[x], Ar, Cr, Br, x);
-            e[x] = uint8_t(candidate ? 128 : 0);
+            const bool candidate = local_maximum(dx[x], dy[x], Cr[x], at, x);
+            e[x] = uint8_t(marks.of(Cr[x]) & (0u - unsigned(candidate))); // no branch on the outcome
             count += candidate;
         });
     }
     return count;
+}
+
+// The largest magnitude of the picture (factor 1), computed row by row and kept nowhere.
+int largest_magnitude(const uint8_t* grey, int H, int W, int threads)
+{
+    const Magnitudes magnitudes(1.0);
+    std::atomic<int> largest{0};
+    binarize::parallel_ranges(threads, H, [&](int a, int b) {
+        std::vector<int8_t> dx(static_cast<size_t>(W)), dy(static_cast<size_t>(W));
+        std::vector<uint8_t> m(static_cast<size_t>(W));
+        int band = 0;
+        for (int y = a; y < b; ++y) {
+            gradient_row(grey, H, W, y, dx.data(), dy.data());
+            magnitudes.row(dx.data(), dy.data(), W, m.data());
+            band = std::max(band, int(*std::max_element(m.begin(), m.end())));
+        }
+        for (int seen = largest.load(); band > seen && !largest.compare_exchange_weak(seen, band);)
+            ;
+    });
+    return largest;
 }
 
 void follow_edges_at(int depth, uint8_t* edge, const uint8_t* magnitude, int low, int width)
@@ -319,6 +349,40 @@ void follow_edges_at(int depth, uint8_t* edge, const uint8_t* magnitude, int low
     }
 }
 
+// Candidate codes in the edge map: 128, plus 1 when an edge may be followed into the candidate
+// (magnitude above the low threshold), plus 2 when an edge may start there (magnitude at or above
+// the high threshold). Followed edges read 255. Codes keep what the hysteresis needs of the
+// magnitudes in the edge map itself, so that following an edge reads one map instead of two.
+constexpr uint8_t kCandidate = 128, kFollowable = 1, kSeed = 2, kEdge = 255;
+inline bool is_candidate(uint8_t e) { return (e & 0xFC) == kCandidate; }
+inline bool is_followable(uint8_t e) { return (e & 0xFD) == (kCandidate | kFollowable); }
+
+// follow_edges_at on a map of candidate codes.
+void follow_marked(int depth, uint8_t* edge, std::ptrdiff_t w)
+{
+    const std::ptrdiff_t order[8] = {-1, -w - 1, -w, -w + 1, 1, w + 1, w, w - 1};
+    for (;;) {
+        if (depth > 64)
+            return;
+        unsigned open = 0;
+        for (int k = 0; k < 8; ++k)
+            open |= unsigned(is_followable(edge[order[k]])) << k;
+        for (unsigned bits = open & 0x7F; bits; bits &= bits - 1) {
+            const std::ptrdiff_t o = order[__builtin_ctz(bits)];
+            if (is_followable(edge[o])) {
+                edge[o] = kEdge;
+                follow_marked(depth + 1, edge + o, w);
+            }
+        }
+        const std::ptrdiff_t ll = order[7];
+        if (!(open & 0x80) || !is_followable(edge[ll]))
+            return;
+        edge[ll] = kEdge;
+        edge += ll;
+        ++depth;
+    }
+}
+
 } // namespace
 
 void GaussianBlur_kernel3(const uint8_t* src, int height, int width, uint8_t* dst)
@@ -346,6 +410,111 @@ void GaussianBlur_kernel3(const uint8_t* src, int height, int width, uint8_t* ds
         }
 }
 
+namespace {
+
+// Bytes of value `keep` stay, every other byte becomes 0.
+void keep_only(uint8_t* p, size_t n, uint8_t keep)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi8(char(keep));
+    for (; i + 16 <= n; i += 16) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), k), k));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] != keep)
+            p[i] = 0;
+}
+
+// Candidates (128) take the followable code where the magnitude is above `low`; everything else 0.
+void mark_candidates(uint8_t* edges, const uint8_t* magnitudes, size_t n, int low)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i candidate = _mm_set1_epi8(char(kCandidate)), one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        __m128i* e = reinterpret_cast<__m128i*>(edges + i);
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes + i));
+        const __m128i above = low < 0     ? _mm_set1_epi8(-1)
+                              : low >= 255 ? _mm_setzero_si128()
+                                           : _mm_cmpeq_epi8(_mm_max_epu8(m, _mm_set1_epi8(char(low + 1))), m);
+        const __m128i is_candidate = _mm_cmpeq_epi8(_mm_loadu_si128(e), candidate);
+        _mm_storeu_si128(e, _mm_and_si128(is_candidate, _mm_or_si128(candidate, _mm_and_si128(above, one))));
+    }
+#endif
+    for (; i < n; ++i)
+        edges[i] = edges[i] == kCandidate ? uint8_t(kCandidate | (magnitudes[i] > low ? kFollowable : 0)) : 0;
+}
+
+// Bits k of the candidates (marked or not) among edges[0 .. 16) whose magnitude is at least `high`.
+inline unsigned seeds_16(const uint8_t* edges, const uint8_t* magnitudes, int high)
+{
+#if defined(__SSE2__)
+    if (high > 255)
+        return 0;
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(magnitudes));
+    const __m128i strong = high <= 0 ? _mm_set1_epi8(-1) : _mm_cmpeq_epi8(_mm_max_epu8(m, _mm_set1_epi8(char(high))), m);
+    const __m128i e = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edges)), _mm_set1_epi8(char(0xFE)));
+    const __m128i candidate = _mm_cmpeq_epi8(e, _mm_set1_epi8(char(kCandidate)));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(candidate, strong)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 16; ++k)
+        bits |= unsigned((edges[k] & 0xFE) == kCandidate && magnitudes[k] >= high) << k;
+    return bits;
+#endif
+}
+
+} // namespace
+
+namespace {
+
+// The hysteresis on a map of candidate codes: candidates that may start an edge do, in memory
+// order, and the edges are followed; everything but edges becomes 0.
+void hysteresis_on_codes(uint8_t* edges, int height, int width)
+{
+    const size_t n = size_t(height) * width;
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) { // codes stay, everything else becomes 0
+        __m128i* e = reinterpret_cast<__m128i*>(edges + i);
+        const __m128i v = _mm_loadu_si128(e);
+        const __m128i candidate = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFC))), _mm_set1_epi8(char(kCandidate)));
+        _mm_storeu_si128(e, _mm_and_si128(v, candidate));
+    }
+#endif
+    for (; i < n; ++i)
+        edges[i] = is_candidate(edges[i]) ? edges[i] : 0;
+    for (int y = 0; y < height; ++y) {
+        edges[size_t(y) * width] = 0;
+        edges[size_t(y) * width + width - 1] = 0;
+    }
+    std::memset(edges, 0, size_t(width));
+    std::memset(edges + (n - size_t(width)), 0, size_t(width));
+    auto seed = [&](size_t j) {
+        if (is_candidate(edges[j]) && (edges[j] & kSeed)) {
+            edges[j] = kEdge;
+            follow_marked(0, edges + j, width);
+        }
+    };
+    i = 0;
+#if defined(__SSE2__)
+    const __m128i seed_code = _mm_set1_epi8(char(kCandidate | kSeed));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edges + i)), _mm_set1_epi8(char(0xFE)));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, seed_code))); bits; bits &= bits - 1)
+            seed(i + size_t(__builtin_ctz(bits)));
+    }
+#endif
+    for (; i < n; ++i)
+        seed(i);
+    keep_only(edges, n, kEdge);
+}
+
+} // namespace
+
 namespace binarize {
 
 int magnitude_and_non_max_threads(const uint8_t* grey, int H, int W, uint8_t* mag, int threshold, uint8_t* edges,
@@ -356,7 +525,7 @@ int magnitude_and_non_max_threads(const uint8_t* grey, int H, int W, uint8_t* ma
         const Magnitudes magnitudes(factor);
         std::atomic<int> total{0};
         parallel_ranges(threads, H, [&](int a, int b) {
-            total += magnitude_and_suppress_rows(grey, H, W, a, b, magnitudes, mag, threshold, edges);
+            total += magnitude_and_suppress_rows(grey, H, W, a, b, magnitudes, mag, threshold, edges, {});
         });
         *count += total;
     };
@@ -384,7 +553,6 @@ int canny_threads(const uint8_t* grey, int height, int width, CannyParams& param
     if (height < 2 || width < 2)
         return -1;
     std::unique_ptr<uint8_t[]> smoothed;
-    uint8_t* magnitudes = nullptr;
     try {
         if (params.internal_gaussian_smoothing) {
             smoothed.reset(new uint8_t[size_t(height) * width]);
@@ -394,9 +562,6 @@ int canny_threads(const uint8_t* grey, int height, int width, CannyParams& param
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    magnitudes = static_cast<uint8_t*>(malloc_with_hook(uint64_t(height) * width));
-    if (!magnitudes)
-        return -1;
     // Every byte of the edge map reads 255 before the suppression; it writes every byte of columns
     // 1 .. W - 3 of rows 1 .. H - 3 itself, so only the frame around them is filled here.
     if (width < 4 || height < 4) {
@@ -410,20 +575,33 @@ int canny_threads(const uint8_t* grey, int height, int width, CannyParams& param
         }
     }
     *count = 0;
-    double factor = 1.0;
     const uint8_t mode = (params.normalize_magnitude == 1 || params.normalize_magnitude == 2) ? params.normalize_magnitude : 0;
     const int candidate = mode == 2 ? params.delta2 >> 1 : params.delta2;
-    if (magnitude_and_non_max_threads(grey, height, width, magnitudes, candidate, edges, count, factor, mode, threads) !=
-        0) {
-        free_with_hook(magnitudes);
+    // Normalization needs the largest magnitude first: mode 1 rescales the magnitudes, mode 2 the
+    // thresholds. The hysteresis thresholds are then known before the suppression, which writes
+    // each candidate's code; no magnitude map is kept.
+    double factor = 1.0;
+    try {
+        if (mode == 1 || mode == 2) {
+            const int g = largest_magnitude(grey, height, width, threads);
+            factor = g == 0 ? 4.0 : std::min(4.0, 181.0 / g);
+        }
+        if (mode == 2) {
+            params.delta2 = uint8_t(std::trunc(params.delta2 / factor));
+            params.delta1 = uint8_t(std::trunc(params.delta1 / factor));
+        }
+        const Magnitudes magnitudes(mode == 1 ? factor : 1.0);
+        CandidateMarks marks;
+        marks.codes = true, marks.low = params.delta2, marks.high = params.delta1;
+        std::atomic<int> total{0};
+        parallel_ranges(threads, height, [&](int a, int b) {
+            total += magnitude_and_suppress_rows(grey, height, width, a, b, magnitudes, nullptr, candidate, edges, marks);
+        });
+        *count = total;
+    } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (mode == 2) {
-        params.delta2 = uint8_t(std::trunc(params.delta2 / factor));
-        params.delta1 = uint8_t(std::trunc(params.delta1 / factor));
-    }
-    apply_hysteresis(magnitudes, edges, height, width, params.delta2, params.delta1);
-    free_with_hook(magnitudes);
+    hysteresis_on_codes(edges, height, width);
     return 0;
 }
 
@@ -442,68 +620,32 @@ int canny(const uint8_t* grey, int height, int width, CannyParams& params, uint8
     return binarize::canny_threads(grey, height, width, params, edges, count, 1);
 }
 
-namespace {
-
-// Bytes of value `keep` stay, every other byte becomes 0.
-void keep_only(uint8_t* p, size_t n, uint8_t keep)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i k = _mm_set1_epi8(char(keep));
-    for (; i + 16 <= n; i += 16) {
-        __m128i* q = reinterpret_cast<__m128i*>(p + i);
-        _mm_storeu_si128(q, _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), k), k));
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] != keep)
-            p[i] = 0;
-}
-
-// Whether any of p[0 .. 16) is a candidate (128).
-inline bool any_candidate_16(const uint8_t* p)
-{
-#if defined(__SSE2__)
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                            _mm_set1_epi8(char(128)))) != 0;
-#else
-    for (int k = 0; k < 16; ++k)
-        if (p[k] == 128)
-            return true;
-    return false;
-#endif
-}
-
-} // namespace
-
 void apply_hysteresis(const uint8_t* magnitudes, uint8_t* edges, int height, int width, int low, int high)
 {
     const size_t n = size_t(height) * width;
-    keep_only(edges, n, 128);
+    mark_candidates(edges, magnitudes, n, low);
     for (int y = 0; y < height; ++y) {
         edges[size_t(y) * width] = 0;
         edges[size_t(y) * width + width - 1] = 0;
     }
     std::memset(edges, 0, size_t(width));
     std::memset(edges + (n - size_t(width)), 0, size_t(width));
-    // Seeds in memory order; a block of sixteen without candidates is passed over (following an
-    // edge only turns candidates into edges, so a block found empty stays empty).
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        if (!any_candidate_16(edges + i))
-            continue;
-        for (size_t j = i; j < i + 16; ++j)
-            if (edges[j] == 128 && magnitudes[j] >= high) {
-                edges[j] = 255;
-                follow_edges_at(0, edges + j, magnitudes + j, low, width);
-            }
-    }
-    for (; i < n; ++i)
-        if (edges[i] == 128 && magnitudes[i] >= high) {
-            edges[i] = 255;
-            follow_edges_at(0, edges + i, magnitudes + i, low, width);
+    // Seeds in memory order, found sixteen at a time; following an edge only turns candidates into
+    // edges, so each seed of a block is checked again for still being a candidate.
+    auto seed = [&](size_t j) {
+        if (is_candidate(edges[j])) {
+            edges[j] = kEdge;
+            follow_marked(0, edges + j, width);
         }
-    keep_only(edges, n, 255);
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (unsigned bits = seeds_16(edges + i, magnitudes + i, high); bits; bits &= bits - 1)
+            seed(i + size_t(__builtin_ctz(bits)));
+    for (; i < n; ++i)
+        if (magnitudes[i] >= high)
+            seed(i);
+    keep_only(edges, n, kEdge);
 }
 
 void follow_edges(int depth, uint8_t* edge, const uint8_t* magnitude, short low, int width)

@@ -97,32 +97,66 @@ void fill_16(const uint8_t* u, const uint8_t* c, const uint8_t* d, int x, uint8_
 
 } // namespace
 
+namespace {
+
+// One row of a filling pass: u and c are the row above and the row itself as they were before the
+// pass, d the row below (not yet written), out the row itself.
+void fill_row(const uint8_t* u, const uint8_t* c, const uint8_t* d, int W, uint8_t* out)
+{
+    if (!c[0])
+        fill_cell(u, c, d, 0, W, out);
+    int x = 1;
+#if defined(__SSE2__)
+    for (; x + 16 <= W - 1; x += 16)
+        fill_16(u, c, d, x, out);
+#endif
+    for (; x < W; ++x)
+        if (!c[x])
+            fill_cell(u, c, d, x, W, out);
+}
+
+// A filling pass streams down the map keeping copies of the two rows it has overwritten or is
+// about to overwrite.
+class FillPass {
+public:
+    FillPass(uint8_t* map, int width, int height)
+        : map_(map), W_(width), H_(height), above_(static_cast<size_t>(width)), current_(static_cast<size_t>(width))
+    {
+    }
+    bool fills() const { return W_ > 1 && H_ >= 3; }
+    // Rows must come in order from 0.
+    void row(int y)
+    {
+        if (!fills())
+            return;
+        uint8_t* out = map_ + size_t(y) * W_;
+        if (y == 0) {
+            std::memcpy(above_.data(), out, size_t(W_));
+            return;
+        }
+        if (y >= H_ - 1)
+            return;
+        std::memcpy(current_.data(), out, size_t(W_));
+        fill_row(above_.data(), current_.data(), out + W_, W_, out);
+        std::swap(above_, current_);
+    }
+
+private:
+    uint8_t* map_;
+    int W_, H_;
+    std::vector<uint8_t> above_, current_;
+};
+
+} // namespace
+
 void bi_fill_iterate_near_known_thresh_3x3(int passes, uint8_t* map, int width, int height)
 {
-    if (width <= 1 || height <= 1 || height < 3)
-        return;
-    const int W = width;
-    // The rows as they were before the pass: the one above and the current one are copied before
-    // they are written; the one below is still untouched.
-    std::vector<uint8_t> above(static_cast<size_t>(W)), current(static_cast<size_t>(W));
     for (int pass = 0; pass < passes; ++pass) {
-        std::memcpy(above.data(), map, size_t(W));
-        for (int y = 1; y < height - 1; ++y) {
-            uint8_t* out = map + size_t(y) * W;
-            std::memcpy(current.data(), out, size_t(W));
-            const uint8_t *u = above.data(), *c = current.data(), *d = out + W;
-            if (!c[0])
-                fill_cell(u, c, d, 0, W, out);
-            int x = 1;
-#if defined(__SSE2__)
-            for (; x + 16 <= W - 1; x += 16)
-                fill_16(u, c, d, x, out);
-#endif
-            for (; x < W; ++x)
-                if (!c[x])
-                    fill_cell(u, c, d, x, W, out);
-            std::swap(above, current);
-        }
+        FillPass fill(map, width, height);
+        if (!fill.fills())
+            return;
+        for (int y = 0; y < height; ++y)
+            fill.row(y);
     }
 }
 
@@ -328,54 +362,57 @@ void bi_and(uint8_t* a, const uint8_t* b, int rows, int bpl)
 
 namespace {
 
-// Edge pixels of rows [a, b) become (min + max) / 2 of their 3 x 3 neighbourhood, contrast max - min.
+// The edge pixels (255) of row y of t become (min + max) / 2 of their 3 x 3 neighbourhood, the
+// others 0; k receives the contrast max - min of the edge pixels, 0 elsewhere.
+void edge2thresh_row(const uint8_t* grey, int height, int width, int y, uint8_t* t, uint8_t* k)
+{
+    std::memset(k, 0, size_t(width));
+    if (y == 0 || y == height - 1) {
+        std::memset(t, 0, size_t(width));
+        return;
+    }
+    const uint8_t* u = grey + size_t(y - 1) * width;
+    const uint8_t* c = u + width;
+    const uint8_t* d = c + width;
+    auto one = [&](int x) {
+        if (t[x] != 255) {
+            t[x] = 0;
+            return;
+        }
+        uint8_t lo = 255, hi = 0;
+        for (const uint8_t* r : {u, c, d})
+            for (int i = -1; i <= 1; ++i)
+                lo = std::min(lo, r[x + i]), hi = std::max(hi, r[x + i]);
+        t[x] = uint8_t((lo + hi) >> 1);
+        k[x] = uint8_t(hi - lo);
+    };
+    t[0] = t[width - 1] = 0;
+    int x = 1;
+#if defined(__SSE2__)
+    // Sixteen at a time: the extremes of the nine neighbours, kept where the edge map holds 255.
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; x + 16 <= width - 1; x += 16) {
+        __m128i lo = load(u + x - 1), hi = lo;
+        for (const uint8_t* r : {u, c, d})
+            for (int i = -1; i <= 1; ++i) {
+                const __m128i v = load(r + x + i);
+                lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
+            }
+        // (lo + hi) >> 1: the rounded-up average less the carry of an odd sum.
+        const __m128i mid = _mm_sub_epi8(_mm_avg_epu8(lo, hi), _mm_and_si128(_mm_xor_si128(lo, hi), _mm_set1_epi8(1)));
+        const __m128i edge = _mm_cmpeq_epi8(load(t + x), _mm_set1_epi8(-1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x), _mm_and_si128(edge, mid));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), _mm_and_si128(edge, _mm_subs_epu8(hi, lo)));
+    }
+#endif
+    for (; x < width - 1; ++x)
+        one(x);
+}
+
 void edge2thresh_rows(const uint8_t* grey, int height, int width, uint8_t* T, uint8_t* K, int a, int b)
 {
-    for (int y = a; y < b; ++y) {
-        uint8_t* t = T + size_t(y) * width;
-        uint8_t* k = K + size_t(y) * width;
-        std::memset(k, 0, size_t(width));
-        if (y == 0 || y == height - 1) {
-            std::memset(t, 0, size_t(width));
-            continue;
-        }
-        const uint8_t* u = grey + size_t(y - 1) * width;
-        const uint8_t* c = u + width;
-        const uint8_t* d = c + width;
-        auto one = [&](int x) {
-            if (t[x] != 255) {
-                t[x] = 0;
-                return;
-            }
-            uint8_t lo = 255, hi = 0;
-            for (const uint8_t* r : {u, c, d})
-                for (int i = -1; i <= 1; ++i)
-                    lo = std::min(lo, r[x + i]), hi = std::max(hi, r[x + i]);
-            t[x] = uint8_t((lo + hi) >> 1);
-            k[x] = uint8_t(hi - lo);
-        };
-        t[0] = t[width - 1] = 0;
-        int x = 1;
-#if defined(__SSE2__)
-        // Sixteen at a time: the extremes of the nine neighbours, kept where the edge map holds 255.
-        auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        for (; x + 16 <= width - 1; x += 16) {
-            __m128i lo = load(u + x - 1), hi = lo;
-            for (const uint8_t* r : {u, c, d})
-                for (int i = -1; i <= 1; ++i) {
-                    const __m128i v = load(r + x + i);
-                    lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
-                }
-            // (lo + hi) >> 1: the rounded-up average less the carry of an odd sum.
-            const __m128i mid = _mm_sub_epi8(_mm_avg_epu8(lo, hi), _mm_and_si128(_mm_xor_si128(lo, hi), _mm_set1_epi8(1)));
-            const __m128i edge = _mm_cmpeq_epi8(load(t + x), _mm_set1_epi8(-1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x), _mm_and_si128(edge, mid));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), _mm_and_si128(edge, _mm_subs_epu8(hi, lo)));
-        }
-#endif
-        for (; x < width - 1; ++x)
-            one(x);
-    }
+    for (int y = a; y < b; ++y)
+        edge2thresh_row(grey, height, width, y, T + size_t(y) * width, K + size_t(y) * width);
 }
 
 } // namespace
@@ -454,26 +491,50 @@ inline uint32_t divide(uint32_t q, uint32_t n)
 
 } // namespace
 
+namespace {
+
+// Means of the thresholds and the contrasts of the edge pixels (contrast not 0) of each s x s
+// cell, taken row by row: per column of a band of s rows summed down the band, then per cell
+// across its s columns when the band is complete.
+class CellMeans {
+public:
+    CellMeans(int s, int width, int height, uint8_t* map, uint8_t* cmap)
+        : s_(s), W_(width), H_(height), mw_((width + s - 1) / s), map_(map), cmap_(cmap),
+          n_(static_cast<size_t>(width)), st_(n_.size()), sk_(n_.size())
+    {
+    }
+    // Rows must come in order from 0.
+    void row(int y, const uint8_t* t, const uint8_t* k)
+    {
+        add_edge_columns(t, k, W_, n_.data(), st_.data(), sk_.data());
+        if ((y + 1) % s_ != 0 && y != H_ - 1)
+            return;
+        const int Y = y / s_;
+        for (int X = 0; X < mw_; ++X) {
+            uint32_t cn = 0, ct = 0, ck = 0;
+            for (int x = X * s_; x < std::min(W_, X * s_ + s_); ++x)
+                cn += n_[size_t(x)], ct += st_[size_t(x)], ck += sk_[size_t(x)];
+            map_[size_t(Y) * mw_ + X] = uint8_t(divide(ct, cn));
+            cmap_[size_t(Y) * mw_ + X] = uint8_t(divide(ck, cn));
+        }
+        std::fill(n_.begin(), n_.end(), 0u);
+        std::fill(st_.begin(), st_.end(), 0u);
+        std::fill(sk_.begin(), sk_.end(), 0u);
+    }
+
+private:
+    int s_, W_, H_, mw_;
+    uint8_t *map_, *cmap_;
+    std::vector<uint32_t> n_, st_, sk_;
+};
+
+} // namespace
+
 void bi_scale_thresh(int s, const uint8_t* T, const uint8_t* K, int height, int width, uint8_t* map, uint8_t* cmap)
 {
-    const int mw = (width + s - 1) / s, mh = (height + s - 1) / s;
-    // Per column of a band of s rows: the edge pixels, their thresholds and their contrasts,
-    // summed down the band; then per cell across its s columns.
-    std::vector<uint32_t> n(static_cast<size_t>(width)), st(n.size()), sk(n.size());
-    for (int Y = 0; Y < mh; ++Y) {
-        std::fill(n.begin(), n.end(), 0u);
-        std::fill(st.begin(), st.end(), 0u);
-        std::fill(sk.begin(), sk.end(), 0u);
-        for (int y = Y * s; y < std::min(height, Y * s + s); ++y)
-            add_edge_columns(T + size_t(y) * width, K + size_t(y) * width, width, n.data(), st.data(), sk.data());
-        for (int X = 0; X < mw; ++X) {
-            uint32_t cn = 0, ct = 0, ck = 0;
-            for (int x = X * s; x < std::min(width, X * s + s); ++x)
-                cn += n[size_t(x)], ct += st[size_t(x)], ck += sk[size_t(x)];
-            map[size_t(Y) * mw + X] = uint8_t(divide(ct, cn));
-            cmap[size_t(Y) * mw + X] = uint8_t(divide(ck, cn));
-        }
-    }
+    CellMeans means(s, width, height, map, cmap);
+    for (int y = 0; y < height; ++y)
+        means.row(y, T + size_t(y) * width, K + size_t(y) * width);
 }
 
 void bi_scale_thresh_scale_4(const uint8_t* T, const uint8_t* K, int height, int width, uint8_t* map, uint8_t* cmap)
@@ -632,17 +693,32 @@ void thresh_with_canny_threads(CannyParams params, const uint8_t* grey, int heig
         std::memset(M, 0, cells);
         return;
     }
-    std::unique_ptr<uint8_t[]> K(new uint8_t[pixels]);
-    parallel_ranges(threads, height, [&](int a, int b) { edge2thresh_rows(grey, height, width, T.get(), K.get(), a, b); });
-    bi_fill_iterate_near_known_thresh_3x3(1, T.get(), width, height);
-    parallel_ranges(threads, height, [&](int a, int b) {
-        binarize_with_local_threshold_map(grey + size_t(a) * width, b - a, width, T.get() + size_t(a) * width,
-                                          bitmap + size_t(a) * bpl, bpl);
-    });
+    // Edge thresholds, one filling pass, the binarization against the filled thresholds and their
+    // cell means, row by row while each row is in the cache (the binarization in bands of rows
+    // when there are several threads). The contrasts are kept for two rows only.
     std::vector<uint8_t> C(cells, 0);
-    bi_scale_thresh_scale_4(T.get(), K.get(), height, width, M, C.data());
+    {
+        std::vector<uint8_t> contrast(size_t(2) * width);
+        auto k_row = [&](int y) { return contrast.data() + size_t(y & 1) * width; };
+        auto t_row = [&](int y) { return T.get() + size_t(y) * width; };
+        FillPass fill(T.get(), width, height);
+        CellMeans means(4, width, height, M, C.data());
+        edge2thresh_row(grey, height, width, 0, t_row(0), k_row(0));
+        for (int y = 0; y < height; ++y) {
+            if (y + 1 < height)
+                edge2thresh_row(grey, height, width, y + 1, t_row(y + 1), k_row(y + 1));
+            fill.row(y);
+            if (threads <= 1)
+                common::or_bits_below_each(grey + size_t(y) * width, width, t_row(y), bitmap + size_t(y) * bpl);
+            means.row(y, t_row(y), k_row(y));
+        }
+    }
+    if (threads > 1)
+        parallel_ranges(threads, height, [&](int a, int b) {
+            binarize_with_local_threshold_map(grey + size_t(a) * width, b - a, width, T.get() + size_t(a) * width,
+                                              bitmap + size_t(a) * bpl, bpl);
+        });
     T.reset();
-    K.reset();
 
     std::vector<uint8_t> S(M, M + cells);
     bi_mean_thresh(S.data(), mh, mw, M);
