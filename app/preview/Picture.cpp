@@ -54,9 +54,15 @@ struct ColourKernel {
         if (mirrored) {
             thread_local std::vector<uint32_t> row;
             row.resize(size_t(n));
-            for (int i = 0; i < n; ++i)
-                std::memcpy(&row[size_t(n - 1 - i)], in + 4 * i, 4);
-            in = reinterpret_cast<const uint8_t*>(row.data());
+            uint32_t* const turned = row.data(); // a local pointer: the loop then runs on registers
+            int i = 0;
+#if CV_SIMD128
+            for (; i + 4 <= n; i += 4) // four pixels turned round in a register
+                cv::v_store(turned + (n - 4 - i), cv::v_reverse(cv::v_load(reinterpret_cast<const uint32_t*>(in) + i)));
+#endif
+            for (; i < n; ++i)
+                std::memcpy(turned + (n - 1 - i), in + 4 * i, 4);
+            in = reinterpret_cast<const uint8_t*>(turned);
         }
         int x = 0;
 #if CV_SIMD128
@@ -115,6 +121,30 @@ void flipWithColour(const cv::Mat& src, cv::Mat& dst, bool flipX, bool flipY, co
         k.applyRow(src.ptr<uint8_t>(flipY ? src.rows - 1 - y : y), dst.ptr<uint8_t>(y), dst.cols, flipX);
 }
 
+// The same in place: rows are taken in pairs (top and bottom) when turning upside down, each
+// pair's bottom row copied aside before it is overwritten.
+void flipWithColourInPlace(cv::Mat& m, bool flipX, bool flipY, const ColourControls& cc)
+{
+    const ColourKernel k(cc);
+    if (!flipY) {
+        for (int y = 0; y < m.rows; ++y)
+            k.applyRow(m.ptr<uint8_t>(y), m.ptr<uint8_t>(y), m.cols, flipX); // a mirrored row is read from a copy
+        return;
+    }
+    thread_local std::vector<uint8_t> bottom;
+    bottom.resize(size_t(m.cols) * 4);
+    for (int y = 0, z = m.rows - 1; y <= z; ++y, --z) {
+        uint8_t *top = m.ptr<uint8_t>(y), *low = m.ptr<uint8_t>(z);
+        if (y == z) {
+            k.applyRow(top, top, m.cols, flipX);
+            break;
+        }
+        std::memcpy(bottom.data(), low, bottom.size());
+        k.applyRow(top, low, m.cols, flipX);
+        k.applyRow(bottom.data(), top, m.cols, flipX);
+    }
+}
+
 // Scale, quarter turns and mirrors of a rectangle that lies inside the source: one resize of
 // that rectangle and a cheap turn or flip of the result, much faster than a general warp.
 // The map is X' = a X + b Y + c, Y' = d X + e Y + f in edge coordinates (rows, y down).
@@ -156,6 +186,11 @@ bool drawAxisAligned(const Frame& src, cv::Mat& dst, double a, double b, double 
         if (!flipX && !flipY) {
             cv::resize(from, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
             applyColourControls(dst, colour);
+        } else if (!colour.isDefault()) {
+            // Scaled straight into the target, then mirrored with the colour controls in place:
+            // no second page-sized picture passes through the caches.
+            cv::resize(from, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
+            flipWithColourInPlace(dst, flipX, flipY, colour);
         } else {
             cv::resize(from, scaled, dst.size(), 0, 0, cv::INTER_LINEAR);
             flipWithColour(scaled, dst, flipX, flipY, colour);

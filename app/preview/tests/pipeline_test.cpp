@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 using namespace preview;
 
@@ -277,6 +278,43 @@ TEST(PreviewPipeline, ColourControlsOnRowsMatchThePixelFormula)
                 }
         }
     }
+}
+
+// Turned by half or mirrored, scaled and coloured in one render, the picture equals the plain
+// composition: resize, flip, then the colour controls on every pixel.
+TEST(PreviewPipeline, ScaledTurnedAndColouredMatchesStepByStep)
+{
+    const ColourControls cc{0.05f, 1.2f, 0.8f};
+    cv::RNG rng(11);
+    struct Case {
+        int w, h;
+        double s;
+    } cases[] = {{1, 1, 1},  {3, 5, 1},       {17, 9, 1},     {4, 2, 0.5},   {16, 8, 0.75},
+                 {34, 10, 1.5}, {64, 32, 0.5}, {68, 40, 0.75}, {130, 7, 2}, {33, 3, 2}}; // whole scaled sizes
+    for (const auto& c : cases)
+        for (const int64_t rotation : {int64_t(kRotate180), int64_t(kFlipH), int64_t(kFlipV)}) {
+            auto frame = std::make_shared<Frame>(c.w, c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int i = 0; i < 4 * c.w; ++i)
+                    frame->row(y)[i] = uint8_t(rng.uniform(0, 256));
+            const PicturePtr turned = Picture::fromFrame(frame)
+                                          ->transformed(rotationTransform(c.w, c.h, rotation), rotatedSize(c.w, c.h, rotation))
+                                          ->withColour(cc)
+                                          ->scaled(c.s);
+            FramePtr got = turned->render();
+            ASSERT_TRUE(got);
+            const cv::Mat src(c.h, c.w, CV_8UC4, frame->data(), frame->stride());
+            cv::Mat resized, flipped;
+            cv::resize(src, resized, cv::Size(got->width(), got->height()), 0, 0, cv::INTER_LINEAR);
+            cv::flip(resized, flipped, rotation == kRotate180 ? -1 : rotation == kFlipH ? 1 : 0);
+            Frame want(flipped.cols, flipped.rows);
+            for (int y = 0; y < flipped.rows; ++y)
+                std::memcpy(want.row(y), flipped.ptr<uint8_t>(y), size_t(4 * flipped.cols));
+            applyColourControls(want, cc);
+            for (int y = 0; y < want.height(); ++y)
+                ASSERT_EQ(std::memcmp(want.row(y), got->row(y), size_t(4 * want.width())), 0)
+                    << c.w << " x " << c.h << " scaled " << c.s << " rotation " << rotation << " row " << y;
+        }
 }
 
 TEST(PreviewPipeline, RecordingFramesFollowSizeFormatAndTiming)
