@@ -62,8 +62,6 @@ void ByteCounter::add_to(uint64_t counts[256])
 
 namespace {
 
-// Byte b with its bits in reverse order: turns a mask whose bit i is pixel i into one whose
-// most significant bit is the first pixel.
 constexpr std::array<uint8_t, 256> make_reversed()
 {
     std::array<uint8_t, 256> r{};
@@ -100,6 +98,8 @@ inline void or_16_below(const uint8_t* grey, __m128i limits, uint8_t* bits)
 #endif
 
 } // namespace
+
+const std::array<uint8_t, 256> reversed_bits = kReversed;
 
 void add_byte_histogram(const uint8_t* p, size_t n, uint64_t counts[256])
 {

@@ -3,10 +3,15 @@
 // x86-64 one), plain loops elsewhere; both give the same bits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace common {
+
+// Byte v with its bits in reverse order: turns a mask whose bit i is pixel i into one whose most
+// significant bit is the first pixel, and back.
+extern const std::array<uint8_t, 256> reversed_bits;
 
 // Adds the number of bytes of each value among p[0 .. n) to counts.
 void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256]);

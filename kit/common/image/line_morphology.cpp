@@ -108,20 +108,14 @@ constexpr auto kTake = [](Word, Word b) { return b; };
 void row_window_ending(Word* w, int n, Window win)
 {
     by_doubling(win.length, [&](int64_t j) {
-        if (win.use_and)
-            combine_towards_end(w, n, j, kAnd);
-        else
-            combine_towards_end(w, n, j, kOr);
+        win.use_and ? combine_towards_end(w, n, j, kAnd) : combine_towards_end(w, n, j, kOr);
     });
 }
 
 void row_window_starting(Word* w, int n, Window win)
 {
     by_doubling(win.length, [&](int64_t j) {
-        if (win.use_and)
-            combine_towards_start(w, n, j, kAnd);
-        else
-            combine_towards_start(w, n, j, kOr);
+        win.use_and ? combine_towards_start(w, n, j, kAnd) : combine_towards_start(w, n, j, kOr);
     });
 }
 
@@ -341,21 +335,13 @@ constexpr auto kAnd8 = [](uint8_t a, uint8_t b) { return uint8_t(a & b); };
 void column_window_ending(StripRow* f, int rows, Window win)
 {
     by_doubling(win.length, [&](int64_t j) {
-        if (win.use_and)
-            combine_down(f, rows, j, kAnd8);
-        else
-            combine_down(f, rows, j, kOr8);
+        win.use_and ? combine_down(f, rows, j, kAnd8) : combine_down(f, rows, j, kOr8);
     });
 }
 
 void column_window_starting(StripRow* f, int rows, Window win)
 {
-    by_doubling(win.length, [&](int64_t j) {
-        if (win.use_and)
-            combine_up(f, rows, j, kAnd8);
-        else
-            combine_up(f, rows, j, kOr8);
-    });
+    by_doubling(win.length, [&](int64_t j) { win.use_and ? combine_up(f, rows, j, kAnd8) : combine_up(f, rows, j, kOr8); });
 }
 
 void column_opening(StripRow* f, int rows, int64_t len)

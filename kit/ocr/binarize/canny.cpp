@@ -428,6 +428,17 @@ void keep_only(uint8_t* p, size_t n, uint8_t keep)
             p[i] = 0;
 }
 
+// The first and last row and column of the edge map become 0.
+void clear_frame(uint8_t* edges, int height, int width)
+{
+    for (int y = 0; y < height; ++y) {
+        edges[size_t(y) * width] = 0;
+        edges[size_t(y) * width + width - 1] = 0;
+    }
+    std::memset(edges, 0, size_t(width));
+    std::memset(edges + size_t(height - 1) * width, 0, size_t(width));
+}
+
 // Candidates (128) take the followable code where the magnitude is above `low`; everything else 0.
 void mark_candidates(uint8_t* edges, const uint8_t* magnitudes, size_t n, int low)
 {
@@ -487,12 +498,7 @@ void hysteresis_on_codes(uint8_t* edges, int height, int width)
 #endif
     for (; i < n; ++i)
         edges[i] = is_candidate(edges[i]) ? edges[i] : 0;
-    for (int y = 0; y < height; ++y) {
-        edges[size_t(y) * width] = 0;
-        edges[size_t(y) * width + width - 1] = 0;
-    }
-    std::memset(edges, 0, size_t(width));
-    std::memset(edges + (n - size_t(width)), 0, size_t(width));
+    clear_frame(edges, height, width);
     auto seed = [&](size_t j) {
         if (is_candidate(edges[j]) && (edges[j] & kSeed)) {
             edges[j] = kEdge;
@@ -624,12 +630,7 @@ void apply_hysteresis(const uint8_t* magnitudes, uint8_t* edges, int height, int
 {
     const size_t n = size_t(height) * width;
     mark_candidates(edges, magnitudes, n, low);
-    for (int y = 0; y < height; ++y) {
-        edges[size_t(y) * width] = 0;
-        edges[size_t(y) * width + width - 1] = 0;
-    }
-    std::memset(edges, 0, size_t(width));
-    std::memset(edges + (n - size_t(width)), 0, size_t(width));
+    clear_frame(edges, height, width);
     // Seeds in memory order, found sixteen at a time; following an edge only turns candidates into
     // edges, so each seed of a block is checked again for still being a candidate.
     auto seed = [&](size_t j) {

@@ -2,25 +2,13 @@
 // pixel images.
 #include "graphics.h"
 
+#include "image/byte_kernels.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr std::array<uint8_t, 256> make_reverse()
-{
-    std::array<uint8_t, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b)
-            if (v & (1 << b))
-                r |= 0x80 >> b;
-        t[v] = uint8_t(r);
-    }
-    return t;
-}
-constexpr auto BIT_REVERSE = make_reverse();
 
 inline uint32_t load_be(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 inline void store_be(uint8_t* p, uint32_t v)
@@ -33,7 +21,7 @@ void half_turn(const uint8_t* src, int width, int height, int bpl, uint8_t* dst)
 {
     const size_t n = size_t(height) * bpl;
     for (size_t i = 0; i < n; ++i)
-        dst[n - 1 - i] = BIT_REVERSE[src[i]];
+        dst[n - 1 - i] = common::reversed_bits[src[i]];
     const int p = bpl * 8 - width;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = dst + size_t(y) * bpl;
