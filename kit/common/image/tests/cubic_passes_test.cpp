@@ -87,7 +87,7 @@ enum class Kind { Noise, Binary, Smooth, Flat, Steps };
 
 BasicImage grey_image(int h, int w, Kind kind, unsigned seed)
 {
-    BasicImage image(h, w, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({w, h}, common::IMAGE_TYPE_GREY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -127,12 +127,12 @@ TEST(CubicPasses, SinglePrecisionWithDoubleRecomputeMatchesDoubles)
                     const int n = std::max(1, int(size[1] * scale)), m = std::max(1, int(size[0] * scale));
                     const double xb = window[0] * size[1], xe = window[1] * size[1];
                     const double yb = window[0] * size[0], ye = window[1] * size[0];
-                    BasicImage fast_x(size[0], n, common::IMAGE_TYPE_GREY, 300, 300), slow_x(fast_x);
+                    BasicImage fast_x({n, size[0]}, common::IMAGE_TYPE_GREY, 300, 300), slow_x = fast_x.copy();
                     cubic_x_d(source, fast_x, xb, xe);
                     cubic_x_reference(source, slow_x, xb, xe);
                     ASSERT_TRUE(same(fast_x, slow_x)) << "rows of " << size[1] << " x " << size[0] << " to " << n
                                                       << ", window " << xb << " .. " << xe << ", kind " << int(kind);
-                    BasicImage fast_y(m, size[1], common::IMAGE_TYPE_GREY, 300, 300), slow_y(fast_y);
+                    BasicImage fast_y({size[1], m}, common::IMAGE_TYPE_GREY, 300, 300), slow_y = fast_y.copy();
                     cubic_y_d(source, fast_y, yb, ye);
                     cubic_y_reference(source, slow_y, yb, ye);
                     ASSERT_TRUE(same(fast_y, slow_y)) << "columns of " << size[1] << " x " << size[0] << " to " << m
@@ -146,11 +146,11 @@ TEST(CubicPasses, DenseFractionsOverNoise)
 {
     const BasicImage source = grey_image(300, 301, Kind::Noise, 77);
     for (int n : {299, 450, 1001}) {
-        BasicImage fast(300, n, common::IMAGE_TYPE_GREY, 300, 300), slow(fast);
+        BasicImage fast({n, 300}, common::IMAGE_TYPE_GREY, 300, 300), slow = fast.copy();
         cubic_x_d(source, fast, 0, 301);
         cubic_x_reference(source, slow, 0, 301);
         ASSERT_TRUE(same(fast, slow)) << n;
-        BasicImage fast_y(n, 301, common::IMAGE_TYPE_GREY, 300, 300), slow_y(fast_y);
+        BasicImage fast_y({301, n}, common::IMAGE_TYPE_GREY, 300, 300), slow_y = fast_y.copy();
         cubic_y_d(source, fast_y, 0, 300);
         cubic_y_reference(source, slow_y, 0, 300);
         ASSERT_TRUE(same(fast_y, slow_y)) << n;

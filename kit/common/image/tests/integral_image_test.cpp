@@ -217,7 +217,7 @@ void expect_same(const Image& image, IntegralImage::Mode mode, IntegralImage::Ve
 // segments all occur; binary images from the same levels.
 BasicImage grey_image(int h, int w, unsigned seed)
 {
-    BasicImage image(h, w, IMAGE_TYPE_GREY, 300, 300);
+    BasicImage image({w, h}, IMAGE_TYPE_GREY, 300, 300);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y) {
         int v = int(rng() % 256);
@@ -234,7 +234,7 @@ BasicImage grey_image(int h, int w, unsigned seed)
 BasicImage binary_image(int h, int w, unsigned seed)
 {
     const BasicImage grey = grey_image(h, w, seed);
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({w, h}, IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.set_pixel(x, y, grey.get_pixel(x, y) < 128);
@@ -257,7 +257,7 @@ TEST(IntegralImage, RowByRowTablesMatchTheGridBuild)
         // A view that starts inside a byte and a word of a wider binary image.
         BasicImage wide = binary_image(size[0] + 2, size[1] + 13, seed++);
         BoxedImage view(wide, BasicBox<double>(11.0 + size[1], size[0] + 1.0, 11, 1));
-        BasicImage rgb(size[0], size[1], IMAGE_TYPE_RGB, 300, 300);
+        BasicImage rgb({size[1], size[0]}, IMAGE_TYPE_RGB, 300, 300);
         for (const Image* image : {static_cast<const Image*>(&grey), static_cast<const Image*>(&binary),
                                    static_cast<const Image*>(&view), static_cast<const Image*>(&rgb)})
             for (M::Mode mode : modes)

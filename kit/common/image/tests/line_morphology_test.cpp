@@ -223,7 +223,7 @@ using namespace common;
 // of n; `dirty` sets the padding bits after the last column too.
 BasicImage random_runs(int h, int w, unsigned seed, int mean_run, bool dirty)
 {
-    BasicImage image(h, w, IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage image({w, h}, IMAGE_TYPE_BINARY, 300, 300);
     std::mt19937 rng(seed);
     const bool by_columns = seed % 2;
     const int lines = by_columns ? w : h, length = by_columns ? h : w;
@@ -278,7 +278,7 @@ TEST(LineMorphology, RowAndColumnFiltersMatchTheRunWalk)
                 const BasicImage input = random_runs(size[0], size[1], seed++, mean_run, dirty);
                 for (const Pair& p : kPairs)
                     for (int n : ns) {
-                        BasicImage fast(input), slow(input);
+                        BasicImage fast = input.copy(), slow = input.copy();
                         p.fast(fast, n);
                         p.slow(slow, n);
                         ASSERT_TRUE(same_bytes(fast, slow)) << p.name << " n " << n << " size " << size[0] << " x "
