@@ -297,10 +297,9 @@ TEST(PreviewPipeline, ScaledTurnedAndColouredMatchesStepByStep)
             for (int y = 0; y < c.h; ++y)
                 for (int i = 0; i < 4 * c.w; ++i)
                     frame->row(y)[i] = uint8_t(rng.uniform(0, 256));
-            const PicturePtr turned = Picture::fromFrame(frame)
-                                          ->transformed(rotationTransform(c.w, c.h, rotation), rotatedSize(c.w, c.h, rotation))
-                                          ->withColour(cc)
-                                          ->scaled(c.s);
+            const Affine turn = rotationTransform(c.w, c.h, rotation);
+            const PicturePtr turned =
+                Picture::fromFrame(frame)->transformed(turn, rotatedSize(c.w, c.h, rotation))->withColour(cc)->scaled(c.s);
             FramePtr got = turned->render();
             ASSERT_TRUE(got);
             const cv::Mat src(c.h, c.w, CV_8UC4, frame->data(), frame->stride());

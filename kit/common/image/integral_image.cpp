@@ -1,7 +1,6 @@
 #include "image/integral_image.h"
 
 #include <cmath>
-#include <cstring>
 #include <sstream>
 
 #if defined(__SSE2__)
@@ -26,7 +25,10 @@ constexpr std::array<uint8_t, 256> make_transitions()
 // held besides the table, which is appended to without being cleared first.
 class RowIntegrator {
 public:
-    RowIntegrator(int w, int h) : acc_(size_t(std::max(w, 0)), 0) { table_.reserve(size_t(std::max(w, 0)) * size_t(std::max(h, 0))); }
+    RowIntegrator(int w, int h) : acc_(size_t(std::max(w, 0)), 0)
+    {
+        table_.reserve(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+    }
     int* acc() { return acc_.data(); }
     // Adds the running sum of m[0 .. w) to the running row and appends it to the table.
     void add_row(const int* m)

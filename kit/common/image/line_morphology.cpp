@@ -341,7 +341,9 @@ void column_window_ending(StripRow* f, int rows, Window win)
 
 void column_window_starting(StripRow* f, int rows, Window win)
 {
-    by_doubling(win.length, [&](int64_t j) { win.use_and ? combine_up(f, rows, j, kAnd8) : combine_up(f, rows, j, kOr8); });
+    by_doubling(win.length, [&](int64_t j) {
+        win.use_and ? combine_up(f, rows, j, kAnd8) : combine_up(f, rows, j, kOr8);
+    });
 }
 
 void column_opening(StripRow* f, int rows, int64_t len)
