@@ -1,9 +1,10 @@
 // The engine against zxing-cpp on the same pages in one run: pages made by zint and qrencode
 // (2 to 4 pixels per module, quarter turns, slants, blur and noise), read per symbology.
-// Counters: "read" is the share of pages whose text came back; items are pages, so
-// items_per_second of the two rows of a symbology give the time ratio per page.
+// Counters: "read" is the share of pages whose text came back; items are pages. At the end the
+// ratio of our time per page to zxing-cpp's is printed for every symbology.
 #include "qunebarcode.h"
 #include "tests/synth.h"
+#include "../ratio_reporter.h"
 
 #define ZX_USE_UTF8 1 // text() as UTF-8
 #include <ZXing/ReadBarcode.h>
@@ -161,12 +162,18 @@ void zxing(benchmark::State& state, size_t s)
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> names;
     for (size_t s = 0; s < std::size(kSymbols); ++s) {
-        benchmark::RegisterBenchmark((std::string("engine/") + kSymbols[s].name).c_str(), engine, s)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("zxing/") + kSymbols[s].name).c_str(), zxing, s)->Unit(benchmark::kMillisecond);
+        names.emplace_back(kSymbols[s].name);
+        benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), engine, s)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(), zxing, s)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // The pages are made before any timing, so no first round carries the encoders' cost.
+    for (size_t s = 0; s < std::size(kSymbols); ++s)
+        pages_of(s);
+    RatioReporter reporter(names, {"ZXing"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
