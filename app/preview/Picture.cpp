@@ -4,6 +4,11 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PREVIEW_AVX2_COLOUR 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +29,47 @@ Affine compose(const Affine& m2, const Affine& m1)
 }
 
 bool isInteger(double v) { return std::abs(v - std::round(v)) < 1e-9; }
+
+#if PREVIEW_AVX2_COLOUR
+// The colour formula on eight pixels at a time with 256-bit registers, where the processor has
+// them, kept in the pixels' own order: no channel is split out. Per two pixels' worth of 16-bit
+// channels, the luma comes from one multiply-add and a swap of its halves, and each channel is
+// paired with its pixel's luma, so one multiply-add gives wA c + wB luma in 32 bits exactly as
+// the one-pixel formula; packing with saturation clamps to 0..255, and alpha is kept as it was.
+__attribute__((target("avx2"))) inline __m256i colourFourPixels(__m256i c, __m256i lumaWeights, __m256i weights, __m256i offset)
+{
+    __m256i sums = _mm256_madd_epi16(c, lumaWeights);
+    sums = _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0xB1)), 8);
+    const __m256i luma = _mm256_or_si256(sums, _mm256_slli_epi32(sums, 16)); // each pixel's luma in its four lanes
+    const __m256i p0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(c, luma), weights), offset), 8);
+    const __m256i p1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(c, luma), weights), offset), 8);
+    return _mm256_packs_epi32(p0, p1);
+}
+
+// Returns how many pixels of the row it did (a multiple of eight); the caller does the rest.
+__attribute__((target("avx2"))) int colourRowAvx2(const uint8_t* in, uint8_t* out, int n, int wA, int wB, int off)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lumaWeights = _mm256_set1_epi64x(int64_t(19 | 183 << 16) | int64_t(54) << 32); // b, g, r, (alpha 0)
+    const __m256i weights = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(wA))) | uint32_t(uint16_t(int16_t(wB))) << 16));
+    const __m256i offset = _mm256_set1_epi32(off);
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
+        const __m256i res = _mm256_packus_epi16(colourFourPixels(_mm256_unpacklo_epi8(px, zero), lumaWeights, weights, offset),
+                                                colourFourPixels(_mm256_unpackhi_epi8(px, zero), lumaWeights, weights, offset));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_blendv_epi8(res, px, alpha));
+    }
+    return x;
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 
 // Colour controls: out = ((luma + s (c - luma)) - 0.5) * contrast + 0.5 + brightness for each
 // colour channel, i.e. out = A c + B luma + offset, in 8.8 fixed point (Rec. 709 luma weights).
@@ -65,8 +111,13 @@ struct ColourKernel {
             in = reinterpret_cast<const uint8_t*>(turned);
         }
         int x = 0;
+        const bool shortWeights = wA >= INT16_MIN && wA <= INT16_MAX && wB >= INT16_MIN && wB <= INT16_MAX;
+#if PREVIEW_AVX2_COLOUR
+        if (shortWeights && hasAvx2())
+            x = colourRowAvx2(in, out, n, wA, wB, off);
+#endif
 #if CV_SIMD128
-        if (wA >= INT16_MIN && wA <= INT16_MAX && wB >= INT16_MIN && wB <= INT16_MAX) {
+        if (shortWeights) {
             constexpr int L = cv::v_uint8x16::nlanes;
             const cv::v_int32x4 offset = cv::v_setall_s32(off);
             const cv::v_int16x8 weights =

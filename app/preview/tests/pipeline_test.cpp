@@ -242,9 +242,10 @@ TEST(PreviewPipeline, ColourControls)
 TEST(PreviewPipeline, ColourControlsOnRowsMatchThePixelFormula)
 {
     const ColourControls controls[] = {
-        {0.1f, 1.f, 1.f}, {0.f, 2.5f, 1.f}, {-0.4f, 1.3f, 1.8f}, {0.3f, 0.5f, 0.f}, {0.05f, 1.2f, 0.8f}};
+        {0.1f, 1.f, 1.f}, {0.f, 2.5f, 1.f}, {-0.4f, 1.3f, 1.8f}, {0.3f, 0.5f, 0.f}, {0.05f, 1.2f, 0.8f},
+        {0.2f, 20.f, 2.f}}; // the last with large weights of both signs
     cv::RNG rng(7);
-    for (const int w : {16, 37, 64}) {
+    for (const int w : {1, 8, 9, 16, 37, 64}) {
         Frame src(w, 3);
         for (int i = 0; i < w * 3 * 4; ++i)
             src.data()[(i / (w * 4)) * src.stride() + i % (w * 4)] = uint8_t(rng.uniform(0, 256));
