@@ -1,0 +1,475 @@
+#include "registration/bounding_edge.h"
+#include "binarization/morphology.h"
+#include "components/large_blobs.h"
+#include "corners/hough.h"
+#include "corners/lsd_corner_detector.h"
+#include "geometry/bounding_lines.h"
+
+#include <typeinfo>
+
+namespace geometric_test {
+
+using namespace geometric;
+
+namespace {
+
+constexpr float kOvershootLimit = 50.0f;
+constexpr int kOtsuWindow = 77;
+constexpr int kNeedsDilation = -5;
+constexpr int kDilationRetries = 2;
+constexpr int kBorderMargin = 5;
+constexpr int kBlobRounds = 3;
+
+float distance_to(const Geocoordinate<float>& p, float rx, float ry)
+{
+    const float dx = p.x - rx, dy = p.y - ry;
+    return float(std::sqrt(double(dx) * dx + double(dy) * dy));
+}
+
+AnalysisBlobExtractor analysis_blob_extractor()
+{
+    AnalysisBlobExtractor e;
+    e.minimum_area_ratio = 0.1f;
+    e.minimum_width_ratio = 0.05f;
+    e.minimum_height_ratio = 0.05f;
+    e.spare = 5;
+    return e;
+}
+
+} // namespace
+
+// ---- four sides and their corners ----------------------------------------------------------
+
+int BoundingLines::initialize()
+{
+    if (lines.size() != 4)
+        return -1;
+    top_index = bottom_index = left_index = right_index = -1;
+    for (int k = 0; k < 4; ++k)
+        switch (lines[size_t(k)].position) {
+        case POSITION_LEFT:
+            left_index = k;
+            break;
+        case POSITION_TOP:
+            top_index = k;
+            break;
+        case POSITION_RIGHT:
+            right_index = k;
+            break;
+        case POSITION_BOTTOM:
+            bottom_index = k;
+            break;
+        default:
+            break;
+        }
+    return 0;
+}
+
+int BoundingLines::obtain_quadrangle_vetex(Corners& corners) const
+{
+    corners.resize(4);
+    auto line = [&](int i) -> const GeolineBase& { return lines[size_t(i)].line; };
+    Intersection(line(left_index), line(top_index), corners[0]);
+    Intersection(line(top_index), line(right_index), corners[1]);
+    Intersection(line(right_index), line(bottom_index), corners[2]);
+    Intersection(line(bottom_index), line(left_index), corners[3]);
+    return 0;
+}
+
+bool BoundingLines::is_top_corner_feasible(const Geocoordinate<float>& p, const geometric::BoundingLine& s)
+{
+    if (!(p.y > s.start.y))
+        return true;
+    const float rx = float(-(s.line.b * s.start.y + s.line.c) / s.line.a);
+    return !(distance_to(p, rx, s.start.y) > kOvershootLimit);
+}
+
+bool BoundingLines::is_left_corner_feasible(const Geocoordinate<float>& p, const geometric::BoundingLine& s)
+{
+    if (!(p.x > s.start.x))
+        return true;
+    const float ry = float(-(s.line.a * s.start.x + s.line.c) / s.line.b);
+    return !(distance_to(p, s.start.x, ry) > kOvershootLimit);
+}
+
+bool BoundingLines::is_bottom_corner_feasible(const Geocoordinate<float>& p, const geometric::BoundingLine& s)
+{
+    if (!(s.end.y > p.y))
+        return true;
+    const float rx = float(-(s.line.b * s.end.y + s.line.c) / s.line.a);
+    return !(distance_to(p, rx, s.end.y) > kOvershootLimit);
+}
+
+bool BoundingLines::is_right_corner_feasible(const Geocoordinate<float>& p, const geometric::BoundingLine& s)
+{
+    if (!(s.end.x > p.x))
+        return true;
+    const float ry = float(-(s.line.a * s.end.x + s.line.c) / s.line.b);
+    return !(distance_to(p, s.end.x, ry) > kOvershootLimit);
+}
+
+bool BoundingLines::is_top_left_corner_feasible(const Geocoordinate<float>& c) const
+{
+    return is_top_corner_feasible(c, lines[size_t(left_index)]) && is_left_corner_feasible(c, lines[size_t(top_index)]);
+}
+
+bool BoundingLines::is_top_right_corner_feasible(const Geocoordinate<float>& c) const
+{
+    return is_top_corner_feasible(c, lines[size_t(right_index)]) &&
+           is_right_corner_feasible(c, lines[size_t(top_index)]);
+}
+
+bool BoundingLines::is_bottom_right_corner_feasible(const Geocoordinate<float>& c) const
+{
+    return is_bottom_corner_feasible(c, lines[size_t(right_index)]) &&
+           is_right_corner_feasible(c, lines[size_t(bottom_index)]);
+}
+
+bool BoundingLines::is_bottom_left_corner_feasible(const Geocoordinate<float>& c) const
+{
+    return is_bottom_corner_feasible(c, lines[size_t(left_index)]) &&
+           is_left_corner_feasible(c, lines[size_t(bottom_index)]);
+}
+
+bool BoundingLines::is_bounding_box_corner_feasible(const Corners& c) const
+{
+    return c.size() >= 4 && is_top_left_corner_feasible(c[0]) && is_top_right_corner_feasible(c[1]) &&
+           is_bottom_right_corner_feasible(c[2]) && is_bottom_left_corner_feasible(c[3]);
+}
+
+int BoundingLines::obtain_quadrangle_area(const Corners& c, float& area)
+{
+    float sum = 0.0f;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const auto& p = c[i];
+        const auto& q = c[(i + 1) % c.size()];
+        sum += p.x * q.y - q.x * p.y;
+    }
+    area = std::fabs(sum) * 0.5f;
+    return 0;
+}
+
+// ---- the three stages ----------------------------------------------------------------------
+
+int CannyEdgeExtractor::extract_edges(const common::Image& image, common::BasicImage& edges)
+{
+    bool smoothed = false;
+    CornerPreprocessing::perform_edge_detection(image, edges, smoothed, 1);
+    return 0;
+}
+
+int OTSUEdgeExtractor::extract_edges(const common::Image& image, common::BasicImage& edges)
+{
+    CornerPreprocessing::perform_adaptive_binarization(image, edges, kOtsuWindow);
+    return 0;
+}
+
+int HoughEdgeAnalyzer::extract_bounding_lines(const common::Image& edges, BoundingLines& lines)
+{
+    const int w = edges.width(), h = edges.height();
+    geometric_test::LargeBlobExtractor extractor;
+    extractor.minimum_area = float(double(float(w * h)) * 0.1);
+    extractor.minimum_width = float(w * 0.05);
+    extractor.minimum_height = float(h * 0.05);
+    extractor.area_budget = float(w * h) * 0.25f;
+    extractor.maximum_count = 3;
+    std::vector<int> xs, ys;
+    extractor.obtain_large_blob(edges, xs, ys);
+    const HoughTransform hough(w, h);
+    std::vector<geometric::BoundingLine> fallback;
+    bool near_horizontal = false;
+    return hough.get_bounding_lines(xs, ys, lines.lines, fallback, near_horizontal) ? 1 : -1;
+}
+
+int LargeBlobCornerAnalyzer::extract_bounding_lines(const common::Image& edge_image, BoundingLines& lines)
+{
+    // Each round sees the edges one step thicker; the blob-boundary estimation turns the blobs
+    // of a round into four sides.
+    auto& edges = const_cast<common::BasicImage&>(dynamic_cast<const common::BasicImage&>(edge_image));
+    BoundingLineArrayWrapper wrapper(edges.width(), edges.height(), &edges);
+    const AnalysisBlobExtractor extractor = analysis_blob_extractor();
+    GeoMorphIterativeDilation dilation;
+    dilation.iterations = 1;
+    dilation.clear_padding = true;
+    for (int round = 0; round < kBlobRounds; ++round) {
+        std::vector<Contour> contours;
+        std::vector<Geobox<int>> boxes;
+        extractor.extract_analysis_blobs(edges, contours, boxes);
+        if (!boxes.empty()) {
+            wrapper.initBoundingLineArray();
+            BlobBoundaryEstimator estimator;
+            estimator.image_width = wrapper.width;
+            estimator.image_height = wrapper.height;
+            estimator.contours = &contours;
+            estimator.boxes = &boxes;
+            estimator.wrapper = &wrapper;
+            if (estimator.estimate_blob_lines() == 0 && wrapper.are_four_boundaries_valid()) {
+                BoundingLineProperty property;
+                transform_bounding_line_wrapper(wrapper, lines.lines, property);
+                return 1;
+            }
+        }
+        dilation.dilate_image_iterative(edges);
+    }
+    return -1;
+}
+
+int StrictBoundinglineCornerEstimator::estimate_corners(BoundingLines& lines, Corners& corners)
+{
+    if (lines.initialize() < 0 || lines.top_index < 0 || lines.bottom_index < 0 || lines.left_index < 0 ||
+        lines.right_index < 0)
+        return -1;
+    lines.obtain_quadrangle_vetex(corners);
+    return lines.is_bounding_box_corner_feasible(corners) ? 0 : -1;
+}
+
+BoundingCornerFactory::BoundingCornerFactory(EdgeRegistrationMethod method)
+{
+    switch (method) {
+    case EDGE_CANNY_HOUGH:
+    case EDGE_CANNY_BLOBS:
+        edge_extractor.reset(new CannyEdgeExtractor());
+        break;
+    case EDGE_OTSU_HOUGH:
+    case EDGE_OTSU_BLOBS:
+        edge_extractor.reset(new OTSUEdgeExtractor());
+        break;
+    default:
+        return;
+    }
+    if (method == EDGE_CANNY_HOUGH || method == EDGE_OTSU_HOUGH)
+        edge_analyzer.reset(new HoughEdgeAnalyzer());
+    else
+        edge_analyzer.reset(new LargeBlobCornerAnalyzer());
+    corner_estimator.reset(new StrictBoundinglineCornerEstimator());
+}
+
+// ---- registrations -------------------------------------------------------------------------
+
+int BoundingEdgeRegistration::implement_registration(const common::Image& image, Corners& corners)
+{
+    if (!factory || !factory->edge_extractor || !factory->edge_analyzer || !factory->corner_estimator)
+        return -1;
+    common::BasicImage edges;
+    factory->edge_extractor->extract_edges(image, edges);
+    BoundingLines lines;
+    if (factory->edge_analyzer->extract_bounding_lines(edges, lines) < 0)
+        return -1;
+    return factory->corner_estimator->estimate_corners(lines, corners) < 0 ? -1 : 1;
+}
+
+int CombinedBoundingEdgeRegistration::implement_registration(const common::Image& image, Corners& corners)
+{
+    if (BoundingEdgeRegistration::implement_registration(image, corners) == 1)
+        return 1;
+    for (size_t i = 1; i < factories.size(); ++i) {
+        factory = factories[i];
+        if (BoundingEdgeRegistration::implement_registration(image, corners) == 1)
+            return 1;
+    }
+    return -1;
+}
+
+int OperationalBoundingEdgeRegistration::estimate_boundaries_from_large_blobs(const common::Image& image,
+                                                                             BoundingLineArrayWrapper& wrapper,
+                                                                             BoundingLineArrayWrapper*)
+{
+    std::vector<Contour> contours;
+    std::vector<Geobox<int>> boxes;
+    analysis_blob_extractor().extract_analysis_blobs(image, contours, boxes);
+    if (boxes.empty())
+        return -1;
+    BlobBoundaryEstimator estimator;
+    estimator.status = -1;
+    estimator.blob_ratio = 0.2f;
+    estimator.simplify_tolerance = 3;
+    estimator.thickness_ratio = 0.1f;
+    estimator.image_width = wrapper.width;
+    estimator.image_height = wrapper.height;
+    estimator.contours = &contours;
+    estimator.boxes = &boxes;
+    estimator.wrapper = &wrapper;
+    return estimator.estimate_blob_lines();
+}
+
+int OperationalBoundingEdgeRegistration::iterative_estimate_boundaries_from_large_blobs(
+    common::Image& image, BoundingLineArrayWrapper& wrapper, BoundingLineArrayWrapper* second)
+{
+    int r = estimate_boundaries_from_large_blobs(image, wrapper, second);
+    for (int retry = 0; retry < kDilationRetries && r == kNeedsDilation; ++retry) {
+        GeoMorphIterativeDilation dilation;
+        dilation.iterations = 1;
+        dilation.clear_padding = true;
+        dilation.dilate_image_iterative(dynamic_cast<common::BasicImage&>(image));
+        r = estimate_boundaries_from_large_blobs(image, wrapper, second);
+    }
+    return r;
+}
+
+int OperationalBoundingEdgeRegistration::implement_objects(const common::Image& image, Corners& corners, bool binary)
+{
+    common::BasicImage objects;
+    AdaptiveContourGenerator generator(&image, &objects);
+    if (binary)
+        generator.generate_binary_objects();
+    else
+        generator.generate_edge_objects();
+    boost::shared_ptr<BoundingLineArrayWrapper> attempt(
+        new BoundingLineArrayWrapper(image.width(), image.height(), &image));
+    attempt->source_flag = binary;
+    if (!binary)
+        attempt->previous_wrapper = wrapper;
+    const int r = iterative_estimate_boundaries_from_large_blobs(objects, *attempt, nullptr);
+    if (r != 0) {
+        if (attempt->calculate_valid_boundary_number() > 0)
+            wrapper = attempt;
+        return -1;
+    }
+    wrapper = attempt;
+    corners.assign(attempt->vertices.begin(), attempt->vertices.begin() + 4);
+    return 1;
+}
+
+int OperationalBoundingEdgeRegistration::implement_binary(const common::Image& image, Corners& corners)
+{
+    return implement_objects(image, corners, true);
+}
+
+int OperationalBoundingEdgeRegistration::implement_edge(const common::Image& image, Corners& corners)
+{
+    return implement_objects(image, corners, false);
+}
+
+int OperationalBoundingEdgeRegistration::implement_line(const common::Image& image, Corners& corners)
+{
+    boost::shared_ptr<BoundingLineArrayWrapper> attempt(
+        new BoundingLineArrayWrapper(image.width(), image.height(), &image));
+    attempt->previous_wrapper = wrapper;
+    CornerDetectorViaLsd detector(*attempt);
+    if (detector.pick_up_boundaries() != 0)
+        return -1;
+    wrapper = attempt;
+    corners.assign(attempt->vertices.begin(), attempt->vertices.begin() + 4);
+    return 1;
+}
+
+int OperationalBoundingEdgeRegistration::implement_registration(const common::Image& image, Corners& corners)
+{
+    wrapper.reset();
+    static constexpr int kSteps[5][3] = {{BINARY, -1, -1}, {EDGE, -1, -1}, {LINE, -1, -1}, {BINARY, EDGE, -1},
+                                         {BINARY, EDGE, LINE}};
+    if (method < BINARY || method > BINARY_EDGE_LINE)
+        return -1;
+    for (int step : kSteps[method]) {
+        if (step < 0)
+            break;
+        const int r = step == BINARY ? implement_binary(image, corners)
+                                     : (step == EDGE ? implement_edge(image, corners) : implement_line(image, corners));
+        if (r == 1)
+            return 1;
+    }
+    return -1;
+}
+
+int LineRegistration::run_registration()
+{
+    OperationalBoundingEdgeRegistration operational;
+    operational.method = method;
+    const int r = operational.run_projective_registration_without_pre_post_processing(*image, corners);
+    if (r != 1 && operational.wrapper)
+        operational.wrapper->remove_if_boundary_near_image_edge(kBorderMargin);
+    if (r == 1)
+        Obtain_output_dimension(corners, &output_width, &output_height, nullptr, nullptr);
+    if (operational.wrapper) {
+        operational.wrapper->obtain_vanishing_points(vanishing_point_info);
+        transform_bounding_line_wrapper(*operational.wrapper, bounding_lines, bounding_line_property);
+    }
+    return r;
+}
+
+} // namespace geometric_test
+
+namespace geometric {
+
+bool BoundingLineCreator::formulate_bounding_lines(CornerSearchPara& para, const common::Image& image,
+                                                   std::vector<BoundingLine>& sides,
+                                                   std::vector<BoundingLine>& fallback)
+{
+    const int w = image.width(), h = image.height(), m = std::min(w, h);
+    para.area_ratio = para.area_ratio * float(w) * float(h);
+    para.large_width_ratio = para.large_width_ratio * float(m);
+    para.large_height_ratio = para.large_height_ratio * float(m);
+    para.large_area_ratio = para.large_area_ratio * float(w) * float(h);
+    para.minimum_blob_ratio = std::max(3.0f, float(m) * para.minimum_blob_ratio);
+    if (para.binarization_window > m)
+        para.binarization_window = std::max(2 * (m / 4) + 1, 3);
+    common::BasicImage edges;
+    bool heavily_smoothed = false;
+    const bool edge_ok = CornerPreprocessing::perform_edge_detection(image, edges, heavily_smoothed, 1);
+    const HoughTransform hough(w, h);
+    LargeBlobExtractor extractor;
+    extractor.para.assign_from_corner_search(para);
+    std::vector<int> xs, ys;
+    bool near_horizontal = false;
+    if (edge_ok) {
+        extractor.obtain_large_blob(edges, xs, ys, true, true);
+        if (hough.get_bounding_lines(xs, ys, sides, fallback, near_horizontal))
+            return true;
+    }
+    common::BasicImage binary;
+    CornerPreprocessing::perform_adaptive_binarization(image, binary, para.binarization_window);
+    xs.clear();
+    ys.clear();
+    extractor.obtain_large_blob(binary, xs, ys, true, false);
+    std::vector<BoundingLine> second, second_fallback;
+    if (!hough.get_bounding_lines(xs, ys, second, second_fallback, near_horizontal)) {
+        BoundingLinesMerger::merge_bounding_lines(sides, second);
+        if (sides.size() == 4)
+            return true;
+        BoundingLinesMerger::merge_bounding_lines(fallback, second_fallback);
+        return false;
+    }
+    if (heavily_smoothed) {
+        sides = second;
+        return true;
+    }
+    BoundingLineProperty property;
+    BoundingLinesOperator::initializeBoundingLineProperty(second, property);
+    BoudingBoxEvaluator evaluator;
+    evaluator.calculate_openness(second, property);
+    if (evaluator.openness < 0.2f)
+        sides = second;
+    else
+        BoundingLinesMerger::merge_bounding_lines(sides, second);
+    return true;
+}
+
+bool BoundingLineCreator::formulate_bounding_lines_via_edge_simplification(CornerSearchPara&,
+                                                                           const common::Image& image,
+                                                                           std::vector<BoundingLine>& sides,
+                                                                           std::vector<BoundingLine>&)
+{
+    geometric_test::OperationalBoundingEdgeRegistration registration;
+    Corners corners{{0, 0}, {float(image.width() - 1), 0}, {float(image.width() - 1), float(image.height() - 1)},
+                    {0, float(image.height() - 1)}};
+    if (registration.run_projective_registration(image, corners) != 1 || !registration.wrapper)
+        return false;
+    sides.clear();
+    for (int s = 0; s < 4; ++s) {
+        const geometric_test::BoundingLine& b = registration.wrapper->boundaries[size_t(s)];
+        BoundingLine r;
+        r.position = b.position;
+        r.line = b.line;
+        r.kind = 1;
+        r.length = int(geometric_test::polyline_length(b));
+        if (b.points.size() >= 2) {
+            r.start = {float(b.points[0].x), float(b.points[0].y)};
+            r.end = {float(b.points[1].x), float(b.points[1].y)};
+        }
+        r.flag = true;
+        sides.push_back(r);
+    }
+    return true;
+}
+
+} // namespace geometric
