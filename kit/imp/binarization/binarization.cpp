@@ -29,7 +29,8 @@ Binarization::Binarization(const common::Image* input, common::BasicImage* outpu
 
 bool Binarization::run_binarization()
 {
-    if (!input_image || !output_image)
+    // Four-sample pictures are buffers without rows: nothing to binarize.
+    if (!input_image || !output_image || input_image->type() == common::IMAGE_TYPE_FOUR)
         return false;
     grey_image.reset(new common::BasicImage());
     grey_image->reset(*input_image);

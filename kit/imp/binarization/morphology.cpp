@@ -57,6 +57,25 @@ void change_runs(const unsigned char* pixels, int byte_width, int y, int first, 
     row_runs(scratch.data(), first, end, runs);
 }
 
+// The column walk of the vertical operations: every column starts in `initial`, the columns
+// black in the first row in `on_black`; then each later row's changes of colour (as runs) go to
+// `step` with the row number.
+template <class Step>
+void walk_columns(unsigned char* pixels, int bw, int first, int end, int first_row, int end_row, int initial,
+                  int on_black, std::vector<int>& state, RunsInLine& runs, Step step)
+{
+    state.assign(size_t(std::max(end, 0)), initial);
+    row_runs(pixels + ptrdiff_t(first_row) * bw, first, end, runs);
+    for (auto& r : runs)
+        for (int x = r.start; x <= r.end; ++x)
+            state[size_t(x)] = on_black;
+    std::vector<uint8_t> scratch(size_t(bw) + 4, 0);
+    for (int y = first_row + 1; y < end_row; ++y) {
+        change_runs(pixels, bw, y, first, end, scratch, runs);
+        step(y);
+    }
+}
+
 } // namespace
 
 // ---- despeckle and 8-neighbour dilation ----------------------------------------------------
@@ -257,17 +276,10 @@ void GeoMorphological::open_y(int length, unsigned char* pixels, int bw, int fir
 {
     if (first_row >= end_row)
         return;
-    std::vector<int> state(size_t(std::max(end, 0)), -1);
+    std::vector<int> state;
     RunsInLine runs;
-    row_runs(pixels + ptrdiff_t(first_row) * bw, first, end, runs);
-    for (auto& r : runs)
-        for (int x = r.start; x <= r.end; ++x)
-            state[size_t(x)] = first_row;
-    std::vector<uint8_t> scratch(size_t(bw) + 4, 0);
-    for (int y = first_row + 1; y < end_row; ++y) {
-        change_runs(pixels, bw, y, first, end, scratch, runs);
-        set_pixel_based_on_runs_for_open(length, bw, pixels, y, runs, state);
-    }
+    walk_columns(pixels, bw, first, end, first_row, end_row, -1, first_row, state, runs,
+                 [&](int y) { set_pixel_based_on_runs_for_open(length, bw, pixels, y, runs, state); });
     row_runs(pixels + ptrdiff_t(end_row - 1) * bw, first, end, runs);
     for (auto& r : runs)
         for (int x = r.start; x <= r.end; ++x) {
@@ -282,17 +294,10 @@ void GeoMorphological::erode_y(int length, unsigned char* pixels, int bw, int fi
 {
     if (first_row >= end_row)
         return;
-    std::vector<int> state(size_t(std::max(end, 0)), -1);
+    std::vector<int> state;
     RunsInLine runs;
-    row_runs(pixels + ptrdiff_t(first_row) * bw, first, end, runs);
-    for (auto& r : runs)
-        for (int x = r.start; x <= r.end; ++x)
-            state[size_t(x)] = first_row;
-    std::vector<uint8_t> scratch(size_t(bw) + 4, 0);
-    for (int y = first_row + 1; y < end_row; ++y) {
-        change_runs(pixels, bw, y, first, end, scratch, runs);
-        set_pixel_based_on_runs_for_erode(length, bw, pixels, y, runs, state);
-    }
+    walk_columns(pixels, bw, first, end, first_row, end_row, -1, first_row, state, runs,
+                 [&](int y) { set_pixel_based_on_runs_for_erode(length, bw, pixels, y, runs, state); });
     row_runs(pixels + ptrdiff_t(end_row - 1) * bw, first, end, runs);
     set_pixel_based_on_runs_for_erode(length, bw, pixels, end_row, runs, state);
 }
@@ -302,17 +307,11 @@ void GeoMorphological::dilate_y(int length, unsigned char* pixels, int bw, int f
 {
     if (first_row >= end_row)
         return;
-    std::vector<int> state(size_t(std::max(end, 0)), first_row);
+    std::vector<int> state;
     RunsInLine runs;
-    row_runs(pixels + ptrdiff_t(first_row) * bw, first, end, runs);
-    for (auto& r : runs)
-        for (int x = r.start; x <= r.end; ++x)
-            state[size_t(x)] = -1;
-    std::vector<uint8_t> scratch(size_t(bw) + 4, 0);
-    for (int y = first_row + 1; y < end_row; ++y) {
-        change_runs(pixels, bw, y, first, end, scratch, runs);
+    walk_columns(pixels, bw, first, end, first_row, end_row, first_row, -1, state, runs, [&](int y) {
         set_pixel_based_on_runs_for_dilate(length, bw, pixels, first_row, end_row, y, runs, state);
-    }
+    });
     for (int x = first; x < end; ++x) {
         const int s = state[size_t(x)];
         if (s > first_row)

@@ -98,6 +98,9 @@ RunsInImage::RunsInImage(const common::Image& image)
     const bool binary = image.type() == common::IMAGE_TYPE_BINARY;
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = image.get_nth_line(y);
+        // Four-sample pictures are buffers without rows.
+        if (!row)
+            throw Geometricexception("runs need a picture with rows");
         if (binary)
             (*this)[size_t(y)].formulate_runs(row, 0, w);
         else

@@ -116,6 +116,10 @@ bool CornerExaminer::check_constrains(const std::vector<Geocoordinate<float>>& c
     return corners.size() == 4 && is_convex(corners) && check_angles(corners, minimum_angle);
 }
 
+namespace {
+constexpr double kSliverAreaFraction = 0.02;
+}
+
 bool is_degenerate_quadrangle(const std::vector<Geocoordinate<float>>& p)
 {
     if (p.size() < 4)
@@ -143,7 +147,14 @@ bool is_degenerate_quadrangle(const std::vector<Geocoordinate<float>>& p, int wi
         if (q.x < -float(width) || q.x > 2.0f * float(width) || q.y < -float(height) || q.y > 2.0f * float(height))
             return true;
     }
-    return false;
+    double twice_area = 0.0, longest = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const auto& a = p[size_t(i)];
+        const auto& b = p[size_t((i + 1) % 4)];
+        twice_area += double(a.x) * b.y - double(b.x) * a.y;
+        longest = std::max(longest, std::hypot(double(b.x) - a.x, double(b.y) - a.y));
+    }
+    return std::fabs(twice_area) * 0.5 < kSliverAreaFraction * longest * longest;
 }
 
 } // namespace geometric

@@ -37,8 +37,9 @@ public:
     static bool check_constrains(const std::vector<Geocoordinate<float>>& corners, double minimum_angle);
 };
 
-// A quadrilateral no page can have: not four finite corners, three corners on one line, or a
-// corner further outside the picture than the picture is large.
+// A quadrilateral no page can have: not four finite corners, three corners on one line, a
+// corner further outside the picture than the picture is large, or a sliver whose area is
+// below a fiftieth of the square of its longest side.
 bool is_degenerate_quadrangle(const std::vector<Geocoordinate<float>>& corners, int width, int height);
 // Only the shape part of the test above (no picture to compare with).
 bool is_degenerate_quadrangle(const std::vector<Geocoordinate<float>>& corners);

@@ -29,6 +29,34 @@ bool nearly_equal(double a, double b)
 
 double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 
+// Extents of points along (l) and across (w) a direction through a centre.
+struct Extents {
+    double lmin = 0, lmax = 0, wmin = 0, wmax = 0;
+    void add(double x, double y, double cx, double cy, double dx, double dy)
+    {
+        const double l = (x - cx) * dx + (y - cy) * dy, w = (y - cy) * dx - (x - cx) * dy;
+        lmin = std::min(lmin, l);
+        lmax = std::max(lmax, l);
+        wmin = std::min(wmin, w);
+        wmax = std::max(wmax, w);
+    }
+    // The rectangle of these extents; its length and NFA are left as they are.
+    void fill(LineSegmentRect& rect, double cx, double cy, double theta, double precision) const
+    {
+        const double dx = std::cos(theta), dy = std::sin(theta);
+        rect.x1 = cx + lmin * dx;
+        rect.y1 = cy + lmin * dy;
+        rect.x2 = cx + lmax * dx;
+        rect.y2 = cy + lmax * dy;
+        rect.width = std::max(1.0, wmax - wmin);
+        rect.center_x = cx;
+        rect.center_y = cy;
+        rect.theta = theta;
+        rect.precision = precision;
+        rect.probability = precision / kPi;
+    }
+};
+
 // 1/i for the tail series, computed once for the process.
 const std::vector<double>& reciprocals()
 {
@@ -220,26 +248,12 @@ public:
         double theta;
         calculate_blob_angle(cx, cy, region_angle, precision, theta);
         const double dx = std::cos(theta), dy = std::sin(theta);
-        double lmin = 0, lmax = 0, wmin = 0, wmax = 0;
+        Extents extents;
         for (int i = 0; i < region->count; ++i) {
             const SimpleCoordinate c = region->coordinates[size_t(i)];
-            const double l = (c.x - cx) * dx + (c.y - cy) * dy;
-            const double w = (c.y - cy) * dx - (c.x - cx) * dy;
-            lmin = std::min(lmin, l);
-            lmax = std::max(lmax, l);
-            wmin = std::min(wmin, w);
-            wmax = std::max(wmax, w);
+            extents.add(c.x, c.y, cx, cy, dx, dy);
         }
-        rect.x1 = cx + lmin * dx;
-        rect.y1 = cy + lmin * dy;
-        rect.x2 = cx + lmax * dx;
-        rect.y2 = cy + lmax * dy;
-        rect.width = std::max(1.0, wmax - wmin);
-        rect.center_x = cx;
-        rect.center_y = cy;
-        rect.theta = theta;
-        rect.precision = precision;
-        rect.probability = precision / kPi;
+        extents.fill(rect, cx, cy, theta, precision);
     }
     const ImageObject<double>* gradient;
     const BlobCoordinatesWrapper* region;
@@ -824,28 +838,13 @@ void LineSegmentUnion::generate_combined_rect(const std::vector<LineSegmentRect>
             theta += kPi;
     }
     const double dx = std::cos(theta), dy = std::sin(theta);
-    double lmin = 0, lmax = 0, wmin = 0, wmax = 0;
+    Extents extents;
     for (int i : group) {
         const LineSegmentRect& m = segments[size_t(i)];
-        for (int end = 0; end < 2; ++end) {
-            const double x = end ? m.x2 : m.x1, y = end ? m.y2 : m.y1;
-            const double l = (x - cx) * dx + (y - cy) * dy, w = (y - cy) * dx - (x - cx) * dy;
-            lmin = std::min(lmin, l);
-            lmax = std::max(lmax, l);
-            wmin = std::min(wmin, w);
-            wmax = std::max(wmax, w);
-        }
+        extents.add(m.x1, m.y1, cx, cy, dx, dy);
+        extents.add(m.x2, m.y2, cx, cy, dx, dy);
     }
-    rect.x1 = cx + lmin * dx;
-    rect.y1 = cy + lmin * dy;
-    rect.x2 = cx + lmax * dx;
-    rect.y2 = cy + lmax * dy;
-    rect.width = std::max(1.0, wmax - wmin);
-    rect.center_x = cx;
-    rect.center_y = cy;
-    rect.theta = theta;
-    rect.precision = angle_tolerance * kPi / 180.0;
-    rect.probability = rect.precision / kPi;
+    extents.fill(rect, cx, cy, theta, angle_tolerance * kPi / 180.0);
     if (group.size() > 1)
         rect.length = distance(rect.x1, rect.y1, rect.x2, rect.y2);
     if (!nfa_check)

@@ -186,7 +186,7 @@ int LargeBlobCornerAnalyzer::extract_bounding_lines(const common::Image& edge_im
     // Each round sees the edges one step thicker; the blob-boundary estimation turns the blobs
     // of a round into four sides.
     auto& edges = const_cast<common::BasicImage&>(dynamic_cast<const common::BasicImage&>(edge_image));
-    BoundingLineArrayWrapper wrapper(edges.width(), edges.height(), &edges);
+    BoundingLineArrayWrapper wrapper(edges.width(), edges.height(), nullptr);
     const AnalysisBlobExtractor extractor = analysis_blob_extractor();
     GeoMorphIterativeDilation dilation;
     dilation.iterations = 1;

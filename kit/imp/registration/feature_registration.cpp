@@ -996,6 +996,19 @@ void CPointBoundingLinesEstimator::fetch_control_points(std::vector<BoundingLine
     BoundingLinesOperator::obtainBoundingLineControlPoints(lines, property, corners);
 }
 
+void CPointEstimator::place_anchor(const std::vector<BoundingLine>& lines, int index, Geocoordinate<float>& p,
+                                   const Geocoordinate<float>& fallback, BoundingLinePosition position) const
+{
+    if (index < 0 || index >= int(lines.size())) {
+        p = fallback;
+        return;
+    }
+    if (is_outside(p, lines[size_t(index)].line, position))
+        extend_pt(p, position);
+    else
+        BoundingLineAnchorCornerCalculator(width, height).obtainAnchorPoint(lines[size_t(index)].line, position, p);
+}
+
 bool CPointParallelEstimator::fetch_control_points(const std::vector<BoundingLine>& lines,
                                                    const BoundingLineProperty& property,
                                                    const VanishingPointHorVerInfo& info, Geocoordinate<float>& top,
@@ -1006,22 +1019,10 @@ bool CPointParallelEstimator::fetch_control_points(const std::vector<BoundingLin
     CornerCalculatorParallel(width, height)
         .estimate_anchor_corners(info.horizontal.is_parallel, info.vertical.is_parallel, info.horizontal.angle,
                                  info.vertical.angle, dtop, dbottom, dleft, dright);
-    const BoundingLineAnchorCornerCalculator anchor(width, height);
-    auto side = [&](int index, Geocoordinate<float>& p, const Geocoordinate<float>& fallback,
-                    BoundingLinePosition position) {
-        if (index < 0 || index >= int(lines.size())) {
-            p = fallback;
-            return;
-        }
-        if (is_outside(p, lines[size_t(index)].line, position))
-            extend_pt(p, position);
-        else
-            anchor.obtainAnchorPoint(lines[size_t(index)].line, position, p);
-    };
-    side(property.left_index, left, dleft, POSITION_LEFT);
-    side(property.right_index, right, dright, POSITION_RIGHT);
-    side(property.top_index, top, dtop, POSITION_TOP);
-    side(property.bottom_index, bottom, dbottom, POSITION_BOTTOM);
+    place_anchor(lines, property.left_index, left, dleft, POSITION_LEFT);
+    place_anchor(lines, property.right_index, right, dright, POSITION_RIGHT);
+    place_anchor(lines, property.top_index, top, dtop, POSITION_TOP);
+    place_anchor(lines, property.bottom_index, bottom, dbottom, POSITION_BOTTOM);
     CornerCalculatorParallelFromAnchorPoints::identifyInputCorners(info.horizontal.angle, info.vertical.angle,
                                                                    info.horizontal.is_parallel,
                                                                    info.vertical.is_parallel, left, right, top,
@@ -1058,21 +1059,10 @@ bool CPointProjectiveEstimator::fetch_control_points(const std::vector<BoundingL
                 extend_pt(p, position);
         }
     };
-    auto horizontal_side = [&](int index, Geocoordinate<float>& p, const Geocoordinate<float>& fallback,
-                               BoundingLinePosition position) {
-        if (index < 0 || index >= int(lines.size())) {
-            p = fallback;
-            return;
-        }
-        if (is_outside(p, lines[size_t(index)].line, position))
-            extend_pt(p, position);
-        else
-            anchor.obtainAnchorPoint(lines[size_t(index)].line, position, p);
-    };
     vertical_side(property.left_index, left, dleft, POSITION_LEFT);
     vertical_side(property.right_index, right, dright, POSITION_RIGHT);
-    horizontal_side(property.top_index, top, dtop, POSITION_TOP);
-    horizontal_side(property.bottom_index, bottom, dbottom, POSITION_BOTTOM);
+    place_anchor(lines, property.top_index, top, dtop, POSITION_TOP);
+    place_anchor(lines, property.bottom_index, bottom, dbottom, POSITION_BOTTOM);
     CornerCalculatorMixedFromAnchorPoints::identifyInputCorners(
         info.horizontal.point, info.vertical.point, info.horizontal.has_vanishing_point,
         info.vertical.has_vanishing_point, left, right, top, bottom, corners, info.horizontal.angle, info.vertical.angle);

@@ -103,6 +103,10 @@ public:
 
 protected:
     bool is_outside(const Geocoordinate<float>& p, const GeolineBase& line, BoundingLinePosition side) const;
+    // The anchor point of one side: the fallback without a line, pushed outwards when it lies
+    // outside the line, otherwise the line's anchor point.
+    void place_anchor(const std::vector<BoundingLine>& lines, int index, Geocoordinate<float>& p,
+                      const Geocoordinate<float>& fallback, BoundingLinePosition position) const;
 };
 
 class CPointBoundingLinesEstimator : public CPointEstimator {

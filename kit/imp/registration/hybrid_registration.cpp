@@ -61,6 +61,8 @@ int HybridRegistration::preprocessing()
     const float s = float(std::min(w, h)), l = float(std::max(w, h));
     if (s < kMinimumSide || l / s > kMaximumElongation)
         return -1;
+    if (input_image->type() == common::IMAGE_TYPE_FOUR)
+        throw Geometricexception(kFourSampleError);
     common::BasicImage grey;
     grey.reset(*input_image);
     switch (grey.type()) {
@@ -452,12 +454,14 @@ void QualityEvaluator::resetDocumentMargins()
 
 boost::shared_ptr<common::BasicImage> QualityEvaluator::preprocessing_quality_assessment(const common::Image& image) const
 {
+    // Four-sample pictures have no rows to copy.
+    if (image.type() != common::IMAGE_TYPE_RGB && image.type() != common::IMAGE_TYPE_GREY &&
+        image.type() != common::IMAGE_TYPE_BINARY)
+        throw Geometricexception("BGRA to grey level conversion nog implemented yet in common");
     boost::shared_ptr<common::BasicImage> copy(new common::BasicImage());
     copy->reset(image);
     if (copy->type() == common::IMAGE_TYPE_RGB)
         copy->from_color_to_grey(true);
-    else if (copy->type() == common::IMAGE_TYPE_FOUR)
-        throw Geometricexception("BGRA to grey level conversion nog implemented yet in common");
     if (downsample_rate == 2) {
         ImageIntegerDownSampling::DownSampling2(*copy);
     } else if (downsample_rate >= 3) {

@@ -180,12 +180,12 @@ boost::shared_ptr<common::BasicImage> ProjectiveRegistration::preprocessing_proj
     boost::shared_ptr<common::BasicImage> grey(new common::BasicImage());
     if (image.type() == common::IMAGE_TYPE_RGB) {
         grey->create_normalized_grey_level_from_rgb(image);
-    } else {
+    } else if (image.type() == common::IMAGE_TYPE_GREY || image.type() == common::IMAGE_TYPE_BINARY) {
         grey->reset(image);
         if (grey->type() == common::IMAGE_TYPE_BINARY)
             grey->from_binary_to_grey();
-        else if (grey->type() != common::IMAGE_TYPE_GREY)
-            throw Geometricexception("BGRA to grey level conversion nog implemented yet in common");
+    } else {
+        throw Geometricexception("BGRA to grey level conversion nog implemented yet in common");
     }
     int m = std::max(image.width(), image.height());
     factor = 1;
