@@ -1,0 +1,213 @@
+// The image-geometry module against OpenCV: labelling a bi-level A4 page at 300 dpi, Canny edges
+// and line segments of the grey page, and finding and straightening a page photographed in a
+// 3840 x 2160 frame. Every peer runs on one thread in the same run; the program ends with the
+// ratios of CPU time (below 1: we are faster).
+#include "corners/filters.h"
+#include "photographed_pages.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 2480, kHeight = 3508;
+constexpr int kLow = 10, kHigh = 20; // the detector's thresholds; OpenCV measures four times larger
+constexpr const char* kSerif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+
+const cv::Mat& grey_page()
+{
+    static const cv::Mat page = imp_test::render_printed_page(kWidth, kHeight, 300, 10.0, kSerif, 11);
+    return page;
+}
+
+const cv::Mat& black_page()
+{
+    static const cv::Mat black = [] {
+        cv::Mat b;
+        cv::compare(grey_page(), 128, b, cv::CMP_LT);
+        return b;
+    }();
+    return black;
+}
+
+std::vector<unsigned char>& page_bits()
+{
+    static std::vector<unsigned char> bits;
+    return bits;
+}
+
+ImageCApi bitonal_record()
+{
+    static const ImageCApi record = imp_test::bitonal_record_of(black_page(), page_bits());
+    return record;
+}
+
+const imp_test::PhotographedPage& photo()
+{
+    static const imp_test::PhotographedPage p = [] {
+        imp_test::PageOptions options;
+        options.width = 3840;
+        options.height = 2160;
+        return imp_test::make_photographed_page(3, options);
+    }();
+    return p;
+}
+
+common::BasicImage& grey_image()
+{
+    static common::BasicImage image = [] {
+        common::BasicImage i;
+        i.reset(kHeight, kWidth, common::IMAGE_TYPE_GREY, 300, 300);
+        for (int y = 0; y < kHeight; ++y)
+            std::copy(grey_page().ptr<uchar>(y), grey_page().ptr<uchar>(y) + kWidth, i.image() + size_t(y) * kWidth);
+        return i;
+    }();
+    return image;
+}
+
+void Label_Ours(benchmark::State& state)
+{
+    ImageCApi record = bitonal_record();
+    std::vector<int> labels(size_t(kWidth) * kHeight);
+    void* calculator = create_blob_calculator();
+    for (auto _ : state) {
+        const uint32_t n = perform_blob_formulation(calculator, &record);
+        std::vector<int> heights(n), widths(n);
+        calculate_label_image(calculator, &record, labels.data(), 0);
+        obtain_blob_dimension_histogram(calculator, &record, heights.data(), widths.data());
+        benchmark::DoNotOptimize(labels.data());
+    }
+    delete_blob_calculator(calculator);
+}
+
+void Label_OpenCV(benchmark::State& state)
+{
+    cv::Mat labels, stats, centroids;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cv::connectedComponentsWithStats(black_page(), labels, stats, centroids, 8, CV_32S));
+}
+
+void Edges_Ours(benchmark::State& state)
+{
+    common::BasicImage edges;
+    for (auto _ : state)
+        geometric::CannyEdgeDetector::perform_edge_detect(kLow, kHigh, grey_image(), edges);
+}
+
+void Edges_OpenCV(benchmark::State& state)
+{
+    cv::Mat edges;
+    for (auto _ : state)
+        cv::Canny(grey_page(), edges, 4.0 * kLow, 4.0 * kHigh, 3, true);
+}
+
+void Segments_Ours(benchmark::State& state)
+{
+    cv::Mat page = grey_page();
+    ImageCApi record = imp_test::record_of(page);
+    void* detector = lsd_create();
+    for (auto _ : state) {
+        int count = 0;
+        double* lines = search_for_line_segments(detector, &record, &count);
+        clean_lines(lines);
+    }
+    destroy_lsd(detector);
+}
+
+void Segments_OpenCV(benchmark::State& state)
+{
+    const cv::Ptr<cv::LineSegmentDetector> detector = cv::createLineSegmentDetector(cv::LSD_REFINE_STD);
+    std::vector<cv::Vec4f> lines;
+    for (auto _ : state)
+        detector->detect(grey_page(), lines);
+}
+
+void PageCornersAndWarp_Ours(benchmark::State& state)
+{
+    cv::Mat frame = photo().rgb;
+    ImageCApi record = imp_test::record_of(frame);
+    void* engine = create_corner_search_enginee(6);
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        ControlPointCorners corners{};
+        if (perform_corner_searching(engine, &record, &corners) != 1) {
+            state.SkipWithError("no page found");
+            break;
+        }
+        int w = 0, h = 0;
+        obtain_output_image_dimension(&corners, &w, &h);
+        out.resize(size_t(w) * size_t(h) * 3);
+        ImageCApi straight{w, h, 0, 0, 3, 0, out.data()};
+        perform_projective_correction(&corners, &record, &straight);
+    }
+    destroy_corner_search_enginee(engine);
+}
+
+void PageCornersAndWarp_OpenCV(benchmark::State& state)
+{
+    cv::Mat straight;
+    for (auto _ : state) {
+        std::array<cv::Point2f, 4> c;
+        if (!imp_test::opencv_find_page(photo().rgb, c)) {
+            state.SkipWithError("no page found");
+            break;
+        }
+        const float w = float(0.5 * (cv::norm(c[1] - c[0]) + cv::norm(c[2] - c[3])));
+        const float h = float(0.5 * (cv::norm(c[3] - c[0]) + cv::norm(c[2] - c[1])));
+        const std::array<cv::Point2f, 4> to = {cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h), cv::Point2f(0, h)};
+        cv::warpPerspective(photo().rgb, straight, cv::getPerspectiveTransform(c.data(), to.data()),
+                            cv::Size(int(w), int(h)), cv::INTER_LINEAR);
+    }
+}
+
+BENCHMARK(Label_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Label_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Edges_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Edges_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Segments_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Segments_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCornersAndWarp_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCornersAndWarp_OpenCV)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nratio of our CPU time to OpenCV's, one thread each (below 1: faster)\n");
+        for (const char* op : {"Label", "Edges", "Segments", "PageCornersAndWarp"}) {
+            const auto ours = cpu.find(std::string(op) + "_Ours"), theirs = cpu.find(std::string(op) + "_OpenCV");
+            if (ours != cpu.end() && theirs != cpu.end() && theirs->second > 0)
+                std::printf("  %-20s %6.2f\n", op, ours->second / theirs->second);
+        }
+    }
+    std::map<std::string, double> cpu;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    cv::setNumThreads(1);
+    // Every input is made before any timing.
+    grey_image();
+    bitonal_record();
+    photo();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

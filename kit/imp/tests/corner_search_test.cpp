@@ -1,0 +1,215 @@
+// The corner search on generated photographed pages against the obvious OpenCV approach, the
+// straightening warp against OpenCV's warpPerspective, the corrector's pipeline end to end, the
+// image-quality ordering and the quadrangles no page can have.
+#include "photographed_pages.h"
+#include "corners/corner_preprocessing.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double kTolerance = 0.01; // of the page diagonal
+
+struct Outcome {
+    int code = 0;
+    double error = 1.0, peer_error = 1.0;
+};
+
+Outcome search(const imp_test::PageOptions& options, uint32_t seed)
+{
+    imp_test::PhotographedPage page = imp_test::make_photographed_page(seed, options);
+    ImageCApi record = imp_test::record_of(page.rgb);
+    void* engine = create_corner_search_enginee(6);
+    ControlPointCorners corners{};
+    Outcome o;
+    o.code = perform_corner_searching(engine, &record, &corners);
+    destroy_corner_search_enginee(engine);
+    if (o.code == 1)
+        o.error = imp_test::corner_error(imp_test::corners_of(corners), page.corners);
+    std::array<cv::Point2f, 4> found;
+    if (imp_test::opencv_find_page(page.rgb, found))
+        o.peer_error = imp_test::corner_error(found, page.corners);
+    return o;
+}
+
+TEST(CornerSearch, PhotographedPagesAgainstTheOpenCvApproach)
+{
+    imp_test::PageOptions options;
+    options.width = 960;
+    options.height = 540;
+    int ours = 0, peer = 0, pages = 0;
+    for (uint32_t seed = 1; seed <= 10; ++seed, ++pages) {
+        const Outcome o = search(options, seed);
+        std::printf("page %2u  code %2d  error %.4f  opencv %.4f\n", seed, o.code, o.error, o.peer_error);
+        ours += o.error <= kTolerance;
+        peer += o.peer_error <= kTolerance;
+    }
+    EXPECT_GE(ours, int(std::ceil(0.95 * pages)));
+    EXPECT_GE(ours, peer);
+}
+
+TEST(CornerSearch, FullHdAndUltraHdFrames)
+{
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        imp_test::PageOptions options;
+        options.width = w;
+        options.height = h;
+        const Outcome o = search(options, 7);
+        EXPECT_EQ(o.code, 1) << w << "x" << h;
+        EXPECT_LE(o.error, kTolerance) << w << "x" << h;
+    }
+}
+
+TEST(CornerSearch, EveryModeRunsAndBlankFramesHaveNoPage)
+{
+    imp_test::PageOptions options;
+    options.width = 640;
+    options.height = 360;
+    imp_test::PhotographedPage page = imp_test::make_photographed_page(2, options);
+    ImageCApi record = imp_test::record_of(page.rgb);
+    cv::Mat blank(360, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    ImageCApi blank_record = imp_test::record_of(blank);
+    for (int mode = 0; mode <= 7; ++mode) {
+        void* engine = create_corner_search_enginee(mode);
+        ASSERT_NE(engine, nullptr);
+        ControlPointCorners corners{};
+        const int code = perform_corner_searching(engine, &record, &corners);
+        EXPECT_TRUE(code == 1 || code < 0) << "mode " << mode;
+        if (code == 1) {
+            EXPECT_LE(imp_test::corner_error(imp_test::corners_of(corners), page.corners), 0.05) << "mode " << mode;
+        }
+        EXPECT_NE(perform_corner_searching(engine, &blank_record, &corners), 1) << "mode " << mode;
+        destroy_corner_search_enginee(engine);
+    }
+}
+
+// The corrector finds the page, straightens it, and the result is the flat page.
+TEST(Corrector, StraightensAPhotographedPage)
+{
+    imp_test::PageOptions options;
+    options.width = 960;
+    options.height = 540;
+    imp_test::PhotographedPage page = imp_test::make_photographed_page(4, options);
+    ImageCApi record = imp_test::record_of(page.rgb);
+    void* corrector = corrector_create();
+    const int code = run_projective_correction(corrector, &record);
+    EXPECT_TRUE(code == 1 || code == 2) << code;
+    ControlPointCorners corners{};
+    obtain_four_corners(corrector, &corners);
+    EXPECT_LE(imp_test::corner_error(imp_test::corners_of(corners), page.corners), kTolerance);
+    int w = 0, h = 0;
+    obtain_corrected_img_dimension(corrector, &w, &h);
+    ASSERT_GT(w, 100);
+    ASSERT_GT(h, 100);
+    EXPECT_NEAR(double(h) / w, std::sqrt(2.0), 0.2);
+    cv::Mat straight(h, w, CV_8UC3, cv::Scalar(1, 2, 3));
+    ImageCApi out = imp_test::record_of(straight);
+    obtain_corrected_image(corrector, &out);
+    destroy_corrector(corrector);
+    // The straightened page is paper: light, apart from the text.
+    cv::Mat grey;
+    cv::cvtColor(straight, grey, cv::COLOR_RGB2GRAY);
+    EXPECT_GT(cv::mean(grey)[0], 150.0);
+}
+
+// The straightening warp maps the output rectangle onto the four corners as OpenCV's
+// warpPerspective does with bilinear sampling.
+TEST(Warp, MatchesOpenCvWarpPerspective)
+{
+    imp_test::PageOptions options;
+    options.width = 960;
+    options.height = 540;
+    imp_test::PhotographedPage page = imp_test::make_photographed_page(5, options);
+    ControlPointCorners corners{};
+    for (int i = 0; i < 4; ++i) {
+        corners.x[i] = int(std::lround(page.corners[size_t(i)].x));
+        corners.y[i] = int(std::lround(page.corners[size_t(i)].y));
+    }
+    int w = 0, h = 0;
+    ASSERT_EQ(obtain_output_image_dimension(&corners, &w, &h), 0);
+    const std::array<cv::Point2f, 4> from = imp_test::corners_of(corners);
+    const std::array<cv::Point2f, 4> to = {cv::Point2f(0, 0), cv::Point2f(float(w), 0), cv::Point2f(float(w), float(h)),
+                                           cv::Point2f(0, float(h))};
+    const cv::Mat m = cv::getPerspectiveTransform(from.data(), to.data());
+    cv::Mat grey;
+    cv::cvtColor(page.rgb, grey, cv::COLOR_RGB2GRAY);
+    for (cv::Mat* input : {&page.rgb, &grey}) {
+        cv::Mat ours(h, w, input->type(), cv::Scalar::all(0)), theirs;
+        ImageCApi in = imp_test::record_of(*input), out = imp_test::record_of(ours);
+        ASSERT_EQ(perform_projective_correction(&corners, &in, &out), 0);
+        cv::warpPerspective(*input, theirs, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::Mat difference;
+        cv::absdiff(ours, theirs, difference);
+        const cv::Rect inner(2, 2, w - 4, h - 4);
+        double largest = 0;
+        cv::minMaxLoc(difference(inner).reshape(1), nullptr, &largest);
+        const double mean = cv::mean(difference(inner).reshape(1))[0];
+        std::printf("%d band(s) %dx%d: mean difference %.3f, largest %.0f\n", input->channels(), w, h, mean, largest);
+        EXPECT_LE(mean, 1.0);
+        EXPECT_LE(largest, 24.0);
+    }
+}
+
+TEST(QualityEvaluator, SharperPagesRateHigher)
+{
+    cv::Mat page = imp_test::render_printed_page(700, 500, 200, 10.0,
+                                                 "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", 9);
+    ASSERT_FALSE(page.empty());
+    void* evaluator = create_image_quality_evaluator();
+    double previous = std::numeric_limits<double>::max();
+    for (double sigma : {0.0, 1.2, 1.8, 3.0}) {
+        cv::Mat blurred = page.clone();
+        if (sigma > 0)
+            cv::GaussianBlur(page, blurred, cv::Size(0, 0), sigma);
+        ImageCApi record = imp_test::record_of(blurred);
+        const double rating = evaluate_image_quality(evaluator, &record);
+        std::printf("blur %.1f: rating %.3f\n", sigma, rating);
+        EXPECT_GE(rating, 0.0);
+        EXPECT_LE(rating, 1.0);
+        // Ratings fall with blur until they reach 0.
+        EXPECT_TRUE(rating < previous || rating == 0.0) << "blur " << sigma << ": " << rating;
+        if (sigma == 0.0)
+            EXPECT_GT(rating, 0.5);
+        previous = rating;
+    }
+    EXPECT_EQ(previous, 0.0);
+    destroy_image_quality_evaluator(evaluator);
+}
+
+std::vector<geometric::Geocoordinate<float>> quad(std::initializer_list<std::pair<float, float>> points)
+{
+    std::vector<geometric::Geocoordinate<float>> c;
+    for (const auto& [x, y] : points)
+        c.push_back({x, y});
+    return c;
+}
+
+TEST(Quadrangle, ShapesNoPageCanHaveAreDegenerate)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<geometric::Geocoordinate<float>> corners;
+        bool degenerate;
+    };
+    const std::vector<Case> cases = {
+        {"page", quad({{100, 50}, {500, 60}, {520, 400}, {90, 390}}), false},
+        {"strong keystone", quad({{250, 50}, {350, 50}, {600, 400}, {0, 400}}), false},
+        {"corner slightly outside", quad({{-30, -10}, {630, 0}, {640, 470}, {0, 480}}), false},
+        {"three corners on a line", quad({{0, 0}, {100, 100}, {200, 200}, {0, 300}}), true},
+        {"one point", quad({{5, 5}, {5, 5}, {5, 5}, {5, 5}}), true},
+        {"not a number", quad({{0, 0}, {nan, 0}, {100, 100}, {0, 100}}), true},
+        {"corner far outside", quad({{0, 0}, {100, 0}, {100, 100}, {-900, 100}}), true},
+        {"sliver", quad({{626, 455}, {1078, 390}, {1080, 391}, {628, 457}}), true},
+        {"three corners", quad({{0, 0}, {100, 0}, {100, 100}}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(geometric::is_degenerate_quadrangle(c.corners, 640, 480), c.degenerate) << c.name;
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The line-segment detector through its C interface: on pictures with known straight edges it
+// finds them end to end and little else, and on photographed pages it finds every page border
+// that OpenCV's line-segment detector finds in the same picture.
+#include "photographed_pages.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+struct Segment {
+    cv::Point2d a, b;
+    double length() const { return cv::norm(b - a); }
+};
+
+std::vector<Segment> our_segments(cv::Mat& grey)
+{
+    ImageCApi record = imp_test::record_of(grey);
+    void* detector = lsd_create();
+    int count = 0;
+    double* lines = search_for_line_segments(detector, &record, &count);
+    std::vector<Segment> out;
+    for (int i = 0; i < count; ++i) {
+        const double* l = lines + 7 * i;
+        out.push_back({{l[0], l[1]}, {l[2], l[3]}});
+    }
+    clean_lines(lines);
+    destroy_lsd(detector);
+    return out;
+}
+
+std::vector<Segment> opencv_segments(const cv::Mat& grey)
+{
+    std::vector<cv::Vec4f> lines;
+    cv::createLineSegmentDetector(cv::LSD_REFINE_STD)->detect(grey, lines);
+    std::vector<Segment> out;
+    for (const auto& l : lines)
+        out.push_back({{l[0], l[1]}, {l[2], l[3]}});
+    return out;
+}
+
+double point_to_line(const cv::Point2d& p, const Segment& s)
+{
+    const cv::Point2d d = s.b - s.a;
+    return std::fabs(d.x * (p.y - s.a.y) - d.y * (p.x - s.a.x)) / std::max(1e-9, cv::norm(d));
+}
+
+double angle_between(const Segment& s, const Segment& t)
+{
+    const double a = std::atan2(s.b.y - s.a.y, s.b.x - s.a.x) - std::atan2(t.b.y - t.a.y, t.b.x - t.a.x);
+    const double d = std::fmod(std::fabs(a) * 180.0 / CV_PI, 180.0);
+    return std::min(d, 180.0 - d);
+}
+
+bool ends_match(const Segment& found, const Segment& truth, double tolerance)
+{
+    return (cv::norm(found.a - truth.a) <= tolerance && cv::norm(found.b - truth.b) <= tolerance) ||
+           (cv::norm(found.a - truth.b) <= tolerance && cv::norm(found.b - truth.a) <= tolerance);
+}
+
+// Dark bars on a light ground: each bar's long sides are known step edges.
+struct BarPicture {
+    cv::Mat grey;
+    std::vector<Segment> long_sides, all_sides;
+};
+
+BarPicture make_bars(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    BarPicture p;
+    const int w = 480, h = 360;
+    cv::Mat grey(h, w, CV_8UC1, cv::Scalar(210));
+    cv::Mat taken(h, w, CV_8UC1, cv::Scalar(0));
+    for (int tries = 0; tries < 400 && p.long_sides.size() < 16; ++tries) {
+        const double length = uniform(60, 260), thickness = uniform(8, 16), turn = uniform(0, CV_PI);
+        const cv::Point2d c(uniform(30, w - 30), uniform(30, h - 30));
+        const cv::Point2d u(std::cos(turn), std::sin(turn)), v(-u.y, u.x);
+        std::array<cv::Point2d, 4> q = {c - u * (length / 2) - v * (thickness / 2), c + u * (length / 2) - v * (thickness / 2),
+                                        c + u * (length / 2) + v * (thickness / 2), c - u * (length / 2) + v * (thickness / 2)};
+        bool inside = true;
+        for (const auto& k : q)
+            inside = inside && k.x > 8 && k.y > 8 && k.x < w - 8 && k.y < h - 8;
+        if (!inside)
+            continue;
+        // Bars stay apart so that every edge is a clean step.
+        std::vector<cv::Point> poly, halo;
+        for (const auto& k : q)
+            poly.emplace_back(int(std::lround(k.x)), int(std::lround(k.y)));
+        cv::Mat mask(h, w, CV_8UC1, cv::Scalar(0));
+        cv::fillConvexPoly(mask, poly, cv::Scalar(255));
+        cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+        if (cv::countNonZero(mask & taken) > 0)
+            continue;
+        taken |= mask;
+        // Sub-pixel corners: draw at 16x precision.
+        std::vector<cv::Point> fine;
+        for (const auto& k : q)
+            fine.emplace_back(int(std::lround(k.x * 16)), int(std::lround(k.y * 16)));
+        cv::fillConvexPoly(grey, fine, cv::Scalar(uniform(30, 90)), cv::LINE_AA, 4);
+        // Pixel centres are at integer coordinates; the polygon was drawn in that frame.
+        p.long_sides.push_back({q[0], q[1]});
+        p.long_sides.push_back({q[2], q[3]});
+        for (int i = 0; i < 4; ++i)
+            p.all_sides.push_back({q[size_t(i)], q[size_t((i + 1) % 4)]});
+    }
+    cv::GaussianBlur(grey, grey, cv::Size(0, 0), 0.7);
+    cv::Mat noise(h, w, CV_8SC1);
+    cv::RNG(seed).fill(noise, cv::RNG::NORMAL, 0, 2);
+    cv::add(grey, noise, grey, cv::noArray(), CV_8U);
+    p.grey = grey;
+    return p;
+}
+
+struct Score {
+    int sides = 0, found = 0, found_loose = 0, segments = 0, spurious = 0;
+};
+
+// End points are whole pixels of the detector's working picture (steps of 1.25 input pixels at
+// its default scale), so besides the 2-pixel test a looser one takes in that step.
+Score score(const std::vector<Segment>& detected, const BarPicture& p)
+{
+    constexpr double kEndTolerance = 2.0, kLooseEndTolerance = 2.5, kOnSide = 2.0, kAngle = 3.0;
+    Score s;
+    s.sides = int(p.long_sides.size());
+    for (const Segment& side : p.long_sides) {
+        bool found = false, loose = false;
+        for (const Segment& d : detected) {
+            found = found || ends_match(d, side, kEndTolerance);
+            loose = loose || ends_match(d, side, kLooseEndTolerance);
+        }
+        s.found += found;
+        s.found_loose += loose;
+    }
+    for (const Segment& d : detected) {
+        ++s.segments;
+        bool on_side = false;
+        for (const Segment& side : p.all_sides)
+            on_side = on_side || (point_to_line(d.a, side) <= kOnSide && point_to_line(d.b, side) <= kOnSide &&
+                                  angle_between(d, side) <= kAngle);
+        s.spurious += !on_side;
+    }
+    return s;
+}
+
+TEST(LineSegments, KnownEdgesAreFoundEndToEndWithFewSpuriousSegments)
+{
+    Score total;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        BarPicture p = make_bars(seed);
+        const Score ours = score(our_segments(p.grey), p), peer = score(opencv_segments(p.grey), p);
+        std::printf("picture %u  long sides %2d  ends within 2 px %2d, 2.5 px %2d (opencv %2d, %2d)  segments %3d "
+                    "spurious %2d (opencv %3d, %2d)\n",
+                    seed, ours.sides, ours.found, ours.found_loose, peer.found, peer.found_loose, ours.segments,
+                    ours.spurious, peer.segments, peer.spurious);
+        total.sides += ours.sides, total.found += ours.found, total.found_loose += ours.found_loose;
+        total.segments += ours.segments, total.spurious += ours.spurious;
+    }
+    EXPECT_EQ(total.found_loose, total.sides);
+    EXPECT_GE(total.found, 0.9 * total.sides);
+    EXPECT_LE(total.spurious, 0.05 * total.segments);
+}
+
+// A page border counts as found when one segment covers a quarter of it, lying along it.
+bool border_found(const std::vector<Segment>& detected, const Segment& side)
+{
+    constexpr double kOffLine = 3.0, kAngle = 2.0, kCover = 0.25;
+    for (const Segment& d : detected)
+        if (d.length() >= kCover * side.length() && point_to_line(d.a, side) <= kOffLine &&
+            point_to_line(d.b, side) <= kOffLine && angle_between(d, side) <= kAngle)
+            return true;
+    return false;
+}
+
+TEST(LineSegments, PhotographedPageBordersFoundByOpenCvAreFound)
+{
+    imp_test::PageOptions options;
+    options.width = 960;
+    options.height = 540;
+    int ours_found = 0, peer_found = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        imp_test::PhotographedPage page = imp_test::make_photographed_page(seed, options);
+        cv::Mat grey;
+        cv::cvtColor(page.rgb, grey, cv::COLOR_RGB2GRAY);
+        const std::vector<Segment> ours = our_segments(grey), peer = opencv_segments(grey);
+        for (int i = 0; i < 4; ++i) {
+            const Segment side{page.corners[size_t(i)], page.corners[size_t((i + 1) % 4)]};
+            const bool o = border_found(ours, side), p = border_found(peer, side);
+            ours_found += o, peer_found += p;
+            EXPECT_TRUE(o || !p) << "page " << seed << " side " << i;
+        }
+    }
+    std::printf("page borders found: ours %d, opencv %d of 24\n", ours_found, peer_found);
+}
+
+TEST(LineSegments, FlatPictureHasNoSegments)
+{
+    cv::Mat flat(50, 70, CV_8UC1, cv::Scalar(90));
+    EXPECT_TRUE(our_segments(flat).empty());
+    cv::Mat tiny(1, 1, CV_8UC1, cv::Scalar(0));
+    EXPECT_TRUE(our_segments(tiny).empty());
+}
+
+} // namespace
