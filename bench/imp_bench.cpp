@@ -53,7 +53,7 @@ const imp_test::PhotographedPage& photo()
         imp_test::PageOptions options;
         options.width = 3840;
         options.height = 2160;
-        return imp_test::make_photographed_page(3, options);
+        return imp_test::make_photographed_page(2, options);
     }();
     return p;
 }

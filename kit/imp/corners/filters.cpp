@@ -136,40 +136,68 @@ const unsigned char* magnitude_table()
     return table.data();
 }
 
-inline int clamp2(int v) { return v < -255 ? -127 : (v > 255 ? 127 : v / 2); }
-inline int clamp4(int v) { return v < -511 ? -127 : (v > 511 ? 127 : v / 4); }
+// Halved (quartered) toward zero and clamped to -127..127; clamping first gives the same values
+// and lets the loops run without branches.
+inline int clamp2(int v) { return std::clamp(v, -255, 255) / 2; }
+inline int clamp4(int v) { return std::clamp(v, -511, 511) / 4; }
 
+// Derivatives of one border pixel (a corner, the top or bottom row, the left or right column).
+void border_derivatives(const unsigned char* p, int rows, int cols, int r, int c, int& dx, int& dy)
+{
+    auto P = [&](int y, int x) -> int { return p[ptrdiff_t(y) * cols + x]; };
+    auto sobel_row = [&](int y, int x) { return P(y, x - 1) + 2 * P(y, x) + P(y, x + 1); };
+    auto sobel_col = [&](int y, int x) { return P(y - 1, x) + 2 * P(y, x) + P(y + 1, x); };
+    const bool top = r == 0, bottom = r == rows - 1, left = c == 0, right = c == cols - 1;
+    if ((top || bottom) && (left || right)) {
+        const int a = top ? 0 : rows - 2, b = a + 1, c0 = left ? 0 : cols - 2, c1 = c0 + 1;
+        dx = clamp2((P(a, c1) - P(a, c0)) + (P(b, c1) - P(b, c0)));
+        dy = clamp2((P(b, c0) - P(a, c0)) + (P(b, c1) - P(a, c1)));
+    } else if (top || bottom) {
+        const int a = top ? 0 : rows - 2, b = a + 1;
+        dx = clamp2((P(a, c + 1) - P(a, c - 1)) + (P(b, c + 1) - P(b, c - 1)));
+        dy = clamp4(sobel_row(b, c) - sobel_row(a, c));
+    } else {
+        const int a = left ? 0 : cols - 2, b = a + 1;
+        dy = clamp2((P(r + 1, a) - P(r - 1, a)) + (P(r + 1, b) - P(r - 1, b)));
+        dx = clamp4(sobel_col(r, b) - sobel_col(r, a));
+    }
+}
+
+// Sobel sums divided by four and clamped; the picture has at least two rows and two columns.
 void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed char>& gx,
                  std::vector<signed char>& gy)
 {
-    auto P = [&](int r, int c) -> int { return p[ptrdiff_t(r) * cols + c]; };
-    auto sobel_row = [&](int r, int c) { return P(r, c - 1) + 2 * P(r, c) + P(r, c + 1); };
-    auto sobel_col = [&](int r, int c) { return P(r - 1, c) + 2 * P(r, c) + P(r + 1, c); };
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            int dx, dy;
-            const bool top = r == 0, bottom = r == rows - 1, left = c == 0, right = c == cols - 1;
-            if ((top || bottom) && (left || right)) {
-                const int a = top ? 0 : rows - 2, b = a + 1, c0 = left ? 0 : cols - 2, c1 = c0 + 1;
-                dx = clamp2((P(a, c1) - P(a, c0)) + (P(b, c1) - P(b, c0)));
-                dy = clamp2((P(b, c0) - P(a, c0)) + (P(b, c1) - P(a, c1)));
-            } else if (top || bottom) {
-                const int a = top ? 0 : rows - 2, b = a + 1;
-                dx = clamp2((P(a, c + 1) - P(a, c - 1)) + (P(b, c + 1) - P(b, c - 1)));
-                dy = clamp4(sobel_row(b, c) - sobel_row(a, c));
-            } else if (left || right) {
-                const int a = left ? 0 : cols - 2, b = a + 1;
-                dy = clamp2((P(r + 1, a) - P(r - 1, a)) + (P(r + 1, b) - P(r - 1, b)));
-                dx = clamp4(sobel_col(r, b) - sobel_col(r, a));
-            } else {
-                dx = clamp4((P(r - 1, c + 1) + 2 * P(r, c + 1) + P(r + 1, c + 1)) -
-                            (P(r - 1, c - 1) + 2 * P(r, c - 1) + P(r + 1, c - 1)));
-                dy = clamp4((P(r + 1, c - 1) + 2 * P(r + 1, c) + P(r + 1, c + 1)) -
-                            (P(r - 1, c - 1) + 2 * P(r - 1, c) + P(r - 1, c + 1)));
+    auto store = [&](int r, int c, int dx, int dy) {
+        gx[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dx);
+        gy[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dy);
+    };
+    for (int r = 0; r < rows; ++r) {
+        if (r == 0 || r == rows - 1) {
+            for (int c = 0; c < cols; ++c) {
+                int dx, dy;
+                border_derivatives(p, rows, cols, r, c, dx, dy);
+                store(r, c, dx, dy);
             }
-            gx[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dx);
-            gy[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dy);
+            continue;
         }
+        for (int c : {0, cols - 1}) {
+            int dx, dy;
+            border_derivatives(p, rows, cols, r, c, dx, dy);
+            store(r, c, dx, dy);
+        }
+        // The rows do not overlap; saying so lets the loop be vectorized.
+        const unsigned char* __restrict a = p + ptrdiff_t(r - 1) * cols;
+        const unsigned char* __restrict m = a + cols;
+        const unsigned char* __restrict b = m + cols;
+        signed char* __restrict ox = gx.data() + size_t(r) * size_t(cols);
+        signed char* __restrict oy = gy.data() + size_t(r) * size_t(cols);
+        for (int c = 1; c < cols - 1; ++c) {
+            const int dx = (a[c + 1] + 2 * m[c + 1] + b[c + 1]) - (a[c - 1] + 2 * m[c - 1] + b[c - 1]);
+            const int dy = (b[c - 1] + 2 * b[c] + b[c + 1]) - (a[c - 1] + 2 * a[c] + a[c + 1]);
+            ox[c] = static_cast<signed char>(clamp4(dx));
+            oy[c] = static_cast<signed char>(clamp4(dy));
+        }
+    }
 }
 
 int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, const std::vector<signed char>& gys,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace geometric {
 
@@ -380,15 +381,29 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
                 k /= sum;
     };
     const int xs = int(in.xsize), ys = int(in.ysize);
+    // The kernels and source columns of every output column, made once, so that the pass runs
+    // along the rows.
+    std::vector<double> kernels(size_t(N) * size_t(n));
+    std::vector<uint32_t> columns(size_t(N) * size_t(n));
     for (int x = 0; x < N; ++x) {
         const double xx = x / scale;
         const int xc = int(std::floor(xx + 0.5));
         make_kernel(h + xx - xc);
-        for (int y = 0; y < ys; ++y) {
+        for (int i = 0; i < n; ++i) {
+            kernels[size_t(x) * size_t(n) + size_t(i)] = kernel[size_t(i)];
+            columns[size_t(x) * size_t(n) + size_t(i)] = uint32_t(fold_index(xc - h + i, xs));
+        }
+    }
+    for (int y = 0; y < ys; ++y) {
+        const T* row = &in.at(0, uint32_t(y));
+        double* target = &aux.at(0, uint32_t(y));
+        for (int x = 0; x < N; ++x) {
+            const double* k = &kernels[size_t(x) * size_t(n)];
+            const uint32_t* c = &columns[size_t(x) * size_t(n)];
             double s = 0;
             for (int i = 0; i < n; ++i)
-                s += double(in.at(uint32_t(fold_index(xc - h + i, xs)), uint32_t(y))) * kernel[size_t(i)];
-            aux.at(uint32_t(x), uint32_t(y)) = s;
+                s += double(row[c[i]]) * k[i];
+            target[x] = s;
         }
     }
     for (int y = 0; y < M; ++y) {
@@ -429,8 +444,8 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
     if (xs < 2 || ys < 2)
         return;
     double largest = 0.0;
-    for (uint32_t x = 0; x + 1 < xs; ++x)
-        for (uint32_t y = 0; y + 1 < ys; ++y) {
+    for (uint32_t y = 0; y + 1 < ys; ++y)
+        for (uint32_t x = 0; x + 1 < xs; ++x) {
             const double A = double(in.at(x, y)), B = double(in.at(x + 1, y)), C = double(in.at(x, y + 1)),
                          D = double(in.at(x + 1, y + 1));
             const double com1 = D - A, com2 = B - C, gx = com1 + com2, gy = com1 - com2;
@@ -450,8 +465,12 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
     std::vector<LinkedCoordinateComponent*> heads(size_t(bin_count), nullptr), tails(size_t(bin_count), nullptr);
     size_t used = 0;
     const double factor = double(bin_count) / largest;
+    // Pixels without a defined angle are never grown from, so they stay out of the list; the
+    // others keep their order.
     for (uint32_t x = 0; x + 1 < xs; ++x)
         for (uint32_t y = 0; y + 1 < ys; ++y) {
+            if (angles.at(x, y) == kUndefinedAngle)
+                continue;
             int bin = int(gradient.at(x, y) * factor);
             if (bin >= bin_count)
                 bin = bin_count - 1;
@@ -724,17 +743,71 @@ int LineSegmentUnion::unite_seperated_line_segment(std::vector<LineSegmentRect>&
     return 0;
 }
 
+// The gap of a link is the shortest of the four end-point distances, so only segments with an
+// end point within `max_gap` of one of the member's ends can be linked; with cells at least that
+// wide they lie in the 3 x 3 cells around those ends. Candidates are tried in index order, as a
+// scan over all segments would, so the groups are the same. Without finite coordinates or a
+// finite positive gap the grid is not used and every segment is tried.
+struct LineSegmentUnion::EndpointGrid {
+    EndpointGrid(const std::vector<LineSegmentRect>& segments, double max_gap)
+    {
+        cell = std::max(max_gap, 1.0);
+        usable = std::isfinite(max_gap) && max_gap > 0.0;
+        for (const auto& r : segments)
+            usable = usable && std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2) &&
+                     std::fabs(r.x1 / cell) < kLargestCell && std::fabs(r.y1 / cell) < kLargestCell &&
+                     std::fabs(r.x2 / cell) < kLargestCell && std::fabs(r.y2 / cell) < kLargestCell;
+        if (!usable)
+            return;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            add(segments[i].x1, segments[i].y1, int(i));
+            add(segments[i].x2, segments[i].y2, int(i));
+        }
+    }
+    // Indices of the segments with an end point near either end of `c`, ascending, once each.
+    void candidates(const LineSegmentRect& c, std::vector<int>& out) const
+    {
+        out.clear();
+        for (int end = 0; end < 2; ++end) {
+            const int64_t cx = key_of(end ? c.x2 : c.x1), cy = key_of(end ? c.y2 : c.y1);
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dx = -1; dx <= 1; ++dx) {
+                    const auto found = cells.find(pack(cx + dx, cy + dy));
+                    if (found != cells.end())
+                        out.insert(out.end(), found->second.begin(), found->second.end());
+                }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    bool usable = false;
+
+private:
+    static constexpr double kLargestCell = 1e9;
+    int64_t key_of(double v) const { return int64_t(std::floor(v / cell)); }
+    static uint64_t pack(int64_t x, int64_t y) { return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y); }
+    void add(double x, double y, int index)
+    {
+        auto& list = cells[pack(key_of(x), key_of(y))];
+        if (list.empty() || list.back() != index)
+            list.push_back(index);
+    }
+    double cell = 1.0;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+};
+
 void LineSegmentUnion::segment_grow(const std::vector<LineSegmentRect>& segments,
                                     std::vector<LineSegmentRect>& united) const
 {
     std::vector<bool> visited(segments.size(), false);
     const NFAEnhancer enhancer(angles, log_epsilon);
+    const EndpointGrid grid(segments, max_gap);
     for (int s = 0; s < int(segments.size()); ++s) {
         if (visited[size_t(s)])
             continue;
         std::vector<int> group;
         double link_angle = 0;
-        link_segment(s, group, link_angle, segments, visited);
+        link_segment(s, group, link_angle, segments, visited, grid.usable ? &grid : nullptr);
         LineSegmentRect rect;
         generate_combined_rect(segments, group, link_angle, rect);
         if (nfa_check) {
@@ -750,15 +823,27 @@ void LineSegmentUnion::segment_grow(const std::vector<LineSegmentRect>& segments
 void LineSegmentUnion::link_segment(int seed, std::vector<int>& group, double& link_angle,
                                     const std::vector<LineSegmentRect>& segments, std::vector<bool>& visited) const
 {
+    link_segment(seed, group, link_angle, segments, visited, nullptr);
+}
+
+void LineSegmentUnion::link_segment(int seed, std::vector<int>& group, double& link_angle,
+                                    const std::vector<LineSegmentRect>& segments, std::vector<bool>& visited,
+                                    const EndpointGrid* grid) const
+{
     visited[size_t(seed)] = true;
     group.push_back(seed);
     const LineSegmentRect& s = segments[size_t(seed)];
     double angle = std::atan2(s.y2 - s.y1, s.x2 - s.x1);
     double ax = 0, ay = 0;
     const double tol = angle_tolerance * kPi / 180.0;
+    std::vector<int> near;
     for (size_t g = 0; g < group.size(); ++g) {
         const LineSegmentRect& c = segments[size_t(group[g])];
-        for (size_t j = 0; j < segments.size(); ++j) {
+        if (grid)
+            grid->candidates(c, near);
+        const size_t tries = grid ? near.size() : segments.size();
+        for (size_t k = 0; k < tries; ++k) {
+            const size_t j = grid ? size_t(near[k]) : k;
             if (visited[j])
                 continue;
             const LineSegmentRect& o = segments[j];

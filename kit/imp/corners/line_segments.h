@@ -96,9 +96,18 @@ public:
     void segment_grow(const std::vector<LineSegmentRect>& segments, std::vector<LineSegmentRect>& united) const;
     void link_segment(int seed, std::vector<int>& group, double& link_angle,
                       const std::vector<LineSegmentRect>& segments, std::vector<bool>& visited) const;
+    // Segments with an end point in a cell of a square grid at least `max_gap` wide, so that a
+    // link search looks only at segments whose ends can be near enough.
+    struct EndpointGrid;
     void generate_combined_rect(const std::vector<LineSegmentRect>& segments, const std::vector<int>& group,
                                 double link_angle, LineSegmentRect& rect) const;
 
+private:
+    void link_segment(int seed, std::vector<int>& group, double& link_angle,
+                      const std::vector<LineSegmentRect>& segments, std::vector<bool>& visited,
+                      const EndpointGrid* grid) const;
+
+public:
     double angle_tolerance;
     bool nfa_check;
     double log_epsilon;

@@ -2,6 +2,7 @@
 // finds them end to end and little else, and on photographed pages it finds every page border
 // that OpenCV's line-segment detector finds in the same picture.
 #include "photographed_pages.h"
+#include "corners/line_segments.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -195,6 +196,60 @@ TEST(LineSegments, PhotographedPageBordersFoundByOpenCvAreFound)
         }
     }
     std::printf("page borders found: ours %d, opencv %d of 24\n", ours_found, peer_found);
+}
+
+// Uniting looks for partners near each segment's ends only; the groups must be those of trying
+// every segment in turn.
+TEST(LineSegments, UnitingNearbyEndsEqualsTryingEverySegment)
+{
+    imp_test::PageOptions options;
+    options.width = 640;
+    options.height = 360;
+    cv::Mat grey;
+    cv::cvtColor(imp_test::make_photographed_page(3, options).rgb, grey, cv::COLOR_RGB2GRAY);
+    // Dashed lines: pieces that uniting joins across their gaps.
+    cv::Mat dashes(300, 400, CV_8UC1, cv::Scalar(220));
+    for (int k = 0; k < 8; ++k) {
+        const double turn = 0.4 * k, c = std::cos(turn), s = std::sin(turn);
+        const cv::Point2d start(200 - 150 * c + 3 * k, 150 - 110 * s);
+        for (double t = 0; t < 300; t += 15)
+            cv::line(dashes, start + cv::Point2d(c, s) * t, start + cv::Point2d(c, s) * (t + 12), cv::Scalar(40), 3,
+                     cv::LINE_AA);
+    }
+    for (cv::Mat* picture : {&grey, &dashes}) {
+        geometric::LineSegmentGenerator detector;
+        detector.unite_segments = false;
+        const geometric::ImageObject<unsigned char> input(picture->data, uint32_t(picture->cols),
+                                                          uint32_t(picture->rows));
+        std::vector<geometric::LineSegmentRect> raw;
+        detector.generate_line_segments(input, raw);
+        ASSERT_GT(raw.size(), 30u);
+        for (double gap : {5.0, 12.0, 0.5}) {
+            const geometric::LineSegmentUnion union_(7.0, false, 0.0, 5.0, gap, nullptr);
+            std::vector<geometric::LineSegmentRect> sorted = raw, united;
+            union_.unite_seperated_line_segment(sorted, united);
+            std::vector<bool> visited(sorted.size(), false);
+            std::vector<geometric::LineSegmentRect> expected;
+            for (int s = 0; s < int(sorted.size()); ++s) {
+                if (visited[size_t(s)])
+                    continue;
+                std::vector<int> group;
+                double angle = 0;
+                union_.link_segment(s, group, angle, sorted, visited);
+                geometric::LineSegmentRect rect;
+                union_.generate_combined_rect(sorted, group, angle, rect);
+                expected.push_back(rect);
+            }
+            ASSERT_EQ(united.size(), expected.size()) << "gap " << gap;
+            if (picture == &dashes && gap >= 5.0)
+                EXPECT_LT(united.size(), sorted.size()) << "gap " << gap;
+            for (size_t i = 0; i < united.size(); ++i) {
+                EXPECT_EQ(united[i].x1, expected[i].x1);
+                EXPECT_EQ(united[i].y2, expected[i].y2);
+                EXPECT_EQ(united[i].width, expected[i].width);
+            }
+        }
+    }
 }
 
 TEST(LineSegments, FlatPictureHasNoSegments)
