@@ -62,7 +62,7 @@ common::BasicImage& grey_image()
 {
     static common::BasicImage image = [] {
         common::BasicImage i;
-        i.reset(kHeight, kWidth, common::IMAGE_TYPE_GREY, 300, 300);
+        i.reset({kWidth, kHeight}, common::IMAGE_TYPE_GREY, 300, 300);
         for (int y = 0; y < kHeight; ++y)
             std::copy(grey_page().ptr<uchar>(y), grey_page().ptr<uchar>(y) + kWidth, i.image() + size_t(y) * kWidth);
         return i;

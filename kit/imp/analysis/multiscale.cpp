@@ -95,7 +95,7 @@ void VanqBinarization::perform_sauvola_binarization(const common::BasicImage& pi
                                                     double k) const
 {
     const int w = picture.width(), h = picture.height();
-    binary.reset(h, w, common::IMAGE_TYPE_BINARY, 300, 300);
+    binary.reset({w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
     std::vector<unsigned char> values(size_t(std::max(w, 1)));
     ImageLine<unsigned char> line{values.data(), 0, w - 1, w};
     const unsigned char* cursor = picture.get_nth_line(0);
@@ -236,7 +236,7 @@ void VanqBinarization::multi_scale_binarization(const common::Image& grey_image_
     auto& grey = const_cast<common::BasicImage&>(dynamic_cast<const common::BasicImage&>(grey_image_in));
     const int W = grey.width(), H = grey.height();
     const int U = determine_level_units(first_scale);
-    common::BasicImage map(H / U, W / U, common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage map({W / U, H / U}, common::IMAGE_TYPE_GREY, 300, 300);
     int window = estimated_character.window_size / U;
     if (window % 2 == 0)
         ++window;

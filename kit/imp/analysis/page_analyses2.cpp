@@ -27,7 +27,7 @@ float TextBlobCollector::obtain_mean_area(int area_floor) const
 
 static void draw_blobs(const std::list<TextBlob>& blobs, int width, int height, common::BasicImage& out)
 {
-    out.reset(height, width, common::IMAGE_TYPE_BINARY, 300, 300);
+    out.reset({width, height}, common::IMAGE_TYPE_BINARY, 300, 300);
     for (auto& b : blobs)
         if (b.component)
             b.component->draw_blob_image(out);

@@ -293,7 +293,7 @@ int Pageanalysis::obtain_spatial_resolution() const
 
 void Pageanalysis::draw(const std::list<TextBlob>& blobs, common::BasicImage& out) const
 {
-    out.reset(blob_filter.image_height, blob_filter.image_width, common::IMAGE_TYPE_BINARY, 300, 300);
+    out.reset({blob_filter.image_width, blob_filter.image_height}, common::IMAGE_TYPE_BINARY, 300, 300);
     for (auto& b : blobs)
         if (b.component)
             b.component->draw_blob_image(out);

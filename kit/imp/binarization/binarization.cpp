@@ -38,7 +38,7 @@ bool Binarization::run_binarization()
         output_image->reset(*input_image);
         return true;
     }
-    output_image->reset(input_image->height(), input_image->width(), common::IMAGE_TYPE_BINARY,
+    output_image->reset({input_image->width(), input_image->height()}, common::IMAGE_TYPE_BINARY,
                         input_image->x_resolution(), input_image->y_resolution());
     if (!convert_image_to_grey_level(grey_image))
         return false;

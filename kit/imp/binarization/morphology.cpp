@@ -83,7 +83,7 @@ void walk_columns(unsigned char* pixels, int bw, int first, int end, int first_r
 bool GeoDespeckle::removeIsolatedPixel(const common::BasicImage& source, common::BasicImage& destination)
 {
     if (!destination.get_nth_line(0))
-        destination.reset(source.height(), source.width(), common::IMAGE_TYPE_BINARY, kWorkResolution,
+        destination.reset({source.width(), source.height()}, common::IMAGE_TYPE_BINARY, kWorkResolution,
                           kWorkResolution);
     if (destination.byte_width() != source.byte_width() || destination.height() != source.height())
         return true;
@@ -134,7 +134,7 @@ bool GeoDespeckle::removeIsolatedPixel(const unsigned char* src, int height, int
 void GeoMorphological::dilate_xy(const common::Image& source, common::BasicImage& destination)
 {
     if (!destination.get_nth_line(0))
-        destination.reset(source.height(), source.width(), common::IMAGE_TYPE_BINARY, kWorkResolution,
+        destination.reset({source.width(), source.height()}, common::IMAGE_TYPE_BINARY, kWorkResolution,
                           kWorkResolution);
     if (destination.byte_width() != source.byte_width() || destination.height() != source.height())
         return;
@@ -367,7 +367,7 @@ void GeoMorphIterativeDilation::dilate_image_iterative(const common::BasicImage&
 {
     if (image.type() != common::IMAGE_TYPE_BINARY || !image.image())
         return;
-    common::BasicImage work(image.height(), image.width(), common::IMAGE_TYPE_BINARY, kWorkResolution,
+    common::BasicImage work({image.width(), image.height()}, common::IMAGE_TYPE_BINARY, kWorkResolution,
                             kWorkResolution);
     unsigned char* pixels = image.image();
     for (int i = 0; i < iterations; ++i) {

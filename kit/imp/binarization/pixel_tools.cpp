@@ -18,7 +18,7 @@ void block_mean(const common::Image& source, common::BasicImage& destination, in
 {
     const int w = source.width(), h = source.height();
     const int ow = n > 0 ? w / n : 0, oh = n > 0 ? h / n : 0;
-    common::BasicImage out(oh, ow, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    common::BasicImage out({ow, oh}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     const unsigned char* p = source.get_nth_line(0);
     std::vector<uint32_t> sums(size_t(std::max(ow, 0)));
     for (int y = 0; y < oh; ++y) {
@@ -48,7 +48,7 @@ int determine_level_units(int level) { return kLevelUnits[size_t(std::clamp(leve
 
 void ImageIntegerDownSampling::change_image_dimension(common::BasicImage& image, int width, int height)
 {
-    common::BasicImage resized(height, width, common::IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
+    common::BasicImage resized({width, height}, common::IMAGE_TYPE_GREY, image.x_resolution(), image.y_resolution());
     const size_t bytes = std::min(size_t(resized.buffer_size()), size_t(std::max(0, image.buffer_size())));
     if (bytes && image.image())
         std::memcpy(resized.image(), image.image(), bytes);
@@ -61,7 +61,7 @@ void ImageIntegerDownSampling::DownSampling2(const common::Image& source, common
     const bool had_buffer = destination.image() != nullptr;
     const int xr = had_buffer ? destination.x_resolution() : kWorkResolution;
     const int yr = had_buffer ? destination.y_resolution() : kWorkResolution;
-    common::BasicImage out(h / 2, w / 2, common::IMAGE_TYPE_GREY, xr, yr);
+    common::BasicImage out({w / 2, h / 2}, common::IMAGE_TYPE_GREY, xr, yr);
     const unsigned char* p = source.get_nth_line(0);
     unsigned char* o = out.image();
     for (int y = 0; y + 1 < h; y += 2) {
@@ -258,7 +258,7 @@ void ImageOperator::fetch_image_patch_central(const common::BasicImage& image, d
     const int mx = int((w - root * w) * 0.5), my = int((h - root * h) * 0.5);
     // The patch keeps one row and column past the margins, but never past the picture.
     const int rows = std::min(h - 2 * my + 1, h - my), columns = std::min(w - 2 * mx + 1, w - mx);
-    patch.reset(std::max(rows, 0), std::max(columns, 0), common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    patch.reset({std::max(columns, 0), std::max(rows, 0)}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     const int start = image.type() == common::IMAGE_TYPE_RGB ? 3 * mx : mx;
     const int copy = std::min(columns, image.byte_width() - start);
     for (int i = 0; i < rows && copy > 0; ++i) {

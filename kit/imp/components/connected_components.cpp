@@ -737,7 +737,7 @@ int ConnectedComponentCalculator::calculate_largest_blob_bounding_box(const std:
     const auto [xmin, xmax] = std::minmax_element(xs.begin(), xs.begin() + long(n));
     const auto [ymin, ymax] = std::minmax_element(ys.begin(), ys.begin() + long(n));
     const int x0 = *xmin, y0 = *ymin, w = *xmax - x0 + 1, h = *ymax - y0 + 1;
-    common::BasicImage grey(h, w, common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage grey({w, h}, common::IMAGE_TYPE_GREY, 300, 300);
     std::memset(grey.image(), 255, size_t(grey.buffer_size()));
     for (size_t i = 0; i < n; ++i)
         grey.get_nth_line(ys[i] - y0)[xs[i] - x0] = 0;

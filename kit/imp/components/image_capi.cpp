@@ -46,7 +46,7 @@ void ImageCApiTransformer::transform_image_to_c_api_image(const common::Image& i
 
 void ImageCApiTransformer::transform_c_api_image_to_image(const ImageCApi& record, common::BasicImage& image)
 {
-    image.reset(record.pixels, record.height, record.width, record_image_type(record), kRecordResolution,
+    image.reset(record.pixels, {record.width, record.height}, record_image_type(record), kRecordResolution,
                 kRecordResolution);
 }
 

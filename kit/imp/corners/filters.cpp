@@ -74,7 +74,7 @@ void AverageFiltering::use_opencv_algorithm(const common::Image& input, common::
     const unsigned char* p = input.get_nth_line(0);
     kx = std::max(1, kx);
     ky = std::max(1, ky);
-    common::BasicImage out(h, w, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    common::BasicImage out({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     if (w > 0 && h > 0) {
         int ew, eh;
         const std::vector<unsigned char> e = extended_copy(p, w, h, kx / 2, ky / 2, ew, eh);
@@ -98,7 +98,7 @@ void AverageFiltering::use_native(const common::Image& input, common::BasicImage
 void WeightedFiltering::perform_filtering_3_by_3(const common::Image& input, common::BasicImage& output, int w8)
 {
     const int w = input.width(), h = input.height();
-    common::BasicImage out(h, w, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    common::BasicImage out({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     const unsigned char* p = input.get_nth_line(0);
     if (w > 0 && h > 0)
         std::memcpy(out.image(), p, size_t(w) * size_t(h));
@@ -340,7 +340,7 @@ void CannyEdgeDetector::perform_edge_detect(int low, int high, const common::Ima
         std::free(p);
         return 0;
     };
-    common::BasicImage out(rows, cols, common::IMAGE_TYPE_GREY, output.x_resolution(), output.y_resolution());
+    common::BasicImage out({cols, rows}, common::IMAGE_TYPE_GREY, output.x_resolution(), output.y_resolution());
     if (canny(allocate, release, input.get_nth_line(0), rows, cols, low, high, &map, nullptr) == 0) {
         if (rows > 0 && cols > 0)
             std::memcpy(out.image(), map, size_t(rows) * size_t(cols));

@@ -282,7 +282,7 @@ bool HybridRegistration::perform_correction(common::BasicImage& output)
             if (bands == 1) {
                 warp.filling_color[0] = *std::max_element(samples.begin(), samples.end());
             } else {
-                common::BasicImage row(samples.data(), 1, int(samples.size() / 3), common::IMAGE_TYPE_RGB, 300, 300);
+                common::BasicImage row(samples.data(), {int(samples.size() / 3), 1}, common::IMAGE_TYPE_RGB, 300, 300);
                 const unsigned packed = row.get_max_value_rgb();
                 for (int k = 0; k < 3; ++k)
                     warp.filling_color[size_t(k)] = uint8_t((packed >> (8 * k)) & 0xFF);

@@ -84,7 +84,7 @@ bool ProjectiveCorrection::run_correction()
     std::vector<unsigned char> scratch;
     unsigned char* target = nullptr;
     if (output_owns_buffer) {
-        output_image->reset(H, W, binary ? common::IMAGE_TYPE_GREY : input_type, kWorkResolution, kWorkResolution);
+        output_image->reset({W, H}, binary ? common::IMAGE_TYPE_GREY : input_type, kWorkResolution, kWorkResolution);
         target = output_image->image();
     } else {
         // A caller's buffer must be exactly the page's size and the input's pixel type.

@@ -15,7 +15,7 @@ namespace {
 common::BasicImage grey_image(const cv::Mat& grey)
 {
     common::BasicImage image;
-    image.reset(grey.rows, grey.cols, common::IMAGE_TYPE_GREY, 300, 300);
+    image.reset({grey.cols, grey.rows}, common::IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < grey.rows; ++y)
         std::copy(grey.ptr<uchar>(y), grey.ptr<uchar>(y) + grey.cols, image.image() + size_t(y) * size_t(grey.cols));
     return image;
