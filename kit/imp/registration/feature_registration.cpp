@@ -29,6 +29,27 @@ void set_flags(VanishingPointInfo& b, bool vp, bool parallel)
     b.is_parallel = parallel;
 }
 
+// The block's flags after a search with result r, and the result to report: a kept parallel
+// result stands only where the block already was parallel.
+int settle_block(VanishingPointInfo& v, int r)
+{
+    switch (r) {
+    case VP_FOUND:
+        set_flags(v, true, false);
+        return VP_FOUND;
+    case VP_PARALLEL:
+        set_flags(v, false, true);
+        return VP_PARALLEL;
+    case VP_PARALLEL_KEPT:
+        if (v.is_parallel)
+            return VP_PARALLEL_KEPT;
+        set_flags(v, false, false);
+        return VP_NOTHING;
+    default:
+        return r;
+    }
+}
+
 std::vector<GeolineBase> bare_lines(const std::vector<GeolineBasePoints<float>>& lines)
 {
     std::vector<GeolineBase> out;
@@ -460,23 +481,7 @@ int FeatureRegistration::perform_vertical_vp_searching_via_margin_lines(const Gr
             add_side(p.left_index, left, POSITION_LEFT);
             add_side(p.right_index, right, POSITION_RIGHT);
         }
-        switch (r) {
-        case VP_FOUND:
-            set_flags(v, true, false);
-            return VP_FOUND;
-        case VP_PARALLEL:
-            set_flags(v, false, true);
-            return VP_PARALLEL;
-        case VP_PARALLEL_KEPT:
-            if (v.is_parallel)
-                return VP_PARALLEL_KEPT;
-            set_flags(v, false, false);
-            return VP_NOTHING;
-        case VP_NOTHING:
-            return VP_NOTHING;
-        default:
-            return r;
-        }
+        return settle_block(v, r);
     }
     const GeolineBase margin = margins[0];
     if (v.has_vanishing_point) {
@@ -712,23 +717,7 @@ int FeatureRegistration::perform_vertical_vp_searching_via_blob_analysis()
         return VP_KEEP;
     v.point = point;
     v.origin = kBlobLineOrigin;
-    switch (r2) {
-    case VP_NOTHING:
-        return VP_NOTHING;
-    case VP_FOUND:
-        set_flags(v, true, false);
-        return VP_FOUND;
-    case VP_PARALLEL:
-        set_flags(v, false, true);
-        return VP_PARALLEL;
-    case VP_PARALLEL_KEPT:
-        if (v.is_parallel)
-            return VP_PARALLEL_KEPT;
-        set_flags(v, false, false);
-        return VP_NOTHING;
-    default:
-        return r2 == kNotSpread ? VP_NOTHING : r2;
-    }
+    return r2 == kNotSpread ? VP_NOTHING : settle_block(v, r2);
 }
 
 // ---- the run -------------------------------------------------------------------------------
