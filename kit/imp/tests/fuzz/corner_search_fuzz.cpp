@@ -4,6 +4,21 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The corrector's run codes: 0 to 3, or a failed corner check (-3 outside the picture, -4 too
+// small, -5 not convex or too sharp, -6 straightened page too small).
+constexpr int kLowestCornerCheckCode = -6;
+constexpr int kHighestCornerCheckCode = -3;
+constexpr int kHighestRunCode = 3;
+
+bool corrector_code_known(int code)
+{
+    return (code >= 0 && code <= kHighestRunCode) || (code >= kLowestCornerCheckCode && code <= kHighestCornerCheckCode);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -37,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* corrector = corrector_create();
     set_registration_method(corrector, mode & 1);
     const int result = run_projective_correction(corrector, &r.record);
-    if (result < 0 || result > 3)
+    if (!corrector_code_known(result))
         std::abort();
     int w = 0, h = 0;
     obtain_corrected_img_dimension(corrector, &w, &h);
