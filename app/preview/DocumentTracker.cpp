@@ -1,5 +1,7 @@
 #include "preview/DocumentTracker.h"
 
+#include "quneimp.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -7,23 +9,64 @@
 
 namespace preview {
 
+namespace {
+
+// Pictures are searched at this longest side at most: the outline of a page needs no more.
+constexpr double kOpenCvSearchSide = 640.0;
+constexpr double kCornerSearchSide = 1280.0;
+constexpr double kLeastAspect = 0.2;      // shorter over longer side of the outline
+constexpr double kLeastShortSide = 0.2;   // of the picture's shorter side
+constexpr int kCornerSearchMode = 6;      // binary, edge and line steps
+constexpr int kCornerSearchFound = 1;
+
+// The picture reduced to at most `side` pixels on its longer side, in grey; `scale` is the factor.
+cv::Mat reducedGrey(const Frame& picture, double side, double& scale)
+{
+    cv::Mat colour(picture.height(), picture.width(), CV_8UC4, const_cast<uint8_t*>(picture.data()), picture.stride());
+    scale = std::min(1.0, side / std::max(picture.width(), picture.height()));
+    cv::Mat small, grey;
+    cv::resize(colour, small, {}, scale, scale, cv::INTER_AREA);
+    cv::cvtColor(small, grey, picture.format() == PixelFormat::RGBA ? cv::COLOR_RGBA2GRAY : cv::COLOR_BGRA2GRAY);
+    return grey;
+}
+
+// The size limits every detector applies to an outline, in the pixels of a W x H picture.
+bool acceptableOutline(const std::vector<cv::Point2f>& quad, double W, double H)
+{
+    const cv::RotatedRect box = cv::minAreaRect(quad);
+    const double lo = std::min(box.size.width, box.size.height), hi = std::max(box.size.width, box.size.height);
+    return hi > 0 && lo / hi >= kLeastAspect && lo >= kLeastShortSide * std::min(W, H);
+}
+
+// Corners by position (top left has the smallest x + y in rows, and so on), normalised with y up.
+RectangleObservation observationOf(const std::vector<cv::Point2f>& quad, double W, double H)
+{
+    auto by = [&](auto key) {
+        return *std::min_element(quad.begin(), quad.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
+    };
+    const cv::Point2f topLeft = by([](const cv::Point2f& q) { return q.x + q.y; });
+    const cv::Point2f bottomLeft = by([](const cv::Point2f& q) { return q.x - q.y; });
+    const cv::Point2f bottomRight = by([](const cv::Point2f& q) { return -q.x - q.y; });
+    const cv::Point2f topRight = by([](const cv::Point2f& q) { return -q.x + q.y; });
+    auto norm = [&](cv::Point2f q) { return PointD{q.x / W, 1.0 - q.y / H}; };
+    return {norm(topLeft), norm(bottomLeft), norm(bottomRight), norm(topRight), 1.f};
+}
+
+} // namespace
+
 std::vector<RectangleObservation> OpenCvRectangleDetector::detect(const Frame& picture, bool multiple)
 {
     std::vector<RectangleObservation> found;
     if (picture.empty())
         return found;
-    cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uint8_t*>(picture.data()), picture.stride());
-    // Work on a small copy: the outline of a page does not need every pixel.
-    const double s = std::min(1.0, 640.0 / std::max(picture.width(), picture.height()));
-    cv::Mat small, grey, edges;
-    cv::resize(bgra, small, {}, s, s, cv::INTER_AREA);
-    cv::cvtColor(small, grey, cv::COLOR_BGRA2GRAY);
+    double s = 1.0;
+    cv::Mat grey = reducedGrey(picture, kOpenCvSearchSide, s), edges;
     cv::GaussianBlur(grey, grey, {5, 5}, 0);
     cv::Canny(grey, edges, 50, 150);
     cv::dilate(edges, edges, cv::Mat());
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    const double W = small.cols, H = small.rows;
+    const double W = grey.cols, H = grey.rows;
     struct Candidate {
         double area;
         RectangleObservation obs;
@@ -34,21 +77,10 @@ std::vector<RectangleObservation> OpenCvRectangleDetector::detect(const Frame& p
         cv::approxPolyDP(c, quad, 0.02 * cv::arcLength(c, true), true);
         if (quad.size() != 4 || !cv::isContourConvex(quad))
             continue;
-        const cv::RotatedRect box = cv::minAreaRect(quad);
-        const double lo = std::min(box.size.width, box.size.height), hi = std::max(box.size.width, box.size.height);
-        if (hi <= 0 || lo / hi < 0.2)
+        const std::vector<cv::Point2f> corners(quad.begin(), quad.end());
+        if (!acceptableOutline(corners, W, H))
             continue;
-        if (lo < 0.2 * std::min(W, H))
-            continue; // smaller than 0.2 of the picture
-        // Corners by position: top left has the smallest x + y in rows, and so on.
-        std::array<cv::Point2d, 4> p;
-        auto by = [&](auto key) { return *std::min_element(quad.begin(), quad.end(), [&](auto& a, auto& b) { return key(a) < key(b); }); };
-        p[0] = by([](const cv::Point& q) { return q.x + q.y; });   // top left
-        p[1] = by([](const cv::Point& q) { return q.x - q.y; });   // bottom left (rows grow down)
-        p[2] = by([](const cv::Point& q) { return -q.x - q.y; });  // bottom right
-        p[3] = by([](const cv::Point& q) { return -q.x + q.y; });  // top right
-        auto norm = [&](cv::Point2d q) { return PointD{q.x / W, 1.0 - q.y / H}; }; // y up
-        candidates.push_back({cv::contourArea(quad), {norm(p[0]), norm(p[1]), norm(p[2]), norm(p[3]), 1.f}});
+        candidates.push_back({cv::contourArea(quad), observationOf(corners, W, H)});
     }
     std::sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.area > b.area; });
     for (const auto& c : candidates) {
@@ -64,6 +96,36 @@ std::vector<RectangleObservation> OpenCvRectangleDetector::detect(const Frame& p
             break;
     }
     return found;
+}
+
+ImpRectangleDetector::ImpRectangleDetector(std::shared_ptr<RectangleDetector> fallback) : fallback_(std::move(fallback)) {}
+
+std::vector<RectangleObservation> ImpRectangleDetector::detect(const Frame& picture, bool multiple)
+{
+    if (picture.empty())
+        return {};
+    if (!multiple) {
+        double s = 1.0;
+        cv::Mat grey = reducedGrey(picture, kCornerSearchSide, s);
+        ImageCApi record{grey.cols, grey.rows, 0, 0, 1, 0, grey.data};
+        ControlPointCorners corners{};
+        void* engine = create_corner_search_enginee(kCornerSearchMode);
+        const int code = engine ? perform_corner_searching(engine, &record, &corners) : 0;
+        destroy_corner_search_enginee(engine);
+        if (code == kCornerSearchFound) {
+            std::vector<cv::Point2f> quad;
+            for (int i = 0; i < 4; ++i)
+                quad.emplace_back(float(corners.x[i]), float(corners.y[i]));
+            if (acceptableOutline(quad, grey.cols, grey.rows))
+                return {observationOf(quad, grey.cols, grey.rows)};
+        }
+    }
+    return fallback_ ? fallback_->detect(picture, multiple) : std::vector<RectangleObservation>{};
+}
+
+std::shared_ptr<RectangleDetector> makeDocumentRectangleDetector()
+{
+    return std::make_shared<ImpRectangleDetector>();
 }
 
 DocumentTracker::DocumentTracker(std::shared_ptr<RectangleDetector> detector) : detector_(std::move(detector)) {}

@@ -23,8 +23,7 @@ struct RectangleObservation {
     bool operator==(const RectangleObservation&) const = default;
 };
 
-// Rectangle detection. The first implementation uses OpenCV contours; the kit's image-geometry
-// module replaces it later behind the same interface.
+// Rectangle detection in a frame.
 class RectangleDetector {
 public:
     virtual ~RectangleDetector() = default;
@@ -32,10 +31,25 @@ public:
     virtual std::vector<RectangleObservation> detect(const Frame& picture, bool multiple) = 0;
 };
 
+// Contours of a Canny edge map reduced to convex four-point outlines.
 class OpenCvRectangleDetector final : public RectangleDetector {
 public:
     std::vector<RectangleObservation> detect(const Frame& picture, bool multiple) override;
 };
+
+// The page corner search of the kit's image-geometry module. It finds one page; for several
+// pages, or when it finds none, the fallback detector answers.
+class ImpRectangleDetector final : public RectangleDetector {
+public:
+    explicit ImpRectangleDetector(std::shared_ptr<RectangleDetector> fallback = std::make_shared<OpenCvRectangleDetector>());
+    std::vector<RectangleObservation> detect(const Frame& picture, bool multiple) override;
+
+private:
+    std::shared_ptr<RectangleDetector> fallback_;
+};
+
+// The detector the document-crop panel uses.
+std::shared_ptr<RectangleDetector> makeDocumentRectangleDetector();
 
 // The tracking state kept between frames, and what a frame changes of the window.
 struct DocumentTrackingState {

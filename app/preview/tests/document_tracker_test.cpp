@@ -77,23 +77,61 @@ TEST(DocumentTracker, ManualCornersFollowThePresentation)
     EXPECT_EQ(c.enabled, 2);
 }
 
-TEST(DocumentTracker, OpenCvFindsAPageOnADesk)
+// A grey desk in a 640 x 480 frame, with or without a light page on it.
+static void paintDesk(Frame& picture, bool withPage)
 {
-    Frame picture(640, 480);
     cv::Mat m(480, 640, CV_8UC4, picture.data(), picture.stride());
     m.setTo(cv::Scalar(60, 60, 60, 255));
-    const std::vector<cv::Point> page = {{200, 80}, {460, 100}, {440, 420}, {180, 400}};
-    cv::fillConvexPoly(m, page, cv::Scalar(240, 240, 240, 255));
-    OpenCvRectangleDetector detector;
-    const auto found = detector.detect(picture, false);
-    ASSERT_EQ(found.size(), 1u);
-    // Top left of the page at (200, 80) in rows: normalised with y up.
-    EXPECT_NEAR(found[0].topLeft.x, 200.0 / 640, 0.02);
-    EXPECT_NEAR(found[0].topLeft.y, 1 - 80.0 / 480, 0.02);
-    EXPECT_NEAR(found[0].bottomRight.x, 440.0 / 640, 0.02);
-    EXPECT_NEAR(found[0].bottomRight.y, 1 - 420.0 / 480, 0.02);
+    if (withPage) {
+        const std::vector<cv::Point> page = {{200, 80}, {460, 100}, {440, 420}, {180, 400}};
+        cv::fillConvexPoly(m, page, cv::Scalar(240, 240, 240, 255));
+    }
+}
 
-    Frame empty(640, 480);
-    cv::Mat(480, 640, CV_8UC4, empty.data(), empty.stride()).setTo(cv::Scalar(60, 60, 60, 255));
-    EXPECT_TRUE(detector.detect(empty, false).empty());
+TEST(DocumentTracker, DetectorsFindAPageOnADeskAndNothingOnAnEmptyDesk)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<RectangleDetector> detector;
+    };
+    const Case cases[] = {
+        {"opencv", std::make_shared<OpenCvRectangleDetector>()},
+        {"corner search", std::make_shared<ImpRectangleDetector>()},
+        {"corner search alone", std::make_shared<ImpRectangleDetector>(nullptr)},
+        {"document crop", makeDocumentRectangleDetector()},
+    };
+    Frame page(640, 480), empty(640, 480);
+    paintDesk(page, true);
+    paintDesk(empty, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = c.detector->detect(page, false);
+        ASSERT_EQ(found.size(), 1u);
+        // Top left of the page at (200, 80) in rows: normalised with y up.
+        EXPECT_NEAR(found[0].topLeft.x, 200.0 / 640, 0.02);
+        EXPECT_NEAR(found[0].topLeft.y, 1 - 80.0 / 480, 0.02);
+        EXPECT_NEAR(found[0].bottomRight.x, 440.0 / 640, 0.02);
+        EXPECT_NEAR(found[0].bottomRight.y, 1 - 420.0 / 480, 0.02);
+        EXPECT_NEAR(found[0].bottomLeft.x, 180.0 / 640, 0.02);
+        EXPECT_NEAR(found[0].topRight.y, 1 - 100.0 / 480, 0.02);
+        EXPECT_TRUE(c.detector->detect(empty, false).empty());
+    }
+}
+
+TEST(DocumentTracker, CornerSearchLeavesSeveralPagesAndMissesToItsFallback)
+{
+    auto fallback = std::make_shared<ScriptedDetector>();
+    const RectangleObservation scripted{{0.1, 0.9}, {0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, 0.5f};
+    fallback->script = {{scripted}, {scripted, scripted}};
+    ImpRectangleDetector detector(fallback);
+    Frame page(640, 480), empty(640, 480);
+    paintDesk(page, true);
+    paintDesk(empty, false);
+    EXPECT_EQ(detector.detect(empty, false), std::vector<RectangleObservation>{scripted});
+    EXPECT_EQ(detector.detect(page, true).size(), 2u);
+    // A page the search finds needs no fallback.
+    const auto found = detector.detect(page, false);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0], scripted);
+    EXPECT_EQ(fallback->next, 2u);
 }

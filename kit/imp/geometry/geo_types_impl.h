@@ -32,15 +32,17 @@ void standard_deviation_iterators(It first, It last, T& mean, T& deviation)
 
 namespace geometric {
 
-template <class T>
-void Geocoordinate<T>::nearest_distance(const std::vector<Geocoordinate<T>>& points, float& distance,
-                                        int& position) const
+namespace detail {
+
+// The first of the points with the smallest `measure`; distance and position stay as they were
+// when there are no points.
+template <class T, class Measure>
+void nearest_by(const std::vector<Geocoordinate<T>>& points, float& distance, int& position, Measure measure)
 {
     float best = 0.0f;
     int where = -1;
     for (size_t i = 0; i < points.size(); ++i) {
-        const float dx = float(points[i].x) - float(x), dy = float(points[i].y) - float(y);
-        const float d = float(std::sqrt(double(dx * dx) + double(dy * dy)));
+        const float d = measure(points[i]);
         if (where < 0 || d < best) {
             best = d;
             where = int(i);
@@ -52,29 +54,29 @@ void Geocoordinate<T>::nearest_distance(const std::vector<Geocoordinate<T>>& poi
     }
 }
 
+} // namespace detail
+
+template <class T>
+void Geocoordinate<T>::nearest_distance(const std::vector<Geocoordinate<T>>& points, float& distance,
+                                        int& position) const
+{
+    detail::nearest_by(points, distance, position, [this](const Geocoordinate<T>& p) {
+        const float dx = float(p.x) - float(x), dy = float(p.y) - float(y);
+        return float(std::sqrt(double(dx * dx) + double(dy * dy)));
+    });
+}
+
 template <class T>
 void Geocoordinate<T>::nearest_distance_exclude_itself(const std::vector<Geocoordinate<T>>& points,
                                                        float& distance, int& position) const
 {
-    float best = 0.0f;
-    int where = -1;
-    for (size_t i = 0; i < points.size(); ++i) {
-        float d;
-        if (points[i].x == x && points[i].y == y) {
-            d = 1e10f;
-        } else {
-            const float dx = float(points[i].x) - float(x), dy = float(points[i].y) - float(y);
-            d = float(std::sqrt(double(dx * dx) + double(dy * dy)));
-        }
-        if (where < 0 || d < best) {
-            best = d;
-            where = int(i);
-        }
-    }
-    if (where >= 0) {
-        distance = best;
-        position = where;
-    }
+    constexpr float kItself = 1e10f; // a point equal to this one is as far as nothing else
+    detail::nearest_by(points, distance, position, [this](const Geocoordinate<T>& p) {
+        if (p.x == x && p.y == y)
+            return kItself;
+        const float dx = float(p.x) - float(x), dy = float(p.y) - float(y);
+        return float(std::sqrt(double(dx * dx) + double(dy * dy)));
+    });
 }
 
 template <class T>

@@ -386,6 +386,17 @@ std::vector<Geocoordinate<double>> VpointRansacSolver::dual_points(const std::ve
     return points;
 }
 
+bool VpointRansacSolver::ransac_on_duals(const std::vector<Geocoordinate<double>>& duals,
+                                         std::vector<int>& found) const
+{
+    GeoRansacLine ransac;
+    ransac.distance_threshold = distance_threshold;
+    ransac.probability = probability;
+    ransac.use_pairs = use_pairs;
+    ransac.pairs = pairs;
+    return ransac.use_ransac_method(duals, found);
+}
+
 int VpointRansacSolver::perform_ransac_vpoint_searching(const std::vector<GeolineBase>& lines,
                                                         std::vector<int>& inliers,
                                                         Geocoordinate<double>& vanishing_point)
@@ -395,13 +406,8 @@ int VpointRansacSolver::perform_ransac_vpoint_searching(const std::vector<Geolin
         return special;
     const std::vector<Geocoordinate<double>> duals = dual_points(lines);
     use_pairs = false;
-    GeoRansacLine ransac;
-    ransac.distance_threshold = distance_threshold;
-    ransac.probability = probability;
-    ransac.use_pairs = false;
-    ransac.pairs = pairs;
     std::vector<int> found;
-    if (!ransac.use_ransac_method(duals, found))
+    if (!ransac_on_duals(duals, found))
         return VP_NOTHING;
     inliers.insert(inliers.end(), found.begin(), found.end());
     const double s = dual_scale();
@@ -441,13 +447,8 @@ int VpointRansacSolver::perform_ransac_vpoint_searching(const std::vector<Geolin
     }
     const std::vector<Geocoordinate<double>> duals = dual_points(lines);
     pairs = line_pairs;
-    GeoRansacLine ransac;
-    ransac.distance_threshold = distance_threshold;
-    ransac.probability = probability;
-    ransac.use_pairs = use_pairs;
-    ransac.pairs = pairs;
     std::vector<int> found;
-    if (!ransac.use_ransac_method(duals, found))
+    if (!ransac_on_duals(duals, found))
         return VP_NOTHING;
     const int last = int(lines.size()) - 1;
     if (reference_line_mode && (found.empty() || found.back() != last))

@@ -142,6 +142,8 @@ public:
 
 private:
     std::vector<Geocoordinate<double>> dual_points(const std::vector<GeolineBase>& lines) const;
+    // The line through the most dual points, with this solver's threshold, probability and pairs.
+    bool ransac_on_duals(const std::vector<Geocoordinate<double>>& duals, std::vector<int>& found) const;
     double dual_scale() const { return direction == DIRECTION_HORIZONTAL ? 1.0 : 100000.0; }
 };
 
