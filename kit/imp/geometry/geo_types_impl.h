@@ -70,7 +70,7 @@ template <class T>
 void Geocoordinate<T>::nearest_distance_exclude_itself(const std::vector<Geocoordinate<T>>& points,
                                                        float& distance, int& position) const
 {
-    constexpr float kItself = 1e10f; // a point equal to this one is as far as nothing else
+    static constexpr float kItself = 1e10f; // a point equal to this one is as far as nothing else
     detail::nearest_by(points, distance, position, [this](const Geocoordinate<T>& p) {
         if (p.x == x && p.y == y)
             return kItself;
