@@ -1,10 +1,16 @@
-// Reads barcodes from PBM pages with the engine: one line per result
+// Reads barcodes from pictures with the engine: one line per result
 // ("<file>\t<decoder type>\t<text as UTF-8>\t<orientation>"), for the comparison scripts.
-// Usage: qbc_read [-l log-folder] [-t type[,checksum]]... page.pbm...  (QBC_LOG6=1 in the
-// environment logs at level 6: sampled QR matrices too)
+// A PBM page is handed over as its bits; any other picture (PGM, PNG, JPEG) is read as grey
+// and handed to the engine's grey entry point, or cut at a fixed level with -threshold.
+// Usage: qbc_read [-l log-folder] [-threshold LEVEL] [-t type[,checksum[,strip]]]... picture...
+// (QBC_LOG6=1 in the environment logs at level 6: sampled QR matrices too). The time spent
+// reading (pictures loaded, engine calls) goes to stderr as "read-seconds N".
 #include "qunebarcode.h"
 #include "tests/pbm.h"
 
+#include <opencv2/imgcodecs.hpp>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,50 +29,91 @@ int32_t on_result(void* user, const void* text, int32_t length, int32_t slot, in
                   int32_t orientation)
 {
     auto* o = static_cast<Out*>(user);
-    std::printf("%s\t%d\t%.*s\t%d\n", o->file, find_ha_barcode_get_type(o->handle, slot), int(length),
-                static_cast<const char*>(text), orientation);
+    std::string t(static_cast<const char*>(text), size_t(length));
+    for (char& c : t) // one line a result
+        if (c == '\n' || c == '\t' || c == '\r')
+            c = ' ';
+    std::printf("%s\t%d\t%s\t%d\n", o->file, find_ha_barcode_get_type(o->handle, slot), t.c_str(), orientation);
     o->count++;
     return 0;
+}
+
+struct Type {
+    int type, checksum, strip;
+};
+
+bool ends_with(const std::string& s, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::pair<int, int>> types;
+    std::vector<Type> types;
     std::vector<const char*> files;
     const char* log_dir = nullptr;
+    int threshold = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc) {
             log_dir = argv[++i];
+        } else if (std::strcmp(argv[i], "-threshold") == 0 && i + 1 < argc) {
+            threshold = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
-            const char* spec = argv[++i];
-            const char* comma = std::strchr(spec, ',');
-            types.push_back({std::atoi(spec), comma ? std::atoi(comma + 1) : -1});
+            Type t{-1, -1, -1};
+            if (std::sscanf(argv[++i], "%d,%d,%d", &t.type, &t.checksum, &t.strip) < 3)
+                t.strip = t.checksum;
+            types.push_back(t);
         } else {
             files.push_back(argv[i]);
         }
     }
     if (types.empty())
         for (int t : {1, 2, 8, 9, 10, 12, 15, 16, 17, 18, 28})
-            types.push_back({t, -1});
+            types.push_back({t, -1, -1});
     int failures = 0;
+    double seconds = 0;
     for (const char* f : files) {
+        const auto start = std::chrono::steady_clock::now();
         PbmImage img;
-        if (!read_pbm(f, img)) {
-            std::fprintf(stderr, "%s: not a readable PBM page\n", f);
-            ++failures;
-            continue;
+        cv::Mat grey;
+        if (ends_with(f, ".pbm")) {
+            if (!read_pbm(f, img)) {
+                std::fprintf(stderr, "%s: not a readable PBM page\n", f);
+                ++failures;
+                continue;
+            }
+        } else {
+            grey = cv::imread(f, cv::IMREAD_GRAYSCALE);
+            if (grey.empty() || grey.cols > 32767 || grey.rows > 32767) {
+                std::fprintf(stderr, "%s: not a readable picture\n", f);
+                ++failures;
+                continue;
+            }
+            if (threshold >= 0) { // the picture cut at one level, as a one-bit page
+                img.width = grey.cols, img.height = grey.rows, img.stride = (grey.cols + 7) / 8;
+                img.bits.assign(size_t(img.stride) * size_t(img.height), 0);
+                for (int y = 0; y < grey.rows; ++y)
+                    for (int x = 0; x < grey.cols; ++x)
+                        if (grey.at<uint8_t>(y, x) < threshold)
+                            img.bits[size_t(y) * size_t(img.stride) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+                grey.release();
+            }
         }
         dtct_handle* ctx = dtct_initialize();
         find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(types.size()));
         for (size_t s = 0; s < types.size(); ++s) {
-            find_ha_barcode_set_type(h, int(s), types[s].first);
-            if (types[s].second >= 0)
-                find_ha_barcode_set_checksum(h, int(s), types[s].second, types[s].second);
+            find_ha_barcode_set_type(h, int(s), types[s].type);
+            if (types[s].checksum >= 0)
+                find_ha_barcode_set_checksum(h, int(s), types[s].checksum, types[s].strip);
             find_ha_barcode_set_orientation(h, int(s), 15);
         }
-        dtct_set_image(ctx, img.bits.data(), img.width, img.height, img.stride, 300);
+        if (!grey.empty())
+            dtct_set_grey_image(ctx, grey.data, grey.cols, grey.rows, int(grey.step), 300);
+        else
+            dtct_set_image(ctx, img.bits.data(), img.width, img.height, img.stride, 300);
         if (log_dir) { // the engine's trace of each page: DIR/<page name>.log
             const char* base = std::strrchr(f, '/');
             dtct_set_diagnostics_folder(ctx, log_dir);
@@ -79,10 +126,12 @@ int main(int argc, char** argv)
         dtct_set_option(ctx, 37, 3);
         dtct_set_option(ctx, 40, 3);
         dtct_fbc_img_3(ctx, h, nullptr, nullptr);
-        if (out.count == 0)
-            std::printf("%s\t-\t\t-\n", f);
         find_ha_barcode_handle_destroy(h);
         dtct_destroy_handle(ctx);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (out.count == 0)
+            std::printf("%s\t-\t\t-\n", f);
     }
+    std::fprintf(stderr, "read-seconds %.6f\n", seconds);
     return failures ? 1 : 0;
 }

@@ -184,6 +184,8 @@ int32_t dtct_set_image(dtct_handle* ctx, const void* pixels, int32_t width, int3
     ctx->height = int16_t(height);
     ctx->line_bytes = int16_t(line_bytes);
     ctx->owns_pixels = 0;
+    ctx->grey = nullptr;
+    ctx->grey_stride = 0;
     ctx->resolution = uint32_t(resolution);
     return set_option(ctx, 4, resolution);
 }

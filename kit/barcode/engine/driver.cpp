@@ -1,11 +1,13 @@
 // Find-barcodes entry points and the search driver: postal, patch, QR and linear/PDF417
 // passes over the bound page, duplicate removal and delivery through the result callback.
 #include "finders.h"
+#include "grey_search.h"
 #include "progress.h"
 #include "rotate.h"
 #include "zone.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -182,15 +184,71 @@ CandidateStats read_candidates(dtct_handle* ctx, find_ha_barcode_handle* handle,
     return st;
 }
 
-int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress, void* user)
+// Slanted search: the candidates of copies resampled along slanted lines, whose linear
+// results are mapped back onto the page; the first copy that reads anything ends it.
+int read_slanted_copies(dtct_handle* ctx, find_ha_barcode_handle* handle, const SlotClasses& sc, bool slanted,
+                        std::vector<LinearResult>& found, int& linear_read)
 {
-    MonitorGuard monitor{new_sub_progress_monitor(progress, user)};
+    const BitView page = page_view(ctx);
+    ZoneEntry zone; // the page itself
+    zone.cx = int16_t(page.width / 2), zone.cy = int16_t(page.height / 2);
+    zone.left = int16_t(page.width / 2), zone.right = int16_t(page.width - page.width / 2);
+    zone.up = int16_t(page.height / 2), zone.down = int16_t(page.height - page.height / 2);
+    // Only linear results are taken from the copies: no PDF417 attempts there.
+    SlotClasses linear_only = sc;
+    linear_only.pdf417 = -1;
+    for (Walk walk : {Walk::pidifo, Walk::pidisi, Walk::mpidisi}) {
+        CopyMap map;
+        dtct_handle* copy = rotate_copy(ctx, &zone, walk, &map);
+        if (!copy)
+            return -3;
+        copy->current = handle;
+        const int before = linear_read;
+        read_candidates(copy, handle, linear_only, slanted, [&](LinearResult& g, bool linear_result) {
+            int xs[4], ys[4];
+            const int us[4] = {g.x0, g.x1, g.x0, g.x1}, rs[4] = {g.y0, g.y0, g.y1 - 1, g.y1 - 1};
+            for (int k = 0; k < 4; ++k)
+                if (!map.to_page(us[k], rs[k], &xs[k], &ys[k]))
+                    return;
+            g.x0 = *std::min_element(xs, xs + 4), g.x1 = *std::max_element(xs, xs + 4) + 1;
+            g.y0 = *std::min_element(ys, ys + 4), g.y1 = *std::max_element(ys, ys + 4) + 1;
+            if (linear_result) {
+                ++linear_read;
+                found.push_back(std::move(g));
+            }
+        });
+        copy->current = nullptr;
+        dtct_destroy_handle(copy);
+        log(ctx, 5, "# of candidates read in a slanted copy %d\n", linear_read - before);
+        if (linear_read > before)
+            break;
+    }
+    return 0;
+}
+
+// What one search looks for and how, fixed at its start.
+struct Search {
+    dtct_handle* ctx;
+    find_ha_barcode_handle* handle;
+    common_zbcode::SubProgressMonitor* monitor;
+    SlotClasses sc;
+    int min_height = 0, max_height = 0;
+    int min_bar_length = 0; // option 2 of every pass
+    bool slanted = false;
+    int text_form = 1;
+};
+
+// Options, directions and the minimum bar length of a search.
+void set_up(Search& s)
+{
+    dtct_handle* ctx = s.ctx;
+    find_ha_barcode_handle* handle = s.handle;
     find_ha_barcode_reset_flags(handle, -1);
     ctx->current = handle;
     set_option(ctx, 7, 1);
     set_option(ctx, 1, 8);
-    const int min_height = int(ctx->options[29]);
-    const int max_height = int(ctx->options[30]);
+    s.min_height = int(ctx->options[29]);
+    s.max_height = int(ctx->options[30]);
     set_option(ctx, 31, 0);
 
     const bool H = find_ha_barcode_any_horizontal(handle), V = find_ha_barcode_any_vertical(handle);
@@ -201,220 +259,307 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
         ctx->options[34] = SH ? 5 : 1;
     else if (V)
         ctx->options[34] = SV ? 10 : 2;
-    const bool slanted = SH || SV;
-    const int L = slanted ? 18 : (min_height <= 0 ? 20 : min_height / 3 + 1);
-    set_option(ctx, 2, L);
+    s.slanted = SH || SV;
+    s.min_bar_length = s.slanted ? 18 : (s.min_height <= 0 ? 20 : s.min_height / 3 + 1);
+    set_option(ctx, 2, s.min_bar_length);
     ctx->api_installed = true;
-    const SlotClasses sc = classify(handle);
+    s.sc = classify(handle);
     for (int i = 16; i <= 17; ++i)
         ctx->options[size_t(i)] = 0;
     for (int i = 18; i <= 22; ++i)
         ctx->options[size_t(i)] = 6;
+    s.text_form = find_ha_barcode_get_option(handle, 1) == 2 ? 2 : 1;
+}
 
+void postal_pass(Search& s)
+{
+    dtct_handle* ctx = s.ctx;
     const BitView page = page_view(ctx);
-    if (!page.pixels || page.width <= 0 || page.height <= 0)
+    std::string text;
+    int orientation = 0, box[4] = {0, 0, page.width, page.height};
+    int n = read_postnet(s.handle, page, int(ctx->options[4]), 0, text, &orientation, box);
+    if (n < 1)
+        n = read_postnet(s.handle, page, int(ctx->options[4]), 1, text, &orientation, box);
+    if (n < 1) {
+        log(ctx, 5, "Postnet not recognized\n");
+        return;
+    }
+    int slot = s.sc.postal;
+    if (s.sc.postal19 >= 0 && (n == 5 || n == 6))
+        slot = s.sc.postal19;
+    else if (s.sc.postal20 >= 0 && (n == 9 || n == 10))
+        slot = s.sc.postal20;
+    else if (s.sc.postal21 >= 0 && (n == 11 || n == 12))
+        slot = s.sc.postal21;
+    log(ctx, 5, "Found postnet type %08x code %s ori %d\n", n, text.c_str(), 0);
+    deliver_bytes(ctx, text, s.text_form, slot, 0, 0, page.width, page.height, orientation);
+}
+
+// Patch mark kinds and the patch values 1 to 6 they stand for.
+constexpr std::array<std::pair<int, int>, 6> kPatchValues = {{{80, 1}, {65, 2}, {68, 3}, {20, 4}, {17, 5}, {5, 6}}};
+
+int patch_pass(Search& s)
+{
+    dtct_handle* ctx = s.ctx;
+    set_option(ctx, 2, s.min_bar_length);
+    set_option(ctx, 28, 16);
+    const int e = whole_image_entry(ctx);
+    if (e < 0)
+        return -3;
+    ZoneEntry* entry = entry_at(ctx, e);
+    find_patch_marks(ctx, entry);
+    for (int i = 0; entry->results && i < entry->results->used; ++i) {
+        const ZoneResult& r = entry->results->records[i];
+        const auto* row = std::find_if(kPatchValues.begin(), kPatchValues.end(),
+                                       [&](const std::pair<int, int>& p) { return p.first == r.kind; });
+        if (row == kPatchValues.end())
+            continue;
+        const char text[2] = {char(row->second), 0};
+        call_cb(ctx, text, 1, 1, s.sc.patch, r.a, r.b, r.c, r.d, 0);
+    }
+    destroy_later_entries(ctx, 0);
+    return 0;
+}
+
+int qr_pass(Search& s)
+{
+    dtct_handle* ctx = s.ctx;
+    set_option(ctx, 2, s.min_bar_length);
+    set_option(ctx, 28, 64);
+    const int e = whole_image_entry(ctx);
+    if (e < 0)
+        return -3;
+    ZoneEntry* entry = entry_at(ctx, e);
+    find_qr_codes(ctx, entry);
+    for (int i = 0; entry->results && i < entry->results->used; ++i) {
+        const ZoneResult& r = entry->results->records[i];
+        if (r.kind != 21 || !r.text)
+            continue;
+        call_cb(ctx, r.text, std::min(r.text_length, kMaxDeliveredUnits), 2, s.sc.qr, r.a, r.b, r.c, r.d, 0);
+    }
+    destroy_later_entries(ctx, 0);
+    return 0;
+}
+
+// QR Code on a grey picture: the symbols of its busy regions, structured-append parts merged.
+int grey_qr_pass(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions)
+{
+    std::vector<GreyQrResult> found;
+    read_grey_qr(s.ctx, grey, regions, found);
+    if (found.empty())
         return 0;
-    const int text_form = find_ha_barcode_get_option(handle, 1) == 2 ? 2 : 1;
-
-    // Postal pass.
-    if (sc.postal >= 0) {
-        std::string text;
-        int orientation = 0, box[4] = {0, 0, page.width, page.height};
-        int n = read_postnet(handle, page, int(ctx->options[4]), 0, text, &orientation, box);
-        if (n < 1)
-            n = read_postnet(handle, page, int(ctx->options[4]), 1, text, &orientation, box);
-        if (n >= 1) {
-            int slot = sc.postal;
-            if (sc.postal19 >= 0 && (n == 5 || n == 6))
-                slot = sc.postal19;
-            else if (sc.postal20 >= 0 && (n == 9 || n == 10))
-                slot = sc.postal20;
-            else if (sc.postal21 >= 0 && (n == 11 || n == 12))
-                slot = sc.postal21;
-            log(ctx, 5, "Found postnet type %08x code %s ori %d\n", n, text.c_str(), 0);
-            deliver_bytes(ctx, text, text_form, slot, 0, 0, page.width, page.height, orientation);
-        } else {
-            log(ctx, 5, "Postnet not recognized\n");
-        }
+    ZoneResultBlock block;
+    std::vector<ZoneResult> records(found.size());
+    block.capacity = block.used = uint16_t(std::min<size_t>(found.size(), 65535));
+    block.records = records.data();
+    for (size_t i = 0; i < block.used; ++i) {
+        ZoneResult& r = records[i];
+        r.kind = 21;
+        r.a = int16_t(found[i].x0), r.b = int16_t(found[i].y0), r.c = int16_t(found[i].x1), r.d = int16_t(found[i].y1);
+        r.f = int32_t(found[i].append_word);
+        r.text_length = int32_t(found[i].text.size());
+        r.text = new uint32_t[std::max<size_t>(1, found[i].text.size())];
+        std::copy(found[i].text.begin(), found[i].text.end(), r.text);
     }
-
-    // Patch pass.
-    if (sc.patch >= 0) {
-        set_option(ctx, 2, L);
-        set_option(ctx, 28, 16);
-        const int e = whole_image_entry(ctx);
-        if (e < 0)
-            return -3;
-        ZoneEntry* entry = entry_at(ctx, e);
-        find_patch_marks(ctx, entry);
-        for (int i = 0; entry->results && i < entry->results->used; ++i) {
-            const ZoneResult& r = entry->results->records[i];
-            int value = 0;
-            switch (r.kind) {
-            case 80: value = 1; break;
-            case 65: value = 2; break;
-            case 68: value = 3; break;
-            case 20: value = 4; break;
-            case 17: value = 5; break;
-            case 5: value = 6; break;
-            default: continue;
-            }
-            const char text[2] = {char(value), 0};
-            call_cb(ctx, text, 1, 1, sc.patch, r.a, r.b, r.c, r.d, 0);
-        }
-        destroy_later_entries(ctx, 0);
+    merge_structured_append(&block);
+    for (int i = 0; i < block.used; ++i) {
+        const ZoneResult& r = records[size_t(i)];
+        if (r.text)
+            call_cb(s.ctx, r.text, std::min(r.text_length, kMaxDeliveredUnits), 2, s.sc.qr, r.a, r.b, r.c, r.d, 0);
     }
+    for (ZoneResult& r : records)
+        delete[] r.text;
+    return 0;
+}
 
-    // QR pass.
-    if (sc.qr >= 0) {
-        set_option(ctx, 2, L);
-        set_option(ctx, 28, 64);
-        const int e = whole_image_entry(ctx);
-        if (e < 0)
-            return -3;
-        ZoneEntry* entry = entry_at(ctx, e);
-        find_qr_codes(ctx, entry);
-        for (int i = 0; entry->results && i < entry->results->used; ++i) {
-            const ZoneResult& r = entry->results->records[i];
-            if (r.kind != 21 || !r.text)
+struct LinearPassStats {
+    int pdf_attempts = 0;
+    size_t linear_count = 0;
+};
+
+// Linear and PDF417 symbols of the one-bit page: the bar suites' candidate boxes, the slanted
+// copies when nothing straight was read, then the page-wide scans.
+int bit_linear_pass(Search& s, std::vector<LinearResult>& found, LinearPassStats& stats)
+{
+    dtct_handle* ctx = s.ctx;
+    find_ha_barcode_handle* handle = s.handle;
+    const SlotClasses& sc = s.sc;
+    const BitView page = page_view(ctx);
+    const bool horizontal = (ctx->options[34] == 0) || (ctx->options[34] & 5);
+    const bool vertical = (ctx->options[34] == 0) || (ctx->options[34] & 10);
+    // Bar suites of the page's zone first: each candidate box is read on its own. The
+    // scan of the whole page follows when a candidate reads nothing or none was found.
+    int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
+    {
+        auto candidates = read_candidates(ctx, handle, sc, s.slanted, [&](LinearResult& g, bool) {
+            found.push_back(std::move(g));
+        });
+        if (candidates.status < 0)
+            return candidates.status;
+        unread_linear = candidates.unread_linear, unread_pdf = candidates.unread_pdf;
+        linear_read = candidates.linear_read, pdf_read = candidates.pdf_read;
+        stats.pdf_attempts = candidates.pdf_attempts;
+    }
+    // Slanted search: the same on copies resampled along slanted lines, whose results
+    // are mapped back onto the page.
+    if (s.slanted && sc.linear > 0 && linear_read == 0) {
+        const int status = read_slanted_copies(ctx, handle, sc, s.slanted, found, linear_read);
+        if (status < 0)
+            return status;
+    }
+    log(ctx, 5, "# of candidates read %d, unread %d\n", linear_read + pdf_read, unread_linear + unread_pdf);
+    if (sc.linear > 0 && (unread_linear > 0 || linear_read == 0))
+        scan_linear(handle, page, horizontal, vertical, s.slanted, found);
+    if (s.monitor->start_new_phase(4) == -2)
+        return -2;
+    stats.linear_count = found.size();
+    // The page-wide search reads one symbol, as the decoder does: it is made only when no
+    // candidate box gave a PDF417 symbol.
+    if (sc.pdf417 >= 0 && pdf_read == 0)
+        stats.pdf_attempts += scan_pdf417(handle, sc.pdf417, page, horizontal, vertical, found);
+    return 0;
+}
+
+// Linear and PDF417 symbols of a grey picture's busy regions.
+int grey_linear_pass(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions,
+                     std::vector<LinearResult>& found, LinearPassStats& stats)
+{
+    if (s.sc.linear > 0)
+        read_grey_linear(s.handle, grey, regions, s.slanted, found);
+    if (s.monitor->start_new_phase(4) == -2)
+        return -2;
+    stats.linear_count = found.size();
+    if (s.sc.pdf417 >= 0)
+        stats.pdf_attempts += read_grey_pdf417(s.handle, s.sc.pdf417, grey, regions, found);
+    return 0;
+}
+
+// Results whose bars are longer or shorter than the height limits ask are dropped.
+std::vector<LinearResult> within_heights(const Search& s, std::vector<LinearResult>& found)
+{
+    std::vector<LinearResult> kept;
+    for (auto& r : found) {
+        const int bar_length = r.vertical ? r.x1 - r.x0 : r.y1 - r.y0;
+        if ((s.max_height > 0 && s.max_height < bar_length) || (s.min_height > 0 && s.min_height > bar_length))
+            continue;
+        kept.push_back(std::move(r));
+    }
+    return kept;
+}
+
+// Duplicate texts: a reading inside another, or the same text at the same place.
+std::vector<char> duplicate_texts(std::vector<LinearResult>& kept)
+{
+    std::vector<char> removed(kept.size(), 0);
+    for (size_t m = 0; m < kept.size(); ++m) {
+        if (removed[m])
+            continue;
+        for (size_t k = m + 1; k < kept.size() && !removed[m]; ++k) {
+            if (removed[k])
                 continue;
-            call_cb(ctx, r.text, std::min(r.text_length, kMaxDeliveredUnits), 2, sc.qr, r.a, r.b, r.c, r.d, 0);
+            LinearResult& a = kept[m];
+            LinearResult& b = kept[k];
+            const int area_a = std::max(1, (a.x1 - a.x0) * (a.y1 - a.y0));
+            const int area_b = std::max(1, (b.x1 - b.x0) * (b.y1 - b.y0));
+            const int inter = area_overlap(a, b);
+            if (a.structural == 1 && b.structural == 1) {
+                if (inter * 4 > area_a || inter * 4 > area_b)
+                    (a.text.size() < b.text.size() ? removed[m] : removed[k]) = 1;
+            } else if (a.structural || b.structural) {
+                if (inter * 3 > area_a || inter * 3 > area_b)
+                    (a.structural ? removed[m] : removed[k]) = 1;
+            } else if (a.text == b.text && a.slot == b.slot) {
+                const int ux = std::max(a.x1, b.x1) - std::min(a.x0, b.x0);
+                const int uy = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
+                const int dx = std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) / 2;
+                const int dy = std::abs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2;
+                if (4 * dx < ux && 4 * dy < uy)
+                    removed[k] = 1;
+            }
         }
-        destroy_later_entries(ctx, 0);
     }
+    return removed;
+}
 
-    // Linear and PDF417 pass.
-    if (sc.linear > 0 || sc.pdf417 >= 0) {
-        set_option(ctx, 28, (sc.linear > 0 ? 4 : 0) | (sc.pdf417 >= 0 ? 8 : 0));
-        set_option(ctx, 2, L);
-        if (monitor.m->start_new_phase(4) == -2)
-            return -2;
-        const bool horizontal = (ctx->options[34] == 0) || (ctx->options[34] & 5);
-        const bool vertical = (ctx->options[34] == 0) || (ctx->options[34] & 10);
-        std::vector<LinearResult> found;
-        // Bar suites of the page's zone first: each candidate box is read on its own. The
-        // scan of the whole page follows when a candidate reads nothing or none was found.
-        int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0, pdf_attempts = 0;
-        {
-            auto stats = read_candidates(ctx, handle, sc, slanted, [&](LinearResult& g, bool) {
-                found.push_back(std::move(g));
-            });
-            if (stats.status < 0)
-                return stats.status;
-            unread_linear = stats.unread_linear, unread_pdf = stats.unread_pdf;
-            linear_read = stats.linear_read, pdf_read = stats.pdf_read;
-            pdf_attempts = stats.pdf_attempts;
-        }
-        // Slanted search: the same on copies resampled along slanted lines, whose results
-        // are mapped back onto the page.
-        if (slanted && sc.linear > 0 && linear_read == 0) {
-            ZoneEntry zone; // the page itself
-            zone.cx = int16_t(page.width / 2), zone.cy = int16_t(page.height / 2);
-            zone.left = int16_t(page.width / 2), zone.right = int16_t(page.width - page.width / 2);
-            zone.up = int16_t(page.height / 2), zone.down = int16_t(page.height - page.height / 2);
-            // Only linear results are taken from the copies: no PDF417 attempts there.
-            SlotClasses linear_only = sc;
-            linear_only.pdf417 = -1;
-            for (Walk walk : {Walk::pidifo, Walk::pidisi, Walk::mpidisi}) {
-                CopyMap map;
-                dtct_handle* copy = rotate_copy(ctx, &zone, walk, &map);
-                if (!copy)
-                    return -3;
-                copy->current = handle;
-                const int before = linear_read;
-                read_candidates(copy, handle, linear_only, slanted, [&](LinearResult& g, bool linear_result) {
-                    int xs[4], ys[4];
-                    const int us[4] = {g.x0, g.x1, g.x0, g.x1}, rs[4] = {g.y0, g.y0, g.y1 - 1, g.y1 - 1};
-                    for (int k = 0; k < 4; ++k)
-                        if (!map.to_page(us[k], rs[k], &xs[k], &ys[k]))
-                            return;
-                    g.x0 = *std::min_element(xs, xs + 4), g.x1 = *std::max_element(xs, xs + 4) + 1;
-                    g.y0 = *std::min_element(ys, ys + 4), g.y1 = *std::max_element(ys, ys + 4) + 1;
-                    if (linear_result) {
-                        ++linear_read;
-                        found.push_back(std::move(g));
-                    }
-                });
-                copy->current = nullptr;
-                dtct_destroy_handle(copy);
-                log(ctx, 5, "# of candidates read in a slanted copy %d\n", linear_read - before);
-                if (linear_read > before)
-                    break;
-            }
-        }
-        log(ctx, 5, "# of candidates read %d, unread %d\n", linear_read + pdf_read, unread_linear + unread_pdf);
-        if (sc.linear > 0 && (unread_linear > 0 || linear_read == 0))
-            scan_linear(handle, page, horizontal, vertical, slanted, found);
-        if (monitor.m->start_new_phase(4) == -2) {
-            for (auto& r : found)
-                find_ha_barcode_snapshot_destroy(r.snapshot);
-            return -2;
-        }
-        const size_t linear_count = found.size();
-        // The page-wide search reads one symbol, as the decoder does: it is made only when no
-        // candidate box gave a PDF417 symbol.
-        if (sc.pdf417 >= 0 && pdf_read == 0)
-            pdf_attempts += scan_pdf417(handle, sc.pdf417, page, horizontal, vertical, found);
-        log(ctx, 5, "# of bc zones is %d\n", int(found.size()));
-
-        // Height limits: the length of the bars.
-        std::vector<LinearResult> kept;
-        for (auto& r : found) {
-            const int bar_length = r.vertical ? r.x1 - r.x0 : r.y1 - r.y0;
-            if ((max_height > 0 && max_height < bar_length) || (min_height > 0 && min_height > bar_length))
-                continue;
-            kept.push_back(std::move(r));
-        }
-        // Duplicate texts: a reading inside another, or the same text at the same place.
-        std::vector<char> removed(kept.size(), 0);
-        for (size_t m = 0; m < kept.size(); ++m) {
-            if (removed[m])
-                continue;
-            for (size_t k = m + 1; k < kept.size() && !removed[m]; ++k) {
-                if (removed[k])
-                    continue;
-                LinearResult& a = kept[m];
-                LinearResult& b = kept[k];
-                const int area_a = std::max(1, (a.x1 - a.x0) * (a.y1 - a.y0));
-                const int area_b = std::max(1, (b.x1 - b.x0) * (b.y1 - b.y0));
-                const int inter = area_overlap(a, b);
-                if (a.structural == 1 && b.structural == 1) {
-                    if (inter * 4 > area_a || inter * 4 > area_b)
-                        (a.text.size() < b.text.size() ? removed[m] : removed[k]) = 1;
-                } else if (a.structural || b.structural) {
-                    if (inter * 3 > area_a || inter * 3 > area_b)
-                        (a.structural ? removed[m] : removed[k]) = 1;
-                } else if (a.text == b.text && a.slot == b.slot) {
-                    const int ux = std::max(a.x1, b.x1) - std::min(a.x0, b.x0);
-                    const int uy = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
-                    const int dx = std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) / 2;
-                    const int dy = std::abs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2;
-                    if (4 * dx < ux && 4 * dy < uy)
-                        removed[k] = 1;
-                }
-            }
-        }
-        for (size_t i = 0; i < kept.size(); ++i) {
-            LinearResult& r = kept[i];
-            if (!removed[i]) {
-                find_ha_type_slot& s = handle->slots[r.slot];
-                s.orientation_found = normalise(r.orientation);
-                s.structural_check = r.structural;
-                s.partial_detection = r.partial;
-                s.observed_length = int(r.text.size());
-                handle->h.work_count = std::min(324, r.votes * 25);
-                find_ha_barcode_snapshot* snap = find_ha_barcode_snapshot_new(handle, r.slot);
-                find_ha_barcode_snapshot_set(handle, snap);
-                deliver_bytes(ctx, r.text, text_form, r.slot, std::max(r.x0, 0), std::max(r.y0, 0),
-                              std::min(r.x1, page.width), std::min(r.y1, page.height), normalise(r.orientation));
-                find_ha_barcode_snapshot_set(handle, nullptr);
-                find_ha_barcode_snapshot_destroy(snap);
-            }
-        }
-        log(ctx, 5, "# of linear recognition calls is %d\n", int(linear_count));
-        log(ctx, 5, "# of PDF417 recognition calls is %d\n", pdf_attempts);
-        destroy_later_entries(ctx, 0);
+// Each kept result through the result callback, with its slot's snapshot attached meanwhile.
+void deliver_linear(Search& s, std::vector<LinearResult>& kept, const std::vector<char>& removed)
+{
+    find_ha_barcode_handle* handle = s.handle;
+    const int width = s.ctx->width, height = s.ctx->height;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        LinearResult& r = kept[i];
+        if (removed[i])
+            continue;
+        find_ha_type_slot& slot = handle->slots[r.slot];
+        slot.orientation_found = normalise(r.orientation);
+        slot.structural_check = r.structural;
+        slot.partial_detection = r.partial;
+        slot.observed_length = int(r.text.size());
+        handle->h.work_count = std::min(324, r.votes * 25);
+        find_ha_barcode_snapshot* snap = find_ha_barcode_snapshot_new(handle, r.slot);
+        find_ha_barcode_snapshot_set(handle, snap);
+        deliver_bytes(s.ctx, r.text, s.text_form, r.slot, std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, width),
+                      std::min(r.y1, height), normalise(r.orientation));
+        find_ha_barcode_snapshot_set(handle, nullptr);
+        find_ha_barcode_snapshot_destroy(snap);
     }
+}
+
+int linear_and_pdf417_pass(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions)
+{
+    dtct_handle* ctx = s.ctx;
+    set_option(ctx, 28, (s.sc.linear > 0 ? 4 : 0) | (s.sc.pdf417 >= 0 ? 8 : 0));
+    set_option(ctx, 2, s.min_bar_length);
+    if (s.monitor->start_new_phase(4) == -2)
+        return -2;
+    std::vector<LinearResult> found;
+    LinearPassStats stats;
+    const int status = grey.pixels ? grey_linear_pass(s, grey, regions, found, stats) : bit_linear_pass(s, found, stats);
+    if (status < 0) {
+        for (auto& r : found)
+            find_ha_barcode_snapshot_destroy(r.snapshot);
+        return status;
+    }
+    log(ctx, 5, "# of bc zones is %d\n", int(found.size()));
+    std::vector<LinearResult> kept = within_heights(s, found);
+    const std::vector<char> removed = duplicate_texts(kept);
+    deliver_linear(s, kept, removed);
+    log(ctx, 5, "# of linear recognition calls is %d\n", int(stats.linear_count));
+    log(ctx, 5, "# of PDF417 recognition calls is %d\n", stats.pdf_attempts);
+    destroy_later_entries(ctx, 0);
+    return 0;
+}
+
+int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_callback progress, void* user)
+{
+    MonitorGuard monitor{new_sub_progress_monitor(progress, user)};
+    Search s{ctx, handle, monitor.m, {}};
+    set_up(s);
+    const GreyView grey = grey_view(ctx);
+    // A grey picture gets its whole one-bit page only for the passes that read one.
+    if (grey.pixels && (s.sc.postal >= 0 || s.sc.patch >= 0)) {
+        const int status = bind_page_bits(ctx);
+        if (status < 0)
+            return status;
+    }
+    const BitView page = page_view(ctx);
+    if (!grey.pixels && (!page.pixels || page.width <= 0 || page.height <= 0))
+        return 0;
+    const std::vector<GreyRegion> regions = grey.pixels ? find_grey_regions(grey) : std::vector<GreyRegion>{};
+    if (s.sc.postal >= 0 && page.pixels)
+        postal_pass(s);
+    if (s.sc.patch >= 0 && page.pixels) {
+        const int status = patch_pass(s);
+        if (status < 0)
+            return status;
+    }
+    if (s.sc.qr >= 0) {
+        const int status = grey.pixels ? grey_qr_pass(s, grey, regions) : qr_pass(s);
+        if (status < 0)
+            return status;
+    }
+    if (s.sc.linear > 0 || s.sc.pdf417 >= 0)
+        return linear_and_pdf417_pass(s, grey, regions);
     return 0;
 }
 

@@ -113,6 +113,10 @@ struct dtct_handle {
     std::vector<std::vector<uint16_t>> run_cache;
     bool run_cache_built = false;
     std::vector<uint16_t> run_row; // scratch: one coded row
+    // The grey picture the page was made from (dtct_set_grey_image), null for a page bound as
+    // bits: 0 black, 255 white, rows `grey_stride` bytes apart; the caller's, read only.
+    const uint8_t* grey = nullptr;
+    int32_t grey_stride = 0;
 };
 
 // ---- decoder handle ----

@@ -7,6 +7,8 @@ namespace qbc {
 
 // QR Code: every symbol in the zone entry's window becomes a kind-21 record of the entry.
 void find_qr_codes(dtct_handle* ctx, ZoneEntry* entry);
+// Parts of one structured-append sequence found together become one record, in position order.
+void merge_structured_append(ZoneResultBlock* block);
 // Patch marks: kind = the seven-bit pattern code, box, angle 90 (bars standing) or 0.
 void find_patch_marks(dtct_handle* ctx, ZoneEntry* entry);
 

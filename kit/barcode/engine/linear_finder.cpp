@@ -3,7 +3,7 @@
 // slots, and lines that read the same text at the same place merged.
 #include "bar_list.h"
 #include "decoders.h"
-#include "scan.h"
+#include "linear_read.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,9 +128,7 @@ struct Hit {
     int structural, partial, observed;
 };
 
-struct Candidate {
-    int first, last;
-};
+} // namespace
 
 // `marks` is scratch kept by the caller from line to line.
 void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vector<Candidate>& out,
@@ -188,6 +186,8 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
     }
 }
 
+namespace {
+
 bool same_bars(const std::vector<find_ha_bar>& a, const std::vector<find_ha_bar>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -209,11 +209,15 @@ bool same_pixel_rows(const BitView& v, int a, int b)
     return true;
 }
 
-bool orientation_allowed(const find_ha_type_slot& s, bool vertical)
+// A reading along an axis needs that axis in the slot's mask; a slanted one needs the slanted
+// bit of the nearer axis too.
+bool orientation_allowed(const find_ha_type_slot& s, const ReadFrame& frame)
 {
     if (!s.orientation)
         return true;
-    return vertical ? (s.orientation & 10) != 0 : (s.orientation & 5) != 0;
+    if (frame.slanted)
+        return frame.vertical ? (s.orientation & 8) != 0 : (s.orientation & 4) != 0;
+    return frame.vertical ? (s.orientation & 10) != 0 : (s.orientation & 5) != 0;
 }
 
 bool direction_allowed(const find_ha_type_slot& s, int angle)
@@ -261,17 +265,20 @@ int arbitrate(const find_ha_type_slot& best, const find_ha_type_slot& cand)
     return -16;
 }
 
-struct Decoded {
-    int slot = -1;
-    std::string text;
-    int orientation = 0;
-    find_ha_type_slot state;
-};
+} // namespace
 
-// Decodes one candidate with every slot (forwards and mirrored); the arbitrated winner.
 int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, const find_ha_bar* rev, int n,
                      bool vertical, Decoded& best, char* buf0, char* buf1)
 {
+    // A column read downwards faces 270 degrees.
+    return decode_candidate(handle, fwd, rev, n, ReadFrame{vertical ? 270 : 0, vertical, false}, best, buf0, buf1);
+}
+
+int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, const find_ha_bar* rev, int n,
+                     const ReadFrame& frame, Decoded& best, char* buf0, char* buf1)
+{
+    // Decoders read forwards (0) or mirrored (180) along the line.
+    auto facing = [&](int angle) { return ((frame.base + angle) % 360 + 360) % 360; };
     best.slot = -1;
     for (int si = 0; si < handle->h.cardinal; ++si) {
         find_ha_type_slot& s = handle->slots[si];
@@ -280,7 +287,7 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
         if (n < min_number_of_bars(&s))
             continue;
         auto submit = [&](const char* text, int orientation, const find_ha_type_slot& state) -> int {
-            if (!orientation_allowed(state, vertical))
+            if (!orientation_allowed(state, frame))
                 return -17;
             if (!direction_allowed(state, orientation) || !length_allowed(state, text))
                 return 0;
@@ -311,11 +318,11 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
             int lengths[2] = {-1, -1};
             int o0 = 0, o1 = 0;
             if (s.decoder && try_fwd && s.decoder(fwd, n, buf0, &len, nullptr, 0, &angle, &s) >= 0) {
-                o0 = vertical ? 270 - angle : angle;
+                o0 = facing(angle);
                 lengths[0] = int(std::strlen(buf0));
             }
             if (s.reverse_decoder && try_rev && s.reverse_decoder(rev, n, buf1, &len, nullptr, 0, &angle, &copy) >= 0) {
-                o1 = vertical ? angle + 90 : 180 - angle;
+                o1 = facing(180 + angle);
                 lengths[1] = int(std::strlen(buf1));
             }
             char* texts[2] = {buf0, buf1};
@@ -332,14 +339,14 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
         }
         bool done = false;
         if (s.decoder && try_fwd && s.decoder(fwd, n, buf0, &len, nullptr, 0, &angle, &s) >= 0) {
-            const int o = vertical ? (270 - angle + 360) % 360 : angle;
+            const int o = facing(angle);
             const int r = submit(buf0, o, s);
             if (r < 0)
                 return r;
             done = true;
         }
         if (!done && try_rev && s.reverse_decoder(rev, n, buf1, &len, nullptr, 0, &angle, &s) >= 0) {
-            const int o = vertical ? (90 - angle + 360) % 360 : (angle + 180) % 360;
+            const int o = facing(180 + angle);
             const int r = submit(buf1, o, s);
             if (r < 0)
                 return r;
@@ -361,8 +368,6 @@ bool strong_check(const find_ha_type_slot& s)
     default: return false;
     }
 }
-
-} // namespace
 
 void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horizontal, bool vertical, bool slanted,
                  std::vector<LinearResult>& results)

@@ -269,8 +269,12 @@ void find_qr_codes(dtct_handle* ctx, ZoneEntry* entry)
         }
     }
 
-    // Structured append: parts of one sequence (same parity and total) merge in position order.
-    ZoneResultBlock* blk = entry->results;
+    merge_structured_append(entry->results);
+}
+
+// Structured append: parts of one sequence (same parity and total) merge in position order.
+void merge_structured_append(ZoneResultBlock* blk)
+{
     for (int i = 0; i < blk->used; ++i) {
         ZoneResult& ri = blk->records[i];
         if (!ri.f || !ri.text)

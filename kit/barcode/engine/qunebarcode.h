@@ -39,6 +39,12 @@ typedef int32_t (*dtct_progress_callback)(void* user, int32_t percent);
 QUNE_BARCODE_EXPORT dtct_handle* dtct_initialize(void);
 QUNE_BARCODE_EXPORT int32_t dtct_set_image(dtct_handle* ctx, const void* pixels, int32_t width, int32_t height,
                                            int32_t line_bytes, int32_t resolution);
+// A grey picture (8 bits a pixel, 0 black, 255 white, rows line_bytes apart) as the page: the
+// engine makes its one-bit page with the kit's adaptive binarization and keeps reading grey
+// levels where bits lose too much (small modules). The caller keeps the pixels alive and
+// unchanged until the search ends, as for dtct_set_image.
+QUNE_BARCODE_EXPORT int32_t dtct_set_grey_image(dtct_handle* ctx, const void* grey, int32_t width, int32_t height,
+                                                int32_t line_bytes, int32_t resolution);
 QUNE_BARCODE_EXPORT int32_t dtct_set_option(dtct_handle* ctx, uint32_t id, intptr_t value);
 QUNE_BARCODE_EXPORT int32_t dtct_get_option(dtct_handle* ctx, uint32_t id);
 QUNE_BARCODE_EXPORT int32_t dtct_set_log_filename(dtct_handle* ctx, const char* name);

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Reads the photo-like corpus of qbc_photo_corpus with the engine (qbc_read), ZXingReader and
+zbarimg in one run, every reader looking for every symbology of the corpus at once, as a
+camera program does. Prints per part and symbology the symbols each reader read, the texts
+each reported that are on no symbol of the picture (wrong texts), the no-code pictures where
+each reported anything, and the time per picture of each (process start included).
+
+Usage: compare_photo.py [-r REPEATS] [--parts tune,check,nocode] [--engine-args "..."]
+                        [--json FILE] QBC_READ CORPUS_DIR
+ZXingReader runs without downscaling (-noscale): Debian's build asserts on its downscaling path.
+With -r each reader's run is repeated and the shortest time kept (the machine may be shared).
+"""
+import argparse
+import collections
+import html
+import json
+import re
+import subprocess
+import time
+
+# The engine's decoder types with the check-character settings of the engine plug-in
+# (type, verify, strip): EAN-13, EAN-8, UPC-A, UPC-E, Codabar, ITF, Code 39, Code 93,
+# Code 128, PDF417, QR Code.
+ENGINE_TYPES = ["1,1,0", "2,1,0", "7,1,0", "8,0,0", "9,0,0", "10,0,0", "12,0,0", "15,1,1", "16,1,0", "17",
+                "28"]
+ZXING_FORMATS = "EAN-13,EAN-8,UPC-A,UPC-E,Code128,Code39,Code93,ITF,Codabar,PDF417,QRCode"
+ZBAR_SYMBOLOGIES = ["ean13", "ean8", "upca", "upce", "i25", "code39", "code93", "code128", "codabar", "qrcode"]
+READERS = ("engine", "zxing", "zbar")
+
+
+def matches(text, family, expected):
+    """The same content, allowing for how each reader shows number systems and guards."""
+    if text is None:
+        return False
+    if text == expected:
+        return True
+    if family in ("upca", "ean13") and (text == "0" + expected or (expected[:1] == "0" and text == expected[1:])):
+        return True
+    if family == "upce" and text == expected[1:]:
+        return True
+    if family == "codabar" and len(expected) > 2 and text.upper() in (expected[1:-1], expected):
+        return True
+    return False
+
+
+def run(cmd, repeats):
+    best, out = None, ""
+    for _ in range(repeats):
+        start = time.perf_counter()
+        p = subprocess.run(cmd, capture_output=True)
+        t = time.perf_counter() - start
+        if best is None or t < best:
+            best, out = t, p.stdout.decode("utf-8", "replace")
+    return out, best
+
+
+def read_engine(qbc, files, root, repeats, extra):
+    cmd = [qbc] + extra
+    for t in ENGINE_TYPES:
+        cmd += ["-t", t]
+    out, t = run(cmd + [root + "/" + f for f in files], repeats)
+    found = collections.defaultdict(list)
+    for line in out.splitlines():
+        f = line.split("\t")
+        if len(f) >= 3 and f[1] != "-":
+            found[f[0][len(root) + 1:]].append(f[2])
+    return found, t
+
+
+def read_zxing(files, root, repeats):
+    """Debian's ZXingReader aborts on an assertion on some pictures: the picture it stopped on
+    counts as read without result and the run goes on from the next one."""
+    found = collections.defaultdict(list)
+    total = 0.0
+    rest = list(files)
+    crashed = []
+    while rest:
+        # line-buffered, so that what was printed before an abort is not lost
+        cmd = ["stdbuf", "-oL", "ZXingReader", "-noscale", "-1", "-format", ZXING_FORMATS] + [root + "/" + f for f in rest]
+        best, out, code = None, "", 0
+        for _ in range(repeats):
+            start = time.perf_counter()
+            p = subprocess.run(cmd, capture_output=True)
+            t = time.perf_counter() - start
+            if best is None or t < best:
+                best, out, code = t, p.stdout.decode("utf-8", "replace"), p.returncode
+        total += best
+        done = set()
+        for line in out.splitlines():
+            m = re.match(r'^(\S+) (.*)$', line)
+            if not m:
+                continue
+            f = m.group(1)[len(root) + 1:]
+            done.add(f)
+            m = re.match(r'^\S+ "(.*)"$', m.group(2))
+            if m:
+                text = re.sub(r"<U\+([0-9A-Fa-f]+)>", lambda u: chr(int(u.group(1), 16)), m.group(1))
+                found[f].append(text)
+        if code == 0:
+            break
+        last = max([rest.index(f) for f in done], default=-1)
+        crashed.append(rest[last + 1] if last + 1 < len(rest) else "?")
+        rest = rest[last + 2:]
+    if crashed:
+        print("ZXingReader aborted on: %s" % ", ".join(crashed))
+    return found, total
+
+
+def read_zbar(files, root, repeats):
+    cmd = ["zbarimg", "--xml", "-q", "-Sdisable"] + ["-S%s.enable" % s for s in ZBAR_SYMBOLOGIES]
+    out, t = run(cmd + [root + "/" + f for f in files], repeats)
+    found = collections.defaultdict(list)
+    for src in re.finditer(r"<source href='([^']*)'>(.*?)</source>", out, re.S):
+        for d in re.finditer(r"<data><!\[CDATA\[(.*?)\]\]></data>", src.group(2), re.S):
+            found[src.group(1)[len(root) + 1:]].append(html.unescape(d.group(1)))
+    return found, t
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("-r", type=int, default=1)
+    ap.add_argument("--parts", default="tune,check,nocode")
+    ap.add_argument("--engine-args", default="")
+    ap.add_argument("--json")
+    ap.add_argument("--only", help="readers to run, comma separated", default=",".join(READERS))
+    ap.add_argument("qbc_read")
+    ap.add_argument("corpus")
+    a = ap.parse_args()
+    parts = a.parts.split(",")
+    readers = a.only.split(",")
+    rows = [line.rstrip("\n").split("\t") for line in open(a.corpus + "/manifest.tsv", encoding="utf-8")]
+    pictures = collections.OrderedDict()  # file -> [(family, kind, expected)]
+    part_of = {}
+    for part, f, family, kind, expected, _look in rows:
+        if part not in parts:
+            continue
+        part_of[f] = part
+        pictures.setdefault(f, [])
+        if family != "-":
+            pictures[f].append((family, kind, expected))
+    files = list(pictures)
+    found, seconds = {}, {}
+    for who in readers:
+        if who == "engine":
+            found[who], seconds[who] = read_engine(a.qbc_read, files, a.corpus, a.r, a.engine_args.split())
+        elif who == "zxing":
+            found[who], seconds[who] = read_zxing(files, a.corpus, a.r)
+        elif who == "zbar":
+            found[who], seconds[who] = read_zbar(files, a.corpus, a.r)
+
+    report = {"read": {}, "wrong": {}, "nocode": {}, "seconds": seconds, "pictures": len(files), "missed": {}}
+    for part in [p for p in parts if p != "nocode"]:
+        for group in ("family", "kind"):
+            table = collections.OrderedDict()
+            for f, symbols in pictures.items():
+                if part_of[f] != part:
+                    continue
+                for family, kind, expected in symbols:
+                    key = family if group == "family" else kind
+                    cell = table.setdefault(key, {"n": 0, **{w: 0 for w in readers}})
+                    cell["n"] += 1
+                    for who in readers:
+                        if any(matches(t, family, expected) for t in found[who].get(f, [])):
+                            cell[who] += 1
+                        elif who == "engine":
+                            report["missed"].setdefault(part, []).append(f)
+            report["read"]["%s/%s" % (part, group)] = table
+            if group == "kind" and part != "check":
+                continue
+            print("%s part, per %s: symbols read (engine | ZXingReader | zbarimg)" % (part, group))
+            print("  %-16s %5s" % (group, "n") + "".join(" %8s" % w for w in readers))
+            totals = collections.Counter()
+            for key, cell in table.items():
+                print("  %-16s %5d" % (key, cell["n"]) + "".join(" %8d" % cell[w] for w in readers))
+                for k, v in cell.items():
+                    totals[k] += v
+            print("  %-16s %5d" % ("all", totals["n"]) + "".join(" %8d" % totals[w] for w in readers))
+            print()
+        wrong = {}
+        for who in readers:
+            bad = []
+            for f, symbols in pictures.items():
+                if part_of[f] != part:
+                    continue
+                for t in found[who].get(f, []):
+                    if not any(matches(t, fam, exp) for fam, _k, exp in symbols):
+                        bad.append((f, t))
+            wrong[who] = bad
+        report["wrong"][part] = {w: len(v) for w, v in wrong.items()}
+        print("%s part, wrong texts: %s" % (part, ", ".join("%s %d" % (w, len(wrong[w])) for w in readers)))
+        for f, t in wrong.get("engine", [])[:40]:
+            print("  engine %s: %r" % (f, t))
+        print()
+    if "nocode" in parts:
+        nocode = [f for f in files if part_of[f] == "nocode"]
+        print("no-code pictures (%d) with a report: %s" % (
+            len(nocode), ", ".join("%s %d" % (w, sum(1 for f in nocode if found[w].get(f))) for w in readers)))
+        for f in nocode:
+            if found.get("engine", {}).get(f):
+                print("  engine %s: %r" % (f, found["engine"][f]))
+        report["nocode"] = {w: sum(1 for f in nocode if found[w].get(f)) for w in readers}
+        print()
+    print("time per picture in ms (process start and picture decoding included):")
+    for who in readers:
+        print("  %-8s %7.1f" % (who, 1000.0 * seconds[who] / max(1, len(files))))
+    if "engine" in seconds and "zxing" in seconds:
+        print("  engine / zxing %.2f" % (seconds["engine"] / seconds["zxing"]))
+    if a.json:
+        with open(a.json, "w", encoding="utf-8") as out:
+            json.dump(report, out, indent=1, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main()

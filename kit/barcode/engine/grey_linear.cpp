@@ -1,0 +1,279 @@
+// Linear symbols of a grey picture: reading lines across each busy region in the directions
+// its edges face (and a little either side, for perspective), their bars from the grey levels,
+// every stretch between quiet zones decoded by the handle's slots, and the readings of one
+// symbol gathered. A reading stands only when several lines agree on it and no other reading
+// of the same place rivals it.
+#include "grey_search.h"
+#include "decoders.h"
+#include "linear_read.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace qbc {
+namespace {
+
+// Lines across a region: a few first, about kLinesPerRegion where those read something; no
+// closer than kMinSpacing pixels, no further apart than kMaxSpacing.
+constexpr int kCoarseLines = 10;
+constexpr int kLinesPerRegion = 48;
+constexpr double kMinSpacing = 2.5;
+constexpr double kMaxSpacing = 6.0;
+// Lines start and end this share of the region's length beyond it (at least kMinMargin
+// pixels), so that the quiet zones are on them.
+constexpr double kMarginShare = 0.25;
+constexpr double kMinMargin = 20.0;
+// Samples per pixel along a line.
+constexpr double kStep = 0.5;
+// Turns of the reading direction tried when the region's own direction reads nothing:
+// perspective and curvature turn the bars of one symbol against each other.
+constexpr double kTurns[] = {0.0, 5.0, -5.0, 10.0, -10.0};
+// Regions whose edges face every way (print, modules) are not read with lines; the turned
+// directions are tried only where the edges are nearly all parallel, as bars are.
+constexpr double kMinCoherence = 0.45;
+constexpr double kTurnCoherence = 0.65;
+// A line within this many degrees of an axis is read as straight.
+constexpr double kStraightDegrees = 2.0;
+// Without slanted search only directions this close to an axis are read.
+constexpr double kNearAxisDegrees = 12.0;
+
+struct Hit {
+    int slot;
+    std::string text;
+    int orientation; // degrees as read
+    double ax, ay, bx, by;
+    int structural, partial;
+};
+
+double wrap_degrees(double a)
+{
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360 : a;
+}
+
+// The frame of a line facing `degrees` (counter-clockwise, y up).
+ReadFrame frame_of(double degrees)
+{
+    ReadFrame f;
+    f.base = int(std::lround(wrap_degrees(degrees))) % 360;
+    const double m = std::fmod(wrap_degrees(degrees), 180.0);
+    f.vertical = m > 45 && m < 135;
+    const double off = std::fmod(m, 90.0);
+    f.slanted = std::min(off, 90 - off) > kStraightDegrees;
+    return f;
+}
+
+class LineReader {
+public:
+    LineReader(find_ha_barcode_handle* handle, const GreyView& grey) : handle_(handle), grey_(grey)
+    {
+        min_bars_ = 32767;
+        for (int i = 0; i < handle->h.cardinal; ++i)
+            if (handle->slots[i].decoder || handle->slots[i].reverse_decoder)
+                min_bars_ = std::min(min_bars_, min_number_of_bars(&handle->slots[i]));
+        min_bars_ = std::max(min_bars_, 7);
+        buf0_.resize(kDecoderTextSize + 1), buf1_.resize(kDecoderTextSize + 1);
+    }
+    bool any_decoder() const { return min_bars_ < 32767; }
+
+    // Reads one line; each reading becomes a hit. The number of stretches between quiet zones
+    // that were tried.
+    int read(const GreyLine& line, std::vector<Hit>& hits)
+    {
+        grey_line_bars(grey_, line, kStep, bars_, profile_);
+        candidates_of(bars_, min_bars_, cands_, marks_);
+        if (cands_.empty())
+            return 0;
+        const double degrees = std::atan2(-line.dy, line.dx) * 180 / M_PI;
+        const ReadFrame frame = frame_of(degrees);
+        for (const Candidate& c : cands_) {
+            const int n = c.last - c.first + 1;
+            const find_ha_bar* fwd = &bars_[size_t(c.first)];
+            const int end = fwd[n - 1].start + fwd[n - 1].width;
+            mirrored_.resize(size_t(n));
+            for (int k = 0; k < n; ++k)
+                mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
+            Decoded d;
+            handle_->h.work_count++;
+            if (decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data()) < 0)
+                continue;
+            const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
+            hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
+                            line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
+                            d.state.partial_detection});
+        }
+        return int(cands_.size());
+    }
+
+private:
+    find_ha_barcode_handle* handle_;
+    GreyView grey_;
+    int min_bars_ = 7;
+    std::vector<find_ha_bar> bars_, mirrored_;
+    GreyLineScratch profile_;
+    std::vector<Candidate> cands_;
+    std::vector<uint8_t> marks_;
+    std::vector<char> buf0_, buf1_;
+};
+
+// `lines` lines across the region facing `theta` (radians, picture coordinates); the number of
+// stretches between quiet zones they held.
+int read_region(LineReader& reader, const GreyRegion& r, double theta, int lines, std::vector<Hit>& hits)
+{
+    const double ux = std::cos(theta), uy = std::sin(theta), vx = -uy, vy = ux;
+    const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
+    double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
+    for (int k = 0; k < 4; ++k) {
+        const double x = (k & 1 ? r.x1 : r.x0) - cx, y = (k & 2 ? r.y1 : r.y0) - cy;
+        const double u = x * ux + y * uy, v = x * vx + y * vy;
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    const double margin = std::max(kMinMargin, kMarginShare * (u1 - u0));
+    const double spacing = std::max(kMinSpacing, (v1 - v0) / lines);
+    int stretches = 0;
+    for (double v = v0 + spacing / 2; v < v1; v += spacing) {
+        GreyLine line;
+        line.x0 = cx + (u0 - margin) * ux + v * vx, line.y0 = cy + (u0 - margin) * uy + v * vy;
+        line.dx = ux, line.dy = uy;
+        line.length = u1 - u0 + 2 * margin;
+        stretches += reader.read(line, hits);
+    }
+    return stretches;
+}
+
+// Lines enough across the region that lines kMaxSpacing apart cover it.
+int dense_lines(const GreyRegion& r)
+{
+    const double extent = std::hypot(r.x1 - r.x0, r.y1 - r.y0);
+    return std::max(kLinesPerRegion, int(extent / kMaxSpacing));
+}
+
+// Readings needed for a symbol: two lines at least; three for symbologies without a check
+// that catches a misread bar.
+int votes_needed(const find_ha_type_slot& s)
+{
+    return strong_check(s) ? 2 : 3;
+}
+
+struct Cluster {
+    std::vector<size_t> hits;
+    double x0, y0, x1, y1;
+    int votes = 0;
+};
+
+bool overlaps(const Cluster& a, const Cluster& b, double share)
+{
+    const double ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (ix <= 0 || iy <= 0)
+        return false;
+    const double area_a = std::max(1.0, (a.x1 - a.x0) * (a.y1 - a.y0)), area_b = std::max(1.0, (b.x1 - b.x0) * (b.y1 - b.y0));
+    return ix * iy > share * std::min(area_a, area_b);
+}
+
+// Gathers the hits of one symbol: same slot and text, within a symbol's length of each other.
+std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
+{
+    std::vector<Cluster> clusters;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const Hit& h = hits[i];
+        const double mx = (h.ax + h.bx) / 2, my = (h.ay + h.by) / 2, len = std::hypot(h.bx - h.ax, h.by - h.ay);
+        Cluster* found = nullptr;
+        for (Cluster& c : clusters) {
+            const Hit& f = hits[c.hits.front()];
+            if (f.slot != h.slot || f.text != h.text)
+                continue;
+            const double fx = (f.ax + f.bx) / 2, fy = (f.ay + f.by) / 2;
+            if (std::hypot(fx - mx, fy - my) < 0.75 * std::max(len, 1.0)) {
+                found = &c;
+                break;
+            }
+        }
+        if (!found) {
+            clusters.push_back({{}, 1e18, 1e18, -1e18, -1e18, 0});
+            found = &clusters.back();
+        }
+        found->hits.push_back(i);
+        found->votes++;
+        found->x0 = std::min({found->x0, h.ax, h.bx}), found->x1 = std::max({found->x1, h.ax, h.bx});
+        found->y0 = std::min({found->y0, h.ay, h.by}), found->y1 = std::max({found->y1, h.ay, h.by});
+    }
+    return clusters;
+}
+
+} // namespace
+
+void read_grey_linear(find_ha_barcode_handle* handle, const GreyView& grey, const std::vector<GreyRegion>& regions,
+                      bool any_angle, std::vector<LinearResult>& results)
+{
+    LineReader reader(handle, grey);
+    if (!reader.any_decoder())
+        return;
+    std::vector<Hit> hits;
+    for (const GreyRegion& r : regions) {
+        if (r.coherence < kMinCoherence)
+            continue;
+        for (double direction : r.directions) {
+            const double degrees = direction * 180 / M_PI;
+            const double off = std::fmod(degrees, 90.0), snap = std::min(off, 90 - off);
+            if (!any_angle && snap > kNearAxisDegrees)
+                continue;
+            // A few lines first; many where they read something; turned lines where they found
+            // stretches between quiet zones but read none of them.
+            for (double turn : kTurns) {
+                double theta = direction + turn * M_PI / 180;
+                if (!any_angle) // straight rows or columns only
+                    theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
+                const size_t before = hits.size();
+                const int stretches = read_region(reader, r, theta, kCoarseLines, hits);
+                if (hits.size() > before) {
+                    read_region(reader, r, theta, dense_lines(r), hits);
+                    break;
+                }
+                if (stretches == 0 || !any_angle || r.coherence < kTurnCoherence)
+                    break;
+            }
+        }
+    }
+    std::vector<Cluster> clusters = cluster_hits(hits);
+    std::sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.votes > b.votes; });
+    std::vector<char> dropped(clusters.size(), 0);
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        if (dropped[i])
+            continue;
+        const Hit& h = hits[clusters[i].hits.front()];
+        if (clusters[i].votes < votes_needed(handle->slots[h.slot])) {
+            dropped[i] = 1;
+            continue;
+        }
+        // A different reading of the same place: the weaker one is a misread; when they are
+        // nearly as strong, neither can be trusted.
+        for (size_t k = i + 1; k < clusters.size(); ++k) {
+            if (dropped[k] || !overlaps(clusters[i], clusters[k], 0.3))
+                continue;
+            dropped[k] = 1;
+            if (2 * clusters[k].votes > clusters[i].votes)
+                dropped[i] = 1;
+        }
+    }
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        if (dropped[i])
+            continue;
+        const Cluster& c = clusters[i];
+        const Hit& h = hits[c.hits.front()];
+        LinearResult r;
+        r.slot = h.slot;
+        r.text = h.text;
+        r.orientation = int(std::lround(wrap_degrees(h.orientation) / 90.0)) % 4 * 90;
+        r.x0 = int(std::floor(c.x0)), r.y0 = int(std::floor(c.y0));
+        r.x1 = int(std::ceil(c.x1)) + 1, r.y1 = int(std::ceil(c.y1)) + 1;
+        r.votes = c.votes;
+        r.structural = h.structural;
+        r.partial = h.partial;
+        r.vertical = r.orientation == 90 || r.orientation == 270;
+        r.observed_length = int(h.text.size());
+        results.push_back(std::move(r));
+    }
+}
+
+} // namespace qbc
