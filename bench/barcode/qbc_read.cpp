@@ -1,14 +1,14 @@
 // Reads barcodes from pictures with the engine: one line per result
 // ("<file>\t<decoder type>\t<text as UTF-8>\t<orientation>"), for the comparison scripts.
-// A PBM page is handed over as its bits; any other picture (PGM, PNG, JPEG) is read as grey
-// and handed to the engine's grey entry point, or cut at a fixed level with -threshold.
+// A PBM page is handed over as its bits; any other picture (PGM, PNG, JPEG, TIFF; read by the
+// kit's image files) is taken as grey and handed to the engine's grey entry point, or cut at a
+// fixed level with -threshold.
 // Usage: qbc_read [-l log-folder] [-threshold LEVEL] [-t type[,checksum[,strip]]]... picture...
 // (QBC_LOG6=1 in the environment logs at level 6: sampled QR matrices too). The time spent
 // reading (pictures loaded, engine calls) goes to stderr as "read-seconds N".
+#include "image/image_file.h"
 #include "qunebarcode.h"
 #include "tests/pbm.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     for (const char* f : files) {
         const auto start = std::chrono::steady_clock::now();
         PbmImage img;
-        cv::Mat grey;
+        std::vector<uint8_t> grey; // rows back to back
+        int gw = 0, gh = 0;
         if (ends_with(f, ".pbm")) {
             if (!read_pbm(f, img)) {
                 std::fprintf(stderr, "%s: not a readable PBM page\n", f);
@@ -86,20 +87,29 @@ int main(int argc, char** argv)
                 continue;
             }
         } else {
-            grey = cv::imread(f, cv::IMREAD_GRAYSCALE);
-            if (grey.empty() || grey.cols > 32767 || grey.rows > 32767) {
+            try {
+                common::BasicImage picture = common::read_image(f);
+                if (picture.type() == common::IMAGE_TYPE_RGB)
+                    picture.from_color_to_grey(false);
+                if (picture.type() != common::IMAGE_TYPE_GREY || picture.width() > 32767 || picture.height() > 32767)
+                    throw std::string("not a grey or colour picture");
+                gw = picture.width(), gh = picture.height();
+                grey.resize(size_t(gw) * size_t(gh));
+                for (int y = 0; y < gh; ++y)
+                    std::memcpy(grey.data() + size_t(y) * size_t(gw), picture.get_nth_line(y), size_t(gw));
+            } catch (...) {
                 std::fprintf(stderr, "%s: not a readable picture\n", f);
                 ++failures;
                 continue;
             }
             if (threshold >= 0) { // the picture cut at one level, as a one-bit page
-                img.width = grey.cols, img.height = grey.rows, img.stride = (grey.cols + 7) / 8;
+                img.width = gw, img.height = gh, img.stride = (gw + 7) / 8;
                 img.bits.assign(size_t(img.stride) * size_t(img.height), 0);
-                for (int y = 0; y < grey.rows; ++y)
-                    for (int x = 0; x < grey.cols; ++x)
-                        if (grey.at<uint8_t>(y, x) < threshold)
+                for (int y = 0; y < gh; ++y)
+                    for (int x = 0; x < gw; ++x)
+                        if (grey[size_t(y) * size_t(gw) + size_t(x)] < threshold)
                             img.bits[size_t(y) * size_t(img.stride) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
-                grey.release();
+                grey.clear();
             }
         }
         dtct_handle* ctx = dtct_initialize();
@@ -111,7 +121,7 @@ int main(int argc, char** argv)
             find_ha_barcode_set_orientation(h, int(s), 15);
         }
         if (!grey.empty())
-            dtct_set_grey_image(ctx, grey.data, grey.cols, grey.rows, int(grey.step), 300);
+            dtct_set_grey_image(ctx, grey.data(), gw, gh, gw, 300);
         else
             dtct_set_image(ctx, img.bits.data(), img.width, img.height, img.stride, 300);
         if (log_dir) { // the engine's trace of each page: DIR/<page name>.log

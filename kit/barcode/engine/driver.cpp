@@ -425,7 +425,7 @@ int grey_linear_pass(Search& s, const GreyView& grey, const std::vector<GreyRegi
                      std::vector<LinearResult>& found, LinearPassStats& stats)
 {
     if (s.sc.linear > 0)
-        read_grey_linear(s.handle, grey, regions, s.slanted, found);
+        read_grey_linear(s.ctx, s.handle, grey, regions, s.slanted, found);
     if (s.monitor->start_new_phase(4) == -2)
         return -2;
     stats.linear_count = found.size();
@@ -498,8 +498,12 @@ void deliver_linear(Search& s, std::vector<LinearResult>& kept, const std::vecto
         handle->h.work_count = std::min(324, r.votes * 25);
         find_ha_barcode_snapshot* snap = find_ha_barcode_snapshot_new(handle, r.slot);
         find_ha_barcode_snapshot_set(handle, snap);
-        deliver_bytes(s.ctx, r.text, s.text_form, r.slot, std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, width),
-                      std::min(r.y1, height), normalise(r.orientation));
+        const int x0 = std::max(r.x0, 0), y0 = std::max(r.y0, 0), x1 = std::min(r.x1, width), y1 = std::min(r.y1, height);
+        if (!r.units.empty() && s.text_form == 2) // characters an ECI made of bytes
+            call_cb(s.ctx, r.units.data(), std::min(int(r.units.size()), kMaxDeliveredUnits), 2, r.slot, x0, y0, x1, y1,
+                    normalise(r.orientation));
+        else
+            deliver_bytes(s.ctx, r.text, s.text_form, r.slot, x0, y0, x1, y1, normalise(r.orientation));
         find_ha_barcode_snapshot_set(handle, nullptr);
         find_ha_barcode_snapshot_destroy(snap);
     }

@@ -525,8 +525,10 @@ QBC_DECODER(upce_code)
                 *text_length = digits;
             return 0;
         }
+        // The check digit is always verified: it is the only check UPC-E has, and it is
+        // written in the parities, so without it any six digits would read.
         const int check = sum == 0 ? parity_digit(parity, 'O', 'E', kUpceParity) : -1;
-        if (check < 0 || (slot->checksum && !upce_check(d, check)))
+        if (check < 0 || !upce_check(d, check))
             continue;
         int all[7];
         std::copy(d, d + 6, all);

@@ -11,6 +11,31 @@
 
 namespace qbc {
 
+// Decoder types a type slot is bound to (find_ha_barcode_set_type).
+enum DecoderType : int {
+    kTypeEan13 = 1,        // EAN-13, and UPC-A read as EAN-13
+    kTypeEan8 = 2,
+    kTypeMsi = 5,          // one check digit
+    kTypeMsi2 = 6,         // two check digits
+    kTypeUpcA = 7,
+    kTypeUpcE = 8,
+    kTypeCodabar = 9,
+    kTypeI2of5 = 10,       // Interleaved 2 of 5
+    kTypeCode39 = 12,
+    kTypeCode39Ascii = 13, // Full ASCII
+    kTypeCode39Hibc = 14,  // a leading plus sign and a check character
+    kTypeCode93 = 15,
+    kTypeCode128 = 16,
+    kTypePdf417 = 17,
+    kTypePostnet = 18,     // the postal family: any length
+    kTypePostnet5 = 19,    // 5 or 6 digits
+    kTypePostnet9 = 20,    // 9 or 10 digits
+    kTypePostnet11 = 21,   // 11 or 12 digits
+    kTypePatch = 22,
+    kTypeGs1_128 = 23,     // Code 128 with a leading FNC1
+    kTypeQr = 28,
+};
+
 constexpr uint32_t kContextKind = 407;
 constexpr uint32_t kDataMatchKind = 408;
 constexpr int kMaxDeliveredUnits = 7089;

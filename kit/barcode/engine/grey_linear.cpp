@@ -6,6 +6,7 @@
 #include "grey_search.h"
 #include "decoders.h"
 #include "linear_read.h"
+#include "linear_verify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,13 @@ struct Hit {
     int orientation; // degrees as read
     double ax, ay, bx, by;
     int structural, partial;
+    double residual; // of the drawn symbol's edges, in modules; -1 without a drawing
 };
+
+// A rival reading of the same place with more than a third of the votes cancels a reading.
+constexpr int kRivalShare = 3;
+// A line whose edges lie further than this from the drawn symbol's (EAN and UPC) misread it.
+constexpr double kMaxLineResidual = 0.4;
 
 double wrap_degrees(double a)
 {
@@ -86,27 +93,58 @@ public:
         if (cands_.empty())
             return 0;
         const double degrees = std::atan2(-line.dy, line.dx) * 180 / M_PI;
-        const ReadFrame frame = frame_of(degrees);
+        const int line_end = int(line.length * 16);
         for (const Candidate& c : cands_) {
             const int n = c.last - c.first + 1;
             const find_ha_bar* fwd = &bars_[size_t(c.first)];
             const int end = fwd[n - 1].start + fwd[n - 1].width;
+            ReadFrame frame = frame_of(degrees);
+            const find_ha_bar* before = c.first > 0 ? &bars_[size_t(c.first - 1)] : nullptr;
+            frame.quiet_before = before ? fwd[0].start - before->start - before->width : fwd[0].start;
+            frame.quiet_after = c.last + 1 < int(bars_.size()) ? bars_[size_t(c.last + 1)].start - end : line_end - end;
             mirrored_.resize(size_t(n));
             for (int k = 0; k < n; ++k)
                 mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
             Decoded d;
-            handle_->h.work_count++;
-            if (decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data()) < 0)
+            if (!decode_both_ways(fwd, n, frame, d))
+                continue;
+            // The bars in the order the symbol was read.
+            const bool mirrored = ((d.orientation - frame.base) % 360 + 360) % 360 == 180;
+            const double residual =
+                edge_fit_residual(handle_->slots[d.slot].type, d.text.c_str(), mirrored ? mirrored_.data() : fwd, n);
+            if (residual > kMaxLineResidual)
                 continue;
             const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
             hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
                             line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
-                            d.state.partial_detection});
+                            d.state.partial_detection, residual});
         }
         return int(cands_.size());
     }
 
 private:
+    // Decodes a candidate with each digit's own widths and, unless the caller asked for one
+    // way only, with edge distances against the whole symbol's module: blur shifts edges but
+    // not their distances, perspective changes the module along the symbol. A reading of one
+    // way stands; two different readings of one candidate cancel each other.
+    bool decode_both_ways(const find_ha_bar* fwd, int n, const ReadFrame& frame, Decoded& d)
+    {
+        const int32_t asked = handle_->h.global;
+        handle_->h.work_count++;
+        const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data());
+        if (asked)
+            return local >= 0;
+        Decoded g;
+        handle_->h.global = 1;
+        const int global = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, g, buf0_.data(), buf1_.data());
+        handle_->h.global = asked;
+        if (local >= 0 && global >= 0)
+            return d.slot == g.slot && d.text == g.text;
+        if (global >= 0)
+            d = std::move(g);
+        return local >= 0 || global >= 0;
+    }
+
     find_ha_barcode_handle* handle_;
     GreyView grey_;
     int min_bars_ = 7;
@@ -160,14 +198,19 @@ struct Cluster {
     std::vector<size_t> hits;
     double x0, y0, x1, y1;
     int votes = 0;
+    double residual = -1; // the median of its lines', -1 without a drawing
 };
+
+// Boxes of readings along one line have no height: each is taken this much larger all round.
+constexpr double kBoxPadding = 3.0;
 
 bool overlaps(const Cluster& a, const Cluster& b, double share)
 {
-    const double ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    const double p = 2 * kBoxPadding;
+    const double ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + p, iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + p;
     if (ix <= 0 || iy <= 0)
         return false;
-    const double area_a = std::max(1.0, (a.x1 - a.x0) * (a.y1 - a.y0)), area_b = std::max(1.0, (b.x1 - b.x0) * (b.y1 - b.y0));
+    const double area_a = (a.x1 - a.x0 + p) * (a.y1 - a.y0 + p), area_b = (b.x1 - b.x0 + p) * (b.y1 - b.y0 + p);
     return ix * iy > share * std::min(area_a, area_b);
 }
 
@@ -198,13 +241,39 @@ std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
         found->x0 = std::min({found->x0, h.ax, h.bx}), found->x1 = std::max({found->x1, h.ax, h.bx});
         found->y0 = std::min({found->y0, h.ay, h.by}), found->y1 = std::max({found->y1, h.ay, h.by});
     }
+    // Readings of one symbol along lines turned against each other fall apart above: clusters
+    // of one text that overlap are one.
+    for (size_t i = 0; i < clusters.size(); ++i)
+        for (size_t k = i + 1; k < clusters.size();) {
+            const Hit &a = hits[clusters[i].hits.front()], &b = hits[clusters[k].hits.front()];
+            if (a.slot != b.slot || a.text != b.text || !overlaps(clusters[i], clusters[k], 0.0)) {
+                ++k;
+                continue;
+            }
+            Cluster& c = clusters[i];
+            const Cluster& o = clusters[k];
+            c.hits.insert(c.hits.end(), o.hits.begin(), o.hits.end());
+            c.votes += o.votes;
+            c.x0 = std::min(c.x0, o.x0), c.y0 = std::min(c.y0, o.y0), c.x1 = std::max(c.x1, o.x1), c.y1 = std::max(c.y1, o.y1);
+            clusters.erase(clusters.begin() + long(k));
+        }
+    for (Cluster& c : clusters) {
+        std::vector<double> r;
+        for (size_t i : c.hits)
+            if (hits[i].residual >= 0)
+                r.push_back(hits[i].residual);
+        if (!r.empty()) {
+            std::nth_element(r.begin(), r.begin() + long(r.size() / 2), r.end());
+            c.residual = r[r.size() / 2];
+        }
+    }
     return clusters;
 }
 
 } // namespace
 
-void read_grey_linear(find_ha_barcode_handle* handle, const GreyView& grey, const std::vector<GreyRegion>& regions,
-                      bool any_angle, std::vector<LinearResult>& results)
+void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const GreyView& grey,
+                      const std::vector<GreyRegion>& regions, bool any_angle, std::vector<LinearResult>& results)
 {
     LineReader reader(handle, grey);
     if (!reader.any_decoder())
@@ -237,6 +306,10 @@ void read_grey_linear(find_ha_barcode_handle* handle, const GreyView& grey, cons
     }
     std::vector<Cluster> clusters = cluster_hits(hits);
     std::sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.votes > b.votes; });
+    for (const Cluster& c : clusters)
+        log(ctx, 5, "Linear reading %s (slot %d): %d lines, residual %.2f, (%.0f, %.0f) (%.0f, %.0f)\n",
+            hits[c.hits.front()].text.c_str(), hits[c.hits.front()].slot, c.votes, c.residual, c.x0, c.y0, c.x1,
+            c.y1);
     std::vector<char> dropped(clusters.size(), 0);
     for (size_t i = 0; i < clusters.size(); ++i) {
         if (dropped[i])
@@ -246,13 +319,16 @@ void read_grey_linear(find_ha_barcode_handle* handle, const GreyView& grey, cons
             dropped[i] = 1;
             continue;
         }
-        // A different reading of the same place: the weaker one is a misread; when they are
-        // nearly as strong, neither can be trusted.
-        for (size_t k = i + 1; k < clusters.size(); ++k) {
-            if (dropped[k] || !overlaps(clusters[i], clusters[k], 0.3))
-                continue;
-            dropped[k] = 1;
-            if (2 * clusters[k].votes > clusters[i].votes)
+        // A different reading of the same place: the weaker one is a misread. When it is
+        // nearly as strong, or fits its drawing better, neither can be trusted.
+        for (size_t k = 0; k < clusters.size(); ++k) {
+            if (k == i || !overlaps(clusters[i], clusters[k], 0.3))
+                continue; // (the same text never overlaps itself: those clusters were joined)
+            const bool better_fit = clusters[k].residual >= 0 && clusters[i].residual >= 0 &&
+                                    clusters[k].residual < clusters[i].residual;
+            if (k > i)
+                dropped[k] = 1;
+            if (kRivalShare * clusters[k].votes > clusters[i].votes || better_fit)
                 dropped[i] = 1;
         }
     }

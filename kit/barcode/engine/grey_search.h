@@ -10,8 +10,8 @@
 namespace qbc {
 
 // Every linear symbol the handle's slots read; lines off the axes only with `any_angle`.
-void read_grey_linear(find_ha_barcode_handle* handle, const GreyView& grey, const std::vector<GreyRegion>& regions,
-                      bool any_angle, std::vector<LinearResult>& results);
+void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const GreyView& grey,
+                      const std::vector<GreyRegion>& regions, bool any_angle, std::vector<LinearResult>& results);
 
 struct GreyQrResult {
     std::vector<uint32_t> text;

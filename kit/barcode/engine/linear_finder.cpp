@@ -234,10 +234,54 @@ bool direction_allowed(const find_ha_type_slot& s, int angle)
     return s.direction & 4;
 }
 
+// Without a minimum of the caller's, the symbologies whose structure is weak (a short stretch
+// of print or of another symbol reads as one of them) need a few characters: Interleaved 2 of
+// 5 six digits, Codabar three between its start and stop characters.
+constexpr int kDefaultMinLengthI2of5 = 6;
+constexpr int kDefaultMinLengthCodabar = 5; // start and stop included
+
+int default_min_length(const find_ha_type_slot& s)
+{
+    switch (s.type) {
+    case kTypeI2of5: return kDefaultMinLengthI2of5;
+    case kTypeCodabar: return kDefaultMinLengthCodabar;
+    default: return 0;
+    }
+}
+
 bool length_allowed(const find_ha_type_slot& s, const char* text)
 {
     const int len = int(std::strlen(text));
-    return (!s.min_length || len >= s.min_length) && len <= s.max_length;
+    const int min = s.min_length ? s.min_length : default_min_length(s);
+    return len >= min && len <= s.max_length;
+}
+
+// Symbologies without a check that catches a misread bar want the quiet zones their standard
+// asks: ten narrow elements each side. The narrow width is taken as the fifth of the
+// candidate's elements from the narrowest.
+constexpr int kQuietNarrowElements = 9; // ten asked, one allowed to blur
+
+bool quiet_zones_allowed(const find_ha_type_slot& s, const find_ha_bar* bars, int n, const ReadFrame& frame)
+{
+    if (frame.quiet_before < 0 || strong_check(s) || n < 2)
+        return true;
+    switch (s.type) {
+    case kTypeI2of5:
+    case kTypeCodabar:
+    case kTypeCode39:
+    case kTypeCode39Ascii: break;
+    default: return true;
+    }
+    std::vector<int> w;
+    w.reserve(size_t(2 * n));
+    for (int i = 0; i < n; ++i) {
+        w.push_back(bars[i].width);
+        if (i + 1 < n)
+            w.push_back(bars[i + 1].start - bars[i].start - bars[i].width);
+    }
+    std::nth_element(w.begin(), w.begin() + long(w.size() / 5), w.end());
+    const int64_t narrow = std::max(1, w[w.size() / 5]);
+    return frame.quiet_before >= kQuietNarrowElements * narrow && frame.quiet_after >= kQuietNarrowElements * narrow;
 }
 
 // Which of two slots' results wins: 1 the new one, 0 the best so far, -16 a conflict.
@@ -289,7 +333,8 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
         auto submit = [&](const char* text, int orientation, const find_ha_type_slot& state) -> int {
             if (!orientation_allowed(state, frame))
                 return -17;
-            if (!direction_allowed(state, orientation) || !length_allowed(state, text))
+            if (!direction_allowed(state, orientation) || !length_allowed(state, text) ||
+                !quiet_zones_allowed(state, fwd, n, frame))
                 return 0;
             if (best.slot >= 0) {
                 const int a = arbitrate(best.state, state);
@@ -358,17 +403,16 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
 bool strong_check(const find_ha_type_slot& s)
 {
     switch (s.type) {
-    case 15:
-    case 16:
-    case 23: return true;
-    case 1:
-    case 2:
-    case 7:
-    case 8: return s.checksum != 0;
+    case kTypeCode93:
+    case kTypeCode128:
+    case kTypeGs1_128:
+    case kTypeUpcE: return true; // the UPC-E check digit is in the parities of its digits
+    case kTypeEan13:
+    case kTypeEan8:
+    case kTypeUpcA: return s.checksum != 0;
     default: return false;
     }
 }
-
 void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horizontal, bool vertical, bool slanted,
                  std::vector<LinearResult>& results)
 {

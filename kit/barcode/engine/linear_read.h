@@ -21,11 +21,13 @@ void candidates_of(const std::vector<find_ha_bar>& bars, int min_bars, std::vect
                    std::vector<uint8_t>& marks);
 
 // The line a candidate was read on: the angle (degrees, counter-clockwise) it faces when read
-// forwards, whether it runs nearer the vertical axis, and whether it is off both axes.
+// forwards, whether it runs nearer the vertical axis, whether it is off both axes, and the
+// light stretches before and after the candidate (1/16 pixel; negative: not measured).
 struct ReadFrame {
     int base = 0;
     bool vertical = false;
     bool slanted = false;
+    int quiet_before = -1, quiet_after = -1;
 };
 
 struct Decoded {

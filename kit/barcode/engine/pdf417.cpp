@@ -157,7 +157,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
             if (n > cells - ec)
                 continue;
             chars.resize(kPdf417MaxChars);
-            produced = pdf417_fsm(codewords.data(), n, chars.data());
+            produced = pdf417_fsm(codewords.data(), n, chars.data(), &read.recoded);
             chars[size_t(produced)] = 0;
             break;
         }
@@ -334,6 +334,8 @@ int scan_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const BitView& vie
         LinearResult r;
         r.slot = pdf_slot;
         r.text = std::move(o.read.text);
+        if (o.read.recoded)
+            r.units = std::move(o.read.chars);
         r.orientation = o.orientation;
         r.x0 = std::max(0, o.x0), r.y0 = std::max(0, o.y0);
         r.x1 = std::min(view.width, o.x1), r.y1 = std::min(view.height, o.y1);

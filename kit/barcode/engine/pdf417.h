@@ -238,7 +238,7 @@ constexpr int kPdf417MaxChars = 8192;
 constexpr int kPdf417MaxLimbs = 2048;
 
 // Characters of codewords 1 .. n - 1 into `out` (kPdf417MaxChars entries); their number.
-int pdf417_fsm(const int32_t* codewords, int n, uint32_t* out);
+int pdf417_fsm(const int32_t* codewords, int n, uint32_t* out, bool* recoded = nullptr);
 // Base-B digits (most significant last) to 16-bit limbs (least significant first).
 int tobinary(const uint16_t* digits, int count, int base, uint16_t* limbs, int capacity);
 // Limbs to base-B digits, least significant first, without leading zeros.
@@ -258,6 +258,7 @@ int pdfc_compute_vruns(const BitView& bitmap, int first_row, int end_row, int fi
 struct Pdf417Read {
     std::vector<uint32_t> chars;        // as decoded (a byte-shifted codeword keeps its value)
     std::string text;                   // their low bytes
+    bool recoded = false;               // an ECI made characters of bytes: chars hold them
     int first_position = 0, last_position = 0, first_line = 0, last_line = 0; // extent in run-line space
     // A failed read that met a symbol: its row indicators voted a shape, or specks crowded the
     // bar tracker past its limits. Such lines are worth reading again cleaned of specks.

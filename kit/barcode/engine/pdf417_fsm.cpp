@@ -1,8 +1,10 @@
 // PDF417 high-level decoding: a state machine over the compaction modes (text with its four
 // sub-modes, byte, numeric), and the base conversions that unpack byte and numeric groups.
 // Extended channel interpretations, reader initialisation and macro blocks are skipped.
+#include "eci.h"
 #include "pdf417.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qbc {
@@ -157,6 +159,12 @@ int numeric_group(const int32_t* codewords, int count, uint32_t* out, int positi
 
 constexpr uint8_t kFsmModes[29] = {1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 4,
                                    4, 4, 4, 4, 4, 4, 6, 7, 8, 9, 10, 11, 12, 13};
+// Modes of the ECI codewords 925, 926 and 927, and of the second codeword of 926.
+constexpr int kEciUserDefined = 10;
+constexpr int kEciGeneralFirst = 11;
+constexpr int kEciStandard = 12;
+constexpr int kEciGeneralSecond = 14;
+constexpr int kEciUserBase = 810900;
 
 enum SubMode : int {
     kAlpha = 10101,
@@ -204,8 +212,11 @@ public:
                 data(c, idx + 1 < n && cw[idx + 1] >= 0 && cw[idx + 1] < 900);
         }
         flush();
+        set_eci(-1);
         return count_;
     }
+    // Whether an ECI turned bytes into other characters.
+    bool recoded() const { return recoded_; }
 
 private:
     // Characters beyond the buffer are dropped: the largest symbols stay well below it.
@@ -234,6 +245,20 @@ private:
             put_group(bytes_, nbyte_, cls_ == 9 && nbyte_ == 5 ? 6 : 5);
             nbyte_ = 0;
         }
+    }
+    // The characters written since the last ECI are read in its character set; from here on
+    // the new one applies (-1: none).
+    void set_eci(int eci)
+    {
+        flush();
+        if (eci_ >= 0 && count_ > eci_from_) {
+            const int n = eci_decode(eci_, out_ + eci_from_, count_ - eci_from_);
+            recoded_ = recoded_ || n != count_ - eci_from_ ||
+                       std::any_of(out_ + eci_from_, out_ + eci_from_ + n, [](uint32_t u) { return u > 0xFF; });
+            count_ = eci_from_ + n;
+        }
+        eci_ = eci;
+        eci_from_ = count_;
     }
     void control(int c)
     {
@@ -287,10 +312,22 @@ private:
                 sub_ = pending_;
             pending_ = kNone;
             break;
-        case 10:
-        case 12:
-        case 14: cls_ = return_; break;
-        case 11: cls_ = 14; break;
+        case kEciUserDefined: // 925: ECI 810900 and above
+            set_eci(kEciUserBase + c);
+            cls_ = return_;
+            break;
+        case kEciStandard: // 927: ECI 0 to 899
+            set_eci(c);
+            cls_ = return_;
+            break;
+        case kEciGeneralFirst: // 926: ECI 900 to 810899, in two codewords
+            eci_high_ = c;
+            cls_ = kEciGeneralSecond;
+            break;
+        case kEciGeneralSecond:
+            set_eci((eci_high_ + 1) * 900 + c);
+            cls_ = return_;
+            break;
         default: break; // reserved, reader initialisation, macro blocks: skipped
         }
     }
@@ -328,16 +365,21 @@ private:
     int nbyte_ = 0;
     int32_t num_[15] = {};
     int nnum_ = 0;
+    int eci_ = -1, eci_from_ = 0, eci_high_ = 0;
+    bool recoded_ = false;
 };
 
 } // namespace
 
-int pdf417_fsm(const int32_t* codewords, int n, uint32_t* out)
+int pdf417_fsm(const int32_t* codewords, int n, uint32_t* out, bool* recoded)
 {
     if (!codewords || !out || n < 2)
         return 0;
     Fsm fsm(out);
-    return fsm.run(codewords, n);
+    const int count = fsm.run(codewords, n);
+    if (recoded)
+        *recoded = fsm.recoded();
+    return count;
 }
 
 } // namespace qbc

@@ -1,6 +1,7 @@
 // QR Code Model 2: format and version information, function patterns, masks, codeword
 // order, block structure, Reed-Solomon and the data segments.
 #include "qr_decode.h"
+#include "eci.h"
 #include "gf.h"
 #include "qr_reader.h"
 
@@ -255,15 +256,18 @@ bool qr_parse_segments(const std::vector<int>& data, int version, QrDecoded& out
     auto& t = out.text;
     t.clear();
     out.append_word = 0;
+    int eci = -1; // the ECI in force: byte segments are read in its character set
     while (pos < limit) {
-        if (model == 2 && get(4) == 7) { // ECI: its designator does not change the characters
+        if (model == 2 && get(4) == 7) { // ECI designator of one, two or three bytes
             const int v = get(8);
             if ((v & 0xC0) == 0x80)
-                get(8);
+                eci = (v & 0x3F) << 8 | get(8);
             else if ((v & 0xE0) == 0xC0)
-                get(16);
+                eci = (v & 0x1F) << 16 | get(16);
             else if (v & 0x80)
                 return false;
+            else
+                eci = v;
         } else if (model == 2) {
             pos -= 4; // not an ECI: these four bits are the mode
         }
@@ -306,8 +310,11 @@ bool qr_parse_segments(const std::vector<int>& data, int version, QrDecoded& out
             const int c = get(kCount[row][2]);
             if (t.size() + size_t(c) > kMax || !fits(int64_t(c) * 8))
                 return false;
+            const size_t first = t.size();
             for (int i = 0; i < c; ++i)
                 t.push_back(uint32_t(get(8)));
+            if (eci >= 0)
+                t.resize(first + size_t(eci_decode(eci, t.data() + first, c)));
         } else if (mode == 8) {
             const int c = get(kCount[row][3]);
             if (t.size() + size_t(c) > kMax || !fits(int64_t(c) * 13))

@@ -23,6 +23,7 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
 struct LinearResult {
     int slot = -1;
     std::string text;  // bytes
+    std::vector<uint32_t> units; // the characters, when they are not all bytes (ECI)
     int orientation = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // page box
     int votes = 0;
