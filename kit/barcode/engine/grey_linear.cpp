@@ -15,18 +15,23 @@
 namespace qbc {
 namespace {
 
-// Lines across a region: a few first, about kLinesPerRegion where those read something; no
-// closer than kMinSpacing pixels, no further apart than kMaxSpacing.
+// Lines across a region: at least kCoarseLines, no further apart than kCoarseSpacing pixels;
+// beside each line that read something, kFineLines more each side kFineSpacing apart, for
+// the votes.
 constexpr int kCoarseLines = 10;
-constexpr int kLinesPerRegion = 48;
-constexpr double kMinSpacing = 2.5;
-constexpr double kMaxSpacing = 6.0;
+constexpr double kCoarseSpacing = 12.0;
+constexpr int kFineLines = 3;
+constexpr double kFineSpacing = 2.5;
+constexpr int kEnoughCoarseVotes = 4;
 // Lines start and end this share of the region's length beyond it (at least kMinMargin
 // pixels), so that the quiet zones are on them.
 constexpr double kMarginShare = 0.25;
 constexpr double kMinMargin = 20.0;
-// Samples per pixel along a line.
-constexpr double kStep = 0.5;
+// Sampling steps along a line, in pixels: half pixels for modules narrower than kWideModule
+// pixels, whole ones above.
+constexpr double kFineStep = 0.5;
+constexpr double kCoarseStep = 1.0;
+constexpr double kWideModule = 5.0;
 // Turns of the reading direction tried when the region's own direction reads nothing:
 // perspective and curvature turn the bars of one symbol against each other.
 constexpr double kTurns[] = {0.0, 5.0, -5.0, 10.0, -10.0};
@@ -52,6 +57,11 @@ struct Hit {
 constexpr int kRivalShare = 3;
 // A line whose edges lie further than this from the drawn symbol's (EAN and UPC) misread it.
 constexpr double kMaxLineResidual = 0.4;
+
+bool ean_or_upc(const find_ha_type_slot& s)
+{
+    return s.type == kTypeEan13 || s.type == kTypeEan8 || s.type == kTypeUpcA || s.type == kTypeUpcE;
+}
 
 double wrap_degrees(double a)
 {
@@ -83,12 +93,31 @@ public:
         buf0_.resize(kDecoderTextSize + 1), buf1_.resize(kDecoderTextSize + 1);
     }
     bool any_decoder() const { return min_bars_ < 32767; }
+    void set_step(double step) { step_ = step; }
+
+    // The narrow element width along a line (the fifth of its elements from the narrowest),
+    // in pixels; 0 without elements enough.
+    double narrow_width(const GreyLine& line)
+    {
+        grey_line_bars(grey_, line, kFineStep, bars_, profile_);
+        std::vector<int>& w = widths_;
+        w.clear();
+        for (size_t i = 0; i < bars_.size(); ++i) {
+            w.push_back(bars_[i].width);
+            if (i + 1 < bars_.size())
+                w.push_back(bars_[i + 1].start - bars_[i].start - bars_[i].width);
+        }
+        if (w.size() < 8)
+            return 0;
+        std::nth_element(w.begin(), w.begin() + long(w.size() / 5), w.end());
+        return w[w.size() / 5] / 16.0;
+    }
 
     // Reads one line; each reading becomes a hit. The number of stretches between quiet zones
     // that were tried.
     int read(const GreyLine& line, std::vector<Hit>& hits)
     {
-        grey_line_bars(grey_, line, kStep, bars_, profile_);
+        grey_line_bars(grey_, line, step_, bars_, profile_);
         candidates_of(bars_, min_bars_, cands_, marks_);
         if (cands_.empty())
             return 0;
@@ -112,7 +141,8 @@ public:
             const bool mirrored = ((d.orientation - frame.base) % 360 + 360) % 360 == 180;
             const double residual =
                 edge_fit_residual(handle_->slots[d.slot].type, d.text.c_str(), mirrored ? mirrored_.data() : fwd, n);
-            if (residual > kMaxLineResidual)
+            // EAN and UPC readings must match their drawing (-1: the bars do not fit it at all).
+            if (residual > kMaxLineResidual || (residual < 0 && ean_or_upc(handle_->slots[d.slot])))
                 continue;
             const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
             hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
@@ -123,20 +153,22 @@ public:
     }
 
 private:
-    // Decodes a candidate with each digit's own widths and, unless the caller asked for one
-    // way only, with edge distances against the whole symbol's module: blur shifts edges but
-    // not their distances, perspective changes the module along the symbol. A reading of one
-    // way stands; two different readings of one candidate cancel each other.
+    // Decodes a candidate with each character's own widths and, for EAN and UPC unless the
+    // caller asked for one way only, with edge distances against the whole symbol's module:
+    // blur shifts edges but not their distances, perspective changes the module along the
+    // symbol. A reading of one way stands; two different readings of one candidate cancel
+    // each other.
     bool decode_both_ways(const find_ha_bar* fwd, int n, const ReadFrame& frame, Decoded& d)
     {
         const int32_t asked = handle_->h.global;
         handle_->h.work_count++;
         const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data());
-        if (asked)
+        if (asked || (local >= 0 && !ean_or_upc(handle_->slots[d.slot])))
             return local >= 0;
         Decoded g;
         handle_->h.global = 1;
-        const int global = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, g, buf0_.data(), buf1_.data());
+        const int global = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, g, buf0_.data(), buf1_.data(),
+                                            ean_or_upc);
         handle_->h.global = asked;
         if (local >= 0 && global >= 0)
             return d.slot == g.slot && d.text == g.text;
@@ -148,6 +180,8 @@ private:
     find_ha_barcode_handle* handle_;
     GreyView grey_;
     int min_bars_ = 7;
+    double step_ = kFineStep;
+    std::vector<int> widths_;
     std::vector<find_ha_bar> bars_, mirrored_;
     GreyLineScratch profile_;
     std::vector<Candidate> cands_;
@@ -155,36 +189,77 @@ private:
     std::vector<char> buf0_, buf1_;
 };
 
-// `lines` lines across the region facing `theta` (radians, picture coordinates); the number of
-// stretches between quiet zones they held.
-int read_region(LineReader& reader, const GreyRegion& r, double theta, int lines, std::vector<Hit>& hits)
-{
-    const double ux = std::cos(theta), uy = std::sin(theta), vx = -uy, vy = ux;
-    const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
-    double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
-    for (int k = 0; k < 4; ++k) {
-        const double x = (k & 1 ? r.x1 : r.x0) - cx, y = (k & 2 ? r.y1 : r.y0) - cy;
-        const double u = x * ux + y * uy, v = x * vx + y * vy;
-        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+// The reading lines of a region in one direction: across it at offsets v from its centre.
+class RegionLines {
+public:
+    RegionLines(const GreyRegion& r, double theta)
+    {
+        ux_ = std::cos(theta), uy_ = std::sin(theta);
+        const double vx = -uy_, vy = ux_;
+        cx_ = (r.x0 + r.x1) / 2.0, cy_ = (r.y0 + r.y1) / 2.0;
+        double u0 = 1e18, u1 = -1e18;
+        v0_ = 1e18, v1_ = -1e18;
+        for (int k = 0; k < 4; ++k) {
+            const double x = (k & 1 ? r.x1 : r.x0) - cx_, y = (k & 2 ? r.y1 : r.y0) - cy_;
+            const double u = x * ux_ + y * uy_, v = x * vx + y * vy;
+            u0 = std::min(u0, u), u1 = std::max(u1, u), v0_ = std::min(v0_, v), v1_ = std::max(v1_, v);
+        }
+        margin_ = std::max(kMinMargin, kMarginShare * (u1 - u0));
+        u0_ = u0, length_ = u1 - u0 + 2 * margin_;
     }
-    const double margin = std::max(kMinMargin, kMarginShare * (u1 - u0));
-    const double spacing = std::max(kMinSpacing, (v1 - v0) / lines);
-    int stretches = 0;
-    for (double v = v0 + spacing / 2; v < v1; v += spacing) {
+    double v0() const { return v0_; }
+    double v1() const { return v1_; }
+    GreyLine at(double v) const
+    {
         GreyLine line;
-        line.x0 = cx + (u0 - margin) * ux + v * vx, line.y0 = cy + (u0 - margin) * uy + v * vy;
-        line.dx = ux, line.dy = uy;
-        line.length = u1 - u0 + 2 * margin;
-        stretches += reader.read(line, hits);
+        line.x0 = cx_ + (u0_ - margin_) * ux_ - v * uy_, line.y0 = cy_ + (u0_ - margin_) * uy_ + v * ux_;
+        line.dx = ux_, line.dy = uy_;
+        line.length = length_;
+        return line;
+    }
+
+private:
+    double ux_, uy_, cx_, cy_, u0_, v0_, v1_, margin_, length_;
+};
+
+// The region's lines facing `theta` (radians, picture coordinates): the coarse ones, then the
+// fine ones beside each coarse line that read something. The number of stretches between
+// quiet zones the coarse lines held.
+int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vector<Hit>& hits)
+{
+    const RegionLines lines(r, theta);
+    const double extent = lines.v1() - lines.v0();
+    // Wide modules are read with whole-pixel steps.
+    reader.set_step(reader.narrow_width(lines.at((lines.v0() + lines.v1()) / 2)) >= kWideModule ? kCoarseStep
+                                                                                                  : kFineStep);
+    const int count = std::max(kCoarseLines, int(std::ceil(extent / kCoarseSpacing)));
+    const double spacing = extent / count;
+    int stretches = 0;
+    struct Read {
+        double v;
+        size_t hit;
+    };
+    std::vector<Read> read_at;
+    const size_t first = hits.size();
+    for (int k = 0; k < count; ++k) {
+        const double v = lines.v0() + (k + 0.5) * spacing;
+        const size_t before = hits.size();
+        stretches += reader.read(lines.at(v), hits);
+        for (size_t h = before; h < hits.size(); ++h)
+            read_at.push_back({v, h});
+    }
+    // Fine lines only beside readings that too few coarse lines share.
+    for (const Read& r : read_at) {
+        const Hit& h = hits[r.hit];
+        const auto same = std::count_if(hits.begin() + long(first), hits.end(),
+                                        [&](const Hit& o) { return o.slot == h.slot && o.text == h.text; });
+        if (same >= kEnoughCoarseVotes)
+            continue;
+        for (int k = 1; k <= kFineLines; ++k)
+            for (int side : {-1, 1})
+                reader.read(lines.at(r.v + side * k * kFineSpacing), hits);
     }
     return stretches;
-}
-
-// Lines enough across the region that lines kMaxSpacing apart cover it.
-int dense_lines(const GreyRegion& r)
-{
-    const double extent = std::hypot(r.x1 - r.x0, r.y1 - r.y0);
-    return std::max(kLinesPerRegion, int(extent / kMaxSpacing));
 }
 
 // Readings needed for a symbol: two lines at least; three for symbologies without a check
@@ -287,18 +362,16 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
             const double off = std::fmod(degrees, 90.0), snap = std::min(off, 90 - off);
             if (!any_angle && snap > kNearAxisDegrees)
                 continue;
-            // A few lines first; many where they read something; turned lines where they found
-            // stretches between quiet zones but read none of them.
+            // Turned lines where the region's own direction found stretches between quiet zones
+            // but read none of them.
             for (double turn : kTurns) {
                 double theta = direction + turn * M_PI / 180;
                 if (!any_angle) // straight rows or columns only
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
-                const int stretches = read_region(reader, r, theta, kCoarseLines, hits);
-                if (hits.size() > before) {
-                    read_region(reader, r, theta, dense_lines(r), hits);
+                const int stretches = read_region(reader, r, theta, hits);
+                if (hits.size() > before)
                     break;
-                }
                 if (stretches == 0 || !any_angle || r.coherence < kTurnCoherence)
                     break;
             }

@@ -108,8 +108,16 @@ int read_grey_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const GreyVie
                      const std::vector<GreyRegion>& regions, std::vector<LinearResult>& results)
 {
     int attempts = 0;
+    // Regions where a linear symbol was read hold no PDF417 symbol.
+    auto read_already = [&](const GreyRegion& r) {
+        const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
+        return std::any_of(results.begin(), results.end(), [&](const LinearResult& o) {
+            const int ix = std::min(r.x1, o.x1) - std::max(r.x0, o.x0), iy = std::min(r.y1, o.y1) - std::max(r.y0, o.y0);
+            return ix > 0 && iy > 0 && 2 * ix * iy > area;
+        });
+    };
     for (const GreyRegion& r : regions) {
-        if (r.coherence < kMinCoherence || r.directions.empty())
+        if (r.coherence < kMinCoherence || r.directions.empty() || read_already(r))
             continue;
         const double theta = r.directions.front();
         if (!guard_pattern_seen(grey, r, theta))

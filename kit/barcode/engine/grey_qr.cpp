@@ -433,17 +433,22 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
 }
 
 // Rows of the region, this far apart, are looked at for finder crossings before the region is
-// cut out and binarized; a symbol shows at least kFinderRows of them.
-constexpr int kProbeSpacing = 2;
-constexpr int kFinderRows = 3;
+// cut out and binarized; a symbol shows its three finders.
+constexpr int kProbeSpacing = 3;
+constexpr int kFinderPlaces = 3;
+// The smallest symbol: 21 modules of 1.5 pixels.
+constexpr int kMinSymbolPixels = 32;
 
-// Rows of the region's grey levels that cross a dark, light, dark, light, dark sequence in the
-// proportions 1:1:3:1:1.
-int finder_rows(const GreyView& grey, int x0, int y0, int x1, int y1)
+// Places in the region's grey rows where a row crosses a dark, light, dark, light, dark
+// sequence in the proportions 1:1:3:1:1; crossings of one finder count once.
+int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1)
 {
     std::vector<find_ha_bar> bars;
     GreyLineScratch scratch;
-    int rows = 0;
+    struct Place {
+        double x, y, module;
+    };
+    std::vector<Place> places;
     for (int y = y0 + 1; y < y1; y += kProbeSpacing) {
         GreyLine line;
         line.x0 = x0, line.y0 = y, line.dx = 1, line.dy = 0, line.length = x1 - x0;
@@ -455,12 +460,16 @@ int finder_rows(const GreyView& grey, int x0, int y0, int x1, int y1)
             if (std::fabs(b1 - m) <= kRunSlack * m && std::fabs(w1 - m) <= kRunSlack * m &&
                 std::fabs(w2 - m) <= kRunSlack * m && std::fabs(b3 - m) <= kRunSlack * m &&
                 std::fabs(b2 - 3 * m) <= kCentreSlack * m) {
-                ++rows;
-                break;
+                const double x = x0 + (bars[i + 1].start + b2 / 2) / 16.0, module = m / 16.0;
+                const bool seen = std::any_of(places.begin(), places.end(), [&](const Place& p) {
+                    return std::fabs(p.x - x) < 3 * module && std::fabs(p.y - y) < 8 * module;
+                });
+                if (!seen)
+                    places.push_back({x, double(y), module});
             }
         }
     }
-    return rows;
+    return int(places.size());
 }
 
 } // namespace
@@ -473,7 +482,7 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
             continue;
         const int x0 = std::max(0, r.x0 - kCropMargin), y0 = std::max(0, r.y0 - kCropMargin);
         const int x1 = std::min(grey.width, r.x1 + kCropMargin), y1 = std::min(grey.height, r.y1 + kCropMargin);
-        if (finder_rows(grey, x0, y0, x1, y1) < kFinderRows)
+        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1) < kFinderPlaces)
             continue;
         GreyCrop crop;
         if (!make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, 1, x1 - x0, y1 - y0, crop))

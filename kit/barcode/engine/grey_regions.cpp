@@ -35,30 +35,37 @@ constexpr int kRowStep = 2;
 std::vector<Tensor> block_tensors(const GreyView& g, int bw, int bh)
 {
     std::vector<Tensor> t(size_t(bw) * size_t(bh));
-    std::vector<int32_t> xx(static_cast<size_t>(bw)), yy(static_cast<size_t>(bw)), xy(static_cast<size_t>(bw));
+    // Per row: the products of each pixel, then summed by blocks (the first loop vectorizes).
+    const size_t w = size_t(g.width);
+    std::vector<int32_t> xx(w), yy(w), xy(w);
+    std::vector<int32_t> sxx(static_cast<size_t>(bw)), syy(static_cast<size_t>(bw)), sxy(static_cast<size_t>(bw));
     for (int by = 0; by < bh; ++by) {
-        std::fill(xx.begin(), xx.end(), 0);
-        std::fill(yy.begin(), yy.end(), 0);
-        std::fill(xy.begin(), xy.end(), 0);
+        std::fill(sxx.begin(), sxx.end(), 0);
+        std::fill(syy.begin(), syy.end(), 0);
+        std::fill(sxy.begin(), sxy.end(), 0);
         const int ya = std::max(1, by * kBlock), yb = std::min(g.height - 1, (by + 1) * kBlock);
         for (int y = ya; y < yb; y += kRowStep) {
             const uint8_t* up = g.pixels + size_t(y - 1) * size_t(g.stride);
             const uint8_t* row = up + g.stride;
             const uint8_t* down = row + g.stride;
+            for (size_t x = 1; x + 1 < w; ++x) {
+                const int gx = int(row[x + 1]) - int(row[x - 1]);
+                const int gy = int(down[x]) - int(up[x]);
+                xx[x] = gx * gx, yy[x] = gy * gy, xy[x] = gx * gy;
+            }
+            xx[0] = yy[0] = xy[0] = 0;
+            xx[w - 1] = yy[w - 1] = xy[w - 1] = 0;
             for (int bx = 0; bx < bw; ++bx) {
-                const int xa = std::max(1, bx * kBlock), xb = std::min(g.width - 1, (bx + 1) * kBlock);
-                int32_t sxx = 0, syy = 0, sxy = 0;
-                for (int x = xa; x < xb; ++x) {
-                    const int gx = int(row[x + 1]) - int(row[x - 1]);
-                    const int gy = int(down[x]) - int(up[x]);
-                    sxx += gx * gx, syy += gy * gy, sxy += gx * gy;
-                }
-                xx[size_t(bx)] += sxx, yy[size_t(bx)] += syy, xy[size_t(bx)] += sxy;
+                const size_t xa = size_t(bx) * kBlock, xb = std::min(w, xa + kBlock);
+                int32_t a = 0, b = 0, c = 0;
+                for (size_t x = xa; x < xb; ++x)
+                    a += xx[x], b += yy[x], c += xy[x];
+                sxx[size_t(bx)] += a, syy[size_t(bx)] += b, sxy[size_t(bx)] += c;
             }
         }
         for (int bx = 0; bx < bw; ++bx) {
             Tensor& b = t[size_t(by) * size_t(bw) + size_t(bx)];
-            b.xx = float(xx[size_t(bx)]), b.yy = float(yy[size_t(bx)]), b.xy = float(xy[size_t(bx)]);
+            b.xx = float(sxx[size_t(bx)]), b.yy = float(syy[size_t(bx)]), b.xy = float(sxy[size_t(bx)]);
         }
     }
     return t;

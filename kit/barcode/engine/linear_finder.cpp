@@ -319,14 +319,14 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
 }
 
 int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, const find_ha_bar* rev, int n,
-                     const ReadFrame& frame, Decoded& best, char* buf0, char* buf1)
+                     const ReadFrame& frame, Decoded& best, char* buf0, char* buf1, SlotFilter only)
 {
     // Decoders read forwards (0) or mirrored (180) along the line.
     auto facing = [&](int angle) { return ((frame.base + angle) % 360 + 360) % 360; };
     best.slot = -1;
     for (int si = 0; si < handle->h.cardinal; ++si) {
         find_ha_type_slot& s = handle->slots[si];
-        if (!s.decoder && !s.reverse_decoder)
+        if ((!s.decoder && !s.reverse_decoder) || (only && !only(s)))
             continue;
         if (n < min_number_of_bars(&s))
             continue;

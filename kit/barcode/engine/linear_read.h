@@ -37,11 +37,14 @@ struct Decoded {
     find_ha_type_slot state;
 };
 
+// Slots a decoding tries (null: all).
+using SlotFilter = bool (*)(const find_ha_type_slot&);
+
 // Decodes one candidate with every slot (forwards `fwd`, mirrored `rev`, n bars each); the
 // arbitrated winner's slot, -1 for none, -16 for conflicting slots, -17 for an orientation a
 // slot excludes. buf0 and buf1 hold kDecoderTextSize + 1 bytes each.
 int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, const find_ha_bar* rev, int n,
-                     const ReadFrame& frame, Decoded& best, char* buf0, char* buf1);
+                     const ReadFrame& frame, Decoded& best, char* buf0, char* buf1, SlotFilter only = nullptr);
 // The same on a row (frame 0) or a column read downwards (frame 270).
 int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, const find_ha_bar* rev, int n,
                      bool vertical, Decoded& best, char* buf0, char* buf1);

@@ -25,6 +25,15 @@ protected:
         slot = reinterpret_cast<Fn>(address);
     }
 
+    // The same for a function an older engine may lack: left null when the resolver has none.
+    template <typename Fn>
+    void LoadOptionalFunction(Fn& slot, const char* name)
+    {
+        if (!m_resolver)
+            QUNE_BARCODE_THROW(QUNE_BARCODE_NO_LIBRARY);
+        slot = reinterpret_cast<Fn>(m_resolver(m_libraryId, name));
+    }
+
 private:
     uint32_t m_libraryId;
     QuneBarcodeResolver m_resolver;

@@ -277,7 +277,9 @@ void CQRCodeEncodingDetection::ConvertQRCodeResult(const char16_t* in, size_t n,
             }
         }
     }
-    if (!ascii && IsValidSJIS(in, n) && sjis == 1) {
+    // Units beyond a byte are characters the engine has already decoded (Kanji mode, an ECI):
+    // read as Shift_JIS bytes, their low bytes would turn into other characters.
+    if (!ascii && bytes && IsValidSJIS(in, n) && sjis == 1) {
         const auto copy = lowBytes();
         const size_t k = ConvertJSISToUtf16(copy.data(), n, out, n + 1);
         if (k > 0) {

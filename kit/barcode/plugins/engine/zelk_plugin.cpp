@@ -1,6 +1,8 @@
 // qunebarcodewrapper: the plug-in over the kit's barcode engine. Each recognition builds a
 // decoder handle from the enabled types, runs the engine once over the page, keeps what it
-// reads, and reports it, re-reading doubtful results on a cut-out of the page first.
+// reads, and reports it, re-reading doubtful results on a cut-out of the page first. A grey
+// or colour page goes to the engine as grey levels, which it binarizes itself where symbols
+// are; a one-bit page goes as its bits.
 #include "plugin_exports.h"
 #include "qr_encoding.h"
 
@@ -49,7 +51,10 @@ public:
         LoadFunction(m_setHandleBarcodeCallback, "dtct_set_handle_barcode_callback");
         LoadFunction(m_setImage, "dtct_set_image");
         LoadFunction(m_fbcImg3, "dtct_fbc_img_3");
+        LoadOptionalFunction(m_setGreyImage, "dtct_set_grey_image");
     }
+
+    bool HasGreyImage() const { return m_setGreyImage != nullptr; }
 
     void* find_ha_barcode_handle_new(int n) { return m_handleNew(n); }
     void find_ha_barcode_set_global(void* h, int v) { m_setGlobal(h, v); }
@@ -70,6 +75,10 @@ public:
     int dtct_set_handle_barcode_callback(void* c, void* u) { return m_setHandleBarcodeCallback(c, u); }
     void dtct_set_image(void* c, const uint8_t* p, int w, int h, int lb, int r) { m_setImage(c, p, w, h, lb, r); }
     int dtct_fbc_img_3(void* c, void* h, dtct_progress_callback p, void* u) { return m_fbcImg3(c, h, p, u); }
+    int dtct_set_grey_image(void* c, const uint8_t* p, int w, int h, int lb, int r)
+    {
+        return m_setGreyImage(c, p, w, h, lb, r);
+    }
 
 private:
     void* (*m_handleNew)(int) = nullptr;
@@ -92,6 +101,7 @@ private:
     int (*m_setHandleBarcodeCallback)(void*, void*) = nullptr;
     void (*m_setImage)(void*, const uint8_t*, int, int, int, int) = nullptr;
     int (*m_fbcImg3)(void*, void*, dtct_progress_callback, void*) = nullptr;
+    int (*m_setGreyImage)(void*, const uint8_t*, int, int, int, int) = nullptr;
 };
 
 // The results of one recognition, each with its own copy of its text.
@@ -146,6 +156,10 @@ public:
 
     static constexpr uint32_t PATCH_CODE = 22;
     static constexpr uint32_t QR_CODE = 31;
+    // Colour modes of a page: one bit a pixel, one grey byte, three colour bytes (red, green, blue).
+    static constexpr Qune::QUNE_BARCODE_COLOR_MODE BILEVEL = 1;
+    static constexpr Qune::QUNE_BARCODE_COLOR_MODE GREY = 2;
+    static constexpr Qune::QUNE_BARCODE_COLOR_MODE RGB = 3;
     static constexpr std::array<std::array<uint32_t, 2>, 21> m_xBarcodetypeChecksum = {{
         {1, 1},  {2, 1},  {5, 0},  {6, 0},  {7, 1},  {8, 0},  {9, 0},  {10, 0}, {12, 0}, {13, 0}, {14, 1},
         {15, 1}, {16, 1}, {17, 0}, {18, 1}, {19, 1}, {20, 1}, {21, 1}, {22, 0}, {23, 1}, {31, 0},
@@ -185,7 +199,8 @@ public:
             if (m_enabled[id])
                 SetBarcodeTypeEngineParams(m_handle, slot++, id, m_advanced[id]);
 
-        RunEngine(m_pixels, m_width, m_height, m_lineBytes, m_resolution, Callback, this);
+        m_page = WholePage();
+        RunEngine(m_page, Callback, this);
 
         if (m_confirm == 1)
             ConfirmBarcodes(callback, context);
@@ -314,11 +329,36 @@ private:
         lib.find_ha_barcode_set_orientation(handle, slot, ComputeOrientationFlags(p, m_parameters[6]));
     }
 
+    // The page as the engine takes it: bits, or grey levels (a colour page turned grey).
+    struct Page {
+        const uint8_t* pixels;
+        uint32_t width, height, line_bytes, resolution;
+        bool grey;
+    };
+
+    Page WholePage()
+    {
+        if (m_colorMode == BILEVEL || (m_colorMode != GREY && m_colorMode != RGB) || !m_pixels)
+            return {m_pixels, m_width, m_height, m_lineBytes, m_resolution, false};
+        if (!Library().HasGreyImage())
+            QUNE_BARCODE_THROW(QUNE_BARCODE_FAILED);
+        if (m_colorMode == GREY)
+            return {m_pixels, m_width, m_height, m_lineBytes, m_resolution, true};
+        // Luma of each pixel (ITU-R BT.601 weights out of 256).
+        m_grey.resize(size_t(m_width) * m_height);
+        for (uint32_t y = 0; y < m_height; ++y) {
+            const uint8_t* row = m_pixels + size_t(y) * m_lineBytes;
+            uint8_t* out = m_grey.data() + size_t(y) * m_width;
+            for (uint32_t x = 0; x < m_width; ++x)
+                out[x] = uint8_t((77 * row[3 * x] + 150 * row[3 * x + 1] + 29 * row[3 * x + 2]) >> 8);
+        }
+        return {m_grey.data(), m_width, m_height, m_width, m_resolution, true};
+    }
+
     // One engine run. A failure raised inside a callback is not thrown through the engine's
     // frames: it is kept, the engine is stopped through the progress callback, and it is
     // raised here once the engine has returned.
-    void RunEngine(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t line_bytes, uint32_t resolution,
-                   dtct_typed_result_callback callback, void* user)
+    void RunEngine(const Page& page, dtct_typed_result_callback callback, void* user)
     {
         CZelkBarcodeLibraryWrapper& lib = Library();
         void* context = lib.dtct_initialize();
@@ -326,9 +366,13 @@ private:
             QUNE_BARCODE_THROW(QUNE_BARCODE_NO_LIBRARY);
         auto destroy = [&lib](void*& c) { lib.dtct_destroy_handle(c); };
         auto guard = Qune::MakeGuard(destroy, context);
-        lib.dtct_set_image(context, pixels, int(width), int(height), int(line_bytes), int(resolution));
-        lib.dtct_set_option(context, 4, int(resolution));
-        lib.dtct_set_option(context, 3, int(resolution));
+        const int width = int(page.width), height = int(page.height), resolution = int(page.resolution);
+        if (page.grey)
+            lib.dtct_set_grey_image(context, page.pixels, width, height, int(page.line_bytes), resolution);
+        else
+            lib.dtct_set_image(context, page.pixels, width, height, int(page.line_bytes), resolution);
+        lib.dtct_set_option(context, 4, resolution);
+        lib.dtct_set_option(context, 3, resolution);
         lib.dtct_set_option(context, 29, int(m_parameters[2]));
         lib.dtct_set_option(context, 30, int(m_parameters[3]));
         lib.dtct_set_barcode_callback(context, callback);
@@ -436,23 +480,26 @@ private:
 
     void ConfirmBarcodes(QuneBarcodeResultCallback callback, void* context)
     {
+        const Page& page = m_page;
         for (size_t i = 0; i < m_store.GetCount(); ++i) {
             const Qune::QUNE_DOC_BARCODE_DATA& record = m_store[i];
             if (!IsDoubtful(record)) {
                 ReportRecord(record, record.text, callback, context);
                 continue;
             }
-            // The cut-out around the box, from a byte boundary; a box reaching past the page
-            // is cut at its edge rather than read beyond the caller's pixels.
-            const uint32_t left8 = uint32_t(record.rectangle.left) & ~7u;
+            // The cut-out around the box, from a byte boundary of a one-bit page; a box reaching
+            // past the page is cut at its edge rather than read beyond the caller's pixels.
+            const uint32_t left = page.grey ? uint32_t(record.rectangle.left) : uint32_t(record.rectangle.left) & ~7u;
             const uint32_t right = std::min<uint32_t>(uint32_t(record.rectangle.right), m_width);
             const uint32_t bottom = std::min<uint32_t>(uint32_t(record.rectangle.bottom), m_height);
             const uint32_t top = uint32_t(record.rectangle.top);
-            if (!m_pixels || left8 >= right || top >= bottom)
+            if (!page.pixels || left >= right || top >= bottom)
                 continue;
             ConfirmationContext confirmation{&record, callback, context, this};
-            RunEngine(m_pixels + size_t(m_lineBytes) * top + left8 / 8, right - left8, bottom - top, m_lineBytes,
-                      m_resolution, ConfirmationCallback, &confirmation);
+            Page cut = page;
+            cut.pixels = page.pixels + size_t(page.line_bytes) * top + (page.grey ? left : left / 8);
+            cut.width = right - left, cut.height = bottom - top;
+            RunEngine(cut, ConfirmationCallback, &confirmation);
         }
     }
 
@@ -494,6 +541,8 @@ private:
     }
 
     CBarcodesStorage m_store;
+    std::vector<uint8_t> m_grey; // a colour page turned grey, for one recognition
+    Page m_page{};
     void* m_handle = nullptr;
     int32_t m_resultCount = 0;
     int32_t m_confirm = 1;

@@ -79,6 +79,29 @@ TEST(QrTextEncoding, ChoosesBetweenUtf8ShiftJisAndBytes)
     }
 }
 
+// The engine delivers Kanji-mode and ECI characters already decoded: such a text is kept as
+// it stands, whatever its units' low bytes would read as in Shift_JIS.
+TEST(QrTextEncoding, DecodedCharactersAreKept)
+{
+    struct Case {
+        const char* name;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        // low bytes 88 9F: the Shift_JIS code of U+4E9C
+        {"kanji whose low bytes are a Shift_JIS pair", {char16_t(0x6F88), char16_t(0x5C9F)}},
+        {"kanji mode text", u"\u6F22\u5B57\u30C6\u30B9\u30C8"},
+        {"cyrillic from an ECI", u"\u0416\u0414 ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string buffer = c.units;
+        buffer.push_back(0);
+        CQRCodeEncodingDetection::ConvertQRCodeResult(buffer.data(), c.units.size(), buffer.data(), 1, 1);
+        EXPECT_EQ(buffer.substr(0, c.units.size()), c.units);
+    }
+}
+
 TEST(QrTextEncoding, ShiftJisTableIsJisX0208)
 {
     EXPECT_EQ(CSJISConversion::TableSize(), 7069u);
