@@ -1,8 +1,13 @@
-// The engine against zxing-cpp on the same pages in one run: pages made by zint and qrencode
-// (2 to 4 pixels per module, quarter turns, slants, blur and noise), read per symbology.
-// Counters: "read" is the share of pages whose text came back; items are pages. At the end the
-// ratio of our time per page to zxing-cpp's is printed for every symbology.
+// The engine against zxing-cpp on the same pages in one run, both in this process:
+//  - pages made by zint and qrencode (2 to 4 pixels per module, quarter turns, slants, blur and
+//    noise), one-bit, read per symbology with that symbology asked for;
+//  - photo_...: grey pictures as a camera takes them (tests/photo.h: any turn, perspective,
+//    curvature, blur, uneven light, JPEG), every symbology asked for at once, as a camera
+//    program does; photo_all is the time per picture over all of them.
+// Counters: "read" is the share of symbols whose text came back; items are pages or pictures.
+// At the end the ratio of our time to zxing-cpp's is printed for every row.
 #include "qunebarcode.h"
+#include "tests/photo.h"
 #include "tests/synth.h"
 #include "../ratio_reporter.h"
 
@@ -10,6 +15,9 @@
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -158,11 +166,137 @@ void zxing(benchmark::State& state, size_t s)
     state.counters["read"] = double(read) / double(std::max<size_t>(1, p.bits.size()));
 }
 
+// ---- photo-like pictures ----
+
+constexpr int kPhotosPerFamily = 8;
+
+struct Photo {
+    std::string family;
+    std::vector<std::string> expected;
+    cv::Mat grey;
+};
+
+bool photo_matches(const std::string& t, const std::string& family, const std::string& e)
+{
+    if (t == e)
+        return true;
+    if ((family == "upca" || family == "ean13") && (t == "0" + e || (e[0] == '0' && t == e.substr(1))))
+        return true;
+    if (family == "upce" && t == e.substr(1))
+        return true;
+    return family == "codabar" && e.size() > 2 && t == e.substr(1, e.size() - 2);
+}
+
+// Pictures of every family from seeds of their own (neither the corpus' tuning part nor its
+// check part), decoded from their JPEG bytes before any timing.
+const std::vector<Photo>& photos()
+{
+    static std::vector<Photo> all;
+    if (!all.empty())
+        return all;
+    const auto scratch = std::filesystem::temp_directory_path() / ("qbc_photo_bench_" + std::to_string(getpid()));
+    for (const std::string& family : photo::families())
+        for (int i = 0; i < kPhotosPerFamily; ++i) {
+            photo::Picture pic;
+            if (!photo::family_picture(family, photo::seed_of("bench", family, i), scratch, pic))
+                continue;
+            Photo p;
+            p.family = family;
+            for (const auto& s : pic.symbols)
+                p.expected.push_back(s.expected);
+            p.grey = cv::imdecode(pic.jpeg, cv::IMREAD_GRAYSCALE);
+            all.push_back(std::move(p));
+        }
+    std::filesystem::remove_all(scratch);
+    return all;
+}
+
+struct Texts {
+    std::vector<std::string> texts;
+};
+
+int32_t on_photo_result(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t,
+                        int32_t)
+{
+    static_cast<Texts*>(user)->texts.emplace_back(static_cast<const char*>(text), size_t(length));
+    return 0;
+}
+
+// The engine plug-in's decoder types and check settings (type, verify).
+constexpr int kPhotoTypes[][2] = {{1, 1}, {2, 1}, {7, 1}, {8, 0}, {9, 0}, {10, 0},
+                                  {12, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
+
+std::vector<std::string> engine_photo(const cv::Mat& g)
+{
+    Texts t;
+    dtct_handle* ctx = dtct_initialize();
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(std::size(kPhotoTypes)));
+    for (size_t k = 0; k < std::size(kPhotoTypes); ++k) {
+        find_ha_barcode_set_type(h, int(k), kPhotoTypes[k][0]);
+        find_ha_barcode_set_checksum(h, int(k), kPhotoTypes[k][1], kPhotoTypes[k][0] == 15 ? 1 : 0);
+        find_ha_barcode_set_orientation(h, int(k), 15);
+    }
+    dtct_set_grey_image(ctx, g.data, g.cols, g.rows, int(g.step), 300);
+    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_photo_result));
+    dtct_set_handle_barcode_callback(ctx, &t);
+    dtct_set_option(ctx, 37, 3);
+    dtct_set_option(ctx, 40, 3);
+    dtct_fbc_img_3(ctx, h, nullptr, nullptr);
+    find_ha_barcode_handle_destroy(h);
+    dtct_destroy_handle(ctx);
+    return t.texts;
+}
+
+std::vector<std::string> zxing_photo(const cv::Mat& g)
+{
+    using F = ZXing::BarcodeFormat;
+    ZXing::DecodeHints hints;
+    hints.setFormats(F::EAN13 | F::EAN8 | F::UPCA | F::UPCE | F::Code128 | F::Code39 | F::Code93 | F::ITF |
+                     F::Codabar | F::PDF417 | F::QRCode);
+    hints.setTryDownscale(false); // Debian's build asserts in its downscaling path
+    std::vector<std::string> texts;
+    for (const ZXing::Result& r : ZXing::ReadBarcodes(ZXing::ImageView(g.data, g.cols, g.rows, ZXing::ImageFormat::Lum), hints))
+        if (r.isValid())
+            texts.push_back(r.text());
+    return texts;
+}
+
+template <class Reader>
+void photo_bench(benchmark::State& state, const std::string& family, Reader reader)
+{
+    std::vector<const Photo*> set;
+    for (const Photo& p : photos())
+        if (family == "all" || p.family == family)
+            set.push_back(&p);
+    int read = 0, symbols = 0;
+    for (auto _ : state) {
+        read = symbols = 0;
+        for (const Photo* p : set) {
+            const std::vector<std::string> got = reader(p->grey);
+            for (const std::string& e : p->expected) {
+                ++symbols;
+                read += std::any_of(got.begin(), got.end(), [&](const std::string& t) { return photo_matches(t, p->family, e); });
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(set.size()));
+    state.counters["read"] = double(read) / double(std::max(1, symbols));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> names;
+    std::vector<std::string> families = photo::families();
+    families.push_back("all");
+    for (const std::string& f : families) {
+        names.push_back("photo_" + f);
+        benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), [f](benchmark::State& s) { photo_bench(s, f, engine_photo); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(), [f](benchmark::State& s) { photo_bench(s, f, zxing_photo); })
+            ->Unit(benchmark::kMillisecond);
+    }
     for (size_t s = 0; s < std::size(kSymbols); ++s) {
         names.emplace_back(kSymbols[s].name);
         benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), engine, s)->Unit(benchmark::kMillisecond);
@@ -172,6 +306,7 @@ int main(int argc, char** argv)
     // The pages are made before any timing, so no first round carries the encoders' cost.
     for (size_t s = 0; s < std::size(kSymbols); ++s)
         pages_of(s);
+    photos();
     RatioReporter reporter(names, {"ZXing"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

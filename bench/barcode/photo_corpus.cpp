@@ -12,14 +12,6 @@
 
 namespace {
 
-uint32_t seed_of(const std::string& part, const std::string& what, int index)
-{
-    uint32_t h = 2166136261u; // FNV-1a: a seed that does not move when other pictures are added
-    for (char c : part + "/" + what + "/" + std::to_string(index))
-        h = (h ^ uint8_t(c)) * 16777619u;
-    return h;
-}
-
 std::string describe(const photo::Look& l)
 {
     char b[200];
@@ -68,16 +60,8 @@ int main(int argc, char** argv)
         };
         for (const std::string& family : photo::families()) {
             for (int i = 0; i < per_family; ++i) {
-                photo::Rng r(seed_of(part, family, i));
                 photo::Picture pic;
-                bool made = false;
-                for (int attempt = 0; attempt < 5 && !made; ++attempt) {
-                    const photo::SymbolSpec s = photo::random_symbol(family, r);
-                    photo::Look l = photo::random_look(r, family);
-                    if (r.chance(0.2))
-                        l.margin = r.uniform(1, 4);
-                    made = photo::make_picture({s}, l, r, scratch, pic);
-                }
+                const bool made = photo::family_picture(family, photo::seed_of(part, family, i), scratch, pic);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_%03d", family.c_str(), i);
                 if (!made || !emit(name, pic)) {
@@ -88,7 +72,7 @@ int main(int argc, char** argv)
         }
         // Two or three symbols of any families on one picture.
         for (int i = 0; i < per_family; ++i) {
-            photo::Rng r(seed_of(part, "multi", i));
+            photo::Rng r(photo::seed_of(part, "multi", i));
             photo::Picture pic;
             bool made = false;
             for (int attempt = 0; attempt < 5 && !made; ++attempt) {
@@ -112,7 +96,7 @@ int main(int argc, char** argv)
     // Pictures without a symbol: 80 text pages, 70 desks, 50 textures and noise.
     std::filesystem::create_directories(dir / "nocode");
     for (int i = 0; i < 200; ++i) {
-        photo::Rng r(seed_of("nocode", "picture", i));
+        photo::Rng r(photo::seed_of("nocode", "picture", i));
         const int kind = i < 80 ? 0 : i < 150 ? 1 : 2;
         char name[64];
         std::snprintf(name, sizeof name, "nocode/%s_%03d.jpg", kind == 0 ? "text" : kind == 1 ? "desk" : "noise", i);

@@ -42,6 +42,10 @@ struct EanEdgeRow {
 };
 extern const EanEdgeRow upca_ean_table_3[16];
 
+// Whether a UPC-E text of six digits and the check digit its parities gave passes the check
+// of its UPC-A expansion.
+bool upce_text_checks(const char* text);
+
 // ---- Code 39 and Code 93 ----
 // Rewrites a Code 39 text for the slot's type (leading plus sign, check character, Full ASCII);
 // its new length or -14.

@@ -472,6 +472,17 @@ bool upce_check(const int* d, int check)
 
 } // namespace
 
+bool upce_text_checks(const char* text)
+{
+    int d[7];
+    for (int i = 0; i < 7; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        d[i] = text[i] - '0';
+    }
+    return text[7] == 0 && upce_check(d, d[6]);
+}
+
 QBC_DECODER(upce_code)
 {
     (void)profile, (void)profile_size;
@@ -525,10 +536,8 @@ QBC_DECODER(upce_code)
                 *text_length = digits;
             return 0;
         }
-        // The check digit is always verified: it is the only check UPC-E has, and it is
-        // written in the parities, so without it any six digits would read.
         const int check = sum == 0 ? parity_digit(parity, 'O', 'E', kUpceParity) : -1;
-        if (check < 0 || !upce_check(d, check))
+        if (check < 0 || (slot->checksum && !upce_check(d, check)))
             continue;
         int all[7];
         std::copy(d, d + 6, all);

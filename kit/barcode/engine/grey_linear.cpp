@@ -262,11 +262,18 @@ int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vect
     return stretches;
 }
 
-// Readings needed for a symbol: two lines at least; three for symbologies without a check
-// that catches a misread bar.
-int votes_needed(const find_ha_type_slot& s)
+// Readings needed for a symbol: one for a symbology with a strong check (Code 128, Code 93)
+// or an EAN/UPC reading whose edges lie close to its drawing; two for other checked ones;
+// three for symbologies without a check that catches a misread bar.
+constexpr double kCloseResidual = 0.2;
+
+int votes_needed(const find_ha_type_slot& s, double residual)
 {
-    return strong_check(s) ? 2 : 3;
+    if (!strong_check(s))
+        return 3;
+    if (!ean_or_upc(s) || (residual >= 0 && residual <= kCloseResidual))
+        return 1;
+    return 2;
 }
 
 struct Cluster {
@@ -388,7 +395,7 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
         if (dropped[i])
             continue;
         const Hit& h = hits[clusters[i].hits.front()];
-        if (clusters[i].votes < votes_needed(handle->slots[h.slot])) {
+        if (clusters[i].votes < votes_needed(handle->slots[h.slot], clusters[i].residual)) {
             dropped[i] = 1;
             continue;
         }

@@ -249,6 +249,14 @@ int default_min_length(const find_ha_type_slot& s)
     }
 }
 
+// The check digit of UPC-E is written in the parities of its digits: a reading whose digits do
+// not pass it is a misread, whether or not the slot asked to verify it (the decoder then
+// leaves it unverified).
+bool check_allowed(const find_ha_type_slot& s, const char* text)
+{
+    return s.type != kTypeUpcE || s.checksum || std::strlen(text) != 7 || upce_text_checks(text);
+}
+
 bool length_allowed(const find_ha_type_slot& s, const char* text)
 {
     const int len = int(std::strlen(text));
@@ -334,7 +342,7 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
             if (!orientation_allowed(state, frame))
                 return -17;
             if (!direction_allowed(state, orientation) || !length_allowed(state, text) ||
-                !quiet_zones_allowed(state, fwd, n, frame))
+                !check_allowed(state, text) || !quiet_zones_allowed(state, fwd, n, frame))
                 return 0;
             if (best.slot >= 0) {
                 const int a = arbitrate(best.state, state);

@@ -22,6 +22,15 @@
 
 namespace photo {
 
+// A seed that names a picture (part, kind, number): adding pictures never moves another's.
+inline uint32_t seed_of(const std::string& part, const std::string& what, int index)
+{
+    uint32_t h = 2166136261u; // FNV-1a
+    for (char c : part + "/" + what + "/" + std::to_string(index))
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
 // ---- symbols -----------------------------------------------------------------------------
 
 // What a symbol holds and how the encoder is asked for it. `family` names the symbology in
@@ -543,6 +552,23 @@ inline bool make_picture(const std::vector<SymbolSpec>& specs, Look l, Rng& r, c
     out.look = l;
     out.jpeg = develop(c, l, r);
     return true;
+}
+
+// The picture of one symbol of `family` that `seed` stands for (tight crops one time in five),
+// as the corpus makes it; false when the encoder failed five times.
+inline bool family_picture(const std::string& family, uint32_t seed, const std::filesystem::path& scratch,
+                           Picture& pic)
+{
+    Rng r(seed);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const SymbolSpec s = random_symbol(family, r);
+        Look l = random_look(r, family);
+        if (r.chance(0.2))
+            l.margin = r.uniform(1, 4);
+        if (make_picture({s}, l, r, scratch, pic))
+            return true;
+    }
+    return false;
 }
 
 // ---- pictures without symbols --------------------------------------------------------------
