@@ -104,9 +104,13 @@ struct GreyCrop {
 };
 
 // Cuts, turns and scales a w x h crop (crop pixels) centred on (cx, cy) of the picture, then
-// binarizes it; false when the crop is empty or memory is short.
+// binarizes it; false when the crop is empty or memory is short. Points off the picture take
+// the level `light` (a symbol cut out tight keeps a quiet zone), or with -1 the picture's edge.
 bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, double scale, int w, int h,
-                    GreyCrop& crop);
+                    GreyCrop& crop, int light = -1);
+
+// A light level of the picture's rectangle: the ninth tenth of its levels.
+int light_level(const GreyView& grey, int x0, int y0, int x1, int y1);
 
 // Makes the one-bit page of a context bound to a grey picture, when it has none yet; 0, or
 // -3 when memory is short.

@@ -102,8 +102,22 @@ GreyView grey_view(const dtct_handle* ctx)
     return g;
 }
 
+int light_level(const GreyView& grey, int x0, int y0, int x1, int y1)
+{
+    uint32_t histogram[256] = {};
+    uint32_t n = 0;
+    for (int y = std::max(0, y0); y < std::min(grey.height, y1); y += 2)
+        for (int x = std::max(0, x0); x < std::min(grey.width, x1); x += 2, ++n)
+            ++histogram[grey.pixels[size_t(y) * size_t(grey.stride) + size_t(x)]];
+    uint32_t seen = 0;
+    for (int level = 0; level < 256; ++level)
+        if ((seen += histogram[level]) * 10 >= 9 * n)
+            return level;
+    return 255;
+}
+
 bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, double scale, int w, int h,
-                    GreyCrop& crop)
+                    GreyCrop& crop, int light)
 {
     if (w <= 0 || h <= 0 || scale <= 0 || int64_t(w) * h > (int64_t(1) << 26))
         return false;
@@ -112,10 +126,13 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
     crop.grey.resize(size_t(w) * size_t(h));
     const double left = cx - w / 2.0, top = cy - h / 2.0;
     if (angle == 0 && scale == 1 && left == std::floor(left) && top == std::floor(top)) {
-        // Whole pixels: rows copied, edge pixels repeated beyond the picture.
+        // Whole pixels: rows copied; beyond the picture the light level, or the edge pixels.
         for (int v = 0; v < h; ++v)
-            for (int u = 0; u < w; ++u)
-                crop.grey[size_t(v) * size_t(w) + size_t(u)] = grey.at(int(left) + u, int(top) + v);
+            for (int u = 0; u < w; ++u) {
+                const int x = int(left) + u, y = int(top) + v;
+                const bool off = x < 0 || y < 0 || x >= grey.width || y >= grey.height;
+                crop.grey[size_t(v) * size_t(w) + size_t(u)] = off && light >= 0 ? uint8_t(light) : grey.at(x, y);
+            }
         return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride) == 0;
     }
     const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;
@@ -131,6 +148,10 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
             const int ix = int(fx >> 16), iy = int(fy >> 16);
             const int ax = int((fx >> 8) & 0xFF), ay = int((fy >> 8) & 0xFF);
             int p00, p01, p10, p11;
+            if (light >= 0 && (ix < 0 || iy < 0 || ix >= grey.width || iy >= grey.height)) {
+                row[u] = uint8_t(light);
+                continue;
+            }
             if (ix >= 0 && iy >= 0 && ix + 1 < grey.width && iy + 1 < grey.height) {
                 const uint8_t* p = grey.pixels + size_t(iy) * size_t(grey.stride) + size_t(ix);
                 p00 = p[0], p01 = p[1], p10 = p[grey.stride], p11 = p[grey.stride + 1];

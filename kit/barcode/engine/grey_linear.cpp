@@ -296,6 +296,61 @@ bool overlaps(const Cluster& a, const Cluster& b, double share)
     return ix * iy > share * std::min(area_a, area_b);
 }
 
+// The symbol a hit read, whole: its bars reach as far either side of the reading line as
+// lines parallel to it still cross bars like the reading line's (as many edges within a
+// share, the first and last bar where the reading line has them); the box of that rectangle.
+constexpr double kExtentStep = 2.0;
+constexpr double kExtentShare = 0.3;
+
+void symbol_box(const GreyView& grey, const Hit& h, double box[4])
+{
+    const double len = std::hypot(h.bx - h.ax, h.by - h.ay);
+    box[0] = std::min(h.ax, h.bx), box[1] = std::min(h.ay, h.by), box[2] = std::max(h.ax, h.bx),
+    box[3] = std::max(h.ay, h.by);
+    if (len < 1)
+        return;
+    const double ux = (h.bx - h.ax) / len, uy = (h.by - h.ay) / len;
+    // The lines run a little beyond the symbol, so that its first and last bars are whole.
+    const double pad = std::max(4.0, 0.05 * len);
+    std::vector<find_ha_bar> bars;
+    GreyLineScratch scratch;
+    struct Profile {
+        size_t edges;
+        double first, last; // pixels along the line
+    };
+    auto profile_at = [&](double v) {
+        GreyLine line;
+        line.x0 = h.ax - pad * ux - v * uy, line.y0 = h.ay - pad * uy + v * ux;
+        line.dx = ux, line.dy = uy, line.length = len + 2 * pad;
+        grey_line_bars(grey, line, 0.5, bars, scratch);
+        if (bars.empty())
+            return Profile{0, 0, 0};
+        return Profile{2 * bars.size(), bars.front().start / 16.0, (bars.back().start + bars.back().width) / 16.0};
+    };
+    const Profile centre = profile_at(0);
+    if (centre.edges == 0)
+        return;
+    const double slack = std::max(2.0, 0.03 * len);
+    auto alike = [&](const Profile& p) {
+        return std::fabs(double(p.edges) - double(centre.edges)) <= kExtentShare * double(centre.edges) &&
+               std::fabs(p.first - centre.first) <= slack && std::fabs(p.last - centre.last) <= slack;
+    };
+    double reach[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        const double dir = side ? 1 : -1;
+        double v = kExtentStep;
+        while (v < 2 * len && alike(profile_at(dir * v)))
+            v += kExtentStep;
+        reach[side] = dir * (v - kExtentStep);
+    }
+    for (double v : reach)
+        for (int end = 0; end < 2; ++end) {
+            const double x = (end ? h.bx : h.ax) - v * uy, y = (end ? h.by : h.ay) + v * ux;
+            box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x),
+            box[3] = std::max(box[3], y);
+        }
+}
+
 // Gathers the hits of one symbol: same slot and text, within a symbol's length of each other.
 std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
 {
@@ -421,8 +476,10 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
         r.slot = h.slot;
         r.text = h.text;
         r.orientation = int(std::lround(wrap_degrees(h.orientation) / 90.0)) % 4 * 90;
-        r.x0 = int(std::floor(c.x0)), r.y0 = int(std::floor(c.y0));
-        r.x1 = int(std::ceil(c.x1)) + 1, r.y1 = int(std::ceil(c.y1)) + 1;
+        double box[4];
+        symbol_box(grey, h, box);
+        r.x0 = int(std::floor(std::min(box[0], c.x0))), r.y0 = int(std::floor(std::min(box[1], c.y0)));
+        r.x1 = int(std::ceil(std::max(box[2], c.x1))) + 1, r.y1 = int(std::ceil(std::max(box[3], c.y1))) + 1;
         r.votes = c.votes;
         r.structural = h.structural;
         r.partial = h.partial;

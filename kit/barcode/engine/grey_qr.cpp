@@ -449,8 +449,8 @@ int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1)
         double x, y, module;
     };
     std::vector<Place> places;
-    for (int y = y0 + 1; y < y1; y += kProbeSpacing) {
-        GreyLine line;
+    for (int y = std::max(y0, 0) + 1; y < std::min(y1, grey.height); y += kProbeSpacing) {
+        GreyLine line; // from off the picture where the region touches its edge: light there
         line.x0 = x0, line.y0 = y, line.dx = 1, line.dy = 0, line.length = x1 - x0;
         grey_line_bars(grey, line, 1.0, bars, scratch);
         for (size_t i = 0; i + 2 < bars.size(); ++i) {
@@ -480,12 +480,14 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
     for (const GreyRegion& r : regions) {
         if (r.coherence > kMaxCoherence)
             continue;
-        const int x0 = std::max(0, r.x0 - kCropMargin), y0 = std::max(0, r.y0 - kCropMargin);
-        const int x1 = std::min(grey.width, r.x1 + kCropMargin), y1 = std::min(grey.height, r.y1 + kCropMargin);
+        // The crop may reach past the picture: a symbol cut out tight gets its quiet zone back.
+        const int x0 = r.x0 - kCropMargin, y0 = r.y0 - kCropMargin;
+        const int x1 = r.x1 + kCropMargin, y1 = r.y1 + kCropMargin;
         if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1) < kFinderPlaces)
             continue;
         GreyCrop crop;
-        if (!make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, 1, x1 - x0, y1 - y0, crop))
+        if (!make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, 1, x1 - x0, y1 - y0, crop,
+                            light_level(grey, x0, y0, x1, y1)))
             continue;
         const BitView v = crop.bit_view();
         const std::vector<Finder> finders = find_finders(v);

@@ -18,6 +18,9 @@ constexpr int kBlock = 8;
 constexpr double kNoiseFactor = 3.0;
 constexpr double kMinGradient = 6.0;
 constexpr double kQuietShare = 0.2;
+// A picture without quiet blocks (a symbol cut out tight) would have nothing busy: the level a
+// block must pass is never above this.
+constexpr double kMaxThreshold = 30.0;
 constexpr int kMinBlocks = 4;
 constexpr int kMaxRegions = 48;
 constexpr int kDirectionBins = 36;
@@ -121,7 +124,7 @@ std::vector<GreyRegion> find_grey_regions(const GreyView& g)
     std::vector<float> sorted = mean;
     const size_t quiet = size_t(kQuietShare * double(n));
     std::nth_element(sorted.begin(), sorted.begin() + long(quiet), sorted.end());
-    const double threshold = std::max(kMinGradient, kNoiseFactor * sorted[quiet]);
+    const double threshold = std::max(kMinGradient, std::min(kMaxThreshold, kNoiseFactor * sorted[quiet]));
     std::vector<uint8_t> busy(n);
     for (size_t i = 0; i < n; ++i)
         busy[i] = mean[i] > threshold;
