@@ -262,16 +262,17 @@ int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vect
     return stretches;
 }
 
-// Readings needed for a symbol: one for a symbology with a strong check (Code 128, Code 93)
-// or an EAN/UPC reading whose edges lie close to its drawing; two for other checked ones;
-// three for symbologies without a check that catches a misread bar.
+// Readings needed for a symbol: one for an EAN/UPC reading whose edges lie close to its
+// drawing; two for other symbologies with a check (a misread passes the check of Code 128 one
+// time in a hundred, and a picture gives hundreds of candidates); three for symbologies
+// without a check that catches a misread bar.
 constexpr double kCloseResidual = 0.2;
 
 int votes_needed(const find_ha_type_slot& s, double residual)
 {
     if (!strong_check(s))
         return 3;
-    if (!ean_or_upc(s) || (residual >= 0 && residual <= kCloseResidual))
+    if (ean_or_upc(s) && residual >= 0 && residual <= kCloseResidual)
         return 1;
     return 2;
 }

@@ -11,10 +11,12 @@ namespace qbc {
 namespace {
 
 // An edge is kept when its slope reaches this share of the strongest slope within
-// kLocalReach pixels, and kNoiseSlopes times the line's typical slope.
+// kLocalReach pixels, and kNoiseSlopes times the line's quiet slope: the slope that a fifth of
+// the line stays under (the flat parts between edges, even on a line of a dense symbol).
 constexpr double kLocalShare = 0.18;
 constexpr double kLocalReach = 24.0;
-constexpr double kNoiseSlopes = 3.0;
+constexpr double kNoiseSlopes = 4.0;
+constexpr double kQuietShare = 0.2;
 constexpr double kMinSlope = 5.0; // grey levels over two pixels
 constexpr int kFraction = 16;     // fixed-point bits of the sampling positions
 
@@ -74,16 +76,17 @@ void find_edges(int n, double step, GreyLineScratch& s)
     const float* p = s.profile.data();
     s.slope.resize(size_t(n));
     float* d = s.slope.data();
-    // Slopes over one pixel each side.
-    const int h = std::max(1, int(std::lround(1.0 / step)));
+    // Slopes over half a pixel each side: a bar one pixel wide keeps its two edges.
+    const int h = std::max(1, int(std::lround(0.5 / step)));
     for (int i = 0; i < n; ++i)
         d[i] = i >= h && i + h < n ? p[i + h] - p[i - h] : 0;
-    // The line's typical slope: noise, since edges are a small part of most lines.
+    // The line's quiet slope: noise.
     s.magnitude.clear();
     for (int i = 0; i < n; i += 4)
         s.magnitude.push_back(std::fabs(d[i]));
-    std::nth_element(s.magnitude.begin(), s.magnitude.begin() + long(s.magnitude.size() / 2), s.magnitude.end());
-    const float floor_slope = float(std::max(kMinSlope, kNoiseSlopes * s.magnitude[s.magnitude.size() / 2]));
+    const size_t quiet = size_t(kQuietShare * double(s.magnitude.size()));
+    std::nth_element(s.magnitude.begin(), s.magnitude.begin() + long(quiet), s.magnitude.end());
+    const float floor_slope = float(std::max(kMinSlope, kNoiseSlopes * s.magnitude[quiet]));
     auto& peaks = s.peaks;
     peaks.clear();
     for (int i = 1; i + 1 < n; ++i) {

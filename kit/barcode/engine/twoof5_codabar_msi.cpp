@@ -226,6 +226,45 @@ constexpr CodabarChar kCodabar[20] = {
     {'-', 10, "nnnWWnn"}, {'$', 11, "nnWWnnn"}, {':', 12, "WnnnWnW"}, {'/', 13, "WnWnnnW"}, {'.', 14, "WnWnWnn"},
     {'+', 15, "nnWnWnW"}, {'A', 0, "nnWWnWn"},  {'B', 1, "nWnWnnW"},  {'C', 2, "nnnWnWW"},  {'D', 3, "nnnWWWn"}};
 
+// Wide and narrow elements of the shape of one Codabar character: the bars against the bars
+// and the spaces against the spaces. Print that spreads (or thins) the ink widens every bar
+// and narrows every space by the same amount, so that a thin wide bar can be narrower than a
+// narrow space; within the bars and within the spaces the order holds. Of the three shapes
+// (wide bars, wide spaces: 1 and 1, 3 and 0, 1 and 2) the one whose wide elements stand
+// furthest above its narrow ones; the table row, or -1.
+constexpr double kCodabarWideRatio = 1.4;
+
+int codabar_char_by_kind(const int w[7])
+{
+    static const int kShapes[3][2] = {{1, 1}, {3, 0}, {1, 2}};
+    int found = -1;
+    double best = 0;
+    for (const auto& shape : kShapes) {
+        char e[8] = "nnnnnnn";
+        double margin = 1e9;
+        for (int kind = 0; kind < 2; ++kind) { // bars at even places, spaces at odd ones
+            const int wide = shape[kind];
+            int idx[4], count = 0;
+            for (int i = kind; i < 7; i += 2)
+                idx[count++] = i;
+            std::sort(idx, idx + count, [&](int a, int b) { return w[a] > w[b]; });
+            for (int k = 0; k < wide; ++k)
+                e[idx[k]] = 'W';
+            const int widest_narrow = w[idx[wide]];
+            if (wide > 0)
+                margin = std::min(margin, double(w[idx[wide - 1]]) / std::max(1, widest_narrow));
+            else if (widest_narrow > kCodabarWideRatio * w[idx[count - 1]]) // no wide space: spaces alike
+                margin = 0;
+        }
+        if (margin < kCodabarWideRatio || margin <= best)
+            continue;
+        for (int k = 0; k < 20; ++k)
+            if (std::string(kCodabar[k].elements) == e)
+                found = k, best = margin;
+    }
+    return found;
+}
+
 } // namespace
 
 int codabar_group_pattern(int row)
@@ -259,6 +298,14 @@ QBC_DECODER(codabar_code)
     for (int i = 0; i < n; ++i) {
         int w[7];
         prepare_widths_bl(bars + 4 * i, w, 7);
+        // Bars against bars and spaces against spaces first; the shape of all seven together
+        // where that finds no character.
+        int found = codabar_char_by_kind(w);
+        if (found >= 0) {
+            s += kCodabar[found].c;
+            sum += kCodabar[found].check;
+            continue;
+        }
         int best = -1, best_err = 0;
         for (const auto& f : kFamilies) {
             int c[7], err = 0;
@@ -269,7 +316,6 @@ QBC_DECODER(codabar_code)
             if (best < 0 || err <= best_err)
                 best = p, best_err = err;
         }
-        int found = -1;
         for (int k = 0; k < 20 && found < 0; ++k)
             if (alternating_pattern(kCodabar[k].elements) == best)
                 found = k;

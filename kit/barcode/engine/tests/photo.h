@@ -251,8 +251,18 @@ inline cv::Mat encode(const SymbolSpec& s, int ppm, const std::filesystem::path&
         out << s.data;
     }
     std::filesystem::remove(png);
-    const std::string cmd = "zint " + s.encoder + " --scale=" + std::to_string(ppm / 2.0) + " -i '" + data.string() +
-                            "' -o '" + png.string() + "' >/dev/null 2>&1";
+    std::string cmd;
+    if (s.encoder.rfind("qrencode ", 0) == 0) {
+        // qrencode's Kanji mode (-k) reads Shift_JIS.
+        std::string input = "'" + data.string() + "'";
+        if (s.encoder.find(" -k") != std::string::npos)
+            input = "<(iconv -f UTF-8 -t SJIS " + input + ")";
+        cmd = "bash -c \"" + s.encoder + " -s " + std::to_string(ppm) + " -m 0 -o '" + png.string() + "' -r " + input +
+              "\" >/dev/null 2>&1";
+    } else {
+        cmd = "zint " + s.encoder + " --scale=" + std::to_string(ppm / 2.0) + " -i '" + data.string() + "' -o '" +
+              png.string() + "' >/dev/null 2>&1";
+    }
     if (std::system(cmd.c_str()) != 0)
         return {};
     cv::Mat m = cv::imread(png.string(), cv::IMREAD_GRAYSCALE);
@@ -275,6 +285,8 @@ struct Look {
     double glare_x = 0.5, glare_y = 0.5, glare_size = 0.2;
     int jpeg = 75;
     double margin = -1;     // tight crop: modules of paper kept around the symbol, -1 none
+    double spread = 0;      // pixels the print widens each dark element by (negative: thins it)
+    bool stroke = false;    // a pen stroke across the first symbol
 };
 
 inline Look random_look(Rng& r, const std::string& family)
@@ -473,6 +485,15 @@ inline bool make_picture(const std::vector<SymbolSpec>& specs, Look l, Rng& r, c
         cv::Mat m = encode(s, kEncoderPpm, scratch);
         if (m.empty())
             return false;
+        // Ink spread: dark elements grow (or shrink) by the spread, half on each side.
+        const int k = int(std::lround(std::fabs(l.spread) / 2 * kEncoderPpm / l.module));
+        if (k > 0) {
+            const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * k + 1, 2 * k + 1));
+            if (l.spread > 0)
+                cv::erode(m, m, kernel); // the white shrinks
+            else
+                cv::dilate(m, m, kernel);
+        }
         symbols.push_back(m);
     }
     // The canvas: a document camera's frame, or the symbol alone when cropped tight.
@@ -539,6 +560,14 @@ inline bool make_picture(const std::vector<SymbolSpec>& specs, Look l, Rng& r, c
     const double ink = l.ink / double(std::max(l.paper, 1));
     for (size_t i = 0; i < symbols.size(); ++i)
         print(c, symbols[i], places[i], ink);
+    if (l.stroke) { // a pen line through the first symbol, across its rows
+        const cv::Rect2d f = footprint(places[0]);
+        const double a = places[0].angle + 1.2;
+        const cv::Point2d centre(f.x + f.width / 2, f.y + f.height / 2), d(std::cos(a), -std::sin(a));
+        const double reach = std::max(f.width, f.height);
+        cv::line(c.v, centre - reach * d, centre + reach * d, cv::Scalar(ink), std::max(1, int(2 * l.module)),
+                 cv::LINE_AA);
+    }
     if (tight) {
         const cv::Rect2d f = footprint(places[0]);
         const double m = l.margin * 2 * l.module;

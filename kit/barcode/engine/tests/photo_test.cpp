@@ -1,0 +1,248 @@
+// Grey pictures as a camera takes them, through the engine's grey entry point: the cases the
+// engine once failed on, every symbology under moderate conditions, Kanji and ECI texts, and
+// pictures without any symbol, where nothing may be reported. The pictures come from zint and
+// qrencode through tests/photo.h.
+#include "photo.h"
+#include "qunebarcode.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Texts {
+    std::vector<std::string> texts;
+};
+
+int32_t on_text(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    static_cast<Texts*>(user)->texts.emplace_back(static_cast<const char*>(text), size_t(length));
+    return 0;
+}
+
+// Every symbology of the corpus at once, with the engine plug-in's check settings (type,
+// verify), in any orientation; texts as UTF-8.
+std::vector<std::string> read_grey(const cv::Mat& g)
+{
+    static const int kTypes[][2] = {{1, 1}, {2, 1}, {7, 1}, {8, 0},  {9, 0},  {10, 0},
+                                    {12, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
+    Texts t;
+    dtct_handle* ctx = dtct_initialize();
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(std::size(kTypes)));
+    for (size_t k = 0; k < std::size(kTypes); ++k) {
+        find_ha_barcode_set_type(h, int(k), kTypes[k][0]);
+        find_ha_barcode_set_checksum(h, int(k), kTypes[k][1], kTypes[k][0] == 15 ? 1 : 0);
+        find_ha_barcode_set_orientation(h, int(k), 15);
+    }
+    EXPECT_EQ(dtct_set_grey_image(ctx, g.data, g.cols, g.rows, int(g.step), 300), 0);
+    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_text));
+    dtct_set_handle_barcode_callback(ctx, &t);
+    dtct_set_option(ctx, 37, 3);
+    dtct_set_option(ctx, 40, 3);
+    EXPECT_EQ(dtct_fbc_img_3(ctx, h, nullptr, nullptr), 0);
+    find_ha_barcode_handle_destroy(h);
+    dtct_destroy_handle(ctx);
+    return t.texts;
+}
+
+// A reading of the expected text as the readers show it (UPC-E without its number system,
+// Codabar without its start and stop characters).
+bool matches(const std::string& text, const std::string& family, const std::string& expected)
+{
+    return text == expected || (family == "upce" && text == expected.substr(1)) ||
+           (family == "codabar" && expected.size() > 2 && text == expected.substr(1, expected.size() - 2));
+}
+
+std::filesystem::path scratch()
+{
+    static const auto dir = std::filesystem::temp_directory_path() / ("qbc_photo_test_" + std::to_string(getpid()));
+    return dir;
+}
+
+// The picture of `specs` seen as `look`, with `border` pixels of white added round it.
+cv::Mat take(const std::vector<photo::SymbolSpec>& specs, const photo::Look& look, uint32_t seed, int border = 0)
+{
+    photo::Rng r(seed);
+    photo::Picture pic;
+    if (!photo::make_picture(specs, look, r, scratch(), pic))
+        return {};
+    cv::Mat g = cv::imdecode(pic.jpeg, cv::IMREAD_GRAYSCALE);
+    if (border > 0)
+        cv::copyMakeBorder(g, g, border, border, border, border, cv::BORDER_CONSTANT, cv::Scalar(255));
+    return g;
+}
+
+// A camera at a fair distance: three pixels a module, a little blur and noise, white paper.
+photo::Look fair()
+{
+    photo::Look l;
+    l.module = 3, l.angle = 0, l.blur = 0.8, l.noise = 2, l.paper = 215, l.ink = 30, l.jpeg = 75;
+    return l;
+}
+
+photo::SymbolSpec spec(const char* family, const char* encoder, const std::string& data, const std::string& expected)
+{
+    return {family, family, encoder, data, expected};
+}
+
+// The picture reads as exactly the expected texts.
+void expect_reads(const cv::Mat& g, const std::vector<photo::SymbolSpec>& specs)
+{
+    ASSERT_FALSE(g.empty());
+    const std::vector<std::string> got = read_grey(g);
+    for (const photo::SymbolSpec& s : specs)
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const std::string& t) { return matches(t, s.family, s.expected); }))
+            << "not read: " << s.expected;
+    for (const std::string& t : got)
+        EXPECT_TRUE(std::any_of(specs.begin(), specs.end(), [&](const photo::SymbolSpec& s) { return matches(t, s.family, s.expected); }))
+            << "read but not there: " << t;
+}
+
+const photo::SymbolSpec kEan13 = spec("ean13", "-b EANX", "590123412345", "5901234123457");
+const photo::SymbolSpec kQr = spec("qr", "-b QRCODE --secure=2", "https://example.org/qune/41?photo=1", "https://example.org/qune/41?photo=1");
+
+} // namespace
+
+// Each case once defeated the engine on real pictures.
+TEST(GreyPictures, CasesOfCameraPictures)
+{
+    struct Case {
+        const char* name;
+        photo::SymbolSpec symbol;
+        std::function<void(photo::Look&)> look;
+        int border = 0;
+    };
+    const Case cases[] = {
+        {"EAN-13 turned 10 degrees", kEan13, [](photo::Look& l) { l.angle = 10; }},
+        {"EAN-13 turned 20 degrees", kEan13, [](photo::Look& l) { l.angle = 20; }},
+        {"EAN-13 turned 30 degrees", kEan13, [](photo::Look& l) { l.angle = 30; }},
+        {"EAN-13 upside down and slanted", kEan13, [](photo::Look& l) { l.angle = 200; }},
+        {"EAN-13 in perspective on a bottle with glare", kEan13,
+         [](photo::Look& l) {
+             l.angle = 95, l.keystone = 0.2, l.keystone_dir = 30, l.curve = 1.0;
+             l.glare = 90, l.glare_x = 0.45, l.glare_y = 0.5, l.glare_size = 0.15;
+         }},
+        {"EAN-13 cut out tight", kEan13, [](photo::Look& l) { l.margin = 3; }},
+        {"EAN-13 cut out tight in a wide white border", kEan13, [](photo::Look& l) { l.margin = 3; }, 120},
+        {"a 13-pixel-high strip, slanted", spec("code128", "-b CODE128 --height=6", "STRIP-13", "STRIP-13"),
+         [](photo::Look& l) { l.module = 2.1, l.angle = 8; }},
+        {"Codabar of 1-pixel bars between 3 to 4-pixel spaces", spec("codabar", "-b CODABAR", "A40156B", "A40156B"),
+         [](photo::Look& l) { l.module = 2.5, l.spread = -1.5, l.blur = 0.5; }},
+        {"QR Code turned 30 degrees", kQr, [](photo::Look& l) { l.angle = 30; }},
+        {"QR Code turned 45 degrees", kQr, [](photo::Look& l) { l.angle = 45; }},
+        {"QR Code turned 100 degrees", kQr, [](photo::Look& l) { l.angle = 100; }},
+        {"QR Code in 5% perspective", kQr, [](photo::Look& l) { l.angle = 12, l.keystone = 0.05, l.keystone_dir = 60; }},
+        {"QR Code in 25% perspective", kQr, [](photo::Look& l) { l.angle = 200, l.keystone = 0.25, l.keystone_dir = 135; }},
+        {"QR Code on a bottle", kQr, [](photo::Look& l) { l.angle = 3, l.curve = 1.3; }},
+        {"QR Code without quiet zone on grey paper", kQr, [](photo::Look& l) { l.paper = 150, l.ink = 25, l.margin = 0; }},
+        {"PDF417, dense", spec("pdf417", "-b PDF417 --cols=12", std::string(300, 'x') + "1234567890", std::string(300, 'x') + "1234567890"),
+         [](photo::Look& l) { l.module = 2.5, l.angle = 4; }},
+        {"PDF417, compact, three rows", spec("pdf417", "-b PDF417COMP --rows=3", "Compact 2026", "Compact 2026"),
+         [](photo::Look& l) { l.module = 1.8, l.angle = 182; }},
+        {"PDF417 crossed by a pen stroke", spec("pdf417", "-b PDF417 --cols=4 --secure=4", "Pen stroke across the rows of this PDF417 symbol", "Pen stroke across the rows of this PDF417 symbol"),
+         [](photo::Look& l) { l.module = 3, l.stroke = true; }},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        c.look(l);
+        const cv::Mat g = take({c.symbol}, l, ++seed, c.border);
+        if (getenv("QBC_DUMP")) cv::imwrite(std::string("/tmp/case_") + std::to_string(seed) + ".png", g);
+        expect_reads(g, {c.symbol});
+    }
+    std::filesystem::remove_all(scratch());
+}
+
+// Every symbology, turned through the circle, under light and blur a camera gives; two or
+// three on one picture.
+TEST(GreyPictures, EverySymbologyAtAnyAngle)
+{
+    uint32_t seed = 100;
+    int angle = 17;
+    for (const std::string& family : photo::families()) {
+        SCOPED_TRACE(family);
+        photo::Rng r(photo::seed_of("test", family, 0));
+        const photo::SymbolSpec s = photo::random_symbol(family, r);
+        photo::Look l = fair();
+        l.angle = angle = (angle + 67) % 360;
+        l.gradient = 0.3, l.gradient_dir = angle;
+        expect_reads(take({s}, l, ++seed), {s});
+    }
+    photo::Rng r(photo::seed_of("test", "multi", 0));
+    const std::vector<photo::SymbolSpec> three = {photo::random_symbol("qr", r), photo::random_symbol("upca", r),
+                                                  photo::random_symbol("codabar", r)};
+    photo::Look l = fair();
+    l.angle = 300;
+    expect_reads(take(three, l, ++seed), three);
+    std::filesystem::remove_all(scratch());
+}
+
+// Short Interleaved 2 of 5 and Codabar texts and UPC-E digits that fail their check once came
+// out of text, desks and other symbols: nothing may be read where no symbol is.
+TEST(GreyPictures, NothingWhereNoSymbolIs)
+{
+    for (int i = 0; i < 9; ++i) {
+        photo::Rng r(photo::seed_of("test", "nocode", i));
+        const cv::Mat g = cv::imdecode(photo::make_nocode_picture(i % 3, r), cv::IMREAD_GRAYSCALE);
+        const std::vector<std::string> got = read_grey(g);
+        EXPECT_TRUE(got.empty()) << "picture " << i << ": " << (got.empty() ? "" : got.front());
+    }
+}
+
+// Kanji-mode and ECI texts come out as the characters they encode (UTF-8 here), on a one-bit
+// page as on a grey picture.
+TEST(GreyPictures, KanjiAndEciTexts)
+{
+    struct Case {
+        const char* name;
+        photo::SymbolSpec symbol;
+    };
+    const std::string kanji = "\u6F22\u5B57\u65E5\u672C\u8A9E";
+    const std::string greek = "\u0391\u03B2\u03B3 \u03B4\u03C9", cyrillic = "\u0416\u0443\u043A \u0444\u0438";
+    const Case cases[] = {
+        {"qrencode Kanji mode", spec("qr", "qrencode -k", kanji, kanji)},
+        {"zint Kanji mode", spec("qr", "-b QRCODE", kanji + "\u30C6\u30B9\u30C8", kanji + "\u30C6\u30B9\u30C8")},
+        {"QR Code, ECI 3 (ISO 8859-1)", spec("qr", "-b QRCODE --eci=3", "Gr\u00FC\u00DFe", "Gr\u00FC\u00DFe")},
+        {"QR Code, ECI 7 (ISO 8859-5)", spec("qr", "-b QRCODE --eci=7", cyrillic, cyrillic)},
+        {"QR Code, ECI 9 (ISO 8859-7)", spec("qr", "-b QRCODE --eci=9", greek, greek)},
+        {"QR Code, ECI 20 (Shift JIS)", spec("qr", "-b QRCODE --eci=20", "\u30C6\u30B9\u30C8 ABC", "\u30C6\u30B9\u30C8 ABC")},
+        {"QR Code, ECI 22 (Windows-1251)", spec("qr", "-b QRCODE --eci=22", cyrillic, cyrillic)},
+        {"QR Code, ECI 26 (UTF-8)", spec("qr", "-b QRCODE --eci=26", "\u20AC " + kanji + " " + greek, "\u20AC " + kanji + " " + greek)},
+        {"PDF417, ECI 9 (ISO 8859-7)", spec("pdf417", "-b PDF417 --eci=9", "PDF " + greek, "PDF " + greek)},
+        {"PDF417, ECI 26 (UTF-8)", spec("pdf417", "-b PDF417 --eci=26", "PDF \u20AC " + cyrillic, "PDF \u20AC " + cyrillic)},
+        {"PDF417, ECI 7 (ISO 8859-5)", spec("pdf417", "-b PDF417 --eci=7", cyrillic + " 417", cyrillic + " 417")},
+    };
+    uint32_t seed = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        l.angle = 4;
+        const cv::Mat g = take({c.symbol}, l, ++seed);
+        expect_reads(g, {c.symbol});
+        // The same picture cut at its middle grey, as a one-bit page.
+        ASSERT_FALSE(g.empty());
+        const int stride = (g.cols + 7) / 8;
+        std::vector<uint8_t> bits(size_t(stride) * size_t(g.rows), 0);
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.cols; ++x)
+                if (g.at<uint8_t>(y, x) < (l.paper + l.ink) / 2)
+                    bits[size_t(y) * size_t(stride) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        Texts t;
+        dtct_handle* ctx = dtct_initialize();
+        find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+        find_ha_barcode_set_type(h, 0, c.symbol.family == std::string("qr") ? 28 : 17);
+        dtct_set_image(ctx, bits.data(), g.cols, g.rows, stride, 300);
+        dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_text));
+        dtct_set_handle_barcode_callback(ctx, &t);
+        dtct_set_option(ctx, 37, 3);
+        dtct_set_option(ctx, 40, 3);
+        dtct_fbc_img_3(ctx, h, nullptr, nullptr);
+        find_ha_barcode_handle_destroy(h);
+        dtct_destroy_handle(ctx);
+        ASSERT_EQ(t.texts.size(), 1u);
+        EXPECT_EQ(t.texts[0], c.symbol.expected);
+    }
+    std::filesystem::remove_all(scratch());
+}
