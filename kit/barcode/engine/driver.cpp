@@ -430,7 +430,7 @@ int grey_linear_pass(Search& s, const GreyView& grey, const std::vector<GreyRegi
         return -2;
     stats.linear_count = found.size();
     if (s.sc.pdf417 >= 0)
-        stats.pdf_attempts += read_grey_pdf417(s.handle, s.sc.pdf417, grey, regions, found);
+        stats.pdf_attempts += read_grey_pdf417(s.ctx, s.handle, s.sc.pdf417, grey, regions, found);
     return 0;
 }
 

@@ -17,36 +17,16 @@ constexpr double kWantedModule = 3.2;
 constexpr double kMaxScale = 3.0;
 constexpr double kCropMargin = 16.0;
 
-// The narrowest elements of the bars crossing the region's middle: a module's width.
-double module_estimate(const GreyView& grey, double cx, double cy, double theta, double length)
-{
-    GreyLine line;
-    line.dx = std::cos(theta), line.dy = std::sin(theta);
-    line.x0 = cx - line.dx * length / 2, line.y0 = cy - line.dy * length / 2;
-    line.length = length;
-    std::vector<find_ha_bar> bars;
-    GreyLineScratch scratch;
-    grey_line_bars(grey, line, 0.5, bars, scratch);
-    std::vector<int> widths;
-    for (size_t i = 0; i < bars.size(); ++i) {
-        widths.push_back(bars[i].width);
-        if (i + 1 < bars.size())
-            widths.push_back(bars[i + 1].start - bars[i].start - bars[i].width);
-    }
-    if (widths.size() < 8)
-        return 0;
-    std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 5), widths.end());
-    return widths[widths.size() / 5] / 16.0;
-}
-
 // PDF417 start (bar 8, then 1 1 1 1 1 1 and space 3) and stop (7 1 1 3 1 1 1 2 1) patterns in
 // modules, from their first bar.
 constexpr int kStart[] = {8, 1, 1, 1, 1, 1, 1, 3};
 constexpr int kStop[] = {7, 1, 1, 3, 1, 1, 1, 2, 1};
 // An element may be this share of a module off its width in the pattern.
 constexpr double kPatternSlack = 0.6;
-// Lines through a region looked at for a start or stop pattern.
+// Lines through a region looked at for a start or stop pattern: at least kGuardLines, no
+// further apart than kGuardSpacing pixels.
 constexpr int kGuardLines = 8;
+constexpr double kGuardSpacing = 12.0;
 
 // The element widths of a line's bars: bar, space, bar, ... (1/16 pixel).
 void element_widths(const std::vector<find_ha_bar>& bars, std::vector<int>& out)
@@ -59,34 +39,44 @@ void element_widths(const std::vector<find_ha_bar>& bars, std::vector<int>& out)
     }
 }
 
-// Elements e[first], e[first + step], ... (a bar first) in the proportions of `pattern`.
+// Elements e[first], e[first + step], ... (a bar first) in the proportions of `pattern`: its
+// module width (1/16 pixel), 0 when they are not.
 template <size_t N>
-bool pattern_at(const std::vector<int>& e, int first, int step, const int (&pattern)[N])
+double pattern_at(const std::vector<int>& e, int first, int step, const int (&pattern)[N])
 {
     const int last = first + step * int(N - 1);
     if (first < 0 || last < 0 || first >= int(e.size()) || last >= int(e.size()))
-        return false;
+        return 0;
     int total = 0, modules = 0;
     for (size_t k = 0; k < N; ++k)
         total += e[size_t(first + step * int(k))], modules += pattern[k];
     const double m = double(total) / modules;
     for (size_t k = 0; k < N; ++k)
         if (std::fabs(e[size_t(first + step * int(k))] - pattern[k] * m) > kPatternSlack * m * std::max(1, pattern[k] / 2))
-            return false;
-    return true;
+            return 0;
+    return m;
 }
 
-// A start or stop pattern, read either way, on some line across the region facing theta.
-bool guard_pattern_seen(const GreyView& grey, const GreyRegion& r, double theta)
+// A start or stop pattern, read either way, on the lines across the region facing theta:
+// the module width it shows (pixels), 0 when there is none. Its line's offset from the
+// region's centre goes to *where.
+double guard_pattern_module(const GreyView& grey, const GreyRegion& r, double theta, double* where)
 {
     const double ux = std::cos(theta), uy = std::sin(theta), vx = -uy, vy = ux;
     const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
     const double half = std::hypot(r.x1 - r.x0, r.y1 - r.y0) / 2;
+    // The region's extent across the lines.
+    double v0 = 1e18, v1 = -1e18;
+    for (int k = 0; k < 4; ++k) {
+        const double v = ((k & 1 ? r.x1 : r.x0) - cx) * vx + ((k & 2 ? r.y1 : r.y0) - cy) * vy;
+        v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    const int lines = std::max(kGuardLines, int((v1 - v0) / kGuardSpacing));
     std::vector<find_ha_bar> bars;
     std::vector<int> e;
     GreyLineScratch scratch;
-    for (int k = 0; k < kGuardLines; ++k) {
-        const double v = (k + 0.5) / kGuardLines * 2 * half - half;
+    for (int k = 0; k < lines; ++k) {
+        const double v = v0 + (k + 0.5) * (v1 - v0) / lines;
         GreyLine line;
         line.dx = ux, line.dy = uy;
         line.x0 = cx - half * ux + v * vx, line.y0 = cy - half * uy + v * vy;
@@ -95,16 +85,19 @@ bool guard_pattern_seen(const GreyView& grey, const GreyRegion& r, double theta)
         element_widths(bars, e);
         // Bars sit at even indices; a pattern read backwards ends on its first bar.
         for (int i = 0; i < int(e.size()); i += 2)
-            if (pattern_at(e, i, 1, kStart) || pattern_at(e, i, -1, kStart) || pattern_at(e, i, 1, kStop) ||
-                pattern_at(e, i, -1, kStop))
-                return true;
+            for (double m : {pattern_at(e, i, 1, kStart), pattern_at(e, i, -1, kStart), pattern_at(e, i, 1, kStop),
+                             pattern_at(e, i, -1, kStop)})
+                if (m > 0) {
+                    *where = v;
+                    return m / 16;
+                }
     }
-    return false;
+    return 0;
 }
 
 } // namespace
 
-int read_grey_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const GreyView& grey,
+int read_grey_pdf417(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_slot, const GreyView& grey,
                      const std::vector<GreyRegion>& regions, std::vector<LinearResult>& results)
 {
     int attempts = 0;
@@ -120,7 +113,9 @@ int read_grey_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const GreyVie
         if (r.coherence < kMinCoherence || r.directions.empty() || read_already(r))
             continue;
         const double theta = r.directions.front();
-        if (!guard_pattern_seen(grey, r, theta))
+        double where = 0;
+        const double module = guard_pattern_module(grey, r, theta, &where);
+        if (module <= 0)
             continue;
         const double ux = std::cos(theta), uy = std::sin(theta);
         const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
@@ -130,9 +125,6 @@ int read_grey_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const GreyVie
             const double u = x * ux + y * uy, v = -x * uy + y * ux;
             u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
         }
-        const double module = module_estimate(grey, cx, cy, theta, u1 - u0 + 2 * kCropMargin);
-        if (module <= 0)
-            continue;
         const double scale = std::clamp(kWantedModule / module, 1.0, kMaxScale);
         const int w = int((u1 - u0 + 2 * kCropMargin) * scale), h = int((v1 - v0 + 2 * kCropMargin) * scale);
         GreyCrop crop;
@@ -141,6 +133,8 @@ int read_grey_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const GreyVie
             continue;
         std::vector<LinearResult> got;
         attempts += scan_pdf417(handle, pdf_slot, crop.bit_view(), true, false, got);
+        log(ctx, 5, "PDF417 region (%d, %d) (%d, %d), facing %.1f degrees, module %.2f, crop %d x %d: %s\n", r.x0,
+            r.y0, r.x1, r.y1, theta * 180 / M_PI, module, w, h, got.empty() ? "not read" : got.front().text.c_str());
         for (LinearResult& g : got) {
             double xs[4], ys[4];
             crop.to_page(g.x0, g.y0, &xs[0], &ys[0]);

@@ -22,7 +22,7 @@ struct GreyQrResult {
 void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<GreyRegion>& regions, std::vector<GreyQrResult>& results);
 
 // PDF417 symbols of the regions read by the PDF417 slot; the number of decoder attempts.
-int read_grey_pdf417(find_ha_barcode_handle* handle, int pdf_slot, const GreyView& grey,
+int read_grey_pdf417(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_slot, const GreyView& grey,
                      const std::vector<GreyRegion>& regions, std::vector<LinearResult>& results);
 
 } // namespace qbc

@@ -148,9 +148,7 @@ TEST(GreyPictures, CasesOfCameraPictures)
         SCOPED_TRACE(c.name);
         photo::Look l = fair();
         c.look(l);
-        const cv::Mat g = take({c.symbol}, l, ++seed, c.border);
-        if (getenv("QBC_DUMP")) cv::imwrite(std::string("/tmp/case_") + std::to_string(seed) + ".png", g);
-        expect_reads(g, {c.symbol});
+        expect_reads(take({c.symbol}, l, ++seed, c.border), {c.symbol});
     }
     std::filesystem::remove_all(scratch());
 }
