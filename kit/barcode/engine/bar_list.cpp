@@ -247,11 +247,11 @@ int prepare_bar_window(BarWindow& w, const find_ha_idescr& d, int start, int len
     bool vertical = false;
     int slope = 0;
     if (!reading_code(code, &vertical, &slope))
-        return -32;
+        return kUnsupported;
     const int r = vertical ? d.height : d.width;
     const int cross = vertical ? d.width : d.height;
     if (r <= 0 || length <= 0 || start < 0 || start + length > cross)
-        return -14;
+        return kRejected;
     w.r = r;
     w.length = length;
     w.lines = (length + 3) / 4;
@@ -260,7 +260,7 @@ int prepare_bar_window(BarWindow& w, const find_ha_idescr& d, int start, int len
         w.profile.assign(size_t((r + 31) / 32 * 32) * size_t(w.lines), 0);
         w.heights.assign(size_t(std::max({r, 256, w.lines})), 0);
     } catch (const std::bad_alloc&) {
-        return -10;
+        return kDecoderMemoryShort;
     }
     uint8_t* p = w.profile.data();
     if (!vertical && slope == 0)
@@ -299,7 +299,7 @@ int prepare_bar_window(BarWindow& w, const find_ha_idescr& d, int start, int len
         w.low = hmax / 3;
         w.high = hmax - hmax / 3;
         if (w.low >= w.high || w.high < 2)
-            return -14;
+            return kRejected;
     } else {
         const int q = (length + 3) / 8, e = (length + 3) / 24;
         w.low = q - e - 1;

@@ -29,7 +29,7 @@ struct BarWindow {
 bool reading_code(int code, bool* vertical, int* slope);
 
 // Reduction, heights, thresholds and the zone survey of the window [start, start + length)
-// across the reading axis. 0, or -32 (reading code), -10 (memory), -14 (degenerate heights).
+// across the reading axis. 0, or kUnsupported (reading code), kDecoderMemoryShort (memory), kRejected (degenerate heights).
 int prepare_bar_window(BarWindow& w, const find_ha_idescr& d, int start, int length, int code);
 
 // The bar list of pass (j, k): true with two or more bars in `bars`, false for nothing.

@@ -108,7 +108,7 @@ int classify_modules(int* widths, int* modules_of, int from, int count, int step
                 ++ties;
         }
         if (best < 0 || (ambiguity && ties > left))
-            return -31;
+            return kWidthsAmbiguous;
         modules_of[best]++;
         widths[best] = int(widths[best] - u);
         --left;
@@ -136,13 +136,13 @@ int residuals(const int* widths, int count)
 int any_modules(int* widths, int* modules_of, int count, int modules, int largest_bar, int largest_space)
 {
     if (count > 128 || count <= 0 || modules <= 0)
-        return -30;
+        return kWidthsImpossible;
     int64_t sum = 0;
     for (int i = 0; i < count; ++i)
         sum += widths[i];
     const int64_t u = sum / modules;
     if (u < 1)
-        return -30;
+        return kWidthsImpossible;
     return classify_modules(widths, modules_of, 0, count, 1, u, modules, largest_bar, largest_space, true);
 }
 
@@ -183,13 +183,13 @@ int fixed_fixed(int* widths, int count, int total, int largest_bar, int largest_
                 int space_modules, int* residual_sum)
 {
     if (count > 128 || count <= 0 || total <= 0 || bar_modules <= 0 || space_modules <= 0)
-        return -30;
+        return kWidthsImpossible;
     int64_t bars = 0, spaces = 0;
     for (int i = 0; i < count; ++i)
         (i % 2 == 0 ? bars : spaces) += widths[i];
     const int64_t ub = bars / bar_modules, us = spaces / space_modules;
     if (ub < 1 || us < 1)
-        return -30;
+        return kWidthsImpossible;
     int m[128];
     classify_modules(widths, m, 0, count, 2, ub, bar_modules, largest_bar, largest_space, false);
     classify_modules(widths, m, 1, count, 2, us, space_modules, largest_bar, largest_space, false);
@@ -203,16 +203,16 @@ int var_binomial(int* widths, int wide_bars, int narrow_bars, int wide_spaces, i
     const int n = wide_bars + wide_spaces;
     const int total = n + narrow_bars + narrow_spaces;
     if (total > 32)
-        return -30;
+        return kWidthsImpossible;
     const int modules = narrow_bars + narrow_spaces + 3 * n;
     if (modules <= 0)
-        return -30;
+        return kWidthsImpossible;
     int64_t sum = 0;
     for (int i = 0; i < total; ++i)
         sum += widths[i];
     const int64_t f = sum / modules;
     if (f <= 0)
-        return -30;
+        return kWidthsImpossible;
     int cls[32];
     for (int i = 0; i < total; ++i) {
         cls[i] = 1;
@@ -231,7 +231,7 @@ int var_binomial(int* widths, int wide_bars, int narrow_bars, int wide_spaces, i
                 best = i;
         }
         if (best < 0)
-            return -31;
+            return kWidthsAmbiguous;
         cls[best]++;
         widths[best] = int(widths[best] - 2 * f);
         (best % 2 == 0 ? bars_left : spaces_left)--;
@@ -260,7 +260,7 @@ int long_var_binomial(const int* widths, int wide_bars, int narrow_bars, int wid
             *o = 0;
     const int nb = wide_bars + narrow_bars, ns = wide_spaces + narrow_spaces;
     if (nb > 256 || ns > 256 || nb < 0 || ns < 0)
-        return -30;
+        return kWidthsImpossible;
     WidthAt pairs[256];
     auto rank = [&](int count, int first, int narrow) {
         for (int i = 0; i < count; ++i)

@@ -24,7 +24,7 @@ int check_bars_fixed_pitch(const find_ha_bar* bars, int count);
 
 // ---- module classification against a known module total ----
 // Module pattern (most significant first, 1 a bar module); widths become residuals.
-// -30: more than 128 widths, no modules or a module below one unit; -31: ambiguous.
+// kWidthsImpossible: more than 128 widths, no modules or a module below one unit; kWidthsAmbiguous: ambiguous.
 int fixed_any(int* widths, int count, int modules, int largest_bar, int largest_space, int* residual_sum);
 // The same, giving for every bar element i its start in modules (pairs[i]) and its module
 // count (pairs[i + 1]); returns the number of bars.

@@ -12,8 +12,27 @@
 namespace qbc {
 namespace {
 
+// Symbol values of Code 128 beyond the data characters (0 to 95 in code sets A and B, 0 to 99
+// in code set C). In code set C, 100 and 101 switch to B and A; in A and B the value of the
+// set itself is FNC4 and the other set's switches.
+constexpr int kFnc3 = 96;
+constexpr int kFnc2 = 97;
+constexpr int kShift = 98;   // the next character in the other of A and B
+constexpr int kCodeC = 99;
+constexpr int kCodeB = 100;  // FNC4 in code set B
+constexpr int kCodeA = 101;  // FNC4 in code set A
+constexpr int kFnc1 = 102;
+constexpr int kStartA = 103; // start characters: A, B, C
+constexpr int kStartC = 105;
+constexpr int kStop = 106;
+constexpr int kCharacterCount = 106; // 0 to 105; the stop pattern is read on its own
+constexpr int kCheckModulus = 103;
+// Code sets as fill_text counts them: start character less kStartA.
+enum CodeSet : int { kSetA = 0, kSetB = 1, kSetC = 2 };
+
+
 // Element widths of the 106 characters, bar first.
-constexpr std::array<const char*, 106> kPatterns = {
+constexpr std::array<const char*, kCharacterCount> kPatterns = {
     "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213", "221312",
     "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132", "221231", "213212",
     "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211", "212123", "212321", "232121",
@@ -24,7 +43,7 @@ constexpr std::array<const char*, 106> kPatterns = {
     "413111", "241112", "134111", "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112",
     "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
     "113141", "114131", "311141", "411131", "211412", "211214", "211232"};
-static_assert(kPatterns.size() == 106);
+static_assert(kPatterns.size() == kCharacterCount);
 constexpr int kStopPattern = 6379; // 2 3 3 1 1 1 2 as a 13-module pattern
 
 // Module splits of an eleven-module character: bar modules, space modules.
@@ -32,11 +51,11 @@ constexpr int kSplits[3][2] = {{4, 7}, {6, 5}, {8, 3}};
 
 struct Tables {
     std::array<int16_t, 2048> direct;          // value of an 11-module pattern, or -1
-    std::array<std::array<int, 2>, 106> e2e{}; // (key of the five edge-to-edge sums, value), sorted
+    std::array<std::array<int, 2>, kCharacterCount> e2e{}; // (key of the five edge-to-edge sums, value), sorted
     Tables()
     {
         direct.fill(-1);
-        for (int v = 0; v < 106; ++v) {
+        for (int v = 0; v < kCharacterCount; ++v) {
             int m[6], pattern = 0, key = 0;
             for (int i = 0; i < 6; ++i) {
                 m[i] = kPatterns[size_t(v)][i] - '0';
@@ -82,21 +101,21 @@ int read_char(int* w, int pass, bool tolerant, const Estimate& est)
     }
     if (pass == 0) {
         if (u < 1)
-            return -12;
+            return kNotInTable;
         int key = 0;
         for (int i = 0; i < 5; ++i) {
             const int64_t x = 11 * int64_t(w[i] + w[i + 1]);
             const int64_t m = (x + u / 2) / u;
             // a count next to a rounding edge is no count at all when nothing else checks it
             if (tolerant && ((x + u / 10 + u / 2) / u != m || (x - u / 10 + u / 2) / u != m))
-                return -14;
+                return kRejected;
             if (m < 0 || m > 7)
-                return -14;
+                return kRejected;
             key = key * 8 + int(m);
         }
         const auto& t = tables().e2e;
         const auto it = std::lower_bound(t.begin(), t.end(), std::array<int, 2>{key, -1});
-        return it != t.end() && (*it)[0] == key ? (*it)[1] : -14;
+        return it != t.end() && (*it)[0] == key ? (*it)[1] : kRejected;
     }
     int split;
     if (pass == 1) {
@@ -109,14 +128,14 @@ int read_char(int* w, int pass, bool tolerant, const Estimate& est)
             else if (sc[2] <= sc[0] && 5 * sc[2] < 4 * sc[0])
                 split = 2;
             else
-                return -14;
+                return kRejected;
         } else {
             if (sc[1] < sc[2] && 5 * sc[1] < 4 * sc[2])
                 split = 1;
             else if (5 * sc[2] < 4 * sc[1])
                 split = 2;
             else
-                return -14;
+                return kRejected;
         }
     } else {
         split = local_split(v, sp);
@@ -128,54 +147,55 @@ int read_char(int* w, int pass, bool tolerant, const Estimate& est)
     if (pattern < 0)
         return pattern;
     if (pattern > 2047)
-        return -14;
+        return kRejected;
     const int d = __builtin_popcount(unsigned(pattern));
     if (!(4 * v > u * (4 * d - 7) / 11 && 4 * v < u * (4 * d + 7) / 11))
-        return -12;
+        return kNotInTable;
     const int value = tables().direct[size_t(pattern)];
-    return value < 0 ? -12 : value;
+    return value < 0 ? kNotInTable : value;
 }
 
-// Appends the data characters [first, last) in their code sets; -14 (or a character's own
+// Appends the data characters [first, last) in their code sets; kRejected (or a character's own
 // failure code) when one is not allowed. FNC4 adds 128 to the next character (twice in a
 // row: to all following ones), so Latin-1 texts keep their upper half.
 int fill_text(const int* values, int first, int last, std::string& out, bool* fnc1)
 {
     *fnc1 = false;
-    int set = values[0] - 103, base = set;
+    int set = values[0] - kStartA, base = set;
     bool shift = false, fnc4_next = false, fnc4_latch = false, last_fnc4 = false;
     for (int i = first; i < last; ++i) {
         const int v = values[i];
         if (v < 0)
             return v;
-        if (v > 105)
-            return -14;
-        const int cur = shift ? 1 - base : set;
+        if (v > kStartC)
+            return kRejected;
+        const int cur = shift ? kSetB - base : set;
         shift = false;
-        if (v == 102) { // FNC1: only as the first data character
+        if (v == kFnc1) { // only as the first data character
             if (i != 1)
-                return -14;
+                return kRejected;
             *fnc1 = true;
             last_fnc4 = false;
             continue;
         }
-        if (cur == 2) {
-            if (v < 100) {
+        if (cur == kSetC) {
+            if (v < kCodeB) {
                 out += char('0' + v / 10);
                 out += char('0' + v % 10);
-            } else if (v == 100) {
-                set = base = 1;
-            } else if (v == 101) {
-                set = base = 0;
+            } else if (v == kCodeB) {
+                set = base = kSetB;
+            } else if (v == kCodeA) {
+                set = base = kSetA;
             } else {
-                return -14;
+                return kRejected;
             }
             last_fnc4 = false;
             continue;
         }
-        const bool is_fnc4 = (cur == 0 && v == 101) || (cur == 1 && v == 100);
-        if (v < 96) {
-            int c = cur == 0 ? (v < 64 ? v + 32 : v - 64) : v + 32;
+        const bool is_fnc4 = (cur == kSetA && v == kCodeA) || (cur == kSetB && v == kCodeB);
+        if (v < kFnc3) {
+            // Code set A: control characters at 64 to 95; B: ASCII 32 upwards.
+            int c = cur == kSetA ? (v < 64 ? v + 32 : v - 64) : v + 32;
             if (fnc4_latch != fnc4_next)
                 c += 128;
             fnc4_next = false;
@@ -188,18 +208,18 @@ int fill_text(const int* values, int first, int last, std::string& out, bool* fn
                 continue;
             }
             fnc4_next = true;
-        } else if (v == 98) {
+        } else if (v == kShift) {
             shift = true;
-        } else if (v == 99) {
-            set = base = 2;
-        } else if (v == 100) {
-            set = base = 1;
-        } else if (v == 101) {
-            set = base = 0;
-        } else if (v == 96 || v == 97) {
-            // FNC3, FNC2: nothing in the text
+        } else if (v == kCodeC) {
+            set = base = kSetC;
+        } else if (v == kCodeB) {
+            set = base = kSetB;
+        } else if (v == kCodeA) {
+            set = base = kSetA;
+        } else if (v == kFnc3 || v == kFnc2) {
+            // nothing in the text
         } else {
-            return -14;
+            return kRejected;
         }
         last_fnc4 = is_fnc4;
     }
@@ -212,7 +232,7 @@ QBC_DECODER(ean_128_code)
 {
     (void)profile, (void)profile_size;
     if (count < min_number_of_bars(slot))
-        return -14;
+        return kRejected;
     int chars = (count - 4) / 3;
     slot->partial_detection = 0;
     *angle = 0;
@@ -221,15 +241,15 @@ QBC_DECODER(ean_128_code)
     bool partial = false;
     if (count != 3 * chars + 4) {
         if (!slot->partial)
-            return -14;
+            return kRejected;
         partial = true;
         chars = (count - 1) / 3;
     }
     if (2 * chars < slot->min_length || (chars - 2) / 2 > slot->max_length)
-        return -14;
+        return kRejected;
     // Longer than the text buffer can take, or too short to hold start and check.
     if (chars < 2 || chars > kDecoderTextSize - 1)
-        return chars < 2 ? -14 : -30;
+        return chars < 2 ? kRejected : kWidthsImpossible;
 
     // Module sizes of the symbol: each character's closest split, summed (only needed once
     // the edge-to-edge pass has failed).
@@ -251,8 +271,8 @@ QBC_DECODER(ean_128_code)
     };
     const bool tolerant = !slot->checksum && slot->relaxed_structural_checks;
     static constexpr int kBias[7] = {0, 1, 2, -1, 3, -2, -3};
-    std::vector<int> values(size_t(chars), 106);
-    int result = -14;
+    std::vector<int> values(size_t(chars), kStop);
+    int result = kRejected;
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 2 && tolerant)
             break;
@@ -276,8 +296,8 @@ QBC_DECODER(ean_128_code)
             }
             if (!read)
                 continue;
-            if (values[0] < 103 || values[0] > 105) {
-                result = -14;
+            if (values[0] < kStartA || values[0] > kStartC) {
+                result = kRejected;
                 continue;
             }
             // Stage one: stop pattern and check character of a complete read.
@@ -297,7 +317,7 @@ QBC_DECODER(ean_128_code)
                 const bool check_read = values[size_t(chars) - 1] >= 0;
                 if (!stop || !check_read) {
                     if (!slot->partial) {
-                        result = !stop ? -13 : values[size_t(chars) - 1];
+                        result = !stop ? kGuardNotRead : values[size_t(chars) - 1];
                         continue;
                     }
                     is_partial = true;
@@ -311,9 +331,9 @@ QBC_DECODER(ean_128_code)
                 int64_t sum = values[0];
                 for (int i = 1; i < chars - 1; ++i)
                     sum += int64_t(i) * values[size_t(i)];
-                const bool holds = values[size_t(chars) - 1] >= 0 && sum % 103 == values[size_t(chars) - 1];
+                const bool holds = values[size_t(chars) - 1] >= 0 && sum % kCheckModulus == values[size_t(chars) - 1];
                 if (!holds && !is_partial && !slot->partial) {
-                    result = -14;
+                    result = kRejected;
                     continue;
                 }
                 if (!holds)
@@ -327,10 +347,10 @@ QBC_DECODER(ean_128_code)
                 result = filled;
                 continue;
             }
-            if (slot->type == 23 && !fnc1)
-                return -14;
+            if (slot->type == kTypeGs1_128 && !fnc1) // GS1-128 begins with FNC1
+                return kRejected;
             if (int(out.size()) >= kDecoderTextSize)
-                return -30;
+                return kWidthsImpossible;
             std::memcpy(text, out.data(), out.size());
             text[out.size()] = 0;
             if (text_length)

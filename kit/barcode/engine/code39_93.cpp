@@ -176,12 +176,12 @@ int read_c39(const int* w, int pass)
     return pattern < 4096 && c39_table_2[size_t(pattern)] ? c39_table_2[size_t(pattern)] : -1;
 }
 
-// Modulo-43 check character at the end of the text: 0, -14 for a mismatch, -1 for a match over
+// Modulo-43 check character at the end of the text: 0, kRejected for a mismatch, -1 for a match over
 // a character that has no check value.
 int c39_verify(const std::string& t)
 {
     if (t.empty())
-        return -14;
+        return kRejected;
     int sum = 0;
     bool foreign = false;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
@@ -193,7 +193,7 @@ int c39_verify(const std::string& t)
     // a character without a value counts -1: keep the remainder within the table
     const int at = ((sum % 43) + 43) % 43;
     if (t.back() != c39_hibc_repr[at])
-        return -14;
+        return kRejected;
     return foreign ? -1 : 0;
 }
 
@@ -251,17 +251,17 @@ int c39_relaxed(const std::string& chars, int count, bool complete, char* text, 
 int c39_filter_string(char* text, find_ha_type_slot* slot)
 {
     size_t len = std::strlen(text);
-    if (slot->type == 14) {
+    if (slot->type == kTypeCode39Hibc) {
         if (len > 0 && text[0] == '+') {
             std::memmove(text, text + 1, len);
             --len;
         } else if (!slot->structural_check) {
-            return -14;
+            return kRejected;
         }
     }
     if (slot->checksum && slot->checksum_strip && !slot->partial_detection && len > 0)
         text[--len] = 0;
-    if (slot->type != 13)
+    if (slot->type != kTypeCode39Ascii)
         return int(len);
     size_t w = 0;
     for (size_t r = 0; r < len; ++r) {
@@ -309,10 +309,10 @@ QBC_DECODER(c39_code)
 {
     (void)profile, (void)profile_size;
     if (count < min_number_of_bars(slot))
-        return -14;
+        return kRejected;
     const int n = count / 5;
     if (n > 510)
-        return -30;
+        return kWidthsImpossible;
     slot->partial_detection = 0;
     *angle = 0;
     if (text_length)
@@ -320,11 +320,11 @@ QBC_DECODER(c39_code)
     const bool partial_read = count % 5 != 0;
     if (partial_read) {
         if (!slot->partial)
-            return -14;
+            return kRejected;
         slot->partial_detection = 1;
     }
     if (n < 1)
-        return -14;
+        return kRejected;
     std::string chars;
     int w[9];
     for (int pass = 0; pass < 3; ++pass) {
@@ -369,14 +369,14 @@ QBC_DECODER(c39_code)
         if (relaxed)
             return c39_relaxed(chars, count, !partial, text, text_length, slot);
         if (!partial && n <= 2)
-            return -14;
+            return kRejected;
         std::string s = chars.substr(1, partial ? size_t(n - 1) : size_t(n - 2));
         // a partial read of the start character alone has read nothing
         if (s.empty())
-            return -14;
+            return kRejected;
         return c39_finish(s, !partial, text, text_length, slot);
     }
-    return -14;
+    return kRejected;
 }
 
 int c39_decide(char** texts, const int* lengths, find_ha_type_slot** slots)
@@ -458,23 +458,23 @@ int read_c93(const int* widths, int method)
         for (int x : w)
             r += x;
         if (r <= 0)
-            return -12;
+            return kNotInTable;
         std::array<int8_t, 5> key{};
         for (int i = 0; i < 5; ++i) {
             const int64_t m = (9 * (int64_t(w[i]) + w[i + 1]) + r / 2) / r;
             if (m < 2 || m > 5)
-                return -14;
+                return kRejected;
             key[size_t(i)] = int8_t(m);
         }
         const auto* row = find_edges(c93_table_3, key);
-        return row ? row->value : -14;
+        return row ? row->value : kRejected;
     }
     int residual = 0;
     const int pattern = fixed_any(w, 6, 9, 3, 4, &residual);
-    if (pattern == -30)
-        return -30;
+    if (pattern == kWidthsImpossible)
+        return kWidthsImpossible;
     if (pattern < 0 || pattern > 511 || !c93_table_2.by_pattern[size_t(pattern)])
-        return -12;
+        return kNotInTable;
     return c93_table_2.value[size_t(c93_table_2.by_pattern[size_t(pattern)] - 32)];
 }
 
@@ -484,7 +484,7 @@ int c93_start_stop(const find_ha_bar* bars)
     prepare_widths_bl(bars, w, 6);
     int residual = 0;
     const int p = fixed_any(w, 6, 9, 4, 1, &residual);
-    return p < 0 ? p : p == kC93StartStop ? 0 : -13;
+    return p < 0 ? p : p == kC93StartStop ? 0 : kGuardNotRead;
 }
 
 // Check value over values [0, n) with weights from the last one, wrapping after `wrap`.
@@ -534,7 +534,7 @@ int c93_method(const find_ha_bar* bars, int count, int k, int method, const find
         return failure;
     if (!*partial && c93_start_stop(bars + count - 4) != 0) {
         if (!slot->partial)
-            return -13;
+            return kGuardNotRead;
         *partial = true;
     }
     return 0;
@@ -546,21 +546,21 @@ QBC_DECODER(c93_code)
 {
     (void)profile, (void)profile_size;
     if (count < min_number_of_bars(slot))
-        return -14;
+        return kRejected;
     slot->partial_detection = 0;
     *angle = 0;
     if (text_length)
         *text_length = 0;
     const bool complete_layout = count % 3 == 1;
     if (!complete_layout && !slot->partial)
-        return -14;
+        return kRejected;
     const int k = complete_layout ? (count - 7) / 3 : (count - 4) / 3;
     if (k < 1 || k - 2 < slot->min_length || k / 2 > slot->max_length)
-        return -14;
+        return kRejected;
     if (k >= kDecoderTextSize) // more characters than the text holds (bar lists stay far below)
-        return -30;
+        return kWidthsImpossible;
     std::vector<int> values(size_t(k), 0);
-    int read = 0, code = -14;
+    int read = 0, code = kRejected;
     bool partial = false;
     for (int method = 0; method < 2; ++method) {
         partial = !complete_layout;
@@ -595,7 +595,7 @@ QBC_DECODER(c93_code)
         return out();
     }
     if (!slot->partial)
-        return -14;
+        return kRejected;
     // Returned with its check characters, but not as a verified read.
     slot->partial_detection = 1;
     return out();

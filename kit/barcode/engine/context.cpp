@@ -76,20 +76,20 @@ BitView page_view(const dtct_handle* ctx)
 int set_option(dtct_handle* ctx, uint32_t id, intptr_t value)
 {
     if (!known_option(id))
-        return -2;
+        return kRefused;
     const int32_t v = int32_t(uint32_t(uintptr_t(value)));
     switch (id) {
     case 3:
     case 4:
         if (v <= 0)
-            return -2;
+            return kRefused;
         ctx->options[id] = v;
         return 0;
     case 6:
         return open_log(ctx, reinterpret_cast<const char*>(value));
     case 12:
         if (v < 0 || v > 3)
-            return -2;
+            return kRefused;
         ctx->transform_mode = v;
         ctx->options[12] = v;
         if (v == 1) {
@@ -123,7 +123,7 @@ int set_option(dtct_handle* ctx, uint32_t id, intptr_t value)
 int get_option(dtct_handle* ctx, uint32_t id)
 {
     if (!known_option(id) || id == 6 || id == 34 || id == 201)
-        return -2;
+        return kRefused;
     if (id == 101)
         id = 1;
     else if (id == 102)
@@ -173,7 +173,7 @@ int32_t dtct_set_image(dtct_handle* ctx, const void* pixels, int32_t width, int3
         return 0;
     if (width < 0 || height < 0 || line_bytes < 0 || width > 32767 || height > 32767 || line_bytes > 32767 ||
         int64_t(line_bytes) * 8 < width || (!pixels && width > 0 && height > 0))
-        return -2;
+        return kRefused;
     if (ctx->owns_pixels)
         delete[] ctx->pixels;
     // Runs cached from the previous page would describe the wrong pixels.
@@ -193,11 +193,11 @@ int32_t dtct_set_image(dtct_handle* ctx, const void* pixels, int32_t width, int3
 int32_t dtct_set_option(dtct_handle* ctx, uint32_t id, intptr_t value)
 {
     if (!ctx)
-        return -2;
+        return kRefused;
     try {
         return set_option(ctx, id, value);
     } catch (...) {
-        return -3;
+        return kMemoryShort;
     }
 }
 
@@ -220,14 +220,14 @@ int32_t dtct_set_log_filename(dtct_handle* ctx, const char* name)
 int32_t dtct_set_diagnostics_folder(dtct_handle* ctx, const char* folder)
 {
     if (!ctx)
-        return -2;
+        return kRefused;
     try {
         ctx->diagnostics_folder = folder ? folder : "";
         while (ctx->diagnostics_folder.size() > 1 && ctx->diagnostics_folder.back() == '/')
             ctx->diagnostics_folder.pop_back();
         return 0;
     } catch (...) {
-        return -3;
+        return kMemoryShort;
     }
 }
 

@@ -29,10 +29,10 @@ int c39_decide(char** texts, const int* lengths, find_ha_type_slot** slots);
 // digit, or the classifier's negative code.
 int upca_digit_any(const int* widths, int right, int* parity);
 // One left digit from its three edge-to-edge distances against the module width (unit: module
-// width * 256); `before` is the bar before the digit. The digit character with its parity, or -14.
+// width * 256); `before` is the bar before the digit. The digit character with its parity, or kRejected.
 int upca_gl_digit_left(const find_ha_bar* before, int* parity, int unit, int guard_bar, int guard_space);
 // The shared EAN-13/UPC-A/EAN-8 reader of n (12 or 8) digits: 0 without, 1 with a leading digit
-// taken from the parities, -14 when nothing is read.
+// taken from the parities, kRejected when nothing is read.
 int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* text_length, int* angle,
                   find_ha_type_slot* slot);
 struct EanEdgeRow {
@@ -48,7 +48,7 @@ bool upce_text_checks(const char* text);
 
 // ---- Code 39 and Code 93 ----
 // Rewrites a Code 39 text for the slot's type (leading plus sign, check character, Full ASCII);
-// its new length or -14.
+// its new length or kRejected.
 int c39_filter_string(char* text, find_ha_type_slot* slot);
 // Expands the Code 93 shift pairs (shift characters written as a to d) in place.
 void c93_filter(char* text, find_ha_type_slot* slot);

@@ -16,6 +16,9 @@
 namespace qbc {
 namespace {
 
+// Weight of each progress phase of the linear and PDF417 pass.
+constexpr double kPhaseWeight = 4;
+
 struct SlotClasses {
     int pdf417 = -1, postal = -1, postal19 = -1, postal20 = -1, postal21 = -1, patch = -1, qr = -1;
     int linear = 0;
@@ -26,19 +29,19 @@ SlotClasses classify(find_ha_barcode_handle* h)
     SlotClasses c;
     for (int i = 0; i < h->h.cardinal; ++i) {
         const int64_t t = h->slots[i].type;
-        if (t == 17)
+        if (t == kTypePdf417)
             c.pdf417 = i;
-        else if (t >= 18 && t <= 21) {
+        else if (t >= kTypePostnet && t <= kTypePostnet11) {
             c.postal = i;
-            if (t == 19)
+            if (t == kTypePostnet5)
                 c.postal19 = i;
-            if (t == 20)
+            if (t == kTypePostnet9)
                 c.postal20 = i;
-            if (t == 21)
+            if (t == kTypePostnet11)
                 c.postal21 = i;
-        } else if (t == 22)
+        } else if (t == kTypePatch)
             c.patch = i;
-        else if (t == 28)
+        else if (t == kTypeQr)
             c.qr = i;
         else if (t != -1)
             c.linear++;
@@ -141,7 +144,7 @@ CandidateStats read_candidates(dtct_handle* ctx, find_ha_barcode_handle* handle,
     CandidateStats st;
     const int e = whole_image_entry(ctx);
     if (e < 0) {
-        st.status = -3;
+        st.status = kMemoryShort;
         return st;
     }
     ZoneEntry* entry = entry_at(ctx, e);
@@ -201,7 +204,7 @@ int read_slanted_copies(dtct_handle* ctx, find_ha_barcode_handle* handle, const 
         CopyMap map;
         dtct_handle* copy = rotate_copy(ctx, &zone, walk, &map);
         if (!copy)
-            return -3;
+            return kMemoryShort;
         copy->current = handle;
         const int before = linear_read;
         read_candidates(copy, handle, linear_only, slanted, [&](LinearResult& g, bool linear_result) {
@@ -245,28 +248,28 @@ void set_up(Search& s)
     find_ha_barcode_handle* handle = s.handle;
     find_ha_barcode_reset_flags(handle, -1);
     ctx->current = handle;
-    set_option(ctx, 7, 1);
-    set_option(ctx, 1, 8);
-    s.min_height = int(ctx->options[29]);
-    s.max_height = int(ctx->options[30]);
-    set_option(ctx, 31, 0);
+    set_option(ctx, kOptionRunFilter, 1);
+    set_option(ctx, kOptionMinRun, 8);
+    s.min_height = int(ctx->options[kOptionMinHeight]);
+    s.max_height = int(ctx->options[kOptionMaxHeight]);
+    set_option(ctx, kOptionCandidates, 0);
 
     const bool H = find_ha_barcode_any_horizontal(handle), V = find_ha_barcode_any_vertical(handle);
     const bool SH = find_ha_barcode_any_slanted_horizontal(handle), SV = find_ha_barcode_any_slanted_vertical(handle);
     if (H && V)
-        ctx->options[34] = SH && SV ? 15 : SH ? 5 : SV ? 10 : ctx->options[34];
+        ctx->options[kOptionDirections] = SH && SV ? 15 : SH ? 5 : SV ? 10 : ctx->options[kOptionDirections];
     else if (H)
-        ctx->options[34] = SH ? 5 : 1;
+        ctx->options[kOptionDirections] = SH ? 5 : 1;
     else if (V)
-        ctx->options[34] = SV ? 10 : 2;
+        ctx->options[kOptionDirections] = SV ? 10 : 2;
     s.slanted = SH || SV;
     s.min_bar_length = s.slanted ? 18 : (s.min_height <= 0 ? 20 : s.min_height / 3 + 1);
-    set_option(ctx, 2, s.min_bar_length);
+    set_option(ctx, kOptionMinBar, s.min_bar_length);
     ctx->api_installed = true;
     s.sc = classify(handle);
-    for (int i = 16; i <= 17; ++i)
+    for (int i = kOptionHorizontalGap; i <= kOptionVerticalGap; ++i)
         ctx->options[size_t(i)] = 0;
-    for (int i = 18; i <= 22; ++i)
+    for (int i = kOptionColumnTolerance; i <= kOptionCrossingMargin; ++i)
         ctx->options[size_t(i)] = 6;
     s.text_form = find_ha_barcode_get_option(handle, 1) == 2 ? 2 : 1;
 }
@@ -277,9 +280,9 @@ void postal_pass(Search& s)
     const BitView page = page_view(ctx);
     std::string text;
     int orientation = 0, box[4] = {0, 0, page.width, page.height};
-    int n = read_postnet(s.handle, page, int(ctx->options[4]), 0, text, &orientation, box);
+    int n = read_postnet(s.handle, page, int(ctx->options[kOptionImageResolution]), 0, text, &orientation, box);
     if (n < 1)
-        n = read_postnet(s.handle, page, int(ctx->options[4]), 1, text, &orientation, box);
+        n = read_postnet(s.handle, page, int(ctx->options[kOptionImageResolution]), 1, text, &orientation, box);
     if (n < 1) {
         log(ctx, 5, "Postnet not recognized\n");
         return;
@@ -301,11 +304,11 @@ constexpr std::array<std::pair<int, int>, 6> kPatchValues = {{{80, 1}, {65, 2}, 
 int patch_pass(Search& s)
 {
     dtct_handle* ctx = s.ctx;
-    set_option(ctx, 2, s.min_bar_length);
-    set_option(ctx, 28, 16);
+    set_option(ctx, kOptionMinBar, s.min_bar_length);
+    set_option(ctx, kOptionClasses, kClassPatch);
     const int e = whole_image_entry(ctx);
     if (e < 0)
-        return -3;
+        return kMemoryShort;
     ZoneEntry* entry = entry_at(ctx, e);
     find_patch_marks(ctx, entry);
     for (int i = 0; entry->results && i < entry->results->used; ++i) {
@@ -324,11 +327,11 @@ int patch_pass(Search& s)
 int qr_pass(Search& s)
 {
     dtct_handle* ctx = s.ctx;
-    set_option(ctx, 2, s.min_bar_length);
-    set_option(ctx, 28, 64);
+    set_option(ctx, kOptionMinBar, s.min_bar_length);
+    set_option(ctx, kOptionClasses, kClassQr);
     const int e = whole_image_entry(ctx);
     if (e < 0)
-        return -3;
+        return kMemoryShort;
     ZoneEntry* entry = entry_at(ctx, e);
     find_qr_codes(ctx, entry);
     for (int i = 0; entry->results && i < entry->results->used; ++i) {
@@ -385,8 +388,9 @@ int bit_linear_pass(Search& s, std::vector<LinearResult>& found, LinearPassStats
     find_ha_barcode_handle* handle = s.handle;
     const SlotClasses& sc = s.sc;
     const BitView page = page_view(ctx);
-    const bool horizontal = (ctx->options[34] == 0) || (ctx->options[34] & 5);
-    const bool vertical = (ctx->options[34] == 0) || (ctx->options[34] & 10);
+    const intptr_t directions = ctx->options[kOptionDirections];
+    const bool horizontal = directions == 0 || (directions & kDirectionsHorizontal);
+    const bool vertical = directions == 0 || (directions & kDirectionsVertical);
     // Bar suites of the page's zone first: each candidate box is read on its own. The
     // scan of the whole page follows when a candidate reads nothing or none was found.
     int unread_linear = 0, unread_pdf = 0, linear_read = 0, pdf_read = 0;
@@ -410,8 +414,8 @@ int bit_linear_pass(Search& s, std::vector<LinearResult>& found, LinearPassStats
     log(ctx, 5, "# of candidates read %d, unread %d\n", linear_read + pdf_read, unread_linear + unread_pdf);
     if (sc.linear > 0 && (unread_linear > 0 || linear_read == 0))
         scan_linear(handle, page, horizontal, vertical, s.slanted, found);
-    if (s.monitor->start_new_phase(4) == -2)
-        return -2;
+    if (s.monitor->start_new_phase(kPhaseWeight) == kRefused)
+        return kRefused;
     stats.linear_count = found.size();
     // The page-wide search reads one symbol, as the decoder does: it is made only when no
     // candidate box gave a PDF417 symbol.
@@ -426,8 +430,8 @@ int grey_linear_pass(Search& s, const GreyView& grey, const std::vector<GreyRegi
 {
     if (s.sc.linear > 0)
         read_grey_linear(s.ctx, s.handle, grey, regions, s.slanted, found);
-    if (s.monitor->start_new_phase(4) == -2)
-        return -2;
+    if (s.monitor->start_new_phase(kPhaseWeight) == kRefused)
+        return kRefused;
     stats.linear_count = found.size();
     if (s.sc.pdf417 >= 0)
         stats.pdf_attempts += read_grey_pdf417(s.ctx, s.handle, s.sc.pdf417, grey, regions, found);
@@ -512,10 +516,10 @@ void deliver_linear(Search& s, std::vector<LinearResult>& kept, const std::vecto
 int linear_and_pdf417_pass(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions)
 {
     dtct_handle* ctx = s.ctx;
-    set_option(ctx, 28, (s.sc.linear > 0 ? 4 : 0) | (s.sc.pdf417 >= 0 ? 8 : 0));
-    set_option(ctx, 2, s.min_bar_length);
-    if (s.monitor->start_new_phase(4) == -2)
-        return -2;
+    set_option(ctx, kOptionClasses, (s.sc.linear > 0 ? kClassLinear : 0) | (s.sc.pdf417 >= 0 ? kClassPdf417 : 0));
+    set_option(ctx, kOptionMinBar, s.min_bar_length);
+    if (s.monitor->start_new_phase(kPhaseWeight) == kRefused)
+        return kRefused;
     std::vector<LinearResult> found;
     LinearPassStats stats;
     const int status = grey.pixels ? grey_linear_pass(s, grey, regions, found, stats) : bit_linear_pass(s, found, stats);
@@ -593,35 +597,35 @@ int32_t dtct_fbc_img_3(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_pr
                        void* progress_user)
 {
     if (!ctx || ctx->kind != kContextKind || !handle)
-        return -2;
+        return kRefused;
     try {
         log(ctx, 5, "Entering dtct_fbc_img_3\n");
         find_ha_barcode_set_option(handle, 1, 2);
         return fbc_img_internal(ctx, handle, progress, progress_user);
     } catch (const std::bad_alloc&) {
         destroy_later_entries(ctx, 0);
-        return -3;
+        return kMemoryShort;
     } catch (...) {
         destroy_later_entries(ctx, 0);
-        return -3;
+        return kMemoryShort;
     }
 }
 
 int32_t dtct_fbc_img_2(dtct_handle* ctx, dtct_result_callback callback, void* user, find_ha_barcode_handle* handle)
 {
     if (!ctx || ctx->kind != kContextKind || !handle)
-        return -2;
+        return kRefused;
     try {
-        ctx->options[37] = 2;
-        ctx->options[38] = reinterpret_cast<intptr_t>(callback);
-        ctx->options[39] = reinterpret_cast<intptr_t>(user);
-        ctx->options[40] = 1;
+        ctx->options[kOptionDelivery] = 2;
+        ctx->options[kOptionResultCallback] = reinterpret_cast<intptr_t>(callback);
+        ctx->options[kOptionResultUser] = reinterpret_cast<intptr_t>(user);
+        ctx->options[kOptionTextForm] = 1;
         find_ha_barcode_set_option(handle, 1, 2);
         std::unique_ptr<common_zbcode::ProgressMonitor> dummy(new_dummy_progress_monitor());
         return fbc_img_internal(ctx, handle, call_progress_monitor, dummy.get());
     } catch (...) {
         destroy_later_entries(ctx, 0);
-        return -3;
+        return kMemoryShort;
     }
 }
 
@@ -629,14 +633,14 @@ int32_t dtct_fbc_img_1(dtct_handle* ctx, dtct_result_callback callback, void* us
                        int32_t min_height, int32_t max_height)
 {
     if (!ctx || ctx->kind != kContextKind)
-        return -2;
+        return kRefused;
     int n = 0;
     for (const auto& row : kBitTable)
         if (bits & (1u << row[0]))
             ++n;
     find_ha_barcode_handle* handle = find_ha_barcode_handle_new(n);
     if (!handle)
-        return -3;
+        return kMemoryShort;
     int slot = 0;
     for (const auto& row : kBitTable) {
         if (!(bits & (1u << row[0])))
@@ -645,8 +649,8 @@ int32_t dtct_fbc_img_1(dtct_handle* ctx, dtct_result_callback callback, void* us
         find_ha_barcode_set_checksum(handle, slot, row[2], row[2]);
         ++slot;
     }
-    ctx->options[29] = min_height;
-    ctx->options[30] = max_height;
+    ctx->options[kOptionMinHeight] = min_height;
+    ctx->options[kOptionMaxHeight] = max_height;
     const int status = dtct_fbc_img_2(ctx, callback, user, handle);
     find_ha_barcode_handle_destroy(handle);
     return status;

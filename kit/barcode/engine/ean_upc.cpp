@@ -183,7 +183,7 @@ int gl_digit_right(const find_ha_bar* first, int* parity, const Geometry& g)
     prepare_widths_bl_gl(first, e, 3, g.unit);
     const int row = find_edge_row(e);
     if (row < 0)
-        return -14;
+        return kRejected;
     *parity = upca_ean_table_3[row].flag ? -1 : 1;
     const int64_t bar_sum = int64_t(first[0].width) + first[1].width;
     const int64_t space_sum = space_after(first, 0) + space_after(first, 1);
@@ -267,7 +267,7 @@ int upca_gl_digit_left(const find_ha_bar* before, int* parity, int unit, int gua
     prepare_widths_wh_gl(before, e, 3, unit);
     const int row = find_edge_row(e);
     if (row < 0)
-        return -14;
+        return kRejected;
     *parity = upca_ean_table_3[row].flag ? -1 : 1;
     const int64_t bar_sum = int64_t(before[1].width) + before[2].width;
     const int64_t space_sum = space_after(before, 0) + space_after(before, 1);
@@ -279,21 +279,21 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
                   find_ha_type_slot* slot)
 {
     if ((n != 12 && n != 8) || count < 2)
-        return -14;
+        return kRejected;
     const int half = n / 2;
     int m = n;
     if (count != 2 * n + 6) {
         if (!slot->partial)
-            return -14;
+            return kRejected;
         m = partial_digits(count, n);
         if (m < 1 || m < slot->min_length - 1 || m > slot->max_length)
-            return -14;
+            return kRejected;
     }
     const bool complete = m == n;
     const bool global = global_mode(slot);
     Geometry g;
     if (global && !ean_geometry(bars, count, n, m, g))
-        return -14;
+        return kRejected;
     const int attempts = global ? 2 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const bool geometric = global && attempt == 0;
@@ -323,7 +323,7 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
         sums(left_sum, right_sum);
         if (left_sum + right_sum < 0) {
             if (!complete)
-                return -14;
+                return kRejected;
             std::reverse(digits, digits + n);
             std::reverse(parity, parity + n);
             for (int j = 0; j < n; ++j)
@@ -335,8 +335,8 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
         if (failed == 0)
             errors = complete ? std::abs(right_sum - half) : 0;
         if (m < half) {
-            if (slot->type == 1)
-                return -14;
+            if (slot->type == kTypeEan13)
+                return kRejected;
             int minus = 0;
             for (int j = 0; j < m; ++j)
                 minus += parity[j] < 0;
@@ -349,21 +349,21 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
             errors += 2 * minus;
         }
         if (errors > 2)
-            return -14;
+            return kRejected;
         if (errors > 0)
             continue;
         const int left_read = std::min(m, half), right_read = std::max(0, m - half);
         if (left_sum == left_read) {
             // UPC-A or EAN-8: no leading digit in the parities
             if (!complete && right_read > 0 && right_sum != right_read)
-                return -14;
+                return kRejected;
             int len = m;
             if (complete && slot->checksum) {
                 int sum = 0;
                 for (int j = 0; j < n; ++j)
                     sum += digits[j] * (j % 2 == 0 ? 3 : 1);
                 if (sum % 10 != 0)
-                    return -14;
+                    return kRejected;
                 if (slot->checksum_strip)
                     len = m - 1;
             }
@@ -375,13 +375,13 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
         if (complete) {
             errors = std::min(std::abs(left_sum), half - left_sum);
         } else if (left_sum != 0 || (right_read > 0 && right_sum != right_read)) {
-            return -14;
+            return kRejected;
         }
         const int lead = n == 12 ? parity_digit(parity, 'A', 'B', kLeadParity) : -1;
         if (lead < 0)
             ++errors;
         if (errors > 2)
-            return -14;
+            return kRejected;
         if (errors > 0)
             continue;
         int all[13];
@@ -393,7 +393,7 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
             for (int j = 0; j < 13; ++j)
                 (j % 2 == 0 ? t : s) += all[j];
             if ((3 * t - s) % 10 != 0)
-                return -14;
+                return kRejected;
             if (slot->checksum_strip)
                 len = 12;
         }
@@ -402,7 +402,7 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
             *text_length = m + 1;
         return 1;
     }
-    return -14;
+    return kRejected;
 }
 
 QBC_DECODER(upca_ean12_code)
@@ -412,14 +412,14 @@ QBC_DECODER(upca_ean12_code)
     if (text_length)
         *text_length = 0;
     if (count != 30 && !slot->partial)
-        return -14;
+        return kRejected;
     int len = 0;
     const int r = upca_ean_code(bars, count, 12, text, &len, angle, slot);
     if (r < 0)
         return r;
-    if (r == 1 && slot->type == 7)
-        return -14;
-    if (r == 0 && slot->type != 7) {
+    if (r == 1 && slot->type == kTypeUpcA)
+        return kRejected;
+    if (r == 0 && slot->type != kTypeUpcA) {
         // UPC-A is the EAN-13 of leading digit 0
         const size_t l = std::strlen(text);
         std::memmove(text + 1, text, l + 1);
@@ -428,7 +428,7 @@ QBC_DECODER(upca_ean12_code)
     }
     if (text_length)
         *text_length = len;
-    return slot->type == 7 ? 0 : int(std::strlen(text));
+    return slot->type == kTypeUpcA ? 0 : int(std::strlen(text));
 }
 
 QBC_DECODER(ean8_code)
@@ -438,7 +438,7 @@ QBC_DECODER(ean8_code)
     if (text_length)
         *text_length = 0;
     if (count != 22 && !slot->partial)
-        return -14;
+        return kRejected;
     const int r = upca_ean_code(bars, count, 8, text, text_length, angle, slot);
     return r < 0 ? r : 0;
 }
@@ -490,11 +490,11 @@ QBC_DECODER(upce_code)
     if (text_length)
         *text_length = 0;
     if (count > 17 || count < 3 || (count < 17 && !slot->partial))
-        return -14;
+        return kRejected;
     const int digits = std::min(6, (count - 3) / 2);
     // The text carries the check digit after the digits, so the lower limit is one below.
     if (digits < 1 || digits < slot->min_length - 1 || digits > slot->max_length)
-        return -14;
+        return kRejected;
     const bool global = global_mode(slot);
     Geometry g;
     if (global) {
@@ -511,7 +511,7 @@ QBC_DECODER(upce_code)
             fit = span > 0 && guards_fit(bars, gb, 2, gs, 1, span, 3 + 7 * digits, g) && start_guard_balanced(bars);
         }
         if (!fit)
-            return -14;
+            return kRejected;
     }
     const int attempts = global ? 2 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -527,7 +527,7 @@ QBC_DECODER(upce_code)
             sum += parity[j];
         }
         if (failed > 2)
-            return -14;
+            return kRejected;
         if (failed > 0)
             continue;
         if (digits < 6) {
@@ -547,7 +547,7 @@ QBC_DECODER(upce_code)
             *text_length = 7;
         return 0;
     }
-    return -14;
+    return kRejected;
 }
 
 } // namespace qbc

@@ -36,6 +36,53 @@ enum DecoderType : int {
     kTypeQr = 28,
 };
 
+// Status codes shared by the engine's stages (negative results of functions that otherwise
+// return a count, a slot or a character).
+enum Status : int {
+    kOk = 0,
+    kTextTooLong = -1,         // a result text longer than delivery takes
+    kRefused = -2,             // option or property refused; search interrupted
+    kMemoryShort = -3,         // an entry block or a rotated context
+    kRunLimit = -5,            // the run cache limit; rotation too steep to correct
+    kDecoderMemoryShort = -10, // working storage of a finder
+    kNothingRead = -11,
+    kNotInTable = -12,         // a character pattern no table holds
+    kGuardNotRead = -13,       // a start or stop pattern not read
+    kRejected = -14,           // a candidate rejected, nothing decoded
+    kConflict = -16,           // slots read different texts
+    kOrientationExcluded = -17,
+    kWidthsImpossible = -30,   // width classification impossible
+    kWidthsAmbiguous = -31,
+    kUnsupported = -32,        // decoder type or reading code not supported
+};
+
+// Option ids of an engine context that the search driver sets or reads.
+enum OptionId : uint32_t {
+    kOptionMinRun = 1,          // shortest run kept, pixels
+    kOptionMinBar = 2,          // shortest bar used, pixels
+    kOptionImageResolution = 4,
+    kOptionRunFilter = 7,
+    kOptionHorizontalGap = 16,  // gap bridging of horizontal runs
+    kOptionVerticalGap = 17,
+    kOptionColumnTolerance = 18, // 18 to 22: pairing tolerances
+    kOptionCrossingMargin = 22,
+    kOptionClasses = 28,        // symbology classes (bit set)
+    kOptionMinHeight = 29,      // barcode height limits, pixels
+    kOptionMaxHeight = 30,
+    kOptionCandidates = 31,
+    kOptionDirections = 34,     // search directions (bit set)
+    kOptionDelivery = 37,       // result delivery mode
+    kOptionResultCallback = 38,
+    kOptionResultUser = 39,
+    kOptionTextForm = 40,
+};
+// Option 28's classes and option 34's directions.
+enum ClassBits : int { kClassLinear = 4, kClassPdf417 = 8, kClassPatch = 16, kClassQr = 64 };
+enum DirectionBits : int {
+    kDirectionsHorizontal = 1 | 4, // straight and slanted
+    kDirectionsVertical = 2 | 8,
+};
+
 constexpr uint32_t kContextKind = 407;
 constexpr uint32_t kDataMatchKind = 408;
 constexpr int kMaxDeliveredUnits = 7089;

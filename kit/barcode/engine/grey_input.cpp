@@ -43,7 +43,7 @@ int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, st
     bits.reset(new uint8_t[size_t(bpl) * size_t(height) + 8]());
     CannyParams params(false, kEdgeContrast, kDerivedContrast, kBrightness, kDerivedBrightness);
     if (bi_grey_with_canny_one_thread(params, rows, height, width, bits.get(), {}) != 0)
-        return -3;
+        return kMemoryShort;
     *bits_line_bytes = bpl;
     return 0;
 }
@@ -80,7 +80,7 @@ extern "C" int32_t dtct_set_grey_image(dtct_handle* ctx, const void* grey, int32
         return 0;
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || line_bytes < width || !grey ||
         resolution <= 0)
-        return -2;
+        return kRefused;
     const int32_t status = dtct_set_image(ctx, nullptr, 0, 0, 0, resolution);
     if (status != 0)
         return status;

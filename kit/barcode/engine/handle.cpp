@@ -65,28 +65,28 @@ int min_number_of_bars(const find_ha_type_slot* s)
     const int h = (m + 1) / 2;
     const bool p = s->partial != 0;
     switch (s->type) {
-    case 1:
-    case 7: return 30;
-    case 2: return 22;
-    case 5:
-    case 6: return p ? 4 * m + 1 : 4 * m + 7;
-    case 8:
-    case 24: return p ? 2 * m + 3 : 17;
-    case 9: return p ? 4 * m + 4 : 4 * m + 8;
-    case 10: return p ? 5 * h + 2 : 5 * h + 4;
-    case 11: return p ? 5 * m + 3 : 5 * m + 6;
-    case 12:
-    case 13: return p ? 5 * m + 5 : 5 * m + 10;
-    case 14: return p ? 5 * m + 5 : 5 * m + 15;
-    case 15: return p ? 3 * m + 3 : 3 * m + 13;
-    case 16: return p ? 3 * h + 3 : 3 * h + 10;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22: return p ? 10 : 3 * h + 13;
-    case 23: return p ? 3 * h + 6 : 3 * h + 13;
+    case kTypeEan13:
+    case kTypeUpcA: return 30;
+    case kTypeEan8: return 22;
+    case kTypeMsi:
+    case kTypeMsi2: return p ? 4 * m + 1 : 4 * m + 7;
+    case kTypeUpcE:
+    case 24: return p ? 2 * m + 3 : 17; // 24: no slot binds it
+    case kTypeCodabar: return p ? 4 * m + 4 : 4 * m + 8;
+    case kTypeI2of5: return p ? 5 * h + 2 : 5 * h + 4;
+    case 11: return p ? 5 * m + 3 : 5 * m + 6; // no slot binds it
+    case kTypeCode39:
+    case kTypeCode39Ascii: return p ? 5 * m + 5 : 5 * m + 10;
+    case kTypeCode39Hibc: return p ? 5 * m + 5 : 5 * m + 15;
+    case kTypeCode93: return p ? 3 * m + 3 : 3 * m + 13;
+    case kTypeCode128: return p ? 3 * h + 3 : 3 * h + 10;
+    case kTypePdf417:
+    case kTypePostnet:
+    case kTypePostnet5:
+    case kTypePostnet9:
+    case kTypePostnet11:
+    case kTypePatch: return p ? 10 : 3 * h + 13;
+    case kTypeGs1_128: return p ? 3 * h + 6 : 3 * h + 13;
     default: return 10;
     }
 }
@@ -187,32 +187,32 @@ int32_t find_ha_barcode_set_type(find_ha_barcode_handle* handle, int32_t slot, i
         return 0;
     };
     switch (type) {
-    case 1: return bind(upca_ean12_code, nullptr, 0);
-    case 2: return bind(ean8_code, nullptr, 0);
-    case 5:
-    case 6: return bind(msi_code, msi_code, 1);
-    case 7: return bind(upca_ean12_code, nullptr, 1);
-    case 8: return bind(upce_code, upce_code, 1);
-    case 9: return bind(codabar_code, codabar_code, 1);
-    case 10: return bind(i2of5_code, i2of5_code, 1);
-    case 12:
-    case 13:
-    case 14:
-        bind(c39_code, c39_code, type == 14 ? 1 : 0);
+    case kTypeEan13: return bind(upca_ean12_code, nullptr, 0);
+    case kTypeEan8: return bind(ean8_code, nullptr, 0);
+    case kTypeMsi:
+    case kTypeMsi2: return bind(msi_code, msi_code, 1);
+    case kTypeUpcA: return bind(upca_ean12_code, nullptr, 1);
+    case kTypeUpcE: return bind(upce_code, upce_code, 1);
+    case kTypeCodabar: return bind(codabar_code, codabar_code, 1);
+    case kTypeI2of5: return bind(i2of5_code, i2of5_code, 1);
+    case kTypeCode39:
+    case kTypeCode39Ascii:
+    case kTypeCode39Hibc:
+        bind(c39_code, c39_code, type == kTypeCode39Hibc ? 1 : 0);
         if (s.relaxed_structural_checks)
             s.decider = c39_decide;
         return 0;
-    case 15: return bind(c93_code, c93_code, 1);
-    case 16:
-    case 23: return bind(ean_128_code, ean_128_code, 1);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 28: return bind(nullptr, nullptr, 1);
-    default: return -32;
+    case kTypeCode93: return bind(c93_code, c93_code, 1);
+    case kTypeCode128:
+    case kTypeGs1_128: return bind(ean_128_code, ean_128_code, 1);
+    case kTypePdf417:
+    case kTypePostnet:
+    case kTypePostnet5:
+    case kTypePostnet9:
+    case kTypePostnet11:
+    case kTypePatch:
+    case kTypeQr: return bind(nullptr, nullptr, 1);
+    default: return kUnsupported;
     }
 }
 
@@ -256,7 +256,7 @@ int32_t find_ha_barcode_set_relaxed_structural_checks(find_ha_barcode_handle* ha
     find_ha_type_slot& s = handle->slots[slot];
     if (value >= 0)
         s.relaxed_structural_checks = value;
-    if ((s.type == 12 || s.type == 13 || s.type == 14) && s.relaxed_structural_checks)
+    if ((s.type == kTypeCode39 || s.type == kTypeCode39Ascii || s.type == kTypeCode39Hibc) && s.relaxed_structural_checks)
         s.decider = c39_decide;
     return 0;
 }

@@ -292,7 +292,7 @@ bool quiet_zones_allowed(const find_ha_type_slot& s, const find_ha_bar* bars, in
     return frame.quiet_before >= kQuietNarrowElements * narrow && frame.quiet_after >= kQuietNarrowElements * narrow;
 }
 
-// Which of two slots' results wins: 1 the new one, 0 the best so far, -16 a conflict.
+// Which of two slots' results wins: 1 the new one, 0 the best so far, kConflict a conflict.
 int arbitrate(const find_ha_type_slot& best, const find_ha_type_slot& cand)
 {
     if ((best.structural_check == 0) != (cand.structural_check == 0))
@@ -302,7 +302,9 @@ int arbitrate(const find_ha_type_slot& best, const find_ha_type_slot& cand)
     const int64_t b = best.type, c = cand.type;
     if (b == c)
         return 0;
-    const int64_t takes[][2] = {{1, 7}, {16, 23}, {5, 6}, {12, 13}, {8, 24}};
+    // The second of each pair takes the first's reading: it reads the same symbol more narrowly.
+    const int64_t takes[][2] = {{kTypeEan13, kTypeUpcA}, {kTypeCode128, kTypeGs1_128}, {kTypeMsi, kTypeMsi2},
+                                {kTypeCode39, kTypeCode39Ascii}, {kTypeUpcE, 24}};
     for (auto& p : takes) {
         if (b == p[0] && c == p[1])
             return 1;
@@ -310,11 +312,11 @@ int arbitrate(const find_ha_type_slot& best, const find_ha_type_slot& cand)
             return 0;
     }
     const bool clean = best.structural_check == 0 && cand.structural_check == 0;
-    if (b == 14 && (c == 12 || c == 13))
+    if (b == kTypeCode39Hibc && (c == kTypeCode39 || c == kTypeCode39Ascii))
         return clean ? 0 : 1;
-    if ((b == 12 || b == 13) && c == 14)
+    if ((b == kTypeCode39 || b == kTypeCode39Ascii) && c == kTypeCode39Hibc)
         return clean ? 1 : 0;
-    return -16;
+    return kConflict;
 }
 
 } // namespace
@@ -340,7 +342,7 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
             continue;
         auto submit = [&](const char* text, int orientation, const find_ha_type_slot& state) -> int {
             if (!orientation_allowed(state, frame))
-                return -17;
+                return kOrientationExcluded;
             if (!direction_allowed(state, orientation) || !length_allowed(state, text) ||
                 !check_allowed(state, text) || !quiet_zones_allowed(state, fwd, n, frame))
                 return 0;
@@ -349,7 +351,7 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
                 if (a < 0) {
                     if (best.text == text)
                         return 0;
-                    return -16;
+                    return kConflict;
                 }
                 if (a == 0)
                     return 0;
@@ -740,7 +742,7 @@ int find_barcode_sub(find_ha_barcode_handle* handle, const find_ha_idescr& d, vo
                     return best.slot;
                 }
                 // a conflict or a forbidden orientation on the last candidate ends the window
-                if ((r == -16 || r == -17) && c == nc - 1)
+                if ((r == kConflict || r == kOrientationExcluded) && c == nc - 1)
                     return r;
             }
         }
@@ -754,7 +756,7 @@ extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find
                                             int32_t size, int32_t code)
 {
     if (!handle || !descr || !text)
-        return -11;
+        return kNothingRead;
     try {
         if (size > 0) {
             --size;
@@ -766,12 +768,12 @@ extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find
         handle->h.work_count = 0;
         handle->h.search_marker = 1;
         if (descr->width <= 0 || descr->height <= 0 || descr->pitch * 8 < descr->width || !descr->pixels)
-            return -11;
+            return kNothingRead;
         bool vertical = false;
         int slope = 0;
         // A code outside the table reads nothing in any window.
         if (!reading_code(code, &vertical, &slope))
-            return -11;
+            return kNothingRead;
         int W = 1, J = 1, K = 1;
         work_params(handle->h.work_level, &W, &J, &K);
         const int c = vertical ? descr->width : descr->height;
@@ -779,7 +781,7 @@ extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find
         const int step = vertical ? (c / W + 4) / 8 * 8 : c / W;
         // A zone without a cross axis or too thin for one window reads nothing.
         if (c <= 0 || step <= 0 || W * step < m)
-            return -11;
+            return kNothingRead;
         // Windows: the whole zone, then ever shorter ones shifted across it by one step.
         for (int k = 0; (W - k) * step >= m; ++k) {
             const int length = c - k * step;
@@ -789,12 +791,12 @@ extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find
                 const int r = find_barcode_sub(handle, *descr, text, size, i * step, length, code);
                 if (r >= 0)
                     return r;
-                if (r == -17)
-                    return -11;
+                if (r == kOrientationExcluded)
+                    return kNothingRead;
             }
         }
-        return -11;
+        return kNothingRead;
     } catch (...) {
-        return -11;
+        return kNothingRead;
     }
 }

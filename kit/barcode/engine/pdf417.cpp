@@ -57,7 +57,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
 {
     read = Pdf417Read{};
     if (!handle || !runs || !counts || line_length < 1 || line_count < 1)
-        return -14;
+        return kRejected;
     const int level = std::clamp(int(handle->h.work_level), 0, 8);
     const CumulativeLines cum(runs, counts, line_count);
 
@@ -76,12 +76,12 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
                     specks += p && p->area <= 3 && p->parent < 0 && p->first_child < 0;
                 }
                 read.met_symbol = 4 * specks >= tracker.next_connex();
-                return -14;
+                return kRejected;
             }
         tracker.finish();
         std::vector<std::unique_ptr<Connex>> connexes;
         if (!build_connexes(tracker, connexes))
-            return -14;
+            return kRejected;
         symbol_geometry(connexes, geo);
     } else {
         const double d = double(line_count) / (16.0 * line_length);
@@ -91,7 +91,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
     }
     const int tries = std::min(kSlopesPerLevel[level], int(geo.slopes.size()));
     if (tries < 1)
-        return -14;
+        return kRejected;
 
     ScanRows rows;
     std::vector<int64_t> row_starts;
@@ -171,7 +171,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
             return produced;
         }
     }
-    return -14;
+    return kRejected;
 }
 
 namespace {
@@ -224,7 +224,7 @@ namespace {
 struct OrientedRead {
     Pdf417Read read;
     int orientation = 0;
-    int result = -14;     // characters the caller's capacity takes, 0 when it takes none, or -14
+    int result = kRejected; // characters the caller's capacity takes, 0 when it takes none, or kRejected
     bool reversed = false; // the second reading direction was tried
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // box in the view
 };
@@ -244,7 +244,7 @@ void read_oriented(find_ha_barcode_handle* handle, find_ha_type_slot* slot, cons
         for (size_t i = 0; i < lines.size(); ++i)
             ptrs[i] = lines[i].data(), counts[i] = int(lines[i].size());
         const int n = pdf417_from_runs(handle, slot, ptrs.data(), counts.data(), line_length, line_count, out.read);
-        out.result = n <= 0 ? -14 : capacity < 2 ? 0 : std::min(n, capacity - 1);
+        out.result = n <= 0 ? kRejected : capacity < 2 ? 0 : std::min(n, capacity - 1);
     };
     bool reversed_lines = false;
     auto reverse_lines = [&] {
@@ -381,7 +381,7 @@ int32_t copy_text(const find_ha_barcode_handle* handle, const Pdf417Read& read, 
 find_ha_type_slot* pdf417_slot(find_ha_barcode_handle* handle)
 {
     for (int i = 0; i < handle->h.cardinal; ++i)
-        if (handle->slots[i].type == 17)
+        if (handle->slots[i].type == kTypePdf417)
             return &handle->slots[i];
     return nullptr;
 }
@@ -393,14 +393,14 @@ extern "C" int32_t find_ha_pdf417_from_runs(find_ha_barcode_handle* handle, find
                                             int32_t line_count, void* text, int32_t capacity)
 {
     if (!handle || !slot || !runs || !counts || !text)
-        return -14;
+        return kRejected;
     try {
         Pdf417Read read;
         if (pdf417_from_runs(handle, slot, runs, counts, line_length, line_count, read) <= 0)
-            return -14;
+            return kRejected;
         return copy_text(handle, read, text, capacity);
     } catch (...) {
-        return -14;
+        return kRejected;
     }
 }
 
@@ -423,18 +423,18 @@ extern "C" int32_t find_ha_oriented_pdf417(find_ha_barcode_handle* handle, find_
                                            int32_t capacity, int32_t transposed, int32_t* orientation)
 {
     if (!handle)
-        return -14;
+        return kRejected;
     find_ha_type_slot* slot = pdf417_slot(handle);
     if (!slot) {
         find_ha_barcode_set_work_depth(handle, handle->h.work_depth);
-        return -32;
+        return kUnsupported;
     }
     if (!descr || !text)
-        return -14;
+        return kRejected;
     try {
         Pdf417Level level(handle);
         if (descr->width <= 0 || descr->height <= 0 || !descr->pixels || descr->pitch * 8 < descr->width)
-            return -14;
+            return kRejected;
         const BitView view{descr->pixels, descr->width, descr->height, descr->pitch};
         // The descriptor keeps its width and height: exchanging them would make it describe a
         // buffer the caller does not have to any later reader of the same descriptor.
@@ -447,9 +447,9 @@ extern "C" int32_t find_ha_oriented_pdf417(find_ha_barcode_handle* handle, find_
         if (orientation && (result > 0 || o.reversed))
             *orientation = o.orientation;
         if (!orientation_allowed(*slot, slot->orientation_found))
-            result = -17;
+            result = kOrientationExcluded;
         return result;
     } catch (...) {
-        return -14;
+        return kRejected;
     }
 }

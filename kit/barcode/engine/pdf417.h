@@ -24,11 +24,11 @@ inline int64_t clamp_trunc(double v, double limit = 2147483647.0)
 
 // ---- codewords ----
 
-// 0 when the 8 widths (bar first) form the start pattern, -14 otherwise.
+// 0 when the 8 widths (bar first) form the start pattern, kRejected otherwise.
 int cluster_character_start(const uint16_t* w);
-// 0 when the 9 widths form the stop pattern, -14 otherwise.
+// 0 when the 9 widths form the stop pattern, kRejected otherwise.
 int cluster_character_end(const uint16_t* w);
-// The codeword value 0..928 of 8 widths (bar first) and its cluster (0, 3 or 6); -14 when a
+// The codeword value 0..928 of 8 widths (bar first) and its cluster (0, 3 or 6); kRejected when a
 // pair measure is out of range, -1 when ambiguous, of another cluster or not in the table.
 // *cluster is 1 at entry and the computed cluster once the measures are valid.
 int cluster_character_decode(const uint16_t* w, int* cluster);
@@ -269,7 +269,7 @@ struct Pdf417Read {
 };
 
 // One symbol from run lines (white first); the handle's work level chooses the effort.
-// Returns the number of characters (text.size()) or -14.
+// Returns the number of characters (text.size()) or kRejected.
 int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
                      const int* counts, int line_length, int line_count, Pdf417Read& read);
 

@@ -82,15 +82,15 @@ int pattern_test(const uint16_t* w, int widths, int modules, const int* referenc
     for (int i = 0; i < widths; ++i)
         total += w[i];
     if (total <= 0)
-        return -14;
+        return kRejected;
     int deviation = 0;
     for (int i = 0; i < pairs; ++i) {
         const int m = measure(w[i] + w[i + 1], total, modules);
         if (m < 1 || m > 11)
-            return -14;
+            return kRejected;
         deviation += std::abs(m - reference[i]);
     }
-    return deviation < 4 ? 0 : -14;
+    return deviation < 4 ? 0 : kRejected;
 }
 
 } // namespace
@@ -126,7 +126,7 @@ int cluster_character_decode(const uint16_t* w, int* cluster)
     for (int i = 0; i < 8; ++i)
         T += w[i];
     if (T <= 0)
-        return -14;
+        return kRejected;
     int P[8], m[8], sum = 0;
     for (int i = 0; i < 8; ++i) {
         P[i] = w[i] + w[(i + 1) & 7];
@@ -161,7 +161,7 @@ int cluster_character_decode(const uint16_t* w, int* cluster)
     }
     for (int i = 0; i < 6; ++i)
         if (m[i] < 2 || m[i] > 9)
-            return -14;
+            return kRejected;
     const int c = (m[0] - m[1] + m[4] - m[5] + 9) % 9;
     *cluster = c;
     if (c != 0 && c != 3 && c != 6)
@@ -197,14 +197,14 @@ namespace {
 int decode_row(RowCluster* c, const uint16_t* w, int n, bool need_indicators)
 {
     if (n <= 40 || (n - 1) % 8 != 0)
-        return -14;
+        return kRejected;
     const int k = (n - 1) / 8;
     int lc = 1, rc = 1;
     const int left = cluster_character_decode(w + 8, &lc);
     const int right = cluster_character_decode(w + 8 * k - 16, &rc);
     const bool indicators = left >= 0 && right >= 0 && lc == rc;
     if (need_indicators && !indicators)
-        return -14;
+        return kRejected;
     c->codewords.clear();
     c->cluster = lc;
     c->left_indicator = left;
@@ -220,7 +220,7 @@ int decode_row(RowCluster* c, const uint16_t* w, int n, bool need_indicators)
     c->codeword_count = int(c->codewords.size());
     c->state = 1;
     if (!need_indicators && (!all || lc != rc))
-        return -14;
+        return kRejected;
     return 0;
 }
 
@@ -229,14 +229,14 @@ int decode_row(RowCluster* c, const uint16_t* w, int n, bool need_indicators)
 int cluster_decode(RowCluster* c)
 {
     if (!c || c->width_count > c->width_capacity)
-        return -14;
+        return kRejected;
     return decode_row(c, c->widths.data(), c->width_count, true);
 }
 
 int cluster_line_decode(RowCluster* c, const uint16_t* widths, int count)
 {
     if (!c || !widths)
-        return -14;
+        return kRejected;
     return decode_row(c, widths, count, false);
 }
 

@@ -81,16 +81,17 @@ void marks_of(const BitView& v, bool transpose, std::vector<Mark>& out)
 
 constexpr int kDigits[10] = {0b11000, 0b00011, 0b00101, 0b00110, 0b01001, 0b01010, 0b01100, 0b10001, 0b10010, 0b10100};
 
-// Digits from tall (1) and short (0) bars; -14 when not a Postnet symbol.
+// Digits from tall (1) and short (0) bars; kRejected when not a Postnet symbol.
 int postnet_code(const find_ha_type_slot& slot, const std::vector<int>& tall, std::string& text)
 {
     const int count = int(tall.size());
     const int64_t type = slot.type;
-    if (!(count == 32 && (type == 18 || type == 19)) && !(count == 52 && (type == 18 || type == 20)) &&
-        !(count == 62 && (type == 18 || type == 21)))
-        return -14;
+    if (!(count == 32 && (type == kTypePostnet || type == kTypePostnet5)) &&
+        !(count == 52 && (type == kTypePostnet || type == kTypePostnet9)) &&
+        !(count == 62 && (type == kTypePostnet || type == kTypePostnet11)))
+        return kRejected;
     if (!tall.front() || !tall.back())
-        return -14;
+        return kRejected;
     const int k = (count - 2) / 5;
     text.clear();
     int sum = 0;
@@ -103,13 +104,13 @@ int postnet_code(const find_ha_type_slot& slot, const std::vector<int>& tall, st
             if (kDigits[x] == p)
                 d = x;
         if (d < 0)
-            return -14;
+            return kRejected;
         text += char('0' + d);
         sum += d;
     }
     if (slot.checksum) {
         if (sum % 10)
-            return -14;
+            return kRejected;
         if (slot.checksum_strip)
             text.pop_back();
     }
@@ -123,7 +124,7 @@ int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolu
 {
     (void)resolution;
     if (!handle || handle->h.cardinal <= 0)
-        return -11;
+        return kNothingRead;
     int slot_index = handle->h.cardinal - 1;
     for (int i = 0; i < handle->h.cardinal; ++i)
         if (handle->slots[i].type >= 18 && handle->slots[i].type <= 21) {
@@ -267,12 +268,12 @@ int postnet_into(find_ha_barcode_handle* handle, const BitView& view, int resolu
     const bool known = code == 0 || code == 1 || (code >= 2 && code <= 16) || (code <= -2 && code >= -16) ||
                        (code >= 22 && code <= 36) || (code <= -22 && code >= -36);
     if (!known)
-        return -32;
+        return kUnsupported;
     const int n = read_postnet(handle, view, resolution, code, t, &o, box);
     if (n < 0)
         return n;
     if (size > 0 && int(t.size()) >= size)
-        return -32;
+        return kUnsupported;
     if (handle->h.option == 2) {
         auto* out = static_cast<uint32_t*>(text);
         for (size_t i = 0; i < t.size(); ++i)
@@ -294,12 +295,12 @@ int32_t find_ha_oriented_postnet(find_ha_barcode_handle* handle, find_ha_idescr*
 {
     if (!handle || !descr || !text || !descr->pixels || descr->width <= 0 || descr->height <= 0 ||
         descr->pitch * 8 < descr->width)
-        return -11;
+        return kNothingRead;
     try {
         BitView view{descr->pixels, descr->width, descr->height, descr->pitch};
         return postnet_into(handle, view, descr->resolution, text, size, reading_code, orientation);
     } catch (...) {
-        return -10;
+        return kDecoderMemoryShort;
     }
 }
 
@@ -308,11 +309,11 @@ int32_t find_oriented_postnet(void*, const void* pixels, int32_t width, int32_t 
 {
     if (!pixels || !text || width <= 0 || height <= 0 || width > 32767 || height > 32767 || pitch > 32767 ||
         int64_t(pitch) * 8 < width)
-        return -11;
+        return kNothingRead;
     try {
         find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
         if (!h)
-            return -10;
+            return kDecoderMemoryShort;
         find_ha_barcode_set_type(h, 0, 18);
         BitView view{static_cast<const uint8_t*>(pixels), width, height, pitch};
         // room for 12 characters and a terminator
@@ -320,7 +321,7 @@ int32_t find_oriented_postnet(void*, const void* pixels, int32_t width, int32_t 
         find_ha_barcode_handle_destroy(h);
         return n;
     } catch (...) {
-        return -10;
+        return kDecoderMemoryShort;
     }
 }
 

@@ -218,7 +218,7 @@ int correct_rotation(dtct_handle* ctx, dtct_handle* out)
     }
     double e = angle > 0 ? 1 / angle : 1e12;
     if (e < 7)
-        return -5;
+        return kRunLimit;
     if (ctx->options[24] > 1000 * deviation && deviation > 0)
         e = std::max(std::min(e, 1 / deviation), 7.0);
     if (!out || !out->pixels || !ctx->pixels)

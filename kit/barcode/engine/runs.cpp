@@ -164,7 +164,7 @@ int compute_image_runs(dtct_handle* ctx)
         if (total > ctx->options[25]) {
             ctx->run_cache.clear();
             ctx->run_cache.shrink_to_fit();
-            return -5;
+            return kRunLimit;
         }
         ctx->run_cache[size_t(y)].assign(ctx->run_row.begin(), ctx->run_row.begin() + n);
     }

@@ -38,7 +38,7 @@ bool mod10_ok(const std::string& s)
 int put_text(const std::string& s, char* text, int* text_length)
 {
     if (int(s.size()) >= kDecoderTextSize)
-        return -30;
+        return kWidthsImpossible;
     std::memcpy(text, s.data(), s.size());
     text[s.size()] = 0;
     if (text_length)
@@ -50,7 +50,7 @@ int put_text(const std::string& s, char* text, int* text_length)
 int put_text(const std::string& s, char* text, int* text_length, const find_ha_type_slot* slot)
 {
     if (int(s.size()) < slot->min_length || int(s.size()) > slot->max_length)
-        return -14;
+        return kRejected;
     return put_text(s, text, text_length);
 }
 
@@ -69,7 +69,7 @@ int pattern_of_classes(const int* classes, int n)
 int i2of5_digit_any(int pattern)
 {
     if (pattern <= 0)
-        return -12;
+        return kNotInTable;
     int bits = 32 - __builtin_clz(uint32_t(pattern));
     // runs of one colour, alternating from a bar
     int runs[10], n = 0;
@@ -79,11 +79,11 @@ int i2of5_digit_any(int pattern)
         while (bits > 0 && ((pattern >> (bits - 1)) & 1) == colour)
             ++len, --bits;
         if (len > 2 || colour != (n % 2 == 0 ? 1 : 0))
-            return -12;
+            return kNotInTable;
         runs[n++] = len;
     }
     if (n != 10 || bits > 0)
-        return -12;
+        return kNotInTable;
     int digits[2];
     for (int part = 0; part < 2; ++part) {
         int p = 0;
@@ -97,7 +97,7 @@ int i2of5_digit_any(int pattern)
             if (alternating_pattern(kI25Elements[d]) == p)
                 digits[part] = d;
         if (digits[part] < 0)
-            return -12;
+            return kNotInTable;
     }
     return ('0' + digits[0]) * 256 + ('0' + digits[1]);
 }
@@ -106,7 +106,7 @@ QBC_DECODER(i2of5_code)
 {
     (void)profile, (void)profile_size;
     if (count < min_number_of_bars(slot))
-        return -14;
+        return kRejected;
     slot->partial_detection = 0;
     *angle = 0;
     if (text_length)
@@ -115,12 +115,12 @@ QBC_DECODER(i2of5_code)
     bool partial = false;
     if (count != 5 * h + 4) {
         if (!slot->partial)
-            return -14;
+            return kRejected;
         partial = true;
         h = (count - 3) / 5;
     }
     if (h <= 0 || 2 * h < slot->min_length || 2 * h - 1 > slot->max_length)
-        return -14;
+        return kRejected;
     const find_ha_barcode_handle* handle = slot->handle;
     const bool global = handle && handle->h.global;
     std::string s;
@@ -131,10 +131,10 @@ QBC_DECODER(i2of5_code)
         int c[4];
         std::copy(w, w + 4, c);
         if (var_binomial(c, 0, 2, 0, 2, &err) != 10)
-            return -13;
+            return kGuardNotRead;
         auto close = [](int a, int b) { return 5 * a > 4 * b && 5 * b > 4 * a; };
         if (hi >= 2 * lo && !(close(w[0], w[2]) && close(w[1], w[3])))
-            return -13;
+            return kGuardNotRead;
         for (int k = 0; k < h; ++k) {
             prepare_widths_bl(bars + 2 + 5 * k, w, 10);
             const int p = var_binomial(w, 2, 3, 2, 3, &err);
@@ -153,7 +153,7 @@ QBC_DECODER(i2of5_code)
             slot->partial_detection = 1;
             partial = true;
             if (!slot->partial)
-                return p < 0 ? p : -13;
+                return p < 0 ? p : kGuardNotRead;
         }
     } else {
         const int tolerance = handle->h.work_level * 100 / 15;
@@ -171,15 +171,15 @@ QBC_DECODER(i2of5_code)
         };
         if (!classify(h, !partial)) {
             if (h < 2 || !slot->partial)
-                return -14;
+                return kRejected;
             --h;
             slot->partial_detection = 1;
             partial = true;
             if (!classify(h, false))
-                return -14;
+                return kRejected;
         }
         if (pattern_of_classes(cls.data(), 4) != 10)
-            return -13;
+            return kGuardNotRead;
         if (handle->h.cardinal > 1) {
             int sw[4];
             prepare_widths_bl(bars, sw, 4);
@@ -188,7 +188,7 @@ QBC_DECODER(i2of5_code)
                 return 2 * a >= 3 * sum / 4 && 2 * a <= 4 * sum / 3 && 2 * b >= 3 * sum / 4 && 2 * b <= 4 * sum / 3;
             };
             if (!balanced(sw[1], sw[3]) || !balanced(sw[0], sw[2]))
-                return -13;
+                return kGuardNotRead;
         }
         for (int k = 0; k < h; ++k) {
             const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
@@ -201,12 +201,12 @@ QBC_DECODER(i2of5_code)
             slot->partial_detection = 1;
             partial = true;
             if (!slot->partial)
-                return -13;
+                return kGuardNotRead;
         }
     }
     if (slot->checksum && !partial) {
         if (!mod10_ok(s))
-            return -14;
+            return kRejected;
         if (slot->checksum_strip)
             s.pop_back();
     }
@@ -276,7 +276,7 @@ QBC_DECODER(codabar_code)
 {
     (void)profile, (void)profile_size;
     if (count < min_number_of_bars(slot))
-        return -14;
+        return kRejected;
     const int n = count / 4;
     slot->partial_detection = 0;
     *angle = 0;
@@ -285,12 +285,12 @@ QBC_DECODER(codabar_code)
     if (count % 4 != 0) {
         slot->partial_detection = 1;
         if (!slot->partial)
-            return -14;
+            return kRejected;
     }
     if (n > 510)
-        return -30;
+        return kWidthsImpossible;
     if (n < slot->min_length || n - 2 > slot->max_length)
-        return -14;
+        return kRejected;
     // digits, - and $; : / . and +; the start and stop characters
     static const int kFamilies[3][4] = {{1, 3, 1, 2}, {3, 1, 0, 3}, {1, 3, 2, 1}};
     std::string s;
@@ -312,7 +312,7 @@ QBC_DECODER(codabar_code)
             std::copy(w, w + 7, c);
             const int p = var_binomial(c, f[0], f[1], f[2], f[3], &err);
             if (p < 0)
-                return -14;
+                return kRejected;
             if (best < 0 || err <= best_err)
                 best = p, best_err = err;
         }
@@ -320,7 +320,7 @@ QBC_DECODER(codabar_code)
             if (alternating_pattern(kCodabar[k].elements) == best)
                 found = k;
         if (found < 0)
-            return -14;
+            return kRejected;
         s += kCodabar[found].c;
         sum += kCodabar[found].check;
     }
@@ -333,25 +333,25 @@ QBC_DECODER(codabar_code)
             else if (slot->relaxed_structural_checks)
                 relaxed = true;
             else
-                return -14;
+                return kRejected;
         }
         if (count >= 12)
             for (int i = 1; i + 1 < n; ++i)
                 if (is_guard(s[size_t(i)])) {
                     if (!slot->relaxed_structural_checks)
-                        return -14;
+                        return kRejected;
                     relaxed = true;
                 }
     } else if (slot->relaxed_structural_checks) {
         relaxed = true;
     } else {
-        return -14;
+        return kRejected;
     }
     if (relaxed)
         slot->structural_check = 1;
     if (!relaxed && !slot->partial_detection && slot->checksum) {
         if (sum % 16 != 0)
-            return -14;
+            return kRejected;
         if (slot->checksum_strip)
             s = n < 4 ? std::string() : s.substr(0, s.size() - 2) + s.back();
     }
@@ -366,25 +366,25 @@ QBC_DECODER(msi_code)
         *text_length = 0;
     slot->partial_detection = 0;
     if (count < min_number_of_bars(slot) || count < 7 || (count - 3) % 4 != 0)
-        return -14;
+        return kRejected;
     const int n = (count - 3) / 4;
     if (n < slot->min_length || n - 2 > slot->max_length)
-        return -14;
+        return kRejected;
     // The bars stand at a fixed pitch: every bar and its space span three modules.
     const int pitch = (bars[count - 2].start - bars[0].start);
     const int64_t step16 = int64_t(pitch) * 16 / (count - 2);
     for (int i = 1; i < count - 1; ++i) {
         const int64_t d = int64_t(bars[i].start - bars[i - 1].start) * 16;
         if (d * 10 < step16 * 7 || d * 10 > step16 * 13)
-            return -14;
+            return kRejected;
     }
     int w[8];
     element_widths(bars, count, 0, 2, w);
     if (w[0] <= w[1])
-        return -14;
+        return kRejected;
     element_widths(bars, count, count - 2, 3, w);
     if (!(w[1] > w[0] && w[1] > w[2]))
-        return -14;
+        return kRejected;
     std::string s;
     for (int i = 0; i < n; ++i) {
         element_widths(bars, count, 1 + 4 * i, 8, w);
@@ -392,7 +392,7 @@ QBC_DECODER(msi_code)
         for (int b = 0; b < 4; ++b)
             v = v * 2 + (w[2 * b] > w[2 * b + 1] ? 1 : 0);
         if (v > 9)
-            return -14;
+            return kRejected;
         s += char('0' + v);
     }
     // Luhn sum: digits of the parity of e - 1 doubled (digit sum), those of e's parity as they are.
@@ -407,10 +407,10 @@ QBC_DECODER(msi_code)
         }
         return sum % 10 == 0;
     };
-    if (n < 2 || !luhn_ok(n - 1) || (slot->type == 6 && (n < 3 || !luhn_ok(n - 2))))
-        return -14;
+    if (n < 2 || !luhn_ok(n - 1) || (slot->type == kTypeMsi2 && (n < 3 || !luhn_ok(n - 2))))
+        return kRejected;
     s.pop_back();
-    return put_text(s, text, text_length, slot) < 0 ? -14 : 0;
+    return put_text(s, text, text_length, slot) < 0 ? kRejected : 0;
 }
 
 } // namespace qbc

@@ -35,14 +35,14 @@ int finish(std::string s, bool partial, char* text, int* text_length, find_ha_ty
 {
     if (slot->checksum && !partial) {
         if (!mod10_ok(s))
-            return -14;
+            return kRejected;
         if (slot->checksum_strip)
             s.pop_back();
     }
     if (int(s.size()) >= kDecoderTextSize)
-        return -30;
+        return kWidthsImpossible;
     if (int(s.size()) < slot->min_length || int(s.size()) > slot->max_length)
-        return -14;
+        return kRejected;
     slot->partial_detection = partial ? 1 : 0;
     std::memcpy(text, s.data(), s.size());
     text[s.size()] = 0;
@@ -78,10 +78,10 @@ int bar_digits(const find_ha_bar* bars, int first, int groups, int narrow_space,
         int ratio = 0;
         const int m = narrow_wide(b, 5, 1u << 2, &ratio);
         if (m < 0 || ratio < 140)
-            return -12;
+            return kNotInTable;
         const int d = digit_of(m);
         if (d < 0)
-            return -12;
+            return kNotInTable;
         s += char('0' + d);
     }
     (void)narrow_space;
@@ -151,17 +151,17 @@ QBC_DECODER(d2of5_code)
     const bool full = count >= 11 && (count - 6) % 5 == 0;
     const bool part = slot->partial && count >= 9 && (count - 4) % 5 == 0;
     if (!full && !part)
-        return -14;
+        return kRejected;
     const std::vector<int> sp = spaces_of(bars, count);
     const int narrow = median(sp);
     if (narrow <= 0)
-        return -13;
+        return kGuardNotRead;
     for (int s : sp)
         if (!narrow_ok(s, narrow))
-            return -12; // all spaces are narrow
+            return kNotInTable; // all spaces are narrow
     // start: wide, wide, narrow bar
     if (!wide_ok(bars[0].width, narrow) || !wide_ok(bars[1].width, narrow) || !narrow_ok(bars[2].width, narrow))
-        return -13;
+        return kGuardNotRead;
     const int groups = full ? (count - 6) / 5 : (count - 4) / 5;
     std::string s;
     if (const int r = bar_digits(bars, 3, groups, narrow, s); r < 0)
@@ -171,7 +171,7 @@ QBC_DECODER(d2of5_code)
         const find_ha_bar* st = bars + count - 3;
         if (!(wide_ok(st[0].width, narrow) && narrow_ok(st[1].width, narrow) && wide_ok(st[2].width, narrow))) {
             if (!slot->partial)
-                return -13;
+                return kGuardNotRead;
             partial = true;
         }
     }
@@ -198,14 +198,14 @@ QBC_DECODER(iata2of5_code)
     // wide (as in Standard 2 of 5) is taken as well (5h + 5 bars).
     const int stop_bars = (count - 4) % 5 == 0 ? 2 : (count - 5) % 5 == 0 ? 3 : 0;
     if (count < 9 || stop_bars == 0)
-        return -14;
+        return kRejected;
     const std::vector<int> sp = spaces_of(bars, count);
     const int narrow = median(sp);
     if (narrow <= 0 || !start_sync(bars, sp))
-        return -13;
+        return kGuardNotRead;
     for (int s : sp)
         if (!narrow_ok(s, narrow))
-            return -12;
+            return kNotInTable;
     const int groups = (count - 2 - stop_bars) / 5;
     std::string s;
     if (const int r = bar_digits(bars, 2, groups, narrow, s); r < 0)
@@ -215,7 +215,7 @@ QBC_DECODER(iata2of5_code)
                                         : wide_ok(st[0].width, narrow) && narrow_ok(st[1].width, narrow) &&
                                               wide_ok(st[2].width, narrow);
     if (!stop_ok && !slot->partial)
-        return -13;
+        return kGuardNotRead;
     return finish(s, !stop_ok, text, text_length, slot);
 }
 
@@ -228,7 +228,7 @@ QBC_DECODER(datalogic2of5_code)
     // start: two narrow bars; a digit: bar, space, bar, space, bar and a narrow space;
     // stop: wide bar, narrow space, narrow bar.
     if (count < 7 || (count - 4) % 3 != 0)
-        return -14;
+        return kRejected;
     const std::vector<int> sp = spaces_of(bars, count);
     std::vector<int> widths;
     for (int i = 0; i < count; ++i) {
@@ -238,12 +238,12 @@ QBC_DECODER(datalogic2of5_code)
     }
     std::vector<int> wide;
     if (!long_var_binomial_not_fixed(widths.data(), int(widths.size()), wide))
-        return -30;
+        return kWidthsImpossible;
     const int n = int(widths.size());
     if (wide[0] || wide[1] || wide[2] || wide[3])
-        return -13;
+        return kGuardNotRead;
     if (!(wide[size_t(n - 3)] && !wide[size_t(n - 2)] && !wide[size_t(n - 1)]))
-        return -13;
+        return kGuardNotRead;
     const int h = (count - 4) / 3;
     std::string s;
     for (int g = 0; g < h; ++g) {
@@ -252,10 +252,10 @@ QBC_DECODER(datalogic2of5_code)
         for (int i = 0; i < 5; ++i)
             m = m * 2 + wide[size_t(e + i)];
         if (wide[size_t(e + 5)])
-            return -12;
+            return kNotInTable;
         const int d = digit_of(m);
         if (d < 0)
-            return -12;
+            return kNotInTable;
         s += char('0' + d);
     }
     return finish(s, false, text, text_length, slot);

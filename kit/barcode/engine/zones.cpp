@@ -80,10 +80,10 @@ int new_entry(dtct_handle* ctx, int capacity, int kind)
     int index = -1;
     ZoneEntry* e = make_slot(ctx, &index);
     if (!e)
-        return -3;
+        return kMemoryShort;
     ZoneResultBlock* block = new_result_block(capacity);
     if (!block)
-        return -3;
+        return kMemoryShort;
     *e = ZoneEntry{};
     e->kind = kind;
     e->results = block;
@@ -135,10 +135,10 @@ static void check_zone_coherence(ZoneEntry* e, int kind)
 int set_zone_property(dtct_handle* ctx, int index, int kind, int value)
 {
     if (kind < 1 || kind > 3)
-        return -2;
+        return kRefused;
     ZoneEntry* e = entry_at(ctx, index);
     if (!e)
-        return -2;
+        return kRefused;
     check_zone_coherence(e, kind);
     e->property = kind == 2 ? value : int16_t(value);
     return 0;
