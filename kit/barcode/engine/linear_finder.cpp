@@ -423,6 +423,236 @@ bool strong_check(const find_ha_type_slot& s)
     default: return false;
     }
 }
+namespace {
+
+// Columns are read as the rows of a transposed copy of the view (a row is read a byte at a
+// time), made eight rows by eight columns at a time.
+BitView transposed_view(const BitView& view, std::vector<uint8_t>& transposed)
+{
+    BitView tview;
+    tview.width = view.height, tview.height = view.width, tview.stride = (view.height + 7) / 8;
+    transposed.assign(size_t(tview.stride) * size_t(tview.height), 0);
+    for (int y0 = 0; y0 < view.height; y0 += 8) {
+        for (int bx = 0; bx * 8 < view.width; ++bx) {
+            uint64_t x = 0;
+            for (int i = 0; i < 8; ++i) {
+                const int y = y0 + i;
+                const uint64_t b = y < view.height ? view.pixels[size_t(y) * size_t(view.stride) + size_t(bx)] : 0;
+                x |= b << (8 * (7 - i));
+            }
+            if (!x)
+                continue;
+            uint64_t t;
+            t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL, x = x ^ t ^ (t << 7);
+            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL, x = x ^ t ^ (t << 14);
+            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL, x = x ^ t ^ (t << 28);
+            for (int j = 0; j < 8; ++j) {
+                const int col = bx * 8 + j;
+                if (col < view.width)
+                    transposed[size_t(col) * size_t(tview.stride) + size_t(y0 >> 3)] = uint8_t(x >> (8 * (7 - j)));
+            }
+        }
+    }
+    tview.pixels = transposed.data();
+    return tview;
+}
+
+// Reads lines across a view along each axis asked for: rows of the view, columns as rows of
+// its transposed copy, straight first and slanted only where straight ones read nothing.
+class LineScanner {
+public:
+    LineScanner(find_ha_barcode_handle* handle, const BitView& view, const BitView& tview, int min_bars)
+        : handle_(handle), view_(view), tview_(tview), min_bars_(min_bars), buf0_(kDecoderTextSize + 1),
+          buf1_(kDecoderTextSize + 1)
+    {
+    }
+
+    // The hits of every line, per axis (0 rows, 1 columns).
+    void scan(bool horizontal, bool vertical, bool slanted, std::vector<Hit> hits[2])
+    {
+        const double slopes_straight[] = {0.0};
+        const double slopes_slanted[] = {0.0, 0.12, -0.12};
+        const double* slopes = slanted ? slopes_slanted : slopes_straight;
+        const int nslopes = slanted ? 3 : 1;
+        for (int si = 0; si < nslopes; ++si) {
+            if (si > 0 && (!hits[0].empty() || !hits[1].empty()))
+                break;
+            for (int axis = 0; axis < 2; ++axis) {
+                if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
+                    continue;
+                scan_axis(axis == 1, slopes[si], si == 0, hits[axis]);
+            }
+        }
+    }
+
+private:
+    void scan_axis(bool vert, double slope, bool straight, std::vector<Hit>& hits)
+    {
+        const BitView& view = view_;
+        const int along = vert ? view.height : view.width;
+        const int across = vert ? view.width : view.height;
+        const int step = std::max(3, std::min(6, across / 32 + 1));
+        // lines that start outside the view on the cross axis still cross it when slanted
+        const int extra = int(std::ceil(std::fabs(slope) * along));
+        const int lstep = straight ? step : step * 2;
+        memo_valid_ = false;
+        for (int c = (slope > 0 ? -extra : 0) + lstep / 2; c < across + (slope < 0 ? extra : 0); c += lstep) {
+            // in the transposed copy a column is a row; `line` keeps page coordinates
+            const ReadingLine read{0, double(c), 1, slope, 0, 1, along};
+            ReadingLine line{};
+            if (!vert)
+                line = read;
+            else
+                line = {double(c), 0, slope, 1, 1, 0, along};
+            // A straight line over the same three pixel rows as the line before has its bars.
+            const BitView& src = vert ? tview_ : view;
+            const bool same_rows = memo_valid_ && slope == 0 && same_pixel_rows(src, memo_c_, c);
+            if (!same_rows)
+                line_bars(src, read, bars_, scratch_);
+            memo_c_ = c;
+            // A line with the very bars of the line before reads what that line read:
+            // its readings are taken over, moved to this line.
+            if (memo_valid_ && (same_rows || same_bars(bars_, memo_bars_))) {
+                handle_->h.work_count += memo_work_;
+                for (const MemoHit& m : memo_hits_) {
+                    Hit h = m.hit;
+                    h.ax = line.x0 + m.p0 * line.dx, h.ay = line.y0 + m.p0 * line.dy;
+                    h.bx = line.x0 + m.p1 * line.dx, h.by = line.y0 + m.p1 * line.dy;
+                    hits.push_back(std::move(h));
+                }
+                continue;
+            }
+            memo_bars_ = bars_;
+            memo_hits_.clear();
+            memo_valid_ = true;
+            read_candidates(line, vert, hits);
+        }
+    }
+
+    void read_candidates(const ReadingLine& line, bool vert, std::vector<Hit>& hits)
+    {
+        candidates_of(bars_, min_bars_, cands_, marks_);
+        memo_work_ = int(cands_.size());
+        for (const Candidate& cd : cands_) {
+            const int n = cd.last - cd.first + 1;
+            const find_ha_bar* fwd = &bars_[size_t(cd.first)];
+            const int end = fwd[n - 1].start + fwd[n - 1].width;
+            mirrored_.resize(size_t(n));
+            for (int k = 0; k < n; ++k)
+                mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
+            Decoded d;
+            handle_->h.work_count++;
+            if (decode_candidate(handle_, fwd, mirrored_.data(), n, vert, d, buf0_.data(), buf1_.data()) < 0)
+                continue;
+            Hit h;
+            h.slot = d.slot;
+            h.text = d.text;
+            h.orientation = d.orientation;
+            const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
+            h.ax = line.x0 + p0 * line.dx, h.ay = line.y0 + p0 * line.dy;
+            h.bx = line.x0 + p1 * line.dx, h.by = line.y0 + p1 * line.dy;
+            h.structural = d.state.structural_check;
+            h.partial = d.state.partial_detection;
+            h.observed = int(d.text.size());
+            memo_hits_.push_back({h, p0, p1});
+            hits.push_back(std::move(h));
+        }
+    }
+
+    // The bars of the last line read and what they read.
+    struct MemoHit {
+        Hit hit;
+        double p0, p1; // the reading's ends along the line, in pixels
+    };
+
+    find_ha_barcode_handle* handle_;
+    const BitView& view_;
+    const BitView& tview_;
+    int min_bars_;
+    std::vector<find_ha_bar> bars_, mirrored_;
+    std::vector<uint8_t> scratch_, marks_;
+    std::vector<Candidate> cands_;
+    std::vector<char> buf0_, buf1_;
+    std::vector<find_ha_bar> memo_bars_;
+    std::vector<MemoHit> memo_hits_;
+    bool memo_valid_ = false;
+    int memo_work_ = 0, memo_c_ = 0;
+};
+
+// Merges the hits of one axis: same slot, text and orientation, overlapping places; a reading
+// stands with two lines, or one of a symbology with a strong check, unless a stronger one of
+// the same place shadows it.
+void merge_hits(find_ha_barcode_handle* handle, std::vector<Hit>& hv, bool vert, int across,
+                std::vector<LinearResult>& results)
+{
+    const int step = std::max(3, std::min(6, across / 32 + 1));
+    struct Box {
+        double x0, y0, x1, y1;
+        int votes;
+        size_t first;
+    };
+    std::vector<Box> boxes;
+    const double reach = 3.0 * step;
+    for (size_t i = 0; i < hv.size(); ++i) {
+        const Hit& h = hv[i];
+        const double hx0 = std::min(h.ax, h.bx), hx1 = std::max(h.ax, h.bx);
+        const double hy0 = std::min(h.ay, h.by), hy1 = std::max(h.ay, h.by);
+        int found = -1;
+        for (size_t b = 0; b < boxes.size() && found < 0; ++b) {
+            const Hit& f = hv[boxes[b].first];
+            if (f.slot != h.slot || f.text != h.text || f.orientation != h.orientation)
+                continue;
+            const Box& bx = boxes[b];
+            if (hx0 <= bx.x1 + reach && hx1 >= bx.x0 - reach && hy0 <= bx.y1 + reach && hy1 >= bx.y0 - reach)
+                found = int(b);
+        }
+        if (found < 0) {
+            boxes.push_back({hx0, hy0, hx1, hy1, 1, i});
+        } else {
+            Box& bx = boxes[size_t(found)];
+            bx.x0 = std::min(bx.x0, hx0), bx.y0 = std::min(bx.y0, hy0);
+            bx.x1 = std::max(bx.x1, hx1), bx.y1 = std::max(bx.y1, hy1);
+            bx.votes++;
+        }
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.votes > b.votes; });
+    std::vector<LinearResult> accepted;
+    for (const Box& b : boxes) {
+        const Hit& h = hv[b.first];
+        const find_ha_type_slot& s = handle->slots[h.slot];
+        if (b.votes < 2 && !strong_check(s))
+            continue;
+        // a weaker reading of the same place is a misread
+        bool shadowed = false;
+        for (const LinearResult& r : accepted) {
+            const double ix = std::min<double>(r.x1, b.x1) - std::max<double>(r.x0, b.x0);
+            const double iy = std::min<double>(r.y1, b.y1) - std::max<double>(r.y0, b.y0);
+            if (ix > 0 && iy >= -reach && ix > 0.5 * (b.x1 - b.x0) && !vert)
+                shadowed = true;
+            if (iy > 0 && ix >= -reach && iy > 0.5 * (b.y1 - b.y0) && vert)
+                shadowed = true;
+        }
+        if (shadowed)
+            continue;
+        LinearResult r;
+        r.slot = h.slot;
+        r.text = h.text;
+        r.orientation = h.orientation;
+        r.x0 = int(std::floor(b.x0)), r.y0 = int(std::floor(b.y0));
+        r.x1 = int(std::ceil(b.x1)), r.y1 = int(std::ceil(b.y1));
+        r.votes = b.votes;
+        r.structural = h.structural;
+        r.partial = h.partial;
+        r.vertical = vert;
+        r.observed_length = h.observed;
+        accepted.push_back(r);
+    }
+    for (auto& r : accepted)
+        results.push_back(std::move(r));
+}
+
+} // namespace
+
 void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horizontal, bool vertical, bool slanted,
                  std::vector<LinearResult>& results)
 {
@@ -435,204 +665,15 @@ void scan_linear(find_ha_barcode_handle* handle, const BitView& view, bool horiz
     if (min_bars == 32767)
         return;
     min_bars = std::max(min_bars, 7);
-
-    std::vector<find_ha_bar> bars, mirrored;
-    std::vector<uint8_t> scratch;
-    std::vector<Candidate> cands;
-    std::vector<uint8_t> marks;
-    std::vector<char> buf0(kDecoderTextSize + 1), buf1(kDecoderTextSize + 1);
-    std::vector<Hit> hits[2];
-    // The bars of the last line read and what they read.
-    struct MemoHit {
-        Hit hit;
-        double p0, p1; // the reading's ends along the line, in pixels
-    };
-    std::vector<find_ha_bar> memo_bars;
-    std::vector<MemoHit> memo_hits;
-    bool memo_valid = false;
-    int memo_work = 0, memo_c = 0;
-
-    const double slopes_straight[] = {0.0};
-    const double slopes_slanted[] = {0.0, 0.12, -0.12};
-    const double* slopes = slanted ? slopes_slanted : slopes_straight;
-    const int nslopes = slanted ? 3 : 1;
-
-    // Columns are read as the rows of a transposed copy of the view (a row is read a byte at a time).
     std::vector<uint8_t> transposed;
-    BitView tview;
-    if (vertical) {
-        tview.width = view.height, tview.height = view.width, tview.stride = (view.height + 7) / 8;
-        transposed.assign(size_t(tview.stride) * size_t(tview.height), 0);
-        // eight rows by eight columns at a time
-        for (int y0 = 0; y0 < view.height; y0 += 8) {
-            for (int bx = 0; bx * 8 < view.width; ++bx) {
-                uint64_t x = 0;
-                for (int i = 0; i < 8; ++i) {
-                    const int y = y0 + i;
-                    const uint64_t b = y < view.height ? view.pixels[size_t(y) * size_t(view.stride) + size_t(bx)] : 0;
-                    x |= b << (8 * (7 - i));
-                }
-                if (!x)
-                    continue;
-                uint64_t t;
-                t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL, x = x ^ t ^ (t << 7);
-                t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL, x = x ^ t ^ (t << 14);
-                t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL, x = x ^ t ^ (t << 28);
-                for (int j = 0; j < 8; ++j) {
-                    const int col = bx * 8 + j;
-                    if (col < view.width)
-                        transposed[size_t(col) * size_t(tview.stride) + size_t(y0 >> 3)] = uint8_t(x >> (8 * (7 - j)));
-                }
-            }
-        }
-        tview.pixels = transposed.data();
-    }
-    // Straight lines along both axes first; slanted lines only where straight ones read nothing.
-    for (int si = 0; si < nslopes; ++si) {
-        if (si > 0 && (!hits[0].empty() || !hits[1].empty()))
-            break;
-        for (int axis = 0; axis < 2; ++axis) {
-            if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
-                continue;
-            const bool vert = axis == 1;
-            const int along = vert ? view.height : view.width;
-            const int across = vert ? view.width : view.height;
-            const int step = std::max(3, std::min(6, across / 32 + 1));
-            const double slope = slopes[si];
-            // lines that start outside the view on the cross axis still cross it when slanted
-            const int extra = int(std::ceil(std::fabs(slope) * along));
-            const int lstep = si == 0 ? step : step * 2;
-            memo_valid = false;
-            for (int c = (slope > 0 ? -extra : 0) + lstep / 2; c < across + (slope < 0 ? extra : 0); c += lstep) {
-                // in the transposed copy a column is a row; `line` keeps page coordinates
-                const ReadingLine read{0, double(c), 1, slope, 0, 1, along};
-                ReadingLine line{};
-                if (!vert)
-                    line = read;
-                else
-                    line = {double(c), 0, slope, 1, 1, 0, along};
-                // A straight line over the same three pixel rows as the line before has its bars.
-                const BitView& src = vert ? tview : view;
-                const bool same_rows = memo_valid && slope == 0 && same_pixel_rows(src, memo_c, c);
-                if (!same_rows)
-                    line_bars(src, read, bars, scratch);
-                memo_c = c;
-                // A line with the very bars of the line before reads what that line read:
-                // its readings are taken over, moved to this line.
-                if (memo_valid && (same_rows || same_bars(bars, memo_bars))) {
-                    handle->h.work_count += memo_work;
-                    for (const MemoHit& m : memo_hits) {
-                        Hit h = m.hit;
-                        h.ax = line.x0 + m.p0 * line.dx, h.ay = line.y0 + m.p0 * line.dy;
-                        h.bx = line.x0 + m.p1 * line.dx, h.by = line.y0 + m.p1 * line.dy;
-                        hits[axis].push_back(std::move(h));
-                    }
-                    continue;
-                }
-                memo_bars = bars;
-                memo_hits.clear();
-                memo_valid = true;
-                candidates_of(bars, min_bars, cands, marks);
-                memo_work = int(cands.size());
-                for (const Candidate& cd : cands) {
-                    const int n = cd.last - cd.first + 1;
-                    const find_ha_bar* fwd = &bars[size_t(cd.first)];
-                    const int end = fwd[n - 1].start + fwd[n - 1].width;
-                    mirrored.resize(size_t(n));
-                    for (int k = 0; k < n; ++k)
-                        mirrored[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
-                    Decoded d;
-                    handle->h.work_count++;
-                    if (decode_candidate(handle, fwd, mirrored.data(), n, vert, d, buf0.data(), buf1.data()) < 0)
-                        continue;
-                    Hit h;
-                    h.slot = d.slot;
-                    h.text = d.text;
-                    h.orientation = d.orientation;
-                    const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
-                    h.ax = line.x0 + p0 * line.dx, h.ay = line.y0 + p0 * line.dy;
-                    h.bx = line.x0 + p1 * line.dx, h.by = line.y0 + p1 * line.dy;
-                    h.structural = d.state.structural_check;
-                    h.partial = d.state.partial_detection;
-                    h.observed = int(d.text.size());
-                    memo_hits.push_back({h, p0, p1});
-                    hits[axis].push_back(std::move(h));
-                }
-            }
-        }
-    }
+    const BitView tview = vertical ? transposed_view(view, transposed) : BitView{};
+    std::vector<Hit> hits[2];
+    LineScanner(handle, view, tview, min_bars).scan(horizontal, vertical, slanted, hits);
     for (int axis = 0; axis < 2; ++axis) {
         if ((axis == 0 && !horizontal) || (axis == 1 && !vertical))
             continue;
         const bool vert = axis == 1;
-        const int across = vert ? view.width : view.height;
-        const int step = std::max(3, std::min(6, across / 32 + 1));
-        // Merge the hits of one axis: same slot, text and orientation, overlapping places.
-        std::vector<Hit>& hv = hits[axis];
-        std::vector<int> group(hv.size(), -1);
-        struct Box {
-            double x0, y0, x1, y1;
-            int votes;
-            size_t first;
-        };
-        std::vector<Box> boxes;
-        const double reach = 3.0 * step;
-        for (size_t i = 0; i < hv.size(); ++i) {
-            const Hit& h = hv[i];
-            const double hx0 = std::min(h.ax, h.bx), hx1 = std::max(h.ax, h.bx);
-            const double hy0 = std::min(h.ay, h.by), hy1 = std::max(h.ay, h.by);
-            int found = -1;
-            for (size_t b = 0; b < boxes.size() && found < 0; ++b) {
-                const Hit& f = hv[boxes[b].first];
-                if (f.slot != h.slot || f.text != h.text || f.orientation != h.orientation)
-                    continue;
-                const Box& bx = boxes[b];
-                if (hx0 <= bx.x1 + reach && hx1 >= bx.x0 - reach && hy0 <= bx.y1 + reach && hy1 >= bx.y0 - reach)
-                    found = int(b);
-            }
-            if (found < 0) {
-                boxes.push_back({hx0, hy0, hx1, hy1, 1, i});
-            } else {
-                Box& bx = boxes[size_t(found)];
-                bx.x0 = std::min(bx.x0, hx0), bx.y0 = std::min(bx.y0, hy0);
-                bx.x1 = std::max(bx.x1, hx1), bx.y1 = std::max(bx.y1, hy1);
-                bx.votes++;
-            }
-        }
-        std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.votes > b.votes; });
-        std::vector<LinearResult> accepted;
-        for (const Box& b : boxes) {
-            const Hit& h = hv[b.first];
-            const find_ha_type_slot& s = handle->slots[h.slot];
-            if (b.votes < 2 && !strong_check(s))
-                continue;
-            // a weaker reading of the same place is a misread
-            bool shadowed = false;
-            for (const LinearResult& r : accepted) {
-                const double ix = std::min<double>(r.x1, b.x1) - std::max<double>(r.x0, b.x0);
-                const double iy = std::min<double>(r.y1, b.y1) - std::max<double>(r.y0, b.y0);
-                if (ix > 0 && iy >= -reach && ix > 0.5 * (b.x1 - b.x0) && !vert)
-                    shadowed = true;
-                if (iy > 0 && ix >= -reach && iy > 0.5 * (b.y1 - b.y0) && vert)
-                    shadowed = true;
-            }
-            if (shadowed)
-                continue;
-            LinearResult r;
-            r.slot = h.slot;
-            r.text = h.text;
-            r.orientation = h.orientation;
-            r.x0 = int(std::floor(b.x0)), r.y0 = int(std::floor(b.y0));
-            r.x1 = int(std::ceil(b.x1)), r.y1 = int(std::ceil(b.y1));
-            r.votes = b.votes;
-            r.structural = h.structural;
-            r.partial = h.partial;
-            r.vertical = vert;
-            r.observed_length = h.observed;
-            accepted.push_back(r);
-        }
-        for (auto& r : accepted)
-            results.push_back(std::move(r));
+        merge_hits(handle, hits[axis], vert, vert ? view.width : view.height, results);
     }
 }
 
