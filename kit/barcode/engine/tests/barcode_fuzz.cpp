@@ -1,5 +1,6 @@
 // Random pages and option sets through the whole search: the first bytes choose the page
-// size, the symbologies and the slot settings, the rest are the page's pixels.
+// size, the symbologies and the slot settings, the rest are the page's pixels, read once as
+// a one-bit page and once as a grey picture.
 #include "qunebarcode.h"
 
 #include <cstddef>
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int orientation = data[4] & 15;
     const int flags = data[5];
     const int form = 1 + data[6] % 4;
-    int stop_after = data[7] % 8;
+    const int stop_first = data[7] % 8;
+    int stop_after = stop_first;
     const int depth = data[8];
     data += 12;
     size -= 12;
@@ -63,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dtct_set_option(ctx, 37, 3);
     dtct_set_option(ctx, 40, form);
     dtct_set_option(ctx, 29, (flags & 0x40) ? 20 : 0);
+    dtct_fbc_img_3(ctx, h, stop_sometimes, &stop_after);
+    dtct_destroy_handle(ctx);
+
+    // The same bytes as a grey picture.
+    std::vector<uint8_t> grey(size_t(width + (flags & 1)) * size_t(height), 0);
+    for (size_t i = 0; i < grey.size() && size; ++i)
+        grey[i] = data[i % size];
+    ctx = dtct_initialize();
+    dtct_set_grey_image(ctx, grey.data(), width, height, width + (flags & 1), 100 + depth * 4);
+    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(ignore));
+    dtct_set_option(ctx, 37, 3);
+    dtct_set_option(ctx, 40, form);
+    stop_after = stop_first;
     dtct_fbc_img_3(ctx, h, stop_sometimes, &stop_after);
     dtct_destroy_handle(ctx);
 
