@@ -464,7 +464,10 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                                     clusters[k].residual < clusters[i].residual;
             if (k > i)
                 dropped[k] = 1;
-            if (kRivalShare * clusters[k].votes > clusters[i].votes || better_fit)
+            // Only a rival that would stand on its own counts by its votes.
+            const bool qualified = clusters[k].votes >= votes_needed(handle->slots[hits[clusters[k].hits.front()].slot],
+                                                                     clusters[k].residual);
+            if ((qualified && kRivalShare * clusters[k].votes > clusters[i].votes) || better_fit)
                 dropped[i] = 1;
         }
     }

@@ -102,47 +102,56 @@ double edge_fit_residual(int64_t type, const char* text, const find_ha_bar* bars
         ideal.push_back(double(m.size()));
     if (int(ideal.size()) != 2 * count)
         return -1;
-    // Least squares of edge = c0 + c1 M + c2 M^2 + c3 [trailing edge]: the scale bends
-    // smoothly, and ink spread or blur moves trailing edges against leading ones.
-    double a[4][5] = {};
+    // Least squares of edge = c0 + c1 M + c2 M^2 + c3 M^3 + c4 [trailing edge]: the scale bends
+    // smoothly (perspective, the sine of a bottle's curve), and ink spread or blur moves
+    // trailing edges against leading ones. M runs from -1 to 1 over the symbol.
+    constexpr int kTerms = 5;
+    double a[kTerms][kTerms + 1] = {};
     const double span = ideal.back();
+    auto terms = [&](int k, double out[kTerms]) {
+        const double x = 2 * ideal[size_t(k)] / span - 1;
+        out[0] = 1, out[1] = x, out[2] = x * x, out[3] = x * x * x, out[4] = double(k % 2);
+    };
     for (int k = 0; k < 2 * count; ++k) {
-        const double x = ideal[size_t(k)] / span;
-        const double p = (k % 2 == 0 ? bars[k / 2].start : bars[k / 2].start + bars[k / 2].width) / 16.0;
-        const double row[5] = {1, x, x * x, double(k % 2), p};
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 5; ++j)
+        double row[kTerms + 1];
+        terms(k, row);
+        row[kTerms] = (k % 2 == 0 ? bars[k / 2].start : bars[k / 2].start + bars[k / 2].width) / 16.0;
+        for (int i = 0; i < kTerms; ++i)
+            for (int j = 0; j <= kTerms; ++j)
                 a[i][j] += row[i] * row[j];
     }
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kTerms; ++c) {
         int piv = c;
-        for (int r = c + 1; r < 4; ++r)
+        for (int r = c + 1; r < kTerms; ++r)
             if (std::fabs(a[r][c]) > std::fabs(a[piv][c]))
                 piv = r;
         if (std::fabs(a[piv][c]) < 1e-12)
             return -1;
-        for (int j = 0; j < 5; ++j)
+        for (int j = 0; j <= kTerms; ++j)
             std::swap(a[c][j], a[piv][j]);
-        for (int r = 0; r < 4; ++r)
+        for (int r = 0; r < kTerms; ++r)
             if (r != c) {
                 const double f = a[r][c] / a[c][c];
-                for (int j = c; j < 5; ++j)
+                for (int j = c; j <= kTerms; ++j)
                     a[r][j] -= f * a[c][j];
             }
     }
-    double c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = a[i][4] / a[i][i];
+    double c[kTerms];
+    for (int i = 0; i < kTerms; ++i)
+        c[i] = a[i][kTerms] / a[i][i];
     const double length = (bars[count - 1].start + bars[count - 1].width - bars[0].start) / 16.0;
     const double module = length / span;
     if (module <= 0 || c[1] <= 0)
         return -1;
     double sum = 0;
     for (int k = 0; k < 2 * count; ++k) {
-        const double x = ideal[size_t(k)] / span;
+        double t[kTerms];
+        terms(k, t);
         const double p = (k % 2 == 0 ? bars[k / 2].start : bars[k / 2].start + bars[k / 2].width) / 16.0;
-        const double e = p - (c[0] + c[1] * x + c[2] * x * x + c[3] * (k % 2));
-        sum += e * e;
+        double fit = 0;
+        for (int i = 0; i < kTerms; ++i)
+            fit += c[i] * t[i];
+        sum += (p - fit) * (p - fit);
     }
     return std::sqrt(sum / (2 * count)) / module;
 }
