@@ -116,8 +116,9 @@ int light_level(const GreyView& grey, int x0, int y0, int x1, int y1);
 // -3 when memory is short.
 int bind_page_bits(dtct_handle* ctx);
 
-// The one-bit page of a grey picture (kit binarization); -3 when memory is short.
+// The one-bit page of a grey picture (kit binarization) that was scaled up `scale` times;
+// -3 when memory is short.
 int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, std::unique_ptr<uint8_t[]>& bits,
-                  int* bits_line_bytes);
+                  int* bits_line_bytes, double scale = 1);
 
 } // namespace qbc

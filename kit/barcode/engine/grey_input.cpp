@@ -27,7 +27,7 @@ constexpr uint8_t kDerivedBrightness = 48;
 } // namespace
 
 int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, std::unique_ptr<uint8_t[]>& bits,
-                  int* bits_line_bytes)
+                  int* bits_line_bytes, double scale)
 {
     // The binarization reads rows back to back.
     std::vector<uint8_t> packed;
@@ -41,7 +41,9 @@ int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, st
     }
     const int bpl = bi_bytes_per_line(width);
     bits.reset(new uint8_t[size_t(bpl) * size_t(height) + 8]());
-    CannyParams params(false, kEdgeContrast, kDerivedContrast, kBrightness, kDerivedBrightness);
+    // A picture scaled up spreads each edge over more pixels: its slopes fall in proportion.
+    const auto contrast = [&](uint8_t c) { return uint8_t(std::max(1.0, c / std::max(1.0, scale))); };
+    CannyParams params(false, contrast(kEdgeContrast), contrast(kDerivedContrast), kBrightness, kDerivedBrightness);
     if (bi_grey_with_canny_one_thread(params, rows, height, width, bits.get(), {}) != 0)
         return kMemoryShort;
     *bits_line_bytes = bpl;
@@ -133,7 +135,7 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
                 const bool off = x < 0 || y < 0 || x >= grey.width || y >= grey.height;
                 crop.grey[size_t(v) * size_t(w) + size_t(u)] = off && light >= 0 ? uint8_t(light) : grey.at(x, y);
             }
-        return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride) == 0;
+        return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride, scale) == 0;
     }
     const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;
     for (int v = 0; v < h; ++v) {
@@ -162,7 +164,7 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
             row[u] = uint8_t((top_row * 256 + ay * (bottom_row - top_row) + 32768) >> 16);
         }
     }
-    return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride) == 0;
+    return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride, scale) == 0;
 }
 
 } // namespace qbc

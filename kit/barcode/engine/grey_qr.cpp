@@ -20,6 +20,7 @@ namespace {
 constexpr double kRunSlack = 0.7;
 constexpr double kCentreSlack = 1.5;
 constexpr int kMaxFinders = 40;
+constexpr int kMaxTriads = 8;
 // Finders of one symbol: modules alike within this ratio, the corner within kCornerDegrees of
 // a right angle, the two sides alike within kSideRatio.
 constexpr double kModuleRatio = 1.6;
@@ -246,37 +247,55 @@ bool find_alignment(const BitView& v, double px, double py, double module, doubl
 
 // Modules of an n x n symbol read from the grey levels: each module's level (its centre and
 // four points around it) against the middle of the darkest and lightest levels within
-// kThresholdReach modules, so that glare and shade on one part of the symbol do not decide
-// the modules of another.
+// kThresholdReach modules (or, `by_mean`, their mean: blur takes the contrast of a lone
+// module, not the balance of dark and light around it), so that glare and shade on one part
+// of the symbol do not decide the modules of another. Levels are sampled when first needed:
+// a map whose format information does not read costs a few dozen modules, not the symbol.
 constexpr int kThresholdReach = 4;
+// Shift of the sampling grid, in modules, tried when the fitted grid reads nothing.
+constexpr double kModuleShift = 0.3;
 
-std::vector<uint8_t> grey_modules(const GreyView& g, const Perspective& map, int n)
-{
-    std::vector<float> level(size_t(n) * size_t(n));
-    constexpr double kSpread = 0.2;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
+class GreyModules {
+public:
+    GreyModules(const GreyView& g, const Perspective& map, int n, double ox, double oy)
+        : g_(g), map_(map), n_(n), ox_(ox), oy_(oy), level_(size_t(n) * size_t(n), -1.0f)
+    {
+    }
+    bool dark(int c, int r, bool by_mean)
+    {
+        float lo = 255, hi = 0, sum = 0;
+        int count = 0;
+        for (int j = std::max(0, r - kThresholdReach); j <= std::min(n_ - 1, r + kThresholdReach); ++j)
+            for (int i = std::max(0, c - kThresholdReach); i <= std::min(n_ - 1, c + kThresholdReach); ++i) {
+                const float v = level(i, j);
+                lo = std::min(lo, v), hi = std::max(hi, v), sum += v, ++count;
+            }
+        return level(c, r) < (by_mean ? sum / float(count) : (lo + hi) / 2);
+    }
+
+    float level(int c, int r)
+    {
+        float& v = level_[size_t(r) * size_t(n_) + size_t(c)];
+        if (v < 0) {
+            constexpr double kSpread = 0.2;
             float sum = 0;
             for (const auto& d : {std::array<double, 2>{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread},
                                   {-kSpread, kSpread}, {kSpread, kSpread}}) {
-                const Point2 p = map.map(c + 0.5 + d[0], r + 0.5 + d[1]);
-                sum += g.sample(p.x - 0.5, p.y - 0.5);
+                const Point2 p = map_.map(c + 0.5 + ox_ + d[0], r + 0.5 + oy_ + d[1]);
+                sum += g_.sample(p.x - 0.5, p.y - 0.5);
             }
-            level[size_t(r) * size_t(n) + size_t(c)] = sum / 5;
+            v = sum / 5;
         }
-    std::vector<uint8_t> dark(level.size());
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            float lo = 255, hi = 0;
-            for (int j = std::max(0, r - kThresholdReach); j <= std::min(n - 1, r + kThresholdReach); ++j)
-                for (int i = std::max(0, c - kThresholdReach); i <= std::min(n - 1, c + kThresholdReach); ++i) {
-                    const float v = level[size_t(j) * size_t(n) + size_t(i)];
-                    lo = std::min(lo, v), hi = std::max(hi, v);
-                }
-            dark[size_t(r) * size_t(n) + size_t(c)] = level[size_t(r) * size_t(n) + size_t(c)] < (lo + hi) / 2;
-        }
-    return dark;
-}
+        return v;
+    }
+
+private:
+    GreyView g_;
+    Perspective map_;
+    int n_;
+    double ox_, oy_;
+    std::vector<float> level_;
+};
 
 // Where a ray from a finder's centre along the unit direction (dx, dy) leaves the finder's
 // outer dark ring: the third change of colour, each change held for three quarter-pixel steps
@@ -336,21 +355,133 @@ void finder_points(const BitView& v, const Triad& t, int n, std::vector<Point2>&
     }
 }
 
+// The modules every symbol of a version shares, with their colours: the three finders and
+// their light separators, the timing patterns, the alignment patterns.
+struct FixedModule {
+    int col, row;
+    bool dark;
+};
+
+std::vector<FixedModule> fixed_modules(int version)
+{
+    const int n = 4 * version + 17;
+    std::vector<FixedModule> m;
+    const int corners[3][2] = {{0, 0}, {n - 7, 0}, {0, n - 7}};
+    for (const auto& c : corners)
+        for (int dy = -1; dy <= 7; ++dy)
+            for (int dx = -1; dx <= 7; ++dx) {
+                const int col = c[0] + dx, row = c[1] + dy;
+                if (col < 0 || row < 0 || col >= n || row >= n)
+                    continue;
+                const int ring = std::max(std::abs(dx - 3), std::abs(dy - 3)); // 4: the separator
+                m.push_back({col, row, ring != 2 && ring != 4});
+            }
+    for (int i = 8; i < n - 8; ++i) {
+        m.push_back({i, 6, i % 2 == 0});
+        m.push_back({6, i, i % 2 == 0});
+    }
+    const std::vector<int> centres = qr_alignment_centres(version);
+    for (int ay : centres)
+        for (int ax : centres) {
+            if ((ax < 9 && ay < 9) || (ax > n - 10 && ay < 9) || (ax < 9 && ay > n - 10))
+                continue; // under a finder
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    m.push_back({ax + dx, ay + dy, std::max(std::abs(dx), std::abs(dy)) != 1});
+        }
+    return m;
+}
+
+// The share of the fixed modules whose colour the grey sampling through a map gives.
+constexpr double kMinFixedAgreement = 0.75;
+// A map is refined only when this share agrees already.
+constexpr double kMinRefineAgreement = 0.6;
+
+// Each against the mean level of them all: cheap enough to tell a map off any symbol.
+double fixed_agreement(GreyModules& modules, int n)
+{
+    const int version = (n - 17) / 4;
+    const std::vector<FixedModule> fixed = fixed_modules(version);
+    if (fixed.empty())
+        return 0;
+    double sum = 0;
+    for (const FixedModule& f : fixed)
+        sum += modules.level(f.col, f.row);
+    const double mean = sum / double(fixed.size());
+    int agree = 0;
+    for (const FixedModule& f : fixed)
+        agree += (modules.level(f.col, f.row) < mean) == f.dark;
+    return double(agree) / double(fixed.size());
+}
+
 // Samples an n x n symbol through `map`: the binarized crop at each module's centre first,
 // then the grey levels.
-bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecoded& d)
+bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecoded& d, double ox = 0, double oy = 0)
 {
+    // A map that lies off any symbol reads format bits that mean nothing: the fixed modules
+    // tell it first.
+    GreyModules modules(crop.grey_view(), map, n, ox, oy);
+    if (fixed_agreement(modules, n) < kMinFixedAgreement)
+        return false;
     const BitView v = crop.bit_view();
     auto module = [&](int col, int row) {
-        const Point2 p = map.map(col + 0.5, row + 0.5);
+        const Point2 p = map.map(col + 0.5 + ox, row + 0.5 + oy);
         return v.black(int(std::floor(p.x)), int(std::floor(p.y)));
     };
     if (qr_decode_matrix(n, module, d))
         return true;
-    if (d.version != 0)
-        return false;
-    const std::vector<uint8_t> dark = grey_modules(crop.grey_view(), map, n);
-    return qr_decode_matrix(n, [&](int col, int row) { return dark[size_t(row) * size_t(n) + size_t(col)] != 0; }, d);
+    for (const bool by_mean : {false, true}) {
+        if (d.version != 0)
+            return false;
+        if (qr_decode_matrix(n, [&](int col, int row) { return modules.dark(col, row, by_mean); }, d))
+            return true;
+    }
+    return false;
+}
+
+// Moves the symbol's four corners in the picture, a step at a time, while the fixed modules
+// sampled through the map show their colours more clearly (the summed contrast of each
+// module's level against the mean, signed by its colour). Perspective leaves the finders'
+// own estimate a module or so off at the far corner; the timing patterns put it right.
+Perspective refine_map(const GreyView& g, const Perspective& start, int version, double module)
+{
+    const int n = 4 * version + 17;
+    const std::vector<FixedModule> fixed = fixed_modules(version);
+    const std::array<Point2, 4> unit{{{0, 0}, {double(n), 0}, {double(n), double(n)}, {0, double(n)}}};
+    std::array<Point2, 4> corners;
+    for (int k = 0; k < 4; ++k)
+        corners[size_t(k)] = start.map(unit[size_t(k)].x, unit[size_t(k)].y);
+    auto score = [&](const std::array<Point2, 4>& c, Perspective& map) {
+        if (!map.fit(unit, c))
+            return -1e18;
+        double sum = 0, dark = 0;
+        std::vector<float> levels(fixed.size());
+        for (size_t i = 0; i < fixed.size(); ++i) {
+            const Point2 p = map.map(fixed[i].col + 0.5, fixed[i].row + 0.5);
+            levels[i] = g.sample(p.x - 0.5, p.y - 0.5);
+            sum += levels[i];
+        }
+        const double mean = sum / double(fixed.size());
+        for (size_t i = 0; i < fixed.size(); ++i)
+            dark += fixed[i].dark ? mean - levels[i] : levels[i] - mean;
+        return dark;
+    };
+    Perspective best_map = start;
+    double best = score(corners, best_map);
+    for (double step = 0.5 * module; step > 0.1 * module; step /= 2)
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int k = 0; k < 4; ++k)
+                for (const auto& d : {std::array<double, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    std::array<Point2, 4> c = corners;
+                    c[size_t(k)].x += step * d[0], c[size_t(k)].y += step * d[1];
+                    Perspective map;
+                    const double v = score(c, map);
+                    if (v > best)
+                        best = v, corners = c, best_map = map, moved = true;
+                }
+        }
+    return best_map;
 }
 
 // The maps to try for an n x n symbol: the finders' centres and edges fitted together, then
@@ -413,7 +544,15 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
         for (int again = 0; again < 2; ++again) {
             const int n = 4 * version + 17;
             QrDecoded d;
-            for (const Perspective& map : candidate_maps(v, t, n, m)) {
+            const std::vector<Perspective> maps = candidate_maps(v, t, n, m);
+            // Each map as fitted, then each refined against the modules every symbol shares.
+            for (size_t k = 0; k < 2 * maps.size(); ++k) {
+                if (k >= maps.size()) { // only a map near a symbol is worth refining
+                    GreyModules near(crop.grey_view(), maps[k - maps.size()], n, 0, 0);
+                    if (fixed_agreement(near, n) < kMinRefineAgreement)
+                        continue;
+                }
+                const Perspective map = k < maps.size() ? maps[k] : refine_map(crop.grey_view(), maps[k - maps.size()], version, m);
                 if (decode_through(crop, map, n, d)) {
                     out = std::move(d);
                     corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
@@ -421,6 +560,17 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
                 }
                 if (d.version != 0)
                     break;
+            }
+            // The finders' centres may lie a little off where blur and ink put them: the best map
+            // shifted by a fraction of a module each way.
+            for (int k = 0; k < 8 && !maps.empty() && d.version == 0; ++k) {
+                static const double kShift[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+                if (decode_through(crop, maps.front(), n, d, kModuleShift * kShift[k][0], kModuleShift * kShift[k][1])) {
+                    const Perspective& map = maps.front();
+                    out = std::move(d);
+                    corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
+                    return true;
+                }
             }
             // The symbol's own version words name another size: read it with that.
             if (again == 0 && d.version >= 7 && d.version != version)
@@ -438,10 +588,101 @@ constexpr int kProbeSpacing = 3;
 constexpr int kFinderPlaces = 3;
 // The smallest symbol: 21 modules of 1.5 pixels.
 constexpr int kMinSymbolPixels = 32;
+// Modules narrower than this many pixels are read from a crop scaled up kUpscale times.
+constexpr double kSmallModule = 3.0;
+constexpr double kUpscale = 2.0;
+// Regions larger than this (pixels) hold symbols whose modules are not small: not scaled up.
+constexpr double kMaxUpscaledArea = 350.0 * 350.0;
+
+// The centre (1/16 pixel along the line) and module of a finder crossing starting at bar i of a
+// grey line, or false.
+bool grey_finder_crossing(const std::vector<find_ha_bar>& bars, size_t i, double* centre, double* module)
+{
+    if (i + 2 >= bars.size())
+        return false;
+    const double b1 = bars[i].width, b2 = bars[i + 1].width, b3 = bars[i + 2].width;
+    const double w1 = bars[i + 1].start - bars[i].start - b1, w2 = bars[i + 2].start - bars[i + 1].start - b2;
+    const double m = (b1 + w1 + b2 + w2 + b3) / kFinderModules;
+    if (!(std::fabs(b1 - m) <= kRunSlack * m && std::fabs(w1 - m) <= kRunSlack * m && std::fabs(w2 - m) <= kRunSlack * m &&
+          std::fabs(b3 - m) <= kRunSlack * m && std::fabs(b2 - 3 * m) <= kCentreSlack * m))
+        return false;
+    *centre = bars[i + 1].start + b2 / 2, *module = m;
+    return true;
+}
+
+// The finder crossing nearest to `at` (pixels along the line) on a grey line, within `reach`
+// pixels: its centre and module in pixels, or false.
+bool grey_crossing_near(const GreyView& grey, const GreyLine& line, double at, double reach, double* centre,
+                        double* module, std::vector<find_ha_bar>& bars, GreyLineScratch& scratch)
+{
+    grey_line_bars(grey, line, 0.5, bars, scratch);
+    double best = reach;
+    bool found = false;
+    for (size_t i = 0; i + 2 < bars.size(); ++i) {
+        double c, m;
+        if (grey_finder_crossing(bars, i, &c, &m) && std::fabs(c / 16 - at) < best)
+            best = std::fabs(c / 16 - at), *centre = c / 16, *module = m / 16, found = true;
+    }
+    return found;
+}
+
+// Finder patterns found on the grey levels (for blur that closes a finder's light ring in the
+// binarized crop): a crossing on a row, checked down its column and along the row again through
+// the column's centre; in crop coordinates of a crop whose top left lies at (x0, y0).
+std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, int y1)
+{
+    std::vector<Finder> finders;
+    std::vector<find_ha_bar> bars, cross;
+    GreyLineScratch scratch, cross_scratch;
+    for (int y = std::max(y0, 0) + 1; y < std::min(y1, grey.height); ++y) {
+        GreyLine row;
+        row.x0 = x0, row.y0 = y, row.dx = 1, row.dy = 0, row.length = x1 - x0;
+        grey_line_bars(grey, row, 1.0, bars, scratch);
+        for (size_t i = 0; i + 2 < bars.size(); ++i) {
+            double c, m;
+            if (!grey_finder_crossing(bars, i, &c, &m))
+                continue;
+            const double x = x0 + c / 16, module = m / 16, reach = 5 * module;
+            GreyLine column;
+            column.x0 = x, column.y0 = y - 2 * reach, column.dx = 0, column.dy = 1, column.length = 4 * reach;
+            double cy, my, cx, mx;
+            if (!grey_crossing_near(grey, column, 2 * reach, 2 * module, &cy, &my, cross, cross_scratch))
+                continue;
+            const double fy = y - 2 * reach + cy;
+            GreyLine again;
+            again.x0 = x - 2 * reach, again.y0 = fy, again.dx = 1, again.dy = 0, again.length = 4 * reach;
+            if (!grey_crossing_near(grey, again, 2 * reach, 2 * module, &cx, &mx, cross, cross_scratch))
+                continue;
+            Finder f;
+            f.x = x - 2 * reach + cx - x0, f.y = fy - y0;
+            f.module = std::min(mx, my); // the crossing nearest to square
+            f.votes = 1;
+            auto near = std::find_if(finders.begin(), finders.end(), [&](const Finder& g) {
+                return std::hypot(g.x - f.x, g.y - f.y) < 2 * std::max(g.module, f.module) + 1;
+            });
+            if (near == finders.end()) {
+                if (int(finders.size()) < 4 * kMaxFinders)
+                    finders.push_back(f);
+            } else {
+                const double w = near->votes;
+                near->x = (near->x * w + f.x) / (w + 1), near->y = (near->y * w + f.y) / (w + 1);
+                near->module = (near->module * w + f.module) / (w + 1);
+                near->votes++;
+            }
+        }
+    }
+    finders.erase(std::remove_if(finders.begin(), finders.end(), [](const Finder& f) { return f.votes < 2; }),
+                  finders.end());
+    std::sort(finders.begin(), finders.end(), [](const Finder& a, const Finder& b) { return a.votes > b.votes; });
+    if (finders.size() > size_t(kMaxFinders))
+        finders.resize(size_t(kMaxFinders));
+    return finders;
+}
 
 // Places in the region's grey rows where a row crosses a dark, light, dark, light, dark
-// sequence in the proportions 1:1:3:1:1; crossings of one finder count once.
-int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1)
+// sequence in the proportions 1:1:3:1:1; crossings of one finder count once. The median
+// module seen goes to *module.
+int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, double* module_out)
 {
     std::vector<find_ha_bar> bars;
     GreyLineScratch scratch;
@@ -454,22 +695,86 @@ int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1)
         line.x0 = x0, line.y0 = y, line.dx = 1, line.dy = 0, line.length = x1 - x0;
         grey_line_bars(grey, line, 1.0, bars, scratch);
         for (size_t i = 0; i + 2 < bars.size(); ++i) {
-            const double b1 = bars[i].width, b2 = bars[i + 1].width, b3 = bars[i + 2].width;
-            const double w1 = bars[i + 1].start - bars[i].start - b1, w2 = bars[i + 2].start - bars[i + 1].start - b2;
-            const double m = (b1 + w1 + b2 + w2 + b3) / kFinderModules;
-            if (std::fabs(b1 - m) <= kRunSlack * m && std::fabs(w1 - m) <= kRunSlack * m &&
-                std::fabs(w2 - m) <= kRunSlack * m && std::fabs(b3 - m) <= kRunSlack * m &&
-                std::fabs(b2 - 3 * m) <= kCentreSlack * m) {
-                const double x = x0 + (bars[i + 1].start + b2 / 2) / 16.0, module = m / 16.0;
-                const bool seen = std::any_of(places.begin(), places.end(), [&](const Place& p) {
-                    return std::fabs(p.x - x) < 3 * module && std::fabs(p.y - y) < 8 * module;
-                });
-                if (!seen)
-                    places.push_back({x, double(y), module});
-            }
+            double c, m;
+            if (!grey_finder_crossing(bars, i, &c, &m))
+                continue;
+            const double x = x0 + c / 16.0, module = m / 16.0;
+            const bool seen = std::any_of(places.begin(), places.end(), [&](const Place& p) {
+                return std::fabs(p.x - x) < 3 * module && std::fabs(p.y - y) < 8 * module;
+            });
+            if (!seen)
+                places.push_back({x, double(y), module});
         }
     }
+    std::vector<double> modules;
+    for (const Place& p : places)
+        modules.push_back(p.module);
+    std::nth_element(modules.begin(), modules.begin() + long(modules.size() / 2), modules.end());
+    *module_out = modules.empty() ? 0 : modules[modules.size() / 2];
     return int(places.size());
+}
+
+} // namespace
+
+namespace {
+
+// The symbols of one crop of a region: finders (from the binarized crop; from the grey levels
+// of a crop at the picture's scale when those are too few), triads, each triad read once.
+int read_crop(dtct_handle* ctx, const GreyView& grey, const GreyRegion& r, const GreyCrop& crop, int x0, int y0,
+              std::vector<GreyQrResult>& results)
+{
+    const BitView v = crop.bit_view();
+    std::vector<Finder> finders = find_finders(v);
+    if (finders.size() < 3 && crop.scale == 1)
+        finders = grey_finders(grey, x0, y0, x0 + crop.width, y0 + crop.height);
+    log(ctx, 5, "QR region (%d, %d) (%d, %d), coherence %.2f, scale %.0f: %d finders\n", r.x0, r.y0, r.x1, r.y1,
+        r.coherence, crop.scale, int(finders.size()));
+    for (const Finder& f : finders) {
+        double x, y;
+        crop.to_page(f.x, f.y, &x, &y);
+        log(ctx, 6, "  finder (%.1f, %.1f) module %.2f votes %d\n", x, y, f.module / crop.scale, f.votes);
+    }
+    if (finders.size() < 3)
+        return 0;
+    std::vector<Triad> triads = find_triads(finders);
+    if (triads.size() > size_t(kMaxTriads)) // the best ones: corners nearest to square
+        triads.resize(size_t(kMaxTriads));
+    log(ctx, 5, "  %d triads\n", int(triads.size()));
+    int read = 0;
+    std::vector<Point2> used; // finder centres of symbols read
+    for (const Triad& t : triads) {
+        auto taken = [&](const Finder& f) {
+            return std::any_of(used.begin(), used.end(),
+                               [&](const Point2& p) { return std::hypot(p.x - f.x, p.y - f.y) < 2 * f.module; });
+        };
+        if (taken(t.tl) || taken(t.tr) || taken(t.bl))
+            continue;
+        QrDecoded d;
+        std::array<Point2, 4> corners;
+        if (!read_triad(crop, t, d, corners))
+            continue;
+        ++read;
+        used.push_back({t.tl.x, t.tl.y}), used.push_back({t.tr.x, t.tr.y}), used.push_back({t.bl.x, t.bl.y});
+        GreyQrResult q;
+        q.text = std::move(d.text);
+        q.append_word = d.append_word;
+        double bx0 = 1e18, by0 = 1e18, bx1 = -1e18, by1 = -1e18;
+        for (const Point2& c : corners) {
+            double px, py;
+            crop.to_page(c.x, c.y, &px, &py);
+            bx0 = std::min(bx0, px), by0 = std::min(by0, py), bx1 = std::max(bx1, px), by1 = std::max(by1, py);
+        }
+        q.x0 = std::max(0, int(std::floor(bx0))), q.y0 = std::max(0, int(std::floor(by0)));
+        q.x1 = std::min(grey.width, int(std::ceil(bx1))), q.y1 = std::min(grey.height, int(std::ceil(by1)));
+        // The same symbol seen from another region is read once.
+        const bool again = std::any_of(results.begin(), results.end(), [&](const GreyQrResult& o) {
+            return o.text == q.text && std::abs((o.x0 + o.x1) - (q.x0 + q.x1)) < (q.x1 - q.x0) &&
+                   std::abs((o.y0 + o.y1) - (q.y0 + q.y1)) < (q.y1 - q.y0);
+        });
+        if (!again)
+            results.push_back(std::move(q));
+    }
+    return read;
 }
 
 } // namespace
@@ -483,53 +788,21 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
         // The crop may reach past the picture: a symbol cut out tight gets its quiet zone back.
         const int x0 = r.x0 - kCropMargin, y0 = r.y0 - kCropMargin;
         const int x1 = r.x1 + kCropMargin, y1 = r.y1 + kCropMargin;
-        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1) < kFinderPlaces)
+        double module = 0;
+        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1, &module) < kFinderPlaces)
             continue;
-        GreyCrop crop;
-        if (!make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, 1, x1 - x0, y1 - y0, crop,
-                            light_level(grey, x0, y0, x1, y1)))
-            continue;
-        const BitView v = crop.bit_view();
-        const std::vector<Finder> finders = find_finders(v);
-        log(ctx, 5, "QR region (%d, %d) (%d, %d), coherence %.2f: %d finders\n", r.x0, r.y0, r.x1, r.y1, r.coherence,
-            int(finders.size()));
-        for (const Finder& f : finders)
-            log(ctx, 6, "  finder (%.1f, %.1f) module %.2f votes %d\n", f.x + x0, f.y + y0, f.module, f.votes);
-        if (finders.size() < 3)
-            continue;
-        std::vector<Triad> triads = find_triads(finders);
-        log(ctx, 5, "  %d triads\n", int(triads.size()));
-        std::vector<Point2> used; // finder centres of symbols read
-        for (const Triad& t : triads) {
-            auto taken = [&](const Finder& f) {
-                return std::any_of(used.begin(), used.end(),
-                                   [&](const Point2& p) { return std::hypot(p.x - f.x, p.y - f.y) < 2 * f.module; });
-            };
-            if (taken(t.tl) || taken(t.tr) || taken(t.bl))
-                continue;
-            QrDecoded d;
-            std::array<Point2, 4> corners;
-            if (!read_triad(crop, t, d, corners))
-                continue;
-            used.push_back({t.tl.x, t.tl.y}), used.push_back({t.tr.x, t.tr.y}), used.push_back({t.bl.x, t.bl.y});
-            GreyQrResult q;
-            q.text = std::move(d.text);
-            q.append_word = d.append_word;
-            double bx0 = 1e18, by0 = 1e18, bx1 = -1e18, by1 = -1e18;
-            for (const Point2& c : corners) {
-                double px, py;
-                crop.to_page(c.x, c.y, &px, &py);
-                bx0 = std::min(bx0, px), by0 = std::min(by0, py), bx1 = std::max(bx1, px), by1 = std::max(by1, py);
-            }
-            q.x0 = std::max(0, int(std::floor(bx0))), q.y0 = std::max(0, int(std::floor(by0)));
-            q.x1 = std::min(grey.width, int(std::ceil(bx1))), q.y1 = std::min(grey.height, int(std::ceil(by1)));
-            // The same symbol seen from another region is read once.
-            const bool again = std::any_of(results.begin(), results.end(), [&](const GreyQrResult& o) {
-                return o.text == q.text && std::abs((o.x0 + o.x1) - (q.x0 + q.x1)) < (q.x1 - q.x0) &&
-                       std::abs((o.y0 + o.y1) - (q.y0 + q.y1)) < (q.y1 - q.y0);
-            });
-            if (!again)
-                results.push_back(std::move(q));
+        const int light = light_level(grey, x0, y0, x1, y1);
+        // A crop of the picture's own pixels first. Where it reads nothing and the finders
+        // crossed have small modules, the crop scaled up: its binarization keeps a finder's
+        // light ring and its sampling lands inside each module.
+        for (const double scale : {1.0, kUpscale}) {
+            if (scale > 1 && (module >= kSmallModule || double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea))
+                break;
+            GreyCrop crop;
+            if (make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, scale, int((x1 - x0) * scale),
+                               int((y1 - y0) * scale), crop, light) &&
+                read_crop(ctx, grey, r, crop, x0, y0, results) > 0)
+                break;
         }
     }
 }

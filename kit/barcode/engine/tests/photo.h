@@ -228,7 +228,7 @@ inline SymbolSpec random_symbol(const std::string& family, Rng& r)
             for (int i = r.integer(3, 10); i > 0; --i)
                 t += utf8(cyr[r.integer(0, 7)]);
             s.data = t;
-            const char* ecis[] = {"26", "7", "21"}; // UTF-8, ISO 8859-5, Windows-1251
+            const char* ecis[] = {"26", "7", "22"}; // UTF-8, ISO 8859-5, Windows-1251
             s.encoder = "--eci=" + std::string(ecis[r.integer(0, 2)]) + " ";
         }
         s.encoder = "-b QRCODE " + s.encoder + "--secure=" + std::to_string(1 + (level[0] == 'L'   ? 0
