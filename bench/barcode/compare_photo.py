@@ -38,6 +38,9 @@ def matches(text, family, expected):
         return True
     if family == "upce" and text == expected[1:]:
         return True
+    # EAN and UPC with the check digit cut (an engine slot that strips it)
+    if family in ("ean13", "ean8", "upca", "upce") and text in (expected[:-1], expected[1:-1]):
+        return True
     if family == "codabar" and len(expected) > 2 and text.upper() in (expected[1:-1], expected):
         return True
     return False
@@ -54,9 +57,9 @@ def run(cmd, repeats):
     return out, best
 
 
-def read_engine(qbc, files, root, repeats, extra):
+def read_engine(qbc, files, root, repeats, extra, types=None):
     cmd = [qbc] + extra
-    for t in ENGINE_TYPES:
+    for t in types or ENGINE_TYPES:
         cmd += ["-t", t]
     out, t = run(cmd + [root + "/" + f for f in files], repeats)
     found = collections.defaultdict(list)
@@ -121,6 +124,7 @@ def main():
     ap.add_argument("-r", type=int, default=1)
     ap.add_argument("--parts", default="tune,check,nocode")
     ap.add_argument("--engine-args", default="")
+    ap.add_argument("--engine-types", help="the engine's slots as qbc_read -t values, space separated")
     ap.add_argument("--json")
     ap.add_argument("--only", help="readers to run, comma separated", default=",".join(READERS))
     ap.add_argument("qbc_read")
@@ -142,7 +146,8 @@ def main():
     found, seconds = {}, {}
     for who in readers:
         if who == "engine":
-            found[who], seconds[who] = read_engine(a.qbc_read, files, a.corpus, a.r, a.engine_args.split())
+            found[who], seconds[who] = read_engine(a.qbc_read, files, a.corpus, a.r, a.engine_args.split(),
+                                                   a.engine_types.split() if a.engine_types else None)
         elif who == "zxing":
             found[who], seconds[who] = read_zxing(files, a.corpus, a.r)
         elif who == "zbar":

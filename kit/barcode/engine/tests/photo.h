@@ -287,6 +287,7 @@ struct Look {
     double margin = -1;     // tight crop: modules of paper kept around the symbol, -1 none
     double spread = 0;      // pixels the print widens each dark element by (negative: thins it)
     bool stroke = false;    // a pen stroke across the first symbol
+    int frame = 0;          // the picture's width in pixels, 0: 800 or 1024 as the generator draws
 };
 
 inline Look random_look(Rng& r, const std::string& family)
@@ -498,7 +499,8 @@ inline bool make_picture(const std::vector<SymbolSpec>& specs, Look l, Rng& r, c
     }
     // The canvas: a document camera's frame, or the symbol alone when cropped tight.
     const bool tight = specs.size() == 1 && l.margin >= 0;
-    int W = 2 * (r.chance(0.5) ? 1024 : 800), H = W * 3 / 4;
+    const bool big = r.chance(0.5);
+    int W = 2 * (l.frame > 0 ? l.frame : big ? 1024 : 800), H = W * 3 / 4;
     std::vector<Placement> places(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) {
         Placement& p = places[i];

@@ -73,11 +73,13 @@ cv::Mat take(const std::vector<photo::SymbolSpec>& specs, const photo::Look& loo
     return g;
 }
 
-// A camera at a fair distance: three pixels a module, a little blur and noise, white paper.
+// A camera at a fair distance: three pixels a module, a little blur and noise, white paper;
+// a small frame, so that the test stays quick.
 photo::Look fair()
 {
     photo::Look l;
     l.module = 3, l.angle = 0, l.blur = 0.8, l.noise = 2, l.paper = 215, l.ink = 30, l.jpeg = 75;
+    l.frame = 480;
     return l;
 }
 
