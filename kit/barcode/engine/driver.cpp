@@ -344,11 +344,9 @@ int qr_pass(Search& s)
     return 0;
 }
 
-// QR Code on a grey picture: the symbols of its busy regions, structured-append parts merged.
-int grey_qr_pass(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions)
+// QR Code symbols read on a grey picture, structured-append parts merged, to the callback.
+int deliver_grey_qr(Search& s, std::vector<GreyQrResult>& found)
 {
-    std::vector<GreyQrResult> found;
-    read_grey_qr(s.ctx, grey, regions, found);
     if (found.empty())
         return 0;
     ZoneResultBlock block;
@@ -424,17 +422,45 @@ int bit_linear_pass(Search& s, std::vector<LinearResult>& found, LinearPassStats
     return 0;
 }
 
-// Linear and PDF417 symbols of a grey picture's busy regions.
-int grey_linear_pass(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions,
-                     std::vector<LinearResult>& found, LinearPassStats& stats)
+// The regions no result covers for the most part: where other symbols may still be.
+template <class Box>
+std::vector<GreyRegion> regions_left(const std::vector<GreyRegion>& regions, const std::vector<Box>& read)
+{
+    std::vector<GreyRegion> left;
+    for (const GreyRegion& r : regions) {
+        const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
+        const bool covered = std::any_of(read.begin(), read.end(), [&](const Box& o) {
+            const int ix = std::min(r.x1, o.x1) - std::max(r.x0, o.x0), iy = std::min(r.y1, o.y1) - std::max(r.y0, o.y0);
+            return ix > 0 && iy > 0 && 2 * ix * iy > area;
+        });
+        if (!covered)
+            left.push_back(r);
+    }
+    return left;
+}
+
+// The symbols of a grey picture's busy regions: linear ones first (most regions are theirs),
+// then QR Code and PDF417 in the regions those left. QR Code symbols are delivered at once;
+// the linear and PDF417 ones in `found`.
+int grey_search(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions,
+                std::vector<LinearResult>& found, LinearPassStats& stats)
 {
     if (s.sc.linear > 0)
         read_grey_linear(s.ctx, s.handle, grey, regions, s.slanted, found);
+    stats.linear_count = found.size();
+    std::vector<GreyRegion> left = regions_left(regions, found);
+    if (s.sc.qr >= 0) {
+        std::vector<GreyQrResult> qr;
+        read_grey_qr(s.ctx, grey, left, qr);
+        left = regions_left(left, qr);
+        const int status = deliver_grey_qr(s, qr);
+        if (status < 0)
+            return status;
+    }
     if (s.monitor->start_new_phase(kPhaseWeight) == kRefused)
         return kRefused;
-    stats.linear_count = found.size();
     if (s.sc.pdf417 >= 0)
-        stats.pdf_attempts += read_grey_pdf417(s.ctx, s.handle, s.sc.pdf417, grey, regions, found);
+        stats.pdf_attempts += read_grey_pdf417(s.ctx, s.handle, s.sc.pdf417, grey, left, found);
     return 0;
 }
 
@@ -522,7 +548,7 @@ int linear_and_pdf417_pass(Search& s, const GreyView& grey, const std::vector<Gr
         return kRefused;
     std::vector<LinearResult> found;
     LinearPassStats stats;
-    const int status = grey.pixels ? grey_linear_pass(s, grey, regions, found, stats) : bit_linear_pass(s, found, stats);
+    const int status = grey.pixels ? grey_search(s, grey, regions, found, stats) : bit_linear_pass(s, found, stats);
     if (status < 0) {
         for (auto& r : found)
             find_ha_barcode_snapshot_destroy(r.snapshot);
@@ -561,8 +587,10 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
         if (status < 0)
             return status;
     }
+    if (grey.pixels) // every symbology of the regions in one search
+        return s.sc.linear > 0 || s.sc.pdf417 >= 0 || s.sc.qr >= 0 ? linear_and_pdf417_pass(s, grey, regions) : 0;
     if (s.sc.qr >= 0) {
-        const int status = grey.pixels ? grey_qr_pass(s, grey, regions) : qr_pass(s);
+        const int status = qr_pass(s);
         if (status < 0)
             return status;
     }

@@ -38,7 +38,7 @@ constexpr double kTurns[] = {0.0, 5.0, -5.0, 10.0, -10.0};
 // Regions whose edges face every way (print, modules) are not read with lines; the turned
 // directions are tried only where the edges are nearly all parallel, as bars are.
 constexpr double kMinCoherence = 0.45;
-constexpr double kTurnCoherence = 0.65;
+constexpr double kTurnCoherence = 0.8;
 // A line within this many degrees of an axis is read as straight.
 constexpr double kStraightDegrees = 2.0;
 // Without slanted search only directions this close to an axis are read.
@@ -336,13 +336,20 @@ void symbol_box(const GreyView& grey, const Hit& h, double box[4])
         return std::fabs(double(p.edges) - double(centre.edges)) <= kExtentShare * double(centre.edges) &&
                std::fabs(p.first - centre.first) <= slack && std::fabs(p.last - centre.last) <= slack;
     };
+    // How far each side the lines stay alike: steps doubling until one is not, then halving
+    // back to within kExtentStep.
     double reach[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
         const double dir = side ? 1 : -1;
-        double v = kExtentStep;
-        while (v < 2 * len && alike(profile_at(dir * v)))
-            v += kExtentStep;
-        reach[side] = dir * (v - kExtentStep);
+        double inside = 0, outside = kExtentStep;
+        while (outside < 2 * len && alike(profile_at(dir * outside)))
+            inside = outside, outside *= 2;
+        outside = std::min(outside, 2 * len);
+        while (outside - inside > kExtentStep) {
+            const double mid = (inside + outside) / 2;
+            (alike(profile_at(dir * mid)) ? inside : outside) = mid;
+        }
+        reach[side] = dir * inside;
     }
     for (double v : reach)
         for (int end = 0; end < 2; ++end) {

@@ -40,14 +40,23 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
         const int top = r0[ix] * 256 + ax * (r0[ix1] - r0[ix]), bottom = r1[ix] * 256 + ax * (r1[ix1] - r1[ix]);
         return top * 256 + ay * (bottom - top); // 16 fraction bits
     };
+    // The same well inside the picture: the neighbours need no clamping.
+    auto bilinear_inside = [&](int64_t x, int64_t y) {
+        const int ix = int(x >> kFraction), iy = int(y >> kFraction);
+        const int ax = int((x >> (kFraction - 8)) & 0xFF), ay = int((y >> (kFraction - 8)) & 0xFF);
+        const uint8_t* r0 = grey.pixels + size_t(iy) * size_t(grey.stride) + size_t(ix);
+        const uint8_t* r1 = r0 + grey.stride;
+        const int top = r0[0] * 256 + ax * (r0[1] - r0[0]), bottom = r1[0] * 256 + ax * (r1[1] - r1[0]);
+        return top * 256 + ay * (bottom - top);
+    };
     float light = 0;
     bool outside = false;
     // A line whose three strands lie inside the picture at both ends lies inside throughout.
-    auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x <= xmax && y <= ymax; };
+    auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < xmax && y < ymax; };
     const int64_t ex = fx + sx * (n - 1), ey = fy + sy * (n - 1);
     if (inside(fx - nx, fy - ny) && inside(fx + nx, fy + ny) && inside(ex - nx, ey - ny) && inside(ex + nx, ey + ny)) {
         for (int i = 0; i < n; ++i, fx += sx, fy += sy)
-            p[i] = float(bilinear(fx - nx, fy - ny) + bilinear(fx, fy) + bilinear(fx + nx, fy + ny)) *
+            p[i] = float(bilinear_inside(fx - nx, fy - ny) + bilinear_inside(fx, fy) + bilinear_inside(fx + nx, fy + ny)) *
                    (1.0f / (3 * 65536.0f));
         return;
     }

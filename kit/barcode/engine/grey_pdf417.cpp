@@ -13,7 +13,7 @@ namespace {
 // Regions whose edges face every way hold no stacked bars.
 constexpr double kMinCoherence = 0.3;
 // Pixels a module should have in the crop, and the largest scale used to get them.
-constexpr double kWantedModule = 3.2;
+constexpr double kWantedModule = 2.5;
 constexpr double kMaxScale = 3.0;
 constexpr double kCropMargin = 16.0;
 
@@ -64,13 +64,14 @@ double guard_pattern_module(const GreyView& grey, const GreyRegion& r, double th
 {
     const double ux = std::cos(theta), uy = std::sin(theta), vx = -uy, vy = ux;
     const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
-    const double half = std::hypot(r.x1 - r.x0, r.y1 - r.y0) / 2;
-    // The region's extent across the lines.
-    double v0 = 1e18, v1 = -1e18;
+    // The region's extent along and across the lines.
+    double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
     for (int k = 0; k < 4; ++k) {
-        const double v = ((k & 1 ? r.x1 : r.x0) - cx) * vx + ((k & 2 ? r.y1 : r.y0) - cy) * vy;
-        v0 = std::min(v0, v), v1 = std::max(v1, v);
+        const double x = (k & 1 ? r.x1 : r.x0) - cx, y = (k & 2 ? r.y1 : r.y0) - cy;
+        const double u = x * ux + y * uy, v = x * vx + y * vy;
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
     }
+    u0 -= kCropMargin, u1 += kCropMargin;
     const int lines = std::max(kGuardLines, int((v1 - v0) / kGuardSpacing));
     std::vector<find_ha_bar> bars;
     std::vector<int> e;
@@ -79,8 +80,8 @@ double guard_pattern_module(const GreyView& grey, const GreyRegion& r, double th
         const double v = v0 + (k + 0.5) * (v1 - v0) / lines;
         GreyLine line;
         line.dx = ux, line.dy = uy;
-        line.x0 = cx - half * ux + v * vx, line.y0 = cy - half * uy + v * vy;
-        line.length = 2 * half;
+        line.x0 = cx + u0 * ux + v * vx, line.y0 = cy + u0 * uy + v * vy;
+        line.length = u1 - u0;
         grey_line_bars(grey, line, 0.5, bars, scratch);
         element_widths(bars, e);
         // Bars sit at even indices; a pattern read backwards ends on its first bar.
@@ -101,16 +102,8 @@ int read_grey_pdf417(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_s
                      const std::vector<GreyRegion>& regions, std::vector<LinearResult>& results)
 {
     int attempts = 0;
-    // Regions where a linear symbol was read hold no PDF417 symbol.
-    auto read_already = [&](const GreyRegion& r) {
-        const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
-        return std::any_of(results.begin(), results.end(), [&](const LinearResult& o) {
-            const int ix = std::min(r.x1, o.x1) - std::max(r.x0, o.x0), iy = std::min(r.y1, o.y1) - std::max(r.y0, o.y0);
-            return ix > 0 && iy > 0 && 2 * ix * iy > area;
-        });
-    };
     for (const GreyRegion& r : regions) {
-        if (r.coherence < kMinCoherence || r.directions.empty() || read_already(r))
+        if (r.coherence < kMinCoherence || r.directions.empty())
             continue;
         const double theta = r.directions.front();
         double where = 0;

@@ -21,6 +21,8 @@ constexpr double kRunSlack = 0.7;
 constexpr double kCentreSlack = 1.5;
 constexpr int kMaxFinders = 40;
 constexpr int kMaxTriads = 8;
+// Rows of a region looked at for finders on the grey levels: every second one.
+constexpr int kGreyFinderRows = 2;
 // Finders of one symbol: modules alike within this ratio, the corner within kCornerDegrees of
 // a right angle, the two sides alike within kSideRatio.
 constexpr double kModuleRatio = 1.6;
@@ -634,7 +636,7 @@ std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, i
     std::vector<Finder> finders;
     std::vector<find_ha_bar> bars, cross;
     GreyLineScratch scratch, cross_scratch;
-    for (int y = std::max(y0, 0) + 1; y < std::min(y1, grey.height); ++y) {
+    for (int y = std::max(y0, 0) + 1; y < std::min(y1, grey.height); y += kGreyFinderRows) {
         GreyLine row;
         row.x0 = x0, row.y0 = y, row.dx = 1, row.dy = 0, row.length = x1 - x0;
         grey_line_bars(grey, row, 1.0, bars, scratch);
