@@ -21,6 +21,7 @@ constexpr double kCropMargin = 16.0;
 // modules, from their first bar.
 constexpr int kStart[] = {8, 1, 1, 1, 1, 1, 1, 3};
 constexpr int kStop[] = {7, 1, 1, 3, 1, 1, 1, 2, 1};
+constexpr size_t kStopBars = 5;
 // An element may be this share of a module off its width in the pattern.
 constexpr double kPatternSlack = 0.6;
 // Lines through a region looked at for a start or stop pattern: at least kGuardLines, no
@@ -57,27 +58,48 @@ double pattern_at(const std::vector<int>& e, int first, int step, const int (&pa
     return m;
 }
 
-// A start or stop pattern, read either way, on the lines across the region facing theta:
-// the module width it shows (pixels), 0 when there is none. Its line's offset from the
-// region's centre goes to *where.
-double guard_pattern_module(const GreyView& grey, const GreyRegion& r, double theta, double* where)
+// The region's extent along (u) and across (v) the lines facing theta, from its centre.
+struct Extent {
+    double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
+};
+
+Extent region_extent(const GreyRegion& r, double theta)
+{
+    const double ux = std::cos(theta), uy = std::sin(theta);
+    const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
+    Extent e;
+    for (int k = 0; k < 4; ++k) {
+        const double x = (k & 1 ? r.x1 : r.x0) - cx, y = (k & 2 ? r.y1 : r.y0) - cy;
+        const double u = x * ux + y * uy, v = -x * uy + y * ux;
+        e.u0 = std::min(e.u0, u), e.u1 = std::max(e.u1, u), e.v0 = std::min(e.v0, v), e.v1 = std::max(e.v1, v);
+    }
+    return e;
+}
+
+// The start and stop patterns, read either way, on the lines across the region facing theta.
+struct Guards {
+    double module = 0;  // pixels, from the first pattern found; 0 when there is none
+    Extent symbol;      // where the patterns say the symbol is (region's frame)
+};
+
+Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
 {
     const double ux = std::cos(theta), uy = std::sin(theta), vx = -uy, vy = ux;
     const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
-    // The region's extent along and across the lines.
-    double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
-    for (int k = 0; k < 4; ++k) {
-        const double x = (k & 1 ? r.x1 : r.x0) - cx, y = (k & 2 ? r.y1 : r.y0) - cy;
-        const double u = x * ux + y * uy, v = x * vx + y * vy;
-        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
-    }
-    u0 -= kCropMargin, u1 += kCropMargin;
-    const int lines = std::max(kGuardLines, int((v1 - v0) / kGuardSpacing));
+    const Extent region = region_extent(r, theta);
+    const double u0 = region.u0 - kCropMargin, u1 = region.u1 + kCropMargin;
+    const int lines = std::max(kGuardLines, int((region.v1 - region.v0) / kGuardSpacing));
     std::vector<find_ha_bar> bars;
     std::vector<int> e;
     GreyLineScratch scratch;
+    Guards g;
+    // A start pattern read forwards or a stop pattern read backwards marks the symbol's low end
+    // along the lines; the others its high end. Where no pattern marks an end, the region's
+    // edge does.
+    double low = 1e18, high = -1e18;
+    bool low_seen = false, high_seen = false;
     for (int k = 0; k < lines; ++k) {
-        const double v = v0 + (k + 0.5) * (v1 - v0) / lines;
+        const double v = region.v0 + (k + 0.5) * (region.v1 - region.v0) / lines;
         GreyLine line;
         line.dx = ux, line.dy = uy;
         line.x0 = cx + u0 * ux + v * vx, line.y0 = cy + u0 * uy + v * vy;
@@ -85,15 +107,36 @@ double guard_pattern_module(const GreyView& grey, const GreyRegion& r, double th
         grey_line_bars(grey, line, 0.5, bars, scratch);
         element_widths(bars, e);
         // Bars sit at even indices; a pattern read backwards ends on its first bar.
-        for (int i = 0; i < int(e.size()); i += 2)
-            for (double m : {pattern_at(e, i, 1, kStart), pattern_at(e, i, -1, kStart), pattern_at(e, i, 1, kStop),
-                             pattern_at(e, i, -1, kStop)})
-                if (m > 0) {
-                    *where = v;
-                    return m / 16;
-                }
+        for (int i = 0; i < int(e.size()); i += 2) {
+            const double start_fw = pattern_at(e, i, 1, kStart), start_bw = pattern_at(e, i, -1, kStart);
+            const double stop_fw = pattern_at(e, i, 1, kStop), stop_bw = pattern_at(e, i, -1, kStop);
+            const double m = std::max({start_fw, start_bw, stop_fw, stop_bw});
+            if (m <= 0)
+                continue;
+            if (g.module == 0)
+                g.module = m / 16;
+            // The pattern's outer bar: the start's first, the stop's last.
+            const size_t first = size_t(i / 2);
+            if (start_fw > 0)
+                low = std::min(low, u0 + bars[first].start / 16.0), low_seen = true;
+            else if (stop_bw > 0)
+                low = std::min(low, u0 + bars[first - kStopBars + 1].start / 16.0), low_seen = true;
+            else {
+                const find_ha_bar& outer = bars[start_bw > 0 ? first : first + kStopBars - 1];
+                high = std::max(high, u0 + (outer.start + outer.width) / 16.0), high_seen = true;
+            }
+            g.symbol.v0 = std::min(g.symbol.v0, v), g.symbol.v1 = std::max(g.symbol.v1, v);
+        }
     }
-    return 0;
+    if (g.module == 0)
+        return g;
+    g.symbol.u0 = low_seen ? std::max(region.u0, low) : region.u0;
+    g.symbol.u1 = high_seen ? std::min(region.u1, high) : region.u1;
+    // The rows beyond the outermost lines that showed a pattern, up to a line spacing away.
+    const double spacing = (region.v1 - region.v0) / lines;
+    g.symbol.v0 = std::max(region.v0, g.symbol.v0 - spacing);
+    g.symbol.v1 = std::min(region.v1, g.symbol.v1 + spacing);
+    return g;
 }
 
 } // namespace
@@ -106,18 +149,13 @@ int read_grey_pdf417(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_s
         if (r.coherence < kMinCoherence || r.directions.empty())
             continue;
         const double theta = r.directions.front();
-        double where = 0;
-        const double module = guard_pattern_module(grey, r, theta, &where);
-        if (module <= 0)
+        const Guards guards = guard_patterns(grey, r, theta);
+        if (guards.module <= 0)
             continue;
+        const double module = guards.module;
         const double ux = std::cos(theta), uy = std::sin(theta);
         const double cx = (r.x0 + r.x1) / 2.0, cy = (r.y0 + r.y1) / 2.0;
-        double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
-        for (int k = 0; k < 4; ++k) {
-            const double x = (k & 1 ? r.x1 : r.x0) - cx, y = (k & 2 ? r.y1 : r.y0) - cy;
-            const double u = x * ux + y * uy, v = -x * uy + y * ux;
-            u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
-        }
+        const double u0 = guards.symbol.u0, u1 = guards.symbol.u1, v0 = guards.symbol.v0, v1 = guards.symbol.v1;
         const double scale = std::clamp(kWantedModule / module, 1.0, kMaxScale);
         const int w = int((u1 - u0 + 2 * kCropMargin) * scale), h = int((v1 - v0 + 2 * kCropMargin) * scale);
         GreyCrop crop;

@@ -681,13 +681,14 @@ std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, i
     return finders;
 }
 
-// Places in the region's grey rows where a row crosses a dark, light, dark, light, dark
-// sequence in the proportions 1:1:3:1:1; crossings of one finder count once. The median
+// Places in the region's grey rows where a row and the column through its crossing both cross a
+// dark, light, dark, light, dark sequence in the proportions 1:1:3:1:1; crossings of one finder
+// count once. The median
 // module seen goes to *module.
 int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, double* module_out)
 {
-    std::vector<find_ha_bar> bars;
-    GreyLineScratch scratch;
+    std::vector<find_ha_bar> bars, cross;
+    GreyLineScratch scratch, cross_scratch;
     struct Place {
         double x, y, module;
     };
@@ -700,11 +701,17 @@ int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, double* 
             double c, m;
             if (!grey_finder_crossing(bars, i, &c, &m))
                 continue;
-            const double x = x0 + c / 16.0, module = m / 16.0;
+            const double x = x0 + c / 16.0, module = m / 16.0, reach = 5 * module;
             const bool seen = std::any_of(places.begin(), places.end(), [&](const Place& p) {
                 return std::fabs(p.x - x) < 3 * module && std::fabs(p.y - y) < 8 * module;
             });
-            if (!seen)
+            if (seen)
+                continue;
+            // A finder shows the same sequence down the column through its centre.
+            GreyLine column;
+            column.x0 = x, column.y0 = y - 2 * reach, column.dx = 0, column.dy = 1, column.length = 4 * reach;
+            double cy, my;
+            if (grey_crossing_near(grey, column, 2 * reach, 2 * module, &cy, &my, cross, cross_scratch))
                 places.push_back({x, double(y), module});
         }
     }
