@@ -267,9 +267,9 @@ void set_up(Search& s)
     set_option(ctx, kOptionMinBar, s.min_bar_length);
     ctx->api_installed = true;
     s.sc = classify(handle);
-    for (int i = kOptionHorizontalGap; i <= kOptionVerticalGap; ++i)
+    for (uint32_t i = kOptionHorizontalGap; i <= kOptionVerticalGap; ++i)
         ctx->options[size_t(i)] = 0;
-    for (int i = kOptionColumnTolerance; i <= kOptionCrossingMargin; ++i)
+    for (uint32_t i = kOptionColumnTolerance; i <= kOptionCrossingMargin; ++i)
         ctx->options[size_t(i)] = 6;
     s.text_form = find_ha_barcode_get_option(handle, 1) == 2 ? 2 : 1;
 }
@@ -298,18 +298,24 @@ void postal_pass(Search& s)
     deliver_bytes(ctx, text, s.text_form, slot, 0, 0, page.width, page.height, orientation);
 }
 
+// A whole-image zone searched for one class of symbols only; null when memory is short.
+ZoneEntry* class_entry(Search& s, int classes)
+{
+    set_option(s.ctx, kOptionMinBar, s.min_bar_length);
+    set_option(s.ctx, kOptionClasses, classes);
+    const int e = whole_image_entry(s.ctx);
+    return e < 0 ? nullptr : entry_at(s.ctx, e);
+}
+
 // Patch mark kinds and the patch values 1 to 6 they stand for.
 constexpr std::array<std::pair<int, int>, 6> kPatchValues = {{{80, 1}, {65, 2}, {68, 3}, {20, 4}, {17, 5}, {5, 6}}};
 
 int patch_pass(Search& s)
 {
     dtct_handle* ctx = s.ctx;
-    set_option(ctx, kOptionMinBar, s.min_bar_length);
-    set_option(ctx, kOptionClasses, kClassPatch);
-    const int e = whole_image_entry(ctx);
-    if (e < 0)
+    ZoneEntry* entry = class_entry(s, kClassPatch);
+    if (!entry)
         return kMemoryShort;
-    ZoneEntry* entry = entry_at(ctx, e);
     find_patch_marks(ctx, entry);
     for (int i = 0; entry->results && i < entry->results->used; ++i) {
         const ZoneResult& r = entry->results->records[i];
@@ -327,12 +333,9 @@ int patch_pass(Search& s)
 int qr_pass(Search& s)
 {
     dtct_handle* ctx = s.ctx;
-    set_option(ctx, kOptionMinBar, s.min_bar_length);
-    set_option(ctx, kOptionClasses, kClassQr);
-    const int e = whole_image_entry(ctx);
-    if (e < 0)
+    ZoneEntry* entry = class_entry(s, kClassQr);
+    if (!entry)
         return kMemoryShort;
-    ZoneEntry* entry = entry_at(ctx, e);
     find_qr_codes(ctx, entry);
     for (int i = 0; entry->results && i < entry->results->used; ++i) {
         const ZoneResult& r = entry->results->records[i];

@@ -44,6 +44,23 @@ bool black(const BitView& v, int x, int y)
     return v.black(x, y);
 }
 
+// A crossing joins the finder it falls on (a running mean of the crossings), or starts one.
+void add_finder(std::vector<Finder>& finders, const Finder& f)
+{
+    auto near = std::find_if(finders.begin(), finders.end(), [&](const Finder& g) {
+        return std::hypot(g.x - f.x, g.y - f.y) < 2 * std::max(g.module, f.module) + 1;
+    });
+    if (near == finders.end()) {
+        if (int(finders.size()) < 4 * kMaxFinders)
+            finders.push_back(f);
+        return;
+    }
+    const double w = near->votes;
+    near->x = (near->x * w + f.x) / (w + 1), near->y = (near->y * w + f.y) / (w + 1);
+    near->module = (near->module * w + f.module) / (w + 1);
+    near->votes++;
+}
+
 // Runs from (x, y) along (dx, dy): the centre dark run, then light and dark outwards on each
 // side. Returns the total length in steps and the centre's offset along the line (steps), or
 // false when the proportions are not a finder's (or an alignment pattern's when `alignment`).
@@ -148,18 +165,7 @@ std::vector<Finder> find_finders(const BitView& v)
                 const double cx = start + b1 + w1 + b2 / 2.0;
                 Finder f;
                 if (confirm_finder(v, cx, y, t, &f)) {
-                    auto near = std::find_if(finders.begin(), finders.end(), [&](const Finder& g) {
-                        return std::hypot(g.x - f.x, g.y - f.y) < 2 * std::max(g.module, f.module) + 1;
-                    });
-                    if (near == finders.end()) {
-                        if (int(finders.size()) < 4 * kMaxFinders)
-                            finders.push_back(f);
-                    } else {
-                        const double w = near->votes;
-                        near->x = (near->x * w + f.x) / (w + 1), near->y = (near->y * w + f.y) / (w + 1);
-                        near->module = (near->module * w + f.module) / (w + 1);
-                        near->votes++;
-                    }
+                    add_finder(finders, f);
                 }
             }
             start += runs[i] + runs[i + 1];
@@ -659,18 +665,7 @@ std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, i
             f.x = x - 2 * reach + cx - x0, f.y = fy - y0;
             f.module = std::min(mx, my); // the crossing nearest to square
             f.votes = 1;
-            auto near = std::find_if(finders.begin(), finders.end(), [&](const Finder& g) {
-                return std::hypot(g.x - f.x, g.y - f.y) < 2 * std::max(g.module, f.module) + 1;
-            });
-            if (near == finders.end()) {
-                if (int(finders.size()) < 4 * kMaxFinders)
-                    finders.push_back(f);
-            } else {
-                const double w = near->votes;
-                near->x = (near->x * w + f.x) / (w + 1), near->y = (near->y * w + f.y) / (w + 1);
-                near->module = (near->module * w + f.module) / (w + 1);
-                near->votes++;
-            }
+            add_finder(finders, f);
         }
     }
     finders.erase(std::remove_if(finders.begin(), finders.end(), [](const Finder& f) { return f.votes < 2; }),
