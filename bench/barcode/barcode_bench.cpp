@@ -8,6 +8,7 @@
 // At the end the ratio of our time to zxing-cpp's is printed for every row.
 #include "qunebarcode.h"
 #include "tests/photo.h"
+#include "tests/photo_read.h"
 #include "tests/synth.h"
 #include "../ratio_reporter.h"
 
@@ -211,42 +212,6 @@ const std::vector<Photo>& photos()
     return all;
 }
 
-struct Texts {
-    std::vector<std::string> texts;
-};
-
-int32_t on_photo_result(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t)
-{
-    static_cast<Texts*>(user)->texts.emplace_back(static_cast<const char*>(text), size_t(length));
-    return 0;
-}
-
-// The engine plug-in's decoder types and check settings (type, verify).
-constexpr int kPhotoTypes[][2] = {{1, 1}, {2, 1}, {7, 1}, {8, 0}, {9, 0}, {10, 0},
-                                  {12, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
-
-std::vector<std::string> engine_photo(const cv::Mat& g)
-{
-    Texts t;
-    dtct_handle* ctx = dtct_initialize();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(std::size(kPhotoTypes)));
-    for (size_t k = 0; k < std::size(kPhotoTypes); ++k) {
-        find_ha_barcode_set_type(h, int(k), kPhotoTypes[k][0]);
-        find_ha_barcode_set_checksum(h, int(k), kPhotoTypes[k][1], kPhotoTypes[k][0] == 15 ? 1 : 0);
-        find_ha_barcode_set_orientation(h, int(k), 15);
-    }
-    dtct_set_grey_image(ctx, g.data, g.cols, g.rows, int(g.step), 300);
-    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_photo_result));
-    dtct_set_handle_barcode_callback(ctx, &t);
-    dtct_set_option(ctx, 37, 3);
-    dtct_set_option(ctx, 40, 3);
-    dtct_fbc_img_3(ctx, h, nullptr, nullptr);
-    find_ha_barcode_handle_destroy(h);
-    dtct_destroy_handle(ctx);
-    return t.texts;
-}
-
 std::vector<std::string> zxing_photo(const cv::Mat& g)
 {
     using F = ZXing::BarcodeFormat;
@@ -292,7 +257,7 @@ int main(int argc, char** argv)
     families.push_back("all");
     for (const std::string& f : families) {
         names.push_back("photo_" + f);
-        benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), [f](benchmark::State& s) { photo_bench(s, f, engine_photo); })
+        benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), [f](benchmark::State& s) { photo_bench(s, f, [](const cv::Mat& g) { return photo::engine_read(g); }); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(), [f](benchmark::State& s) { photo_bench(s, f, zxing_photo); })
             ->Unit(benchmark::kMillisecond);

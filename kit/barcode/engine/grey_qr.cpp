@@ -634,6 +634,17 @@ bool grey_crossing_near(const GreyView& grey, const GreyLine& line, double at, d
     return found;
 }
 
+// The finder crossing down the column through a row's crossing at (x, y): its centre (from 10
+// modules above y) to *centre, its module to *column_module; false when the column shows none.
+bool column_crossing(const GreyView& grey, double x, int y, double module, double* centre, double* column_module,
+                     std::vector<find_ha_bar>& bars, GreyLineScratch& scratch)
+{
+    const double reach = 5 * module;
+    GreyLine column;
+    column.x0 = x, column.y0 = y - 2 * reach, column.dx = 0, column.dy = 1, column.length = 4 * reach;
+    return grey_crossing_near(grey, column, 2 * reach, 2 * module, centre, column_module, bars, scratch);
+}
+
 // Finder patterns found on the grey levels (for blur that closes a finder's light ring in the
 // binarized crop): a crossing on a row, checked down its column and along the row again through
 // the column's centre; in crop coordinates of a crop whose top left lies at (x0, y0).
@@ -651,10 +662,8 @@ std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, i
             if (!grey_finder_crossing(bars, i, &c, &m))
                 continue;
             const double x = x0 + c / 16, module = m / 16, reach = 5 * module;
-            GreyLine column;
-            column.x0 = x, column.y0 = y - 2 * reach, column.dx = 0, column.dy = 1, column.length = 4 * reach;
             double cy, my, cx, mx;
-            if (!grey_crossing_near(grey, column, 2 * reach, 2 * module, &cy, &my, cross, cross_scratch))
+            if (!column_crossing(grey, x, y, module, &cy, &my, cross, cross_scratch))
                 continue;
             const double fy = y - 2 * reach + cy;
             GreyLine again;
@@ -696,17 +705,15 @@ int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, double* 
             double c, m;
             if (!grey_finder_crossing(bars, i, &c, &m))
                 continue;
-            const double x = x0 + c / 16.0, module = m / 16.0, reach = 5 * module;
+            const double x = x0 + c / 16.0, module = m / 16.0;
             const bool seen = std::any_of(places.begin(), places.end(), [&](const Place& p) {
                 return std::fabs(p.x - x) < 3 * module && std::fabs(p.y - y) < 8 * module;
             });
             if (seen)
                 continue;
             // A finder shows the same sequence down the column through its centre.
-            GreyLine column;
-            column.x0 = x, column.y0 = y - 2 * reach, column.dx = 0, column.dy = 1, column.length = 4 * reach;
             double cy, my;
-            if (grey_crossing_near(grey, column, 2 * reach, 2 * module, &cy, &my, cross, cross_scratch))
+            if (column_crossing(grey, x, y, module, &cy, &my, cross, cross_scratch))
                 places.push_back({x, double(y), module});
         }
     }

@@ -3,6 +3,7 @@
 // pictures without any symbol, where nothing may be reported. The pictures come from zint and
 // qrencode through tests/photo.h.
 #include "photo.h"
+#include "photo_read.h"
 #include "qunebarcode.h"
 
 #include <gtest/gtest.h>
@@ -11,39 +12,14 @@
 
 namespace {
 
-struct Texts {
-    std::vector<std::string> texts;
-};
-
-int32_t on_text(void* user, const void* text, int32_t length, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    static_cast<Texts*>(user)->texts.emplace_back(static_cast<const char*>(text), size_t(length));
-    return 0;
-}
-
-// Every symbology of the corpus at once, with the engine plug-in's check settings (type,
-// verify), in any orientation; texts as UTF-8.
+// Every symbology of the corpus at once, through the engine's grey entry point.
 std::vector<std::string> read_grey(const cv::Mat& g)
 {
-    static const int kTypes[][2] = {{1, 1}, {2, 1}, {7, 1}, {8, 0},  {9, 0},  {10, 0},
-                                    {12, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
-    Texts t;
-    dtct_handle* ctx = dtct_initialize();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(std::size(kTypes)));
-    for (size_t k = 0; k < std::size(kTypes); ++k) {
-        find_ha_barcode_set_type(h, int(k), kTypes[k][0]);
-        find_ha_barcode_set_checksum(h, int(k), kTypes[k][1], kTypes[k][0] == 15 ? 1 : 0);
-        find_ha_barcode_set_orientation(h, int(k), 15);
-    }
-    EXPECT_EQ(dtct_set_grey_image(ctx, g.data, g.cols, g.rows, int(g.step), 300), 0);
-    dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_text));
-    dtct_set_handle_barcode_callback(ctx, &t);
-    dtct_set_option(ctx, 37, 3);
-    dtct_set_option(ctx, 40, 3);
-    EXPECT_EQ(dtct_fbc_img_3(ctx, h, nullptr, nullptr), 0);
-    find_ha_barcode_handle_destroy(h);
-    dtct_destroy_handle(ctx);
-    return t.texts;
+    int set = 0, read = 0;
+    std::vector<std::string> texts = photo::engine_read(g, &set, &read);
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(read, 0);
+    return texts;
 }
 
 // A reading of the expected text as the readers show it (UPC-E without its number system,
@@ -229,12 +205,12 @@ TEST(GreyPictures, KanjiAndEciTexts)
             for (int x = 0; x < g.cols; ++x)
                 if (g.at<uint8_t>(y, x) < (l.paper + l.ink) / 2)
                     bits[size_t(y) * size_t(stride) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        Texts t;
+        photo::EngineTexts t;
         dtct_handle* ctx = dtct_initialize();
         find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
         find_ha_barcode_set_type(h, 0, c.symbol.family == std::string("qr") ? 28 : 17);
         dtct_set_image(ctx, bits.data(), g.cols, g.rows, stride, 300);
-        dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_text));
+        dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(photo::on_engine_text));
         dtct_set_handle_barcode_callback(ctx, &t);
         dtct_set_option(ctx, 37, 3);
         dtct_set_option(ctx, 40, 3);
