@@ -1,6 +1,7 @@
 #include "mrc_components.h"
 
 #include "bits.h"
+#include "components.h"
 #include "prepro.h"
 
 #include <algorithm>
@@ -16,17 +17,6 @@ constexpr double kMaskScale = 1000;
 constexpr int kFewInterior = 5;
 constexpr double kFewInteriorWeight = 0.5, kNoInteriorWeight = 0.25;
 
-struct Run {
-    int y, x0, x1;
-};
-
-struct Component {
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    int64_t pixels = 0;
-    bool alive = false, touched = false;
-    std::vector<Run> runs;
-};
-
 class Analysis {
 public:
     Analysis(Bits& image, const AnalysisInput& in) : a_(image), in_(in)
@@ -36,109 +26,18 @@ public:
 
     void run()
     {
-        std::vector<Span> spans;
-        for (int y = 0; y < a_.height; ++y) {
-            row_runs(a_.row(y), 0, a_.width, spans);
-            add_row(y, spans);
-            close_finished(false);
-        }
-        close_finished(true);
+        ComponentTracker tracker;
+        tracker.scan(a_.data.data(), a_.bpl, 0, a_.width, 0, a_.height, 0, [&](TrackedComponent& c, bool finished) {
+            if (finished && accepted(c))
+                accept(c);
+            return finished;
+        });
     }
 
 private:
-    struct Labelled {
-        int x0, x1, label;
-    };
-
-    void add_row(int y, const std::vector<Span>& spans)
+    bool covers_seed(const TrackedComponent& c) const
     {
-        current_.clear();
-        size_t p = 0;
-        for (const Span& sp : spans) {
-            while (p < previous_.size() && previous_[p].x1 < sp.x0)
-                ++p;
-            int label = -1;
-            for (size_t q = p; q < previous_.size() && previous_[q].x0 <= sp.x1; ++q) {
-                if (label < 0)
-                    label = previous_[q].label;
-                else if (previous_[q].label != label)
-                    merge(label, previous_[q].label);
-            }
-            if (label < 0)
-                label = open(sp, y);
-            Component& c = comps_[size_t(label)];
-            c.x0 = std::min(c.x0, sp.x0), c.x1 = std::max(c.x1, sp.x1), c.y1 = y + 1;
-            c.pixels += sp.x1 - sp.x0;
-            c.touched = true;
-            c.runs.push_back({y, sp.x0, sp.x1});
-            current_.push_back({sp.x0, sp.x1, label});
-        }
-        previous_.swap(current_);
-    }
-
-    int open(const Span& sp, int y)
-    {
-        int id;
-        if (!free_.empty()) {
-            id = free_.back();
-            free_.pop_back();
-        } else {
-            id = int(comps_.size());
-            comps_.emplace_back();
-        }
-        Component& c = comps_[size_t(id)];
-        c = Component{};
-        c.x0 = sp.x0, c.x1 = sp.x1, c.y0 = y, c.y1 = y + 1;
-        c.alive = true;
-        open_.push_back(id);
-        return id;
-    }
-
-    void merge(int into, int from)
-    {
-        Component &a = comps_[size_t(into)], &b = comps_[size_t(from)];
-        a.x0 = std::min(a.x0, b.x0), a.x1 = std::max(a.x1, b.x1);
-        a.y0 = std::min(a.y0, b.y0), a.y1 = std::max(a.y1, b.y1);
-        a.pixels += b.pixels;
-        a.touched = a.touched || b.touched;
-        a.runs.insert(a.runs.end(), b.runs.begin(), b.runs.end());
-        for (Labelled& r : previous_)
-            if (r.label == from)
-                r.label = into;
-        for (Labelled& r : current_)
-            if (r.label == from)
-                r.label = into;
-        b.alive = false;
-        std::vector<Run>().swap(b.runs);
-        merged_.push_back(from);
-    }
-
-    void close_finished(bool last)
-    {
-        size_t kept = 0;
-        for (int id : open_) {
-            Component& c = comps_[size_t(id)];
-            if (!c.alive)
-                continue;
-            if (!last && c.touched) {
-                c.touched = false;
-                open_[kept++] = id;
-                continue;
-            }
-            if (accepted(c))
-                accept(c);
-            c.alive = false;
-            std::vector<Run>().swap(c.runs);
-            free_.push_back(id);
-        }
-        open_.resize(kept);
-        free_.insert(free_.end(), merged_.begin(), merged_.end());
-        merged_.clear();
-    }
-
-    bool covers_seed(const Component& c) const
-    {
-        for (const Run& r : c.runs)
+        for (const TrackedRun& r : c.runs)
             if (count_black(in_.seeds->row(r.y), r.x0, r.x1))
                 return true;
         return false;
@@ -199,7 +98,7 @@ private:
         return true;
     }
 
-    bool accepted(const Component& c) const
+    bool accepted(const TrackedComponent& c) const
     {
         const int w = c.x1 - c.x0, h = c.y1 - c.y0;
         if ((h >= limit_ && w >= limit_) || c.pixels <= in_.min_pixels)
@@ -212,11 +111,11 @@ private:
         return text_test(c);
     }
 
-    bool text_test(const Component& c) const
+    bool text_test(const TrackedComponent& c) const
     {
         // First pass: mean grey, interior mean, mean background sample.
         int64_t total = 0, interior_sum = 0, z_sum = 0, k = 0, l = 0;
-        for (const Run& r : c.runs)
+        for (const TrackedRun& r : c.runs)
             for (int x = r.x0; x < r.x1; ++x) {
                 const int v = grey(x, r.y);
                 total += v;
@@ -236,7 +135,7 @@ private:
         static constexpr std::array<std::array<int, 2>, 3> kBefore = {{{-1, 0}, {0, -1}, {-1, -1}}};
         static constexpr std::array<std::array<int, 2>, 3> kAfter = {{{1, 0}, {0, 1}, {1, 1}}};
         double tb = 0, vi = 0, energy = 0, va = 0;
-        for (const Run& r : c.runs)
+        for (const TrackedRun& r : c.runs)
             for (int x = r.x0; x < r.x1; ++x) {
                 const int v = grey(x, r.y);
                 int s = 0;
@@ -262,19 +161,19 @@ private:
                                                         double(in_.factor_background) * background;
     }
 
-    void accept(const Component& c)
+    void accept(const TrackedComponent& c)
     {
         if (in_.paint)
             paint(c);
-        for (const Run& r : c.runs)
+        for (const TrackedRun& r : c.runs)
             fill_span(a_.row(r.y), r.x0, r.x1, false);
     }
 
-    void paint(const Component& c)
+    void paint(const TrackedComponent& c)
     {
         const int ch = in_.channels;
         int64_t sum[3] = {0, 0, 0};
-        for (const Run& r : c.runs)
+        for (const TrackedRun& r : c.runs)
             for (int x = r.x0; x < r.x1; ++x)
                 for (int k = 0; k < ch; ++k)
                     sum[k] += in_.page[(size_t(r.y) * size_t(a_.width) + size_t(x)) * size_t(ch) + size_t(k)];
@@ -287,7 +186,7 @@ private:
         if (all_white) // never a hole for the later hole filling
             for (int k = 0; k < ch; ++k)
                 colour[k] = kPaintedWhite;
-        for (const Run& r : c.runs) {
+        for (const TrackedRun& r : c.runs) {
             const int64_t py = int64_t(r.y) * in_.paint_height / a_.height;
             for (int x = r.x0; x < r.x1; ++x) {
                 const int64_t px = int64_t(x) * in_.paint_width / a_.width;
@@ -299,9 +198,6 @@ private:
     Bits& a_;
     const AnalysisInput& in_;
     int limit_ = 0;
-    std::vector<Component> comps_;
-    std::vector<int> free_, merged_, open_;
-    std::vector<Labelled> previous_, current_;
 };
 
 } // namespace

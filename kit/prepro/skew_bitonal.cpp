@@ -6,6 +6,7 @@
 // A source pixel (x, y) goes to x' = x + b - y s / 512 and y' = y + x' s / 512 + Dy, with b = |s H| / 512
 // for s >= 0 (else 0) and Dy = H' - H for s < 0 (else 0).
 #include "bits.h"
+#include "components.h"
 #include "prepro.h"
 #include "quneprepro.h"
 #include "skew.h"
@@ -95,135 +96,32 @@ void shear_page(const Geometry& g, const uint8_t* src, int64_t bpl, const Destin
 
 // ---- Component correction ---------------------------------------------------------------------------
 
-struct Run {
-    int y, x0, x1;
-};
-
-struct Component {
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool alive = false, touched = false;
-    std::vector<Run> runs;
-};
-
 class ComponentMover {
 public:
     ComponentMover(const Geometry& g, const Destination& dst) : g_(g), dst_(dst) {}
 
-    void add_row(int y, const std::vector<Span>& spans)
-    {
-        current_.clear();
-        size_t p = 0;
-        for (const Span& sp : spans) {
-            // Skip previous runs that end left of this one (they cannot touch any later run either).
-            while (p < previous_.size() && previous_[p].x1 < sp.x0)
-                ++p;
-            int label = -1;
-            for (size_t q = p; q < previous_.size() && previous_[q].x0 <= sp.x1; ++q) {
-                const int other = previous_[q].label;
-                if (label < 0)
-                    label = other;
-                else if (other != label)
-                    merge(label, other);
-            }
-            if (label < 0)
-                label = open_component(sp, y);
-            Component& c = comps_[size_t(label)];
-            c.x0 = std::min(c.x0, sp.x0), c.x1 = std::max(c.x1, sp.x1), c.y1 = y + 1;
-            c.touched = true;
-            c.runs.push_back({y, sp.x0, sp.x1});
-            current_.push_back({sp.x0, sp.x1, label});
-        }
-        previous_.swap(current_);
-    }
-
-    // Writes the components that are finished, or too tall to wait, after row `y`.
-    void examine(bool last)
+    // A finished component that the skew drifts by less than a pixel either way moves whole; one
+    // too tall to wait, or finished and too wide, has the runs gathered so far sheared.
+    bool visit(TrackedComponent& c, bool finished) const
     {
         const int64_t s = std::abs(g_.s);
-        size_t kept = 0;
-        for (int id : open_) {
-            Component& c = comps_[size_t(id)];
-            if (!c.alive)
-                continue;
-            const bool finished = last || !c.touched;
-            const bool short_enough = int64_t(c.y1 - c.y0) * s < kSkewDenominator;
-            if (short_enough && !finished) {
-                c.touched = false;
-                open_[kept++] = id;
-                continue;
-            }
-            if (short_enough && int64_t(c.x1 - c.x0) * s < kSkewDenominator)
-                move_whole(c);
-            else
-                shear_runs(c);
-            c.runs.clear();
-            if (finished) {
-                release(id, free_);
-            } else {
-                c.touched = false;
-                open_[kept++] = id;
-            }
-        }
-        open_.resize(kept);
-        free_.insert(free_.end(), merged_.begin(), merged_.end());
-        merged_.clear();
+        const bool short_enough = int64_t(c.y1 - c.y0) * s < kSkewDenominator;
+        if (short_enough && !finished)
+            return false;
+        if (short_enough && int64_t(c.x1 - c.x0) * s < kSkewDenominator)
+            move_whole(c);
+        else
+            shear_runs(c);
+        c.runs.clear();
+        return finished;
     }
 
 private:
-    struct Labelled {
-        int x0, x1, label;
-    };
-
-    int open_component(const Span& sp, int y)
-    {
-        int id;
-        if (!free_.empty()) {
-            id = free_.back();
-            free_.pop_back();
-        } else {
-            id = int(comps_.size());
-            comps_.emplace_back();
-        }
-        Component& c = comps_[size_t(id)];
-        c = Component{};
-        c.x0 = sp.x0, c.x1 = sp.x1, c.y0 = y, c.y1 = y + 1;
-        c.alive = true;
-        open_.push_back(id);
-        return id;
-    }
-
-    // Component `from` joins `into`; every run of this row and the last that carries its label
-    // takes the new one.
-    void merge(int into, int from)
-    {
-        Component &a = comps_[size_t(into)], &b = comps_[size_t(from)];
-        a.x0 = std::min(a.x0, b.x0), a.x1 = std::max(a.x1, b.x1);
-        a.y0 = std::min(a.y0, b.y0), a.y1 = std::max(a.y1, b.y1);
-        a.touched = a.touched || b.touched;
-        a.runs.insert(a.runs.end(), b.runs.begin(), b.runs.end());
-        for (Labelled& r : previous_)
-            if (r.label == from)
-                r.label = into;
-        for (Labelled& r : current_)
-            if (r.label == from)
-                r.label = into;
-        // Reused only after the next examination, once no list names it any more.
-        release(from, merged_);
-    }
-
-    void release(int id, std::vector<int>& into)
-    {
-        Component& c = comps_[size_t(id)];
-        c.alive = false;
-        std::vector<Run>().swap(c.runs);
-        into.push_back(id);
-    }
-
-    void move_whole(const Component& c)
+    void move_whole(const TrackedComponent& c) const
     {
         const int64_t h = g_.b - (int64_t(c.y0 + c.y1) / 2 * g_.s) / kSkewDenominator;
         const int64_t v = (int64_t(g_.s) * (h + (c.x0 + c.x1) / 2)) / kSkewDenominator;
-        for (const Run& r : c.runs)
+        for (const TrackedRun& r : c.runs)
             if (uint8_t* row = dst_.row(r.y + v + g_.dy)) {
                 const int64_t a = std::clamp<int64_t>(r.x0 + h, 0, dst_.bpl * 8);
                 const int64_t b = std::clamp<int64_t>(r.x1 + h, 0, dst_.bpl * 8);
@@ -233,9 +131,9 @@ private:
 
     // Each run shifted by its row's shift; each destination byte it covers goes down by the shift
     // of the byte's fourth pixel.
-    void shear_runs(const Component& c)
+    void shear_runs(const TrackedComponent& c) const
     {
-        for (const Run& r : c.runs) {
+        for (const TrackedRun& r : c.runs) {
             const int64_t a = std::max<int64_t>(r.x0 + g_.shift_x(r.y), 0);
             const int64_t b = std::min<int64_t>(r.x1 + g_.shift_x(r.y), dst_.bpl * 8);
             for (int64_t k = a >> 3; 8 * k < b; ++k) {
@@ -249,25 +147,24 @@ private:
 
     const Geometry& g_;
     const Destination& dst_;
-    std::vector<Component> comps_;
-    std::vector<int> free_, merged_, open_;
-    std::vector<Labelled> previous_, current_;
 };
 
 void move_components(const Geometry& g, const uint8_t* src, int64_t bpl, const Destination& dst,
                      prepro_progress progress)
 {
     const int total = ceil_div(g.height, kProgressRows);
-    ComponentMover mover(g, dst);
+    const ComponentMover mover(g, dst);
+    ComponentTracker tracker;
     std::vector<Span> spans;
+    auto visit = [&](TrackedComponent& c, bool finished) { return mover.visit(c, finished); };
     for (int64_t y = 0; y < g.height; ++y) {
         if (progress && y % kProgressRows == 0)
             progress(int(y / kProgressRows), total);
         row_runs(src + y * bpl, 0, int(g.width), spans);
-        mover.add_row(int(y), spans);
-        mover.examine(false);
+        tracker.add_row(int(y), spans);
+        tracker.after_row(false, visit);
     }
-    mover.examine(true);
+    tracker.after_row(true, visit);
 }
 
 int correct(int numerator, int denominator, uint8_t* src, int height, int width, int bpl, uint8_t* dst, int dh,
