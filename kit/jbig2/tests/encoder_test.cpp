@@ -1,6 +1,7 @@
 // The encoder end to end: settings, layouts, jbig2dec reading every stream back, the one-page
 // PDF through qpdf and pdftoppm, classifier misbehaviour and host allocation failures.
 #include "jbig2_parts.h"
+#include "prepro_classifier.h"
 #include "test_host.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,109 @@ TEST(Jbig2Encoder, SymbolPagesDecodeToTheClassifiersReconstruction)
         EXPECT_EQ(le32(embedded, 10), 18u + le32(embedded, 6));
         EXPECT_EQ(le32(embedded, 10) + le32(embedded, 14), embedded.size());
         EXPECT_TRUE(dec.embedded(embedded).samePixels(f.config.last->reconstruction()));
+    }
+}
+
+// The classifier the kit's host uses: symbol matching of the pre-processing module.
+namespace {
+
+// The page as that classifier reports it, called as the encoder calls it: what it leaves on the
+// page, with every class's shape drawn at each of its instances.
+Bitmap preproReconstruction(const classifier_operations& op, const Bitmap& page, uint32_t resolution)
+{
+    Bitmap work(page.width, page.height, (page.width + 31) / 32 * 4);
+    for (uint32_t y = 0; y < page.height; ++y)
+        for (uint32_t x = 0; x < page.width; ++x)
+            work.set(x, y, page.get(x, y));
+    void* tm = op.setup(nullptr, nullptr, nullptr);
+    op.set_no_singleton(tm, 1);
+    op.set_instances_removal(tm, 1);
+    op.set_threshold(tm, 75);
+    op.set_max_dim(tm, int32_t(resolution / 2));
+    op.set_min_pixels(tm, 5);
+    EXPECT_EQ(op.process_page(tm, work.bits.data(), int32_t(work.height), int32_t(work.width), int32_t(work.stride)), 0);
+    for (int32_t c = op.get_symbol_first(tm); c >= 0; c = op.get_symbol_next(tm, c))
+        for (int32_t i = op.get_symbol_first_instance(tm, c); i >= 0; i = op.get_instance_next_in_symbol(tm, i)) {
+            int32_t x = 0, y = 0;
+            op.get_instance_position(tm, i, &x, &y);
+            op.add_symbol_bitmap(tm, c, x, y, work.bits.data(), int32_t(work.height), int32_t(work.width),
+                                 int32_t(work.stride));
+        }
+    op.destroy(tm);
+    return work;
+}
+
+const classifier_operations* preproOperations()
+{
+    std::string error;
+    const classifier_operations* op = qunejbig2::prepro_classifier(QUNEPREPRO_PATH, error);
+    EXPECT_NE(op, nullptr) << error;
+    return op;
+}
+
+} // namespace
+
+TEST(Jbig2PreproClassifier, BindsEverySlot)
+{
+    const classifier_operations* op = preproOperations();
+    ASSERT_NE(op, nullptr);
+    const void* const* slots = reinterpret_cast<const void* const*>(op);
+    for (size_t i = 0; i < sizeof(classifier_operations) / sizeof(void*); ++i)
+        EXPECT_NE(slots[i], nullptr) << i;
+    std::string error;
+    EXPECT_EQ(qunejbig2::prepro_classifier("/nonexistent/libquneprepro.so", error), op); // bound once for the process
+}
+
+TEST(Jbig2PreproClassifier, SymbolPagesDecodeToItsReconstructionInNoMoreBytes)
+{
+    const classifier_operations* op = preproOperations();
+    ASSERT_NE(op, nullptr);
+    Jbig2Dec dec;
+    std::printf("%-22s %10s %10s %12s\n", "page", "test bytes", "tm bytes", "pixels off");
+    // A scanned page: glyph edges roughened, so that no two copies of a letter are alike.
+    auto scanned = [](Bitmap page, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::bernoulli_distribution flip(0.12);
+        const Bitmap clean = page;
+        for (uint32_t y = 1; y + 1 < page.height; ++y)
+            for (uint32_t x = 1; x + 1 < page.width; ++x) {
+                const bool v = clean.get(x, y);
+                const bool edge = clean.get(x - 1, y) != v || clean.get(x + 1, y) != v || clean.get(x, y - 1) != v ||
+                                  clean.get(x, y + 1) != v;
+                if (edge && flip(rng))
+                    page.set(x, y, !v);
+            }
+        return page;
+    };
+    struct Case {
+        const char* name;
+        uint32_t dpi;
+        bool rough;
+    };
+    for (const Case& c : {Case{"text at 150 dpi", 150, false}, Case{"text at 300 dpi", 300, false},
+                          Case{"scanned text at 300 dpi", 300, true}}) {
+        const uint32_t dpi = c.dpi;
+        const Bitmap clean = renderTextPage(dpi * 7 / 2, dpi * 5 / 2, dpi, 10, SAMPLE_TEXT);
+        const Bitmap page = c.rough ? scanned(clean, 5) : clean;
+        EncoderFixture exact;
+        std::vector<uint8_t> exact_out;
+        ASSERT_EQ(exact.compress(page, exact_out, dpi), 0);
+        EncoderFixture f;
+        zelk_jbig2_enc_destroy(f.encoder);
+        f.encoder = f.make(op);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(f.compress(page, out, dpi), 0);
+        const Bitmap expected = preproReconstruction(*op, page, dpi);
+        const Bitmap decoded = dec.file(out);
+        EXPECT_TRUE(decoded.samePixels(expected));
+        uint64_t off = 0;
+        for (uint32_t y = 0; y < page.height; ++y)
+            for (uint32_t x = 0; x < page.width; ++x)
+                off += decoded.get(x, y) != page.get(x, y);
+        std::printf("%-22s %10zu %10zu %12llu\n", c.name, exact_out.size(), out.size(), (unsigned long long)off);
+        EXPECT_LE(out.size(), exact_out.size());
+        EXPECT_EQ(f.memory.liveBlocks(), 1u);
+        EXPECT_FALSE(f.memory.bad_call);
     }
 }
 
