@@ -49,17 +49,24 @@ protected:
 
 TEST_F(PreproModule, ExportsTheFlatFunctionsOnly)
 {
-    for (const char* name : {"bi_setup", "bi_upset", "set_image_pointer", "bi_set_thresh", "bi_get_thresh",
+    for (const char* name : {"bi_setup", "bi_upset", "bi_set_image_pointer", "bi_set_thresh", "bi_get_thresh",
                              "bi_set_contrast", "bi_gradl_do", "bi_thresh_do", "bi_gradl", "bi_thresh",
                              "despeckl_mem", "despeckl_selective", "despeckl_c_mem", "despeckl_cb_mem",
                              "despeckl_ccb_mem", "lrm_init_mem", "lrm_set_zone", "lrm_do_horz", "lrm_do_vert",
                              "lrm_exit", "bilinear_grey", "bicubic_rgb_o_with_threads", "bicubic_bitonal",
-                             "prepro_redefine_malloc"})
+                             "prepro_redefine_malloc", "prepro_get_version_number", "skbitmap_mem", "sk_color_mem",
+                             "skrotbmp_mem", "skrotbmp_b_mem", "skrotbmp_dim", "skrotdim", "skrotimg_bg_mem",
+                             "skrotimg_mem", "rotate_bitonal", "rotate_color", "rotate_image_dim", "vek_rotate_bitmap",
+                             "vek_rotate_090", "vek_rotate_color", "cropbmp", "cropimg", "pre_tva", "linerm_h",
+                             "extract_underline", "perspective_transformation_color", "mrc_do_segment", "mrc_recompose",
+                             "patm_do", "tm_do", "ienhance", "mcrop_set", "mcrop_fill", "polyg_set", "xtr_div_rect",
+                             "bi_color2greybuf", "bi_gradl_do_debug"})
         EXPECT_NE(dlsym(module_, name), nullptr) << name;
     for (const char* name : {"vek_bi_setup", "vek_despeckl_mem", "vek_lrm_init_mem", "vek_bilinear_grey",
                              "bi_set_method", "bi_get_method", "bi_get_fill_mean", "bi_get_undithering",
                              "bi_get_nb_threads", "bi_gradlp", "binarize", "vek_binarize", "bi_pgm_out",
-                             "bi_ppm_out"})
+                             "bi_ppm_out", "set_image_pointer", "ppm_out", "median9", "errorpath",
+                             "vek_zn_boxes_rect", "vek_sgrunlen", "vek_gr_close_boxes", "mcrop_cpy_bmp", "rotate_090"})
         EXPECT_EQ(dlsym(module_, name), nullptr) << name;
 }
 
@@ -146,3 +153,78 @@ TEST_F(PreproModule, LineRemovalContextMatchesTheHostsView)
 }
 
 } // namespace
+
+namespace {
+
+int read_ten(void*, int, uint8_t* row)
+{
+    for (int x = 0; x < 10; ++x)
+        row[x] = x < 5 ? 10 : 250;
+    return 0;
+}
+
+int g_host_allocations = 0;
+void* counting_malloc(uint64_t size, void* (*fallback)(size_t))
+{
+    ++g_host_allocations;
+    return fallback(size);
+}
+
+} // namespace
+
+TEST_F(PreproModule, VersionTexts)
+{
+    using Text = const char* (*)();
+    const std::pair<const char*, const char*> texts[] = {{"prepro_get_version_number", "version of library: "},
+                                                         {"prepro_get_branch_name", "git branch: "},
+                                                         {"prepro_get_sha", "git sha: "}};
+    for (auto [name, prefix] : texts) {
+        auto f = sym<Text>(module_, name);
+        ASSERT_TRUE(f) << name;
+        EXPECT_EQ(std::string(f()).rfind(prefix, 0), 0u) << f();
+    }
+    EXPECT_EQ(std::string(sym<Text>(module_, "prepro_get_sha")()).size(), std::string("git sha: ").size() + 40);
+}
+
+// The gradient binarization takes the zone without a resolution, as the engine binds it.
+TEST_F(PreproModule, GradientBinarizationOfAZone)
+{
+    using Setup = void* (*)(int (*)(void*, int, uint8_t*));
+    using Do = int (*)(void*, void*, int, int, int, int, int, int, uint8_t*);
+    using DoResolution = int (*)(void*, void*, int, int, int, int, uint8_t*);
+    using Upset = int (*)(void*);
+    auto setup = sym<Setup>(module_, "bi_setup");
+    auto gradl = sym<Do>(module_, "bi_gradl_do");
+    auto whole = sym<DoResolution>(module_, "bi_gradl_do_with_resolution");
+    auto upset = sym<Upset>(module_, "bi_upset");
+    void* record = setup(read_ten);
+    ASSERT_NE(record, nullptr);
+    std::vector<uint8_t> out(10 * 4, 0xAA);
+    ASSERT_EQ(whole(record, nullptr, 1, 10, 10, 300, out.data()), 0);
+    EXPECT_EQ(out[0] & 0xF8, 0xF8); // the dark left half is black
+    EXPECT_EQ(gradl(record, nullptr, 1, 10, 0, 10, 0, 10, out.data()), 0);
+    EXPECT_EQ(gradl(record, nullptr, 1, 10, 0, 11, 0, 10, out.data()), -1); // a zone wider than the image
+    EXPECT_EQ(gradl(record, nullptr, 1, 10, 5, 5, 0, 10, out.data()), -1);
+    EXPECT_EQ(upset(record), 0);
+}
+
+TEST_F(PreproModule, HostAllocatorAndItsRemoval)
+{
+    using Redefine = void (*)(void* (*)(uint64_t, void* (*)(size_t)));
+    using Setup = void* (*)();
+    using Upset = int (*)(void*);
+    auto redefine = sym<Redefine>(module_, "prepro_redefine_malloc");
+    auto setup = sym<Setup>(module_, "tm_setup_mem");
+    auto upset = sym<Upset>(module_, "tm_upset");
+    ASSERT_TRUE(redefine && setup && upset);
+    g_host_allocations = 0;
+    redefine(counting_malloc);
+    void* tm = setup();
+    EXPECT_GT(g_host_allocations, 0);
+    upset(tm);
+    redefine(nullptr);
+    const int before = g_host_allocations;
+    tm = setup();
+    EXPECT_EQ(g_host_allocations, before);
+    upset(tm);
+}
