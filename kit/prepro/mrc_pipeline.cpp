@@ -77,8 +77,10 @@ private:
             const int r = kReferenceResolution * (l_.height + l_.width) / (l_.mask_height + l_.mask_width);
             if (photo_ != 0)
                 photo_ += (kReferenceResolution - r) * kPhotoPerResolution / kReferenceResolution;
+            // Enlarged pages are smoothed less, the more so the lower their resolution was.
             if (smooth_ != 0)
-                smooth_ += r > kSmoothHighResolution ? (600 - 2 * r) / 100 : (3200 - 16 * r) / 50 + 2;
+                smooth_ += r > kSmoothHighResolution ? (2 * kReferenceResolution - 2 * r) / 100
+                                                     : (16 * kSmoothHighResolution - 16 * r) / 50 + 2;
             own_bitonal_ = false;
         } else {
             H_ = l_.height, W_ = l_.width, page_ = l_.page;

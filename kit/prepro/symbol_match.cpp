@@ -179,10 +179,15 @@ int64_t score(const Glyph& a, const Glyph& b, Shift* best)
     return top;
 }
 
+// Sizes may differ by 2 only between glyphs this large: the candidate's bitmap (with its margins)
+// and the representative's box.
+constexpr int kLargestSizeDifference = 2, kBitmapForDifference = 17, kBoxForDifference = 13;
+
 bool size_allowed(int dn, int dr, int n_bitmap, int r_box)
 {
     const int diff = std::abs(dn - dr);
-    return diff < 2 || (diff == 2 && n_bitmap >= 17 && r_box >= 13);
+    return diff < kLargestSizeDifference ||
+           (diff == kLargestSizeDifference && n_bitmap >= kBitmapForDifference && r_box >= kBoxForDifference);
 }
 
 // The pair test of a candidate N against a representative R.
