@@ -7,15 +7,6 @@ namespace prepro {
 
 namespace {
 
-// Mask of the pixels [a, b) that fall in byte k.
-uint8_t span_mask(int64_t k, int64_t a, int64_t b)
-{
-    const int64_t lo = std::max<int64_t>(a - 8 * k, 0), hi = std::min<int64_t>(b - 8 * k, 8);
-    if (hi <= lo)
-        return 0;
-    return uint8_t((0xFF >> lo) & (0xFF << (8 - hi)));
-}
-
 // First column in [x, end) whose pixel is (`black`), or `end`.
 int next_change(const uint8_t* row, int x, int end, bool black)
 {
@@ -35,17 +26,6 @@ int next_change(const uint8_t* row, int x, int end, bool black)
 }
 
 } // namespace
-
-void fill_span(uint8_t* row, int64_t a, int64_t b, bool black)
-{
-    if (a >= b)
-        return;
-    const int64_t k0 = a >> 3, k1 = (b - 1) >> 3;
-    for (int64_t k = k0; k <= k1; ++k) {
-        const uint8_t m = (k == k0 || k == k1) ? span_mask(k, a, b) : 0xFF;
-        row[k] = black ? uint8_t(row[k] | m) : uint8_t(row[k] & ~m);
-    }
-}
 
 void row_runs(const uint8_t* row, int first, int count, std::vector<Span>& out, int colour)
 {
@@ -75,19 +55,6 @@ int vek_sgrunlen(int colour, const uint8_t* row, int first, int count, int* out)
         out[n++] = a;
         out[n++] = b;
         x = b;
-    }
-    return n;
-}
-
-int64_t count_black(const uint8_t* row, int64_t a, int64_t b)
-{
-    if (a >= b)
-        return 0;
-    int64_t n = 0;
-    const int64_t k0 = a >> 3, k1 = (b - 1) >> 3;
-    for (int64_t k = k0; k <= k1; ++k) {
-        const uint8_t m = (k == k0 || k == k1) ? span_mask(k, a, b) : 0xFF;
-        n += __builtin_popcount(unsigned(row[k] & m));
     }
     return n;
 }

@@ -1,18 +1,21 @@
 // Pixel and run helpers on 1-bit rows (bit 7 of byte 0 is column 0, 1 black).
 #pragma once
 
+#include "gr_internal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace prepro {
 
-inline bool pixel(const uint8_t* row, int64_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-inline void set_pixel(uint8_t* row, int64_t x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
-inline void clear_pixel(uint8_t* row, int64_t x) { row[x >> 3] &= uint8_t(~(0x80 >> (x & 7))); }
+using gr::clear_pixel;
+using gr::count_black;
+using gr::pixel;
+using gr::set_pixel;
 
 // Sets (or clears) the pixels [a, b) of a row.
-void fill_span(uint8_t* row, int64_t a, int64_t b, bool black = true);
+inline void fill_span(uint8_t* row, int64_t a, int64_t b, bool black = true) { gr::fill_span(row, int(a), int(b), black); }
 
 // A run of one row: columns [x0, x1).
 struct Span {
@@ -27,9 +30,6 @@ void row_runs(const uint8_t* row, int first, int count, std::vector<Span>& out, 
 // [first, first + count), in pairs (first column of a run, column after it) for the runs of pixels
 // of `colour` (0 black); returns the number of values written. `out` holds count + 2 values.
 int vek_sgrunlen(int colour, const uint8_t* row, int first, int count, int* out);
-
-// Black pixels of a row's columns [a, b).
-int64_t count_black(const uint8_t* row, int64_t a, int64_t b);
 
 // The pixels of a row beyond `width` cleared.
 void clear_padding(uint8_t* row, int64_t width, int64_t bpl);

@@ -45,6 +45,16 @@ int block_at(const BoxList& blocks, int index)
     return blocks.live(b) ? b : -1;
 }
 
+// The block at position `index` when it lies inside a page of `height` x `width`, or null.
+const stt_box* block_inside(const stt_mcrop* handle, int index, int height, int width)
+{
+    const int b = block_at(*handle->blocks, index);
+    if (b < 0)
+        return nullptr;
+    const stt_box& box = (*handle->blocks)[b];
+    return height < box.y2 || width < box.x2 ? nullptr : &box;
+}
+
 template <typename Visit>
 void for_runs(const RunList& runs, int first, Visit visit)
 {
@@ -59,12 +69,10 @@ int mcrop_cpy_bmp(stt_mcrop* handle, int index, const uint8_t* mask, int height,
 {
     if (!handle || !mask || !out || !bitonal_fits(height, width, bpl))
         return kRefused;
-    const int b = block_at(*handle->blocks, index);
-    if (b < 0)
+    const stt_box* found = block_inside(handle, index, height, width);
+    if (!found)
         return kRefused;
-    const stt_box& box = (*handle->blocks)[b];
-    if (height < box.y2 || width < box.x2)
-        return kRefused;
+    const stt_box& box = *found;
     for_runs(*handle->runs, box.first_run, [&](const run& r) {
         for (int x = r.x0; x < r.x1; ++x)
             if (pixel(mask + int64_t(r.y) * bpl, x))
@@ -78,12 +86,10 @@ int mcrop_cpy_img(stt_mcrop* handle, int bpp, int index, const uint8_t* page, in
 {
     if (!handle || !page || !out || bpp < 1 || bpp > 4 || !pixels_fit(height, width, bpp, bpl))
         return kRefused;
-    const int b = block_at(*handle->blocks, index);
-    if (b < 0)
+    const stt_box* found = block_inside(handle, index, height, width);
+    if (!found)
         return kRefused;
-    const stt_box& box = (*handle->blocks)[b];
-    if (height < box.y2 || width < box.x2)
-        return kRefused;
+    const stt_box& box = *found;
     for_runs(*handle->runs, box.first_run, [&](const run& r) {
         const int64_t at = int64_t(r.y) * bpl + int64_t(r.x0) * bpp;
         std::copy(page + at, page + at + int64_t(r.x1 - r.x0) * bpp, out + at);
@@ -96,12 +102,10 @@ int mcrop_sum_img(stt_mcrop* handle, int index, const uint8_t* grey, int height,
 {
     if (!handle || !grey || !count || !sum || !squares || !pixels_fit(height, width, 1, bpl))
         return kRefused;
-    const int b = block_at(*handle->blocks, index);
-    if (b < 0)
+    const stt_box* found = block_inside(handle, index, height, width);
+    if (!found)
         return kRefused;
-    const stt_box& box = (*handle->blocks)[b];
-    if (height < box.y2 || width < box.x2)
-        return kRefused;
+    const stt_box& box = *found;
     *count = *sum = *squares = 0;
     for_runs(*handle->runs, box.first_run, [&](const run& r) {
         for (int x = r.x0; x < r.x1; ++x)
