@@ -26,21 +26,22 @@ int record_progress(int step, int total)
 // along the original's ink edges.
 long long outside_edge_band(const cv::Mat& original, const cv::Mat& corrected, int dx, int dy)
 {
+    // The band: pixels whose 3 x 3 neighbourhood holds both ink and paper.
+    cv::Mat ink = original < 128, lo, hi;
+    cv::erode(ink, lo, cv::Mat());
+    cv::dilate(ink, hi, cv::Mat());
     long long n = 0;
-    for (int y = 1; y + 1 < original.rows; ++y)
+    for (int y = 1; y + 1 < original.rows; ++y) {
+        const int cy = y + dy;
+        const uint8_t* in = ink.ptr<uint8_t>(y);
+        const uint8_t *l = lo.ptr<uint8_t>(y), *h = hi.ptr<uint8_t>(y);
+        const uint8_t* row = cy >= 0 && cy < corrected.rows ? corrected.ptr<uint8_t>(cy) : nullptr;
         for (int x = 1; x + 1 < original.cols; ++x) {
-            const bool ink = original.at<uint8_t>(y, x) < 128;
-            const int cx = x + dx, cy = y + dy;
-            const bool got = cx >= 0 && cy >= 0 && cx < corrected.cols && cy < corrected.rows &&
-                             corrected.at<uint8_t>(cy, cx) < 128;
-            if (ink == got)
-                continue;
-            bool edge = false;
-            for (int j = -1; j <= 1 && !edge; ++j)
-                for (int i = -1; i <= 1 && !edge; ++i)
-                    edge = (original.at<uint8_t>(y + j, x + i) < 128) != ink;
-            n += !edge;
+            const int cx = x + dx;
+            const bool got = row && cx >= 0 && cx < corrected.cols && row[cx] < 128;
+            n += got != (in[x] != 0) && l[x] == h[x];
         }
+    }
     return n;
 }
 
@@ -55,8 +56,8 @@ std::pair<int, int> alignment(const cv::Mat& original, const cv::Mat& corrected)
     std::pair<int, int> best{int(std::lround(d.x)), int(std::lround(d.y))};
     long long fewest = -1;
     const auto start = best;
-    for (int j = -2; j <= 2; ++j)
-        for (int i = -2; i <= 2; ++i) {
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
             const long long n = outside_edge_band(original, corrected, start.first + i, start.second + j);
             if (fewest < 0 || n < fewest)
                 fewest = n, best = {start.first + i, start.second + j};
