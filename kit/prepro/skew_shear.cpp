@@ -88,17 +88,32 @@ void store(uint8_t* p, const Pixel& v, int bpp)
 
 // Shears one line of n pixels (line index j of `lines`, factor f) from `in` into `out`, which holds
 // n + growth pixels.
-void shear_line(const uint8_t* in, int64_t n, int64_t j, int64_t lines, double f, int bpp, const uint8_t* background,
-                uint8_t* out)
+// Where line j of `lines` starts once sheared by f, and its interpolation fraction.
+struct LinePlace {
+    int64_t o;
+    int q;
+};
+
+LinePlace place(int64_t j, int64_t lines, double f, int bpp)
 {
-    const int64_t g = growth(lines, f), length = n + g;
     const double position = (double(j) + 0.5) * f;
     const double floor_position = std::floor(position);
-    int64_t o = int64_t(floor_position) + (f < 0 ? g : 0);
+    const int64_t o = int64_t(floor_position) + (f < 0 ? growth(lines, f) : 0);
     const int scale = bpp == 2 ? kFraction16 : kFraction;
     int q = int((position - floor_position) * scale);
     if ((bpp == 1 || bpp == 3) && q >= kFractionGapLow && q <= kFractionGapHigh)
         q = kFractionGapTo;
+    // A line that would start before 0 starts at 0, with no half-blended pixel on its left.
+    return {std::max<int64_t>(o, 0), q};
+}
+
+void shear_line(const uint8_t* in, int64_t n, int64_t j, int64_t lines, double f, int bpp, const uint8_t* background,
+                uint8_t* out)
+{
+    const int64_t g = growth(lines, f), length = n + g;
+    const LinePlace at = place(j, lines, f, bpp);
+    const int64_t o = at.o;
+    const int q = at.q, scale = bpp == 2 ? kFraction16 : kFraction;
     const bool half_edges = bpp != 2;
     const Pixel bg = load(background, bpp);
     auto put = [&](int64_t at, const Pixel& v) {
@@ -111,7 +126,6 @@ void shear_line(const uint8_t* in, int64_t n, int64_t j, int64_t lines, double f
             v.c[c] = (bg.c[c] + d.c[c]) >> 1;
         return v;
     };
-    o = std::max<int64_t>(o, 0);
     for (int64_t i = 0; i < length; ++i)
         store(out + i * bpp, bg, bpp);
     if (n <= 0)
@@ -130,6 +144,28 @@ void shear_line(const uint8_t* in, int64_t n, int64_t j, int64_t lines, double f
     }
     if (half_edges)
         put(o + n, half(prev));
+}
+
+// shear_line for pixels of 1, 3 or 4 bytes, a byte at a time (a division by 256 is a shift here).
+void shear_byte_line(const uint8_t* in, int64_t n, LinePlace at, int64_t length, const uint8_t* bg, uint8_t* out,
+                     int bpp)
+{
+    for (int64_t t = 0; t < length; ++t)
+        std::memcpy(out + t * bpp, bg, size_t(bpp));
+    if (n <= 0)
+        return;
+    const int64_t o = at.o;
+    const int q = at.q;
+    if (o >= 1)
+        for (int c = 0; c < bpp; ++c)
+            out[(o - 1) * bpp + c] = uint8_t((bg[c] + in[c]) >> 1);
+    uint8_t* dst = out + o * bpp;
+    std::memcpy(dst, in, size_t(bpp));
+    for (int64_t b = bpp; b < n * bpp; ++b)
+        dst[b] = uint8_t(in[b] - ((q * in[b]) >> 8) + ((q * in[b - bpp]) >> 8));
+    if (o + n < length)
+        for (int c = 0; c < bpp; ++c)
+            out[(o + n) * bpp + c] = uint8_t((bg[c] + in[(n - 1) * bpp + c]) >> 1);
 }
 
 class Buffer {
@@ -160,13 +196,50 @@ public:
         std::vector<uint8_t> sheared(size_t(out * bpp_));
         for (int64_t y = 0; y < rows; ++y) {
             std::memcpy(line.data(), row(y), line.size());
-            shear_line(line.data(), n, y, rows, f, bpp_, background, sheared.data());
+            if (bpp_ == 2)
+                shear_line(line.data(), n, y, rows, f, bpp_, background, sheared.data());
+            else
+                shear_byte_line(line.data(), n, place(y, rows, f, bpp_), out, background, sheared.data(), bpp_);
             std::memcpy(row(y), sheared.data(), sheared.size());
+        }
+    }
+
+    // The vertical shear of byte pixels row by row, from the last output row up: output row r reads
+    // only input rows at or above it, so the buffer is rewritten in place.
+    void shear_columns_by_rows(int64_t cols, int64_t n, double f, const uint8_t* bg) const
+    {
+        const int64_t length = n + growth(cols, f);
+        std::vector<LinePlace> places(static_cast<size_t>(cols));
+        for (int64_t x = 0; x < cols; ++x)
+            places[size_t(x)] = place(x, cols, f, bpp_);
+        for (int64_t r = length - 1; r >= 0; --r) {
+            uint8_t* out = row(r);
+            for (int64_t x = 0; x < cols; ++x) {
+                const int64_t i = r - places[size_t(x)].o, at = x * bpp_;
+                uint8_t* px = out + at;
+                if (i >= 1 && i < n) {
+                    const int q = places[size_t(x)].q;
+                    const uint8_t *d = row(i) + at, *before = row(i - 1) + at;
+                    for (int c = 0; c < bpp_; ++c)
+                        px[c] = uint8_t(d[c] - ((q * d[c]) >> 8) + ((q * before[c]) >> 8));
+                } else if (i == 0 && n > 0) {
+                    if (r != 0)
+                        std::memcpy(px, row(0) + at, size_t(bpp_));
+                } else if ((i == -1 || i == n) && n > 0) {
+                    const uint8_t* d = row(i == -1 ? 0 : n - 1) + at;
+                    for (int c = 0; c < bpp_; ++c)
+                        px[c] = uint8_t((bg[c] + d[c]) >> 1);
+                } else {
+                    std::memcpy(px, bg, size_t(bpp_));
+                }
+            }
         }
     }
 
     void shear_columns(int64_t cols, int64_t n, double f, const uint8_t* background) const
     {
+        if (bpp_ != 2)
+            return shear_columns_by_rows(cols, n, f, background);
         std::vector<uint8_t> line(size_t(n * bpp_));
         const int64_t out = n + growth(cols, f);
         std::vector<uint8_t> sheared(size_t(out * bpp_));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 using namespace preprotest;
@@ -308,4 +309,126 @@ TEST(ShearDeskew, TurnedPagesComeBackWithinOnePixelOfTheEdges)
         std::printf("%6d %6d | %12lld\n", s, three ? 3 : 2, off);
         EXPECT_EQ(off, 0) << s;
     }
+}
+
+namespace {
+
+// The shear correction written out plainly, one line at a time through a line buffer, as the
+// reference for the module's row-by-row version.
+struct ReferenceShear {
+    int bpp;
+    std::vector<uint8_t> bg;
+    std::vector<int> load(const uint8_t* p) const
+    {
+        if (bpp == 2) {
+            const int w = (p[0] << 8) | p[1];
+            return {(w >> 10) & 31, (w >> 5) & 31, w & 31};
+        }
+        return std::vector<int>(p, p + bpp);
+    }
+    void store(uint8_t* p, const std::vector<int>& v) const
+    {
+        if (bpp == 2) {
+            const int w = (v[0] << 10) | (v[1] << 5) | v[2];
+            p[0] = uint8_t(w >> 8), p[1] = uint8_t(w);
+        } else {
+            for (int c = 0; c < bpp; ++c)
+                p[c] = uint8_t(v[size_t(c)]);
+        }
+    }
+    std::vector<std::vector<int>> line(const std::vector<std::vector<int>>& d, long j, long lines, double f) const
+    {
+        const long n = long(d.size()), g = std::labs(long(std::floor((lines - 0.5) * f)));
+        const double pos = (j + 0.5) * f, fl = std::floor(pos);
+        long o = long(fl) + (f < 0 ? g : 0);
+        const int scale = bpp == 2 ? 32 : 256;
+        int q = int((pos - fl) * scale);
+        if ((bpp == 1 || bpp == 3) && q >= 113 && q <= 127)
+            q = 112;
+        const std::vector<int> b = load(bg.data());
+        std::vector<std::vector<int>> out(size_t(n + g), b);
+        auto half = [&](const std::vector<int>& v) {
+            if (bpp == 2)
+                return b;
+            std::vector<int> h(v.size());
+            for (size_t c = 0; c < v.size(); ++c)
+                h[c] = (b[c] + v[c]) >> 1;
+            return h;
+        };
+        o = std::max(o, 0L);
+        if (n == 0)
+            return out;
+        if (o >= 1)
+            out[size_t(o - 1)] = half(d[0]);
+        out[size_t(o)] = d[0];
+        for (long i = 1; i < n; ++i) {
+            std::vector<int> v(d[size_t(i)].size());
+            for (size_t c = 0; c < v.size(); ++c)
+                v[c] = d[size_t(i)][c] - q * d[size_t(i)][c] / scale + q * d[size_t(i - 1)][c] / scale;
+            out[size_t(o + i)] = v;
+        }
+        if (o + n < n + g)
+            out[size_t(o + n)] = half(d[size_t(n - 1)]);
+        return out;
+    }
+    // The page (rows of w pixels) corrected into a buffer of bh x bw pixels.
+    std::vector<uint8_t> correct(const std::vector<uint8_t>& page, int h, int w, int s, int bh, int bw) const
+    {
+        const double a = std::atan2(double(s), 512.0);
+        const bool three = std::abs(s) > 25;
+        const double k = three ? -std::tan(a / 2) : -std::tan(a), m = std::sin(a);
+        std::vector<std::vector<std::vector<int>>> grid(size_t(bh), std::vector<std::vector<int>>(size_t(bw), std::vector<int>(bpp == 2 ? 3 : size_t(bpp), 0)));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                grid[size_t(y)][size_t(x)] = load(page.data() + (size_t(y) * w + x) * bpp);
+        auto rows = [&](long count, long n, double f) {
+            for (long y = 0; y < count; ++y) {
+                const auto out = line({grid[size_t(y)].begin(), grid[size_t(y)].begin() + n}, y, count, f);
+                std::copy(out.begin(), out.end(), grid[size_t(y)].begin());
+            }
+        };
+        const long w1 = w + std::labs(long(std::floor((h - 0.5) * k)));
+        rows(h, w, k);
+        for (long x = 0; x < w1; ++x) {
+            std::vector<std::vector<int>> col;
+            for (long y = 0; y < h; ++y)
+                col.push_back(grid[size_t(y)][size_t(x)]);
+            const auto out = line(col, x, w1, m);
+            for (size_t y = 0; y < out.size(); ++y)
+                grid[y][size_t(x)] = out[y];
+        }
+        if (three)
+            rows(h + std::labs(long(std::floor((w1 - 0.5) * m))), w1, k);
+        std::vector<uint8_t> buffer(size_t(bh) * bw * bpp);
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                store(buffer.data() + (size_t(y) * bw + x) * bpp, grid[size_t(y)][size_t(x)]);
+        return buffer;
+    }
+};
+
+} // namespace
+
+TEST(ShearDeskew, EveryPixelSizeAsTheLineByLineShear)
+{
+    std::mt19937 rng(12);
+    for (int bpp : {1, 2, 3, 4})
+        for (int s : {-96, -40, -26, -25, -3, 7, 25, 26, 61, 96}) {
+            const int h = 23, w = 31;
+            std::vector<uint8_t> page(size_t(h) * w * bpp);
+            for (uint8_t& v : page)
+                v = uint8_t(rng());
+            if (bpp == 2)
+                for (size_t i = 0; i < page.size(); i += 2)
+                    page[i] &= 0x7F;
+            int nh = 0, nw = 0;
+            ASSERT_EQ(skrotdim(s, 512, h, w, &nh, &nw), 0);
+            const int bh = nh + 2, bw = nw + 3;
+            const ReferenceShear ref{bpp, {200, 17, 99, 4}};
+            std::vector<uint8_t> buffer(size_t(bh) * bw * bpp, 0);
+            std::copy(page.begin(), page.end(), buffer.begin());
+            ASSERT_EQ(skrotimg_bg_mem(s, 512, bpp, buffer.data(), h, w, ref.bg.data(), bh, bw, nullptr), 0);
+            // The reference leaves everything it never writes at 0, like the module's re-laying.
+            EXPECT_EQ(buffer, ref.correct(page, h, w, s, bh, bw)) << "bpp " << bpp << " skew " << s;
+        }
 }
