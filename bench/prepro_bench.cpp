@@ -134,6 +134,26 @@ void DeskewBitonal_Leptonica(benchmark::State& state)
     }
 }
 
+// The measurement alone, on the 1-bit page.
+void MeasureBitonal_Ours(benchmark::State& state)
+{
+    const Bitonal& b = bitonal_page();
+    for (auto _ : state) {
+        int s = 0, den = 0, nh = 0, nw = 0;
+        skbitmap_mem(b.bits.data(), H, W, b.bpl, &s, &den, &nh, &nw);
+        benchmark::DoNotOptimize(s);
+    }
+}
+
+void MeasureBitonal_Leptonica(benchmark::State& state)
+{
+    for (auto _ : state) {
+        l_float32 angle = 0, conf = 0;
+        pixFindSkew(bitonal_pix(), &angle, &conf);
+        benchmark::DoNotOptimize(angle);
+    }
+}
+
 void SeparateColourPage(benchmark::State& state)
 {
     const int threads = int(state.range(0));
@@ -151,6 +171,8 @@ BENCHMARK(DeskewGrey_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeskewGrey_Leptonica)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeskewBitonal_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeskewBitonal_Leptonica)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeasureBitonal_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeasureBitonal_Leptonica)->Unit(benchmark::kMillisecond);
 BENCHMARK(SeparateColourPage)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -166,7 +188,7 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\nratio of our CPU time to Leptonica's, one thread each (below 1: faster)\n");
-        for (const char* op : {"DeskewGrey", "DeskewBitonal"}) {
+        for (const char* op : {"DeskewGrey", "DeskewBitonal", "MeasureBitonal"}) {
             const auto ours = cpu.find(std::string(op) + "_Ours"), theirs = cpu.find(std::string(op) + "_Leptonica");
             if (ours != cpu.end() && theirs != cpu.end() && theirs->second > 0)
                 std::printf("  %-14s %6.2f\n", op, ours->second / theirs->second);

@@ -61,7 +61,23 @@ Grid coarse(const Grid& g)
 
 // Scores the candidates of `list` on grid `g`. For rows, cell (y, x) goes to bin M + y + x v / 64;
 // for columns, to bin M + x + y v / 64. Returns the winner and writes its score.
-int project(const Grid& g, bool columns, const std::vector<int>& list, double* best_score)
+// The score of one profile over [lo, last]: the sum of squared steps between neighbouring bins.
+template <typename Bin>
+double sharpness(const std::vector<Bin>& profile, int64_t lo, int64_t last)
+{
+    double score = 0;
+    for (int64_t i = lo; i + 1 <= last; ++i) {
+        const double d = double(profile[size_t(i + 1)]) - double(profile[size_t(i)]);
+        score += d * d;
+    }
+    return score;
+}
+
+// Scores the candidates of `list` on grid `g`. For rows, cell (y, x) goes to bin M + y + x v / 64;
+// for columns, to bin M + x + y v / 64. Each cell row (of the grid, or of its transpose for rows)
+// adds to a run of neighbouring bins. Returns the winner and writes its score.
+template <typename Bin>
+int project_with(const Grid& g, bool columns, const std::vector<int>& list, double* best_score)
 {
     const int along = columns ? g.cols : g.rows;  // the axis the bins follow
     const int across = columns ? g.rows : g.cols; // the axis the slope runs over
@@ -69,26 +85,28 @@ int project(const Grid& g, bool columns, const std::vector<int>& list, double* b
     for (int v : list)
         largest = std::max(largest, std::abs(v));
     const int64_t margin = int64_t(largest) * across / kSlopeUnit;
-    const int64_t bins = along + 2 * margin;
-    std::vector<int64_t> profile(size_t(std::max<int64_t>(bins, 1)));
+    std::vector<Bin> profile(size_t(std::max<int64_t>(along + 2 * margin, 1)));
+    // Lines of cells along the bins: the grid's rows for columns, its columns for rows.
+    std::vector<int32_t> lines(g.cells.size());
+    if (columns)
+        lines = g.cells;
+    else
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.cols; ++x)
+                lines[size_t(x) * size_t(g.rows) + size_t(y)] = g.at(y, x);
     int winner = list.front();
     double best = -1;
     for (int v : list) {
-        std::fill(profile.begin(), profile.end(), 0);
+        std::fill(profile.begin(), profile.end(), Bin(0));
         int64_t lo = INT64_MAX, hi = INT64_MIN;
         for (int a = 0; a < across; ++a) {
             const int64_t offset = margin + int64_t(a) * v / kSlopeUnit;
-            if (along > 0) {
-                lo = std::min(lo, offset);
-                hi = std::max(hi, offset + along - 1);
-            }
-            int64_t* bin = profile.data() + offset;
-            if (columns)
-                for (int b = 0; b < along; ++b)
-                    bin[b] += g.at(a, b);
-            else
-                for (int b = 0; b < along; ++b)
-                    bin[b] += g.at(b, a);
+            Bin* bin = profile.data() + offset;
+            const int32_t* cells = lines.data() + size_t(a) * size_t(along);
+            for (int b = 0; b < along; ++b)
+                bin[b] += Bin(cells[b]);
+            if (along > 0)
+                lo = std::min(lo, offset), hi = std::max(hi, offset + along - 1);
         }
         double score = 0;
         if (lo <= hi) {
@@ -97,11 +115,7 @@ int project(const Grid& g, bool columns, const std::vector<int>& list, double* b
                 hi -= across / 8;
             }
             // Column profiles stop one bin before the largest touched bin.
-            const int64_t last = columns ? hi - 1 : hi;
-            for (int64_t i = lo; i + 1 <= last; ++i) {
-                const double d = double(profile[size_t(i + 1)] - profile[size_t(i)]);
-                score += d * d;
-            }
+            score = sharpness(profile, lo, columns ? hi - 1 : hi);
         }
         if (score > best) {
             best = score;
@@ -110,6 +124,17 @@ int project(const Grid& g, bool columns, const std::vector<int>& list, double* b
     }
     *best_score = best;
     return winner;
+}
+
+int project(const Grid& g, bool columns, const std::vector<int>& list, double* best_score)
+{
+    // A bin sums at most one cell of each line across; 32-bit bins when that cannot overflow.
+    int64_t largest_cell = 0;
+    for (int32_t c : g.cells)
+        largest_cell = std::max<int64_t>(largest_cell, c);
+    const int64_t across = columns ? g.rows : g.cols;
+    return largest_cell * across < INT32_MAX ? project_with<int32_t>(g, columns, list, best_score)
+                                             : project_with<int64_t>(g, columns, list, best_score);
 }
 
 // The fine winner of one grid: coarse candidates on the 2 x 2 reduction, then fine ones.
@@ -133,6 +158,16 @@ constexpr std::array<uint32_t, 256> make_pair_counts()
 }
 constexpr auto kPairCounts = make_pair_counts();
 
+constexpr std::array<uint8_t, 256> make_bit_counts()
+{
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 8; ++b)
+            t[size_t(v)] = uint8_t(t[size_t(v)] + ((v >> b) & 1));
+    return t;
+}
+constexpr auto kBitCounts = make_bit_counts();
+
 } // namespace
 
 Grid::Grid(int rows_, int cols_) : rows(std::max(rows_, 0)), cols(std::max(cols_, 0))
@@ -150,7 +185,7 @@ Grid bitonal_row_grid(const uint8_t* bits, int height, int width, int bpl)
         for (int r = 0; r < 2; ++r) {
             const uint8_t* row = bits + size_t(2 * y + r) * bpl;
             for (int b = 0; b < counted; ++b)
-                g.at(y, b / 2) += __builtin_popcount(row[b]);
+                g.at(y, b / 2) += kBitCounts[row[b]];
         }
     return g;
 }

@@ -98,7 +98,12 @@ void shear_page(const Geometry& g, const uint8_t* src, int64_t bpl, const Destin
 
 class ComponentMover {
 public:
-    ComponentMover(const Geometry& g, const Destination& dst) : g_(g), dst_(dst) {}
+    ComponentMover(const Geometry& g, const Destination& dst) : g_(g), dst_(dst), drop_(size_t(dst.bpl))
+    {
+        // The vertical shift of every destination byte, sampled at its fourth pixel.
+        for (int64_t k = 0; k < dst.bpl; ++k)
+            drop_[size_t(k)] = g.dy + (8 * k + 3) * g.s / kSkewDenominator;
+    }
 
     // A finished component that the skew drifts by less than a pixel either way moves whole; one
     // too tall to wait, or finished and too wide, has the runs gathered so far sheared.
@@ -137,16 +142,18 @@ private:
             const int64_t a = std::max<int64_t>(r.x0 + g_.shift_x(r.y), 0);
             const int64_t b = std::min<int64_t>(r.x1 + g_.shift_x(r.y), dst_.bpl * 8);
             for (int64_t k = a >> 3; 8 * k < b; ++k) {
+                const int64_t y = r.y + drop_[size_t(k)];
+                if (y < 0 || y >= dst_.height)
+                    continue;
                 const int64_t lo = std::max(a, 8 * k), hi = std::min(b, 8 * k + 8);
-                uint8_t* row = dst_.row(r.y + g_.dy + (8 * k + 3) * g_.s / kSkewDenominator);
-                if (row)
-                    row[k] |= uint8_t((0xFF >> (lo - 8 * k)) & (0xFF << (8 * k + 8 - hi)));
+                dst_.bits[y * dst_.bpl + k] |= uint8_t((0xFF >> (lo - 8 * k)) & (0xFF << (8 * k + 8 - hi)));
             }
         }
     }
 
     const Geometry& g_;
     const Destination& dst_;
+    std::vector<int64_t> drop_;
 };
 
 void move_components(const Geometry& g, const uint8_t* src, int64_t bpl, const Destination& dst,

@@ -147,8 +147,8 @@ void shear_line(const uint8_t* in, int64_t n, int64_t j, int64_t lines, double f
 }
 
 // shear_line for pixels of 1, 3 or 4 bytes, a byte at a time (a division by 256 is a shift here).
-void shear_byte_line(const uint8_t* in, int64_t n, LinePlace at, int64_t length, const uint8_t* bg, uint8_t* out,
-                     int bpp)
+template <int bpp>
+void shear_byte_line(const uint8_t* in, int64_t n, LinePlace at, int64_t length, const uint8_t* bg, uint8_t* out)
 {
     for (int64_t t = 0; t < length; ++t)
         std::memcpy(out + t * bpp, bg, size_t(bpp));
@@ -196,16 +196,20 @@ public:
         std::vector<uint8_t> sheared(size_t(out * bpp_));
         for (int64_t y = 0; y < rows; ++y) {
             std::memcpy(line.data(), row(y), line.size());
-            if (bpp_ == 2)
-                shear_line(line.data(), n, y, rows, f, bpp_, background, sheared.data());
-            else
-                shear_byte_line(line.data(), n, place(y, rows, f, bpp_), out, background, sheared.data(), bpp_);
+            const LinePlace at = place(y, rows, f, bpp_);
+            switch (bpp_) {
+            case 1: shear_byte_line<1>(line.data(), n, at, out, background, sheared.data()); break;
+            case 3: shear_byte_line<3>(line.data(), n, at, out, background, sheared.data()); break;
+            case 4: shear_byte_line<4>(line.data(), n, at, out, background, sheared.data()); break;
+            default: shear_line(line.data(), n, y, rows, f, bpp_, background, sheared.data()); break;
+            }
             std::memcpy(row(y), sheared.data(), sheared.size());
         }
     }
 
     // The vertical shear of byte pixels row by row, from the last output row up: output row r reads
     // only input rows at or above it, so the buffer is rewritten in place.
+    template <int bpp_>
     void shear_columns_by_rows(int64_t cols, int64_t n, double f, const uint8_t* bg) const
     {
         const int64_t length = n + growth(cols, f);
@@ -238,8 +242,12 @@ public:
 
     void shear_columns(int64_t cols, int64_t n, double f, const uint8_t* background) const
     {
-        if (bpp_ != 2)
-            return shear_columns_by_rows(cols, n, f, background);
+        switch (bpp_) {
+        case 1: return shear_columns_by_rows<1>(cols, n, f, background);
+        case 3: return shear_columns_by_rows<3>(cols, n, f, background);
+        case 4: return shear_columns_by_rows<4>(cols, n, f, background);
+        default: break;
+        }
         std::vector<uint8_t> line(size_t(n * bpp_));
         const int64_t out = n + growth(cols, f);
         std::vector<uint8_t> sheared(size_t(out * bpp_));

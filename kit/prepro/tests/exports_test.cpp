@@ -1,10 +1,12 @@
 // The geometry checks of the exports that forward to the engine: a size, a line length, a zone or a
 // count the caller's buffers cannot hold is refused with -1 before anything is touched.
+#include "bits.h"
 #include "cleanup.h"
 #include "quneprepro.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -76,4 +78,34 @@ TEST(ExportChecks, DespeckleAndGreyCopies)
     EXPECT_EQ(bi_color2greybuf(0, rows_of_ten, nullptr, nullptr, 1, 10, 300, 0, 10, 0, 4, grey.data(), 40, 1, 0), 0);
     EXPECT_EQ(grey[39], 225);
     EXPECT_EQ(bi_color2greybuf(0, rows_of_ten, nullptr, nullptr, 1, 10, 300, 0, 11, 0, 4, grey.data(), 40, 1, 0), -1);
+}
+
+TEST(RowRuns, AsThePixelsSay)
+{
+    std::mt19937 rng(5);
+    std::vector<prepro::Span> runs;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<uint8_t> row(24);
+        for (uint8_t& b : row)
+            b = uint8_t(trial % 3 == 0 ? rng() : (rng() % 4 ? 0x00 : 0xFF) ^ (rng() % 8 ? 0 : 1u << (rng() % 8)));
+        const int first = int(rng() % 100), count = int(rng() % (192 - first + 1));
+        for (int colour : {0, 1}) {
+            std::vector<prepro::Span> expected;
+            for (int x = first; x < first + count; ++x) {
+                const bool in = prepro::pixel(row.data(), x) == (colour == 0);
+                if (!in)
+                    continue;
+                if (expected.empty() || expected.back().x1 != x)
+                    expected.push_back({x, x + 1});
+                else
+                    expected.back().x1 = x + 1;
+            }
+            prepro::row_runs(row.data(), first, count, runs, colour);
+            ASSERT_EQ(runs.size(), expected.size()) << trial << " " << colour;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                EXPECT_EQ(runs[i].x0, expected[i].x0);
+                EXPECT_EQ(runs[i].x1, expected[i].x1);
+            }
+        }
+    }
 }
