@@ -58,13 +58,22 @@ QUNE_EXPORT int despeckl_ccb_mem(uint8_t* bitmap, int height, int width, int bpl
                    [&] { return vek_despeckl_ccb_mem(bitmap, height, width, bpl, test, context, distance); });
 }
 
+namespace {
+
+// The speckled-region detector marks a window when its transitions pass density / 150 per pixel;
+// no window has two per pixel, so any density from 300 on marks nothing, as 300 does.
+constexpr int kDensityMarkingNothing = 300;
+
+} // namespace
+
 QUNE_EXPORT int despeckl_selective(uint8_t* bitmap, int height, int width, int bpl, int resolution, int limit,
                                    int density)
 {
     if (!tracker_page_ok(bitmap, height, width, bpl) || resolution <= 0 || density < 0)
         return kRefused;
+    const int bounded = std::min(density, kDensityMarkingNothing);
     return guarded(kRefused,
-                   [&] { return vek_despeckl_selective(bitmap, height, width, bpl, resolution, limit, density); });
+                   [&] { return vek_despeckl_selective(bitmap, height, width, bpl, resolution, limit, bounded); });
 }
 
 // ---- Line removal ------------------------------------------------------------------------------

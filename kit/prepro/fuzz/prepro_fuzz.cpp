@@ -5,6 +5,8 @@
 #include "quneprepro.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,14 +28,18 @@ public:
     }
     uint8_t byte() { return i_ < n_ ? p_[i_++] : 0; }
     bool flag() { return byte() & 1; }
-    // In [lo, hi], and now and then anything at all.
-    int range(int lo, int hi)
+    // In [lo, hi], and now and then a value far outside it.
+    int range(int64_t lo, int64_t hi)
     {
-        const uint8_t mode = byte();
-        if (mode == 0xFF)
-            return int(u32());
-        return lo + int(u32() % uint32_t(hi - lo + 1));
+        static constexpr int kFar[] = {INT32_MIN, -65536, -1, 32767, 32768, 65535, 65536, 1 << 20, INT32_MAX};
+        if (byte() == 0xFF)
+            return kFar[byte() % std::size(kFar)];
+        if (hi < lo)
+            return int(lo);
+        return int(lo + int64_t(u32() % uint64_t(hi - lo + 1)));
     }
+    // An index in [0, n).
+    int pick(int n) { return n > 0 ? int(u32() % uint32_t(n)) : 0; }
     double angle()
     {
         static constexpr double kTurns[] = {0, 90, -90, 180, -180, 270, -270, 360, -360, NAN, INFINITY};
@@ -58,7 +64,14 @@ private:
 constexpr int kSide = 260;                 // most sizes stay below this
 constexpr int64_t kMostBytes = 1 << 22;    // the largest buffer a call gets
 
-int padded(int w) { return (w + 31) / 32 * 4; }
+int64_t padded(int64_t w) { return (w + 31) / 32 * 4; }
+int64_t packed(int64_t w) { return (w + 7) / 8; }
+
+// A size near `v`, never negative.
+int near(int v, Input& in, int spread)
+{
+    return int(std::clamp<int64_t>(int64_t(v) + in.range(-spread, spread), 0, INT32_MAX));
+}
 
 // A line length near the one a layout needs: short, exact or longer.
 int line_near(Input& in, int64_t needed) { return int(std::max<int64_t>(0, needed + in.range(-6, 10))); }
@@ -103,9 +116,9 @@ void binarize(Input& in)
     std::vector<uint8_t> image;
     if (!buffer(image, in, std::max(height, 1), int64_t(std::max(width, 1)) * bpp))
         return;
-    Page page{&image, std::max(height, 1), std::max(width, 1) * bpp, 0};
-    const int x0 = in.range(-2, width + 2), x1 = in.range(-2, width + 2), y0 = in.range(-2, height + 2),
-              y1 = in.range(-2, height + 2);
+    Page page{&image, std::max(height, 1), int(image.size() / size_t(std::max(height, 1))), 0};
+    const int x0 = in.range(-2, int64_t(width) + 2), x1 = in.range(-2, int64_t(width) + 2), y0 = in.range(-2, int64_t(height) + 2),
+              y1 = in.range(-2, int64_t(height) + 2);
     // The output as the zone says (the module refuses a zone it cannot take before writing).
     std::vector<uint8_t> out;
     const int64_t rows = std::max(y1 - y0, 1), line = padded(std::max(x1 - x0, 1));
@@ -163,7 +176,7 @@ void skew(Input& in)
     skbitmap_mem(src.data(), height, width, bpl, &s, &den, &nh, &nw);
     const int numerator = in.range(-120, 120), denominator = in.flag() ? 512 : in.range(-3, 2000);
     skrotbmp_dim(numerator, 0, height, width, &nh, &nw);
-    const int dh = std::max(0, nh + in.range(-3, 3)), dw = std::max(0, nw + in.range(-3, 3));
+    const int dh = near(nh, in, 3), dw = near(nw, in, 3);
     const int dbpl = line_near(in, padded(dw));
     std::vector<uint8_t> dst;
     if (buffer(dst, in, dh, dbpl)) {
@@ -175,12 +188,12 @@ void skew(Input& in)
     const int type = in.range(0, 4), bpp = in.range(0, 5);
     std::vector<uint8_t> image;
     if (buffer(image, in, std::max(height, 1), int64_t(std::max(width, 1)) * 3)) {
-        Page page{&image, std::max(height, 1), std::max(width, 1) * (type == 1 ? 1 : 3), 0};
+        Page page{&image, std::max(height, 1), int(std::min<int64_t>(int64_t(std::max(width, 1)) * (type == 1 ? 1 : 3), int64_t(image.size() / size_t(std::max(height, 1))))), 0};
         sk_color_mem(read_row, &page, type, height, width, &s, &den);
     }
     if (skrotdim(numerator, denominator, height, width, &nh, &nw) != 0)
         nh = height, nw = width;
-    const int bh = std::max(0, nh + in.range(-2, 2)), bw = std::max(0, nw + in.range(-2, 2));
+    const int bh = near(nh, in, 2), bw = near(nw, in, 2);
     std::vector<uint8_t> shear;
     const int64_t pixels = std::max<int64_t>(int64_t(bh) * bw, int64_t(std::max(height, 0)) * std::max(width, 0));
     if (buffer(shear, in, pixels, std::max(bpp, 1))) {
@@ -199,7 +212,7 @@ void rotate(Input& in)
     int nh = 0, nw = 0;
     if (rotate_image_dim(sh, sw, &nh, &nw, angle) != 0)
         nh = sh, nw = sw;
-    const int dh = std::max(0, nh + in.range(-2, 2)), dw = std::max(0, nw + in.range(-2, 2));
+    const int dh = near(nh, in, 2), dw = near(nw, in, 2);
     if (in.flag()) {
         const int sbpl = line_near(in, padded(std::max(sw, 0))), dbpl = line_near(in, padded(dw));
         std::vector<uint8_t> src, dst;
@@ -229,7 +242,7 @@ void rotate(Input& in)
 void crop(Input& in)
 {
     const int w = in.range(-1, kSide), h = in.range(-1, kSide);
-    const int bpl = line_near(in, (std::max(w, 0) + 7) / 8);
+    const int bpl = line_near(in, packed(std::max(w, 0)));
     std::vector<uint8_t> bits, out;
     if (buffer(bits, in, std::max(h, 0), bpl) && buffer(out, in, std::max(h, 0), bpl)) {
         cropbmp(in.range(0, 1), bits.data(), h, w, bpl, out.data());
@@ -253,7 +266,7 @@ void crop(Input& in)
         const int ppl = line / 3;
         uint8_t c[3];
         cropcolor_get(c, px.data(), h, w, ppl);
-        cropcolor_replace(c, c + 1 <= c + 2 ? c : c, px.data(), h, w, ppl);
+        cropcolor_replace(c, c, px.data(), h, w, ppl);
     }
 }
 
@@ -296,17 +309,17 @@ struct LrmView {
 void lines(Input& in)
 {
     const int w = in.range(-1, kSide), h = in.range(-1, kSide);
-    const int bpl = line_near(in, (std::max(w, 0) + 7) / 8);
+    const int bpl = line_near(in, packed(std::max(w, 0)));
     std::vector<uint8_t> bits, out;
     if (!buffer(bits, in, std::max(h, 0), bpl))
         return;
     if (stt_lrm* c = lrm_init_mem(bits.data(), unsigned(h), unsigned(w), unsigned(bpl))) {
-        lrm_set_zone(c, unsigned(in.range(-1, w + 1)), unsigned(in.range(-1, w + 1)), unsigned(in.range(-1, h + 1)),
-                     unsigned(in.range(-1, h + 1)));
+        lrm_set_zone(c, unsigned(in.range(-1, int64_t(w) + 1)), unsigned(in.range(-1, int64_t(w) + 1)), unsigned(in.range(-1, int64_t(h) + 1)),
+                     unsigned(in.range(-1, int64_t(h) + 1)));
         lrm_set_horz_min_length(c, unsigned(in.range(0, 300)));
         lrm_set_vert_min_length(c, unsigned(in.range(0, 300)));
         if (in.flag()) // a host writing a setting out of range
-            reinterpret_cast<LrmView*>(c)->settings[in.range(0, 11)] = in.range(-100000, 100000);
+            reinterpret_cast<LrmView*>(c)->settings[in.pick(12)] = in.range(-100000, 100000);
         lrm_do_horz(c);
         lrm_do_vert(c);
         lrm_exit(c);
@@ -319,7 +332,7 @@ void lines(Input& in)
         linerm_v(bits.data(), h, w, bpl, v[0], v[1], v[2], v[3], v[4], v[5]);
     if (buffer(out, in, std::max(h, 0), bpl))
         extract_underline(in.range(0, 600), in.range(0, 1), in.range(0, 300), v[1], v[0], v[3], bits.data(), out.data(),
-                          h, bpl, in.range(-1, bpl * 8 + 1), in.range(-1, bpl * 8 + 1));
+                          h, bpl, in.range(-1, int64_t(bpl) * 8 + 1), in.range(-1, int64_t(bpl) * 8 + 1));
 }
 
 void perspective(Input& in)
@@ -327,7 +340,7 @@ void perspective(Input& in)
     int x[4], y[4];
     const int sw = in.range(-1, 200), sh = in.range(-1, 200), dw = in.range(-1, 200), dh = in.range(-1, 200);
     for (int i = 0; i < 4; ++i)
-        x[i] = in.range(-5, sw + 5), y[i] = in.range(-5, sh + 5);
+        x[i] = in.range(-5, int64_t(sw) + 5), y[i] = in.range(-5, int64_t(sh) + 5);
     check_points_order(&x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
     int hh = 0, ww = 0;
     give_appropriate_height_and_width(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], &hh, &ww);
@@ -403,7 +416,7 @@ void pattern(Input& in)
     const std::vector<uint8_t> before = page;
     if (!pat.empty())
         patm_set_pattern(c, pat.data(), ph, pw, pbpl);
-    patm_set_zone(c, in.range(-1, w + 1), in.range(-1, w + 1), in.range(-1, h + 1), in.range(-1, h + 1));
+    patm_set_zone(c, in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(w) + 1), in.range(-1, int64_t(h) + 1), in.range(-1, int64_t(h) + 1));
     patm_set_forward_dilate(c, in.range(-1, 3));
     patm_set_backward_dilate(c, in.range(-1, 3));
     patm_set_forward_thin(c, in.range(-1, 3));
@@ -427,7 +440,7 @@ void pattern(Input& in)
 
 void symbols(Input& in)
 {
-    const int w = in.range(-1, 240), h = in.range(-1, 160), bpl = line_near(in, (std::max(w, 0) + 7) / 8);
+    const int w = in.range(-1, 240), h = in.range(-1, 160), bpl = line_near(in, packed(std::max(w, 0)));
     std::vector<uint8_t> page;
     if (!buffer(page, in, std::max(h, 0), bpl) || page.empty())
         return;
@@ -463,7 +476,7 @@ void symbols(Input& in)
 
 void zones(Input& in)
 {
-    const int w = in.range(-1, 200), h = in.range(-1, 150), bpl = line_near(in, (std::max(w, 0) + 7) / 8);
+    const int w = in.range(-1, 200), h = in.range(-1, 150), bpl = line_near(in, packed(std::max(w, 0)));
     std::vector<uint8_t> mask;
     if (!buffer(mask, in, std::max(h, 0), bpl) || mask.empty())
         return;
@@ -474,7 +487,7 @@ void zones(Input& in)
             const int i = in.range(-1, n);
             int x1, x2, y1, y2, px;
             mcrop_rect(m, i, &x1, &x2, &y1, &y2, &px);
-            const int oh = in.range(0, 150), ow = in.range(0, 200), obpl = line_near(in, (ow + 7) / 8);
+            const int oh = in.range(0, 150), ow = in.range(0, 200), obpl = line_near(in, packed(ow));
             const int bpp = in.range(0, 5), ibpl = line_near(in, int64_t(ow) * std::max(bpp, 1));
             std::vector<uint8_t> out, page, img;
             if (buffer(out, in, oh, obpl) && !out.empty())
@@ -528,8 +541,8 @@ void extraction(Input& in)
         const int id = xtr_add_zone(x);
         const int sides = in.range(0, 12);
         for (int s = 0; s < sides; ++s)
-            xtr_add_side(x, in.flag() ? id : in.range(-2, 5), unsigned(in.range(-1, h + 2)), unsigned(in.range(-1, w + 2)),
-                         unsigned(in.range(-1, w + 2)));
+            xtr_add_side(x, in.flag() ? id : in.range(-2, 5), unsigned(in.range(-1, int64_t(h) + 2)), unsigned(in.range(-1, int64_t(w) + 2)),
+                         unsigned(in.range(-1, int64_t(w) + 2)));
     }
     Canvas out{unsigned(in.range(0, 320)), unsigned(in.range(0, 320))};
     uint16_t a, b, c, d;
