@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -23,7 +24,7 @@ struct Corner {
 // Slope of P seen from F; a point below F and to its left counts as steepest of all.
 double slope_from(const Corner& f, const Corner& p)
 {
-    const double dx = p.x - f.x, dy = p.y - f.y;
+    const double dx = double(p.x) - double(f.x), dy = double(p.y) - double(f.y);
     if (p.y > f.y && p.x < f.x)
         return std::numeric_limits<double>::infinity();
     if (dx == 0)
@@ -48,7 +49,8 @@ std::array<Corner, 4> ordered(std::array<Corner, 4> c)
 
 int truncated_length(const Corner& a, const Corner& b)
 {
-    return int(std::hypot(double(a.x - b.x), double(a.y - b.y)));
+    const double length = std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y));
+    return int(std::min(length, double(INT32_MAX))); // corners far apart: the longest side an int holds
 }
 
 // The projective mapping of the unit square onto the quadrilateral P0..P3.

@@ -121,7 +121,7 @@ void binarize(Input& in)
               y1 = in.range(-2, int64_t(height) + 2);
     // The output as the zone says (the module refuses a zone it cannot take before writing).
     std::vector<uint8_t> out;
-    const int64_t rows = std::max(y1 - y0, 1), line = padded(std::max(x1 - x0, 1));
+    const int64_t rows = std::max<int64_t>(int64_t(y1) - y0, 1), line = padded(std::max<int64_t>(int64_t(x1) - x0, 1));
     if (!buffer(out, in, rows, line))
         return;
     stt_biparam* p = bi_setup(read_row);

@@ -77,3 +77,14 @@ TEST(Perspective, CornersOutsideThePageAreRefused)
     EXPECT_EQ(perspective_transformation_color(rgb.data, out.data, 50, 50, 0, 20, 0, 0, 49, 0, 49, 49, 0, 49), -1);
     EXPECT_EQ(cv::norm(rgb, before, cv::NORM_INF), 0);
 }
+
+TEST(Perspective, FarCornersAreOrderedAndMeasuredWithoutOverflow)
+{
+    int x[4] = {INT32_MAX, -5, INT32_MIN, 7}, y[4] = {-5, INT32_MAX, 0, INT32_MIN};
+    ASSERT_EQ(check_points_order(&x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]), 0);
+    EXPECT_EQ(x[0], INT32_MIN); // the leftmost corner first
+    int h = 0, w = 0;
+    ASSERT_EQ(give_appropriate_height_and_width(INT32_MIN, 0, INT32_MAX, 0, INT32_MAX, 10, INT32_MIN, 10, &h, &w), 0);
+    EXPECT_EQ(w, INT32_MAX);
+    EXPECT_EQ(h, 10);
+}
