@@ -195,7 +195,8 @@ public:
         const int64_t out = n + growth(rows, f);
         std::vector<uint8_t> sheared(size_t(out * bpp_));
         for (int64_t y = 0; y < rows; ++y) {
-            std::memcpy(line.data(), row(y), line.size());
+            if (!line.empty()) // a page without columns still grows its rows of background
+                std::memcpy(line.data(), row(y), line.size());
             const LinePlace at = place(y, rows, f, bpp_);
             switch (bpp_) {
             case 1: shear_byte_line<1>(line.data(), n, at, out, background, sheared.data()); break;
@@ -203,7 +204,8 @@ public:
             case 4: shear_byte_line<4>(line.data(), n, at, out, background, sheared.data()); break;
             default: shear_line(line.data(), n, y, rows, f, bpp_, background, sheared.data()); break;
             }
-            std::memcpy(row(y), sheared.data(), sheared.size());
+            if (!sheared.empty())
+                std::memcpy(row(y), sheared.data(), sheared.size());
         }
     }
 

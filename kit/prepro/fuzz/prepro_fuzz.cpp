@@ -218,7 +218,7 @@ void rotate(Input& in)
         std::vector<uint8_t> src, dst;
         if (buffer(src, in, std::max(sh, 0), sbpl) && buffer(dst, in, dh, dbpl))
             rotate_bitonal(src.data(), sh, sw, sbpl, dst.data(), dh, angle, dw, dbpl);
-        const int kind = in.range(0, 4), size = in.range(0, int(dst.size()));
+        const int kind = in.range(0, 4), size = in.pick(int(dst.size()) + 1); // never more than it holds
         int out_bpl = 0;
         if (!src.empty() && sbpl > 0)
             vek_rotate_bitmap(kind, src.data(), sh, sw, sbpl, dst.data(), size, &out_bpl);
