@@ -342,9 +342,11 @@ QUNE_EXPORT stt_patm* patm_init(uint8_t* page, int height, int width, int bpl)
     });
 }
 
+// An empty pattern matches nowhere and has no pixel to mark: it is refused.
 QUNE_EXPORT int patm_set_pattern(stt_patm* c, const uint8_t* pattern, int height, int width, int bpl)
 {
-    if (!c || !pattern || !layout_ok(height, width, bpl) || height > c->page_height || width > c->page_width)
+    if (!c || !pattern || height <= 0 || width <= 0 || !layout_ok(height, width, bpl) || height > c->page_height ||
+        width > c->page_width)
         return kRefused;
     c->pattern = pattern, c->pattern_height = height, c->pattern_width = width, c->pattern_words = bpl / 4;
     return kDone;

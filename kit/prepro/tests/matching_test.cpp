@@ -68,6 +68,7 @@ TEST(PatternMatch, SettingsAndRefusals)
     Bitonal big(120, 10);
     EXPECT_EQ(patm_set_pattern(c.get(), big.bits.data(), 10, 120, big.bpl), -1);
     EXPECT_EQ(patm_set_pattern(c.get(), big.bits.data(), 10, 50, 6), -1);
+    EXPECT_EQ(patm_set_pattern(c.get(), big.bits.data(), 10, 0, 4), -1); // empty
     EXPECT_EQ(patm_init(page.bits.data(), 60, 100, 14), nullptr);
     EXPECT_EQ(patm_init(page.bits.data(), 60, 100, 12), nullptr); // one word short
     EXPECT_EQ(patm_exit(nullptr), -1);
