@@ -23,11 +23,12 @@ void ComponentTracker::add_row(int y, const std::vector<Span>& spans)
         for (size_t q = p; q < previous_.size() && previous_[q].x0 <= sp.x1; ++q) {
             const Labelled& above = previous_[q];
             const int64_t common = overlap(sp.x0, sp.x1, above.x0, above.x1);
+            const int other = find(above.label);
             if (label < 0) {
-                label = above.label;
+                label = other;
                 comps_[size_t(label)].edges += 2 * length + 4 - 2 * common;
-            } else if (above.label != label) {
-                merge(label, above.label, common);
+            } else if (other != label) {
+                merge(label, other, common);
             }
         }
         if (label < 0) {
@@ -53,7 +54,9 @@ int ComponentTracker::open(const Span& sp, int y)
     } else {
         id = int(comps_.size());
         comps_.emplace_back();
+        parent_.push_back(id);
     }
+    parent_[size_t(id)] = id;
     TrackedComponent& c = comps_[size_t(id)];
     c = TrackedComponent{};
     c.x0 = sp.x0, c.x1 = sp.x1, c.y0 = y, c.y1 = y + 1;
@@ -62,8 +65,8 @@ int ComponentTracker::open(const Span& sp, int y)
     return id;
 }
 
-// Component `from` joins `into`; every labelled run of this row and the last takes the new label.
-// The freed label is reused only after the next visit, once no list names it.
+// Component `from` joins `into`, and its label points there from now on. The freed label is
+// reused only after the next visit, once no list names it.
 void ComponentTracker::merge(int into, int from, int64_t joining_overlap)
 {
     TrackedComponent &a = comps_[size_t(into)], &b = comps_[size_t(from)];
@@ -75,12 +78,7 @@ void ComponentTracker::merge(int into, int from, int64_t joining_overlap)
     if (a.runs.size() < b.runs.size())
         a.runs.swap(b.runs);
     a.runs.insert(a.runs.end(), b.runs.begin(), b.runs.end());
-    for (Labelled& r : previous_)
-        if (r.label == from)
-            r.label = into;
-    for (Labelled& r : current_)
-        if (r.label == from)
-            r.label = into;
+    parent_[size_t(from)] = into;
     release(from, merged_);
 }
 

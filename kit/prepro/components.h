@@ -36,6 +36,10 @@ public:
     template <typename Visit>
     void after_row(bool last, Visit visit)
     {
+        // The labels of the row just added name roots only: the components merged into others are
+        // no longer named anywhere and their slots can be reused.
+        for (Labelled& r : previous_)
+            r.label = find(r.label);
         size_t kept = 0;
         for (int id : open_) {
             TrackedComponent& c = comps_[size_t(id)];
@@ -72,10 +76,18 @@ private:
         int x0, x1, label;
     };
     int open(const Span& sp, int y);
+    // The component a label stands for now: merged components point at the one they joined.
+    int find(int id)
+    {
+        while (parent_[size_t(id)] != id)
+            id = parent_[size_t(id)] = parent_[size_t(parent_[size_t(id)])];
+        return id;
+    }
     void merge(int into, int from, int64_t joining_overlap);
     void release(int id, std::vector<int>& into);
 
     std::vector<TrackedComponent> comps_;
+    std::vector<int> parent_;
     std::vector<int> free_, merged_, open_;
     std::vector<Labelled> previous_, current_;
 };

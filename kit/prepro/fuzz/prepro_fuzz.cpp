@@ -536,10 +536,10 @@ void extraction(Input& in)
     stt_xtr* x = xtr_init_mem(&context, xtr_read, xtr_write, xtr_copy, w, h);
     if (!x)
         return;
-    const int zones = in.range(0, 4);
+    const int zones = in.pick(5);
     for (int z = 0; z < zones; ++z) {
         const int id = xtr_add_zone(x);
-        const int sides = in.range(0, 12);
+        const int sides = in.pick(13);
         for (int s = 0; s < sides; ++s)
             xtr_add_side(x, in.flag() ? id : in.range(-2, 5), unsigned(in.range(-1, int64_t(h) + 2)), unsigned(in.range(-1, int64_t(w) + 2)),
                          unsigned(in.range(-1, int64_t(w) + 2)));
