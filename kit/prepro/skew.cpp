@@ -246,6 +246,8 @@ private:
 Grid grey_row_grid(RowReader reader, void* context, int type, int height, int width)
 {
     Grid g(height / 2, width / 16);
+    if (g.rows == 0 || g.cols == 0)
+        return g; // no cell to fill: the rows are not read
     GreyRows rows(reader, context, type, width);
     for (int y = 0; y < 2 * (height / 2); ++y) {
         const uint8_t* row = rows.next(y == 0);
@@ -264,6 +266,8 @@ Grid grey_row_grid(RowReader reader, void* context, int type, int height, int wi
 Grid grey_column_grid(RowReader reader, void* context, int type, int height, int width)
 {
     Grid g(height / 16, width / 2);
+    if (g.rows == 0 || g.cols == 0)
+        return g;
     GreyRows rows(reader, context, type, width);
     for (int y = 0; y < 16 * (height / 16); ++y) {
         const uint8_t* row = rows.next(y == 0);

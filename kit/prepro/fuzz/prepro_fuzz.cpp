@@ -544,7 +544,7 @@ void extraction(Input& in)
             xtr_add_side(x, in.flag() ? id : in.range(-2, 5), unsigned(in.range(-1, int64_t(h) + 2)), unsigned(in.range(-1, int64_t(w) + 2)),
                          unsigned(in.range(-1, int64_t(w) + 2)));
     }
-    Canvas out{unsigned(in.range(0, 320)), unsigned(in.range(0, 320))};
+    Canvas out{unsigned(in.pick(321)), unsigned(in.pick(321))}; // an output of that many pixels a callback
     uint16_t a, b, c, d;
     xtr_get_zones_coord(x, &a, &b, &c, &d);
     for (int z = -1; z <= zones; ++z) {
