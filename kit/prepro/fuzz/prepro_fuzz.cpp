@@ -441,8 +441,11 @@ void pattern(Input& in)
 void symbols(Input& in)
 {
     const int w = in.range(-1, 240), h = in.range(-1, 160), bpl = line_near(in, packed(std::max(w, 0)));
+    // Matching compares every component with every symbol found so far: a page of random noise
+    // of millions of pixels takes minutes by design. Pages stay at a few hundred thousand pixels.
+    constexpr int64_t kMostPixels = 1 << 18;
     std::vector<uint8_t> page;
-    if (!buffer(page, in, std::max(h, 0), bpl) || page.empty())
+    if (int64_t(std::max(w, 0)) * std::max(h, 0) > kMostPixels || !buffer(page, in, std::max(h, 0), bpl) || page.empty())
         return;
     if (in.flag()) {
         ienhance(page.data(), h, w, bpl);
