@@ -480,8 +480,11 @@ void symbols(Input& in)
 void zones(Input& in)
 {
     const int w = in.range(-1, 200), h = in.range(-1, 150), bpl = line_near(in, packed(std::max(w, 0)));
+    // Every component of a mask becomes a block or zone: a noise page of tens of millions of
+    // pixels takes many seconds by size alone. Masks stay at a million pixels.
+    constexpr int64_t kMostPixels = 1 << 20;
     std::vector<uint8_t> mask;
-    if (!buffer(mask, in, std::max(h, 0), bpl) || mask.empty())
+    if (int64_t(std::max(w, 0)) * std::max(h, 0) > kMostPixels || !buffer(mask, in, std::max(h, 0), bpl) || mask.empty())
         return;
     const int mode = in.range(0, 1);
     if (stt_mcrop* m = mcrop_set(mode, mask.data(), h, w, bpl)) {
