@@ -2,6 +2,7 @@
 // count the caller's buffers cannot hold is refused with -1 before anything is touched.
 #include "bits.h"
 #include "cleanup.h"
+#include "components.h"
 #include "quneprepro.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ TEST(ExportChecks, ScalingLinesAndCounts)
         EXPECT_EQ(bicubic_grey_with_threads(src.data(), 20, 20, c.src_bpl, dst.data(), c.dst_h, 40, c.dst_bpl, c.threads),
                   c.expected)
             << c.what;
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(dst[0], 7) << c.what;
+        }
     }
     // 1-bit scaling needs rows padded to 32-bit words.
     std::vector<uint8_t> bits(16 * 8), out(16 * 8);
@@ -108,4 +110,29 @@ TEST(RowRuns, AsThePixelsSay)
             }
         }
     }
+}
+
+// Teeth joined by a bar below them, and a diagonal chain: each closes as one component, whatever
+// the number of joins on one row.
+TEST(ComponentTracking, ManyJoinsOnOneRow)
+{
+    const int w = 4000, bpl = w / 8;
+    std::vector<uint8_t> page(size_t(bpl) * 7, 0);
+    for (int x = 0; x < w; x += 2)
+        for (int y = 0; y < 3; ++y)
+            prepro::set_pixel(page.data() + size_t(y) * bpl, x);
+    prepro::fill_span(page.data() + size_t(3) * bpl, 0, w);
+    for (int y = 5; y < 7; ++y) // a second component below, apart from the bar
+        prepro::set_pixel(page.data() + size_t(y) * bpl, y);
+    std::vector<std::pair<int64_t, int>> found; // pixels, height
+    prepro::ComponentTracker tracker;
+    tracker.scan(page.data(), bpl, 0, w, 0, 7, 0, [&](prepro::TrackedComponent& c, bool finished) {
+        if (finished)
+            found.push_back({c.pixels, c.y1 - c.y0});
+        return finished;
+    });
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], std::make_pair(int64_t(2), 2));
+    EXPECT_EQ(found[1], std::make_pair(int64_t(w / 2 * 3 + w), 4));
 }
