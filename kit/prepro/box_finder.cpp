@@ -8,13 +8,6 @@
 
 namespace prepro {
 
-namespace {
-
-// Thrown out of the tracker's visit when a list cannot grow.
-struct ListFull {};
-
-} // namespace
-
 int vek_zn_boxes_rect(const VekError* error, const stt_param& param, int mode, int, const uint8_t* page, int bpl,
                       int x0, int x1, int y0, int y1, BoxList& boxes, RunList* runs)
 {
@@ -29,7 +22,7 @@ int vek_zn_boxes_rect(const VekError* error, const stt_param& param, int mode, i
                 return true;
             const int b = boxes.insert(-2);
             if (b < 0)
-                throw ListFull{};
+                throw std::bad_alloc();
             stt_box& box = boxes[b];
             box = stt_box{};
             box.x1 = int16_t(c.x0), box.x2 = int16_t(c.x1), box.y1 = int16_t(c.y0), box.y2 = int16_t(c.y1);
@@ -41,7 +34,7 @@ int vek_zn_boxes_rect(const VekError* error, const stt_param& param, int mode, i
                 for (const TrackedRun& t : c.runs) {
                     const int r = runs->insert(-2);
                     if (r < 0)
-                        throw ListFull{};
+                        throw std::bad_alloc();
                     (*runs)[r] = run{int16_t(t.x0), int16_t(t.x1), int16_t(t.y), b, -1};
                     if (last < 0)
                         boxes[b].first_run = r;
@@ -52,8 +45,6 @@ int vek_zn_boxes_rect(const VekError* error, const stt_param& param, int mode, i
             }
             return true;
         });
-    } catch (const ListFull&) {
-        return no_memory(error, kNoMemoryNumber);
     } catch (const std::bad_alloc&) {
         return no_memory(error, kNoMemoryNumber);
     }

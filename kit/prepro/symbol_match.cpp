@@ -2,6 +2,7 @@
 // whose bitmaps agree after one pixel of shift and one pixel of dilation; each symbol has a
 // representative instance, chosen by majority among its instances, and symbols whose
 // representatives match are merged. Bitmap comparisons work 32 pixels at a time.
+#include "base/basic_exception.h"
 #include "bits.h"
 #include "box_finder.h"
 #include "mrc_ops.h"
@@ -203,8 +204,6 @@ bool pair_test(const Glyph& n, const Glyph& r, const Percentages& p, Shift* shif
            100 * (r.pixels - q) < r.edges * p.mismatch;
 }
 
-// Thrown out of a step that cannot go on: the search ends with -1.
-struct Failed {};
 
 class Matcher {
 public:
@@ -224,7 +223,7 @@ public:
         param.min_pixels = tm_.min_pixels;
         param.max_width = param.max_height = int16_t(std::min<int>(tm_.max_dim, kLargestSide));
         if (vek_zn_boxes_rect(nullptr, param, 0, 0, page_, bpl_, 0, w_, 0, h_, boxes(), &runs()) != 0)
-            throw Failed{};
+            throw common::KitError("symbol matching: the page's components cannot be listed");
         glyphs_.resize(size_t(boxes().slots()));
         assign();
         choose_representatives();
@@ -302,7 +301,7 @@ private:
             if (target < 0) {
                 target = symbols().insert(-2);
                 if (target < 0)
-                    throw Failed{};
+                    throw std::bad_alloc();
                 symbols()[target] = symbol{};
                 shift = {0, 0};
             }
@@ -356,14 +355,14 @@ private:
             const Glyph& g = glyph(b);
             const int hoff = boxes()[b].hoff, voff = boxes()[b].voff;
             if (hoff < kLowestOffset || voff < kLowestOffset)
-                throw Failed{};
+                throw common::KitError("symbol matching: an instance lies too far left or above its symbol");
             for (int y = 0; y < g.h; ++y)
                 for (int x = 0; x < g.w; ++x) {
                     if (!g.at(g.planes[Glyph::Bits], x, y))
                         continue;
                     const int gx = x + hoff, gy = y + voff;
                     if (gx < 0 || gy < 0 || gx >= rep.w || gy >= rep.h)
-                        throw Failed{};
+                        throw common::KitError("symbol matching: an instance does not fit its symbol");
                     ++counts[size_t(gy) * rep.w + gx];
                 }
         }
@@ -374,7 +373,7 @@ private:
                 if (counts[size_t(y) * rep.w + x] > half)
                     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         if (x1 < 0)
-            throw Failed{};
+            throw common::KitError("symbol matching: a symbol has no majority shape");
         Glyph m;
         m.box_w = x1 - x0 + 1, m.box_h = y1 - y0 + 1;
         m.w = m.box_w + 2 * kMargin, m.h = m.box_h + 2 * kMargin, m.words = (m.w + 31) / 32;
@@ -511,12 +510,8 @@ QUNE_EXPORT int tm_do(stt_tm* tm, uint8_t* page, int h, int w, int bpl)
     if (!tm || !page_ok(page, h, w, bpl))
         return kRefused;
     return guarded(kRefused, [&] {
-        try {
-            Matcher(*tm, page, h, w, bpl).run();
-            return kDone;
-        } catch (const Failed&) {
-            return kRefused;
-        }
+        Matcher(*tm, page, h, w, bpl).run();
+        return kDone;
     });
 }
 
