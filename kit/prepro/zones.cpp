@@ -405,12 +405,10 @@ QUNE_EXPORT int mcrop_bmp(stt_mcrop* handle, int index, const uint8_t* mask, int
 {
     if (!handle || !mask || !out || !bitonal_fits(height, width, bpl) || !bitonal_fits(out_height, out_width, out_bpl))
         return kRefused;
-    const int b = block_at(*handle->blocks, index);
-    if (b < 0)
+    const stt_box* found = block_inside(handle, index, height, width);
+    if (!found || out_height < found->y2 - found->y1 || out_width < found->x2 - found->x1)
         return kRefused;
-    const stt_box& box = (*handle->blocks)[b];
-    if (height < box.y2 || width < box.x2 || out_height < box.y2 - box.y1 || out_width < box.x2 - box.x1)
-        return kRefused;
+    const stt_box& box = *found;
     std::fill(out, out + int64_t(out_height) * out_bpl, 0);
     for_runs(*handle->runs, box.first_run, [&](const run& r) {
         const uint8_t* m = mask + int64_t(r.y) * bpl;
@@ -428,12 +426,10 @@ QUNE_EXPORT int mcrop_img(stt_mcrop* handle, int bpp, int index, const uint8_t* 
     if (!handle || !page || !out || bpp < 1 || bpp > 4 || !pixels_fit(height, width, bpp, bpl) ||
         !pixels_fit(out_height, out_width, bpp, out_bpl))
         return kRefused;
-    const int b = block_at(*handle->blocks, index);
-    if (b < 0)
+    const stt_box* found = block_inside(handle, index, height, width);
+    if (!found || out_height < found->y2 - found->y1 || out_width < found->x2 - found->x1)
         return kRefused;
-    const stt_box& box = (*handle->blocks)[b];
-    if (height < box.y2 || width < box.x2 || out_height < box.y2 - box.y1 || out_width < box.x2 - box.x1)
-        return kRefused;
+    const stt_box& box = *found;
     for_runs(*handle->runs, box.first_run, [&](const run& r) {
         const uint8_t* src = page + int64_t(r.y) * bpl + int64_t(r.x0) * bpp;
         std::copy(src, src + int64_t(r.x1 - r.x0) * bpp,
