@@ -1,6 +1,6 @@
 // The module frame: host allocator installation (a null hook puts the module's default back),
 // the version texts, the module's error path and its debug picture writer.
-#include "alloc/alloc_hooks.h"
+#include "alloc/alloc_exports.h"
 #include "prepro.h"
 #include "quneprepro.h"
 #include "vek_logger.h"
@@ -16,22 +16,7 @@
 #define QUNEPREPRO_GIT_SHA "0000000000000000000000000000000000000000"
 #endif
 
-QUNE_EXPORT void prepro_redefine_malloc(malloc_hook_t hook) { redefine_malloc(hook ? hook : default_malloc); }
-QUNE_EXPORT void prepro_redefine_realloc(realloc_hook_t hook) { redefine_realloc(hook ? hook : default_realloc); }
-QUNE_EXPORT void prepro_redefine_free(free_hook_t hook) { redefine_free(hook ? hook : default_free); }
-QUNE_EXPORT void prepro_redefine_aligned_malloc(aligned_malloc_hook_t hook)
-{
-    redefine_aligned_malloc(hook ? hook : default_aligned_malloc);
-}
-QUNE_EXPORT void prepro_redefine_aligned_free(aligned_free_hook_t hook)
-{
-    redefine_aligned_free(hook ? hook : default_aligned_free);
-}
-QUNE_EXPORT void prepro_redefine_gpu_malloc(malloc_gpu_hook_t hook)
-{
-    redefine_malloc_gpu(hook ? hook : default_gpu_malloc);
-}
-QUNE_EXPORT void prepro_redefine_gpu_free(free_gpu_hook_t hook) { redefine_free_gpu(hook ? hook : default_gpu_free); }
+QUNE_ALLOCATOR_EXPORTS(prepro)
 
 QUNE_EXPORT const char* prepro_get_version_number() { return "version of library: 15.3.44.8"; }
 QUNE_EXPORT const char* prepro_get_branch_name() { return "git branch: " QUNEPREPRO_GIT_BRANCH; }
