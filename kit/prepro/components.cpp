@@ -57,8 +57,11 @@ int ComponentTracker::open(const Span& sp, int y)
         parent_.push_back(id);
     }
     parent_[size_t(id)] = id;
+    // A reused slot keeps its run list's room: the list was emptied when the slot was released.
     TrackedComponent& c = comps_[size_t(id)];
+    std::vector<TrackedRun> runs = std::move(c.runs);
     c = TrackedComponent{};
+    c.runs = std::move(runs);
     c.x0 = sp.x0, c.x1 = sp.x1, c.y0 = y, c.y1 = y + 1;
     c.alive = true;
     open_.push_back(id);
@@ -86,7 +89,7 @@ void ComponentTracker::release(int id, std::vector<int>& into)
 {
     TrackedComponent& c = comps_[size_t(id)];
     c.alive = false;
-    std::vector<TrackedRun>().swap(c.runs);
+    c.runs.clear();
     into.push_back(id);
 }
 
