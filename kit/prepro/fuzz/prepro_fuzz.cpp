@@ -468,7 +468,11 @@ void symbols(Input& in)
             for (int b = tm_get_symbol_first_instance(tm, s); b >= 0 && guard-- > 0; b = tm_get_instance_next_in_symbol(tm, b)) {
                 int x = 0, y = 0;
                 tm_get_instance_position(tm, b, &x, &y);
-                tm_add_symbol_bitmap(tm, s, x + in.range(-3, 3), y + in.range(-3, 3), page.data(), h, w, bpl);
+                // The nudge may be one of the far values: added in 64 bits and kept to an int.
+                const auto nudged = [&](int v) {
+                    return int(std::clamp<int64_t>(int64_t(v) + in.range(-3, 3), INT32_MIN, INT32_MAX));
+                };
+                tm_add_symbol_bitmap(tm, s, nudged(x), nudged(y), page.data(), h, w, bpl);
             }
         }
         tm_get_instance_position(tm, in.range(-5, 50), &n, &n);
