@@ -50,7 +50,7 @@ cv::Mat jpeg_round_trip(const cv::Mat& bgr, int quality)
 
 TEST(MrcPage, RecombinesAndCompressesAgainstOneJpeg)
 {
-    const int W = 1240, H = 1754; // A5 at 300 dpi
+    const int W = 1240, H = 1754; // A6 at 300 dpi
     cv::Mat ink;
     const cv::Mat bgr = colour_text_page(W, H, 21, &ink);
     cv::Mat rgb;
