@@ -1,56 +1,54 @@
-// The annotation object record as the windows and the snapshot read it: its kind, its
-// selection, the disappearing-ink opacity and step, the text field of a text object, and the
-// geometry the object was last mapped under (clip view, displayed picture, rotation,
-// presentation) with its points.
+// The Visualizer's annotation records: an object over the live picture (a shape, a pen stroke
+// or a text box) with the drawing core's fields, its disappearing-ink fade, and the preview
+// geometry under which its points were taken (clip view, displayed picture, rotation,
+// presentation) with their copies on the unrotated picture; and the work list of a move of the
+// selection.
 #pragma once
 
-#include <QObject>
-#include <QPainterPath>
-#include <QPointer>
-
+#include "drawing/DrawRecord.h"
 #include "platform/Geometry.h"
 
+#include <QPainterPath>
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// A point of a pen stroke mapped to an output picture.
-struct MyVMPenPos {
-    int32_t x = 0;
-    int32_t y = 0;
-};
+using MyVMPenPos = drawing::PenPos;
+using drawing::MyObjType;
 
-class MyVMObj {
+class MyVMObj : public drawing::DrawRecord
+{
 public:
-    static constexpr int64_t kObjTypeDisappearInk = 12;
-    static constexpr int64_t kObjTypeText = 13;
+    static constexpr int64_t kObjTypeDisappearInk = drawing::DisappearInk;
+    static constexpr int64_t kObjTypeText = drawing::Text;
+    using Colour = drawing::RGBA;
 
-    int64_t nObjType = 0;
-    bool isSelected = false;
-    float fDisappearInk_AlphaValue = 0;    // current opacity
+    // Offsets from apex N to a press point; kept, never set.
+    int32_t nOffset_Apex1_x = 0, nOffset_Apex1_y = 0, nOffset_Apex2_x = 0, nOffset_Apex2_y = 0;
+    int32_t nOffset_Apex3_x = 0, nOffset_Apex3_y = 0, nOffset_Apex4_x = 0, nOffset_Apex4_y = 0;
+
+    float fDisappearInk_AlphaValue = 0; // current opacity
     float fDisappearInk_AlphaInterval = 0; // opacity lost at each ink tick
-    QPointer<QObject> textFieldObj;        // the editable field of a text object
 
-    // Drawing (0..1 components), and the geometry mapped to an output picture (snapshots).
-    struct Colour {
-        double red = 0, green = 0, blue = 0, alpha = 1;
-    } objColor;
-    int64_t nObjThickness = 1;
-    std::vector<MyVMPenPos> arrayPenObjs;          // the stroke as drawn on screen
-    std::vector<MyVMPenPos> arrayPenObjs_PrevDisp; // the same points in the output picture
-    platform::CGPoint pt_Apex1_PrevDisp, pt_Apex2_PrevDisp, pt_Apex3_PrevDisp, pt_Apex4_PrevDisp;
-    QPainterPath mutablePathRef_Draw; // the path the object was drawn with last
-    platform::CGRect rectBoundingBox; // the bounding box of that path (text)
-    platform::CGPoint pt_mouseDown;
-    bool isDrawBoundingBox = false;
-    // The geometry of the last mapping: clip view and displayed picture sizes, rotation index.
+    platform::CGPoint pt_LeftTop; // text: the press that created it (view point)
+    QPainterPath mutablePathRef_mouseMoveDetect4Eraser; // a further eraser path; left empty
+
+    // The geometry the points are valid in: clip view and displayed picture sizes, rotation
+    // index, presentation (0 fit, 1 one-to-one).
     int32_t nWidth_ClipView = 0, nHeight_ClipView = 0;
     int32_t nWidth_PreviewDisp = 0, nHeight_PreviewDisp = 0;
-    int64_t nRotateIndex = 0;
-    // What the snapshot reads and fits (points, origin bottom left).
-    int64_t nPreviewStatus = 1;              // mapped last under 1 one-to-one, 0 fit
-    platform::CGRect rect_textFieldObj;      // the text box
-    float fFont_PointSize = 0;
-    platform::CGPoint pt_Apex1, pt_Apex2, pt_Apex3, pt_Apex4; // corners
-    platform::CGPoint pt_Outer1, pt_Outer2, pt_Outer3, pt_Outer4; // handle points
-    platform::CGPoint pt_LeftTop;
+    int32_t nRotateIndex = 0;
+    int32_t nPreviewStatus = 0;
+    // The points on the displayed picture at rotation 0, without the clip view's margins.
+    platform::CGPoint pt_Apex1_PrevDisp, pt_Apex2_PrevDisp, pt_Apex3_PrevDisp, pt_Apex4_PrevDisp;
+    std::vector<MyVMPenPos> arrayPenObjs_PrevDisp;
+};
+
+// One selected object of a move step, by its index in the list it belongs to (-1 in the other).
+struct MyVMObjSelectMove {
+    int64_t indexOfMyVMObjIdx = -1;
+    int64_t indexOfMyVMDisappearInkObjIdx = -1;
+    std::shared_ptr<MyVMObj> obj_ori;
+    std::shared_ptr<MyVMObj> obj_new;
 };

@@ -581,6 +581,7 @@ public:
     GV_SCALAR(bool, isPosIn_pt_PerspectiveCorrection_BR, setIsPosIn_pt_PerspectiveCorrection_BR)
     GV_SCALAR(bool, isPosIn_pt_PerspectiveCorrection_TR, setIsPosIn_pt_PerspectiveCorrection_TR)
     GV_SCALAR(bool, isPosIn_pt_PerspectiveCorrection_TL, setIsPosIn_pt_PerspectiveCorrection_TL)
+    GV_SCALAR(bool, isPosIn_BoundingBox_DocManualCrop, setIsPosIn_BoundingBox_DocManualCrop)
     GV_VALUE(platform::CGRect, rectBoundingBox_DocManualCrop, setRectBoundingBox_DocManualCrop)
     GV_VALUE(std::vector<VNRectangleObservation>, arrayVNRectangleObservation, setArrayVNRectangleObservation)
     GV_VALUE(std::vector<VNRectangleObservation>, arrayVNRectangleObservation_withPrevOffset, setArrayVNRectangleObservation_withPrevOffset)

@@ -87,6 +87,8 @@ struct CaptureHooks {
     ControllerCall rightClick_StopMotionThumbList_DeleteFrame;
     ControllerCall initializeUI_View_RSide;
     ControllerCall initializeUI_View_BSide;
+    // Moves the output files selected in the right panel to the trash, after asking.
+    ControllerCall deleteSelectedOutputFiles;
 };
 
 struct AnnotationHooks {
@@ -97,6 +99,13 @@ struct AnnotationHooks {
     ControllerCall func_SelectNextObj_withKeyboard_Tab;
     // Shows a text object's field in the annotation view again.
     std::function<void(MainViewController&, QObject* textField)> addTextFieldToPaintView;
+    ControllerCall deselecting_ShapeObj;
+    // The preview's first frames after a change: the objects re-mapped, the overlays and the
+    // document-crop view laid out again.
+    ControllerCall func_Update_MyVMObjs_1stRenderPreview;
+    ControllerCall update_MaskDisplay;
+    ControllerCall update_HighlightDisplay;
+    ControllerCall func_Update_MyVMDocCrop_1stRender;
 };
 
 struct DocumentHooks {

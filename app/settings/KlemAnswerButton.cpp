@@ -1,6 +1,7 @@
 #include "KlemAnswerButton.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -167,8 +168,9 @@ void KlemAnswerButton::mouseReleaseEvent(QMouseEvent* event)
         sendAction();
 }
 
-void KlemAnswerButton::keyPressEvent(QKeyEvent*) {}
-void KlemAnswerButton::keyReleaseEvent(QKeyEvent*) {}
+// Keys do not press the button; they go on to the window (its Tab and delete keys).
+void KlemAnswerButton::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+void KlemAnswerButton::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
 
 void KlemAnswerButton::sendAction()
 {

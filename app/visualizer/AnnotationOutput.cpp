@@ -2,36 +2,43 @@
 
 #include "core/AnnotationRecords.h"
 #include "core/GlobalVar.h"
+#include "core/StateCodes.h"
 #include "preview/MyVMObjsOutputView.h"
 #include "visualizer/AnnotationMapping.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVariant>
 
 #include <cstring>
+#include <memory>
 
-namespace visualizer {
+namespace visualizer
+{
 
 bool funcBuild_MyVMObjsOutput(GlobalVar& gv)
 {
     auto output = gv.arrayMyVMObjsOutput_ensure();
     std::vector<std::shared_ptr<MyVMObj>> list;
     bool underFit = false;
-    auto add = [&](const std::shared_ptr<MyVMObj>& o, bool copy) {
+    // Every object is copied (on the main thread, where the window changes them): the snapshot maps
+    // and draws its copies, and the objects on screen keep their points and the paths their hit
+    // tests read.
+    auto add = [&](const std::shared_ptr<MyVMObj>& o) {
         if (!o)
             return;
-        // A text object is copied: the snapshot fits the copy, never the user's own text.
-        list.push_back(copy ? std::make_shared<MyVMObj>(*o) : o);
-        underFit = underFit || o->nPreviewStatus != 1;
+        list.push_back(std::make_shared<MyVMObj>(*o));
+        underFit = underFit || o->nPreviewStatus != kPreviewOneToOne;
     };
     if (auto objs = gv.arrayMyVMObjs())
         for (const auto& o : objs->items())
-            add(o, o && o->nObjType == MyVMObj::kObjTypeText);
+            add(o);
     if (auto ink = gv.arrayMyVMDisappearInkPenObjs())
         for (const auto& o : ink->items())
-            add(o, false);
+            add(o);
     output->assign(std::move(list));
     return underFit;
 }
@@ -65,14 +72,14 @@ void updateSnapshotTextFrame(MyVMObj& o)
 {
     const platform::CGRect r = o.rect_textFieldObj;
     const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
-    o.pt_Apex1 = {x, y};
-    o.pt_Apex2 = {x, y + h};
-    o.pt_Apex3 = {x + w, y + h};
-    o.pt_Apex4 = {x + w, y};
-    o.pt_Outer1 = {o.pt_Apex1.x - 10, o.pt_Apex1.y - 10};
-    o.pt_Outer2 = {o.pt_Apex2.x - 10, o.pt_Apex2.y + 10};
-    o.pt_Outer3 = {o.pt_Apex3.x + 10, o.pt_Apex3.y + 10};
-    o.pt_Outer4 = {o.pt_Apex4.x + 10, o.pt_Apex4.y - 10};
+    o.pt_Apex1 = { x, y };
+    o.pt_Apex2 = { x, y + h };
+    o.pt_Apex3 = { x + w, y + h };
+    o.pt_Apex4 = { x + w, y };
+    o.pt_Outer1 = { o.pt_Apex1.x - 10, o.pt_Apex1.y - 10 };
+    o.pt_Outer2 = { o.pt_Apex2.x - 10, o.pt_Apex2.y + 10 };
+    o.pt_Outer3 = { o.pt_Apex3.x + 10, o.pt_Apex3.y + 10 };
+    o.pt_Outer4 = { o.pt_Apex4.x + 10, o.pt_Apex4.y - 10 };
 }
 
 preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVMObj>>& list, int w, int h)
@@ -88,6 +95,20 @@ preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVM
         for (const auto& o : list) {
             if (!o || o->nObjType != MyVMObj::kObjTypeText || !o->textFieldObj)
                 continue;
+            const platform::CGRect r = o->rect_textFieldObj;
+            if (auto* edit = qobject_cast<QTextEdit*>(o->textFieldObj.data())) {
+                // The field's own text with its fonts and attributes, at the output's point size.
+                const QFont shown = edit->currentFont();
+                const double shownSize = shown.pixelSize() > 0 ? shown.pixelSize() : shown.pointSizeF();
+                const double scale = o->fFont_PointSize > 0 && shownSize > 0 ? o->fFont_PointSize / shownSize : 1.0;
+                std::unique_ptr<QTextDocument> doc(edit->document()->clone());
+                painter.save();
+                painter.translate(r.origin.x, h - r.origin.y - r.size.height);
+                painter.scale(scale, scale);
+                doc->drawContents(&painter);
+                painter.restore();
+                continue;
+            }
             const QString text = o->textFieldObj->property("text").toString();
             if (text.isEmpty())
                 continue;
@@ -95,9 +116,9 @@ preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVM
             if (o->fFont_PointSize > 0)
                 font.setPixelSize(std::max(1, int(o->fFont_PointSize + 0.5f))); // one pixel per point
             painter.setFont(font);
-            painter.setPen(QColor::fromRgbF(float(o->objColor.red), float(o->objColor.green), float(o->objColor.blue), float(o->objColor.alpha)));
+            painter.setPen(QColor::fromRgbF(
+                float(o->objColor.red), float(o->objColor.green), float(o->objColor.blue), float(o->objColor.alpha)));
             // The box is bottom-left based; Qt draws from the top.
-            const platform::CGRect r = o->rect_textFieldObj;
             const QRectF box(r.origin.x, h - r.origin.y - r.size.height, r.size.width, r.size.height);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         }

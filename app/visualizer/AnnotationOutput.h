@@ -1,7 +1,7 @@
-// The annotation layer of a snapshot: the output list of the window's annotation objects (text
-// objects copied, shapes, strokes and disappearing ink as they are), the re-mapping of objects
-// drawn under fit, the fitting of a text object's box, and the transparent picture of the list
-// at one pixel per point: shapes and strokes drawn by the annotation output view, texts here.
+// The annotation layer of a snapshot: the output list (copies of the window's annotation objects,
+// taken on the main thread), the re-mapping of objects drawn under fit, the fitting of a text object's box, and the
+// transparent picture of the list at one pixel per point: shapes and strokes drawn by the annotation output view, texts
+// here.
 #pragma once
 
 #include "preview/Frame.h"
@@ -13,10 +13,12 @@
 class GlobalVar;
 class MyVMObj;
 
-namespace visualizer {
+namespace visualizer
+{
 
-// Fills GlobalVar's arrayMyVMObjsOutput (emptied first). True when an object or stroke of the
-// list was drawn under fit (it then needs the one-to-one geometry of the picture).
+// Fills GlobalVar's arrayMyVMObjsOutput (emptied first) with copies of the objects; main thread.
+// True when an object or stroke of the list was drawn under fit (it then needs the one-to-one
+// geometry of the picture).
 bool funcBuild_MyVMObjsOutput(GlobalVar& gv);
 // Empties the output list (the end of a snapshot).
 void funcClear_MyVMObjsOutput(GlobalVar& gv);

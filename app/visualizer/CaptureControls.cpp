@@ -100,8 +100,18 @@ void ToolPanelStates::reenableOtherTools(bool mask)
     panel_.setEnabled(mask ? C::Button_Highlight : C::Button_Mask, true);
 }
 
+void ToolPanelStates::runHook(const std::function<void()>& hook)
+{
+    // The annotation layer reads the tool states where they live: written back first.
+    if (hooks_.storeSelection)
+        hooks_.storeSelection(tools_);
+    run(hook);
+}
+
 void ToolPanelStates::restore_LSideBtn_Status()
 {
+    if (hooks_.loadSelection)
+        hooks_.loadSelection(tools_);
     auto clear = [&](bool& flag, Control button) {
         flag = false;
         panel_.setButtonState(button, kStateNormal);
@@ -110,26 +120,26 @@ void ToolPanelStates::restore_LSideBtn_Status()
     if (tools_.mask) {
         clear(tools_.mask, C::Button_Mask);
         reenableOtherTools(true);
-        run(hooks_.updateMaskDisplay);
+        runHook(hooks_.updateMaskDisplay);
     }
     panel_.setHidden(C::View_LSide_HighlightExpand, true);
     if (tools_.highlight) {
         clear(tools_.highlight, C::Button_Highlight);
         reenableOtherTools(false);
-        run(hooks_.updateHighlightDisplay);
+        runHook(hooks_.updateHighlightDisplay);
     }
     panel_.setHidden(C::View_LSide_GridLinesExpand, true);
     if (tools_.gridLines) {
         clear(tools_.gridLines, C::Button_GridLines); // the grid-line choice stays
-        run(hooks_.updateGridLinesDisplay);
+        runHook(hooks_.updateGridLinesDisplay);
     }
     if (tools_.select) {
         clear(tools_.select, C::Button_Select);
-        run(hooks_.deselectShapeObjects);
+        runHook(hooks_.deselectShapeObjects);
     }
     if (tools_.move) {
         clear(tools_.move, C::Button_Move);
-        run(hooks_.setArrowCursor);
+        runHook(hooks_.setArrowCursor);
     }
     panel_.setHidden(C::View_LSide_ShapeExpand, true);
     if (tools_.shape)
@@ -142,6 +152,13 @@ void ToolPanelStates::restore_LSideBtn_Status()
     panel_.setHidden(C::View_LSide_LineOptionExpand, true);
     if (tools_.lineOption)
         clear(tools_.lineOption, C::Button_LineOption);
+    if (tools_.text) {
+        runHook(hooks_.closeTextPanels);
+        clear(tools_.text, C::Button_Text);
+    }
+    tools_.mouseDownShape = tools_.mouseDownPen = false;
+    if (hooks_.storeSelection)
+        hooks_.storeSelection(tools_);
 }
 
 void ToolPanelStates::disable_LSideBtn_in_Recording()
@@ -170,7 +187,7 @@ void ToolPanelStates::stopPip()
         panel_.setHidden(C::ImageView_VisualizerPIP, true);
         panel_.setHidden(C::Button_ChangeDevicePIP, true);
         panel_.setButtonState(C::Button_PIP, kStateNormal);
-        run(hooks_.stopPipCamera); // queued on the PIP session's own queue by the window
+        runHook(hooks_.stopPipCamera); // queued on the PIP session's own queue by the window
     }
 }
 
@@ -181,20 +198,22 @@ void ToolPanelStates::disable_LSideBtn_forVMDocCrop()
         panel_.setButtonState(button, kStateNormal);
     };
     auto save = [&](Control c) { docCropSave_[c] = panel_.isEnabled(c); };
+    if (hooks_.loadSelection)
+        hooks_.loadSelection(tools_);
     stopPip();
     save(C::Button_PIP);
     panel_.setHidden(C::View_LSide_MaskExpand, true);
     if (tools_.mask) {
         clear(tools_.mask, C::Button_Mask);
         reenableOtherTools(true);
-        run(hooks_.updateMaskDisplay);
+        runHook(hooks_.updateMaskDisplay);
     }
     save(C::Button_Mask);
     panel_.setHidden(C::View_LSide_HighlightExpand, true);
     if (tools_.highlight) {
         clear(tools_.highlight, C::Button_Highlight);
         reenableOtherTools(false);
-        run(hooks_.updateHighlightDisplay);
+        runHook(hooks_.updateHighlightDisplay);
     }
     save(C::Button_Highlight);
     panel_.setHidden(C::View_LSide_GridLinesExpand, true);
@@ -202,13 +221,13 @@ void ToolPanelStates::disable_LSideBtn_forVMDocCrop()
         clear(tools_.gridLines, C::Button_GridLines);
         if (tools_.gridLinesChoice != LSide_GridLines_None) {
             tools_.gridLinesChoice = LSide_GridLines_None;
-            run(hooks_.updateGridLinesDisplay);
+            runHook(hooks_.updateGridLinesDisplay);
         }
     }
     save(C::Button_GridLines);
     if (tools_.select) {
         clear(tools_.select, C::Button_Select);
-        run(hooks_.deselectShapeObjects);
+        runHook(hooks_.deselectShapeObjects);
     }
     save(C::Button_Select);
     panel_.setHidden(C::View_LSide_ShapeExpand, true);
@@ -225,13 +244,19 @@ void ToolPanelStates::disable_LSideBtn_forVMDocCrop()
     save(C::Button_Pen);
     if (tools_.eraser) {
         clear(tools_.eraser, C::Button_Eraser);
-        run(hooks_.clearEraserBoundingBoxes);
+        runHook(hooks_.clearEraserBoundingBoxes);
     }
     save(C::Button_Eraser);
     panel_.setHidden(C::View_LSide_LineOptionExpand, true);
     if (tools_.lineOption)
         clear(tools_.lineOption, C::Button_LineOption);
     save(C::Button_LineOption);
+    if (tools_.text) {
+        runHook(hooks_.closeTextPanels);
+        clear(tools_.text, C::Button_Text);
+    }
+    if (hooks_.storeSelection)
+        hooks_.storeSelection(tools_);
     save(C::Button_ColorOption);
     save(C::Button_Text);
     save(C::Button_ClearAll);

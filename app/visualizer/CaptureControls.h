@@ -82,7 +82,7 @@ private:
 // Tool selection state shared with the annotation layer.
 struct ToolSelection {
     bool mask = false, highlight = false, gridLines = false, select = false, move = false, shape = false, pen = false,
-         eraser = false, lineOption = false;
+         eraser = false, lineOption = false, text = false;
     int64_t gridLinesChoice = LSide_GridLines_None; // an LSideSelectedCode of the grid-lines tool
     bool mouseDownShape = false, mouseDownPen = false;
     bool drawingObject = false; // an annotation object is being drawn
@@ -91,7 +91,9 @@ struct ToolSelection {
 // What the tool rules ask of the annotation layer and the picture-in-picture camera.
 struct ToolHooks {
     std::function<void()> updateMaskDisplay, updateHighlightDisplay, updateGridLinesDisplay, deselectShapeObjects,
-        setArrowCursor, clearEraserBoundingBoxes, stopPipCamera;
+        setArrowCursor, clearEraserBoundingBoxes, stopPipCamera, closeTextPanels;
+    // Where the tool states live: read before the rules run, written back after.
+    std::function<void(ToolSelection&)> loadSelection, storeSelection;
 };
 
 // The left tool panel's rules around capture modes.
@@ -102,6 +104,7 @@ public:
     {
     }
     static const std::vector<Control>& recordingControls(); // the twelve, Mask … ClearAll
+    void setHooks(ToolHooks hooks) { hooks_ = std::move(hooks); }
 
     void restore_LSideBtn_Status();       // turns every active tool off
     void disable_LSideBtn_in_Recording(); // recording save, then disable
@@ -112,6 +115,7 @@ public:
 private:
     void reenableOtherTools(bool mask);
     void stopPip();
+    void runHook(const std::function<void()>& hook);
 
     ControlPanel& panel_;
     ToolSelection& tools_;

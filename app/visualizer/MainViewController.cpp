@@ -7,6 +7,7 @@
 #include "core/SettingsLoader.h"
 #include "core/StateCodes.h"
 #include "core/ToolCodes.h"
+#include "drawing/PackedColor.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/StringFormat.h"
 #include "settings/AnswerButtonState.h"
@@ -25,9 +26,6 @@ constexpr auto kDeviceWaitBound = 1h;
 // How long a worker waits for a main-thread step that has started.
 constexpr auto kStartedStepBound = 30s;
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr const char* kDefaultFontName = "Arial";
-constexpr double kDefaultFontSize = 24;
 
 // The disappearing-ink clock: every tick fades each stroke by its own step.
 constexpr auto kInkTimerInterval = 200ms;
@@ -390,8 +388,6 @@ void MainViewController::setSharedStateAtStart()
 // gestures.
 void MainViewController::setControllerStateAtStart()
 {
-    defaultFontName = kDefaultFontName;
-    defaultFontSize = kDefaultFontSize;
     nCount_1stRenderPreview = 0;
     nIdx_ciImageV_Stream = 0;
     hasVideo = false;
@@ -404,13 +400,6 @@ void MainViewController::setControllerStateAtStart()
     view_.setButtonFlags("Button_ChangeDevicePIP", false, false);
     view_.setHidden("Button_ChangeDevicePIP", true);
     isSnapshotFinish = true;
-    for (const char* flag :
-         {"isMouseDown_MaskMove_Visualizer", "isMouseDown_MaskScale_Visualizer", "isMouseDown_HighlightMove_Visualizer",
-          "isMouseDown_HighlightScale_Visualizer", "isMouseDown_Select_Visualizer", "isSelectedPaintObj_Visualizer",
-          "isSelectedPaintObj_Move_Visualizer", "isSelectedPaintObj_Scale_Visualizer", "isMouseDown_Move_Visualizer",
-          "isMouseDown_Move_VisualizerPIP", "isMouseDown_Shape_Visualizer", "isMouseDown_Pen_Visualizer",
-          "isMouseDown_Eraser_Visualizer", "isMouseDown_Text_Visualizer"})
-        mouseGestureFlags[flag] = false;
     isScreen_Miniaturize = false;
 }
 
@@ -528,25 +517,14 @@ void MainViewController::restoreTextFields()
 void MainViewController::setColorOptionAtStart()
 {
     auto& gv = GlobalVar::sharedInstance();
-    uint32_t color = kRed;
-    if (integerValue(gv.strApp_ColorOption_isSet()) != 0)
-        // An archive that does not decode gives the start colour, not a transparent one.
-        color = unarchiveColor(gv.dataApp_ColorOption_Color()).value_or(kRed);
-    view_.setColor("ColorWell_ColorOption", color);
-    view_.setColor("TextField_ColorOptionL1", color);
-    view_.setColor("TextField_ColorOptionL2", color);
-
-    auto data = archiveColor(view_.color("ColorWell_ColorOption"));
-    gv.setDataApp_ColorOption_Color(data);
-    gv.editPlistSettings([&](platform::PValue* root) {
-        platform::PValue* option = root ? root->find("App") : nullptr;
-        option = option ? option->find("ColorOption") : nullptr;
-        if (!option || !option->isDict())
-            return;
-        option->set("Color", platform::PValue::Data{data});
-        option->set("isSet", "1");
-    });
-    gv.setStrApp_ColorOption_isSet("1");
+    // A saved colour that does not read gives the start colour, not a transparent one.
+    annotationColour = startAnnotationColour(gv);
+    const uint32_t argb = drawing::packedARGB(annotationColour);
+    view_.setColor("ColorWell_ColorOption", argb);
+    view_.setColor("TextField_ColorOptionL1", argb);
+    view_.setColor("TextField_ColorOptionL2", argb);
+    if (!saveAnnotationColour(gv, annotationColour))
+        WriteLogFile("< The annotation colour could not be saved. >\n");
 }
 
 void MainViewController::setStopMotionControlsAtStart()
@@ -889,6 +867,12 @@ void MainViewController::threadFunc_ResetFlag_1stRenderPreview()
 // ---------------------------------------------------------------------------------------------
 // Disappearing ink
 
+void MainViewController::useManualInkClock()
+{
+    if (inkTimer_)
+        inkTimer_->stop();
+}
+
 void MainViewController::timer_ProcessingDisappearInk()
 {
     auto ink = GlobalVar::sharedInstance().arrayMyVMDisappearInkPenObjs();
@@ -1063,15 +1047,7 @@ void MainViewController::setButtonMenuVisualizerStatus_Normal() { view_.setButto
 
 void MainViewController::func_Update_GeneralSetting_Output() { view_.reloadData("TableView_Output"); }
 
-void MainViewController::deselecting_ShapeObj()
-{
-    if (auto objs = GlobalVar::sharedInstance().arrayMyVMObjs())
-        for (auto& obj : objs->items())
-            if (obj)
-                obj->isSelected = false;
-    view_.setNeedsDisplay("View_MyVMPaintObjs");
-    view_.setNeedsDisplay("View_MyVMDisappearInkObjs");
-}
+void MainViewController::deselecting_ShapeObj() { call(hooks_.annotation.deselecting_ShapeObj, *this); }
 
 void MainViewController::updatePos_Button_DocMultiPageScanMode()
 {
@@ -1376,28 +1352,48 @@ void MainViewController::notify_DocMultiPageScan_Save()
 // ---------------------------------------------------------------------------------------------
 // Keys of the focused window
 
-bool MainViewController::keyDown(VisualizerKey key, bool anyModifier)
+bool MainViewController::keyDown(VisualizerKey key, bool anyModifier, bool commandOnly)
 {
-    if (anyModifier)
-        return false;
     auto& gv = GlobalVar::sharedInstance();
     auto& center = platform::NotificationCenter::defaultCenter();
+    bool handled = false;
     switch (key) {
     case VisualizerKey::Tab:
-        if (!gv.isLSideSelected_Select())
+        if (anyModifier || !gv.isLSideSelected_Select())
             return false;
         WriteLogFile("< LSide_Select + Keyboard_Tab >\n");
         center.post("event_MyVM_LSideSelect_withKeyboardTab");
         return true;
     case VisualizerKey::Backspace:
     case VisualizerKey::ForwardDelete:
-        if (gv.nFuncExpandSelected() != kStopMotion)
-            return false;
-        WriteLogFile(key == VisualizerKey::Backspace ? "< keyDown: backspace >\n" : "< keyDown: delete >\n");
-        center.post("event_StopMotion_ThumbListDelSelectObj_withKeyDel");
-        return true;
+        if (!anyModifier && gv.nFuncExpandSelected() == kStopMotion) {
+            WriteLogFile(key == VisualizerKey::Backspace ? "< keyDown: backspace >\n" : "< keyDown: delete >\n");
+            center.post("event_StopMotion_ThumbListDelSelectObj_withKeyDel");
+            handled = true;
+        }
+        // Forward delete alone, or the command key with Backspace: the output files.
+        if (key == VisualizerKey::ForwardDelete && !anyModifier) {
+            platformLog("Forward Delete");
+            WriteLogFile("NSEvent keyDown: forward delete\n");
+            runOnMainThread([this] { func_GDKeyboardClick("FullSizeKeyboard_Delete"); });
+            handled = true;
+        } else if (key == VisualizerKey::Backspace && commandOnly) {
+            platformLog("command + BackSpace");
+            WriteLogFile("NSEvent keyDown: command+BackSpace\n");
+            runOnMainThread([this] { func_GDKeyboardClick("Command_BackSpace_Delete"); });
+            handled = true;
+        }
+        return handled;
     case VisualizerKey::Other:
         break;
     }
     return false;
+}
+
+void MainViewController::func_GDKeyboardClick(const std::string& command)
+{
+    platformLog(formatString("Keyboard: %s", command.c_str()));
+    if (command != "Command_BackSpace_Delete" && command != "FullSizeKeyboard_Delete")
+        return;
+    call(hooks_.capture.deleteSelectedOutputFiles, *this);
 }

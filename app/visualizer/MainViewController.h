@@ -6,6 +6,7 @@
 
 #include "core/GlobalVar.h"
 #include "core/VisualizerHooks.h"
+#include "drawing/DrawRecord.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
@@ -52,8 +53,12 @@ public:
     void windowWillClose();
     void closeWindow() override;
 
-    // Key events of the focused Visualizer window (never a global hook).
-    bool keyDown(VisualizerKey key, bool anyModifier);
+    // Key events of the focused Visualizer window (never a global hook). commandOnly: the
+    // command key (Ctrl here) and no other modifier is held.
+    bool keyDown(VisualizerKey key, bool anyModifier, bool commandOnly = false);
+    // The keyboard's delete commands ("Command_BackSpace_Delete", "FullSizeKeyboard_Delete"):
+    // the selected output files go to the trash after a question.
+    void func_GDKeyboardClick(const std::string& command);
 
     // Start-up decision and device wait.
     bool recheck_DetectedVideoDevices_hasSupportBuiltInDevice();
@@ -65,7 +70,9 @@ public:
     void func_CheckAPConnect_UnknowDevice();
     void threadFunc_ResetFlag_1stRenderPreview();
 
-    // Disappearing ink.
+    // Disappearing ink. The ink clock ticks every 0.2 s; useManualInkClock stops it, so that a
+    // caller (a test) ticks it by calling timer_ProcessingDisappearInk itself.
+    void useManualInkClock();
     void timer_ProcessingDisappearInk();
     void func_UpdateDraw_DisappearInkObjs();
 
@@ -178,12 +185,11 @@ public:
     std::atomic<bool> isCapture_Insert{false};
     std::atomic<bool> isCapture_Replace{false};
 
-    // --- Annotation and pointer state
-    std::string defaultFontName;
-    double defaultFontSize = 0;
+    // --- Annotation state
     std::atomic<bool> isDisappearInkObjsUpdateDone{false};
     int32_t nSpline_int = 0;
-    std::map<std::string, bool> mouseGestureFlags; // isMouseDown_…, isSelectedPaintObj_… by name
+    // The annotation colour with its alpha (the colour well's): new shapes and strokes take it.
+    drawing::RGBA annotationColour{1, 0, 0, 1};
 
 private:
     struct Observer;

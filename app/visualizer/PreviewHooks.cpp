@@ -161,6 +161,17 @@ private:
                 l->clear();
         };
         h.displayPIP = [this](preview::FramePtr frame) { displayPIP(frame); };
+        // The annotation layer follows the picture: objects re-mapped, overlays laid out again.
+        auto annotationCall = [weak = controller_](ControllerCall AnnotationHooks::*call) {
+            return [weak, call] {
+                if (auto c = weak.lock(); c && c->hooks().annotation.*call)
+                    (c->hooks().annotation.*call)(*c);
+            };
+        };
+        h.updateAnnotations1stRender = annotationCall(&AnnotationHooks::func_Update_MyVMObjs_1stRenderPreview);
+        h.updateDocCrop1stRender = annotationCall(&AnnotationHooks::func_Update_MyVMDocCrop_1stRender);
+        h.updateMask = annotationCall(&AnnotationHooks::update_MaskDisplay);
+        h.updateHighlight = annotationCall(&AnnotationHooks::update_HighlightDisplay);
         h.layoutCentre = [this](preview::FramePtr frame, int64_t status, preview::PointD) { layoutCentre(frame, status); };
         h.setPIPOn = [weak = controller_](bool on) {
             if (auto c = weak.lock())

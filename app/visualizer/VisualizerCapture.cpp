@@ -243,6 +243,12 @@ void VisualizerCapture::setUpSnapshot()
     sh.updateTableViewOutput = [this] { updateOutputTableOnMain(); };
     sh.tellUser = [this](const std::string& m) { onMain([this, m] { tellUser(m); }); };
     sh.playCaptureSound = [this] { sound_.play(); };
+    sh.setDisappearInkUpdate = [this](bool on) {
+        onMain([this, on] {
+            if (setDisappearInkUpdate)
+                setDisappearInkUpdate(on);
+        });
+    };
     sh.annotationLayer = [this](int w, int h, bool& underFit) {
         preview::FramePtr layer;
         onMain([&] {
@@ -590,6 +596,13 @@ VisualizerCapture::~VisualizerCapture()
     window_.removeEventFilter(this);
 }
 
+void VisualizerCapture::setToolHooks(ToolHooks hooks)
+{
+    if (!hooks.stopPipCamera)
+        hooks.stopPipCamera = [] {};
+    toolStates_->setHooks(std::move(hooks));
+}
+
 void VisualizerCapture::installHooks(CaptureHooks& hooks)
 {
     hooks.funcFindFilesIn_SharedPublicStopMotion = [this](MainViewController&) {
@@ -606,6 +619,10 @@ void VisualizerCapture::installHooks(CaptureHooks& hooks)
     hooks.rightClick_StopMotionThumbList_DeleteFrame = [this](MainViewController&) {
         if (stripView_ && modes_->current() == kStopMotion)
             stripView_->rightClick_StopMotionThumbList_DeleteFrame();
+    };
+    hooks.deleteSelectedOutputFiles = [this](MainViewController&) {
+        if (outputController_ && outputView_ && outputController_->deleteFiles(outputView_->selectedRows()) > 0)
+            outputView_->update_TableView_Output();
     };
     hooks.initializeUI_View_RSide = [this](MainViewController&) {
         // The output panel starts hidden; the left arrow opens it.

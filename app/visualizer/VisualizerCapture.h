@@ -97,6 +97,10 @@ public:
     std::function<void()> previewFit;
     // Clears the selection of the annotation objects before a capture.
     std::function<void()> deselectAnnotations;
+    // Pauses (false) and resumes the fading of the disappearing ink while a snapshot copies it.
+    std::function<void(bool)> setDisappearInkUpdate;
+    // The annotation layer's side of the tool rules (its displays and where the tool states live).
+    void setToolHooks(ToolHooks hooks);
     // Starts a document capture on the named worker with the capture time text; document
     // capture fills it in.
     std::function<void(const DocCropCaptureThread& thread, const std::string& stamp)> documentCapture;

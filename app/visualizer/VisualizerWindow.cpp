@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppIcons.h"
 #include "settings/Availability.h"
+#include "visualizer/AnnotationWidgets.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
 
@@ -137,6 +138,9 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
     controller_ = std::make_shared<MainViewController>(*this);
     capture_ = std::make_unique<visualizer::VisualizerCapture>(*this, [this](const std::string& n) { return outlet(n); });
     capture_->installHooks(controller_->hooks().capture);
+    // The annotation layer lives as a child of the window and ends with it.
+    annotation_ = new visualizer::AnnotationWidgets(*this);
+    annotation_->installHooks(controller_->hooks().annotation);
     capture_->changeDeviceFormat = [this] {
         if (auto& change = controller_->hooks().preview.func_ChangeDeviceFormat_Visualizer)
             change(*controller_);
@@ -172,6 +176,9 @@ VisualizerWindow::~VisualizerWindow()
         if (watched)
             watched->removeEventFilter(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    controller_->hooks().annotation = {};
+    delete annotation_; // before the controller it works for
+    annotation_ = nullptr;
     if (!closed_)
         controller_->windowWillClose();
     capture_.reset(); // before the outlets it works on go
@@ -628,8 +635,8 @@ void VisualizerWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete: key = VisualizerKey::ForwardDelete; break;
     default: break;
     }
-    const bool modifier = (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
-    if (!controller_->keyDown(key, modifier))
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!controller_->keyDown(key, mods != Qt::NoModifier, mods == Qt::ControlModifier))
         QWidget::keyPressEvent(event);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace visualizer {
+class AnnotationWidgets;
 class VisualizerCapture;
 }
 
@@ -31,6 +32,8 @@ public:
     QWidget* outlet(const std::string& name) const;
     // Snapshot, recording, stop motion and the output-file panel.
     visualizer::VisualizerCapture& capture() { return *capture_; }
+    // The annotation layer: drawing, tools and overlays.
+    visualizer::AnnotationWidgets& annotation() { return *annotation_; }
     // The application's menus, shown above the panels.
     void setMenuBar(QWidget* menuBar);
     // The connection-type chooser over this window (the camera buttons open it).
@@ -119,4 +122,5 @@ private:
     QWidget* statusLine_ = nullptr;
     std::function<void()> statusAction_;
     std::unique_ptr<visualizer::VisualizerCapture> capture_;
+    visualizer::AnnotationWidgets* annotation_ = nullptr; // a child of the window
 };

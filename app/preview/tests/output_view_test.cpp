@@ -34,7 +34,7 @@ std::shared_ptr<MyVMObj> pen(int points, int64_t type = 10)
 {
     auto o = shape(type, {}, {}, {}, 4);
     for (int i = 0; i < points; ++i) {
-        o->arrayPenObjs.push_back({double(i), double(i)});
+        o->arrayPenObjs.push_back({i, i});
         o->arrayPenObjs_PrevDisp.push_back({10 + 10 * i, 20 + 5 * i});
     }
     return o;

@@ -25,7 +25,7 @@ std::shared_ptr<MyVMObj> object(int64_t type, int64_t status)
 
 } // namespace
 
-TEST(AnnotationOutput, TextsAreCopiedTheRestTakenAsTheyAre)
+TEST(AnnotationOutput, EveryObjectIsCopiedSoTheSnapshotLeavesTheWindowsObjectsAlone)
 {
     GlobalVar& gv = GlobalVar::sharedInstance();
     auto shape = object(2, 1), text = object(MyVMObj::kObjTypeText, 1), ink = object(MyVMObj::kObjTypeDisappearInk, 1);
@@ -35,10 +35,21 @@ TEST(AnnotationOutput, TextsAreCopiedTheRestTakenAsTheyAre)
     EXPECT_FALSE(funcBuild_MyVMObjsOutput(gv));
     auto out = gv.arrayMyVMObjsOutput()->items();
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0], shape);
+    EXPECT_NE(out[0], shape);
+    EXPECT_EQ(out[0]->nObjType, 2);
     EXPECT_NE(out[1], text);
     EXPECT_EQ(out[1]->nObjType, MyVMObj::kObjTypeText);
-    EXPECT_EQ(out[2], ink);
+    EXPECT_NE(out[2], ink);
+    EXPECT_EQ(out[2]->nObjType, MyVMObj::kObjTypeDisappearInk);
+    // Drawing the output list (its points on the picture) leaves the path the window's hit tests
+    // read as it was.
+    shape->pt_Apex1_PrevDisp = {0, 0};
+    shape->pt_Apex3_PrevDisp = {30, 30};
+    shape->mutablePathRef_Draw.addRect(1, 2, 3, 4);
+    funcBuild_MyVMObjsOutput(gv);
+    app();
+    generateAnnotationLayer(gv.arrayMyVMObjsOutput()->items(), 40, 40);
+    EXPECT_EQ(shape->mutablePathRef_Draw.boundingRect(), QRectF(1, 2, 3, 4));
 
     ink->nPreviewStatus = 0; // drawn under fit
     EXPECT_TRUE(funcBuild_MyVMObjsOutput(gv));

@@ -272,7 +272,7 @@ TEST_F(MainViewControllerTest, KeysOfTheFocusedWindow)
         {VisualizerKey::Tab, true, true, 1, ""},
         {VisualizerKey::Backspace, false, false, 2, "event_StopMotion_ThumbListDelSelectObj_withKeyDel"},
         {VisualizerKey::ForwardDelete, false, false, 2, "event_StopMotion_ThumbListDelSelectObj_withKeyDel"},
-        {VisualizerKey::ForwardDelete, false, false, 1, ""},
+        {VisualizerKey::Backspace, false, false, 1, ""},
         {VisualizerKey::Backspace, true, false, 2, ""},
         {VisualizerKey::Other, false, true, 2, ""},
     };

@@ -1,0 +1,562 @@
+// The annotation layer in the real Visualizer window: tools switched on by clicks on their
+// buttons, objects drawn by presses, drags and releases over the live picture, keys of the
+// focused window; geometry read back from the objects (document points, y up) and pixels read
+// back from the window.
+#include "AnnotationWindowFixture.h"
+
+#include "core/ToolCodes.h"
+#include "settings/KlemAnswerButton.h"
+#include "visualizer/MainViewController.h"
+#include "visualizer/VisualizerCapture.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace annotation_test;
+using platform::CGPoint;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+void screenshot(QWidget& w, const std::string& name)
+{
+    fs::create_directories("annotation_screens");
+    w.grab().save(QString::fromStdString("annotation_screens/" + name + ".png"), "PNG");
+}
+
+// The pen's default red, as drawn over the camera's colour bars (away from their red bar).
+bool isRed(QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }
+
+struct Fraction {
+    double u, v; // of the displayed picture, from its lower left corner
+};
+
+} // namespace
+
+class AnnotationDrawing : public AnnotationWindowTest
+{
+protected:
+    QColor pixel(CGPoint document)
+    {
+        const QImage image = window().grab().toImage();
+        return image.pixelColor(windowPoint(document));
+    }
+    void chooseShape(const char* choice)
+    {
+        if (GlobalVar::sharedInstance().isLSideSelected_Shape())
+            click("Button_Shape"); // off: the next click opens the choices again
+        click("Button_Shape");
+        ASSERT_FALSE(outlet("View_LSide_ShapeExpand")->isHidden());
+        click(choice);
+        ASSERT_TRUE(outlet("View_LSide_ShapeExpand")->isHidden());
+    }
+    Fraction fractionOf(CGPoint p)
+    {
+        const platform::CGRect r = picture();
+        return { (p.x - r.origin.x) / r.size.width, (p.y - r.origin.y) / r.size.height };
+    }
+    // Waits for the preview to lay the picture out again after a change of its geometry.
+    void waitForRelayout()
+    {
+        auto* preview = visualizerPreview(window().controller(), false);
+        window().controller().is1stRenderPreview = true;
+        ASSERT_TRUE(pumpFor(10000, [&] { return preview->pipeline().firstRenderPending(); })
+            || !preview->pipeline().firstRenderPending());
+        ASSERT_TRUE(pumpFor(10000, [&] { return !preview->pipeline().firstRenderPending(); }));
+        settle();
+        settle();
+    }
+};
+
+TEST_F(AnnotationDrawing, OnePenStrokeIsStoredInDocumentPointsAndDrawnWhereItWasDragged)
+{
+    open();
+    click("Button_Pen");
+    ASSERT_TRUE(GlobalVar::sharedInstance().isLSideSelected_Pen());
+    const CGPoint a = inPicture(0.10, 0.80), b = inPicture(0.40, 0.20);
+    drag(a, b, 12);
+    const auto objs = objects();
+    ASSERT_EQ(objs.size(), 1u);
+    const MyVMObj& stroke = *objs[0];
+    EXPECT_EQ(stroke.nObjType, drawing::SmoothPen);
+    EXPECT_EQ(stroke.nObjThickness, kDefaultLineThickness);
+    EXPECT_EQ(stroke.objColor, (drawing::RGBA { 1, 0, 0, 1 }));
+    // A press and 12 moves: 13 points, from the press to the release, y growing upward.
+    ASSERT_EQ(stroke.arrayPenObjs.size(), 13u);
+    EXPECT_EQ(stroke.arrayPenObjs.front(), (MyVMPenPos { int32_t(a.x), int32_t(a.y) }));
+    EXPECT_EQ(stroke.arrayPenObjs.back(), (MyVMPenPos { int32_t(b.x), int32_t(b.y) }));
+    EXPECT_GT(stroke.arrayPenObjs.front().y, stroke.arrayPenObjs.back().y); // dragged downward on screen
+    // The geometry it was drawn under.
+    EXPECT_EQ(stroke.nWidth_ClipView, window().controller().nCurrent_ClipViewW_Visualizer.load());
+    EXPECT_EQ(stroke.nWidth_PreviewDisp, int32_t(host().displayedPictureSize().width));
+    EXPECT_EQ(stroke.nPreviewStatus, kPreviewFit);
+    // Drawn on the picture where the pointer went (the stroke's curve passes its fourth point).
+    const MyVMPenPos p3 = stroke.arrayPenObjs[3];
+    EXPECT_TRUE(isRed(pixel({ double(p3.x), double(p3.y) })));
+    EXPECT_FALSE(isRed(pixel(inPicture(0.40, 0.80))));
+    // Released with fewer than four points a stroke is dropped.
+    drag(inPicture(0.5, 0.5), inPicture(0.52, 0.5), 2);
+    EXPECT_EQ(objects().size(), 1u);
+}
+
+TEST_F(AnnotationDrawing, EachShapeKindTakesItsApexesFromThePressAndTheRelease)
+{
+    open();
+    struct Case {
+        const char* choice;
+        int64_t type;
+        Fraction from, to;
+    };
+    const Case cases[] = {
+        { "Button_LSide_Shape_SquareLine", drawing::SquareLine, { 0.05, 0.70 }, { 0.20, 0.90 } },
+        { "Button_LSide_Shape_Square", drawing::Square, { 0.40, 0.90 }, { 0.25, 0.70 } }, // dragged left and down
+        { "Button_LSide_Shape_RoundLine", drawing::RoundLine, { 0.05, 0.45 }, { 0.20, 0.65 } },
+        { "Button_LSide_Shape_Round", drawing::Round, { 0.25, 0.45 }, { 0.40, 0.65 } },
+        { "Button_LSide_Shape_TriangleLine", drawing::TriangleLine, { 0.45, 0.70 }, { 0.58, 0.90 } },
+        { "Button_LSide_Shape_Triangle", drawing::Triangle, { 0.58, 0.65 }, { 0.45, 0.45 } }, // up-right start
+        { "Button_LSide_Shape_Line", drawing::Line, { 0.20, 0.15 }, { 0.05, 0.35 } }, // right to left
+        { "Button_LSide_Shape_DottedLine", drawing::DottedLine, { 0.25, 0.15 }, { 0.40, 0.35 } },
+        { "Button_LSide_Shape_SingleArrow", drawing::SingleArrow, { 0.45, 0.15 }, { 0.58, 0.35 } },
+        { "Button_LSide_Shape_DoubleArrow", drawing::DoubleArrow, { 0.45, 0.05 }, { 0.58, 0.10 } },
+    };
+    for (const Case& c : cases) {
+        chooseShape(c.choice);
+        const CGPoint D = inPicture(c.from.u, c.from.v), U = inPicture(c.to.u, c.to.v);
+        drag(D, U);
+        const auto objs = objects();
+        ASSERT_FALSE(objs.empty());
+        const MyVMObj& o = *objs.back();
+        EXPECT_EQ(o.nObjType, c.type) << c.choice;
+        EXPECT_EQ(o.pt_mouseDown, D) << c.choice;
+        EXPECT_EQ(o.pt_mouseUp, U) << c.choice;
+        const double minX = std::min(D.x, U.x), maxX = std::max(D.x, U.x), minY = std::min(D.y, U.y),
+                     maxY = std::max(D.y, U.y);
+        CGPoint probe; // a point on the drawn shape
+        if (c.type <= drawing::Round) {
+            EXPECT_EQ(o.pt_Apex1, (CGPoint { minX, minY })) << c.choice;
+            EXPECT_EQ(o.pt_Apex2, (CGPoint { minX, maxY })) << c.choice;
+            EXPECT_EQ(o.pt_Apex3, (CGPoint { maxX, maxY })) << c.choice;
+            EXPECT_EQ(o.pt_Apex4, (CGPoint { maxX, minY })) << c.choice;
+            probe = drawing::isFilled(c.type) ? CGPoint { (minX + maxX) / 2, (minY + maxY) / 2 }
+                                              : CGPoint { minX, std::floor((minY + maxY) / 2) };
+        } else if (c.type <= drawing::Triangle) {
+            EXPECT_EQ(o.pt_Apex1, (CGPoint { minX, minY })) << c.choice;
+            EXPECT_EQ(o.pt_Apex2, (CGPoint { minX + (maxX - minX) * 0.5, maxY })) << c.choice;
+            EXPECT_EQ(o.pt_Apex3, (CGPoint { maxX, minY })) << c.choice;
+            probe = drawing::isFilled(c.type) ? CGPoint { (minX + maxX) / 2, minY + (maxY - minY) / 4 }
+                                              : CGPoint { std::floor((minX + maxX) / 2), minY };
+        } else {
+            EXPECT_EQ(o.pt_Apex1, D) << c.choice; // lines keep their direction
+            EXPECT_EQ(o.pt_Apex2, U) << c.choice;
+            probe = D;
+        }
+        EXPECT_TRUE(isRed(pixel(probe))) << c.choice << " not drawn at " << probe.x << "," << probe.y;
+    }
+    EXPECT_EQ(objects().size(), std::size(cases));
+    screenshot(window(), "shapes");
+}
+
+TEST_F(AnnotationDrawing, StoredGeometryFollowsARotationAndStaysThroughAZoomChange)
+{
+    open();
+    click("Button_Pen");
+    drag(inPicture(0.10, 0.20), inPicture(0.30, 0.60), 9);
+    click("Button_Pen");
+    chooseShape("Button_LSide_Shape_SquareLine");
+    drag(inPicture(0.50, 0.30), inPicture(0.60, 0.50));
+    const auto objs = objects();
+    ASSERT_EQ(objs.size(), 2u);
+    const MyVMObj stroke0 = *objs[0], box0 = *objs[1];
+    std::vector<Fraction> strokeAt0, boxAt0;
+    for (const auto& p : stroke0.arrayPenObjs)
+        strokeAt0.push_back(fractionOf({ double(p.x), double(p.y) }));
+    for (const CGPoint* p : box0.apexes())
+        boxAt0.push_back(fractionOf(*p));
+
+    // A quarter turn clockwise: a point at (u, v) of the picture goes to (v, 1 - u) of the
+    // turned picture, which the preview fits again (the objects keep their place on it).
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setIndexOfSelectedRotate_Visualizer(kRotateCW);
+    waitForRelayout();
+    const platform::CGRect turned = picture();
+    EXPECT_LT(turned.size.width, turned.size.height); // the picture stands upright now
+    const double tol = 2.0 / std::min(turned.size.width, turned.size.height) + 1e-3;
+    struct Check {
+        Fraction before;
+        CGPoint now;
+    };
+    std::vector<Check> checks;
+    for (size_t i = 0; i < stroke0.arrayPenObjs.size(); ++i)
+        checks.push_back({ strokeAt0[i], { double(objs[0]->arrayPenObjs[i].x), double(objs[0]->arrayPenObjs[i].y) } });
+    auto apexNow = objs[1]->apexes();
+    for (size_t i = 0; i < 4; ++i)
+        checks.push_back({ boxAt0[i], *apexNow[i] });
+    for (const Check& k : checks) {
+        const Fraction f = fractionOf(k.now);
+        EXPECT_NEAR(f.u, k.before.v, tol);
+        EXPECT_NEAR(f.v, 1 - k.before.u, tol);
+    }
+    EXPECT_EQ(objs[1]->nRotateIndex, kRotateCW);
+    screenshot(window(), "rotated");
+
+    // A zoom shows a part of the picture at the same size: the objects stay where they are.
+    const MyVMObj strokeTurned = *objs[0];
+    gv.setFZoomValue_Visualizer(1.5f);
+    waitForRelayout();
+    EXPECT_EQ(objs[0]->arrayPenObjs, strokeTurned.arrayPenObjs);
+
+    // Turned back, every point returns to its place within a point.
+    gv.setFZoomValue_Visualizer(kZoomValueMin);
+    gv.setIndexOfSelectedRotate_Visualizer(kRotateNone);
+    waitForRelayout();
+    for (size_t i = 0; i < stroke0.arrayPenObjs.size(); ++i) {
+        EXPECT_NEAR(objs[0]->arrayPenObjs[i].x, stroke0.arrayPenObjs[i].x, 1);
+        EXPECT_NEAR(objs[0]->arrayPenObjs[i].y, stroke0.arrayPenObjs[i].y, 1);
+    }
+    EXPECT_NEAR(objs[1]->pt_Apex3.x, box0.pt_Apex3.x, 1);
+    EXPECT_NEAR(objs[1]->pt_Apex3.y, box0.pt_Apex3.y, 1);
+}
+
+TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
+{
+    open();
+    click("Button_Text");
+    ASSERT_NE(host().fontPanel(), nullptr);
+    const CGPoint at = inPicture(0.2, 0.5);
+    press(at);
+    auto objs = objects();
+    ASSERT_EQ(objs.size(), 1u);
+    auto text = objs[0];
+    EXPECT_EQ(text->nObjType, drawing::Text);
+    EXPECT_EQ(text->objColor, (drawing::RGBA { 0, 0, 0, 1 }));
+    EXPECT_EQ(text->rect_textFieldObj, (platform::CGRect { { at.x, at.y - 13 }, { 26, 26 } }));
+    ASSERT_TRUE(text->textFieldObj);
+    for (char ch : std::string("Hello"))
+        QTest::keyClick(window().windowHandle(), ch);
+    settle();
+    const platform::CGRect box = text->rect_textFieldObj;
+    EXPECT_GT(box.size.width, 26);
+    EXPECT_EQ(box.origin.x, at.x); // the lower left corner stays
+    EXPECT_EQ(text->fFont_PointSize, 24); // the default font
+    EXPECT_EQ(text->pt_Apex3, (CGPoint { box.origin.x + box.size.width, box.origin.y + box.size.height }));
+    EXPECT_EQ(text->pt_Outer1, (CGPoint { box.origin.x - 10, box.origin.y - 10 }));
+    EXPECT_EQ(text->rectBoundingBox,
+        (platform::CGRect { { box.origin.x - 10, box.origin.y - 10 }, { box.size.width + 20, box.size.height + 20 } }));
+    EXPECT_EQ(host().textFieldString(text->textFieldObj.data()), "Hello");
+    // Return ends the editing; the text stays.
+    QTest::keyClick(window().windowHandle(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(objects().size(), 1u);
+
+    // A new field, left without a character when the next text begins: it goes.
+    press(inPicture(0.5, 0.7));
+    ASSERT_EQ(objects().size(), 2u);
+    press(inPicture(0.5, 0.3));
+    objs = objects();
+    ASSERT_EQ(objs.size(), 2u);
+    EXPECT_EQ(objs[0], text);
+    // A press inside the first text's field starts nothing new: the field takes the click, and
+    // the empty one being edited goes.
+    press({ at.x + 5, at.y });
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_EQ(objects()[0], text);
+    EXPECT_TRUE(host().isTextFieldInFocus(text->textFieldObj.data()));
+
+    // The font panel's size applies to the selected letters and the box follows.
+    QTest::keyClick(window().windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QFont bigger = host().fontPanel()->fontChooser()->currentFont();
+    bigger.setPointSizeF(48);
+    host().fontPanel()->fontChooser()->setCurrentFont(bigger);
+    settle();
+    EXPECT_EQ(text->fFont_PointSize, 48);
+    EXPECT_GT(text->rect_textFieldObj.size.height, box.size.height);
+    EXPECT_EQ(layer().defaultFont().pointSize, 48); // and the next texts take it
+    screenshot(window(), "text");
+}
+
+TEST_F(AnnotationDrawing, TheEraserMarksWhatThePointerIsOverAndAPressRemovesIt)
+{
+    open();
+    chooseShape("Button_LSide_Shape_Square");
+    drag(inPicture(0.10, 0.10), inPicture(0.30, 0.40));
+    click("Button_Shape");
+    click("Button_Pen");
+    drag(inPicture(0.40, 0.60), inPicture(0.55, 0.90), 8);
+    ASSERT_EQ(objects().size(), 2u);
+    click("Button_Eraser");
+    ASSERT_FALSE(GlobalVar::sharedInstance().isLSideSelected_Pen());
+    hover(inPicture(0.20, 0.25));
+    auto objs = objects();
+    EXPECT_TRUE(objs[0]->isDrawBoundingBox);
+    EXPECT_FALSE(objs[1]->isDrawBoundingBox);
+    screenshot(window(), "eraser_marked");
+    press(inPicture(0.20, 0.25));
+    objs = objects();
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(objs[0]->nObjType, drawing::SmoothPen);
+    // Switching the eraser off clears its marks.
+    hover(inPicture(0.45, 0.70));
+    EXPECT_TRUE(objs[0]->isDrawBoundingBox);
+    click("Button_Eraser");
+    EXPECT_FALSE(objs[0]->isDrawBoundingBox);
+}
+
+TEST_F(AnnotationDrawing, RubberBandThenMoveThenScale)
+{
+    open();
+    chooseShape("Button_LSide_Shape_SquareLine");
+    const CGPoint A = inPicture(0.20, 0.20), B = inPicture(0.40, 0.50);
+    drag(A, B);
+    chooseShape("Button_LSide_Shape_Line");
+    drag(inPicture(0.60, 0.80), inPicture(0.70, 0.90)); // outside the band
+    click("Button_Select");
+    // A band around the rectangle only.
+    drag({ A.x - 20, A.y - 20 }, { B.x + 20, B.y + 20 });
+    auto objs = objects();
+    ASSERT_EQ(objs.size(), 2u);
+    EXPECT_TRUE(objs[0]->isObjSelected);
+    EXPECT_FALSE(objs[1]->isObjSelected);
+    screenshot(window(), "selected");
+
+    // Move: a drag on its body carries it by the pointer's steps.
+    const CGPoint body { (A.x + B.x) / 2, (A.y + B.y) / 2 };
+    hover(body);
+    EXPECT_TRUE(layer().pointer().isPosIn_SelectedPaintObj);
+    drag(body, { body.x + 30, body.y - 20 });
+    EXPECT_EQ(objs[0]->pt_Apex1, (CGPoint { A.x + 30, A.y - 20 }));
+    EXPECT_EQ(objs[0]->pt_Apex3, (CGPoint { B.x + 30, B.y - 20 }));
+    EXPECT_EQ(objs[1]->pt_Apex1, inPicture(0.60, 0.80)); // not selected: not moved
+
+    // Scale: apex 3's handle follows the pointer, and the corners beside it follow along.
+    const CGPoint apex3 = objs[0]->pt_Apex3;
+    hover(apex3);
+    EXPECT_TRUE(layer().pointer().isPosIn_SelectedPaintObj_P3);
+    const CGPoint to { apex3.x + 25, apex3.y + 15 };
+    drag(apex3, to);
+    EXPECT_EQ(objs[0]->pt_Apex3, to);
+    EXPECT_EQ(objs[0]->pt_Apex2.y, to.y);
+    EXPECT_EQ(objs[0]->pt_Apex4.x, to.x);
+    EXPECT_EQ(objs[0]->pt_Apex1, (CGPoint { A.x + 30, A.y - 20 }));
+
+    // A band over nothing deselects everything.
+    drag(inPicture(0.02, 0.02), inPicture(0.05, 0.05));
+    EXPECT_FALSE(objs[0]->isObjSelected);
+}
+
+TEST_F(AnnotationDrawing, TabStepsTheSelectionThroughTheObjectsInTheirOrder)
+{
+    open();
+    chooseShape("Button_LSide_Shape_Round");
+    for (double u : { 0.1, 0.3, 0.5 })
+        drag(inPicture(u, 0.3), inPicture(u + 0.1, 0.5));
+    click("Button_Select");
+    auto selected = [&] {
+        std::vector<int> s;
+        const auto objs = objects();
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (objs[i]->isObjSelected)
+                s.push_back(int(i));
+        return s;
+    };
+    const std::vector<std::vector<int>> steps = { { 0 }, { 1 }, { 2 }, { 0 } };
+    for (const auto& expected : steps) {
+        QTest::keyClick(window().windowHandle(), Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(selected(), expected);
+    }
+    // With another tool on, Tab selects nothing.
+    click("Button_Select");
+    QTest::keyClick(window().windowHandle(), Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(AnnotationDrawing, ForwardDeleteMovesTheSelectedOutputFileToTheTrash)
+{
+    open();
+    const fs::path folder = GlobalVar::sharedInstance().stringOfPath_Output();
+    ASSERT_FALSE(folder.empty());
+    const fs::path file = folder / "Keep_or_not.jpg";
+    writeFile(file, "not really a picture");
+    // The trash of this test's own home.
+    const fs::path data = folder.parent_path() / "data";
+    fs::create_directories(data / "Trash" / "files");
+    fs::create_directories(data / "Trash" / "info");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
+    window().capture().outputPanel().update_TableView_Output();
+    window().capture().Button_RSide_ArrowLeft_click();
+    ASSERT_TRUE(pumpFor(3000, [&] {
+        return outlet("View_RSide")->isVisible() && !window().capture().panelSlide().sliding(outlet("View_RSide"));
+    }));
+    QListWidget* table = window().capture().outputPanel().table();
+    ASSERT_TRUE(pumpFor(3000, [&] { return table->count() == 1; }));
+    table->clearSelection();
+    clickAt(table->viewport(), table->visualItemRect(table->item(0)).center());
+    ASSERT_TRUE(table->item(0)->isSelected());
+    // Objects over the picture are no business of the delete keys.
+    answerNextQuestion("OK");
+    QTest::keyClick(window().windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(pumpFor(5000, [&] { return !fs::exists(file); }));
+    EXPECT_TRUE(pumpFor(3000, [&] { return table->count() == 0; }));
+    EXPECT_TRUE(fs::exists(data / "Trash" / "files" / "Keep_or_not.jpg")); // in the trash, not gone
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
+{
+    open();
+    click("Button_Pen");
+    click("Button_LSide_Pen_DisappearInk");
+    EXPECT_EQ(layer().annotationColour().alpha, double(0.6f)); // the ink's opacity
+    click("Button_Pen");
+    click("Button_Pen"); // the choices again: the delay pop-up is enabled for the ink
+    auto* delay = qobject_cast<QComboBox*>(outlet("PopUpButton_LSide_Pen_DisappearInk"));
+    ASSERT_TRUE(delay && delay->isEnabled());
+    clickWidget(delay);
+    ASSERT_TRUE(pumpFor(3000, [] { return QApplication::activePopupWidget() != nullptr; }));
+    pumpFor(QApplication::doubleClickInterval() + 100,
+        [] { return false; }); // a second click, not the opening one's release
+    auto* list = QApplication::activePopupWidget()->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    clickAt(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
+    settle();
+    ASSERT_EQ(GlobalVar::sharedInstance().nLSideSelected_Pen_DisappearInk(), 1); // "5 Seconds": 25 ticks
+
+    // Away from the pen's choices, which stay open over the picture's left side.
+    drag(inPicture(0.45, 0.2), inPicture(0.8, 0.8), 10);
+    auto strokes = ink();
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_TRUE(objects().empty());
+    auto stroke = strokes[0];
+    EXPECT_FLOAT_EQ(stroke->fDisappearInk_AlphaValue, 0.6f);
+    EXPECT_FLOAT_EQ(stroke->fDisappearInk_AlphaInterval, float(double(0.6f) / 25));
+    EXPECT_TRUE(window().controller().isDisappearInkObjsUpdateDone);
+    MainViewController& c = window().controller();
+    float before = stroke->fDisappearInk_AlphaValue;
+    int ticks = 0;
+    for (; ticks < 24; ++ticks) {
+        c.timer_ProcessingDisappearInk();
+        ASSERT_EQ(ink().size(), 1u) << "gone after " << ticks + 1 << " ticks";
+        EXPECT_NEAR(stroke->fDisappearInk_AlphaValue, before - stroke->fDisappearInk_AlphaInterval, 1e-6);
+        before = stroke->fDisappearInk_AlphaValue;
+    }
+    // The 25th step takes the last of its opacity (floating point may leave a trace for one
+    // more tick, 0.2 s).
+    for (; ticks < 26 && !ink().empty(); ++ticks)
+        c.timer_ProcessingDisappearInk();
+    EXPECT_TRUE(ink().empty());
+    EXPECT_LE(ticks, 26);
+    // With the list empty the clock rests until the next stroke.
+    c.timer_ProcessingDisappearInk();
+    EXPECT_FALSE(c.isDisappearInkObjsUpdateDone);
+
+    // A stroke being drawn holds the others' fade.
+    drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
+    stroke = ink().at(0);
+    const float held = stroke->fDisappearInk_AlphaValue;
+    QWindow* w = window().windowHandle();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
+    QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
+    c.timer_ProcessingDisappearInk();
+    EXPECT_EQ(stroke->fDisappearInk_AlphaValue, held);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.62, 0.6)));
+}
+
+TEST_F(AnnotationDrawing, MaskSpotlightAndGridLayersCoverWhatTheirCodesSay)
+{
+    open();
+    auto* label = qobject_cast<QLabel*>(outlet("ImageView_MaskHighlightLayer_Visualizer"));
+    auto layerImage = [&](QLabel* l) { return l->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888); };
+    const int W = window().controller().nCurrent_ClipViewW_Visualizer,
+              H = window().controller().nCurrent_ClipViewH_Visualizer;
+
+    click("Button_Mask");
+    QImage m = layerImage(label);
+    ASSERT_EQ(m.size(), QSize(W, H));
+    EXPECT_EQ(m.pixelColor(W / 2, H / 2), QColor(0, 0, 0, 255)); // covered inside
+    EXPECT_EQ(m.pixelColor(W / 2 - 150, H / 2 - 150), QColor(0, 0, 0, 255)); // its corner
+    EXPECT_EQ(m.pixelColor(W / 2 - 152, H / 2).alpha(), 0); // see-through outside
+    EXPECT_EQ(m.pixelColor(5, 5).alpha(), 0);
+    EXPECT_FALSE(outlet("Button_Pen")->isEnabled()); // the mask locks the panel
+    EXPECT_TRUE(outlet("Button_AdjCancel_Visualizer")->isVisible());
+    screenshot(window(), "mask");
+    // The cover toggle gives the see-through black.
+    click("Button_AdjTransparent_Visualizer");
+    EXPECT_EQ(layerImage(label).pixelColor(W / 2, H / 2), QColor(0, 0, 0, 179));
+    // A drag inside moves it: its centre goes to the pointer.
+    const platform::CGPoint area = host().areaOrigin();
+    const QPoint from(int(area.x) + W / 2, window().height() - int(area.y) - H / 2);
+    QWindow* w = window().windowHandle();
+    QTest::mouseMove(w, from);
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(w, from + QPoint(-20 * i, -10 * i));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + QPoint(-100, -50));
+    settle();
+    m = layerImage(label);
+    EXPECT_EQ(m.pixelColor(W / 2 - 100, H / 2 - 50).alpha(), 179);
+    EXPECT_EQ(m.pixelColor(W / 2 + 100, H / 2 + 100).alpha(), 0);
+    EXPECT_FLOAT_EQ(layer().myMaskObj()->fMH_CX_oc, float(W / 2 - 100));
+    click("Button_AdjCancel_Visualizer");
+    m = layerImage(label);
+    EXPECT_EQ(m.pixelColor(W / 2 - 100, H / 2 - 50).alpha(), 0);
+    EXPECT_FALSE(outlet("Button_AdjCancel_Visualizer")->isVisible());
+    EXPECT_TRUE(outlet("Button_Pen")->isEnabled());
+
+    // The spotlight: dark all over but a clear circle in the middle.
+    click("Button_Highlight");
+    m = layerImage(label);
+    EXPECT_EQ(m.pixelColor(W / 2, H / 2).alpha(), 0);
+    EXPECT_EQ(m.pixelColor(W / 2 + 140, H / 2).alpha(), 0);
+    EXPECT_EQ(m.pixelColor(W / 2 + 145, H / 2 + 145), QColor(0, 0, 0, 179)); // the box's corner is outside the circle
+    EXPECT_EQ(m.pixelColor(3, 3), QColor(0, 0, 0, 179));
+    screenshot(window(), "spotlight");
+    click("Button_Highlight");
+    EXPECT_EQ(layerImage(label).pixelColor(3, 3).alpha(), 0);
+
+    // Grid lines: 3 x 3 lines at thirds of the area, white at half opacity.
+    auto* grid = qobject_cast<QLabel*>(outlet("ImageView_GridLinesLayer_Visualizer"));
+    click("Button_GridLines");
+    click("Button_LSide_GridLines_3x3");
+    QImage g = layerImage(grid);
+    ASSERT_EQ(g.size(), QSize(W, H));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(g.pixelColor(i * (W / 3), 7), QColor(255, 255, 255, 128)) << i;
+        EXPECT_EQ(g.pixelColor(7, i * (H / 3)), QColor(255, 255, 255, 128)) << i;
+        EXPECT_EQ(g.pixelColor(i * (W / 3) + 1, 7).alpha(), 0) << i;
+    }
+    screenshot(window(), "grid");
+    // A chosen grid stays through another tool.
+    click("Button_Select");
+    EXPECT_EQ(layerImage(grid).pixelColor(W / 3, 7).alpha(), 128);
+    EXPECT_EQ(qobject_cast<KlemAnswerButton*>(outlet("Button_GridLines"))->buttonState(), 3u);
+}
+
+TEST_F(AnnotationDrawing, ClearAllAsksAndRemovesEveryObject)
+{
+    open();
+    click("Button_Pen");
+    drag(inPicture(0.1, 0.2), inPicture(0.3, 0.4), 6);
+    click("Button_Text");
+    press(inPicture(0.5, 0.5));
+    QTest::keyClick(window().windowHandle(), 'x');
+    ASSERT_EQ(objects().size(), 2u);
+    QPointer<QObject> field = objects()[1]->textFieldObj;
+    answerNextQuestion("Cancel");
+    click("Button_ClearAll");
+    EXPECT_EQ(objects().size(), 2u);
+    EXPECT_FALSE(GlobalVar::sharedInstance().isLSideSelected_Text()); // the tools went off all the same
+    answerNextQuestion("Clear All");
+    click("Button_ClearAll");
+    EXPECT_TRUE(objects().empty());
+    settle();
+    EXPECT_TRUE(!field || !qobject_cast<QWidget*>(field.data())->isVisible());
+}
