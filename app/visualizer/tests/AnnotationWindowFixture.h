@@ -149,6 +149,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         window_->controller().viewDidLoad();
         window_->controller().useManualInkClock();
+        std::filesystem::create_directories(GlobalVar::sharedInstance().stringOfPath_Output());
         auto* view = qobject_cast<QLabel*>(window_->outlet("ImageView_RenderPreview_Visualizer"));
         ASSERT_TRUE(pumpFor(30000, [&] { return view && !view->pixmap().isNull(); })) << "no picture";
         ASSERT_TRUE(pumpFor(30000, [&] { return host().renderRect().size.width > 0; })) << "no picture placed";

@@ -5,6 +5,8 @@
 #include "AnnotationWindowFixture.h"
 
 #include "core/ToolCodes.h"
+#include "core/WorkingFolders.h"
+#include "drawing/PackedColor.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/MainViewController.h"
 #include "visualizer/VisualizerCapture.h"
@@ -16,7 +18,12 @@
 #include <QListWidget>
 #include <QSlider>
 
+#include <QColorDialog>
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 using namespace annotation_test;
@@ -559,4 +566,181 @@ TEST_F(AnnotationDrawing, ClearAllAsksAndRemovesEveryObject)
     EXPECT_TRUE(objects().empty());
     settle();
     EXPECT_TRUE(!field || !qobject_cast<QWidget*>(field.data())->isVisible());
+}
+
+TEST_F(AnnotationDrawing, ASnapshotCarriesTheDrawingAtItsPlaceAfterARotationAndAZoom)
+{
+    open();
+    // The thickest line: the thickness slider to its end.
+    click("Button_LineOption");
+    auto* slider = qobject_cast<QSlider*>(outlet("Slider_LSide_LineOption"));
+    ASSERT_TRUE(slider && slider->isVisible());
+    clickWidget(slider);
+    QTest::keyClick(window().windowHandle(), Qt::Key_End);
+    settle();
+    EXPECT_EQ(GlobalVar::sharedInstance().nLSideSelected_LineOption(), 33);
+    EXPECT_EQ(qobject_cast<QLabel*>(outlet("TextField_LSide_LineOption"))->text(), "33");
+    click("Button_Pen");
+    EXPECT_TRUE(outlet("View_LSide_LineOptionExpand")->isHidden()); // the pen closed the thickness
+    // A straight stroke along v = 0.35, over the green and magenta bars.
+    drag(inPicture(0.35, 0.35), inPicture(0.60, 0.35), 12);
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_EQ(objects()[0]->nObjThickness, 33);
+
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setIndexOfSelectedRotate_Visualizer(kRotateCW);
+    waitForRelayout();
+    gv.setFZoomValue_Visualizer(1.5f);
+    waitForRelayout();
+    screenshot(window(), "before_snapshot");
+
+    std::vector<std::string> told;
+    window().capture().tellUser = [&](const std::string& m) { told.push_back(m); };
+    gv.setStrSettings_ExportLog_Current("1");
+    click("Button_Snapshot");
+    const fs::path folder = gv.stringOfPath_Output();
+    std::vector<fs::path> files;
+    ASSERT_TRUE(pumpFor(30000,
+        [&] {
+            files.clear();
+            std::error_code ec;
+            for (auto& e : fs::directory_iterator(folder, ec))
+                if (e.path().filename().string().front() != '.') // not a file still being written
+                    files.push_back(e.path());
+            return files.size() == 1;
+        }))
+        << "no snapshot in " << folder << ": " << (told.empty() ? std::string() : told[0])
+        << readFile(gv.stringOfPath_LogFile());
+    ASSERT_TRUE(pumpFor(30000, [&] { return window().capture().waitForSnapshot(std::chrono::milliseconds(0)); }));
+    const QImage shot(QString::fromStdString(files[0].string()));
+    ASSERT_FALSE(shot.isNull()) << files[0];
+    // The picture turned a quarter: 960 x 1280. A point at (u, v) of the picture as drawn is at
+    // (v, 1 - u) of the turned one, whose top row is first in the file: column v W, row u H.
+    ASSERT_EQ(shot.size(), QSize(kFrameH, kFrameW));
+    for (double u : { 0.40, 0.47, 0.55 }) {
+        const QColor c = shot.pixelColor(int(0.35 * shot.width()), int(u * shot.height()));
+        EXPECT_TRUE(isRed(c)) << "u " << u << ": " << c.red() << "," << c.green() << "," << c.blue();
+    }
+    // And not where nothing was drawn.
+    EXPECT_FALSE(isRed(shot.pixelColor(int(0.8 * shot.width()), int(0.47 * shot.height()))));
+    gv.setIndexOfSelectedRotate_Visualizer(kRotateNone);
+    gv.setFZoomValue_Visualizer(kZoomValueMin);
+}
+
+namespace
+{
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The text of a key's value in plistutil's XML: "<key>name</key>" then the next element's text.
+std::string valueAfterKey(const std::string& xml, const std::string& key, size_t from = 0)
+{
+    const size_t k = xml.find("<key>" + key + "</key>", from);
+    if (k == std::string::npos)
+        return {};
+    const size_t open = xml.find('>', xml.find('<', k + key.size() + 11));
+    const size_t close = xml.find('<', open);
+    return xml.substr(open + 1, close - open - 1);
+}
+
+} // namespace
+
+TEST_F(AnnotationDrawing, TheAnnotationColourSurvivesARestart)
+{
+    open();
+    click("Button_ColorOption");
+    ASSERT_NE(host().colorPanel(), nullptr);
+    QLineEdit* html = nullptr;
+    for (auto* e : host().colorPanel()->findChildren<QLineEdit*>())
+        if (e->text().startsWith('#'))
+            html = e;
+    ASSERT_NE(html, nullptr);
+    clickWidget(html);
+    QTest::keyClick(html->window()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (char ch : std::string("#2040c0"))
+        QTest::keyClick(html->window()->windowHandle(), ch);
+    QTest::keyClick(html->window()->windowHandle(), Qt::Key_Return);
+    settle();
+    const drawing::RGBA chosen { 0x20 / 255.0, 0x40 / 255.0, 0xc0 / 255.0, 1.0 };
+    EXPECT_NEAR(layer().annotationColour().blue, chosen.blue, 1e-3);
+    click("Button_Pen");
+    drag(inPicture(0.45, 0.2), inPicture(0.7, 0.4), 6);
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_NEAR(objects()[0]->objColor.green, chosen.green, 1e-3);
+
+    // The settings file as plistutil reads it.
+    const fs::path settings = GlobalVar::sharedInstance().plistSettingsPath_SharedPublic();
+    const fs::path out = settings.parent_path() / "settings_as_read.xml";
+    run(std::string(PLISTUTIL) + " -i '" + settings.string() + "' -f xml -o '" + out.string() + "'");
+    const std::string xml = readFile(out);
+    const size_t option = xml.find("<key>ColorOption</key>");
+    ASSERT_NE(option, std::string::npos) << xml.substr(0, 200);
+    EXPECT_EQ(valueAfterKey(xml, "isSet", option), "1");
+    std::string data = valueAfterKey(xml, "Color", option);
+    data.erase(std::remove_if(data.begin(), data.end(), [](char ch) { return std::isspace(uint8_t(ch)); }), data.end());
+    const QByteArray inner = QByteArray::fromBase64(QByteArray::fromStdString(data));
+    const fs::path colourFile = settings.parent_path() / "colour.plist";
+    writeFile(colourFile, inner.toStdString());
+    const std::string colourXml = run(std::string(PLISTUTIL) + " -i '" + colourFile.string() + "' -f xml -o -");
+    EXPECT_NEAR(std::stod(valueAfterKey(colourXml, "Red")), chosen.red, 1e-6) << colourXml;
+    EXPECT_NEAR(std::stod(valueAfterKey(colourXml, "Green")), chosen.green, 1e-6);
+    EXPECT_NEAR(std::stod(valueAfterKey(colourXml, "Blue")), chosen.blue, 1e-6);
+    EXPECT_NEAR(std::stod(valueAfterKey(colourXml, "Alpha")), 1.0, 1e-6);
+
+    // A new start reads the file again and begins with that colour.
+    window().close();
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setPlistSettingsData(std::nullopt);
+    setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
+    open();
+    EXPECT_NEAR(layer().annotationColour().red, chosen.red, 1e-6);
+    EXPECT_NEAR(layer().annotationColour().blue, chosen.blue, 1e-6);
+    EXPECT_EQ(window().color("TextField_ColorOptionL1"), drawing::packedARGB(chosen));
+}
+
+// Pictures of the window for a person to look at: the left panel with its sub-panels, drawings of
+// every kind, a selection, text, and the overlays.
+TEST_F(AnnotationDrawing, Screenshots)
+{
+    open();
+    screenshot(window(), "panel_idle");
+    click("Button_Shape");
+    screenshot(window(), "panel_shapes");
+    click("Button_LSide_Shape_RoundLine");
+    drag(inPicture(0.05, 0.55), inPicture(0.25, 0.9));
+    chooseShape("Button_LSide_Shape_SingleArrow");
+    drag(inPicture(0.30, 0.8), inPicture(0.50, 0.6));
+    chooseShape("Button_LSide_Shape_Triangle");
+    drag(inPicture(0.05, 0.1), inPicture(0.2, 0.4));
+    click("Button_Pen");
+    screenshot(window(), "panel_pens");
+    click("Button_LSide_Pen_HighlighterPen");
+    drag(inPicture(0.45, 0.15), inPicture(0.9, 0.45), 20);
+    click("Button_Text");
+    press(inPicture(0.55, 0.85));
+    for (char ch : std::string("Annotation"))
+        QTest::keyClick(window().windowHandle(), ch);
+    QTest::keyClick(window().windowHandle(), Qt::Key_Return);
+    click("Button_Select");
+    drag(inPicture(0.02, 0.5), inPicture(0.3, 0.95));
+    screenshot(window(), "drawings_selected");
+    click("Button_GridLines");
+    screenshot(window(), "panel_grid");
+    click("Button_LSide_GridLines_4x4");
+    click("Button_LineOption");
+    screenshot(window(), "panel_thickness_grid");
+    click("Button_LineOption");
+    click("Button_Highlight");
+    screenshot(window(), "spotlight_over_drawings");
 }
