@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 namespace drawing
 {
@@ -14,17 +16,21 @@ using platform::CGPoint;
 namespace
 {
 
-// FNV-1a over the bytes of the values mixed in.
+// A 64-bit mix of the values added, eight bytes at a time.
 class KeyHash
 {
 public:
     void add(const void* bytes, size_t n)
     {
         const auto* p = static_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i < n; ++i) {
-            h_ ^= p[i];
-            h_ *= kPrime;
+        for (; n >= sizeof(uint64_t); n -= sizeof(uint64_t), p += sizeof(uint64_t)) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            mix(w);
         }
+        uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        mix(tail ^ (uint64_t(n) << 56));
     }
     template <class T> void add(const T& v) { add(&v, sizeof v); }
     void add(CGPoint p)
@@ -35,7 +41,13 @@ public:
     uint64_t value() const { return h_; }
 
 private:
+    void mix(uint64_t w)
+    {
+        h_ ^= w + kGolden + (h_ << 6) + (h_ >> 2);
+        h_ *= kPrime;
+    }
     static constexpr uint64_t kPrime = 1099511628211ull;
+    static constexpr uint64_t kGolden = 0x9e3779b97f4a7c15ull;
     uint64_t h_ = 14695981039346656037ull;
 };
 
@@ -181,61 +193,140 @@ void drawItems(QPainter& painter, const std::vector<DrawItem>& items)
 
 QTransform flipTransform(double height) { return QTransform(1, 0, 0, -1, 0, height); }
 
-void LayerCache::clear()
+namespace
 {
-    prefix_ = QImage();
-    keys_.clear();
+
+// Beyond its path an object may touch this much: half its line, its frame and handles, and the
+// edge pixels of antialiasing.
+constexpr double kPlaceMargin = kHandleSize + kFrameLineWidth + 2;
+// Above this share of the layer a change is drawn whole.
+constexpr double kWholeDrawShare = 0.4;
+
+QRect placeOf(const DrawRecord& o, int height)
+{
+    const platform::CGRect b = o.rectBoundingBox;
+    if (!(b.size.width >= 0) || !(b.size.height >= 0))
+        return {};
+    const double m = double(std::max<int64_t>(o.nObjThickness, 0)) / 2 + kPlaceMargin;
+    const QRectF rows(
+        b.origin.x - m, height - (b.origin.y + b.size.height) - m, b.size.width + 2 * m, b.size.height + 2 * m);
+    return rows.toAlignedRect();
 }
 
-void LayerCache::rebuild(QSize size, const std::vector<DrawItem>& items, size_t count)
+} // namespace
+
+void LayerCache::clear()
 {
-    if (prefix_.size() != size)
-        prefix_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    prefix_.fill(Qt::transparent);
-    keys_.clear();
-    QPainter p(&prefix_);
+    layer_ = QImage();
+    kept_.clear();
+}
+
+void LayerCache::drawWhole(QSize size, const std::vector<DrawItem>& items)
+{
+    if (layer_.size() != size)
+        layer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    layer_.fill(Qt::transparent);
+    QPainter p(&layer_);
     p.setTransform(flipTransform(size.height()));
-    drawItems(p, std::vector<DrawItem>(items.begin(), items.begin() + ptrdiff_t(count)));
-    for (size_t i = 0; i < count; ++i)
-        keys_.emplace_back(items[i].record, items[i].record ? appearanceKey(*items[i].record, items[i].opacity) : 0);
+    drawItems(p, items);
+    lastDrawn_ = items.size();
+    lastWasWhole_ = true;
+}
+
+bool LayerCache::drawChanges(const std::vector<DrawItem>& items, const std::vector<Kept>& now)
+{
+    // Items appended to an unchanged list are drawn over the picture.
+    const bool prefix = now.size() >= kept_.size()
+        && std::equal(kept_.begin(), kept_.end(), now.begin(),
+            [](const Kept& a, const Kept& b) { return a.id == b.id && a.key == b.key; });
+    if (prefix) {
+        QPainter p(&layer_);
+        p.setTransform(flipTransform(layer_.height()));
+        drawItems(p, std::vector<DrawItem>(items.begin() + ptrdiff_t(kept_.size()), items.end()));
+        lastDrawn_ = items.size() - kept_.size();
+        return true;
+    }
+    // Otherwise the places that changed: old and new places of changed, added and removed items.
+    std::map<const void*, size_t> before;
+    for (size_t i = 0; i < kept_.size(); ++i)
+        before.emplace(kept_[i].id, i);
+    if (before.size() != kept_.size())
+        return false; // an item twice: no place of its own
+    QRegion dirty;
+    std::vector<bool> stays(kept_.size(), false);
+    size_t lastIndex = 0;
+    bool first = true;
+    for (const Kept& k : now) {
+        auto it = before.find(k.id);
+        if (it == before.end()) {
+            dirty += k.place;
+            continue;
+        }
+        if (!first && it->second < lastIndex)
+            return false; // a new order
+        first = false;
+        lastIndex = it->second;
+        stays[it->second] = true;
+        if (kept_[it->second].key != k.key) {
+            dirty += k.place;
+            dirty += kept_[it->second].place;
+        }
+    }
+    for (size_t i = 0; i < kept_.size(); ++i)
+        if (!stays[i])
+            dirty += kept_[i].place;
+    dirty &= QRect(QPoint(0, 0), layer_.size());
+    double area = 0;
+    for (const QRect& r : dirty)
+        area += double(r.width()) * r.height();
+    if (area > kWholeDrawShare * layer_.width() * layer_.height())
+        return false;
+    QPainter p(&layer_);
+    p.setClipRegion(dirty);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(dirty.boundingRect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setTransform(flipTransform(layer_.height()));
+    std::vector<DrawItem> over;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (dirty.intersects(now[i].place))
+            over.push_back(items[i]);
+    drawItems(p, over);
+    lastDrawn_ = over.size();
+    return true;
 }
 
 void LayerCache::paint(QPainter& target, QSize size, const std::vector<DrawItem>& items)
 {
-    lastReused_ = 0;
+    lastDrawn_ = 0;
+    lastWasWhole_ = false;
     if (size.isEmpty())
         return;
-    const size_t n = items.size();
-    const size_t kept = n == 0 ? 0 : n - 1;
-    // Keys of the items as they are now; geometry refreshed first, so that a key reflects what
-    // would be drawn.
-    std::vector<std::pair<const void*, uint64_t>> now;
-    now.reserve(n);
-    for (const DrawItem& item : items) {
-        if (item.record)
-            refreshGeometry(*item.record);
-        now.emplace_back(item.record, item.record ? appearanceKey(*item.record, item.opacity) : 0);
-    }
-    const bool sameSize = prefix_.size() == size;
-    if (sameSize && keys_.size() <= kept && std::equal(keys_.begin(), keys_.end(), now.begin())) {
-        // The kept picture holds a prefix of the items: add the ones appended since.
-        if (keys_.size() < kept) {
-            QPainter p(&prefix_);
-            p.setTransform(flipTransform(size.height()));
-            drawItems(
-                p, std::vector<DrawItem>(items.begin() + ptrdiff_t(keys_.size()), items.begin() + ptrdiff_t(kept)));
-            keys_.assign(now.begin(), now.begin() + ptrdiff_t(kept));
+    // The kept picture holds every item but the last, which is drawn over it at each paint: the
+    // object being drawn changes at every step of a drag and costs one object, not a region.
+    const size_t kept = items.empty() ? 0 : items.size() - 1;
+    const std::vector<DrawItem> below(items.begin(), items.begin() + ptrdiff_t(kept));
+    std::vector<Kept> now;
+    now.reserve(kept);
+    for (const DrawItem& item : below) {
+        Kept k;
+        k.id = item.record;
+        if (item.record && refreshGeometry(*item.record)) {
+            k.key = appearanceKey(*item.record, item.opacity);
+            k.place = placeOf(*item.record, size.height());
         }
-        lastReused_ = kept;
-    } else {
-        rebuild(size, items, kept);
+        now.push_back(k);
     }
+    if (layer_.size() != size || !drawChanges(below, now))
+        drawWhole(size, below);
+    kept_ = std::move(now);
     target.save();
     target.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    target.drawImage(QPoint(0, 0), prefix_);
-    if (n > 0) {
+    target.drawImage(QPoint(0, 0), layer_);
+    if (!items.empty()) {
         target.setTransform(flipTransform(size.height()), true);
         drawItems(target, { items.back() });
+        ++lastDrawn_;
     }
     target.restore();
 }

@@ -61,9 +61,12 @@ void drawItems(QPainter& painter, const std::vector<DrawItem>& items);
 // The flip from record coordinates (y up) to the rows of a target `height` points high.
 QTransform flipTransform(double height);
 
-// A layer that keeps the picture of all its items but the last between draws, so that a pass in
-// which nothing changed, or only the last item (the object being drawn), costs one copy of the
-// picture and one object. Any other change draws the layer again.
+// A layer that keeps the picture of its items but the last between draws and draws again only
+// where something changed: items appended are drawn over it, and for an item changed, added or
+// taken away its old and new places are cleared and every item over them is drawn there again,
+// in order, so that the picture is the one a full draw gives. The last item (the object being
+// drawn) is drawn over the kept picture at every paint. A change over a large part of the layer,
+// a new order of the items or a new size draws the whole layer.
 class LayerCache
 {
 public:
@@ -71,15 +74,24 @@ public:
     // record y measured from the bottom of that size.
     void paint(QPainter& target, QSize size, const std::vector<DrawItem>& items);
     void clear();
-    // How many of the last paint's items were taken from the kept picture (tests, benchmark).
-    size_t lastReused() const { return lastReused_; }
+    // How many items the last paint drew (the last one included), and whether it drew the whole
+    // kept picture (tests, benchmark).
+    size_t lastDrawn() const { return lastDrawn_; }
+    bool lastWasWhole() const { return lastWasWhole_; }
 
 private:
-    void rebuild(QSize size, const std::vector<DrawItem>& items, size_t count);
+    struct Kept {
+        const void* id = nullptr;
+        uint64_t key = 0;
+        QRect place; // the pixels the item may touch, rows from the top
+    };
+    void drawWhole(QSize size, const std::vector<DrawItem>& items);
+    bool drawChanges(const std::vector<DrawItem>& items, const std::vector<Kept>& now);
 
-    QImage prefix_; // the items [0, n - 1)
-    std::vector<std::pair<const void*, uint64_t>> keys_; // the identity and look of each of them
-    size_t lastReused_ = 0;
+    QImage layer_;
+    std::vector<Kept> kept_;
+    size_t lastDrawn_ = 0;
+    bool lastWasWhole_ = false;
 };
 
 } // namespace drawing

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace drawing;
 using platform::CGPoint;
@@ -166,7 +168,7 @@ TEST(Renderer, DottedLinesBreakEveryTwiceTheirThickness)
     EXPECT_NEAR(gaps, 180 / 16, 1);
 }
 
-TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndReusesAllButTheChangedLast)
+TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndDrawsAgainOnlyWhereSomethingChanged)
 {
     std::vector<std::unique_ptr<DrawRecord>> records;
     for (int i = 0; i < 6; ++i) {
@@ -188,25 +190,52 @@ TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndReusesAllButTheChangedLas
         cache.paint(p, image.size(), itemsOf());
         return image;
     };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool whole;
+    };
+    const Step steps[] = {
+        { "first paint", [] {}, true },
+        { "nothing changed", [] {}, false },
+        { "the last grows, as a drag does",
+            [&] {
+                records.back()->pt_Apex2 = { 165, 112 };
+            },
+            false },
+        { "a new object",
+            [&] {
+                records.push_back(std::make_unique<DrawRecord>(rectangle(Square, { 100, 10 }, { 130, 40 })));
+            },
+            false },
+        { "an early object selected", [&] { records.front()->isObjSelected = true; }, false },
+        { "one taken from the middle", [&] { records.erase(records.begin() + 2); }, false },
+        { "an object moved under others",
+            [&] {
+                records[1]->pt_Apex1 = { 5, 5 };
+            },
+            false },
+        { "a new order", [&] { std::swap(records[0], records[3]); }, true },
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(viaCache(), draw(itemsOf())) << s.what;
+        EXPECT_EQ(cache.lastWasWhole(), s.whole) << s.what;
+        // Nothing changed, the last one changed: only the last one is drawn; a new object: the
+        // former last goes into the kept picture.
+        if (std::string(s.what) == "nothing changed" || std::string(s.what) == "the last grows, as a drag does") {
+            EXPECT_EQ(cache.lastDrawn(), 1u) << s.what;
+        }
+        if (std::string(s.what) == "a new object") {
+            EXPECT_EQ(cache.lastDrawn(), 2u);
+        }
+    }
+    // A change over most of the layer draws it whole.
+    for (auto& r : records)
+        r->isObjSelected = !r->isObjSelected;
+    records.front()->pt_Apex3 = { 195, 145 };
     EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_EQ(cache.lastReused(), 5u);
-    // The last object grows (as a drag does): the others come from the kept picture.
-    records.back()->pt_Apex2 = { 180, 140 };
-    EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_EQ(cache.lastReused(), 5u);
-    // A new object: the kept picture takes the former last one.
-    records.push_back(std::make_unique<DrawRecord>(rectangle(Square, { 100, 10 }, { 130, 40 })));
-    EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_EQ(cache.lastReused(), 6u);
-    // An early object selected: everything is drawn again.
-    records.front()->isObjSelected = true;
-    EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_EQ(cache.lastReused(), 0u);
-    // One removed from the middle: drawn again, and the same as direct drawing.
-    records.erase(records.begin() + 2);
-    EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_EQ(cache.lastReused(), 0u);
+    EXPECT_TRUE(cache.lastWasWhole());
 }
 
 TEST(Renderer, OpacityOfAnItemOverridesTheColoursAlpha)

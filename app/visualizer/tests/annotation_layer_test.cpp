@@ -294,3 +294,160 @@ TEST_F(AnnotationLayerTest, TheBandSelectsWhatItEnclosesAndAnUntouchedBandDesele
     EXPECT_FALSE(layer->pointer().isSelectedPaintObj_Visualizer);
     GlobalVar::sharedInstance().setMyVMObj_SelectRect(nullptr);
 }
+
+namespace
+{
+
+PointerPoints at(double x, double y)
+{
+    PointerPoints p;
+    p.view = p.area = p.wholeArea = p.document = p.bounds = { x, y };
+    return p;
+}
+
+} // namespace
+
+TEST_F(AnnotationLayerTest, ThePictureInPictureWindowMovesAndResizesByItsEdges)
+{
+    controller->isVisualizerPIP_ON = true;
+    controller->nClipViewW_Visualizer_backup = 1000;
+    controller->nClipViewH_Visualizer_backup = 700;
+    view.at("Button_ChangeDevicePIP").frame = { { 0, 0 }, { 36, 30 } };
+    struct Case {
+        const char* what;
+        bool top, left, bottom, right;
+        CGPoint to;
+        CGRect expected;
+    } cases[] = {
+        // No picture: the window's own aspect (4:3) stands in for the picture's.
+        { "right edge, past the least width", false, false, false, true, { 300, 250 }, { { 200, 200 }, { 120, 90 } } },
+        { "right edge", false, false, false, true, { 600, 250 }, { { 200, 200 }, { 400, 300 } } },
+        { "top edge up to the area's side", true, false, false, false, { 300, 1000 }, { { 200, 200 }, { 800, 600 } } },
+        { "left edge, stopped 120 short", false, true, false, false, { 580, 250 }, { { 400, 200 }, { 120, 90 } } },
+        { "bottom-left corner, free", false, true, true, false, { 100, 100 }, { { 100, 100 }, { 420, 340 } } },
+        { "move, centred on the pointer", false, false, false, false, { 500, 400 }, { { 340, 280 }, { 320, 240 } } },
+        { "move past the left and top", false, false, false, false, { 10, 690 }, { { 0, 460 }, { 320, 240 } } },
+        { "three edges: a move", true, true, true, false, { 500, 400 }, { { 340, 280 }, { 320, 240 } } },
+    };
+    for (const Case& c : cases) {
+        view.at("ImageView_VisualizerPIP").frame = { { 200, 200 }, { 320, 240 } };
+        auto& p = layer->pointer();
+        p.isPosIn_RenderStream_VisualizerPIP = true;
+        p.isPosOn_PIP_TopEdge = c.top;
+        p.isPosOn_PIP_LeftEdge = c.left;
+        p.isPosOn_PIP_BottomEdge = c.bottom;
+        p.isPosOn_PIP_RightEdge = c.right;
+        layer->mouseDown(at(210, 210));
+        layer->mouseDragged(at(c.to.x, c.to.y));
+        layer->mouseUp(at(c.to.x, c.to.y));
+        EXPECT_EQ(view.at("ImageView_VisualizerPIP").frame, c.expected) << c.what;
+        // The camera button rides 20 in from the window's left and top sides.
+        const CGRect f = view.at("ImageView_VisualizerPIP").frame;
+        EXPECT_EQ(view.at("Button_ChangeDevicePIP").frame.origin,
+            (CGPoint { f.origin.x + 20, f.origin.y + f.size.height - 20 - 30 }))
+            << c.what;
+        EXPECT_FALSE(p.isMouseDown_Move_VisualizerPIP);
+    }
+}
+
+TEST_F(AnnotationLayerTest, TheMaskFollowsThePointerAndScalesFromItsCentreNoSmallerThan50)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    controller->nCurrent_ClipViewW_Visualizer = 1000;
+    controller->nCurrent_ClipViewH_Visualizer = 600;
+    toggle("Button_Mask", &AnnotationLayer::Button_Mask_click);
+    MyPaintObj* m = layer->myMaskObj();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->fMH_minX_oc, 350);
+    EXPECT_EQ(m->fMH_maxY_cv, 450);
+    // A press inside, a drag: the centre jumps to the pointer, kept inside the area.
+    layer->mouseDown(at(500, 300));
+    layer->mouseDragged(at(60, 300));
+    layer->mouseUp(at(60, 300));
+    EXPECT_EQ(m->fMH_CX_oc, 150); // its left side stopped at 0
+    EXPECT_EQ(m->fMH_minX_oc, 0);
+    // A press on the scale handle, a drag left and up past the least size: 50 x 50.
+    view.at("ImageView_AdjScale_Visualizer").frame = { { 260, 100 }, { 40, 40 } };
+    layer->mouseDown(at(280, 120));
+    EXPECT_EQ(view.at("ImageView_AdjScale_Visualizer").image, "AdjMaskScale_Pressed");
+    layer->mouseDragged(at(-200, 500));
+    EXPECT_EQ(m->fMH_AL, 25);
+    EXPECT_EQ(m->fMH_AS, 25);
+    layer->mouseDragged(at(-190, 495)); // right 10, down 5: width +20, height +10
+    EXPECT_EQ(m->fMH_AL, 35);
+    EXPECT_EQ(m->fMH_AS, 30);
+    layer->mouseUp(at(-190, 495));
+    EXPECT_EQ(m->nObjType, gv.nLSideSelected_Mask());
+    toggle("Button_Mask", &AnnotationLayer::Button_Mask_click);
+}
+
+TEST_F(AnnotationLayerTest, TheLeftPanelSlidesAwayAndBackAndTheMenuButtonFollowsOnce)
+{
+    view.at("View_LSide").frame = { { 0, 0 }, { 110, 800 } };
+    view.at("Button_Menu_Visualizer").frame = { { 125, 700 }, { 120, 32 } };
+    layer->Button_LSide_ArrowLeft_click();
+    EXPECT_TRUE(view.at("View_LSide").hidden);
+    EXPECT_TRUE(view.at("Button_LSide_ArrowLeft").hidden);
+    EXPECT_FALSE(view.at("Button_LSide_ArrowRight").hidden);
+    EXPECT_EQ(view.at("Button_Menu_Visualizer").frame.origin.x, 15);
+    layer->hidden_View_LSide(); // hidden already: nothing moves
+    EXPECT_EQ(view.at("Button_Menu_Visualizer").frame.origin.x, 15);
+    layer->Button_LSide_ArrowRight_click();
+    EXPECT_FALSE(view.at("View_LSide").hidden);
+    EXPECT_EQ(view.at("Button_Menu_Visualizer").frame.origin.x, 125);
+}
+
+TEST_F(AnnotationLayerTest, ModeButtonsRecordTheModeBeforeTheirSwitch)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setNMainMode(kModeVisualizer);
+    gv.setIsChangeMode(false);
+    std::vector<std::string> segues;
+    layer->performSegue = [&](const std::string& s) {
+        EXPECT_TRUE(GlobalVar::sharedInstance().isChangeMode());
+        segues.push_back(s);
+    };
+    layer->Button_VisualizerMode_click();
+    EXPECT_TRUE(segues.empty());
+    EXPECT_EQ(view.at("Button_VisualizerMode").state, uint64_t(AnswerButtonStateSelected));
+    layer->Button_WhiteboardMode_click();
+    EXPECT_EQ(gv.nMainMode(), kModeWhiteboard);
+    EXPECT_EQ(view.at("Button_WhiteboardMode").state, uint64_t(AnswerButtonStateSelected));
+    EXPECT_EQ(view.at("Button_VisualizerMode").state, uint64_t(AnswerButtonStateNormal));
+    layer->Button_WhiteboardMode_click(); // a switch under way: no second one
+    EXPECT_EQ(segues, std::vector<std::string> { "VM_To_WM_Segue" });
+    gv.setNMainMode(kModeVisualizer);
+    gv.setIsChangeMode(false);
+}
+
+TEST_F(AnnotationLayerTest, TheCursorFollowsTheToolAndThePlace)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    view.at("View_LSide").frame = { { 0, 0 }, { 110, 800 } };
+    auto box = add(drawing::Square, { 200, 200 }, { 300, 300 });
+    struct Case {
+        void (GlobalVar::*tool)(bool);
+        CGPoint where;
+        CursorKind cursor;
+    } cases[] = {
+        { &GlobalVar::setIsLSideSelected_Pen, { 400, 400 }, CursorKind::Crosshair },
+        { &GlobalVar::setIsLSideSelected_Pen, { 50, 400 }, CursorKind::Arrow }, // over the panel
+        { &GlobalVar::setIsLSideSelected_Text, { 400, 400 }, CursorKind::IBeam },
+        { &GlobalVar::setIsLSideSelected_Move, { 400, 400 }, CursorKind::OpenHand },
+        { &GlobalVar::setIsLSideSelected_Select, { 400, 400 }, CursorKind::Crosshair }, // nothing selected yet
+        { &GlobalVar::setIsLSideSelected_Eraser, { 250, 250 }, CursorKind::Eraser },
+        { &GlobalVar::setIsLSideSelected_Eraser, { 450, 450 }, CursorKind::Arrow },
+    };
+    for (const Case& c : cases) {
+        (gv.*c.tool)(true);
+        layer->mouseMoved(at(c.where.x, c.where.y));
+        ASSERT_FALSE(host.cursors.empty());
+        EXPECT_EQ(int(host.cursors.back()), int(c.cursor)) << c.where.x;
+        (gv.*c.tool)(false);
+    }
+    // Every object under the eraser is marked, and only those.
+    gv.setIsLSideSelected_Eraser(true);
+    layer->mouseMoved(at(250, 250));
+    EXPECT_TRUE(box->isDrawBoundingBox);
+    gv.setIsLSideSelected_Eraser(false);
+}
