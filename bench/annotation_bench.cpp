@@ -24,15 +24,14 @@
 
 using namespace drawing;
 
-namespace
-{
+namespace {
 
 constexpr int kW = 1920, kH = 1080;
 constexpr int kShapes = 490, kPens = 490, kTexts = 20, kPenPoints = 200;
 
 double threadMs()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
@@ -54,32 +53,32 @@ struct Scene {
         for (int i = 0; i < kShapes + kPens + kTexts; ++i) {
             auto o = std::make_unique<DrawRecord>();
             o->nObjThickness = 6;
-            o->objColor = { uni(0, 255) / 255.0, uni(0, 255) / 255.0, uni(0, 255) / 255.0, i % 7 == 0 ? 0.5 : 1.0 };
+            o->objColor = {uni(0, 255) / 255.0, uni(0, 255) / 255.0, uni(0, 255) / 255.0, i % 7 == 0 ? 0.5 : 1.0};
             QString text;
             if (i % 50 == 25) {
                 o->nObjType = Text;
                 const double x = uni(20, kW - 300), y = uni(20, kH - 60);
-                setTextCorners(*o, { { x, y }, { 200, 34 } });
+                setTextCorners(*o, {{x, y}, {200, 34}});
                 o->isObjSelected = i % 100 == 25;
                 text = QStringLiteral("Annotation %1").arg(i);
             } else if (i % 2 == 0) {
                 o->nObjType = (i / 2) % 10;
                 const double x = uni(0, kW - 200), y = uni(0, kH - 200), w = uni(20, 200), h = uni(20, 200);
-                o->pt_Apex1 = { x, y };
+                o->pt_Apex1 = {x, y};
                 o->pt_Apex2 = isShape(o->nObjType) && o->nObjType >= TriangleLine && o->nObjType <= Triangle
-                    ? platform::CGPoint { x + w / 2, y + h }
-                    : platform::CGPoint { x, y + h };
-                o->pt_Apex3 = { x + w, y + h };
-                o->pt_Apex4 = { x + w, y };
+                    ? platform::CGPoint{x + w / 2, y + h}
+                    : platform::CGPoint{x, y + h};
+                o->pt_Apex3 = {x + w, y + h};
+                o->pt_Apex4 = {x + w, y};
                 if (o->nObjType >= Line)
-                    o->pt_Apex2 = { x + w, y + h };
+                    o->pt_Apex2 = {x + w, y + h};
             } else {
                 o->nObjType = i % 3 == 0 ? HighlighterPen : SmoothPen;
                 int x = uni(100, kW - 100), y = uni(100, kH - 100);
                 for (int k = 0; k < kPenPoints; ++k) {
                     x = std::clamp(x + uni(-12, 12), 0, kW);
                     y = std::clamp(y + uni(-12, 12), 0, kH);
-                    o->arrayPenObjs.push_back({ x, y });
+                    o->arrayPenObjs.push_back({x, y});
                 }
             }
             records.push_back(std::move(o));
@@ -89,9 +88,9 @@ struct Scene {
         auto pen = std::make_unique<DrawRecord>();
         pen->nObjType = SmoothPen;
         pen->nObjThickness = 6;
-        pen->objColor = { 1, 0, 0, 1 };
+        pen->objColor = {1, 0, 0, 1};
         for (int k = 0; k < kPenPoints; ++k)
-            pen->arrayPenObjs.push_back({ 300 + k * 4, 500 + (k % 20) * 3 });
+            pen->arrayPenObjs.push_back({300 + k * 4, 500 + (k % 20) * 3});
         records.back() = std::move(pen);
         texts.back().clear();
     }
@@ -100,7 +99,7 @@ struct Scene {
     {
         std::vector<DrawItem> v;
         for (const auto& r : records)
-            v.push_back({ r.get() });
+            v.push_back({r.get()});
         return v;
     }
 };
@@ -165,7 +164,7 @@ void run(benchmark::State& state, Frame kind)
         ++step;
         if (kind == Frame::Drawing) {
             auto& pts = scene.records.back()->arrayPenObjs;
-            pts.push_back({ pts.back().x + 1, pts.back().y + (step % 3) - 1 });
+            pts.push_back({pts.back().x + 1, pts.back().y + (step % 3) - 1});
         } else if (kind == Frame::Changed) {
             scene.records[1]->isObjSelected = !scene.records[1]->isObjSelected;
         }

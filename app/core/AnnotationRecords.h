@@ -17,8 +17,7 @@
 using MyVMPenPos = drawing::PenPos;
 using drawing::MyObjType;
 
-class MyVMObj : public drawing::DrawRecord
-{
+class MyVMObj : public drawing::DrawRecord {
 public:
     static constexpr int64_t kObjTypeDisappearInk = drawing::DisappearInk;
     static constexpr int64_t kObjTypeText = drawing::Text;

@@ -10,17 +10,16 @@
 
 using platform::PValue;
 
-namespace
-{
+namespace {
 
-constexpr drawing::RGBA kStartColour { 1, 0, 0, 1 };
+constexpr drawing::RGBA kStartColour{1, 0, 0, 1};
 
 struct Component {
     const char* key;
     double drawing::RGBA::*field;
 };
-constexpr Component kComponents[] = { { "Red", &drawing::RGBA::red }, { "Green", &drawing::RGBA::green },
-    { "Blue", &drawing::RGBA::blue }, { "Alpha", &drawing::RGBA::alpha } };
+constexpr Component kComponents[] = {{"Red", &drawing::RGBA::red}, {"Green", &drawing::RGBA::green},
+    {"Blue", &drawing::RGBA::blue}, {"Alpha", &drawing::RGBA::alpha}};
 
 } // namespace
 
@@ -78,7 +77,7 @@ bool saveAnnotationColour(GlobalVar& gv, const drawing::RGBA& colour)
         option = option ? option->find("ColorOption") : nullptr;
         if (!option || !option->isDict())
             return;
-        option->set("Color", PValue::Data { data });
+        option->set("Color", PValue::Data{data});
         option->set("isSet", "1");
     });
     gv.setStrApp_ColorOption_isSet("1");

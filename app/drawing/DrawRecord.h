@@ -18,8 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace drawing
-{
+namespace drawing {
 
 // The object kinds: shapes 0 to 9 in the order of the shape buttons, three pens, text.
 enum MyObjType : int64_t {
@@ -100,9 +99,9 @@ struct DrawRecord {
     bool isDrawBoundingBox = false; // the frame is drawn although the object is not selected
     platform::CGPoint pt_BB1, pt_BB2, pt_BB3, pt_BB4;
 
-    std::array<platform::CGPoint*, 4> apexes() { return { &pt_Apex1, &pt_Apex2, &pt_Apex3, &pt_Apex4 }; }
-    std::array<const platform::CGPoint*, 4> apexes() const { return { &pt_Apex1, &pt_Apex2, &pt_Apex3, &pt_Apex4 }; }
-    std::array<bool*, 4> apexHits() { return { &isPosIn_Apex1, &isPosIn_Apex2, &isPosIn_Apex3, &isPosIn_Apex4 }; }
+    std::array<platform::CGPoint*, 4> apexes() { return {&pt_Apex1, &pt_Apex2, &pt_Apex3, &pt_Apex4}; }
+    std::array<const platform::CGPoint*, 4> apexes() const { return {&pt_Apex1, &pt_Apex2, &pt_Apex3, &pt_Apex4}; }
+    std::array<bool*, 4> apexHits() { return {&isPosIn_Apex1, &isPosIn_Apex2, &isPosIn_Apex3, &isPosIn_Apex4}; }
 
     // The renderer's note of the inputs the derived geometry above was built from, so that an
     // unchanged object is not built again (Renderer.h).

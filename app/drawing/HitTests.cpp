@@ -1,14 +1,13 @@
 #include "drawing/HitTests.h"
 
-namespace drawing
-{
+namespace drawing {
 
 using platform::CGPoint;
 using platform::CGRect;
 
 CGRect handleRect(CGPoint apex)
 {
-    return { { apex.x - kHandleOffset, apex.y - kHandleOffset }, { kHandleSize, kHandleSize } };
+    return {{apex.x - kHandleOffset, apex.y - kHandleOffset}, {kHandleSize, kHandleSize}};
 }
 
 CGRect standardized(const CGRect& r)
@@ -28,8 +27,8 @@ CGRect standardized(const CGRect& r)
 bool pointInRect(CGPoint p, const CGRect& r)
 {
     const CGRect s = standardized(r);
-    return p.x >= s.origin.x && p.x < s.origin.x + s.size.width && p.y >= s.origin.y
-        && p.y < s.origin.y + s.size.height;
+    return p.x >= s.origin.x && p.x < s.origin.x + s.size.width && p.y >= s.origin.y &&
+        p.y < s.origin.y + s.size.height;
 }
 
 bool rectContainsRect(const CGRect& outer, const CGRect& inner)
@@ -37,9 +36,9 @@ bool rectContainsRect(const CGRect& outer, const CGRect& inner)
     const CGRect o = standardized(outer), i = standardized(inner);
     if (!(i.size.width > 0) || !(i.size.height > 0))
         return false;
-    return i.origin.x >= o.origin.x && i.origin.y >= o.origin.y
-        && i.origin.x + i.size.width <= o.origin.x + o.size.width
-        && i.origin.y + i.size.height <= o.origin.y + o.size.height;
+    return i.origin.x >= o.origin.x && i.origin.y >= o.origin.y &&
+        i.origin.x + i.size.width <= o.origin.x + o.size.width &&
+        i.origin.y + i.size.height <= o.origin.y + o.size.height;
 }
 
 bool pathContains(const QPainterPath& path, CGPoint p)

@@ -7,8 +7,7 @@
 
 #include <QPainterPath>
 
-namespace drawing
-{
+namespace drawing {
 
 // A selection handle: a square of kHandleSize points whose lower left corner lies
 // kHandleOffset left of and below its apex.

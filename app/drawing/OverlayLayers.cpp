@@ -5,11 +5,9 @@
 #include <cmath>
 #include <limits>
 
-namespace drawing
-{
+namespace drawing {
 
-namespace
-{
+namespace {
 
 constexpr int kLineType = 8; // 8-connected
 constexpr int kFilled = -1;
@@ -42,7 +40,7 @@ cv::Mat gridLinesLayer(int W, int H, GridLines grid)
     if (layer.empty())
         return layer;
     auto line = [&](int x1, int y1, int x2, int y2) {
-        cv::line(layer, { x1, y1 }, { x2, y2 }, kGridLineColour, 1, kLineType, 0);
+        cv::line(layer, {x1, y1}, {x2, y2}, kGridLineColour, 1, kLineType, 0);
     };
     switch (grid.kind) {
     case GridLines::Horizontal:

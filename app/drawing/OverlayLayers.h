@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-namespace drawing
-{
+namespace drawing {
 
 // Grid lines: white at half opacity, one pixel wide.
 inline const cv::Scalar kGridLineColour(255, 255, 255, 128);

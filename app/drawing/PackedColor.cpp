@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace drawing
-{
+namespace drawing {
 
 uint32_t packedARGB(const RGBA& c)
 {

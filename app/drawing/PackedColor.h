@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-namespace drawing
-{
+namespace drawing {
 
 constexpr double byteComponent(uint32_t packed, int shift)
 {
@@ -20,11 +19,11 @@ constexpr double byteComponent(uint32_t packed, int shift)
 // Bits 24 to 31 are ignored.
 constexpr RGBA colorWithRGB(uint32_t rgb, double alpha = 1.0)
 {
-    return { byteComponent(rgb, 16), byteComponent(rgb, 8), byteComponent(rgb, 0), alpha };
+    return {byteComponent(rgb, 16), byteComponent(rgb, 8), byteComponent(rgb, 0), alpha};
 }
 constexpr RGBA colorWithRGBA(uint32_t argb)
 {
-    return { byteComponent(argb, 16), byteComponent(argb, 8), byteComponent(argb, 0), byteComponent(argb, 24) };
+    return {byteComponent(argb, 16), byteComponent(argb, 8), byteComponent(argb, 0), byteComponent(argb, 24)};
 }
 
 inline QColor toQColor(const RGBA& c)

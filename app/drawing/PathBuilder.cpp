@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-namespace drawing
-{
+namespace drawing {
 
 using platform::CGPoint;
 
-namespace
-{
+namespace {
 
-QPointF at(CGPoint p) { return { p.x, p.y }; }
+QPointF at(CGPoint p) { return {p.x, p.y}; }
 
 // The two strokes of an arrowhead at `tip`; `sign` 1 points them back along the shaft from the
 // line's end, -1 from its start.
 void addArrowHead(QPainterPath& path, CGPoint tip, double angle, double length, double sign)
 {
-    for (double a : { angle + kArrowHeadHalfAngle, angle - kArrowHeadHalfAngle }) {
+    for (double a : {angle + kArrowHeadHalfAngle, angle - kArrowHeadHalfAngle}) {
         path.moveTo(at(tip));
         path.lineTo(tip.x + sign * length * std::cos(a), tip.y + sign * length * std::sin(a));
     }
@@ -100,7 +98,7 @@ QPainterPath textFramePath(CGPoint outer1, CGPoint outer3)
 QPainterPath objectPath(const DrawRecord& o)
 {
     if (isShape(o.nObjType))
-        return shapePath(o.nObjType, { o.pt_Apex1, o.pt_Apex2, o.pt_Apex3, o.pt_Apex4 });
+        return shapePath(o.nObjType, {o.pt_Apex1, o.pt_Apex2, o.pt_Apex3, o.pt_Apex4});
     if (isPen(o.nObjType))
         return penPath(o.arrayPenObjs);
     if (o.nObjType == Text)
@@ -108,21 +106,21 @@ QPainterPath objectPath(const DrawRecord& o)
     return {};
 }
 
-platform::CGRect toCGRect(const QRectF& r) { return { { r.x(), r.y() }, { r.width(), r.height() } }; }
-QRectF toQRectF(const platform::CGRect& r) { return { r.origin.x, r.origin.y, r.size.width, r.size.height }; }
+platform::CGRect toCGRect(const QRectF& r) { return {{r.x(), r.y()}, {r.width(), r.height()}}; }
+QRectF toQRectF(const platform::CGRect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
 
 void setTextCorners(DrawRecord& o, const platform::CGRect& box)
 {
     const double x = box.origin.x, y = box.origin.y, w = box.size.width, h = box.size.height;
     const double m = kTextOuterMargin;
-    o.pt_Apex1 = { x, y };
-    o.pt_Apex2 = { x, y + h };
-    o.pt_Apex3 = { x + w, y + h };
-    o.pt_Apex4 = { x + w, y };
-    o.pt_Outer1 = { x - m, y - m };
-    o.pt_Outer2 = { x - m, y + h + m };
-    o.pt_Outer3 = { x + w + m, y + h + m };
-    o.pt_Outer4 = { x + w + m, y - m };
+    o.pt_Apex1 = {x, y};
+    o.pt_Apex2 = {x, y + h};
+    o.pt_Apex3 = {x + w, y + h};
+    o.pt_Apex4 = {x + w, y};
+    o.pt_Outer1 = {x - m, y - m};
+    o.pt_Outer2 = {x - m, y + h + m};
+    o.pt_Outer3 = {x + w + m, y + h + m};
+    o.pt_Outer4 = {x + w + m, y - m};
 }
 
 } // namespace drawing

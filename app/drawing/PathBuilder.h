@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace drawing
-{
+namespace drawing {
 
 // Arrowhead strokes leave the tip at this angle on each side of the shaft: 30 degrees, with pi
 // taken as 3.1415926.

@@ -8,17 +8,14 @@
 #include <cstring>
 #include <map>
 
-namespace drawing
-{
+namespace drawing {
 
 using platform::CGPoint;
 
-namespace
-{
+namespace {
 
 // A 64-bit mix of the values added, eight bytes at a time.
-class KeyHash
-{
+class KeyHash {
 public:
     void add(const void* bytes, size_t n)
     {
@@ -118,10 +115,10 @@ bool refreshGeometry(DrawRecord& o)
     frame.addRect(box);
     o.mutablePathRef_BoundingBox = frame;
     if (!text) {
-        o.pt_BB1 = { box.x(), box.y() };
-        o.pt_BB2 = { box.x(), box.y() + box.height() };
-        o.pt_BB3 = { box.x() + box.width(), box.y() + box.height() };
-        o.pt_BB4 = { box.x() + box.width(), box.y() };
+        o.pt_BB1 = {box.x(), box.y()};
+        o.pt_BB2 = {box.x(), box.y() + box.height()};
+        o.pt_BB3 = {box.x() + box.width(), box.y() + box.height()};
+        o.pt_BB4 = {box.x() + box.width(), box.y()};
     }
     o.geometryStamp = key;
     return true;
@@ -138,7 +135,7 @@ void strokeFrame(QPainter& painter, const QPainterPath& frame)
     painter.drawPath(frame);
     QPen white(Qt::white, kFrameLineWidth, Qt::CustomDashLine, Qt::RoundCap, Qt::RoundJoin);
     // Qt counts dashes in line widths.
-    white.setDashPattern({ kFrameDashLength / kFrameLineWidth, kFrameDashLength / kFrameLineWidth });
+    white.setDashPattern({kFrameDashLength / kFrameLineWidth, kFrameDashLength / kFrameLineWidth});
     white.setDashOffset(0);
     painter.setPen(white);
     painter.drawPath(frame);
@@ -155,7 +152,7 @@ void paintBody(
     } else {
         QPen pen(c, double(std::max<int64_t>(thickness, 0)), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         if (type == DottedLine && thickness > 0) {
-            pen.setDashPattern({ kDottedLineDashFactor, kDottedLineDashFactor });
+            pen.setDashPattern({kDottedLineDashFactor, kDottedLineDashFactor});
             pen.setDashOffset(0);
         }
         painter.setPen(pen);
@@ -193,8 +190,7 @@ void drawItems(QPainter& painter, const std::vector<DrawItem>& items)
 
 QTransform flipTransform(double height) { return QTransform(1, 0, 0, -1, 0, height); }
 
-namespace
-{
+namespace {
 
 // Beyond its path an object may touch this much: half its line, its frame and handles, and the
 // edge pixels of antialiasing.
@@ -236,8 +232,8 @@ void LayerCache::drawWhole(QSize size, const std::vector<DrawItem>& items)
 bool LayerCache::drawChanges(const std::vector<DrawItem>& items, const std::vector<Kept>& now)
 {
     // Items appended to an unchanged list are drawn over the picture.
-    const bool prefix = now.size() >= kept_.size()
-        && std::equal(kept_.begin(), kept_.end(), now.begin(),
+    const bool prefix = now.size() >= kept_.size() &&
+        std::equal(kept_.begin(), kept_.end(), now.begin(),
             [](const Kept& a, const Kept& b) { return a.id == b.id && a.key == b.key; });
     if (prefix) {
         QPainter p(&layer_);
@@ -325,7 +321,7 @@ void LayerCache::paint(QPainter& target, QSize size, const std::vector<DrawItem>
     target.drawImage(QPoint(0, 0), layer_);
     if (!items.empty()) {
         target.setTransform(flipTransform(size.height()), true);
-        drawItems(target, { items.back() });
+        drawItems(target, {items.back()});
         ++lastDrawn_;
     }
     target.restore();

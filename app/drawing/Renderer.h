@@ -18,8 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace drawing
-{
+namespace drawing {
 
 constexpr double kFrameLineWidth = 2;
 constexpr double kFrameDashLength = 5; // on and off, in points
@@ -67,8 +66,7 @@ QTransform flipTransform(double height);
 // in order, so that the picture is the one a full draw gives. The last item (the object being
 // drawn) is drawn over the kept picture at every paint. A change over a large part of the layer,
 // a new order of the items or a new size draws the whole layer.
-class LayerCache
-{
+class LayerCache {
 public:
     // Draws the items onto the painter, whose device is `size` pixels (one per point), with
     // record y measured from the bottom of that size.

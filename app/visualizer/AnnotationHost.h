@@ -18,8 +18,7 @@
 
 class QObject;
 
-namespace visualizer
-{
+namespace visualizer {
 
 enum class CursorKind {
     Arrow,
@@ -46,8 +45,7 @@ struct TextFont {
 enum class TextAttribute { Underline, Strikethrough, Shadow };
 enum class TextColourRole { Foreground, Background, Strikethrough, Underline };
 
-class AnnotationHost
-{
+class AnnotationHost {
 public:
     virtual ~AnnotationHost() = default;
 
@@ -74,8 +72,8 @@ public:
 
     // Text fields of text objects, children of the annotation drawing view; frames in document
     // coordinates. A new field is editable, borderless, on a clear background, and focused.
-    virtual QObject* createTextField(const platform::CGRect& frame, const TextFont& font, const drawing::RGBA& colour)
-        = 0;
+    virtual QObject* createTextField(
+        const platform::CGRect& frame, const TextFont& font, const drawing::RGBA& colour) = 0;
     virtual void attachTextField(QObject* field) = 0; // a field of an earlier window, shown again
     virtual void removeTextField(QObject* field) = 0;
     virtual void focusTextField(QObject* field) = 0;
@@ -108,9 +106,8 @@ public:
     virtual void closeFontPanel() = 0;
 
     // A modal question with two answers; true for the first.
-    virtual bool ask(
-        const std::string& message, const std::string& informative, const std::string& first, const std::string& second)
-        = 0;
+    virtual bool ask(const std::string& message, const std::string& informative, const std::string& first,
+        const std::string& second) = 0;
 
     // The overlay pictures over the preview area (one pixel per point, top row first); a null
     // picture shows nothing.

@@ -16,6 +16,7 @@
 #include "visualizer/OverlayObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,7 @@ class MainViewController;
 class VisualizerView;
 class GlobalVar;
 
-namespace visualizer
-{
+namespace visualizer {
 
 struct PointerPoints {
     platform::CGPoint view; // the content view
@@ -89,8 +89,7 @@ enum class ToolRow {
     ClearAll
 };
 
-class AnnotationLayer
-{
+class AnnotationLayer {
 public:
     AnnotationLayer(MainViewController& controller, AnnotationHost& host);
     ~AnnotationLayer();
@@ -221,6 +220,10 @@ private:
     CursorKind pipEdgeCursor(bool release) const;
     // Tool steps.
     void release(ToolRow row, ToolRow by);
+    void choose(const char* button, const std::function<void()>& chosenAnew);
+    void closeChoices(const char* expand, bool& pressFlag);
+    void writePanelFlags(const PointerPoints& p);
+    void setCover(bool black);
     void placeExpandView(const char* expand, const char* button, double drop);
     void lockPanelFor(bool mask, bool lock);
     void applyPenOpacity(double alpha);

@@ -13,8 +13,7 @@
 
 class MyVMObj;
 
-namespace visualizer
-{
+namespace visualizer {
 
 // Blank margins between a clip view of cw x ch and a displayed picture of w x h under the
 // presentation s: halved differences, truncated toward zero; outside fit only where the

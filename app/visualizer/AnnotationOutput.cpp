@@ -16,8 +16,7 @@
 #include <cstring>
 #include <memory>
 
-namespace visualizer
-{
+namespace visualizer {
 
 bool funcBuild_MyVMObjsOutput(GlobalVar& gv)
 {
@@ -72,14 +71,14 @@ void updateSnapshotTextFrame(MyVMObj& o)
 {
     const platform::CGRect r = o.rect_textFieldObj;
     const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
-    o.pt_Apex1 = { x, y };
-    o.pt_Apex2 = { x, y + h };
-    o.pt_Apex3 = { x + w, y + h };
-    o.pt_Apex4 = { x + w, y };
-    o.pt_Outer1 = { o.pt_Apex1.x - 10, o.pt_Apex1.y - 10 };
-    o.pt_Outer2 = { o.pt_Apex2.x - 10, o.pt_Apex2.y + 10 };
-    o.pt_Outer3 = { o.pt_Apex3.x + 10, o.pt_Apex3.y + 10 };
-    o.pt_Outer4 = { o.pt_Apex4.x + 10, o.pt_Apex4.y - 10 };
+    o.pt_Apex1 = {x, y};
+    o.pt_Apex2 = {x, y + h};
+    o.pt_Apex3 = {x + w, y + h};
+    o.pt_Apex4 = {x + w, y};
+    o.pt_Outer1 = {o.pt_Apex1.x - 10, o.pt_Apex1.y - 10};
+    o.pt_Outer2 = {o.pt_Apex2.x - 10, o.pt_Apex2.y + 10};
+    o.pt_Outer3 = {o.pt_Apex3.x + 10, o.pt_Apex3.y + 10};
+    o.pt_Outer4 = {o.pt_Apex4.x + 10, o.pt_Apex4.y - 10};
 }
 
 preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVMObj>>& list, int w, int h)
@@ -116,8 +115,7 @@ preview::FramePtr generateAnnotationLayer(const std::vector<std::shared_ptr<MyVM
             if (o->fFont_PointSize > 0)
                 font.setPixelSize(std::max(1, int(o->fFont_PointSize + 0.5f))); // one pixel per point
             painter.setFont(font);
-            painter.setPen(QColor::fromRgbF(
-                float(o->objColor.red), float(o->objColor.green), float(o->objColor.blue), float(o->objColor.alpha)));
+            painter.setPen(QColor::fromRgbF(float(o->objColor.red), float(o->objColor.green), float(o->objColor.blue), float(o->objColor.alpha)));
             // The box is bottom-left based; Qt draws from the top.
             const QRectF box(r.origin.x, h - r.origin.y - r.size.height, r.size.width, r.size.height);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);

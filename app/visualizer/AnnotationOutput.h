@@ -1,7 +1,7 @@
 // The annotation layer of a snapshot: the output list (copies of the window's annotation objects,
-// taken on the main thread), the re-mapping of objects drawn under fit, the fitting of a text object's box, and the
-// transparent picture of the list at one pixel per point: shapes and strokes drawn by the annotation output view, texts
-// here.
+// taken on the main thread), the re-mapping of objects drawn under fit, the fitting of a text
+// object's box, and the transparent picture of the list at one pixel per point: shapes and strokes
+// drawn by the annotation output view, texts here.
 #pragma once
 
 #include "preview/Frame.h"
@@ -13,8 +13,7 @@
 class GlobalVar;
 class MyVMObj;
 
-namespace visualizer
-{
+namespace visualizer {
 
 // Fills GlobalVar's arrayMyVMObjsOutput (emptied first) with copies of the objects; main thread.
 // True when an object or stroke of the list was drawn under fit (it then needs the one-to-one

@@ -2,6 +2,8 @@
 // re-mapping of the annotation objects when the preview changes.
 #include "visualizer/AnnotationLayer.h"
 
+#include "visualizer/AnnotationShared.h"
+
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "core/ToolCodes.h"
@@ -10,19 +12,14 @@
 #include "visualizer/AnnotationMapping.h"
 #include "visualizer/MainViewController.h"
 
-namespace visualizer
-{
+namespace visualizer {
+
+using namespace annotation;
 
 using platform::CGPoint;
 using platform::CGRect;
 
-namespace
-{
-
-GlobalVar& gv() { return GlobalVar::sharedInstance(); }
-
-constexpr uint64_t kOn = AnswerButtonStateSelected;
-constexpr uint64_t kOff = AnswerButtonStateNormal;
+namespace {
 
 constexpr double kAdjustControlSize = 40;
 
@@ -30,26 +27,26 @@ struct Offsets {
     double cancelX, cancelY, scaleX, scaleY, coverX, coverY;
 };
 // Where the adjust controls stand from the overlay's right edge X and bottom edge B.
-constexpr Offsets kRectangleOffsets { 5, 0, -40, -45, -85, -45 };
-constexpr Offsets kCircleOffsets { 5, 5, -10, -30, -45, -45 };
+constexpr Offsets kRectangleOffsets{5, 0, -40, -45, -85, -45};
+constexpr Offsets kCircleOffsets{5, 5, -10, -30, -45, -45};
 
 drawing::GridLines gridFor(int64_t code)
 {
     switch (code) {
     case LSide_GridLines_Horizontal:
-        return { drawing::GridLines::Horizontal, 0 };
+        return {drawing::GridLines::Horizontal, 0};
     case LSide_GridLines_Vertical:
-        return { drawing::GridLines::Vertical, 0 };
+        return {drawing::GridLines::Vertical, 0};
     case LSide_GridLines_3x3:
-        return { drawing::GridLines::Cells, 3 };
+        return {drawing::GridLines::Cells, 3};
     case LSide_GridLines_4x4:
-        return { drawing::GridLines::Cells, 4 };
+        return {drawing::GridLines::Cells, 4};
     case LSide_GridLines_8x8:
-        return { drawing::GridLines::Cells, 8 };
+        return {drawing::GridLines::Cells, 8};
     case LSide_GridLines_16x16:
-        return { drawing::GridLines::Cells, 16 };
+        return {drawing::GridLines::Cells, 16};
     case LSide_GridLines_32x32:
-        return { drawing::GridLines::Cells, 32 };
+        return {drawing::GridLines::Cells, 32};
     default:
         return {};
     }
@@ -57,7 +54,7 @@ drawing::GridLines gridFor(int64_t code)
 
 drawing::LayerRect layerRect(const MyPaintObj& o)
 {
-    return { o.fMH_minX_cv, o.fMH_minY_cv, o.fMH_maxX_cv, o.fMH_maxY_cv };
+    return {o.fMH_minX_cv, o.fMH_minY_cv, o.fMH_maxX_cv, o.fMH_maxY_cv};
 }
 
 } // namespace
@@ -67,12 +64,12 @@ drawing::LayerRect layerRect(const MyPaintObj& o)
 
 void AnnotationLayer::lockPanelFor(bool mask, bool lock)
 {
-    for (const char* b : { mask ? "Button_Highlight" : "Button_Mask", "Button_GridLines", "Button_Select",
-             "Button_Move", "Button_Shape", "Button_Pen", "Button_Eraser", "Button_LineOption" })
+    for (const char* b : {mask ? "Button_Highlight" : "Button_Mask", "Button_GridLines", "Button_Select", "Button_Move",
+             "Button_Shape", "Button_Pen", "Button_Eraser", "Button_LineOption"})
         view_.setEnabled(b, !lock);
     view_.setHidden("TextField_ColorOptionL1", lock);
     view_.setHidden("TextField_ColorOptionL2", lock);
-    for (const char* b : { "Button_ColorOption", "Button_Text", "Button_ClearAll" })
+    for (const char* b : {"Button_ColorOption", "Button_Text", "Button_ClearAll"})
         view_.setEnabled(b, !lock);
 }
 
@@ -175,49 +172,35 @@ void AnnotationLayer::highlightChoice_click(int64_t code)
 // ---------------------------------------------------------------------------------------------
 // Adjust controls
 
-void AnnotationLayer::Button_AdjBlack_Visualizer_click()
+// The two cover buttons: the black or the see-through cover for the overlay that is on.
+void AnnotationLayer::setCover(bool black)
 {
     auto& g = gv();
     if (g.isLSideSelected_Mask()) {
         view_.setHidden("View_LSide_MaskExpand", true);
-        view_.setButtonState("Button_LSide_Mask", kOn);
-        view_.setButtonState("Button_LSide_MaskTransparent", kOff);
-        g.setNLSideSelected_Mask(LSide_Mask_Black);
-        host_.setButtonImages("Button_Mask", "Mask");
+        view_.setButtonState("Button_LSide_Mask", black ? kOn : kOff);
+        view_.setButtonState("Button_LSide_MaskTransparent", black ? kOff : kOn);
+        g.setNLSideSelected_Mask(black ? LSide_Mask_Black : LSide_Mask_Transparent);
+        host_.setButtonImages("Button_Mask", black ? "Mask" : "MaskTransparent");
         view_.setButtonState("Button_Mask", kOff);
         view_.setButtonState("Button_Mask", kOn);
         update_MaskDisplay();
     } else if (g.isLSideSelected_Highlight()) {
         view_.setHidden("View_LSide_HighlightExpand", true);
-        if (g.nLSideSelected_Highlight() == LSide_Highlight_CircleTransparent)
-            g.setNLSideSelected_Highlight(LSide_Highlight_CircleBlack);
-        else if (g.nLSideSelected_Highlight() == LSide_Highlight_RectTransparent)
-            g.setNLSideSelected_Highlight(LSide_Highlight_RectBlack);
+        // The shape stays; only the cover changes.
+        const int64_t code = g.nLSideSelected_Highlight();
+        const int64_t circle = black ? LSide_Highlight_CircleBlack : LSide_Highlight_CircleTransparent;
+        const int64_t rect = black ? LSide_Highlight_RectBlack : LSide_Highlight_RectTransparent;
+        if (code == LSide_Highlight_CircleBlack || code == LSide_Highlight_CircleTransparent)
+            g.setNLSideSelected_Highlight(circle);
+        else if (code == LSide_Highlight_RectBlack || code == LSide_Highlight_RectTransparent)
+            g.setNLSideSelected_Highlight(rect);
         update_HighlightDisplay();
     }
 }
 
-void AnnotationLayer::Button_AdjTransparent_Visualizer_click()
-{
-    auto& g = gv();
-    if (g.isLSideSelected_Mask()) {
-        view_.setHidden("View_LSide_MaskExpand", true);
-        view_.setButtonState("Button_LSide_Mask", kOff);
-        view_.setButtonState("Button_LSide_MaskTransparent", kOn);
-        g.setNLSideSelected_Mask(LSide_Mask_Transparent);
-        host_.setButtonImages("Button_Mask", "MaskTransparent");
-        view_.setButtonState("Button_Mask", kOff);
-        view_.setButtonState("Button_Mask", kOn);
-        update_MaskDisplay();
-    } else if (g.isLSideSelected_Highlight()) {
-        view_.setHidden("View_LSide_HighlightExpand", true);
-        if (g.nLSideSelected_Highlight() == LSide_Highlight_CircleBlack)
-            g.setNLSideSelected_Highlight(LSide_Highlight_CircleTransparent);
-        else if (g.nLSideSelected_Highlight() == LSide_Highlight_RectBlack)
-            g.setNLSideSelected_Highlight(LSide_Highlight_RectTransparent);
-        update_HighlightDisplay();
-    }
-}
+void AnnotationLayer::Button_AdjBlack_Visualizer_click() { setCover(true); }
+void AnnotationLayer::Button_AdjTransparent_Visualizer_click() { setCover(false); }
 
 void AnnotationLayer::Button_AdjCancel_Visualizer_click()
 {
@@ -251,7 +234,7 @@ void AnnotationLayer::placeAdjustControls(const MyPaintObj& o, bool circle)
     const double X = o.fMH_maxX_cv, B = double(o.nClipViewH) - o.fMH_maxY_cv;
     const CGPoint area = host_.areaOrigin();
     auto place = [&](const char* outlet, double dx, double dy) {
-        host_.setFrame(outlet, { { area.x + X + dx, area.y + B + dy }, { kAdjustControlSize, kAdjustControlSize } });
+        host_.setFrame(outlet, {{area.x + X + dx, area.y + B + dy}, {kAdjustControlSize, kAdjustControlSize}});
     };
     place("Button_AdjCancel_Visualizer", k.cancelX, k.cancelY);
     place("ImageView_AdjScale_Visualizer", k.scaleX, k.scaleY);
@@ -320,8 +303,8 @@ void AnnotationLayer::update_GridLinesDisplay()
 {
     auto& g = gv();
     const int32_t W = c_.nCurrent_ClipViewW_Visualizer, H = c_.nCurrent_ClipViewH_Visualizer;
-    const drawing::GridLines grid
-        = g.isLSideSelected_GridLines() ? gridFor(g.nLSideSelected_GridLines()) : drawing::GridLines {};
+    const drawing::GridLines grid =
+        g.isLSideSelected_GridLines() ? gridFor(g.nLSideSelected_GridLines()) : drawing::GridLines{};
     host_.showGridLayer(drawing::layerImage(drawing::gridLinesLayer(W, H, grid)));
 }
 
@@ -337,7 +320,7 @@ void AnnotationLayer::func_Update_MyVMObjs_1stRenderPreview()
     const int32_t S = int32_t(g.nPreviewStatus_Visualizer());
     c_.isDisappearInkObjsUpdateDone = false;
     const platform::CGSize size = S == kPreviewFit
-        ? platform::CGSize { double(c_.nCurrent_ClipViewW_Visualizer), double(c_.nCurrent_ClipViewH_Visualizer) }
+        ? platform::CGSize{double(c_.nCurrent_ClipViewW_Visualizer), double(c_.nCurrent_ClipViewH_Visualizer)}
         : picture;
     host_.resizeAnnotationViews(size);
     host_.scrollPreviewTo(host_.visibleDocumentOrigin());
@@ -355,7 +338,7 @@ void AnnotationLayer::func_Update_MyVMObjs_Content(int32_t W, int32_t H, int32_t
 {
     auto& g = gv();
     const int32_t cw = c_.nCurrent_ClipViewW_Visualizer, ch = c_.nCurrent_ClipViewH_Visualizer;
-    for (const auto& list : { g.arrayMyVMObjs(), g.arrayMyVMDisappearInkPenObjs() }) {
+    for (const auto& list : {g.arrayMyVMObjs(), g.arrayMyVMDisappearInkPenObjs()}) {
         if (!list)
             continue;
         for (const auto& o : list->items()) {

@@ -2,6 +2,8 @@
 // they hand each other.
 #include "visualizer/AnnotationLayer.h"
 
+#include "visualizer/AnnotationShared.h"
+
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "core/StateCodes.h"
@@ -13,18 +15,16 @@
 
 #include <cmath>
 
-namespace visualizer
-{
+namespace visualizer {
+
+using namespace annotation;
 
 using drawing::pointInRect;
 using platform::CGPoint;
 using platform::CGRect;
 using platform::formatString;
 
-namespace
-{
-
-GlobalVar& gv() { return GlobalVar::sharedInstance(); }
+namespace {
 
 // Bands just inside the picture-in-picture window that resize it.
 constexpr double kPipEdgeBand = 5;
@@ -43,20 +43,14 @@ constexpr double kNewTextFieldDrop = 13;
 
 double whole(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
 
-std::shared_ptr<SharedArray<std::shared_ptr<MyVMObj>>> objects() { return gv().arrayMyVMObjs_ensure(); }
-std::shared_ptr<SharedArray<std::shared_ptr<MyVMObj>>> inkStrokes()
-{
-    return gv().arrayMyVMDisappearInkPenObjs_ensure();
-}
-
 } // namespace
 
 bool PointerState::inAnyPanel() const
 {
-    return isPosIn_USide || isPosIn_LSide || isPosIn_LSide_ArrowR || isPosIn_LSide_MaskExpand
-        || isPosIn_LSide_HighlightExpand || isPosIn_LSide_GridLinesExpand || isPosIn_LSide_ShapeExpand
-        || isPosIn_LSide_PenExpand || isPosIn_LSide_EraserExpand || isPosIn_LSide_LineOptionExpand || isPosIn_RSide
-        || isPosIn_RSide_ArrowL || isPosIn_RSide_ArrowR || isPosIn_BSide;
+    return isPosIn_USide || isPosIn_LSide || isPosIn_LSide_ArrowR || isPosIn_LSide_MaskExpand ||
+        isPosIn_LSide_HighlightExpand || isPosIn_LSide_GridLinesExpand || isPosIn_LSide_ShapeExpand ||
+        isPosIn_LSide_PenExpand || isPosIn_LSide_EraserExpand || isPosIn_LSide_LineOptionExpand || isPosIn_RSide ||
+        isPosIn_RSide_ArrowL || isPosIn_RSide_ArrowR || isPosIn_BSide;
 }
 
 PointerPoints AnnotationLayer::pointsFor(CGPoint view) const
@@ -64,19 +58,18 @@ PointerPoints AnnotationLayer::pointsFor(CGPoint view) const
     PointerPoints p;
     p.view = view;
     const CGPoint origin = host_.areaOrigin();
-    p.area = { view.x - origin.x, view.y - origin.y };
-    p.wholeArea = { whole(p.area.x), whole(p.area.y) };
+    p.area = {view.x - origin.x, view.y - origin.y};
+    p.wholeArea = {whole(p.area.x), whole(p.area.y)};
     const CGPoint visible = host_.visibleDocumentOrigin();
-    p.document = { p.wholeArea.x + whole(visible.x), p.wholeArea.y + whole(visible.y) };
-    p.bounds = { p.wholeArea.x + visible.x, p.wholeArea.y + visible.y };
+    p.document = {p.wholeArea.x + whole(visible.x), p.wholeArea.y + whole(visible.y)};
+    p.bounds = {p.wholeArea.x + visible.x, p.wholeArea.y + visible.y};
     return p;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Position flags
 
-namespace
-{
+namespace {
 
 struct Hits {
     VisualizerView& view;
@@ -88,13 +81,10 @@ struct Hits {
 
 } // namespace
 
-void AnnotationLayer::writePressFlags(const PointerPoints& p)
+// The sub-panels and the arrow that brings the panel back, tested alike by press and hover.
+void AnnotationLayer::writePanelFlags(const PointerPoints& p)
 {
-    auto& g = gv();
-    const Hits h { view_, host_, p.view };
-    ptr_.isPosIn_RenderStream_Visualizer = pointInRect(p.bounds, host_.renderRect());
-    ptr_.isPosIn_LSide
-        = h.visibleIn("View_LSide") || (!view_.isHidden("View_LSide") && h.visibleIn("Button_LSide_ArrowLeft"));
+    const Hits h{view_, host_, p.view};
     ptr_.isPosIn_LSide_MaskExpand = h.visibleIn("View_LSide_MaskExpand");
     ptr_.isPosIn_LSide_HighlightExpand = h.visibleIn("View_LSide_HighlightExpand");
     ptr_.isPosIn_LSide_GridLinesExpand = h.visibleIn("View_LSide_GridLinesExpand");
@@ -103,8 +93,18 @@ void AnnotationLayer::writePressFlags(const PointerPoints& p)
     ptr_.isPosIn_LSide_EraserExpand = h.visibleIn("View_LSide_EraserExpand");
     ptr_.isPosIn_LSide_LineOptionExpand = h.visibleIn("View_LSide_LineOptionExpand");
     ptr_.isPosIn_LSide_ArrowR = h.visibleIn("Button_LSide_ArrowRight");
-    ptr_.isPosIn_RSide
-        = h.visibleIn("View_RSide") || h.visibleIn("Button_RSide_ArrowLeft") || h.visibleIn("Button_RSide_ArrowRight");
+}
+
+void AnnotationLayer::writePressFlags(const PointerPoints& p)
+{
+    auto& g = gv();
+    const Hits h{view_, host_, p.view};
+    ptr_.isPosIn_RenderStream_Visualizer = pointInRect(p.bounds, host_.renderRect());
+    ptr_.isPosIn_LSide =
+        h.visibleIn("View_LSide") || (!view_.isHidden("View_LSide") && h.visibleIn("Button_LSide_ArrowLeft"));
+    writePanelFlags(p);
+    ptr_.isPosIn_RSide =
+        h.visibleIn("View_RSide") || h.visibleIn("Button_RSide_ArrowLeft") || h.visibleIn("Button_RSide_ArrowRight");
     ptr_.isPosIn_RSide_ArrowL = h.visibleIn("Button_RSide_ArrowLeft");
     ptr_.isPosIn_RSide_ArrowR = h.visibleIn("Button_RSide_ArrowRight");
     ptr_.isPosIn_BSide = h.in("View_BSide");
@@ -115,31 +115,24 @@ void AnnotationLayer::writePressFlags(const PointerPoints& p)
 void AnnotationLayer::writeHoverFlags(const PointerPoints& p)
 {
     auto& g = gv();
-    const Hits h { view_, host_, p.view };
+    const Hits h{view_, host_, p.view};
     ptr_.isPosIn_RenderStream_Visualizer = pointInRect(p.bounds, host_.renderRect());
     if (c_.isVisualizerPIP_ON) {
         const CGRect f = host_.frameInContent("ImageView_VisualizerPIP");
         const double x = f.origin.x, y = f.origin.y, w = f.size.width, hh = f.size.height;
         ptr_.isPosIn_RenderStream_VisualizerPIP = pointInRect(p.view, f);
-        ptr_.isPosOn_PIP_LeftEdge = pointInRect(p.view, { { x, y }, { kPipEdgeBand, hh } });
-        ptr_.isPosOn_PIP_BottomEdge = pointInRect(p.view, { { x, y }, { w, kPipEdgeBand } });
-        ptr_.isPosOn_PIP_RightEdge = pointInRect(p.view, { { x + w - kPipEdgeBand, y }, { kPipEdgeBand, hh } });
-        ptr_.isPosOn_PIP_TopEdge = pointInRect(p.view, { { x, y + hh - kPipEdgeBand }, { w, kPipEdgeBand } });
+        ptr_.isPosOn_PIP_LeftEdge = pointInRect(p.view, {{x, y}, {kPipEdgeBand, hh}});
+        ptr_.isPosOn_PIP_BottomEdge = pointInRect(p.view, {{x, y}, {w, kPipEdgeBand}});
+        ptr_.isPosOn_PIP_RightEdge = pointInRect(p.view, {{x + w - kPipEdgeBand, y}, {kPipEdgeBand, hh}});
+        ptr_.isPosOn_PIP_TopEdge = pointInRect(p.view, {{x, y + hh - kPipEdgeBand}, {w, kPipEdgeBand}});
         ptr_.isPosOn_PIP_ChangeDeviceBtn = h.in("Button_ChangeDevicePIP");
     } else {
-        ptr_.isPosIn_RenderStream_VisualizerPIP = ptr_.isPosOn_PIP_LeftEdge = ptr_.isPosOn_PIP_BottomEdge
-            = ptr_.isPosOn_PIP_RightEdge = ptr_.isPosOn_PIP_TopEdge = ptr_.isPosOn_PIP_ChangeDeviceBtn = false;
+        ptr_.isPosIn_RenderStream_VisualizerPIP = ptr_.isPosOn_PIP_LeftEdge = ptr_.isPosOn_PIP_BottomEdge =
+            ptr_.isPosOn_PIP_RightEdge = ptr_.isPosOn_PIP_TopEdge = ptr_.isPosOn_PIP_ChangeDeviceBtn = false;
     }
     ptr_.isPosIn_USide = ptr_.isPosIn_USideIn = ptr_.isPosIn_USideOut = h.in("View_USide");
     ptr_.isPosIn_LSide = h.visibleIn("View_LSide");
-    ptr_.isPosIn_LSide_MaskExpand = h.visibleIn("View_LSide_MaskExpand");
-    ptr_.isPosIn_LSide_HighlightExpand = h.visibleIn("View_LSide_HighlightExpand");
-    ptr_.isPosIn_LSide_GridLinesExpand = h.visibleIn("View_LSide_GridLinesExpand");
-    ptr_.isPosIn_LSide_ShapeExpand = h.visibleIn("View_LSide_ShapeExpand");
-    ptr_.isPosIn_LSide_PenExpand = h.visibleIn("View_LSide_PenExpand");
-    ptr_.isPosIn_LSide_EraserExpand = h.visibleIn("View_LSide_EraserExpand");
-    ptr_.isPosIn_LSide_LineOptionExpand = h.visibleIn("View_LSide_LineOptionExpand");
-    ptr_.isPosIn_LSide_ArrowR = h.visibleIn("Button_LSide_ArrowRight");
+    writePanelFlags(p);
     ptr_.isPosIn_RSide = h.visibleIn("View_RSide");
     ptr_.isPosIn_RSide_ArrowL = h.visibleIn("Button_RSide_ArrowLeft");
     ptr_.isPosIn_BSide = h.in("View_BSide");
@@ -162,7 +155,7 @@ void AnnotationLayer::mouseDown(const PointerPoints& p)
             return;
         host_.setCursor(pipEdgeCursor(false));
         ptr_.isMouseDown_Move_VisualizerPIP = true;
-        ptr_.locationPos_Visualizer_backup = { whole(p.view.x), whole(p.view.y) };
+        ptr_.locationPos_Visualizer_backup = {whole(p.view.x), whole(p.view.y)};
         return;
     }
     if (g.isLSideSelected_Mask() && clear && pressOverlay(p, true))
@@ -178,7 +171,7 @@ void AnnotationLayer::mouseDown(const PointerPoints& p)
             return;
         ptr_.isMouseDown_Move_Visualizer = true;
         host_.setCursor(CursorKind::ClosedHand);
-        ptr_.locationPos_Visualizer_backup = { whole(p.view.x), whole(p.view.y) };
+        ptr_.locationPos_Visualizer_backup = {whole(p.view.x), whole(p.view.y)};
         return;
     }
     if (g.isLSideSelected_Shape() && clearOfMenu) {
@@ -207,17 +200,16 @@ bool AnnotationLayer::pressOverlay(const PointerPoints& p, bool mask)
 {
     MyPaintObj* o = mask ? myMaskObj() : myHighlightObj();
     const CGPoint a = p.area;
-    if (o
-        && pointInRect(a,
-            { { o->fMH_minX_oc, o->fMH_minY_oc },
-                { o->fMH_maxX_oc - o->fMH_minX_oc, o->fMH_maxY_oc - o->fMH_minY_oc } })) {
+    if (o &&
+        pointInRect(a,
+            {{o->fMH_minX_oc, o->fMH_minY_oc}, {o->fMH_maxX_oc - o->fMH_minX_oc, o->fMH_maxY_oc - o->fMH_minY_oc}})) {
         host_.setCursor(CursorKind::ClosedHand);
         (mask ? ptr_.isMouseDown_MaskMove_Visualizer : ptr_.isMouseDown_HighlightMove_Visualizer) = true;
         return true;
     }
     const CGPoint origin = host_.areaOrigin();
     CGRect handle = host_.frameInContent("ImageView_AdjScale_Visualizer");
-    handle.origin = { handle.origin.x - origin.x, handle.origin.y - origin.y };
+    handle.origin = {handle.origin.x - origin.x, handle.origin.y - origin.y};
     if (pointInRect(a, handle)) {
         view_.setImageNamed("ImageView_AdjScale_Visualizer", "AdjMaskScale_Pressed");
         (mask ? ptr_.isMouseDown_MaskScale_Visualizer : ptr_.isMouseDown_HighlightScale_Visualizer) = true;
@@ -232,8 +224,8 @@ void AnnotationLayer::pressSelect(const PointerPoints& p)
 {
     if (ptr_.isMouseDown_Select_Visualizer)
         return;
-    const bool anyHandle = ptr_.isPosIn_SelectedPaintObj_P1 || ptr_.isPosIn_SelectedPaintObj_P2
-        || ptr_.isPosIn_SelectedPaintObj_P3 || ptr_.isPosIn_SelectedPaintObj_P4;
+    const bool anyHandle = ptr_.isPosIn_SelectedPaintObj_P1 || ptr_.isPosIn_SelectedPaintObj_P2 ||
+        ptr_.isPosIn_SelectedPaintObj_P3 || ptr_.isPosIn_SelectedPaintObj_P4;
     if (ptr_.isPosIn_SelectedPaintObj && !anyHandle) {
         ptr_.isSelectedPaintObj_Move_Visualizer = true;
         host_.setCursor(CursorKind::ClosedHand);
@@ -258,7 +250,7 @@ std::shared_ptr<MyVMObj> AnnotationLayer::newObject(int64_t type, const PointerP
     g.setMyVMObj(nullptr);
     auto o = std::make_shared<MyVMObj>();
     o->nObjType = type;
-    o->objColor = type == drawing::Text ? drawing::RGBA { 0, 0, 0, 1 } : c_.annotationColour;
+    o->objColor = type == drawing::Text ? drawing::RGBA{0, 0, 0, 1} : c_.annotationColour;
     o->nObjThickness = g.nLSideSelected_LineOption();
     o->isObjSelected = false;
     o->pt_mouseDown = p.document;
@@ -277,13 +269,13 @@ std::shared_ptr<MyVMObj> AnnotationLayer::newObject(int64_t type, const PointerP
 void AnnotationLayer::addFirstPenPoint(MyVMObj& o, const PointerPoints& p)
 {
     o.arrayPenObjs.clear();
-    o.arrayPenObjs.push_back({ int32_t(p.document.x), int32_t(p.document.y) });
+    o.arrayPenObjs.push_back({int32_t(p.document.x), int32_t(p.document.y)});
     if (o.nObjType != drawing::DisappearInk)
         return;
     c_.isDisappearInkObjsUpdateDone = false;
     o.fDisappearInk_AlphaValue = float(c_.annotationColour.alpha);
-    o.fDisappearInk_AlphaInterval
-        = float(c_.annotationColour.alpha / double(fadeTicksForDelayIndex(gv().nLSideSelected_Pen_DisappearInk())));
+    o.fDisappearInk_AlphaInterval =
+        float(c_.annotationColour.alpha / double(fadeTicksForDelayIndex(gv().nLSideSelected_Pen_DisappearInk())));
 }
 
 void AnnotationLayer::pressNewShape(const PointerPoints& p)
@@ -312,7 +304,7 @@ void AnnotationLayer::pressNewPen(const PointerPoints& p)
 void AnnotationLayer::pressNewText(const PointerPoints& p)
 {
     auto o = newObject(drawing::Text, p);
-    const CGRect frame { { p.document.x, p.document.y - kNewTextFieldDrop }, { kNewTextFieldSize, kNewTextFieldSize } };
+    const CGRect frame{{p.document.x, p.document.y - kNewTextFieldDrop}, {kNewTextFieldSize, kNewTextFieldSize}};
     o->textFieldObj = host_.createTextField(frame, defaultFont_, o->objColor);
     o->pt_LeftTop = p.document;
     o->rect_textFieldObj = frame;
@@ -399,8 +391,8 @@ void AnnotationLayer::mouseMoved(const PointerPoints& p)
 
 void AnnotationLayer::hoverSelectedObjects(CGPoint q)
 {
-    ptr_.isPosIn_SelectedPaintObj = ptr_.isPosIn_SelectedPaintObj_P1 = ptr_.isPosIn_SelectedPaintObj_P2
-        = ptr_.isPosIn_SelectedPaintObj_P3 = ptr_.isPosIn_SelectedPaintObj_P4 = false;
+    ptr_.isPosIn_SelectedPaintObj = ptr_.isPosIn_SelectedPaintObj_P1 = ptr_.isPosIn_SelectedPaintObj_P2 =
+        ptr_.isPosIn_SelectedPaintObj_P3 = ptr_.isPosIn_SelectedPaintObj_P4 = false;
     if (!ptr_.isSelectedPaintObj_Visualizer)
         return;
     for (const auto& o : objects()->items()) {
@@ -423,9 +415,8 @@ void AnnotationLayer::hoverDocCropCorners(CGPoint q)
     if (g.nFuncExpandSelected() != kDocumentCrop || !g.isDocumentCrop_ManualCrop())
         return;
     auto near = [&](CGPoint corner) {
-        return pointInRect(q,
-            { { corner.x - kCropCornerOffset, corner.y - kCropCornerOffset },
-                { kCropCornerSquare, kCropCornerSquare } });
+        return pointInRect(
+            q, {{corner.x - kCropCornerOffset, corner.y - kCropCornerOffset}, {kCropCornerSquare, kCropCornerSquare}});
     };
     g.setIsPosIn_pt_PerspectiveCorrection_BL(near(g.pt_PerspectiveCorrection_BL()));
     g.setIsPosIn_pt_PerspectiveCorrection_BR(near(g.pt_PerspectiveCorrection_BR()));
@@ -437,8 +428,8 @@ void AnnotationLayer::hoverDocCropCorners(CGPoint q)
 void AnnotationLayer::hoverCursor(const PointerPoints& p)
 {
     auto& g = gv();
-    if ((ptr_.isPosIn_USideIn && !ptr_.isPosIn_MenuVisualizer)
-        || (ptr_.isPosIn_USideIn && !ptr_.isPosIn_StopMotion_Exit))
+    if ((ptr_.isPosIn_USideIn && !ptr_.isPosIn_MenuVisualizer) ||
+        (ptr_.isPosIn_USideIn && !ptr_.isPosIn_StopMotion_Exit))
         return;
     if ((ptr_.inAnyPanel() && !ptr_.isPosIn_USide) || ptr_.isPosIn_MenuVisualizer) {
         host_.setCursor(CursorKind::Arrow);
@@ -453,9 +444,9 @@ void AnnotationLayer::hoverCursor(const PointerPoints& p)
     }
     if (g.isLSideSelected_Mask() || g.isLSideSelected_Highlight()) {
         const MyPaintObj* o = g.isLSideSelected_Mask() ? myMaskObj() : myHighlightObj();
-        const CGRect r = o ? CGRect { { o->fMH_minX_oc, o->fMH_minY_oc },
-            { o->fMH_maxX_oc - o->fMH_minX_oc, o->fMH_maxY_oc - o->fMH_minY_oc } }
-                           : CGRect {};
+        const CGRect r = o ? CGRect{{o->fMH_minX_oc, o->fMH_minY_oc},
+                                 {o->fMH_maxX_oc - o->fMH_minX_oc, o->fMH_maxY_oc - o->fMH_minY_oc}}
+                           : CGRect{};
         if (pointInRect(p.area, r)) {
             host_.setCursor(CursorKind::OpenHand);
         } else {
@@ -465,8 +456,8 @@ void AnnotationLayer::hoverCursor(const PointerPoints& p)
             host_.setCursor(CursorKind::Arrow);
         }
     } else if (g.isLSideSelected_Select() && ptr_.isPosIn_RenderStream_Visualizer) {
-        const bool anyHandle = ptr_.isPosIn_SelectedPaintObj_P1 || ptr_.isPosIn_SelectedPaintObj_P2
-            || ptr_.isPosIn_SelectedPaintObj_P3 || ptr_.isPosIn_SelectedPaintObj_P4;
+        const bool anyHandle = ptr_.isPosIn_SelectedPaintObj_P1 || ptr_.isPosIn_SelectedPaintObj_P2 ||
+            ptr_.isPosIn_SelectedPaintObj_P3 || ptr_.isPosIn_SelectedPaintObj_P4;
         if (!ptr_.isSelectedPaintObj_Visualizer || anyHandle)
             host_.setCursor(CursorKind::Crosshair);
         else
@@ -482,9 +473,9 @@ void AnnotationLayer::hoverCursor(const PointerPoints& p)
     } else {
         host_.setCursor(CursorKind::Arrow);
     }
-    if (g.nFuncExpandSelected() == kDocumentCrop && g.isDocumentCrop_ManualCrop()
-        && (g.isPosIn_pt_PerspectiveCorrection_BL() || g.isPosIn_pt_PerspectiveCorrection_BR()
-            || g.isPosIn_pt_PerspectiveCorrection_TR() || g.isPosIn_pt_PerspectiveCorrection_TL()))
+    if (g.nFuncExpandSelected() == kDocumentCrop && g.isDocumentCrop_ManualCrop() &&
+        (g.isPosIn_pt_PerspectiveCorrection_BL() || g.isPosIn_pt_PerspectiveCorrection_BR() ||
+            g.isPosIn_pt_PerspectiveCorrection_TR() || g.isPosIn_pt_PerspectiveCorrection_TL()))
         host_.setCursor(CursorKind::Crosshair);
 }
 
@@ -512,15 +503,15 @@ void AnnotationLayer::eraserHover(CGPoint q)
 void AnnotationLayer::mouseDragged(const PointerPoints& p)
 {
     auto& g = gv();
-    const Hits h { view_, host_, p.view };
+    const Hits h{view_, host_, p.view};
     ptr_.isPosIn_RenderStream_Visualizer = pointInRect(p.bounds, host_.renderRect());
     ptr_.isPosIn_LSide = !view_.isHidden("View_LSide") && (h.in("View_LSide") || h.visibleIn("Button_LSide_ArrowLeft"));
-    ptr_.isPosIn_RSide
-        = h.visibleIn("View_RSide") || h.visibleIn("Button_RSide_ArrowLeft") || h.visibleIn("Button_RSide_ArrowRight");
+    ptr_.isPosIn_RSide =
+        h.visibleIn("View_RSide") || h.visibleIn("Button_RSide_ArrowLeft") || h.visibleIn("Button_RSide_ArrowRight");
     ptr_.isPosIn_BSide = h.in("View_BSide");
     ptr_.isPosIn_MenuVisualizer = h.in("Button_Menu_Visualizer");
-    const bool offPanels
-        = !ptr_.isPosIn_LSide && !ptr_.isPosIn_RSide && !ptr_.isPosIn_BSide && !ptr_.isPosIn_MenuVisualizer;
+    const bool offPanels =
+        !ptr_.isPosIn_LSide && !ptr_.isPosIn_RSide && !ptr_.isPosIn_BSide && !ptr_.isPosIn_MenuVisualizer;
 
     if (c_.isVisualizerPIP_ON && ptr_.isMouseDown_Move_VisualizerPIP)
         dragPIP(p);
@@ -620,12 +611,11 @@ void AnnotationLayer::dragPIP(const PointerPoints& p)
         if (ny + h > H)
             ny = H - h;
     }
-    host_.setFrame("ImageView_VisualizerPIP", { { nx + origin.x, ny + origin.y }, { nw, nh } });
+    host_.setFrame("ImageView_VisualizerPIP", {{nx + origin.x, ny + origin.y}, {nw, nh}});
     const CGRect button = view_.frame("Button_ChangeDevicePIP");
     host_.setFrame("Button_ChangeDevicePIP",
-        { { nx + origin.x + kPipButtonInset, ny + origin.y + nh - kPipButtonInset - button.size.height },
-            button.size });
-    ptr_.locationPos_Visualizer_backup = { whole(p.view.x), whole(p.view.y) };
+        {{nx + origin.x + kPipButtonInset, ny + origin.y + nh - kPipButtonInset - button.size.height}, button.size});
+    ptr_.locationPos_Visualizer_backup = {whole(p.view.x), whole(p.view.y)};
 }
 
 void AnnotationLayer::dragOverlay(const PointerPoints& p, bool mask)
@@ -709,15 +699,15 @@ void AnnotationLayer::dragSelect(const PointerPoints& p)
 
 void AnnotationLayer::dragPan(const PointerPoints& p)
 {
-    const CGPoint wholeView { whole(p.view.x), whole(p.view.y) };
-    if (ptr_.isMouseDown_Move_Visualizer && !(wholeView == ptr_.locationPos_Visualizer_backup)
-        && pointInRect(wholeView, host_.frameInContent("ClipView_RenderPreview_Visualizer"))) {
+    const CGPoint wholeView{whole(p.view.x), whole(p.view.y)};
+    if (ptr_.isMouseDown_Move_Visualizer && !(wholeView == ptr_.locationPos_Visualizer_backup) &&
+        pointInRect(wholeView, host_.frameInContent("ClipView_RenderPreview_Visualizer"))) {
         const CGPoint v = host_.visibleDocumentOrigin();
         const platform::CGSize pic = host_.displayedPictureSize();
         const CGPoint B = ptr_.locationPos_Visualizer_backup;
         const double nx = std::clamp(v.x - whole(wholeView.x - B.x), 0.0, std::max(0.0, pic.width));
         const double ny = std::clamp(v.y - whole(wholeView.y - B.y), 0.0, std::max(0.0, pic.height));
-        host_.scrollPreviewTo({ nx, ny });
+        host_.scrollPreviewTo({nx, ny});
         ptr_.locationPos_Visualizer_backup = p.view;
     }
     host_.setCursor(CursorKind::ClosedHand);
@@ -739,14 +729,14 @@ void AnnotationLayer::dragShape(const PointerPoints& p)
             o->pt_Apex1 = D;
             o->pt_Apex2 = U;
         } else if (o->nObjType >= drawing::TriangleLine) {
-            o->pt_Apex1 = { minX, minY };
-            o->pt_Apex2 = { minX + (maxX - minX) * 0.5, maxY };
-            o->pt_Apex3 = { maxX, minY };
+            o->pt_Apex1 = {minX, minY};
+            o->pt_Apex2 = {minX + (maxX - minX) * 0.5, maxY};
+            o->pt_Apex3 = {maxX, minY};
         } else {
-            o->pt_Apex1 = { minX, minY };
-            o->pt_Apex2 = { minX, maxY };
-            o->pt_Apex3 = { maxX, maxY };
-            o->pt_Apex4 = { maxX, minY };
+            o->pt_Apex1 = {minX, minY};
+            o->pt_Apex2 = {minX, maxY};
+            o->pt_Apex3 = {maxX, maxY};
+            o->pt_Apex4 = {maxX, minY};
         }
         // The object is already in its list; a list changed meanwhile leaves it where it is.
         objects()->replace(size_t(g.indexOfCurrentPaintingObj()), o);
@@ -775,7 +765,7 @@ void AnnotationLayer::dragPen(const PointerPoints& p)
         if (!o)
             return;
         o->nObjType = objTypeForPenCode(g.nLSideSelected_Pen());
-        o->arrayPenObjs.push_back({ int32_t(p.document.x), int32_t(p.document.y) });
+        o->arrayPenObjs.push_back({int32_t(p.document.x), int32_t(p.document.y)});
         const bool ink = o->nObjType == drawing::DisappearInk;
         (ink ? inkStrokes() : objects())->replace(size_t(g.indexOfCurrentPaintingObj()), o);
         if (o->arrayPenObjs.size() >= drawing::kLeastPenPoints)
@@ -795,8 +785,8 @@ void AnnotationLayer::dragPen(const PointerPoints& p)
 void AnnotationLayer::dragCropCorner(const PointerPoints& p)
 {
     auto& g = gv();
-    if (g.nFuncExpandSelected() != kDocumentCrop || !g.isDocumentCrop_ManualCrop()
-        || !ptr_.isPosIn_RenderStream_Visualizer)
+    if (g.nFuncExpandSelected() != kDocumentCrop || !g.isDocumentCrop_ManualCrop() ||
+        !ptr_.isPosIn_RenderStream_Visualizer)
         return;
     if (g.isPosIn_pt_PerspectiveCorrection_BL())
         g.setPt_PerspectiveCorrection_BL(p.bounds);

@@ -2,6 +2,8 @@
 // selected objects.
 #include "visualizer/AnnotationLayer.h"
 
+#include "visualizer/AnnotationShared.h"
+
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "drawing/HitTests.h"
@@ -10,18 +12,13 @@
 
 #include <cmath>
 
-namespace visualizer
-{
+namespace visualizer {
+
+using namespace annotation;
 
 using platform::CGPoint;
 
-namespace
-{
-
-GlobalVar& gv() { return GlobalVar::sharedInstance(); }
-using ObjectList = std::shared_ptr<SharedArray<std::shared_ptr<MyVMObj>>>;
-ObjectList objects() { return gv().arrayMyVMObjs_ensure(); }
-ObjectList inkStrokes() { return gv().arrayMyVMDisappearInkPenObjs_ensure(); }
+namespace {
 
 double whole(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
 
@@ -30,9 +27,9 @@ double whole(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
 std::vector<CGPoint> movedPoints(const MyVMObj& o)
 {
     if (drawing::isPen(o.nObjType))
-        return { o.pt_BB1, o.pt_BB2, o.pt_BB3, o.pt_BB4 };
+        return {o.pt_BB1, o.pt_BB2, o.pt_BB3, o.pt_BB4};
     if (o.nObjType == drawing::Text)
-        return { o.pt_Outer1, o.pt_Outer2, o.pt_Outer3, o.pt_Outer4 };
+        return {o.pt_Outer1, o.pt_Outer2, o.pt_Outer3, o.pt_Outer4};
     std::vector<CGPoint> points;
     auto apex = o.apexes();
     for (int i = 0; i < drawing::apexCount(o.nObjType); ++i)
@@ -62,7 +59,7 @@ void AnnotationLayer::func_SearchSelectRect_MyVMObjs()
 {
     ptr_.isSelectedPaintObj_Visualizer = false;
     auto band = gv().myVMObj_SelectRect();
-    const platform::CGRect rect = band ? band->rectBoundingBox : platform::CGRect {};
+    const platform::CGRect rect = band ? band->rectBoundingBox : platform::CGRect{};
     auto list = objects();
     for (const auto& o : list->items()) {
         if (!o)
@@ -142,7 +139,7 @@ void AnnotationLayer::deselecting_ShapeObj()
 
 void AnnotationLayer::func_ClearEraser_MyVMObj_BoundingBox()
 {
-    for (const auto& list : { objects(), inkStrokes() })
+    for (const auto& list : {objects(), inkStrokes()})
         for (const auto& o : list->items())
             if (o && o->isDrawBoundingBox)
                 o->isDrawBoundingBox = false;
@@ -156,10 +153,10 @@ void AnnotationLayer::func_Draw_SelectedObj_Move(CGPoint point)
     const auto ink = inkStrokes()->items();
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i] && items[i]->isObjSelected)
-            work.push_back({ int64_t(i), -1, items[i], items[i] });
+            work.push_back({int64_t(i), -1, items[i], items[i]});
     for (size_t i = 0; i < ink.size(); ++i)
         if (ink[i] && ink[i]->isObjSelected)
-            work.push_back({ -1, int64_t(i), ink[i], ink[i] });
+            work.push_back({-1, int64_t(i), ink[i], ink[i]});
     const CGPoint B = ptr_.locationPos_Visualizer_backup;
     const double dx = whole(point.x) - whole(B.x), dy = whole(point.y) - whole(B.y);
 
@@ -171,7 +168,7 @@ void AnnotationLayer::func_Draw_SelectedObj_Move(CGPoint point)
         if (!tested)
             continue;
         for (CGPoint q : movedPoints(o))
-            if (!drawing::pointInRect({ q.x + dx, q.y + dy }, picture)) {
+            if (!drawing::pointInRect({q.x + dx, q.y + dy}, picture)) {
                 c_.isDisappearInkObjsUpdateDone = true;
                 return;
             }
@@ -182,19 +179,19 @@ void AnnotationLayer::func_Draw_SelectedObj_Move(CGPoint point)
         if (drawing::isShape(o.nObjType)) {
             auto apex = o.apexes();
             for (int i = 0; i < drawing::apexCount(o.nObjType); ++i)
-                *apex[size_t(i)] = { apex[size_t(i)]->x + dx, apex[size_t(i)]->y + dy };
+                *apex[size_t(i)] = {apex[size_t(i)]->x + dx, apex[size_t(i)]->y + dy};
         } else if (drawing::isPen(o.nObjType)) {
             for (MyVMPenPos& pt : o.arrayPenObjs)
-                pt = { int32_t(pt.x + dx), int32_t(pt.y + dy) };
+                pt = {int32_t(pt.x + dx), int32_t(pt.y + dy)};
         } else if (o.nObjType == drawing::Text) {
-            for (CGPoint* outer : { &o.pt_Outer1, &o.pt_Outer2, &o.pt_Outer3, &o.pt_Outer4 })
-                *outer = { outer->x + dx, outer->y + dy };
+            for (CGPoint* outer : {&o.pt_Outer1, &o.pt_Outer2, &o.pt_Outer3, &o.pt_Outer4})
+                *outer = {outer->x + dx, outer->y + dy};
             const double m = drawing::kTextOuterMargin;
-            o.pt_Apex1 = { o.pt_Outer1.x + m, o.pt_Outer1.y + m };
-            o.pt_Apex2 = { o.pt_Outer2.x + m, o.pt_Outer2.y - m };
-            o.pt_Apex3 = { o.pt_Outer3.x - m, o.pt_Outer3.y - m };
-            o.pt_Apex4 = { o.pt_Outer4.x - m, o.pt_Outer4.y + m };
-            o.rect_textFieldObj = { o.pt_Apex1, { o.pt_Apex3.x - o.pt_Apex1.x, o.pt_Apex3.y - o.pt_Apex1.y } };
+            o.pt_Apex1 = {o.pt_Outer1.x + m, o.pt_Outer1.y + m};
+            o.pt_Apex2 = {o.pt_Outer2.x + m, o.pt_Outer2.y - m};
+            o.pt_Apex3 = {o.pt_Outer3.x - m, o.pt_Outer3.y - m};
+            o.pt_Apex4 = {o.pt_Outer4.x - m, o.pt_Outer4.y + m};
+            o.rect_textFieldObj = {o.pt_Apex1, {o.pt_Apex3.x - o.pt_Apex1.x, o.pt_Apex3.y - o.pt_Apex1.y}};
             if (o.textFieldObj)
                 host_.setTextFieldFrame(o.textFieldObj.data(), o.rect_textFieldObj);
         } else {

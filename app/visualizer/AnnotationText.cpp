@@ -2,20 +2,19 @@
 // changes to the text being edited.
 #include "visualizer/AnnotationLayer.h"
 
+#include "visualizer/AnnotationShared.h"
+
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "drawing/PathBuilder.h"
 #include "platform/StringFormat.h"
 #include "visualizer/MainViewController.h"
 
-namespace visualizer
-{
+namespace visualizer {
 
-namespace
-{
+using namespace annotation;
 
-GlobalVar& gv() { return GlobalVar::sharedInstance(); }
-std::shared_ptr<SharedArray<std::shared_ptr<MyVMObj>>> objects() { return gv().arrayMyVMObjs_ensure(); }
+namespace {
 
 const char* attributeName(TextAttribute a)
 {

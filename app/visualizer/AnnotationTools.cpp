@@ -2,6 +2,8 @@
 // annotation colour, the panel's layout and slide, and the upper panel's mode buttons.
 #include "visualizer/AnnotationLayer.h"
 
+#include "visualizer/AnnotationShared.h"
+
 #include "core/ColorArchive.h"
 #include "core/GlobalVar.h"
 #include "core/Log.h"
@@ -16,20 +18,15 @@
 #include <array>
 #include <cmath>
 
-namespace visualizer
-{
+namespace visualizer {
+
+using namespace annotation;
 
 using platform::CGPoint;
 using platform::CGRect;
 using platform::tr;
 
-namespace
-{
-
-GlobalVar& gv() { return GlobalVar::sharedInstance(); }
-
-constexpr uint64_t kOn = AnswerButtonStateSelected;
-constexpr uint64_t kOff = AnswerButtonStateNormal;
+namespace {
 
 // Sliders of the eraser size and the line thickness.
 constexpr int kSizeSliderMin = 6;
@@ -45,9 +42,9 @@ constexpr double kExpandCornerRadius = 10;
 
 // The left panel's buttons, top to bottom, laid out at a pitch of 40 points and at most
 // kMaxButtonGap apart.
-constexpr std::array kPanelButtons = { "Button_PIP", "Button_Mask", "Button_Highlight", "Button_GridLines",
+constexpr std::array kPanelButtons = {"Button_PIP", "Button_Mask", "Button_Highlight", "Button_GridLines",
     "Button_Select", "Button_Move", "Button_Shape", "Button_Pen", "Button_Eraser", "Button_LineOption",
-    "Button_ColorOption", "Button_Text", "Button_ClearAll" };
+    "Button_ColorOption", "Button_Text", "Button_ClearAll"};
 constexpr int kButtonPitch = 40;
 constexpr int kMaxButtonGap = 18;
 constexpr double kToolsAboveArrow = 80;
@@ -62,43 +59,43 @@ struct Choice {
     int64_t code;
 };
 constexpr std::array kShapeChoices = {
-    Choice { "Button_LSide_Shape_SquareLine", LSide_Shape_SquareLine },
-    Choice { "Button_LSide_Shape_Square", LSide_Shape_Square },
-    Choice { "Button_LSide_Shape_RoundLine", LSide_Shape_RoundLine },
-    Choice { "Button_LSide_Shape_Round", LSide_Shape_Round },
-    Choice { "Button_LSide_Shape_TriangleLine", LSide_Shape_TriangleLine },
-    Choice { "Button_LSide_Shape_Triangle", LSide_Shape_Triangle },
-    Choice { "Button_LSide_Shape_Line", LSide_Shape_Line },
-    Choice { "Button_LSide_Shape_DottedLine", LSide_Shape_DottedLine },
-    Choice { "Button_LSide_Shape_SingleArrow", LSide_Shape_SingleArrow },
-    Choice { "Button_LSide_Shape_DoubleArrow", LSide_Shape_DoubleArrow },
+    Choice{"Button_LSide_Shape_SquareLine", LSide_Shape_SquareLine},
+    Choice{"Button_LSide_Shape_Square", LSide_Shape_Square},
+    Choice{"Button_LSide_Shape_RoundLine", LSide_Shape_RoundLine},
+    Choice{"Button_LSide_Shape_Round", LSide_Shape_Round},
+    Choice{"Button_LSide_Shape_TriangleLine", LSide_Shape_TriangleLine},
+    Choice{"Button_LSide_Shape_Triangle", LSide_Shape_Triangle},
+    Choice{"Button_LSide_Shape_Line", LSide_Shape_Line},
+    Choice{"Button_LSide_Shape_DottedLine", LSide_Shape_DottedLine},
+    Choice{"Button_LSide_Shape_SingleArrow", LSide_Shape_SingleArrow},
+    Choice{"Button_LSide_Shape_DoubleArrow", LSide_Shape_DoubleArrow},
 };
 constexpr std::array kGridChoices = {
-    Choice { "Button_LSide_GridLines_None", LSide_GridLines_None },
-    Choice { "Button_LSide_GridLines_Horizontal", LSide_GridLines_Horizontal },
-    Choice { "Button_LSide_GridLines_Vertical", LSide_GridLines_Vertical },
-    Choice { "Button_LSide_GridLines_3x3", LSide_GridLines_3x3 },
-    Choice { "Button_LSide_GridLines_4x4", LSide_GridLines_4x4 },
-    Choice { "Button_LSide_GridLines_8x8", LSide_GridLines_8x8 },
-    Choice { "Button_LSide_GridLines_16x16", LSide_GridLines_16x16 },
-    Choice { "Button_LSide_GridLines_32x32", LSide_GridLines_32x32 },
+    Choice{"Button_LSide_GridLines_None", LSide_GridLines_None},
+    Choice{"Button_LSide_GridLines_Horizontal", LSide_GridLines_Horizontal},
+    Choice{"Button_LSide_GridLines_Vertical", LSide_GridLines_Vertical},
+    Choice{"Button_LSide_GridLines_3x3", LSide_GridLines_3x3},
+    Choice{"Button_LSide_GridLines_4x4", LSide_GridLines_4x4},
+    Choice{"Button_LSide_GridLines_8x8", LSide_GridLines_8x8},
+    Choice{"Button_LSide_GridLines_16x16", LSide_GridLines_16x16},
+    Choice{"Button_LSide_GridLines_32x32", LSide_GridLines_32x32},
 };
-constexpr std::array kGridTitles = { "None", "Horizontal", "Vertical", "3x3", "4x4", "8x8", "16x16", "32x32" };
+constexpr std::array kGridTitles = {"None", "Horizontal", "Vertical", "3x3", "4x4", "8x8", "16x16", "32x32"};
 static_assert(kGridTitles.size() == kGridChoices.size());
 constexpr std::array kPenChoices = {
-    Choice { "Button_LSide_Pen_SmoothPen", LSide_Pen_SmoothPen },
-    Choice { "Button_LSide_Pen_HighlighterPen", LSide_Pen_HighlighterPen },
-    Choice { "Button_LSide_Pen_DisappearInk", LSide_Pen_DisappearInk },
+    Choice{"Button_LSide_Pen_SmoothPen", LSide_Pen_SmoothPen},
+    Choice{"Button_LSide_Pen_HighlighterPen", LSide_Pen_HighlighterPen},
+    Choice{"Button_LSide_Pen_DisappearInk", LSide_Pen_DisappearInk},
 };
-constexpr std::array kPenTitles = { "Smooth Pen", "Highlighter Pen", "Disappearing Ink" };
+constexpr std::array kPenTitles = {"Smooth Pen", "Highlighter Pen", "Disappearing Ink"};
 static_assert(kPenTitles.size() == kPenChoices.size());
-constexpr std::array kDelayTitles = { "3 Seconds", "5 Seconds", "10 Seconds", "20 Seconds" };
-constexpr std::array kDelayTicks = { 15, 25, 50, 100 };
+constexpr std::array kDelayTitles = {"3 Seconds", "5 Seconds", "10 Seconds", "20 Seconds"};
+constexpr std::array kDelayTicks = {15, 25, 50, 100};
 static_assert(kDelayTicks.size() == kDelayTitles.size());
 
-constexpr std::array kExpandViews
-    = { "View_LSide_MaskExpand", "View_LSide_HighlightExpand", "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand",
-          "View_LSide_PenExpand", "View_LSide_EraserExpand", "View_LSide_LineOptionExpand" };
+constexpr std::array kExpandViews = {"View_LSide_MaskExpand", "View_LSide_HighlightExpand",
+    "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand", "View_LSide_PenExpand", "View_LSide_EraserExpand",
+    "View_LSide_LineOptionExpand"};
 
 // Pen opacities: the highlighter half, disappearing ink 0.6 as a single-precision number.
 constexpr double kSmoothPenAlpha = 1.0;
@@ -109,20 +106,20 @@ enum class Step { Release, Hide, Keep, Self };
 constexpr Step R = Step::Release, H = Step::Hide, K = Step::Keep, S = Step::Self;
 // Rows: the tool switched on; columns: the release steps Mask .. Text.
 constexpr int kReleaseSteps = 10;
-constexpr std::array<std::array<Step, kReleaseSteps>, size_t(ToolRow::ClearAll) + 1> kExclusion = { {
-    { S, R, R, R, R, R, R, R, R, R }, // Mask
-    { R, S, R, R, R, R, R, R, R, R }, // Spotlight
-    { H, H, S, R, R, R, R, R, R, R }, // Grid lines
-    { R, R, R, S, R, R, R, R, R, R }, // Select
-    { R, R, R, R, S, R, R, R, R, R }, // Move
-    { R, R, R, R, R, S, R, R, R, R }, // Shape
-    { H, H, R, R, R, R, S, R, R, R }, // Pen
-    { R, R, R, R, R, R, R, S, R, R }, // Eraser
-    { R, R, R, R, R, K, K, R, S, R }, // Line option
-    { R, R, R, R, R, K, K, R, R, R }, // Colour option
-    { R, R, R, R, R, R, R, R, R, S }, // Text
-    { R, R, R, R, R, R, R, R, R, R }, // Clear All
-} };
+constexpr std::array<std::array<Step, kReleaseSteps>, size_t(ToolRow::ClearAll) + 1> kExclusion = {{
+    {S, R, R, R, R, R, R, R, R, R}, // Mask
+    {R, S, R, R, R, R, R, R, R, R}, // Spotlight
+    {H, H, S, R, R, R, R, R, R, R}, // Grid lines
+    {R, R, R, S, R, R, R, R, R, R}, // Select
+    {R, R, R, R, S, R, R, R, R, R}, // Move
+    {R, R, R, R, R, S, R, R, R, R}, // Shape
+    {H, H, R, R, R, R, S, R, R, R}, // Pen
+    {R, R, R, R, R, R, R, S, R, R}, // Eraser
+    {R, R, R, R, R, K, K, R, S, R}, // Line option
+    {R, R, R, R, R, K, K, R, R, R}, // Colour option
+    {R, R, R, R, R, R, R, R, R, S}, // Text
+    {R, R, R, R, R, R, R, R, R, R}, // Clear All
+}};
 
 const char* expandOf(ToolRow step)
 {
@@ -186,9 +183,8 @@ double penOpacity(int64_t penCode)
 
 void AnnotationLayer::initializeUI_View_USide()
 {
-    for (auto [button, title] :
-        { std::pair { "Button_VisualizerMode", "Visualizer" }, std::pair { "Button_SplitScreenMode", "Split Screen" },
-            std::pair { "Button_WhiteboardMode", "Whiteboard" } }) {
+    for (auto [button, title] : {std::pair{"Button_VisualizerMode", "Visualizer"},
+             std::pair{"Button_SplitScreenMode", "Split Screen"}, std::pair{"Button_WhiteboardMode", "Whiteboard"}}) {
         view_.setButtonFlags(button, true, false);
         view_.setText(button, tr(title));
     }
@@ -202,7 +198,7 @@ void AnnotationLayer::initializeUI_View_USide()
 void AnnotationLayer::initializeUI_View_LSide()
 {
     auto& g = gv();
-    for (const char* b : { "Button_DeviceDisconnect", "Button_DeviceConnect" })
+    for (const char* b : {"Button_DeviceDisconnect", "Button_DeviceConnect"})
         view_.setButtonFlags(b, false, false);
     view_.setHidden("Button_DeviceDisconnect", false);
     view_.setHidden("Button_DeviceConnect", true);
@@ -210,15 +206,14 @@ void AnnotationLayer::initializeUI_View_LSide()
 
     for (const char* b : kPanelButtons)
         view_.setButtonFlags(b, true, false);
-    for (const char* b :
-        { "Button_ColorOption", "Button_ClearAll", "Button_LSide_ArrowLeft", "Button_LSide_ArrowRight" })
+    for (const char* b : {"Button_ColorOption", "Button_ClearAll", "Button_LSide_ArrowLeft", "Button_LSide_ArrowRight"})
         view_.setButtonFlags(b, false, false);
-    for (const char* b : { "Button_LSide_Mask", "Button_LSide_MaskTransparent", "Button_LSide_HighlightCircle",
-             "Button_LSide_Highlight" })
+    for (const char* b :
+        {"Button_LSide_Mask", "Button_LSide_MaskTransparent", "Button_LSide_HighlightCircle", "Button_LSide_Highlight"})
         view_.setButtonFlags(b, true, false);
-    for (const auto& group : { std::vector<Choice>(kShapeChoices.begin(), kShapeChoices.end()),
+    for (const auto& group : {std::vector<Choice>(kShapeChoices.begin(), kShapeChoices.end()),
              std::vector<Choice>(kGridChoices.begin(), kGridChoices.end()),
-             std::vector<Choice>(kPenChoices.begin(), kPenChoices.end()) })
+             std::vector<Choice>(kPenChoices.begin(), kPenChoices.end())})
         for (const Choice& c : group)
             view_.setButtonFlags(c.button, true, false);
     for (const char* expand : kExpandViews) {
@@ -253,11 +248,11 @@ void AnnotationLayer::initializeUI_Visualizer()
 {
     view_.setButtonFlags("Button_Menu_Visualizer", true, false);
     for (const char* b :
-        { "Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer", "Button_AdjCancel_Visualizer" })
+        {"Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer", "Button_AdjCancel_Visualizer"})
         view_.setButtonFlags(b, false, false);
     view_.setImageNamed("ImageView_AdjScale_Visualizer", "AdjMaskScale_Normal");
-    for (const char* c : { "Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer",
-             "ImageView_AdjScale_Visualizer", "Button_AdjCancel_Visualizer" })
+    for (const char* c : {"Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer",
+             "ImageView_AdjScale_Visualizer", "Button_AdjCancel_Visualizer"})
         view_.setHidden(c, true);
 }
 
@@ -333,8 +328,8 @@ void AnnotationLayer::release(ToolRow step, ToolRow by)
 
 void AnnotationLayer::switchOn(ToolRow row)
 {
-    for (ToolRow step : { ToolRow::Mask, ToolRow::Spotlight, ToolRow::GridLines, ToolRow::Select, ToolRow::Move,
-             ToolRow::Shape, ToolRow::Pen, ToolRow::Eraser, ToolRow::LineOption, ToolRow::Text })
+    for (ToolRow step : {ToolRow::Mask, ToolRow::Spotlight, ToolRow::GridLines, ToolRow::Select, ToolRow::Move,
+             ToolRow::Shape, ToolRow::Pen, ToolRow::Eraser, ToolRow::LineOption, ToolRow::Text})
         release(step, row);
 }
 
@@ -376,7 +371,7 @@ void AnnotationLayer::restore_LSideBtn_Status()
         view_.setButtonState("Button_Move", kOff);
         host_.setCursor(CursorKind::Arrow);
     }
-    for (ToolRow step : { ToolRow::Shape, ToolRow::Pen, ToolRow::Eraser, ToolRow::LineOption, ToolRow::Text })
+    for (ToolRow step : {ToolRow::Shape, ToolRow::Pen, ToolRow::Eraser, ToolRow::LineOption, ToolRow::Text})
         release(step, ToolRow::ClearAll);
     ptr_.isMouseDown_Shape_Visualizer = false;
     ptr_.isMouseDown_Pen_Visualizer = false;
@@ -397,7 +392,38 @@ void AnnotationLayer::placeExpandView(const char* expand, const char* button, do
     const CGRect e = view_.frame(expand);
     const double top = view_.viewSize().height;
     y = std::clamp(y, 0.0, std::max(0.0, top - e.size.height));
-    view_.setFrameOrigin(expand, { x, y });
+    view_.setFrameOrigin(expand, {x, y});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choices inside a sub-panel: a radio group
+
+// The button of a code in its group; null for a code the group does not have.
+template <size_t N> const char* buttonOf(const std::array<Choice, N>& group, int64_t code)
+{
+    for (const Choice& c : group)
+        if (c.code == code)
+            return c.button;
+    return nullptr;
+}
+
+void AnnotationLayer::choose(const char* button, const std::function<void()>& chosenAnew)
+{
+    if (!button)
+        return;
+    // The button toggled itself before its action: a choice clicked while chosen is off now,
+    // and only goes back on.
+    if (view_.buttonState(button) == kOn)
+        chosenAnew();
+    else
+        view_.setButtonState(button, kOn);
+}
+
+void AnnotationLayer::closeChoices(const char* expand, bool& pressFlag)
+{
+    view_.setHidden(expand, true);
+    pressFlag = false;
+    gv().setMyVMObj(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -463,22 +489,11 @@ void AnnotationLayer::update_LSideShapeButtonState()
 
 void AnnotationLayer::shapeChoice_click(int64_t code)
 {
-    auto& g = gv();
-    const char* button = nullptr;
-    for (const Choice& c : kShapeChoices)
-        if (c.code == code)
-            button = c.button;
-    if (!button)
-        return;
-    if (view_.buttonState(button) == kOn) {
-        g.setNLSideSelected_Shape(code);
+    choose(buttonOf(kShapeChoices, code), [&] {
+        gv().setNLSideSelected_Shape(code);
         update_LSideShapeButtonState();
-    } else {
-        view_.setButtonState(button, kOn);
-    }
-    view_.setHidden("View_LSide_ShapeExpand", true);
-    ptr_.isMouseDown_Shape_Visualizer = false;
-    g.setMyVMObj(nullptr);
+    });
+    closeChoices("View_LSide_ShapeExpand", ptr_.isMouseDown_Shape_Visualizer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,21 +519,14 @@ void AnnotationLayer::Button_GridLines_click()
 
 void AnnotationLayer::gridLinesChoice_click(int64_t code)
 {
-    const char* button = nullptr;
-    for (const Choice& c : kGridChoices)
-        if (c.code == code)
-            button = c.button;
-    if (!button)
-        return;
-    if (view_.buttonState(button) != kOn) {
-        view_.setButtonState(button, kOn);
-        return;
-    }
-    for (const Choice& c : kGridChoices)
-        if (c.code != code)
-            view_.setButtonState(c.button, kOff);
-    gv().setNLSideSelected_GridLines(code);
-    update_GridLinesDisplay();
+    // The grid's choices stay open.
+    choose(buttonOf(kGridChoices, code), [&] {
+        for (const Choice& c : kGridChoices)
+            if (c.code != code)
+                view_.setButtonState(c.button, kOff);
+        gv().setNLSideSelected_GridLines(code);
+        update_GridLinesDisplay();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,22 +551,11 @@ void AnnotationLayer::Button_Pen_click()
 
 void AnnotationLayer::penChoice_click(int64_t code)
 {
-    auto& g = gv();
-    const char* button = nullptr;
-    for (const Choice& c : kPenChoices)
-        if (c.code == code)
-            button = c.button;
-    if (!button)
-        return;
-    if (view_.buttonState(button) == kOn) {
-        g.setNLSideSelected_Pen(code);
+    choose(buttonOf(kPenChoices, code), [&] {
+        gv().setNLSideSelected_Pen(code);
         update_LSidePenButtonState();
-    } else {
-        view_.setButtonState(button, kOn);
-    }
-    view_.setHidden("View_LSide_PenExpand", true);
-    ptr_.isMouseDown_Pen_Visualizer = false;
-    g.setMyVMObj(nullptr);
+    });
+    closeChoices("View_LSide_PenExpand", ptr_.isMouseDown_Pen_Visualizer);
 }
 
 void AnnotationLayer::PopUpButton_LSide_Pen_DisappearInk_click()
@@ -756,21 +753,21 @@ void AnnotationLayer::func_RearrangeLBtnsPos()
         pitch = kButtonPitch + gap;
         top = H + gap;
     }
-    host_.setFrame("ScrollView_LSideFuncBtn", { { scroll.origin.x, scrollY }, { scroll.size.width, double(H) } });
-    host_.setFrame("View_LSideFuncBtn", { doc.origin, { doc.size.width, double(docH) } });
+    host_.setFrame("ScrollView_LSideFuncBtn", {{scroll.origin.x, scrollY}, {scroll.size.width, double(H)}});
+    host_.setFrame("View_LSideFuncBtn", {doc.origin, {doc.size.width, double(docH)}});
     for (int k = 1; k <= count; ++k) {
         const char* b = kPanelButtons[size_t(k - 1)];
         view_.setHidden(b, false);
-        view_.setFrameOrigin(b, { view_.frame(b).origin.x, double(top - k * pitch) });
+        view_.setFrameOrigin(b, {view_.frame(b).origin.x, double(top - k * pitch)});
         if (std::string(b) == "Button_ColorOption") {
             const CGRect colour = view_.frame(b);
             const double mid = colour.origin.y + colour.size.height / 2;
             view_.setHidden("ColorWell_ColorOption", true);
-            view_.setFrameOrigin("ColorWell_ColorOption", { view_.frame("ColorWell_ColorOption").origin.x, mid });
+            view_.setFrameOrigin("ColorWell_ColorOption", {view_.frame("ColorWell_ColorOption").origin.x, mid});
             // The two swatches stack above the middle of the button, at its right end.
             const double x = colour.origin.x + colour.size.width - kSwatchInset;
-            host_.setFrame("TextField_ColorOptionL1", { { x, mid + kSwatchHeight }, { kSwatchWidth, kSwatchHeight } });
-            host_.setFrame("TextField_ColorOptionL2", { { x, mid }, { kSwatchWidth, kSwatchHeight } });
+            host_.setFrame("TextField_ColorOptionL1", {{x, mid + kSwatchHeight}, {kSwatchWidth, kSwatchHeight}});
+            host_.setFrame("TextField_ColorOptionL2", {{x, mid}, {kSwatchWidth, kSwatchHeight}});
             const bool enabled = view_.isEnabled(b);
             view_.setHidden("TextField_ColorOptionL1", !enabled);
             view_.setHidden("TextField_ColorOptionL2", !enabled);
@@ -785,7 +782,7 @@ void AnnotationLayer::display_View_LSide()
     host_.slideLeftPanel(true);
     const CGRect side = view_.frame("View_LSide");
     const CGRect menu = view_.frame("Button_Menu_Visualizer");
-    view_.setFrameOrigin("Button_Menu_Visualizer", { side.origin.x + side.size.width + kMenuButtonGap, menu.origin.y });
+    view_.setFrameOrigin("Button_Menu_Visualizer", {side.origin.x + side.size.width + kMenuButtonGap, menu.origin.y});
 }
 
 void AnnotationLayer::hidden_View_LSide()
@@ -795,7 +792,7 @@ void AnnotationLayer::hidden_View_LSide()
     host_.slideLeftPanel(false);
     const CGRect side = view_.frame("View_LSide");
     const CGRect menu = view_.frame("Button_Menu_Visualizer");
-    view_.setFrameOrigin("Button_Menu_Visualizer", { menu.origin.x - side.size.width, menu.origin.y });
+    view_.setFrameOrigin("Button_Menu_Visualizer", {menu.origin.x - side.size.width, menu.origin.y});
 }
 
 void AnnotationLayer::Button_LSide_ArrowLeft_click()
@@ -815,8 +812,7 @@ void AnnotationLayer::Button_LSide_ArrowRight_click()
 // ---------------------------------------------------------------------------------------------
 // Upper panel: mode buttons
 
-namespace
-{
+namespace {
 void setModeButtons(VisualizerView& v, int32_t mode)
 {
     v.setButtonState("Button_VisualizerMode", mode == kModeVisualizer ? kOn : kOff);

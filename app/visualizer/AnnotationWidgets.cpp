@@ -34,17 +34,16 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
-namespace visualizer
-{
+namespace visualizer {
 
 using platform::CGPoint;
 using platform::CGRect;
 
-namespace
-{
+namespace {
 
 GlobalVar& gv() { return GlobalVar::sharedInstance(); }
 
@@ -73,7 +72,7 @@ TextFont textFont(const QFont& q)
 }
 
 QColor qtColour(const drawing::RGBA& c) { return drawing::toQColor(c); }
-drawing::RGBA rgba(const QColor& c) { return { c.redF(), c.greenF(), c.blueF(), c.alphaF() }; }
+drawing::RGBA rgba(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
 
 // The drawing style of the document-crop outline: opaque green, 3 points, round joins and caps;
 // corner handles of 11 points centred on the corners.
@@ -116,8 +115,8 @@ QSize AnnotationTextField::fittingSize() const
     doc->setTextWidth(-1);
     const QSizeF ideal = doc->size();
     const int lineHeight = QFontMetrics(currentFont()).height() + int(2 * doc->documentMargin());
-    return { std::max(int(std::ceil(ideal.width())) + 2, lineHeight / 2 + 2),
-        std::max(int(std::ceil(ideal.height())), lineHeight) };
+    return {std::max(int(std::ceil(ideal.width())) + 2, lineHeight / 2 + 2),
+        std::max(int(std::ceil(ideal.height())), lineHeight)};
 }
 
 void AnnotationTextField::setBordered(bool bordered)
@@ -127,8 +126,8 @@ void AnnotationTextField::setBordered(bool bordered)
 
 void AnnotationTextField::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && !(event->modifiers() & Qt::ShiftModifier)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ShiftModifier)) {
         clearFocus();
         return;
     }
@@ -209,8 +208,8 @@ void FontPanel::fontChanged(const QFont& q)
     f.bold = q.bold();
     f.italic = q.italic();
     const bool underline = q.underline(), strike = q.strikeOut();
-    const bool fontChanged = f.family != last_.family || f.pointSize != last_.pointSize || f.bold != last_.bold
-        || f.italic != last_.italic;
+    const bool fontChanged =
+        f.family != last_.family || f.pointSize != last_.pointSize || f.bold != last_.bold || f.italic != last_.italic;
     if (underline != last_.underline && callbacks_.changeAttribute)
         callbacks_.changeAttribute(TextAttribute::Underline, underline);
     if (strike != last_.strikeOut && callbacks_.changeAttribute)
@@ -328,13 +327,13 @@ void AnnotationWidgets::setUpViews()
     if (auto* area = qobject_cast<QScrollArea*>(outlet("ScrollView_RenderPreview_Visualizer")))
         area->viewport()->setMouseTracking(true);
     for (const char* view :
-        { "View_MyVMPaintObjs", "View_MyVMDisappearInkObjs", "View_MyVMSharedView", "View_MyVMDocCrop" })
+        {"View_MyVMPaintObjs", "View_MyVMDisappearInkObjs", "View_MyVMSharedView", "View_MyVMDocCrop"})
         if (QWidget* w = outlet(view)) {
             w->installEventFilter(this);
             w->setAttribute(Qt::WA_TranslucentBackground);
         }
-    for (const char* scroll : { "ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs",
-             "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop" })
+    for (const char* scroll : {"ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs",
+             "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop"})
         if (auto* s = qobject_cast<QScrollArea*>(outlet(scroll))) {
             s->setWidgetResizable(false);
             s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -345,17 +344,17 @@ void AnnotationWidgets::setUpViews()
     // the panel is lower.
     if (auto* tools = qobject_cast<QScrollArea*>(outlet("ScrollView_LSideFuncBtn")))
         tools->setWidgetResizable(false);
-    for (const char* layer : { "ImageView_GridLinesLayer_Visualizer", "ImageView_MaskHighlightLayer_Visualizer" })
+    for (const char* layer : {"ImageView_GridLinesLayer_Visualizer", "ImageView_MaskHighlightLayer_Visualizer"})
         if (auto* l = qobject_cast<QLabel*>(outlet(layer)))
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The colour swatches ride on the colour button and let its clicks through.
-    for (const char* swatch : { "TextField_ColorOptionL1", "TextField_ColorOptionL2" })
+    for (const char* swatch : {"TextField_ColorOptionL1", "TextField_ColorOptionL2"})
         if (QWidget* w = outlet(swatch))
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A sub-panel that opens stands above the picture and its layers.
     for (const char* expand :
-        { "View_LSide_MaskExpand", "View_LSide_HighlightExpand", "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand",
-            "View_LSide_PenExpand", "View_LSide_EraserExpand", "View_LSide_LineOptionExpand" })
+        {"View_LSide_MaskExpand", "View_LSide_HighlightExpand", "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand",
+            "View_LSide_PenExpand", "View_LSide_EraserExpand", "View_LSide_LineOptionExpand"})
         if (QWidget* w = outlet(expand))
             w->installEventFilter(this);
     resizeAnnotationViews({});
@@ -372,38 +371,37 @@ void AnnotationWidgets::layoutExpandViews()
             c->resize(w, h);
     };
     const int pair = 2 * kChoiceIcon + 3 * kChoiceGap;
-    for (auto [view, a, b] :
-        { std::tuple { "View_LSide_MaskExpand", "Button_LSide_Mask", "Button_LSide_MaskTransparent" },
-            std::tuple { "View_LSide_HighlightExpand", "Button_LSide_HighlightCircle", "Button_LSide_Highlight" } }) {
+    for (auto [view, a, b] : {std::tuple{"View_LSide_MaskExpand", "Button_LSide_Mask", "Button_LSide_MaskTransparent"},
+             std::tuple{"View_LSide_HighlightExpand", "Button_LSide_HighlightCircle", "Button_LSide_Highlight"}}) {
         size(view, pair, kChoiceIcon + 2 * kChoiceGap);
         place(a, kChoiceGap, kChoiceGap, kChoiceIcon, kChoiceIcon);
         place(b, 2 * kChoiceGap + kChoiceIcon, kChoiceGap, kChoiceIcon, kChoiceIcon);
     }
-    const char* grid[] = { "Button_LSide_GridLines_None", "Button_LSide_GridLines_Horizontal",
+    const char* grid[] = {"Button_LSide_GridLines_None", "Button_LSide_GridLines_Horizontal",
         "Button_LSide_GridLines_Vertical", "Button_LSide_GridLines_3x3", "Button_LSide_GridLines_4x4",
-        "Button_LSide_GridLines_8x8", "Button_LSide_GridLines_16x16", "Button_LSide_GridLines_32x32" };
+        "Button_LSide_GridLines_8x8", "Button_LSide_GridLines_16x16", "Button_LSide_GridLines_32x32"};
     size("View_LSide_GridLinesExpand", kTextChoiceW + 2 * kChoiceGap, 8 * (kTextChoiceH + 4) + kChoiceGap);
     for (int i = 0; i < 8; ++i)
         place(grid[i], kChoiceGap, kChoiceGap + i * (kTextChoiceH + 4), kTextChoiceW, kTextChoiceH);
-    const char* shapes[] = { "Button_LSide_Shape_SquareLine", "Button_LSide_Shape_Square",
+    const char* shapes[] = {"Button_LSide_Shape_SquareLine", "Button_LSide_Shape_Square",
         "Button_LSide_Shape_RoundLine", "Button_LSide_Shape_Round", "Button_LSide_Shape_TriangleLine",
         "Button_LSide_Shape_Triangle", "Button_LSide_Shape_Line", "Button_LSide_Shape_DottedLine",
-        "Button_LSide_Shape_SingleArrow", "Button_LSide_Shape_DoubleArrow" };
+        "Button_LSide_Shape_SingleArrow", "Button_LSide_Shape_DoubleArrow"};
     size("View_LSide_ShapeExpand", 5 * kChoiceIcon + 6 * kChoiceGap, 2 * kChoiceIcon + 3 * kChoiceGap);
     for (int i = 0; i < 10; ++i)
         place(shapes[i], kChoiceGap + (i % 5) * (kChoiceIcon + kChoiceGap),
             kChoiceGap + (i / 5) * (kChoiceIcon + kChoiceGap), kChoiceIcon, kChoiceIcon);
     size("View_LSide_PenExpand", kTextChoiceW + 2 * kChoiceGap, 4 * (kTextChoiceH + 4) + kChoiceGap);
     int y = kChoiceGap;
-    for (const char* pen : { "Button_LSide_Pen_SmoothPen", "Button_LSide_Pen_HighlighterPen",
-             "Button_LSide_Pen_DisappearInk", "PopUpButton_LSide_Pen_DisappearInk" }) {
+    for (const char* pen : {"Button_LSide_Pen_SmoothPen", "Button_LSide_Pen_HighlighterPen",
+             "Button_LSide_Pen_DisappearInk", "PopUpButton_LSide_Pen_DisappearInk"}) {
         place(pen, kChoiceGap, y, kTextChoiceW, kTextChoiceH);
         y += kTextChoiceH + 4;
     }
-    for (auto [view, label, field, slider] : { std::tuple { "View_LSide_EraserExpand", "Label_LSide_Eraser",
-                                                   "TextField_LSide_Eraser", "Slider_LSide_Eraser" },
-             std::tuple { "View_LSide_LineOptionExpand", "Label_LSide_LineOption", "TextField_LSide_LineOption",
-                 "Slider_LSide_LineOption" } }) {
+    for (auto [view, label, field, slider] :
+        {std::tuple{"View_LSide_EraserExpand", "Label_LSide_Eraser", "TextField_LSide_Eraser", "Slider_LSide_Eraser"},
+            std::tuple{"View_LSide_LineOptionExpand", "Label_LSide_LineOption", "TextField_LSide_LineOption",
+                "Slider_LSide_LineOption"}}) {
         size(view, kSizeRowW, 70);
         place(label, 10, 6, 120, 24);
         place(field, kSizeRowW - 50, 6, 40, 24);
@@ -421,51 +419,49 @@ void AnnotationWidgets::connectButtons()
 {
     AnnotationLayer& l = *layer_;
     const std::pair<const char*, void (AnnotationLayer::*)()> buttons[] = {
-        { "Button_Mask", &AnnotationLayer::Button_Mask_click },
-        { "Button_Highlight", &AnnotationLayer::Button_Highlight_click },
-        { "Button_GridLines", &AnnotationLayer::Button_GridLines_click },
-        { "Button_Select", &AnnotationLayer::Button_Select_click },
-        { "Button_Move", &AnnotationLayer::Button_Move_click },
-        { "Button_Shape", &AnnotationLayer::Button_Shape_click },
-        { "Button_Pen", &AnnotationLayer::Button_Pen_click },
-        { "Button_Eraser", &AnnotationLayer::Button_Eraser_click },
-        { "Button_LineOption", &AnnotationLayer::Button_LineOption_click },
-        { "Button_ColorOption", &AnnotationLayer::Button_ColorOption_click },
-        { "Button_Text", &AnnotationLayer::Button_Text_click },
-        { "Button_ClearAll", &AnnotationLayer::Button_ClearAll_click },
-        { "Button_AdjBlack_Visualizer", &AnnotationLayer::Button_AdjBlack_Visualizer_click },
-        { "Button_AdjTransparent_Visualizer", &AnnotationLayer::Button_AdjTransparent_Visualizer_click },
-        { "Button_AdjCancel_Visualizer", &AnnotationLayer::Button_AdjCancel_Visualizer_click },
-        { "Button_LSide_ArrowLeft", &AnnotationLayer::Button_LSide_ArrowLeft_click },
-        { "Button_LSide_ArrowRight", &AnnotationLayer::Button_LSide_ArrowRight_click },
-        { "Button_VisualizerMode", &AnnotationLayer::Button_VisualizerMode_click },
-        { "Button_SplitScreenMode", &AnnotationLayer::Button_SplitScreenMode_click },
-        { "Button_WhiteboardMode", &AnnotationLayer::Button_WhiteboardMode_click },
+        {"Button_Mask", &AnnotationLayer::Button_Mask_click},
+        {"Button_Highlight", &AnnotationLayer::Button_Highlight_click},
+        {"Button_GridLines", &AnnotationLayer::Button_GridLines_click},
+        {"Button_Select", &AnnotationLayer::Button_Select_click},
+        {"Button_Move", &AnnotationLayer::Button_Move_click},
+        {"Button_Shape", &AnnotationLayer::Button_Shape_click},
+        {"Button_Pen", &AnnotationLayer::Button_Pen_click},
+        {"Button_Eraser", &AnnotationLayer::Button_Eraser_click},
+        {"Button_LineOption", &AnnotationLayer::Button_LineOption_click},
+        {"Button_ColorOption", &AnnotationLayer::Button_ColorOption_click},
+        {"Button_Text", &AnnotationLayer::Button_Text_click},
+        {"Button_ClearAll", &AnnotationLayer::Button_ClearAll_click},
+        {"Button_AdjBlack_Visualizer", &AnnotationLayer::Button_AdjBlack_Visualizer_click},
+        {"Button_AdjTransparent_Visualizer", &AnnotationLayer::Button_AdjTransparent_Visualizer_click},
+        {"Button_AdjCancel_Visualizer", &AnnotationLayer::Button_AdjCancel_Visualizer_click},
+        {"Button_LSide_ArrowLeft", &AnnotationLayer::Button_LSide_ArrowLeft_click},
+        {"Button_LSide_ArrowRight", &AnnotationLayer::Button_LSide_ArrowRight_click},
+        {"Button_VisualizerMode", &AnnotationLayer::Button_VisualizerMode_click},
+        {"Button_SplitScreenMode", &AnnotationLayer::Button_SplitScreenMode_click},
+        {"Button_WhiteboardMode", &AnnotationLayer::Button_WhiteboardMode_click},
     };
     for (auto [name, action] : buttons)
         connectButton(name, [&l, action] { (l.*action)(); });
-    const std::pair<const char*, int64_t> shapes[] = { { "Button_LSide_Shape_SquareLine", LSide_Shape_SquareLine },
-        { "Button_LSide_Shape_Square", LSide_Shape_Square }, { "Button_LSide_Shape_RoundLine", LSide_Shape_RoundLine },
-        { "Button_LSide_Shape_Round", LSide_Shape_Round },
-        { "Button_LSide_Shape_TriangleLine", LSide_Shape_TriangleLine },
-        { "Button_LSide_Shape_Triangle", LSide_Shape_Triangle }, { "Button_LSide_Shape_Line", LSide_Shape_Line },
-        { "Button_LSide_Shape_DottedLine", LSide_Shape_DottedLine },
-        { "Button_LSide_Shape_SingleArrow", LSide_Shape_SingleArrow },
-        { "Button_LSide_Shape_DoubleArrow", LSide_Shape_DoubleArrow } };
+    const std::pair<const char*, int64_t> shapes[] = {{"Button_LSide_Shape_SquareLine", LSide_Shape_SquareLine},
+        {"Button_LSide_Shape_Square", LSide_Shape_Square}, {"Button_LSide_Shape_RoundLine", LSide_Shape_RoundLine},
+        {"Button_LSide_Shape_Round", LSide_Shape_Round}, {"Button_LSide_Shape_TriangleLine", LSide_Shape_TriangleLine},
+        {"Button_LSide_Shape_Triangle", LSide_Shape_Triangle}, {"Button_LSide_Shape_Line", LSide_Shape_Line},
+        {"Button_LSide_Shape_DottedLine", LSide_Shape_DottedLine},
+        {"Button_LSide_Shape_SingleArrow", LSide_Shape_SingleArrow},
+        {"Button_LSide_Shape_DoubleArrow", LSide_Shape_DoubleArrow}};
     for (auto [name, code] : shapes)
         connectButton(name, [&l, code = code] { l.shapeChoice_click(code); });
-    const std::pair<const char*, int64_t> grids[] = { { "Button_LSide_GridLines_None", LSide_GridLines_None },
-        { "Button_LSide_GridLines_Horizontal", LSide_GridLines_Horizontal },
-        { "Button_LSide_GridLines_Vertical", LSide_GridLines_Vertical },
-        { "Button_LSide_GridLines_3x3", LSide_GridLines_3x3 }, { "Button_LSide_GridLines_4x4", LSide_GridLines_4x4 },
-        { "Button_LSide_GridLines_8x8", LSide_GridLines_8x8 },
-        { "Button_LSide_GridLines_16x16", LSide_GridLines_16x16 },
-        { "Button_LSide_GridLines_32x32", LSide_GridLines_32x32 } };
+    const std::pair<const char*, int64_t> grids[] = {{"Button_LSide_GridLines_None", LSide_GridLines_None},
+        {"Button_LSide_GridLines_Horizontal", LSide_GridLines_Horizontal},
+        {"Button_LSide_GridLines_Vertical", LSide_GridLines_Vertical},
+        {"Button_LSide_GridLines_3x3", LSide_GridLines_3x3}, {"Button_LSide_GridLines_4x4", LSide_GridLines_4x4},
+        {"Button_LSide_GridLines_8x8", LSide_GridLines_8x8}, {"Button_LSide_GridLines_16x16", LSide_GridLines_16x16},
+        {"Button_LSide_GridLines_32x32", LSide_GridLines_32x32}};
     for (auto [name, code] : grids)
         connectButton(name, [&l, code = code] { l.gridLinesChoice_click(code); });
-    const std::pair<const char*, int64_t> pens[] = { { "Button_LSide_Pen_SmoothPen", LSide_Pen_SmoothPen },
-        { "Button_LSide_Pen_HighlighterPen", LSide_Pen_HighlighterPen },
-        { "Button_LSide_Pen_DisappearInk", LSide_Pen_DisappearInk } };
+    const std::pair<const char*, int64_t> pens[] = {{"Button_LSide_Pen_SmoothPen", LSide_Pen_SmoothPen},
+        {"Button_LSide_Pen_HighlighterPen", LSide_Pen_HighlighterPen},
+        {"Button_LSide_Pen_DisappearInk", LSide_Pen_DisappearInk}};
     for (auto [name, code] : pens)
         connectButton(name, [&l, code = code] { l.penChoice_click(code); });
     connectButton("Button_LSide_Mask", [&l] { l.maskChoice_click(LSide_Mask_Black); });
@@ -490,8 +486,9 @@ void AnnotationWidgets::installHooks(AnnotationHooks& hooks)
     hooks.func_SelectNextObj_withKeyboard_Tab = [l](MainViewController&) { l->func_SelectNextObj_withKeyboard_Tab(); };
     hooks.addTextFieldToPaintView = [this](MainViewController&, QObject* field) { attachTextField(field); };
     hooks.deselecting_ShapeObj = [l](MainViewController&) { l->deselecting_ShapeObj(); };
-    hooks.func_Update_MyVMObjs_1stRenderPreview
-        = [l](MainViewController&) { l->func_Update_MyVMObjs_1stRenderPreview(); };
+    hooks.func_Update_MyVMObjs_1stRenderPreview = [l](MainViewController&) {
+        l->func_Update_MyVMObjs_1stRenderPreview();
+    };
     hooks.update_MaskDisplay = [l](MainViewController&) { l->update_MaskDisplay(); };
     hooks.update_HighlightDisplay = [l](MainViewController&) { l->update_HighlightDisplay(); };
     hooks.func_Update_MyVMDocCrop_1stRender = [this](MainViewController&) { resizeAnnotationViews({}); };
@@ -548,8 +545,8 @@ bool AnnotationWidgets::tabStep(QObject* watched, QKeyEvent* key)
     auto* w = qobject_cast<QWidget*>(watched);
     if (key->key() != Qt::Key_Tab || !w || w->window() != &window_ || w == &window_)
         return false;
-    if (qobject_cast<QTextEdit*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)
-        || qobject_cast<QComboBox*>(w) || w->inherits("QWidgetTextControl"))
+    if (qobject_cast<QTextEdit*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+        qobject_cast<QComboBox*>(w) || w->inherits("QWidgetTextControl"))
         return false;
     return window_.controller().keyDown(VisualizerKey::Tab, key->modifiers() != Qt::NoModifier);
 }
@@ -562,7 +559,7 @@ bool AnnotationWidgets::pointerEvent(QEvent* event)
     }
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint at = me->position().toPoint();
-    const PointerPoints p = layer_->pointsFor({ double(at.x()), double(window_.height() - at.y()) });
+    const PointerPoints p = layer_->pointsFor({double(at.x()), double(window_.height() - at.y())});
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (me->button() != Qt::LeftButton)
@@ -623,7 +620,7 @@ void AnnotationWidgets::paintObjects(QWidget* view)
         items.reserve(objs.size());
         for (const auto& o : objs)
             if (o && o->nObjType != drawing::DisappearInk)
-                items.push_back({ o.get() });
+                items.push_back({o.get()});
         QPainter p(view);
         paintCache_.paint(p, view->size(), items);
     }
@@ -636,7 +633,7 @@ void AnnotationWidgets::paintInk(QWidget* view)
         const auto strokes = list->items();
         for (const auto& o : strokes)
             if (o && o->nObjType == drawing::DisappearInk)
-                items.push_back({ o.get(), double(std::clamp(o->fDisappearInk_AlphaValue, 0.f, 1.f)) });
+                items.push_back({o.get(), double(std::clamp(o->fDisappearInk_AlphaValue, 0.f, 1.f))});
     }
     QPainter p(view);
     inkCache_.paint(p, view->size(), items);
@@ -675,8 +672,8 @@ void AnnotationWidgets::paintDocCrop(QWidget* view)
         return path;
     };
     if (g.isDocumentCrop_ManualCrop()) {
-        const CGPoint corners[] = { g.pt_PerspectiveCorrection_BL(), g.pt_PerspectiveCorrection_BR(),
-            g.pt_PerspectiveCorrection_TR(), g.pt_PerspectiveCorrection_TL() };
+        const CGPoint corners[] = {g.pt_PerspectiveCorrection_BL(), g.pt_PerspectiveCorrection_BR(),
+            g.pt_PerspectiveCorrection_TR(), g.pt_PerspectiveCorrection_TL()};
         const QPainterPath path = outline(corners[0], corners[1], corners[2], corners[3]);
         g.setRectBoundingBox_DocManualCrop(drawing::toCGRect(path.boundingRect()));
         QPainterPath handles;
@@ -694,38 +691,13 @@ void AnnotationWidgets::paintDocCrop(QWidget* view)
 
 void AnnotationWidgets::setCursor(CursorKind cursor)
 {
-    switch (cursor) {
-    case CursorKind::Arrow:
-        window_.setCursor(Qt::ArrowCursor);
-        break;
-    case CursorKind::OpenHand:
-        window_.setCursor(Qt::OpenHandCursor);
-        break;
-    case CursorKind::ClosedHand:
-        window_.setCursor(Qt::ClosedHandCursor);
-        break;
-    case CursorKind::Crosshair:
-        window_.setCursor(Qt::CrossCursor);
-        break;
-    case CursorKind::IBeam:
-        window_.setCursor(Qt::IBeamCursor);
-        break;
-    case CursorKind::ResizeUpDown:
-        window_.setCursor(Qt::SizeVerCursor);
-        break;
-    case CursorKind::ResizeLeftRight:
-        window_.setCursor(Qt::SizeHorCursor);
-        break;
-    case CursorKind::DiagonalUpLeft:
-        window_.setCursor(Qt::SizeFDiagCursor);
-        break;
-    case CursorKind::DiagonalDownLeft:
-        window_.setCursor(Qt::SizeBDiagCursor);
-        break;
-    case CursorKind::Eraser:
-        window_.setCursor(Qt::PointingHandCursor);
-        break;
-    }
+    // By CursorKind: the system's cursors (the eraser's is a hand that points until the program's
+    // picture is in place).
+    static constexpr std::array kShapes = {Qt::ArrowCursor, Qt::OpenHandCursor, Qt::ClosedHandCursor, Qt::CrossCursor,
+        Qt::IBeamCursor, Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
+        Qt::PointingHandCursor};
+    static_assert(kShapes.size() == size_t(CursorKind::Eraser) + 1);
+    window_.setCursor(kShapes[size_t(cursor)]);
 }
 
 CGRect AnnotationWidgets::renderRect() const
@@ -734,21 +706,21 @@ CGRect AnnotationWidgets::renderRect() const
     if (!preview)
         return {};
     const preview::RectD r = preview->pipeline().renderRect();
-    return { { r.x, r.y }, { r.width, r.height } };
+    return {{r.x, r.y}, {r.width, r.height}};
 }
 
 platform::CGSize AnnotationWidgets::displayedPictureSize() const
 {
     auto* preview = visualizerPreview(window_.controller(), false);
     const auto picture = preview ? preview->pipeline().display() : nullptr;
-    return picture ? platform::CGSize { double(picture->width()), double(picture->height()) } : platform::CGSize {};
+    return picture ? platform::CGSize{double(picture->width()), double(picture->height())} : platform::CGSize{};
 }
 
 platform::CGSize AnnotationWidgets::pipPictureSize() const
 {
     auto* preview = visualizerPreview(window_.controller(), false);
     const auto picture = preview ? preview->pipeline().pipLive() : nullptr;
-    return picture ? platform::CGSize { double(picture->width()), double(picture->height()) } : platform::CGSize {};
+    return picture ? platform::CGSize{double(picture->width()), double(picture->height())} : platform::CGSize{};
 }
 
 CGRect AnnotationWidgets::frameInContent(const std::string& name) const
@@ -757,12 +729,11 @@ CGRect AnnotationWidgets::frameInContent(const std::string& name) const
     if (!w)
         return {};
     const QPoint topLeft = w->mapTo(&window_, QPoint(0, 0));
-    return { { double(topLeft.x()), double(window_.height() - topLeft.y() - w->height()) },
-        { double(w->width()), double(w->height()) } };
+    return {{double(topLeft.x()), double(window_.height() - topLeft.y() - w->height())},
+        {double(w->width()), double(w->height())}};
 }
 
-namespace
-{
+namespace {
 QScrollArea* previewArea(const VisualizerWindow& w)
 {
     return qobject_cast<QScrollArea*>(w.outlet("ScrollView_RenderPreview_Visualizer"));
@@ -777,7 +748,7 @@ CGPoint AnnotationWidgets::areaOrigin() const
     if (!clip)
         return {};
     const QPoint topLeft = clip->mapTo(&window_, QPoint(0, 0));
-    return { double(topLeft.x()), double(window_.height() - topLeft.y() - clip->height()) };
+    return {double(topLeft.x()), double(window_.height() - topLeft.y() - clip->height())};
 }
 
 CGPoint AnnotationWidgets::visibleDocumentOrigin() const
@@ -786,7 +757,7 @@ CGPoint AnnotationWidgets::visibleDocumentOrigin() const
     if (!area)
         return {};
     const QScrollBar* v = area->verticalScrollBar();
-    return { double(area->horizontalScrollBar()->value()), double(v->maximum() - v->value()) };
+    return {double(area->horizontalScrollBar()->value()), double(v->maximum() - v->value())};
 }
 
 void AnnotationWidgets::scrollPreviewTo(CGPoint origin)
@@ -798,8 +769,8 @@ void AnnotationWidgets::scrollPreviewTo(CGPoint origin)
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() - int(origin.y));
     // The drawing layers keep the preview's top left corner: the same scroll values.
     const int h = area->horizontalScrollBar()->value(), v = area->verticalScrollBar()->value();
-    for (const char* name : { "ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs",
-             "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop" })
+    for (const char* name : {"ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs", "ScrollView_MyVMSharedView",
+             "ScrollView_MyVMDocCrop"})
         if (auto* s = qobject_cast<QScrollArea*>(outlet(name))) {
             s->horizontalScrollBar()->setValue(h);
             s->verticalScrollBar()->setValue(v);
@@ -815,8 +786,8 @@ void AnnotationWidgets::resizeAnnotationViews(platform::CGSize)
     if (!document)
         return;
     const QSize size = document->size().expandedTo(area->viewport()->size());
-    for (const char* name : { "ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs",
-             "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop" }) {
+    for (const char* name : {"ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs", "ScrollView_MyVMSharedView",
+             "ScrollView_MyVMDocCrop"}) {
         auto* s = qobject_cast<QScrollArea*>(outlet(name));
         QWidget* doc = s ? s->widget() : nullptr;
         if (!doc)
@@ -837,8 +808,8 @@ void AnnotationWidgets::resizeAnnotationViews(platform::CGSize)
         }
     }
     const int h = area->horizontalScrollBar()->value(), v = area->verticalScrollBar()->value();
-    for (const char* name : { "ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs",
-             "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop" })
+    for (const char* name : {"ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs", "ScrollView_MyVMSharedView",
+             "ScrollView_MyVMDocCrop"})
         if (auto* s = qobject_cast<QScrollArea*>(outlet(name))) {
             s->horizontalScrollBar()->setValue(h);
             s->verticalScrollBar()->setValue(v);
@@ -871,7 +842,7 @@ QRect AnnotationWidgets::toView(const CGRect& r) const
 CGRect AnnotationWidgets::fromView(const QRect& r) const
 {
     const int H = paintView() ? paintView()->height() : 0;
-    return { { double(r.x()), double(H - r.y() - r.height()) }, { double(r.width()), double(r.height()) } };
+    return {{double(r.x()), double(H - r.y() - r.height())}, {double(r.width()), double(r.height())}};
 }
 
 QObject* AnnotationWidgets::createTextField(const CGRect& frame, const TextFont& font, const drawing::RGBA& colour)
@@ -950,7 +921,7 @@ double AnnotationWidgets::textFieldPointSize(QObject* o) const
 TextFont AnnotationWidgets::textFieldFont(QObject* o) const
 {
     AnnotationTextField* f = field(o);
-    return f ? textFont(f->currentFont()) : TextFont {};
+    return f ? textFont(f->currentFont()) : TextFont{};
 }
 
 void AnnotationWidgets::setTextFieldFrame(QObject* o, const CGRect& frame)
@@ -989,7 +960,7 @@ void AnnotationWidgets::setSelectionFont(QObject* o, const TextFont& font)
         return;
     QTextCharFormat format;
     const QFont q = qtFont(font);
-    format.setFontFamilies({ q.family() });
+    format.setFontFamilies({q.family()});
     format.setProperty(QTextFormat::FontPixelSize, q.pixelSize());
     format.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(font.italic);

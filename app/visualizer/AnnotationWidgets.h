@@ -25,14 +25,12 @@ class QWidget;
 class VisualizerWindow;
 struct AnnotationHooks;
 
-namespace visualizer
-{
+namespace visualizer {
 
 // The font panel: the font chooser, the text's underline, strikethrough and shadow, and its
 // text and background colours. Each change is reported at once; the panel stays open beside the
 // window while the text tool is on.
-class FontPanel : public QDialog
-{
+class FontPanel : public QDialog {
     Q_OBJECT
 public:
     FontPanel(QWidget* parent, const TextFont& font, AnnotationHost::FontPanelCallbacks callbacks);
@@ -55,8 +53,7 @@ private:
 // A text object's editable field: no frame, a clear background, one paragraph that grows with
 // its text. Return or leaving the field ends the editing; the window's activation moving to a
 // panel does not.
-class AnnotationTextField : public QTextEdit
-{
+class AnnotationTextField : public QTextEdit {
     Q_OBJECT
     Q_PROPERTY(QString text READ toPlainText)
 public:
@@ -81,8 +78,7 @@ private:
     bool editing_ = false;
 };
 
-class AnnotationWidgets : public QObject, public AnnotationHost
-{
+class AnnotationWidgets : public QObject, public AnnotationHost {
     Q_OBJECT
 public:
     explicit AnnotationWidgets(VisualizerWindow& window);

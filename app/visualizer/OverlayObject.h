@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-class MyPaintObj
-{
+class MyPaintObj {
 public:
     // A first overlay: a 300 by 300 point square (or circle) in the middle of the clip area.
     static constexpr float kInitialHalfSize = 150.0f;

@@ -70,9 +70,9 @@ void ensureApp()
     platform::MainThread::adopt();
 }
 
-bool pumpUntil(const std::function<bool()>& done)
+bool pumpUntil(const std::function<bool()>& done, int milliseconds)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();

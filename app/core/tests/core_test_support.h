@@ -26,7 +26,8 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // The test program's event loop on this (main) thread, made once.
 void ensureApp();
-// Runs the event loop until the condition holds or 10 s pass; returns the condition.
-bool pumpUntil(const std::function<bool()>& done);
+// Runs the event loop until the condition holds or the bound (10 s unless given) passes; returns
+// the condition.
+bool pumpUntil(const std::function<bool()>& done, int milliseconds = 10000);
 // Resets the GlobalVar fields the shell sets, so tests do not see each other's state.
 void resetShellState();

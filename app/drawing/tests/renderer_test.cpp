@@ -13,8 +13,7 @@
 using namespace drawing;
 using platform::CGPoint;
 
-namespace
-{
+namespace {
 
 constexpr int kW = 200, kH = 150;
 
@@ -42,12 +41,12 @@ DrawRecord rectangle(int64_t type, CGPoint a1, CGPoint a3)
 {
     DrawRecord o;
     o.nObjType = type;
-    o.objColor = { 1, 0, 0, 1 };
+    o.objColor = {1, 0, 0, 1};
     o.nObjThickness = 6;
     o.pt_Apex1 = a1;
-    o.pt_Apex2 = { a1.x, a3.y };
+    o.pt_Apex2 = {a1.x, a3.y};
     o.pt_Apex3 = a3;
-    o.pt_Apex4 = { a3.x, a1.y };
+    o.pt_Apex4 = {a3.x, a1.y};
     return o;
 }
 
@@ -57,16 +56,16 @@ TEST(Renderer, DrawingRefreshesTheTightBoundingBoxOfAStroke)
 {
     DrawRecord pen;
     pen.nObjType = SmoothPen;
-    pen.objColor = { 0, 0, 1, 1 };
+    pen.objColor = {0, 0, 1, 1};
     pen.nObjThickness = 6;
     // One curve from (20, 20) to (120, 20) pulled up by controls at y 120: its top is at y 95.
-    pen.arrayPenObjs = { { 20, 20 }, { 20, 120 }, { 120, 120 }, { 120, 20 } };
-    draw({ { &pen } });
+    pen.arrayPenObjs = {{20, 20}, {20, 120}, {120, 120}, {120, 20}};
+    draw({{&pen}});
     EXPECT_DOUBLE_EQ(pen.rectBoundingBox.origin.x, 20);
     EXPECT_DOUBLE_EQ(pen.rectBoundingBox.origin.y, 20);
     EXPECT_DOUBLE_EQ(pen.rectBoundingBox.size.width, 100);
     EXPECT_NEAR(pen.rectBoundingBox.size.height, 75, 1e-9);
-    EXPECT_EQ(pen.pt_BB3, (CGPoint { 120, pen.rectBoundingBox.origin.y + pen.rectBoundingBox.size.height }));
+    EXPECT_EQ(pen.pt_BB3, (CGPoint{120, pen.rectBoundingBox.origin.y + pen.rectBoundingBox.size.height}));
     EXPECT_EQ(pen.mutablePathRef_BoundingBox.boundingRect(), QRectF(20, 20, 100, 75));
 }
 
@@ -74,12 +73,12 @@ TEST(Renderer, ShortStrokesAndUnknownKindsKeepTheirGeometry)
 {
     DrawRecord pen;
     pen.nObjType = SmoothPen;
-    pen.arrayPenObjs = { { 1, 1 }, { 2, 2 }, { 3, 3 } };
+    pen.arrayPenObjs = {{1, 1}, {2, 2}, {3, 3}};
     DrawRecord other;
     other.nObjType = 12 + 10;
-    draw({ { &pen }, { &other } });
+    draw({{&pen}, {&other}});
     EXPECT_TRUE(pen.mutablePathRef_Draw.isEmpty());
-    EXPECT_EQ(pen.rectBoundingBox, platform::CGRect {});
+    EXPECT_EQ(pen.rectBoundingBox, platform::CGRect{});
     EXPECT_TRUE(other.mutablePathRef_BoundingBox.isEmpty());
 }
 
@@ -87,12 +86,12 @@ TEST(Renderer, TextKeepsItsBoxCornersAndIsFramedTenPointsOutsideItsBox)
 {
     DrawRecord text;
     text.nObjType = Text;
-    setTextCorners(text, { { 50, 40 }, { 60, 30 } });
-    text.pt_BB1 = { -1, -1 };
+    setTextCorners(text, {{50, 40}, {60, 30}});
+    text.pt_BB1 = {-1, -1};
     text.isObjSelected = true;
-    const QImage image = draw({ { &text } });
-    EXPECT_EQ(text.rectBoundingBox, (platform::CGRect { { 40, 30 }, { 80, 50 } }));
-    EXPECT_EQ(text.pt_BB1, (CGPoint { -1, -1 }));
+    const QImage image = draw({{&text}});
+    EXPECT_EQ(text.rectBoundingBox, (platform::CGRect{{40, 30}, {80, 50}}));
+    EXPECT_EQ(text.pt_BB1, (CGPoint{-1, -1}));
     // Frame, no body and no handles: inside the box nothing is drawn.
     EXPECT_EQ(qAlpha(at(image, 80, 55)), 0);
     EXPECT_GT(qAlpha(at(image, 40, 55)), 200);
@@ -104,17 +103,17 @@ TEST(Renderer, SelectedShapesShowTheDashedFrameAndWhiteHandlesOnTheirApexes)
     struct Case {
         int64_t type;
         int handles;
-    } cases[] = { { SquareLine, 4 }, { Triangle, 3 }, { Line, 2 } };
+    } cases[] = {{SquareLine, 4}, {Triangle, 3}, {Line, 2}};
     for (auto c : cases) {
-        DrawRecord o = rectangle(c.type, { 40, 30 }, { 160, 110 });
+        DrawRecord o = rectangle(c.type, {40, 30}, {160, 110});
         if (c.type == Triangle) {
-            o.pt_Apex2 = { 100, 110 };
-            o.pt_Apex3 = { 160, 30 };
+            o.pt_Apex2 = {100, 110};
+            o.pt_Apex3 = {160, 30};
         }
         if (c.type == Line)
-            o.pt_Apex2 = { 160, 110 };
+            o.pt_Apex2 = {160, 110};
         o.isObjSelected = true;
-        const QImage image = draw({ { &o } });
+        const QImage image = draw({{&o}});
         auto apex = o.apexes();
         for (int i = 0; i < 4; ++i) {
             const QRgb px = at(image, int(apex[size_t(i)]->x) + 2, int(apex[size_t(i)]->y) + 2);
@@ -139,10 +138,10 @@ TEST(Renderer, SelectedShapesShowTheDashedFrameAndWhiteHandlesOnTheirApexes)
 
 TEST(Renderer, MarkedButUnselectedObjectsShowTheFrameWithoutHandles)
 {
-    DrawRecord o = rectangle(Square, { 40, 30 }, { 160, 110 });
-    o.objColor = { 0, 1, 0, 1 };
+    DrawRecord o = rectangle(Square, {40, 30}, {160, 110});
+    o.objColor = {0, 1, 0, 1};
     o.isDrawBoundingBox = true;
-    const QImage image = draw({ { &o } });
+    const QImage image = draw({{&o}});
     // Apex 1 carries the frame's corner, but no white handle square beside it.
     EXPECT_NE(at(image, 42, 32), qRgba(255, 255, 255, 255));
     EXPECT_EQ(at(image, 100, 70), qRgba(0, 255, 0, 255)); // the filled body
@@ -150,11 +149,11 @@ TEST(Renderer, MarkedButUnselectedObjectsShowTheFrameWithoutHandles)
 
 TEST(Renderer, DottedLinesBreakEveryTwiceTheirThickness)
 {
-    DrawRecord o = rectangle(DottedLine, { 10, 70 }, { 190, 70 });
-    o.pt_Apex2 = { 190, 70 };
-    o.objColor = { 0, 0, 0, 1 };
+    DrawRecord o = rectangle(DottedLine, {10, 70}, {190, 70});
+    o.pt_Apex2 = {190, 70};
+    o.objColor = {0, 0, 0, 1};
     o.nObjThickness = 4;
-    const QImage image = draw({ { &o } });
+    const QImage image = draw({{&o}});
     int gaps = 0, runs = 0;
     bool inked = false;
     for (int x = 10; x < 190; ++x) {
@@ -173,14 +172,14 @@ TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndDrawsAgainOnlyWhereSometh
     std::vector<std::unique_ptr<DrawRecord>> records;
     for (int i = 0; i < 6; ++i) {
         auto o = std::make_unique<DrawRecord>(rectangle(i % 3 == 0 ? SquareLine : (i % 3 == 1 ? Round : Line),
-            { 10.0 + 15 * i, 10.0 + 10 * i }, { 60.0 + 20 * i, 70.0 + 8 * i }));
-        o->objColor = { i / 6.0, 0.5, 1 - i / 6.0, 0.8 };
+            {10.0 + 15 * i, 10.0 + 10 * i}, {60.0 + 20 * i, 70.0 + 8 * i}));
+        o->objColor = {i / 6.0, 0.5, 1 - i / 6.0, 0.8};
         records.push_back(std::move(o));
     }
     auto itemsOf = [&] {
         std::vector<DrawItem> items;
         for (auto& r : records)
-            items.push_back({ r.get() });
+            items.push_back({r.get()});
         return items;
     };
     LayerCache cache;
@@ -196,26 +195,26 @@ TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndDrawsAgainOnlyWhereSometh
         bool whole;
     };
     const Step steps[] = {
-        { "first paint", [] {}, true },
-        { "nothing changed", [] {}, false },
-        { "the last grows, as a drag does",
+        {"first paint", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"the last grows, as a drag does",
             [&] {
-                records.back()->pt_Apex2 = { 165, 112 };
+                records.back()->pt_Apex2 = {165, 112};
             },
-            false },
-        { "a new object",
+            false},
+        {"a new object",
             [&] {
-                records.push_back(std::make_unique<DrawRecord>(rectangle(Square, { 100, 10 }, { 130, 40 })));
+                records.push_back(std::make_unique<DrawRecord>(rectangle(Square, {100, 10}, {130, 40})));
             },
-            false },
-        { "an early object selected", [&] { records.front()->isObjSelected = true; }, false },
-        { "one taken from the middle", [&] { records.erase(records.begin() + 2); }, false },
-        { "an object moved under others",
+            false},
+        {"an early object selected", [&] { records.front()->isObjSelected = true; }, false},
+        {"one taken from the middle", [&] { records.erase(records.begin() + 2); }, false},
+        {"an object moved under others",
             [&] {
-                records[1]->pt_Apex1 = { 5, 5 };
+                records[1]->pt_Apex1 = {5, 5};
             },
-            false },
-        { "a new order", [&] { std::swap(records[0], records[3]); }, true },
+            false},
+        {"a new order", [&] { std::swap(records[0], records[3]); }, true},
     };
     for (const Step& s : steps) {
         s.change();
@@ -233,18 +232,18 @@ TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndDrawsAgainOnlyWhereSometh
     // A change over most of the layer draws it whole.
     for (auto& r : records)
         r->isObjSelected = !r->isObjSelected;
-    records.front()->pt_Apex3 = { 195, 145 };
+    records.front()->pt_Apex3 = {195, 145};
     EXPECT_EQ(viaCache(), draw(itemsOf()));
     EXPECT_TRUE(cache.lastWasWhole());
 }
 
 TEST(Renderer, OpacityOfAnItemOverridesTheColoursAlpha)
 {
-    DrawRecord o = rectangle(Square, { 40, 30 }, { 160, 110 });
-    o.objColor = { 0, 0, 1, 1 };
-    const QImage faded = draw({ { &o, 0.2 } });
+    DrawRecord o = rectangle(Square, {40, 30}, {160, 110});
+    o.objColor = {0, 0, 1, 1};
+    const QImage faded = draw({{&o, 0.2}});
     EXPECT_NEAR(qAlpha(at(faded, 100, 70)), 51, 1);
     o.isObjSelected = true; // the frame stays opaque whatever the fade
-    const QImage framed = draw({ { &o, 0.1 } });
+    const QImage framed = draw({{&o, 0.1}});
     EXPECT_EQ(qAlpha(at(framed, 42, 32)), 255);
 }

@@ -35,8 +35,7 @@
 #include <optional>
 #include <string>
 
-namespace annotation_test
-{
+namespace annotation_test {
 
 // The off-screen platform's screen is 800 x 600 unless it is told otherwise: a full-HD screen,
 // so that a click anywhere on a window of a usual size lands on it. Set before the application
@@ -59,25 +58,14 @@ struct FullHdOffscreenScreen {
 };
 inline FullHdOffscreenScreen fullHdOffscreenScreen;
 
-inline bool pumpFor(int milliseconds, const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+inline bool pumpFor(int milliseconds, const std::function<bool()>& done) { return pumpUntil(done, milliseconds); }
 
 inline void settle()
 {
     pumpFor(60, [] { return false; });
 }
 
-class AnnotationWindowTest : public ::testing::Test
-{
+class AnnotationWindowTest : public ::testing::Test {
 protected:
     static constexpr int kFrameW = 1280, kFrameH = 960;
 
@@ -88,18 +76,18 @@ protected:
         generateWorkingPaths();
         setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
         auto& gv = GlobalVar::sharedInstance();
-        ASSERT_TRUE(gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, platform::PValue("0")));
+        ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("0")));
         gv.arrayMyVMObjs_ensure()->removeAll();
         gv.arrayMyVMDisappearInkPenObjs_ensure()->removeAll();
         saved_ = VisualizerHooks::shared();
         auto& hooks = VisualizerHooks::shared();
-        hooks = VisualizerHooks {};
+        hooks = VisualizerHooks{};
         camera_ = std::make_shared<MyVideo2>();
         camera_->nDeviceType = 0;
         camera_->strEU_Class = "Invalid";
         camera_->strUniqueID = "fake-usb-camera";
-        camera_->device
-            = std::make_shared<devices::CaptureDevice>(devices::CaptureDevice { "/dev/fake-camera", "", "", 0, 0, 0 });
+        camera_->device =
+            std::make_shared<devices::CaptureDevice>(devices::CaptureDevice{"/dev/fake-camera", "", "", 0, 0, 0});
         hooks.devices.discoveryResults = [this] {
             DiscoveryResults r;
             DetectedVideoDevice d;
@@ -111,8 +99,9 @@ protected:
             return r;
         };
         hooks.devices.canOpenUVC = [](const std::string&) { return false; };
-        hooks.devices.func_EnterFindDevicesUI
-            = [](MainViewController&) { GlobalVar::sharedInstance().setIsFindDevicesFinish(true); };
+        hooks.devices.func_EnterFindDevicesUI = [](MainViewController&) {
+            GlobalVar::sharedInstance().setIsFindDevicesFinish(true);
+        };
         installPreviewHooks(hooks);
     }
 
@@ -139,8 +128,8 @@ protected:
         auto* preview = visualizerPreview(window_->controller());
         ASSERT_NE(preview, nullptr);
         preview->makeCaptureSource = [](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
-            auto source
-                = std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(30));
+            auto source =
+                std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(30));
             source->setFrameSize(kFrameW, kFrameH);
             return source;
         };
@@ -253,7 +242,7 @@ protected:
     platform::CGPoint inPicture(double fx, double fy)
     {
         const platform::CGRect r = picture();
-        return { std::floor(r.origin.x + fx * r.size.width), std::floor(r.origin.y + fy * r.size.height) };
+        return {std::floor(r.origin.x + fx * r.size.width), std::floor(r.origin.y + fy * r.size.height)};
     }
 
     // Answers the next modal question with the button of this title, as a user's click does.

@@ -18,18 +18,16 @@ using namespace visualizer;
 using platform::CGPoint;
 using platform::CGRect;
 
-namespace
-{
+namespace {
 
 // The window's side without widgets: geometry it is given, and what it was asked.
-class FakeHost : public AnnotationHost
-{
+class FakeHost : public AnnotationHost {
 public:
     explicit FakeHost(FakeVisualizerView& view)
         : view_(view)
     {
     }
-    CGRect picture { { 100, 50 }, { 800, 600 } };
+    CGRect picture{{100, 50}, {800, 600}};
     std::vector<CursorKind> cursors;
     int colourPanelOpens = 0;
     bool answer = true;
@@ -78,8 +76,7 @@ private:
     FakeVisualizerView& view_;
 };
 
-class AnnotationLayerTest : public ::testing::Test
-{
+class AnnotationLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -89,13 +86,13 @@ protected:
         gv.arrayMyVMDisappearInkPenObjs_ensure()->removeAll();
         gv.setNLSideSelected_GridLines(LSide_GridLines_None);
         gv.setNLSideSelected_Pen(LSide_Pen_SmoothPen);
-        for (auto setter : { &GlobalVar::setIsLSideSelected_Mask, &GlobalVar::setIsLSideSelected_Highlight,
+        for (auto setter : {&GlobalVar::setIsLSideSelected_Mask, &GlobalVar::setIsLSideSelected_Highlight,
                  &GlobalVar::setIsLSideSelected_GridLines, &GlobalVar::setIsLSideSelected_Select,
                  &GlobalVar::setIsLSideSelected_Move, &GlobalVar::setIsLSideSelected_Shape,
                  &GlobalVar::setIsLSideSelected_Pen, &GlobalVar::setIsLSideSelected_Eraser,
-                 &GlobalVar::setIsLSideSelected_LineOption, &GlobalVar::setIsLSideSelected_Text })
+                 &GlobalVar::setIsLSideSelected_LineOption, &GlobalVar::setIsLSideSelected_Text})
             (gv.*setter)(false);
-        controller = std::make_shared<MainViewController>(view, VisualizerHooks {});
+        controller = std::make_shared<MainViewController>(view, VisualizerHooks{});
         layer = std::make_unique<AnnotationLayer>(*controller, host);
     }
     void TearDown() override
@@ -118,9 +115,9 @@ protected:
         auto o = std::make_shared<MyVMObj>();
         o->nObjType = type;
         o->pt_Apex1 = a1;
-        o->pt_Apex2 = { a1.x, a3.y };
+        o->pt_Apex2 = {a1.x, a3.y};
         o->pt_Apex3 = a3;
-        o->pt_Apex4 = { a3.x, a1.y };
+        o->pt_Apex4 = {a3.x, a1.y};
         drawing::refreshGeometry(*o);
         GlobalVar::sharedInstance().arrayMyVMObjs_ensure()->append(o);
         return o;
@@ -128,7 +125,7 @@ protected:
 
     TempHome home;
     FakeVisualizerView view;
-    FakeHost host { view };
+    FakeHost host{view};
     std::shared_ptr<MainViewController> controller;
     std::unique_ptr<AnnotationLayer> layer;
 };
@@ -142,15 +139,15 @@ TEST_F(AnnotationLayerTest, LeftPanelLayoutIsCompactBelowThirteenButtonsAndSprea
         int height;
         double docHeight, pip, clearAll;
     } cases[] = {
-        { 300, 520, 480, 0 }, // compact: the buttons scroll
-        { 532, 520, 480, 0 }, // still compact, no gaps
-        { 533, 533, 533 + 1 - 41, 533 + 1 - 13 * 41 }, // spread with a 1-point gap
-        { 800, 800, 760, 64 }, // the gap is held at 18: pitch 58, top 818
+        {300, 520, 480, 0}, // compact: the buttons scroll
+        {532, 520, 480, 0}, // still compact, no gaps
+        {533, 533, 533 + 1 - 41, 533 + 1 - 13 * 41}, // spread with a 1-point gap
+        {800, 800, 760, 64}, // the gap is held at 18: pitch 58, top 818
     };
     for (const Case& c : cases) {
-        view.at("ScrollView_LSideFuncBtn").frame = { { 0, 0 }, { 110, 100 } };
-        view.at("Button_LSide_ArrowLeft").frame = { { 8, 0 }, { 30, 28 } };
-        view.at("ImageView_DeviceConnect").frame = { { 8, 80.0 + 40 + c.height }, { 94, 16 } };
+        view.at("ScrollView_LSideFuncBtn").frame = {{0, 0}, {110, 100}};
+        view.at("Button_LSide_ArrowLeft").frame = {{8, 0}, {30, 28}};
+        view.at("ImageView_DeviceConnect").frame = {{8, 80.0 + 40 + c.height}, {94, 16}};
         layer->func_RearrangeLBtnsPos();
         EXPECT_EQ(view.at("ScrollView_LSideFuncBtn").frame.size.height, c.height) << c.height;
         EXPECT_EQ(view.at("ScrollView_LSideFuncBtn").frame.origin.y, 80) << c.height;
@@ -194,7 +191,7 @@ TEST_F(AnnotationLayerTest, SwitchingAToolOnReleasesTheOthersItsRowNames)
     EXPECT_EQ(host.colourPanelOpens, 1);
     toggle("Button_Mask", &AnnotationLayer::Button_Mask_click);
     EXPECT_FALSE(gv.isLSideSelected_Pen());
-    for (const char* b : { "Button_Highlight", "Button_Pen", "Button_Select", "Button_ClearAll", "Button_Text" })
+    for (const char* b : {"Button_Highlight", "Button_Pen", "Button_Select", "Button_ClearAll", "Button_Text"})
         EXPECT_FALSE(view.at(b).enabled) << b;
     EXPECT_TRUE(view.at("TextField_ColorOptionL1").hidden);
     toggle("Button_Mask", &AnnotationLayer::Button_Mask_click);
@@ -204,12 +201,11 @@ TEST_F(AnnotationLayerTest, SwitchingAToolOnReleasesTheOthersItsRowNames)
 TEST_F(AnnotationLayerTest, ThePenGivesTheColourItsOpacityAndTheShapeTakesItBack)
 {
     auto& gv = GlobalVar::sharedInstance();
-    controller->annotationColour = { 1, 0, 0, 1 };
+    controller->annotationColour = {1, 0, 0, 1};
     struct Case {
         int64_t pen;
         double alpha;
-    } cases[]
-        = { { LSide_Pen_HighlighterPen, 0.5 }, { LSide_Pen_DisappearInk, double(0.6f) }, { LSide_Pen_SmoothPen, 1.0 } };
+    } cases[] = {{LSide_Pen_HighlighterPen, 0.5}, {LSide_Pen_DisappearInk, double(0.6f)}, {LSide_Pen_SmoothPen, 1.0}};
     for (auto c : cases) {
         gv.setNLSideSelected_Pen(c.pen);
         layer->update_LSidePenButtonState();
@@ -227,11 +223,11 @@ TEST_F(AnnotationLayerTest, TabSelectsTheObjectAfterTheLastSelectedAndWrapsAroun
 {
     std::vector<std::shared_ptr<MyVMObj>> objs;
     for (int i = 0; i < 5; ++i)
-        objs.push_back(add(drawing::SquareLine, { 200.0 + 10 * i, 200 }, { 300.0 + 10 * i, 300 }));
+        objs.push_back(add(drawing::SquareLine, {200.0 + 10 * i, 200}, {300.0 + 10 * i, 300}));
     struct Case {
         std::vector<int> selected;
         int next;
-    } cases[] = { { {}, 0 }, { { 4 }, 0 }, { { 1, 3 }, 4 }, { { 0 }, 1 } };
+    } cases[] = {{{}, 0}, {{4}, 0}, {{1, 3}, 4}, {{0}, 1}};
     for (const Case& c : cases) {
         for (auto& o : objs)
             o->isObjSelected = false;
@@ -246,43 +242,43 @@ TEST_F(AnnotationLayerTest, TabSelectsTheObjectAfterTheLastSelectedAndWrapsAroun
 TEST_F(AnnotationLayerTest, AMoveThatWouldLeaveThePictureIsRefusedWhole)
 {
     // The picture runs from x 100 to 900; one object ends 3 points from its right edge.
-    auto near = add(drawing::SquareLine, { 800, 100 }, { 897, 200 });
-    auto other = add(drawing::Round, { 300, 300 }, { 400, 400 });
+    auto near = add(drawing::SquareLine, {800, 100}, {897, 200});
+    auto other = add(drawing::Round, {300, 300}, {400, 400});
     near->isObjSelected = other->isObjSelected = true;
-    layer->pointer().locationPos_Visualizer_backup = { 500, 500 };
-    layer->func_Draw_SelectedObj_Move({ 505, 500 });
-    EXPECT_EQ(near->pt_Apex3, (CGPoint { 897, 200 }));
-    EXPECT_EQ(other->pt_Apex1, (CGPoint { 300, 300 }));
-    layer->func_Draw_SelectedObj_Move({ 502, 500 });
-    EXPECT_EQ(near->pt_Apex3, (CGPoint { 899, 200 }));
-    EXPECT_EQ(other->pt_Apex1, (CGPoint { 302, 300 }));
+    layer->pointer().locationPos_Visualizer_backup = {500, 500};
+    layer->func_Draw_SelectedObj_Move({505, 500});
+    EXPECT_EQ(near->pt_Apex3, (CGPoint{897, 200}));
+    EXPECT_EQ(other->pt_Apex1, (CGPoint{300, 300}));
+    layer->func_Draw_SelectedObj_Move({502, 500});
+    EXPECT_EQ(near->pt_Apex3, (CGPoint{899, 200}));
+    EXPECT_EQ(other->pt_Apex1, (CGPoint{302, 300}));
 }
 
 TEST_F(AnnotationLayerTest, AScaleMovesTheHeldCornerAndItsNeighboursOfTheFirstHeldShapeOnly)
 {
-    auto rect = add(drawing::SquareLine, { 200, 200 }, { 300, 300 });
-    auto tri = add(drawing::Triangle, { 400, 200 }, { 500, 300 });
+    auto rect = add(drawing::SquareLine, {200, 200}, {300, 300});
+    auto tri = add(drawing::Triangle, {400, 200}, {500, 300});
     rect->isObjSelected = tri->isObjSelected = true;
     rect->isPosIn_Apex1 = true;
     tri->isPosIn_Apex2 = true;
-    layer->func_Draw_SelectedObj_Scale({ 350, 350 }); // apex 1 past apex 3
-    EXPECT_EQ(rect->pt_Apex1, (CGPoint { 350, 350 }));
+    layer->func_Draw_SelectedObj_Scale({350, 350}); // apex 1 past apex 3
+    EXPECT_EQ(rect->pt_Apex1, (CGPoint{350, 350}));
     EXPECT_EQ(rect->pt_Apex2.x, 350);
     EXPECT_EQ(rect->pt_Apex4.y, 350);
-    EXPECT_EQ(rect->pt_Apex3, (CGPoint { 300, 300 }));
-    EXPECT_EQ(tri->pt_Apex2, (CGPoint { 400, 300 })); // the later shape is left alone
+    EXPECT_EQ(rect->pt_Apex3, (CGPoint{300, 300}));
+    EXPECT_EQ(tri->pt_Apex2, (CGPoint{400, 300})); // the later shape is left alone
     // Drawn from the stored points as they are: a rectangle between the two corners.
     drawing::refreshGeometry(*rect);
-    EXPECT_EQ(rect->rectBoundingBox, (CGRect { { 300, 300 }, { 50, 50 } }));
+    EXPECT_EQ(rect->rectBoundingBox, (CGRect{{300, 300}, {50, 50}}));
 }
 
 TEST_F(AnnotationLayerTest, TheBandSelectsWhatItEnclosesAndAnUntouchedBandDeselectsAll)
 {
-    auto inside = add(drawing::SquareLine, { 200, 200 }, { 300, 300 });
-    auto crossing = add(drawing::SquareLine, { 280, 280 }, { 400, 400 });
+    auto inside = add(drawing::SquareLine, {200, 200}, {300, 300});
+    auto crossing = add(drawing::SquareLine, {280, 280}, {400, 400});
     auto band = std::make_shared<MyVMObj>();
     // Dragged toward the lower left: a negative size, the same rectangle.
-    band->rectBoundingBox = drawing::standardized({ { 350, 350 }, { -200, -200 } });
+    band->rectBoundingBox = drawing::standardized({{350, 350}, {-200, -200}});
     GlobalVar::sharedInstance().setMyVMObj_SelectRect(band);
     layer->func_SearchSelectRect_MyVMObjs();
     EXPECT_TRUE(inside->isObjSelected);
@@ -295,13 +291,12 @@ TEST_F(AnnotationLayerTest, TheBandSelectsWhatItEnclosesAndAnUntouchedBandDesele
     GlobalVar::sharedInstance().setMyVMObj_SelectRect(nullptr);
 }
 
-namespace
-{
+namespace {
 
 PointerPoints at(double x, double y)
 {
     PointerPoints p;
-    p.view = p.area = p.wholeArea = p.document = p.bounds = { x, y };
+    p.view = p.area = p.wholeArea = p.document = p.bounds = {x, y};
     return p;
 }
 
@@ -312,7 +307,7 @@ TEST_F(AnnotationLayerTest, ThePictureInPictureWindowMovesAndResizesByItsEdges)
     controller->isVisualizerPIP_ON = true;
     controller->nClipViewW_Visualizer_backup = 1000;
     controller->nClipViewH_Visualizer_backup = 700;
-    view.at("Button_ChangeDevicePIP").frame = { { 0, 0 }, { 36, 30 } };
+    view.at("Button_ChangeDevicePIP").frame = {{0, 0}, {36, 30}};
     struct Case {
         const char* what;
         bool top, left, bottom, right;
@@ -320,17 +315,17 @@ TEST_F(AnnotationLayerTest, ThePictureInPictureWindowMovesAndResizesByItsEdges)
         CGRect expected;
     } cases[] = {
         // No picture: the window's own aspect (4:3) stands in for the picture's.
-        { "right edge, past the least width", false, false, false, true, { 300, 250 }, { { 200, 200 }, { 120, 90 } } },
-        { "right edge", false, false, false, true, { 600, 250 }, { { 200, 200 }, { 400, 300 } } },
-        { "top edge up to the area's side", true, false, false, false, { 300, 1000 }, { { 200, 200 }, { 800, 600 } } },
-        { "left edge, stopped 120 short", false, true, false, false, { 580, 250 }, { { 400, 200 }, { 120, 90 } } },
-        { "bottom-left corner, free", false, true, true, false, { 100, 100 }, { { 100, 100 }, { 420, 340 } } },
-        { "move, centred on the pointer", false, false, false, false, { 500, 400 }, { { 340, 280 }, { 320, 240 } } },
-        { "move past the left and top", false, false, false, false, { 10, 690 }, { { 0, 460 }, { 320, 240 } } },
-        { "three edges: a move", true, true, true, false, { 500, 400 }, { { 340, 280 }, { 320, 240 } } },
+        {"right edge, past the least width", false, false, false, true, {300, 250}, {{200, 200}, {120, 90}}},
+        {"right edge", false, false, false, true, {600, 250}, {{200, 200}, {400, 300}}},
+        {"top edge up to the area's side", true, false, false, false, {300, 1000}, {{200, 200}, {800, 600}}},
+        {"left edge, stopped 120 short", false, true, false, false, {580, 250}, {{400, 200}, {120, 90}}},
+        {"bottom-left corner, free", false, true, true, false, {100, 100}, {{100, 100}, {420, 340}}},
+        {"move, centred on the pointer", false, false, false, false, {500, 400}, {{340, 280}, {320, 240}}},
+        {"move past the left and top", false, false, false, false, {10, 690}, {{0, 460}, {320, 240}}},
+        {"three edges: a move", true, true, true, false, {500, 400}, {{340, 280}, {320, 240}}},
     };
     for (const Case& c : cases) {
-        view.at("ImageView_VisualizerPIP").frame = { { 200, 200 }, { 320, 240 } };
+        view.at("ImageView_VisualizerPIP").frame = {{200, 200}, {320, 240}};
         auto& p = layer->pointer();
         p.isPosIn_RenderStream_VisualizerPIP = true;
         p.isPosOn_PIP_TopEdge = c.top;
@@ -344,7 +339,7 @@ TEST_F(AnnotationLayerTest, ThePictureInPictureWindowMovesAndResizesByItsEdges)
         // The camera button rides 20 in from the window's left and top sides.
         const CGRect f = view.at("ImageView_VisualizerPIP").frame;
         EXPECT_EQ(view.at("Button_ChangeDevicePIP").frame.origin,
-            (CGPoint { f.origin.x + 20, f.origin.y + f.size.height - 20 - 30 }))
+            (CGPoint{f.origin.x + 20, f.origin.y + f.size.height - 20 - 30}))
             << c.what;
         EXPECT_FALSE(p.isMouseDown_Move_VisualizerPIP);
     }
@@ -367,7 +362,7 @@ TEST_F(AnnotationLayerTest, TheMaskFollowsThePointerAndScalesFromItsCentreNoSmal
     EXPECT_EQ(m->fMH_CX_oc, 150); // its left side stopped at 0
     EXPECT_EQ(m->fMH_minX_oc, 0);
     // A press on the scale handle, a drag left and up past the least size: 50 x 50.
-    view.at("ImageView_AdjScale_Visualizer").frame = { { 260, 100 }, { 40, 40 } };
+    view.at("ImageView_AdjScale_Visualizer").frame = {{260, 100}, {40, 40}};
     layer->mouseDown(at(280, 120));
     EXPECT_EQ(view.at("ImageView_AdjScale_Visualizer").image, "AdjMaskScale_Pressed");
     layer->mouseDragged(at(-200, 500));
@@ -383,8 +378,8 @@ TEST_F(AnnotationLayerTest, TheMaskFollowsThePointerAndScalesFromItsCentreNoSmal
 
 TEST_F(AnnotationLayerTest, TheLeftPanelSlidesAwayAndBackAndTheMenuButtonFollowsOnce)
 {
-    view.at("View_LSide").frame = { { 0, 0 }, { 110, 800 } };
-    view.at("Button_Menu_Visualizer").frame = { { 125, 700 }, { 120, 32 } };
+    view.at("View_LSide").frame = {{0, 0}, {110, 800}};
+    view.at("Button_Menu_Visualizer").frame = {{125, 700}, {120, 32}};
     layer->Button_LSide_ArrowLeft_click();
     EXPECT_TRUE(view.at("View_LSide").hidden);
     EXPECT_TRUE(view.at("Button_LSide_ArrowLeft").hidden);
@@ -415,7 +410,7 @@ TEST_F(AnnotationLayerTest, ModeButtonsRecordTheModeBeforeTheirSwitch)
     EXPECT_EQ(view.at("Button_WhiteboardMode").state, uint64_t(AnswerButtonStateSelected));
     EXPECT_EQ(view.at("Button_VisualizerMode").state, uint64_t(AnswerButtonStateNormal));
     layer->Button_WhiteboardMode_click(); // a switch under way: no second one
-    EXPECT_EQ(segues, std::vector<std::string> { "VM_To_WM_Segue" });
+    EXPECT_EQ(segues, std::vector<std::string>{"VM_To_WM_Segue"});
     gv.setNMainMode(kModeVisualizer);
     gv.setIsChangeMode(false);
 }
@@ -423,20 +418,20 @@ TEST_F(AnnotationLayerTest, ModeButtonsRecordTheModeBeforeTheirSwitch)
 TEST_F(AnnotationLayerTest, TheCursorFollowsTheToolAndThePlace)
 {
     auto& gv = GlobalVar::sharedInstance();
-    view.at("View_LSide").frame = { { 0, 0 }, { 110, 800 } };
-    auto box = add(drawing::Square, { 200, 200 }, { 300, 300 });
+    view.at("View_LSide").frame = {{0, 0}, {110, 800}};
+    auto box = add(drawing::Square, {200, 200}, {300, 300});
     struct Case {
         void (GlobalVar::*tool)(bool);
         CGPoint where;
         CursorKind cursor;
     } cases[] = {
-        { &GlobalVar::setIsLSideSelected_Pen, { 400, 400 }, CursorKind::Crosshair },
-        { &GlobalVar::setIsLSideSelected_Pen, { 50, 400 }, CursorKind::Arrow }, // over the panel
-        { &GlobalVar::setIsLSideSelected_Text, { 400, 400 }, CursorKind::IBeam },
-        { &GlobalVar::setIsLSideSelected_Move, { 400, 400 }, CursorKind::OpenHand },
-        { &GlobalVar::setIsLSideSelected_Select, { 400, 400 }, CursorKind::Crosshair }, // nothing selected yet
-        { &GlobalVar::setIsLSideSelected_Eraser, { 250, 250 }, CursorKind::Eraser },
-        { &GlobalVar::setIsLSideSelected_Eraser, { 450, 450 }, CursorKind::Arrow },
+        {&GlobalVar::setIsLSideSelected_Pen, {400, 400}, CursorKind::Crosshair},
+        {&GlobalVar::setIsLSideSelected_Pen, {50, 400}, CursorKind::Arrow}, // over the panel
+        {&GlobalVar::setIsLSideSelected_Text, {400, 400}, CursorKind::IBeam},
+        {&GlobalVar::setIsLSideSelected_Move, {400, 400}, CursorKind::OpenHand},
+        {&GlobalVar::setIsLSideSelected_Select, {400, 400}, CursorKind::Crosshair}, // nothing selected yet
+        {&GlobalVar::setIsLSideSelected_Eraser, {250, 250}, CursorKind::Eraser},
+        {&GlobalVar::setIsLSideSelected_Eraser, {450, 450}, CursorKind::Arrow},
     };
     for (const Case& c : cases) {
         (gv.*c.tool)(true);

@@ -30,8 +30,7 @@ using namespace annotation_test;
 using platform::CGPoint;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 void screenshot(QWidget& w, const std::string& name)
 {
@@ -48,8 +47,7 @@ struct Fraction {
 
 } // namespace
 
-class AnnotationDrawing : public AnnotationWindowTest
-{
+class AnnotationDrawing : public AnnotationWindowTest {
 protected:
     QColor pixel(CGPoint document)
     {
@@ -68,15 +66,15 @@ protected:
     Fraction fractionOf(CGPoint p)
     {
         const platform::CGRect r = picture();
-        return { (p.x - r.origin.x) / r.size.width, (p.y - r.origin.y) / r.size.height };
+        return {(p.x - r.origin.x) / r.size.width, (p.y - r.origin.y) / r.size.height};
     }
     // Waits for the preview to lay the picture out again after a change of its geometry.
     void waitForRelayout()
     {
         auto* preview = visualizerPreview(window().controller(), false);
         window().controller().is1stRenderPreview = true;
-        ASSERT_TRUE(pumpFor(10000, [&] { return preview->pipeline().firstRenderPending(); })
-            || !preview->pipeline().firstRenderPending());
+        ASSERT_TRUE(pumpFor(10000, [&] { return preview->pipeline().firstRenderPending(); }) ||
+            !preview->pipeline().firstRenderPending());
         ASSERT_TRUE(pumpFor(10000, [&] { return !preview->pipeline().firstRenderPending(); }));
         settle();
         settle();
@@ -95,11 +93,11 @@ TEST_F(AnnotationDrawing, OnePenStrokeIsStoredInDocumentPointsAndDrawnWhereItWas
     const MyVMObj& stroke = *objs[0];
     EXPECT_EQ(stroke.nObjType, drawing::SmoothPen);
     EXPECT_EQ(stroke.nObjThickness, kDefaultLineThickness);
-    EXPECT_EQ(stroke.objColor, (drawing::RGBA { 1, 0, 0, 1 }));
+    EXPECT_EQ(stroke.objColor, (drawing::RGBA{1, 0, 0, 1}));
     // A press and 12 moves: 13 points, from the press to the release, y growing upward.
     ASSERT_EQ(stroke.arrayPenObjs.size(), 13u);
-    EXPECT_EQ(stroke.arrayPenObjs.front(), (MyVMPenPos { int32_t(a.x), int32_t(a.y) }));
-    EXPECT_EQ(stroke.arrayPenObjs.back(), (MyVMPenPos { int32_t(b.x), int32_t(b.y) }));
+    EXPECT_EQ(stroke.arrayPenObjs.front(), (MyVMPenPos{int32_t(a.x), int32_t(a.y)}));
+    EXPECT_EQ(stroke.arrayPenObjs.back(), (MyVMPenPos{int32_t(b.x), int32_t(b.y)}));
     EXPECT_GT(stroke.arrayPenObjs.front().y, stroke.arrayPenObjs.back().y); // dragged downward on screen
     // The geometry it was drawn under.
     EXPECT_EQ(stroke.nWidth_ClipView, window().controller().nCurrent_ClipViewW_Visualizer.load());
@@ -107,7 +105,7 @@ TEST_F(AnnotationDrawing, OnePenStrokeIsStoredInDocumentPointsAndDrawnWhereItWas
     EXPECT_EQ(stroke.nPreviewStatus, kPreviewFit);
     // Drawn on the picture where the pointer went (the stroke's curve passes its fourth point).
     const MyVMPenPos p3 = stroke.arrayPenObjs[3];
-    EXPECT_TRUE(isRed(pixel({ double(p3.x), double(p3.y) })));
+    EXPECT_TRUE(isRed(pixel({double(p3.x), double(p3.y)})));
     EXPECT_FALSE(isRed(pixel(inPicture(0.40, 0.80))));
     // Released with fewer than four points a stroke is dropped.
     drag(inPicture(0.5, 0.5), inPicture(0.52, 0.5), 2);
@@ -123,16 +121,16 @@ TEST_F(AnnotationDrawing, EachShapeKindTakesItsApexesFromThePressAndTheRelease)
         Fraction from, to;
     };
     const Case cases[] = {
-        { "Button_LSide_Shape_SquareLine", drawing::SquareLine, { 0.05, 0.70 }, { 0.20, 0.90 } },
-        { "Button_LSide_Shape_Square", drawing::Square, { 0.40, 0.90 }, { 0.25, 0.70 } }, // dragged left and down
-        { "Button_LSide_Shape_RoundLine", drawing::RoundLine, { 0.05, 0.45 }, { 0.20, 0.65 } },
-        { "Button_LSide_Shape_Round", drawing::Round, { 0.25, 0.45 }, { 0.40, 0.65 } },
-        { "Button_LSide_Shape_TriangleLine", drawing::TriangleLine, { 0.45, 0.70 }, { 0.58, 0.90 } },
-        { "Button_LSide_Shape_Triangle", drawing::Triangle, { 0.58, 0.65 }, { 0.45, 0.45 } }, // up-right start
-        { "Button_LSide_Shape_Line", drawing::Line, { 0.20, 0.15 }, { 0.05, 0.35 } }, // right to left
-        { "Button_LSide_Shape_DottedLine", drawing::DottedLine, { 0.25, 0.15 }, { 0.40, 0.35 } },
-        { "Button_LSide_Shape_SingleArrow", drawing::SingleArrow, { 0.45, 0.15 }, { 0.58, 0.35 } },
-        { "Button_LSide_Shape_DoubleArrow", drawing::DoubleArrow, { 0.45, 0.05 }, { 0.58, 0.10 } },
+        {"Button_LSide_Shape_SquareLine", drawing::SquareLine, {0.05, 0.70}, {0.20, 0.90}},
+        {"Button_LSide_Shape_Square", drawing::Square, {0.40, 0.90}, {0.25, 0.70}}, // dragged left and down
+        {"Button_LSide_Shape_RoundLine", drawing::RoundLine, {0.05, 0.45}, {0.20, 0.65}},
+        {"Button_LSide_Shape_Round", drawing::Round, {0.25, 0.45}, {0.40, 0.65}},
+        {"Button_LSide_Shape_TriangleLine", drawing::TriangleLine, {0.45, 0.70}, {0.58, 0.90}},
+        {"Button_LSide_Shape_Triangle", drawing::Triangle, {0.58, 0.65}, {0.45, 0.45}}, // up-right start
+        {"Button_LSide_Shape_Line", drawing::Line, {0.20, 0.15}, {0.05, 0.35}}, // right to left
+        {"Button_LSide_Shape_DottedLine", drawing::DottedLine, {0.25, 0.15}, {0.40, 0.35}},
+        {"Button_LSide_Shape_SingleArrow", drawing::SingleArrow, {0.45, 0.15}, {0.58, 0.35}},
+        {"Button_LSide_Shape_DoubleArrow", drawing::DoubleArrow, {0.45, 0.05}, {0.58, 0.10}},
     };
     for (const Case& c : cases) {
         chooseShape(c.choice);
@@ -148,18 +146,18 @@ TEST_F(AnnotationDrawing, EachShapeKindTakesItsApexesFromThePressAndTheRelease)
                      maxY = std::max(D.y, U.y);
         CGPoint probe; // a point on the drawn shape
         if (c.type <= drawing::Round) {
-            EXPECT_EQ(o.pt_Apex1, (CGPoint { minX, minY })) << c.choice;
-            EXPECT_EQ(o.pt_Apex2, (CGPoint { minX, maxY })) << c.choice;
-            EXPECT_EQ(o.pt_Apex3, (CGPoint { maxX, maxY })) << c.choice;
-            EXPECT_EQ(o.pt_Apex4, (CGPoint { maxX, minY })) << c.choice;
-            probe = drawing::isFilled(c.type) ? CGPoint { (minX + maxX) / 2, (minY + maxY) / 2 }
-                                              : CGPoint { minX, std::floor((minY + maxY) / 2) };
+            EXPECT_EQ(o.pt_Apex1, (CGPoint{minX, minY})) << c.choice;
+            EXPECT_EQ(o.pt_Apex2, (CGPoint{minX, maxY})) << c.choice;
+            EXPECT_EQ(o.pt_Apex3, (CGPoint{maxX, maxY})) << c.choice;
+            EXPECT_EQ(o.pt_Apex4, (CGPoint{maxX, minY})) << c.choice;
+            probe = drawing::isFilled(c.type) ? CGPoint{(minX + maxX) / 2, (minY + maxY) / 2}
+                                              : CGPoint{minX, std::floor((minY + maxY) / 2)};
         } else if (c.type <= drawing::Triangle) {
-            EXPECT_EQ(o.pt_Apex1, (CGPoint { minX, minY })) << c.choice;
-            EXPECT_EQ(o.pt_Apex2, (CGPoint { minX + (maxX - minX) * 0.5, maxY })) << c.choice;
-            EXPECT_EQ(o.pt_Apex3, (CGPoint { maxX, minY })) << c.choice;
-            probe = drawing::isFilled(c.type) ? CGPoint { (minX + maxX) / 2, minY + (maxY - minY) / 4 }
-                                              : CGPoint { std::floor((minX + maxX) / 2), minY };
+            EXPECT_EQ(o.pt_Apex1, (CGPoint{minX, minY})) << c.choice;
+            EXPECT_EQ(o.pt_Apex2, (CGPoint{minX + (maxX - minX) * 0.5, maxY})) << c.choice;
+            EXPECT_EQ(o.pt_Apex3, (CGPoint{maxX, minY})) << c.choice;
+            probe = drawing::isFilled(c.type) ? CGPoint{(minX + maxX) / 2, minY + (maxY - minY) / 4}
+                                              : CGPoint{std::floor((minX + maxX) / 2), minY};
         } else {
             EXPECT_EQ(o.pt_Apex1, D) << c.choice; // lines keep their direction
             EXPECT_EQ(o.pt_Apex2, U) << c.choice;
@@ -184,7 +182,7 @@ TEST_F(AnnotationDrawing, StoredGeometryFollowsARotationAndStaysThroughAZoomChan
     const MyVMObj stroke0 = *objs[0], box0 = *objs[1];
     std::vector<Fraction> strokeAt0, boxAt0;
     for (const auto& p : stroke0.arrayPenObjs)
-        strokeAt0.push_back(fractionOf({ double(p.x), double(p.y) }));
+        strokeAt0.push_back(fractionOf({double(p.x), double(p.y)}));
     for (const CGPoint* p : box0.apexes())
         boxAt0.push_back(fractionOf(*p));
 
@@ -202,10 +200,10 @@ TEST_F(AnnotationDrawing, StoredGeometryFollowsARotationAndStaysThroughAZoomChan
     };
     std::vector<Check> checks;
     for (size_t i = 0; i < stroke0.arrayPenObjs.size(); ++i)
-        checks.push_back({ strokeAt0[i], { double(objs[0]->arrayPenObjs[i].x), double(objs[0]->arrayPenObjs[i].y) } });
+        checks.push_back({strokeAt0[i], {double(objs[0]->arrayPenObjs[i].x), double(objs[0]->arrayPenObjs[i].y)}});
     auto apexNow = objs[1]->apexes();
     for (size_t i = 0; i < 4; ++i)
-        checks.push_back({ boxAt0[i], *apexNow[i] });
+        checks.push_back({boxAt0[i], *apexNow[i]});
     for (const Check& k : checks) {
         const Fraction f = fractionOf(k.now);
         EXPECT_NEAR(f.u, k.before.v, tol);
@@ -243,8 +241,8 @@ TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
     ASSERT_EQ(objs.size(), 1u);
     auto text = objs[0];
     EXPECT_EQ(text->nObjType, drawing::Text);
-    EXPECT_EQ(text->objColor, (drawing::RGBA { 0, 0, 0, 1 }));
-    EXPECT_EQ(text->rect_textFieldObj, (platform::CGRect { { at.x, at.y - 13 }, { 26, 26 } }));
+    EXPECT_EQ(text->objColor, (drawing::RGBA{0, 0, 0, 1}));
+    EXPECT_EQ(text->rect_textFieldObj, (platform::CGRect{{at.x, at.y - 13}, {26, 26}}));
     ASSERT_TRUE(text->textFieldObj);
     for (char ch : std::string("Hello"))
         QTest::keyClick(window().windowHandle(), ch);
@@ -253,10 +251,10 @@ TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
     EXPECT_GT(box.size.width, 26);
     EXPECT_EQ(box.origin.x, at.x); // the lower left corner stays
     EXPECT_EQ(text->fFont_PointSize, 24); // the default font
-    EXPECT_EQ(text->pt_Apex3, (CGPoint { box.origin.x + box.size.width, box.origin.y + box.size.height }));
-    EXPECT_EQ(text->pt_Outer1, (CGPoint { box.origin.x - 10, box.origin.y - 10 }));
+    EXPECT_EQ(text->pt_Apex3, (CGPoint{box.origin.x + box.size.width, box.origin.y + box.size.height}));
+    EXPECT_EQ(text->pt_Outer1, (CGPoint{box.origin.x - 10, box.origin.y - 10}));
     EXPECT_EQ(text->rectBoundingBox,
-        (platform::CGRect { { box.origin.x - 10, box.origin.y - 10 }, { box.size.width + 20, box.size.height + 20 } }));
+        (platform::CGRect{{box.origin.x - 10, box.origin.y - 10}, {box.size.width + 20, box.size.height + 20}}));
     EXPECT_EQ(host().textFieldString(text->textFieldObj.data()), "Hello");
     // Return ends the editing; the text stays.
     QTest::keyClick(window().windowHandle(), Qt::Key_Return);
@@ -272,7 +270,7 @@ TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
     EXPECT_EQ(objs[0], text);
     // A press inside the first text's field starts nothing new: the field takes the click, and
     // the empty one being edited goes.
-    press({ at.x + 5, at.y });
+    press({at.x + 5, at.y});
     ASSERT_EQ(objects().size(), 1u);
     EXPECT_EQ(objects()[0], text);
     EXPECT_TRUE(host().isTextFieldInFocus(text->textFieldObj.data()));
@@ -326,7 +324,7 @@ TEST_F(AnnotationDrawing, RubberBandThenMoveThenScale)
     drag(inPicture(0.60, 0.80), inPicture(0.70, 0.90)); // outside the band
     click("Button_Select");
     // A band around the rectangle only.
-    drag({ A.x - 20, A.y - 20 }, { B.x + 20, B.y + 20 });
+    drag({A.x - 20, A.y - 20}, {B.x + 20, B.y + 20});
     auto objs = objects();
     ASSERT_EQ(objs.size(), 2u);
     EXPECT_TRUE(objs[0]->isObjSelected);
@@ -334,24 +332,24 @@ TEST_F(AnnotationDrawing, RubberBandThenMoveThenScale)
     screenshot(window(), "selected");
 
     // Move: a drag on its body carries it by the pointer's steps.
-    const CGPoint body { (A.x + B.x) / 2, (A.y + B.y) / 2 };
+    const CGPoint body{(A.x + B.x) / 2, (A.y + B.y) / 2};
     hover(body);
     EXPECT_TRUE(layer().pointer().isPosIn_SelectedPaintObj);
-    drag(body, { body.x + 30, body.y - 20 });
-    EXPECT_EQ(objs[0]->pt_Apex1, (CGPoint { A.x + 30, A.y - 20 }));
-    EXPECT_EQ(objs[0]->pt_Apex3, (CGPoint { B.x + 30, B.y - 20 }));
+    drag(body, {body.x + 30, body.y - 20});
+    EXPECT_EQ(objs[0]->pt_Apex1, (CGPoint{A.x + 30, A.y - 20}));
+    EXPECT_EQ(objs[0]->pt_Apex3, (CGPoint{B.x + 30, B.y - 20}));
     EXPECT_EQ(objs[1]->pt_Apex1, inPicture(0.60, 0.80)); // not selected: not moved
 
     // Scale: apex 3's handle follows the pointer, and the corners beside it follow along.
     const CGPoint apex3 = objs[0]->pt_Apex3;
     hover(apex3);
     EXPECT_TRUE(layer().pointer().isPosIn_SelectedPaintObj_P3);
-    const CGPoint to { apex3.x + 25, apex3.y + 15 };
+    const CGPoint to{apex3.x + 25, apex3.y + 15};
     drag(apex3, to);
     EXPECT_EQ(objs[0]->pt_Apex3, to);
     EXPECT_EQ(objs[0]->pt_Apex2.y, to.y);
     EXPECT_EQ(objs[0]->pt_Apex4.x, to.x);
-    EXPECT_EQ(objs[0]->pt_Apex1, (CGPoint { A.x + 30, A.y - 20 }));
+    EXPECT_EQ(objs[0]->pt_Apex1, (CGPoint{A.x + 30, A.y - 20}));
 
     // A band over nothing deselects everything.
     drag(inPicture(0.02, 0.02), inPicture(0.05, 0.05));
@@ -362,7 +360,7 @@ TEST_F(AnnotationDrawing, TabStepsTheSelectionThroughTheObjectsInTheirOrder)
 {
     open();
     chooseShape("Button_LSide_Shape_Round");
-    for (double u : { 0.1, 0.3, 0.5 })
+    for (double u : {0.1, 0.3, 0.5})
         drag(inPicture(u, 0.3), inPicture(u + 0.1, 0.5));
     click("Button_Select");
     auto selected = [&] {
@@ -373,7 +371,7 @@ TEST_F(AnnotationDrawing, TabStepsTheSelectionThroughTheObjectsInTheirOrder)
                 s.push_back(int(i));
         return s;
     };
-    const std::vector<std::vector<int>> steps = { { 0 }, { 1 }, { 2 }, { 0 } };
+    const std::vector<std::vector<int>> steps = {{0}, {1}, {2}, {0}};
     for (const auto& expected : steps) {
         QTest::keyClick(window().windowHandle(), Qt::Key_Tab);
         settle();
@@ -617,7 +615,7 @@ TEST_F(AnnotationDrawing, ASnapshotCarriesTheDrawingAtItsPlaceAfterARotationAndA
     // The picture turned a quarter: 960 x 1280. A point at (u, v) of the picture as drawn is at
     // (v, 1 - u) of the turned one, whose top row is first in the file: column v W, row u H.
     ASSERT_EQ(shot.size(), QSize(kFrameH, kFrameW));
-    for (double u : { 0.40, 0.47, 0.55 }) {
+    for (double u : {0.40, 0.47, 0.55}) {
         const QColor c = shot.pixelColor(int(0.35 * shot.width()), int(u * shot.height()));
         EXPECT_TRUE(isRed(c)) << "u " << u << ": " << c.red() << "," << c.green() << "," << c.blue();
     }
@@ -627,8 +625,7 @@ TEST_F(AnnotationDrawing, ASnapshotCarriesTheDrawingAtItsPlaceAfterARotationAndA
     gv.setFZoomValue_Visualizer(kZoomValueMin);
 }
 
-namespace
-{
+namespace {
 
 std::string run(const std::string& command)
 {
@@ -672,7 +669,7 @@ TEST_F(AnnotationDrawing, TheAnnotationColourSurvivesARestart)
         QTest::keyClick(html->window()->windowHandle(), ch);
     QTest::keyClick(html->window()->windowHandle(), Qt::Key_Return);
     settle();
-    const drawing::RGBA chosen { 0x20 / 255.0, 0x40 / 255.0, 0xc0 / 255.0, 1.0 };
+    const drawing::RGBA chosen{0x20 / 255.0, 0x40 / 255.0, 0xc0 / 255.0, 1.0};
     EXPECT_NEAR(layer().annotationColour().blue, chosen.blue, 1e-3);
     click("Button_Pen");
     drag(inPicture(0.45, 0.2), inPicture(0.7, 0.4), 6);

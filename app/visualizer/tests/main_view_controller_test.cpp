@@ -15,18 +15,15 @@
 
 using platform::PValue;
 
-namespace
-{
+namespace {
 
-class ClosingController : public AppViewController
-{
+class ClosingController : public AppViewController {
 public:
     void closeWindow() override { ++closes; }
     int closes = 0;
 };
 
-class MainViewControllerTest : public ::testing::Test
-{
+class MainViewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +69,7 @@ protected:
         supported.strUniqueID = "uvc-1";
         supported.isInclude_Audio = ownMic;
         supported.strLocalizedName_Audio = "Camera Mic";
-        r.arrayDetectVideoDevices = { facetime, supported };
+        r.arrayDetectVideoDevices = {facetime, supported};
         r.arrayDetectAudioDevices = std::move(audio);
         r.hasSupportBuiltInDevice = true;
         return r;
@@ -98,20 +95,20 @@ TEST_F(MainViewControllerTest, StartUpGivesTheSharedStateItsStartValues)
         int64_t value, expected;
     };
     const Case cases[] = {
-        { "nMainMode", gv.nMainMode(), 0 },
-        { "nFuncExpandSelected", gv.nFuncExpandSelected(), 1 },
-        { "nLSideSelected_Mask", gv.nLSideSelected_Mask(), 17 },
-        { "nLSideSelected_Highlight", gv.nLSideSelected_Highlight(), 34 },
-        { "nLSideSelected_GridLines", gv.nLSideSelected_GridLines(), 48 },
-        { "nLSideSelected_Shape", gv.nLSideSelected_Shape(), 97 },
-        { "nLSideSelected_Pen", gv.nLSideSelected_Pen(), 113 },
-        { "nLSideSelected_Eraser", gv.nLSideSelected_Eraser(), 20 },
-        { "nLSideSelected_LineOption", gv.nLSideSelected_LineOption(), 6 },
-        { "isLSideSelected_Pen", gv.isLSideSelected_Pen(), 0 },
-        { "nPreviewStatus_Visualizer_backup", gv.nPreviewStatus_Visualizer_backup(), -1 },
-        { "indexOfSelectedRotate_Visualizer_backup", gv.indexOfSelectedRotate_Visualizer_backup(), -1 },
-        { "nConnectionType", gv.nConnectionType(), 0 },
-        { "isSegueFrom_Main", gv.isSegueFrom_Main(), 1 },
+        {"nMainMode", gv.nMainMode(), 0},
+        {"nFuncExpandSelected", gv.nFuncExpandSelected(), 1},
+        {"nLSideSelected_Mask", gv.nLSideSelected_Mask(), 17},
+        {"nLSideSelected_Highlight", gv.nLSideSelected_Highlight(), 34},
+        {"nLSideSelected_GridLines", gv.nLSideSelected_GridLines(), 48},
+        {"nLSideSelected_Shape", gv.nLSideSelected_Shape(), 97},
+        {"nLSideSelected_Pen", gv.nLSideSelected_Pen(), 113},
+        {"nLSideSelected_Eraser", gv.nLSideSelected_Eraser(), 20},
+        {"nLSideSelected_LineOption", gv.nLSideSelected_LineOption(), 6},
+        {"isLSideSelected_Pen", gv.isLSideSelected_Pen(), 0},
+        {"nPreviewStatus_Visualizer_backup", gv.nPreviewStatus_Visualizer_backup(), -1},
+        {"indexOfSelectedRotate_Visualizer_backup", gv.indexOfSelectedRotate_Visualizer_backup(), -1},
+        {"nConnectionType", gv.nConnectionType(), 0},
+        {"isSegueFrom_Main", gv.isSegueFrom_Main(), 1},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.value, k.expected) << k.name;
@@ -133,13 +130,12 @@ TEST_F(MainViewControllerTest, StartUpGivesTheSharedStateItsStartValues)
     EXPECT_EQ(view.at("TableView_Output").reloads, 1);
 }
 
-namespace
-{
+namespace {
 
 std::vector<uint8_t> bytesOf(const PValue& v)
 {
     const std::string xml = platform::toXml(v);
-    return { xml.begin(), xml.end() };
+    return {xml.begin(), xml.end()};
 }
 
 // The shape of another program's keyed archive of a colour object: never read as a colour.
@@ -174,17 +170,17 @@ TEST_F(MainViewControllerTest, StartUpStoresTheColourOptionInTheSettingsFile)
         uint32_t expected;
     };
     const Case cases[] = {
-        { "0", {}, 0xFFFF0000 }, // none stored: red
-        { "1", archiveColor(0x800000FF), 0x800000FF }, // a stored half-transparent blue
-        { "1", { 'j', 'u', 'n', 'k' }, 0xFFFF0000 }, // an archive that does not decode: red
-        { "1", keyedArchive(), 0xFFFF0000 }, // an old archive of a colour object: red
-        { "1", components(2, 0, 0, 1), 0xFFFF0000 }, // a component out of range: red
-        { "1", components(0, 0.5, 1, 0.5), 0x800080FF },
+        {"0", {}, 0xFFFF0000},                      // none stored: red
+        {"1", archiveColor(0x800000FF), 0x800000FF}, // a stored half-transparent blue
+        {"1", {'j', 'u', 'n', 'k'}, 0xFFFF0000},    // an archive that does not decode: red
+        {"1", keyedArchive(), 0xFFFF0000},          // an old archive of a colour object: red
+        {"1", components(2, 0, 0, 1), 0xFFFF0000},  // a component out of range: red
+        {"1", components(0, 0.5, 1, 0.5), 0x800080FF},
     };
     for (const auto& k : cases) {
         auto& gv = GlobalVar::sharedInstance();
-        gv.updatePlistSettings({ "App", "ColorOption", "isSet" }, k.isSet);
-        gv.updatePlistSettings({ "App", "ColorOption", "Color" }, PValue::Data { k.stored });
+        gv.updatePlistSettings({"App", "ColorOption", "isSet"}, k.isSet);
+        gv.updatePlistSettings({"App", "ColorOption", "Color"}, PValue::Data{k.stored});
         auto c = make();
         c->viewDidLoad();
         EXPECT_EQ(view.at("ColorWell_ColorOption").color, k.expected);
@@ -192,8 +188,8 @@ TEST_F(MainViewControllerTest, StartUpStoresTheColourOptionInTheSettingsFile)
         auto file = platform::readPropertyList(gv.plistSettingsPath_SharedPublic());
         ASSERT_TRUE(std::holds_alternative<PValue>(file));
         const PValue& doc = std::get<PValue>(file);
-        EXPECT_EQ(doc.findPath({ "App", "ColorOption", "isSet" })->asString(), "1");
-        EXPECT_EQ(unarchiveColor(doc.findPath({ "App", "ColorOption", "Color" })->asData()->bytes), k.expected);
+        EXPECT_EQ(doc.findPath({"App", "ColorOption", "isSet"})->asString(), "1");
+        EXPECT_EQ(unarchiveColor(doc.findPath({"App", "ColorOption", "Color"})->asData()->bytes), k.expected);
         EXPECT_EQ(gv.strApp_ColorOption_isSet(), "1");
         c->windowWillClose();
     }
@@ -231,7 +227,7 @@ TEST_F(MainViewControllerTest, DisappearingInkFadesAndVanishes)
     };
     auto slow = stroke(1.0f, 100), fast = stroke(1.0f, 15), halfAlpha = stroke(0.5f, 25), opaque5s = stroke(1.0f, 25);
     auto ink = gv.arrayMyVMDisappearInkPenObjs_ensure();
-    ink->assign({ slow, fast, halfAlpha, opaque5s });
+    ink->assign({slow, fast, halfAlpha, opaque5s});
 
     // Paused while the annotation layer is drawing.
     c->isDisappearInkObjsUpdateDone = false;
@@ -296,10 +292,9 @@ TEST_F(MainViewControllerTest, KeysOfTheFocusedWindow)
     c->viewDidLoad();
     std::vector<std::string> posted;
     auto& center = platform::NotificationCenter::defaultCenter();
-    for (const char* name :
-        { "event_MyVM_LSideSelect_withKeyboardTab", "event_StopMotion_ThumbListDelSelectObj_withKeyDel" })
+    for (const char* name : {"event_MyVM_LSideSelect_withKeyboardTab", "event_StopMotion_ThumbListDelSelectObj_withKeyDel"})
         center.addObserver(this, name, platform::Delivery::PostingThread,
-            [&posted](const platform::Notification& n) { posted.push_back(n.name); });
+                           [&posted](const platform::Notification& n) { posted.push_back(n.name); });
     struct Case {
         VisualizerKey key;
         bool modifier, selectTool;
@@ -307,14 +302,14 @@ TEST_F(MainViewControllerTest, KeysOfTheFocusedWindow)
         const char* event; // empty: nothing
     };
     const Case cases[] = {
-        { VisualizerKey::Tab, false, true, 1, "event_MyVM_LSideSelect_withKeyboardTab" },
-        { VisualizerKey::Tab, false, false, 1, "" },
-        { VisualizerKey::Tab, true, true, 1, "" },
-        { VisualizerKey::Backspace, false, false, 2, "event_StopMotion_ThumbListDelSelectObj_withKeyDel" },
-        { VisualizerKey::ForwardDelete, false, false, 2, "event_StopMotion_ThumbListDelSelectObj_withKeyDel" },
-        { VisualizerKey::Backspace, false, false, 1, "" },
-        { VisualizerKey::Backspace, true, false, 2, "" },
-        { VisualizerKey::Other, false, true, 2, "" },
+        {VisualizerKey::Tab, false, true, 1, "event_MyVM_LSideSelect_withKeyboardTab"},
+        {VisualizerKey::Tab, false, false, 1, ""},
+        {VisualizerKey::Tab, true, true, 1, ""},
+        {VisualizerKey::Backspace, false, false, 2, "event_StopMotion_ThumbListDelSelectObj_withKeyDel"},
+        {VisualizerKey::ForwardDelete, false, false, 2, "event_StopMotion_ThumbListDelSelectObj_withKeyDel"},
+        {VisualizerKey::Backspace, false, false, 1, ""},
+        {VisualizerKey::Backspace, true, false, 2, ""},
+        {VisualizerKey::Other, false, true, 2, ""},
     };
     for (const auto& k : cases) {
         posted.clear();
@@ -322,7 +317,7 @@ TEST_F(MainViewControllerTest, KeysOfTheFocusedWindow)
         gv.setNFuncExpandSelected(k.function);
         const bool handled = c->keyDown(k.key, k.modifier);
         EXPECT_EQ(handled, *k.event != 0);
-        EXPECT_EQ(posted, *k.event ? std::vector<std::string> { k.event } : std::vector<std::string> {});
+        EXPECT_EQ(posted, *k.event ? std::vector<std::string>{k.event} : std::vector<std::string>{});
     }
     gv.setIsLSideSelected_Select(false);
 }
@@ -339,15 +334,15 @@ TEST_F(MainViewControllerTest, ZoomAndFreezeNotifications)
         const char* event;
         float expected;
     };
-    const Case cases[] = { { 2.95f, "event_MenuV_ZoomIn", 3.0f }, { 3.0f, "event_MenuV_ZoomIn", 3.0f },
-        { 1.05f, "event_MenuV_ZoomOut", 1.0f }, { 1.0f, "event_MenuV_ZoomOut", 1.0f },
-        { 1.5f, "event_MenuV_ZoomIn", 1.6f } };
+    const Case cases[] = {{2.95f, "event_MenuV_ZoomIn", 3.0f},  {3.0f, "event_MenuV_ZoomIn", 3.0f},
+                          {1.05f, "event_MenuV_ZoomOut", 1.0f}, {1.0f, "event_MenuV_ZoomOut", 1.0f},
+                          {1.5f, "event_MenuV_ZoomIn", 1.6f}};
     for (const auto& k : cases) {
         gv.setFZoomValue_Visualizer(k.start);
         center.post(k.event);
         EXPECT_NEAR(gv.fZoomValue_Visualizer(), k.expected, 1e-5) << k.event << " from " << k.start;
     }
-    for (auto [object, frozen] : { std::pair { "1", true }, std::pair { "0", false }, std::pair { "yes", false } }) {
+    for (auto [object, frozen] : {std::pair{"1", true}, std::pair{"0", false}, std::pair{"yes", false}}) {
         center.post("event_MenuV_Freeze", std::string(object));
         EXPECT_EQ(gv.isEnable_FreezeLiveVideo_Visualizer(), frozen) << object;
     }
@@ -395,7 +390,7 @@ TEST_F(MainViewControllerTest, TooltipsFollowTheSetting)
     EXPECT_EQ(view.at("Button_Mask").toolTip, "Tooltip_Mark"); // no translation: the key itself
     EXPECT_EQ(view.at("Button_Record").toolTip, "Record");
     EXPECT_EQ(view.at("Button_DocMultiPageScanMode").toolTip, "Export");
-    for (const char* setting : { "0", "", "yes" }) {
+    for (const char* setting : {"0", "", "yes"}) {
         gv.setStrSettings_General_ShowTooltip_Current(setting);
         platform::NotificationCenter::defaultCenter().post("event_Update_GeneralSetting_Tooltip");
         c->viewWillAppear();
@@ -413,26 +408,25 @@ TEST_F(MainViewControllerTest, LiveResizeKeepsSizeTrackingAreaAndIndicatorInStep
     auto& gv = GlobalVar::sharedInstance();
     auto c = make();
     c->viewDidLoad();
-    view.windowSize = { 1500, 930 };
-    view.contentSize = { 1500, 900 };
-    view.at("ClipView_RenderPreview_Visualizer").frame = { { 0, 0 }, { 900.7, 600.2 } };
-    view.at("ProgressIndicator_Waiting").frame = { { 0, 0 }, { 32, 32 } };
-    view.at("View_BSide").frame = { { 110, 0 }, { 800, 64 } };
-    view.at("View_Doc_MultiPageScan").frame = { { 0, 0 }, { 200, 40 } };
-    view.at("Label_Doc_MultiPageScan_Tooltip").frame = { { 0, 0 }, { 100, 20 } };
+    view.windowSize = {1500, 930};
+    view.contentSize = {1500, 900};
+    view.at("ClipView_RenderPreview_Visualizer").frame = {{0, 0}, {900.7, 600.2}};
+    view.at("ProgressIndicator_Waiting").frame = {{0, 0}, {32, 32}};
+    view.at("View_BSide").frame = {{110, 0}, {800, 64}};
+    view.at("View_Doc_MultiPageScan").frame = {{0, 0}, {200, 40}};
+    view.at("Label_Doc_MultiPageScan_Tooltip").frame = {{0, 0}, {100, 20}};
     c->mainViewWindowDidEndLiveResize();
     EXPECT_EQ(gv.fWindowWidth(), 1500);
     EXPECT_EQ(gv.fWindowHeight(), 930);
     auto area = gv.trackingArea_For_View_USide();
     ASSERT_TRUE(area);
-    EXPECT_EQ(area->rect, (platform::CGRect { { 0, 0 }, { 1500, 900 } }));
+    EXPECT_EQ(area->rect, (platform::CGRect{{0, 0}, {1500, 900}}));
     EXPECT_EQ(area->options, 0x223u);
     EXPECT_EQ(c->nCurrent_ClipViewW_Visualizer, 900);
     EXPECT_EQ(c->nCurrent_ClipViewH_Visualizer, 600);
-    EXPECT_EQ(
-        view.at("ProgressIndicator_Waiting").frame.origin, (platform::CGPoint { (900.7 - 32) / 2, (600.2 - 32) / 2 }));
-    EXPECT_EQ(view.at("View_Doc_MultiPageScan").frame.origin, (platform::CGPoint { 920, 10 }));
-    EXPECT_EQ(view.at("Label_Doc_MultiPageScan_Tooltip").frame.origin, (platform::CGPoint { 970, 69 }));
+    EXPECT_EQ(view.at("ProgressIndicator_Waiting").frame.origin, (platform::CGPoint{(900.7 - 32) / 2, (600.2 - 32) / 2}));
+    EXPECT_EQ(view.at("View_Doc_MultiPageScan").frame.origin, (platform::CGPoint{920, 10}));
+    EXPECT_EQ(view.at("Label_Doc_MultiPageScan_Tooltip").frame.origin, (platform::CGPoint{970, 69}));
     c->mainViewWindowDidEndLiveResize();
     EXPECT_NE(gv.trackingArea_For_View_USide(), area); // replaced, one at a time
 }
@@ -469,7 +463,7 @@ TEST_F(MainViewControllerTest, SavedControlStatesComeBackExactly)
 TEST_F(MainViewControllerTest, ADisconnectedCameraStartsTheSearchAgainOnce)
 {
     auto& gv = GlobalVar::sharedInstance();
-    std::atomic<int> stops { 0 }, finders { 0 };
+    std::atomic<int> stops{0}, finders{0};
     VisualizerHooks hooks;
     hooks.preview.stopCaptureSessions = [&](MainViewController&) { ++stops; };
     hooks.devices.func_EnterFindDevicesUI = [&](MainViewController&) { ++finders; };
@@ -490,8 +484,8 @@ TEST_F(MainViewControllerTest, ADisconnectedCameraStartsTheSearchAgainOnce)
 // ----- Device wait: a camera is started once discovery reports it, on the main thread.
 
 struct StartLog {
-    std::atomic<int> usb { 0 }, wifi { 0 };
-    std::atomic<bool> onMain { true };
+    std::atomic<int> usb{0}, wifi{0};
+    std::atomic<bool> onMain{true};
 };
 
 VisualizerHooks recordingHooks(StartLog& log, DiscoveryResults found)
@@ -519,11 +513,10 @@ TEST_F(MainViewControllerTest, SupportedUsbCameraStartsWithoutTheFinder)
         int64_t mic;
     };
     const Case cases[] = {
-        { "built-in microphone chosen", false, { { nullptr, false, "USB Mic" }, { nullptr, true, "Built-in" } }, 1 },
-        { "first microphone when none is built in", false,
-            { { nullptr, false, "USB Mic" }, { nullptr, false, "Other" } }, 0 },
-        { "camera's own microphone", true, { { nullptr, true, "Built-in" }, { nullptr, false, "Camera Mic" } }, 1 },
-        { "camera's own microphone missing", true, { { nullptr, true, "Built-in" } }, -1 },
+        {"built-in microphone chosen", false, {{nullptr, false, "USB Mic"}, {nullptr, true, "Built-in"}}, 1},
+        {"first microphone when none is built in", false, {{nullptr, false, "USB Mic"}, {nullptr, false, "Other"}}, 0},
+        {"camera's own microphone", true, {{nullptr, true, "Built-in"}, {nullptr, false, "Camera Mic"}}, 1},
+        {"camera's own microphone missing", true, {{nullptr, true, "Built-in"}}, -1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -557,7 +550,7 @@ TEST_F(MainViewControllerTest, NoUsableCameraShowsTheFinderAndDisablesTheTools)
 {
     auto& gv = GlobalVar::sharedInstance();
     StartLog log;
-    std::atomic<int> finders { 0 };
+    std::atomic<int> finders{0};
     DiscoveryResults onlyBuiltIn = usbCamera(false, {});
     onlyBuiltIn.arrayDetectVideoDevices.pop_back(); // the computer's own camera alone
     onlyBuiltIn.hasSupportBuiltInDevice = false;
@@ -569,9 +562,8 @@ TEST_F(MainViewControllerTest, NoUsableCameraShowsTheFinderAndDisablesTheTools)
     auto c = make(hooks);
     c->viewDidLoad();
     EXPECT_FALSE(gv.isFindDevicesFinish());
-    ASSERT_TRUE(pumpUntil([&] {
-        return finders == 1 && !view.at("Button_DeviceDisconnect").hidden && !view.at("Button_Snapshot").enabled;
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return finders == 1 && !view.at("Button_DeviceDisconnect").hidden &&
+                                       !view.at("Button_Snapshot").enabled; }));
     EXPECT_TRUE(pumpUntil([&] { return !view.at("Button_Menu_Visualizer").enabled; }));
     EXPECT_FALSE(c->hasVideo);
     EXPECT_FALSE(c->hasAudio);
@@ -586,7 +578,7 @@ TEST_F(MainViewControllerTest, AWaitEndsWithoutACameraWhenTheWindowCloses)
     StartLog log;
     auto c = make(recordingHooks(log, usbCamera(false, {})));
     gv.setNConnectionType(2);
-    gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, "2");
+    gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, "2");
     c->viewDidLoad(); // no Wi-Fi camera found: the finder is due and the wait polls
     EXPECT_FALSE(gv.isFindDevicesFinish());
     c->windowWillClose(); // returns once the window's threads have ended
@@ -605,22 +597,22 @@ TEST_F(MainViewControllerTest, AccessPointCheckDecidesBetweenStreamAndAlert)
         bool streamed;
     };
     const Case cases[] = {
-        { "a Halvy camera answers", 2, 1, true },
-        { "another camera answers", 1, 0, true },
-        { "the request fails", 0, -1, false },
+        {"a Halvy camera answers", 2, 1, true},
+        {"another camera answers", 1, 0, true},
+        {"the request fails", 0, -1, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         auto& gv = GlobalVar::sharedInstance();
         gv.setNConnectionType(1);
-        gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, "1");
+        gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, "1");
         gv.setIndexOfSelectedWiFiDev_Visualizer(0);
         gv.setIsFindDevicesFinish(false);
         StartLog log;
         DiscoveryResults found;
-        found.arrayDetectWiFiDevices = { { nullptr, "Camera-1", "127.0.0.1" } };
+        found.arrayDetectWiFiDevices = {{nullptr, "Camera-1", "127.0.0.1"}};
         auto hooks = recordingHooks(log, found);
-        std::atomic<int> queried { 0 }, asic { -1 };
+        std::atomic<int> queried{0}, asic{-1};
         hooks.devices.AP_QueryAll = [&](const std::string& ip) { queried += ip == "127.0.0.1"; };
         hooks.devices.GetAPQueryAllStatus = [&] { return k.status; };
         hooks.devices.setNASICType = [&](MyWiFiDevice2&, int v) { asic = v; };
