@@ -83,6 +83,8 @@ constexpr double kDocCropHandleOffset = 5;
 constexpr const char* kTextFieldStyle = "QTextEdit { background: transparent; border: none; }";
 constexpr const char* kBorderedTextFieldStyle = "QTextEdit { background: transparent; border: 1px solid #8a8c93; }";
 
+// The sub-panels' plates are rounded by this much.
+constexpr int kExpandCornerRadius = 10;
 // Sizes of the expand views' controls.
 constexpr int kChoiceIcon = 44;
 constexpr int kChoiceGap = 6;
@@ -349,8 +351,10 @@ void AnnotationWidgets::setUpViews()
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The colour swatches ride on the colour button and let its clicks through.
     for (const char* swatch : {"TextField_ColorOptionL1", "TextField_ColorOptionL2"})
-        if (QWidget* w = outlet(swatch))
+        if (QWidget* w = outlet(swatch)) {
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
+            w->raise();
+        }
     // A sub-panel that opens stands above the picture and its layers.
     for (const char* expand :
         {"View_LSide_MaskExpand", "View_LSide_HighlightExpand", "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand",
@@ -517,8 +521,14 @@ bool AnnotationWidgets::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (event->type() == QEvent::Show) {
-        if (auto* w = qobject_cast<QWidget*>(watched); w && w->objectName().startsWith("View_LSide_"))
+        // A sub-panel that opens stands above the picture, on a plate the picture does not show through.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->objectName().startsWith("View_LSide_")) {
+            w->setStyleSheet(QString("#%1 { background: #f2f3fa; border: 1px solid #c4c5cc; border-radius: %2px; }")
+                                 .arg(w->objectName())
+                                 .arg(kExpandCornerRadius));
+            w->setAttribute(Qt::WA_StyledBackground);
             w->raise();
+        }
         return false;
     }
     if (event->type() != QEvent::Paint)

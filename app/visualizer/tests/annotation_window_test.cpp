@@ -741,3 +741,46 @@ TEST_F(AnnotationDrawing, Screenshots)
     click("Button_Highlight");
     screenshot(window(), "spotlight_over_drawings");
 }
+
+TEST_F(AnnotationDrawing, TheDocumentCropFrameShowsTheManualCornersAndACornerFollowsADrag)
+{
+    open();
+    click("Button_BSideExpand");
+    ASSERT_TRUE(pumpFor(3000, [&] { return outlet("Button_FuncExpand_DocumentCrop")->isVisible(); }));
+    ASSERT_TRUE(pumpFor(3000, [&] { return !window().capture().panelSlide().sliding(outlet("View_BSide_Expand")); }));
+    click("Button_FuncExpand_DocumentCrop");
+    ASSERT_TRUE(pumpFor(3000, [&] { return GlobalVar::sharedInstance().nFuncExpandSelected() == kDocumentCrop; }));
+    ASSERT_TRUE(pumpFor(3000, [&] { return outlet("Button_DocumentCrop_ManualCrop")->isVisible(); }));
+    click("Button_DocumentCrop_ManualCrop");
+    auto& gv = GlobalVar::sharedInstance();
+    ASSERT_TRUE(gv.isDocumentCrop_ManualCrop());
+    gv.setIsCIPerspectiveCorrection(true); // the picture's rectangle search has reported
+    // A quadrilateral of our own, in document points.
+    const CGPoint bl = inPicture(0.2, 0.2), br = inPicture(0.8, 0.25), tr = inPicture(0.7, 0.8), tl = inPicture(0.3, 0.75);
+    gv.setPt_PerspectiveCorrection_BL(bl);
+    gv.setPt_PerspectiveCorrection_BR(br);
+    gv.setPt_PerspectiveCorrection_TR(tr);
+    gv.setPt_PerspectiveCorrection_TL(tl);
+    outlet("View_MyVMDocCrop")->update();
+    settle();
+    auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+    // The handle squares, 11 points centred on each corner, green.
+    for (CGPoint c : {bl, br, tr, tl})
+        EXPECT_TRUE(green(pixel({c.x + 4, c.y - 4}))) << c.x << "," << c.y;
+    // Its bounding box is what the hover tests read.
+    const platform::CGRect box = gv.rectBoundingBox_DocManualCrop();
+    EXPECT_NEAR(box.origin.x, bl.x, 2);
+    EXPECT_NEAR(box.origin.y, bl.y, 2);
+    EXPECT_NEAR(box.origin.x + box.size.width, br.x, 2);
+    EXPECT_NEAR(box.origin.y + box.size.height, tr.y, 2);
+    screenshot(window(), "document_crop_manual");
+    // The pointer over a corner, then a drag: that corner follows the pointer.
+    hover(tr);
+    EXPECT_TRUE(gv.isPosIn_pt_PerspectiveCorrection_TR());
+    EXPECT_EQ(window().cursor().shape(), Qt::CrossCursor);
+    const CGPoint to{tr.x + 40, tr.y - 30};
+    drag(tr, to);
+    EXPECT_EQ(gv.pt_PerspectiveCorrection_TR(), to);
+    EXPECT_EQ(gv.pt_PerspectiveCorrection_BL(), bl);
+    gv.setIsCIPerspectiveCorrection(false);
+}
