@@ -7,6 +7,7 @@
 #include "drawing/PackedColor.h"
 #include "drawing/PathBuilder.h"
 #include "preview/PreviewPipeline.h"
+#include "settings/AppIcons.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/PreviewHooks.h"
 #include "visualizer/VisualizerCapture.h"
@@ -963,6 +964,18 @@ void AnnotationWidgets::setTextFieldBordered(QObject* o, bool bordered)
         f->setBordered(bordered);
 }
 
+namespace {
+
+// A format change applies to the selected text only.
+void mergeIntoSelection(AnnotationTextField& f, const QTextCharFormat& format)
+{
+    QTextCursor cursor = f.textCursor();
+    if (cursor.hasSelection())
+        cursor.mergeCharFormat(format);
+}
+
+} // namespace
+
 void AnnotationWidgets::setSelectionFont(QObject* o, const TextFont& font)
 {
     AnnotationTextField* f = field(o);
@@ -974,9 +987,7 @@ void AnnotationWidgets::setSelectionFont(QObject* o, const TextFont& font)
     format.setProperty(QTextFormat::FontPixelSize, q.pixelSize());
     format.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(font.italic);
-    QTextCursor cursor = f->textCursor();
-    if (cursor.hasSelection())
-        cursor.mergeCharFormat(format);
+    mergeIntoSelection(*f, format);
     // The typing that follows takes the new font too.
     f->mergeCurrentCharFormat(format);
 }
@@ -1002,9 +1013,7 @@ void AnnotationWidgets::setSelectionAttribute(QObject* o, TextAttribute attribut
             format.setTextOutline(QPen(Qt::NoPen));
         break;
     }
-    QTextCursor cursor = f->textCursor();
-    if (cursor.hasSelection())
-        cursor.mergeCharFormat(format);
+    mergeIntoSelection(*f, format);
 }
 
 void AnnotationWidgets::setSelectionColour(QObject* o, TextColourRole role, const drawing::RGBA& colour)
@@ -1027,9 +1036,7 @@ void AnnotationWidgets::setSelectionColour(QObject* o, TextColourRole role, cons
     case TextColourRole::Strikethrough:
         return; // Qt draws the strike in the text's colour
     }
-    QTextCursor cursor = f->textCursor();
-    if (cursor.hasSelection())
-        cursor.mergeCharFormat(format);
+    mergeIntoSelection(*f, format);
 }
 
 void AnnotationWidgets::setTextFieldPointSize(QObject* o, double pointSize)
@@ -1152,8 +1159,10 @@ void AnnotationWidgets::slideLeftPanel(bool show)
 
 void AnnotationWidgets::setButtonImages(const std::string& name, const std::string& base)
 {
-    // The button shows the name of its look until the program's pictures are in place.
     window_.setImageNamed(name, base + "_Normal");
+    // The tool button shows the new choice in all its looks, at the size it was given.
+    if (auto* b = qobject_cast<KlemAnswerButton*>(outlet(name)))
+        ::setButtonImages(*b, base, b->iconSize().width());
 }
 
 void AnnotationWidgets::configureSlider(const std::string& name, int minimum, int maximum, int value)

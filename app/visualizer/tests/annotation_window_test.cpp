@@ -706,6 +706,66 @@ TEST_F(AnnotationDrawing, TheAnnotationColourSurvivesARestart)
     EXPECT_EQ(window().color("TextField_ColorOptionL1"), drawing::packedARGB(chosen));
 }
 
+namespace {
+
+// A control a user can read: a title or a picture.
+bool showsSomething(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return !b->text().trimmed().isEmpty() || !b->icon().isNull();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return !l->text().trimmed().isEmpty() || !l->pixmap().isNull();
+    return true;
+}
+
+} // namespace
+
+// Every choice in every sub-panel, and every control that follows the mask and the spotlight,
+// shows a title or a picture; the ten shape choices show ten different pictures.
+TEST_F(AnnotationDrawing, EveryChoiceAndAdjustControlShowsWhatItDoes)
+{
+    open();
+    const std::pair<const char*, const char*> tools[] = {{"Button_Shape", "View_LSide_ShapeExpand"},
+        {"Button_Pen", "View_LSide_PenExpand"}, {"Button_GridLines", "View_LSide_GridLinesExpand"},
+        {"Button_LineOption", "View_LSide_LineOptionExpand"},
+        {"Button_Mask", "View_LSide_MaskExpand"}, {"Button_Highlight", "View_LSide_HighlightExpand"}};
+    for (auto [tool, expand] : tools) {
+        click(tool);
+        QWidget* panel = outlet(expand);
+        ASSERT_TRUE(panel->isVisible()) << expand;
+        int shown = 0;
+        for (auto* b : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (b->isVisible()) {
+                ++shown;
+                EXPECT_TRUE(showsSomething(b)) << b->objectName().toStdString() << " in " << expand << " is blank";
+            }
+        EXPECT_GT(shown, 0) << expand;
+        const bool overlay = std::string(tool) == "Button_Mask" || std::string(tool) == "Button_Highlight";
+        if (overlay) {
+            for (const char* control : {"Button_AdjCancel_Visualizer", "ImageView_AdjScale_Visualizer",
+                     "Button_AdjBlack_Visualizer", "Button_AdjTransparent_Visualizer"}) {
+                if (outlet(control)->isVisible()) {
+                    EXPECT_TRUE(showsSomething(outlet(control))) << control << " is blank";
+                }
+            }
+        }
+        if (overlay || std::string(tool) == "Button_GridLines")
+            click(tool); // these stay on until their own button goes off
+    }
+    std::vector<QImage> shapes;
+    for (const char* name : {"Button_LSide_Shape_SquareLine", "Button_LSide_Shape_Square",
+             "Button_LSide_Shape_RoundLine", "Button_LSide_Shape_Round", "Button_LSide_Shape_TriangleLine",
+             "Button_LSide_Shape_Triangle", "Button_LSide_Shape_Line", "Button_LSide_Shape_DottedLine",
+             "Button_LSide_Shape_SingleArrow", "Button_LSide_Shape_DoubleArrow"}) {
+        auto* b = qobject_cast<QAbstractButton*>(outlet(name));
+        ASSERT_NE(b, nullptr);
+        shapes.push_back(b->icon().pixmap(b->iconSize()).toImage());
+    }
+    for (size_t i = 0; i < shapes.size(); ++i)
+        for (size_t j = i + 1; j < shapes.size(); ++j)
+            EXPECT_NE(shapes[i], shapes[j]) << "shape choices " << i << " and " << j << " look the same";
+}
+
 // Pictures of the window for a person to look at: the left panel with its sub-panels, drawings of
 // every kind, a selection, text, and the overlays.
 TEST_F(AnnotationDrawing, Screenshots)
@@ -740,6 +800,43 @@ TEST_F(AnnotationDrawing, Screenshots)
     click("Button_LineOption");
     click("Button_Highlight");
     screenshot(window(), "spotlight_over_drawings");
+    click("Button_Highlight");
+    click("Button_Mask");
+    screenshot(window(), "panel_mask");
+    click("Button_LSide_MaskTransparent");
+    screenshot(window(), "mask_see_through");
+    click("Button_Mask");
+    click("Button_Eraser"); // the eraser has no sub-panel of its own
+    hover(inPicture(0.15, 0.25));
+    screenshot(window(), "eraser_over_triangle");
+    click("Button_Text");
+    if (QWidget* font = host().fontPanel())
+        screenshot(*font, "font_panel");
+}
+
+// The left panel slides away by its arrow and comes back by the arrow that stays, its buttons
+// answering again.
+TEST_F(AnnotationDrawing, TheLeftPanelSlidesAwayAndBackByItsArrows)
+{
+    open();
+    click("Button_Pen");
+    QWidget* panel = outlet("View_LSide");
+    const int shownX = panel->x();
+    auto& slide = window().capture().panelSlide();
+    click("Button_LSide_ArrowLeft");
+    ASSERT_TRUE(pumpFor(3000, [&] { return panel->isHidden() && !slide.sliding(panel); }));
+    settle();
+    screenshot(window(), "panel_hidden");
+    // The arrow that brings it back lies inside the window, where nothing covers it.
+    QWidget* showArrow = outlet("Button_LSide_ArrowRight");
+    ASSERT_TRUE(showArrow->isVisible());
+    EXPECT_TRUE(window().rect().contains(showArrow->mapTo(&window(), showArrow->rect().center())));
+    click("Button_LSide_ArrowRight");
+    ASSERT_TRUE(pumpFor(3000, [&] { return !panel->isHidden() && !slide.sliding(panel) && panel->x() == shownX; }));
+    settle();
+    screenshot(window(), "panel_back");
+    click("Button_Select"); // the panel's buttons answer again
+    EXPECT_TRUE(GlobalVar::sharedInstance().isLSideSelected_Select());
 }
 
 TEST_F(AnnotationDrawing, TheDocumentCropFrameShowsTheManualCornersAndACornerFollowsADrag)
