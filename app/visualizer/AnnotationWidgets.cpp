@@ -343,10 +343,6 @@ void AnnotationWidgets::setUpViews()
             s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             s->viewport()->setAutoFillBackground(false);
         }
-    // The tool buttons' view keeps the height the panel's layout gives it, and scrolls when
-    // the panel is lower.
-    if (auto* tools = qobject_cast<QScrollArea*>(outlet("ScrollView_LSideFuncBtn")))
-        tools->setWidgetResizable(false);
     for (const char* layer : {"ImageView_GridLinesLayer_Visualizer", "ImageView_MaskHighlightLayer_Visualizer"})
         if (auto* l = qobject_cast<QLabel*>(outlet(layer)))
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -487,7 +483,9 @@ void AnnotationWidgets::installHooks(AnnotationHooks& hooks)
     hooks.initializeUI_View_USide = [l](MainViewController&) { l->initializeUI_View_USide(); };
     hooks.initializeUI_View_LSide = [l](MainViewController&) { l->initializeUI_View_LSide(); };
     hooks.initializeUI_Visualizer = [l](MainViewController&) { l->initializeUI_Visualizer(); };
-    hooks.func_RearrangeLBtnsPos = [l](MainViewController&) { l->func_RearrangeLBtnsPos(); };
+    // The window's own layout places the panel's buttons, indicator and arrow at every resize;
+    // the layer's arrangement serves a window without one.
+    hooks.func_RearrangeLBtnsPos = [this](MainViewController&) { window_.layOutToolPanel(); };
     hooks.func_SelectNextObj_withKeyboard_Tab = [l](MainViewController&) { l->func_SelectNextObj_withKeyboard_Tab(); };
     hooks.addTextFieldToPaintView = [this](MainViewController&, QObject* field) { attachTextField(field); };
     hooks.deselecting_ShapeObj = [l](MainViewController&) { l->deselecting_ShapeObj(); };

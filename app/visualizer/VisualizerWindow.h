@@ -78,6 +78,9 @@ public:
     void runWarningAlert(const std::string& message, const std::string& informative) override;
     void closeWindow() override;
 
+    // Lays the left tool panel out again at its present size.
+    void layOutToolPanel() { layoutLeftPanel(); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -603,7 +603,8 @@ void VisualizerWindow::layoutPreviewOverlays(const QRect& preview)
                              "Button_StopMotion_Exit", "Button_LSide_ArrowRight", "Button_RSide_ArrowLeft",
                              "View_Doc_MultiPageScan_Counting", "View_Doc_MultiPageScan_PositionDescription",
                              "Label_DocumentCrop_ManualCrop_Status", "View_BSide_Expand", "View_StopMotion_ExportDialog",
-                             "View_StopMotion_ExportProcessing", "View_DocMultiPageSaving"})
+                             "View_StopMotion_ExportProcessing", "View_DocMultiPageSaving", "Button_AdjBlack_Visualizer",
+                             "Button_AdjTransparent_Visualizer", "ImageView_AdjScale_Visualizer", "Button_AdjCancel_Visualizer"})
         outlet(over)->raise();
     statusLine_->raise();
 }

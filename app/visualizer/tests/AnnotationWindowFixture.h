@@ -12,6 +12,7 @@
 #include "devices/CaptureBackend.h"
 #include "devices/DeviceRecords.h"
 #include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
 #include "preview/CaptureSource.h"
 #include "visualizer/AnnotationWidgets.h"
 #include "visualizer/PreviewHooks.h"
@@ -164,21 +165,11 @@ protected:
     void clickWidget(QWidget* target) { clickAt(target, target->rect().center()); }
     void clickAt(QWidget* target, QPoint local)
     {
-        const QPoint global = target->mapToGlobal(local);
-        QWidget* hit = QApplication::widgetAt(global);
-        if (!hit)
-            std::printf("DBG global %d,%d screen %dx%d window %d,%d %dx%d platform %s\n", global.x(), global.y(),
-                QGuiApplication::primaryScreen()->geometry().width(),
-                QGuiApplication::primaryScreen()->geometry().height(), target->window()->x(), target->window()->y(),
-                target->window()->width(), target->window()->height(), qPrintable(QGuiApplication::platformName()));
-        ASSERT_TRUE(hit == target || (hit && target->isAncestorOf(hit)))
+        activate(target->window());
+        QWidget* hit = QApplication::widgetAt(target->mapToGlobal(local));
+        ASSERT_TRUE(widget_checks::userClickAt(target, local))
             << target->objectName().toStdString() << " is covered by "
             << (hit ? hit->objectName().toStdString() : "nothing");
-        activate(target->window());
-        QWindow* w = target->window()->windowHandle();
-        const QPoint at = w->mapFromGlobal(global);
-        QTest::mouseMove(w, at);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
         settle();
     }
 

@@ -7,6 +7,7 @@
 #include "core/ToolCodes.h"
 #include "core/WorkingFolders.h"
 #include "drawing/PackedColor.h"
+#include "platform/tests/WidgetChecks.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/MainViewController.h"
 #include "visualizer/VisualizerCapture.h"
@@ -35,7 +36,7 @@ namespace {
 void screenshot(QWidget& w, const std::string& name)
 {
     fs::create_directories("annotation_screens");
-    w.grab().save(QString::fromStdString("annotation_screens/" + name + ".png"), "PNG");
+    widget_checks::saveScreenshot(&w, "annotation_screens/" + name + ".png");
 }
 
 // The pen's default red, as drawn over the camera's colour bars (away from their red bar).
@@ -609,7 +610,7 @@ TEST_F(AnnotationDrawing, ASnapshotCarriesTheDrawingAtItsPlaceAfterARotationAndA
         }))
         << "no snapshot in " << folder << ": " << (told.empty() ? std::string() : told[0])
         << readFile(gv.stringOfPath_LogFile());
-    ASSERT_TRUE(pumpFor(30000, [&] { return window().capture().waitForSnapshot(std::chrono::milliseconds(0)); }));
+    ASSERT_TRUE(window().capture().waitForSnapshot(std::chrono::seconds(30)));
     const QImage shot(QString::fromStdString(files[0].string()));
     ASSERT_FALSE(shot.isNull()) << files[0];
     // The picture turned a quarter: 960 x 1280. A point at (u, v) of the picture as drawn is at
@@ -740,6 +741,8 @@ TEST_F(AnnotationDrawing, EveryChoiceAndAdjustControlShowsWhatItDoes)
                 EXPECT_TRUE(showsSomething(b)) << b->objectName().toStdString() << " in " << expand << " is blank";
             }
         EXPECT_GT(shown, 0) << expand;
+        const auto problems = widget_checks::layoutProblems(&window());
+        EXPECT_TRUE(problems.empty()) << "with " << expand << " open:\n" << widget_checks::describe(problems);
         const bool overlay = std::string(tool) == "Button_Mask" || std::string(tool) == "Button_Highlight";
         if (overlay) {
             for (const char* control : {"Button_AdjCancel_Visualizer", "ImageView_AdjScale_Visualizer",
