@@ -219,16 +219,19 @@ TEST_F(AnnotationDrawing, StoredGeometryFollowsARotationAndStaysThroughAZoomChan
     waitForRelayout();
     EXPECT_EQ(objs[0]->arrayPenObjs, strokeTurned.arrayPenObjs);
 
-    // Turned back, every point returns to its place within a point.
+    // Turned back, every point returns to its place within two points: pen points are whole
+    // points, cut at each mapping, and a point of the turned picture, fitted smaller, spans more
+    // than one point of the upright one.
+    constexpr double kRoundTrip = 2;
     gv.setFZoomValue_Visualizer(kZoomValueMin);
     gv.setIndexOfSelectedRotate_Visualizer(kRotateNone);
     waitForRelayout();
     for (size_t i = 0; i < stroke0.arrayPenObjs.size(); ++i) {
-        EXPECT_NEAR(objs[0]->arrayPenObjs[i].x, stroke0.arrayPenObjs[i].x, 1);
-        EXPECT_NEAR(objs[0]->arrayPenObjs[i].y, stroke0.arrayPenObjs[i].y, 1);
+        EXPECT_NEAR(objs[0]->arrayPenObjs[i].x, stroke0.arrayPenObjs[i].x, kRoundTrip);
+        EXPECT_NEAR(objs[0]->arrayPenObjs[i].y, stroke0.arrayPenObjs[i].y, kRoundTrip);
     }
-    EXPECT_NEAR(objs[1]->pt_Apex3.x, box0.pt_Apex3.x, 1);
-    EXPECT_NEAR(objs[1]->pt_Apex3.y, box0.pt_Apex3.y, 1);
+    EXPECT_NEAR(objs[1]->pt_Apex3.x, box0.pt_Apex3.x, kRoundTrip);
+    EXPECT_NEAR(objs[1]->pt_Apex3.y, box0.pt_Apex3.y, kRoundTrip);
 }
 
 TEST_F(AnnotationDrawing, TextObjectsGrowWithTheirTextAndEmptyOnesGo)
