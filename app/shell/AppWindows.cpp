@@ -1,12 +1,15 @@
 #include "shell/AppWindows.h"
 
 #include "core/GlobalVar.h"
+#include "menus/MenuBar.h"
 #include "platform/LocalizedStrings.h"
-#include "settings/Availability.h"
+#include "settings/SettingsWindow.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
 #include "visualizer/VisualizerWindow.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -92,7 +95,7 @@ QMenuBar* AppWindows::makeMenuBar(QWidget* window)
     QAction* preferences = edit->addAction(q(platform::tr("Preferences…")));
     preferences->setObjectName("menuItem_Preferences");
     preferences->setShortcut(QKeySequence::Preferences);
-    markUnavailable(preferences);
+    QObject::connect(preferences, &QAction::triggered, window, [window] { settings::showSettingsWindow(window); });
     QMenu* win = bar->addMenu(q(titles_.window));
     win->setObjectName("menuItem_Window");
     win->addAction(q(titles_.minimize), window, &QWidget::showMinimized)->setObjectName("menuItem_Minimize");
@@ -145,6 +148,9 @@ void AppWindows::performSegue(const std::string& segue)
         auto* w = new VisualizerWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setMenuBar(makeMenuBar(w));
+        menus::attachMenuButton(w->outlet("Button_Menu_Visualizer"), menus::MenuTarget::visualizer());
+        if (auto* settingsButton = qobject_cast<QAbstractButton*>(w->outlet("Button_Settings")))
+            QObject::connect(settingsButton, &QAbstractButton::clicked, w, [w] { settings::showSettingsWindow(w); });
         w->controller().viewDidLoad();
         auto& gv = GlobalVar::sharedInstance();
         // Full screen carries over from the mode the user came from.

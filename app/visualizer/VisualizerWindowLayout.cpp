@@ -183,8 +183,7 @@ constexpr std::array kActionButtons = {
 };
 
 // Buttons of windows and modes the program does not have.
-constexpr std::array kUnavailableButtons = {"Button_SplitScreenMode", "Button_WhiteboardMode", "Button_Settings",
-                                            "Button_Menu_Visualizer"};
+constexpr std::array kUnavailableButtons = {"Button_SplitScreenMode", "Button_WhiteboardMode"};
 
 // Widgets drawn over their siblings on purpose: the picture's layers, the panels' backgrounds
 // and the plates and buttons that float over the picture.

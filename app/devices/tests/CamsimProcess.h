@@ -51,12 +51,16 @@ public:
     ~CamsimProcess()
     {
         if (pid_ > 0) {
+            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             int status = 0;
             waitpid(pid_, &status, 0);
         }
     }
     bool ok() const { return pid_ > 0 && discoveryPort > 0 && httpPort > 0; }
+    // A camera that stops answering (its sockets stay open) and one that answers again.
+    void freeze() const { if (pid_ > 0) kill(pid_, SIGSTOP); }
+    void thaw() const { if (pid_ > 0) kill(pid_, SIGCONT); }
 
     std::string ready;
     int discoveryPort = 0;

@@ -256,15 +256,16 @@ TEST(VisualizerLayout, DocumentCropFunction)
 TEST(VisualizerLayout, ButtonsOfModesThatAreNotBuiltSaySoAndStayOff)
 {
     Shown s;
-    for (const char* b : {"Button_SplitScreenMode", "Button_WhiteboardMode", "Button_Settings", "Button_Menu_Visualizer"}) {
+    for (const char* b : {"Button_SplitScreenMode", "Button_WhiteboardMode"}) {
         EXPECT_FALSE(s.outlet(b)->isEnabled()) << b;
         EXPECT_NE(s.outlet(b)->toolTip().indexOf("Not available in this version"), -1) << b;
     }
-    // The controller's steps that turn the camera menu on and set the tooltips do not revive it.
+    // The tooltips set later do not revive them; the camera menu, which is built, follows the controller.
     s.window->controller().enable_MenuVisualizer();
     s.window->controller().setupTooltips_Enable();
-    EXPECT_FALSE(s.outlet("Button_Menu_Visualizer")->isEnabled());
-    EXPECT_NE(s.outlet("Button_Menu_Visualizer")->toolTip().indexOf("Not available in this version"), -1);
+    EXPECT_FALSE(s.outlet("Button_WhiteboardMode")->isEnabled());
+    EXPECT_TRUE(s.outlet("Button_Menu_Visualizer")->isEnabled());
+    EXPECT_EQ(s.outlet("Button_Menu_Visualizer")->toolTip().indexOf("Not available in this version"), -1);
 }
 
 TEST(VisualizerLayout, TheCameraButtonOpensTheConnectionChooser)
