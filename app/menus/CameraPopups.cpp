@@ -2,7 +2,9 @@
 
 #include "core/GlobalVar.h"
 #include "core/Log.h"
+#include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
+#include "devices/StationLogin.h"
 #include "devices/FindMyDevice2.h"
 #include "devices/KestalCOM.h"
 #include "devices/VVUVCController.h"
@@ -42,7 +44,24 @@ constexpr int kWifiFocusMaxWide = 1023; // chip family 1
 constexpr int kPowerLine50Hz = 1;
 constexpr int kPowerLine60Hz = 2;
 constexpr int kAccessPoint = 1;
-constexpr std::chrono::milliseconds kLoginPoll{500};
+constexpr std::chrono::milliseconds kLoginPoll{200};
+constexpr int kPanes = 4;
+constexpr int64_t kTwoPanes = 32; // the smallest split layout
+
+// A slider and its value text: an empty text for a control that is not there; the text shows
+// the value unchanged, also where the slider clamps it to its range.
+void showSliderValue(QSlider* slider, QLabel* text, bool live, bool shown, int64_t min, int64_t max, int64_t value)
+{
+    slider->setEnabled(live);
+    if (!shown) {
+        text->clear();
+        return;
+    }
+    const QSignalBlocker quiet(slider);
+    slider->setRange(int(min), int(max));
+    slider->setValue(int(value));
+    text->setText(QString::number(value));
+}
 
 } // namespace
 
@@ -54,7 +73,7 @@ CameraPopup::CameraPopup(MenuTarget target, std::string control, QWidget* parent
     setObjectName(q("Menu_" + control_));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
-    setStyleSheet("menus--CameraPopup, QFrame#" + objectName() + " { background: #f7f8fb; }");
+    setStyleSheet("QFrame#" + objectName() + " { background: #f7f8fb; }");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     title_ = new QLabel(this);
@@ -143,15 +162,7 @@ SliderPopup::SliderPopup(MenuTarget target, std::string control, const std::stri
 
 void SliderPopup::showRange(bool enabled, int64_t min, int64_t max, int64_t value)
 {
-    slider_->setEnabled(enabled && !busy());
-    if (!enabled) {
-        value_->clear();
-        return;
-    }
-    const QSignalBlocker quiet(slider_);
-    slider_->setRange(int(min), int(max));
-    slider_->setValue(int(value));
-    value_->setText(QString::number(value)); // unchanged, also where the slider clamps
+    showSliderValue(slider_, value_, enabled && !busy(), enabled, min, max, value);
 }
 
 void SliderPopup::busyChanged(bool busy)
@@ -383,7 +394,10 @@ LampPopup::LampPopup(MenuTarget target, QWidget* parent) : ListPopup(target, "La
             if (!self)
                 return;
             const int32_t level = self->target_.kestal()->nLamp;
-            self->setStoredLevel(level);
+            // The Visualizer's level follows what the camera reports; a pane's stays as its
+            // start-up left it.
+            if (!self->target_.isPane())
+                self->setStoredLevel(level);
             self->markRow(level);
         });
         return;
@@ -566,16 +580,8 @@ void FocusPopup::showUsbState()
 
 void FocusPopup::showSlider(bool enabled, int64_t min, int64_t max, int64_t value)
 {
-    slider_->setEnabled(enabled && !busy());
     value_->setEnabled(enabled);
-    if (!enabled) {
-        value_->clear();
-        return;
-    }
-    const QSignalBlocker quiet(slider_);
-    slider_->setRange(int(min), int(max));
-    slider_->setValue(int(value));
-    value_->setText(QString::number(value));
+    showSliderValue(slider_, value_, enabled && !busy(), enabled, min, max, value);
 }
 
 void FocusPopup::busyChanged(bool busy)
@@ -779,8 +785,18 @@ DevicePopup::DevicePopup(MenuTarget target, QWidget* parent) : CameraPopup(targe
     box->addWidget(busyNote_);
     fill();
     connect(devices_, &QComboBox::activated, this, &DevicePopup::PopUpButton_Device_click);
+    // Closed on request: the split-screen window's after it switched the pane's camera.
+    QPointer<DevicePopup> self(this);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, target_.isPane() ? "event_ClosedMenuDevice" + std::to_string(target_.pane) + "_Window" : "event_Close_MenuVDev",
+        platform::Delivery::MainThread, [self](const platform::Notification&) {
+            if (self)
+                self->close();
+        });
     connect(radios_, &QButtonGroup::idClicked, this, &DevicePopup::RadioButton_click);
 }
+
+DevicePopup::~DevicePopup() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void DevicePopup::fill()
 {
@@ -941,13 +957,40 @@ void DevicePopup::chooseWifi(int64_t item, int64_t before)
     // Station mode: the login decides; the pop-up waits for it without holding the window.
     auto list = target_.isPane() ? gv.arraySSWiFiDevices() : gv.arrayWiFiDev_Visualizer();
     auto chosen = list ? list->at(target_.isPane() ? item - 1 : item) : nullptr;
-    gv.setIsSTALoginDone(false);
     gv.setStringOfDisplayDeviceName(chosen ? chosen->str_devname : std::string());
-    if (target_.isPane())
+    if (target_.isPane()) {
         gv.setNSSNum_MenuDevice_STALogin(target_.pane);
+        if (!chosen || !paneNeedsLoginDialog(target_.pane, *chosen)) {
+            post("event_ChangeSSDevice" + std::to_string(target_.pane));
+            return;
+        }
+    }
+    gv.setIsSTALoginDone(false);
     if (startStationLogin())
         startStationLogin()(this);
     waitForLogin(before);
+}
+
+bool paneNeedsLoginDialog(int pane, const MyWiFiDevice2& camera)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    // A camera another visible pane shows is logged in already.
+    bool inUse = false;
+    const int64_t entry = gv.pane(pane).indexOfSelectedSSWiFiDevice();
+    for (int other = 1; other <= kPanes; ++other)
+        if (other != pane && paneInLayout(other, gv.nSplitMode()) && gv.nSplitMode() >= kTwoPanes &&
+            gv.pane(other).indexOfSelectedSSWiFiDevice() == entry)
+            inUse = true;
+    if (integerValue(gv.strSettings_General_WifiAutoConnection_Current()) == 1)
+        return !inUse;
+    const auto root = gv.plistSettingsData();
+    const devices::LoginRecord stored =
+        devices::findLoginRecord(root ? &*root : nullptr, camera.str_devname, *devices::secretStore());
+    const auto config = devices::deviceLinkConfig();
+    const bool known = stored.index >= 0
+                           ? stored.name == camera.str_acctnam && stored.password && *stored.password == camera.str_acctpwd
+                           : camera.str_acctnam == config.defaultStationUser && camera.str_acctpwd == config.defaultStationPassword;
+    return !known && !inUse;
 }
 
 void DevicePopup::waitForLogin(int64_t before)

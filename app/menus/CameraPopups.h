@@ -14,6 +14,7 @@
 #include <string>
 
 class KestalCOM;
+class MyWiFiDevice2;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -180,6 +181,7 @@ class DevicePopup : public CameraPopup {
     Q_OBJECT
 public:
     explicit DevicePopup(MenuTarget target, QWidget* parent = nullptr);
+    ~DevicePopup() override;
     QComboBox* devices() const { return devices_; }
     QRadioButton* radio50() const { return radio50_; }
     QRadioButton* radio60() const { return radio60_; }
@@ -205,6 +207,11 @@ private:
     QRadioButton* radio60_ = nullptr;
     QButtonGroup* radios_ = nullptr;
 };
+
+// Whether choosing a station-mode camera in a pane asks for its login: the Wi-Fi Auto
+// Connection setting, the stored login or the default account, and whether another visible
+// pane shows the camera already.
+bool paneNeedsLoginDialog(int pane, const MyWiFiDevice2& camera);
 
 // The best of a camera's formats for a record's default size: the first of that size, else the
 // widest (ties broken by height); -1 for no formats.

@@ -8,6 +8,7 @@
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
 #include "devices/KestalCOM.h"
+#include "devices/StationLogin.h"
 #include "devices/VVUVCController.h"
 #include "menus/CameraPopups.h"
 #include "menus/MenuBar.h"
@@ -285,6 +286,55 @@ TEST(MenuBarLayout, DefaultFormatIsTheDefaultSizeElseTheLargest)
     EXPECT_EQ(chooseDefaultFormat({{640, 480}, {1920, 1080}, {3840, 2160}}, 1280, 720), 2);
     EXPECT_EQ(chooseDefaultFormat({{1280, 720}, {640, 960}}, 1, 1), 1); // taller replaces wider
     EXPECT_EQ(chooseDefaultFormat({}, 1920, 1080), -1);
+}
+
+
+struct LoginCase {
+    const char* name;
+    const char* autoConnection;
+    const char* storedPassword; // null: no stored login
+    const char* advertisedUser;
+    const char* advertisedPassword;
+    int64_t otherPaneEntry; // pane 2's Wi-Fi entry (pane 1 chooses entry 1)
+    bool dialog;
+};
+
+TEST(PaneStationLogin, TheDialogOpensOnlyWhenNoAccountIsKnown)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    const auto config = devices::deviceLinkConfig();
+    const std::filesystem::path store = std::filesystem::temp_directory_path() / ("menus-logins-" + std::to_string(getpid()) + ".plist");
+    auto secrets = std::make_shared<devices::FileSecretStore>(store);
+    devices::setSecretStore(secrets);
+    const std::string defUser = config.defaultStationUser, defPwd = config.defaultStationPassword;
+    const std::vector<LoginCase> cases = {
+        {"ask, camera free", "1", nullptr, "admin", "x", 0, true},
+        {"ask, camera shown in pane 2", "1", nullptr, "admin", "x", 1, false},
+        {"auto, default account", "0", nullptr, defUser.c_str(), defPwd.c_str(), 0, false},
+        {"auto, unknown account", "0", nullptr, "teacher", "secret", 0, true},
+        {"auto, unknown account in use", "0", nullptr, "teacher", "secret", 1, false},
+        {"auto, stored login matches", "0", "secret", "teacher", "secret", 0, false},
+        {"auto, stored password differs", "0", "old", "teacher", "secret", 0, true},
+    };
+    for (const auto& c : cases) {
+        platform::PValue root = platform::PValue::dict();
+        root.set("App", platform::PValue::dict());
+        if (c.storedPassword)
+            ASSERT_TRUE(devices::storeLoginRecord(root, {}, "Desk Cam", "teacher", c.storedPassword, *secrets)) << c.name;
+        gv.setPlistSettingsData(root);
+        gv.setStrSettings_General_WifiAutoConnection_Current(c.autoConnection);
+        gv.setNSplitMode(32);
+        gv.pane(1).setIndexOfSelectedSSWiFiDevice(1);
+        gv.pane(2).setIndexOfSelectedSSWiFiDevice(c.otherPaneEntry);
+        MyWiFiDevice2 camera;
+        camera.str_devname = "Desk Cam";
+        camera.str_acctnam = c.advertisedUser;
+        camera.str_acctpwd = c.advertisedPassword;
+        EXPECT_EQ(paneNeedsLoginDialog(1, camera), c.dialog) << c.name;
+    }
+    gv.setPlistSettingsData(std::nullopt);
+    devices::setSecretStore(nullptr);
+    std::filesystem::remove(store);
 }
 
 // ---- USB: the exact requests ----

@@ -2,7 +2,8 @@
 # walkthrough.sh PROGRAM CAMSIM OUT_DIR: the program as a new user meets it, on the X server of
 # the caller (xvfb-run) under a window manager, with real pointer and keys (xdotool):
 # first run from an empty home -> choose the output folder -> the Visualizer with the simulated
-# camera's picture -> snapshot -> record 5 s -> stop motion of 3 frames, exported -> quit.
+# camera's picture -> snapshot -> record 5 s -> stop motion of 3 frames, exported -> the settings
+# window -> the camera menu's brightness -> quit.
 # Every output is checked with real tools; a screenshot of each step goes to OUT_DIR.
 set -euo pipefail
 program=$1 camsim=$2 out=$3
@@ -221,6 +222,34 @@ nframes=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries strea
 [ "${nframes%%,*}" = 3 ] || fail "the stop-motion film has $nframes frames, not 3"
 [ "$(count_files "$frames" '*.jpg')" = 3 ] || fail "the frames were not kept"
 shot after-export
+
+# The settings window opens from the Settings button and closes with Close.
+click MainViewController Button_Settings
+wait_widget SettingsViewController Button_Close 10 enabled
+shot settings-window
+click SettingsViewController Button_Close
+wait_gone SettingsViewController Button_Close 10 || fail "the settings window did not close"
+
+# The camera menu: the brightness pop-up reads the camera and changes its brightness, which
+# the camera's own HTTP control then reports.
+http_port=$(sed -n 's/.*http 127.0.0.1:\([0-9]*\).*/\1/p' <<<"$ready")
+brightness() { curl -s --max-time 2 "http://127.0.0.1:$http_port/cgi-bin/camproperty?id=9963776" | sed -n 's/^<[0-9]*>\(-\{0,1\}[0-9]*\)<.*/\1/p'; }
+timeout 10 xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 || true
+click MainViewController Button_Menu_Visualizer
+wait_widget MenuVisualizerViewController Button_Brightness 10 enabled
+shot camera-menu
+click MenuVisualizerViewController Button_Brightness
+wait_widget Menu_Brightness Slider_Brightness 15 enabled
+shot brightness-popup
+press $(centre_of Menu_Brightness Slider_Brightness)
+xdotool key End
+for _ in $(seq 100); do [ "$(brightness)" = 255 ] && break; sleep 0.1; done
+[ "$(brightness)" = 255 ] || fail "the brightness pop-up did not change the camera's brightness ($(brightness))"
+shot brightness-changed
+xdotool key Escape
+wait_gone Menu_Brightness Slider_Brightness 10 || fail "the brightness pop-up did not close"
+xdotool key Escape
+wait_gone MenuVisualizerViewController Button_Brightness 10 || fail "the camera menu did not close"
 
 # Quit from the keyboard, as the File menu offers, in the Visualizer's window.
 timeout 10 xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 ||
