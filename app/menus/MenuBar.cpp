@@ -225,6 +225,8 @@ void MenuBar::build()
         b->setTitle("  " + q(platform::tr(spec.title)));
         b->setStyleSheet("text-align: left;");
         b->setGeometry(6, 0, kBarWidth - 12, kButtonHeight);
+        // The button swallows keys: without focus on it, Escape reaches the bar and closes it.
+        b->setFocusPolicy(Qt::NoFocus);
         b->hide();
         buttons_[outlet] = b;
         connect(b, &QAbstractButton::clicked, this, [this, outlet] { act(outlet); });

@@ -469,7 +469,8 @@ TEST_F(MenusFixture, FreezeAndZoomPostTheirNotificationsAndClosingResetsTheMenuB
     EXPECT_TRUE(eventually([&] { return seen.size() >= 3; }));
     EXPECT_TRUE(bar->button("Button_1by1")->isVisible());
     EXPECT_FALSE(bar->button("Button_Fit")->isVisible());
-    QTest::keyClick(bar, Qt::Key_Escape);
+    // Escape goes where the keyboard is, after the clicks on the bar's buttons.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : bar, Qt::Key_Escape);
     EXPECT_TRUE(eventually([&] { return seen.size() >= 4; }));
     center.removeObserver(&token);
     EXPECT_EQ(seen, (std::vector<std::string>{"event_MenuV_Freeze:1", "event_MenuV_ZoomIn", "event_MenuV_1by1",
