@@ -47,6 +47,8 @@ function(solvik_add_fuzzer name)
     endif()
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     solvik_sanitizer_defaults(${name})
+    # scripts/fuzz.sh reads the list of targets and their seed corpora from the build tree.
+    set_property(GLOBAL APPEND PROPERTY SOLVIK_FUZZ_TARGETS "${name} ${F_CORPUS}")
     if(F_CORPUS AND NOT SOLVIK_FUZZ)
         add_test(NAME ${name}.corpus COMMAND ${name} ${F_CORPUS})
         set_tests_properties(${name}.corpus PROPERTIES LABELS unit TIMEOUT 300)

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/qune-fuzz-" + std::to_string(getpid()) + FUZZ_EXTENSION;
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("qune-fuzz-" + std::to_string(getpid()) + FUZZ_EXTENSION)).string();
     // Keeps each run quick; the size checks themselves still run.
     common::set_max_image_file_pixels(int64_t(1) << 22);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -32,5 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::string&) {
     } catch (const std::exception&) {
     }
+    // The file lives only for this input, so no run, long or cut short, leaves one behind.
+    std::remove(path.c_str());
     return 0;
 }
