@@ -111,6 +111,85 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 constexpr int kMaxDepth = 64; // a hostile file must not exhaust the stack
 
+// libplist aborts the program when a dictionary key holds a NUL character, so lists with a NUL
+// in any text are refused before it reads them. Such a list is corrupt anyway: XML forbids the
+// character outright, and no program writes it into a binary list's keys or strings.
+constexpr size_t kBinaryTrailerBytes = 32;
+constexpr unsigned kAsciiString = 0x5, kUtf16String = 0x6, kIntegerObject = 0x1, kLengthFollows = 0xF;
+
+uint64_t bigEndian(const uint8_t* p, unsigned n)
+{
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// Whether the text object at `at` of a binary list holds a NUL. Objects too malformed to read
+// are left to libplist, which refuses them.
+bool binaryTextHoldsNul(const uint8_t* data, size_t size, uint64_t at)
+{
+    if (at >= size)
+        return false;
+    const unsigned kind = data[at] >> 4;
+    if (kind != kAsciiString && kind != kUtf16String)
+        return false;
+    uint64_t length = data[at] & 0xF, start = at + 1;
+    if (length == kLengthFollows) {
+        if (start >= size || data[start] >> 4 != kIntegerObject || (data[start] & 0xF) > 3)
+            return false;
+        const unsigned n = 1u << (data[start] & 0xF);
+        if (start + 1 + n > size)
+            return false;
+        length = bigEndian(data + start + 1, n);
+        start += 1 + n;
+    }
+    const uint64_t unit = kind == kUtf16String ? 2 : 1;
+    if (length > size || start + length * unit > size)
+        return false;
+    for (uint64_t i = 0; i < length; ++i)
+        if (data[start + i * unit] == 0 && (unit == 1 || data[start + i * unit + 1] == 0))
+            return true;
+    return false;
+}
+
+bool binaryListHoldsNulText(const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size < kBinaryTrailerBytes)
+        return false;
+    const uint8_t* trailer = data + size - kBinaryTrailerBytes;
+    const unsigned offsetBytes = trailer[6];
+    const uint64_t count = bigEndian(trailer + 8, 8), table = bigEndian(trailer + 24, 8);
+    if (offsetBytes < 1 || offsetBytes > 8 || table > size || count > (size - table) / offsetBytes)
+        return false;
+    for (uint64_t i = 0; i < count; ++i)
+        if (binaryTextHoldsNul(data, size, bigEndian(data + table + i * offsetBytes, offsetBytes)))
+            return true;
+    return false;
+}
+
+// A raw NUL, or a character reference to it (&#0; &#x00; ...).
+bool xmlHoldsNul(const std::string& text)
+{
+    // NUL padding after the document is harmless; libplist stops at the end of the document.
+    const size_t end = text.find_last_not_of('\0');
+    if (end != std::string::npos && text.find('\0') < end)
+        return true;
+    for (size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+        size_t i = at + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+        const size_t first = i;
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        if (i > first && i < text.size() && text[i] == ';')
+            return true;
+    }
+    return false;
+}
+
 std::optional<PValue> fromNode(plist_t node, int depth)
 {
     if (!node || depth > kMaxDepth)
@@ -223,8 +302,11 @@ std::variant<PValue, PlistError> parsePropertyList(const std::string& bytes)
         return PlistError{"empty property list"};
     if (bytes.size() > UINT32_MAX)
         return PlistError{"property list too large"};
+    const bool binary = bytes.rfind("bplist00", 0) == 0;
+    if (binary ? binaryListHoldsNulText(bytes) : xmlHoldsNul(bytes))
+        return PlistError{"property list holds a NUL character in a text"};
     plist_t raw = nullptr;
-    if (bytes.rfind("bplist00", 0) == 0)
+    if (binary)
         plist_from_bin(bytes.data(), uint32_t(bytes.size()), &raw);
     else
         plist_from_xml(bytes.data(), uint32_t(bytes.size()), &raw);

@@ -99,12 +99,24 @@ TEST(PropertyList, CorruptOrTruncatedInputIsAClearError)
              return s;
          }() + "</array></plist>"},
     };
+    // A NUL in a key made libplist abort the program; such lists are refused.
+    const std::string nulKeyObjects("bplist00\xD1\x01\x02\x53" "a\0b" "\x10\x01\x08\x0B\x0F", 20);
+    const std::string trailer("\0\0\0\0\0\0\x01\x01" "\0\0\0\0\0\0\0\x03" "\0\0\0\0\0\0\0\0" "\0\0\0\0\0\0\0\x11", 32);
+    cases.push_back({"NUL in a binary key", nulKeyObjects + trailer});
+    cases.push_back({"NUL in an XML key", "<plist><dict><key>a&#0;b</key><integer>1</integer></dict></plist>"});
+    cases.push_back({"raw NUL in XML", std::string("<plist><dict><key>a\0b</key><integer>1</integer></dict></plist>", 62)});
     for (auto& c : cases) {
         auto r = parsePropertyList(c.bytes);
         ASSERT_TRUE(std::holds_alternative<PlistError>(r)) << c.name;
         EXPECT_FALSE(std::get<PlistError>(r).message.empty()) << c.name;
     }
     EXPECT_TRUE(std::holds_alternative<PlistError>(readPropertyList("/nonexistent/dir/x.plist")));
+    std::string plainKey = nulKeyObjects + trailer;
+    plainKey[13] = 'c';
+    auto plain = parsePropertyList(plainKey);
+    ASSERT_TRUE(std::holds_alternative<PValue>(plain)) << "the same list without the NUL reads";
+    EXPECT_EQ(std::get<PValue>(plain).find("acb")->asInteger(), 1);
+    EXPECT_TRUE(std::holds_alternative<PValue>(parsePropertyList(good + std::string(3, '\0')))) << "NUL padding after the document";
 }
 
 TEST(PropertyList, FailedWriteLeavesTheOldFileAsItWas)
