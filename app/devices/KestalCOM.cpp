@@ -26,7 +26,9 @@ std::string idValueQuery(uint32_t id, uint32_t value)
     return "id=" + std::to_string(id) + ",value=" + std::to_string(value);
 }
 
-std::string modelOf(const std::string& reply)
+} // namespace
+
+std::string devices::modelOf(const std::string& reply)
 {
     if (reply.find("Halvy") != std::string::npos)
         return "Halvy";
@@ -34,8 +36,6 @@ std::string modelOf(const std::string& reply)
         return "Kestal";
     return "";
 }
-
-} // namespace
 
 int32_t devices::readLeadingInt(const std::string& text)
 {

@@ -49,6 +49,8 @@ enum KestalId : uint32_t {
 // The decimal value between the first "<id>" and the first "</id>" of a reply, read like
 // atoi; none when either tag is missing or the closing tag comes first.
 std::optional<int32_t> readTaggedValue(const std::string& reply, uint32_t tag);
+// The camera model a query reply names ("Halvy" or "Kestal"); empty when it names neither.
+std::string modelOf(const std::string& reply);
 // A whole reply read like atoi (leading blanks, sign, digits; 0 when none).
 int32_t readLeadingInt(const std::string& text);
 // The value a command sends (argument in the high 16 bits, command number in the low).

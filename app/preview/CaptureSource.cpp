@@ -6,7 +6,9 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <libv4l2.h>
@@ -20,35 +22,65 @@ namespace preview {
 
 // ---- conversion ----
 
+namespace {
+
+// Larger than any capture size a V4L2 driver offers; keeps the size arithmetic far from overflow.
+constexpr int kMaxCaptureSide = 16384;
+
+// The row pitch of a packed format's buffer, or 0 when the buffer cannot hold the rows it claims.
+size_t checkedPitch(const CaptureFormat& f, size_t rowBytes, size_t rows, size_t bytes)
+{
+    const size_t pitch = f.bytesPerLine > 0 ? size_t(f.bytesPerLine) : rowBytes;
+    if (pitch < rowBytes || bytes < pitch * (rows - 1) + rowBytes)
+        return 0;
+    return pitch;
+}
+
+} // namespace
+
 FramePtr convertCapturedImage(const uint8_t* data, size_t bytes, const CaptureFormat& f)
 {
-    if (!data || f.width <= 0 || f.height <= 0)
+    if (!data || f.width <= 0 || f.height <= 0 || f.width > kMaxCaptureSide || f.height > kMaxCaptureSide)
         return nullptr;
-    auto out = std::make_shared<Frame>(f.width, f.height, PixelFormat::BGRA, Uninitialized{});
-    cv::Mat dst(f.height, f.width, CV_8UC4, out->data(), out->stride());
-    const size_t pixels = size_t(f.width) * size_t(f.height);
+    const size_t w = size_t(f.width), h = size_t(f.height);
+    auto* src = const_cast<uint8_t*>(data);
+    // Each case checks the buffer before the output is allocated: a short or corrupt buffer
+    // costs nothing.
     switch (CaptureFourCC(f.fourcc)) {
-    case CaptureFourCC::YUYV:
-        if (bytes < pixels * 2)
+    case CaptureFourCC::YUYV: {
+        const size_t pitch = checkedPitch(f, w * 2, h, bytes);
+        if (!pitch)
             return nullptr;
-        cv::cvtColor(cv::Mat(f.height, f.width, CV_8UC2, const_cast<uint8_t*>(data)), dst, cv::COLOR_YUV2BGRA_YUYV);
+        auto out = std::make_shared<Frame>(f.width, f.height, PixelFormat::BGRA, Uninitialized{});
+        cv::Mat dst(f.height, f.width, CV_8UC4, out->data(), out->stride());
+        cv::cvtColor(cv::Mat(f.height, f.width, CV_8UC2, src, pitch), dst, cv::COLOR_YUV2BGRA_YUYV);
         return out;
-    case CaptureFourCC::NV12:
-        if (f.width % 2 || f.height % 2 || bytes < pixels * 3 / 2)
+    }
+    case CaptureFourCC::NV12: {
+        // The chroma plane follows the luma plane with the same pitch.
+        const size_t pitch = (w % 2 || h % 2) ? 0 : checkedPitch(f, w, h * 3 / 2, bytes);
+        if (!pitch)
             return nullptr;
-        cv::cvtColor(cv::Mat(f.height * 3 / 2, f.width, CV_8UC1, const_cast<uint8_t*>(data)), dst, cv::COLOR_YUV2BGRA_NV12);
+        auto out = std::make_shared<Frame>(f.width, f.height, PixelFormat::BGRA, Uninitialized{});
+        cv::Mat dst(f.height, f.width, CV_8UC4, out->data(), out->stride());
+        cv::cvtColor(cv::Mat(f.height * 3 / 2, f.width, CV_8UC1, src, pitch), dst, cv::COLOR_YUV2BGRA_NV12);
         return out;
+    }
     case CaptureFourCC::MJPEG: {
         tjhandle tj = tjInitDecompress();
         if (!tj)
             return nullptr;
-        int w = 0, h = 0, sub = 0, cs = 0;
-        bool ok = tjDecompressHeader3(tj, data, static_cast<unsigned long>(bytes), &w, &h, &sub, &cs) == 0 && w == f.width &&
-                  h == f.height;
-        ok = ok && tjDecompress2(tj, data, static_cast<unsigned long>(bytes), out->data(), w, int(out->stride()), h, TJPF_BGRA,
-                                 TJFLAG_FASTDCT) == 0;
+        int jw = 0, jh = 0, sub = 0, cs = 0;
+        FramePtr out;
+        if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(bytes), &jw, &jh, &sub, &cs) == 0 && jw == f.width &&
+            jh == f.height) {
+            auto frame = std::make_shared<Frame>(f.width, f.height, PixelFormat::BGRA, Uninitialized{});
+            if (tjDecompress2(tj, data, static_cast<unsigned long>(bytes), frame->data(), jw, int(frame->stride()), jh,
+                              TJPF_BGRA, TJFLAG_FASTDCT) == 0)
+                out = std::move(frame);
+        }
         tjDestroy(tj);
-        return ok ? out : nullptr;
+        return out;
     }
     }
     return nullptr;
@@ -248,7 +280,8 @@ bool V4l2CaptureSource::setFormat(const CaptureFormat& format)
         lastError_ = std::string("format not accepted: ") + std::strerror(errno);
         return false;
     }
-    format_ = {int(fmt.fmt.pix.width), int(fmt.fmt.pix.height), fmt.fmt.pix.pixelformat, format.fps};
+    format_ = {int(fmt.fmt.pix.width), int(fmt.fmt.pix.height), fmt.fmt.pix.pixelformat, format.fps,
+               int(std::min<uint32_t>(fmt.fmt.pix.bytesperline, INT32_MAX))};
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     parm.parm.capture.timeperframe = {1, uint32_t(std::max(1, format.fps))};

@@ -27,7 +27,13 @@ struct CaptureFormat {
     int height = 0;
     uint32_t fourcc = uint32_t(CaptureFourCC::YUYV);
     int fps = 30;
-    bool operator==(const CaptureFormat&) const = default;
+    // Bytes from one row to the next in the driver's buffers (of the luma plane for NV12); 0 for
+    // rows packed without padding. A layout detail of the buffers, not part of the format chosen.
+    int bytesPerLine = 0;
+    bool operator==(const CaptureFormat& o) const
+    {
+        return width == o.width && height == o.height && fourcc == o.fourcc && fps == o.fps;
+    }
 };
 
 enum class CaptureError { None, DeviceWasDisconnected, Failed };

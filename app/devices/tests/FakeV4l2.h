@@ -169,8 +169,8 @@ public:
     std::filesystem::path root;
     FakeSysfs()
     {
-        char tmpl[] = "/tmp/solvik-sysfs-XXXXXX";
-        root = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "solvik-sysfs-XXXXXX").string();
+        root = mkdtemp(tmpl.data());
         std::filesystem::create_directories(root / "sys/bus/usb/devices");
         std::filesystem::create_directories(root / "sys/class/video4linux");
         std::filesystem::create_directories(root / "sys/class/sound");
