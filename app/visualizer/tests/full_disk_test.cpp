@@ -1,0 +1,112 @@
+// Saving on a full disk: the recording and the snapshot each report the failure, leave no half
+// file under the final name, and leave earlier files as they were. A child process with a
+// file-size limit stands in for the full disk (writes past the limit fail with EFBIG, as they
+// fail with ENOSPC on a full file system).
+#include "visualizer/Recorder.h"
+#include "visualizer/StillSources.h"
+
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace visualizer;
+
+namespace {
+
+constexpr rlim_t kDiskRoom = 64 * 1024; // bytes any one file may grow to
+const std::string kEarlier = "an earlier file, which must survive";
+
+// Runs `body` in a child whose files cannot grow past kDiskRoom; the child's exit code is
+// body's: 0 for what the test expects.
+int onFullDisk(const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{kDiskRoom, kDiskRoom};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(90);
+        _exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+std::string contents(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Random pixels: they do not compress, so the files outgrow the room quickly.
+cv::Mat noise(int w, int h, int seed)
+{
+    cv::Mat m(h, w, CV_8UC4);
+    cv::randu(m, cv::Scalar::all(0), cv::Scalar::all(256));
+    m += cv::Scalar::all(seed % 7);
+    return m;
+}
+
+} // namespace
+
+TEST(FullDisk, RecordingFailsAndTellsTheUserAndNothingHalfIsSaved)
+{
+    capture_test::TempFolder out, tmp;
+    const fs::path earlier = fs::path(out.path()) / "Rec0000.mp4";
+    std::ofstream(earlier) << kEarlier;
+    const int rc = onFullDisk([&] {
+        RecordingRequest r;
+        r.outputFormat = "1", r.videoQuality = "2", r.prefix = "Rec", r.namedBy = "0";
+        r.outputFolder = out.path(), r.temporaryFolder = tmp.path();
+        r.formatWidth = 320, r.formatHeight = 240;
+        Recorder rec;
+        rec.setMaxPendingPictures(1000);
+        if (!rec.start(planRecording(r)))
+            return 1;
+        for (int i = 0; i < 150; ++i)
+            rec.appendVideo(std::make_shared<const cv::Mat>(noise(320, 240, i)), 1000000 + int64_t(i) * 1000000 / 30);
+        rec.waitUntilWritten(std::chrono::seconds(60));
+        std::promise<RecordingOutcome> done;
+        rec.onFinished = [&](const RecordingOutcome& o) { done.set_value(o); };
+        rec.finishRecording();
+        if (!rec.waitUntilFinished(std::chrono::seconds(60)))
+            return 2;
+        const RecordingOutcome o = done.get_future().get();
+        if (o.status != RecordingOutcome::Status::Failed || o.message.empty())
+            return 3; // the user must be told
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(contents(earlier), kEarlier);
+    // Only the earlier movie is in the output folder: no half movie under a final name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
+TEST(FullDisk, SnapshotFailsAndKeepsTheEarlierPicture)
+{
+    capture_test::TempFolder out;
+    const fs::path path = fs::path(out.path()) / "Snapshot.jpg";
+    std::ofstream(path) << kEarlier;
+    const int rc = onFullDisk([&] {
+        auto frame = std::make_shared<preview::Frame>(800, 600);
+        cv::Mat view(600, 800, CV_8UC4, frame->data(), frame->stride());
+        noise(800, 600, 1).copyTo(view);
+        return writeFrameAsJpeg(frame, path) ? 1 : 0;
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(contents(path), kEarlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1) << "a temporary copy stayed";
+}
