@@ -6,7 +6,7 @@
 #
 # Environment: FUZZ_BUILD_DIR (default build-fuzz in the checkout), FUZZ_JOBS (parallel fuzzing
 # processes per target, default 1), FUZZ_BUILD_JOBS (ninja -j, default 4), FUZZ_ARGS (more
-# libFuzzer options). Each target grows a working corpus in FUZZ_BUILD_DIR/fuzz-work/TARGET,
+# libFuzzer options), FUZZ_NO_BUILD (set: run what is built, for a second run beside a build). Each target grows a working corpus in FUZZ_BUILD_DIR/fuzz-work/TARGET,
 # seeded from the target's corpus in the source tree, which the run never writes into; crash
 # inputs land in FUZZ_BUILD_DIR/fuzz-work/TARGET/artifacts. The harnesses' temporary files go
 # to a private folder that is removed when the run ends, however it ends.
@@ -34,7 +34,7 @@ configure() {
     fi
 }
 
-configure
+[ -n "${FUZZ_NO_BUILD:-}" ] || configure
 list="$build/fuzz_targets.txt"
 if [ "$target" = "--list" ]; then
     cut -d' ' -f1 "$list"
@@ -47,7 +47,7 @@ else
     targets=("$target")
 fi
 
-ninja -C "$build" -j "$build_jobs" "${targets[@]}"
+[ -n "${FUZZ_NO_BUILD:-}" ] || ninja -C "$build" -j "$build_jobs" "${targets[@]}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/solvik-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
