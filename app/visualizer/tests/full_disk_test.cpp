@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace visualizer;
@@ -74,17 +75,25 @@ TEST(FullDisk, RecordingFailsAndTellsTheUserAndNothingHalfIsSaved)
         r.formatWidth = 320, r.formatHeight = 240;
         Recorder rec;
         rec.setMaxPendingPictures(1000);
+        // The failure is reported when the writing fails, which may be before the stop.
+        std::promise<RecordingOutcome> done;
+        bool reported = false;
+        rec.onFinished = [&](const RecordingOutcome& o) {
+            if (!std::exchange(reported, true))
+                done.set_value(o);
+        };
         if (!rec.start(planRecording(r)))
             return 1;
         for (int i = 0; i < 150; ++i)
             rec.appendVideo(std::make_shared<const cv::Mat>(noise(320, 240, i)), 1000000 + int64_t(i) * 1000000 / 30);
         rec.waitUntilWritten(std::chrono::seconds(60));
-        std::promise<RecordingOutcome> done;
-        rec.onFinished = [&](const RecordingOutcome& o) { done.set_value(o); };
         rec.finishRecording();
         if (!rec.waitUntilFinished(std::chrono::seconds(60)))
             return 2;
-        const RecordingOutcome o = done.get_future().get();
+        auto outcome = done.get_future();
+        if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            return 4;
+        const RecordingOutcome o = outcome.get();
         if (o.status != RecordingOutcome::Status::Failed || o.message.empty())
             return 3; // the user must be told
         return 0;

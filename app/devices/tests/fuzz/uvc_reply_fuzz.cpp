@@ -3,6 +3,7 @@
 // point of its start-up and of every query it makes.
 #include "devices/VVUVCController.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
