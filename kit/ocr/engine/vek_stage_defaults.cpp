@@ -17,6 +17,13 @@
 #include "zn_segment.h"
 #include "zn_sides.h"
 #include "zn_zones.h"
+#include "sg_bitmaps.h"
+#include "sg_blocks.h"
+#include "sg_language.h"
+#include "sg_segment.h"
+#include "sg_skew.h"
+#include "sg_subengines.h"
+#include "vek_env.h"
 
 #include <new>
 
@@ -129,6 +136,34 @@ int zoning(const VekError* error, stt_param* param, stt_image* page, stt_image* 
     }
 }
 
+int best_accuracy(stt_infos* env) { return env ? env->best_accuracy : 0; }
+
+// The driver hands the page bitmap (the one zones were measured on) first, then its companion.
+int segment_page(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* page,
+                 stt_image* companion, const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells,
+                 SquareList* squares, LineList* lines, BoxList* boxes, WordList* words, BlobList* blobs,
+                 BarcodeList* barcodes)
+{
+    return vek_sg_ocr(error, env, param, grey, page, companion, crop, zones, sides, cells, squares, lines, boxes,
+                      words, blobs, barcodes);
+}
+
+int blobs_sort(const VekError* error, line* l, BlobList& blobs) { return vek_sg_blobs_sort(error, l, blobs); }
+
+int autolang(const VekError* error, stt_param* param, ZoneList* zones, SideList* sides, CellList* cells,
+             LineList* lines, BoxList* boxes, AutoLangResult& result, stt_image* page, stt_image* companion)
+{
+    return vek_sg_autolang(error, param, zones, sides, cells, lines, boxes, result, page, companion);
+}
+
+int autolang_decomposition(const VekError* error, stt_param* param, ZoneList* zones, SideList* sides, CellList* cells,
+                           LineList* lines, BoxList* boxes, SquareList* squares, AutoLangResult& result,
+                           stt_image* page, stt_image* companion)
+{
+    return vek_sg_autolang_pageDecomposition(error, param, zones, sides, cells, lines, boxes, squares, result, page,
+                                             companion);
+}
+
 int seed_components(const VekError* error, int value, const uint8_t* seed, stt_image* image)
 {
     return sp_boxes_seed(const_cast<VekError*>(error), value, seed, image);
@@ -206,10 +241,27 @@ VekStages vek_stages_default()
     s.vek_zn_box2bmp = vek_zn_box2bmp;
     s.vek_zn_remove_box_from_line = vek_zn_remove_box_from_line;
     s.vek_sg_free_box = vek_sg_free_box;
-    // The simple forms of the segmentation services zoning reads
-    s.vek_sg_skew = zn_default_skew;
-    s.vek_sg_photo = zn_default_photo;
-    s.vek_sg_brokenv = zn_default_brokenv;
+    // Segmentation
+    s.vek_sg_skew = vek_sg_skew;
+    s.vek_sg_blobs_bitmap = vek_sg_blobs_bitmap;
+    s.vek_sg_blobs_ocr_score = vek_sg_blobs_ocr_score;
+    s.vek_sg_blobs_ocr_weight = vek_sg_blobs_ocr_weight;
+    s.vek_sg_analyze_dropcap = vek_sg_analyze_dropcap;
+    s.vek_sg_blobs_blk = vek_sg_blobs_blk;
+    s.vek_sg_blobs_sort = blobs_sort;
+    s.vek_sg_line_hmean = vek_sg_line_hmean;
+    s.vek_sg_ocr = segment_page;
+    s.vek_sg_add_links = vek_sg_add_links;
+    s.vek_sg_log_objects = vek_sg_log_objects;
+    s.vek_sg_bcode_free = vek_sg_bcode_free;
+    s.vek_sg_asianocr = vek_sg_asianocr;
+    s.vek_sg_arabicocr = vek_sg_arabicocr;
+    s.vek_sg_autolang = autolang;
+    s.vek_sg_autolang_pageDecomposition = autolang_decomposition;
+    s.vek_get_best_accuracy = best_accuracy;
+    s.vek_fo_bidi = vek_fo_bidi_basic;
+    s.vek_fo_bidi_rtl = vek_fo_bidi_rtl_basic;
+    s.vek_fo_bidi_type = vek_fo_bidi_type_basic;
     s.vek_asian_language = vek_asian_bundle_language;
     // The fixed-pitch reader, and the least of the stages it needs that the module lacks
     s.vek_zuk_chars = vek_zuk_chars;

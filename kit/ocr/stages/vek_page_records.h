@@ -58,6 +58,10 @@ struct stt_zone {
     int32_t first_side_sorted = -1;
     int32_t last_side_sorted = -1;
     int16_t noise = 0; // 3 when the zone is speckled
+    // Segmentation: set when the zone's classifier reads hand-print; the values page formatting
+    // keeps per zone (the first its indentation), cleared before the zone is segmented.
+    uint8_t handprint = 0;
+    int16_t format_values[4]{};
 };
 
 struct stt_side {
@@ -144,6 +148,12 @@ struct line {
     uint8_t inverted = 0;
     uint8_t in_cell = 0;
     int32_t stats[4]{};
+    // Segmentation: the expected distance to the next line, the word-break threshold, the tallest
+    // blob, and the work mark of line concatenation (0 outside it).
+    int16_t interval = 0;
+    int16_t break_value = 0;
+    int16_t max_height = 0;
+    int32_t concat_mark = 0;
 
     int32_t& leftmost_word() { return first_box; }
     int32_t& rightmost_word() { return last_box; }
@@ -221,6 +231,20 @@ struct sblob {
     int16_t spacing[3]{};
     int32_t line = -1;
     int32_t next_in_line = -1;
+    // Segmentation: the solution status, the word mark (1 starts a word, 0 continues it, other
+    // values keep the blob out of words), the separated flag of a part made by separation or
+    // division, the first of the parts a blob was split into, the point size (-1 none), the
+    // stretching factor, and the classifier's stroke-thickness bytes.
+    int16_t status = 0;
+    uint8_t word_mark = 0;
+    uint8_t separated = 0;
+    int32_t first_part = -1;
+    int16_t point_size = -1;
+    int16_t stretching = 0;
+    uint8_t stroke[2]{};
+
+    int32_t& alt() { return work32; } // the alternative number the reject rule chose (-1 none)
+    int32_t alt() const { return work32; }
 };
 
 struct blobcleanup {
@@ -260,6 +284,7 @@ struct stt_gshape {
 struct barcode {
     vek_rect rect;
     int32_t work = 0;
+    int16_t kind = -1;
     int32_t font = -1;
     std::shared_ptr<const std::u16string> text; // decoded value; empty when nothing decoded
 };

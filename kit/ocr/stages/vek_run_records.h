@@ -61,6 +61,7 @@ struct stt_segocr {
     int16_t alphabet = 0;  // the alphabet language detection reads with
     int32_t skip_count = 0; // lines skipped after each line read in partial reading
     uint8_t gradient_check = 0; // zoning drops photo-textured specks of grey pages
+    int16_t reverse_video = 0;  // the block being read is white on black
 };
 
 struct stt_segmset {

@@ -95,6 +95,70 @@ struct VekLearning {
     int (*vek_fyx_lrn_is_undo_possible)(void* state) = nullptr;
 };
 
+// The classifier's result callback: one character blob (bitmap coordinates), its shape number,
+// its solution text, its two spacings, its underline value and two stroke bytes; 0, or 1 when
+// the blob could not be kept.
+using vek_al_callback_t = int (*)(void* context, int x0, int y0, int x1, int y1, int shape, const uint16_t* text,
+                                  int space1, int space2, int underline, uint8_t stroke, uint8_t last);
+
+// The recurrent-network engine's readers and result walkers that segmentation reads zones and
+// lines through. Every entry empty: the engine has no recurrent reader.
+struct VekRecurrentReader {
+    void* (*create_result)() = nullptr;
+    void (*delete_result)(void* result) = nullptr;
+    // (engine, result, grey or null, bitmap, width, height, bytes per row, x dpi, y dpi) -> 0.
+    int (*read)(roviv_engine* engine, void* result, const uint8_t* grey, const uint8_t* bitmap, int width, int height,
+                int bytesPerRow, int xdpi, int ydpi) = nullptr;
+    int (*read_one_line)(roviv_engine* engine, void* result, const uint8_t* bitmap, const uint8_t* grey, int width,
+                         int height, int bytesPerRow, int xdpi, int ydpi) = nullptr;
+    int (*first_page)(void* result) = nullptr;
+    int (*first_text_zone)(void* result, int page) = nullptr;
+    int (*first_line)(void* result, int zone) = nullptr;
+    int (*next_line)(void* result, int line) = nullptr;
+    int (*first_word)(void* result, int line) = nullptr;
+    int (*next_word)(void* result, int word) = nullptr;
+    int (*first_blob)(void* result, int word) = nullptr;
+    int (*next_blob)(void* result, int blob) = nullptr;
+    void (*line_box)(void* result, int line, int* x0, int* x1, int* y0, int* y1) = nullptr;
+    void (*blob_box)(void* result, int blob, int* x0, int* x1, int* y0, int* y1) = nullptr;
+    void (*blob_value)(void* result, int blob, wchar_t* text, int room) = nullptr;
+    double (*blob_probability)(void* result, int blob) = nullptr;
+    int (*blob_point_size)(void* result, int blob) = nullptr;
+    int (*blob_stretching)(void* result, int blob) = nullptr;
+    int (*blob_italic)(void* result, int blob) = nullptr;
+    int (*blob_underlined)(void* result, int blob) = nullptr;
+    int (*blob_direction)(void* result, int blob) = nullptr;
+};
+
+// The Asian sub-engine's second interface as segmentation reads it (the wrappers of the loaded
+// library). Every entry empty: no Asian library is loaded.
+struct VekAsianReader {
+    void* (*create_result)(void* library) = nullptr;
+    void (*delete_result)(void* library, void* result) = nullptr;
+    void (*set_text_direction)(void* library, void* engine, int direction) = nullptr;
+    // (library, engine, result, bitmap, width, height, bytes per row, x dpi, y dpi, x0, x1, y0, y1,
+    // sub-engine environment) -> 0 read, negative error, positive stopped.
+    int (*read)(void* library, void* engine, void* result, const uint8_t* bitmap, int width, int height,
+                int bytesPerRow, int xdpi, int ydpi, int x0, int x1, int y0, int y1, stt_infos* clone) = nullptr;
+    const char* (*last_error)(void* library, void* engine) = nullptr;
+    int (*first_page)(void* library, void* result) = nullptr;
+    int (*first_zone)(void* library, void* result, int page) = nullptr;
+    int (*first_line)(void* library, void* result, int zone) = nullptr;
+    int (*next_line)(void* library, void* result, int line) = nullptr;
+    int (*first_word)(void* library, void* result, int line) = nullptr;
+    int (*next_word)(void* library, void* result, int word) = nullptr;
+    int (*first_blob)(void* library, void* result, int word) = nullptr;
+    int (*next_blob)(void* library, void* result, int blob) = nullptr;
+    int (*next_alternate)(void* library, void* result, int blob) = nullptr;
+    void (*blob_box)(void* library, void* result, int blob, int* x0, int* x1, int* y0, int* y1) = nullptr;
+    double (*blob_probability)(void* library, void* result, int blob) = nullptr;
+    int (*blob_value)(void* library, void* result, int blob, wchar_t* text, int room) = nullptr;
+    int (*blob_underline)(void* library, void* result, int blob) = nullptr;
+    int (*blob_italic)(void* library, void* result, int blob) = nullptr;
+    int (*blob_dropcap)(void* library, void* result, int blob) = nullptr;
+    int (*zone_direction)(void* library, void* result, int zone) = nullptr;
+};
+
 struct VekStages {
     // --- Binarization and grey-level processing ---
     int (*vek_bi_color2grey)(uint8_t level, vek_row_reader_t reader, void* readerContext, const stt_imagec* image,
@@ -212,6 +276,8 @@ struct VekStages {
     int (*vek_sg_analyze_dropcap)(const VekError* error, stt_param* param, int skew, int noiseClass,
                                   const uint8_t* bitmap, const uint8_t* auxiliary, int bytesPerRow, stt_zone* zone,
                                   int line, LineList& lines, BoxList& boxes) = nullptr;
+    // The best-accuracy setting of an environment (2: zones read by the recurrent engine).
+    int (*vek_get_best_accuracy)(stt_infos* engine) = nullptr;
     // The page language of the run's engine (the recognition settings' environment).
     int (*vek_get_page_language)(stt_infos* engine, int* language) = nullptr;
 
@@ -266,6 +332,56 @@ struct VekStages {
                                              SideList* sides, CellList* cells, LineList* lines, BoxList* boxes,
                                              SquareList* squares, AutoLangResult& result, stt_image* second,
                                              stt_image* first) = nullptr;
+
+    // --- Classifier services that segmentation reads ---
+    // One line or segment read by the prototype classifier (rows, 32-bit words a row, left margin,
+    // width, scale level -1 double, 0 as is, 1 half).
+    int (*vek_al_segocr)(const VekError* error, vek_al_callback_t callback, void* context, stt_segocr* settings,
+                         boost::mutex* libraryWriter, boost::shared_mutex* libraryReader, const uint8_t* grey,
+                         uint8_t* bitmap, int rows, int words, int left, int width, int level,
+                         stt_score* score) = nullptr;
+    // One isolated character: at most `maximum` alternatives (first code unit and weight each).
+    int (*aloneocr)(const VekError* error, stt_segocr* settings, const uint8_t* grey, uint8_t* bitmap, int rows,
+                    int width, int halved, int* out1, int* out2, int* out3, int* out4, int maximum, int* count,
+                    uint16_t* codes, uint8_t* weights) = nullptr;
+    // A prototype's alternatives: their number; alternative n's text and weight.
+    int (*alproaltn)(const VekError* error, stt_al* shapes, int key, int* count) = nullptr;
+    int (*alproalt)(const VekError* error, stt_al* shapes, int key, int n, uint16_t* text, uint8_t* weight) = nullptr;
+    // A prototype's weight; its weight for alphabet k (1..9).
+    int (*alprowgt)(const VekError* error, stt_al* shapes, int key, int* weight) = nullptr;
+    int (*vek_al_pro_weight_alphabet)(const VekError* error, stt_al* shapes, int alphabet, int key,
+                                      int* weight) = nullptr;
+    int (*alpglbadd)(const VekError* error, stt_al* shapes) = nullptr; // the first page block
+    // The splitting stored for a prototype; the division of a blob's bitmap; the cut widths of a
+    // blob beside its neighbours (see vek_sg_separ, vek_sg_divide, vek_sg_cleanup).
+    int (*vek_al_separ)(const VekError* error, stt_al* shapes, const uint16_t* text, int shape, int alt, int* shapes_out,
+                        int* alts, int* dx0, int* dx1, int* dy0, int* dy1) = nullptr;
+    int (*vek_al_divide)(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int words, int left, int width,
+                         int height, const uint16_t* text, int shape, int alt, int* count, int* ends, int* shapes_out,
+                         int* alts, int* dx0, int* dx1, int* dy0, int* dy1) = nullptr;
+    int (*vek_al_divide_cut)(const VekError* error, const uint8_t* page, int bytesPerRow, const uint32_t* bitmap,
+                             int words, int x0, int x1, int y0, int y1, int bx0, int bx1, int by0, int by1,
+                             int* left, int* right) = nullptr;
+    // The template classifier's character tables: capital and small letters, CJK codes, the base
+    // glyph of an accented letter (0 none), and the topology test of two one-character strings.
+    int (*vek_nn_is_capital)(const uint16_t* text) = nullptr;
+    int (*vek_nn_is_small)(const uint16_t* text) = nullptr;
+    int (*vek_nn_is_cjk)(const uint16_t* text) = nullptr;
+    uint16_t (*nnchroot)(uint16_t code) = nullptr;
+    int (*vek_nn_topolo)(stt_nn* classifier, uint16_t* first, uint16_t* second, int height, int top, int bottom,
+                         int* score) = nullptr;
+    // The fixed-pitch reader: the page's one zone read as one fixed-pitch line.
+    int (*vek_zuk_chars)(const VekError* error, stt_param* param, const uint8_t* grey, int rows, int width,
+                         int bytesPerRow, ZoneList* zones, CellList* cells, LineList* lines, BlobList* blobs) = nullptr;
+    // Page formatting's bidirectional classes: reordering of n classes (display order and levels
+    // out), whether a text holds a right-to-left character, the dominant class of a text.
+    int (*vek_fo_bidi)(const VekError* error, int processing, int base, int n, const int* classes, int* order,
+                       int* levels) = nullptr;
+    int (*vek_fo_bidi_rtl)(const uint16_t* text) = nullptr;
+    int (*vek_fo_bidi_type)(const uint16_t* text) = nullptr;
+    // Sub-engine readers.
+    VekRecurrentReader recurrent;
+    VekAsianReader asian;
 
     // --- Classifiers ---
     stt_al* (*alarinit)(const VekError* error) = nullptr; // the language-detection shape library

@@ -442,85 +442,24 @@ int vek_sg_flip_boxes(int H, int W, CBoxList& boxes)
     return 0;
 }
 
-// ---- Simple forms of the segmentation services ---------------------------------------------------
-
-namespace {
-constexpr int MAX_SKEW = 54;          // about six degrees in 1/512 units
-constexpr int MIN_SKEW_BOXES = 16;    // fewer text-like boxes give no estimate
-constexpr double SKEW_GAIN = 1.15;    // a skew must beat the level page by this much
-} // namespace
-
-int zn_default_skew(stt_param* param, CBoxList& boxes, int x0, int x1, int y0, int y1, int* skew)
-{
-    *skew = 0;
-    // Bottoms of character-sized boxes line up along the text lines: the skew that stacks them
-    // into the sharpest profile of rows wins.
-    const int lo = zn::U(param, 8), hi = zn::max_char_height(param);
-    std::vector<std::pair<int, int>> points; // centre x, bottom row
-    for (int b : zn::members(boxes)) {
-        const stt_cbox& B = boxes[b];
-        const int h = B.y1 - B.y0, w = B.x1 - B.x0;
-        if (B.x0 < x0 || B.x1 > x1 || B.y0 < y0 || B.y1 > y1 || h < lo || h > hi || w > 3 * h)
-            continue;
-        points.emplace_back((B.x0 + B.x1) / 2, B.y1);
-    }
-    if (int(points.size()) < MIN_SKEW_BOXES)
-        return 0;
-    const int span = y1 - y0 + 2 * (MAX_SKEW * std::max(1, x1 - x0) / SKEW_UNIT) + 4;
-    std::vector<int> profile(size_t(std::max(span, 1)), 0);
-    const int offset = MAX_SKEW * std::max(1, x1 - x0) / SKEW_UNIT + 2;
-    auto score = [&](int s) {
-        std::fill(profile.begin(), profile.end(), 0);
-        for (const auto& [x, y] : points) {
-            const int r = y - y0 + corr(s, x - x0) + offset;
-            if (r >= 0 && r < span)
-                ++profile[size_t(r)];
-        }
-        double total = 0;
-        for (int i = 1; i < span; ++i) {
-            const double v = profile[size_t(i)] + profile[size_t(i - 1)]; // two rows a bin
-            total += v * v;
-        }
-        return total;
-    };
-    const double level = score(0);
-    double best = level;
-    int chosen = 0;
-    for (int s = -MAX_SKEW; s <= MAX_SKEW; ++s) {
-        if (s == 0)
-            continue;
-        const double v = score(s);
-        if (v > best)
-            best = v, chosen = s;
-    }
-    if (best > level * SKEW_GAIN)
-        *skew = chosen;
-    return 0;
-}
-
-int zn_default_photo(const VekError*, stt_param* param, CBoxList&, const stt_image*)
-{
-    zn::TextLog log(param, "sg_photos.log");
-    log.line("no photograph");
-    return 0;
-}
-
-int zn_default_brokenv(const VekError*, stt_param*, CBoxList&) { return 0; }
+// ---- The segmentation services zoning reads, through the stage table ---------------------------------
+// Without a segmentation stage the page keeps its skew 0, has no photographs and no broken strokes.
 
 int zn_sg_skew(stt_param* param, CBoxList& boxes, int x0, int x1, int y0, int y1, int* skew)
 {
+    *skew = 0;
     const auto f = vek_stages().vek_sg_skew;
-    return f ? f(param, boxes, x0, x1, y0, y1, skew) : zn_default_skew(param, boxes, x0, x1, y0, y1, skew);
+    return f ? f(param, boxes, x0, x1, y0, y1, skew) : 0;
 }
 
 int zn_sg_photo(const VekError* e, stt_param* param, CBoxList& boxes, const stt_image* page)
 {
     const auto f = vek_stages().vek_sg_photo;
-    return f ? f(e, param, boxes, page) : zn_default_photo(e, param, boxes, page);
+    return f ? f(e, param, boxes, page) : 0;
 }
 
 int zn_sg_brokenv(const VekError* e, stt_param* param, CBoxList& boxes)
 {
     const auto f = vek_stages().vek_sg_brokenv;
-    return f ? f(e, param, boxes) : zn_default_brokenv(e, param, boxes);
+    return f ? f(e, param, boxes) : 0;
 }

@@ -275,8 +275,9 @@ int vek_sg_analyze_dropcaps_all_zones(const VekError* e, stt_param* param, const
                                       BoxList& boxes)
 {
     const VekStages& st = vek_stages();
+    // Without a classifier the candidates are read by segmentation alone, with no shape library.
     stt_al* library = st.alarinit ? st.alarinit(e) : nullptr;
-    if (!library)
+    if (!library && st.alarinit)
         return zn::fail(e, zn::CODE_RECOGNIZER);
     stt_segocr copy = param && param->context ? *param->context : stt_segocr{};
     copy.shapes = library;

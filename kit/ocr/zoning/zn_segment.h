@@ -1,7 +1,7 @@
 // The box services zoning shares with segmentation: releasing boxes, block groupings of boxes,
 // moves of boxes and blocks between the skewed page, the straightened frame and the turned
-// frames, and the simple forms of the skew estimate, the photograph test and the joining of
-// broken characters that the stage table holds when no segmentation stage replaces them.
+// frames, and the segmentation services (skew, photographs, broken strokes) read through the
+// stage table.
 //
 // Skew is in 1/512 units: text rising to the right by skew / 512 comes out level in the
 // straightened frame, whose geometry (offsets included) is that of the graphics library's
@@ -49,11 +49,7 @@ int vek_sg_rotate_boxes(int width, CBoxList& boxes);
 // (x0, x1, y0, y1) -> (W - x1, W - x0, H - y1, H - y0).
 int vek_sg_flip_boxes(int height, int width, CBoxList& boxes);
 
-// ---- The stage table's simple forms ----------------------------------------------------------------
-int zn_default_skew(stt_param* param, CBoxList& boxes, int x0, int x1, int y0, int y1, int* skew);
-int zn_default_photo(const VekError* e, stt_param* param, CBoxList& boxes, const stt_image* page);
-int zn_default_brokenv(const VekError* e, stt_param* param, CBoxList& boxes);
-// Through the stage table: the installed service, or the simple form.
+// ---- Through the stage table: the installed segmentation service, or none (skew 0, nothing found).
 int zn_sg_skew(stt_param* param, CBoxList& boxes, int x0, int x1, int y0, int y1, int* skew);
 int zn_sg_photo(const VekError* e, stt_param* param, CBoxList& boxes, const stt_image* page);
 int zn_sg_brokenv(const VekError* e, stt_param* param, CBoxList& boxes);

@@ -1,0 +1,97 @@
+// The page segmentation driver and the zone steps it runs, with the line, word, link, underline,
+// drop-capital, barcode and bidirectional steps of the page's result lists.
+#pragma once
+
+#include "masks.h"
+#include "vek_stages.h"
+
+#include <string>
+#include <vector>
+
+// ---- Driver ------------------------------------------------------------------------------------------
+int vek_sg_ocr(const VekError* e, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* first,
+               stt_image* second, const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells,
+               SquareList* squares, LineList* lines, BoxList* boxes, WordList* words, BlobList* blobs,
+               BarcodeList* barcodes);
+int vek_sg_ocr_zone_segment(const VekError* e, stt_param* param, stt_image* first, stt_image* second, int zone,
+                            ZoneList& zones, SideList& sides, CellList& cells, SquareList& squares, LineList& lines,
+                            BoxList& boxes);
+int vek_sg_ocr_zone_words(const VekError* e, stt_param* param, int zone, ZoneList& zones, CellList& cells,
+                          LineList& lines, WordList& words, BlobList& blobs);
+void vek_sg_log_bbox(stt_param* param, const VekError* e, const uint8_t* bitmap, int bpl, ZoneList* zones,
+                     CellList* cells, LineList* lines, WordList* words, BlobList* blobs);
+void vek_sg_log_objects(stt_param* param, const VekError* e, const uint8_t* bitmap, int bpl, ZoneList* zones,
+                        CellList* cells, LineList* lines, WordList* words, BlobList* blobs);
+uint8_t* vek_resize_vec_uchar(std::vector<uint8_t>& v, int n);
+// The zone's pixels (its rectangle from the byte column of its left edge, outside the outline cleared).
+int vek_sg_extract_zone(const VekError* e, int invert, stt_zone& zone, SideList& sides, const uint8_t* page, int height,
+                        int bpl, std::vector<uint8_t>& out, int* rows, int* outBpl);
+
+// ---- Lines -------------------------------------------------------------------------------------------
+void vek_sg_line_hmean(int skew, line* l, BlobList& blobs);
+int vek_sg_blobs_sort(const VekError* e, line* l, BlobList& blobs);
+int vek_sg_linei(stt_param* param, stt_zone& zone, CellList& cells, LineList& lines);
+int vek_sg_linei_interval(stt_param* param, int first, LineList& lines);
+int vek_sg_linei_eol(const LineList& lines, int l);
+int vek_sg_concatenate_lines(stt_param* param, stt_zone& zone, LineList& lines, WordList& words);
+
+// ---- Words -------------------------------------------------------------------------------------------
+int vek_sg_words(const VekError* e, stt_param* param, stt_zone& zone, CellList& cells, LineList& lines,
+                 WordList& words, BlobList& blobs);
+int vek_sg_words_no_metrics_computation(const VekError* e, stt_param* param, stt_zone& zone, CellList& cells,
+                                        LineList& lines, WordList& words, BlobList& blobs);
+int vek_sg_find_pitch(const VekError* e, stt_param* param, LineList& lines, int l, BlobList& blobs, int* pitch);
+int vek_sg_find_break(int resolution, LineList& lines, int l, BlobList& blobs);
+int vek_sg_dec_corr_dx(uint16_t p, uint16_t q, int py0, int py1, int ny0, int ny1);
+int vek_sg_correction_2(uint16_t a, uint16_t b, int py0, int py1, int ny0, int ny1, int* out);
+int vek_sg_correction_3(uint16_t a, uint16_t b, int py0, int py1, int* out);
+int vek_sg_dec_correction_dx(const sblob& first, const sblob& second);
+
+// ---- Result links --------------------------------------------------------------------------------------
+int vek_sg_add_links(const VekError* e, stt_param* param, ZoneList* zones, CellList* cells, LineList* lines,
+                     WordList* words, BlobList* blobs, int flag);
+void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs);
+int vek_sg_read_nbr_alternatives(const VekError* e, stt_al* shapes, const BlobList& blobs, int blob);
+int vek_sg_read_alternative(const VekError* e, stt_al* shapes, const BlobList& blobs, int blob, int n, uint16_t* text,
+                            uint8_t* weight);
+int vek_sg_ocr_zone_score(stt_param* param, const VekError* e, ZoneList& zones, int zone, CellList& cells,
+                          LineList& lines, WordList& words, BlobList& blobs, int* count, int* sum);
+int vek_sg_ocr_zone_clear(stt_param* param, const VekError* e, ZoneList& zones, int zone, CellList& cells,
+                          SquareList& squares, LineList& lines, WordList& words, BlobList& blobs);
+int vek_sg_ocr_clear_bad_zones(const VekError* e, stt_param* param, int threshold, ZoneList& zones, CellList& cells,
+                               SquareList& squares, LineList& lines, WordList& words, BlobList& blobs);
+int vek_sg_bidi(const VekError* e, ZoneList& zones, CellList& cells, LineList& lines, WordList& words, BlobList& blobs,
+                int flag);
+
+// ---- Underlines, drop capitals, barcodes -------------------------------------------------------------
+int vek_sg_add_underline(const VekError* e, stt_param* param, const uint8_t* bitmap, int bpl, stt_zone* zone,
+                         CellList& cells, LineList& lines, BoxList& boxes);
+int vek_sg_analyze_dropcap(const VekError* e, stt_param* param, int, int despeckle, const uint8_t* bitmap,
+                           const uint8_t* crop, int bpl, stt_zone*, int l, LineList& lines, BoxList& boxes);
+int vek_sg_blobs_dropcap(const VekError* e, stt_param* param, int despeckle, int box, const uint8_t* bitmap,
+                         const uint8_t* crop, int bpl, CBoxList& boxes, BlobList& blobs, stt_score* score);
+int vek_sg_blobs_dropcap_i(const VekError* e, stt_param* param, int despeckle, int box, const uint8_t* bitmap,
+                           const uint8_t* crop, int bpl, CBoxList& boxes, BlobList& blobs, stt_score* score);
+int vek_sg_bcode(const VekError* e, const char* directory, uint32_t symbologies, uint32_t checksum1,
+                 uint32_t checksum2, stt_zone& zone, SideList& sides, const uint8_t* page, int height, int width,
+                 int bpl, int resolution, BarcodeList& barcodes, int zoneIndex);
+void vek_sg_bcode_free(BarcodeList* barcodes);
+// The least forms of page formatting's bidirectional services while no formatting stage is installed.
+int vek_fo_bidi_basic(const VekError* e, int processing, int base, int n, const int* classes, int* order, int* levels);
+int vek_fo_bidi_rtl_basic(const uint16_t* text);
+int vek_fo_bidi_type_basic(const uint16_t* text);
+
+// ---- Separation and clean-up -------------------------------------------------------------------------
+bool should_be_separated(const sblob& b, bool all);
+int vek_sg_separ(const VekError* e, stt_al* shapes, WordList* words, BlobList* blobs, int all);
+int vek_sg_divide(const VekError* e, stt_al* shapes, const uint8_t* bitmap, int bpl, WordList* words, BlobList* blobs);
+void vek_sg_separ_new(BlobList& blobs, int blob, int n, const int* ends, const int* dx0, const int* dx1,
+                      const int* dy0, const int* dy1, const int* shapes, const int* alts, int* added);
+int vek_sg_separ_update_links(WordList& words, BlobList& blobs);
+int vek_sg_cleanup(const VekError* e, const uint8_t* bitmap, int bpl, BlobList* blobs, CleanupList* pieces);
+int vek_sg_blobcleanup(const VekError* e, int side, const int* widths, int rows, int width, int blob, BlobList& blobs,
+                       CleanupList& pieces);
+
+// ---- Page boxes in lines --------------------------------------------------------------------------------
+// Links a page box into the line's chain at its place by left edge.
+int vek_sg_page_box_in_line(LineList& lines, BoxList& boxes, int l, int box);

@@ -1,0 +1,32 @@
+// The paths that hand bitmaps to the sub-engines: the recurrent-network reader of zones and lines,
+// the Asian library (second interface) for zones, lines and weights, and the Arabic zone path
+// through the recurrent engine. Each reads through the stage table's sub-engine readers; while a
+// reader is not installed the path logs that its engine is not available and answers -1, and the
+// Latin path is untouched.
+#pragma once
+
+#include "masks.h"
+#include "vek_stages.h"
+
+constexpr const char* SG_RECURRENT_MISSING = "The recurrent-network OCR engine is not available.";
+constexpr const char* SG_ASIAN_MISSING = "The Asian OCR engine is not available.";
+
+int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page, const uint8_t* bitmap, int height,
+                      int width, int bytesPerRow, int left, int top, int zone, ZoneList& zones, LineList& lines,
+                      WordList& words, BlobList& blobs, roviv_engine* engine);
+int vek_sg_roviv_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,
+                      int rows, int words, int left, int widthLimit, int pageX, int pageY, int resolution,
+                      roviv_engine* engine);
+int vek_sg_asianocr_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,
+                         int rows, int words, int left, int width, int pageX, int pageY, int resolution);
+int vek_sg_asianocr_weight(const VekError* e, stt_param* param, stt_image* image, int* weight, int* count);
+int vek_sg_arabicocr_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,
+                          int rows, int words, int left, int width);
+int vek_sg_arabic_zone_score(const VekError* e, stt_param* param, stt_image* image, int* weight, int* count);
+// Page drivers of the Asian (scripts 1 and 4) and Arabic (script 3) pages.
+int vek_sg_asianocr(const VekError* e, stt_param* param, stt_image* second, stt_image* first, const uint8_t* crop,
+                    ZoneList* zones, SideList* sides, CellList* cells, SquareList* squares, LineList* lines,
+                    WordList* words, BlobList* blobs, BarcodeList* barcodes);
+int vek_sg_arabicocr(const VekError* e, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* second,
+                     stt_image* first, const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells,
+                     SquareList* squares, LineList* lines, WordList* words, BlobList* blobs, BarcodeList* barcodes);

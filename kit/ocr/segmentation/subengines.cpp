@@ -1,0 +1,340 @@
+// Sub-engine paths. Results come back as the engine's own records: a blob's weight from a
+// confidence p is trunc((1 - p) * 255); an empty reading becomes U+001F with no alternative.
+#include "sg_subengines.h"
+
+#include "sg_base.h"
+#include "sg_segment.h"
+
+#include <cmath>
+#include <cwchar>
+
+namespace {
+
+constexpr uint16_t UNREADABLE = 0x001F;
+constexpr int TEXT_ROOM = 16;
+constexpr uint8_t DIRECTION_RTL = 2;
+constexpr int LTR_FROM_ENGINE = 2;
+constexpr int DPI = 300;
+constexpr int CODE_NOT_AVAILABLE = 1;
+
+int missing(const VekError* e, const char* text)
+{
+    if (e)
+        e->logging(sg::OWNER, sg::SEVERITY, CODE_NOT_AVAILABLE, text);
+    return -1;
+}
+
+uint16_t weight_of(double p) { return uint16_t(uint8_t(int((1.0 - std::clamp(p, 0.0, 1.0)) * 255))); }
+
+bool recurrent_ready(const VekRecurrentReader& r)
+{
+    return r.create_result && r.delete_result && r.read && r.read_one_line && r.first_page && r.first_text_zone &&
+           r.first_line && r.next_line && r.first_word && r.next_word && r.first_blob && r.next_blob && r.blob_box &&
+           r.blob_value && r.blob_probability && r.line_box;
+}
+
+bool asian_ready(const VekAsianReader& a)
+{
+    return a.create_result && a.delete_result && a.read && a.first_page && a.first_zone && a.first_line &&
+           a.next_line && a.first_word && a.next_word && a.first_blob && a.next_blob && a.blob_box &&
+           a.blob_probability && a.blob_value;
+}
+
+// Fills a blob from a character reading.
+void fill_blob(sblob& B, const wchar_t* text, double p, int inverted)
+{
+    B = sblob{};
+    B.shape = -1;
+    B.alt() = -1;
+    B.point_size = -1;
+    B.first_cleanup = -1;
+    B.first_part = -1;
+    B.style = inverted ? BLOB_INVERTED : 0;
+    B.fcolor = inverted ? 1 : 0, B.bcolor = inverted ? 0 : 1;
+    if (!text || !text[0]) {
+        B.alternatives[0] = UNREADABLE;
+        B.nb_alternatives = 0;
+        return;
+    }
+    int n = 0;
+    for (; n < BLOB_ALTERNATIVE_UNITS - 1 && text[n]; ++n)
+        B.alternatives[n] = uint16_t(text[n]);
+    B.alternatives[n] = 0;
+    B.nb_alternatives = 1;
+    B.weight_ocr[0] = weight_of(p);
+}
+
+// One line bitmap through the recurrent engine, as plain blobs at page position (x, y).
+int recurrent_line(const VekError* e, BlobList& blobs, const uint8_t* bitmap, int rows, int words, int left, int limit,
+                   int x, int y, int resolution, roviv_engine* engine, int inverted)
+{
+    const VekRecurrentReader& r = vek_stages().recurrent;
+    if (!recurrent_ready(r) || !engine)
+        return missing(e, SG_RECURRENT_MISSING);
+    void* result = r.create_result();
+    if (!result)
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    r.read_one_line(engine, result, bitmap, nullptr, 32 * words, rows, 4 * words, resolution, resolution);
+    int status = 0, previous = 0;
+    bool first = true;
+    const int page = r.first_page(result), zone = page < 0 ? -1 : r.first_text_zone(result, page);
+    for (int l = zone < 0 ? -1 : r.first_line(result, zone), gl = 0; l >= 0 && status == 0 && gl < 1 << 20;
+         l = r.next_line(result, l), ++gl)
+        for (int w = r.first_word(result, l), gw = 0; w >= 0 && status == 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw)
+            for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
+                const int k = blobs.insert(-2);
+                if (k < 0) {
+                    status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
+                    break;
+                }
+                wchar_t text[TEXT_ROOM] = {};
+                r.blob_value(result, b, text, TEXT_ROOM);
+                fill_blob(blobs[k], text, r.blob_probability(result, b), inverted);
+                int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+                r.blob_box(result, b, &x0, &x1, &y0, &y1);
+                if (x1 == x0 && x1 < left + limit)
+                    ++x1;
+                else if (x0 > left && x0 == x1)
+                    --x0;
+                if (y1 == y0 && y1 < rows)
+                    ++y1;
+                else if (y0 > 0 && y0 == y1)
+                    --y0;
+                sblob& B = blobs[k];
+                B.rect = {sg::s16(x0), sg::s16(x1), sg::s16(y0), sg::s16(y1)};
+                const int gap = first ? 0 : std::max(0, x0 - previous);
+                B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(gap);
+                previous = x1, first = false;
+                if (r.blob_italic && r.blob_italic(result, b) == 1)
+                    B.style |= BLOB_ITALIC;
+                if (r.blob_underlined && r.blob_underlined(result, b) == 1)
+                    B.style |= BLOB_UNDERLINED;
+                if (r.blob_direction)
+                    B.dir = r.blob_direction(result, b) == LTR_FROM_ENGINE ? 0 : DIRECTION_RTL;
+            }
+    (void)x, (void)y;
+    r.delete_result(result);
+    return status;
+}
+
+} // namespace
+
+int vek_sg_roviv_line(const VekError* e, stt_param*, int inverted, BlobList& blobs, const uint8_t* bitmap, int rows,
+                      int words, int left, int limit, int x, int y, int resolution, roviv_engine* engine)
+{
+    return recurrent_line(e, blobs, bitmap, rows, words, left, limit, x, y, resolution, engine, inverted);
+}
+
+int vek_sg_roviv_zone(stt_param*, const VekError* e, const stt_image*, const uint8_t* bitmap, int height, int width,
+                      int bpl, int left, int top, int z, ZoneList& zones, LineList& lines, WordList& words,
+                      BlobList& blobs, roviv_engine* engine)
+{
+    const VekRecurrentReader& r = vek_stages().recurrent;
+    if (!zones.live(z))
+        return -1;
+    stt_zone& zone = zones[z];
+    zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
+    if (!recurrent_ready(r) || !engine)
+        return missing(e, SG_RECURRENT_MISSING);
+    void* result = r.create_result();
+    if (!result)
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    if (r.read(engine, result, nullptr, bitmap, width, height, bpl, DPI, DPI) != 0) {
+        r.delete_result(result);
+        return missing(e, SG_RECURRENT_MISSING);
+    }
+    int previous = -1, status = 0;
+    const int page = r.first_page(result), rz = page < 0 ? -1 : r.first_text_zone(result, page);
+    for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20; l = r.next_line(result, l), ++g) {
+        const int k = lines.insert(-2);
+        if (k < 0) {
+            status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
+            break;
+        }
+        line& L = lines[k];
+        L = line{};
+        L.parent = z;
+        L.interval = 1;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        r.line_box(result, l, &x0, &x1, &y0, &y1);
+        L.rect = {sg::s16(x0 + left), sg::s16(x1 + left), sg::s16(y0 + top), sg::s16(y1 + top)};
+        if (previous >= 0)
+            lines[previous].next_in_parent = k, L.prev_in_parent = previous;
+        else
+            zone.first_child = zone.first_child_read = k;
+        previous = k;
+        ++zone.nb_lines;
+        int last_word = -1;
+        for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw) {
+            const int wi = words.insert(-2);
+            if (wi < 0) {
+                status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
+                break;
+            }
+            words[wi] = word{};
+            words[wi].line = k;
+            words[wi].rect = {32767, -32768, 32767, -32768};
+            if (last_word >= 0)
+                words[last_word].right_in_line = words[last_word].next_in_line = wi, words[wi].left_in_line = last_word;
+            else
+                L.leftmost_word() = L.first_word = wi;
+            L.rightmost_word() = wi;
+            ++L.nb_items;
+            last_word = wi;
+            int last_blob = -1;
+            for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
+                const int bi = blobs.insert(-2);
+                if (bi < 0) {
+                    status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
+                    break;
+                }
+                wchar_t text[TEXT_ROOM] = {};
+                r.blob_value(result, b, text, TEXT_ROOM);
+                fill_blob(blobs[bi], text, r.blob_probability(result, b), 0);
+                int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+                r.blob_box(result, b, &bx0, &bx1, &by0, &by1);
+                sblob& B = blobs[bi];
+                B.rect = {sg::s16(bx0 + left), sg::s16(bx1 + left), sg::s16(by0 + top), sg::s16(by1 + top)};
+                B.word = wi;
+                word& W = words[wi];
+                W.rect = {std::min(W.rect.x0, B.rect.x0), std::max(W.rect.x1, B.rect.x1),
+                          std::min(W.rect.y0, B.rect.y0), std::max(W.rect.y1, B.rect.y1)};
+                if (last_blob >= 0)
+                    blobs[last_blob].right_in_word = blobs[last_blob].next_in_word = bi, B.left_in_word = last_blob;
+                else
+                    W.leftmost_blob = W.first_blob = bi;
+                W.rightmost_blob = bi;
+                ++W.nb_blobs;
+                last_blob = bi;
+            }
+            if (last_blob >= 0)
+                blobs[last_blob].word_mark = 1;
+        }
+        if (status < 0)
+            break;
+    }
+    r.delete_result(result);
+    return status;
+}
+
+int vek_sg_asianocr_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,
+                         int rows, int words, int left, int width, int x, int y, int resolution)
+{
+    const stt_segocr* c = param ? param->context : nullptr;
+    if (sg::settings(param).asian_rnn)
+        return recurrent_line(e, blobs, bitmap, rows, words, left, width, x, y, resolution,
+                              c ? static_cast<roviv_engine*>(c->roviv_engine) : nullptr, inverted);
+    const VekAsianReader& a = vek_stages().asian;
+    if (!asian_ready(a) || !c || !c->asian_library || !c->asian_engine)
+        return missing(e, SG_ASIAN_MISSING);
+    void* result = a.create_result(c->asian_library);
+    if (!result)
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    const int status = a.read(c->asian_library, c->asian_engine, result, bitmap, 32 * words, rows, 4 * words, DPI, DPI,
+                              left, left + width - 1, 0, rows - 1, c->environment);
+    int out = status < 0 ? -1 : 0;
+    const int page = status == 0 ? a.first_page(c->asian_library, result) : -1;
+    const int zone = page < 0 ? -1 : a.first_zone(c->asian_library, result, page);
+    for (int l = zone < 0 ? -1 : a.first_line(c->asian_library, result, zone), g = 0; l >= 0 && out == 0 && g < 1 << 20;
+         l = a.next_line(c->asian_library, result, l), ++g)
+        for (int w = a.first_word(c->asian_library, result, l), gw = 0; w >= 0 && out == 0 && gw < 1 << 20;
+             w = a.next_word(c->asian_library, result, w), ++gw)
+            for (int b = a.first_blob(c->asian_library, result, w), gb = 0; b >= 0 && gb < 1 << 20;
+                 b = a.next_blob(c->asian_library, result, b), ++gb) {
+                const int k = blobs.insert(-2);
+                if (k < 0) {
+                    out = sg::no_memory(e, sg::CODE_NO_ELEMENT);
+                    break;
+                }
+                wchar_t text[TEXT_ROOM] = {};
+                if (a.blob_value(c->asian_library, result, b, text, TEXT_ROOM) != 0)
+                    text[0] = 0;
+                fill_blob(blobs[k], text, a.blob_probability(c->asian_library, result, b), inverted);
+                int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+                a.blob_box(c->asian_library, result, b, &x0, &x1, &y0, &y1);
+                blobs[k].rect = {sg::s16(x0), sg::s16(x1), sg::s16(y0), sg::s16(y1)};
+            }
+    a.delete_result(c->asian_library, result);
+    return out;
+}
+
+int vek_sg_asianocr_weight(const VekError* e, stt_param* param, stt_image* image, int* weight, int* count)
+{
+    *weight = 255, *count = 0;
+    if (!image || !image->data)
+        return -1;
+    BlobList own;
+    if (vek_sg_asianocr_line(e, param, 0, own, image->data, image->height, image->bytes_per_row / 4, 0, image->width, 0,
+                             0, DPI) < 0)
+        return -1;
+    long sum = 0;
+    for (int b : sg::members(own))
+        sum += own[b].weight_ocr[0], ++*count;
+    *weight = *count ? int(sum / *count) : 255;
+    return 0;
+}
+
+int vek_sg_arabicocr_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,
+                          int rows, int words, int left, int width)
+{
+    const stt_segocr* c = param ? param->context : nullptr;
+    const int before = blobs.last;
+    const int r = recurrent_line(e, blobs, bitmap, rows, words, left, width, 0, 0, DPI,
+                                 c ? static_cast<roviv_engine*>(c->roviv_engine) : nullptr, inverted);
+    if (r < 0)
+        return r;
+    for (int b = before < 0 ? blobs.first : blobs.next(before), g = blobs.slots(); blobs.live(b) && g-- > 0;
+         b = blobs.next(b))
+        blobs[b].dir = DIRECTION_RTL;
+    return 0;
+}
+
+int vek_sg_arabic_zone_score(const VekError* e, stt_param* param, stt_image* image, int* weight, int* count)
+{
+    *count = 0;
+    if (!image || !image->data)
+        return -1;
+    BlobList own;
+    if (vek_sg_arabicocr_line(e, param, 0, own, image->data, image->height, image->bytes_per_row / 4, 0,
+                              image->width) < 0)
+        return -1;
+    long sum = 0;
+    for (int b : sg::members(own))
+        sum += own[b].weight_ocr[0], ++*count;
+    *weight = int(sum);
+    return 0;
+}
+
+int vek_sg_asianocr(const VekError* e, stt_param*, stt_image*, stt_image*, const uint8_t*, ZoneList*, SideList*,
+                    CellList*, SquareList*, LineList*, WordList*, BlobList*, BarcodeList*)
+{
+    const VekAsianReader& a = vek_stages().asian;
+    return missing(e, asian_ready(a) ? SG_RECURRENT_MISSING : SG_ASIAN_MISSING);
+}
+
+int vek_sg_arabicocr(const VekError* e, stt_infos*, stt_param* param, stt_imcolor*, stt_image*, stt_image* first,
+                     const uint8_t*, ZoneList* zones, SideList* sides, CellList*, SquareList*, LineList* lines,
+                     WordList* words, BlobList* blobs, BarcodeList*)
+{
+    const stt_segocr* c = param ? param->context : nullptr;
+    if (!zones || !sides || !lines || !words || !blobs || !first)
+        return -1;
+    if (!recurrent_ready(vek_stages().recurrent) || !c || !c->roviv_engine)
+        return missing(e, SG_RECURRENT_MISSING);
+    for (int z : sg::members(*zones)) {
+        stt_zone& Z = (*zones)[z];
+        if (sg::settings(param).right_to_left)
+            Z.text_direction = DIRECTION_RTL;
+        if (Z.type != ZONE_TEXT)
+            continue;
+        std::vector<uint8_t> zone_bits;
+        int h = 0, bpl = 0;
+        if (vek_sg_extract_zone(e, 0, Z, *sides, first->data, first->height, first->bytes_per_row, zone_bits, &h,
+                                &bpl) < 0)
+            return -1;
+        if (vek_sg_roviv_zone(param, e, first, zone_bits.data(), h, 8 * bpl, bpl, Z.rect.x0 / 8 * 8, Z.rect.y0, z,
+                              *zones, *lines, *words, *blobs, static_cast<roviv_engine*>(c->roviv_engine)) != 0)
+            return -1;
+    }
+    return 0;
+}

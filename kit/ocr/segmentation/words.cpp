@@ -1,0 +1,644 @@
+// Words and pitch: each line is judged fixed-pitch or proportional, gets its word-break threshold
+// from the histogram of its gaps, and its blobs are grouped into words wherever a gap, corrected
+// for character pairs that leave space inside a word, exceeds the threshold.
+#include "sg_segment.h"
+
+#include "sg_base.h"
+#include "zn_merge.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int BINS = 64, COARSE = 25;
+constexpr std::array<uint8_t, BINS> T = {0,  2,  5,  7,  8,  9,  10, 11, 12, 12, 13, 14, 14, 15, 15, 15,
+                                         16, 16, 16, 17, 17, 17, 17, 18, 18, 18, 18, 19, 19, 19, 19, 19,
+                                         20, 20, 20, 20, 20, 20, 21, 21, 21, 21, 21, 21, 21, 22, 22, 22,
+                                         22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23};
+constexpr std::array<int8_t, 32> F = {0, 7, 16, 17, 18, 18, 17, 17, 16, 15, 14, 13, 11, 10, 9, 8,
+                                      7, 5, 5,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  3,  3, 3};
+constexpr std::array<int, 7> BUMP = {20, 13, 8, 5, 3, 2, 1};
+constexpr uint16_t LARGEST_CODE = 10143;
+constexpr uint16_t VERTICAL_STROKE = 1;
+constexpr int SPACING_FIXED = 0, SPACING_AUTO = 2;
+constexpr int PAGE_SCRIPT_NO_TOPOLOGY = 1;
+constexpr int WORD_LOG_BIT = 1;
+
+std::vector<int> line_blobs(const BlobList& blobs, int first)
+{
+    return sg::chain(blobs, first, [](const sblob& b) { return b.next_in_line; });
+}
+
+bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
+bool one_like(uint16_t c) { return c == '1' || c == 'l' || c == VERTICAL_STROKE; }
+
+uint16_t root(uint16_t c)
+{
+    const auto f = vek_stages().nnchroot;
+    const uint16_t r = f ? f(c) : 0;
+    return r ? r : c;
+}
+
+int is_letter(uint16_t c)
+{
+    const uint16_t s[2] = {c, 0};
+    const auto cap = vek_stages().vek_nn_is_capital, small = vek_stages().vek_nn_is_small;
+    if (cap || small)
+        return (cap && cap(s)) || (small && small(s));
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void bump(std::array<int, BINS>& P, int centre)
+{
+    for (int d = 0; d < int(BUMP.size()); ++d)
+        for (int k : {centre - d, centre + d}) {
+            if (d == 0 && k != centre)
+                continue;
+            if (k >= 1 && k < BINS && (d == 0 ? true : k != centre))
+                P[size_t(k)] += BUMP[size_t(d)];
+            if (d == 0)
+                break;
+        }
+}
+
+} // namespace
+
+int vek_sg_correction_2(uint16_t a, uint16_t b, int py0, int py1, int ny0, int ny1, int* out)
+{
+    a = root(a), b = root(b);
+    const int hP = py1 - py0, hN = ny1 - ny0;
+    auto in = [](uint16_t c, const char* set) { return c < 128 && c && std::strchr(set, char(c)); };
+    int v;
+    if (a == '7' && (b == ',' || b == '.'))
+        v = hN / 8;
+    else if (a == '-' && in(b, "AVWYvwy"))
+        v = hN * 28 / 256;
+    else if (a == '-' && b == 'T')
+        v = hN * 32 / 256;
+    else if (a == '-')
+        v = hN * 16 / 256;
+    else if (b == '-' && in(a, "AVWYvwy"))
+        v = hP * 28 / 256;
+    else if (b == '-' && a == 'T')
+        v = hP * 32 / 256;
+    else if (b == '-')
+        v = hP * 24 / 256;
+    else if (a == '@')
+        v = hP * 24 / 256;
+    else if (b == '@')
+        v = hN * 24 / 256;
+    else {
+        *out = 0;
+        return 0;
+    }
+    *out = v;
+    return 1;
+}
+
+int vek_sg_correction_3(uint16_t first, uint16_t second, int py0, int py1, int* out)
+{
+    struct Pair {
+        char a;
+        const char* b;
+        int k;
+    };
+    static constexpr Pair PAIRS[] = {
+        {'A', "T", 22}, {'A', "V", 25}, {'A', "W", 16}, {'A', "Y", 18}, {'A', "v", 14}, {'A', "w", 18}, {'A', "y", 18},
+        {'F', "A", 14}, {'L', "T", 18}, {'L', "V", 18}, {'L', "W", 14}, {'L', "Y", 20}, {'L', "y", 11}, {'P', "A", 18},
+        {'R', "T", 12}, {'R', "V", 16}, {'R', "W", 11}, {'R', "Y", 11}, {'R', "y", 8},  {'T', "A", 16}, {'T', "O", 3},
+        {'T', "aceosw" "y", 13}, {'T', "iru", 7}, {'V', "Aaeo", 25}, {'V', "iru", 12}, {'V', "y", 22}, {'W', "A", 22},
+        {'W', "aeo", 16}, {'W', "iru", 8}, {'W', "y", 12}, {'Y', "Aqu", 22}, {'Y', "aeov", 20}, {'Y', "i", 11},
+        {'Y', "p", 18}};
+    const uint16_t a = root(first), b = root(second);
+    const int hP = py1 - py0;
+    int k = 0;
+    if (a >= 'A' && a <= 'Y') {
+        for (const Pair& p : PAIRS)
+            if (a == uint16_t(p.a) && b < 128 && b && std::strchr(p.b, char(b))) {
+                k = p.k;
+                break;
+            }
+    } else if (first == 'f') {
+        k = second == 'W' ? -18 : second == 'P' ? -40 : -16;
+    }
+    *out = hP * k / 256;
+    return 0;
+}
+
+int vek_sg_dec_corr_dx(uint16_t p, uint16_t q, int py0, int py1, int ny0, int ny1)
+{
+    const int hP = py1 - py0, hN = ny1 - ny0;
+    if (p == '/' && q == '/')
+        return hP / 8;
+    if (p == '1' && q == '1')
+        return hP * 96 / 256;
+    if (p == '1' && (digit(q) || q == ',' || q == '-' || q == '.'))
+        return hP * 48 / 256;
+    if ((digit(p) || p == '$' || p == '-' || p == '.') && q == '1')
+        return hN * 48 / 256;
+    int v = 0;
+    if (vek_sg_correction_2(p, q, py0, py1, ny0, ny1, &v))
+        return v;
+    vek_sg_correction_3(p, q, py0, py1, &v);
+    return v;
+}
+
+int vek_sg_dec_correction_dx(const sblob& a, const sblob& b)
+{
+    const int n = sg::text_length(a.alternatives);
+    if (!n || !b.alternatives[0] || a.alternatives[0] > LARGEST_CODE || b.alternatives[0] > LARGEST_CODE)
+        return 0;
+    return vek_sg_dec_corr_dx(a.alternatives[n - 1], b.alternatives[0], a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
+}
+
+namespace {
+
+// The pair rules of proportional lines.
+int pair_correction(const stt_param* param, const BlobList& blobs, int before, int P, int N)
+{
+    const sblob& A = blobs[P];
+    const sblob& B = blobs[N];
+    const int la = sg::text_length(A.alternatives), lb = sg::text_length(B.alternatives);
+    if (!la || !lb || A.alternatives[0] > LARGEST_CODE || B.alternatives[0] > LARGEST_CODE)
+        return 0;
+    const uint16_t p = A.alternatives[la - 1], q = B.alternatives[0];
+    uint16_t pp = 0;
+    if (la >= 2)
+        pp = A.alternatives[la - 2];
+    else if (blobs.live(before)) {
+        const int lbefore = sg::text_length(blobs[before].alternatives);
+        pp = lbefore ? blobs[before].alternatives[lbefore - 1] : 0;
+    }
+    const int hP = A.rect.y1 - A.rect.y0, hN = B.rect.y1 - B.rect.y0;
+    bool rule5 = false;
+    if (q == '/' && p == '/')
+        return hP / 8;
+    if (q == '1' && p == '1')
+        return hP * 96 / 256;
+    if (one_like(p)) {
+        if (pp >= 2 && pp != 'O' && pp != 'l' && pp != 'o' && is_letter(pp))
+            rule5 = true;
+        else if (one_like(q))
+            return hP * 80 / 256;
+        else if (digit(q) || q == '\'' || q == ',' || q == '-' || q == '.')
+            return hP * 48 / 256;
+        else
+            rule5 = true;
+    } else if (one_like(q)) {
+        if (digit(p) || p == '$' || p == '-' || p == '.')
+            return hN * 48 / 256;
+        rule5 = true;
+    } else {
+        rule5 = true;
+    }
+    (void)rule5;
+    int v = 0;
+    if (vek_sg_correction_2(p, q, A.rect.y0, A.rect.y1, B.rect.y0, B.rect.y1, &v))
+        return v;
+    const stt_segocr* c = param ? param->context : nullptr;
+    const auto topolo = vek_stages().vek_nn_topolo;
+    const bool page_script = sg::settings(param).asian == PAGE_SCRIPT_NO_TOPOLOGY;
+    if (page_script || !c || !c->classifier || !topolo || la > 1 || lb > 1)
+        return 0;
+    uint16_t s1[2] = {p, 0}, s2[2] = {q, 0};
+    int score = 0;
+    topolo(c->classifier, s1, s2, std::max(A.rect.y1, B.rect.y1) - std::min(A.rect.y0, B.rect.y0),
+           A.rect.y0 - B.rect.y0, B.rect.y1 - A.rect.y1, &score);
+    vek_sg_correction_3(s1[0], s2[0], A.rect.y0, A.rect.y1, &v);
+    return v;
+}
+
+int new_word(const VekError* e, WordList& words, int l, int b, const sblob& B)
+{
+    const int w = words.insert(-2);
+    if (w < 0)
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    word& W = words[w];
+    W = word{};
+    W.rect = B.rect;
+    W.line = l;
+    W.leftmost_blob = W.rightmost_blob = b;
+    W.nb_blobs = 1;
+    W.right_in_line = -1;
+    W.work32 = -1;
+    return w;
+}
+
+void log_line(const VekError* e, int threshold, int l, const line& L, const WordList& words, const BlobList& blobs)
+{
+    VekLogger* log = e ? e->logger() : nullptr;
+    if (!log || !(log->dumpFlags() & WORD_LOG_BIT))
+        return;
+    std::ostringstream& s = log->stream();
+    s << "<SG_WORD LineID=\"" << l << "\" Breakval=\"" << threshold << "\" NbChild=\"" << L.nb_items << "\">\n";
+    bool first_word = true;
+    for (int w : sg::line_words(words, L.leftmost_word())) {
+        s << "<WORD ID=\"" << w << "\">";
+        bool head = true;
+        for (int b : sg::word_blobs(blobs, words[w].leftmost_blob)) {
+            const sblob& B = blobs[b];
+            if ((head && !first_word) || (!head && log->verbosityLevel() >= 3)) {
+                s << "[" << B.spacing[0];
+                if (B.spacing[1] != B.spacing[0])
+                    s << "/" << B.spacing[1];
+                s << "]";
+            }
+            log->logUnicode(reinterpret_cast<const char16_t*>(B.alternatives));
+            head = false;
+        }
+        s << "</WORD>\n";
+        first_word = false;
+    }
+    s << "</SG_WORD>\n";
+    log->flushSS(0, vek::SEV_DUMP, 0);
+}
+
+// One line's words; -1 on failure.
+int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
+               BlobList& blobs)
+{
+    const stt_segocr* c = param->context;
+    const int mode = c ? c->spacing_mode : 1, run_pitch = c ? c->spacing : 0;
+    bool fixed = false;
+    int pitch = 0;
+    line& L0 = lines[l];
+    if (mode == SPACING_FIXED) {
+        fixed = true;
+        pitch = run_pitch ? run_pitch : L0.pitch;
+        if (!pitch && vek_sg_find_pitch(e, param, lines, l, blobs, &pitch) < 0)
+            return -1;
+    } else if (mode == SPACING_AUTO) {
+        if (L0.pitch) {
+            fixed = true, pitch = L0.pitch;
+        } else {
+            const int r = vek_sg_find_pitch(e, param, lines, l, blobs, &pitch);
+            if (r < 0)
+                return -1;
+            fixed = r == 0;
+        }
+    } else {
+        pitch = run_pitch;
+    }
+    line& L = lines[l];
+    int threshold;
+    if (fixed) {
+        threshold = 3 * pitch / 4;
+        L.break_value = 0, L.pitch = sg::s16(pitch);
+    } else {
+        threshold = vek_sg_find_break(sg::resolution(param), lines, l, blobs);
+        if (zone.handprint)
+            threshold = std::max(threshold, pitch / 2);
+        L.break_value = sg::s16(threshold), L.pitch = 0;
+    }
+    const std::vector<int> chain = line_blobs(blobs, L.first_box);
+    if (chain.empty())
+        return 0;
+    int previous = -1;
+    for (int b : chain)
+        blobs[b].left_in_word = previous, previous = b;
+    int w = new_word(e, words, l, chain[0], blobs[chain[0]]);
+    if (w < 0)
+        return -1;
+    L.leftmost_word() = L.rightmost_word() = w;
+    L.nb_items = 1;
+    blobs[chain[0]].word = w, blobs[chain[0]].right_in_word = -1, blobs[chain[0]].word_mark = 0;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const int P = chain[i - 1], N = chain[i];
+        sblob& B = blobs[N];
+        const int gap = B.spacing[0];
+        bool split;
+        if (fixed) {
+            split = gap > threshold;
+        } else {
+            const int Y = pair_correction(param, blobs, i >= 2 ? chain[i - 2] : -1, P, N);
+            B.spacing[1] = sg::s16(std::max(0, gap - Y));
+            split = B.spacing[1] > threshold;
+        }
+        if (split) {
+            const int v = new_word(e, words, l, N, B);
+            if (v < 0)
+                return -1;
+            words[w].right_in_line = v;
+            B.left_in_word = -1;
+            L.rightmost_word() = v;
+            ++L.nb_items;
+            w = v;
+        } else {
+            word& W = words[w];
+            blobs[P].right_in_word = N;
+            W.rightmost_blob = N;
+            ++W.nb_blobs;
+            W.rect.x1 = std::max(W.rect.x1, B.rect.x1), W.rect.y1 = std::max(W.rect.y1, B.rect.y1);
+            W.rect.y0 = std::min(W.rect.y0, B.rect.y0);
+            if (fixed && gap > L.break_value && gap > threshold)
+                L.break_value = sg::s16(threshold);
+        }
+        B.word = w, B.right_in_word = -1, B.word_mark = 0;
+    }
+    int left_word = -1;
+    for (int v : sg::line_words(words, L.leftmost_word())) {
+        int left = -1;
+        for (int b : sg::word_blobs(blobs, words[v].leftmost_blob)) {
+            sblob& B = blobs[b];
+            B.fcolor = (B.style & BLOB_INVERTED) ? 1 : 0;
+            B.bcolor = 1 - B.fcolor;
+            B.left_in_word = left, left = b;
+        }
+        words[v].left_in_line = left_word, left_word = v;
+    }
+    log_line(e, threshold, l, L, words, blobs);
+    return 0;
+}
+
+} // namespace
+
+int vek_sg_words(const VekError* e, stt_param* param, stt_zone& zone, CellList& cells, LineList& lines, WordList& words,
+                 BlobList& blobs)
+{
+    if (zone.type != ZONE_TEXT && zone.type != ZONE_TABLE)
+        return 0;
+    for (int l : sg::lines_of_zone(zone, &cells, lines)) {
+        if (lines[l].nb_items <= 0 || !blobs.live(lines[l].first_box))
+            continue;
+        if (line_words(e, param, zone, lines, l, words, blobs) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+int vek_sg_find_pitch(const VekError* e, stt_param* param, LineList& lines, int l, BlobList& blobs, int* pitch)
+{
+    *pitch = 0;
+    if (!lines.live(l) || !blobs.live(lines[l].first_box))
+        return -1;
+    struct Group {
+        grp box;
+        int n;
+    };
+    std::vector<Group> groups;
+    try {
+        for (int b : line_blobs(blobs, lines[l].first_box)) {
+            const sblob& B = blobs[b];
+            if (B.rect.x1 - B.rect.x0 <= 1 && B.rect.y1 - B.rect.y0 <= 1)
+                continue;
+            const int n = sg::text_length(B.alternatives);
+            grp g;
+            g.x0 = B.rect.x0, g.x1 = B.rect.x1, g.y0 = B.rect.y0, g.y1 = B.rect.y1;
+            groups.push_back({g, n ? n : 1});
+        }
+    } catch (const std::bad_alloc&) {
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    }
+    if (groups.empty())
+        return 1;
+    long widths = 0, chars = 0;
+    for (const Group& g : groups)
+        widths += g.box.x1 - g.box.x0, chars += g.n;
+    int a = chars > 0 ? int(widths / chars) : int(widths);
+    long kept_w = 0, c = 0;
+    for (const Group& g : groups) {
+        const int w = g.box.x1 - g.box.x0;
+        if (w < 2 * a && a < 2 * w)
+            kept_w += w, c += g.n;
+    }
+    if (c > 0)
+        a = int(kept_w / c);
+    *pitch = 3 * a / 2;
+    const line& L = lines[l];
+    const int height = L.rect.y1 - L.rect.y0;
+    if (a == 0) {
+        *pitch = height;
+        return 1;
+    }
+    if (c > 7 || 2 * a <= 3 * height) {
+        std::vector<grp> plain;
+        for (const Group& g : groups)
+            plain.push_back(g.box);
+        int spread = 0x7FFFFFFF, fitted = 0;
+        if (vek_zn_pitch_grp(param, true, plain, a, &fitted, &spread) < 0)
+            return -1;
+        *pitch = fitted;
+        return fitted <= 0 || long(spread) >= 4L * fitted * fitted ? 1 : 0;
+    }
+    *pitch = height;
+    return 1;
+}
+
+int vek_sg_find_break(int R, LineList& lines, int l, BlobList& blobs)
+{
+    if (!lines.live(l) || !blobs.live(lines[l].first_box))
+        return -1;
+    const std::vector<int> chain = line_blobs(blobs, lines[l].first_box);
+    long W = 0;
+    int N = 0, G = 0;
+    for (int b : chain) {
+        const sblob& B = blobs[b];
+        const int L = sg::text_length(B.alternatives), w = B.rect.x1 - B.rect.x0;
+        if (!(300L * w > 8L * R * L))
+            continue;
+        W += w;
+        if (L < 2)
+            ++N;
+        else
+            N += L, G += L - 1;
+        for (int k = 0; k + 1 < L; ++k)
+            if (B.alternatives[k] == '.' && B.alternatives[k + 1] == '.')
+                --N, --G;
+    }
+    if (N <= 0)
+        return R / 25;
+    const int a = int(W / N);
+    if (N <= 4)
+        return 2 * a / 3;
+    const int h = (a + 31) / 32, U = a / std::max(h, 1);
+    std::array<int, BINS> A{};
+    A[0] = G;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const sblob& P = blobs[chain[i - 1]];
+        const sblob& B = blobs[chain[i]];
+        const int lp = sg::text_length(P.alternatives);
+        if (lp && P.alternatives[lp - 1] == '.' && B.alternatives[0] == '.')
+            continue;
+        const int bin = std::clamp((B.spacing[0] + h - 1) / h, 0, BINS - 1);
+        ++A[size_t(bin)], ++G;
+    }
+    if (G <= 4)
+        return 2 * h * U / 3;
+    ++A[BINS - 1];
+    std::array<int, BINS> A2 = A;
+    if (U >= 14)
+        for (int k = 1; k < BINS - 1; ++k)
+            if (A[size_t(k)] == 0 && A[size_t(k - 1)] > 0 && A[size_t(k + 1)] > 0)
+                A2[size_t(k)] = 1;
+    const int g = G / 2;
+    const int B = A2[0] + A2[1] + A2[2] <= g ? 3 : A2[0] + A2[1] <= g ? 2 : A2[0] <= g ? 1 : 0;
+    // Valley scores.
+    const int step = 512 / (U / 2 + 2);
+    std::array<int, BINS> P{}, C{};
+    bool started = false, in_empty = false;
+    int c = 0;
+    for (int k = B; k < BINS; ++k) {
+        if (!started) {
+            started = A2[size_t(k)] != 0;
+            continue;
+        }
+        if (A2[size_t(k)] == 0) {
+            if (!in_empty)
+                C[size_t(k)] = 512 / (k + 2), c = 512, in_empty = true;
+            else
+                c += step, C[size_t(k)] = c / (k + 2);
+            continue;
+        }
+        if (!in_empty) {
+            if (A[size_t(k)] == 0)
+                P[size_t(k)] = 512 / (2 * k + 8);
+        } else {
+            int cc = 512;
+            for (int j = k - 1; j >= B; --j, cc += step) {
+                if (cc / (j + 2) < C[size_t(j)])
+                    C[size_t(j)] = cc / (j + 2);
+                else
+                    break;
+            }
+            in_empty = false;
+        }
+    }
+    for (int k = 0; k < BINS; ++k)
+        P[size_t(k)] += C[size_t(k)];
+    int M = 1;
+    for (int k = B; k < BINS; ++k)
+        M = std::max(M, P[size_t(k)]);
+    for (int k = B; k < BINS; ++k)
+        P[size_t(k)] = 32 * P[size_t(k)] / M + 1;
+    bump(P, U / 2);
+    std::array<int, COARSE> D{};
+    for (int k = 0; k < BINS; ++k)
+        D[T[size_t(k)]] += A[size_t(k)];
+    D[1] = D[0], D[3] = D[2], D[4] = D[2], D[6] = D[5];
+    int s = 0, Wv = U / 2;
+    bool found = false;
+    int p = T[size_t(std::max(B, 1))];
+    for (; p <= 22; ++p) {
+        const int d = D[size_t(p + 1)] + D[size_t(p + 2)] - D[size_t(p)] - D[size_t(p - 1)];
+        if (s != 0 && (p - s > 3 || d + 2 * D[size_t(p)] < 0)) {
+            found = true;
+            break;
+        }
+        if (d < 0)
+            s = p;
+    }
+    if (found) {
+        int V = p - 1;
+        for (int q = p; q <= p + 2 && q < COARSE; ++q) {
+            if (D[size_t(q)] < D[size_t(V)])
+                V = q;
+            else if (D[size_t(q)] > D[size_t(V)])
+                break;
+        }
+        if (V <= 0) {
+            Wv = U / 2;
+        } else {
+            Wv = U / 2;
+            for (int k = B; k < BINS; ++k)
+                if (T[size_t(k)] >= V) {
+                    Wv = T[size_t(k)] > V ? k - 1 : k;
+                    break;
+                }
+        }
+    }
+    bump(P, Wv);
+    const bool weighted = G >= 6;
+    if (weighted) {
+        std::array<int, BINS> X{};
+        X[BINS - 1] = G;
+        long tail = A[BINS - 1];
+        for (int k = BINS - 2; k >= 0; --k) {
+            X[size_t(k)] = tail ? int(G / tail) : G;
+            tail += A[size_t(k)];
+        }
+        for (int k = BINS - 2; k >= 1; --k) {
+            const int m = (X[size_t(k - 1)] + X[size_t(k)] + X[size_t(k + 1)]) / 3;
+            P[size_t(k)] = m < 32 ? F[size_t(m)] * P[size_t(k)] / 18 : P[size_t(k)] / 6;
+        }
+    }
+    int Y = -1, best = 0;
+    for (int k = B; k < BINS; ++k)
+        if (P[size_t(k)] > best)
+            best = P[size_t(k)], Y = k;
+    if (Y < 0)
+        Y = weighted ? 0 : Wv;
+    Y = std::max(Y, (U + 2) / 4);
+    const int Z = (U + 1) / 2;
+    if (G <= 9 && Y < Z) {
+        if (U > 124) {
+            Y = Z;
+        } else {
+            int pick = Z, top = 0;
+            for (int k = Z + 1; k < 2 * U / 3 && k < BINS; ++k)
+                if (P[size_t(k)] > top)
+                    top = P[size_t(k)], pick = k;
+            Y = pick;
+        }
+    }
+    return (Y - 1) * h + 1;
+}
+
+int vek_sg_words_no_metrics_computation(const VekError* e, stt_param*, stt_zone& zone, CellList& cells,
+                                        LineList& lines, WordList& words, BlobList& blobs)
+{
+    const auto cjk = vek_stages().vek_nn_is_cjk;
+    for (int l : sg::lines_of_zone(zone, &cells, lines)) {
+        const std::vector<int> chain = line_blobs(blobs, lines[l].first_box);
+        if (chain.empty())
+            continue;
+        if (zone.text_direction == 0 && cjk) {
+            long sum = 0;
+            int n = 0;
+            for (size_t i = 0; i + 1 < chain.size(); ++i)
+                if (cjk(blobs[chain[i]].alternatives) && cjk(blobs[chain[i + 1]].alternatives))
+                    sum += blobs[chain[i + 1]].rect.x0 - blobs[chain[i]].rect.x0, ++n;
+            if (n > 0)
+                for (size_t i = 0; i + 1 < chain.size(); ++i)
+                    if (blobs[chain[i + 1]].rect.x0 - blobs[chain[i]].rect.x1 > sum / n)
+                        blobs[chain[i]].word_mark = 1;
+        }
+        line& L = lines[l];
+        int w = -1, previous = -1;
+        L.nb_items = 0;
+        for (int b : chain) {
+            sblob& B = blobs[b];
+            if (w < 0 || (previous >= 0 && blobs[previous].word_mark)) {
+                const int v = new_word(e, words, l, b, B);
+                if (v < 0)
+                    return -1;
+                if (w >= 0)
+                    words[w].right_in_line = v, blobs[previous].right_in_word = -1;
+                else
+                    L.leftmost_word() = v;
+                w = v;
+                ++L.nb_items;
+            } else {
+                word& W = words[w];
+                blobs[previous].right_in_word = b;
+                W.rightmost_blob = b, ++W.nb_blobs;
+                W.rect.x1 = std::max(W.rect.x1, B.rect.x1), W.rect.y1 = std::max(W.rect.y1, B.rect.y1);
+                W.rect.y0 = std::min(W.rect.y0, B.rect.y0);
+            }
+            B.word = w;
+            if (previous >= 0)
+                blobs[previous].word_mark = 0;
+            previous = b;
+        }
+        blobs[previous].word_mark = 0, blobs[previous].right_in_word = -1;
+        L.rightmost_word() = w;
+        int left_word = -1;
+        for (int v : sg::line_words(words, L.leftmost_word())) {
+            int left = -1;
+            for (int b : sg::word_blobs(blobs, words[v].leftmost_blob))
+                blobs[b].left_in_word = left, left = b;
+            words[v].left_in_line = left_word, left_word = v;
+        }
+    }
+    return 0;
+}
