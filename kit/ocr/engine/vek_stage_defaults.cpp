@@ -136,6 +136,11 @@ int zoning(const VekError* error, stt_param* param, stt_image* page, stt_image* 
     }
 }
 
+int separate(const VekError* error, stt_al* shapes, WordList* words, BlobList* blobs, int all)
+{
+    return vek_sg_separ(error, shapes, words, blobs, all);
+}
+
 int best_accuracy(stt_infos* env) { return env ? env->best_accuracy : 0; }
 
 // The driver hands the page bitmap (the one zones were measured on) first, then its companion.
@@ -243,6 +248,12 @@ VekStages vek_stages_default()
     s.vek_sg_free_box = vek_sg_free_box;
     // Segmentation
     s.vek_sg_skew = vek_sg_skew;
+    s.vek_sg_photo = vek_sg_photo;
+    s.vek_sg_brokenv = vek_sg_brokenv;
+    s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
+    s.vek_sg_separ = separate;
+    s.vek_sg_divide = vek_sg_divide;
+    s.vek_sg_cleanup = vek_sg_cleanup;
     s.vek_sg_blobs_bitmap = vek_sg_blobs_bitmap;
     s.vek_sg_blobs_ocr_score = vek_sg_blobs_ocr_score;
     s.vek_sg_blobs_ocr_weight = vek_sg_blobs_ocr_weight;

@@ -92,6 +92,21 @@ int vek_sg_cleanup(const VekError* e, const uint8_t* bitmap, int bpl, BlobList* 
 int vek_sg_blobcleanup(const VekError* e, int side, const int* widths, int rows, int width, int blob, BlobList& blobs,
                        CleanupList& pieces);
 
+// ---- Single characters, pictures and broken verticals -------------------------------------------------
+int vek_sg_oneocr(const VekError* e, stt_segocr* context, const uint8_t* bitmap, const uint8_t* second, int bpl, int x0,
+                  int x1, int y0, int y1, int* ox0, int* ox1, int* oy0, int* oy1, int count, int* out,
+                  uint16_t* text, uint8_t* weight);
+int vek_sg_oneocr_weight(const VekError* e, stt_segocr* context, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
+                         int y1, uint8_t* weight);
+int vek_sg_ocr_one_char(const VekError* e, stt_segocr* context, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
+                        int y1, const uint8_t* second, int maximum, int* count, uint16_t* codes, uint8_t* weights);
+int vek_sg_photo(const VekError* e, stt_param* param, CBoxList& boxes, const stt_image* page);
+int vek_sg_brokenv(const VekError* e, stt_param* param, CBoxList& boxes);
+// Chains of narrow dense boxes, each at least `min_count` boxes and `min_height` high, that
+// half-cover their height: the boxes of each chain kept.
+int vek_sgblocks_brokenv(const VekError* e, CBoxList& boxes, int min_count, int min_height, int max_width, int max_dx,
+                         int max_dy, std::vector<std::vector<int>>& kept);
+
 // ---- Page boxes in lines --------------------------------------------------------------------------------
 // Links a page box into the line's chain at its place by left edge.
 int vek_sg_page_box_in_line(LineList& lines, BoxList& boxes, int l, int box);
