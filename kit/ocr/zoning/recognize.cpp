@@ -304,8 +304,11 @@ int vek_sg_blobs_reject_sol(const VekError* e, stt_param* param, sblob& blob)
     if (st.alproreject_condition && st.alproreject_do && reject &&
         st.alproreject_condition(e, shapes, reject[1], reject[2], blob.shape))
         st.alproreject_do(e, shapes, blob.shape);
+    // Without a shape classifier no blob carries a shape whose alternatives could be matched.
+    if (!st.alproalt_get_match_index)
+        return 0;
     int index = -1;
-    if (!st.alproalt_get_match_index || st.alproalt_get_match_index(e, shapes, blob.shape, blob.alternatives, &index) < 0)
+    if (st.alproalt_get_match_index(e, shapes, blob.shape, blob.alternatives, &index) < 0)
         return -1;
     blob.work32 = index >= 0 ? index : 0;
     return 0;

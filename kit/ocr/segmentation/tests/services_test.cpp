@@ -1,0 +1,232 @@
+// Language detection through CLD2, the UTF-8 bound on what CLD2 is handed, the bidirectional
+// order of mixed right-to-left and Latin lines, and the sub-engine paths while their engines are
+// missing.
+#include "segment_pages.h"
+#include "sg_language.h"
+#include "sg_segment.h"
+#include "sg_subengines.h"
+#include "vek_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using sgpage::Environment;
+
+// The engine's language codes of the ten languages.
+constexpr int ENGLISH = 1, GERMAN = 2, FRENCH = 3, SPANISH = 4, ITALIAN = 5, SWEDISH = 7, DUTCH = 10,
+              PORTUGUESE = 11, POLISH = 20, RUSSIAN = 32;
+constexpr int ALPHABET_LATIN = 1, ALPHABET_CYRILLIC = 3;
+
+struct Paragraph {
+    const char* name;
+    int language;
+    int alphabet;
+    const char* text;
+};
+
+const Paragraph PARAGRAPHS[] = {
+    {"english", ENGLISH, ALPHABET_LATIN,
+     "The committee met on Tuesday morning to discuss the budget for next year. Several members argued that the "
+     "library should stay open longer in the evening, while others preferred to spend the money on new books and "
+     "better heating for the reading rooms during the winter months."},
+    {"french", FRENCH, ALPHABET_LATIN,
+     "Le comité s'est réuni mardi matin pour discuter du budget de l'année prochaine. Plusieurs membres ont "
+     "soutenu que la bibliothèque devrait rester ouverte plus tard le soir, tandis que d'autres préféraient "
+     "dépenser l'argent pour de nouveaux livres et un meilleur chauffage des salles de lecture pendant l'hiver."},
+    {"german", GERMAN, ALPHABET_LATIN,
+     "Der Ausschuss traf sich am Dienstagmorgen, um über den Haushalt des nächsten Jahres zu sprechen. Mehrere "
+     "Mitglieder meinten, die Bibliothek solle abends länger geöffnet bleiben, während andere das Geld lieber für "
+     "neue Bücher und eine bessere Heizung der Lesesäle während der Wintermonate ausgeben wollten."},
+    {"spanish", SPANISH, ALPHABET_LATIN,
+     "El comité se reunió el martes por la mañana para hablar del presupuesto del próximo año. Varios miembros "
+     "sostuvieron que la biblioteca debería permanecer abierta hasta más tarde por la noche, mientras que otros "
+     "preferían gastar el dinero en libros nuevos y en una mejor calefacción de las salas de lectura."},
+    {"italian", ITALIAN, ALPHABET_LATIN,
+     "Il comitato si è riunito martedì mattina per discutere il bilancio del prossimo anno. Diversi membri hanno "
+     "sostenuto che la biblioteca dovrebbe restare aperta più a lungo la sera, mentre altri preferivano spendere i "
+     "soldi per nuovi libri e per un riscaldamento migliore delle sale di lettura durante l'inverno."},
+    {"portuguese", PORTUGUESE, ALPHABET_LATIN,
+     "O comitê reuniu-se na terça-feira de manhã para discutir o orçamento do próximo ano. Vários membros "
+     "defenderam que a biblioteca deveria ficar aberta até mais tarde à noite, enquanto outros preferiam gastar o "
+     "dinheiro em livros novos e num aquecimento melhor das salas de leitura durante os meses de inverno."},
+    {"dutch", DUTCH, ALPHABET_LATIN,
+     "De commissie kwam dinsdagochtend bijeen om de begroting voor volgend jaar te bespreken. Verschillende leden "
+     "vonden dat de bibliotheek 's avonds langer open moest blijven, terwijl anderen het geld liever wilden "
+     "besteden aan nieuwe boeken en een betere verwarming van de leeszalen tijdens de wintermaanden."},
+    {"swedish", SWEDISH, ALPHABET_LATIN,
+     "Kommittén samlades på tisdagsmorgonen för att diskutera budgeten för nästa år. Flera ledamöter menade att "
+     "biblioteket borde vara öppet längre på kvällarna, medan andra hellre ville lägga pengarna på nya böcker och "
+     "bättre uppvärmning av läsesalarna under vintermånaderna."},
+    {"polish", POLISH, ALPHABET_LATIN,
+     "Komisja zebrała się we wtorek rano, aby omówić budżet na przyszły rok. Kilku członków twierdziło, że "
+     "biblioteka powinna być otwarta dłużej wieczorem, podczas gdy inni woleli wydać pieniądze na nowe książki i "
+     "lepsze ogrzewanie czytelni w miesiącach zimowych."},
+    {"russian", RUSSIAN, ALPHABET_CYRILLIC,
+     "Комитет собрался во вторник утром, чтобы обсудить бюджет на следующий год. Несколько членов утверждали, "
+     "что библиотека должна работать вечером дольше, тогда как другие предпочитали потратить деньги на новые "
+     "книги и лучшее отопление читальных залов в зимние месяцы."},
+};
+
+class Languages : public ::testing::TestWithParam<Paragraph> {};
+
+TEST_P(Languages, ParagraphGetsItsLanguage)
+{
+    const Paragraph p = GetParam();
+    Environment env;
+    AutoLangResult result;
+    EXPECT_EQ(vek_cld2_detect(env.get()->err(), p.alphabet, result, p.text), p.language);
+    EXPECT_EQ(result.language1, p.language);
+    EXPECT_GT(result.confidence1, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cld2, Languages, ::testing::ValuesIn(PARAGRAPHS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cld2, AlphabetPicksTheScriptOfBosnianAndSerbian)
+{
+    constexpr int CLD2_SERBIAN = 29, CLD2_BOSNIAN = 78, CLD2_HINDI = 35;
+    EXPECT_EQ(vek_cld2_get_language(nullptr, CLD2_SERBIAN, ALPHABET_LATIN), 155);
+    EXPECT_EQ(vek_cld2_get_language(nullptr, CLD2_SERBIAN, ALPHABET_CYRILLIC), 24);
+    EXPECT_EQ(vek_cld2_get_language(nullptr, CLD2_BOSNIAN, ALPHABET_CYRILLIC), 167);
+    EXPECT_EQ(vek_cld2_get_language(nullptr, CLD2_BOSNIAN, ALPHABET_LATIN), 166);
+    EXPECT_EQ(vek_cld2_get_language(nullptr, CLD2_HINDI, ALPHABET_LATIN), 0);
+}
+
+TEST(Cld2, UnknownTextKeepsWhatAnEarlierPassFound)
+{
+    Environment env;
+    AutoLangResult result;
+    result.language1 = GERMAN, result.confidence1 = 90;
+    EXPECT_EQ(vek_cld2_detect(env.get()->err(), ALPHABET_LATIN, result, "1234 5678 ... !!"), GERMAN);
+    EXPECT_EQ(result.confidence1, 90);
+}
+
+// Only whole, valid UTF-8 within the bound reaches CLD2.
+struct Utf8Case {
+    const char* name;
+    std::string text;
+    size_t limit;
+    size_t kept;
+};
+
+class Utf8Prefix : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Prefix, KeepsTheLongestValidPrefix)
+{
+    const Utf8Case c = GetParam();
+    EXPECT_EQ(vek_utf8_valid_prefix(c.text, c.limit), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cld2, Utf8Prefix,
+    ::testing::Values(Utf8Case{"ascii", "abc", 10, 3}, Utf8Case{"bound_cuts_ascii", "abcdef", 4, 4},
+                      Utf8Case{"bound_inside_two_bytes", "a\xC3\xA9", 2, 1},
+                      Utf8Case{"bound_inside_three_bytes", "\xE2\x82\xAC", 2, 0},
+                      Utf8Case{"four_bytes", "\xF0\x9F\x98\x80z", 10, 5},
+                      Utf8Case{"stray_continuation", "ab\x80" "cd", 10, 2},
+                      Utf8Case{"overlong_two_bytes", "a\xC0\xAF", 10, 1},
+                      Utf8Case{"overlong_three_bytes", "a\xE0\x80\xAF", 10, 1},
+                      Utf8Case{"surrogate", "a\xED\xA0\x80", 10, 1},
+                      Utf8Case{"beyond_unicode", "a\xF4\x90\x80\x80", 10, 1},
+                      Utf8Case{"truncated_at_end", "ab\xE2\x82", 10, 2},
+                      Utf8Case{"embedded_zero", std::string("a\0b", 3), 10, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cld2, InvalidOrHugeTextIsCutNotRejected)
+{
+    Environment env;
+    AutoLangResult result;
+    // French, then bytes that are not UTF-8 and would otherwise reach the detector.
+    std::string text = PARAGRAPHS[1].text;
+    text += "\xFF\xFE\xC0";
+    text += std::string(1000, '\x80');
+    EXPECT_EQ(vek_cld2_detect(env.get()->err(), ALPHABET_LATIN, result, text), FRENCH);
+    std::string huge;
+    while (huge.size() <= SG_CLD2_MAX_BYTES)
+        huge += PARAGRAPHS[2].text;
+    AutoLangResult second;
+    EXPECT_EQ(vek_cld2_detect(env.get()->err(), ALPHABET_LATIN, second, huge), GERMAN);
+}
+
+// Lines as their blobs stand from left to right on the page in a right-to-left zone, and the
+// order they are read in.
+struct BidiCase {
+    const char* name;
+    std::u16string visual;
+    std::u16string logical;
+};
+
+std::u16string read_in_order(const std::u16string& visual)
+{
+    std::vector<int> classes;
+    for (char16_t c : visual) {
+        const uint16_t text[2] = {uint16_t(c), 0};
+        classes.push_back(vek_fo_bidi_type_basic(text));
+    }
+    const int n = int(visual.size());
+    std::vector<int> order(static_cast<size_t>(n)), levels(static_cast<size_t>(n));
+    constexpr int RIGHT_TO_LEFT_BASE = 1;
+    if (vek_fo_bidi_basic(nullptr, 1, RIGHT_TO_LEFT_BASE, n, classes.data(), order.data(), levels.data()) != 0)
+        return u"(failed)";
+    std::u16string out;
+    for (int i : order)
+        out += visual[size_t(i)];
+    return out;
+}
+
+class BidiOrder : public ::testing::TestWithParam<BidiCase> {};
+
+TEST_P(BidiOrder, VisualLineIsReadInLogicalOrder)
+{
+    const BidiCase c = GetParam();
+    EXPECT_EQ(read_in_order(c.visual), c.logical);
+}
+
+// Hebrew shalom (שלום), Arabic salam (سلام).
+INSTANTIATE_TEST_SUITE_P(
+    Bidi, BidiOrder,
+    ::testing::Values(BidiCase{"hebrew_only", u"\u05DD\u05D5\u05DC\u05E9", u"\u05E9\u05DC\u05D5\u05DD"},
+                      BidiCase{"latin_left_of_hebrew", u"abc \u05DD\u05D5\u05DC\u05E9", u"\u05E9\u05DC\u05D5\u05DD abc"},
+                      BidiCase{"latin_inside_hebrew", u"\u05D1\u05D0 xyz \u05D3\u05D2",
+                               u"\u05D2\u05D3 xyz \u05D0\u05D1"},
+                      BidiCase{"arabic_with_number", u"42 \u0645\u0627\u0644\u0633", u"\u0633\u0644\u0627\u0645 42"},
+                      BidiCase{"arabic_and_two_latin_words", u"ab cd \u0645\u0627\u0644\u0633",
+                               u"\u0633\u0644\u0627\u0645 ab cd"},
+                      BidiCase{"hebrew_arabic_latin", u"Qt \u0645\u0627\u0644\u0633 \u05DD\u05D5\u05DC\u05E9",
+                               u"\u05E9\u05DC\u05D5\u05DD \u0633\u0644\u0627\u0645 Qt"},
+                      BidiCase{"latin_only", u"abc def", u"abc def"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bidi, RightToLeftTextIsRecognised)
+{
+    const uint16_t hebrew[] = {'a', 0x05D0, 0}, arabic[] = {0x0627, 0}, latin[] = {'a', 'b', '1', 0};
+    EXPECT_EQ(vek_fo_bidi_rtl_basic(hebrew), 1);
+    EXPECT_EQ(vek_fo_bidi_rtl_basic(arabic), 1);
+    EXPECT_EQ(vek_fo_bidi_rtl_basic(latin), 0);
+    EXPECT_EQ(vek_fo_bidi_rtl_basic(nullptr), 0);
+    EXPECT_EQ(vek_fo_bidi_type_basic(nullptr), -1);
+}
+
+// While the recurrent engine and the Asian library are missing, their paths say so and fail.
+TEST(SubEngines, MissingEnginesAreReportedNotAvailable)
+{
+    std::string messages;
+    Environment env(&messages);
+    std::vector<uint8_t> bitmap(4 * 32, 0);
+    BlobList blobs;
+    stt_segocr context;
+    stt_segmset settings;
+    stt_param param{&context, &settings, nullptr, 335};
+    EXPECT_LT(vek_sg_arabicocr_line(env.get()->err(), &param, 0, blobs, bitmap.data(), 32, 1, 0, 32), 0);
+    EXPECT_NE(messages.find(SG_RECURRENT_MISSING), std::string::npos) << messages;
+    messages.clear();
+    EXPECT_LT(vek_sg_asianocr_line(env.get()->err(), &param, 0, blobs, bitmap.data(), 32, 1, 0, 32, 0, 0, 300), 0);
+    EXPECT_NE(messages.find("not available"), std::string::npos) << messages;
+    EXPECT_EQ(blobs.first, -1);
+}
+
+} // namespace
