@@ -5,6 +5,8 @@
 // and word boxes of the same pages.
 #include "segment_pages.h"
 
+#include "peer_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,31 +93,6 @@ void f1_report()
     std::printf("  %-14s %11.3f %11.3f %11.3f %11.3f\n", "mean", sums[0] / n, sums[1] / n, sums[2] / n, sums[3] / n);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")) {
-                const std::string name = r.run_name.function_name;
-                cpu[name] = r.GetAdjustedCPUTime(), real[name] = r.GetAdjustedRealTime();
-            }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto ours = cpu.find("Segmentation_Ours"), theirs = cpu.find("Segmentation_Tesseract");
-        if (ours != cpu.end() && theirs != cpu.end() && theirs->second > 0)
-            std::printf("\nA4 text page at 300 dpi: ours %.1f ms, Tesseract %.1f ms per page (CPU); ratio %.2f "
-                        "(below 1: faster); wall time ratio %.2f\n",
-                        ours->second, theirs->second, ours->second / theirs->second,
-                        real["Segmentation_Ours"] / real["Segmentation_Tesseract"]);
-        f1_report();
-    }
-    std::map<std::string, double> cpu, real;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,9 +101,6 @@ int main(int argc, char** argv)
     setenv("OMP_THREAD_LIMIT", "1", 1);
     a4_page();
     tesseract();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    bench::PeerRatioReporter reporter("Segmentation_Ours", "Segmentation_Tesseract", "A4 text page at 300 dpi", f1_report);
+    return bench::run_against_peer(argc, argv, reporter);
 }

@@ -4,6 +4,8 @@
 // layouts' agreement with the truth of every rendered test page.
 #include "page_zones.h"
 
+#include "peer_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,32 +74,6 @@ void agreement_report()
     std::printf("  %-14s %5s %8.2f %10.2f\n", "mean", "", ours_sum / pages, theirs_sum / pages);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // Single runs, or the means of repeated runs.
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")) {
-                const std::string name = r.run_name.function_name;
-                cpu[name] = r.GetAdjustedCPUTime(), real[name] = r.GetAdjustedRealTime();
-            }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto ours = cpu.find("Zoning_Ours"), theirs = cpu.find("Zoning_Tesseract");
-        if (ours != cpu.end() && theirs != cpu.end() && theirs->second > 0)
-            std::printf("\nA4 two columns at %d dpi: ours %.1f ms, Tesseract %.1f ms per page (CPU); ratio %.2f "
-                        "(below 1: faster); wall time ratio %.2f\n",
-                        DPI, ours->second, theirs->second, ours->second / theirs->second,
-                        real["Zoning_Ours"] / real["Zoning_Tesseract"]);
-        agreement_report();
-    }
-    std::map<std::string, double> cpu, real;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,9 +82,7 @@ int main(int argc, char** argv)
     setenv("OMP_THREAD_LIMIT", "1", 1);
     a4_page();
     tesseract();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    bench::PeerRatioReporter reporter("Zoning_Ours", "Zoning_Tesseract",
+                                      "A4 two columns at " + std::to_string(DPI) + " dpi", agreement_report);
+    return bench::run_against_peer(argc, argv, reporter);
 }

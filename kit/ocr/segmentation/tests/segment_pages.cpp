@@ -12,6 +12,7 @@
 #include <tesseract/publictypes.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -291,6 +292,31 @@ Score score(const std::vector<Box>& truth, const std::vector<Box>& found, double
             used[size_t(best)] = true, ++s.matched;
     }
     return s;
+}
+
+std::string misses(const std::vector<Box>& truth, const std::vector<Box>& found, size_t most, double threshold)
+{
+    std::string out;
+    for (const Box& t : truth) {
+        double best = 0;
+        const Box* near = nullptr;
+        for (const Box& f : found)
+            if (iou(t, f) > best)
+                best = iou(t, f), near = &f;
+        if (best >= threshold)
+            continue;
+        if (most-- == 0)
+            break;
+        char line[160];
+        std::snprintf(line, sizeof line, "truth (%d,%d)-(%d,%d): best IoU %.2f", t.x0, t.y0, t.x1, t.y1, best);
+        out += line;
+        if (near) {
+            std::snprintf(line, sizeof line, " with (%d,%d)-(%d,%d)", near->x0, near->y0, near->x1, near->y1);
+            out += line;
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 std::vector<Box> truth_lines(const Page& page)

@@ -76,6 +76,9 @@ struct Score {
 constexpr double MATCH_IOU = 0.8;
 // Every truth box matched to the found box of best IoU (each found box once).
 Score score(const std::vector<Box>& truth, const std::vector<Box>& found, double threshold = MATCH_IOU);
+// The truth boxes no found box matches, at most `most` of them, each with its nearest found box.
+std::string misses(const std::vector<Box>& truth, const std::vector<Box>& found, size_t most = 12,
+                   double threshold = MATCH_IOU);
 std::vector<Box> truth_lines(const Page& page);
 std::vector<Box> truth_words(const Page& page);
 // Characters that touch no other character.
