@@ -250,7 +250,6 @@ VekStages vek_stages_default()
     s.vek_sg_skew = vek_sg_skew;
     s.vek_sg_photo = vek_sg_photo;
     s.vek_sg_brokenv = vek_sg_brokenv;
-    s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
     s.vek_sg_separ = separate;
     s.vek_sg_divide = vek_sg_divide;
     s.vek_sg_cleanup = vek_sg_cleanup;

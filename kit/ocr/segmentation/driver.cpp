@@ -334,7 +334,7 @@ int fixed_pitch_mode(Page& p, int z)
     if (!p.grey || !p.grey->grey_present || !p.grey->data)
         return -1;
     const auto read = vek_stages().vek_zuk_chars;
-    if (!read || read(p.e, p.param, p.grey->data, p.grey->height, p.grey->width, p.grey->bytes_per_row, &p.zones,
+    if (!read || read(p.e, p.param, p.grey->data, p.grey->height, p.grey->width, p.grey->bytes_per_row, &p.zones[z],
                       &p.cells, &p.lines, &p.blobs) < 0)
         return -1;
     p.param->context->spacing_mode = 0;

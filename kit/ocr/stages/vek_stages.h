@@ -370,9 +370,6 @@ struct VekStages {
     uint16_t (*nnchroot)(uint16_t code) = nullptr;
     int (*vek_nn_topolo)(stt_nn* classifier, uint16_t* first, uint16_t* second, int height, int top, int bottom,
                          int* score) = nullptr;
-    // The fixed-pitch reader: the page's one zone read as one fixed-pitch line.
-    int (*vek_zuk_chars)(const VekError* error, stt_param* param, const uint8_t* grey, int rows, int width,
-                         int bytesPerRow, ZoneList* zones, CellList* cells, LineList* lines, BlobList* blobs) = nullptr;
     // Page formatting's bidirectional classes: reordering of n classes (display order and levels
     // out), whether a text holds a right-to-left character, the dominant class of a text.
     int (*vek_fo_bidi)(const VekError* error, int processing, int base, int n, const int* classes, int* order,
