@@ -273,9 +273,11 @@ VekStages vek_stages_default()
     s.vek_fo_bidi_rtl = vek_fo_bidi_rtl_basic;
     s.vek_fo_bidi_type = vek_fo_bidi_type_basic;
     s.vek_asian_language = vek_asian_bundle_language;
-    // The fixed-pitch reader, and the least of the stages it needs that the module lacks
+    // The fixed-pitch reader and single characters, and the least of the classifier stages they
+    // need that the module lacks
     s.vek_zuk_chars = vek_zuk_chars;
-    s.vek_sg_ocr_one_char = vek_standin_ocr_one_char;
+    s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
+    s.aloneocr = vek_standin_aloneocr;
     s.nn_chset = vek_standin_nn_chset;
     // Lexicons
     s.lex_load = lexicon_load;

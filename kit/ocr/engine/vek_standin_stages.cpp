@@ -2,6 +2,7 @@
 
 #include "masks.h"
 #include "nn_dictionary.h"
+#include "sg_bitmaps.h"
 #include "vek_run_records.h"
 
 #include <algorithm>
@@ -19,13 +20,6 @@ constexpr int FREE_DISTANCE_INK = 2; // ink lies up to two pixels out of the thi
 constexpr double SCORE_PER_PIXEL = 100.0; // per pixel of mean excess distance
 constexpr int SIZE_SLACK = 2, SIZE_PENALTY = 8, SIZE_LIMIT = 8;
 constexpr int CANVAS_MARGIN = 3;
-
-bool ink(const uint8_t* bitmap, const uint8_t* second, int bpr, int x, int y)
-{
-    const size_t at = size_t(y) * size_t(bpr) + size_t(x >> 3);
-    const uint8_t mask = uint8_t(0x80 >> (x & 7));
-    return (bitmap[at] & mask) && (!second || (second[at] & mask));
-}
 
 // Chessboard distance to the nearest set cell, capped.
 std::vector<uint8_t> distances(const std::vector<uint8_t>& set, int w, int h)
@@ -96,25 +90,36 @@ int score(const Ink& ink, const stt_dico_find* find, int n)
 
 } // namespace
 
-int vek_standin_ocr_one_char(const VekError*, stt_segocr* context, const uint8_t*, int, int, const uint8_t* bitmap,
-    const uint8_t* second, int bpr, int x0, int x1, int y0, int y1, int* outX0, int* outX1, int* outY0, int* outY1,
-    int maximum, int* count, uint16_t* codes, uint8_t* weights)
+int vek_standin_aloneocr(const VekError*, stt_segocr* context, const uint8_t* grey, uint8_t* bitmap, int rows,
+    int width, int, int* outX0, int* outX1, int* outY0, int* outY1, int maximum, int* count, uint16_t* codes,
+    uint8_t* weights)
 {
-    if (!context || !bitmap || !count || bpr <= 0)
+    if (!context || !bitmap || !count || rows <= 0 || width <= 0 || width % 8 != 0)
         return -1;
     *count = 0;
-    *outX0 = x0, *outX1 = x1, *outY0 = y0, *outY1 = y1;
+    *outX0 = 0, *outX1 = width, *outY0 = 0, *outY1 = rows;
     stt_dico_find* find = nullptr;
     if (context->classifier)
         nn_get_dico_find(context->classifier, &find);
-    x0 = std::max(x0, 0), x1 = std::min(x1, 8 * bpr), y0 = std::max(y0, 0);
-    if (!find || x1 <= x0 || y1 <= y0 || maximum <= 0)
+    if (!find || maximum <= 0)
         return 0;
+    // The caller hands the rows byte-reversed (the classifier's order): turned back on a copy so
+    // that pixels read left to right.
+    const int bpr = width / 8;
+    std::vector<uint8_t> rowsInOrder(bitmap, bitmap + size_t(rows) * size_t(bpr));
+    vek_sg_mirror_bitmap(rowsInOrder.data(), rows, bpr);
+    // Where the grey companion is given, only its ink counts (pixels outside the mask are doubtful).
+    auto ink = [&](int x, int y) {
+        if (grey)
+            return grey[size_t(y) * size_t(width) + size_t(x)] == SG_GREY_INK;
+        return ((rowsInOrder[size_t(y) * size_t(bpr) + size_t(x >> 3)] >> (7 - (x & 7))) & 1) != 0;
+    };
+    const int x0 = 0, x1 = width, y0 = 0, y1 = rows;
     Ink k { x1, y1, 0, 0, {}, {}, 0 };
     int ix1 = x0 - 1, iy1 = y0 - 1;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            if (ink(bitmap, second, bpr, x, y)) {
+            if (ink(x, y)) {
                 k.x0 = std::min(k.x0, x), k.y0 = std::min(k.y0, y), ix1 = std::max(ix1, x), iy1 = std::max(iy1, y);
                 ++k.pixels;
             }
@@ -126,7 +131,7 @@ int vek_standin_ocr_one_char(const VekError*, stt_segocr* context, const uint8_t
     k.canvas.assign(size_t(cw) * size_t(ch), 0);
     for (int y = k.y0; y <= iy1; ++y)
         for (int x = k.x0; x <= ix1; ++x)
-            if (ink(bitmap, second, bpr, x, y))
+            if (ink(x, y))
                 k.canvas[size_t(y - k.y0 + CANVAS_MARGIN) * size_t(cw) + size_t(x - k.x0 + CANVAS_MARGIN)] = 1;
     k.distance = distances(k.canvas, cw, ch);
     // The best score of each allowed code.

@@ -5,6 +5,7 @@
 #include "sg_base.h"
 #include "sg_bitmaps.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -65,10 +66,13 @@ int vek_sg_oneocr_weight(const VekError* e, stt_segocr* context, const uint8_t* 
     return vek_sg_oneocr(e, context, bitmap, nullptr, bpl, x0, x1, y0, y1, &ox0, &ox1, &oy0, &oy1, 1, &n, text, weight);
 }
 
-int vek_sg_ocr_one_char(const VekError* e, stt_segocr* context, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
-                        int y1, const uint8_t* second, int maximum, int* count, uint16_t* codes, uint8_t* weights)
+int vek_sg_ocr_one_char(const VekError* e, stt_segocr* context, const uint8_t*, int, int, const uint8_t* bitmap,
+                        const uint8_t* second, int bpl, int x0, int x1, int y0, int y1, int* ox0, int* ox1, int* oy0,
+                        int* oy1, int maximum, int* count, uint16_t* codes, uint8_t* weights)
 {
-    int ox0 = 0, ox1 = 0, oy0 = 0, oy1 = 0;
-    return vek_sg_oneocr(e, context, bitmap, second, bpl, x0, x1, y0, y1, &ox0, &ox1, &oy0, &oy1, maximum, count,
-                         codes, weights);
+    if (!ox0 || !ox1 || !oy0 || !oy1 || !count || bpl <= 0)
+        return -1;
+    *count = 0;
+    return vek_sg_oneocr(e, context, bitmap, second, bpl, x0, std::min(x1, 8 * bpl), y0, y1, ox0, ox1, oy0, oy1,
+                         maximum, count, codes, weights);
 }

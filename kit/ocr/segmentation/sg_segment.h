@@ -98,8 +98,12 @@ int vek_sg_oneocr(const VekError* e, stt_segocr* context, const uint8_t* bitmap,
                   uint16_t* text, uint8_t* weight);
 int vek_sg_oneocr_weight(const VekError* e, stt_segocr* context, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
                          int y1, uint8_t* weight);
-int vek_sg_ocr_one_char(const VekError* e, stt_segocr* context, const uint8_t* bitmap, int bpl, int x0, int x1, int y0,
-                        int y1, const uint8_t* second, int maximum, int* count, uint16_t* codes, uint8_t* weights);
+// The stage-table entry of single-character recognition (the image arguments before the bitmap are
+// not read): the character's box and at most `maximum` alternatives.
+int vek_sg_ocr_one_char(const VekError* e, stt_segocr* context, const uint8_t* unusedImage, int unused1, int unused2,
+                        const uint8_t* bitmap, const uint8_t* second, int bpl, int x0, int x1, int y0, int y1,
+                        int* ox0, int* ox1, int* oy0, int* oy1, int maximum, int* count, uint16_t* codes,
+                        uint8_t* weights);
 int vek_sg_photo(const VekError* e, stt_param* param, CBoxList& boxes, const stt_image* page);
 int vek_sg_brokenv(const VekError* e, stt_param* param, CBoxList& boxes);
 // Chains of narrow dense boxes, each at least `min_count` boxes and `min_height` high, that

@@ -61,7 +61,7 @@ int merged(const VekError* e, stt_param* param, const uint8_t* bitmap, int bpl, 
         N.rect = {out[c].x0, out[c].x1, out[c].y0, out[c].y1};
         N.underline_bottom = out[c].y1;
         N.inverted = boxes[b].inverted;
-        N.kind = out[c].kind == BOX_UNDERLINE ? BOX_UNDERLINE : KIND_TEXT;
+        N.kind = out[c].kind == BOX_UNDERLINE ? uint8_t(BOX_UNDERLINE) : KIND_TEXT;
         N.stats[0] = out[c].nruns, N.stats[1] = out[c].nforks, N.stats[2] = out[c].npix, N.stats[3] = out[c].perimeter;
         vek_sg_page_box_in_line(lines, boxes, l, n);
     }
