@@ -4,6 +4,7 @@
 // ratios of CPU time (below 1: we are faster).
 #include "corners/filters.h"
 #include "photographed_pages.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
@@ -174,27 +175,6 @@ BENCHMARK(Segments_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_OpenCV)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio of our CPU time to OpenCV's, one thread each (below 1: faster)\n");
-        for (const char* op : {"Label", "Edges", "Segments", "PageCornersAndWarp"}) {
-            const auto ours = cpu.find(std::string(op) + "_Ours"), theirs = cpu.find(std::string(op) + "_OpenCV");
-            if (ours != cpu.end() && theirs != cpu.end() && theirs->second > 0)
-                std::printf("  %-20s %6.2f\n", op, ours->second / theirs->second);
-        }
-    }
-    std::map<std::string, double> cpu;
-};
 
 } // namespace
 
@@ -206,7 +186,7 @@ int main(int argc, char** argv)
     bitonal_record();
     photo();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp"}, {"OpenCV"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 // with the ratios of CPU time (below 1: we are faster) and the seconds a page takes to separate.
 #include "quneprepro.h"
 #include "test_pages.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
@@ -175,30 +176,6 @@ BENCHMARK(MeasureBitonal_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(MeasureBitonal_Leptonica)->Unit(benchmark::kMillisecond);
 BENCHMARK(SeparateColourPage)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio of our CPU time to Leptonica's, one thread each (below 1: faster)\n");
-        for (const char* op : {"DeskewGrey", "DeskewBitonal", "MeasureBitonal"}) {
-            const auto ours = cpu.find(std::string(op) + "_Ours"), theirs = cpu.find(std::string(op) + "_Leptonica");
-            if (ours != cpu.end() && theirs != cpu.end() && theirs->second > 0)
-                std::printf("  %-14s %6.2f\n", op, ours->second / theirs->second);
-        }
-        const auto mrc = cpu.find("SeparateColourPage/1/iterations:3");
-        if (mrc != cpu.end())
-            std::printf("  mixed-raster separation of an A4 colour page: %.2f s per page\n", mrc->second / 1000);
-    }
-    std::map<std::string, double> cpu;
-};
 
 } // namespace
 
@@ -210,8 +187,10 @@ int main(int argc, char** argv)
     bitonal_pix();
     colour_page();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter({"DeskewGrey", "DeskewBitonal", "MeasureBitonal"}, {"Leptonica"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double mrc = reporter.cpu("SeparateColourPage/1/iterations:3"); mrc > 0)
+        std::printf("  mixed-raster separation of an A4 colour page: %.2f s per page\n", mrc / 1000);
     benchmark::Shutdown();
     return 0;
 }
