@@ -35,12 +35,20 @@ void new_page(stt_infos* env, uint8_t* bitmap, vek_row_reader_t reader, void* co
     vek_reset_entries(env);
 }
 
+// A refused page also lets go of the one before it: the caller asked for another page, so the
+// engine must neither read the old one behind its back (its rows may be gone) nor recognize it.
+void refuse_page(stt_infos* env, const char* text)
+{
+    invalid(env, text);
+    new_page(env, nullptr, nullptr, nullptr, 0, 0, 0, 0);
+}
+
 int set_rows(stt_infos* env, vek_row_reader_t reader, void* context, uint64_t width, uint64_t height, int kind)
 {
     if (!env)
         return -3;
     if (width > 32767 || height > 32767 || width * height > MAX_AREA) {
-        invalid(env, "Invalid parameters: beyond the maximum.");
+        refuse_page(env, "Invalid parameters: beyond the maximum.");
         return -3;
     }
     new_page(env, nullptr, reader, context, kind, width, height, 0);
@@ -80,11 +88,11 @@ VEK_EXPORT int vek_set_image(stt_infos* env, uint8_t* bitmap, uint64_t width, ui
     if (!env)
         return -3;
     if (width > 32767 || height > 32767 || bytesPerRow > 32767 || width * height > MAX_AREA) {
-        invalid(env, "Invalid parameters: beyond the maximum.");
+        refuse_page(env, "Invalid parameters: beyond the maximum.");
         return -3;
     }
     if (bytesPerRow % 4 != 0 || bytesPerRow < 4 * ((width + 31) / 32)) {
-        invalid(env, "Invalid parameters: byte width.");
+        refuse_page(env, "Invalid parameters: byte width.");
         return -3;
     }
     new_page(env, bitmap, nullptr, nullptr, 0, width, height, bytesPerRow);

@@ -311,6 +311,33 @@ TEST(Binarization, EnlargementKeepsCoordinatesInSixteenBits)
     }
 }
 
+// A caller whose new page is refused may free the old one; the engine must not read it again.
+TEST(Binarization, ARefusedPageLetsGoOfThePageBeforeIt)
+{
+    struct Case {
+        const char* what;
+        int (*refuse)(stt_infos*);
+    };
+    const Case cases[] = {
+        {"rows beyond the maximum",
+         [](stt_infos* e) { return vek_set_image_grey(e, Rows::read, nullptr, 40000, 10); }},
+        {"bitmap beyond the maximum", [](stt_infos* e) { return vek_set_image(e, nullptr, 40000, 10, 5000); }},
+        {"bitmap with a short byte width", [](stt_infos* e) { return vek_set_image(e, nullptr, 100, 10, 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::Installed stages;
+        Ready r;
+        Rows rows{100};
+        ASSERT_EQ(vek_set_image_grey(r.env, Rows::read, &rows, 100, 10), 0);
+        EXPECT_EQ(c.refuse(r.env), -3);
+        EXPECT_EQ(r.env->row_reader, nullptr);
+        EXPECT_EQ(r.env->row_reader_context, nullptr);
+        EXPECT_EQ(r.env->bitmap, nullptr);
+        EXPECT_NE(vekZones(r.env), 0);
+    }
+}
+
 TEST(Binarization, DarkPageIsNotEnlargedAndStopReleases)
 {
     fakes::Installed stages;
