@@ -22,6 +22,13 @@ std::optional<uint16_t> portFromEnv(const char* name)
     return uint16_t(n);
 }
 
+constexpr size_t kStationPasswordDigits = 4;
+
+bool isFourDigits(const std::string& text)
+{
+    return text.size() == kStationPasswordDigits && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 } // namespace
 
 bool isDottedQuad(const std::string& text)
@@ -74,6 +81,10 @@ DeviceLinkConfig applyEnvironment(DeviceLinkConfig config)
         config.httpPort = *p;
     if (const char* v = std::getenv("SOLVIK_ACCESS_POINT_ADDRESS"); v && isDottedQuad(v))
         config.accessPointAddress = v;
+    if (const char* v = std::getenv("SOLVIK_STATION_USER"); v && *v)
+        config.defaultStationUser = v;
+    if (const char* v = std::getenv("SOLVIK_STATION_PASSWORD"); v && isFourDigits(v))
+        config.defaultStationPassword = v;
     return config;
 }
 

@@ -29,15 +29,17 @@ struct DeviceLinkConfig {
     std::chrono::milliseconds accessPointCheckTimeout{6000};
     // The camera's own address when the computer has joined its access point.
     std::string accessPointAddress = "192.168.168.1";
-    // Default station account (user name and four-digit password).
+    // The cameras' factory station account (user name and four-digit password): a camera that
+    // still announces it logs in without a question. A setting, never a secret of ours.
     std::string defaultStationUser = "admin";
-    std::string defaultStationPassword = "1234";
+    std::string defaultStationPassword = "3071";
 };
 
 // The process-wide configuration. Read at first use from the environment:
 //   SOLVIK_BROADCAST_ADDRESSES  comma-separated IPv4 addresses
 //   SOLVIK_DISCOVERY_PORT, SOLVIK_DISCOVERY_LOCAL_PORT, SOLVIK_CAMERA_HTTP_PORT
 //   SOLVIK_ACCESS_POINT_ADDRESS
+//   SOLVIK_STATION_USER, SOLVIK_STATION_PASSWORD (four decimal digits) the factory account
 DeviceLinkConfig deviceLinkConfig();
 void setDeviceLinkConfig(const DeviceLinkConfig& config);
 // Applies the environment variables above to a configuration (exposed for tests).

@@ -6,6 +6,7 @@
 #include "devices/KestalCOM.h"
 #include "devices/VVUVCController.h"
 #include "menus/CameraPopups.h"
+#include "menus/PipZoomMenus.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "settings/KlemAnswerButton.h"
@@ -316,6 +317,13 @@ void MenuBar::layoutRows()
     separator_->setVisible(sep != rows_.end());
     if (sep != rows_.end())
         separator_->move(separator_->x(), kBarHeight - sep->second - 1);
+    // The rows hang from the top; the bar ends under the lowest one with the margin the first
+    // row has above it, so a short layout leaves no empty band at the bottom.
+    int lowest = kBarHeight;
+    for (const auto& [name, y] : rows_)
+        lowest = std::min(lowest, y);
+    const int topMargin = kBarHeight - kTop - kButtonHeight;
+    setFixedHeight(kBarHeight - std::max(0, lowest - topMargin));
     if (auto* freeze = button("Button_Freeze"))
         freeze->setButtonState(s.frozen ? AnswerButtonStateSelected : AnswerButtonStateNormal);
 }
@@ -402,6 +410,8 @@ void MenuBar::openPopup(const std::string& control)
         popup = new FocusPopup(target_, this);
     else if (control == "Rotate")
         popup = new RotatePopup(target_, this);
+    else if (control == "Zoom" && !target_.isPane())
+        popup = new ZoomPopup(this);
     popup_ = popup;
     if (popup)
         popup->popUpBeside(button("Button_" + control));
@@ -414,6 +424,11 @@ void MenuBar::act(const std::string& outlet)
             openPopup(control);
             return;
         }
+    // Kept hidden in every layout; the slider pop-up is there for a layout that shows it.
+    if (outlet == "Button_Zoom") {
+        openPopup("Zoom");
+        return;
+    }
     auto& gv = GlobalVar::sharedInstance();
     const std::string paneEvent = "event_ChangeSS" + std::to_string(target_.pane);
     if (outlet == "Button_1by1" || outlet == "Button_Fit") {

@@ -2,6 +2,7 @@
 
 #include "core/GlobalVar.h"
 #include "menus/MenuBar.h"
+#include "menus/PipZoomMenus.h"
 #include "platform/LocalizedStrings.h"
 #include "settings/SettingsWindow.h"
 #include "shell/SetOutputWindow.h"
@@ -149,6 +150,7 @@ void AppWindows::performSegue(const std::string& segue)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setMenuBar(makeMenuBar(w));
         menus::attachMenuButton(w->outlet("Button_Menu_Visualizer"), menus::MenuTarget::visualizer());
+        menus::attachPIPDeviceMenu(w->outlet("Button_ChangeDevicePIP"), menus::PIPDeviceMenu::Window::Visualizer);
         if (auto* settingsButton = qobject_cast<QAbstractButton*>(w->outlet("Button_Settings")))
             QObject::connect(settingsButton, &QAbstractButton::clicked, w, [w] { settings::showSettingsWindow(w); });
         w->controller().viewDidLoad();

@@ -25,7 +25,7 @@ struct Options {
     std::string productId = "0c5c";
     std::string wlanMode = "client";
     std::string account = "admin";
-    std::string password = "1234";
+    std::string password = "3071"; // the factory account
 };
 
 // A property of the camera: range, current value and default.

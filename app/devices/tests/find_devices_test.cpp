@@ -203,9 +203,9 @@ TEST(FindDevices, AutomaticStationLoginComparesTheStoredOrDefaultAccount)
         bool storeRecord;              // a record for this camera with admin/9999
         bool accepted;
     } cases[] = {
-        {"default account", "admin", "1234", false, true},
-        {"capital user name", "Admin", "1234", false, false},
-        {"record decides alone", "admin", "1234", true, false},
+        {"default account", "admin", deviceLinkConfig().defaultStationPassword, false, true},
+        {"capital user name", "Admin", deviceLinkConfig().defaultStationPassword, false, false},
+        {"record decides alone", "admin", deviceLinkConfig().defaultStationPassword, true, false},
         {"record matches", "admin", "9999", true, true},
     };
     for (const Case& k : cases) {

@@ -113,3 +113,21 @@ TEST(DeviceConfig, DottedQuads)
     for (const Case& c : cases)
         EXPECT_EQ(isDottedQuad(c.text), c.ok) << c.text;
 }
+
+TEST(DeviceConfig, TheFactoryStationAccountIsASettingOfFourDigits)
+{
+    EXPECT_EQ(DeviceLinkConfig{}.defaultStationUser, "admin");
+    EXPECT_EQ(DeviceLinkConfig{}.defaultStationPassword, "3071");
+    struct Case {
+        const char* value;
+        const char* expected;
+    } cases[] = {{"0420", "0420"}, {"12a4", "3071"}, {"12345", "3071"}, {"", "3071"}, {"042", "3071"}};
+    for (const Case& c : cases) {
+        setenv("SOLVIK_STATION_PASSWORD", c.value, 1);
+        EXPECT_EQ(applyEnvironment(DeviceLinkConfig{}).defaultStationPassword, c.expected) << c.value;
+    }
+    unsetenv("SOLVIK_STATION_PASSWORD");
+    setenv("SOLVIK_STATION_USER", "teacher", 1);
+    EXPECT_EQ(applyEnvironment(DeviceLinkConfig{}).defaultStationUser, "teacher");
+    unsetenv("SOLVIK_STATION_USER");
+}

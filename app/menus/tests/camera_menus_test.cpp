@@ -12,6 +12,8 @@
 #include "devices/VVUVCController.h"
 #include "menus/CameraPopups.h"
 #include "menus/MenuBar.h"
+#include "menus/PipZoomMenus.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,6 +67,16 @@ bool sent(const FakeCameraState& cam, const RecordedRequest& r)
 void screenshot(QWidget* w, const std::string& name)
 {
     EXPECT_TRUE(widget_checks::saveScreenshot(w, std::string(SCREENSHOT_DIR) + "/" + name + ".png")) << name;
+}
+
+// The space under the lowest shown control of a bar: the same as above its first row.
+int marginBelowLastRow(MenuBar* bar)
+{
+    int bottom = 0;
+    for (QWidget* w : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            bottom = std::max(bottom, w->geometry().bottom() + 1);
+    return bar->height() - bottom;
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = 8s)
@@ -347,7 +360,8 @@ TEST_F(MenusFixture, UsbBarAndPopupsSendTheCameraRequests)
     EXPECT_EQ(widget_checks::describe(widget_checks::layoutProblems(bar)), "");
     EXPECT_EQ(bar->rowOf("Button_Brightness"), 311);
     EXPECT_EQ(bar->rowOf("Button_Backlight"), 275);
-    EXPECT_EQ(bar->button("Button_Brightness")->toolTip().toStdString(), "Tooltip_Brightness");
+    EXPECT_EQ(bar->button("Button_Brightness")->toolTip().toStdString(), platform::tr("Tooltip_Brightness"));
+    EXPECT_EQ(marginBelowLastRow(bar), MenuBar::kBarHeight - 383 - 32);
     screenshot(bar, "visualizer_bar_usb");
 
     // Brightness: the slider starts at the camera's value and each step is written.
@@ -477,6 +491,134 @@ TEST_F(MenusFixture, FreezeAndZoomPostTheirNotificationsAndClosingResetsTheMenuB
                                               "event_SetButtonMenuVisualizerStatus_Normal"}));
 }
 
+// ---- the zoom slider and the picture-in-picture camera menus ----
+
+TEST_F(MenusFixture, ZoomSliderWritesTheCameraZoom)
+{
+    auto cam = tableCamera();
+    cam->controls[{kTerminal, 0x0B}] = {0x03, le16(120), le16(0), le16(500), le16(0)};
+    usbCamera(cam);
+    std::vector<std::string> closed;
+    int token = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&token, "event_SetButtonZoomStatus_Normal",
+                                                              platform::Delivery::PostingThread,
+                                                              [&closed](const auto&) { closed.push_back("zoom"); });
+    auto* zoom = new ZoomPopup;
+    zoom->popUpBeside(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(zoom));
+    EXPECT_EQ(widget_checks::describe(widget_checks::layoutProblems(zoom)), "");
+    EXPECT_TRUE(zoom->Slider_Zoom()->isEnabled());
+    EXPECT_EQ(zoom->Slider_Zoom()->minimum(), 0);
+    EXPECT_EQ(zoom->Slider_Zoom()->maximum(), 500);
+    EXPECT_EQ(zoom->Slider_Zoom()->value(), 120);
+    EXPECT_EQ(zoom->TextField_Zoom()->text(), "120");
+    screenshot(zoom, "popup_zoom_usb");
+    ASSERT_TRUE(widget_checks::userClick(zoom->Slider_Zoom()));
+    QTest::keyClick(zoom->Slider_Zoom(), Qt::Key_End);
+    EXPECT_TRUE(sent(*cam, setCur(kTerminal, 0x0B, le16(500))));
+    EXPECT_EQ(zoom->TextField_Zoom()->text(), "500");
+    QTest::keyClick(zoom, Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return closed.size() == 1; }));
+
+    // Without the control, and over Wi-Fi: disabled and empty; closing still reports.
+    for (int connection : {0, 2}) {
+        GlobalVar::sharedInstance().setNConnectionType(connection);
+        usbCamera(tableCamera());
+        auto* none = new ZoomPopup;
+        none->popUpBeside(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(none));
+        EXPECT_FALSE(none->Slider_Zoom()->isEnabled()) << connection;
+        EXPECT_EQ(none->TextField_Zoom()->text(), "") << connection;
+        none->close();
+    }
+    EXPECT_TRUE(eventually([&] { return closed.size() == 3; }));
+    platform::NotificationCenter::defaultCenter().removeObserver(&token);
+}
+
+struct PIPCase {
+    const char* name;
+    PIPDeviceMenu::Window window;
+    int64_t connection;
+    int cameras;
+    int64_t selected;
+    int downPresses;              // the user's moves through the list
+    bool enabled;
+    int64_t selectionAfter;
+    std::vector<std::string> posted;
+};
+
+TEST_F(MenusFixture, PIPDeviceMenusStoreAndAnnounceTheChoice)
+{
+    using W = PIPDeviceMenu::Window;
+    const std::vector<PIPCase> cases = {
+        {"second of three", W::Visualizer, 0, 3, 0, 1, true, 1, {"event_Update_PIPSetting_Device"}},
+        {"whiteboard, third of three", W::Whiteboard, 0, 3, 1, 1, true, 2,
+         {"event_Update_WB_PIPSetting_Device", "event_Set_Button_ChangeDevicePIP_StatusNormal"}},
+        {"the camera already chosen", W::Visualizer, 0, 3, 2, 0, true, 2, {}},
+        {"no camera", W::Whiteboard, 0, 0, 0, 1, false, 0, {"event_Set_Button_ChangeDevicePIP_StatusNormal"}},
+        {"Wi-Fi offers none", W::Visualizer, 2, 3, 0, 1, false, 0, {}},
+    };
+    auto& gv = GlobalVar::sharedInstance();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const auto& c : cases) {
+        std::vector<std::shared_ptr<MyVideo2>> list;
+        for (int i = 0; i < c.cameras; ++i) {
+            list.push_back(std::make_shared<MyVideo2>());
+            list.back()->strDisplayLocalizedName = std::to_string(i) + ": Camera " + std::to_string(i);
+        }
+        auto array = std::make_shared<SharedArray<std::shared_ptr<MyVideo2>>>(list);
+        gv.setNConnectionType(c.connection);
+        gv.setArrayVideo_VisualizerPIP(array);
+        gv.setArrayWBVideoPIPDevices(array);
+        gv.setIndexOfSelectedVideo_VisualizerPIP(c.selected);
+        gv.setIndexOfSelectedWBVideoPIP(c.selected);
+        std::vector<std::string> posted;
+        int token = 0;
+        for (const char* name : {"event_Update_PIPSetting_Device", "event_Update_WB_PIPSetting_Device",
+                                 "event_Set_Button_ChangeDevicePIP_StatusNormal"})
+            center.addObserver(&token, name, platform::Delivery::PostingThread,
+                               [&posted, name](const auto&) { posted.push_back(name); });
+        // Opened as the inset's camera button opens it.
+        QPushButton cameraButton("Camera");
+        attachPIPDeviceMenu(&cameraButton, c.window);
+        cameraButton.move(300, 300);
+        cameraButton.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cameraButton));
+        ASSERT_TRUE(widget_checks::userClick(&cameraButton)) << c.name;
+        PIPDeviceMenu* menu = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if ((menu = qobject_cast<PIPDeviceMenu*>(w)) && w->isVisible())
+                    return true;
+            return false;
+        })) << c.name;
+        EXPECT_EQ(menu->Label_DevicePIP()->text().toStdString(), platform::tr("Tooltip_Device"));
+        EXPECT_EQ(menu->PopUpButton_DevicePIP()->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(menu->PopUpButton_DevicePIP()->count(), c.enabled ? c.cameras : 0) << c.name;
+        if (c.enabled) {
+            EXPECT_EQ(menu->PopUpButton_DevicePIP()->currentIndex(), c.selected) << c.name;
+            EXPECT_EQ(widget_checks::describe(widget_checks::layoutProblems(menu)), "") << c.name;
+            if (c.window == W::Visualizer && c.selected == 0)
+                screenshot(menu, "popup_pip_device");
+            for (int i = 0; i < c.downPresses; ++i) {
+                menu->PopUpButton_DevicePIP()->setFocus();
+                QTest::keyClick(menu->PopUpButton_DevicePIP(), Qt::Key_Down);
+            }
+            // Picking the shown entry again from the list activates it once more.
+            if (c.downPresses == 0)
+                emit menu->PopUpButton_DevicePIP()->activated(int(c.selected));
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(eventually([&] { return !menu->isVisible() || QApplication::activePopupWidget() == nullptr; }));
+        QApplication::processEvents();
+        const int64_t after = c.window == W::Visualizer ? gv.indexOfSelectedVideo_VisualizerPIP() : gv.indexOfSelectedWBVideoPIP();
+        EXPECT_EQ(after, c.selectionAfter) << c.name;
+        EXPECT_EQ(posted, c.posted) << c.name;
+        center.removeObserver(&token);
+    }
+    gv.setNConnectionType(0);
+}
+
 // ---- Wi-Fi: values read back from the simulated camera ----
 
 class ConfigGuard {
@@ -524,6 +666,7 @@ TEST_F(WifiFixture, EveryPopupChangesTheCameraValue)
     EXPECT_EQ(bar->rowOf("Button_Backlight"), -1);
     EXPECT_EQ(bar->rowOf("Button_Lamp"), 275);
     EXPECT_EQ(widget_checks::describe(widget_checks::layoutProblems(bar)), "");
+    EXPECT_EQ(marginBelowLastRow(bar), MenuBar::kBarHeight - 383 - 32);
     screenshot(bar, "visualizer_bar_wifi");
 
     auto* bright = openPopup<BrightnessPopup>(bar, "Button_Brightness");
@@ -703,6 +846,7 @@ TEST_F(PaneCameras, PaneBarsRotateAndLampFollowThePaneState)
     MenuBar* pictureBar = openBar(MenuTarget::ofPane(2));
     EXPECT_EQ(pictureBar->rowOf("Button_Fit"), 383);
     EXPECT_EQ(pictureBar->rowOf("Button_Rotate"), -1);
+    EXPECT_EQ(marginBelowLastRow(pictureBar), MenuBar::kBarHeight - 383 - 32);
     screenshot(pictureBar, "pane2_bar_picture");
     pictureBar->close();
     RotatePopup picture(MenuTarget::ofPane(2));
