@@ -101,6 +101,8 @@ void SettingsPage::build()
             w = with;
             break;
         }
+        case KeyControl::Hidden:
+            break;
         case KeyControl::Text: {
             auto* field = new QLineEdit(this);
             field->setMinimumWidth(220);
@@ -110,7 +112,8 @@ void SettingsPage::build()
             break;
         }
         }
-        w->setObjectName(q(name));
+        if (w)
+            w->setObjectName(q(name));
         controls_.push_back(w);
         others_.push_back(other);
         const std::string value = (gv.*k.current)();
@@ -135,11 +138,21 @@ QRadioButton* SettingsPage::otherRadio(const std::string& key) const
     return nullptr;
 }
 
+int SettingsPage::keyIndex(const std::string& key) const
+{
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].path.back() == key)
+            return int(i);
+    return -1;
+}
+
 void SettingsPage::show(size_t i, const std::string& value)
 {
     const int64_t n = integerValue(value);
     QWidget* w = controls_[i];
     switch (keys_[i].control) {
+    case KeyControl::Hidden:
+        break;
     case KeyControl::PopUp:
         static_cast<QComboBox*>(w)->setCurrentIndex(n >= 0 && n < static_cast<QComboBox*>(w)->count() ? int(n) : -1);
         break;

@@ -26,6 +26,7 @@ enum class KeyControl {
     ShownOnly, // a check box that shows the value and stores nothing
     Radio,     // a pair: the with button stores "1", the without button "0"
     Text,      // as typed
+    Hidden,    // no control of its own: the page stores it through store() and resets it
 };
 
 using Getter = std::string (GlobalVar::*)() const;
@@ -64,6 +65,8 @@ public:
     std::function<void()> onReset;
     void resetToDefaults();
     QFormLayout* form() const { return form_; }
+    // The index of a key by its last path element; -1 when the page has no such key.
+    int keyIndex(const std::string& key) const;
 
 private:
     void build();

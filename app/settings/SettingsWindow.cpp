@@ -6,7 +6,11 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "settings/AboutPage.h"
+#include "settings/DeviceManager.h"
 #include "settings/KlemAnswerButton.h"
+#include "settings/PIPSettingPage.h"
+#include "settings/RecordingSettingPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QStandardItemModel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -50,7 +56,9 @@ constexpr int kCloseMargin = 10;
 constexpr int kAboutTab = 7;
 constexpr uint64_t kThousand = 1000;
 constexpr uint64_t kKilobytesEnd = 1001000; // from here on the size reads in MB
-constexpr int kCornerCount = 4;
+constexpr QSize kWBWindowSize{596, 600};
+constexpr int kDeviceManagerWidth = 560;
+constexpr int kBmpItem = 1, kPngItem = 2, kTiffItem = 3;
 
 SettingKey popUp(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
                  ListGetter contents)
@@ -85,15 +93,6 @@ std::vector<SettingKey> generalKeys()
               &G::setStrSettings_General_WifiAutoConnection_Current, &G::strSettings_General_WifiAutoConnection_Default,
               &G::setStrGeneralSetting_WifiAutoConnection),
     };
-}
-
-std::vector<SettingKey> pipKeys()
-{
-    SettingKey merge{{"CaptureWithMerge"}, KeyControl::Radio, "Merge", &G::strSettings_PIP_CaptureWithMerge_Current,
-                     &G::setStrSettings_PIP_CaptureWithMerge_Current, &G::strSettings_PIP_CaptureWithMerge_Default,
-                     &G::setStrPIPSetting_CaptureWithMerge, nullptr, "No merge", "RadioButton_CaptureWithMerge",
-                     "RadioButton_CaptureWithoutMerge"};
-    return {merge};
 }
 
 std::vector<SettingKey> documentKeys()
@@ -132,14 +131,14 @@ std::vector<SettingKey> documentKeys()
     };
 }
 
-std::vector<SettingKey> snapshotKeys()
+std::vector<SettingKey> snapshotKeys(bool whiteboard)
 {
     SettingKey annotations{{"Annotations"}, KeyControl::Radio, "Capture with annotations",
                            &G::strSettings_Snapshot_Annotations_Current, &G::setStrSettings_Snapshot_Annotations_Current,
                            &G::strSettings_Snapshot_Annotations_Default, &G::setStrSnapshotSetting_Annotations, nullptr,
                            "Capture without annotations", "RadioButton_CaptureWithAnnotations",
                            "RadioButton_CaptureWithoutAnnotations"};
-    return {
+    std::vector<SettingKey> keys = {
         popUp({"OutputFormat"}, "Output Format", &G::strSettings_Snapshot_OutputFormat_Current,
               &G::setStrSettings_Snapshot_OutputFormat_Current, &G::strSettings_Snapshot_OutputFormat_Default,
               &G::setStrSnapshotSetting_OutputFormat, &G::arraySettings_Snapshot_OutputFormat_Contents),
@@ -154,6 +153,10 @@ std::vector<SettingKey> snapshotKeys()
               &G::strSettings_Snapshot_FileNameSettings_NamedBy_Default, &G::setStrSnapshotSetting_NamedBy,
               &G::arraySettings_Snapshot_FileNameSettings_NamedBy_Contents),
     };
+    // The Whiteboard draws no annotation layer over a camera: its page has no such choice.
+    if (whiteboard)
+        keys.erase(keys.begin() + 2);
+    return keys;
 }
 
 std::vector<SettingKey> recordingKeys()
@@ -197,18 +200,22 @@ std::vector<SettingKey> stopMotionKeys()
     };
 }
 
-std::vector<SettingKey> exportLogKeys()
+std::vector<SettingKey> exportLogKeys(bool whiteboard)
 {
     return {{{}, KeyControl::CheckBox, "Enable log recording to file", &G::strSettings_ExportLog_Current,
              &G::setStrSettings_ExportLog_Current, &G::strSettings_ExportLog_Default, &G::setStrExportLogEnable, nullptr,
-             {}, "CheckBox_EnableExportLogRecording"}};
+             {}, whiteboard ? "CheckBox_EnableExpLogRecord" : "CheckBox_EnableExportLogRecording"}};
 }
 
 // ---- pages with more than their keys ----
 
-SettingsPage* generalPage(QWidget* parent)
+SettingsPage* generalPage(bool whiteboard, QWidget* parent)
 {
-    auto* page = new SettingsPage("General", generalKeys(), parent);
+    auto keys = generalKeys();
+    // The Whiteboard's page shows, stores and resets the tooltip switch only.
+    if (whiteboard)
+        keys.resize(1);
+    auto* page = new SettingsPage("General", keys, parent);
     auto& gv = GlobalVar::sharedInstance();
     gv.setStrGeneralSetting_Output(gv.stringOfPath_Output());
     auto* row = new QWidget(page);
@@ -244,67 +251,40 @@ SettingsPage* generalPage(QWidget* parent)
             post("event_Update_GeneralSetting_Tooltip");
     };
     page->onReset = [] { post("event_Update_GeneralSetting_Tooltip"); };
+    if (!whiteboard) {
+        auto* devices = new DeviceManagerView(page);
+        devices->setMinimumWidth(kDeviceManagerWidth);
+        // Made visible for a chosen connection; before one is chosen it keeps the layout's state.
+        const int64_t type = gv.nConnectionType();
+        if (type >= 0 && type <= 2)
+            devices->setVisible(true);
+        page->form()->addRow(devices);
+        devices->reloadData();
+    }
     return page;
 }
 
-SettingsPage* pipPage(QWidget* parent)
+// The Whiteboard's snapshot page: no BMP to choose (a stored BMP still shows), and a quality
+// only for the formats that have one.
+void whiteboardSnapshotRules(SettingsPage* page)
 {
-    auto* page = new SettingsPage("PIP", pipKeys(), parent);
-    auto& gv = GlobalVar::sharedInstance();
-    gv.setStrPIPSetting_MergePosition(gv.strSettings_PIP_MergePosition_Current());
-    auto* corners = new QWidget(page);
-    auto* grid = new QGridLayout(corners);
-    grid->setContentsMargins(0, 0, 0, 0);
-    // Corner numbers: 1 bottom left, 2 upper left, 3 upper right, 4 bottom right.
-    const std::array<std::tuple<const char*, const char*, int, int>, kCornerCount> spec = {{
-        {"Button_PIPPos_BottomLeft", "Bottom Left", 1, 0},
-        {"Button_PIPPos_UpperLeft", "Upper Left", 0, 0},
-        {"Button_PIPPos_UpperRight", "Upper Right", 0, 1},
-        {"Button_PIPPos_BottomRight", "Bottom Right", 1, 1},
-    }};
-    auto buttons = std::make_shared<std::vector<KlemAnswerButton*>>();
-    for (const auto& [name, title, r, c] : spec) {
-        auto* b = new KlemAnswerButton(localized(title), corners);
-        b->setObjectName(name);
-        b->setCanSelected(false);
-        b->setHasBorder(true);
-        b->setMinimumSize(120, 30);
-        grid->addWidget(b, r, c);
-        buttons->push_back(b);
+    auto* format = static_cast<QComboBox*>(page->control("OutputFormat"));
+    auto* quality = page->control("Quality");
+    if (format->count() > kBmpItem) {
+        if (auto* view = qobject_cast<QListView*>(format->view()))
+            view->setRowHidden(kBmpItem, true);
+        if (auto* model = qobject_cast<QStandardItemModel*>(format->model()))
+            model->item(kBmpItem)->setEnabled(false);
     }
-    auto* label = new QLabel(localized("Main Camera"), page);
-    label->setObjectName("Label_MainCamera");
-    page->form()->addRow(label, corners);
-    auto refresh = [buttons, label] {
-        auto& g = GlobalVar::sharedInstance();
-        const bool merge = integerValue(g.strPIPSetting_CaptureWithMerge()) == 1;
-        const int64_t corner = integerValue(g.strPIPSetting_MergePosition());
-        label->setEnabled(merge);
-        for (size_t i = 0; i < buttons->size(); ++i) {
-            (*buttons)[i]->setEnabled(merge);
-            (*buttons)[i]->setButtonState(merge && corner == int64_t(i + 1) ? AnswerButtonStateSelected : AnswerButtonStateNormal);
-        }
+    auto applyQuality = [quality](int64_t outputFormat) {
+        quality->setEnabled(outputFormat != kPngItem && outputFormat != kTiffItem);
     };
-    for (size_t i = 0; i < buttons->size(); ++i)
-        QObject::connect((*buttons)[i], &QAbstractButton::clicked, page, [i, refresh] {
-            auto& g = GlobalVar::sharedInstance();
-            const std::string value = std::to_string(i + 1);
-            g.setStrPIPSetting_MergePosition(value);
-            g.setStrSettings_PIP_MergePosition_Current(value);
-            storeCurrent("PIP", {"MergePosition"}, value);
-            refresh();
-        });
-    page->onStored = [refresh](const std::string&, const std::string&) { refresh(); };
-    page->onReset = [refresh] {
-        auto& g = GlobalVar::sharedInstance();
-        const std::string value = g.strSettings_PIP_MergePosition_Default();
-        g.setStrPIPSetting_MergePosition(value);
-        g.setStrSettings_PIP_MergePosition_Current(value);
-        storeCurrent("PIP", {"MergePosition"}, value);
-        refresh();
+    applyQuality(integerValue(GlobalVar::sharedInstance().strSnapshotSetting_OutputFormat()));
+    page->onStored = [applyQuality](const std::string& key, const std::string& value) {
+        if (key == "OutputFormat")
+            applyQuality(integerValue(value));
     };
-    refresh();
-    return page;
+    page->onReset = [applyQuality] { applyQuality(integerValue(GlobalVar::sharedInstance().strSnapshotSetting_OutputFormat())); };
 }
 
 SettingsPage* documentPage(QWidget* parent)
@@ -326,36 +306,6 @@ SettingsPage* documentPage(QWidget* parent)
         g.setStrSettings_Document_Multipage_OutputFormat_Current(value);
         storeCurrent("Document", {"Multipage_OutputFormat"}, value);
     };
-    return page;
-}
-
-QWidget* aboutPage(QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName("AboutSettingPage");
-    auto* v = new QVBoxLayout(page);
-    v->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel(page);
-    icon->setObjectName("ImageView_AppIcon");
-    icon->setPixmap(QApplication::windowIcon().pixmap(96, 96));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* name = new QLabel(QApplication::applicationDisplayName().isEmpty() ? QString("Solvik Visual")
-                                                                              : QApplication::applicationDisplayName(),
-                            page);
-    name->setObjectName("Label_AppName");
-    QFont big = name->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    name->setFont(big);
-    name->setAlignment(Qt::AlignCenter);
-    auto* version = new QLabel(localized("Version") + " " +
-                                   (QApplication::applicationVersion().isEmpty() ? QString("1.0") : QApplication::applicationVersion()),
-                               page);
-    version->setObjectName("Label_Version");
-    version->setAlignment(Qt::AlignCenter);
-    v->addWidget(icon);
-    v->addWidget(name);
-    v->addWidget(version);
     return page;
 }
 
@@ -416,12 +366,12 @@ bool copyLogFile(const fs::path& from, const fs::path& to, bool replace)
     return ok;
 }
 
-ExportLogPage::ExportLogPage(QWidget* parent) : QWidget(parent)
+ExportLogPage::ExportLogPage(bool whiteboard, QWidget* parent) : QWidget(parent), whiteboard_(whiteboard)
 {
-    setObjectName("ExportLogSettingPage");
+    setObjectName(whiteboard ? "WBExportLogSettingPage" : "ExportLogSettingPage");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 20);
-    switch_ = new SettingsPage("ExportLog", exportLogKeys(), this);
+    switch_ = new SettingsPage("ExportLog", exportLogKeys(whiteboard), this);
     switch_->form()->setContentsMargins(0, 0, 0, 0);
     v->addWidget(switch_);
     table_ = new QListWidget(this);
@@ -431,15 +381,24 @@ ExportLogPage::ExportLogPage(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     size_ = new QLabel(this);
     size_->setObjectName("TextField_LogSize");
-    export_ = new KlemAnswerButton(localized("Export"), this);
-    export_->setObjectName("Button_Export");
-    delete_ = new KlemAnswerButton(localized("Delete"), this);
-    delete_->setObjectName("Button_Delete");
-    for (auto* b : {export_, delete_}) {
-        b->setCanSelected(false);
-        b->setHasBorder(true);
-        b->setMinimumSize(100, 30);
+    // The Visualizer's page has the interface's own buttons, the Whiteboard's plain ones.
+    if (whiteboard) {
+        export_ = new QPushButton(localized("Export"), this);
+        delete_ = new QPushButton(localized("Delete"), this);
+    } else {
+        auto* exportButton = new KlemAnswerButton(localized("Export"), this);
+        auto* deleteButton = new KlemAnswerButton(localized("Delete"), this);
+        for (auto* b : {exportButton, deleteButton}) {
+            b->setCanSelected(false);
+            b->setHasBorder(true);
+        }
+        export_ = exportButton;
+        delete_ = deleteButton;
     }
+    export_->setObjectName("Button_Export");
+    delete_->setObjectName("Button_Delete");
+    for (auto* b : {export_, delete_})
+        b->setMinimumSize(100, 30);
     row->addWidget(size_, 1);
     row->addWidget(export_);
     row->addWidget(delete_);
@@ -463,7 +422,10 @@ ExportLogPage::ExportLogPage(QWidget* parent) : QWidget(parent)
 
 ExportLogPage::~ExportLogPage() = default;
 
-QWidget* ExportLogPage::recordingSwitch() const { return switch_->control("CheckBox_EnableExportLogRecording"); }
+QWidget* ExportLogPage::recordingSwitch() const
+{
+    return switch_->control(whiteboard_ ? "CheckBox_EnableExpLogRecord" : "CheckBox_EnableExportLogRecording");
+}
 
 void ExportLogPage::funcFindFilesIn(const std::string& folder)
 {
@@ -559,34 +521,23 @@ void ExportLogPage::Button_Delete_click()
 
 // ---- the window ----
 
-SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent)
+SettingsWindow::SettingsWindow(QWidget* parent) : SettingsWindow(Window::Visualizer, parent) {}
+
+SettingsWindow::SettingsWindow(Window window, QWidget* parent) : QDialog(parent), window_(window)
 {
-    setObjectName("SettingsViewController");
+    const bool wb = window_ == Window::Whiteboard;
+    setObjectName(wb ? "WBSettingsViewController" : "SettingsViewController");
     setWindowTitle(localized("Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(kWindowSize);
+    resize(wb ? kWBWindowSize : kWindowSize);
     auto* v = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("TabView_Settings");
     v->addWidget(tabs_, 1);
-    // Created in this order; Stop Motion stands before Record in the tab row.
-    auto* general = generalPage(tabs_);
-    auto* pip = pipPage(tabs_);
-    auto* document = documentPage(tabs_);
-    auto* snapshot = new SettingsPage("Snapshot", snapshotKeys(), tabs_);
-    auto* recording = new SettingsPage("Recording", recordingKeys(), tabs_);
-    auto* stopMotion = new SettingsPage("StopMotion", stopMotionKeys(), tabs_);
-    exportLog_ = new ExportLogPage(tabs_);
-    QWidget* about = aboutPage(tabs_);
-    pages_ = {general, pip, document, snapshot, recording, stopMotion};
-    tabs_->addTab(general, localized("General"));
-    tabs_->addTab(pip, localized("PIP"));
-    tabs_->addTab(document, localized("Document Crop"));
-    tabs_->addTab(snapshot, localized("Snapshot"));
-    tabs_->addTab(stopMotion, localized("Stop Motion"));
-    tabs_->addTab(recording, localized("Record"));
-    tabs_->addTab(exportLog_, localized("Export Log"));
-    tabs_->addTab(about, localized("About"));
+    if (wb)
+        buildWhiteboardTabs();
+    else
+        buildTabs();
     auto* buttons = new QWidget(this);
     buttons->setObjectName("View_Buttons");
     buttons->setFixedHeight(44);
@@ -605,12 +556,55 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons);
     connect(default_, &QPushButton::clicked, this, &SettingsWindow::Button_Default_click);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-        selected_ = index;
-        update_Button_Close_Position();
-    });
+    // The Whiteboard's window keeps its buttons in place on every tab.
+    if (!wb)
+        connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+            selected_ = index;
+            update_Button_Close_Position();
+        });
     tabs_->setCurrentIndex(0);
-    update_Button_Close_Position();
+    if (!wb)
+        update_Button_Close_Position();
+}
+
+void SettingsWindow::buildTabs()
+{
+    // Created in this order; Stop Motion stands before Record in the tab row.
+    auto* general = generalPage(false, tabs_);
+    auto* pip = new PIPSettingPage(tabs_);
+    auto* document = documentPage(tabs_);
+    auto* snapshot = new SettingsPage("Snapshot", snapshotKeys(false), tabs_);
+    auto* recording = new RecordingSettingPage(RecordingSettingPage::Window::Visualizer, recordingKeys(), tabs_);
+    auto* stopMotion = new SettingsPage("StopMotion", stopMotionKeys(), tabs_);
+    exportLog_ = new ExportLogPage(false, tabs_);
+    about_ = new AboutPage(AboutPage::Window::Visualizer, tabs_);
+    pages_ = {general, pip, document, snapshot, recording, stopMotion};
+    tabs_->addTab(general, localized("General"));
+    tabs_->addTab(pip, localized("PIP"));
+    tabs_->addTab(document, localized("Document Crop"));
+    tabs_->addTab(snapshot, localized("Snapshot"));
+    tabs_->addTab(stopMotion, localized("Stop Motion"));
+    tabs_->addTab(recording, localized("Record"));
+    tabs_->addTab(exportLog_, localized("Export Log"));
+    tabs_->addTab(about_, localized("About"));
+}
+
+void SettingsWindow::buildWhiteboardTabs()
+{
+    auto* general = generalPage(true, tabs_);
+    wbPip_ = new WBPIPSettingsPage(tabs_);
+    auto* snapshot = new SettingsPage("Snapshot", snapshotKeys(true), tabs_);
+    whiteboardSnapshotRules(snapshot);
+    auto* recording = new RecordingSettingPage(RecordingSettingPage::Window::Whiteboard, recordingKeys(), tabs_);
+    exportLog_ = new ExportLogPage(true, tabs_);
+    about_ = new AboutPage(AboutPage::Window::Whiteboard, tabs_);
+    pages_ = {general, snapshot, recording};
+    tabs_->addTab(general, localized("General"));
+    tabs_->addTab(wbPip_, localized("PIP"));
+    tabs_->addTab(snapshot, localized("Snapshot"));
+    tabs_->addTab(recording, localized("Record"));
+    tabs_->addTab(exportLog_, localized("Export Log"));
+    tabs_->addTab(about_, localized("About"));
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -633,15 +627,20 @@ void SettingsWindow::update_Button_Close_Position()
 
 void SettingsWindow::Button_Default_click()
 {
-    for (const char* section : {"General", "PIP", "Document", "Snapshot", "StopMotion", "Recording", "ExportLog"})
+    // The Whiteboard's window leaves the sections it has no page of (and its PIP page has no keys).
+    const std::vector<const char*> sections =
+        window_ == Window::Whiteboard
+            ? std::vector<const char*>{"General", "Snapshot", "Recording", "ExportLog"}
+            : std::vector<const char*>{"General", "PIP", "Document", "Snapshot", "StopMotion", "Recording", "ExportLog"};
+    for (const char* section : sections)
         post(std::string("event_Set") + section + "SettingsToDefault");
 }
 
-void showSettingsWindow(QWidget* over)
+namespace {
+void showOnce(QPointer<SettingsWindow>& open, SettingsWindow::Window window, QWidget* over)
 {
-    static QPointer<SettingsWindow> open;
     if (!open) {
-        open = new SettingsWindow(over ? over->window() : nullptr);
+        open = new SettingsWindow(window, over ? over->window() : nullptr);
         // Keeps the buttons' places as the window's width changes.
         open->show();
     } else {
@@ -649,6 +648,19 @@ void showSettingsWindow(QWidget* over)
     }
     open->raise();
     open->activateWindow();
+}
+} // namespace
+
+void showSettingsWindow(QWidget* over)
+{
+    static QPointer<SettingsWindow> open;
+    showOnce(open, SettingsWindow::Window::Visualizer, over);
+}
+
+void showWBSettingsWindow(QWidget* over)
+{
+    static QPointer<SettingsWindow> open;
+    showOnce(open, SettingsWindow::Window::Whiteboard, over);
 }
 
 } // namespace settings

@@ -1,6 +1,7 @@
-// The settings window of the Visualizer: a tab per page (General, PIP, Document Crop, Snapshot,
-// Stop Motion, Record, Export Log, About), a Default button that resets every section the
-// window shows, and Close.
+// The two settings windows: the Visualizer's and Split Screen's, a tab per page (General, PIP,
+// Document Crop, Snapshot, Stop Motion, Record, Export Log, About), and the Whiteboard's (General,
+// PIP, Snapshot, Record, Export Log, About); each with a Default button that resets every
+// section the window shows, and Close.
 #pragma once
 
 #include "settings/SettingsPage.h"
@@ -24,7 +25,8 @@ namespace settings {
 class ExportLogPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ExportLogPage(QWidget* parent = nullptr);
+    // whiteboard: the Whiteboard window's page (plain buttons, its own switch outlet).
+    explicit ExportLogPage(bool whiteboard = false, QWidget* parent = nullptr);
     ~ExportLogPage() override;
 
     struct LogFile {
@@ -34,8 +36,8 @@ public:
     const std::vector<LogFile>& logs() const { return logs_; }
     QListWidget* table() const { return table_; }
     QLabel* sizeText() const { return size_; }
-    KlemAnswerButton* exportButton() const { return export_; }
-    KlemAnswerButton* deleteButton() const { return delete_; }
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* deleteButton() const { return delete_; }
     QWidget* recordingSwitch() const;
 
     void funcFindFilesIn(const std::string& folder);
@@ -53,9 +55,10 @@ private:
     SettingsPage* switch_ = nullptr;
     QListWidget* table_ = nullptr;
     QLabel* size_ = nullptr;
-    KlemAnswerButton* export_ = nullptr;
-    KlemAnswerButton* delete_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QPushButton* delete_ = nullptr;
     std::vector<LogFile> logs_;
+    bool whiteboard_ = false;
 };
 
 // "Size: 999 Bytes", "Size: 1 KB", "Size: 1.0 MB".
@@ -65,31 +68,49 @@ std::string logSizeText(uint64_t bytes);
 // destination as it was.
 bool copyLogFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
 
+class AboutPage;
+class WBPIPSettingsPage;
+
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
+    enum class Window { Visualizer, Whiteboard };
     explicit SettingsWindow(QWidget* parent = nullptr);
+    SettingsWindow(Window window, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     QTabWidget* tabs() const { return tabs_; }
     SettingsPage* page(const std::string& section) const;
     ExportLogPage* exportLogPage() const { return exportLog_; }
+    AboutPage* aboutPage() const { return about_; }
+    WBPIPSettingsPage* whiteboardPIPPage() const { return wbPip_; }
     QPushButton* defaultButton() const { return default_; }
     QPushButton* closeButton() const { return close_; }
     int64_t indexOfSelectedTabView() const { return selected_; }
     void Button_Default_click();
 
 private:
+    void buildTabs();
+    void buildWhiteboardTabs();
     void update_Button_Close_Position();
+    Window window_ = Window::Visualizer;
     QTabWidget* tabs_ = nullptr;
     QPushButton* default_ = nullptr;
     QPushButton* close_ = nullptr;
     std::vector<SettingsPage*> pages_;
     ExportLogPage* exportLog_ = nullptr;
+    AboutPage* about_ = nullptr;
+    WBPIPSettingsPage* wbPip_ = nullptr;
     int64_t selected_ = 0;
 };
 
-// Opens the settings window once; a second call brings the open one forward.
+// The Whiteboard's window.
+struct WBSettingsWindow : SettingsWindow {
+    explicit WBSettingsWindow(QWidget* parent = nullptr) : SettingsWindow(Window::Whiteboard, parent) {}
+};
+
+// Opens a settings window once; a second call brings the open one forward.
 void showSettingsWindow(QWidget* over);
+void showWBSettingsWindow(QWidget* over);
 
 } // namespace settings

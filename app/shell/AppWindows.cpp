@@ -3,6 +3,7 @@
 #include "core/GlobalVar.h"
 #include "menus/MenuBar.h"
 #include "menus/PipZoomMenus.h"
+#include "menus/SettingsDeviceFacts.h"
 #include "platform/LocalizedStrings.h"
 #include "settings/SettingsWindow.h"
 #include "shell/SetOutputWindow.h"
@@ -27,6 +28,7 @@ AppWindows::AppWindows(std::filesystem::path builtInSettings) : builtInSettings_
 {
     // The quit offer decides when the program ends, not the closing of the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    menus::installSettingsDeviceFacts();
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { lastWindowClosed(); });
 
     delegate_.tellUser = [](const std::string& message) {
