@@ -3,6 +3,7 @@
 #include "core/GlobalVar.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppIcons.h"
 #include "settings/DeviceFacts.h"
 
 #include <QApplication>
@@ -116,7 +117,8 @@ AboutPage::AboutPage(Window window, QWidget* parent) : QWidget(parent), window_(
     icon_ = new QPushButton(this);
     icon_->setObjectName("Button_AppIcon");
     icon_->setFlat(true);
-    icon_->setIcon(QApplication::windowIcon());
+    // The program's own icon where the desktop has one, else its camera picture.
+    icon_->setIcon(QApplication::windowIcon().isNull() ? appIcon("Mode_Visualizer") : QApplication::windowIcon());
     icon_->setIconSize(QSize(kIconSize, kIconSize));
     icon_->setFixedSize(kIconSize + 8, kIconSize + 8);
     icon_->setFocusPolicy(Qt::NoFocus);

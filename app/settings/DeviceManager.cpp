@@ -17,6 +17,7 @@ namespace {
 constexpr int64_t kUsb = 0, kAccessPoint = 1, kStation = 2;
 constexpr int32_t kVisualizer = 0, kSplitScreen = 1;
 constexpr int kTableMinimumHeight = 130;
+constexpr int kNarrowColumnWidth = 120;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -108,7 +109,13 @@ DeviceManagerView::DeviceManagerView(QWidget* parent) : QWidget(parent)
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room left by the other columns.
+    auto* header = table_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < int(std::size(kDeviceManagerColumns)); ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        table_->setColumnWidth(c, kNarrowColumnWidth);
+    }
     table_->setMinimumHeight(kTableMinimumHeight);
     v->addWidget(label);
     v->addWidget(table_, 1);

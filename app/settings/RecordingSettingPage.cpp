@@ -14,10 +14,34 @@ namespace settings {
 
 namespace {
 
+using G = GlobalVar;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int64_t kUsb = 0;
 constexpr int32_t kVisualizer = 0, kSplitScreen = 1, kWhiteboard = 2;
 constexpr int kMicrophoneWidth = 320;
+
+std::vector<SettingKey> recordingKeys()
+{
+    return {
+        popUpKey({"OutputFormat"}, "Output Format", &G::strSettings_Recording_OutputFormat_Current,
+              &G::setStrSettings_Recording_OutputFormat_Current, &G::strSettings_Recording_OutputFormat_Default,
+              &G::setStrRecordingSetting_OutputFormat, &G::arraySettings_Recording_OutputFormat_Contents),
+        popUpKey({"VideoQuality"}, "Video Quality", &G::strSettings_Recording_VideoQuality_Current,
+              &G::setStrSettings_Recording_VideoQuality_Current, &G::strSettings_Recording_VideoQuality_Default,
+              &G::setStrRecordingSetting_VideoQuality, &G::arraySettings_Recording_VideoQuality_Contents),
+        checkKey({"EnableMic"}, "Enable Microphone", &G::strSettings_Recording_EnableMicrophone_Current,
+              &G::setStrSettings_Recording_EnableMicrophone_Current, &G::strSettings_Recording_EnableMicrophone_Default,
+              &G::setStrRecordingSetting_EnableMicrophone),
+        prefixKey(&G::strSettings_Recording_FileNameSettings_Prefix_Current,
+               &G::setStrSettings_Recording_FileNameSettings_Prefix_Current,
+               &G::strSettings_Recording_FileNameSettings_Prefix_Default, &G::setStrRecordingSetting_Prefix),
+        popUpKey({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Recording_FileNameSettings_NamedBy_Current,
+              &G::setStrSettings_Recording_FileNameSettings_NamedBy_Current,
+              &G::strSettings_Recording_FileNameSettings_NamedBy_Default, &G::setStrRecordingSetting_NamedBy,
+              &G::arraySettings_Recording_FileNameSettings_NamedBy_Contents),
+    };
+}
+
 
 std::string cameraTitle(const DeviceRow& r) { return r.devName + " (" + r.ipAddress + ")"; }
 
@@ -25,8 +49,8 @@ void select(QComboBox* box, int64_t item) { box->setCurrentIndex(item >= 0 && it
 
 } // namespace
 
-RecordingSettingPage::RecordingSettingPage(Window window, std::vector<SettingKey> keys, QWidget* parent)
-    : SettingsPage("Recording", std::move(keys), parent), window_(window)
+RecordingSettingPage::RecordingSettingPage(Window window, QWidget* parent)
+    : SettingsPage("Recording", recordingKeys(), parent), window_(window)
 {
     microphone_ = new QComboBox(this);
     microphone_->setObjectName("PopUpButton_Microphone");

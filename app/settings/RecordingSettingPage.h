@@ -14,7 +14,7 @@ class RecordingSettingPage : public SettingsPage {
     Q_OBJECT
 public:
     enum class Window { Visualizer, Whiteboard };
-    RecordingSettingPage(Window window, std::vector<SettingKey> keys, QWidget* parent = nullptr);
+    RecordingSettingPage(Window window, QWidget* parent = nullptr);
 
     QComboBox* PopUpButton_Microphone() const { return microphone_; }
     QCheckBox* CheckBox_EnableMicrophone() const;

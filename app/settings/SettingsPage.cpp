@@ -19,8 +19,27 @@ namespace settings {
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
+// The key's own name; a section that is itself one key (ExportLog) has an empty path and none.
+std::string keyName(const SettingKey& k) { return k.path.empty() ? std::string() : k.path.back(); }
 QString localized(const std::string& key) { return q(platform::tr(key)); }
 } // namespace
+
+SettingKey popUpKey(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
+                 ListGetter contents)
+{
+    return {std::move(path), KeyControl::PopUp, std::move(title), cur, setCur, def, work, contents};
+}
+
+SettingKey checkKey(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
+                 KeyControl control)
+{
+    return {std::move(path), control, std::move(title), cur, setCur, def, work};
+}
+
+SettingKey prefixKey(Getter cur, Setter setCur, Getter def, Setter work)
+{
+    return {{"FileNameSettings", "Prefix"}, KeyControl::Text, "Prefix", cur, setCur, def, work, nullptr, {}, "TextField_Prefix"};
+}
 
 bool storeCurrent(const std::string& section, const std::vector<std::string>& path, const std::string& value)
 {
@@ -60,7 +79,7 @@ void SettingsPage::build()
     form_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     for (size_t i = 0; i < keys_.size(); ++i) {
         const SettingKey& k = keys_[i];
-        const std::string name = k.objectName.empty() ? k.path.back() : k.objectName;
+        const std::string name = k.objectName.empty() ? keyName(k) : k.objectName;
         QWidget* w = nullptr;
         QRadioButton* other = nullptr;
         switch (k.control) {
@@ -125,7 +144,7 @@ void SettingsPage::build()
 QWidget* SettingsPage::control(const std::string& key) const
 {
     for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].path.back() == key || keys_[i].objectName == key)
+        if ((!key.empty() && keyName(keys_[i]) == key) || keys_[i].objectName == key)
             return controls_[i];
     return nullptr;
 }
@@ -133,7 +152,7 @@ QWidget* SettingsPage::control(const std::string& key) const
 QRadioButton* SettingsPage::otherRadio(const std::string& key) const
 {
     for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].path.back() == key)
+        if (!key.empty() && keyName(keys_[i]) == key)
             return others_[i];
     return nullptr;
 }
@@ -141,7 +160,7 @@ QRadioButton* SettingsPage::otherRadio(const std::string& key) const
 int SettingsPage::keyIndex(const std::string& key) const
 {
     for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].path.back() == key)
+        if (!key.empty() && keyName(keys_[i]) == key)
             return int(i);
     return -1;
 }
@@ -178,7 +197,7 @@ void SettingsPage::store(size_t i, const std::string& value)
     (gv.*k.setCurrent)(value);
     storeCurrent(section_, k.path, value);
     if (onStored)
-        onStored(k.path.back(), value);
+        onStored(keyName(k), value);
 }
 
 void SettingsPage::resetToDefaults()

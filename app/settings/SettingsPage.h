@@ -79,6 +79,14 @@ private:
     QFormLayout* form_ = nullptr;
 };
 
+// Keys by their control: a pop-up with its item titles, a check box (or a shown-only one), the
+// file-name prefix of a section.
+SettingKey popUpKey(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
+                    ListGetter contents);
+SettingKey checkKey(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
+                    KeyControl control = KeyControl::CheckBox);
+SettingKey prefixKey(Getter cur, Setter setCur, Getter def, Setter work);
+
 // Sets Settings/<section>/<path...>/Current (or Settings/<section>/Current for an empty path)
 // in the document in memory and writes the whole document atomically once.
 bool storeCurrent(const std::string& section, const std::vector<std::string>& path, const std::string& value);

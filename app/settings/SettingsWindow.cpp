@@ -60,36 +60,19 @@ constexpr QSize kWBWindowSize{596, 600};
 constexpr int kDeviceManagerWidth = 560;
 constexpr int kBmpItem = 1, kPngItem = 2, kTiffItem = 3;
 
-SettingKey popUp(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
-                 ListGetter contents)
-{
-    return {std::move(path), KeyControl::PopUp, std::move(title), cur, setCur, def, work, contents};
-}
-
-SettingKey check(std::vector<std::string> path, std::string title, Getter cur, Setter setCur, Getter def, Setter work,
-                 KeyControl control = KeyControl::CheckBox)
-{
-    return {std::move(path), control, std::move(title), cur, setCur, def, work};
-}
-
-SettingKey prefix(Getter cur, Setter setCur, Getter def, Setter work)
-{
-    return {{"FileNameSettings", "Prefix"}, KeyControl::Text, "Prefix", cur, setCur, def, work, nullptr, {}, "TextField_Prefix"};
-}
-
 // ---- the sections' keys ----
 
 std::vector<SettingKey> generalKeys()
 {
     return {
-        check({"ShowTooltip"}, "Show Tooltip", &G::strSettings_General_ShowTooltip_Current,
+        checkKey({"ShowTooltip"}, "Show Tooltip", &G::strSettings_General_ShowTooltip_Current,
               &G::setStrSettings_General_ShowTooltip_Current, &G::strSettings_General_ShowTooltip_Default,
               &G::setStrGeneralSetting_ShowTooltip),
         // Shown only: the box has no action of its own; Default still resets the value.
-        check({"EnablePTZView"}, "Enable PTZ View", &G::strSettings_General_EnablePTZView_Current,
+        checkKey({"EnablePTZView"}, "Enable PTZ View", &G::strSettings_General_EnablePTZView_Current,
               &G::setStrSettings_General_EnablePTZView_Current, &G::strSettings_General_EnablePTZView_Default,
               &G::setStrGeneralSetting_EnablePTZView, KeyControl::ShownOnly),
-        check({"WifiAutoConnection"}, "Wi-Fi Auto Connection", &G::strSettings_General_WifiAutoConnection_Current,
+        checkKey({"WifiAutoConnection"}, "Wi-Fi Auto Connection", &G::strSettings_General_WifiAutoConnection_Current,
               &G::setStrSettings_General_WifiAutoConnection_Current, &G::strSettings_General_WifiAutoConnection_Default,
               &G::setStrGeneralSetting_WifiAutoConnection),
     };
@@ -98,33 +81,33 @@ std::vector<SettingKey> generalKeys()
 std::vector<SettingKey> documentKeys()
 {
     return {
-        check({"EnableMultipleCropping"}, "Enable Multiple Cropping", &G::strSettings_Document_EnableMultipleCropping_Current,
+        checkKey({"EnableMultipleCropping"}, "Enable Multiple Cropping", &G::strSettings_Document_EnableMultipleCropping_Current,
               &G::setStrSettings_Document_EnableMultipleCropping_Current,
               &G::strSettings_Document_EnableMultipleCropping_Default, &G::setStrDocumentSetting_EnableMultipleCropping),
-        popUp({"ColorMode"}, "Color Mode", &G::strSettings_Document_ColorMode_Current, &G::setStrSettings_Document_ColorMode_Current,
+        popUpKey({"ColorMode"}, "Color Mode", &G::strSettings_Document_ColorMode_Current, &G::setStrSettings_Document_ColorMode_Current,
               &G::strSettings_Document_ColorMode_Default, &G::setStrDocumentSetting_ColorMode,
               &G::arraySettings_Document_ColorMode_Contents),
-        popUp({"OutputFormat"}, "Output Format", &G::strSettings_Document_OutputFormat_Current,
+        popUpKey({"OutputFormat"}, "Output Format", &G::strSettings_Document_OutputFormat_Current,
               &G::setStrSettings_Document_OutputFormat_Current, &G::strSettings_Document_OutputFormat_Default,
               &G::setStrDocumentSetting_OutputFormat, &G::arraySettings_Document_OutputFormat_Contents),
-        popUp({"Quality"}, "Quality", &G::strSettings_Document_Quality_Current, &G::setStrSettings_Document_Quality_Current,
+        popUpKey({"Quality"}, "Quality", &G::strSettings_Document_Quality_Current, &G::setStrSettings_Document_Quality_Current,
               &G::strSettings_Document_Quality_Default, &G::setStrDocumentSetting_Quality,
               &G::arraySettings_Document_Quality_Contents),
-        popUp({"PDFUlvo_Image"}, "PDF", &G::strSettings_Document_PDFUlvo_Image_Current,
+        popUpKey({"PDFUlvo_Image"}, "PDF", &G::strSettings_Document_PDFUlvo_Image_Current,
               &G::setStrSettings_Document_PDFUlvo_Image_Current, &G::strSettings_Document_PDFUlvo_Image_Default,
               &G::setStrDocumentSetting_PDFUlvo_Image, &G::arraySettings_Document_PDFUlvo_Image_Content),
-        popUp({"PDFUlvo_Searchable"}, "PDF(Searchable)", &G::strSettings_Document_PDFUlvo_Searchable_Current,
+        popUpKey({"PDFUlvo_Searchable"}, "PDF(Searchable)", &G::strSettings_Document_PDFUlvo_Searchable_Current,
               &G::setStrSettings_Document_PDFUlvo_Searchable_Current, &G::strSettings_Document_PDFUlvo_Searchable_Default,
               &G::setStrDocumentSetting_PDFUlvo_Searchable, &G::arraySettings_Document_PDFUlvo_Searchable_Content),
-        popUp({"PaperSize"}, "Paper Size", &G::strSettings_Document_PaperSize_Current, &G::setStrSettings_Document_PaperSize_Current,
+        popUpKey({"PaperSize"}, "Paper Size", &G::strSettings_Document_PaperSize_Current, &G::setStrSettings_Document_PaperSize_Current,
               &G::strSettings_Document_PaperSize_Default, &G::setStrDocumentSetting_PaperSize,
               &G::arraySettings_Document_PaperSize_Contents),
-        popUp({"OCRLanguage"}, "OCR Language", &G::strSettings_Document_OCRLanguage_Current,
+        popUpKey({"OCRLanguage"}, "OCR Language", &G::strSettings_Document_OCRLanguage_Current,
               &G::setStrSettings_Document_OCRLanguage_Current, &G::strSettings_Document_OCRLanguage_Default,
               &G::setStrDocumentSetting_OCRLanguage, &G::arraySettings_Document_OCRLanguage_Contents),
-        prefix(&G::strSettings_Document_FileNameSettings_Prefix_Current, &G::setStrSettings_Document_FileNameSettings_Prefix_Current,
+        prefixKey(&G::strSettings_Document_FileNameSettings_Prefix_Current, &G::setStrSettings_Document_FileNameSettings_Prefix_Current,
                &G::strSettings_Document_FileNameSettings_Prefix_Default, &G::setStrDocumentSetting_Prefix),
-        popUp({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Document_FileNameSettings_NamedBy_Current,
+        popUpKey({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Document_FileNameSettings_NamedBy_Current,
               &G::setStrSettings_Document_FileNameSettings_NamedBy_Current,
               &G::strSettings_Document_FileNameSettings_NamedBy_Default, &G::setStrDocumentSetting_NamedBy,
               &G::arraySettings_Document_FileNameSettings_NamedBy_Contents),
@@ -139,16 +122,16 @@ std::vector<SettingKey> snapshotKeys(bool whiteboard)
                            "Capture without annotations", "RadioButton_CaptureWithAnnotations",
                            "RadioButton_CaptureWithoutAnnotations"};
     std::vector<SettingKey> keys = {
-        popUp({"OutputFormat"}, "Output Format", &G::strSettings_Snapshot_OutputFormat_Current,
+        popUpKey({"OutputFormat"}, "Output Format", &G::strSettings_Snapshot_OutputFormat_Current,
               &G::setStrSettings_Snapshot_OutputFormat_Current, &G::strSettings_Snapshot_OutputFormat_Default,
               &G::setStrSnapshotSetting_OutputFormat, &G::arraySettings_Snapshot_OutputFormat_Contents),
-        popUp({"Quality"}, "Quality", &G::strSettings_Snapshot_Quality_Current, &G::setStrSettings_Snapshot_Quality_Current,
+        popUpKey({"Quality"}, "Quality", &G::strSettings_Snapshot_Quality_Current, &G::setStrSettings_Snapshot_Quality_Current,
               &G::strSettings_Snapshot_Quality_Default, &G::setStrSnapshotSetting_Quality,
               &G::arraySettings_Snapshot_Quality_Contents),
         annotations,
-        prefix(&G::strSettings_Snapshot_FileNameSettings_Prefix_Current, &G::setStrSettings_Snapshot_FileNameSettings_Prefix_Current,
+        prefixKey(&G::strSettings_Snapshot_FileNameSettings_Prefix_Current, &G::setStrSettings_Snapshot_FileNameSettings_Prefix_Current,
                &G::strSettings_Snapshot_FileNameSettings_Prefix_Default, &G::setStrSnapshotSetting_Prefix),
-        popUp({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Snapshot_FileNameSettings_NamedBy_Current,
+        popUpKey({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Snapshot_FileNameSettings_NamedBy_Current,
               &G::setStrSettings_Snapshot_FileNameSettings_NamedBy_Current,
               &G::strSettings_Snapshot_FileNameSettings_NamedBy_Default, &G::setStrSnapshotSetting_NamedBy,
               &G::arraySettings_Snapshot_FileNameSettings_NamedBy_Contents),
@@ -159,41 +142,19 @@ std::vector<SettingKey> snapshotKeys(bool whiteboard)
     return keys;
 }
 
-std::vector<SettingKey> recordingKeys()
-{
-    return {
-        popUp({"OutputFormat"}, "Output Format", &G::strSettings_Recording_OutputFormat_Current,
-              &G::setStrSettings_Recording_OutputFormat_Current, &G::strSettings_Recording_OutputFormat_Default,
-              &G::setStrRecordingSetting_OutputFormat, &G::arraySettings_Recording_OutputFormat_Contents),
-        popUp({"VideoQuality"}, "Video Quality", &G::strSettings_Recording_VideoQuality_Current,
-              &G::setStrSettings_Recording_VideoQuality_Current, &G::strSettings_Recording_VideoQuality_Default,
-              &G::setStrRecordingSetting_VideoQuality, &G::arraySettings_Recording_VideoQuality_Contents),
-        check({"EnableMic"}, "Enable Microphone", &G::strSettings_Recording_EnableMicrophone_Current,
-              &G::setStrSettings_Recording_EnableMicrophone_Current, &G::strSettings_Recording_EnableMicrophone_Default,
-              &G::setStrRecordingSetting_EnableMicrophone),
-        prefix(&G::strSettings_Recording_FileNameSettings_Prefix_Current,
-               &G::setStrSettings_Recording_FileNameSettings_Prefix_Current,
-               &G::strSettings_Recording_FileNameSettings_Prefix_Default, &G::setStrRecordingSetting_Prefix),
-        popUp({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Recording_FileNameSettings_NamedBy_Current,
-              &G::setStrSettings_Recording_FileNameSettings_NamedBy_Current,
-              &G::strSettings_Recording_FileNameSettings_NamedBy_Default, &G::setStrRecordingSetting_NamedBy,
-              &G::arraySettings_Recording_FileNameSettings_NamedBy_Contents),
-    };
-}
-
 std::vector<SettingKey> stopMotionKeys()
 {
     return {
-        popUp({"OutputFormat"}, "Output Format", &G::strSettings_StopMotion_OutputFormat_Current,
+        popUpKey({"OutputFormat"}, "Output Format", &G::strSettings_StopMotion_OutputFormat_Current,
               &G::setStrSettings_StopMotion_OutputFormat_Current, &G::strSettings_StopMotion_OutputFormat_Default,
               &G::setStrStopMotionSetting_OutputFormat, &G::arraySettings_StopMotion_OutputFormat_Contents),
-        popUp({"VideoQuality"}, "Video Quality", &G::strSettings_StopMotion_VideoQuality_Current,
+        popUpKey({"VideoQuality"}, "Video Quality", &G::strSettings_StopMotion_VideoQuality_Current,
               &G::setStrSettings_StopMotion_VideoQuality_Current, &G::strSettings_StopMotion_VideoQuality_Default,
               &G::setStrStopMotionSetting_VideoQuality, &G::arraySettings_StopMotion_VideoQuality_Contents),
-        prefix(&G::strSettings_StopMotion_FileNameSettings_Prefix_Current,
+        prefixKey(&G::strSettings_StopMotion_FileNameSettings_Prefix_Current,
                &G::setStrSettings_StopMotion_FileNameSettings_Prefix_Current,
                &G::strSettings_StopMotion_FileNameSettings_Prefix_Default, &G::setStrStopMotionSetting_Prefix),
-        popUp({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_StopMotion_FileNameSettings_NamedBy_Current,
+        popUpKey({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_StopMotion_FileNameSettings_NamedBy_Current,
               &G::setStrSettings_StopMotion_FileNameSettings_NamedBy_Current,
               &G::strSettings_StopMotion_FileNameSettings_NamedBy_Default, &G::setStrStopMotionSetting_NamedBy,
               &G::arraySettings_StopMotion_FileNameSettings_NamedBy_Contents),
@@ -574,7 +535,7 @@ void SettingsWindow::buildTabs()
     auto* pip = new PIPSettingPage(tabs_);
     auto* document = documentPage(tabs_);
     auto* snapshot = new SettingsPage("Snapshot", snapshotKeys(false), tabs_);
-    auto* recording = new RecordingSettingPage(RecordingSettingPage::Window::Visualizer, recordingKeys(), tabs_);
+    auto* recording = new RecordingSettingPage(RecordingSettingPage::Window::Visualizer, tabs_);
     auto* stopMotion = new SettingsPage("StopMotion", stopMotionKeys(), tabs_);
     exportLog_ = new ExportLogPage(false, tabs_);
     about_ = new AboutPage(AboutPage::Window::Visualizer, tabs_);
@@ -595,7 +556,7 @@ void SettingsWindow::buildWhiteboardTabs()
     wbPip_ = new WBPIPSettingsPage(tabs_);
     auto* snapshot = new SettingsPage("Snapshot", snapshotKeys(true), tabs_);
     whiteboardSnapshotRules(snapshot);
-    auto* recording = new RecordingSettingPage(RecordingSettingPage::Window::Whiteboard, recordingKeys(), tabs_);
+    auto* recording = new RecordingSettingPage(RecordingSettingPage::Window::Whiteboard, tabs_);
     exportLog_ = new ExportLogPage(true, tabs_);
     about_ = new AboutPage(AboutPage::Window::Whiteboard, tabs_);
     pages_ = {general, snapshot, recording};

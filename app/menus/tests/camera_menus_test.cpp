@@ -160,8 +160,9 @@ struct MenusFixture : ::testing::Test {
         EXPECT_TRUE(eventually([&] { return bar->openPopup() != nullptr; })) << outlet;
         auto* popup = qobject_cast<Popup*>(bar->openPopup());
         EXPECT_NE(popup, nullptr) << outlet;
-        if (popup)
+        if (popup) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        }
         EXPECT_EQ(b->buttonState(), uint64_t(AnswerButtonStateSelected)) << outlet;
         return popup;
     }
@@ -332,8 +333,9 @@ TEST(PaneStationLogin, TheDialogOpensOnlyWhenNoAccountIsKnown)
     for (const auto& c : cases) {
         platform::PValue root = platform::PValue::dict();
         root.set("App", platform::PValue::dict());
-        if (c.storedPassword)
+        if (c.storedPassword) {
             ASSERT_TRUE(devices::storeLoginRecord(root, {}, "Desk Cam", "teacher", c.storedPassword, *secrets)) << c.name;
+        }
         gv.setPlistSettingsData(root);
         gv.setStrSettings_General_WifiAutoConnection_Current(c.autoConnection);
         gv.setNSplitMode(32);
