@@ -13,6 +13,8 @@
 #include "menus/CameraPopups.h"
 #include "menus/MenuBar.h"
 #include "menus/PipZoomMenus.h"
+#include "menus/SettingsDeviceFacts.h"
+#include "settings/DeviceFacts.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/tests/TestApplication.h"
@@ -491,6 +493,95 @@ TEST_F(MenusFixture, FreezeAndZoomPostTheirNotificationsAndClosingResetsTheMenuB
     center.removeObserver(&token);
     EXPECT_EQ(seen, (std::vector<std::string>{"event_MenuV_Freeze:1", "event_MenuV_ZoomIn", "event_MenuV_1by1",
                                               "event_SetButtonMenuVisualizerStatus_Normal"}));
+}
+
+// ---- resolution ----
+
+std::shared_ptr<SharedArray<std::shared_ptr<MyVideoFormat2>>> formats(std::vector<std::tuple<int, int, bool, bool>> sizes)
+{
+    std::vector<std::shared_ptr<MyVideoFormat2>> list;
+    for (const auto& [w, h, fhd, uhd] : sizes) {
+        auto f = std::make_shared<MyVideoFormat2>();
+        f->width = w;
+        f->height = h;
+        f->strDisplayDescription = std::to_string(w) + " x " + std::to_string(h);
+        f->isFormatUnder_FHD = fhd;
+        f->isFormatUnder_4K = uhd;
+        list.push_back(f);
+    }
+    return std::make_shared<SharedArray<std::shared_ptr<MyVideoFormat2>>>(list);
+}
+
+TEST_F(MenusFixture, ResolutionListsWhatThePanelTakesAndAnnouncesTheChoice)
+{
+    usbCamera(tableCamera());
+    auto& gv = GlobalVar::sharedInstance();
+    auto list = formats({{1280, 720, true, true}, {3840, 2160, false, true}, {4208, 3120, false, false}});
+    gv.setArrayMySelectedVideoFormats_Visualizer(list);
+    gv.setArrayMySelectedVideoFormats_VisualizerPIP(list);
+    gv.setIndexOfSelectedVideoFormat_Visualizer(0);
+    gv.setIndexOfSelectedVideo_Visualizer(0);
+    gv.setIndexOfSelectedVideo_VisualizerPIP(0); // the inset shows the same camera
+    gv.setNFuncExpandSelected(3);
+    int changes = 0, token = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&token, "event_ChangeDeviceFormat_Visualizer",
+                                                              platform::Delivery::PostingThread, [&changes](const auto&) { ++changes; });
+    MenuBar* bar = openBar();
+    auto* resolution = openPopup<ResolutionPopup>(bar, "Button_Resolution");
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_FALSE(resolution->table()->item(0)->isHidden());
+    EXPECT_FALSE(resolution->table()->item(1)->isHidden());
+    EXPECT_TRUE(resolution->table()->item(2)->isHidden()); // above 4K while recording
+    EXPECT_EQ(resolution->table()->currentRow(), 0);
+    EXPECT_EQ(widget_checks::describe(widget_checks::layoutProblems(resolution)), "");
+    screenshot(resolution, "popup_resolution_usb");
+    clickRow(resolution->table(), 1);
+    EXPECT_EQ(gv.indexOfSelectedVideoFormat_Visualizer(), 1);
+    EXPECT_EQ(gv.mySelectedVideoFormat_Visualizer()->width, 3840);
+    EXPECT_EQ(gv.indexOfSelectedVideoFormat_VisualizerPIP(), 1);
+    EXPECT_EQ(changes, 1);
+    closePopup(bar, resolution, "Button_Resolution");
+    bar->close();
+    platform::NotificationCenter::defaultCenter().removeObserver(&token);
+}
+
+TEST(SettingsDeviceFacts, TheSettingsPagesReadTheDeviceLists)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    menus::installSettingsDeviceFacts();
+    auto cam = std::make_shared<MyWiFiDevice2>();
+    cam->str_devname = "Cam A";
+    cam->str_ip_address = "10.0.0.2";
+    cam->str_camconn = "Ready";
+    gv.setArrayWiFiDev_Visualizer(std::make_shared<SharedArray<std::shared_ptr<MyWiFiDevice2>>>(
+        std::vector<std::shared_ptr<MyWiFiDevice2>>{cam}));
+    gv.setArrayMySelectedVideoFormats_VisualizerPIP(formats({{640, 480, true, true}, {4208, 3120, false, false}}));
+    auto mic = std::make_shared<MyAudio2>();
+    mic->strLocalizedName = "USB Mic";
+    mic->strDisplayLocalizedName = "1: USB Mic";
+    gv.setArrayWBAudioDevices(std::make_shared<SharedArray<std::shared_ptr<MyAudio2>>>(std::vector<std::shared_ptr<MyAudio2>>{mic}));
+    const auto wifi = settings::deviceRows(settings::DeviceList::VisualizerWiFi);
+    ASSERT_EQ(wifi.size(), 1u);
+    EXPECT_EQ(wifi[0].devName, "Cam A");
+    EXPECT_EQ(wifi[0].ipAddress, "10.0.0.2");
+    EXPECT_EQ(wifi[0].connection, "Ready");
+    const auto pip = settings::deviceRows(settings::DeviceList::VisualizerPIPFormats);
+    ASSERT_EQ(pip.size(), 2u);
+    EXPECT_EQ(pip[1].displayName, "4208 x 3120");
+    EXPECT_FALSE(pip[1].under4K);
+    EXPECT_TRUE(pip[0].underFHD);
+    const auto audio = settings::deviceRows(settings::DeviceList::WBAudio);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio[0].localName, "USB Mic");
+    auto record = std::make_shared<MyVideo2>();
+    record->strLocalizedName_Video = "Tellum Desk 5";
+    gv.setMySelectedVideo_Visualizer(record);
+    gv.setUvcSelectedVideo_Visualizer(nullptr);
+    EXPECT_EQ(settings::deviceFacts().cameraInUse(0).name, "Tellum Desk 5");
+    EXPECT_EQ(settings::deviceFacts().cameraInUse(0).firmware, "");
+    gv.setMyDevices2(nullptr);
+    EXPECT_FALSE(settings::deviceFacts().supportedCameraDetected());
+    settings::deviceFacts() = settings::DeviceFacts{};
 }
 
 // ---- the zoom slider and the picture-in-picture camera menus ----
