@@ -832,8 +832,26 @@ TEST_F(WifiFixture, ACameraThatStopsAnsweringLeavesTheWindowResponsive)
     EXPECT_FALSE(bright->busyNote()->isVisible());
     EXPECT_TRUE(bright->slider()->isEnabled());
     EXPECT_EQ(bright->valueText()->text(), "128");
-    cam.thaw();
     closePopup(bar, bright, "Button_Brightness");
+    // Each pop-up that asks the camera when it opens ends its wait within the bound as well.
+    struct Case {
+        const char* outlet;
+        std::function<CameraPopup*()> open;
+    };
+    const std::vector<Case> cases = {
+        {"Button_Lamp", [&] { return static_cast<CameraPopup*>(openPopup<LampPopup>(bar, "Button_Lamp")); }},
+        {"Button_Focus", [&] { return static_cast<CameraPopup*>(openPopup<FocusPopup>(bar, "Button_Focus")); }},
+        {"Button_Device", [&] { return static_cast<CameraPopup*>(openPopup<DevicePopup>(bar, "Button_Device")); }},
+    };
+    for (const auto& c : cases) {
+        CameraPopup* popup = c.open();
+        ASSERT_NE(popup, nullptr) << c.outlet;
+        EXPECT_TRUE(popup->busy()) << c.outlet;
+        EXPECT_TRUE(eventually([&] { return !popup->busy(); }, 6s)) << c.outlet;
+        EXPECT_FALSE(popup->busyNote()->isVisible()) << c.outlet;
+        closePopup(bar, popup, c.outlet);
+    }
+    cam.thaw();
     bar->close();
 }
 
