@@ -1,6 +1,7 @@
 #include "settings/AboutPage.h"
 
 #include "core/GlobalVar.h"
+#include "core/PictureSizes.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppIcons.h"
@@ -37,24 +38,6 @@ constexpr int kResetClicks = 5;
 constexpr int64_t kAccessPoint = 1, kStation = 2;
 constexpr int32_t kVisualizer = 0, kSplitScreen = 1;
 
-struct NamedSize {
-    int32_t width, height;
-    const char* name;
-};
-constexpr std::array kNamedSizes = {
-    NamedSize{320, 200, "CGA"},    NamedSize{320, 240, "QVGA"},   NamedSize{640, 480, "VGA"},
-    NamedSize{800, 600, "SVGA"},   NamedSize{1024, 768, "XGA"},   NamedSize{1280, 720, "HD"},
-    NamedSize{1280, 1024, "SXGA"}, NamedSize{1600, 1200, "UXGA"}, NamedSize{1920, 1080, "FHD"},
-    NamedSize{2048, 1536, "QXGA"}, NamedSize{2560, 1440, "WQHD"}, NamedSize{3840, 2160, "4K UHD"},
-    NamedSize{4032, 3024, "12MP"}, NamedSize{4160, 3120, "13MP"}, NamedSize{4208, 3120, "13MP"},
-    NamedSize{4208, 3156, "13MP"}, NamedSize{4608, 3456, "16MP"}, NamedSize{4896, 3680, "18MP"},
-    NamedSize{4912, 3680, "18MP"}, NamedSize{4912, 3684, "18MP"}, NamedSize{4912, 3692, "18MP"},
-    NamedSize{5088, 3904, "20MP"}, NamedSize{5104, 3828, "20MP"}, NamedSize{5104, 3916, "20MP"},
-    NamedSize{5104, 3920, "20MP"}, NamedSize{5376, 3986, "21MP"}, NamedSize{5376, 4032, "21MP"},
-    NamedSize{5520, 4140, "23MP"}, NamedSize{5520, 4239, "23MP"},
-};
-static_assert(kNamedSizes.size() == 29);
-
 // The six device rows: caption outlet, value outlet, caption word.
 constexpr std::array<std::array<const char*, 3>, 6> kDeviceRows = {{
     {"Label_DeviceName", "TextField_DeviceName", "Device Name"},
@@ -84,17 +67,7 @@ QLabel* text(QWidget* parent, const char* outlet, const QString& value = {})
 
 } // namespace
 
-std::string getResolutionMP(int32_t width, int32_t height)
-{
-    for (const auto& s : kNamedSizes)
-        if (s.width == width && s.height == height)
-            return s.name;
-    // The product in 32 bits, the quotient in single precision, as the size names are read.
-    const auto pixels = int32_t(uint32_t(width) * uint32_t(height));
-    char out[32];
-    std::snprintf(out, sizeof out, "%.1fMP", double(float(pixels) / 1000.0f / 1000.0f));
-    return out;
-}
+std::string getResolutionMP(int32_t width, int32_t height) { return pictureSizeName(width, height); }
 
 std::string findMaxResolution() { return maxOf(deviceRows(DeviceList::VisualizerFormats)); }
 
