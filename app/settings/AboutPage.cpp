@@ -103,7 +103,10 @@ AboutPage::AboutPage(Window window, QWidget* parent) : QWidget(parent), window_(
     name->setFont(big);
     const QString shortVersion = SOLVIK_VERSION, build = SOLVIK_BUILD_NUMBER;
     auto* version = text(this, "Label_AppVersion", QString("V%1 (%2)").arg(shortVersion, build));
-    version->setToolTip(QString("V%1 (%2) (%3)").arg(shortVersion, build, q(GlobalVar::sharedInstance().strApp_USB_Main_CapNew())));
+    // The still-capture source rides on the version's tool tip in the Visualizer's window.
+    if (window_ == Window::Visualizer)
+        version->setToolTip(
+            QString("V%1 (%2) (%3)").arg(shortVersion, build, q(GlobalVar::sharedInstance().strApp_USB_Main_CapNew())));
     auto* copyright = text(this, "Label_AppCopyright", kCopyright);
     for (QLabel* l : {name, version, copyright})
         l->setAlignment(Qt::AlignCenter);
