@@ -1,8 +1,10 @@
 #include "nn_dictionary.h"
 
 #include "nn_codec.h"
+#include "nn_planes.h"
 #include "vek_logger.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -195,6 +197,81 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     return tree;
 }
 
+namespace {
+
+constexpr int CODE_RECORD_DECODE = 3;
+constexpr int CODE_RECORD_FAILED = 35;
+constexpr int CODE_NEW_STORE = 50;
+constexpr int CODE_ADD_PROTO = 18;
+constexpr int CODE_TREE = 99;
+constexpr int TYPE_HAND = 0x01;
+constexpr int TYPE_NO_CHARSET = 0x04;
+constexpr int STANDALONE_PLANES = 4;
+
+// A record's rows as plane words: the row bytes in the word's top bytes, first byte highest.
+bool record_plane(const VekError* error, const ctypefc& r, uint32_t* plane)
+{
+    std::vector<uint8_t> rows;
+    if (!nn_decode_bitmap(r.coded.data(), int(r.coded.size()), r.width, r.height, rows)) {
+        errorpath(error, OWNER_RECORDS, vek::SEV_ERROR, CODE_RECORD_DECODE);
+        return false;
+    }
+    const int bpr = std::max(1, r.rowBytes());
+    for (int y = 0; y < r.height; ++y) {
+        uint32_t word = 0;
+        for (int k = 0; k < bpr && k < 4; ++k)
+            word |= uint32_t(k < r.rowBytes() ? rows[size_t(y) * size_t(r.rowBytes()) + size_t(k)] : 0) << (24 - 8 * k);
+        plane[y] = word;
+    }
+    return true;
+}
+
+// The planes a table does not store, from the bitmap or from the stored reliability plane.
+bool complete_planes(int type, bool paired, int planes, int height, int width, uint32_t* set)
+{
+    uint32_t* bitmap = set;
+    uint32_t* reliability = set + height;
+    if (!paired) {
+        const int status = (type & TYPE_HAND) ? nnreliah(bitmap, height, width, reliability)
+                                              : nnreliab(bitmap, height, width, reliability);
+        if (status != 0)
+            return false;
+    }
+    if (planes < STANDALONE_PLANES)
+        return true;
+    if (paired) {
+        nnrelrel5(reliability, height, width, set + 2 * height);
+        nnrelrel3(reliability, height, width, set + 3 * height);
+        return true;
+    }
+    return nnrelia5(bitmap, height, width, set + 2 * height) == 0 && nnrelia3(bitmap, height, width, set + 3 * height) == 0;
+}
+
+// The dictionary of the record's size among those of this table, made when there is none.
+int dictionary_for(const VekError* error, const fbheader& head, const ctypefc& r, int planes, int first, int& count,
+                   stt_dico* dicos)
+{
+    int d = first;
+    while (d < count && !(dicos[d].height == r.height && dicos[d].width == r.width))
+        ++d;
+    if (d < count)
+        return d;
+    if (count >= NN_MAX_DICO) {
+        errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NEW_STORE);
+        return -1;
+    }
+    auto store = nninipro(error, 0, planes * r.height);
+    if (!store) {
+        errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_NEW_STORE);
+        return -1;
+    }
+    dicos[d] = stt_dico{head.type, head.rotate, r.height, r.width, std::move(store)};
+    ++count;
+    return d;
+}
+
+} // namespace
+
 int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb_read_t read, int& count, stt_dico* dicos)
 {
     fbheader head;
@@ -202,53 +279,133 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
         fail(error, 34);
         return -1;
     }
-    const int planes = mode == 1 ? NN_CONTAINER_PLANES : 4;
+    const int planes = mode == 1 ? NN_CONTAINER_PLANES : STANDALONE_PLANES;
     const int first = count;
-    int characters = paired ? head.count / 2 : head.count;
-    std::vector<std::vector<nn_prototype>> building(NN_MAX_DICO);
+    const int characters = paired ? head.count / 2 : head.count;
+    std::vector<uint32_t> set(static_cast<size_t>(NN_MAX_PLANE_WORDS), 0);
     for (int c = 0; c < characters; ++c) {
-        nn_prototype proto;
-        if (nnrfbfc(error, read, proto.record, file, head.value6) != 0 || !classifier_size_ok(proto.record, planes)) {
-            fail(error, 35);
+        ctypefc record, reliability;
+        if (nnrfbfc(error, read, record, file, head.value6) != 0 || !classifier_size_ok(record, planes) ||
+            !record_plane(error, record, set.data())) {
+            fail(error, CODE_RECORD_FAILED);
             return -1;
         }
         if (paired) {
-            if (nnrfbfc(error, read, proto.reliability, file, head.value6) != 0) {
-                fail(error, 35);
+            if (nnrfbfc(error, read, reliability, file, head.value6) != 0) {
+                fail(error, CODE_RECORD_FAILED);
                 return -1;
             }
-            if (proto.reliability.width != proto.record.width || proto.reliability.height != proto.record.height)
+            if (reliability.width != record.width || reliability.height != record.height)
                 return -1;
-        }
-        int d = first;
-        while (d < count && !(dicos[d].height == proto.record.height && dicos[d].width == proto.record.width))
-            ++d;
-        if (d == count) {
-            if (count >= NN_MAX_DICO) {
-                errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 50);
+            if (!record_plane(error, reliability, set.data() + record.height)) {
+                fail(error, CODE_RECORD_FAILED);
                 return -1;
             }
-            dicos[d] = stt_dico{head.type, head.rotate, proto.record.height, proto.record.width, std::make_shared<nn_store>()};
-            dicos[d].ocrdata->planes = planes;
-            ++count;
         }
-        proto.text = proto.record.text();
-        proto.attr = proto.record.attr;
-        building[size_t(d)].push_back(std::move(proto));
+        const int d = dictionary_for(error, head, record, planes, first, count, dicos);
+        if (d < 0)
+            return -1;
+        if (!complete_planes(head.type, paired, planes, record.height, record.width, set.data())) {
+            fail(error, CODE_RECORD_FAILED);
+            return -1;
+        }
+        const std::u16string text = record.text();
+        if (nnputpro(error, dicos[d].ocrdata.get(), set.data(), planes * record.height, text.c_str(), record.attr) != 0) {
+            errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_ADD_PROTO);
+            return -1;
+        }
     }
     for (int d = first; d < count; ++d)
-        dicos[d].ocrdata->protos = std::make_shared<const std::vector<nn_prototype>>(std::move(building[size_t(d)]));
+        if (nnlistpro(error, dicos[d].ocrdata.get()) != 0) {
+            errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_ADD_PROTO);
+            return -1;
+        }
     if (mode == 1) {
         for (int d = first; d < count; ++d) {
-            auto tree = nntrload(error, file, read, dicos[d].ocrdata->protos->size());
+            int prototypes = 0;
+            nnnbrpro(error, dicos[d].ocrdata.get(), &prototypes);
+            auto tree = nntrload(error, file, read, size_t(prototypes));
+            // The search reads the cost table (four entries a template pixel) at every entry the
+            // tests name: a test beyond it is a damaged tree.
+            if (tree && nn_tree_max_entry(*tree) >= 4 * dicos[d].height * dicos[d].width) {
+                fail(error, 151);
+                tree.reset();
+            }
             if (!tree) {
-                errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, 99);
+                errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_TREE);
                 return -1;
             }
-            dicos[d].ocrdata->tree = std::move(tree);
+            nnputree(dicos[d].ocrdata.get(), std::move(tree));
         }
     }
     return 0;
+}
+
+int nn_fbt_init(const VekError* error, int mode, const char* name, cb_open_t open, cb_close_t close, cb_read_t read,
+                stt_dico* dicos, int* count)
+{
+    std::shared_ptr<stt_file> holder;
+    stt_file* file = nnfbopen(error, name, open, holder);
+    *count = 0;
+    if (!file) {
+        if (holder && error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 33, "Fail to open ocr dictionary file.");
+        return -1;
+    }
+    int status = -1;
+    try {
+        status = nn_fbt_load(error, mode, false, file, read, *count, dicos);
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 147, "Cannot allocate memory.");
+    }
+    nnfbclos(file, close);
+    return status;
+}
+
+int nndimdic(const stt_nn* nn, int index, int* height, int* width)
+{
+    *height = nn->dico[index].height;
+    *width = nn->dico[index].width;
+    return 0;
+}
+
+int nn_fbt_clone(const VekError* error, int count, const stt_dico* source, stt_dico* destination)
+{
+    for (int d = 0; d < count; ++d) {
+        destination[d] = source[d];
+        if (!source[d].ocrdata)
+            continue;
+        destination[d].ocrdata = nn_clone_pro(error, source[d].ocrdata);
+        if (!destination[d].ocrdata)
+            return -1;
+    }
+    return 0;
+}
+
+int nn_fbt_charset(const VekError* error, int count, stt_dico* dicos, const uint8_t* charset)
+{
+    for (int d = 0; d < count; ++d) {
+        stt_ocrdata* store = dicos[d].ocrdata.get();
+        if (!store || (dicos[d].type & TYPE_NO_CHARSET))
+            continue;
+        if (store->tree) {
+            uint8_t* flags = nntrgset(store->tree.get());
+            if (nnchspro(error, charset, store, flags) != 0)
+                return -1;
+            nntrpset(store->tree.get(), flags);
+        } else if (nnchspro(error, charset, store, nullptr) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int nn_chset(const VekError* error, stt_nn* nn, const uint8_t* charset)
+{
+    if (!nn || !charset)
+        return -1;
+    return nn_fbt_charset(error, nn->nb_dico, nn->dico, charset);
 }
 
 void vek_dtw_wpat_exit(stt_wpat* set) { delete set; }
@@ -489,15 +646,8 @@ stt_nn* nn_clone(const VekError* error, const stt_nn* source)
     try {
         auto copy = std::make_unique<stt_nn>();
         *copy = *source;
-        for (int d = 0; d < copy->nb_dico; ++d) {
-            auto& entry = copy->dico_tab[size_t(d)];
-            if (!entry.ocrdata)
-                continue;
-            auto store = std::make_shared<nn_store>(*entry.ocrdata);
-            if (store->tree)
-                store->tree = std::make_shared<stt_tree>(*store->tree); // own work arrays and flags
-            entry.ocrdata = std::move(store);
-        }
+        if (nn_fbt_clone(error, copy->nb_dico, source->dico, copy->dico) != 0)
+            return nullptr;
         return copy.release();
     } catch (const std::bad_alloc&) {
         if (error)

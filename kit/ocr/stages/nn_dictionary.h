@@ -5,6 +5,7 @@
 #pragma once
 
 #include "nn_file.h"
+#include "nn_store.h"
 
 #include <array>
 #include <cstdint>
@@ -73,26 +74,12 @@ struct stt_tree {
     std::vector<uint8_t> enabled;
 };
 
-struct nn_prototype {
-    std::u16string text;
-    uint8_t attr = 0;
-    ctypefc record;        // plane 0
-    ctypefc reliability;   // plane 1 in the paired layout (empty otherwise)
-};
-
-// A dictionary's prototype store with its tree.
-struct nn_store {
-    int planes = NN_CONTAINER_PLANES;
-    std::shared_ptr<const std::vector<nn_prototype>> protos; // read-only after loading, shared by clones
-    std::shared_ptr<stt_tree> tree;                            // per clone: its work arrays and charset flags
-};
-
 struct stt_dico {
     int type = 0;
     int rotate = 0;
     int height = 0;
     int width = 0;
-    std::shared_ptr<nn_store> ocrdata;
+    std::shared_ptr<stt_ocrdata> ocrdata;
 };
 
 struct stt_wproto {
@@ -143,6 +130,15 @@ struct stt_nn {
 int nnrfbhe(cb_read_t read, fbheader& head, stt_file* file);
 int nnrfbfc(const VekError* error, cb_read_t read, ctypefc& record, stt_file* file, uint16_t unused);
 int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb_read_t read, int& count, stt_dico* dicos);
+// The tree's charset flags: zeroed (returned), and set on every ancestor of a set node.
+uint8_t* nntrgset(stt_tree* tree);
+int nntrpset(stt_tree* tree, uint8_t* flags);
+// Branch-and-bound walk with the budget over the cost table: every enabled leaf whose
+// accumulated cost is at most the budget, as (node, cost) pairs after the count in `result`.
+int nntredis(stt_tree* tree, const int* costs, int unused, int budget, int* result);
+int nnodeprz(int node, int value, int* result);
+int nn_tree_max_entry(const stt_tree& tree);
+std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves);
 int vek_dtw_wpat_init(const VekError* error, cb_read_t read, stt_file* file, int scale, stt_wpat** out);
 void vek_dtw_wpat_exit(stt_wpat* set);
@@ -154,6 +150,14 @@ stt_nn* nn_clone(const VekError* error, const stt_nn* source);
 void nn_clone_destroy(stt_nn* clone);
 int nn_exit(stt_nn* state);
 inline int nnbrdico(const stt_nn* nn) { return nn->nb_dico; }
+int nndimdic(const stt_nn* nn, int index, int* height, int* width);
+// Restricts every dictionary of the state to the charset array's allowed plane; 0, or -1.
+int nn_chset(const VekError* error, stt_nn* nn, const uint8_t* charset);
+int nn_fbt_charset(const VekError* error, int count, stt_dico* dicos, const uint8_t* charset);
+int nn_fbt_clone(const VekError* error, int count, const stt_dico* source, stt_dico* destination);
+// A standalone classifier table (single layout, four planes, no tree) into dicos from 0.
+int nn_fbt_init(const VekError* error, int mode, const char* name, cb_open_t open, cb_close_t close, cb_read_t read,
+                stt_dico* dicos, int* count);
 inline int nn_get_dico_nwpat(const stt_nn* nn) { return nn->nb_wpat; }
 int nn_get_dico_wpat(const stt_nn* nn, int index, stt_wpat** out);
 int nn_get_dico_find(const stt_nn* nn, stt_dico_find** out);

@@ -1,6 +1,7 @@
 // Test-only writer of OCR dictionary containers, so that loading is tested on files we make.
 #pragma once
 
+#include "glyph_templates.h"
 #include "ocr_container.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ struct Record {
     uint16_t height = 8;
     uint8_t attr = 0;
     int8_t extra[3] = {0, 0, 0};
-    Bytes coded = Bytes{0xD9, 0xA8}; // an 8 x 8 white bitmap: the white run 64 coded as 64 + 0
+    Bytes coded; // empty: a white bitmap of the record's size
 };
 
 inline void put16be(Bytes& b, unsigned v)
@@ -48,32 +49,14 @@ inline Bytes record(const Record& r)
     c.height = r.height;
     c.attr = r.attr;
     std::copy(std::begin(r.extra), std::end(r.extra), std::begin(c.extra));
-    return resgen::codedRecord(c, r.coded);
+    if (!r.coded.empty())
+        return resgen::codedRecord(c, r.coded);
+    const Bytes white(size_t(r.height) * size_t((r.width + 7) / 8), 0);
+    return resgen::codedRecord(c, resgen::encodeBitmap(white, r.width, r.height));
 }
 
 // A well-formed tree over `leaves` prototypes: a root whose children are the leaves.
-inline Bytes tree(int leaves)
-{
-    Bytes b(6, 0);
-    put16be(b, unsigned(leaves + 1));
-    b.resize(12, 0);
-    put32be(b, 1);
-    b.resize(32, 0);
-    for (int i = 0; i < leaves; ++i) {
-        put32be(b, 0);
-        put16be(b, 0xFFFF);              // child: none
-        put16be(b, 0);
-        put16be(b, unsigned(leaves));    // parent: the root
-        put16be(b, i + 1 < leaves ? unsigned(i + 1) : 0xFFFF);
-    }
-    put32be(b, 0);
-    put16be(b, leaves ? 0 : 0xFFFF);
-    put16be(b, 0);
-    put16be(b, 0xFFFF);
-    put16be(b, 0xFFFF);
-    b.push_back(255); // one empty test sequence shared by all
-    return b;
-}
+inline Bytes tree(int leaves) { return resgen::flatTree(leaves); }
 
 // A classifier table; one tree per distinct size in first-seen order, as the reader expects.
 inline Bytes fbtSection(const std::vector<Record>& chars, bool paired = false)

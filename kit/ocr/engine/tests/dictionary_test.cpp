@@ -90,10 +90,15 @@ TEST(Container, LoadsEveryKindOfSection)
     ASSERT_EQ(l.nn->nb_dico, 3);
     EXPECT_EQ(l.nn->dico[0].height, 8);
     EXPECT_EQ(l.nn->dico[1].width, 16);
-    EXPECT_EQ(l.nn->dico[0].ocrdata->protos->size(), 2u);
-    EXPECT_EQ((*l.nn->dico[1].ocrdata->protos)[0].text, u"bc");
-    EXPECT_EQ(l.nn->dico[2].ocrdata->protos->size(), 1u);
-    EXPECT_EQ((*l.nn->dico[2].ocrdata->protos)[0].reliability.width, 8);
+    int count = 0;
+    nnnbrpro(nullptr, l.nn->dico[0].ocrdata.get(), &count);
+    EXPECT_EQ(count, 2);
+    char16_t code[5] = {};
+    ASSERT_NE(nngetpro(nullptr, l.nn->dico[1].ocrdata.get(), 0, code, nullptr), nullptr);
+    EXPECT_EQ(std::u16string(code), u"bc");
+    nnnbrpro(nullptr, l.nn->dico[2].ocrdata.get(), &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(l.nn->dico[2].ocrdata->words, 2 * 8); // the pixels and the stored reliability plane
     ASSERT_NE(l.nn->dico[0].ocrdata->tree, nullptr);
     // Word-pattern sets alternate scales 1, 2, 1.
     ASSERT_EQ(l.nn->nb_wpat, 3);
@@ -115,7 +120,8 @@ TEST(Container, LoadsEveryKindOfSection)
     stt_nn* copy = nn_clone(nullptr, l.nn);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->dico, copy->dico_tab.data());
-    EXPECT_EQ(copy->dico[0].ocrdata->protos, l.nn->dico[0].ocrdata->protos);
+    EXPECT_EQ(copy->dico[0].ocrdata->us, l.nn->dico[0].ocrdata->us);
+    EXPECT_NE(copy->dico[0].ocrdata, l.nn->dico[0].ocrdata);
     EXPECT_NE(copy->dico[0].ocrdata->tree, l.nn->dico[0].ocrdata->tree);
     EXPECT_EQ(copy->wpat[1], l.nn->wpat[1]);
     nn_clone_destroy(copy);

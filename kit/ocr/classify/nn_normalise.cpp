@@ -1,0 +1,130 @@
+#include "nn_normalise.h"
+
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int CODE_SCALE = 66;
+
+int words(int width) { return (width + 31) / 32; }
+
+bool pixel(const uint32_t* b, int wpr, int y, int x) { return (b[y * wpr + x / 32] >> (31 - x % 32)) & 1u; }
+
+// For each target line the source lines its block covers [start, end), and the axis factor.
+int axis_map(int old, int fresh, std::vector<int>& start, std::vector<int>& end)
+{
+    start.assign(size_t(fresh), 0);
+    end.assign(size_t(fresh), 0);
+    if (fresh <= old) {
+        std::vector<int> sizes(static_cast<size_t>(fresh));
+        nn_distribute(old, fresh, sizes.data());
+        int at = 0;
+        for (int k = 0; k < fresh; ++k) {
+            start[size_t(k)] = at;
+            at += sizes[size_t(k)];
+            end[size_t(k)] = at;
+        }
+        return old / fresh;
+    }
+    std::vector<int> sizes(static_cast<size_t>(old));
+    nn_distribute(fresh, old, sizes.data());
+    int at = 0;
+    for (int k = 0; k < old; ++k)
+        for (int r = 0; r < sizes[size_t(k)]; ++r, ++at) {
+            start[size_t(at)] = k;
+            end[size_t(at)] = k + 1;
+        }
+    return 1;
+}
+
+} // namespace
+
+void nn_distribute(int n, int m, int* sizes)
+{
+    const int q = n / m, r = n % m;
+    int e = r - m;
+    for (int k = 0; k < m; ++k) {
+        if (e >= 0) {
+            sizes[k] = q + 1;
+            e += 2 * r - 2 * m;
+        } else {
+            sizes[k] = q;
+            e += 2 * r;
+        }
+    }
+}
+
+int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, uint16_t newRows, uint16_t newCols)
+{
+    if (rows == newRows && cols == newCols) {
+        std::copy(src, src + size_t(rows) * size_t(words(cols)), dst);
+        return 0;
+    }
+    if (rows < 1 || rows > NN_SCALE_MAX_SIDE || cols < 1 || cols > NN_SCALE_MAX_SIDE || newRows < 1 || newCols < 1)
+        return -1;
+    const int swpr = words(cols), dwpr = words(newCols);
+    std::fill(dst, dst + size_t(newRows) * size_t(dwpr), 0u);
+    std::vector<int> r0, r1, c0, c1;
+    const int rowFactor = axis_map(rows, newRows, r0, r1);
+    const int colFactor = axis_map(cols, newCols, c0, c1);
+    const int threshold = (rowFactor + colFactor) / 2;
+    for (int y = 0; y < newRows; ++y)
+        for (int x = 0; x < newCols; ++x) {
+            int black = 0;
+            for (int sy = r0[size_t(y)]; sy < r1[size_t(y)]; ++sy)
+                for (int sx = c0[size_t(x)]; sx < c1[size_t(x)]; ++sx)
+                    black += pixel(src, swpr, sy, sx);
+            if (black >= std::max(threshold, 1))
+                dst[y * dwpr + x / 32] |= 0x80000000u >> (x % 32);
+        }
+    return 0;
+}
+
+int nnprepro(const VekError* error, int, const uint32_t* src, int rows, int width, uint32_t* dst, int targetRows,
+             int targetWidth)
+{
+    if (expnavv(src, uint16_t(rows), uint16_t(width), dst, uint16_t(targetRows), uint16_t(targetWidth)) < 0) {
+        errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_SCALE);
+        return -1;
+    }
+    return 0;
+}
+
+int nnwridth(const uint32_t* bitmap, int rows, int width, int* left, int* right)
+{
+    const int wpr = words(width);
+    std::vector<uint32_t> any(size_t(wpr), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int k = 0; k < wpr; ++k)
+            any[size_t(k)] |= bitmap[y * wpr + k];
+    *left = *right = 0;
+    bool found = false;
+    for (int k = 0; k < wpr; ++k)
+        for (int b = 0; b < 32; ++b)
+            if ((any[size_t(k)] >> (31 - b)) & 1u) {
+                if (!found)
+                    *left = 32 * k + b;
+                found = true;
+                *right = 32 * k + b + 1;
+            }
+    return 0;
+}
+
+const uint32_t* nnredhei(const uint32_t* bitmap, int rows, int width, int* first, int* end)
+{
+    const int wpr = words(width), total = rows * wpr;
+    int a = 0;
+    while (a < total && !bitmap[a])
+        ++a;
+    if (a == total)
+        return nullptr;
+    int b = total - 1;
+    while (!bitmap[b])
+        --b;
+    *first = a / wpr;
+    *end = b / wpr + 1;
+    return bitmap + size_t(*first) * size_t(wpr);
+}

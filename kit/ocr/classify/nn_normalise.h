@@ -1,0 +1,23 @@
+// Bringing a character bitmap to a template size, and its black extents. Bitmaps are rows of
+// (width + 31) / 32 native 32-bit words, column 0 in bit 31 of a row's first word, set = black.
+#pragma once
+
+#include <cstdint>
+
+class VekError;
+
+constexpr int NN_SCALE_MAX_SIDE = 255;
+
+// Scales rows x cols to newRows x newCols: a reduction ORs evenly spread groups of source lines
+// (a target pixel is black when at least the mean of the two reduction factors of its block is),
+// an enlargement repeats them. -1 for a source side outside 1 .. 255 (target untouched).
+int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, uint16_t newRows, uint16_t newCols);
+// expnavv with the classifier's report (code 66) when the scaling is refused.
+int nnprepro(const VekError* error, int hand, const uint32_t* src, int rows, int width, uint32_t* dst, int targetRows,
+             int targetWidth);
+// First black column and one past the last.
+int nnwridth(const uint32_t* bitmap, int rows, int width, int* left, int* right);
+// The first black row and one past the last; null when the bitmap is white.
+const uint32_t* nnredhei(const uint32_t* bitmap, int rows, int width, int* first, int* end);
+// Splits N lines into M groups as evenly as the line pattern allows (N >= M): group k's size.
+void nn_distribute(int n, int m, int* sizes);

@@ -1,0 +1,358 @@
+#include "nn_search.h"
+
+#include "nn_dictionary.h"
+#include "nn_distance.h"
+#include "nn_planes.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int OWNER = vek::OWNER_TEMPLATES;
+constexpr int CODE_NO_RECORD = 20;
+constexpr int CODE_BUSY = 21;
+constexpr int CODE_LIMITS = 22;
+constexpr int LIMIT_START = 32;
+constexpr int LIMIT_MARGIN = 16;
+constexpr int SCORE_STEP = 8;
+constexpr int WEIGHT_SPAN = 128;
+constexpr int PRINTED_FACTOR = 4;
+constexpr int PLANES = 4;
+constexpr double PRINTED_SPREAD = 8192.0;
+constexpr double HAND_SPREAD = 32768.0;
+constexpr int LOG_FLAG_TEMPLATES = 0x40;
+
+// The eight one-pixel displacements after "none", as (row, column).
+constexpr int SHIFT_NS[9] = {0, -1, 1, 0, 0, -1, -1, 1, 1};
+constexpr int SHIFT_WE[9] = {0, 0, 0, -1, 1, -1, 1, -1, 1};
+
+std::array<uint32_t, NN_PARZEN_SIZE> parzen(double spread)
+{
+    std::array<uint32_t, NN_PARZEN_SIZE> t{};
+    for (int x = 0; x < NN_PARZEN_SIZE; ++x)
+        t[size_t(x)] = uint32_t(1000000.0 / (1.0 + x / 4.0) * std::exp(-double(x) * x / spread));
+    return t;
+}
+
+const std::array<uint32_t, NN_PARZEN_SIZE>& printed_table()
+{
+    static const auto t = parzen(PRINTED_SPREAD);
+    return t;
+}
+
+const std::array<uint32_t, NN_PARZEN_SIZE>& hand_table()
+{
+    static const auto t = parzen(HAND_SPREAD);
+    return t;
+}
+
+// Accumulators a prototype adds to: bits 0 and 1 its style groups (neither set: both), bits 2
+// and 3 two further groups.
+void accumulate(uint32_t* acc, uint8_t attr, uint32_t score, bool replace)
+{
+    const bool neither = (attr & 3) == 0;
+    auto apply = [&](int k) { acc[k] = replace ? score : acc[k] + score; };
+    if ((attr & 1) || neither)
+        apply(0);
+    if ((attr & 2) || neither)
+        apply(1);
+    if (attr & 4)
+        apply(2);
+    if (attr & 8)
+        apply(3);
+}
+
+struct Search {
+    const VekError* error;
+    stt_ocrdata* store;
+    const uint32_t* planes; // the sample's four planes
+    int rows, width;
+    int factor;             // weight of the pre-distance
+    const uint32_t* table;
+
+    int count() const { return store->cand[0]; }
+    int proto(int i) const { return store->cand[size_t(2 * i + 1)]; }
+    int pre(int i) const { return store->cand[size_t(2 * i + 2)]; }
+    int distance(const uint32_t* p, int shift, int bound) const
+    {
+        int d = 0;
+        nnbmpdis(planes, p, rows, width, SHIFT_NS[shift], SHIFT_WE[shift], bound, &d);
+        return d;
+    }
+};
+
+// The sample's pixels and its planes 2 and 3, cleared under the mask.
+void neighbourhood_planes(const uint32_t* sample, const uint32_t* mask, int rows, int width, uint32_t* planes)
+{
+    std::copy(sample, sample + rows, planes);
+    nnrelia5(planes, rows, width, planes + 2 * rows);
+    nnrelia3(planes, rows, width, planes + 3 * rows);
+    if (mask)
+        for (int r = 0; r < rows; ++r) {
+            planes[2 * rows + r] &= ~mask[r];
+            planes[3 * rows + r] &= ~mask[r];
+        }
+}
+
+void reliability_plane(const uint32_t* mask, int rows, int width, bool hand, uint32_t* planes)
+{
+    if (hand)
+        nnreliah(planes, rows, width, planes + rows);
+    else
+        nnreliab(planes, rows, width, planes + rows);
+    if (mask)
+        for (int r = 0; r < rows; ++r)
+            planes[rows + r] &= ~mask[r];
+}
+
+// Per-pixel mismatch costs that the tree's tests name: four segments of rows x width entries.
+void sure_costs(const uint32_t* planes, int rows, int width, std::vector<int>& costs)
+{
+    const int c = rows * width;
+    costs.assign(size_t(4 * c), 0);
+    for (int p = 0; p < c; ++p) {
+        const int y = p / width, x = p % width;
+        const uint32_t bit = 0x80000000u >> x;
+        const bool black = planes[y] & bit;
+        const bool n2 = planes[2 * rows + y] & bit, n3 = planes[3 * rows + y] & bit;
+        costs[size_t(black ? c + p : p)] = n2 ? 4 : n3 ? 1 : 0;
+        costs[size_t((black ? 3 * c : 2 * c) + p)] = n2 ? 1 : 0;
+    }
+}
+
+int chain_candidates(const Search& s, const stt_oper* oper)
+{
+    stt_ocrdata* store = s.store;
+    store->cand[0] = 0;
+    nnfstpro(store);
+    int index = 0;
+    while (nnextpro(store, &index)) {
+        const uint32_t* p = nngetpro(s.error, store, index, nullptr, nullptr);
+        if (!p)
+            return -1;
+        int d = 0;
+        nnbmpdi23(s.planes, p, s.rows, s.width, oper->nn_bound, &d);
+        if (d <= oper->nn_bound) {
+            const int k = store->cand[0]++;
+            store->cand[size_t(2 * k + 1)] = index;
+            store->cand[size_t(2 * k + 2)] = d;
+        }
+    }
+    return 0;
+}
+
+// Fine distances of every candidate, the displacement pass and the Parzen accumulation.
+int nnrecog2(const Search& s, int* bestDistance, int* bestProto)
+{
+    stt_ocrdata* store = s.store;
+    const int n = s.count();
+    std::vector<const uint32_t*> protos(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (!(protos[size_t(i)] = nngetpro(s.error, store, s.proto(i), nullptr, nullptr))) {
+            errorpath(s.error, OWNER, vek::SEV_ERROR, CODE_NO_RECORD);
+            return -1;
+        }
+    int limit = LIMIT_START, best = LIMIT_START, bestIndex = -1, winning = 0;
+    for (int i = 0; i < n; ++i) {
+        const int penalty = s.factor * s.pre(i);
+        const int total = penalty + s.distance(protos[size_t(i)], 0, limit - penalty);
+        store->cand_dist[size_t(i)] = total;
+        if (total < best)
+            best = total, bestIndex = s.proto(i);
+        limit = std::min(limit, total + LIMIT_MARGIN);
+    }
+    if (s.width < 2 * s.rows && s.rows < 2 * s.width)
+        for (int j = 1; j <= 8; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int penalty = s.factor * s.pre(i) + 1;
+                const int total = penalty + s.distance(protos[size_t(i)], j, best - penalty);
+                if (total < best)
+                    best = total, bestIndex = s.proto(i), winning = j;
+            }
+    int edge = limit;
+    if (winning) {
+        edge = std::min(limit, best + LIMIT_MARGIN);
+        for (int i = 0; i < n; ++i) {
+            const int penalty = s.factor * s.pre(i) + 1;
+            const int total = penalty + s.distance(protos[size_t(i)], winning, edge - penalty);
+            store->cand_dist[size_t(i)] = std::min(store->cand_dist[size_t(i)], total);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const int d = store->cand_dist[size_t(i)];
+        const nn_proto_head* head = nnptrpro(store, s.proto(i));
+        if (d < edge && d >= 0 && head->klass >= 0)
+            accumulate(&store->class_acc[size_t(4 * head->klass)], head->attr, s.table[SCORE_STEP * d], false);
+    }
+    *bestDistance = best;
+    if (bestIndex >= 0 && best < LIMIT_START)
+        *bestProto = bestIndex;
+    return 0;
+}
+
+// Tree-less dictionaries with direct scoring: each class keeps its best prototype's score.
+int direct_scores(const Search& s, int* bestProto)
+{
+    stt_ocrdata* store = s.store;
+    int limit = LIMIT_START, best = LIMIT_START;
+    for (int i = 0; i < s.count(); ++i) {
+        const uint32_t* p = nngetpro(s.error, store, s.proto(i), nullptr, nullptr);
+        if (!p) {
+            errorpath(s.error, OWNER, vek::SEV_ERROR, CODE_NO_RECORD);
+            return -1;
+        }
+        const int penalty = s.factor * s.pre(i);
+        const int total = penalty + s.distance(p, 0, limit - penalty);
+        if (total >= limit)
+            continue;
+        const nn_proto_head* head = nnptrpro(store, s.proto(i));
+        if (head->klass >= 0) {
+            const uint32_t score = s.table[SCORE_STEP * total];
+            if (score > store->class_best[size_t(head->klass)]) {
+                store->class_best[size_t(head->klass)] = score;
+                accumulate(&store->class_acc[size_t(4 * head->klass)], head->attr, score, true);
+            }
+        }
+        if (total < best)
+            best = total, *bestProto = s.proto(i);
+        limit = std::min(limit, total + LIMIT_MARGIN);
+    }
+    return 0;
+}
+
+int compare_rank(const void* a, const void* b)
+{
+    const uint32_t* x = static_cast<const uint32_t*>(a);
+    const uint32_t* y = static_cast<const uint32_t*>(b);
+    if (x[1] != y[1])
+        return x[1] > y[1] ? -1 : 1;
+    return x[0] < y[0] ? -1 : x[0] > y[0] ? 1 : 0;
+}
+
+void rank_classes(const Search& s, stt_nnblob* blob)
+{
+    stt_ocrdata* store = s.store;
+    int ranked = 0;
+    for (int c = 0; c < store->nb_class; ++c) {
+        const uint32_t score = std::max(store->class_acc[size_t(4 * c)], store->class_acc[size_t(4 * c + 1)]);
+        store->class_best[size_t(c)] = score;
+        if (!score)
+            continue;
+        store->class_rank[size_t(2 * ranked)] = uint32_t(c);
+        store->class_rank[size_t(2 * ranked + 1)] = score;
+        ++ranked;
+    }
+    std::qsort(store->class_rank.data(), size_t(ranked), 2 * sizeof(uint32_t), compare_rank);
+    const int wanted = std::min(std::min(blob->nb_sol, NN_MAX_SOL), ranked);
+    blob->nb_sol = 0;
+    blob->weight[0] = NN_NO_SOLUTION;
+    int first = 0;
+    for (int k = 0; k < wanted; ++k) {
+        const int c = int(store->class_rank[size_t(2 * k)]);
+        const int w = nn_parzen_weight(s.table, store->class_rank[size_t(2 * k + 1)]);
+        if (k == 0)
+            first = w;
+        if (w >= first + WEIGHT_SPAN)
+            break;
+        const int style = (nn_parzen_weight(s.table, store->class_acc[size_t(4 * c)]) -
+                           nn_parzen_weight(s.table, store->class_acc[size_t(4 * c + 1)])) / 2;
+        char16_t code[NN_CODE_UNITS + 1] = {};
+        nnsclass(store, c, code);
+        if (!nn_blob_append(blob, code, w, style))
+            break;
+    }
+}
+
+void trace(const VekError* error, const stt_nnblob& blob, const uint32_t* sample, int rows, int width)
+{
+    if (!error || !error->logger() || !(error->logger()->dumpFlags() & LOG_FLAG_TEMPLATES))
+        return;
+    VekLogger& log = *error->logger();
+    log.stream() << "<LOG_NN_RECO NormalizedSegWidth=\"" << width << "\" NormalizedSegHeight=\"" << rows << "\">\n";
+    log.printBitmap(sample, rows, width);
+    log.stream() << "Hypotheses: ";
+    for (int i = 0; i < blob.nb_sol; ++i) {
+        if (i)
+            log.stream() << ", ";
+        const std::u16string text = blob.solution(i);
+        log.logUnicode(text.c_str());
+        log.stream() << "(" << blob.weight[i] << ")";
+    }
+    log.stream() << "</LOG_NN_RECO>\n";
+    log.flushSS(0, vek::SEV_DUMP, 0);
+}
+
+} // namespace
+
+const uint32_t* nn_parzen_table(bool hand) { return hand ? hand_table().data() : printed_table().data(); }
+
+int nn_parzen_weight(const uint32_t* t, uint32_t s)
+{
+    if (s > t[0])
+        return 0;
+    if (s < t[NN_PARZEN_SIZE - 1])
+        return NN_PARZEN_SIZE - 1;
+    int lo = 0, hi = NN_PARZEN_SIZE - 1; // t[lo] >= s >= t[hi]
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (t[mid] == s)
+            return mid;
+        if (t[mid] > s)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (t[lo] == s)
+        return lo;
+    if (t[hi] == s)
+        return hi;
+    return (t[lo] - s) < (s - t[hi]) ? lo : hi;
+}
+
+int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
+             const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob)
+{
+    blob->text[0] = 0;
+    if (rows < 1 || rows > NN_MAX_ROWS || width < 1 || width > 32) {
+        errorpath(error, OWNER, vek::SEV_ERROR, CODE_LIMITS);
+        return -1;
+    }
+    nn_store_claim claim(store);
+    if (!claim) {
+        errorpath(error, OWNER, vek::SEV_ERROR, CODE_BUSY);
+        return -1;
+    }
+    std::fill(store->class_best.begin(), store->class_best.end(), 0u);
+    std::fill(store->class_acc.begin(), store->class_acc.end(), 0u);
+    std::fill(store->class_rank.begin(), store->class_rank.end(), 0u);
+    std::fill(store->cand.begin(), store->cand.end(), 0);
+    std::fill(store->cand_dist.begin(), store->cand_dist.end(), 0);
+    const bool hand = oper->hand != 0;
+    std::array<uint32_t, PLANES * NN_MAX_ROWS> planes{};
+    Search s{error, store, planes.data(), rows, width, hand ? 0 : PRINTED_FACTOR, nn_parzen_table(hand)};
+    neighbourhood_planes(sample, mask, rows, width, planes.data());
+    if (store->tree) {
+        std::vector<int> costs;
+        sure_costs(planes.data(), rows, width, costs);
+        nntredis(store->tree.get(), costs.data(), 0, oper->nn_bound, store->cand.data());
+        reliability_plane(mask, rows, width, hand, planes.data());
+    } else {
+        reliability_plane(mask, rows, width, hand, planes.data());
+        if (chain_candidates(s, oper) != 0)
+            return -1;
+    }
+    int bestDistance = LIMIT_START;
+    if (store->tree || !oper->nn_direct) {
+        if (s.count() > 0 && nnrecog2(s, &bestDistance, best) != 0)
+            return -1;
+    } else if (direct_scores(s, best) != 0) {
+        return -1;
+    }
+    rank_classes(s, blob);
+    trace(error, *blob, sample, rows, width);
+    return 0;
+}

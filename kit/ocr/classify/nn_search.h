@@ -1,0 +1,30 @@
+// Nearest-neighbour search of one classifier dictionary: candidates from the prototype tree (or
+// the prototype chain), each measured with the fine distance and its one-pixel displacements,
+// classes scored with a Parzen window and ranked into a solution list.
+#pragma once
+
+#include "nn_solutions.h"
+
+#include <cstdint>
+
+class VekError;
+struct stt_ocrdata;
+
+// The options of one classifier call.
+struct stt_oper {
+    int16_t nn_bound = 32;  // candidate bound of the tree walk or the coarse distance
+    int16_t nn_direct = 0;  // tree-less dictionaries: best prototype per class instead of the window
+    int16_t hand = 0;       // hand-printed text
+};
+
+constexpr int NN_MAX_ROWS = 64;
+constexpr int NN_PARZEN_SIZE = 256;
+
+const uint32_t* nn_parzen_table(bool hand);
+// The weight whose table entry is nearest to the score.
+int nn_parzen_weight(const uint32_t* table, uint32_t score);
+
+// Classifies the sample (rows one-word rows, the dictionary's size) against the store; on entry
+// blob->nb_sol is the number of solutions wanted. 0, or -1 after a logged failure.
+int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,
+             const uint32_t* mask, int rows, int width, int* best, stt_nnblob* blob);

@@ -1,0 +1,145 @@
+// The template classifier on real glyphs: a container made from three Debian fonts at training
+// sizes, loaded through the container reader, reads the characters of those fonts at a size it
+// has not seen, rendered at other pixel phases and with edge noise.
+#include "glyph_templates.h"
+#include "nn_classify.h"
+#include "nn_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr int DPI = 300;
+constexpr double TRAINING_POINTS[] = {8, 10, 12, 14, 16};
+constexpr double TEST_POINTS = 11;
+constexpr double EDGE_NOISE = 0.03; // share of edge pixels flipped
+
+struct Memory {
+    resgen::Bytes data;
+    size_t pos = 0;
+};
+Memory* g_memory = nullptr;
+void* memOpen(const char*) { return g_memory; }
+int memClose(void*) { return 0; }
+int memRead(void* h, void* buffer, int count)
+{
+    auto* m = static_cast<Memory*>(h);
+    const size_t n = std::min(size_t(count), m->data.size() - m->pos);
+    std::memcpy(buffer, m->data.data() + m->pos, n);
+    m->pos += n;
+    return int(n);
+}
+
+const char* const FONTS[] = {resgen::DEJAVU_SANS, resgen::LIBERATION_SERIF, resgen::LIBERATION_MONO};
+
+// Characters whose isolated shapes are the same up to size or placement: a reading of any of a
+// group counts for all of it (the line context tells them apart, not the shape).
+const std::vector<std::u16string> LOOK_ALIKES{u"cC", u"oO0", u"sS", u"uU", u"vV", u"wW", u"xX", u"zZ", u"lI|1",
+                                              u"',`", u"-_", u".", u"pP"};
+
+bool same_reading(char16_t truth, const std::u16string& read)
+{
+    if (read.size() == 1 && read[0] == truth)
+        return true;
+    for (const auto& group : LOOK_ALIKES)
+        if (group.find(truth) != std::u16string::npos && read.size() == 1 && group.find(read[0]) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+resgen::Bytes trainingContainer()
+{
+    std::vector<resgen::CharRecord> templates;
+    for (const char* font : FONTS) {
+        resgen::GlyphRenderer r(font);
+        for (char16_t c : resgen::latinRepertoire())
+            for (double pt : TRAINING_POINTS)
+                for (double phase : {0.0, 0.5}) {
+                    resgen::InkBitmap g;
+                    if (!r.render(c, pt, DPI, phase, phase, g))
+                        continue;
+                    for (auto& t : resgen::fittingTemplates(g, c))
+                        templates.push_back(std::move(t));
+                }
+    }
+    return resgen::container({resgen::classifierSection(templates)});
+}
+
+// Flips edge pixels (ink next to paper or paper next to ink) at the given rate.
+void add_edge_noise(resgen::InkBitmap& b, std::mt19937& rng)
+{
+    std::bernoulli_distribution flip(EDGE_NOISE);
+    const resgen::InkBitmap clean = b;
+    for (int y = 1; y + 1 < b.height; ++y)
+        for (int x = 1; x + 1 < b.width; ++x) {
+            const bool v = clean.at(x, y);
+            const bool edge = clean.at(x - 1, y) != v || clean.at(x + 1, y) != v || clean.at(x, y - 1) != v ||
+                              clean.at(x, y + 1) != v;
+            if (edge && flip(rng))
+                b.ink[size_t(y) * size_t(b.width) + size_t(x)] ^= 1;
+        }
+}
+
+struct Score {
+    int total = 0, top1 = 0, top3 = 0;
+    std::map<std::u16string, int> misses;
+};
+
+Score readFont(stt_nn* nn, const char* font, std::mt19937& rng)
+{
+    Score s;
+    resgen::GlyphRenderer r(font);
+    std::uniform_real_distribution<double> phase(0.0, 1.0);
+    for (char16_t c : resgen::latinRepertoire()) {
+        resgen::InkBitmap g;
+        if (!r.render(c, TEST_POINTS, DPI, phase(rng), phase(rng), g))
+            continue;
+        add_edge_noise(g, rng);
+        const std::vector<uint32_t> rows = resgen::toWordRows(g);
+        stt_nnblob blob;
+        stt_oper op;
+        EXPECT_EQ(nn_read_char(nullptr, nn, nullptr, &op, rows.data(), g.height, g.width, &blob), 0);
+        ++s.total;
+        bool first = blob.nb_sol > 0 && same_reading(c, blob.solution(0));
+        bool three = false;
+        for (int i = 0; i < std::min(blob.nb_sol, 3); ++i)
+            three = three || same_reading(c, blob.solution(i));
+        s.top1 += first;
+        s.top3 += three;
+        if (!first)
+            ++s.misses[std::u16string(1, c) + u"->" + (blob.nb_sol ? blob.solution(0) : u"")];
+    }
+    return s;
+}
+
+std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+} // namespace
+
+TEST(GlyphClassifier, ReadsHeldBackSizeOfTrainedFonts)
+{
+    Memory m{trainingContainer()};
+    g_memory = &m;
+    stt_nn* nn = nn_init(nullptr, "glyphs", memOpen, memClose, memRead);
+    g_memory = nullptr;
+    ASSERT_NE(nn, nullptr);
+    ASSERT_GT(nn->nb_dico, 4);
+    std::mt19937 rng(27);
+    Score all;
+    for (const char* font : FONTS) {
+        const Score s = readFont(nn, font, rng);
+        all.total += s.total, all.top1 += s.top1, all.top3 += s.top3;
+        for (const auto& [k, v] : s.misses)
+            all.misses[k] += v;
+        std::printf("%s: top-1 %d/%d, top-3 %d/%d\n", font, s.top1, s.total, s.top3, s.total);
+    }
+    for (const auto& [k, v] : all.misses)
+        std::printf("  miss %s x%d\n", narrow(k).c_str(), v);
+    EXPECT_GE(all.top1 * 100, all.total * 97);
+    EXPECT_GE(all.top3 * 100, all.total * 99);
+    nn_exit(nn);
+}

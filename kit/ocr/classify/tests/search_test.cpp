@@ -1,0 +1,304 @@
+// Prototype stores, the tree walk, the nearest-neighbour search and the solution lists.
+#include "nn_dictionary.h"
+#include "nn_planes.h"
+#include "nn_search.h"
+#include "nn_solutions.h"
+#include "nn_store.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<uint32_t>;
+constexpr int N = 12; // rows of the small test templates
+constexpr int W = 10;
+
+uint32_t cols(int from, int to)
+{
+    uint32_t w = 0;
+    for (int x = from; x < to; ++x)
+        w |= 0x80000000u >> x;
+    return w;
+}
+
+// Simple shapes on a 12 x 10 grid.
+Rows bar() { Rows r(N, cols(4, 6)); return r; }
+Rows box()
+{
+    Rows r(N, cols(1, 3) | cols(7, 9));
+    r[0] = r[1] = r[N - 2] = r[N - 1] = cols(1, 9);
+    return r;
+}
+Rows dash()
+{
+    Rows r(N, 0);
+    r[5] = r[6] = cols(1, 9);
+    return r;
+}
+
+// A two-plane prototype (pixels and printed reliability plane).
+Rows planes(const Rows& pixels)
+{
+    Rows p(2 * N);
+    std::copy(pixels.begin(), pixels.end(), p.begin());
+    nnreliab(pixels.data(), N, W, p.data() + N);
+    return p;
+}
+
+struct Proto {
+    Rows pixels;
+    const char16_t* code;
+    uint8_t attr = 0;
+};
+
+std::shared_ptr<stt_ocrdata> storeOf(const std::vector<Proto>& protos, bool tree)
+{
+    auto store = nninipro(nullptr, 0, 2 * N);
+    for (const Proto& p : protos) {
+        Rows pl = planes(p.pixels);
+        EXPECT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, p.code, p.attr), 0);
+    }
+    EXPECT_EQ(nnlistpro(nullptr, store.get()), 0);
+    if (tree) {
+        // The flat tree: every prototype a leaf under the root, no tests.
+        auto t = std::make_shared<stt_tree>();
+        const int leaves = int(protos.size());
+        t->nb_node = int16_t(leaves + 1);
+        t->nb_test = 1;
+        auto nodes = std::make_shared<std::vector<stt_node>>();
+        for (int i = 0; i < leaves; ++i)
+            nodes->push_back(stt_node{0, -1, 0, int16_t(leaves), int16_t(i + 1 < leaves ? i + 1 : -1)});
+        nodes->push_back(stt_node{0, int16_t(leaves ? 0 : -1), 0, -1, -1});
+        t->node = nodes;
+        t->test = std::make_shared<std::vector<uint8_t>>(1, 255);
+        t->partial.assign(size_t(leaves + 1), 0);
+        t->enabled.assign(size_t(leaves + 1), 1);
+        nnputree(store.get(), t);
+    }
+    return store;
+}
+
+stt_nnblob search(stt_ocrdata* store, const Rows& sample, int wanted = 8, int* best = nullptr, const stt_oper& op = {})
+{
+    stt_nnblob blob;
+    blob.nb_sol = wanted;
+    int ignored = -7;
+    EXPECT_EQ(nnrecogn(nullptr, store, &op, sample.data(), nullptr, N, W, best ? best : &ignored, &blob), 0);
+    return blob;
+}
+
+} // namespace
+
+TEST(Store, ClassesChainsAndGrowth)
+{
+    auto store = nninipro(nullptr, 0, 2 * N);
+    Rows pl = planes(bar());
+    ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, u"l", 0), 0);
+    ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, u"abcd", 0), 0);
+    ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, u"l", 0), 0);
+    ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, u"abcd", 0), 0); // four units, no terminator
+    EXPECT_EQ(nnnclass(store.get()), 2);
+    EXPECT_EQ(nnptrpro(store.get(), 2)->klass, 0);
+    EXPECT_EQ(nnptrpro(store.get(), 3)->klass, 1);
+    EXPECT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, nullptr, 0), -1);
+    // The 129th record grows the record store by 128.
+    for (int i = 4; i < 129; ++i)
+        ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, u"x", 0), 0);
+    EXPECT_EQ(store->us->capacity, 256);
+    char16_t code[5];
+    ASSERT_NE(nngetpro(nullptr, store.get(), 1, code, nullptr), nullptr);
+    EXPECT_EQ(std::u16string(code), u"abcd");
+    EXPECT_EQ(nngetpro(nullptr, store.get(), 129, code, nullptr), nullptr);
+}
+
+TEST(Store, ClassTableFullKeepsThePrototypeWithoutClass)
+{
+    auto store = nninipro(nullptr, 0, 2 * N);
+    Rows pl = planes(bar());
+    for (int i = 0; i < NN_MAX_CLASSES; ++i) {
+        const char16_t code[3] = {char16_t(0x100 + i / 64), char16_t(0x100 + i % 64), 0};
+        ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, code, 0), 0);
+    }
+    ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 2 * N, u"new", 0), 0);
+    EXPECT_EQ(nnptrpro(store.get(), NN_MAX_CLASSES)->klass, -1);
+}
+
+TEST(Store, CharsetRestrictsChainOrTreeFlagsOfOneCopyOnly)
+{
+    std::vector<uint8_t> charset(2 * NN_CHARSET_EXTENT, 0);
+    charset[u'-'] = 1;
+    for (bool tree : {false, true}) {
+        auto source = storeOf({{bar(), u"l"}, {dash(), u"-"}, {box(), u"o"}}, tree);
+        auto copy = nn_clone_pro(nullptr, source);
+        ASSERT_EQ(copy->us, source->us);
+        uint8_t* flags = tree ? nntrgset(copy->tree.get()) : nullptr;
+        ASSERT_EQ(nnchspro(nullptr, charset.data(), copy.get(), flags), 0);
+        if (tree) {
+            nntrpset(copy->tree.get(), flags);
+            EXPECT_EQ(std::vector<uint8_t>(flags, flags + 4), (std::vector<uint8_t>{0, 1, 0, 1}));
+            EXPECT_EQ(std::vector<uint8_t>(source->tree->enabled), (std::vector<uint8_t>{1, 1, 1, 1}));
+        } else {
+            nnfstpro(copy.get());
+            int index = -1, seen = 0;
+            while (nnextpro(copy.get(), &index))
+                ++seen;
+            EXPECT_EQ(seen, 1);
+            EXPECT_EQ(index, 1);
+            EXPECT_EQ(source->first, 0);
+        }
+        // The copy knows only the dash now; the source still reads the bar.
+        const stt_nnblob restricted = search(copy.get(), bar());
+        for (int i = 0; i < restricted.nb_sol; ++i)
+            EXPECT_NE(restricted.solution(i), u"l");
+        EXPECT_EQ(search(copy.get(), dash()).solution(0), u"-");
+        EXPECT_EQ(search(source.get(), bar()).solution(0), u"l");
+    }
+    // A code outside the charset planes is an error, not a read past them.
+    auto odd = storeOf({{bar(), u"\uFFFF"}}, false);
+    EXPECT_EQ(nnchspro(nullptr, charset.data(), odd.get(), nullptr), -1);
+}
+
+TEST(Tree, BudgetPrunesSubtreesAndPagesTheCostTable)
+{
+    // Root 4 -> inner 3 -> leaves 0, 1; leaf 2 directly under the root.
+    auto t = std::make_shared<stt_tree>();
+    t->nb_node = 5;
+    std::vector<uint8_t> tests{255, /*1:*/ 0, 255, /*3:*/ 1, 255, /*4:*/ 254, 3, 255};
+    t->nb_test = int32_t(tests.size());
+    t->test = std::make_shared<std::vector<uint8_t>>(tests);
+    t->node = std::make_shared<std::vector<stt_node>>(std::vector<stt_node>{
+        {0, -1, 0, 3, 1}, {1, -1, 0, 3, 2}, {5, -1, 0, 4, -1}, {3, 0, 0, 4, 2}, {0, 3, 0, -1, -1}});
+    t->partial.assign(5, 0);
+    t->enabled.assign(5, 1);
+    std::vector<int> costs(300, 0);
+    costs[0] = 2;   // leaf 1's test
+    costs[1] = 3;   // the inner node's test
+    costs[257] = 4; // leaf 2's test: 254, 3
+    struct Case {
+        int budget;
+        std::vector<int> result;
+    };
+    for (const Case& c : {Case{5, {3, 0, 3, 1, 5, 2, 4}}, Case{4, {2, 0, 3, 2, 4}}, Case{3, {1, 0, 3}},
+                          Case{2, {0}}}) {
+        std::vector<int> result(7, -1);
+        result[0] = 0;
+        nntredis(t.get(), costs.data(), 0, c.budget, result.data());
+        result.resize(size_t(1 + 2 * result[0]));
+        EXPECT_EQ(result, c.result) << "budget " << c.budget;
+    }
+    EXPECT_EQ(nn_tree_max_entry(*t), 257);
+    // No leaf enabled: only the root, and nothing found.
+    uint8_t* flags = nntrgset(t.get());
+    nntrpset(t.get(), flags);
+    EXPECT_EQ(std::vector<uint8_t>(flags, flags + 5), (std::vector<uint8_t>{0, 0, 0, 0, 1}));
+    std::vector<int> result(7, 0);
+    nntredis(t.get(), costs.data(), 0, 100, result.data());
+    EXPECT_EQ(result[0], 0);
+}
+
+TEST(Search, RanksClassesByParzenScore)
+{
+    for (bool tree : {false, true}) {
+        auto store = storeOf({{bar(), u"l"}, {box(), u"o"}, {dash(), u"-"}, {bar(), u"l"}}, tree);
+        int best = -1;
+        stt_oper op;
+        op.nn_bound = tree ? 0 : 400; // the coarse distance reads planes the store does not keep
+        stt_nnblob b = search(store.get(), bar(), 8, &best, op);
+        ASSERT_GE(b.nb_sol, 1) << tree;
+        EXPECT_EQ(b.solution(0), u"l");
+        // Two identical prototypes add up: better than one at distance 0.
+        EXPECT_EQ(b.weight[0], nn_parzen_weight(nn_parzen_table(false), 2 * nn_parzen_table(false)[0]));
+        EXPECT_EQ(best, 0);
+        for (int i = 1; i < b.nb_sol; ++i)
+            EXPECT_GE(b.weight[i], b.weight[i - 1]);
+    }
+}
+
+TEST(Search, SingleIdenticalPrototypeWeighsZeroAndStyleFollowsAttributes)
+{
+    auto store = storeOf({{box(), u"o", 2}, {dash(), u"-"}}, true);
+    stt_nnblob b = search(store.get(), box(), 1);
+    ASSERT_EQ(b.nb_sol, 1);
+    EXPECT_EQ(b.solution(0), u"o");
+    EXPECT_EQ(b.weight[0], 0);
+    EXPECT_EQ(b.style[0], 255 / 2); // accumulator 0 empty, accumulator 1 at weight 0
+}
+
+TEST(Search, NoCandidateGivesAnEmptyListAndKeepsTheBestIndex)
+{
+    auto store = storeOf({{box(), u"o"}}, false);
+    stt_oper op;
+    op.nn_bound = -1; // the coarse distance is never below 0
+    int best = 42;
+    stt_nnblob b = search(store.get(), bar(), 8, &best, op);
+    EXPECT_EQ(b.nb_sol, 0);
+    EXPECT_EQ(b.text[0], 0);
+    EXPECT_EQ(best, 42);
+}
+
+TEST(Search, ParzenInverseLookup)
+{
+    const uint32_t* t = nn_parzen_table(false);
+    EXPECT_EQ(t[0], 1000000u);
+    EXPECT_EQ(nn_parzen_weight(t, 2000000), 0);
+    EXPECT_EQ(nn_parzen_weight(t, 0), 255);
+    for (int x : {0, 8, 16, 100, 200})
+        EXPECT_EQ(nn_parzen_weight(t, t[x]), x);
+    EXPECT_EQ(nn_parzen_weight(t, t[40] - (t[40] - t[41]) / 4), 40);
+    EXPECT_EQ(nn_parzen_weight(t, t[41] + (t[40] - t[41]) / 4), 41);
+    EXPECT_LT(nn_parzen_table(true)[100], t[0]);
+}
+
+TEST(Search, OneCopyServesOneSearchAtATime)
+{
+    auto store = storeOf({{box(), u"o"}}, true);
+    nn_store_claim held(store.get());
+    ASSERT_TRUE(held);
+    // A second search on the same copy (another thread's) is refused, not interleaved.
+    int status = 0;
+    std::thread other([&] {
+        stt_nnblob blob;
+        blob.nb_sol = 1;
+        int best = -1;
+        stt_oper op;
+        status = nnrecogn(nullptr, store.get(), &op, box().data(), nullptr, N, W, &best, &blob);
+    });
+    other.join();
+    EXPECT_EQ(status, -1);
+    // Its own clone searches freely.
+    auto clone = nn_clone_pro(nullptr, store);
+    EXPECT_EQ(search(clone.get(), box()).solution(0), u"o");
+}
+
+TEST(Solutions, MergeDropsWorseDuplicatesAndKeepsOrder)
+{
+    stt_nnblob a, b, out;
+    nn_blob_append(&a, u"x", 10);
+    nn_blob_append(&a, u"y", 30);
+    nn_blob_append(&b, u"y", 20);
+    nn_blob_append(&b, u"z", 10);
+    nn_blob_append(&b, u"w", 255);
+    nnaddsol(&a, &b, &out);
+    ASSERT_EQ(out.nb_sol, 3);
+    EXPECT_EQ(out.solution(0), u"x"); // equal weights: the first list first
+    EXPECT_EQ(out.solution(1), u"z");
+    EXPECT_EQ(out.solution(2), u"y");
+    EXPECT_EQ(out.weight[2], 20);
+    // Strings that would overflow the 64 units stop the copy.
+    stt_nnblob longs, none, merged;
+    for (int i = 0; i < 8; ++i) {
+        const char16_t s[5] = {char16_t(u'a' + i), u'b', u'c', u'd', 0};
+        nn_blob_append(&longs, s, i);
+    }
+    nnaddsol(&longs, &none, &merged);
+    EXPECT_EQ(merged.nb_sol, 8);
+    stt_nnblob sorted = merged;
+    sorted.weight[0] = 300;
+    sorted.weight[1] = 0;
+    nnsort(&sorted);
+    EXPECT_EQ(sorted.nb_sol, 7);
+    EXPECT_EQ(sorted.solution(0), u"bbcd");
+}

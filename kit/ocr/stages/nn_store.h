@@ -1,0 +1,107 @@
+// A classifier dictionary's prototype store: fixed-size prototype records (a 16-byte head and
+// the plane set), the class table that maps code strings to classes, the chain that a charset
+// restriction shortens, the prototype tree and the search's work arrays. The records and the
+// tree's nodes are shared read-only between the copies of a store; the class table, the chain
+// and the work arrays are each copy's own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VekError;
+struct stt_tree;
+
+// A store of fixed-size records that grows by 128 records.
+struct stt_us {
+    uint16_t size = 0;
+    uint16_t capacity = 0;
+    uint16_t count = 0;
+    std::vector<uint8_t> bytes;
+};
+
+constexpr int NN_US_GROWTH = 128;
+constexpr int NN_PROTO_HEAD = 16;
+constexpr int NN_MAX_CLASSES = 1500;
+constexpr int NN_CODE_UNITS = 4;
+constexpr int NN_MAX_PROTOTYPES = 32767;
+
+std::shared_ptr<stt_us> nnusinit(const VekError* error, int capacity, int size);
+int nnuscrea(stt_us* store, int* index);
+stt_us* nnusreal(const VekError* error, stt_us* store);
+int nnusnbpr(const stt_us* store, int* count);
+inline uint8_t* nnuspntr(stt_us* store, int index) { return store->bytes.data() + size_t(index) * store->size; }
+inline const uint8_t* nnuspntr(const stt_us* store, int index) { return store->bytes.data() + size_t(index) * store->size; }
+
+// The head of a prototype record.
+struct nn_proto_head {
+    uint32_t reserved = 0;
+    int16_t klass = -1;
+    uint16_t code[NN_CODE_UNITS] = {};
+    uint8_t attr = 0;
+    uint8_t reserved2 = 0;
+};
+static_assert(sizeof(nn_proto_head) == NN_PROTO_HEAD, "prototype head is 16 bytes");
+
+struct stt_ocrdata {
+    std::shared_ptr<stt_us> us;
+    int words = 0; // 32-bit plane words of one record
+    int16_t nb_class = 0;
+    std::vector<uint16_t> class_code = std::vector<uint16_t>(size_t(NN_MAX_CLASSES) * NN_CODE_UNITS);
+    std::vector<uint32_t> class_best, class_acc, class_rank;
+    std::vector<int> cand, cand_dist;
+    std::vector<uint16_t> next;
+    int16_t first = -1;
+    int16_t cursor = -1;
+    std::shared_ptr<stt_tree> tree;
+    int16_t tree_flag = 0;
+    // Set while a search runs on this copy: the work arrays above belong to one search at a
+    // time, so a second thread on the same copy is refused instead of racing.
+    std::atomic<bool> busy{false};
+
+    stt_ocrdata() = default;
+    stt_ocrdata(const stt_ocrdata&) = delete;
+    stt_ocrdata& operator=(const stt_ocrdata& other);
+};
+
+// Holds a store's work arrays for one search; false when another search holds them.
+class nn_store_claim {
+public:
+    explicit nn_store_claim(stt_ocrdata* store) : store_(store), owned_(!store->busy.exchange(true)) {}
+    ~nn_store_claim()
+    {
+        if (owned_)
+            store_->busy.store(false);
+    }
+    nn_store_claim(const nn_store_claim&) = delete;
+    nn_store_claim& operator=(const nn_store_claim&) = delete;
+    explicit operator bool() const { return owned_; }
+
+private:
+    stt_ocrdata* store_;
+    bool owned_;
+};
+
+std::shared_ptr<stt_ocrdata> nninipro(const VekError* error, int capacity, int words);
+int nnputpro(const VekError* error, stt_ocrdata* store, const uint32_t* planes, int words, const char16_t* code, uint8_t attr);
+// The planes of prototype `index`, its code string (up to four units, zero-terminated when
+// `code` holds five) and attribute; null for an index without a record.
+const uint32_t* nngetpro(const VekError* error, const stt_ocrdata* store, int index, char16_t* code, uint8_t* attr);
+const nn_proto_head* nnptrpro(const stt_ocrdata* store, int index);
+int nnfstpro(stt_ocrdata* store);
+const nn_proto_head* nnextpro(stt_ocrdata* store, int* index);
+int nnnbrpro(const VekError* error, const stt_ocrdata* store, int* count);
+int nnlistpro(const VekError* error, stt_ocrdata* store);
+inline int nnnclass(const stt_ocrdata* store) { return store->nb_class; }
+// Copies the class's code string (at most four units, then a zero) into `code`.
+int nnsclass(const stt_ocrdata* store, int klass, char16_t* code);
+void nnputree(stt_ocrdata* store, std::shared_ptr<stt_tree> tree);
+inline std::shared_ptr<stt_tree> nngetree(const stt_ocrdata* store) { return store->tree; }
+std::shared_ptr<stt_ocrdata> nn_clone_pro(const VekError* error, const std::shared_ptr<stt_ocrdata>& source);
+// Marks (flags non-null) or chains the prototypes whose codes are all allowed by the charset's
+// allowed plane (10144 bytes); 0, or -1.
+int nnchspro(const VekError* error, const uint8_t* charset, stt_ocrdata* store, uint8_t* flags);
+// Every unit of the string allowed (an empty string is); -1 for a code outside the plane.
+int nn_charset_all(const VekError* error, const uint8_t* plane, const char16_t* text);

@@ -1,0 +1,107 @@
+// The prototype tree's search and charset flags. Loading lives with the container reader.
+#include "nn_dictionary.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+constexpr uint8_t TEST_PAGE = 254;
+constexpr uint8_t TEST_END = 255;
+} // namespace
+
+uint8_t* nntrgset(stt_tree* tree)
+{
+    std::fill(tree->enabled.begin(), tree->enabled.end(), uint8_t(0));
+    return tree->enabled.data();
+}
+
+int nntrpset(stt_tree* tree, uint8_t* flags)
+{
+    const auto& nodes = *tree->node;
+    for (int j = 0; j + 1 < tree->nb_node; ++j)
+        if (flags[j] && nodes[size_t(j)].parent >= 0)
+            flags[nodes[size_t(j)].parent] = 1;
+    if (tree->nb_node > 0)
+        flags[tree->nb_node - 1] = 1;
+    return 0;
+}
+
+int nnodeprz(int node, int value, int* result)
+{
+    const int k = result[0]++;
+    result[2 * k + 1] = node;
+    result[2 * k + 2] = value;
+    return 0;
+}
+
+int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
+{
+    const auto& nodes = *tree->node;
+    const uint8_t* tests = tree->test->data();
+    const int root = tree->nb_node - 1;
+    tree->partial[size_t(root)] = 0;
+    int d = nodes[size_t(root)].child;
+    while (d != -1) {
+        const stt_node& node = nodes[size_t(d)];
+        if (!tree->enabled[size_t(d)]) {
+            d = node.skip;
+            continue;
+        }
+        int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
+        int base = 0;
+        bool pruned = false;
+        for (const uint8_t* t = tests + node.test_off; *t != TEST_END; ++t) {
+            if (*t == TEST_PAGE) {
+                base += TEST_PAGE;
+                continue;
+            }
+            remaining -= costs[base + *t];
+            if (remaining < 0) {
+                pruned = true;
+                break;
+            }
+        }
+        if (pruned) {
+            d = node.skip;
+            continue;
+        }
+        tree->partial[size_t(d)] = int16_t(budget - remaining);
+        if (node.child != -1) {
+            d = node.child;
+        } else {
+            nnodeprz(d, budget - remaining, result);
+            d = node.skip;
+        }
+    }
+    return 0;
+}
+
+std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)
+{
+    try {
+        return std::make_shared<stt_tree>(*source);
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_TEMPLATES, vek::SEV_ERROR, 147, "Cannot allocate memory.");
+        return nullptr;
+    }
+}
+
+// The largest cost-table entry any test sequence names, so that a tree whose tests reach past
+// its dictionary's table is refused at load.
+int nn_tree_max_entry(const stt_tree& tree)
+{
+    int largest = -1;
+    const auto& tests = *tree.test;
+    for (const stt_node& node : *tree.node) {
+        int base = 0;
+        for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
+            if (tests[i] == TEST_PAGE)
+                base += TEST_PAGE;
+            else
+                largest = std::max(largest, base + tests[i]);
+        }
+    }
+    return largest;
+}

@@ -1,0 +1,200 @@
+#include "glyph_templates.h"
+
+#include "nn_classify.h"
+#include "nn_dictionary.h"
+#include "nn_normalise.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <stdexcept>
+
+namespace resgen
+{
+
+namespace
+{
+
+constexpr int INK_COVERAGE = 128; // a pixel at least half covered is ink
+constexpr int FIXED_POINT = 64;   // FreeType's 26.6 units
+
+void put16be(Bytes& b, unsigned v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+void put32be(Bytes& b, uint32_t v)
+{
+    put16be(b, v >> 16);
+    put16be(b, v & 0xFFFF);
+}
+
+} // namespace
+
+struct GlyphRenderer::Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~Face()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+};
+
+GlyphRenderer::GlyphRenderer(const std::string& path)
+    : face_(std::make_unique<Face>())
+{
+    if (FT_Init_FreeType(&face_->library) || FT_New_Face(face_->library, path.c_str(), 0, &face_->face))
+        throw std::runtime_error("cannot open the font " + path);
+}
+
+GlyphRenderer::~GlyphRenderer() = default;
+
+bool GlyphRenderer::has(char16_t c) const { return FT_Get_Char_Index(face_->face, FT_ULong(c)) != 0; }
+
+bool GlyphRenderer::render(char16_t c, double points, int dpi, double dx, double dy, InkBitmap& out) const
+{
+    FT_Face f = face_->face;
+    if (!has(c) || FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
+        return false;
+    FT_Vector delta { FT_Pos(std::lround(dx * FIXED_POINT)), FT_Pos(std::lround(-dy * FIXED_POINT)) };
+    FT_Set_Transform(f, nullptr, &delta);
+    const bool ok = FT_Load_Char(f, FT_ULong(c), FT_LOAD_RENDER) == 0;
+    FT_Set_Transform(f, nullptr, nullptr);
+    if (!ok)
+        return false;
+    const FT_Bitmap& bm = f->glyph->bitmap;
+    int x0 = int(bm.width), x1 = -1, y0 = int(bm.rows), y1 = -1;
+    for (int y = 0; y < int(bm.rows); ++y)
+        for (int x = 0; x < int(bm.width); ++x)
+            if (bm.buffer[y * bm.pitch + x] >= INK_COVERAGE)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    if (x1 < 0)
+        return false;
+    out.width = x1 - x0 + 1;
+    out.height = y1 - y0 + 1;
+    out.ink.assign(size_t(out.width) * size_t(out.height), 0);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            out.ink[size_t(y - y0) * size_t(out.width) + size_t(x - x0)] = bm.buffer[y * bm.pitch + x] >= INK_COVERAGE;
+    return true;
+}
+
+std::vector<uint32_t> toWordRows(const InkBitmap& b)
+{
+    const int wpr = (b.width + 31) / 32;
+    std::vector<uint32_t> rows(size_t(b.height) * size_t(wpr) + 1, 0);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (b.at(x, y))
+                rows[size_t(y * wpr + x / 32)] |= 0x80000000u >> (x % 32);
+    return rows;
+}
+
+CharRecord templateRecord(const InkBitmap& glyph, char16_t code, int rows, int columns)
+{
+    std::vector<uint32_t> source = toWordRows(glyph);
+    std::vector<uint32_t> scaled(size_t(rows) * size_t((columns + 31) / 32), 0);
+    if (expnavv(source.data(), uint16_t(glyph.height), uint16_t(glyph.width), scaled.data(), uint16_t(rows),
+                uint16_t(columns)) < 0)
+        throw std::runtime_error("glyph too large for a template");
+    CharRecord r;
+    r.code = std::u16string(1, code);
+    r.width = columns;
+    r.height = rows;
+    const int rowBytes = (columns + 7) / 8, wpr = (columns + 31) / 32;
+    r.rows.assign(size_t(rows) * size_t(rowBytes), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int k = 0; k < rowBytes; ++k)
+            r.rows[size_t(y * rowBytes + k)] = uint8_t(scaled[size_t(y * wpr + k / 4)] >> (24 - 8 * (k % 4)));
+    return r;
+}
+
+const std::vector<std::pair<int, int>>& wholeCharacterSizes()
+{
+    static const std::vector<std::pair<int, int>> sizes{{30, 32}, {30, 24}, {30, 16}, {30, 12}, {30, 8}, {30, 4},
+                                                        {10, 32}, {10, 16}, {10, 8}, {10, 4}};
+    return sizes;
+}
+
+std::vector<CharRecord> fittingTemplates(const InkBitmap& glyph, char16_t code)
+{
+    std::vector<CharRecord> out;
+    for (const auto& [rows, columns] : wholeCharacterSizes()) {
+        stt_dico d;
+        d.height = rows;
+        d.width = columns;
+        if (nnognitp(glyph.height, glyph.width, NN_TARGET_ROWS, NN_TARGET_COLUMNS, &d))
+            out.push_back(templateRecord(glyph, code, rows, columns));
+    }
+    return out;
+}
+
+Bytes flatTree(int leaves)
+{
+    constexpr uint16_t NONE = 0xFFFF;
+    Bytes b(6, 0);
+    put16be(b, unsigned(leaves + 1));
+    b.resize(12, 0);
+    put32be(b, 1);
+    b.resize(32, 0);
+    for (int i = 0; i < leaves; ++i) {
+        put32be(b, 0);
+        put16be(b, NONE); // a leaf
+        put16be(b, 0);
+        put16be(b, unsigned(leaves)); // parent: the root
+        put16be(b, i + 1 < leaves ? unsigned(i + 1) : NONE);
+    }
+    put32be(b, 0);
+    put16be(b, leaves ? 0 : NONE);
+    put16be(b, 0);
+    put16be(b, NONE);
+    put16be(b, NONE);
+    b.push_back(255); // one empty test sequence shared by all
+    return b;
+}
+
+Bytes classifierSection(const std::vector<CharRecord>& templates, uint8_t type)
+{
+    Bytes b = sectionHead("zelkfbt", '0');
+    const Bytes head = tableHead(unsigned(templates.size()), type);
+    b.insert(b.end(), head.begin(), head.end());
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<int> counts;
+    for (const CharRecord& r : templates) {
+        const Bytes rec = record(r);
+        b.insert(b.end(), rec.begin(), rec.end());
+        size_t d = 0;
+        while (d < sizes.size() && sizes[d] != std::pair<int, int>(r.height, r.width))
+            ++d;
+        if (d == sizes.size()) {
+            sizes.emplace_back(r.height, r.width);
+            counts.push_back(0);
+        }
+        ++counts[d];
+    }
+    for (int c : counts) {
+        const Bytes tree = flatTree(c);
+        b.insert(b.end(), tree.begin(), tree.end());
+    }
+    return b;
+}
+
+std::u16string latinRepertoire()
+{
+    std::u16string s;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        s += c;
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        s += c;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        s += c;
+    s += u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    return s;
+}
+
+} // namespace resgen
