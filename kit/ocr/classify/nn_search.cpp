@@ -246,7 +246,8 @@ void rank_classes(const Search& s, stt_nnblob* blob)
         store->class_rank[size_t(2 * ranked + 1)] = score;
         ++ranked;
     }
-    std::qsort(store->class_rank.data(), size_t(ranked), 2 * sizeof(uint32_t), compare_rank);
+    if (ranked > 0)
+        std::qsort(store->class_rank.data(), size_t(ranked), 2 * sizeof(uint32_t), compare_rank);
     const int wanted = std::min(std::min(blob->nb_sol, NN_MAX_SOL), ranked);
     blob->nb_sol = 0;
     blob->weight[0] = NN_NO_SOLUTION;

@@ -87,7 +87,8 @@ int nnaddsol(stt_nnblob* first, stt_nnblob* second, stt_nnblob* out)
         pairs.push_back({i, first->weight[i]});
     for (int j = 0; j < nb; ++j)
         pairs.push_back({na + j, second->weight[j]});
-    std::qsort(pairs.data(), pairs.size(), sizeof pairs[0], nncompar2);
+    if (!pairs.empty())
+        std::qsort(pairs.data(), pairs.size(), sizeof pairs[0], nncompar2);
     pairs.resize(std::min(pairs.size(), size_t(NN_MAX_SOL)));
     while (!pairs.empty() && pairs.back()[1] > NN_WORST_KEPT)
         pairs.pop_back();

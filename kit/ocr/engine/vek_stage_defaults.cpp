@@ -9,7 +9,9 @@
 #include "resample.h"
 #include "vek_logger.h"
 #include "vek_shapes.h"
+#include "vek_aloneocr.h"
 #include "vek_standin_stages.h"
+#include "nn_dictionary.h"
 #include "zn_blocks.h"
 #include "zn_boxes.h"
 #include "zn_extract.h"
@@ -277,8 +279,8 @@ VekStages vek_stages_default()
     // need that the module lacks
     s.vek_zuk_chars = vek_zuk_chars;
     s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
-    s.aloneocr = vek_standin_aloneocr;
-    s.nn_chset = vek_standin_nn_chset;
+    s.aloneocr = vek_nn_aloneocr;
+    s.nn_chset = nn_chset;
     // Lexicons
     s.lex_load = lexicon_load;
     s.lex_buildAndLoad = lexicon_build_and_load;

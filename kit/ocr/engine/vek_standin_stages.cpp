@@ -160,4 +160,3 @@ int vek_standin_aloneocr(const VekError*, stt_segocr* context, const uint8_t* gr
     return 0;
 }
 
-int vek_standin_nn_chset(const VekError*, stt_nn*, const uint8_t*) { return 0; }

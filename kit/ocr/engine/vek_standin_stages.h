@@ -18,4 +18,3 @@ int vek_standin_aloneocr(const VekError* error, stt_segocr* context, const uint8
     int width, int halved, int* outX0, int* outX1, int* outY0, int* outY1, int maximum, int* count, uint16_t* codes,
     uint8_t* weights);
 
-int vek_standin_nn_chset(const VekError* error, stt_nn* classifier, const uint8_t* allowed);

@@ -4,6 +4,8 @@
 #include "glyph_templates.h"
 #include "nn_classify.h"
 #include "nn_dictionary.h"
+#include "sg_segment.h"
+#include "vek_run_records.h"
 
 #include <gtest/gtest.h>
 
@@ -116,16 +118,26 @@ Score readFont(stt_nn* nn, const char* font, std::mt19937& rng)
     return s;
 }
 
+// The classifier state of a container, shared by the tests of this file.
+stt_nn* loaded()
+{
+    static stt_nn* nn = [] {
+        static Memory m{trainingContainer()};
+        g_memory = &m;
+        stt_nn* state = nn_init(nullptr, "glyphs", memOpen, memClose, memRead);
+        g_memory = nullptr;
+        return state;
+    }();
+    return nn;
+}
+
 std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 } // namespace
 
 TEST(GlyphClassifier, ReadsHeldBackSizeOfTrainedFonts)
 {
-    Memory m{trainingContainer()};
-    g_memory = &m;
-    stt_nn* nn = nn_init(nullptr, "glyphs", memOpen, memClose, memRead);
-    g_memory = nullptr;
+    stt_nn* nn = loaded();
     ASSERT_NE(nn, nullptr);
     ASSERT_GT(nn->nb_dico, 4);
     std::mt19937 rng(27);
@@ -141,5 +153,51 @@ TEST(GlyphClassifier, ReadsHeldBackSizeOfTrainedFonts)
         std::printf("  miss %s x%d\n", narrow(k).c_str(), v);
     EXPECT_GE(all.top1 * 100, all.total * 97);
     EXPECT_GE(all.top3 * 100, all.total * 99);
-    nn_exit(nn);
+}
+
+TEST(GlyphClassifier, SingleCharacterEntryReadsThroughTheLoadedClassifier)
+{
+    stt_nn* nn = loaded();
+    ASSERT_NE(nn, nullptr);
+    // A page row of 128 pixels with the glyph placed at column 40: the box spans two words.
+    resgen::GlyphRenderer r(resgen::LIBERATION_SERIF);
+    struct Case {
+        char16_t c;
+        double points;
+    };
+    for (Case k : {Case{u'g', 11}, Case{u'R', 13}, Case{u'7', 9}, Case{u'&', 15}}) {
+        resgen::InkBitmap g;
+        ASSERT_TRUE(r.render(k.c, k.points, DPI, 0.25, 0.25, g));
+        constexpr int BPL = 16, X = 40, Y = 5;
+        std::vector<uint8_t> page(size_t(BPL) * size_t(g.height + 2 * Y), 0);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.at(x, y))
+                    page[size_t((Y + y) * BPL + (X + x) / 8)] |= uint8_t(0x80 >> ((X + x) % 8));
+        stt_segocr context;
+        context.classifier = nn;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0, n = 0;
+        uint16_t text[4] = {};
+        uint8_t weight[4] = {};
+        ASSERT_EQ(vek_sg_oneocr(nullptr, &context, page.data(), nullptr, BPL, X - 3, X + g.width + 3, 0,
+                                g.height + 2 * Y, &x0, &x1, &y0, &y1, 4, &n, text, weight), 0);
+        ASSERT_GE(n, 1) << char(k.c);
+        EXPECT_EQ(text[0], k.c);
+        EXPECT_EQ(x0, X);
+        EXPECT_EQ(x1, X + g.width);
+        EXPECT_EQ(y0, Y);
+        EXPECT_EQ(y1, Y + g.height);
+    }
+    // Restricted to digits, the same "g" can only be read as digits or not at all.
+    std::vector<uint8_t> digits(10144, 0);
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        digits[d] = 1;
+    resgen::InkBitmap g;
+    ASSERT_TRUE(r.render(u'g', 11, DPI, 0, 0, g));
+    const std::vector<uint32_t> rows = resgen::toWordRows(g);
+    stt_nnblob blob;
+    stt_oper op;
+    ASSERT_EQ(nn_read_char(nullptr, nn, digits.data(), &op, rows.data(), g.height, g.width, &blob), 0);
+    for (int i = 0; i < blob.nb_sol; ++i)
+        EXPECT_TRUE(blob.solution(i)[0] >= u'0' && blob.solution(i)[0] <= u'9');
 }

@@ -1,0 +1,82 @@
+// The isolated-character classifier of the stage table: the template classifier of the line
+// context reads the character; without loaded classifier dictionaries the fixed-pitch
+// prototype comparison keeps single characters readable.
+#include "vek_aloneocr.h"
+
+#include "nn_classify.h"
+#include "nn_dictionary.h"
+#include "sg_bitmaps.h"
+#include "vek_run_records.h"
+#include "vek_standin_stages.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int GREY_DARK = 128;         // a grey value below this is ink
+constexpr int TEXT_HAND = 8;           // hand-printed text types
+constexpr int TEXT_HAND_CAPITALS = 9;
+
+// The classifier's byte rows (each row's bytes mirrored) as word rows in pixel order.
+std::vector<uint32_t> word_rows(const uint8_t* bitmap, int rows, int width)
+{
+    const int bpr = width / 8, wpr = (width + 31) / 32;
+    std::vector<uint8_t> bytes(bitmap, bitmap + size_t(rows) * size_t(bpr));
+    vek_sg_mirror_bitmap(bytes.data(), rows, bpr);
+    std::vector<uint32_t> words(size_t(rows) * size_t(wpr) + 1, 0);
+    for (int y = 0; y < rows; ++y)
+        for (int b = 0; b < bpr; ++b)
+            words[size_t(y * wpr + b / 4)] |= uint32_t(bytes[size_t(y * bpr + b)]) << (24 - 8 * (b % 4));
+    return words;
+}
+
+bool black(const std::vector<uint32_t>& w, int wpr, int x, int y) { return (w[size_t(y * wpr + x / 32)] >> (31 - x % 32)) & 1u; }
+
+} // namespace
+
+int vek_nn_aloneocr(const VekError* error, stt_segocr* context, const uint8_t* grey, uint8_t* bitmap, int rows, int width,
+                    int halved, int* outX0, int* outX1, int* outY0, int* outY1, int maximum, int* count, uint16_t* codes,
+                    uint8_t* weights)
+{
+    if (!context || !context->classifier || context->classifier->nb_dico == 0)
+        return vek_standin_aloneocr(error, context, grey, bitmap, rows, width, halved, outX0, outX1, outY0, outY1,
+                                    maximum, count, codes, weights);
+    if (!bitmap || !count || rows <= 0 || width <= 0 || width % 8 != 0)
+        return -1;
+    *count = 0;
+    if (maximum > 0)
+        codes[0] = 0, weights[0] = NN_NO_SOLUTION;
+    *outX0 = 0, *outX1 = width, *outY0 = 0, *outY1 = rows;
+    std::vector<uint32_t> words;
+    try {
+        words = word_rows(bitmap, rows, width);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    const int wpr = (width + 31) / 32;
+    int x0 = width, x1 = -1, y0 = rows, y1 = -1;
+    bool dark = !grey;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+            if (black(words, wpr, x, y)) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                dark = dark || grey[size_t(y) * size_t(width) + size_t(x)] < GREY_DARK;
+            }
+    if (x1 < 0 || !dark)
+        return 0;
+    *outX0 = x0, *outX1 = x1 + 1, *outY0 = y0, *outY1 = y1 + 1;
+    stt_oper oper;
+    oper.hand = int16_t(context->text_type == TEXT_HAND || context->text_type == TEXT_HAND_CAPITALS);
+    stt_nnblob blob;
+    if (nn_read_char(error, context->classifier, context->allowed, &oper, words.data(), rows, width, &blob) != 0)
+        return -1;
+    const int n = std::min(blob.nb_sol, maximum);
+    for (int i = 0; i < n; ++i) {
+        codes[i] = blob.text[blob.offset[i]];
+        weights[i] = uint8_t(blob.weight[i]);
+    }
+    *count = std::max(n, 0);
+    return 0;
+}
