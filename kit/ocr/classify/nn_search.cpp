@@ -127,6 +127,7 @@ void sure_costs(const uint32_t* planes, int rows, int width, std::vector<int>& c
 int chain_candidates(const Search& s, const stt_oper* oper)
 {
     stt_ocrdata* store = s.store;
+    const bool fourPlanes = store->words >= PLANES * s.rows;
     store->cand[0] = 0;
     nnfstpro(store);
     int index = 0;
@@ -134,8 +135,11 @@ int chain_candidates(const Search& s, const stt_oper* oper)
         const uint32_t* p = nngetpro(s.error, store, index, nullptr, nullptr);
         if (!p)
             return -1;
+        // The coarse distance reads the neighbourhood planes; a store that keeps only two planes
+        // takes every prototype of its chain with no pre-distance instead of reading past them.
         int d = 0;
-        nnbmpdi23(s.planes, p, s.rows, s.width, oper->nn_bound, &d);
+        if (fourPlanes)
+            nnbmpdi23(s.planes, p, s.rows, s.width, oper->nn_bound, &d);
         if (d <= oper->nn_bound) {
             const int k = store->cand[0]++;
             store->cand[size_t(2 * k + 1)] = index;

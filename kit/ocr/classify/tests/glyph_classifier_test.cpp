@@ -151,8 +151,20 @@ TEST(GlyphClassifier, ReadsHeldBackSizeOfTrainedFonts)
     }
     for (const auto& [k, v] : all.misses)
         std::printf("  miss %s x%d\n", narrow(k).c_str(), v);
-    EXPECT_GE(all.top1 * 100, all.total * 97);
-    EXPECT_GE(all.top3 * 100, all.total * 99);
+    EXPECT_GE(all.top1 * 100, all.total * 99);
+    EXPECT_GE(all.top3 * 1000, all.total * 998);
+}
+
+TEST(GlyphClassifier, ReadsAFontItHasNoTemplatesOf)
+{
+    stt_nn* nn = loaded();
+    ASSERT_NE(nn, nullptr);
+    std::mt19937 rng(95);
+    const Score s = readFont(nn, resgen::FREE_SERIF, rng);
+    std::printf("FreeSerif: top-1 %d/%d, top-3 %d/%d\n", s.top1, s.total, s.top3, s.total);
+    for (const auto& [k, v] : s.misses)
+        std::printf("  miss %s x%d\n", narrow(k).c_str(), v);
+    EXPECT_GE(s.top1 * 100, s.total * 95);
 }
 
 TEST(GlyphClassifier, SingleCharacterEntryReadsThroughTheLoadedClassifier)

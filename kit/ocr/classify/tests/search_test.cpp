@@ -205,7 +205,7 @@ TEST(Search, RanksClassesByParzenScore)
         auto store = storeOf({{bar(), u"l"}, {box(), u"o"}, {dash(), u"-"}, {bar(), u"l"}}, tree);
         int best = -1;
         stt_oper op;
-        op.nn_bound = tree ? 0 : 400; // the coarse distance reads planes the store does not keep
+        op.nn_bound = 0; // two-plane stores: every chain prototype is a candidate
         stt_nnblob b = search(store.get(), bar(), 8, &best, op);
         ASSERT_GE(b.nb_sol, 1) << tree;
         EXPECT_EQ(b.solution(0), u"l");
