@@ -1,0 +1,143 @@
+// The prototype bitmap matchers: which differences are significant for each test kind.
+#include "tp_match.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<uint32_t>;
+constexpr int BOUND = 9;
+constexpr int ROWS = 8;
+
+struct Bitmap {
+    typ_feat feat;
+    Rows bits, rel;
+    Bitmap(int height, int width, int rowWords, bool reliable)
+    {
+        feat.height = uint16_t(height);
+        feat.width = uint16_t(width);
+        feat.row_words = uint16_t(rowWords);
+        bits.assign(size_t(height) * size_t(rowWords), 0);
+        rel.assign(bits.size(), reliable ? ~0u : 0u);
+    }
+    void set(Rows& plane, int y, int x) { plane[size_t(y * feat.row_words + x / 32)] |= 0x80000000u >> (x % 32); }
+    void ink(int y, int x) { set(bits, y, x); }
+};
+
+int run(bool wide, uint8_t kind, const Bitmap& s, const Bitmap& p, int dx = 1, int dy = 1)
+{
+    Rows work(64 * 4);
+    int d = -1;
+    const int status = wide ? tpmatmal(nullptr, kind, BOUND, dx, dy, s.bits.data(), s.rel.data(), &s.feat, p.bits.data(),
+                                       p.rel.data(), &p.feat, work.data(), &d)
+                            : tpmatmas(nullptr, kind, BOUND, dx, dy, s.bits.data(), s.rel.data(), &s.feat, p.bits.data(),
+                                       p.rel.data(), &p.feat, work.data(), &d);
+    EXPECT_EQ(status, 0);
+    return d;
+}
+
+} // namespace
+
+TEST(Matchers, IdenticalAndSinglePixelDifferences)
+{
+    struct Case {
+        const char* name;
+        bool reliable;
+        int kind1, kind2, narrow3, wide3;
+    };
+    for (const Case& c : {Case{"planes full", true, 0, BOUND + 1, 0, BOUND + 1}, Case{"planes empty", false, 0, 0, 0, 0}}) {
+        Bitmap s(ROWS, 16, 1, c.reliable), p(ROWS, 16, 1, c.reliable);
+        for (int y = 2; y < 6; ++y)
+            s.ink(y, 4), p.ink(y, 4);
+        for (bool wide : {false, true})
+            for (uint8_t kind : {TP_RUNS, TP_RELIABLE, TP_STROKES})
+                EXPECT_EQ(run(wide, kind, s, p), 0) << "identical " << wide << int(kind);
+        s.ink(3, 9); // one pixel more in the sample
+        for (bool wide : {false, true}) {
+            EXPECT_EQ(run(wide, TP_RUNS, s, p), c.kind1) << c.name;
+            EXPECT_EQ(run(wide, TP_RELIABLE, s, p), c.kind2) << c.name;
+        }
+        EXPECT_EQ(run(false, TP_STROKES, s, p), c.narrow3) << c.name;
+        EXPECT_EQ(run(true, TP_STROKES, s, p), c.wide3) << c.name;
+    }
+}
+
+TEST(Matchers, WideClosureNeedsBothNeighboursOfALine)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> sampleReliable;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"at the pixel", {{3, 9}}, BOUND + 1},
+        {"left and right", {{3, 8}, {3, 10}}, BOUND + 1},
+        {"above and below", {{2, 9}, {4, 9}}, BOUND + 1},
+        {"one neighbour", {{3, 8}}, 0},
+    };
+    for (const Case& c : cases) {
+        Bitmap s(ROWS, 16, 1, false), p(ROWS, 16, 1, true);
+        s.ink(3, 9);
+        for (auto [y, x] : c.sampleReliable)
+            s.set(s.rel, y, x);
+        EXPECT_EQ(run(true, TP_STROKES, s, p), c.expected) << c.name;
+    }
+}
+
+TEST(Matchers, StrokeOfThePrototypeOnWhiteSample)
+{
+    Bitmap s(ROWS, 16, 1, false), p(ROWS, 16, 1, false);
+    for (int x = 5; x < 8; ++x)
+        p.ink(4, x);
+    EXPECT_EQ(run(false, TP_STROKES, s, p), BOUND + 1);
+    EXPECT_EQ(run(true, TP_STROKES, s, p), 0);
+}
+
+TEST(Matchers, DisplacementCarriesAcrossWords)
+{
+    Bitmap s(ROWS, 64, 2, true), p(ROWS, 64, 2, true);
+    s.ink(3, 31);
+    p.ink(3, 32);
+    EXPECT_EQ(run(true, TP_RELIABLE, s, p, 0, 1), 0); // the sample moved right lands on the prototype's pixel
+    EXPECT_EQ(run(true, TP_RELIABLE, s, p, 1, 1), BOUND + 1);
+    // A row displacement: the sample's ink one row lower agrees once its first row is dropped.
+    Bitmap low(ROWS, 16, 1, true), high(ROWS, 16, 1, true);
+    low.ink(4, 5);
+    high.ink(3, 5);
+    EXPECT_EQ(run(false, TP_RELIABLE, low, high, 1, 0), 0);
+    EXPECT_EQ(run(false, TP_RELIABLE, low, high, 1, 1), BOUND + 1);
+}
+
+TEST(Matchers, ExtraColumnsAndRowsOfTheLargerBitmap)
+{
+    // Columns beyond the sample's stored row: runs there count without reliability.
+    Bitmap s(ROWS, 20, 1, false), wide(ROWS, 64, 2, false);
+    for (int x = 40; x < 43; ++x)
+        wide.ink(3, x);
+    EXPECT_EQ(run(true, TP_RUNS, s, wide), BOUND + 1);
+    // Rows beyond the sample's height: the wide matcher reads up to the prototype's last row,
+    // the narrow one up to the row before it.
+    Bitmap shortSample(6, 16, 1, true), lastRow(8, 16, 1, true), beforeLast(8, 16, 1, true);
+    lastRow.ink(7, 5);
+    beforeLast.ink(6, 5);
+    EXPECT_EQ(run(true, TP_RELIABLE, shortSample, lastRow), BOUND + 1);
+    EXPECT_EQ(run(false, TP_RELIABLE, shortSample, lastRow), 0);
+    EXPECT_EQ(run(false, TP_RELIABLE, shortSample, beforeLast), BOUND + 1);
+}
+
+TEST(Matchers, RefusesUnknownDisplacements)
+{
+    Bitmap s(ROWS, 16, 1, true), p(ROWS, 16, 1, true);
+    Rows work(64);
+    int d = 77;
+    EXPECT_EQ(tpmatmal(nullptr, TP_RUNS, BOUND, 3, 1, s.bits.data(), s.rel.data(), &s.feat, p.bits.data(), p.rel.data(),
+                       &p.feat, work.data(), &d), -1);
+    EXPECT_EQ(d, 77);
+    EXPECT_EQ(tpmatmas(nullptr, TP_RUNS, BOUND, 1, 5, s.bits.data(), s.rel.data(), &s.feat, p.bits.data(), p.rel.data(),
+                       &p.feat, work.data(), &d), -1);
+    // An unknown kind tests nothing.
+    s.ink(3, 3);
+    EXPECT_EQ(run(true, 4, s, p), 0);
+}

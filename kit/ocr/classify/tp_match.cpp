@@ -1,0 +1,286 @@
+#include "tp_match.h"
+
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+using Row = std::vector<uint32_t>;
+constexpr int OWNER = vek::OWNER_SHAPES;
+constexpr int CODE_BAD_DX = 0x149;
+constexpr int CODE_BAD_DY = 0x145;
+constexpr int CODE_NO_SCRATCH = 0x175;
+constexpr int NO_SHIFT = 1;
+
+// Each pixel takes its left neighbour's value (the row moves one column right).
+Row R(const Row& x)
+{
+    Row out(x.size());
+    uint32_t carry = 0;
+    for (size_t w = 0; w < x.size(); ++w) {
+        out[w] = (x[w] >> 1) | (carry << 31);
+        carry = x[w] & 1u;
+    }
+    return out;
+}
+
+// Each pixel takes its right neighbour's value.
+Row L(const Row& x)
+{
+    Row out(x.size());
+    for (size_t w = 0; w < x.size(); ++w)
+        out[w] = (x[w] << 1) | (w + 1 < x.size() ? x[w + 1] >> 31 : 0u);
+    return out;
+}
+
+Row operator&(const Row& a, const Row& b)
+{
+    Row o(a.size());
+    for (size_t w = 0; w < a.size(); ++w)
+        o[w] = a[w] & b[w];
+    return o;
+}
+Row operator|(const Row& a, const Row& b)
+{
+    Row o(a.size());
+    for (size_t w = 0; w < a.size(); ++w)
+        o[w] = a[w] | b[w];
+    return o;
+}
+Row operator^(const Row& a, const Row& b)
+{
+    Row o(a.size());
+    for (size_t w = 0; w < a.size(); ++w)
+        o[w] = a[w] ^ b[w];
+    return o;
+}
+Row operator~(const Row& a)
+{
+    Row o(a.size());
+    for (size_t w = 0; w < a.size(); ++w)
+        o[w] = ~a[w];
+    return o;
+}
+Row H(const Row& x) { return x & L(x) & R(x); }
+bool any(const Row& x) { return std::any_of(x.begin(), x.end(), [](uint32_t w) { return w != 0; }); }
+
+// A bitmap laid out in the comparison frame: its rows after the dropped row, masked to its
+// columns, each in `words` words, as stored and moved for the horizontal displacement.
+struct Side {
+    std::vector<Row> bits, rel, bitsStored, relStored;
+    int rows = 0;
+    Row present; // all ones in the words the bitmap has
+    const Row& at(int k) const { return bits[size_t(k)]; }
+};
+
+Side lay_out(const uint32_t* bitmap, const uint32_t* reliability, int height, int stride, int used, int width, int drop,
+             bool shift, int words, const Row& outside)
+{
+    Side s;
+    s.rows = std::max(0, height - drop);
+    s.present.assign(size_t(words), 0);
+    for (int w = 0; w < std::min(stride, words); ++w)
+        s.present[size_t(w)] = ~0u;
+    const int lastBits = width - 32 * (used - 1);
+    const uint32_t lastMask = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+    for (int k = 0; k < s.rows; ++k) {
+        Row b(size_t(words), 0), r(size_t(words), 0);
+        for (int w = 0; w < used && w < words; ++w) {
+            const uint32_t mask = w == used - 1 ? lastMask : ~0u;
+            b[size_t(w)] = bitmap[size_t(k + drop) * size_t(stride) + size_t(w)] & mask;
+            r[size_t(w)] = reliability[size_t(k + drop) * size_t(stride) + size_t(w)];
+        }
+        r = r | outside;
+        s.bitsStored.push_back(b);
+        s.relStored.push_back(r);
+        s.bits.push_back(shift ? R(b) : b);
+        s.rel.push_back(shift ? R(r) : r);
+    }
+    return s;
+}
+
+struct Frame {
+    bool narrow;
+    bool undisplaced;
+    int dx;
+    Side s, p;
+    Row outside; // the sample's outside mask, moved with the sample
+    Row outsideStored;
+    Row alone;   // words only one of the bitmaps has
+    int n = 0, tall = 0;
+    const Side& taller() const { return s.rows > p.rows ? s : p; }
+    Row zero() const { return Row(outside.size(), 0); }
+    // The difference row k (taller bitmap's own row beyond the common rows).
+    Row D(int k) const
+    {
+        if (k <= 0 || k >= tall)
+            return zero();
+        if (k >= n)
+            return taller().at(k);
+        return s.at(k) ^ p.at(k);
+    }
+};
+
+Row closure(const std::vector<Row>& r, int k)
+{
+    return (r[size_t(k - 1)] & r[size_t(k + 1)]) | (L(r[size_t(k)]) & R(r[size_t(k)]));
+}
+
+bool runs(const Frame& f)
+{
+    auto d = [&](int k) { return f.narrow && f.undisplaced && k == 1 ? f.zero() : f.D(k); };
+    for (int k = 1; k <= f.tall - 2; ++k) {
+        const Row centre = d(k);
+        Row hit = H(centre) | (d(k - 1) & centre & d(k + 1));
+        if (k <= f.n - 2)
+            hit = hit & (f.s.rel[size_t(k)] | f.p.rel[size_t(k)] | f.alone);
+        if (any(hit))
+            return true;
+    }
+    return false;
+}
+
+bool reliable(const Frame& f)
+{
+    const int first = f.narrow && f.undisplaced ? 2 : 1;
+    const int commonEnd = f.narrow ? f.n - 2 : f.n - 1;      // last common row tested
+    const int tallEnd = f.narrow ? f.tall - 2 : f.tall - 1;   // last row of the taller one
+    for (int k = first; k <= commonEnd; ++k) {
+        if (f.narrow && f.s.rows != f.p.rows && k >= f.n - 1)
+            break;
+        const Row both = (f.s.at(k) ^ f.p.at(k)) & f.s.rel[size_t(k)] & f.p.rel[size_t(k)];
+        const Row lone = ((f.s.at(k) & f.s.rel[size_t(k)]) | (f.p.at(k) & f.p.rel[size_t(k)])) & f.alone;
+        if (any(both | lone))
+            return true;
+    }
+    if (f.s.rows != f.p.rows) {
+        const Side& t = f.taller();
+        for (int k = std::max(first, f.narrow ? f.n - 1 : f.n); k <= tallEnd; ++k)
+            if (any(t.at(k) & t.rel[size_t(k)]))
+                return true;
+    }
+    return false;
+}
+
+bool strokes_narrow(const Frame& f)
+{
+    const Row o = f.outside, o3 = f.outsideStored;
+    for (int k = 1; k <= f.n - 2; ++k) {
+        const Row &s0 = f.s.at(k - 1), &s1 = f.s.at(k), &s2 = f.s.at(k + 1);
+        const Row &p0 = f.p.at(k - 1), &p1 = f.p.at(k), &p2 = f.p.at(k + 1);
+        Row hit = (H(p1) & ~(s0 | s1 | s2 | o)) | (H(s1) & ~(p0 | p1 | p2)) |
+                  (p0 & p1 & p2 & ~(L(s1) | s1 | R(s1) | o3)) | (s0 & s1 & s2 & ~(L(p1) | p1 | R(p1)));
+        if (f.undisplaced)
+            hit = hit | (s1 & L(s0) & R(s2) & ~(R(p0) | p1 | L(p2))) | (s1 & R(s0) & L(s2) & ~(L(p0) | p1 | R(p2))) |
+                  (p1 & L(p0) & R(p2) & ~(R(s0) | s1 | o | L(s2))) | (p1 & R(p0) & L(p2) & ~(s1 | o | L(s0) | R(s2)));
+        if (any(hit))
+            return true;
+    }
+    const Side& t = f.taller();
+    for (int k = std::max(1, f.n - 1); k <= f.tall - 2 && f.s.rows != f.p.rows; ++k) {
+        const Row &x0 = t.at(k - 1), &x1 = t.at(k), &x2 = t.at(k + 1);
+        Row hit = H(x1) | (x0 & x1 & x2);
+        if (f.undisplaced)
+            hit = hit | (x1 & L(x0) & R(x2)) | (x1 & R(x0) & L(x2));
+        if (any(hit))
+            return true;
+    }
+    return false;
+}
+
+bool closure_wide(const Frame& f)
+{
+    for (int k = 1; k <= f.n - 2; ++k) {
+        const Row cs = closure(f.s.rel, k), cp = closure(f.p.rel, k);
+        const Row both = (f.s.at(k) ^ f.p.at(k)) & ((cs & f.p.rel[size_t(k)]) | (f.s.rel[size_t(k)] & cp));
+        const Row lone = ((f.s.at(k) & cs) | (f.p.at(k) & cp)) & f.alone;
+        if (any(both | lone))
+            return true;
+    }
+    if (f.s.rows != f.p.rows) {
+        const Side& t = f.taller();
+        for (int k = std::max(1, f.n - 1); k <= f.tall - 2; ++k)
+            if (any(t.bitsStored[size_t(k)] & closure(t.relStored, k)))
+                return true;
+    }
+    return false;
+}
+
+int match(const VekError* error, bool narrow, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
+          const uint32_t* sampleRel, const typ_feat* sf, const uint32_t* proto, const uint32_t* protoRel,
+          const typ_feat* pf, int* distance)
+{
+    if (dx < 0 || dx > 2) {
+        errorpath(error, OWNER, vek::SEV_ERROR, CODE_BAD_DX);
+        return -1;
+    }
+    if (dy < 0 || dy > 2) {
+        errorpath(error, OWNER, vek::SEV_ERROR, CODE_BAD_DY);
+        return -1;
+    }
+    *distance = 0;
+    const int sUsed = (sf->width + 31) / 32, pWords = (pf->width + 31) / 32;
+    const int sStride = narrow ? 1 : sf->row_words;
+    const int words = narrow ? 1 : std::max<int>(sStride, pWords);
+    const int rows = std::max(sf->height, pf->height);
+    if (words == 0 || rows == 0 || sUsed == 0 || pWords == 0) {
+        if (error)
+            error->logging(OWNER, vek::SEV_ERROR, CODE_NO_SCRATCH, "Cannot allocate memory.");
+        return -1;
+    }
+    try {
+        Frame f;
+        f.narrow = narrow;
+        f.dx = dx;
+        f.undisplaced = dx == NO_SHIFT && dy == NO_SHIFT;
+        Row outside(size_t(words), 0);
+        const int lastBits = sf->width - 32 * (sUsed - 1); // columns in the last used word
+        // Columns from width + 1 to the end of the sample's last word; the column right next to
+        // the sample is neither inside nor outside.
+        if (lastBits + 1 < 32 && sUsed - 1 < words)
+            outside[size_t(sUsed - 1)] = ~0u >> (lastBits + 1);
+        f.outsideStored = outside;
+        f.outside = dx == 0 ? R(outside) : outside;
+        f.s = lay_out(sample, sampleRel, sf->height, sStride, sUsed, sf->width, dy == 0 ? 1 : 0, dx == 0, words, outside);
+        f.p = lay_out(proto, protoRel, pf->height, pWords, pWords, pf->width, dy == 2 ? 1 : 0, dx == 2, words,
+                      Row(size_t(words), 0));
+        f.alone = f.s.present ^ f.p.present;
+        f.n = std::min(f.s.rows, f.p.rows);
+        f.tall = std::max(f.s.rows, f.p.rows);
+        bool found = false;
+        if (kind == TP_RUNS)
+            found = runs(f);
+        else if (kind == TP_RELIABLE)
+            found = reliable(f);
+        else if (kind == TP_STROKES)
+            found = narrow ? strokes_narrow(f) : closure_wide(f);
+        if (found)
+            *distance = bound + 1;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(OWNER, vek::SEV_ERROR, CODE_NO_SCRATCH, "Cannot allocate memory.");
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int tpmatmal(const VekError* error, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
+             const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
+             const uint32_t* protoReliability, const typ_feat* protoFeat, uint32_t*, int* distance)
+{
+    return match(error, false, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto, protoReliability,
+                 protoFeat, distance);
+}
+
+int tpmatmas(const VekError* error, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
+             const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
+             const uint32_t* protoReliability, const typ_feat* protoFeat, uint32_t*, int* distance)
+{
+    return match(error, true, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto, protoReliability,
+                 protoFeat, distance);
+}
