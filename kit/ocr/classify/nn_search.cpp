@@ -361,3 +361,23 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
     trace(error, *blob, sample, rows, width);
     return 0;
 }
+
+int nnadapt(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample, int height,
+            int width, const char16_t* code, uint8_t attr)
+{
+    // Only four-plane stores (standalone tables) learn: a container's store keeps two planes and
+    // its tree knows nothing of new prototypes.
+    if (height < 1 || height > NN_MAX_ROWS || store->words != PLANES * height)
+        return 0;
+    std::array<uint32_t, PLANES * NN_MAX_ROWS> planes{};
+    std::copy(sample, sample + height, planes.begin());
+    if (oper->hand)
+        nnreliah(planes.data(), height, width, planes.data() + height);
+    else
+        nnreliab(planes.data(), height, width, planes.data() + height);
+    nnrelia5(planes.data(), height, width, planes.data() + 2 * height);
+    nnrelia3(planes.data(), height, width, planes.data() + 3 * height);
+    if (nnputpro(error, store, planes.data(), PLANES * height, code, attr) == 0)
+        nnlistadd(error, store); // the next search sizes its work by the new counts
+    return 0;
+}

@@ -24,6 +24,10 @@ const uint32_t* nn_parzen_table(bool hand);
 // The weight whose table entry is nearest to the score.
 int nn_parzen_weight(const uint32_t* table, uint32_t score);
 
+// Adds the sample (height one-word rows) as a prototype of the code to a four-plane store, its
+// planes built as the table loader builds them; always 0 (two-plane stores learn nothing).
+int nnadapt(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample, int height,
+            int width, const char16_t* code, uint8_t attr);
 // Classifies the sample (rows one-word rows, the dictionary's size) against the store; on entry
 // blob->nb_sol is the number of solutions wanted. 0, or -1 after a logged failure.
 int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample,

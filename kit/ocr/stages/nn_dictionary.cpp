@@ -47,6 +47,11 @@ bool tree_consistent(const stt_tree& t, size_t leaves)
             return false;
         if (size_t(i) < leaves && d.child != -1)
             return false;
+        // Every childless node the walk reaches becomes a candidate: only the prototypes' own
+        // leaves may be childless (and the root of an empty tree), or the candidates would
+        // outnumber the prototypes.
+        if (size_t(i) >= leaves && i != n - 1 && d.child == -1)
+            return false;
         if (d.test_off < 0 || d.test_off >= t.nb_test)
             return false;
         if (!std::memchr(tests.data() + d.test_off, 255, size_t(t.nb_test - d.test_off)))

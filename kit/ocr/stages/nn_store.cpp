@@ -306,3 +306,34 @@ int nnchspro(const VekError* error, const uint8_t* charset, stt_ocrdata* store, 
     }
     return 0;
 }
+
+int nnlistadd(const VekError* error, stt_ocrdata* store)
+{
+    int count = 0;
+    nnnbrpro(error, store, &count);
+    const size_t classes = size_t(store->nb_class);
+    try {
+        store->class_best.resize(classes, 0);
+        store->class_acc.resize(4 * classes, 0);
+        store->class_rank.resize(2 * classes, 0);
+        store->cand.resize(2 * size_t(count) + 1, 0);
+        store->cand_dist.resize(size_t(count), 0);
+        store->next.resize(size_t(count), 0xFFFF);
+    } catch (const std::bad_alloc&) {
+        no_memory(error);
+        return -1;
+    }
+    const int added = count - 1;
+    if (added < 0)
+        return 0;
+    if (store->first < 0) {
+        store->first = int16_t(added);
+        return 0;
+    }
+    int last = store->first;
+    while (store->next[size_t(last)] != 0xFFFF && store->next[size_t(last)] != uint16_t(added))
+        last = store->next[size_t(last)];
+    if (last != added)
+        store->next[size_t(last)] = uint16_t(added);
+    return 0;
+}

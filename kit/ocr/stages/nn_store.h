@@ -94,6 +94,9 @@ int nnfstpro(stt_ocrdata* store);
 const nn_proto_head* nnextpro(stt_ocrdata* store, int* index);
 int nnnbrpro(const VekError* error, const stt_ocrdata* store, int* count);
 int nnlistpro(const VekError* error, stt_ocrdata* store);
+// After a prototype was appended to a chained store: the work arrays grown to the new counts and
+// the prototype linked at the chain's end; 0, or -1.
+int nnlistadd(const VekError* error, stt_ocrdata* store);
 inline int nnnclass(const stt_ocrdata* store) { return store->nb_class; }
 // Copies the class's code string (at most four units, then a zero) into `code`.
 int nnsclass(const stt_ocrdata* store, int klass, char16_t* code);

@@ -167,6 +167,45 @@ TEST(GlyphClassifier, ReadsAFontItHasNoTemplatesOf)
     EXPECT_GE(s.top1 * 100, s.total * 95);
 }
 
+TEST(GlyphClassifier, StandaloneTableSearchesItsFourPlaneStoresByTheCoarseDistance)
+{
+    // One font, one size: a table file of templates without trees.
+    std::vector<resgen::CharRecord> templates;
+    resgen::GlyphRenderer r(resgen::LIBERATION_MONO);
+    const std::u16string letters = u"aeoxHKM";
+    for (char16_t c : letters) {
+        resgen::InkBitmap g;
+        ASSERT_TRUE(r.render(c, 12, DPI, 0, 0, g));
+        for (auto& t : resgen::fittingTemplates(g, c))
+            templates.push_back(std::move(t));
+    }
+    Memory m{resgen::tableHead(unsigned(templates.size()))};
+    for (const auto& t : templates) {
+        const resgen::Bytes rec = resgen::record(t);
+        m.data.insert(m.data.end(), rec.begin(), rec.end());
+    }
+    stt_nn nn;
+    int count = 0;
+    g_memory = &m;
+    ASSERT_EQ(nn_fbt_init(nullptr, 0, "table", memOpen, memClose, memRead, nn.dico, &count), 0);
+    g_memory = nullptr;
+    nn.nb_dico = count;
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(nn.dico[0].ocrdata->tree, nullptr);
+    EXPECT_EQ(nn.dico[0].ocrdata->words, 4 * nn.dico[0].height);
+    for (char16_t c : letters) {
+        resgen::InkBitmap g;
+        ASSERT_TRUE(r.render(c, 12, DPI, 0.5, 0.5, g));
+        const std::vector<uint32_t> rows = resgen::toWordRows(g);
+        stt_nnblob blob;
+        stt_oper op;
+        op.nn_bound = 60;
+        ASSERT_EQ(nn_read_char(nullptr, &nn, nullptr, &op, rows.data(), g.height, g.width, &blob), 0);
+        ASSERT_GT(blob.nb_sol, 0) << char(c);
+        EXPECT_TRUE(same_reading(c, blob.solution(0))) << char(c) << " read " << narrow(blob.solution(0));
+    }
+}
+
 TEST(GlyphClassifier, SingleCharacterEntryReadsThroughTheLoadedClassifier)
 {
     stt_nn* nn = loaded();

@@ -302,3 +302,31 @@ TEST(Solutions, MergeDropsWorseDuplicatesAndKeepsOrder)
     EXPECT_EQ(sorted.nb_sol, 7);
     EXPECT_EQ(sorted.solution(0), u"bbcd");
 }
+
+TEST(Store, AdaptedPrototypeIsFoundByTheNextSearch)
+{
+    // A four-plane store without tree (a standalone table's): one bar, then a box learnt.
+    auto store = nninipro(nullptr, 0, 4 * N);
+    Rows pl(4 * N, 0);
+    const Rows b = bar();
+    std::copy(b.begin(), b.end(), pl.begin());
+    nnreliab(pl.data(), N, W, pl.data() + N);
+    nnrelia5(pl.data(), N, W, pl.data() + 2 * N);
+    nnrelia3(pl.data(), N, W, pl.data() + 3 * N);
+    ASSERT_EQ(nnputpro(nullptr, store.get(), pl.data(), 4 * N, u"l", 0), 0);
+    ASSERT_EQ(nnlistpro(nullptr, store.get()), 0);
+    stt_oper op;
+    op.nn_bound = 200;
+    EXPECT_EQ(nnadapt(nullptr, store.get(), &op, box().data(), N, W, u"o", 0), 0);
+    EXPECT_EQ(nnnclass(store.get()), 2);
+    const stt_nnblob found = search(store.get(), box(), 8, nullptr, op);
+    ASSERT_GE(found.nb_sol, 1);
+    EXPECT_EQ(found.solution(0), u"o");
+    EXPECT_EQ(found.weight[0], 0);
+    // A two-plane store learns nothing.
+    auto small = storeOf({{bar(), u"l"}}, false);
+    nnadapt(nullptr, small.get(), &op, box().data(), N, W, u"o", 0);
+    int count = 0;
+    nnnbrpro(nullptr, small.get(), &count);
+    EXPECT_EQ(count, 1);
+}

@@ -140,6 +140,28 @@ TEST(Container, RefusesBadFramingAndLimits)
     Bytes badTree = fbtSection({rec(u"a"), rec(u"b")});
     badTree[badTree.size() - 12 - 1 - 12 + 10] = 0; // leaf 0 skips to itself
     badTree[badTree.size() - 12 - 1 - 12 + 11] = 0;
+    // Two leaves, then an inner node without children beside them under the root.
+    Bytes childless = sectionHead("zelkfbt", '0');
+    append(childless, tableHead(2));
+    append(childless, record(rec(u"a")));
+    append(childless, record(rec(u"b")));
+    {
+        Bytes t(6, 0);
+        put16be(t, 4);
+        t.resize(12, 0);
+        put32be(t, 1);
+        t.resize(32, 0);
+        const int nodes[4][4] = {{-1, 3, 1, 0}, {-1, 3, 2, 0}, {-1, 3, -1, 0}, {0, -1, -1, 0}}; // child, parent, skip
+        for (const auto& nd : nodes) {
+            put32be(t, 0);
+            put16be(t, unsigned(nd[0]) & 0xFFFF);
+            put16be(t, 0);
+            put16be(t, unsigned(nd[1]) & 0xFFFF);
+            put16be(t, unsigned(nd[2]) & 0xFFFF);
+        }
+        t.push_back(255);
+        append(childless, t);
+    }
     struct Case {
         const char* name;
         Bytes data;
@@ -156,6 +178,7 @@ TEST(Container, RefusesBadFramingAndLimits)
         {"prototype wider than a word", container({fbtSection({tooWide})}), 7, 35},
         {"prototype planes over 256 words", container({fbtSection({tooTall})}), 7, 35},
         {"tree walks in a circle", container({badTree}), 7, 151},
+        {"childless node that is no prototype", container({childless}), 7, 151},
         {"fixed-pitch bitmap over its slot", container({fbfSection({rec(u"f", 32, 52)})}), 9, 151},
         {"topology 07", container({}, topology("07")), 41, 151},
         {"topology 08", container({}, topology("08")), 41, 151},
