@@ -66,6 +66,17 @@ void template_size(const stt_dico* d, int& th, int& tw)
     tw = d->rotate ? d->height : d->width;
 }
 
+// Templates a third of the target height: the proportions window of small blobs, the same for
+// printed and hand-printed text.
+int third_size_fit(int cols, int tw, int W, long Q, long P3)
+{
+    if (3 * tw >= W)
+        return Q < 3 * P3;
+    if (9 * tw >= 2 * W)
+        return 2 * P3 < 3 * Q;
+    return 9 * tw >= W && cols <= tw && P3 < 2 * Q;
+}
+
 bool allowed(const uint8_t* charset, const std::u16string& s)
 {
     if (!charset)
@@ -113,13 +124,8 @@ int nnognitp(int rows, int cols, int H, int W, const stt_dico* dico)
             return (tw < 2 * cols || Q < 3 * P) && 2 * P < 3 * Q;
         return 6 * tw >= W && cols <= tw && P < 2 * Q;
     }
-    if (3 * th == H && 2 * rows < 3 * th && 2 * cols < 3 * tw) {
-        if (3 * tw >= W)
-            return Q < 3 * P3;
-        if (9 * tw >= 2 * W)
-            return 2 * P3 < 3 * Q;
-        return 9 * tw >= W && cols <= tw && P3 < 2 * Q;
-    }
+    if (3 * th == H && 2 * rows < 3 * th && 2 * cols < 3 * tw)
+        return third_size_fit(cols, tw, W, Q, P3);
     return 0;
 }
 
@@ -137,13 +143,8 @@ int nnognith(int rows, int cols, int H, int W, const stt_dico* dico)
             return cols <= tw && P < Q;
         return cols <= tw && 6 * tw >= W && P < Q;
     }
-    if (3 * th == H && 2 * tw > cols && 3 * th > 2 * rows) {
-        if (3 * tw >= W)
-            return Q < 3 * P3;
-        if (9 * tw >= 2 * W)
-            return 2 * P3 < 3 * Q;
-        return 9 * tw >= W && cols <= tw && P3 < 2 * Q;
-    }
+    if (3 * th == H && 2 * tw > cols && 3 * th > 2 * rows)
+        return third_size_fit(cols, tw, W, Q, P3);
     return 0;
 }
 

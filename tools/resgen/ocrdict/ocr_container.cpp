@@ -2,6 +2,8 @@
 
 #include "nn_codec.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -161,6 +163,25 @@ Bytes container(const std::vector<Bytes>& sections, const Bytes& topologyBlock)
         b.insert(b.end(), s.begin(), s.end());
     b.insert(b.end(), topologyBlock.begin(), topologyBlock.end());
     return b;
+}
+
+void* MemoryContainer::open(const char* name)
+{
+    auto* m = reinterpret_cast<MemoryContainer*>(const_cast<char*>(name));
+    m->pos = 0;
+    return m;
+}
+
+int MemoryContainer::close(void*) { return 0; }
+
+int MemoryContainer::read(void* handle, void* buffer, int count)
+{
+    auto* m = static_cast<MemoryContainer*>(handle);
+    const size_t n = std::min(size_t(std::max(count, 0)), m->data.size() - m->pos);
+    if (n)
+        std::memcpy(buffer, m->data.data() + m->pos, n);
+    m->pos += n;
+    return int(n);
 }
 
 bool writeFile(const std::string& path, const Bytes& bytes)

@@ -42,4 +42,15 @@ Bytes container(const std::vector<Bytes>& sections, const Bytes& topologyBlock =
 
 bool writeFile(const std::string& path, const Bytes& bytes);
 
+// A container in memory behind the engine's open, close and read callbacks: the name given to
+// open is the address of the MemoryContainer.
+struct MemoryContainer {
+    Bytes data;
+    size_t pos = 0;
+    const char* name() const { return reinterpret_cast<const char*>(this); }
+    static void* open(const char* name);
+    static int close(void* handle);
+    static int read(void* handle, void* buffer, int count);
+};
+
 } // namespace resgen

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <random>
 
@@ -20,21 +19,7 @@ constexpr double TRAINING_POINTS[] = {8, 10, 12, 14, 16};
 constexpr double TEST_POINTS = 11;
 constexpr double EDGE_NOISE = 0.03; // share of edge pixels flipped
 
-struct Memory {
-    resgen::Bytes data;
-    size_t pos = 0;
-};
-Memory* g_memory = nullptr;
-void* memOpen(const char*) { return g_memory; }
-int memClose(void*) { return 0; }
-int memRead(void* h, void* buffer, int count)
-{
-    auto* m = static_cast<Memory*>(h);
-    const size_t n = std::min(size_t(count), m->data.size() - m->pos);
-    std::memcpy(buffer, m->data.data() + m->pos, n);
-    m->pos += n;
-    return int(n);
-}
+using resgen::MemoryContainer;
 
 const char* const FONTS[] = {resgen::DEJAVU_SANS, resgen::LIBERATION_SERIF, resgen::LIBERATION_MONO};
 
@@ -122,11 +107,8 @@ Score readFont(stt_nn* nn, const char* font, std::mt19937& rng)
 stt_nn* loaded()
 {
     static stt_nn* nn = [] {
-        static Memory m{trainingContainer()};
-        g_memory = &m;
-        stt_nn* state = nn_init(nullptr, "glyphs", memOpen, memClose, memRead);
-        g_memory = nullptr;
-        return state;
+        static MemoryContainer m{trainingContainer()};
+        return nn_init(nullptr, m.name(), MemoryContainer::open, MemoryContainer::close, MemoryContainer::read);
     }();
     return nn;
 }
@@ -179,16 +161,15 @@ TEST(GlyphClassifier, StandaloneTableSearchesItsFourPlaneStoresByTheCoarseDistan
         for (auto& t : resgen::fittingTemplates(g, c))
             templates.push_back(std::move(t));
     }
-    Memory m{resgen::tableHead(unsigned(templates.size()))};
+    MemoryContainer m{resgen::tableHead(unsigned(templates.size()))};
     for (const auto& t : templates) {
         const resgen::Bytes rec = resgen::record(t);
         m.data.insert(m.data.end(), rec.begin(), rec.end());
     }
     stt_nn nn;
     int count = 0;
-    g_memory = &m;
-    ASSERT_EQ(nn_fbt_init(nullptr, 0, "table", memOpen, memClose, memRead, nn.dico, &count), 0);
-    g_memory = nullptr;
+    ASSERT_EQ(nn_fbt_init(nullptr, 0, m.name(), MemoryContainer::open, MemoryContainer::close, MemoryContainer::read,
+                          nn.dico, &count), 0);
     nn.nb_dico = count;
     ASSERT_GT(count, 0);
     EXPECT_EQ(nn.dico[0].ocrdata->tree, nullptr);
