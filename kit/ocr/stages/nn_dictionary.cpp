@@ -493,7 +493,8 @@ int vek_zuk_init(const VekError* error, cb_read_t read, stt_file* file, std::sha
             return -1;
         }
         find->bitmaps.resize(size_t(i + 1) * NN_ZUK_STRIDE, 0);
-        std::memcpy(find->bitmaps.data() + size_t(i) * NN_ZUK_STRIDE, rows.data(), rows.size());
+        if (!rows.empty()) // a prototype of no rows or no columns has nothing to copy
+            std::memcpy(find->bitmaps.data() + size_t(i) * NN_ZUK_STRIDE, rows.data(), rows.size());
         find->codes.push_back(r.code[0]);
         find->heights.push_back(int16_t(r.height));
         find->widths.push_back(int16_t(r.width));

@@ -4,9 +4,11 @@
 #include "nn_search.h"
 #include "nn_solutions.h"
 #include "nn_store.h"
+#include "vek_logger.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -329,4 +331,39 @@ TEST(Store, AdaptedPrototypeIsFoundByTheNextSearch)
     int count = 0;
     nnnbrpro(nullptr, small.get(), &count);
     EXPECT_EQ(count, 1);
+}
+
+namespace {
+std::vector<std::string>* g_trace = nullptr;
+int keep(void*, int, int severity, int, const char* text)
+{
+    if (g_trace && severity == 140)
+        g_trace->push_back(text);
+    return 0;
+}
+} // namespace
+
+TEST(Search, TraceListsTheNormalisedSampleAndItsHypotheses)
+{
+    auto store = storeOf({{box(), u"o"}}, true);
+    std::vector<std::string> trace;
+    g_trace = &trace;
+    for (int flags : {0, 0x40}) {
+        trace.clear();
+        VekError error(std::make_shared<VekLogger_from_functor_5>(keep, nullptr, 120, flags, 3));
+        stt_nnblob blob;
+        blob.nb_sol = 8;
+        int best = -1;
+        stt_oper op;
+        ASSERT_EQ(nnrecogn(&error, store.get(), &op, box().data(), nullptr, N, W, &best, &blob), 0);
+        if (!flags) {
+            EXPECT_TRUE(trace.empty());
+            continue;
+        }
+        ASSERT_EQ(trace.size(), 2u);
+        EXPECT_EQ(trace[0].rfind("<LOG_NN_RECO NormalizedSegWidth=\"10\" NormalizedSegHeight=\"12\">\n<LOG_BITMAP", 0), 0u)
+            << trace[0];
+        EXPECT_NE(trace[1].find("Hypotheses: o(0)</LOG_NN_RECO>"), std::string::npos) << trace[1];
+    }
+    g_trace = nullptr;
 }
