@@ -10,6 +10,8 @@
 
 #include <tesseract/baseapi.h>
 
+#include <cstdlib>
+
 
 namespace {
 
@@ -108,6 +110,8 @@ BENCHMARK(Classifier_Tesseract)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Tesseract runs on one thread, as our classifier does.
+    setenv("OMP_THREAD_LIMIT", "1", 1);
     classifier();
     bench::PeerRatioReporter reporter("Classifier_Ours", "Classifier_Tesseract",
                                       "94 isolated characters (DejaVu Sans 11 pt, 300 dpi)", nullptr);
