@@ -53,6 +53,11 @@ bool parseRtspOption(std::string_view arg, RtspOptions& o)
             throw std::invalid_argument("--size must be even in both directions");
     } else if (takeValue(arg, "--fps", v)) {
         o.fps = parseInt(v, 1, 120, "--fps");
+    } else if (takeValue(arg, "--pattern", v)) {
+        const bool solid = v.size() == 6 && v.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+        if (v != "smpte" && !solid)
+            throw std::invalid_argument("--pattern must be smpte or RRGGBB");
+        o.pattern = std::string(v);
     } else if (takeValue(arg, "--tone", v)) {
         o.toneHz = parseInt(v, 20, 20000, "--tone");
     } else {
@@ -68,6 +73,7 @@ std::string rtspUsage()
            "  --size=WxH        picture size (default 1280x720)\n"
            "  --fps=N           frame rate (default 30)\n"
            "  --tone=HZ         frequency of the AAC tone (default 440)\n"
+           "  --pattern=P       smpte (moving bars, default) or a solid colour RRGGBB\n"
            "  --no-audio        stream video only\n";
 }
 
@@ -76,7 +82,10 @@ std::string rtspLaunchDescription(const RtspOptions& o)
     const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(o.width) +
                              ",height=" + std::to_string(o.height) + ",framerate=" + std::to_string(o.fps) + "/1";
     const std::string gop = std::to_string(o.fps);
-    std::string d = "( videotestsrc is-live=true pattern=smpte horizontal-speed=4 ! " + caps + " ! ";
+    const std::string source = o.pattern == "smpte"
+                                   ? "videotestsrc is-live=true pattern=smpte horizontal-speed=4"
+                                   : "videotestsrc is-live=true pattern=solid-color foreground-color=0xff" + o.pattern;
+    std::string d = "( " + source + " ! " + caps + " ! ";
     if (o.codec == "hevc")
         d += "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" + gop +
              " ! video/x-h265,profile=main ! h265parse ! rtph265pay name=pay0 pt=96 config-interval=1";

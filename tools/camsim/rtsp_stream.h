@@ -16,6 +16,9 @@ struct RtspOptions {
     int fps = 30;
     bool audio = true;
     int toneHz = 440;
+    // "smpte" (moving colour bars) or a solid colour as six hexadecimal digits RRGGBB, so that
+    // tests can tell several cameras apart by colour.
+    std::string pattern = "smpte";
 };
 
 // Reads one command-line argument into the options; false when it is not an RTSP option.

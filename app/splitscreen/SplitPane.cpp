@@ -1,0 +1,226 @@
+#include "splitscreen/SplitPane.h"
+
+#include "core/GlobalVar.h"
+#include "core/Log.h"
+#include "preview/DropImageView.h"
+#include "preview/WifiStream.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace splitscreen {
+
+using preview::Frame;
+using preview::FramePtr;
+
+namespace {
+
+// Bound of a stop or start on the session queue, and of the drains at destruction.
+constexpr auto kQueueBound = std::chrono::seconds(15);
+
+std::string queueName(const char* stem, int number)
+{
+    return std::string(stem) + std::to_string(number) + "Queue";
+}
+
+PaneState& paneState(int number)
+{
+    return GlobalVar::sharedInstance().pane(number);
+}
+
+FramePtr readPicture(const std::filesystem::path& path)
+{
+    cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_COLOR);
+    if (bgr.empty())
+        return nullptr;
+    auto f = std::make_shared<Frame>(bgr.cols, bgr.rows, preview::PixelFormat::BGRA, preview::Uninitialized{});
+    cv::Mat dst(f->height(), f->width(), CV_8UC4, f->data(), f->stride());
+    cv::cvtColor(bgr, dst, cv::COLOR_BGR2BGRA);
+    return f;
+}
+
+} // namespace
+
+SplitPane::SplitPane(int number, PaneHooks hooks)
+    : number_(number), hooks_(std::move(hooks)), sessionQueue_(queueName("CaptureSession", number)),
+      renderQueue_(queueName("PreviewRaw2NSImage", number))
+{
+}
+
+SplitPane::~SplitPane()
+{
+    ++generation_;
+    sessionQueue_.sync([this] { stopOnQueue(); }, kQueueBound);
+    renderQueue_.drain(kQueueBound);
+}
+
+int64_t SplitPane::status() const
+{
+    return paneState(number_).nStatus_Preview();
+}
+
+void SplitPane::setStatus(int64_t status)
+{
+    paneState(number_).setNStatus_Preview(status);
+}
+
+PaneView SplitPane::view() const
+{
+    const PaneState& p = paneState(number_);
+    PaneView v;
+    v.zoomTenths = p.lSSZoom() ? p.lSSZoom() : kZoomTenthsMin;
+    v.rotate = p.nSSRotate();
+    v.displayMode = p.nPreviewStatus();
+    v.clip = p.rectSSClipView().size;
+    return v;
+}
+
+void SplitPane::stopOnQueue()
+{
+    if (usb_) {
+        usb_->stopRunning();
+        usb_.reset();
+    }
+    if (wifi_) {
+        wifi_->stopWifiParseHandlerRunning();
+        wifi_.reset();
+    }
+}
+
+void SplitPane::startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format)
+{
+    const uint64_t generation = ++generation_;
+    kind_ = PaneSource::Usb;
+    picturePath_.clear();
+    setStatus(preview::kPaneStreaming);
+    // std::function wants a copyable task: the camera travels in a shared holder.
+    auto holder = std::make_shared<std::unique_ptr<preview::CaptureSource>>(std::move(camera));
+    sessionQueue_.async([this, generation, holder, format] {
+        stopOnQueue();
+        if (generation != generation_ || !*holder)
+            return;
+        usb_ = std::move(*holder);
+        usb_->setFrameHandler([this, generation](FramePtr f) { deliver(generation, std::move(f)); });
+        usb_->setErrorHandler([this, generation](preview::CaptureError e, const std::string& what) {
+            reportLost(generation, e == preview::CaptureError::DeviceWasDisconnected ? "disconnected" : what);
+        });
+        if (format && !usb_->setFormat(*format))
+            platformLog("< pane camera did not take the chosen format; it runs with its own >");
+        if (!usb_->startRunning())
+            reportLost(generation, "the camera could not be started");
+    });
+}
+
+void SplitPane::startWifi(const std::string& address, const preview::DemuxerOptions& options)
+{
+    const uint64_t generation = ++generation_;
+    kind_ = PaneSource::Wifi;
+    picturePath_.clear();
+    setStatus(preview::kPaneStreaming);
+    sessionQueue_.async([this, generation, address, options] {
+        stopOnQueue();
+        if (generation != generation_)
+            return;
+        preview::WifiStreamHooks h;
+        h.showFrame = [this, generation](FramePtr f) { deliver(generation, std::move(f)); };
+        h.isRecording = [this] { return hooks_.wantsAudio && hooks_.wantsAudio(); };
+        h.recordAudio = [this, generation](const preview::DecodedAudio& a) {
+            if (generation == generation_ && hooks_.audio)
+                hooks_.audio(number_, a);
+        };
+        h.streamEnded = [this, generation] { reportLost(generation, "the stream ended"); };
+        // The pane number picks the decoder set: one decoder class, an instance per pane.
+        wifi_ = std::make_unique<preview::WifiStream>(number_, std::move(h));
+        if (!wifi_->startWifiParseHandlerRunning(address, options)) {
+            const std::string why = wifi_->lastError();
+            wifi_.reset();
+            if (generation == generation_ && hooks_.startFailed)
+                hooks_.startFailed(number_, why);
+        }
+    });
+}
+
+bool SplitPane::openPicture(const std::filesystem::path& path)
+{
+    FramePtr picture = readPicture(path);
+    if (!picture)
+        return false;
+    ++generation_;
+    sessionQueue_.async([this] { stopOnQueue(); });
+    kind_ = PaneSource::Picture;
+    picturePath_ = path;
+    setStatus(preview::kPanePicture);
+    lastFrame_.store(picture);
+    slot_.put(picture);
+    renderQueue_.async([this] { render(); });
+    return true;
+}
+
+void SplitPane::close()
+{
+    ++generation_;
+    kind_ = PaneSource::None;
+    picturePath_.clear();
+    setStatus(preview::kPaneEmpty);
+    sessionQueue_.async([this] { stopOnQueue(); });
+    slot_.take();
+    // Queued after any render still running, so no older picture comes back afterwards.
+    renderQueue_.async([this] {
+        display_.store(nullptr);
+        lastFrame_.store(nullptr);
+        if (hooks_.rendered)
+            hooks_.rendered(number_, nullptr, nullptr);
+    });
+}
+
+void SplitPane::refresh()
+{
+    if (auto f = lastFrame_.load()) {
+        slot_.put(f);
+        renderQueue_.async([this] { render(); });
+    }
+}
+
+void SplitPane::deliver(uint64_t generation, FramePtr frame)
+{
+    if (generation != generation_ || !frame || frame->empty())
+        return;
+    slot_.put(std::move(frame));
+    renderQueue_.async([this] { render(); });
+}
+
+void SplitPane::render()
+{
+    FramePtr frame = slot_.take();
+    if (!frame)
+        return; // a newer job took it already
+    if (paneState(number_).isSSFreeze() && kind_ != PaneSource::Picture) {
+        if (auto kept = lastFrame_.load())
+            frame = kept;
+    } else {
+        lastFrame_.store(frame);
+    }
+    FramePtr display = renderPaneDisplay(*frame, view());
+    display_.store(display);
+    if (hooks_.rendered)
+        hooks_.rendered(number_, display, frame);
+}
+
+void SplitPane::reportLost(uint64_t generation, const std::string& reason)
+{
+    // Once per start, whichever of the source's threads reports first.
+    uint64_t seen = lostGeneration_.load();
+    while (seen < generation)
+        if (lostGeneration_.compare_exchange_weak(seen, generation)) {
+            if (generation == generation_ && hooks_.lost)
+                hooks_.lost(number_, reason);
+            return;
+        }
+}
+
+bool SplitPane::drain(std::chrono::milliseconds bound)
+{
+    return sessionQueue_.drain(bound) && renderQueue_.drain(bound);
+}
+
+} // namespace splitscreen

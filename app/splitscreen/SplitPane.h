@@ -1,0 +1,105 @@
+// One Split Screen pane: what it shows (a USB camera, a Wi-Fi camera's stream or an opened
+// picture), its one-frame slot and its render job. The four panes are four instances of this
+// class, numbered 1 to 4; the number picks the pane's fields in GlobalVar and names its queues.
+//
+// Threads: sources deliver frames on their own threads into the slot; each delivery queues one
+// render job on the pane's render queue ("PreviewRaw2NSImageNQueue"), which renders the newest
+// frame and ends at once when the slot is empty. Starting and stopping a source happens on the
+// pane's session queue ("CaptureSessionNQueue"), a stop always before the following start, so
+// the main thread never waits for a camera. A source that goes away is reported once through
+// the lost hook (from the source's thread); the pane itself keeps no widget.
+#pragma once
+
+#include "preview/CaptureSource.h"
+#include "preview/FFmpegAudioDecoder.h"
+#include "preview/Frame.h"
+#include "preview/RtspDemuxer.h"
+#include "platform/DispatchQueue.h"
+#include "splitscreen/PaneRender.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace preview {
+class WifiStream;
+}
+
+namespace splitscreen {
+
+enum class PaneSource { None, Usb, Wifi, Picture };
+
+struct PaneHooks {
+    // A new display picture was stored (render queue). Pane 1's hook composes the split view.
+    std::function<void(int pane, const preview::FramePtr& display, const preview::FramePtr& frame)> rendered;
+    // The pane's camera went away or its stream ended (source thread); reported once per start.
+    std::function<void(int pane, const std::string& reason)> lost;
+    // A Wi-Fi camera could not be opened (session queue).
+    std::function<void(int pane, const std::string& reason)> startFailed;
+    // Decoded sound of the pane's Wi-Fi camera, while wantsAudio answers true (decoder thread).
+    std::function<bool()> wantsAudio;
+    std::function<void(int pane, const preview::DecodedAudio&)> audio;
+};
+
+class SplitPane {
+public:
+    SplitPane(int number, PaneHooks hooks);
+    ~SplitPane(); // stops the source and drains both queues (bounded)
+    SplitPane(const SplitPane&) = delete;
+    SplitPane& operator=(const SplitPane&) = delete;
+
+    int number() const { return number_; }
+    PaneSource source() const { return kind_.load(); }
+    // PaneStatus as the pane keeps it (also mirrored into GlobalVar's nStatus_PreviewN).
+    int64_t status() const;
+
+    // Replaces what the pane shows by a USB camera; the start runs on the session queue.
+    void startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format);
+    // Replaces what the pane shows by the camera's RTSP stream at "host[:port]".
+    void startWifi(const std::string& address, const preview::DemuxerOptions& options = {});
+    // Shows a picture file; false (and nothing changes) when it cannot be read.
+    bool openPicture(const std::filesystem::path& path);
+    const std::filesystem::path& picturePath() const { return picturePath_; }
+    // Stops the camera or drops the picture; the pane becomes empty.
+    void close();
+
+    // Renders the newest frame (or the picture) again with the pane's present view settings.
+    void refresh();
+    // The last display picture and the last camera frame (or the picture).
+    preview::FramePtr display() const { return display_.load(); }
+    preview::FramePtr lastFrame() const { return lastFrame_.load(); }
+    // The view settings read from GlobalVar and the clip size the layout recorded.
+    PaneView view() const;
+
+    // Waits until the session and render queues have run what was queued before the call.
+    bool drain(std::chrono::milliseconds bound);
+
+private:
+    void stopOnQueue();
+    void deliver(uint64_t generation, preview::FramePtr frame);
+    void render();
+    void setStatus(int64_t status);
+    void reportLost(uint64_t generation, const std::string& reason);
+
+    const int number_;
+    PaneHooks hooks_;
+    platform::DispatchQueue sessionQueue_;
+    platform::DispatchQueue renderQueue_;
+    preview::Mailbox<preview::Frame> slot_;
+    preview::SharedSlot<preview::Frame> display_;
+    preview::SharedSlot<preview::Frame> lastFrame_;
+    std::atomic<PaneSource> kind_{PaneSource::None};
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<uint64_t> lostGeneration_{0};
+    // Owned and touched on the session queue only.
+    std::unique_ptr<preview::CaptureSource> usb_;
+    std::unique_ptr<preview::WifiStream> wifi_;
+    std::filesystem::path picturePath_; // main thread
+};
+
+} // namespace splitscreen

@@ -1,0 +1,584 @@
+#include "splitscreen/SplitScreenViewController.h"
+
+#include "core/Log.h"
+#include "devices/DeviceRecords.h"
+#include "platform/DispatchQueue.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "preview/DropImageView.h"
+#include "visualizer/OutputNaming.h"
+#include "visualizer/Recorder.h"
+#include "visualizer/SnapshotFile.h"
+#include "visualizer/VisualizerPreview.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace splitscreen {
+
+using preview::Frame;
+using preview::FramePtr;
+
+namespace {
+
+constexpr int32_t kConnectionUsb = 0;
+constexpr int32_t kModeSplitScreen = 1; // nMainMode
+// The snapshot canvas's background: blue 52, green 44, red 51.
+const cv::Scalar kSnapshotBackground(52, 44, 51, 255);
+constexpr int kPanePhotoJpegQuality = 95;
+constexpr auto kRecordFinishBound = std::chrono::seconds(20);
+
+GlobalVar& gv()
+{
+    return GlobalVar::sharedInstance();
+}
+
+cv::Mat wrap(const Frame& f)
+{
+    return cv::Mat(f.height(), f.width(), CV_8UC4, const_cast<uint8_t*>(f.data()), f.stride());
+}
+
+void initialisePaneState(PaneState& p)
+{
+    p.setLSSZoom(kZoomTenthsMin);
+    p.setFSSZoom(1.0f);
+    p.setNSSRotate(kRotateNone);
+    p.setNSSRotate_bak(kRotateNone);
+    p.setNPreviewStatus(kDisplayFit);
+    p.setNPreviewStatus_bak(-1);
+    p.setSizeSSClipView_bak({0, 0});
+    p.setIsSSFreeze(false);
+    p.setIsPreviewing(false);
+    p.setFSSFitScale(0);
+    p.setNSSLamp(0);
+    p.setNStatus_Preview(preview::kPaneEmpty);
+    p.setIndexOfSelectedSSDevice(0);
+    p.setIndexOfSelectedSSWiFiDevice(0);
+}
+
+} // namespace
+
+SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : view_(view)
+{
+    PaneHooks hooks;
+    hooks.rendered = [this](int n, const FramePtr& display, const FramePtr& frame) { paneRendered(n, display, frame); };
+    hooks.lost = [this](int n, const std::string& why) { paneLost(n, why); };
+    hooks.startFailed = [this](int n, const std::string& why) { paneLost(n, why); };
+    hooks.wantsAudio = [this] {
+        return recording_.load() && gv().strSettings_Recording_EnableMicrophone_Current() == "1";
+    };
+    hooks.audio = [this](int n, const preview::DecodedAudio& a) {
+        // Only pane 1 carries sound into the recording.
+        if (n != 1 || !a.chunk || !recording_)
+            return;
+        std::lock_guard lock(recordMutex_);
+        if (!recorder_)
+            return;
+        auto samples = std::make_shared<const std::vector<int16_t>>(a.chunk->samples);
+        const auto now = std::chrono::steady_clock::now() - recordStart_;
+        const int64_t lengthUs = a.chunk->frames() * 1000000 / preview::AudioChunk::kSampleRate;
+        const int64_t pts = std::chrono::duration_cast<std::chrono::microseconds>(now).count() - lengthUs;
+        recorder_->appendAudio(samples, preview::AudioChunk::kChannels, preview::AudioChunk::kSampleRate,
+                               std::max<int64_t>(0, pts));
+    };
+    for (int n = 1; n <= kMaxPanes; ++n)
+        panes_[size_t(n - 1)] = std::make_unique<SplitPane>(n, hooks);
+}
+
+SplitScreenViewController::~SplitScreenViewController()
+{
+    viewWillDisappear();
+    *alive_ = false;
+    std::unique_ptr<visualizer::Recorder> finishing;
+    {
+        std::lock_guard lock(recordMutex_);
+        finishing = std::move(finishing_);
+    }
+    finishing.reset(); // waits (bounded) for the file, outside the lock its report takes
+    if (snapshotThread_.joinable())
+        snapshotThread_.join();
+    for (auto& p : panes_)
+        p.reset(); // each drains its queues before the next goes
+}
+
+void SplitScreenViewController::post(std::function<void()> task)
+{
+    std::weak_ptr<bool> alive = alive_;
+    platform::MainThread::post([alive, task = std::move(task)] {
+        if (auto a = alive.lock(); a && *a)
+            task();
+    });
+}
+
+void SplitScreenViewController::viewDidLoad()
+{
+    auto& g = gv();
+    g.setNMainMode(kModeSplitScreen);
+    g.setIsSegueFrom_SplitScreen(true);
+    g.setIsAVCaptureSessionErrorKey(false);
+    g.setIsSSVideoRecording(false);
+    if (!isKnownSplitMode(g.nSplitMode()))
+        g.setNSplitMode(kInitialSplitMode);
+    for (int n = 1; n <= kMaxPanes; ++n)
+        initialisePaneState(g.pane(n));
+    observe();
+}
+
+void SplitScreenViewController::observe()
+{
+    if (observing_)
+        return;
+    observing_ = true;
+    auto& c = platform::NotificationCenter::defaultCenter();
+    const auto main = platform::Delivery::MainThread;
+    for (int n = 1; n <= kMaxPanes; ++n) {
+        const std::string d = std::to_string(n);
+        c.addObserver(this, "event_ChangeSSDevice" + d, main, [this, n](const auto&) { func_ChangeSSDevice(n); });
+        c.addObserver(this, "event_ChangeSSResolution" + d, main, [this, n](const auto&) { func_ChangeSSResolution(n); });
+        c.addObserver(this, "event_ChangeSS" + d + "_1x1", main,
+                      [this, n](const auto&) { func_ChangeSS_DisplayMode(n, kDisplayOneToOne); });
+        c.addObserver(this, "event_ChangeSS" + d + "_Fit", main,
+                      [this, n](const auto&) { func_ChangeSS_DisplayMode(n, kDisplayFit); });
+        c.addObserver(this, "event_OpenImage" + d, main, [this, n](const auto&) { func_OpenImage(n); });
+    }
+}
+
+void SplitScreenViewController::viewWillDisappear()
+{
+    if (observing_) {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        observing_ = false;
+    }
+    if (isRecording())
+        finishRecording();
+    for (auto& p : panes_)
+        if (p && p->source() != PaneSource::None)
+            p->close();
+}
+
+void SplitScreenViewController::closeWindow()
+{
+    if (onCloseWindow)
+        onCloseWindow();
+}
+
+void SplitScreenViewController::setGeometry(const PaneGeometry& g)
+{
+    {
+        std::lock_guard lock(geometryMutex_);
+        geometry_ = g;
+    }
+    auto& state = gv();
+    state.setFView_DrawObjsLayer_W(g.compose.canvasWidth);
+    state.setFView_DrawObjsLayer_H(g.compose.canvasHeight);
+    // A new clip size re-renders the panes' pictures.
+    for (auto& p : panes_)
+        if (p->source() != PaneSource::None)
+            p->refresh();
+}
+
+PaneGeometry SplitScreenViewController::geometry() const
+{
+    std::lock_guard lock(geometryMutex_);
+    return geometry_;
+}
+
+// ---- Pane events ----
+
+void SplitScreenViewController::func_ChangeSSDevice(int n)
+{
+    auto& p = gv().pane(n);
+    const bool usb = gv().nConnectionType() == kConnectionUsb;
+    const int64_t item = usb ? p.indexOfSelectedSSDevice() : p.indexOfSelectedSSWiFiDevice();
+    view_->setPaneNotice(n, {});
+    if (item <= 0) {
+        emptyPane(n);
+    } else if (usb) {
+        startUsbPane(n, item);
+    } else {
+        startWifiPane(n, item);
+    }
+    view_->paneStatusChanged(n);
+    platform::NotificationCenter::defaultCenter().post("event_ClosedMenuDevice" + std::to_string(n) + "_Window");
+}
+
+void SplitScreenViewController::startUsbPane(int n, int64_t item)
+{
+    auto list = gv().arraySSVideoDevices();
+    auto camera = list ? list->at(item - 1) : nullptr;
+    if (!camera || !camera->device) {
+        view_->setPaneNotice(n, platform::tr("No camera"));
+        emptyPane(n);
+        return;
+    }
+    gv().pane(n).setMySelectedSSVideo(camera);
+    std::unique_ptr<preview::CaptureSource> source =
+        makeCaptureSource ? makeCaptureSource(camera->device->devNode)
+                          : std::make_unique<preview::V4l2CaptureSource>(camera->device->devNode);
+    std::optional<preview::CaptureFormat> format;
+    if (auto f = gv().pane(n).mySelectedSSVideoFormat(); f && f->width > 0)
+        format = preview::CaptureFormat{f->width, f->height};
+    if (n == 1)
+        gv().setIsAVCaptureSessionErrorKey(false);
+    view_->setSpinnerShown(n, true);
+    pane(n).startUsb(std::move(source), format);
+}
+
+void SplitScreenViewController::startWifiPane(int n, int64_t item)
+{
+    auto list = gv().arraySSWiFiDevices();
+    auto camera = list ? list->at(item - 1) : nullptr;
+    if (!camera) {
+        view_->setPaneNotice(n, platform::tr("No camera"));
+        emptyPane(n);
+        return;
+    }
+    gv().pane(n).setMySelectedSSWiFiDevice(camera);
+    view_->setSpinnerShown(n, true);
+    pane(n).startWifi(preview::VisualizerPreview::streamAddress(camera->str_ip_address, camera->str_rtsport),
+                      demuxerOptions);
+}
+
+void SplitScreenViewController::emptyPane(int n)
+{
+    if (n == 1 && isRecording())
+        finishRecording(); // pane 1 paces the recording
+    pane(n).close();
+    view_->setSpinnerShown(n, false);
+    view_->showPanePicture(n, nullptr);
+    view_->paneStatusChanged(n);
+}
+
+void SplitScreenViewController::func_OpenImage(int n)
+{
+    const std::string path = gv().pane(n).stringOfOpenImage();
+    if (path.empty())
+        return;
+    if (n == 1 && isRecording())
+        finishRecording();
+    if (!pane(n).openPicture(path)) {
+        view_->showMessage(platform::tr("Not support file type"));
+        return;
+    }
+    view_->setPaneNotice(n, {});
+    view_->setSpinnerShown(n, false);
+    view_->paneStatusChanged(n);
+}
+
+void SplitScreenViewController::func_ChangeSS_DisplayMode(int n, int64_t mode)
+{
+    gv().pane(n).setNPreviewStatus(mode);
+    pane(n).refresh();
+}
+
+void SplitScreenViewController::func_ChangeSSResolution(int n)
+{
+    // The resolution pop-up stored the format; the camera starts again with it.
+    if (pane(n).source() == PaneSource::Usb)
+        startUsbPane(n, gv().pane(n).indexOfSelectedSSDevice());
+    else if (pane(n).source() == PaneSource::Wifi)
+        startWifiPane(n, gv().pane(n).indexOfSelectedSSWiFiDevice());
+}
+
+void SplitScreenViewController::func_Button_Cancel_click(int n)
+{
+    auto& p = gv().pane(n);
+    p.setIndexOfSelectedSSDevice(0);
+    p.setIndexOfSelectedSSWiFiDevice(0);
+    view_->setPaneNotice(n, {});
+    emptyPane(n);
+}
+
+void SplitScreenViewController::Button_Shuffle_click()
+{
+    setSplitMode(nextSplitMode(gv().nSplitMode()));
+}
+
+void SplitScreenViewController::setSplitMode(int64_t mode)
+{
+    gv().setNSplitMode(mode);
+    // Panes the arrangement no longer shows stop what they show.
+    for (int n = 1; n <= kMaxPanes; ++n)
+        if (!paneShown(n, mode) && pane(n).source() != PaneSource::None)
+            func_Button_Cancel_click(n);
+    view_->layoutChanged();
+}
+
+void SplitScreenViewController::paneLost(int n, const std::string& reason)
+{
+    post([this, n, reason] {
+        platformLog("< pane " + std::to_string(n) + " lost its camera: " + reason + " >");
+        if (pane(n).source() == PaneSource::None || pane(n).source() == PaneSource::Picture)
+            return;
+        auto& p = gv().pane(n);
+        p.setIndexOfSelectedSSDevice(0);
+        p.setIndexOfSelectedSSWiFiDevice(0);
+        emptyPane(n);
+        view_->setPaneNotice(n, platform::tr("Camera disconnected"));
+    });
+}
+
+// ---- Rendering and composition ----
+
+void SplitScreenViewController::paneRendered(int n, const FramePtr& display, const FramePtr& frame)
+{
+    post([this, n, display] {
+        view_->showPanePicture(n, display);
+        if (display)
+            view_->setSpinnerShown(n, false);
+    });
+    if (n != 1 || !display)
+        return;
+    // Pane 1 paces the composed frame and the recording.
+    FramePtr composed = compose(geometry(), display);
+    if (!composed)
+        return;
+    std::const_pointer_cast<Frame>(composed)->timing = frame ? frame->timing : preview::FrameTiming{};
+    composed_.store(composed);
+    if (!recording_)
+        return;
+    std::lock_guard lock(recordMutex_);
+    if (!recorder_)
+        return;
+    const auto now = std::chrono::steady_clock::now() - recordStart_;
+    auto stamped = composed->copy();
+    stamped->timing.ptsUs = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    recorder_->appendVideo(FramePtr(std::move(stamped)));
+}
+
+FramePtr SplitScreenViewController::compose(const PaneGeometry& g, const FramePtr& pane1Display)
+{
+    std::array<PanePlacement, kMaxPanes> placements;
+    const int count = paneCount(g.compose.mode);
+    for (int n = 1; n <= count; ++n) {
+        SplitPane& p = pane(n);
+        if (n > 1 && p.status() == preview::kPaneEmpty)
+            continue;
+        const FramePtr display = (n == 1 && pane1Display) ? pane1Display : p.display();
+        PaneView v = p.view();
+        v.clip = g.compose.clips[size_t(n - 1)];
+        placements[size_t(n - 1)] = {visiblePart(display, v, g.scroll[size_t(n - 1)]), composeBox(n, g.compose)};
+    }
+    return composeSplitFrame(g.compose, placements, overlayLayers ? overlayLayers() : std::vector<FramePtr>{});
+}
+
+FramePtr SplitScreenViewController::composeNow()
+{
+    return compose(geometry(), nullptr);
+}
+
+// ---- Snapshot ----
+
+bool SplitScreenViewController::capturePanePhoto(int n, const std::filesystem::path& path)
+{
+    FramePtr frame = pane(n).lastFrame();
+    if (!frame)
+        return false;
+    cv::Mat bgr;
+    cv::cvtColor(wrap(*frame), bgr, cv::COLOR_BGRA2BGR);
+    return cv::imwrite(path.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, kPanePhotoJpegQuality});
+}
+
+SnapshotResult SplitScreenViewController::snapshot()
+{
+    auto& state = gv();
+    const PaneGeometry g = geometry();
+    const int W = g.compose.canvasWidth, H = g.compose.canvasHeight;
+    SnapshotResult result;
+    if (W <= 0 || H <= 0) {
+        result.error = "no view";
+        return result;
+    }
+    cv::Mat canvas(H, W, CV_8UC4, kSnapshotBackground);
+    const int count = paneCount(g.compose.mode);
+    for (int n = 1; n <= count; ++n) {
+        SplitPane& p = pane(n);
+        if (p.status() == preview::kPaneEmpty)
+            continue;
+        // The pane as it is shown: its display picture, cut to what one-to-one view shows.
+        PaneView v = p.view();
+        v.clip = g.compose.clips[size_t(n - 1)];
+        FramePtr picture = visiblePart(p.display(), v, g.scroll[size_t(n - 1)]);
+        if (!picture)
+            continue;
+        const PixelRect r = snapshotPaneRect(n, g.compose.mode, g.compose.frames, v.clip, picture->width(),
+                                             picture->height());
+        const cv::Rect target(r.x, r.y, r.width, r.height);
+        const cv::Rect inside = target & cv::Rect(0, 0, W, H);
+        if (inside.area() > 0)
+            wrap(*picture)(cv::Rect(inside.x - r.x, inside.y - r.y, inside.width, inside.height)).copyTo(canvas(inside));
+    }
+    if (state.strSettings_Snapshot_Annotations_Current() == "1" && overlayLayers) {
+        for (const auto& layer : overlayLayers()) {
+            if (!layer)
+                continue;
+            cv::Mat over = wrap(*layer);
+            const cv::Rect both = cv::Rect(0, 0, over.cols, over.rows) & cv::Rect(0, 0, W, H);
+            for (int y = 0; y < both.height; ++y)
+                for (int x = 0; x < both.width; ++x) {
+                    const auto s = over.at<cv::Vec4b>(y, x);
+                    auto& d = canvas.at<cv::Vec4b>(y, x);
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = uint8_t((s[c] * s[3] + d[c] * (255 - s[3]) + 127) / 255);
+                }
+        }
+    }
+    visualizer::SnapshotFileSettings s;
+    s.outputFolder = state.stringOfPath_Output();
+    s.outputFormat = state.strSettings_Snapshot_OutputFormat_Current();
+    s.quality = state.strSettings_Snapshot_Quality_Current();
+    s.prefix = state.strSettings_Snapshot_FileNameSettings_Prefix_Current();
+    s.namedBy = state.strSettings_Snapshot_FileNameSettings_NamedBy_Current();
+    const auto written = visualizer::writeSnapshotFile(canvas, s);
+    result.written = written.status == visualizer::SnapshotFileResult::Status::Saved;
+    result.path = written.path;
+    result.error = written.error;
+    return result;
+}
+
+void SplitScreenViewController::Button_Snapshot_click()
+{
+    bool expected = false;
+    if (!snapshotRunning_.compare_exchange_strong(expected, true))
+        return; // one snapshot at a time
+    if (snapshotThread_.joinable())
+        snapshotThread_.join();
+    snapshotThread_ = platform::startNamedThread("threadName_Snapshot", [this] {
+        SnapshotResult r = snapshot();
+        post([this, r] {
+            if (playCaptureSound)
+                playCaptureSound();
+            if (r.written)
+                view_->outputWritten(r.path);
+            else if (!r.error.empty())
+                view_->showMessage(r.error);
+        });
+        snapshotRunning_ = false;
+    });
+}
+
+bool SplitScreenViewController::waitSnapshot(std::chrono::milliseconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (snapshotRunning_) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// ---- Recording ----
+
+bool SplitScreenViewController::isRecording() const
+{
+    return recording_.load();
+}
+
+bool SplitScreenViewController::Button_Record_click()
+{
+    if (recording_ || pane(1).status() != preview::kPaneStreaming)
+        return false; // pane 1 paces the recording: it must stream
+    auto& state = gv();
+    const PaneGeometry g = geometry();
+    visualizer::RecordingRequest req;
+    req.outputFormat = state.strSettings_Recording_OutputFormat_Current();
+    req.videoQuality = state.strSettings_Recording_VideoQuality_Current();
+    req.prefix = state.strSettings_Recording_FileNameSettings_Prefix_Current();
+    req.namedBy = state.strSettings_Recording_FileNameSettings_NamedBy_Current();
+    req.outputFolder = state.stringOfPath_Output();
+    req.temporaryFolder = state.stringOfPath_SharedPublicTemp().empty() ? req.outputFolder
+                                                                        : std::filesystem::path(state.stringOfPath_SharedPublicTemp());
+    // The encoder wants even sides.
+    req.formatWidth = g.compose.canvasWidth & ~1;
+    req.formatHeight = g.compose.canvasHeight & ~1;
+    req.wifi = pane(1).source() == PaneSource::Wifi;
+    req.hasVideo = true;
+    req.hasAudio = req.wifi && state.strSettings_Recording_EnableMicrophone_Current() == "1";
+    const visualizer::RecordingPlan plan = visualizer::planRecording(req);
+    if (!plan.valid || req.formatWidth <= 0 || req.formatHeight <= 0) {
+        view_->showMessage(plan.whyInvalid.empty() ? "no view" : plan.whyInvalid);
+        return false;
+    }
+    auto recorder = std::make_unique<visualizer::Recorder>();
+    std::weak_ptr<bool> alive = alive_;
+    recorder->onFinished = [this](const visualizer::RecordingOutcome& outcome) {
+        if (outcome.status == visualizer::RecordingOutcome::Status::Saved) {
+            std::lock_guard lock(recordMutex_);
+            lastRecording_ = outcome.savedPath;
+        }
+        post([this, outcome] { recordingFinished(outcome); });
+    };
+    if (!recorder->start(plan)) {
+        view_->showMessage(platform::tr("The recording could not be started."));
+        return false;
+    }
+    std::unique_ptr<visualizer::Recorder> previous;
+    {
+        std::lock_guard lock(recordMutex_);
+        previous = std::move(finishing_);
+    }
+    if (previous)
+        previous->waitUntilFinished(kRecordFinishBound);
+    previous.reset();
+    {
+        std::lock_guard lock(recordMutex_);
+        lastRecording_.clear();
+        recorder_ = std::move(recorder);
+        recordStart_ = std::chrono::steady_clock::now();
+    }
+    recording_ = true;
+    state.setIsSSVideoRecording(true);
+    view_->recordingChanged(true);
+    return true;
+}
+
+void SplitScreenViewController::finishRecording()
+{
+    if (!recording_.exchange(false))
+        return;
+    gv().setIsSSVideoRecording(false);
+    std::unique_ptr<visualizer::Recorder> recorder;
+    {
+        std::lock_guard lock(recordMutex_);
+        recorder = std::move(recorder_);
+    }
+    if (recorder) {
+        // The file is finished on the recorder's queue; the recorder is kept until then.
+        recorder->finishRecording();
+        std::lock_guard lock(recordMutex_);
+        finishing_ = std::move(recorder);
+    }
+    view_->recordingChanged(false);
+}
+
+void SplitScreenViewController::recordingFinished(const visualizer::RecordingOutcome& outcome)
+{
+    if (outcome.status == visualizer::RecordingOutcome::Status::Saved) {
+        view_->outputWritten(outcome.savedPath);
+    } else if (!outcome.message.empty()) {
+        view_->showMessage(outcome.message);
+    }
+}
+
+bool SplitScreenViewController::waitRecordingFinished(std::chrono::milliseconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (lastRecording().empty()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::filesystem::path SplitScreenViewController::lastRecording() const
+{
+    std::lock_guard lock(recordMutex_);
+    return lastRecording_;
+}
+
+} // namespace splitscreen

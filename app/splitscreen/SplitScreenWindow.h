@@ -1,0 +1,107 @@
+// The Split Screen window: the mode bar, two to four panes in six arrangements, the bottom
+// panel (layout, snapshot, record, stop) and the pane controls (menu button, close button,
+// spinner, notice). Widgets carry their outlet names; the logic is the controller's. The pane
+// geometry is computed bottom-left based and converted to Qt's top-left geometry here only.
+// The left tool panel (ViewLSide) and the drawing layer (View_DrawObjsLayer) are empty hosts
+// that the tool panel and the drawing fill.
+#pragma once
+
+#include "splitscreen/SplitScreenViewController.h"
+
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+class KlemAnswerButton;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QTimer;
+
+namespace preview {
+class DropImageView;
+}
+namespace visualizer {
+class CaptureSound;
+}
+
+namespace splitscreen {
+
+class SplitScreenWindow : public QWidget, public SplitScreenView {
+    Q_OBJECT
+public:
+    explicit SplitScreenWindow(QWidget* parent = nullptr);
+    ~SplitScreenWindow() override;
+
+    SplitScreenViewController& controller() { return *controller_; }
+    std::shared_ptr<SplitScreenViewController> controllerPtr() { return controller_; }
+    // The widget of an outlet ("Button_Snapshot", "FuncView_Preview2", ...); null when unknown.
+    QWidget* outlet(const std::string& name) const;
+    // Where the panes lie (the area under the mode bar), in window coordinates.
+    QRect paneArea() const;
+    // Places every pane for nSplitMode and hands the geometry to the controller.
+    void update_FuncViewPosition_for_SplitMode(int64_t mode);
+    // The mode buttons' switch to another window ("SM_To_VM_Segue", "SM_To_WM_Segue").
+    std::function<void(const std::string& segue)> performSegue;
+
+    static QSize defaultSize() { return {1280, 800}; }
+    static QSize minimumWindowSize() { return {800, 520}; }
+
+    // SplitScreenView
+    void showPanePicture(int pane, const preview::FramePtr& display) override;
+    void setSpinnerShown(int pane, bool shown) override;
+    void setPaneNotice(int pane, const std::string& text) override;
+    void paneStatusChanged(int pane) override;
+    void layoutChanged() override;
+    void recordingChanged(bool recording) override;
+    void outputWritten(const std::filesystem::path& file) override;
+    void showMessage(const std::string& text) override;
+    // The last message shown (tests read it instead of a dialog).
+    const std::string& lastMessage() const { return lastMessage_; }
+    const std::filesystem::path& lastOutput() const { return lastOutput_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct PaneWidgets {
+        QWidget* frame = nullptr;
+        QScrollArea* scroll = nullptr;
+        preview::DropImageView* image = nullptr;
+        QProgressBar* spinner = nullptr;
+        KlemAnswerButton* menu = nullptr;
+        KlemAnswerButton* cancel = nullptr;
+        QLabel* notice = nullptr;
+    };
+    void buildModeBar();
+    void buildPanes();
+    void buildBottomPanel();
+    void layoutBars();
+    void layoutPaneControls(int pane);
+    void setModeButtons();
+    void modeButtonClicked(int mode);
+    PaneGeometry readGeometry() const;
+    KlemAnswerButton* addButton(QWidget* parent, const std::string& name, const std::string& title);
+    void registerOutlet(QWidget* w, const std::string& name);
+
+    std::shared_ptr<SplitScreenViewController> controller_;
+    std::unique_ptr<visualizer::CaptureSound> captureSound_;
+    std::array<PaneWidgets, kMaxPanes> panes_;
+    std::map<std::string, QWidget*> outlets_;
+    QWidget* modeBar_ = nullptr;
+    QWidget* bottomPanel_ = nullptr;
+    QWidget* toolPanel_ = nullptr;
+    QWidget* drawLayer_ = nullptr;
+    QCheckBox* drawLayerCheck_ = nullptr;
+    QLabel* message_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
+    std::string lastMessage_;
+    std::filesystem::path lastOutput_;
+};
+
+} // namespace splitscreen

@@ -1,0 +1,420 @@
+// The panes and the controller over real sources: four camsim cameras of different sizes, codecs
+// and colours, the synthetic USB source, and a picture file. The composed frame, the snapshot
+// files (read back by identify and tiffinfo) and the recording (ffprobe, ffmpeg's volume
+// detection) are judged by real tools.
+#include "CamsimProcess.h"
+#include "FakeCaptureSource.h"
+#include "core/GlobalVar.h"
+#include "devices/DeviceRecords.h"
+#include "platform/tests/TestApplication.h"
+#include "preview/DropImageView.h"
+#include "splitscreen/SplitScreenViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QCoreApplication>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+
+using namespace splitscreen;
+using preview::FramePtr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the controller asks of its window.
+struct FakeView : SplitScreenView {
+    std::array<FramePtr, kMaxPanes> pictures{};
+    std::array<std::string, kMaxPanes> notices{};
+    std::array<int, kMaxPanes> shown{};
+    std::vector<fs::path> outputs;
+    std::string message;
+    bool recording = false;
+    void showPanePicture(int n, const FramePtr& d) override
+    {
+        pictures[size_t(n - 1)] = d;
+        if (d)
+            ++shown[size_t(n - 1)];
+    }
+    void setSpinnerShown(int, bool) override {}
+    void setPaneNotice(int n, const std::string& t) override { notices[size_t(n - 1)] = t; }
+    void paneStatusChanged(int) override {}
+    void layoutChanged() override {}
+    void recordingChanged(bool r) override { recording = r; }
+    void outputWritten(const fs::path& f) override { outputs.push_back(f); }
+    void showMessage(const std::string& t) override { message = t; }
+};
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A layout of the window's size as the window would report it: frames from the arrangement,
+// clip areas 2 points in on each side.
+PaneGeometry geometryFor(int64_t mode, int width, int height)
+{
+    PaneGeometry g;
+    g.compose.mode = mode;
+    g.compose.canvasWidth = width;
+    g.compose.canvasHeight = height;
+    const PaneFrames frames = paneFrames(mode, width, height + kTopBand);
+    for (int n = 1; n <= kMaxPanes; ++n) {
+        const auto& f = frames[size_t(n - 1)];
+        const platform::CGSize size = f ? f->size : platform::CGSize{320, 240};
+        g.compose.frames[size_t(n - 1)] = size;
+        g.compose.clips[size_t(n - 1)] = {size.width - 2 * kPictureInset, size.height - 2 * kPictureInset};
+        GlobalVar::sharedInstance().pane(n).setRectSSClipView({{kPictureInset, kPictureInset}, g.compose.clips[size_t(n - 1)]});
+    }
+    return g;
+}
+
+// The centre of pane n's clip box in the composed frame (top-left pixel coordinates).
+cv::Point paneCentre(int n, const PaneGeometry& g)
+{
+    const platform::CGRect box = composeBox(n, g.compose);
+    return {int(box.origin.x + box.size.width / 2), int(g.compose.canvasHeight - (box.origin.y + box.size.height / 2))};
+}
+
+cv::Vec3b pixel(const preview::Frame& f, cv::Point p)
+{
+    const uint8_t* q = f.row(p.y) + 4 * p.x;
+    return {q[0], q[1], q[2]};
+}
+
+bool near(cv::Vec3b got, cv::Vec3b want, int tolerance = 40)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(got[c]) - int(want[c])) > tolerance)
+            return false;
+    return true;
+}
+
+std::string show(cv::Vec3b v)
+{
+    return "BGR(" + std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + ")";
+}
+
+std::shared_ptr<MyWiFiDevice2> wifiRecord(const CamsimProcess& cam)
+{
+    auto r = std::make_shared<MyWiFiDevice2>();
+    const std::string a = cam.address();
+    r->str_ip_address = a.substr(0, a.find(':'));
+    r->str_rtsport = a.substr(a.find(':') + 1);
+    return r;
+}
+
+struct Fixture : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        platform::testApplication();
+        dir = fs::temp_directory_path() / ("split-panes-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "out");
+        fs::create_directories(dir / "temp");
+        auto& g = GlobalVar::sharedInstance();
+        g.setStringOfPath_Output((dir / "out").string());
+        g.setStringOfPath_SharedPublicTemp((dir / "temp").string());
+        g.setStrSettings_Snapshot_OutputFormat_Current("0");
+        g.setStrSettings_Snapshot_Quality_Current("2");
+        g.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("Snap");
+        g.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+        g.setStrSettings_Snapshot_Annotations_Current("1");
+        g.setStrSettings_Recording_OutputFormat_Current("1");
+        g.setStrSettings_Recording_VideoQuality_Current("1");
+        g.setStrSettings_Recording_EnableMicrophone_Current("1");
+        g.setStrSettings_Recording_FileNameSettings_Prefix_Current("Rec");
+        g.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+using SplitPanes = Fixture;
+
+// Solid colours of the four cameras (RRGGBB for camsim) and what the frame shows (BGR).
+struct Camera {
+    const char* pattern;
+    const char* codec;
+    const char* size;
+    cv::Vec3b bgr;
+};
+const std::array<Camera, 4> kCameras = {{{"ff0000", "h264", "640x360", {0, 0, 255}},
+                                             {"00ff00", "hevc", "320x240", {0, 255, 0}},
+                                             {"0000ff", "h264", "480x270", {255, 0, 0}},
+                                             {"ffff00", "hevc", "400x300", {0, 255, 255}}}};
+
+} // namespace
+
+TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
+{
+    std::vector<std::unique_ptr<CamsimProcess>> cams;
+    for (const auto& c : kCameras)
+        cams.push_back(std::make_unique<CamsimProcess>(std::vector<std::string>{
+            "--rtsp-port=0", std::string("--pattern=") + c.pattern, std::string("--codec=") + c.codec,
+            std::string("--size=") + c.size, "--fps=15", "--no-audio"}));
+    for (auto& c : cams)
+        ASSERT_FALSE(c->url().empty()) << "camsim did not start";
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(2);
+    auto list = g.arraySSWiFiDevices();
+    list->removeAll();
+    for (auto& c : cams)
+        list->append(wifiRecord(*c));
+
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.viewDidLoad();
+    c.setSplitMode(64);
+    PaneGeometry geo = geometryFor(64, 960, 540);
+    c.setGeometry(geo);
+    for (int n = 1; n <= 4; ++n) {
+        g.pane(n).setIndexOfSelectedSSWiFiDevice(n);
+        c.func_ChangeSSDevice(n);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        for (int n = 0; n < 4; ++n)
+            if (view.shown[size_t(n)] < 3)
+                return false;
+        return true;
+    })) << "not every pane showed pictures";
+
+    // A picture file in pane 3 for the second half of the check.
+    cv::Mat magenta(200, 300, CV_8UC3, cv::Scalar(255, 0, 255));
+    const fs::path picture = dir / "magenta.png";
+    ASSERT_TRUE(cv::imwrite(picture.string(), magenta));
+
+    for (bool withPicture : {false, true}) {
+        if (withPicture) {
+            g.pane(3).setStringOfOpenImage(picture.string());
+            c.func_OpenImage(3);
+        }
+        for (int64_t mode : kSplitModes) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (withPicture ? " with picture" : ""));
+            g.setNSplitMode(mode);
+            geo = geometryFor(mode, 960, 540);
+            c.setGeometry(geo);
+            // The next pane-1 run composes with the new geometry; let every pane render again first.
+            const int before = view.shown[0];
+            ASSERT_TRUE(waitUntil([&] { return view.shown[0] > before + 3; }));
+            FramePtr composed = c.ciImageSS_CombineOutput();
+            ASSERT_TRUE(composed);
+            EXPECT_EQ(composed->width(), 960);
+            EXPECT_EQ(composed->height(), 540);
+            for (int n = 1; n <= paneCount(mode); ++n) {
+                const cv::Vec3b want = (withPicture && n == 3) ? cv::Vec3b(255, 0, 255) : kCameras[size_t(n - 1)].bgr;
+                const cv::Vec3b got = pixel(*composed, paneCentre(n, geo));
+                EXPECT_TRUE(near(got, want)) << "pane " << n << " " << show(got) << " want " << show(want);
+            }
+        }
+    }
+    c.viewWillDisappear();
+}
+
+TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(0);
+    auto list = g.arraySSVideoDevices();
+    list->removeAll();
+    for (int i = 0; i < 2; ++i) {
+        auto v = std::make_shared<MyVideo2>();
+        auto d = std::make_shared<devices::CaptureDevice>();
+        d->devNode = "synthetic" + std::to_string(i);
+        v->device = d;
+        list->append(v);
+    }
+    FakeView view;
+    SplitScreenViewController c(&view);
+    // Pane 2's camera goes away after 40 frames; pane 1's is the synthetic pattern source.
+    c.makeCaptureSource = [](const std::string& node) -> std::unique_ptr<preview::CaptureSource> {
+        if (node == "synthetic1")
+            return std::make_unique<preview::test::FakeCaptureSource>(40);
+        return std::make_unique<preview::SyntheticCaptureSource>();
+    };
+    c.viewDidLoad();
+    c.setSplitMode(32);
+    c.setGeometry(geometryFor(32, 800, 450));
+    for (int n = 1; n <= 2; ++n) {
+        g.pane(n).setIndexOfSelectedSSDevice(n);
+        c.func_ChangeSSDevice(n);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !view.notices[1].empty(); })) << "pane 2's loss was not shown";
+    EXPECT_EQ(view.notices[1], "Camera disconnected");
+    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
+    EXPECT_EQ(g.pane(2).indexOfSelectedSSDevice(), 0);
+    EXPECT_FALSE(view.pictures[1]);
+    // Pane 1 keeps streaming: new pictures and new composed frames keep coming.
+    const int before = view.shown[0];
+    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > before + 10; }));
+    EXPECT_TRUE(view.notices[0].empty());
+    EXPECT_EQ(g.pane(1).nStatus_Preview(), preview::kPaneStreaming);
+    c.viewWillDisappear();
+}
+
+TEST_F(SplitPanes, KillingOneCameraLeavesTheOthersStreaming)
+{
+    std::vector<std::unique_ptr<CamsimProcess>> cams;
+    for (int i = 0; i < 3; ++i)
+        cams.push_back(std::make_unique<CamsimProcess>(std::vector<std::string>{
+            "--rtsp-port=0", std::string("--pattern=") + kCameras[size_t(i)].pattern, "--size=320x240", "--fps=15",
+            "--no-audio"}));
+    for (auto& cam : cams)
+        ASSERT_FALSE(cam->url().empty());
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(2);
+    auto list = g.arraySSWiFiDevices();
+    list->removeAll();
+    for (auto& cam : cams)
+        list->append(wifiRecord(*cam));
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.demuxerOptions.readTimeout = std::chrono::milliseconds(1500);
+    c.viewDidLoad();
+    c.setSplitMode(48);
+    c.setGeometry(geometryFor(48, 900, 400));
+    for (int n = 1; n <= 3; ++n) {
+        g.pane(n).setIndexOfSelectedSSWiFiDevice(n);
+        c.func_ChangeSSDevice(n);
+    }
+    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > 2 && view.shown[1] > 2 && view.shown[2] > 2; }));
+    cams[1].reset(); // pane 2's camera goes away
+    ASSERT_TRUE(waitUntil([&] { return !view.notices[1].empty(); })) << "pane 2's loss was not shown";
+    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
+    const int one = view.shown[0], three = view.shown[2];
+    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > one + 5 && view.shown[2] > three + 5; }));
+    EXPECT_TRUE(view.notices[0].empty());
+    EXPECT_TRUE(view.notices[2].empty());
+    c.viewWillDisappear();
+}
+
+TEST_F(SplitPanes, SnapshotInEveryFormatAndAPanePhoto)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(0);
+    auto list = g.arraySSVideoDevices();
+    list->removeAll();
+    auto v = std::make_shared<MyVideo2>();
+    auto d = std::make_shared<devices::CaptureDevice>();
+    d->devNode = "synthetic0";
+    v->device = d;
+    list->append(v);
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.makeCaptureSource = [](const std::string&) { return std::make_unique<preview::SyntheticCaptureSource>(); };
+    c.viewDidLoad();
+    c.setSplitMode(32);
+    const PaneGeometry geo = geometryFor(32, 800, 450);
+    c.setGeometry(geo);
+    g.pane(1).setIndexOfSelectedSSDevice(1);
+    c.func_ChangeSSDevice(1);
+    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > 2; }));
+
+    struct Case {
+        const char* format;
+        const char* extension;
+        const char* identifyType;
+    };
+    const Case cases[] = {{"0", ".jpg", "JPEG"}, {"1", ".bmp", "BMP"}, {"2", ".png", "PNG"}, {"3", ".tiff", "TIFF"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.extension);
+        g.setStrSettings_Snapshot_OutputFormat_Current(k.format);
+        const SnapshotResult r = c.snapshot();
+        ASSERT_TRUE(r.written) << r.error;
+        EXPECT_EQ(r.path.extension(), k.extension);
+        const std::string id = run("identify -format '%m %w %h' '" + r.path.string() + "' 2>&1");
+        EXPECT_EQ(id, std::string(k.identifyType) + " 800 450");
+        // Pane 2 is empty: the background colour shows at its centre; pane 1's picture is there.
+        cv::Mat back = cv::imread(r.path.string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(back.empty());
+        const cv::Vec3b empty = back.at<cv::Vec3b>(225, 600);
+        EXPECT_TRUE(near(empty, {52, 44, 51}, 6)) << show(empty);
+    }
+    const std::string tiff = run("tiffinfo " + (dir / "out" / "Snap0003.tiff").string() + " 2>&1");
+    EXPECT_NE(tiff.find("Image Width: 800 Image Length: 450"), std::string::npos) << tiff;
+    EXPECT_NE(tiff.find("Compression Scheme: None"), std::string::npos) << tiff; // quality 2: no compression
+
+    // One pane's picture at the camera's own size.
+    const fs::path photo = dir / "pane1.jpg";
+    ASSERT_TRUE(c.capturePanePhoto(1, photo));
+    EXPECT_EQ(run("identify -format '%m %w %h' '" + photo.string() + "'"), "JPEG 640 480");
+    EXPECT_FALSE(c.capturePanePhoto(2, dir / "pane2.jpg")); // nothing shown there
+    // No temporary file is left behind.
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+    c.viewWillDisappear();
+}
+
+TEST_F(SplitPanes, RecordingOfTheComposedViewWithPaneOnesSound)
+{
+    CamsimProcess a({"--rtsp-port=0", "--pattern=ff0000", "--size=640x360", "--fps=25", "--tone=1000"});
+    CamsimProcess b({"--rtsp-port=0", "--pattern=00ff00", "--codec=hevc", "--size=320x240", "--fps=15", "--no-audio"});
+    ASSERT_FALSE(a.url().empty());
+    ASSERT_FALSE(b.url().empty());
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(2);
+    auto list = g.arraySSWiFiDevices();
+    list->removeAll();
+    list->append(wifiRecord(a));
+    list->append(wifiRecord(b));
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.viewDidLoad();
+    c.setSplitMode(32);
+    c.setGeometry(geometryFor(32, 640, 360));
+    for (int n = 1; n <= 2; ++n) {
+        g.pane(n).setIndexOfSelectedSSWiFiDevice(n);
+        c.func_ChangeSSDevice(n);
+    }
+    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > 3 && view.shown[1] > 3; }));
+    ASSERT_TRUE(c.Button_Record_click()) << view.message;
+    EXPECT_TRUE(view.recording);
+    const auto start = std::chrono::steady_clock::now();
+    waitUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(5); },
+              std::chrono::seconds(6));
+    c.finishRecording();
+    EXPECT_FALSE(view.recording);
+    ASSERT_TRUE(c.waitRecordingFinished(std::chrono::seconds(30)));
+    const fs::path movie = c.lastRecording();
+    EXPECT_EQ(movie.filename(), "Rec0000.mp4");
+    const std::string streams = run("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                                    movie.string() + "'");
+    EXPECT_NE(streams.find("h264,640,360"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
+    const std::string duration =
+        run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + movie.string() + "'");
+    EXPECT_GT(std::stod(duration), 3.5) << duration;
+    // The sound is pane 1's tone, not silence.
+    const std::string volume = run("ffmpeg -nostdin -hide_banner -i '" + movie.string() +
+                                   "' -map 0:a -af volumedetect -f null - 2>&1 | grep mean_volume");
+    const auto at = volume.find("mean_volume:");
+    ASSERT_NE(at, std::string::npos) << volume;
+    EXPECT_GT(std::stod(volume.substr(at + 12)), -40.0) << volume;
+    c.viewWillDisappear();
+}

@@ -1,0 +1,166 @@
+// The Split Screen window as its user meets it: every arrangement reached by clicking the layout
+// button, panes placed where the layout puts them, no control covered, a picture opened in a
+// pane, its close button, a camera loss notice, and the record button's rule. A picture of every
+// arrangement goes to the build folder.
+#include "FakeCaptureSource.h"
+#include "core/GlobalVar.h"
+#include "devices/DeviceRecords.h"
+#include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
+#include "preview/DropImageView.h"
+#include "splitscreen/SplitScreenWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QApplication>
+#include <QLabel>
+
+#include <filesystem>
+#include <thread>
+
+using namespace splitscreen;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct SplitWindow : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        platform::testApplication();
+        dir = fs::temp_directory_path() / ("split-window-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        auto& g = GlobalVar::sharedInstance();
+        g.setNSplitMode(32);
+        g.setNConnectionType(0);
+        g.arraySSVideoDevices()->removeAll();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+QRect globalRect(QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+TEST_F(SplitWindow, EveryArrangementByTheLayoutButton)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    const QRect area = w.paneArea();
+    // Clicking the layout button steps through the six arrangements and back.
+    for (int64_t mode : {33, 48, 49, 64, 65, 32}) {
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Shuffle")));
+        QApplication::processEvents();
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        EXPECT_EQ(GlobalVar::sharedInstance().nSplitMode(), mode);
+        const PaneFrames frames = paneFrames(mode, area.width(), area.height() + kTopBand);
+        for (int n = 1; n <= kMaxPanes; ++n) {
+            QWidget* pane = w.outlet("FuncView_Preview" + std::to_string(n));
+            EXPECT_EQ(pane->isVisible(), frames[size_t(n - 1)].has_value()) << "pane " << n;
+            if (!frames[size_t(n - 1)])
+                continue;
+            const auto& f = *frames[size_t(n - 1)];
+            // Bottom-left frame against the widget's top-left geometry.
+            EXPECT_EQ(pane->x(), int(std::lround(f.origin.x)));
+            EXPECT_EQ(pane->y() + pane->height(), area.bottom() + 1 - int(std::lround(f.origin.y)));
+            EXPECT_EQ(pane->width(), int(std::lround(f.size.width)));
+            // The menu button sits in the pane's top-left corner and reacts to a click there.
+            QWidget* menu = w.outlet("Button_Menu" + std::to_string(n));
+            EXPECT_EQ(menu->pos(), QPoint(20, 20));
+            EXPECT_EQ(widget_checks::widgetUnderCentre(menu), menu);
+        }
+        const auto problems = widget_checks::layoutProblems(&w);
+        EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+        widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_layout_" + std::to_string(mode) + ".png");
+    }
+}
+
+TEST_F(SplitWindow, PictureInAPaneCloseButtonAndCameraLoss)
+{
+    // One USB camera (pane 1) whose source goes away after a while.
+    auto& g = GlobalVar::sharedInstance();
+    auto v = std::make_shared<MyVideo2>();
+    auto d = std::make_shared<devices::CaptureDevice>();
+    d->devNode = "synthetic0";
+    v->device = d;
+    g.arraySSVideoDevices()->append(v);
+
+    SplitScreenWindow w;
+    std::atomic<bool> unplug{false};
+    w.controller().makeCaptureSource = [&](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+        return std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(30));
+    };
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+
+    // A picture in pane 2 through the pane's Open Image event.
+    const fs::path picture = dir / "teal.png";
+    ASSERT_TRUE(cv::imwrite(picture.string(), cv::Mat(300, 400, CV_8UC3, cv::Scalar(160, 128, 0))));
+    g.pane(2).setStringOfOpenImage(picture.string());
+    platform::NotificationCenter::defaultCenter().post("event_OpenImage2");
+    auto* image2 = static_cast<QLabel*>(w.outlet("ImageView_Preview2"));
+    ASSERT_TRUE(waitUntil([&] { return !image2->pixmap().isNull(); }));
+    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPanePicture);
+    QWidget* cancel2 = w.outlet("Button_Cancel2");
+    EXPECT_TRUE(cancel2->isVisible());
+    EXPECT_FALSE(w.outlet("Button_Cancel1")->isVisible()); // pane 1 never has one
+
+    // Pane 1's camera through the device event, as the pane's device pop-up posts it.
+    g.pane(1).setIndexOfSelectedSSDevice(1);
+    platform::NotificationCenter::defaultCenter().post("event_ChangeSSDevice1");
+    auto* image1 = static_cast<QLabel*>(w.outlet("ImageView_Preview1"));
+    ASSERT_TRUE(waitUntil([&] { return !image1->pixmap().isNull(); }));
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_camera_and_picture.png");
+    auto problems = widget_checks::layoutProblems(&w);
+    EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+
+    // Recording needs pane 1's camera: here it starts, and Stop replaces Record.
+    g.setStringOfPath_Output(dir.string());
+    g.setStrSettings_Recording_OutputFormat_Current("1");
+    g.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+    g.setStrSettings_Recording_EnableMicrophone_Current("0");
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Record")));
+    EXPECT_TRUE(w.outlet("Button_StopRecord")->isVisible());
+    EXPECT_FALSE(w.outlet("Button_Snapshot")->isEnabled());
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_recording.png");
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_StopRecord")));
+    EXPECT_TRUE(w.outlet("Button_Record")->isVisible());
+    ASSERT_TRUE(w.controller().waitRecordingFinished(std::chrono::seconds(30)));
+
+    // Closing pane 2 by its button empties it.
+    ASSERT_TRUE(widget_checks::userClick(cancel2));
+    ASSERT_TRUE(waitUntil([&] { return image2->pixmap().isNull(); }));
+    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
+    EXPECT_FALSE(cancel2->isVisible());
+
+    // Pane 1's camera goes away: its notice shows over the pane.
+    w.controller().paneLost(1, "disconnected");
+    QWidget* notice = w.outlet("Label_Notice1");
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(static_cast<QLabel*>(notice)->text(), "Camera disconnected");
+    EXPECT_TRUE(globalRect(w.outlet("FuncView_Preview1")).contains(globalRect(notice)));
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_camera_lost.png");
+
+    // With pane 1 empty the record button says why nothing happens.
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Record")));
+    EXPECT_FALSE(w.lastMessage().empty());
+    EXPECT_TRUE(w.outlet("Label_Message")->isVisible());
+}
