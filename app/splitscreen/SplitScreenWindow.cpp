@@ -36,7 +36,9 @@ constexpr int kNoticeWidth = 260, kNoticeHeight = 40;
 constexpr int kToolPanelWidth = 60;
 constexpr int kMessageWidth = 420, kMessageHeight = 34;
 constexpr int kMessageMilliseconds = 4000;
-constexpr const char* kPaneBackground = "background-color: rgb(51, 44, 52);";
+// Panes on the window's black, each with a thin edge so that empty panes can be told apart.
+constexpr const char* kPaneBackground = "QWidget[solvikPane=\"true\"] { background-color: rgb(51, 44, 52); "
+                                        "border: 1px solid rgb(90, 90, 100); }";
 
 QString q(const std::string& s)
 {
@@ -133,6 +135,7 @@ void SplitScreenWindow::buildPanes()
         p.frame = new QWidget(this);
         registerOutlet(p.frame, "FuncView_Preview" + d);
         p.frame->setAttribute(Qt::WA_StyledBackground);
+        p.frame->setProperty("solvikPane", true);
         p.frame->setStyleSheet(kPaneBackground);
         p.scroll = new QScrollArea(p.frame);
         registerOutlet(p.scroll, "ScrollView_Preview" + d);
@@ -234,7 +237,7 @@ void SplitScreenWindow::layoutBars()
     outlet("Button_Settings")->setGeometry(width() - kModeButtonWidth - kBarGap, y, kModeButtonWidth, kBarButtonHeight);
     drawLayerCheck_->setGeometry(width() - 2 * (kModeButtonWidth + kBarGap), y, kModeButtonWidth, kBarButtonHeight);
 
-    const int buttons = 4;
+    const int buttons = 3; // Record and Stop share one place
     const int panelWidth = buttons * (kBottomButtonWidth + kBarGap) + kBarGap;
     bottomPanel_->setGeometry((width() - panelWidth) / 2, height() - kBottomPanelHeight - kBottomMargin, panelWidth,
                               kBottomPanelHeight);

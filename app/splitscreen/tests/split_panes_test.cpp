@@ -184,7 +184,7 @@ TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
         ASSERT_FALSE(c->url().empty()) << "camsim did not start";
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(2);
-    auto list = g.arraySSWiFiDevices();
+    auto list = g.arraySSWiFiDevices_ensure();
     list->removeAll();
     for (auto& c : cams)
         list->append(wifiRecord(*c));
@@ -242,7 +242,7 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
 {
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(0);
-    auto list = g.arraySSVideoDevices();
+    auto list = g.arraySSVideoDevices_ensure();
     list->removeAll();
     for (int i = 0; i < 2; ++i) {
         auto v = std::make_shared<MyVideo2>();
@@ -290,7 +290,7 @@ TEST_F(SplitPanes, KillingOneCameraLeavesTheOthersStreaming)
         ASSERT_FALSE(cam->url().empty());
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(2);
-    auto list = g.arraySSWiFiDevices();
+    auto list = g.arraySSWiFiDevices_ensure();
     list->removeAll();
     for (auto& cam : cams)
         list->append(wifiRecord(*cam));
@@ -319,7 +319,7 @@ TEST_F(SplitPanes, SnapshotInEveryFormatAndAPanePhoto)
 {
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(0);
-    auto list = g.arraySSVideoDevices();
+    auto list = g.arraySSVideoDevices_ensure();
     list->removeAll();
     auto v = std::make_shared<MyVideo2>();
     auto d = std::make_shared<devices::CaptureDevice>();
@@ -342,7 +342,7 @@ TEST_F(SplitPanes, SnapshotInEveryFormatAndAPanePhoto)
         const char* extension;
         const char* identifyType;
     };
-    const Case cases[] = {{"0", ".jpg", "JPEG"}, {"1", ".bmp", "BMP"}, {"2", ".png", "PNG"}, {"3", ".tiff", "TIFF"}};
+    const Case cases[] = {{"0", ".jpg", "JPEG"}, {"1", ".bmp", "BMP3"}, {"2", ".png", "PNG"}, {"3", ".tiff", "TIFF"}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.extension);
         g.setStrSettings_Snapshot_OutputFormat_Current(k.format);
@@ -379,7 +379,7 @@ TEST_F(SplitPanes, RecordingOfTheComposedViewWithPaneOnesSound)
     ASSERT_FALSE(b.url().empty());
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(2);
-    auto list = g.arraySSWiFiDevices();
+    auto list = g.arraySSWiFiDevices_ensure();
     list->removeAll();
     list->append(wifiRecord(a));
     list->append(wifiRecord(b));

@@ -5,6 +5,7 @@
 #include "FakeCaptureSource.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceRecords.h"
+#include "platform/NotificationCenter.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
 #include "preview/DropImageView.h"
@@ -47,7 +48,7 @@ struct SplitWindow : ::testing::Test {
         auto& g = GlobalVar::sharedInstance();
         g.setNSplitMode(32);
         g.setNConnectionType(0);
-        g.arraySSVideoDevices()->removeAll();
+        g.arraySSVideoDevices_ensure()->removeAll();
     }
     void TearDown() override { fs::remove_all(dir); }
 };
@@ -101,7 +102,7 @@ TEST_F(SplitWindow, PictureInAPaneCloseButtonAndCameraLoss)
     auto d = std::make_shared<devices::CaptureDevice>();
     d->devNode = "synthetic0";
     v->device = d;
-    g.arraySSVideoDevices()->append(v);
+    g.arraySSVideoDevices_ensure()->append(v);
 
     SplitScreenWindow w;
     std::atomic<bool> unplug{false};
