@@ -8,6 +8,8 @@
 #include "settings/SettingsWindow.h"
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
+#include "splitscreen/SplitScreenWindow.h"
+#include "visualizer/AnnotationWidgets.h"
 #include "visualizer/VisualizerWindow.h"
 
 #include <QAbstractButton>
@@ -147,8 +149,19 @@ void AppWindows::performSegue(const std::string& segue)
         w->show();
         shown = w;
         name = "SetOutputViewController";
-    } else if (segue == "Main_Segue" || segue == "Segue_SetOutput_to_Main") {
+    } else if (segue == "VM_To_SM_Segue") {
+        auto* w = new splitscreen::SplitScreenWindow;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->performSegue = [this](const std::string& s) { performSegue(s); };
+        if (auto* settingsButton = qobject_cast<QAbstractButton*>(w->outlet("Button_Settings")))
+            QObject::connect(settingsButton, &QAbstractButton::clicked, w, [w] { settings::showSettingsWindow(w); });
+        GlobalVar::sharedInstance().setMyViewController_SplitScreen(w->controllerPtr());
+        w->show();
+        shown = w;
+        name = "SplitScreenViewController";
+    } else if (segue == "Main_Segue" || segue == "Segue_SetOutput_to_Main" || segue == "SM_To_VM_Segue") {
         auto* w = new VisualizerWindow;
+        w->annotation().layer().performSegue = [this](const std::string& s) { performSegue(s); };
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setMenuBar(makeMenuBar(w));
         menus::attachMenuButton(w->outlet("Button_Menu_Visualizer"), menus::MenuTarget::visualizer());
@@ -167,6 +180,13 @@ void AppWindows::performSegue(const std::string& segue)
         shown = w;
         name = "MainViewController";
     }
+    // A mode switch leaves the window it came from once the next one is on screen.
+    if (shown && (segue == "VM_To_SM_Segue" || segue == "SM_To_VM_Segue")) {
+        if (modeWindow_ && modeWindow_ != shown)
+            modeWindow_->close();
+    }
+    if (shown && name != "SetOutputViewController")
+        modeWindow_ = shown;
     if (shown && onWindowShown)
         onWindowShown(name, shown);
 }

@@ -41,5 +41,6 @@ private:
     AppDelegate::MenuTitles titles_;
     std::shared_ptr<ViewController> startup_;
     QPointer<QWidget> startupWindow_;
+    QPointer<QWidget> modeWindow_; // the Visualizer or Split Screen window on screen
     bool quitting_ = false;
 };

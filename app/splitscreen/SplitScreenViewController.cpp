@@ -59,9 +59,28 @@ void initialisePaneState(PaneState& p)
     p.setIndexOfSelectedSSWiFiDevice(0);
 }
 
+// What a controller whose window has gone talks to.
+class NoView final : public SplitScreenView {
+public:
+    void showPanePicture(int, const FramePtr&) override {}
+    void setSpinnerShown(int, bool) override {}
+    void setPaneNotice(int, const std::string&) override {}
+    void paneStatusChanged(int) override {}
+    void layoutChanged() override {}
+    void recordingChanged(bool) override {}
+    void outputWritten(const std::filesystem::path&) override {}
+    void showMessage(const std::string&) override {}
+};
+
+NoView& noView()
+{
+    static NoView none;
+    return none;
+}
+
 } // namespace
 
-SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : view_(view)
+SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : view_(view ? view : &noView())
 {
     PaneHooks hooks;
     hooks.rendered = [this](int n, const FramePtr& display, const FramePtr& frame) { paneRendered(n, display, frame); };
@@ -127,6 +146,43 @@ void SplitScreenViewController::viewDidLoad()
     observe();
 }
 
+void SplitScreenViewController::generateSSDevicesList()
+{
+    auto& g = gv();
+    auto copyInto = [](auto from, auto to) {
+        if (!from || !to->empty())
+            return;
+        for (size_t i = 0; i < from->count(); ++i)
+            to->append(from->at(int64_t(i)));
+    };
+    copyInto(g.arrayVideo_Visualizer(), g.arraySSVideoDevices_ensure());
+    copyInto(g.arrayAudio_Visualizer(), g.arraySSAudioDevices_ensure());
+    copyInto(g.arrayWiFiDev_Visualizer(), g.arraySSWiFiDevices_ensure());
+}
+
+void SplitScreenViewController::startPaneOneWithCurrentCamera()
+{
+    auto& g = gv();
+    const bool usb = g.nConnectionType() == kConnectionUsb;
+    auto position = [](auto list, const auto& wanted) -> int64_t {
+        if (!list || !wanted)
+            return 0;
+        for (size_t i = 0; i < list->count(); ++i)
+            if (list->at(int64_t(i)) == wanted)
+                return int64_t(i) + 1; // pop-up items count from 1; 0 is "Select device"
+        return 0;
+    };
+    const int64_t item = usb ? position(g.arraySSVideoDevices(), g.mySelectedVideo_Visualizer())
+                             : position(g.arraySSWiFiDevices(), g.mySelectedWiFiDev_Visualizer());
+    if (item <= 0)
+        return;
+    if (usb)
+        g.pane(1).setIndexOfSelectedSSDevice(item);
+    else
+        g.pane(1).setIndexOfSelectedSSWiFiDevice(item);
+    func_ChangeSSDevice(1);
+}
+
 void SplitScreenViewController::observe()
 {
     if (observing_)
@@ -157,6 +213,13 @@ void SplitScreenViewController::viewWillDisappear()
     for (auto& p : panes_)
         if (p && p->source() != PaneSource::None)
             p->close();
+}
+
+void SplitScreenViewController::detachView()
+{
+    viewWillDisappear();
+    *alive_ = false;
+    view_ = &noView();
 }
 
 void SplitScreenViewController::closeWindow()

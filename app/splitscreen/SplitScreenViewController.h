@@ -72,10 +72,18 @@ public:
 
     // Initial state, observers; the window calls it once it is built.
     void viewDidLoad();
+    // The panes' camera lists from the cameras the program found (the lists the device pop-ups
+    // show), when they are still empty.
+    void generateSSDevicesList();
+    // Pane 1 takes the camera the program was showing, when there is one in the lists.
+    void startPaneOneWithCurrentCamera();
     // Stops every pane and a running recording; observers are dropped.
     void viewWillDisappear();
     void closeWindow() override;
     std::function<void()> onCloseWindow;
+    // The window is going away: nothing is asked of it from here on, and what was posted to it
+    // and has not run yet is dropped. The controller itself may live on (GlobalVar holds it).
+    void detachView();
 
     CaptureFactory makeCaptureSource;
     preview::DemuxerOptions demuxerOptions;

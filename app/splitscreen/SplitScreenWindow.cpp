@@ -58,11 +58,11 @@ QImage imageOf(const preview::FramePtr& f)
 SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     : QWidget(parent), controller_(std::make_shared<SplitScreenViewController>(this))
 {
-    setObjectName("SplitScreenWindow");
+    setObjectName("SplitScreenViewController");
     setWindowTitle(q(platform::tr("Split Screen")));
     setMinimumSize(minimumWindowSize());
     resize(defaultSize());
-    setStyleSheet("QWidget#SplitScreenWindow { background-color: black; }");
+    setStyleSheet("QWidget#SplitScreenViewController { background-color: black; }");
     buildPanes();
     buildModeBar();
     buildBottomPanel();
@@ -70,17 +70,21 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     controller_->playCaptureSound = [this] { captureSound_->play(); };
     controller_->onCloseWindow = [this] { close(); };
     controller_->viewDidLoad();
+    controller_->generateSSDevicesList();
     setModeButtons();
     for (int n = 1; n <= kMaxPanes; ++n)
         paneStatusChanged(n);
     layoutChanged();
+    controller_->startPaneOneWithCurrentCamera();
 }
 
 SplitScreenWindow::~SplitScreenWindow()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    controller_->viewWillDisappear();
-    // The controller posts nothing to a window that is gone: its view calls check its life.
+    controller_->detachView();
+    auto& gv = GlobalVar::sharedInstance();
+    if (gv.myViewController_SplitScreen() == controller_)
+        gv.setMyViewController_SplitScreen(nullptr);
     controller_.reset();
 }
 

@@ -183,7 +183,7 @@ constexpr std::array kActionButtons = {
 };
 
 // Buttons of windows and modes the program does not have.
-constexpr std::array kUnavailableButtons = {"Button_SplitScreenMode", "Button_WhiteboardMode"};
+constexpr std::array kUnavailableButtons = {"Button_WhiteboardMode"};
 
 // Widgets drawn over their siblings on purpose: the picture's layers, the panels' backgrounds
 // and the plates and buttons that float over the picture.

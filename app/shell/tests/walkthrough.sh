@@ -3,7 +3,7 @@
 # the caller (xvfb-run) under a window manager, with real pointer and keys (xdotool):
 # first run from an empty home -> choose the output folder -> the Visualizer with the simulated
 # camera's picture -> snapshot -> record 5 s -> stop motion of 3 frames, exported -> the settings
-# window -> the camera menu's brightness -> quit.
+# window -> the camera menu's brightness -> the Split Screen and back -> quit.
 # Every output is checked with real tools; a screenshot of each step goes to OUT_DIR.
 set -euo pipefail
 program=$1 camsim=$2 out=$3
@@ -250,6 +250,18 @@ xdotool key Escape
 wait_gone Menu_Brightness Slider_Brightness 10 || fail "the brightness pop-up did not close"
 xdotool key Escape
 wait_gone MenuVisualizerViewController Button_Brightness 10 || fail "the camera menu did not close"
+
+# Split Screen from its mode button: pane 1 shows the camera the Visualizer showed, the layout
+# button steps to the next arrangement, and the Visualizer button goes back to the live picture.
+click MainViewController Button_SplitScreenMode
+wait_widget SplitScreenViewController ImageView_Preview1 60 picture || fail "pane 1 of the Split Screen shows no picture"
+shot split-screen
+click SplitScreenViewController Button_Shuffle
+wait_widget SplitScreenViewController ImageView_Preview1 20 picture || fail "pane 1 lost its picture on a layout change"
+shot split-screen-stacked
+click SplitScreenViewController Button_VisualizerMode
+wait_widget MainViewController ImageView_RenderPreview_Visualizer 60 picture || fail "the Visualizer did not show the camera again"
+shot back-to-visualizer
 
 # Quit from the keyboard, as the File menu offers, in the Visualizer's window.
 timeout 10 xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 ||

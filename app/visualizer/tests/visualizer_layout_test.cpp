@@ -256,7 +256,7 @@ TEST(VisualizerLayout, DocumentCropFunction)
 TEST(VisualizerLayout, ButtonsOfModesThatAreNotBuiltSaySoAndStayOff)
 {
     Shown s;
-    for (const char* b : {"Button_SplitScreenMode", "Button_WhiteboardMode"}) {
+    for (const char* b : {"Button_WhiteboardMode"}) {
         EXPECT_FALSE(s.outlet(b)->isEnabled()) << b;
         EXPECT_NE(s.outlet(b)->toolTip().indexOf("Not available in this version"), -1) << b;
     }
