@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace splitscreen {
 
@@ -22,6 +23,9 @@ std::shared_ptr<Frame> blank(int width, int height)
 {
     return std::make_shared<Frame>(width, height, preview::PixelFormat::BGRA, preview::Uninitialized{});
 }
+
+// Opaque black as one BGRA pixel in memory order.
+constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
 bool swapsSides(int64_t rotate)
 {
@@ -140,8 +144,13 @@ void layOver(cv::Mat& canvas, const Frame& layer)
     }
 }
 
-// Places one pane's picture centred in its box (lower-left based), fitted when it is larger.
-void placePane(cv::Mat& canvas, const PanePlacement& p)
+// Where a pane's picture lands on the canvas (top-left based) and whether it is scaled there.
+struct Target {
+    cv::Rect rect;
+    bool fitted = false;
+};
+
+Target targetOf(const cv::Mat& canvas, const PanePlacement& p)
 {
     const Frame& pic = *p.picture;
     double vw = pic.width(), vh = pic.height();
@@ -153,12 +162,18 @@ void placePane(cv::Mat& canvas, const PanePlacement& p)
     }
     const double x = p.box.origin.x + (p.box.size.width - vw) / 2;
     const double y = p.box.origin.y + (p.box.size.height - vh) / 2;
-    const cv::Rect target(int(std::lround(x)), int(std::lround(canvas.rows - (y + vh))), int(vw), int(vh));
+    return {cv::Rect(int(std::lround(x)), int(std::lround(canvas.rows - (y + vh))), int(vw), int(vh)), fitted};
+}
+
+// Places one pane's picture centred in its box, fitted when it is larger.
+void placePane(cv::Mat& canvas, const PanePlacement& p, const Target& t)
+{
+    const cv::Rect& target = t.rect;
     const cv::Rect inside = target & cv::Rect(0, 0, canvas.cols, canvas.rows);
     if (inside.area() <= 0)
         return;
-    cv::Mat src = wrap(pic);
-    if (!fitted) {
+    cv::Mat src = wrap(*p.picture);
+    if (!t.fitted) {
         const cv::Rect from(inside.x - target.x, inside.y - target.y, inside.width, inside.height);
         src(from).copyTo(canvas(inside));
     } else if (inside == target) {
@@ -167,6 +182,29 @@ void placePane(cv::Mat& canvas, const PanePlacement& p)
         cv::Mat scaled;
         cv::resize(src, scaled, target.size(), 0, 0, cv::INTER_LINEAR);
         scaled(cv::Rect(inside.x - target.x, inside.y - target.y, inside.width, inside.height)).copyTo(canvas(inside));
+    }
+}
+
+// Paints opaque black where no picture goes: each row's gaps between the pictures' spans.
+void fillUncovered(cv::Mat& canvas, const std::vector<cv::Rect>& covered)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < canvas.rows; ++y) {
+        spans.clear();
+        for (const auto& r : covered)
+            if (y >= r.y && y < r.y + r.height)
+                spans.emplace_back(r.x, r.x + r.width);
+        std::sort(spans.begin(), spans.end());
+        auto* row = canvas.ptr<uint32_t>(y);
+        int x = 0;
+        auto black = [&](int from, int to) { std::fill(row + from, row + to, kOpaqueBlack); };
+        for (const auto& [from, to] : spans) {
+            if (from > x)
+                black(x, from);
+            x = std::max(x, to);
+        }
+        if (x < canvas.cols)
+            black(x, canvas.cols);
     }
 }
 
@@ -179,11 +217,19 @@ FramePtr composeSplitFrame(const ComposeGeometry& g, const std::array<PanePlacem
         return nullptr;
     auto out = blank(g.canvasWidth, g.canvasHeight);
     cv::Mat canvas = wrap(*out);
-    canvas.setTo(cv::Scalar(0, 0, 0, 255));
     const int count = paneCount(g.mode);
+    std::array<std::optional<Target>, kMaxPanes> targets;
+    std::vector<cv::Rect> covered;
     for (int n = 1; n <= count; ++n)
-        if (const auto& p = panes[size_t(n - 1)]; p.picture && !p.picture->empty())
-            placePane(canvas, p);
+        if (const auto& p = panes[size_t(n - 1)]; p.picture && !p.picture->empty()) {
+            targets[size_t(n - 1)] = targetOf(canvas, p);
+            covered.push_back(targets[size_t(n - 1)]->rect & cv::Rect(0, 0, canvas.cols, canvas.rows));
+        }
+    // The black canvas only where no picture covers it: each pixel is written once.
+    fillUncovered(canvas, covered);
+    for (int n = 1; n <= count; ++n)
+        if (targets[size_t(n - 1)])
+            placePane(canvas, panes[size_t(n - 1)], *targets[size_t(n - 1)]);
     for (const auto& layer : layers)
         if (layer)
             layOver(canvas, *layer);

@@ -8,11 +8,15 @@
 #include "preview/DropImageView.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/CaptureSound.h"
+#include "visualizer/OutputPanel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QImage>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -34,6 +38,29 @@ constexpr int kCancelButtonSize = 26;
 constexpr int kSpinnerWidth = 96, kSpinnerHeight = 12;
 constexpr int kNoticeWidth = 260, kNoticeHeight = 40;
 constexpr int kToolPanelWidth = 60;
+constexpr int kOutputPanelWidth = 260;
+constexpr int kTitleStripHeight = 4;
+// The title strip of the selected pane and of the others.
+constexpr const char* kSelectedStrip = "background-color: rgb(0, 255, 230);";
+constexpr const char* kOtherStrip = "background-color: rgb(96, 89, 79);";
+
+// The tooltips of the window's own controls by their string-table keys; the tool panel's come
+// with the tool panel.
+struct Tooltip {
+    const char* outlet;
+    const char* key;
+};
+constexpr std::array kTooltips = {
+    Tooltip{"Button_VisualizerMode", "Tooltip_Visualizer"}, Tooltip{"Button_SplitScreenMode", "Tooltip_SplitScreen"},
+    Tooltip{"Button_WhiteboardMode", "Tooltip_Whiteboard"}, Tooltip{"Button_Settings", "Tooltip_Settings"},
+    Tooltip{"Button_Output", "Tooltip_Output"},             Tooltip{"Button_Snapshot", "Tooltip_Snapshot"},
+    Tooltip{"Button_Record", "Record"},                     Tooltip{"Button_StopRecord", "Stop Record"},
+    Tooltip{"Button_Shuffle", "Switch"},                    Tooltip{"Button_Menu1", "Tooltip_Menu_Visualizer"},
+    Tooltip{"Button_Menu2", "Tooltip_Menu_Visualizer"},     Tooltip{"Button_Menu3", "Tooltip_Menu_Visualizer"},
+    Tooltip{"Button_Menu4", "Tooltip_Menu_Visualizer"},     Tooltip{"Button_Cancel1", "Cancel"},
+    Tooltip{"Button_Cancel2", "Cancel"},                    Tooltip{"Button_Cancel3", "Cancel"},
+    Tooltip{"Button_Cancel4", "Cancel"},
+};
 constexpr int kMessageWidth = 420, kMessageHeight = 34;
 constexpr int kMessageMilliseconds = 4000;
 // Panes on the window's black, each with a thin edge so that empty panes can be told apart.
@@ -66,6 +93,7 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     buildPanes();
     buildModeBar();
     buildBottomPanel();
+    buildOutputPanel();
     captureSound_ = std::make_unique<visualizer::CaptureSound>(resourcesFolder() / "sounds" / "Capture.wav");
     controller_->playCaptureSound = [this] { captureSound_->play(); };
     controller_->onCloseWindow = [this] { close(); };
@@ -75,12 +103,21 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     for (int n = 1; n <= kMaxPanes; ++n)
         paneStatusChanged(n);
     layoutChanged();
+    setup_SS_Tooltips();
+    platform::NotificationCenter::defaultCenter().addObserver(this, "event_Update_GeneralSetting_Tooltip",
+                                                              platform::Delivery::MainThread,
+                                                              [this](const auto&) { setup_SS_Tooltips(); });
+    platform::NotificationCenter::defaultCenter().addObserver(this, "event_Update_GeneralSetting_Output",
+                                                              platform::Delivery::MainThread,
+                                                              [this](const auto&) { outputView_->update_TableView_Output(); });
     controller_->startPaneOneWithCurrentCamera();
 }
 
 SplitScreenWindow::~SplitScreenWindow()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    delete outputPanel_; // before the list controller it shows goes
+    outputPanel_ = nullptr;
     controller_->detachView();
     auto& gv = GlobalVar::sharedInstance();
     if (gv.myViewController_SplitScreen() == controller_)
@@ -124,6 +161,14 @@ void SplitScreenWindow::buildModeBar()
         connect(b, &QPushButton::clicked, this, [this, m] { modeButtonClicked(m); });
     }
     addButton(modeBar_, "Button_Settings", "Settings");
+    auto* files = addButton(modeBar_, "Button_Output", "Files");
+    files->setCanSelected(true);
+    connect(files, &QPushButton::clicked, this, [this, files] {
+        outputPanel_->setVisible(files->buttonState() == AnswerButtonStateSelected);
+        if (outputPanel_->isVisible())
+            outputView_->update_TableView_Output();
+        layoutBars();
+    });
     drawLayerCheck_ = new QCheckBox(q(platform::tr("Drawing")), modeBar_);
     drawLayerCheck_->setChecked(true);
     drawLayerCheck_->setStyleSheet("color: white;");
@@ -152,6 +197,15 @@ void SplitScreenWindow::buildPanes()
         p.image->registerTypes();
         p.image->showRefusal = [this](const std::string& m) { showMessage(m); };
         p.scroll->setWidget(p.image);
+        p.strip = new QWidget(p.frame);
+        registerOutlet(p.strip, "TextField_Preview" + d + "_bg");
+        p.strip->setAttribute(Qt::WA_StyledBackground);
+        p.strip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        platform::declareOverlay(p.strip);
+        // A click anywhere in the pane selects it.
+        p.frame->installEventFilter(this);
+        p.image->installEventFilter(this);
+        p.scroll->viewport()->installEventFilter(this);
         p.spinner = new QProgressBar(p.frame);
         registerOutlet(p.spinner, "ProgressIndicator_Waiting" + d);
         p.spinner->setRange(0, 0); // busy
@@ -166,11 +220,9 @@ void SplitScreenWindow::buildPanes()
         p.notice->hide();
         platform::declareOverlay(p.notice);
         p.menu = addButton(p.frame, "Button_Menu" + d, "Menu");
-        p.menu->setToolTip(q(platform::tr("Camera menu")));
         platform::declareOverlay(p.menu);
         menus::attachMenuButton(p.menu, menus::MenuTarget::ofPane(n));
         p.cancel = addButton(p.frame, "Button_Cancel" + d, "✕");
-        p.cancel->setToolTip(q(platform::tr("Close")));
         platform::declareOverlay(p.cancel);
         connect(p.cancel, &QPushButton::clicked, this, [this, n] { controller_->func_Button_Cancel_click(n); });
         // A picture dropped on an empty pane opens there, as the pane menu's Open Image does.
@@ -200,7 +252,6 @@ void SplitScreenWindow::buildBottomPanel()
     bottomPanel_->setStyleSheet("QWidget#ViewBSide { background-color: rgba(30, 30, 34, 220); border-radius: 14px; }");
     platform::declareOverlay(bottomPanel_);
     auto* shuffle = addButton(bottomPanel_, "Button_Shuffle", "Layout");
-    shuffle->setToolTip(q(platform::tr("Change the pane layout")));
     connect(shuffle, &QPushButton::clicked, this, [this] { controller_->Button_Shuffle_click(); });
     auto* snapshot = addButton(bottomPanel_, "Button_Snapshot", "Snapshot");
     connect(snapshot, &QPushButton::clicked, this, [this] { controller_->Button_Snapshot_click(); });
@@ -224,6 +275,63 @@ void SplitScreenWindow::buildBottomPanel()
     connect(stop, &QPushButton::clicked, this, [this] { controller_->finishRecording(); });
 }
 
+void SplitScreenWindow::buildOutputPanel()
+{
+    outputPanel_ = new QWidget(this);
+    registerOutlet(outputPanel_, "ViewRSide");
+    outputPanel_->setAttribute(Qt::WA_StyledBackground);
+    outputPanel_->setStyleSheet("QWidget#ViewRSide { background-color: rgb(235, 235, 240); }");
+    platform::declareOverlay(outputPanel_);
+    visualizer::OutputPanelController::Hooks hooks;
+    hooks.confirm = [this](const std::string& message, const std::string& informative) {
+        QMessageBox box(QMessageBox::Critical, q(message), q(message), QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setInformativeText(q(informative));
+        return box.exec() == QMessageBox::Ok;
+    };
+    hooks.tellUser = [this](const std::string& m) { showMessage(m); };
+    outputController_ = std::make_unique<visualizer::OutputPanelController>(hooks);
+    outputView_ = new visualizer::OutputPanelView(*outputController_, std::make_shared<visualizer::ThumbnailCache>(),
+                                                  outputPanel_);
+    outputView_->setObjectName("TableView_Output");
+    connect(outputView_, &visualizer::OutputPanelView::browseRequested, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, q(platform::tr("Browse")),
+                                                              q(outputController_->folder().string()));
+        if (dir.isEmpty())
+            return;
+        outputController_->setOutputFolder(dir.toStdString());
+        outputView_->update_TableView_Output();
+    });
+    outputPanel_->hide();
+}
+
+void SplitScreenWindow::setup_SS_Tooltips()
+{
+    const bool on = GlobalVar::sharedInstance().strSettings_General_ShowTooltip_Current() == "1";
+    for (const auto& t : kTooltips)
+        if (QWidget* w = outlet(t.outlet))
+            w->setToolTip(on ? q(platform::tr(t.key)) : QString());
+}
+
+void SplitScreenWindow::draw_FuncView_SelectedStatus()
+{
+    for (int n = 1; n <= kMaxPanes; ++n)
+        panes_[size_t(n - 1)].strip->setStyleSheet(n == selectedPane_ ? kSelectedStrip : kOtherStrip);
+}
+
+bool SplitScreenWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        for (int n = 1; n <= kMaxPanes; ++n) {
+            const PaneWidgets& p = panes_[size_t(n - 1)];
+            if (watched == p.frame || watched == p.image || watched == p.scroll->viewport()) {
+                selectedPane_ = n;
+                draw_FuncView_SelectedStatus();
+                break;
+            }
+        }
+    return QWidget::eventFilter(watched, event);
+}
+
 QRect SplitScreenWindow::paneArea() const
 {
     return QRect(0, int(kTopBand), width(), std::max(0, height() - int(kTopBand)));
@@ -239,7 +347,9 @@ void SplitScreenWindow::layoutBars()
         x += kModeButtonWidth + kBarGap;
     }
     outlet("Button_Settings")->setGeometry(width() - kModeButtonWidth - kBarGap, y, kModeButtonWidth, kBarButtonHeight);
-    drawLayerCheck_->setGeometry(width() - 2 * (kModeButtonWidth + kBarGap), y, kModeButtonWidth, kBarButtonHeight);
+    outlet("Button_Output")->setGeometry(width() - 2 * (kModeButtonWidth + kBarGap), y, kModeButtonWidth,
+                                         kBarButtonHeight);
+    drawLayerCheck_->setGeometry(width() - 3 * (kModeButtonWidth + kBarGap), y, kModeButtonWidth, kBarButtonHeight);
 
     const int buttons = 3; // Record and Stop share one place
     const int panelWidth = buttons * (kBottomButtonWidth + kBarGap) + kBarGap;
@@ -259,6 +369,9 @@ void SplitScreenWindow::layoutBars()
     const QRect area = paneArea();
     drawLayer_->setGeometry(area);
     toolPanel_->setGeometry(0, area.top(), kToolPanelWidth, area.height());
+    outputPanel_->setGeometry(area.right() + 1 - kOutputPanelWidth, area.top(), kOutputPanelWidth, area.height());
+    outputView_->setGeometry(0, 0, kOutputPanelWidth, area.height());
+    outputPanel_->raise();
     bottomPanel_->raise();
     modeBar_->raise();
 }
@@ -288,8 +401,11 @@ void SplitScreenWindow::update_FuncViewPosition_for_SplitMode(int64_t mode)
         gv.pane(n).setRectSSClipView({{double(clip.x()), double(clip.y())}, {double(clip.width()), double(clip.height())}});
     }
     drawLayer_->raise();
+    outputPanel_->raise();
     bottomPanel_->raise();
+    message_->raise();
     modeBar_->raise();
+    draw_FuncView_SelectedStatus();
     controller_->setGeometry(readGeometry());
 }
 
@@ -308,6 +424,8 @@ void SplitScreenWindow::layoutPaneControls(int n)
     p.menu->setGeometry(menuX, int(kMenuButtonInset), kMenuButtonWidth, kMenuButtonHeight);
     p.cancel->setGeometry(w - kCancelButtonSize - int(kMenuButtonInset), int(kMenuButtonInset), kCancelButtonSize,
                           kCancelButtonSize);
+    p.strip->setGeometry(0, 0, w, kTitleStripHeight);
+    p.strip->raise();
     p.spinner->raise();
     p.notice->raise();
     p.menu->raise();
@@ -430,6 +548,7 @@ void SplitScreenWindow::recordingChanged(bool recording)
 void SplitScreenWindow::outputWritten(const std::filesystem::path& file)
 {
     lastOutput_ = file;
+    outputView_->update_TableView_Output();
     showMessage(platform::tr("Saved") + " " + file.filename().string());
 }
 

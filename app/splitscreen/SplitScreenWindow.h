@@ -27,6 +27,8 @@ class DropImageView;
 }
 namespace visualizer {
 class CaptureSound;
+class OutputPanelController;
+class OutputPanelView;
 }
 
 namespace splitscreen {
@@ -60,6 +62,7 @@ public:
     void recordingChanged(bool recording) override;
     void outputWritten(const std::filesystem::path& file) override;
     void showMessage(const std::string& text) override;
+    int selectedPane() const { return selectedPane_; }
     // The last message shown (tests read it instead of a dialog).
     const std::string& lastMessage() const { return lastMessage_; }
     const std::filesystem::path& lastOutput() const { return lastOutput_; }
@@ -67,10 +70,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct PaneWidgets {
         QWidget* frame = nullptr;
+        QWidget* strip = nullptr; // the title strip, coloured when the pane is selected
         QScrollArea* scroll = nullptr;
         preview::DropImageView* image = nullptr;
         QProgressBar* spinner = nullptr;
@@ -81,6 +86,9 @@ private:
     void buildModeBar();
     void buildPanes();
     void buildBottomPanel();
+    void buildOutputPanel();
+    void setup_SS_Tooltips();
+    void draw_FuncView_SelectedStatus();
     void layoutBars();
     void layoutPaneControls(int pane);
     void setModeButtons();
@@ -96,6 +104,10 @@ private:
     QWidget* modeBar_ = nullptr;
     QWidget* bottomPanel_ = nullptr;
     QWidget* toolPanel_ = nullptr;
+    QWidget* outputPanel_ = nullptr;
+    std::unique_ptr<visualizer::OutputPanelController> outputController_;
+    visualizer::OutputPanelView* outputView_ = nullptr;
+    int selectedPane_ = 1;
     QWidget* drawLayer_ = nullptr;
     QCheckBox* drawLayerCheck_ = nullptr;
     QLabel* message_ = nullptr;

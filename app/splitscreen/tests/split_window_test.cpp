@@ -5,6 +5,7 @@
 #include "FakeCaptureSource.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceRecords.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
@@ -164,4 +165,45 @@ TEST_F(SplitWindow, PictureInAPaneCloseButtonAndCameraLoss)
     ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Record")));
     EXPECT_FALSE(w.lastMessage().empty());
     EXPECT_TRUE(w.outlet("Label_Message")->isVisible());
+}
+
+TEST_F(SplitWindow, TooltipsSelectionStripAndOutputFiles)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setStrSettings_General_ShowTooltip_Current("0");
+    g.setStringOfPath_Output(dir.string());
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    EXPECT_TRUE(w.outlet("Button_Shuffle")->toolTip().isEmpty());
+    // The General page turns tooltips on: they show at once, missing keys as the key itself.
+    g.setStrSettings_General_ShowTooltip_Current("1");
+    platform::NotificationCenter::defaultCenter().post("event_Update_GeneralSetting_Tooltip");
+    ASSERT_TRUE(waitUntil([&] { return !w.outlet("Button_Shuffle")->toolTip().isEmpty(); }));
+    EXPECT_EQ(w.outlet("Button_Snapshot")->toolTip().toStdString(), platform::tr("Tooltip_Snapshot"));
+    EXPECT_EQ(w.outlet("Button_Shuffle")->toolTip().toStdString(), platform::tr("Switch"));
+    EXPECT_EQ(w.outlet("Button_Menu3")->toolTip(), w.outlet("Button_Menu1")->toolTip());
+
+    // A click in pane 2 selects it: its title strip takes the selected colour.
+    EXPECT_EQ(w.selectedPane(), 1);
+    ASSERT_TRUE(widget_checks::userClickAt(w.outlet("FuncView_Preview2"), QPoint(200, 200)));
+    EXPECT_EQ(w.selectedPane(), 2);
+    EXPECT_NE(w.outlet("TextField_Preview2_bg")->styleSheet().indexOf("0, 255, 230"), -1);
+    EXPECT_EQ(w.outlet("TextField_Preview1_bg")->styleSheet().indexOf("0, 255, 230"), -1);
+
+    // A snapshot of the (empty) panes lands in the output folder and in the Files panel.
+    g.setStrSettings_Snapshot_OutputFormat_Current("2");
+    g.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("Split");
+    g.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Snapshot")));
+    ASSERT_TRUE(waitUntil([&] { return !w.lastOutput().empty(); }));
+    EXPECT_EQ(w.lastOutput().filename(), "Split0000.png");
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Output")));
+    QWidget* panel = w.outlet("ViewRSide");
+    ASSERT_TRUE(panel->isVisible());
+    auto problems = widget_checks::layoutProblems(&w);
+    EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_output_panel.png");
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Output")));
+    EXPECT_FALSE(panel->isVisible());
 }
