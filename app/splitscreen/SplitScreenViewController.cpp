@@ -523,15 +523,27 @@ void SplitScreenViewController::Button_Snapshot_click()
     });
 }
 
-bool SplitScreenViewController::waitSnapshot(std::chrono::milliseconds bound)
+namespace {
+
+// Polls a condition that another thread makes true, up to the bound (for callers and tests that
+// must know a worker is done).
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
 {
+    constexpr auto kPollInterval = std::chrono::milliseconds(10);
     const auto until = std::chrono::steady_clock::now() + bound;
-    while (snapshotRunning_) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(kPollInterval);
     }
     return true;
+}
+
+} // namespace
+
+bool SplitScreenViewController::waitSnapshot(std::chrono::milliseconds bound)
+{
+    return pollUntil([this] { return !snapshotRunning_; }, bound);
 }
 
 // ---- Recording ----
@@ -629,13 +641,7 @@ void SplitScreenViewController::recordingFinished(const visualizer::RecordingOut
 
 bool SplitScreenViewController::waitRecordingFinished(std::chrono::milliseconds bound)
 {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (lastRecording().empty()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return pollUntil([this] { return !lastRecording().empty(); }, bound);
 }
 
 std::filesystem::path SplitScreenViewController::lastRecording() const

@@ -4,6 +4,7 @@
 // detection) are judged by real tools.
 #include "CamsimProcess.h"
 #include "FakeCaptureSource.h"
+#include "WaitUntil.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceRecords.h"
 #include "platform/tests/TestApplication.h"
@@ -52,17 +53,6 @@ struct FakeView : SplitScreenView {
     void showMessage(const std::string& t) override { message = t; }
 };
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30))
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::string run(const std::string& command)
 {

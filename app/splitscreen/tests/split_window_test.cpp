@@ -3,6 +3,7 @@
 // pane, its close button, a camera loss notice, and the record button's rule. A picture of every
 // arrangement goes to the build folder.
 #include "FakeCaptureSource.h"
+#include "WaitUntil.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceRecords.h"
 #include "platform/LocalizedStrings.h"
@@ -27,17 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct SplitWindow : ::testing::Test {
     fs::path dir;
