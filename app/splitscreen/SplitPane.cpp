@@ -135,7 +135,7 @@ void SplitPane::startWifi(const std::string& address, const preview::DemuxerOpti
             const std::string why = wifi_->lastError();
             wifi_.reset();
             if (generation == generation_ && hooks_.startFailed)
-                hooks_.startFailed(number_, why);
+                hooks_.startFailed(number_, generation, why);
         }
     });
 }
@@ -213,7 +213,7 @@ void SplitPane::reportLost(uint64_t generation, const std::string& reason)
     while (seen < generation)
         if (lostGeneration_.compare_exchange_weak(seen, generation)) {
             if (generation == generation_ && hooks_.lost)
-                hooks_.lost(number_, reason);
+                hooks_.lost(number_, generation, reason);
             return;
         }
 }

@@ -37,10 +37,11 @@ enum class PaneSource { None, Usb, Wifi, Picture };
 struct PaneHooks {
     // A new display picture was stored (render queue). Pane 1's hook composes the split view.
     std::function<void(int pane, const preview::FramePtr& display, const preview::FramePtr& frame)> rendered;
-    // The pane's camera went away or its stream ended (source thread); reported once per start.
-    std::function<void(int pane, const std::string& reason)> lost;
+    // The pane's camera went away or its stream ended (source thread); reported once per start,
+    // with the start's generation so that a report overtaken by a newer start is dropped.
+    std::function<void(int pane, uint64_t generation, const std::string& reason)> lost;
     // A Wi-Fi camera could not be opened (session queue).
-    std::function<void(int pane, const std::string& reason)> startFailed;
+    std::function<void(int pane, uint64_t generation, const std::string& reason)> startFailed;
     // Decoded sound of the pane's Wi-Fi camera, while wantsAudio answers true (decoder thread).
     std::function<bool()> wantsAudio;
     std::function<void(int pane, const preview::DecodedAudio&)> audio;
@@ -57,6 +58,8 @@ public:
     PaneSource source() const { return kind_.load(); }
     // PaneStatus as the pane keeps it (also mirrored into GlobalVar's nStatus_PreviewN).
     int64_t status() const;
+    // Counts the starts and closes: each names what the pane shows.
+    uint64_t generation() const { return generation_.load(); }
 
     // Replaces what the pane shows by a USB camera; the start runs on the session queue.
     void startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format);

@@ -84,8 +84,12 @@ SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : vi
 {
     PaneHooks hooks;
     hooks.rendered = [this](int n, const FramePtr& display, const FramePtr& frame) { paneRendered(n, display, frame); };
-    hooks.lost = [this](int n, const std::string& why) { paneLost(n, why); };
-    hooks.startFailed = [this](int n, const std::string& why) { paneLost(n, why); };
+    hooks.lost = [this](int n, uint64_t generation, const std::string& why) {
+        paneLost(n, generation, why, "Camera disconnected");
+    };
+    hooks.startFailed = [this](int n, uint64_t generation, const std::string& why) {
+        paneLost(n, generation, why, "The camera cannot be reached");
+    };
     hooks.wantsAudio = [this] {
         return recording_.load() && gv().strSettings_Recording_EnableMicrophone_Current() == "1";
     };
@@ -372,15 +376,22 @@ void SplitScreenViewController::setSplitMode(int64_t mode)
 
 void SplitScreenViewController::paneLost(int n, const std::string& reason)
 {
-    post([this, n, reason] {
+    paneLost(n, pane(n).generation(), reason, "Camera disconnected");
+}
+
+void SplitScreenViewController::paneLost(int n, uint64_t generation, const std::string& reason,
+                                         const std::string& notice)
+{
+    post([this, n, generation, reason, notice] {
         platformLog("< pane " + std::to_string(n) + " lost its camera: " + reason + " >");
-        if (pane(n).source() == PaneSource::None || pane(n).source() == PaneSource::Picture)
-            return;
+        if (pane(n).generation() != generation || pane(n).source() == PaneSource::None ||
+            pane(n).source() == PaneSource::Picture)
+            return; // the pane shows something else by now
         auto& p = gv().pane(n);
         p.setIndexOfSelectedSSDevice(0);
         p.setIndexOfSelectedSSWiFiDevice(0);
         emptyPane(n);
-        view_->setPaneNotice(n, platform::tr("Camera disconnected"));
+        view_->setPaneNotice(n, platform::tr(notice));
     });
 }
 

@@ -128,8 +128,10 @@ public:
     bool waitRecordingFinished(std::chrono::milliseconds bound);
     std::filesystem::path lastRecording() const;
 
-    // Pane loss as a source reports it (any thread): the pane stops and shows its notice.
+    // Pane loss as a source reports it (any thread): the pane stops and shows its notice. A
+    // report about an earlier start than the pane's present one is dropped.
     void paneLost(int pane, const std::string& reason);
+    void paneLost(int pane, uint64_t generation, const std::string& reason, const std::string& notice);
 
 private:
     void observe();

@@ -408,3 +408,28 @@ TEST_F(SplitPanes, RecordingOfTheComposedViewWithPaneOnesSound)
     EXPECT_GT(std::stod(volume.substr(at + 12)), -40.0) << volume;
     c.viewWillDisappear();
 }
+
+TEST_F(SplitPanes, AnUnreachableCameraIsToldAndThePaneStaysEmpty)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(2);
+    auto list = g.arraySSWiFiDevices_ensure();
+    list->removeAll();
+    auto nobody = std::make_shared<MyWiFiDevice2>();
+    nobody->str_ip_address = "127.0.0.1";
+    nobody->str_rtsport = "9"; // nothing listens there
+    list->append(nobody);
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.demuxerOptions.attempts = 1;
+    c.demuxerOptions.attemptTimeout = std::chrono::milliseconds(2000);
+    c.viewDidLoad();
+    c.setGeometry(geometryFor(32, 640, 360));
+    g.pane(2).setIndexOfSelectedSSWiFiDevice(1);
+    c.func_ChangeSSDevice(2);
+    ASSERT_TRUE(waitUntil([&] { return !view.notices[1].empty(); })) << "the failed start was not told";
+    EXPECT_EQ(view.notices[1], "The camera cannot be reached");
+    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
+    EXPECT_EQ(g.pane(2).indexOfSelectedSSWiFiDevice(), 0);
+    c.viewWillDisappear();
+}
