@@ -17,21 +17,11 @@
 using MyVMPenPos = drawing::PenPos;
 using drawing::MyObjType;
 
-class MyVMObj : public drawing::DrawRecord {
+class MyVMObj : public drawing::AnnotationRecord {
 public:
     static constexpr int64_t kObjTypeDisappearInk = drawing::DisappearInk;
     static constexpr int64_t kObjTypeText = drawing::Text;
     using Colour = drawing::RGBA;
-
-    // Offsets from apex N to a press point; kept, never set.
-    int32_t nOffset_Apex1_x = 0, nOffset_Apex1_y = 0, nOffset_Apex2_x = 0, nOffset_Apex2_y = 0;
-    int32_t nOffset_Apex3_x = 0, nOffset_Apex3_y = 0, nOffset_Apex4_x = 0, nOffset_Apex4_y = 0;
-
-    float fDisappearInk_AlphaValue = 0; // current opacity
-    float fDisappearInk_AlphaInterval = 0; // opacity lost at each ink tick
-
-    platform::CGPoint pt_LeftTop; // text: the press that created it (view point)
-    QPainterPath mutablePathRef_mouseMoveDetect4Eraser; // a further eraser path; left empty
 
     // The geometry the points are valid in: clip view and displayed picture sizes, rotation
     // index, presentation (0 fit, 1 one-to-one).

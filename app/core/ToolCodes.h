@@ -52,3 +52,26 @@ constexpr int64_t kDefaultDisappearInkDelayIndex = 0; // "3 Seconds", the first 
 // Eraser size and line thickness in points, both on the sub-panels' 6 .. 33 slider.
 constexpr int64_t kDefaultEraserSize = 20;
 constexpr int64_t kDefaultLineThickness = 6;
+
+// The Split Screen's names for the same codes.
+enum SSLBtnItem : int64_t {
+    SSLBtnItem_Mask_Black = LSide_Mask_Black,
+    SSLBtnItem_Mask_Transparent = LSide_Mask_Transparent,
+    SSLBtnItem_Highlight_Circle_Black = LSide_Highlight_CircleBlack,
+    SSLBtnItem_Highlight_Circle_Transparent = LSide_Highlight_CircleTransparent,
+    SSLBtnItem_Highlight_Rect_Black = LSide_Highlight_RectBlack,
+    SSLBtnItem_Highlight_Rect_Transparent = LSide_Highlight_RectTransparent,
+    SSLBtnItem_GridLines_None = LSide_GridLines_None,
+    SSLBtnItem_GridLines_Horizontal = LSide_GridLines_Horizontal,
+    SSLBtnItem_GridLines_Vertical = LSide_GridLines_Vertical,
+    SSLBtnItem_GridLines_3x3 = LSide_GridLines_3x3,
+    SSLBtnItem_GridLines_4x4 = LSide_GridLines_4x4,
+    SSLBtnItem_GridLines_8x8 = LSide_GridLines_8x8,
+    SSLBtnItem_GridLines_16x16 = LSide_GridLines_16x16,
+    SSLBtnItem_GridLines_32x32 = LSide_GridLines_32x32,
+    SSLBtnItem_Shape_SquareLine = LSide_Shape_SquareLine,
+    SSLBtnItem_Shape_DoubleArrow = LSide_Shape_DoubleArrow,
+    SSLBtnItem_Pen_SmoothPen = LSide_Pen_SmoothPen,
+    SSLBtnItem_Pen_HighlighterPen = LSide_Pen_HighlighterPen,
+    SSLBtnItem_Pen_DisappearInk = LSide_Pen_DisappearInk,
+};

@@ -108,6 +108,20 @@ struct DrawRecord {
     uint64_t geometryStamp = 0;
 };
 
+// The annotation record of the Visualizer and the Split Screen: the shared core with the move
+// offsets, the disappearing-ink fade, a text object's press point and the eraser's further path.
+struct AnnotationRecord : DrawRecord {
+    // Offsets from apex N to a press point; kept, never set.
+    int32_t nOffset_Apex1_x = 0, nOffset_Apex1_y = 0, nOffset_Apex2_x = 0, nOffset_Apex2_y = 0;
+    int32_t nOffset_Apex3_x = 0, nOffset_Apex3_y = 0, nOffset_Apex4_x = 0, nOffset_Apex4_y = 0;
+
+    float fDisappearInk_AlphaValue = 0; // current opacity
+    float fDisappearInk_AlphaInterval = 0; // opacity lost at each ink tick
+
+    platform::CGPoint pt_LeftTop; // text: the press that created it
+    QPainterPath mutablePathRef_mouseMoveDetect4Eraser; // a further eraser path; left empty
+};
+
 // The text geometry rule: apexes at the corners of the box (x, y, w, h) and outer points
 // kTextOuterMargin outside them.
 void setTextCorners(DrawRecord& o, const platform::CGRect& box);

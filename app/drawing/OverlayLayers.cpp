@@ -7,6 +7,28 @@
 
 namespace drawing {
 
+GridLines gridLinesForChoice(int64_t code)
+{
+    switch (code) {
+    case 0x31:
+        return {GridLines::Horizontal, 0};
+    case 0x32:
+        return {GridLines::Vertical, 0};
+    case 0x33:
+        return {GridLines::Cells, 3};
+    case 0x34:
+        return {GridLines::Cells, 4};
+    case 0x35:
+        return {GridLines::Cells, 8};
+    case 0x36:
+        return {GridLines::Cells, 16};
+    case 0x37:
+        return {GridLines::Cells, 32};
+    default:
+        return {};
+    }
+}
+
 namespace {
 
 constexpr int kLineType = 8; // 8-connected

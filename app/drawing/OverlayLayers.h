@@ -23,6 +23,10 @@ struct GridLines {
     int cells = 0; // Cells: N x N
 };
 
+// The grid of a grid tool choice: 0x31 horizontal, 0x32 vertical, 0x33 .. 0x37 3, 4, 8, 16 and
+// 32 cells; anything else (0x30 among them) none.
+GridLines gridLinesForChoice(int64_t code);
+
 // A W x H layer, clear, with the grid drawn: one line across the middle (Horizontal), one down
 // the middle (Vertical), or for N x N cells, for i = 1 .. N a vertical line at i * (W / N) and a
 // horizontal one at i * (H / N) (the N-th ones fall on or past the last column and row). An

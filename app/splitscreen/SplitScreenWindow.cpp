@@ -1,5 +1,6 @@
 #include "splitscreen/SplitScreenWindow.h"
 
+#include "core/Log.h"
 #include "core/Resources.h"
 #include "menus/MenuBar.h"
 #include "platform/LocalizedStrings.h"
@@ -7,6 +8,7 @@
 #include "platform/WidgetRoles.h"
 #include "preview/DropImageView.h"
 #include "settings/KlemAnswerButton.h"
+#include "splitscreen/SplitDrawingWidgets.h"
 #include "visualizer/CaptureSound.h"
 #include "visualizer/OutputPanel.h"
 
@@ -14,6 +16,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -94,6 +97,13 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     buildModeBar();
     buildBottomPanel();
     buildOutputPanel();
+    drawingWidgets_ = new SplitDrawingWidgets(*this);
+    // The composition and the snapshot take the drawing's published layers from any thread; the
+    // drawing may go before the controller does.
+    controller_->overlayLayers = [weak = std::weak_ptr<SplitDrawing>(drawingWidgets_->drawingPtr())] {
+        auto d = weak.lock();
+        return d ? d->publishedLayers() : std::vector<preview::FramePtr>{};
+    };
     captureSound_ = std::make_unique<visualizer::CaptureSound>(resourcesFolder() / "sounds" / "Capture.wav");
     controller_->playCaptureSound = [this] { captureSound_->play(); };
     controller_->onCloseWindow = [this] { close(); };
@@ -116,6 +126,8 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
 SplitScreenWindow::~SplitScreenWindow()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    delete drawingWidgets_; // its text fields leave the layer while the window is whole
+    drawingWidgets_ = nullptr;
     delete outputPanel_; // before the list controller it shows goes
     outputPanel_ = nullptr;
     controller_->detachView();
@@ -173,7 +185,7 @@ void SplitScreenWindow::buildModeBar()
     drawLayerCheck_->setChecked(true);
     drawLayerCheck_->setStyleSheet("color: white;");
     registerOutlet(drawLayerCheck_, "CheckBox_EnableDrawObjsLayer");
-    connect(drawLayerCheck_, &QCheckBox::toggled, this, [this](bool on) { drawLayer_->setVisible(on); });
+    connect(drawLayerCheck_, &QCheckBox::toggled, this, [this](bool on) { drawingWidgets_->view()->setVisible(on); });
 }
 
 void SplitScreenWindow::buildPanes()
@@ -235,13 +247,8 @@ void SplitScreenWindow::buildPanes()
                 }
             });
     }
-    drawLayer_ = new QWidget(this);
-    registerOutlet(drawLayer_, "View_DrawObjsLayer");
-    drawLayer_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    platform::declareOverlay(drawLayer_);
     toolPanel_ = new QWidget(this);
     registerOutlet(toolPanel_, "ViewLSide");
-    toolPanel_->hide();
 }
 
 void SplitScreenWindow::buildBottomPanel()
@@ -310,6 +317,8 @@ void SplitScreenWindow::setup_SS_Tooltips()
     for (const auto& t : kTooltips)
         if (QWidget* w = outlet(t.outlet))
             w->setToolTip(on ? q(platform::tr(t.key)) : QString());
+    if (drawingWidgets_)
+        drawingWidgets_->setupTooltips(on);
 }
 
 void SplitScreenWindow::draw_FuncView_SelectedStatus()
@@ -324,12 +333,17 @@ bool SplitScreenWindow::eventFilter(QObject* watched, QEvent* event)
         for (int n = 1; n <= kMaxPanes; ++n) {
             const PaneWidgets& p = panes_[size_t(n - 1)];
             if (watched == p.frame || watched == p.image || watched == p.scroll->viewport()) {
-                selectedPane_ = n;
-                draw_FuncView_SelectedStatus();
+                selectPane(n);
                 break;
             }
         }
     return QWidget::eventFilter(watched, event);
+}
+
+void SplitScreenWindow::selectPane(int pane)
+{
+    selectedPane_ = pane;
+    draw_FuncView_SelectedStatus();
 }
 
 QRect SplitScreenWindow::paneArea() const
@@ -367,8 +381,6 @@ void SplitScreenWindow::layoutBars()
                           kMessageHeight);
     message_->raise();
     const QRect area = paneArea();
-    drawLayer_->setGeometry(area);
-    toolPanel_->setGeometry(0, area.top(), kToolPanelWidth, area.height());
     outputPanel_->setGeometry(area.right() + 1 - kOutputPanelWidth, area.top(), kOutputPanelWidth, area.height());
     outputView_->setGeometry(0, 0, kOutputPanelWidth, area.height());
     outputPanel_->raise();
@@ -400,7 +412,7 @@ void SplitScreenWindow::update_FuncViewPosition_for_SplitMode(int64_t mode)
         const QRect clip = panes_[size_t(n - 1)].scroll->geometry();
         gv.pane(n).setRectSSClipView({{double(clip.x()), double(clip.y())}, {double(clip.width()), double(clip.height())}});
     }
-    drawLayer_->raise();
+    drawingWidgets_->panesLaidOut();
     outputPanel_->raise();
     bottomPanel_->raise();
     message_->raise();
@@ -420,7 +432,8 @@ void SplitScreenWindow::layoutPaneControls(int n)
     p.spinner->move(int(s.x), int(s.y));
     p.notice->setGeometry((w - kNoticeWidth) / 2, (h - kNoticeHeight) / 2, kNoticeWidth, kNoticeHeight);
     const int64_t mode = GlobalVar::sharedInstance().nSplitMode();
-    const int menuX = int(kMenuButtonInset) + (toolPanel_->isVisible() && paneAtLeftEdge(n, mode) ? toolPanel_->width() : 0);
+    const bool panel = drawingWidgets_ && drawingWidgets_->panelShown();
+    const int menuX = int(kMenuButtonInset) + (panel && paneAtLeftEdge(n, mode) ? toolPanel_->width() : 0);
     p.menu->setGeometry(menuX, int(kMenuButtonInset), kMenuButtonWidth, kMenuButtonHeight);
     p.cancel->setGeometry(w - kCancelButtonSize - int(kMenuButtonInset), int(kMenuButtonInset), kCancelButtonSize,
                           kCancelButtonSize);
@@ -455,6 +468,7 @@ PaneGeometry SplitScreenWindow::readGeometry() const
 void SplitScreenWindow::layoutChanged()
 {
     layoutBars();
+    drawingWidgets_->windowDidEndLiveResize();
     update_FuncViewPosition_for_SplitMode(GlobalVar::sharedInstance().nSplitMode());
 }
 
@@ -470,6 +484,37 @@ void SplitScreenWindow::closeEvent(QCloseEvent* event)
 {
     controller_->viewWillDisappear();
     QWidget::closeEvent(event);
+}
+
+void SplitScreenWindow::keyPressEvent(QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier && event->key() == Qt::Key_Backspace) {
+        platformLog("command + BackSpace");
+        WriteLogFile("NSEvent keyDown: command+BackSpace\n");
+        func_GDKeyboardClick("Command_BackSpace_Delete");
+    } else if (mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {
+        platformLog("Forward Delete");
+        WriteLogFile("NSEvent keyDown: forward delete\n");
+        func_GDKeyboardClick("FullSizeKeyboard_Delete");
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SplitScreenWindow::func_GDKeyboardClick(const std::string& command)
+{
+    platformLog("Keyboard: " + command);
+    if (command != "Command_BackSpace_Delete" && command != "FullSizeKeyboard_Delete")
+        return;
+    // Only what the output panel lists, and only while it is shown, can be deleted.
+    if (!outputPanel_->isVisible())
+        return;
+    const std::vector<int> rows = outputView_->selectedRows();
+    if (rows.empty())
+        return;
+    outputController_->deleteFiles(rows); // asks first; to the Trash, never deleted outright
+    outputView_->update_TableView_Output();
 }
 
 void SplitScreenWindow::setModeButtons()

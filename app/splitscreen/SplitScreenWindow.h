@@ -2,8 +2,8 @@
 // panel (layout, snapshot, record, stop) and the pane controls (menu button, close button,
 // spinner, notice). Widgets carry their outlet names; the logic is the controller's. The pane
 // geometry is computed bottom-left based and converted to Qt's top-left geometry here only.
-// The left tool panel (ViewLSide) and the drawing layer (View_DrawObjsLayer) are empty hosts
-// that the tool panel and the drawing fill.
+// The left tool panel (ViewLSide) and the drawing layer over the panes (View_DrawObjsLayer) are
+// SplitDrawingWidgets'.
 #pragma once
 
 #include "splitscreen/SplitScreenViewController.h"
@@ -32,6 +32,8 @@ class OutputPanelView;
 }
 
 namespace splitscreen {
+
+class SplitDrawingWidgets;
 
 class SplitScreenWindow : public QWidget, public SplitScreenView {
     Q_OBJECT
@@ -66,13 +68,22 @@ public:
     // The last message shown (tests read it instead of a dialog).
     const std::string& lastMessage() const { return lastMessage_; }
     const std::filesystem::path& lastOutput() const { return lastOutput_; }
+    // The tool panel and the drawing over the panes.
+    SplitDrawingWidgets& drawingWidgets() { return *drawingWidgets_; }
+    // Marks a pane as the selected one (its title strip).
+    void selectPane(int pane);
+    // command+Delete (Ctrl+Backspace here) or forward delete: the selected output files to the
+    // Trash after the question.
+    void func_GDKeyboardClick(const std::string& command);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SplitDrawingWidgets;
     struct PaneWidgets {
         QWidget* frame = nullptr;
         QWidget* strip = nullptr; // the title strip, coloured when the pane is selected
@@ -108,7 +119,7 @@ private:
     std::unique_ptr<visualizer::OutputPanelController> outputController_;
     visualizer::OutputPanelView* outputView_ = nullptr;
     int selectedPane_ = 1;
-    QWidget* drawLayer_ = nullptr;
+    SplitDrawingWidgets* drawingWidgets_ = nullptr;
     QCheckBox* drawLayerCheck_ = nullptr;
     QLabel* message_ = nullptr;
     QTimer* messageTimer_ = nullptr;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/AnnotationRecords.h"
+#include "drawing/Gestures.h"
 #include "visualizer/AnnotationHost.h"
 #include "visualizer/OverlayObject.h"
 
@@ -248,14 +249,10 @@ private:
     std::unique_ptr<MyPaintObj> mask_, highlight_;
 };
 
-// Object kinds of the tool choices: a shape code 97 .. 106 gives 0 .. 9 (anything else 0); a
-// pen code 113 .. 115 gives 10 .. 12 (anything else 10).
-int64_t objTypeForShapeCode(int64_t code);
-int64_t objTypeForPenCode(int64_t code);
-// Fade ticks of the disappearing-ink delays "3", "5", "10", "20 Seconds" (index 0 .. 3); any
-// other index fades over 15.
-int fadeTicksForDelayIndex(int64_t index);
-// The opacity the colour takes with each pen.
-double penOpacity(int64_t penCode);
+// Object kinds of the tool choices, fade ticks and pen opacities: the drawing core's.
+using drawing::fadeTicksForDelayIndex;
+using drawing::objTypeForPenCode;
+using drawing::objTypeForShapeCode;
+using drawing::penOpacity;
 
 } // namespace visualizer

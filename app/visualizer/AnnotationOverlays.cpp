@@ -30,28 +30,6 @@ struct Offsets {
 constexpr Offsets kRectangleOffsets{5, 0, -40, -45, -85, -45};
 constexpr Offsets kCircleOffsets{5, 5, -10, -30, -45, -45};
 
-drawing::GridLines gridFor(int64_t code)
-{
-    switch (code) {
-    case LSide_GridLines_Horizontal:
-        return {drawing::GridLines::Horizontal, 0};
-    case LSide_GridLines_Vertical:
-        return {drawing::GridLines::Vertical, 0};
-    case LSide_GridLines_3x3:
-        return {drawing::GridLines::Cells, 3};
-    case LSide_GridLines_4x4:
-        return {drawing::GridLines::Cells, 4};
-    case LSide_GridLines_8x8:
-        return {drawing::GridLines::Cells, 8};
-    case LSide_GridLines_16x16:
-        return {drawing::GridLines::Cells, 16};
-    case LSide_GridLines_32x32:
-        return {drawing::GridLines::Cells, 32};
-    default:
-        return {};
-    }
-}
-
 drawing::LayerRect layerRect(const MyPaintObj& o)
 {
     return {o.fMH_minX_cv, o.fMH_minY_cv, o.fMH_maxX_cv, o.fMH_maxY_cv};
@@ -259,14 +237,7 @@ void AnnotationLayer::updateOverlay(bool mask)
             o->nClipViewH = H;
         }
         // Back inside the clip area; an overlay larger than it keeps its right or top side in.
-        if (o->fMH_AL > o->fMH_CX_oc)
-            o->fMH_CX_oc = o->fMH_AL;
-        if (o->fMH_AS > o->fMH_CY_oc)
-            o->fMH_CY_oc = o->fMH_AS;
-        if (o->fMH_CX_oc + o->fMH_AL > float(W))
-            o->fMH_CX_oc = float(W) - o->fMH_AL;
-        if (o->fMH_CY_oc + o->fMH_AS > float(H))
-            o->fMH_CY_oc = float(H) - o->fMH_AS;
+        o->pushInside(float(W), float(H));
         o->derive(H);
     }
     if (!on || !o) {
@@ -304,7 +275,7 @@ void AnnotationLayer::update_GridLinesDisplay()
     auto& g = gv();
     const int32_t W = c_.nCurrent_ClipViewW_Visualizer, H = c_.nCurrent_ClipViewH_Visualizer;
     const drawing::GridLines grid =
-        g.isLSideSelected_GridLines() ? gridFor(g.nLSideSelected_GridLines()) : drawing::GridLines{};
+        g.isLSideSelected_GridLines() ? drawing::gridLinesForChoice(g.nLSideSelected_GridLines()) : drawing::GridLines{};
     host_.showGridLayer(drawing::layerImage(drawing::gridLinesLayer(W, H, grid)));
 }
 

@@ -32,8 +32,6 @@ constexpr double kPipEdgeBand = 5;
 // in from its left and top sides.
 constexpr double kPipMinSize = 120;
 constexpr double kPipButtonInset = 20;
-// The smallest half size of the mask and the spotlight.
-constexpr float kOverlayMinHalfSize = 25;
 // The manual crop corners answer within this square around them.
 constexpr double kCropCornerSquare = 11;
 constexpr double kCropCornerOffset = 5;
@@ -320,14 +318,10 @@ void AnnotationLayer::pressEraser()
     auto list = objects();
     bool removed = false;
     list->withLock([&](std::vector<std::shared_ptr<MyVMObj>>& items) {
-        for (size_t i = items.size(); i-- > 0;) {
-            if (!items[i] || !items[i]->isDrawBoundingBox)
-                continue;
-            if (items[i]->nObjType == drawing::Text && items[i]->textFieldObj)
-                host_.removeTextField(items[i]->textFieldObj.data());
-            items.erase(items.begin() + ptrdiff_t(i));
-            removed = true;
-        }
+        removed = drawing::eraseMarked<MyVMObj>(items, [&](MyVMObj& o) {
+                      if (o.nObjType == drawing::Text && o.textFieldObj)
+                          host_.removeTextField(o.textFieldObj.data());
+                  }) > 0;
     });
     if (removed)
         view_.setNeedsDisplay("View_MyVMPaintObjs");
@@ -336,13 +330,8 @@ void AnnotationLayer::pressEraser()
         return;
     c_.isDisappearInkObjsUpdateDone = false;
     bool inkRemoved = false;
-    ink->withLock([&](std::vector<std::shared_ptr<MyVMObj>>& items) {
-        for (size_t i = items.size(); i-- > 0;)
-            if (items[i] && items[i]->isDrawBoundingBox) {
-                items.erase(items.begin() + ptrdiff_t(i));
-                inkRemoved = true;
-            }
-    });
+    ink->withLock(
+        [&](std::vector<std::shared_ptr<MyVMObj>>& items) { inkRemoved = drawing::eraseMarked<MyVMObj>(items) > 0; });
     if (inkRemoved)
         view_.setNeedsDisplay("View_MyVMDisappearInkObjs");
     c_.isDisappearInkObjsUpdateDone = true;
@@ -484,11 +473,7 @@ void AnnotationLayer::eraserHover(CGPoint q)
     bool any = false;
     auto mark = [&](const std::shared_ptr<SharedArray<std::shared_ptr<MyVMObj>>>& list, const char* view) {
         const auto items = list->items();
-        for (const auto& o : items)
-            if (o) {
-                o->isDrawBoundingBox = drawing::pathContains(o->mutablePathRef_BoundingBox, q);
-                any |= o->isDrawBoundingBox;
-            }
+        any |= drawing::markUnderEraser(items, q);
         if (!items.empty())
             view_.setNeedsDisplay(view);
     };
@@ -641,14 +626,7 @@ void AnnotationLayer::dragOverlay(const PointerPoints& p, bool mask)
         o->fMH_minY_oc = o->fMH_CY_oc - o->fMH_AS;
         o->fMH_maxX_oc = o->fMH_CX_oc + o->fMH_AL;
         o->fMH_maxY_oc = o->fMH_CY_oc + o->fMH_AS;
-        if (o->fMH_minX_oc < 0)
-            o->fMH_CX_oc = o->fMH_AL;
-        if (o->fMH_minY_oc < 0)
-            o->fMH_CY_oc = o->fMH_AS;
-        if (o->fMH_maxX_oc > float(o->nClipViewW))
-            o->fMH_CX_oc = float(o->nClipViewW) - o->fMH_AL;
-        if (o->fMH_maxY_oc > float(o->nClipViewH))
-            o->fMH_CY_oc = float(o->nClipViewH) - o->fMH_AS;
+        o->pushInside(float(o->nClipViewW), float(o->nClipViewH));
         o->deriveLayer(H);
         mask ? update_MaskDisplay() : update_HighlightDisplay();
     }
@@ -656,8 +634,7 @@ void AnnotationLayer::dragOverlay(const PointerPoints& p, bool mask)
         const CGPoint B = ptr_.locationPos_Visualizer_backup;
         common();
         const float dx = float(p.wholeArea.x - whole(B.x)), dy = float(p.wholeArea.y - whole(B.y));
-        o->fMH_AL = std::max(kOverlayMinHalfSize, o->fMH_AL + dx);
-        o->fMH_AS = std::max(kOverlayMinHalfSize, o->fMH_AS - dy);
+        o->growBy(dx, dy);
         o->derive(H);
         mask ? update_MaskDisplay() : update_HighlightDisplay();
         ptr_.locationPos_Visualizer_backup = p.area;
@@ -679,13 +656,7 @@ void AnnotationLayer::dragSelect(const PointerPoints& p)
         auto band = g.myVMObj_SelectRect();
         if (!band)
             return;
-        band->pt_mouseUp = p.document;
-        band->isDrawBoundingBox = true;
-        QPainterPath path;
-        path.addRect(QRectF(band->pt_mouseDown.x, band->pt_mouseDown.y, band->pt_mouseUp.x - band->pt_mouseDown.x,
-            band->pt_mouseUp.y - band->pt_mouseDown.y));
-        band->mutablePathRef_BoundingBox = path;
-        band->rectBoundingBox = drawing::toCGRect(path.boundingRect());
+        drawing::stretchBand(*band, p.document);
         view_.setNeedsDisplay("View_MyVMSharedView");
     } else {
         ptr_.isMouseDown_Select_Visualizer = true;
@@ -722,22 +693,7 @@ void AnnotationLayer::dragShape(const PointerPoints& p)
             return;
         o->nObjType = objTypeForShapeCode(g.nLSideSelected_Shape());
         o->pt_mouseUp = p.document;
-        const CGPoint D = o->pt_mouseDown, U = o->pt_mouseUp;
-        const double minX = std::min(D.x, U.x), maxX = std::max(D.x, U.x), minY = std::min(D.y, U.y),
-                     maxY = std::max(D.y, U.y);
-        if (o->nObjType >= drawing::Line) {
-            o->pt_Apex1 = D;
-            o->pt_Apex2 = U;
-        } else if (o->nObjType >= drawing::TriangleLine) {
-            o->pt_Apex1 = {minX, minY};
-            o->pt_Apex2 = {minX + (maxX - minX) * 0.5, maxY};
-            o->pt_Apex3 = {maxX, minY};
-        } else {
-            o->pt_Apex1 = {minX, minY};
-            o->pt_Apex2 = {minX, maxY};
-            o->pt_Apex3 = {maxX, maxY};
-            o->pt_Apex4 = {maxX, minY};
-        }
+        drawing::setShapeApexes(*o);
         // The object is already in its list; a list changed meanwhile leaves it where it is.
         objects()->replace(size_t(g.indexOfCurrentPaintingObj()), o);
         view_.setNeedsDisplay("View_MyVMPaintObjs");

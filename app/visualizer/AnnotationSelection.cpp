@@ -2,6 +2,8 @@
 // selected objects.
 #include "visualizer/AnnotationLayer.h"
 
+#include "drawing/Gestures.h"
+
 #include "visualizer/AnnotationShared.h"
 
 #include "core/GlobalVar.h"
@@ -61,29 +63,15 @@ void AnnotationLayer::func_SearchSelectRect_MyVMObjs()
     auto band = gv().myVMObj_SelectRect();
     const platform::CGRect rect = band ? band->rectBoundingBox : platform::CGRect{};
     auto list = objects();
-    for (const auto& o : list->items()) {
-        if (!o)
-            continue;
-        if (drawing::rectContainsRect(rect, o->rectBoundingBox)) {
-            platformLog("< Obj. is selected >");
-            o->isObjSelected = true;
-            ptr_.isSelectedPaintObj_Visualizer = true;
-        } else {
-            o->isObjSelected = false;
-        }
-    }
+    ptr_.isSelectedPaintObj_Visualizer = drawing::selectInBand<MyVMObj>(
+        list->items(), rect, [](MyVMObj&) { platformLog("< Obj. is selected >"); });
     if (!list->empty())
         view_.setNeedsDisplay("View_MyVMPaintObjs");
     auto ink = inkStrokes();
     if (ink->empty())
         return;
     c_.isDisappearInkObjsUpdateDone = false;
-    for (const auto& o : ink->items()) {
-        if (!o)
-            continue;
-        o->isObjSelected = drawing::rectContainsRect(rect, o->rectBoundingBox);
-        ptr_.isSelectedPaintObj_Visualizer |= o->isObjSelected;
-    }
+    ptr_.isSelectedPaintObj_Visualizer |= drawing::selectInBand(ink->items(), rect);
     view_.setNeedsDisplay("View_MyVMDisappearInkObjs");
     c_.isDisappearInkObjsUpdateDone = true;
 }
@@ -114,25 +102,13 @@ void AnnotationLayer::deselecting_ShapeObj()
 {
     if (!ptr_.isSelectedPaintObj_Visualizer)
         return;
-    bool changed = false;
-    for (const auto& o : objects()->items())
-        if (o && o->isObjSelected) {
-            o->isObjSelected = false;
-            changed = true;
-        }
-    if (changed)
+    if (drawing::deselectAll(objects()->items()))
         view_.setNeedsDisplay("View_MyVMPaintObjs");
     auto ink = inkStrokes();
     if (ink->empty())
         return;
     c_.isDisappearInkObjsUpdateDone = false;
-    bool inkChanged = false;
-    for (const auto& o : ink->items())
-        if (o && o->isObjSelected) {
-            o->isObjSelected = false;
-            inkChanged = true;
-        }
-    if (inkChanged)
+    if (drawing::deselectAll(ink->items()))
         view_.setNeedsDisplay("View_MyVMDisappearInkObjs");
     c_.isDisappearInkObjsUpdateDone = true;
 }
@@ -217,38 +193,8 @@ void AnnotationLayer::func_Draw_SelectedObj_Scale(CGPoint p)
             break;
         }
     }
-    if (target) {
-        MyVMObj& o = *target;
-        if (o.nObjType <= drawing::Round) {
-            // The neighbours sharing a side with the dragged corner follow it.
-            if (o.isPosIn_Apex1) {
-                o.pt_Apex1 = p;
-                o.pt_Apex2.x = p.x;
-                o.pt_Apex4.y = p.y;
-            }
-            if (o.isPosIn_Apex2) {
-                o.pt_Apex2 = p;
-                o.pt_Apex1.x = p.x;
-                o.pt_Apex3.y = p.y;
-            }
-            if (o.isPosIn_Apex3) {
-                o.pt_Apex3 = p;
-                o.pt_Apex2.y = p.y;
-                o.pt_Apex4.x = p.x;
-            }
-            if (o.isPosIn_Apex4) {
-                o.pt_Apex4 = p;
-                o.pt_Apex1.y = p.y;
-                o.pt_Apex3.x = p.x;
-            }
-        } else {
-            auto apex = o.apexes();
-            auto held = o.apexHits();
-            for (int i = 0; i < drawing::apexCount(o.nObjType); ++i)
-                if (*held[size_t(i)])
-                    *apex[size_t(i)] = p;
-        }
-    }
+    if (target)
+        drawing::scaleByHandles(*target, p);
     view_.setNeedsDisplay("View_MyVMPaintObjs");
 }
 

@@ -89,18 +89,11 @@ constexpr std::array kPenChoices = {
 };
 constexpr std::array kPenTitles = {"Smooth Pen", "Highlighter Pen", "Disappearing Ink"};
 static_assert(kPenTitles.size() == kPenChoices.size());
-constexpr std::array kDelayTitles = {"3 Seconds", "5 Seconds", "10 Seconds", "20 Seconds"};
-constexpr std::array kDelayTicks = {15, 25, 50, 100};
-static_assert(kDelayTicks.size() == kDelayTitles.size());
+constexpr auto& kDelayTitles = drawing::kInkDelayTitles;
 
 constexpr std::array kExpandViews = {"View_LSide_MaskExpand", "View_LSide_HighlightExpand",
     "View_LSide_GridLinesExpand", "View_LSide_ShapeExpand", "View_LSide_PenExpand", "View_LSide_EraserExpand",
     "View_LSide_LineOptionExpand"};
-
-// Pen opacities: the highlighter half, disappearing ink 0.6 as a single-precision number.
-constexpr double kSmoothPenAlpha = 1.0;
-constexpr double kHighlighterAlpha = 0.5;
-constexpr double kDisappearInkAlpha = double(0.6f);
 
 enum class Step { Release, Hide, Keep, Self };
 constexpr Step R = Step::Release, H = Step::Hide, K = Step::Keep, S = Step::Self;
@@ -142,41 +135,6 @@ const char* expandOf(ToolRow step)
 }
 
 } // namespace
-
-int64_t objTypeForShapeCode(int64_t code)
-{
-    return code >= LSide_Shape_SquareLine && code <= LSide_Shape_DoubleArrow ? code - LSide_Shape_SquareLine
-                                                                             : drawing::SquareLine;
-}
-
-int64_t objTypeForPenCode(int64_t code)
-{
-    switch (code) {
-    case LSide_Pen_HighlighterPen:
-        return drawing::HighlighterPen;
-    case LSide_Pen_DisappearInk:
-        return drawing::DisappearInk;
-    default:
-        return drawing::SmoothPen;
-    }
-}
-
-int fadeTicksForDelayIndex(int64_t index)
-{
-    return index >= 0 && size_t(index) < kDelayTicks.size() ? kDelayTicks[size_t(index)] : kDelayTicks[0];
-}
-
-double penOpacity(int64_t penCode)
-{
-    switch (penCode) {
-    case LSide_Pen_HighlighterPen:
-        return kHighlighterAlpha;
-    case LSide_Pen_DisappearInk:
-        return kDisappearInkAlpha;
-    default:
-        return kSmoothPenAlpha;
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up

@@ -81,8 +81,6 @@ constexpr double kDocCropLineWidth = 3;
 constexpr double kDocCropHandle = 11;
 constexpr double kDocCropHandleOffset = 5;
 
-constexpr const char* kTextFieldStyle = "QTextEdit { background: transparent; border: none; }";
-constexpr const char* kBorderedTextFieldStyle = "QTextEdit { background: transparent; border: 1px solid #8a8c93; }";
 
 // The sub-panels' plates are rounded by this much.
 constexpr int kExpandCornerRadius = 10;
@@ -93,71 +91,6 @@ constexpr int kTextChoiceW = 150, kTextChoiceH = 30;
 constexpr int kSizeRowW = 200;
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The text field
-
-AnnotationTextField::AnnotationTextField(QWidget* parent)
-    : QTextEdit(parent)
-{
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(kTextFieldStyle);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::NoWrap);
-    setAcceptRichText(false);
-    setTabChangesFocus(true);
-    document()->setDocumentMargin(2);
-}
-
-QSize AnnotationTextField::fittingSize() const
-{
-    QTextDocument* doc = document();
-    doc->setTextWidth(-1);
-    const QSizeF ideal = doc->size();
-    const int lineHeight = QFontMetrics(currentFont()).height() + int(2 * doc->documentMargin());
-    return {std::max(int(std::ceil(ideal.width())) + 2, lineHeight / 2 + 2),
-        std::max(int(std::ceil(ideal.height())), lineHeight)};
-}
-
-void AnnotationTextField::setBordered(bool bordered)
-{
-    setStyleSheet(bordered ? kBorderedTextFieldStyle : kTextFieldStyle);
-}
-
-void AnnotationTextField::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !(event->modifiers() & Qt::ShiftModifier)) {
-        clearFocus();
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
-}
-
-void AnnotationTextField::endEditing()
-{
-    if (!editing_)
-        return;
-    editing_ = false;
-    emit editingEnded();
-}
-
-void AnnotationTextField::focusInEvent(QFocusEvent* event)
-{
-    QTextEdit::focusInEvent(event);
-    editing_ = true;
-}
-
-void AnnotationTextField::focusOutEvent(QFocusEvent* event)
-{
-    QTextEdit::focusOutEvent(event);
-    // Another window taking the activation (the font or colour panel) leaves the editing on.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        endEditing();
-}
 
 // ---------------------------------------------------------------------------------------------
 // The font panel
@@ -230,6 +163,7 @@ void FontPanel::fontChanged(const QFont& q)
 AnnotationWidgets::AnnotationWidgets(VisualizerWindow& window)
     : QObject(&window)
     , window_(window)
+    , colorPanel_(&window)
 {
     setObjectName("VisualizerAnnotation");
     layer_ = std::make_unique<AnnotationLayer>(window.controller(), *this);
@@ -307,8 +241,6 @@ AnnotationWidgets::~AnnotationWidgets()
             f->setParent(nullptr);
             f->blockSignals(false);
         }
-    if (colorPanel_)
-        delete colorPanel_.data();
     if (fontPanel_)
         delete fontPanel_.data();
 }
@@ -946,12 +878,7 @@ CGRect AnnotationWidgets::sizeTextFieldToFit(QObject* o)
     AnnotationTextField* f = field(o);
     if (!f)
         return {};
-    // The lower left corner (y up) stays where it is.
-    const QRect old = f->geometry();
-    const QSize size = f->fittingSize();
-    const QRect fitted(old.x(), old.bottom() + 1 - size.height(), size.width(), size.height());
-    f->setGeometry(fitted);
-    const CGRect frame = fromView(fitted);
+    const CGRect frame = fromView(f->fitToText());
     f->setProperty("documentBox", drawing::toQRectF(frame));
     return frame;
 }
@@ -1060,44 +987,17 @@ void AnnotationWidgets::setTextFieldPointSize(QObject* o, double pointSize)
 // ---------------------------------------------------------------------------------------------
 // AnnotationHost: panels, questions, layers
 
-QColorDialog* AnnotationWidgets::colorPanel() const { return colorPanel_.data(); }
+QColorDialog* AnnotationWidgets::colorPanel() const { return colorPanel_.dialog(); }
 FontPanel* AnnotationWidgets::fontPanel() const { return fontPanel_.data(); }
 
 void AnnotationWidgets::openColorPanel(const drawing::RGBA& colour, std::function<void(const drawing::RGBA&)> changed)
 {
-    if (!colorPanel_) {
-        colorPanel_ = new QColorDialog(&window_);
-        colorPanel_->setObjectName("ColorPanel");
-        colorPanel_->setWindowFlag(Qt::Tool);
-        colorPanel_->setOptions(
-            QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
-        colorPanel_->setModal(false);
-        colorPanel_->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
-    disconnect(colorPanel_, &QColorDialog::currentColorChanged, nullptr, nullptr);
-    colorPanel_->setCurrentColor(qtColour(colour));
-    connect(colorPanel_, &QColorDialog::currentColorChanged, this, [changed = std::move(changed)](const QColor& c) {
-        if (changed && c.isValid())
-            changed(rgba(c));
-    });
-    colorPanel_->show();
-    colorPanel_->raise();
+    colorPanel_.open(colour, std::move(changed));
 }
 
-void AnnotationWidgets::setColorPanelColour(const drawing::RGBA& colour)
-{
-    if (!colorPanel_)
-        return;
-    const bool blocked = colorPanel_->blockSignals(true);
-    colorPanel_->setCurrentColor(qtColour(colour));
-    colorPanel_->blockSignals(blocked);
-}
+void AnnotationWidgets::setColorPanelColour(const drawing::RGBA& colour) { colorPanel_.setColour(colour); }
 
-void AnnotationWidgets::closeColorPanel()
-{
-    if (colorPanel_)
-        colorPanel_->hide();
-}
+void AnnotationWidgets::closeColorPanel() { colorPanel_.close(); }
 
 void AnnotationWidgets::openFontPanel(const TextFont& font, FontPanelCallbacks callbacks)
 {

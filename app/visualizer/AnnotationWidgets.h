@@ -6,6 +6,7 @@
 #pragma once
 
 #include "drawing/Renderer.h"
+#include "drawing/TextField.h"
 #include "visualizer/AnnotationHost.h"
 #include "visualizer/AnnotationLayer.h"
 
@@ -50,33 +51,7 @@ private:
     AnnotationHost::FontPanelCallbacks callbacks_;
 };
 
-// A text object's editable field: no frame, a clear background, one paragraph that grows with
-// its text. Return or leaving the field ends the editing; the window's activation moving to a
-// panel does not.
-class AnnotationTextField : public QTextEdit {
-    Q_OBJECT
-    Q_PROPERTY(QString text READ toPlainText)
-public:
-    explicit AnnotationTextField(QWidget* parent);
-    // The size of the text, with a line's height at least.
-    QSize fittingSize() const;
-    void setBordered(bool bordered);
-    // The field is being edited from when it takes the focus until its editing ends (once).
-    void beginEditing() { editing_ = true; }
-    void endEditing();
-    bool isEditing() const { return editing_; }
-
-signals:
-    void editingEnded();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    bool editing_ = false;
-};
+using drawing::AnnotationTextField;
 
 class AnnotationWidgets : public QObject, public AnnotationHost {
     Q_OBJECT
@@ -157,7 +132,7 @@ private:
     VisualizerWindow& window_;
     std::unique_ptr<AnnotationLayer> layer_;
     drawing::LayerCache paintCache_, inkCache_;
-    QPointer<QColorDialog> colorPanel_;
+    drawing::ColourPanel colorPanel_;
     QPointer<FontPanel> fontPanel_;
     bool pressed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "visualizer/MainViewController.h"
 
+#include "drawing/Gestures.h"
+
 #include "core/AnnotationRecords.h"
 #include "core/ColorArchive.h"
 #include "core/FindMyOutput.h"
@@ -890,19 +892,7 @@ void MainViewController::func_UpdateDraw_DisappearInkObjs()
     auto ink = GlobalVar::sharedInstance().arrayMyVMDisappearInkPenObjs();
     if (!ink || ink->empty())
         return;
-    ink->withLock([](std::vector<std::shared_ptr<MyVMObj>>& strokes) {
-        std::vector<std::shared_ptr<MyVMObj>> kept;
-        for (auto& stroke : strokes) {
-            if (!stroke)
-                continue;
-            stroke->fDisappearInk_AlphaValue -= stroke->fDisappearInk_AlphaInterval;
-            if (stroke->fDisappearInk_AlphaValue <= 0)
-                stroke->fDisappearInk_AlphaValue = 0;
-            else
-                kept.push_back(stroke);
-        }
-        strokes = std::move(kept);
-    });
+    ink->withLock([](std::vector<std::shared_ptr<MyVMObj>>& strokes) { drawing::fadeInkStrokes(strokes); });
     view_.setNeedsDisplay("View_MyVMDisappearInkObjs");
 }
 

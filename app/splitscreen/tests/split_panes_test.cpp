@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceRecords.h"
+#include "platform/tests/RunCommand.h"
 #include "platform/tests/TestApplication.h"
 #include "preview/DropImageView.h"
 #include "splitscreen/SplitScreenViewController.h"
@@ -54,17 +55,7 @@ struct FakeView : SplitScreenView {
 };
 
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return test_tools::runCommand(command); }
 
 // A layout of the window's size as the window would report it: frames from the arrangement,
 // clip areas 2 points in on each side.

@@ -74,9 +74,11 @@ TEST_F(SplitWindow, EveryArrangementByTheLayoutButton)
             EXPECT_EQ(pane->x(), int(std::lround(f.origin.x)));
             EXPECT_EQ(pane->y() + pane->height(), area.bottom() + 1 - int(std::lround(f.origin.y)));
             EXPECT_EQ(pane->width(), int(std::lround(f.size.width)));
-            // The menu button sits in the pane's top-left corner and reacts to a click there.
+            // The menu button sits in the pane's top-left corner, beside the tool panel in the
+            // panes along the left edge, and reacts to a click there.
             QWidget* menu = w.outlet("Button_Menu" + std::to_string(n));
-            EXPECT_EQ(menu->pos(), QPoint(20, 20));
+            const int panel = paneAtLeftEdge(n, mode) ? w.outlet("ViewLSide")->width() : 0;
+            EXPECT_EQ(menu->pos(), QPoint(20 + panel, 20));
             EXPECT_EQ(widget_checks::widgetUnderCentre(menu), menu);
         }
         const auto problems = widget_checks::layoutProblems(&w);

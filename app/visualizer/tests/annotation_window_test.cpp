@@ -7,6 +7,7 @@
 #include "core/ToolCodes.h"
 #include "core/WorkingFolders.h"
 #include "drawing/PackedColor.h"
+#include "platform/tests/RunCommand.h"
 #include "platform/tests/WidgetChecks.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/MainViewController.h"
@@ -631,18 +632,7 @@ TEST_F(AnnotationDrawing, ASnapshotCarriesTheDrawingAtItsPlaceAfterARotationAndA
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return test_tools::runCommand(command); }
 
 // The text of a key's value in plistutil's XML: "<key>name</key>" then the next element's text.
 std::string valueAfterKey(const std::string& xml, const std::string& key, size_t from = 0)

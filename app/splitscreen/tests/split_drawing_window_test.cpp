@@ -1,0 +1,435 @@
+// The Split Screen's tool panel and drawing as the user meets them: tool buttons clicked where
+// they are, strokes and shapes dragged with real pointer events over a four-pane layout, the
+// layer's pixels, the disappearing ink on a hand-driven clock, the mask and spotlight, the
+// drawing in the snapshot file and in a frame of the recording, and the Delete key moving
+// output files to the Trash after the question. Pictures of the window go to the build folder.
+#include "FakeCaptureSource.h"
+#include "WaitUntil.h"
+#include "core/GlobalVar.h"
+#include "core/ToolCodes.h"
+#include "devices/DeviceRecords.h"
+#include "platform/tests/RunCommand.h"
+#include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
+#include "settings/KlemAnswerButton.h"
+#include "splitscreen/SplitDrawingWidgets.h"
+#include "splitscreen/SplitScreenWindow.h"
+#include "visualizer/OutputPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace splitscreen;
+namespace fs = std::filesystem;
+
+namespace {
+
+GlobalVar& gv() { return GlobalVar::sharedInstance(); }
+
+std::string run(const std::string& command) { return test_tools::runCommand(command); }
+
+struct SplitDrawingWindow : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        platform::testApplication();
+        dir = fs::temp_directory_path() / ("split-drawing-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "out");
+        fs::create_directories(dir / "temp");
+        fs::create_directories(dir / "data");
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        auto& g = gv();
+        g.setNSplitMode(64);
+        g.setNConnectionType(0);
+        g.arraySSVideoDevices_ensure()->removeAll();
+        g.arrayMySSObjs_ensure()->removeAll();
+        g.arrayMySSDisappearInkPenObjs_ensure()->removeAll();
+        g.setStringOfPath_Output((dir / "out").string());
+        g.setStringOfPath_SharedPublicTemp((dir / "temp").string());
+        g.setStrSettings_Snapshot_OutputFormat_Current("2");
+        g.setStrSettings_Snapshot_Quality_Current("2");
+        g.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("Snap");
+        g.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+        g.setStrSettings_Snapshot_Annotations_Current("1");
+        g.setStrSettings_Recording_OutputFormat_Current("1");
+        g.setStrSettings_Recording_VideoQuality_Current("1");
+        g.setStrSettings_Recording_EnableMicrophone_Current("0");
+        g.setStrSettings_Recording_FileNameSettings_Prefix_Current("Rec");
+        g.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+    }
+    void TearDown() override
+    {
+        gv().arrayMySSObjs_ensure()->removeAll();
+        gv().arrayMySSDisappearInkPenObjs_ensure()->removeAll();
+        fs::remove_all(dir);
+    }
+};
+
+// A press, moves and a release through the window system at points of a widget.
+void userDrag(QWidget* over, const std::vector<QPoint>& points)
+{
+    QWindow* handle = over->window()->windowHandle();
+    ASSERT_TRUE(handle);
+    auto at = [&](QPoint p) { return handle->mapFromGlobal(over->mapToGlobal(p)); };
+    QTest::mouseMove(handle, at(points.front()));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(points.front()));
+    for (size_t i = 1; i < points.size(); ++i)
+        QTest::mouseMove(handle, at(points[i]));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(points.back()));
+    QCoreApplication::processEvents();
+}
+
+// A point of a pane, from its top-left corner, in the drawing layer's points (y up).
+platform::CGPoint layerPoint(SplitScreenWindow& w, int pane, QPoint inPane)
+{
+    QWidget* frame = w.outlet("FuncView_Preview" + std::to_string(pane));
+    QWidget* layer = w.outlet("View_DrawObjsLayer");
+    const QPoint p = frame->mapTo(&w, inPane) - layer->pos();
+    return {double(p.x()), double(layer->height() - p.y())};
+}
+
+void clickTool(SplitScreenWindow& w, const std::string& name)
+{
+    ASSERT_TRUE(widget_checks::userClick(w.outlet(name))) << name << " is covered";
+}
+
+void chooseItem(SplitScreenWindow& w, const std::string& bar, const std::string& item)
+{
+    ASSERT_TRUE(w.outlet(bar)->isVisible()) << bar;
+    ASSERT_TRUE(widget_checks::userClick(w.outlet(item))) << item << " is covered";
+}
+
+QImage layerPicture(SplitScreenWindow& w)
+{
+    QCoreApplication::processEvents();
+    return w.outlet("View_DrawObjsLayer")->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// What the layer shows at a layer point (y up).
+QRgb layerPixel(SplitScreenWindow& w, const QImage& picture, platform::CGPoint p)
+{
+    const int h = w.outlet("View_DrawObjsLayer")->height();
+    const qreal dpr = picture.devicePixelRatio();
+    return picture.pixel(int(p.x * dpr), int((h - p.y) * dpr));
+}
+
+std::shared_ptr<MySSObj> object(size_t i) { return gv().arrayMySSObjs_ensure()->at(int64_t(i)); }
+
+} // namespace
+
+TEST_F(SplitDrawingWindow, StrokesAndShapesLandInThePaneUnderThePointer)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    ASSERT_EQ(gv().nSplitMode(), 64);
+    EXPECT_TRUE(w.outlet("ViewLSide")->isVisible());
+
+    // A filled blue square in pane 3 (bottom left).
+    clickTool(w, "Button_Shape");
+    chooseItem(w, "View_LBtnExpand_Shape", "Button_LBE_Shape_Square");
+    w.drawingWidgets().drawing().changedColor({0, 0, 1, 1});
+    QWidget* pane3 = w.outlet("FuncView_Preview3");
+    userDrag(pane3, {{150, 80}, {200, 120}, {250, 160}}); // clear of the pane's menu button
+    ASSERT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u);
+    const auto a = layerPoint(w, 3, {150, 80}), b = layerPoint(w, 3, {250, 160});
+    EXPECT_EQ(object(0)->nObjType, drawing::Square);
+    EXPECT_EQ(object(0)->pt_Apex2, (platform::CGPoint{a.x, a.y})) << "upper left at the press";
+    EXPECT_EQ(object(0)->pt_Apex4, (platform::CGPoint{b.x, b.y})) << "lower right at the release";
+
+    // A green smooth-pen stroke in pane 2 (top right).
+    clickTool(w, "Button_Pen");
+    chooseItem(w, "View_LBtnExpand_Pen", "Button_LBE_Pen_SmoothPen");
+    w.drawingWidgets().drawing().changedColor({0, 1, 0, 1});
+    QWidget* pane2 = w.outlet("FuncView_Preview2");
+    userDrag(pane2, {{60, 60}, {80, 70}, {100, 80}, {120, 90}, {140, 100}, {160, 110}, {180, 120}});
+    ASSERT_EQ(gv().arrayMySSObjs_ensure()->count(), 2u);
+    const auto& stroke = object(1)->arrayPenObjs;
+    ASSERT_EQ(stroke.size(), 7u);
+    const auto s0 = layerPoint(w, 2, {60, 60});
+    EXPECT_EQ(stroke.front(), (MySSPenPos{int32_t(s0.x), int32_t(s0.y)}));
+
+    // The layer shows them where they were drawn.
+    const QImage pic = layerPicture(w);
+    const auto mid = layerPoint(w, 3, {200, 120});
+    EXPECT_EQ(layerPixel(w, pic, mid), qRgb(0, 0, 255));
+    EXPECT_EQ(qAlpha(layerPixel(w, pic, layerPoint(w, 1, {200, 120}))), 0) << "nothing over pane 1";
+    const auto onStroke = layerPoint(w, 2, {120, 90});
+    EXPECT_EQ(layerPixel(w, pic, onStroke), qRgb(0, 255, 0));
+    // With no tool, a click reaches the pane under it again.
+    clickTool(w, "Button_Pen");
+    ASSERT_TRUE(widget_checks::userClickAt(w.outlet("ImageView_Preview4")->parentWidget(), {200, 150}));
+    EXPECT_EQ(w.selectedPane(), 4);
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_drawing_panes.png");
+}
+
+TEST_F(SplitDrawingWindow, ResizeRescalesTheDrawingWithTheLayer)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    clickTool(w, "Button_Shape");
+    userDrag(w.outlet("FuncView_Preview4"), {{120, 80}, {220, 160}}); // clear of the pane's menu button
+    ASSERT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u);
+    QWidget* layer = w.outlet("View_DrawObjsLayer");
+    const QSize first = layer->size();
+    const platform::CGPoint a1 = object(0)->pt_Apex1, a3 = object(0)->pt_Apex3;
+    const auto fx = a1.x / first.width(), fy = a1.y / first.height();
+    const auto gx = a3.x / first.width(), gy = a3.y / first.height();
+    for (QSize size : {QSize(1000, 640), QSize(1400, 900), QSize(900, 560), QSize(1280, 800)}) {
+        w.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return w.size() == size; }, std::chrono::seconds(5)));
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const QSize now = layer->size();
+        EXPECT_EQ(object(0)->nWidth_CurrentView, now.width());
+        EXPECT_EQ(object(0)->nHeight_CurrentView, now.height());
+        // The shape keeps its place relative to the layer (single-precision factors).
+        EXPECT_NEAR(object(0)->pt_Apex1.x / now.width(), fx, 1e-4);
+        EXPECT_NEAR(object(0)->pt_Apex1.y / now.height(), fy, 1e-4);
+        EXPECT_NEAR(object(0)->pt_Apex3.x / now.width(), gx, 1e-4);
+        EXPECT_NEAR(object(0)->pt_Apex3.y / now.height(), gy, 1e-4);
+    }
+}
+
+TEST_F(SplitDrawingWindow, DisappearingInkFadesOnItsClock)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    w.drawingWidgets().inkClock()->stop(); // the test drives the clock
+    clickTool(w, "Button_Pen");
+    chooseItem(w, "View_LBtnExpand_Pen", "Button_LBE_Pen_DisappearInk");
+    auto& d = w.drawingWidgets().drawing();
+    d.changedColor({1, 0, 0, 1});
+    userDrag(w.outlet("FuncView_Preview1"), {{60, 100}, {80, 100}, {100, 100}, {120, 100}, {140, 100}, {160, 100}, {180, 100}});
+    auto ink = gv().arrayMySSDisappearInkPenObjs_ensure();
+    ASSERT_EQ(ink->count(), 1u);
+    const auto p = layerPoint(w, 1, {120, 100});
+    EXPECT_EQ(qAlpha(layerPixel(w, layerPicture(w), p)), 255);
+    for (int i = 0; i < 8; ++i)
+        d.timer_SSProcessing_DisappearInkDisplay();
+    const int half = qAlpha(layerPixel(w, layerPicture(w), p));
+    EXPECT_GT(half, 90);
+    EXPECT_LT(half, 160) << "about half way after 8 of 15 ticks";
+    for (int i = 0; i < 8; ++i)
+        d.timer_SSProcessing_DisappearInkDisplay();
+    EXPECT_TRUE(ink->empty()) << "gone after the 16th tick of \"3 Seconds\"";
+    EXPECT_EQ(qAlpha(layerPixel(w, layerPicture(w), p)), 0);
+}
+
+TEST_F(SplitDrawingWindow, MaskAndSpotlightOverThePanes)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    QWidget* layer = w.outlet("View_DrawObjsLayer");
+    const double W = layer->width(), H = layer->height();
+    const platform::CGPoint centre{std::trunc(W / 2), std::trunc(H / 2)};
+    clickTool(w, "Button_Mask");
+    QImage pic = layerPicture(w);
+    EXPECT_EQ(layerPixel(w, pic, centre), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(qAlpha(layerPixel(w, pic, {centre.x + 160, centre.y})), 0);
+    EXPECT_TRUE(w.outlet("Button_MH_AdjCancel")->isVisible());
+    EXPECT_FALSE(w.outlet("Button_Pen")->isEnabled());
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_mask.png");
+    // Drag the mask by its body: it follows the pointer.
+    const QPoint from(int(centre.x), int(H - centre.y));
+    userDrag(layer, {from, from + QPoint(-100, 0), from + QPoint(-200, 0)});
+    pic = layerPicture(w);
+    EXPECT_EQ(qAlpha(layerPixel(w, pic, {centre.x - 200, centre.y})), 255);
+    EXPECT_EQ(qAlpha(layerPixel(w, pic, {centre.x + 100, centre.y})), 0);
+    // The cancel control turns it off.
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_MH_AdjCancel")));
+    EXPECT_FALSE(gv().isSSLBtnSelected_Mask());
+    EXPECT_EQ(qAlpha(layerPixel(w, layerPicture(w), {centre.x - 200, centre.y})), 0);
+    EXPECT_TRUE(w.outlet("Button_Pen")->isEnabled());
+
+    clickTool(w, "Button_Highlight");
+    pic = layerPicture(w);
+    EXPECT_EQ(qAlpha(layerPixel(w, pic, centre)), 0) << "the spotlight's circle is clear";
+    EXPECT_EQ(qAlpha(layerPixel(w, pic, {10, 10})), 179) << "the rest darkened";
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_spotlight.png");
+    clickTool(w, "Button_Highlight");
+    EXPECT_EQ(qAlpha(layerPixel(w, layerPicture(w), {10, 10})), 0);
+}
+
+// The snapshot file and a frame of the recording carry the drawing where it lies on the panes.
+TEST_F(SplitDrawingWindow, SnapshotAndRecordingCarryTheDrawing)
+{
+    auto v = std::make_shared<MyVideo2>();
+    auto dev = std::make_shared<devices::CaptureDevice>();
+    dev->devNode = "synthetic0";
+    v->device = dev;
+    gv().arraySSVideoDevices_ensure()->append(v);
+    SplitScreenWindow w;
+    w.controller().makeCaptureSource = [](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+        return std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(30));
+    };
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    gv().pane(1).setIndexOfSelectedSSDevice(1);
+    w.controller().func_ChangeSSDevice(1);
+    ASSERT_TRUE(waitUntil([&] { return w.controller().ciImageSS_CombineOutput() != nullptr; }));
+
+    clickTool(w, "Button_Shape");
+    chooseItem(w, "View_LBtnExpand_Shape", "Button_LBE_Shape_Square");
+    w.drawingWidgets().drawing().changedColor({0, 0, 1, 1});
+    userDrag(w.outlet("FuncView_Preview4"), {{100, 80}, {160, 120}, {220, 160}});
+    clickTool(w, "Button_Shape");
+    ASSERT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u);
+    QWidget* layer = w.outlet("View_DrawObjsLayer");
+    const auto mid = layerPoint(w, 4, {160, 120});
+    const int row = layer->height() - int(mid.y), col = int(mid.x);
+
+    for (const char* format : {"2", "0"}) { // PNG, JPEG
+        gv().setStrSettings_Snapshot_OutputFormat_Current(format);
+        const SnapshotResult r = w.controller().snapshot();
+        ASSERT_TRUE(r.written) << r.error;
+        cv::Mat back = cv::imread(r.path.string(), cv::IMREAD_COLOR);
+        ASSERT_EQ(back.cols, layer->width());
+        const cv::Vec3b px = back.at<cv::Vec3b>(row, col);
+        EXPECT_GT(px[0], 230) << r.path;
+        EXPECT_LT(px[1], 30) << r.path;
+        EXPECT_LT(px[2], 30) << r.path;
+    }
+
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Record")));
+    ASSERT_TRUE(w.controller().isRecording());
+    const auto start = std::chrono::steady_clock::now();
+    waitUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(2); },
+              std::chrono::seconds(3));
+    w.controller().finishRecording();
+    ASSERT_TRUE(w.controller().waitRecordingFinished(std::chrono::seconds(30)));
+    const fs::path movie = w.controller().lastRecording();
+    ASSERT_TRUE(fs::exists(movie));
+    const fs::path frame = dir / "frame.png";
+    run("ffmpeg -nostdin -hide_banner -loglevel error -y -sseof -0.5 -i '" + movie.string() + "' -frames:v 1 '" +
+        frame.string() + "'");
+    cv::Mat picture = cv::imread(frame.string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(picture.empty()) << "no frame from " << movie;
+    // The movie may be scaled to even sizes: the point in proportion.
+    const int fr = row * picture.rows / layer->height(), fc = col * picture.cols / layer->width();
+    const cv::Vec3b px = picture.at<cv::Vec3b>(fr, fc);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 60);
+    EXPECT_LT(px[2], 60);
+    w.close();
+}
+
+// Delete in the Split Screen: only files the output panel lists, after the question, into the
+// user's Trash with their .trashinfo; a link goes as a link.
+TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
+{
+    const fs::path out = dir / "out";
+    {
+        std::ofstream(out / "Snap0001.png") << "one";
+        std::ofstream(dir / "outside.txt") << "keep";
+    }
+    fs::create_symlink(dir / "outside.txt", out / "Link0001.png");
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    clickTool(w, "Button_Output");
+    auto* table = w.findChild<QListWidget*>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(waitUntil([&] { return table->count() == 2; }, std::chrono::seconds(5))) << table->count();
+    auto rowOf = [&](const QString& name) {
+        for (int i = 0; i < table->count(); ++i)
+            if (table->item(i)->text().contains(name))
+                return i;
+        return -1;
+    };
+    // Answers the question when it shows, by clicking the button with that text.
+    auto answer = [&](const QString& text) {
+        QTimer::singleShot(100, [text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().remove('&') == text)
+                        b->click();
+        });
+    };
+    table->setCurrentRow(rowOf("Snap0001"));
+    table->setFocus();
+    answer("Cancel");
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_TRUE(fs::exists(out / "Snap0001.png")) << "Cancel leaves the file";
+
+    answer("OK");
+    QTest::keyClick(&w, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(out / "Snap0001.png"));
+    const fs::path trash = dir / "data" / "Trash";
+    EXPECT_TRUE(fs::exists(trash / "files" / "Snap0001.png"));
+    std::ifstream info(trash / "info" / "Snap0001.png.trashinfo");
+    std::string text((std::istreambuf_iterator<char>(info)), {});
+    EXPECT_NE(text.find("[Trash Info]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Path="), std::string::npos) << text;
+
+    // A listed link: the link goes, what it points at stays.
+    ASSERT_TRUE(waitUntil([&] { return rowOf("Link0001") >= 0; }, std::chrono::seconds(5)));
+    table->setCurrentRow(rowOf("Link0001"));
+    answer("OK");
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_FALSE(fs::is_symlink(out / "Link0001.png"));
+    EXPECT_TRUE(fs::exists(dir / "outside.txt"));
+    EXPECT_TRUE(fs::is_symlink(trash / "files" / "Link0001.png"));
+
+    // Plain Backspace and Shift+Delete do nothing.
+    {
+        std::ofstream(out / "Snap0002.png") << "two";
+    }
+    w.drawingWidgets().setNeedsDisplay();
+    QTest::keyClick(&w, Qt::Key_Backspace);
+    QTest::keyClick(&w, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(fs::exists(out / "Snap0002.png"));
+}
+
+TEST_F(SplitDrawingWindow, PanelSlidesOutAndBackAndItsScreenshot)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    // Drawings on the panes with the pen bar open, for the picture.
+    clickTool(w, "Button_Shape");
+    chooseItem(w, "View_LBtnExpand_Shape", "Button_LBE_Shape_RoundLine");
+    userDrag(w.outlet("FuncView_Preview1"), {{120, 80}, {200, 140}, {260, 200}});
+    clickTool(w, "Button_Shape"); // off, and on again for the bar
+    clickTool(w, "Button_Shape");
+    chooseItem(w, "View_LBtnExpand_Shape", "Button_LBE_Shape_SingleArrow");
+    userDrag(w.outlet("FuncView_Preview2"), {{60, 200}, {150, 120}, {240, 60}});
+    clickTool(w, "Button_Pen");
+    w.drawingWidgets().drawing().changedColor({0.1, 0.8, 0.2, 1});
+    userDrag(w.outlet("FuncView_Preview3"),
+             {{80, 80}, {100, 120}, {130, 90}, {160, 130}, {190, 90}, {220, 130}, {250, 90}});
+    gv().setNSSLBtnSelected_GridLines(SSLBtnItem_GridLines_3x3);
+    clickTool(w, "Button_GridLines");
+    clickTool(w, "Button_Pen");
+    const auto problems = widget_checks::layoutProblems(&w);
+    EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_tool_panel.png");
+
+    // The left arrow slides the panel out: the left panes' menu buttons step back to 20.
+    QWidget* menu1 = w.outlet("Button_Menu1");
+    EXPECT_EQ(menu1->x(), 20 + w.outlet("ViewLSide")->width());
+    clickTool(w, "Button_LSide_ArrowLeft");
+    ASSERT_TRUE(waitUntil([&] { return !w.outlet("ViewLSide")->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(menu1->x(), 20);
+    EXPECT_TRUE(w.outlet("Button_LSide_ArrowRight")->isVisible());
+    clickTool(w, "Button_LSide_ArrowRight");
+    ASSERT_TRUE(waitUntil([&] { return w.outlet("ViewLSide")->x() == 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(menu1->x(), 20 + w.outlet("ViewLSide")->width());
+}
