@@ -236,4 +236,20 @@ FramePtr composeSplitFrame(const ComposeGeometry& g, const std::array<PanePlacem
     return out;
 }
 
+void cvDrawLine_8Connected(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness)
+{
+    cv::line(image, from, to, colour, thickness, cv::LINE_8, 0);
+}
+
+void framePane(cv::Mat& image, const cv::Rect& pane, const cv::Scalar& colour)
+{
+    const int x0 = pane.x, y0 = pane.y, x1 = pane.x + pane.width - 1, y1 = pane.y + pane.height - 1;
+    for (int k = 0; k < 2; ++k) {
+        cvDrawLine_8Connected(image, {x0 + k, y0 + k}, {x1 - k, y0 + k}, colour, 1);
+        cvDrawLine_8Connected(image, {x0 + k, y1 - k}, {x1 - k, y1 - k}, colour, 1);
+        cvDrawLine_8Connected(image, {x0 + k, y0 + k}, {x0 + k, y1 - k}, colour, 1);
+        cvDrawLine_8Connected(image, {x1 - k, y0 + k}, {x1 - k, y1 - k}, colour, 1);
+    }
+}
+
 } // namespace splitscreen

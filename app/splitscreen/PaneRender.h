@@ -3,6 +3,8 @@
 // turned into pixel rows here only, where the pixels are written.
 #pragma once
 
+#include <opencv2/core.hpp>
+
 #include "preview/Frame.h"
 #include "splitscreen/SplitLayout.h"
 
@@ -55,5 +57,11 @@ platform::CGRect composeBox(int pane, const ComposeGeometry& g);
 // pass. Parts outside the canvas are cut off.
 preview::FramePtr composeSplitFrame(const ComposeGeometry& g, const std::array<PanePlacement, kMaxPanes>& panes,
                                     const std::vector<preview::FramePtr>& layers = {});
+
+// One hard-edged line of a pane's frame: 8-connected, no anti-aliasing, whole pixels, both ends
+// drawn; OpenCV clips it to the picture.
+void cvDrawLine_8Connected(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour, int thickness);
+// Frames a pane's rectangle (top-left pixels) with two adjacent 1-pixel lines on each side.
+void framePane(cv::Mat& image, const cv::Rect& pane, const cv::Scalar& colour);
 
 } // namespace splitscreen

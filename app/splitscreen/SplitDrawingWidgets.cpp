@@ -212,7 +212,7 @@ void SplitDrawingWidgets::buildPanel()
     window_.registerOutlet(linkImage, "ImageView_DeviceConnect");
     disconnected->move((kPanelWidth - kToolButton) / 2, 2);
     connected->move(2, 2);
-    linkImage->setGeometry(kPanelWidth - 20, 24, 18, 18);
+    linkImage->setGeometry(2 + kToolButton + 1, 24, 16, 16); // beside the camera, its link
     connected->hide();
     linkImage->hide();
 

@@ -28,6 +28,9 @@ constexpr int32_t kConnectionUsb = 0;
 constexpr int32_t kModeSplitScreen = 1; // nMainMode
 // The snapshot canvas's background: blue 52, green 44, red 51.
 const cv::Scalar kSnapshotBackground(52, 44, 51, 255);
+// Pane frames in the snapshot: the selected pane's and the others' (BGRA).
+const cv::Scalar kSelectedFrame(230, 255, 0, 255);
+const cv::Scalar kOtherFrame(79, 89, 96, 255);
 constexpr int kPanePhotoJpegQuality = 95;
 constexpr auto kRecordFinishBound = std::chrono::seconds(20);
 
@@ -484,6 +487,16 @@ SnapshotResult SplitScreenViewController::snapshot()
         const cv::Rect inside = target & cv::Rect(0, 0, W, H);
         if (inside.area() > 0)
             wrap(*picture)(cv::Rect(inside.x - r.x, inside.y - r.y, inside.width, inside.height)).copyTo(canvas(inside));
+    }
+    // Each shown pane framed, the selected one in the colour of its title strip (BGRA).
+    const PaneFrames frames = paneFrames(g.compose.mode, W, H + kTopBand);
+    for (int n = 1; n <= count; ++n) {
+        const auto& f = frames[size_t(n - 1)];
+        if (!f)
+            continue;
+        const int x = int(std::lround(f->origin.x)), w = int(std::lround(f->size.width));
+        const int h = int(std::lround(f->size.height)), y = H - int(std::lround(f->origin.y)) - h;
+        framePane(canvas, cv::Rect(x, y, w, h), n == selectedPane_ ? kSelectedFrame : kOtherFrame);
     }
     if (state.strSettings_Snapshot_Annotations_Current() == "1" && overlayLayers) {
         for (const auto& layer : overlayLayers()) {

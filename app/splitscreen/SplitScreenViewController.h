@@ -112,6 +112,8 @@ public:
     // Composes the split view now from the panes' present pictures.
     preview::FramePtr composeNow();
 
+    // The pane the user selected last (its frame in the snapshot has the selected colour).
+    void setSelectedPane(int pane) { selectedPane_ = pane; }
     // The composed snapshot, written by the Snapshot settings; runs on the calling thread.
     SnapshotResult snapshot();
     // Button_Snapshot: the snapshot on its own thread; ignored while one runs.
@@ -158,6 +160,7 @@ private:
     mutable std::mutex recordMutex_; // the recording hand-off and its file
     std::filesystem::path lastRecording_;
     bool observing_ = false;
+    std::atomic<int> selectedPane_{1};
 };
 
 } // namespace splitscreen

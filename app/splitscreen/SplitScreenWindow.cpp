@@ -109,6 +109,16 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     controller_->onCloseWindow = [this] { close(); };
     controller_->viewDidLoad();
     controller_->generateSSDevicesList();
+    {
+        // The tool panel's link indicator: a camera the panes can take, and how it is linked.
+        const auto& g = GlobalVar::sharedInstance();
+        const auto usb = g.arraySSVideoDevices();
+        const auto wifi = g.arraySSWiFiDevices();
+        if ((usb && !usb->empty()) || (wifi && !wifi->empty()))
+            drawingWidgets_->display_LSide_DeviceConnect(int(g.nConnectionType()));
+        else
+            drawingWidgets_->display_LSide_DeviceDisconnect();
+    }
     setModeButtons();
     for (int n = 1; n <= kMaxPanes; ++n)
         paneStatusChanged(n);
@@ -343,6 +353,7 @@ bool SplitScreenWindow::eventFilter(QObject* watched, QEvent* event)
 void SplitScreenWindow::selectPane(int pane)
 {
     selectedPane_ = pane;
+    controller_->setSelectedPane(pane);
     draw_FuncView_SelectedStatus();
 }
 

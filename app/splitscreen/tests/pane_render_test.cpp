@@ -143,3 +143,31 @@ TEST(PaneRender, ComposesPanesAtTheirPlacesWithLayersOver)
     out = composeSplitFrame(g, panes);
     EXPECT_EQ(bgr(*out, 300, 50), kBlack);
 }
+
+// Pane frames are hard-edged: exactly the pixels of the segment, no blending, clipped.
+TEST(PaneBorder, LinesAreEightConnectedWholePixelsAndClipped)
+{
+    cv::Mat m(20, 30, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    splitscreen::cvDrawLine_8Connected(m, {10, 5}, {20, 5}, cv::Scalar(1, 2, 3, 255), 1);
+    int set = 0;
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x)
+            if (m.at<cv::Vec4b>(y, x)[3]) {
+                ++set;
+                EXPECT_EQ(y, 5);
+                EXPECT_EQ(m.at<cv::Vec4b>(y, x), cv::Vec4b(1, 2, 3, 255));
+            }
+    EXPECT_EQ(set, 11);
+    splitscreen::cvDrawLine_8Connected(m, {25, 10}, {40, 10}, cv::Scalar(9, 9, 9, 255), 1); // partly outside
+    EXPECT_EQ(m.at<cv::Vec4b>(10, 29)[0], 9);
+    splitscreen::cvDrawLine_8Connected(m, {3, 3}, {3, 3}, cv::Scalar(7, 7, 7, 255), 1);
+    EXPECT_EQ(m.at<cv::Vec4b>(3, 3)[0], 7);
+    // A frame: two lines deep on each side, the inside untouched.
+    cv::Mat f(10, 10, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    splitscreen::framePane(f, cv::Rect(0, 0, 10, 10), cv::Scalar(5, 5, 5, 255));
+    EXPECT_EQ(f.at<cv::Vec4b>(1, 5)[0], 5);
+    EXPECT_EQ(f.at<cv::Vec4b>(8, 5)[0], 5);
+    EXPECT_EQ(f.at<cv::Vec4b>(5, 9)[0], 5);
+    EXPECT_EQ(f.at<cv::Vec4b>(2, 5)[0], 0);
+    EXPECT_EQ(f.at<cv::Vec4b>(5, 5)[0], 0);
+}

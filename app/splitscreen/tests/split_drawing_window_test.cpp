@@ -21,6 +21,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QApplication>
+#include <QFontDialog>
+#include <QPointer>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -398,6 +400,60 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
     EXPECT_TRUE(fs::exists(out / "Snap0002.png"));
 }
 
+TEST_F(SplitDrawingWindow, TextObjectsFollowTheirTextAndClearAllAsksFirst)
+{
+    SplitScreenWindow w;
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    clickTool(w, "Button_Text");
+    ASSERT_TRUE(w.drawingWidgets().fontPanel());
+    EXPECT_TRUE(w.drawingWidgets().fontPanel()->isVisible());
+    userDrag(w.outlet("FuncView_Preview2"), {{200, 150}});
+    ASSERT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u);
+    auto text = object(0);
+    EXPECT_EQ(text->nObjType, drawing::Text);
+    const auto press = layerPoint(w, 2, {200, 150});
+    EXPECT_EQ(text->pt_Apex1, (platform::CGPoint{press.x, press.y - 13}));
+    auto* field = qobject_cast<QWidget*>(text->textFieldObj.data());
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "Hello");
+    EXPECT_GT(text->rect_textFieldObj.size.width, 26);
+    EXPECT_EQ(text->rectBoundingBox.size.width, text->rect_textFieldObj.size.width + 20);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u) << "a text that is not empty stays";
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_text.png");
+    // The text is part of the picture the composition lays over the panes.
+    w.drawingWidgets().drawing().publish();
+    const auto layers = w.drawingWidgets().drawing().publishedLayers();
+    ASSERT_FALSE(layers.empty());
+    int inked = 0;
+    const auto r = w.drawingWidgets().toView(text->rect_textFieldObj);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            inked += layers[0]->row(y)[x * 4 + 3] > 128;
+    EXPECT_GT(inked, 20);
+
+    // Clear all asks; "Cancel" keeps the drawing, "Clear All" removes it and its field.
+    auto answer = [](const QString& text) {
+        QTimer::singleShot(100, [text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().remove('&') == text)
+                        b->click();
+        });
+    };
+    answer("Cancel");
+    clickTool(w, "Button_ClearAll");
+    EXPECT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u);
+    EXPECT_FALSE(gv().isSSLBtnSelected_Text()) << "the tools go off before the question";
+    EXPECT_FALSE(w.drawingWidgets().fontPanel()->isVisible());
+    QPointer<QObject> gone = text->textFieldObj;
+    answer("Clear All");
+    clickTool(w, "Button_ClearAll");
+    EXPECT_TRUE(gv().arrayMySSObjs_ensure()->empty());
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }, std::chrono::seconds(5)));
+}
+
 TEST_F(SplitDrawingWindow, PanelSlidesOutAndBackAndItsScreenshot)
 {
     SplitScreenWindow w;
@@ -418,9 +474,11 @@ TEST_F(SplitDrawingWindow, PanelSlidesOutAndBackAndItsScreenshot)
     gv().setNSSLBtnSelected_GridLines(SSLBtnItem_GridLines_3x3);
     clickTool(w, "Button_GridLines");
     clickTool(w, "Button_Pen");
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_tool_panel.png");
+    // With the bar closed by a choice, nothing covers anything.
+    chooseItem(w, "View_LBtnExpand_Pen", "Button_LBE_Pen_SmoothPen");
     const auto problems = widget_checks::layoutProblems(&w);
     EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
-    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_tool_panel.png");
 
     // The left arrow slides the panel out: the left panes' menu buttons step back to 20.
     QWidget* menu1 = w.outlet("Button_Menu1");
