@@ -268,7 +268,7 @@ void SplitDrawingWidgets::buildBars()
 {
     // Items in rows of `columns`; with titles, each title under its button. Returns the size used.
     auto items = [this](QWidget* b, const std::vector<ToolItem>& list, auto choose, int columns, bool titled) {
-        const int cellW = titled ? 72 : kItemButton + 4, cellH = kItemButton + (titled ? 22 : 4);
+        const int cellW = titled ? 100 : kItemButton + 4, cellH = kItemButton + (titled ? 22 : 4);
         int i = 0;
         for (const ToolItem& item : list) {
             const int x = 6 + (i % columns) * cellW, y = 6 + (i / columns) * cellH;
@@ -311,7 +311,7 @@ void SplitDrawingWidgets::buildBars()
     window_.registerOutlet(delay, "PopUpButton_LBE_Pen_DisappearInk");
     for (const char* t : drawing::kInkDelayTitles)
         delay->addItem(q(platform::tr(t)));
-    delay->setGeometry(12, penSize.height() + 40, penSize.width() - 24, 28);
+    delay->setGeometry(12, penSize.height() + 12, penSize.width() - 24, 28);
     delay->setEnabled(false);
     connect(delay, &QComboBox::activated, this, [this](int index) { drawing_->inkDelay_click(index); });
     pen->resize(penSize.width(), std::max(penSize.height() + 80, 152));
