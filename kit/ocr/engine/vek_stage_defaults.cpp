@@ -26,6 +26,9 @@
 #include "sg_skew.h"
 #include "sg_subengines.h"
 #include "vek_env.h"
+#include "fo_bidi.h"
+#include "fo_format.h"
+#include "vek_format_stages.h"
 
 #include <new>
 
@@ -271,9 +274,16 @@ VekStages vek_stages_default()
     s.vek_sg_autolang = autolang;
     s.vek_sg_autolang_pageDecomposition = autolang_decomposition;
     s.vek_get_best_accuracy = best_accuracy;
-    s.vek_fo_bidi = vek_fo_bidi_basic;
-    s.vek_fo_bidi_rtl = vek_fo_bidi_rtl_basic;
-    s.vek_fo_bidi_type = vek_fo_bidi_type_basic;
+    s.vek_fo_bidi = vek_fo_bidi;
+    s.vek_fo_bidi_rtl = vek_fo_bidi_rtl;
+    s.vek_fo_bidi_type = vek_fo_bidi_type;
+    // Formatting and the XML documents
+    s.vek_fo_style = vek_fo_style;
+    s.do_section_detection = do_section_detection;
+    s.vek_fo_zones_distance = vek_fo_zones_distance;
+    s.xml_output_format = xml_output_format;
+    s.xml_output_alts = xml_output_alts;
+    s.vek_is_email_url = vek_fo_is_email_url;
     s.vek_asian_language = vek_asian_bundle_language;
     // The fixed-pitch reader and single characters, and the least of the classifier stages they
     // need that the module lacks

@@ -17,6 +17,9 @@ struct stt_typeface {
     int16_t style = 0;
     int16_t asian = 0;
     int32_t first_glyph = -1;
+    int32_t font_index = -1; // catalogue face: the key of the typeface
+    int32_t last_glyph = -1;
+    int32_t glyph_count = 0;
 };
 
 struct stt_glyph {
@@ -25,9 +28,16 @@ struct stt_glyph {
 };
 
 struct stt_font {
-    int16_t size = 0;
-    int16_t stretch = 0;
+    int16_t size = 0;    // tenths of a point
+    int16_t stretch = 0; // percent of the face's normal width
     int32_t typeface = -1;
+    int32_t font_index = -1; // catalogue face
+    int16_t bold = 0, italic = 0, asian = 0, vertical = 0, wingdings = 0;
+    int16_t fix = 0; // 0 proportional, 1 fixed, 2 undecided
+    int16_t default_font = 0;
+    int32_t error = 0;
+    int32_t char_count = 0;
+    int32_t blob_count = 0;
 };
 
 // Formatted paragraphs (parent: a zone) and paragraphs (parent: a formatted paragraph).
@@ -41,6 +51,8 @@ struct stt_parag {
     int32_t prev_in_list = -1;
     int32_t next_in_list = -1;
     int32_t first_child = -1; // first paragraph of a formatted paragraph, first line of a paragraph
+    int16_t number = 0;       // list number read from the first line
+    int32_t nlines = 0;
 };
 
 struct stt_pstyle {
@@ -64,6 +76,8 @@ struct stt_partab {
     int16_t align = 0;
     int16_t leader = 0;
     int32_t next_in_pstyle = -1;
+    int32_t line = -1;
+    int32_t word = -1; // first word of the segment
 };
 
 struct stt_vlist {
@@ -73,10 +87,15 @@ struct stt_vlist {
     int16_t number_start = 0;
     uint16_t number_post = 0;
     int16_t flow = 0;
+    int16_t orientation = 0;
+    uint16_t bullet = 0;
+    int32_t first_item = -1;
+    int32_t nitems = 0;
 };
 
 struct stt_color {
-    uint8_t red = 0, green = 0, blue = 0, type = 0;
+    uint8_t red = 0, green = 0, blue = 0, type = 0; // type 0 foreground, 1 background
+    int32_t sum_red = 0, sum_green = 0, sum_blue = 0, count = 0;
 };
 
 struct stt_cellstyle {

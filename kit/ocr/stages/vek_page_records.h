@@ -154,6 +154,10 @@ struct line {
     int16_t break_value = 0;
     int16_t max_height = 0;
     int32_t concat_mark = 0;
+    // Formatting: the line's horizontal room in its formatted zone, and the baseline distance to
+    // the previous line of the zone.
+    int16_t frame_left = 0, frame_right = 0;
+    int16_t gap = 0;
 
     int32_t& leftmost_word() { return first_box; }
     int32_t& rightmost_word() { return last_box; }

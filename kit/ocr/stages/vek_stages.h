@@ -430,6 +430,8 @@ struct VekStages {
                                  SideList* sides, CellList* cells, LineList* lines) = nullptr;
     int (*xml_output_format)(stt_infos* env, const char* path) = nullptr;
     int (*xml_output_alts)(stt_infos* env, const char* path) = nullptr;
+    // 1 for an e-mail address, 2 for a URL, 0 for neither (the formatter's hyperlink flags).
+    int (*vek_is_email_url)(const uint16_t* text) = nullptr;
 
     // --- Lexicons ---
     void* (*lex_load)(const char* path, int flag) = nullptr;

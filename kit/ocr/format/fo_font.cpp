@@ -1,0 +1,709 @@
+// Fonts of the page: subwords grouped into fonts, each given a face of the font-metrics
+// catalogue, a point size and a stretch by comparing the blob boxes with the glyph metrics;
+// baselines of lines and blobs; punctuation takes the font of the text before it; dots that fit
+// a bullet better become bullets. Then the barcode fonts and the typefaces with their glyphs.
+#include "fo_common.h"
+
+#include "base/Utf8.h"
+#include "result/string_metrics.h"
+#include "text/AllFontMetrics.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+namespace fo {
+
+namespace {
+
+constexpr int CODE_FONT_POOL = 1601, CODE_FONT_MEASURE = 1602, CODE_FONT_BASELINE = 1603, CODE_FONT_SUBWORD = 1604;
+constexpr int kMaxCandidates = 20;
+constexpr int kMinSize = 16, kMaxSize = 720;
+constexpr uint16_t kBullet = 0x2022, kMiddleDot = 0x00B7;
+
+// A font while it is built: its record fields and its subwords.
+struct Work {
+    stt_font rec;
+    int no_estimation = 0, punctuation_only = 0;
+    std::vector<int> subwords;
+    long sums[3]{};   // x-height, descender, ascender class heights
+    int counts[3]{};
+    bool alive = true;
+};
+
+bool is_punct_code(uint16_t c)
+{
+    switch (c) {
+    case 0x1F: case '"': case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case ';':
+    case '[': case '\\': case ']': case '_': case '{': case '}': case kMiddleDot: case kBullet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// 1 when the text holds a code that is not punctuation.
+int vek_fo_font_is_not_punct(const uint16_t* t)
+{
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && t[i]; ++i)
+        if (!is_punct_code(t[i]))
+            return 1;
+    return 0;
+}
+
+namespace {
+
+std::u16string text16(const uint16_t* t) { return std::u16string(reinterpret_cast<const char16_t*>(t), size_t(text_length(t))); }
+
+// Height classes of a text: x-height, descender, ascender (a text in a class holds only its codes).
+bool in_class(int cls, uint16_t c)
+{
+    static const std::u16string xh = u"acemnorsuvwxyzαειкνοπστυωавгежзиклмнопстхчшъыьэюяєѕјљ";
+    static const std::u16string de = u"gpqγημρςφψру";
+    static const std::u16string as = u"0123456789ABCDEFGHIKLMNOPRSTUVWXYZbdhklΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩδθλЂЄЅІЈЉЊЋАБВГЕЖЗИКЛМНОПРСТХЧШЪЫЬЭЮЯб";
+    const std::u16string& set = cls == 0 ? xh : cls == 1 ? de : as;
+    return set.find(char16_t(c)) != std::u16string::npos;
+}
+
+struct Fonts {
+    Page& p;
+    std::vector<Work> fonts;
+    const common::AllFontMetrics& m;
+
+    void merge(Work& a, Work& b, bool classes)
+    {
+        a.subwords.insert(a.subwords.end(), b.subwords.begin(), b.subwords.end());
+        a.rec.char_count += b.rec.char_count;
+        a.rec.blob_count += b.rec.blob_count;
+        if (classes)
+            for (int k = 0; k < 3; ++k)
+                a.sums[k] += b.sums[k], a.counts[k] += b.counts[k];
+        b.alive = false;
+        b.subwords.clear();
+    }
+    bool same_style(const Work& a, const Work& b) const
+    {
+        return a.rec.bold == b.rec.bold && a.rec.italic == b.rec.italic && a.rec.wingdings == b.rec.wingdings &&
+               a.rec.asian == b.rec.asian && a.rec.vertical == b.rec.vertical;
+    }
+    int line_of(int s) const { return p.words[p.subwords[size_t(s)].word].line; }
+    bool share_line(const Work& a, const Work& b) const
+    {
+        std::set<int> lines;
+        for (int s : a.subwords)
+            lines.insert(line_of(s));
+        for (int s : b.subwords)
+            if (lines.count(line_of(s)))
+                return true;
+        return false;
+    }
+    std::vector<int> blobs_of(const Work& f) const
+    {
+        std::vector<int> out;
+        for (int s : f.subwords)
+            for (int b : p.subwords[size_t(s)].blobs)
+                out.push_back(b);
+        return out;
+    }
+};
+
+// The measuring error of a face at a size and stretch over a font's blobs (Latin measure).
+int font_error(const Page& p, const common::FontMetrics* face, int size, int stretch, const std::vector<int>& blobs, int* count)
+{
+    *count = 0;
+    if (!face)
+        return -1;
+    common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+    long error = 0;
+    for (int b : blobs) {
+        const sblob& blob = p.blobs[b];
+        const auto t = text16(text_of(blob));
+        if (t.empty())
+            continue;
+        const int h = sm.compute_string_height(t.c_str(), size);
+        if (h > 0) {
+            error += std::abs((blob.rect.y1 - blob.rect.y0) * 10 - h);
+            ++*count;
+        }
+        if (stretch > 0) {
+            const int w = sm.compute_string_width(t.c_str(), size);
+            if (w > 0)
+                error += std::abs(((blob.rect.x1 - blob.rect.x0) * 1000 + 1000) / stretch - w);
+        }
+    }
+    return int(std::min<long>(error, INT_MAX));
+}
+
+struct Candidate {
+    int error = INT_MAX, index = -1, size = 100, stretch = 100;
+};
+
+// Size by narrowing search, then the stretch, of one face over a font's blobs.
+bool measure(const Page& p, const common::FontMetrics* face, const std::vector<int>& blobs, Candidate& c)
+{
+    common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+    int best = 0, bestError = INT_MAX;
+    int lo = kMinSize, hi = kMaxSize;
+    for (int step = 64; step >= 1; step /= 2) {
+        bool any = false;
+        for (int s = lo; s <= hi; s += step) {
+            if (s == best)
+                continue;
+            long e = 0;
+            bool measured = false;
+            for (int b : blobs) {
+                const auto t = text16(text_of(p.blobs[b]));
+                if (t.empty())
+                    continue;
+                const int h = sm.compute_string_height(t.c_str(), s);
+                if (h > 0) {
+                    e += std::abs((p.blobs[b].rect.y1 - p.blobs[b].rect.y0) * 10 - h);
+                    measured = true;
+                }
+            }
+            if (!measured)
+                break;
+            any = true;
+            if (e < bestError)
+                bestError = int(std::min<long>(e, INT_MAX)), best = s;
+        }
+        if (!any)
+            break;
+        lo = std::max(kMinSize, best - step / 4);
+        hi = std::min(kMaxSize, best + step / 4);
+    }
+    c.size = best ? best : 100;
+    long W = 0, M = 0;
+    for (int b : blobs) {
+        const sblob& blob = p.blobs[b];
+        const auto t = text16(text_of(blob));
+        if (t.empty())
+            continue;
+        const int w = sm.compute_string_width(t.c_str(), c.size);
+        // A character the face lacks counts by its box; its reading is kept as it is.
+        W += w >= 1 ? w : (blob.rect.x1 - blob.rect.x0) * 10;
+        M += blob.rect.x1 - blob.rect.x0 + 1;
+    }
+    if (W == 0)
+        return false;
+    c.stretch = int(M * 1000 / W);
+    if (c.stretch == 0)
+        c.stretch = 100;
+    return true;
+}
+
+int merge_similar_sizes(Fonts& f)
+{
+    for (size_t i = 0; i < f.fonts.size(); ++i) {
+        Work& a = f.fonts[i];
+        if (!a.alive)
+            continue;
+        for (size_t j = i + 1; j < f.fonts.size(); ++j) {
+            Work& b = f.fonts[j];
+            if (!b.alive || b.rec.font_index != a.rec.font_index)
+                continue;
+            if (64 * std::abs(a.rec.size - b.rec.size) >= a.rec.size + b.rec.size ||
+                64 * std::abs(a.rec.stretch - b.rec.stretch) >= a.rec.stretch + b.rec.stretch)
+                continue;
+            if (a.rec.char_count < b.rec.char_count)
+                a.rec.size = b.rec.size, a.rec.stretch = b.rec.stretch;
+            a.rec.error += b.rec.error;
+            a.rec.bold |= b.rec.bold;
+            a.rec.italic |= b.rec.italic;
+            f.merge(a, b, false);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int font_pixel_height(const Page& p, const FontPool& fonts, int font)
+{
+    const stt_font* f = fonts.get(font);
+    return f ? f->size * p.in->resolution / 720 : 0;
+}
+
+int vek_fo_font(Page& p, FontPool& pool)
+{
+    const common::AllFontMetrics& m = *p.in->fontMetrics;
+    Fonts f{p, {}, m};
+    // One font per subword.
+    for (size_t s = 0; s < p.subwords.size(); ++s) {
+        const Subword& sw = p.subwords[s];
+        Work w;
+        w.subwords = {int(s)};
+        w.no_estimation = sw.no_estimation;
+        w.rec.size = sw.preset_size;
+        w.rec.stretch = sw.preset_stretch;
+        w.rec.font_index = sw.preset_font;
+        bool punct = true;
+        for (int b : sw.blobs) {
+            const sblob& blob = p.blobs[b];
+            const uint16_t* t = text_of(blob);
+            w.rec.bold |= (blob.style & BLOB_BOLD) ? 1 : 0;
+            w.rec.italic |= (blob.style & BLOB_ITALIC) ? 1 : 0;
+            w.rec.wingdings = int16_t(sw.wingdings);
+            const int n = text_length(t);
+            w.rec.char_count += n;
+            if (vek_fo_font_is_not_punct(t))
+                w.rec.blob_count += n, punct = false;
+        }
+        w.rec.asian = sw.cls ? 1 : 0;
+        w.rec.vertical = sw.vertical;
+        if (w.rec.vertical && !w.rec.wingdings)
+            w.rec.asian = 1;
+        if (w.rec.asian)
+            w.rec.bold = 0;
+        w.punctuation_only = punct ? 1 : 0;
+        f.fonts.push_back(std::move(w));
+    }
+    // Fonts read without estimation form one font; preset sizes join their like.
+    for (size_t i = 0; i < f.fonts.size(); ++i)
+        if (f.fonts[i].alive && f.fonts[i].no_estimation) {
+            for (size_t j = i + 1; j < f.fonts.size(); ++j)
+                if (f.fonts[j].alive && f.fonts[j].no_estimation)
+                    f.merge(f.fonts[i], f.fonts[j], false);
+            break;
+        }
+    for (size_t i = 0; i < f.fonts.size(); ++i)
+        if (f.fonts[i].alive && f.fonts[i].rec.size > 0)
+            for (size_t j = i + 1; j < f.fonts.size(); ++j)
+                if (f.fonts[j].alive && f.fonts[j].rec.size == f.fonts[i].rec.size &&
+                    f.fonts[j].rec.stretch == f.fonts[i].rec.stretch)
+                    f.merge(f.fonts[i], f.fonts[j], false);
+    // Fonts whose characters match in shape merge: the same reading at the same size. The
+    // recogniser's shape numbers decide when it gave them; without them the boxes do.
+    auto shape_count = [&](int limit, const Work& a, const Work& b) {
+        int count = 0;
+        if (!f.same_style(a, b))
+            return 0;
+        const auto bb = f.blobs_of(b);
+        for (int d : f.blobs_of(a)) {
+            const sblob& x = p.blobs[d];
+            const uint16_t* t = text_of(x);
+            if (!t[0] || (t[0] == 0x1F && !t[1]) || !vek_fo_font_is_not_punct(t))
+                continue;
+            for (int g : bb) {
+                const sblob& y = p.blobs[g];
+                if (!std::equal(t, t + BLOB_ALTERNATIVE_UNITS, text_of(y)))
+                    continue;
+                bool match;
+                if (x.shape >= 0 && y.shape >= 0) {
+                    match = x.shape == y.shape;
+                } else {
+                    const int wx = x.rect.x1 - x.rect.x0, wy = y.rect.x1 - y.rect.x0;
+                    const int hx = x.rect.y1 - x.rect.y0, hy = y.rect.y1 - y.rect.y0;
+                    match = std::abs(wx - wy) < (wx + wy) / 128 + 4 && std::abs(hx - hy) < (hx + hy) / 128 + 4;
+                }
+                if (match) {
+                    count += text_length(t);
+                    break;
+                }
+            }
+            if (limit < 4 * count)
+                break;
+        }
+        return count;
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < f.fonts.size(); ++i) {
+            Work& a = f.fonts[i];
+            if (!a.alive || a.no_estimation || a.rec.size > 0 || a.punctuation_only)
+                continue;
+            for (size_t j = i + 1; j < f.fonts.size(); ++j) {
+                Work& b = f.fonts[j];
+                if (!b.alive || b.no_estimation || b.rec.size > 0 || b.punctuation_only)
+                    continue;
+                const Work& smaller = b.rec.blob_count <= a.rec.blob_count ? b : a;
+                const Work& larger = &smaller == &b ? a : b;
+                const int limit = std::max(smaller.rec.blob_count, 8);
+                const int count = shape_count(limit, smaller, larger);
+                if (4 * count > limit || (count > 0 && f.share_line(a, b))) {
+                    f.merge(a, b, false);
+                    merged = true;
+                }
+            }
+        }
+    }
+    // Height classes, then fonts of one style on one line whose class heights agree merge.
+    auto measured = [](const Work& w) { return !w.rec.asian && !w.no_estimation && w.rec.size <= 0; };
+    for (Work& w : f.fonts) {
+        if (!w.alive || !measured(w))
+            continue;
+        for (int b : f.blobs_of(w)) {
+            const sblob& blob = p.blobs[b];
+            const uint16_t* t = text_of(blob);
+            for (int k = 0; k < 3; ++k) {
+                bool all = true;
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && t[i]; ++i)
+                    all &= in_class(k, t[i]);
+                if (all)
+                    w.sums[k] += blob.rect.y1 - blob.rect.y0, ++w.counts[k];
+            }
+        }
+    }
+    for (size_t i = 0; i < f.fonts.size(); ++i) {
+        Work& a = f.fonts[i];
+        if (!a.alive || !measured(a))
+            continue;
+        for (size_t j = i + 1; j < f.fonts.size(); ++j) {
+            Work& b = f.fonts[j];
+            if (!b.alive || !measured(b) || !f.same_style(a, b) || a.punctuation_only || b.punctuation_only)
+                continue;
+            bool common = false, close = true;
+            for (int k = 0; k < 3; ++k)
+                if (a.counts[k] > 0 && b.counts[k] > 0) {
+                    common = true;
+                    close &= std::labs(long(b.counts[k]) * a.sums[k] - long(a.counts[k]) * b.sums[k]) <
+                             4L * a.counts[k] * b.counts[k];
+                }
+            if (common && close && f.share_line(a, b))
+                f.merge(a, b, true);
+        }
+    }
+    // Pitch.
+    for (Work& w : f.fonts) {
+        if (!w.alive || !measured(w))
+            continue;
+        int fixed = 0;
+        for (int b : f.blobs_of(w))
+            fixed += (p.blobs[b].style & BLOB_FIX) ? 1 : 0;
+        if (w.rec.blob_count < 2 * fixed)
+            w.rec.fix = fixed < 9 ? 2 : 1;
+    }
+    // Candidate faces and the choice.
+    if (p.in->resolution <= 0)
+        return fail(p.error, CODE_FONT_MEASURE);
+    const std::vector<int> faces = m.fontIndexesForLanguage(p.in->language);
+    for (Work& w : f.fonts) {
+        if (!w.alive)
+            continue;
+        if (w.no_estimation) {
+            w.rec.font_index = 0, w.rec.error = 0, w.rec.size = 125, w.rec.stretch = 100;
+            continue;
+        }
+        if (w.rec.size > 0) {
+            w.rec.error = 0;
+            continue;
+        }
+        const auto blobs = f.blobs_of(w);
+        std::vector<Candidate> candidates;
+        for (int index : faces) {
+            if (int(candidates.size()) >= kMaxCandidates)
+                break;
+            const common::FontMetrics* face = m.fontMetrics(index);
+            if (!face)
+                return fail(p.error, CODE_FONT_MEASURE);
+            if (face->bold != bool(w.rec.bold) || face->italic != bool(w.rec.italic) ||
+                (w.rec.fix != 2 && face->fix != bool(w.rec.fix)) || int(face->wingdings) < w.rec.wingdings ||
+                face->asian != bool(w.rec.asian))
+                continue;
+            Candidate c;
+            c.index = index;
+            if (!measure(p, face, blobs, c))
+                continue;
+            int n = 0;
+            c.error = blobs.size() == 1 ? std::abs(c.stretch - 100) : font_error(p, face, c.size, c.stretch, blobs, &n);
+            candidates.push_back(c);
+        }
+        if (candidates.empty())
+            continue;
+        Candidate best = candidates.front();
+        for (const Candidate& c : candidates)
+            if (c.error < best.error)
+                best = c;
+        const int smallest = best.error;
+        if (blobs.size() > 1)
+            for (const Candidate& c : candidates) {
+                const common::FontMetrics* a = m.fontMetrics(best.index);
+                const common::FontMetrics* b = m.fontMetrics(c.index);
+                if (c.error <= smallest * 105 / 100 && std::abs(best.stretch - 100) - std::abs(c.stretch - 100) > 4 && a &&
+                    b && a->serif == b->serif)
+                    best = c;
+            }
+        w.rec.font_index = best.index, w.rec.size = int16_t(best.size), w.rec.stretch = int16_t(best.stretch),
+        w.rec.error = best.error;
+    }
+    // Defaults.
+    const int times = m.fontIndex(common::FontMetrics::TimesNewRoman_FontName);
+    for (Work& w : f.fonts) {
+        if (!w.alive)
+            continue;
+        w.rec.default_font = 0;
+        if (w.no_estimation) {
+            w.rec.size = int16_t(w.rec.size * w.rec.stretch / 100), w.rec.stretch = 100, w.rec.default_font = 1;
+        } else if (w.rec.font_index < 0) {
+            w.rec.default_font = 1;
+            w.rec.font_index = times;
+            if (w.rec.size <= 0)
+                w.rec.size = 100;
+            if (w.rec.stretch <= 0)
+                w.rec.stretch = 100;
+        }
+    }
+    // Fonts of each subword, for the baselines and what follows.
+    auto assign = [&] {
+        for (size_t i = 0; i < f.fonts.size(); ++i)
+            if (f.fonts[i].alive)
+                for (int s : f.fonts[i].subwords)
+                    p.subwords[size_t(s)].font = int(i);
+    };
+    assign();
+    // Baselines.
+    for (int l : members(p.lines)) {
+        line& ln = p.lines[l];
+        long sum = 0;
+        int n = 0;
+        std::vector<int> subs;
+        for (int w : line_words(p, l))
+            for (int s : p.word_subwords[size_t(w)])
+                subs.push_back(s);
+        auto descent = [&](int b, int font) -> int {
+            const Work& w = f.fonts[size_t(font)];
+            const common::FontMetrics* face = m.fontMetrics(w.rec.font_index);
+            if (!face)
+                return INT_MIN;
+            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+            const auto t = text16(text_of(p.blobs[b]));
+            const int d = t.empty() ? 0 : sm.compute_string_descent(t.c_str(), w.rec.size);
+            return d < 0 && d != -1 ? d : 0;
+        };
+        for (int s : subs)
+            for (int b : p.subwords[size_t(s)].blobs) {
+                if (p.blobs[b].style & (BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT))
+                    continue;
+                const int d = descent(b, p.subwords[size_t(s)].font);
+                if (d == INT_MIN)
+                    return fail(p.error, CODE_FONT_BASELINE);
+                sum += p.blobs[b].rect.y1 + d / 10;
+                ++n;
+            }
+        ln.origin_y = int16_t(std::max<long>(0, n ? sum / n : ln.rect.y1));
+        for (int s : subs) {
+            const Subword& sw = p.subwords[size_t(s)];
+            int16_t base = ln.origin_y;
+            if (!sw.blobs.empty() && (p.blobs[sw.blobs.front()].style & (BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT))) {
+                long own = 0;
+                for (int b : sw.blobs)
+                    own += p.blobs[b].rect.y1 + std::max(descent(b, sw.font), 0 - 100000) / 10;
+                base = int16_t(std::max<long>(0, own / long(sw.blobs.size())));
+            }
+            for (int b : sw.blobs)
+                p.blobs[b].origin_y = base;
+        }
+    }
+    // Punctuation takes the font of the text before it on its line (or of the first text).
+    for (int l : members(p.lines)) {
+        std::vector<int> subs;
+        for (int w : line_words(p, l))
+            for (int s : p.word_subwords[size_t(w)])
+                subs.push_back(s);
+        auto has_text = [&](int s) {
+            for (int b : p.subwords[size_t(s)].blobs)
+                if (vek_fo_font_is_not_punct(text_of(p.blobs[b])))
+                    return true;
+            return false;
+        };
+        int F = -1;
+        for (int s : subs)
+            if (has_text(s)) {
+                F = p.subwords[size_t(s)].font;
+                break;
+            }
+        if (F < 0)
+            continue;
+        for (int s : subs) {
+            Subword& sw = p.subwords[size_t(s)];
+            if (has_text(s)) {
+                F = sw.font;
+                continue;
+            }
+            if (sw.font < 0)
+                return fail(p.error, CODE_FONT_SUBWORD);
+            if (sw.font == F)
+                continue;
+            Work& from = f.fonts[size_t(sw.font)];
+            from.subwords.erase(std::remove(from.subwords.begin(), from.subwords.end(), s), from.subwords.end());
+            if (from.subwords.empty())
+                from.alive = false;
+            f.fonts[size_t(F)].subwords.push_back(s);
+            for (int b : sw.blobs) {
+                const int n = text_length(text_of(p.blobs[b]));
+                if (n)
+                    f.fonts[size_t(F)].rec.char_count += n + 1;
+            }
+            sw.font = F;
+        }
+    }
+    // Dots that a bullet fits better.
+    if (p.in->allowed && p.in->allowed[kBullet])
+        for (Subword& sw : p.subwords) {
+            bool dots = !sw.blobs.empty();
+            for (int b : sw.blobs) {
+                const uint16_t* t = text_of(p.blobs[b]);
+                dots &= (t[0] == '.' || t[0] == kMiddleDot) && t[1] == 0;
+            }
+            if (!dots || sw.font < 0)
+                continue;
+            const Work& w = f.fonts[size_t(sw.font)];
+            if (w.rec.size <= 0)
+                return fail(p.error, CODE_FONT_SUBWORD);
+            const common::FontMetrics* face = m.fontMetrics(w.rec.font_index);
+            if (!face)
+                continue;
+            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+            for (int b : sw.blobs) {
+                sblob& blob = p.blobs[b];
+                auto error = [&](const char16_t* t) {
+                    long e = 0;
+                    const int a = sm.compute_string_ascent(t, w.rec.size);
+                    if (a > 0)
+                        e += std::abs((std::max(blob.rect.y1, blob.origin_y) - blob.rect.y0) * 10 - a);
+                    const int wd = sm.compute_string_width(t, w.rec.size);
+                    if (wd > 0 && w.rec.stretch > 0)
+                        e += std::abs(((blob.rect.x1 - blob.rect.x0) * 1000 + 1000) / w.rec.stretch - wd);
+                    return e;
+                };
+                if (error(u"\u2022") < error(u"."))
+                    blob.alternatives[0] = kBullet;
+            }
+        }
+    // Similar sizes of one face join; stretches are normalised.
+    merge_similar_sizes(f);
+    for (Work& w : f.fonts) {
+        if (!w.alive)
+            continue;
+        stt_font& r = w.rec;
+        if (r.stretch <= 49)
+            r.size = int16_t(r.stretch * r.size / 50), r.stretch = 50;
+        else if (r.stretch >= 93 && r.stretch <= 99)
+            r.size = int16_t(r.size * r.stretch / 100), r.stretch = 100;
+        else if (r.stretch >= 101 && r.stretch <= 104)
+            r.stretch = 100;
+        else if (r.stretch > 200)
+            r.stretch = 200;
+        if (r.size <= 9)
+            r.size = 10;
+    }
+    merge_similar_sizes(f);
+    // The pool: live fonts in order; subwords and blobs learn their font.
+    pool.clear();
+    if (pool.reserve(int(std::max<size_t>(f.fonts.size(), 1))) < 0)
+        return no_pool(p.error), fail(p.error, CODE_FONT_POOL);
+    for (Work& w : f.fonts) {
+        if (!w.alive || w.subwords.empty())
+            continue;
+        const int index = pool.insert(-2);
+        if (index < 0)
+            return no_memory(p.error), fail(p.error, CODE_FONT_POOL);
+        w.rec.blob_count = int(f.blobs_of(w).size());
+        pool[index] = w.rec;
+        for (int s : w.subwords) {
+            p.subwords[size_t(s)].font = index;
+            for (int b : p.subwords[size_t(s)].blobs)
+                p.blobs[b].font = int16_t(index);
+        }
+    }
+    return 0;
+}
+
+// ---- Barcode fonts and typefaces --------------------------------------------------------------
+
+int vek_fo_font_barcode(Page& p, FontPool& fonts)
+{
+    const common::AllFontMetrics& m = *p.in->fontMetrics;
+    const int times = m.fontIndex(common::FontMetrics::TimesNewRoman_FontName);
+    for (int b : members(p.barcodes)) {
+        barcode& bc = p.barcodes[b];
+        if (bc.text && !bc.text->empty())
+            continue;
+        // A font whose size sets the barcode's width in points.
+        const int index = fonts.insert(-2);
+        if (index < 0)
+            return no_memory(p.error);
+        stt_font& f = fonts[index] = stt_font{};
+        f.font_index = times;
+        f.size = int16_t(std::clamp((bc.rect.y1 - bc.rect.y0) * 720 / std::max(1, int(p.in->resolution)), 10, 7200));
+        f.stretch = 100;
+        f.default_font = 1;
+        bc.font = index;
+    }
+    return 0;
+}
+
+int vek_fo_typeface(Page& p, FontPool& fonts, TypefacePool& typefaces, GlyphPool& glyphs)
+{
+    constexpr int CODE_TYPEFACE = 1569;
+    const common::AllFontMetrics& m = *p.in->fontMetrics;
+    std::map<int, int> by_face;
+    for (int f : members(fonts)) {
+        stt_font& font = fonts[f];
+        auto it = by_face.find(font.font_index);
+        if (it != by_face.end()) {
+            font.typeface = it->second;
+            continue;
+        }
+        const common::FontMetrics* face = m.fontMetrics(font.font_index);
+        if (!face)
+            return fail(p.error, CODE_TYPEFACE);
+        const int t = typefaces.insert(-2);
+        if (t < 0)
+            return no_memory(p.error);
+        stt_typeface& tf = typefaces[t] = stt_typeface{};
+        tf.font_index = font.font_index;
+        tf.weight = font.bold;
+        tf.style = font.italic;
+        tf.asian = font.asian;
+        tf.family_type = face->asian ? 0 : face->fix ? 3 : face->serif ? 2 : 1;
+        const std::string family = common::encode_utf8(face->familyName());
+        const std::string name = common::encode_utf8(face->name());
+        // Names are cut at 31 bytes, never inside a UTF-8 sequence.
+        auto copy = [](char* to, const std::string& from) {
+            size_t n = std::min<size_t>(from.size(), 31);
+            while (n > 0 && n < from.size() && (uint8_t(from[n]) & 0xC0) == 0x80)
+                --n;
+            std::copy(from.begin(), from.begin() + long(n), to);
+            to[n] = 0;
+        };
+        copy(tf.family_name, family);
+        copy(tf.font_name, name);
+        by_face[font.font_index] = t;
+        font.typeface = t;
+    }
+    // The sorted characters each typeface sets.
+    std::map<int, std::set<uint16_t>> codes;
+    for (int b : members(p.blobs)) {
+        const stt_font* font = fonts.get(p.blobs[b].font);
+        if (!font || font->typeface < 0)
+            continue;
+        const uint16_t* t = text_of(p.blobs[b]);
+        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && t[i]; ++i)
+            codes[font->typeface].insert(t[i]);
+    }
+    for (auto& [t, set] : codes) {
+        for (uint16_t c : set) {
+            const int g = glyphs.insert(-2);
+            if (g < 0)
+                return no_memory(p.error);
+            glyphs[g] = stt_glyph{c, -1};
+            stt_typeface& tf = typefaces[t];
+            if (tf.last_glyph >= 0)
+                glyphs[tf.last_glyph].next_in_typeface = g;
+            else
+                tf.first_glyph = g;
+            tf.last_glyph = g;
+            ++tf.glyph_count;
+        }
+    }
+    return 0;
+}
+
+} // namespace fo
