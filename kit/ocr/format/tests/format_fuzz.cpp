@@ -9,6 +9,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <cstdio>
@@ -28,6 +29,8 @@ stt_infos* vekE_create_vek(VekLogger* logger);
 void vekD_destroy_vek(stt_infos* env);
 int vek_set_image(stt_infos* env, uint8_t* bitmap, uint64_t width, uint64_t height, uint64_t bytesPerRow);
 int vek_set_env_font_metrics(stt_infos*, stt_fontmetrics*);
+int vek_set_image_add_color(stt_infos* env, int (*reader)(void*, int, unsigned char*), void* context);
+int vek_set_image_add_grey(stt_infos* env, int (*reader)(void*, int, unsigned char*), void* context);
 }
 int vek_set_layouts(stt_infos* env) noexcept;
 
@@ -87,6 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vek_set_env_font_metrics(env, static_cast<stt_fontmetrics*>(pages::shared_font_metrics()));
     env->allowed.fill(1);
     env->keep_tab_leaders = int16_t(in.byte() & 1);
+    // Sometimes a colour or grey source of random rows.
+    static struct Source {
+        std::vector<uint8_t> pixels;
+        int row = 0, bytes = 0;
+    } source;
+    const unsigned colour = in.byte() % 3;
+    if (colour) {
+        source.bytes = width * (colour == 1 ? 3 : 1);
+        source.pixels.assign(size_t(source.bytes) * 4, 0);
+        for (uint8_t& p : source.pixels)
+            p = uint8_t(in.byte());
+        auto read = [](void* context, int next, unsigned char* row) {
+            auto* s = static_cast<Source*>(context);
+            s->row = next ? s->row + 1 : 0;
+            std::copy_n(s->pixels.data() + size_t(s->row % 4) * size_t(s->bytes), size_t(s->bytes), row);
+            return 0;
+        };
+        if (colour == 1)
+            vek_set_image_add_color(env, read, &source);
+        else
+            vek_set_image_add_grey(env, read, &source);
+        env->format_colour = 1;
+    }
 
     auto rect = [&] {
         const int x0 = in.range(-5, width), y0 = in.range(-5, height);
@@ -110,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 wd.line = li;
                 wd.left_in_line = previousWord;
                 int previousBlob = -1;
-                const int blobs = in.range(0, 6);
+                // Words without characters are rare in a recognised page.
+                const int blobs = in.byte() % 16 == 0 ? 0 : in.range(1, 6);
                 for (int b = 0; b < blobs; ++b) {
                     const int bi = env->blobs->insert(-2);
                     sblob blob;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,12 +91,14 @@ struct Formatted {
     std::string path, alts;
     std::unique_ptr<Document> doc;
 
-    Formatted(Builder& page, bool colour, const char* name)
+    Formatted(Builder& page, bool colour, const char* name, const std::function<void(stt_infos*)>& edit = {})
     {
         logger = vekE_logger_create(keep_log, &log);
         env = vekE_create_vek(logger);
         page.install(env, colour);
         env->allowed.fill(1);
+        if (edit)
+            edit(env);
         const auto folder = std::filesystem::temp_directory_path() / "quneocr_format_tests";
         std::filesystem::create_directories(folder);
         path = (folder / (std::string(name) + ".xml")).string();
@@ -334,54 +337,81 @@ TEST(FormatPages, MarkupEmojiAndControlsRoundTripThroughAnXmlParser)
     Builder page(2400, 600);
     page.text_zone(150, 2200, 100, 500);
     page.line(200, 150, u"Fish <&> \"Chips\" 'n' peas", body);
-    Formatted f(page, false, "round_trip_base");
-    // The recogniser's readings may hold anything: replace some blobs' texts before the output.
+    // The recogniser's readings may hold anything, also characters no face of the catalogue
+    // has: some blobs read so before formatting, which must keep every reading as it is.
     struct Reading {
         std::u16string text;
         std::string expected;
     };
-    const std::vector<Reading> readings = {
-        {u"\U0001F41F", "\xF0\x9F\x90\x9F"}, {std::u16string(1, char16_t(1)), "~"}, {std::u16string(1, char16_t(0xFFFF)), "\xEF\xBF\xBD"},
-        {u"\u00E9", "\xC3\xA9"},            {u"\u20AC", "\xE2\x82\xAC"}};
-    std::vector<int> blobs;
-    for (int b = f.env->blobs->first; b >= 0; b = f.env->blobs->next(b))
-        blobs.push_back(b);
-    ASSERT_GT(blobs.size(), readings.size());
+    const std::vector<Reading> readings = {{u"\U0001F41F", "\xF0\x9F\x90\x9F"},
+                                           {std::u16string(1, char16_t(1)), "~"},
+                                           {std::u16string(1, char16_t(0xFFFF)), "\xEF\xBF\xBD"},
+                                           {u"\u00E9", "\xC3\xA9"},
+                                           {u"\u20AC", "\xE2\x82\xAC"}};
     std::string expected;
-    size_t replaced = 0;
-    for (int b : blobs) {
-        sblob& blob = (*f.env->blobs)[b];
-        if (replaced < readings.size() && b % 3 == 2) {
-            std::fill(std::begin(blob.alternatives), std::end(blob.alternatives), 0);
-            std::copy(readings[replaced].text.begin(), readings[replaced].text.end(), blob.alternatives);
-            expected += readings[replaced].expected;
-            ++replaced;
-        } else {
-            expected += char(blob.alternatives[0]);
+    Formatted f(page, false, "round_trip", [&](stt_infos* env) {
+        size_t replaced = 0;
+        for (int b = env->blobs->first; b >= 0; b = env->blobs->next(b)) {
+            sblob& blob = (*env->blobs)[b];
+            if (replaced < readings.size() && b % 3 == 2) {
+                std::fill(std::begin(blob.alternatives), std::end(blob.alternatives), 0);
+                std::copy(readings[replaced].text.begin(), readings[replaced].text.end(), blob.alternatives);
+                expected += readings[replaced].expected;
+                ++replaced;
+            } else {
+                expected += char(blob.alternatives[0]);
+            }
         }
-    }
-    ASSERT_EQ(replaced, readings.size());
-    const std::string path = f.path + ".edited.xml", alts = f.path + ".edited_alts.xml";
-    ASSERT_EQ(do_xml_output(f.env, path.c_str()), 0);
-    ASSERT_EQ(do_xml_output_alts(f.env, alts.c_str()), 0);
-    for (const std::string& p : {path, alts})
-        EXPECT_EQ(std::system((std::string(XMLLINT) + " --noout " + p).c_str()), 0) << p;
-    Document doc(path);
-    ASSERT_NE(doc.doc, nullptr);
+        ASSERT_EQ(replaced, readings.size());
+    });
     std::string read;
-    for (xmlNodePtr s : doc.nodes("//B/S")) {
+    for (xmlNodePtr s : f.doc->nodes("//B/S")) {
         xmlChar* t = xmlNodeGetContent(s);
         read += reinterpret_cast<const char*>(t);
         xmlFree(t);
     }
     EXPECT_EQ(read, expected);
     // The alternatives document carries the same readings in its attributes.
-    Document altsDoc(alts);
-    ASSERT_NE(altsDoc.doc, nullptr);
+    Document alts(f.alts);
+    ASSERT_NE(alts.doc, nullptr);
     std::string first;
-    for (xmlNodePtr b : altsDoc.nodes("//B"))
+    for (xmlNodePtr b : alts.nodes("//B"))
         first += attr(b, "FirstSol");
     EXPECT_EQ(first, expected);
+}
+
+} // namespace
+
+namespace {
+
+// Every end tag and every empty element ends its line; nothing else does.
+TEST(FormatPages, DocumentLayoutAndAnEmptyPage)
+{
+    Builder page(800, 600);
+    Formatted f(page, false, "empty_page");
+    EXPECT_EQ(f.doc->number("count(//SECT)"), 1);
+    EXPECT_EQ(f.doc->value("//SECT/@first"), "0");
+    EXPECT_EQ(f.doc->number("count(//SECT/R[@w='0'][@h='0'])"), 1);
+    // The four colours of a page without a colour source.
+    EXPECT_EQ(f.doc->number("count(//COLOR)"), 4);
+
+    Builder one(1200, 600);
+    one.text_zone(100, 1100, 100, 500);
+    one.line(300, 150, u"A", Style{Face::Serif, 24});
+    Formatted g(one, false, "one_blob");
+    std::FILE* file = std::fopen(g.path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text.push_back(char(c));
+    std::fclose(file);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PAGE ", 0), 0u);
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        EXPECT_EQ(text[at - 1], '>') << at;
+    for (size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 2))
+        EXPECT_EQ(text.compare(text.find('>', at) + 1, 2, "\r\n"), 0) << at;
+    EXPECT_EQ(text.substr(text.size() - 9), "</PAGE>\r\n");
+    EXPECT_EQ(g.doc->value("/PAGE/SECT/COL/ZONE/TEXT/FP/P/L/W/BLOBS/B/S"), "A");
 }
 
 } // namespace

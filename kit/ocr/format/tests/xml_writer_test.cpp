@@ -102,3 +102,55 @@ TEST(XmlWriter, FailedWritesMarkTheDocument)
 }
 
 } // namespace
+
+namespace {
+
+// A one-blob page behind fake accessors: zone 0 (text) > line 0 > word 0 > blob 0 whose second
+// alternative cannot be read.
+struct FakePage {
+    static XmlAccess access()
+    {
+        XmlAccess a;
+        a.vek_get_zone_first = [](stt_infos*) { return 0; };
+        a.vek_get_zone_next = [](stt_infos*, int) { return -1; };
+        a.vek_get_zone_type = [](stt_infos*, int, int* t) { return *t = 0, 0; };
+        a.vek_get_zone_first_child = [](stt_infos*, int) { return 0; };
+        a.vek_get_line_next_in_parent = [](stt_infos*, int) { return -1; };
+        a.vek_get_line_first_word = [](stt_infos*, int) { return 0; };
+        a.vek_get_word_next_in_line = [](stt_infos*, int) { return -1; };
+        a.vek_get_word_first_blob = [](stt_infos*, int) { return 0; };
+        a.vek_get_blob_next_in_word = [](stt_infos*, int) { return -1; };
+        a.vek_get_blob_nbr_context_alternatives = [](stt_infos*, int) { return 3; };
+        a.vek_get_blob_context_alternative = [](stt_infos*, int, int j, uint16_t* text, uint16_t* sum, uint16_t* ocr,
+                                                uint16_t* typ, uint16_t* lic) {
+            if (j == 1)
+                return -1;
+            text[0] = j == 0 ? '&' : 0xD83D, text[1] = j == 0 ? 0 : 0xDC1F, text[2] = 0;
+            *ocr = 7, *typ = 12, *lic = 0, *sum = 19;
+            return 0;
+        };
+        a.vek_get_blob_is_in_lexicon = [](stt_infos*, int) { return 1; };
+        return a;
+    }
+};
+
+TEST(XmlWriter, AlternativesDocumentWithAnUnreadableAlternative)
+{
+    Memory m;
+    const XmlAccess access = FakePage::access();
+    Xml xml(m.file, access);
+    EXPECT_EQ(xml.WriteAlts(), -1); // the failed read is reported, the document completed
+    const std::string text = m.text();
+    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                    "<PAGE><ZONE ZoneID=\"0\" TYPE=\"0\">\r\n"
+                    "<L LineID=\"0\">\r\n"
+                    "<W WordID=\"0\" BestSol=\"&amp;\">\r\n"
+                    "<B BlobID=\"0\" FirstSol=\"&amp;\">\r\n"
+                    "<A wsum=\"019\" wocr=\"007\" wtyp=\"012\" wlic=\"000\">&amp;</A>\r\n"
+                    "<Error AltID=\"1\">Error when read from alternatives</Error>\r\n"
+                    "<A wsum=\"019\" wocr=\"007\" wtyp=\"012\" wlic=\"000\">\xF0\x9F\x90\x9F</A>\r\n"
+                    "<LIC lex=\"1\"></LIC>\r\n"
+                    "</B>\r\n</W>\r\n</L>\r\n</ZONE>\r\n</PAGE>\r\n");
+}
+
+} // namespace
