@@ -2,7 +2,14 @@
 
 #include "drawing/PackedColor.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -18,6 +25,69 @@ namespace {
 constexpr const char* kTextFieldStyle = "QTextEdit { background: transparent; border: none; }";
 constexpr const char* kBorderedTextFieldStyle = "QTextEdit { background: transparent; border: 1px solid #8a8c93; }";
 } // namespace
+
+FontPanel::FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks callbacks)
+    : QDialog(parent, Qt::Tool)
+    , last_(font)
+    , callbacks_(std::move(callbacks))
+{
+    setObjectName("FontPanel");
+    setWindowTitle(tr("Fonts"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    chooser_ = new QFontDialog(this);
+    chooser_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    chooser_->setWindowFlags(Qt::Widget);
+    QFont start = qtFont(font);
+    start.setPointSizeF(font.pointSize);
+    chooser_->setCurrentFont(start);
+    layout->addWidget(chooser_);
+    auto* row = new QHBoxLayout;
+    shadow_ = new QCheckBox(tr("Shadow"), this);
+    textColour_ = new QPushButton(tr("Text Colour..."), this);
+    background_ = new QPushButton(tr("Background..."), this);
+    row->addWidget(shadow_);
+    row->addStretch();
+    row->addWidget(textColour_);
+    row->addWidget(background_);
+    layout->addLayout(row);
+    connect(chooser_, &QFontDialog::currentFontChanged, this, &FontPanel::fontChanged);
+    connect(shadow_, &QCheckBox::toggled, this, [this](bool on) {
+        if (callbacks_.changeAttribute)
+            callbacks_.changeAttribute(TextAttribute::Shadow, on);
+    });
+    auto colourButton = [this](QPushButton* b, TextColourRole role) {
+        connect(b, &QPushButton::clicked, this, [this, role] {
+            const QColor c = QColorDialog::getColor(Qt::black, this, tr("Colour"), QColorDialog::ShowAlphaChannel);
+            if (c.isValid() && callbacks_.setColour)
+                callbacks_.setColour(role, RGBA{c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+        });
+    };
+    colourButton(textColour_, TextColourRole::Foreground);
+    colourButton(background_, TextColourRole::Background);
+}
+
+void FontPanel::fontChanged(const QFont& q)
+{
+    TextFont f = last_;
+    f.family = q.family().toStdString();
+    f.pointSize = q.pointSizeF() > 0 ? q.pointSizeF() : q.pixelSize();
+    f.bold = q.bold();
+    f.italic = q.italic();
+    const bool underline = q.underline(), strike = q.strikeOut();
+    const bool fontChanged =
+        f.family != last_.family || f.pointSize != last_.pointSize || f.bold != last_.bold || f.italic != last_.italic;
+    if (underline != last_.underline && callbacks_.changeAttribute)
+        callbacks_.changeAttribute(TextAttribute::Underline, underline);
+    if (strike != last_.strikeOut && callbacks_.changeAttribute)
+        callbacks_.changeAttribute(TextAttribute::Strikethrough, strike);
+    f.underline = underline;
+    f.strikeOut = strike;
+    last_ = f;
+    if (fontChanged && callbacks_.changeFont)
+        callbacks_.changeFont(f);
+}
+
 
 AnnotationTextField::AnnotationTextField(QWidget* parent)
     : QTextEdit(parent)
@@ -132,6 +202,75 @@ void ColourPanel::close()
 {
     if (dialog_)
         dialog_->hide();
+}
+
+namespace {
+
+// A format change applies to the selected text only.
+void mergeIntoSelection(AnnotationTextField& f, const QTextCharFormat& format)
+{
+    QTextCursor cursor = f.textCursor();
+    if (cursor.hasSelection())
+        cursor.mergeCharFormat(format);
+}
+
+} // namespace
+
+void AnnotationTextField::setSelectionFont(const TextFont& font)
+{
+    AnnotationTextField* f = this;
+    QTextCharFormat format;
+    const QFont q = qtFont(font);
+    format.setFontFamilies({q.family()});
+    format.setProperty(QTextFormat::FontPixelSize, q.pixelSize());
+    format.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(font.italic);
+    mergeIntoSelection(*f, format);
+    // The typing that follows takes the new font too.
+    f->mergeCurrentCharFormat(format);
+}
+
+void AnnotationTextField::setSelectionAttribute(TextAttribute attribute, bool on)
+{
+    AnnotationTextField* f = this;
+    QTextCharFormat format;
+    switch (attribute) {
+    case TextAttribute::Underline:
+        format.setFontUnderline(on);
+        break;
+    case TextAttribute::Strikethrough:
+        format.setFontStrikeOut(on);
+        break;
+    case TextAttribute::Shadow:
+        // A shadow: the text drawn with a soft grey outline.
+        if (on)
+            format.setTextOutline(QPen(QColor(0, 0, 0, 90), 1));
+        else
+            format.setTextOutline(QPen(Qt::NoPen));
+        break;
+    }
+    mergeIntoSelection(*f, format);
+}
+
+void AnnotationTextField::setSelectionColour(TextColourRole role, const RGBA& colour)
+{
+    AnnotationTextField* f = this;
+    QTextCharFormat format;
+    const QColor c = toQColor(colour);
+    switch (role) {
+    case TextColourRole::Foreground:
+        format.setForeground(c);
+        break;
+    case TextColourRole::Background:
+        format.setBackground(c);
+        break;
+    case TextColourRole::Underline:
+        format.setUnderlineColor(c);
+        break;
+    case TextColourRole::Strikethrough:
+        return; // Qt draws the strike in the text's colour
+    }
+    mergeIntoSelection(*f, format);
 }
 
 } // namespace drawing

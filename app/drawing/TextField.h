@@ -4,15 +4,45 @@
 #pragma once
 
 #include "drawing/DrawRecord.h"
+#include "drawing/TextStyle.h"
+
+#include <QDialog>
 
 #include <QPointer>
 #include <QTextEdit>
 
 #include <functional>
 
+class QCheckBox;
 class QColorDialog;
+class QFontDialog;
+class QPushButton;
 
 namespace drawing {
+
+// The font panel: the font chooser, the text's underline, strikethrough and shadow, and its
+// text and background colours. Each change is reported at once; the panel stays open beside the
+// window while the text tool is on.
+class FontPanel : public QDialog {
+    Q_OBJECT
+public:
+    FontPanel(QWidget* parent, const TextFont& font, FontPanelCallbacks callbacks);
+    QFontDialog* fontChooser() const { return chooser_; }
+    QCheckBox* shadowBox() const { return shadow_; }
+    QPushButton* textColourButton() const { return textColour_; }
+    QPushButton* backgroundButton() const { return background_; }
+
+private:
+    void fontChanged(const QFont& font);
+
+    QFontDialog* chooser_ = nullptr;
+    QCheckBox* shadow_ = nullptr;
+    QPushButton* textColour_ = nullptr;
+    QPushButton* background_ = nullptr;
+    TextFont last_;
+    FontPanelCallbacks callbacks_;
+};
+
 
 class AnnotationTextField : public QTextEdit {
     Q_OBJECT
@@ -23,6 +53,10 @@ public:
     QSize fittingSize() const;
     // Sizes the field to its text with its lower left corner kept; returns its new geometry.
     QRect fitToText();
+    // Over the selected characters (the font also for what is typed next).
+    void setSelectionFont(const TextFont& font);
+    void setSelectionAttribute(TextAttribute attribute, bool on);
+    void setSelectionColour(TextColourRole role, const RGBA& colour);
     void setBordered(bool bordered);
     // The field is being edited from when it takes the focus until its editing ends (once).
     void beginEditing() { editing_ = true; }

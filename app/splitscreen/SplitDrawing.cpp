@@ -122,12 +122,6 @@ preview::FramePtr frameOf(const QImage& image)
     return f;
 }
 
-QFont qfont(const DrawFont& f)
-{
-    QFont font(QString::fromStdString(f.family));
-    font.setPointSizeF(f.pointSize > 0 ? f.pointSize : 24);
-    return font;
-}
 
 } // namespace
 
@@ -188,7 +182,7 @@ void SplitDrawing::initialize_ViewLSide()
     g.setIsSSLBtnSelected_LineOption(false);
     g.setNSSLBtnSelected_LineOption(kDefaultLineThickness);
     g.setIsSSLBtnSelected_Text(false);
-    defaultFont_ = DrawFont{};
+    defaultFont_ = drawing::TextFont{};
     mask_.reset();
     highlight_.reset();
     setIsDisappearInkObjs_UpdateDataDone(false);
@@ -755,7 +749,11 @@ void SplitDrawing::Button_Text_click()
     if (host_.buttonState("Button_Text") == kOn) {
         exclude(Row::Text);
         fontPanelOpen_ = true;
-        host_.openFontPanel(defaultFont_, [this](const DrawFont& f) { changeFont(f); });
+        drawing::FontPanelCallbacks callbacks;
+        callbacks.changeFont = [this](const drawing::TextFont& f) { changeFont(f); };
+        callbacks.changeAttribute = [this](drawing::TextAttribute a, bool on) { changeAttribute(a, on); };
+        callbacks.setColour = [this](drawing::TextColourRole r, const drawing::RGBA& c) { setColorForAttribute(r, c); };
+        host_.openFontPanel(defaultFont_, std::move(callbacks));
         g.setIsSSLBtnSelected_Text(true);
     } else {
         host_.closeColorPanel();
@@ -765,21 +763,40 @@ void SplitDrawing::Button_Text_click()
     }
 }
 
-// A font chosen in the font panel: the text object being edited takes it, and new text objects.
-void SplitDrawing::changeFont(const DrawFont& font)
+// A font chosen in the font panel: the selected characters of the text object being edited take
+// it, the field fits its text again, and new text objects take it.
+void SplitDrawing::changeFont(const drawing::TextFont& font)
 {
-    defaultFont_ = font;
     QObject* field = host_.focusedTextField();
-    if (!field)
-        return;
-    const int oldSize = int(host_.textFieldPointSize(field));
-    host_.setTextFieldFont(field, font);
-    for (const auto& o : objects()->items())
-        if (o && o->textFieldObj.data() == field) {
-            refreshTextGeometry(*o);
-            break;
-        }
-    platformLog(platform::formatString("old font %d, new font %d", oldSize, int(font.pointSize)));
+    if (field) {
+        const int oldSize = int(host_.textFieldPointSize(field));
+        host_.setSelectionFont(field, font);
+        for (const auto& o : objects()->items())
+            if (o && o->textFieldObj.data() == field) {
+                refreshTextGeometry(*o);
+                break;
+            }
+        platformLog(platform::formatString("old font %d, new font %d", oldSize, int(font.pointSize)));
+    }
+    defaultFont_ = font;
+}
+
+void SplitDrawing::changeAttribute(drawing::TextAttribute attribute, bool on)
+{
+    if (QObject* field = host_.focusedTextField())
+        host_.setSelectionAttribute(field, attribute, on);
+    platformLog(platform::formatString("< Add, Underline %d, Strikethrough %d, Shadow %d >",
+                                       int(on && attribute == drawing::TextAttribute::Underline),
+                                       int(on && attribute == drawing::TextAttribute::Strikethrough),
+                                       int(on && attribute == drawing::TextAttribute::Shadow)));
+}
+
+void SplitDrawing::setColorForAttribute(drawing::TextColourRole role, const drawing::RGBA& colour)
+{
+    platformLog("<setColor: forAttribute:>");
+    if (QObject* field = host_.focusedTextField())
+        host_.setSelectionColour(field, role, colour);
+    platformLog("</setColor: forAttribute:>");
 }
 
 void SplitDrawing::refreshTextGeometry(MySSObj& o)
@@ -1613,9 +1630,9 @@ QImage SplitDrawing::renderOutput() const
         if (!t->textFieldObj)
             continue;
         const std::string text = host_.textFieldString(t->textFieldObj.data());
-        const DrawFont f = host_.textFieldFont(t->textFieldObj.data());
+        const drawing::TextFont f = host_.textFieldFont(t->textFieldObj.data());
         const CGRect r = t->rect_textFieldObj;
-        painter.setFont(qfont(f));
+        painter.setFont(drawing::qtFont(f));
         painter.setPen(drawing::toQColor(t->objColor));
         painter.drawText(QRectF(r.origin.x, H_ - (r.origin.y + r.size.height), r.size.width, r.size.height),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/SplitScreenRecords.h"
+#include "drawing/TextStyle.h"
 #include "core/SharedArray.h"
 #include "preview/Frame.h"
 
@@ -33,12 +34,6 @@ namespace splitscreen {
 
 enum class DrawCursor { Arrow, OpenHand, ClosedHand, Crosshair, IBeam, Eraser };
 
-// A font as the text tool keeps it.
-struct DrawFont {
-    std::string family = "Arial";
-    double pointSize = 24;
-    bool operator==(const DrawFont&) const = default;
-};
 
 class SplitDrawingHost {
 public:
@@ -61,13 +56,17 @@ public:
     virtual void showMaskHighlightLayer(const QImage& layer) = 0;
     virtual void setColourSwatches(const drawing::RGBA& colour) = 0;
     // Text fields of text objects, in the drawing layer; frames in drawing-layer points.
-    virtual QObject* createTextField(const platform::CGRect& frame, const DrawFont& font) = 0;
+    virtual QObject* createTextField(const platform::CGRect& frame, const drawing::TextFont& font) = 0;
     virtual void attachTextField(QObject* field) = 0;
     virtual void removeTextField(QObject* field) = 0;
     virtual std::string textFieldString(QObject* field) const = 0;
     virtual double textFieldPointSize(QObject* field) const = 0;
-    virtual DrawFont textFieldFont(QObject* field) const = 0;
-    virtual void setTextFieldFont(QObject* field, const DrawFont& font) = 0;
+    virtual drawing::TextFont textFieldFont(QObject* field) const = 0;
+    // Over the selected characters of the field: the font (also for what is typed next), an
+    // attribute on or off, a colour.
+    virtual void setSelectionFont(QObject* field, const drawing::TextFont& font) = 0;
+    virtual void setSelectionAttribute(QObject* field, drawing::TextAttribute attribute, bool on) = 0;
+    virtual void setSelectionColour(QObject* field, drawing::TextColourRole role, const drawing::RGBA& colour) = 0;
     virtual void setTextFieldFrame(QObject* field, const platform::CGRect& frame) = 0;
     // Sizes the field to its text, its lower left corner kept; returns its frame.
     virtual platform::CGRect sizeTextFieldToFit(QObject* field) = 0;
@@ -79,7 +78,7 @@ public:
     virtual void openColorPanel(const drawing::RGBA& colour, std::function<void(const drawing::RGBA&)> changed) = 0;
     virtual void setColorPanelColour(const drawing::RGBA& colour) = 0;
     virtual void closeColorPanel() = 0;
-    virtual void openFontPanel(const DrawFont& font, std::function<void(const DrawFont&)> changed) = 0;
+    virtual void openFontPanel(const drawing::TextFont& font, drawing::FontPanelCallbacks callbacks) = 0;
     virtual void closeFontPanel() = 0;
     // Pane pictures: the visible part's origin (lower left) and the shown picture's size; a scroll.
     virtual platform::CGPoint paneVisibleOrigin(int pane) const = 0;
@@ -161,8 +160,11 @@ public:
     // --- Colour.
     const drawing::RGBA& colour() const { return colour_; }
     void changedColor(const drawing::RGBA& colour);
-    void changeFont(const DrawFont& font);
-    const DrawFont& defaultFont() const { return defaultFont_; }
+    // The font panel's reports, applied to the selected characters of the text object being edited.
+    void changeFont(const drawing::TextFont& font);
+    void changeAttribute(drawing::TextAttribute attribute, bool on);
+    void setColorForAttribute(drawing::TextColourRole role, const drawing::RGBA& colour);
+    const drawing::TextFont& defaultFont() const { return defaultFont_; }
     // The eraser bar's size: kept, read by nothing (the eraser takes whole objects).
     int64_t eraserSize() const { return nSSLBtnSelected_Eraser_; }
 
@@ -242,7 +244,7 @@ private:
     SplitDrawingHost& host_;
     DrawPointer ptr_;
     drawing::RGBA colour_{1, 0, 0, 1};
-    DrawFont defaultFont_;
+    drawing::TextFont defaultFont_;
     int64_t nSSLBtnSelected_Eraser_ = 0;
     bool fontPanelOpen_ = false, colorPanelOpen_ = false;
     std::unique_ptr<MySSPaintObj> mask_, highlight_;

@@ -68,12 +68,6 @@ constexpr int kColumnCount = int(std::size(kColumn));
 
 QColor qcolour(const drawing::RGBA& c) { return drawing::toQColor(c); }
 
-QFont qfont(const DrawFont& f)
-{
-    QFont font(q(f.family));
-    font.setPointSizeF(f.pointSize > 0 ? f.pointSize : 24);
-    return font;
-}
 
 drawing::AnnotationTextField* field(QObject* o) { return qobject_cast<drawing::AnnotationTextField*>(o); }
 
@@ -163,7 +157,7 @@ SplitDrawingWidgets::~SplitDrawingWidgets()
             if (auto* f = field(o->textFieldObj.data()))
                 f->setParent(nullptr);
     if (fontPanel_)
-        fontPanel_->deleteLater();
+        delete fontPanel_.data();
 }
 
 QWidget* SplitDrawingWidgets::outlet(const std::string& name) const { return window_.outlet(name); }
@@ -662,11 +656,11 @@ void SplitDrawingWidgets::setColourSwatches(const drawing::RGBA& colour)
                                  .arg(c.alpha()));
 }
 
-QObject* SplitDrawingWidgets::createTextField(const CGRect& frame, const DrawFont& font)
+QObject* SplitDrawingWidgets::createTextField(const CGRect& frame, const drawing::TextFont& font)
 {
     auto* f = new drawing::AnnotationTextField(view_);
-    f->setFont(qfont(font));
-    f->setCurrentFont(qfont(font));
+    f->setFont(drawing::qtFont(font));
+    f->setCurrentFont(drawing::qtFont(font));
     f->setTextColor(Qt::black);
     f->setGeometry(toView(frame));
     attachTextField(f);
@@ -704,27 +698,31 @@ std::string SplitDrawingWidgets::textFieldString(QObject* o) const
 double SplitDrawingWidgets::textFieldPointSize(QObject* o) const
 {
     auto* f = field(o);
-    return f ? f->currentFont().pointSizeF() : 0;
+    return f ? drawing::textFont(f->currentFont()).pointSize : 0;
 }
 
-DrawFont SplitDrawingWidgets::textFieldFont(QObject* o) const
+drawing::TextFont SplitDrawingWidgets::textFieldFont(QObject* o) const
 {
     auto* f = field(o);
-    if (!f)
-        return {};
-    return {f->currentFont().family().toStdString(), f->currentFont().pointSizeF()};
+    return f ? drawing::textFont(f->currentFont()) : drawing::TextFont{};
 }
 
-void SplitDrawingWidgets::setTextFieldFont(QObject* o, const DrawFont& font)
+void SplitDrawingWidgets::setSelectionFont(QObject* o, const drawing::TextFont& font)
 {
-    if (auto* f = field(o)) {
-        QTextCursor all(f->document());
-        all.select(QTextCursor::Document);
-        QTextCharFormat format;
-        format.setFont(qfont(font));
-        all.mergeCharFormat(format);
-        f->setCurrentFont(qfont(font));
-    }
+    if (auto* f = field(o))
+        f->setSelectionFont(font);
+}
+
+void SplitDrawingWidgets::setSelectionAttribute(QObject* o, drawing::TextAttribute attribute, bool on)
+{
+    if (auto* f = field(o))
+        f->setSelectionAttribute(attribute, on);
+}
+
+void SplitDrawingWidgets::setSelectionColour(QObject* o, drawing::TextColourRole role, const drawing::RGBA& colour)
+{
+    if (auto* f = field(o))
+        f->setSelectionColour(role, colour);
 }
 
 void SplitDrawingWidgets::setTextFieldFrame(QObject* o, const CGRect& frame)
@@ -749,7 +747,7 @@ void SplitDrawingWidgets::setTextFieldBordered(QObject* o, bool bordered)
         f->setBordered(bordered);
 }
 
-QFontDialog* SplitDrawingWidgets::fontPanel() const { return fontPanel_.data(); }
+drawing::FontPanel* SplitDrawingWidgets::fontPanel() const { return fontPanel_.data(); }
 
 QObject* SplitDrawingWidgets::focusedTextField() const { return field(window_.focusWidget()); }
 
@@ -776,19 +774,11 @@ void SplitDrawingWidgets::setColorPanelColour(const drawing::RGBA& colour) { col
 
 void SplitDrawingWidgets::closeColorPanel() { colorPanel_.close(); }
 
-void SplitDrawingWidgets::openFontPanel(const DrawFont& font, std::function<void(const DrawFont&)> changed)
+void SplitDrawingWidgets::openFontPanel(const drawing::TextFont& font, drawing::FontPanelCallbacks callbacks)
 {
-    if (!fontPanel_) {
-        fontPanel_ = new QFontDialog(&window_);
-        fontPanel_->setObjectName("FontPanel");
-        fontPanel_->setOption(QFontDialog::NoButtons);
-        fontPanel_->setWindowFlag(Qt::Tool);
-    }
-    disconnect(fontPanel_, &QFontDialog::currentFontChanged, nullptr, nullptr);
-    fontPanel_->setCurrentFont(qfont(font));
-    connect(fontPanel_, &QFontDialog::currentFontChanged, this, [changed](const QFont& f) {
-        changed({f.family().toStdString(), f.pointSizeF()});
-    });
+    if (fontPanel_)
+        delete fontPanel_.data();
+    fontPanel_ = new drawing::FontPanel(&window_, font, std::move(callbacks));
     fontPanel_->show();
 }
 

@@ -63,7 +63,7 @@ public:
     // The disappearing-ink clock (0.2 s); tests stop it and tick by hand.
     QTimer* inkClock() const { return inkClock_; }
     QColorDialog* colorPanel() const { return colorPanel_.dialog(); }
-    QFontDialog* fontPanel() const;
+    drawing::FontPanel* fontPanel() const;
     // The panel is shown, or sliding in (the panes' menu buttons step aside for it).
     bool panelShown() const { return panelShown_; }
     void display_View_LSide();
@@ -88,13 +88,15 @@ public:
     void showGridLayer(const QImage& layer) override;
     void showMaskHighlightLayer(const QImage& layer) override;
     void setColourSwatches(const drawing::RGBA& colour) override;
-    QObject* createTextField(const platform::CGRect& frame, const DrawFont& font) override;
+    QObject* createTextField(const platform::CGRect& frame, const drawing::TextFont& font) override;
     void attachTextField(QObject* field) override;
     void removeTextField(QObject* field) override;
     std::string textFieldString(QObject* field) const override;
     double textFieldPointSize(QObject* field) const override;
-    DrawFont textFieldFont(QObject* field) const override;
-    void setTextFieldFont(QObject* field, const DrawFont& font) override;
+    drawing::TextFont textFieldFont(QObject* field) const override;
+    void setSelectionFont(QObject* field, const drawing::TextFont& font) override;
+    void setSelectionAttribute(QObject* field, drawing::TextAttribute attribute, bool on) override;
+    void setSelectionColour(QObject* field, drawing::TextColourRole role, const drawing::RGBA& colour) override;
     void setTextFieldFrame(QObject* field, const platform::CGRect& frame) override;
     platform::CGRect sizeTextFieldToFit(QObject* field) override;
     void setTextFieldBordered(QObject* field, bool bordered) override;
@@ -104,7 +106,7 @@ public:
     void openColorPanel(const drawing::RGBA& colour, std::function<void(const drawing::RGBA&)> changed) override;
     void setColorPanelColour(const drawing::RGBA& colour) override;
     void closeColorPanel() override;
-    void openFontPanel(const DrawFont& font, std::function<void(const DrawFont&)> changed) override;
+    void openFontPanel(const drawing::TextFont& font, drawing::FontPanelCallbacks callbacks) override;
     void closeFontPanel() override;
     platform::CGPoint paneVisibleOrigin(int pane) const override;
     platform::CGSize panePictureSize(int pane) const override;
@@ -135,7 +137,7 @@ private:
     QImage grid_, mask_;
     QTimer* inkClock_ = nullptr;
     drawing::ColourPanel colorPanel_;
-    QPointer<QFontDialog> fontPanel_;
+    QPointer<drawing::FontPanel> fontPanel_;
     QPropertyAnimation* slideAnimation_ = nullptr;
     bool panelShown_ = true;
     bool pressed_ = false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "drawing/DrawRecord.h"
+#include "drawing/TextStyle.h"
 #include "platform/Geometry.h"
 
 #include <QImage>
@@ -33,17 +34,9 @@ enum class CursorKind {
     Eraser, // "EraserIcon24", hot spot (14, 3)
 };
 
-// A font as the text tool keeps it.
-struct TextFont {
-    std::string family = "Arial";
-    double pointSize = 24;
-    bool bold = false, italic = false, underline = false, strikeOut = false;
-    bool operator==(const TextFont&) const = default;
-};
-
-// What the font panel reports: a new font, or a change of one attribute of the selected text.
-enum class TextAttribute { Underline, Strikethrough, Shadow };
-enum class TextColourRole { Foreground, Background, Strikethrough, Underline };
+using drawing::TextAttribute;
+using drawing::TextColourRole;
+using drawing::TextFont;
 
 class AnnotationHost {
 public:
@@ -97,11 +90,7 @@ public:
     virtual void openColorPanel(const drawing::RGBA& colour, std::function<void(const drawing::RGBA&)> changed) = 0;
     virtual void setColorPanelColour(const drawing::RGBA& colour) = 0; // nothing when it was never opened
     virtual void closeColorPanel() = 0;
-    struct FontPanelCallbacks {
-        std::function<void(const TextFont&)> changeFont;
-        std::function<void(TextAttribute, bool on)> changeAttribute;
-        std::function<void(TextColourRole, const drawing::RGBA&)> setColour;
-    };
+    using FontPanelCallbacks = drawing::FontPanelCallbacks;
     virtual void openFontPanel(const TextFont& font, FontPanelCallbacks callbacks) = 0;
     virtual void closeFontPanel() = 0;
 

@@ -48,29 +48,8 @@ namespace {
 
 GlobalVar& gv() { return GlobalVar::sharedInstance(); }
 
-// Text is measured in points at one pixel per point, as every other annotation is.
-QFont qtFont(const TextFont& f)
-{
-    QFont font(QString::fromStdString(f.family));
-    font.setPixelSize(std::max(1, int(std::lround(f.pointSize))));
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    font.setStrikeOut(f.strikeOut);
-    return font;
-}
-
-TextFont textFont(const QFont& q)
-{
-    TextFont f;
-    f.family = q.family().toStdString();
-    f.pointSize = q.pixelSize() > 0 ? q.pixelSize() : q.pointSizeF();
-    f.bold = q.bold();
-    f.italic = q.italic();
-    f.underline = q.underline();
-    f.strikeOut = q.strikeOut();
-    return f;
-}
+using drawing::qtFont;
+using drawing::textFont;
 
 QColor qtColour(const drawing::RGBA& c) { return drawing::toQColor(c); }
 drawing::RGBA rgba(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
@@ -91,71 +70,6 @@ constexpr int kTextChoiceW = 150, kTextChoiceH = 30;
 constexpr int kSizeRowW = 200;
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The font panel
-
-FontPanel::FontPanel(QWidget* parent, const TextFont& font, AnnotationHost::FontPanelCallbacks callbacks)
-    : QDialog(parent, Qt::Tool)
-    , last_(font)
-    , callbacks_(std::move(callbacks))
-{
-    setObjectName("FontPanel");
-    setWindowTitle(tr("Fonts"));
-    setModal(false);
-    auto* layout = new QVBoxLayout(this);
-    chooser_ = new QFontDialog(this);
-    chooser_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    chooser_->setWindowFlags(Qt::Widget);
-    QFont start = qtFont(font);
-    start.setPointSizeF(font.pointSize);
-    chooser_->setCurrentFont(start);
-    layout->addWidget(chooser_);
-    auto* row = new QHBoxLayout;
-    shadow_ = new QCheckBox(tr("Shadow"), this);
-    textColour_ = new QPushButton(tr("Text Colour..."), this);
-    background_ = new QPushButton(tr("Background..."), this);
-    row->addWidget(shadow_);
-    row->addStretch();
-    row->addWidget(textColour_);
-    row->addWidget(background_);
-    layout->addLayout(row);
-    connect(chooser_, &QFontDialog::currentFontChanged, this, &FontPanel::fontChanged);
-    connect(shadow_, &QCheckBox::toggled, this, [this](bool on) {
-        if (callbacks_.changeAttribute)
-            callbacks_.changeAttribute(TextAttribute::Shadow, on);
-    });
-    auto colourButton = [this](QPushButton* b, TextColourRole role) {
-        connect(b, &QPushButton::clicked, this, [this, role] {
-            const QColor c = QColorDialog::getColor(Qt::black, this, tr("Colour"), QColorDialog::ShowAlphaChannel);
-            if (c.isValid() && callbacks_.setColour)
-                callbacks_.setColour(role, rgba(c));
-        });
-    };
-    colourButton(textColour_, TextColourRole::Foreground);
-    colourButton(background_, TextColourRole::Background);
-}
-
-void FontPanel::fontChanged(const QFont& q)
-{
-    TextFont f = last_;
-    f.family = q.family().toStdString();
-    f.pointSize = q.pointSizeF() > 0 ? q.pointSizeF() : q.pixelSize();
-    f.bold = q.bold();
-    f.italic = q.italic();
-    const bool underline = q.underline(), strike = q.strikeOut();
-    const bool fontChanged =
-        f.family != last_.family || f.pointSize != last_.pointSize || f.bold != last_.bold || f.italic != last_.italic;
-    if (underline != last_.underline && callbacks_.changeAttribute)
-        callbacks_.changeAttribute(TextAttribute::Underline, underline);
-    if (strike != last_.strikeOut && callbacks_.changeAttribute)
-        callbacks_.changeAttribute(TextAttribute::Strikethrough, strike);
-    f.underline = underline;
-    f.strikeOut = strike;
-    last_ = f;
-    if (fontChanged && callbacks_.changeFont)
-        callbacks_.changeFont(f);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
@@ -889,79 +803,22 @@ void AnnotationWidgets::setTextFieldBordered(QObject* o, bool bordered)
         f->setBordered(bordered);
 }
 
-namespace {
-
-// A format change applies to the selected text only.
-void mergeIntoSelection(AnnotationTextField& f, const QTextCharFormat& format)
-{
-    QTextCursor cursor = f.textCursor();
-    if (cursor.hasSelection())
-        cursor.mergeCharFormat(format);
-}
-
-} // namespace
-
 void AnnotationWidgets::setSelectionFont(QObject* o, const TextFont& font)
 {
-    AnnotationTextField* f = field(o);
-    if (!f)
-        return;
-    QTextCharFormat format;
-    const QFont q = qtFont(font);
-    format.setFontFamilies({q.family()});
-    format.setProperty(QTextFormat::FontPixelSize, q.pixelSize());
-    format.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(font.italic);
-    mergeIntoSelection(*f, format);
-    // The typing that follows takes the new font too.
-    f->mergeCurrentCharFormat(format);
+    if (AnnotationTextField* f = field(o))
+        f->setSelectionFont(font);
 }
 
 void AnnotationWidgets::setSelectionAttribute(QObject* o, TextAttribute attribute, bool on)
 {
-    AnnotationTextField* f = field(o);
-    if (!f)
-        return;
-    QTextCharFormat format;
-    switch (attribute) {
-    case TextAttribute::Underline:
-        format.setFontUnderline(on);
-        break;
-    case TextAttribute::Strikethrough:
-        format.setFontStrikeOut(on);
-        break;
-    case TextAttribute::Shadow:
-        // A shadow: the text drawn with a soft grey outline.
-        if (on)
-            format.setTextOutline(QPen(QColor(0, 0, 0, 90), 1));
-        else
-            format.setTextOutline(QPen(Qt::NoPen));
-        break;
-    }
-    mergeIntoSelection(*f, format);
+    if (AnnotationTextField* f = field(o))
+        f->setSelectionAttribute(attribute, on);
 }
 
 void AnnotationWidgets::setSelectionColour(QObject* o, TextColourRole role, const drawing::RGBA& colour)
 {
-    AnnotationTextField* f = field(o);
-    if (!f)
-        return;
-    QTextCharFormat format;
-    const QColor c = qtColour(colour);
-    switch (role) {
-    case TextColourRole::Foreground:
-        format.setForeground(c);
-        break;
-    case TextColourRole::Background:
-        format.setBackground(c);
-        break;
-    case TextColourRole::Underline:
-        format.setUnderlineColor(c);
-        break;
-    case TextColourRole::Strikethrough:
-        return; // Qt draws the strike in the text's colour
-    }
-    mergeIntoSelection(*f, format);
+    if (AnnotationTextField* f = field(o))
+        f->setSelectionColour(role, colour);
 }
 
 void AnnotationWidgets::setTextFieldPointSize(QObject* o, double pointSize)

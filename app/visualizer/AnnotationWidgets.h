@@ -28,29 +28,7 @@ struct AnnotationHooks;
 
 namespace visualizer {
 
-// The font panel: the font chooser, the text's underline, strikethrough and shadow, and its
-// text and background colours. Each change is reported at once; the panel stays open beside the
-// window while the text tool is on.
-class FontPanel : public QDialog {
-    Q_OBJECT
-public:
-    FontPanel(QWidget* parent, const TextFont& font, AnnotationHost::FontPanelCallbacks callbacks);
-    QFontDialog* fontChooser() const { return chooser_; }
-    QCheckBox* shadowBox() const { return shadow_; }
-    QPushButton* textColourButton() const { return textColour_; }
-    QPushButton* backgroundButton() const { return background_; }
-
-private:
-    void fontChanged(const QFont& font);
-
-    QFontDialog* chooser_ = nullptr;
-    QCheckBox* shadow_ = nullptr;
-    QPushButton* textColour_ = nullptr;
-    QPushButton* background_ = nullptr;
-    TextFont last_;
-    AnnotationHost::FontPanelCallbacks callbacks_;
-};
-
+using drawing::FontPanel;
 using drawing::AnnotationTextField;
 
 class AnnotationWidgets : public QObject, public AnnotationHost {

@@ -62,13 +62,15 @@ public:
     void showGridLayer(const QImage& l) override { grid = l; }
     void showMaskHighlightLayer(const QImage& l) override { mask = l; }
     void setColourSwatches(const drawing::RGBA& c) override { swatch = c; }
-    QObject* createTextField(const CGRect&, const DrawFont&) override { return nullptr; }
+    QObject* createTextField(const CGRect&, const drawing::TextFont&) override { return nullptr; }
     void attachTextField(QObject*) override {}
     void removeTextField(QObject*) override {}
     std::string textFieldString(QObject*) const override { return {}; }
     double textFieldPointSize(QObject*) const override { return 24; }
-    DrawFont textFieldFont(QObject*) const override { return {}; }
-    void setTextFieldFont(QObject*, const DrawFont&) override {}
+    drawing::TextFont textFieldFont(QObject*) const override { return {}; }
+    void setSelectionFont(QObject*, const drawing::TextFont&) override {}
+    void setSelectionAttribute(QObject*, drawing::TextAttribute, bool) override {}
+    void setSelectionColour(QObject*, drawing::TextColourRole, const drawing::RGBA&) override {}
     void setTextFieldFrame(QObject*, const CGRect&) override {}
     CGRect sizeTextFieldToFit(QObject*) override { return {}; }
     void setTextFieldBordered(QObject*, bool) override {}
@@ -81,7 +83,7 @@ public:
     void openColorPanel(const drawing::RGBA&, std::function<void(const drawing::RGBA&)>) override {}
     void setColorPanelColour(const drawing::RGBA&) override {}
     void closeColorPanel() override {}
-    void openFontPanel(const DrawFont&, std::function<void(const DrawFont&)>) override {}
+    void openFontPanel(const drawing::TextFont&, drawing::FontPanelCallbacks) override {}
     void closeFontPanel() override {}
     CGPoint paneVisibleOrigin(int) const override { return {}; }
     platform::CGSize panePictureSize(int) const override { return {}; }
