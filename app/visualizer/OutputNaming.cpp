@@ -181,6 +181,29 @@ fs::path temporaryPathIn(const fs::path& folder, std::string_view extension)
     return folder / text;
 }
 
+bool writeNewFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* why)
+{
+    auto fail = [&](int err) {
+        if (why)
+            *why = std::strerror(err);
+        return false;
+    };
+    FILE* f = std::fopen(path.c_str(), "wbx");
+    if (!f)
+        return fail(errno);
+    int err = 0;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        err = errno ? errno : EIO;
+    if (std::fflush(f) != 0 && !err)
+        err = errno;
+    if (::fsync(fileno(f)) != 0 && !err)
+        err = errno;
+    if (std::fclose(f) != 0 && !err)
+        err = errno;
+    return err ? fail(err) : true;
+}
+
 // Tries candidate names in order until one is free; `place` puts the file there or fails.
 template <class Place>
 static PublishResult publishLoop(const OutputNameRequest& r, std::chrono::system_clock::time_point when, Place place)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace visualizer {
 
@@ -75,6 +76,11 @@ PublishResult copyWithoutOverwrite(const std::filesystem::path& source, const Ou
 
 // rename(2) that fails with EEXIST rather than replace the target. errno-style result: 0 on success.
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates the file (failing when anything, a link included, is already there), writes the bytes
+// and flushes them to the disk; false with the reason in `why` (the partial file is left for the
+// caller to remove).
+bool writeNewFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* why = nullptr);
 
 // A fresh temporary path in the folder for a file that will be published under the extension
 // (hidden, so the output lists never show it).

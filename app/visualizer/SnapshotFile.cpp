@@ -70,18 +70,6 @@ bool encodeMarkedPicture(const cv::Mat& bgr, const std::string& extension, const
     return true;
 }
 
-static bool writeNewFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
-}
-
 SnapshotFileResult writeSnapshotFile(const cv::Mat& picture, const SnapshotFileSettings& s,
                                      std::chrono::system_clock::time_point when)
 {
