@@ -1,5 +1,7 @@
 #include "visualizer/CaptureSettings.h"
 
+#include "devices/DeviceRecords.h"
+
 namespace visualizer {
 
 static int64_t integerOr(const std::string& text, int64_t fallback)
@@ -72,6 +74,33 @@ StopMotionExportRequest stopMotionExportRequest(const GlobalVar& gv, int formatW
     r.rotateIndex = gv.indexOfSelectedRotate_Visualizer();
     r.fpsIndex = fpsIndex;
     return r;
+}
+
+std::shared_ptr<MyVideoFormat2> selectedFormat(const GlobalVar& gv)
+{
+    return gv.nConnectionType() != kConnectionUSB ? gv.mySelectedWiFiDevFormat_Visualizer() : gv.mySelectedVideoFormat_Visualizer();
+}
+
+DocumentCaptureState documentCaptureState(const GlobalVar& gv, const preview::RectD& renderRect)
+{
+    DocumentCaptureState s;
+    s.zoom = gv.fZoomValue_Visualizer();
+    s.rotateIndex = gv.indexOfSelectedRotate_Visualizer();
+    s.manualCrop = gv.isDocumentCrop_ManualCrop();
+    s.handles = {gv.pt_PerspectiveCorrection_BL(), gv.pt_PerspectiveCorrection_BR(), gv.pt_PerspectiveCorrection_TR(),
+                 gv.pt_PerspectiveCorrection_TL()};
+    s.rectangles = gv.arrayVNRectangleObservation_withPrevOffset();
+    s.renderRect = renderRect;
+    s.scale = gv.fDocScaleValue();
+    s.multipleCropping = settingsInt(gv.strSettings_Document_EnableMultipleCropping_Current()) != 0;
+    if (auto f = selectedFormat(gv)) {
+        s.swInterpolation = f->isSWInterpolationFormat;
+        s.formatWidth = f->width;
+        s.formatHeight = f->height;
+        s.dependWidth = f->nDependWidth;
+        s.dependHeight = f->nDependHeight;
+    }
+    return s;
 }
 
 } // namespace visualizer

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/GlobalVar.h"
+#include "visualizer/DocumentCapture.h"
 #include "visualizer/Recorder.h"
 #include "visualizer/Snapshot.h"
 #include "visualizer/StopMotion.h"
@@ -11,6 +12,13 @@
 namespace visualizer {
 
 SnapshotFileSettings snapshotFileSettings(const GlobalVar& gv);
+
+// The selected camera format: the Wi-Fi one when the connection is not USB.
+std::shared_ptr<MyVideoFormat2> selectedFormat(const GlobalVar& gv);
+
+// What a document capture reads after its frame: zoom, rotation, crop corners, the rectangles
+// found, the display scale, multiple cropping and the selected format.
+DocumentCaptureState documentCaptureState(const GlobalVar& gv, const preview::RectD& renderRect);
 
 // The still part of the snapshot's geometry; the live picture's size is read at the still.
 SnapshotGeometry snapshotGeometry(const GlobalVar& gv, int liveW, int liveH, bool pipShown);

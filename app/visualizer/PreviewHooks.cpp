@@ -161,6 +161,10 @@ private:
                 l->clear();
         };
         h.displayPIP = [this](preview::FramePtr frame) { displayPIP(frame); };
+        h.trackDocument = [this](const preview::PicturePtr& display, preview::RectD placement) {
+            if (auto link = link_)
+                link->trackDocument(display, placement);
+        };
         // The annotation layer follows the picture: objects re-mapped, overlays laid out again.
         auto annotationCall = [weak = controller_](ControllerCall AnnotationHooks::*call) {
             return [weak, call] {

@@ -143,11 +143,6 @@ const std::vector<std::string>& fpsItems()
     return ITEMS;
 }
 
-// The selected camera format: the Wi-Fi one when the connection is not USB.
-std::shared_ptr<MyVideoFormat2> selectedFormat(const GlobalVar& gv)
-{
-    return gv.nConnectionType() != kConnectionUSB ? gv.mySelectedWiFiDevFormat_Visualizer() : gv.mySelectedVideoFormat_Visualizer();
-}
 
 using FormatList = std::vector<std::shared_ptr<MyVideoFormat2>>;
 
@@ -181,6 +176,7 @@ VisualizerCapture::VisualizerCapture(QWidget& window, OutletLookup outlets)
     setUpDialogs();
     setUpStills();
     setUpSnapshot();
+    setUpDocumentCapture();
     setUpRecording();
     setUpOutputPanels();
     setUpStopMotion();
@@ -591,6 +587,7 @@ VisualizerCapture::~VisualizerCapture()
     if (recorder_.writeState() == kWriteRecording)
         recorder_.finishRecording();
     snapshotQueue_.reset(); // finishes a snapshot under way
+    docCaptureQueue_.reset(); // and a document capture
     stopMotion_.reset();
     recording_.reset();
     window_.removeEventFilter(this);

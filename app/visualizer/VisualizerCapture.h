@@ -11,7 +11,9 @@
 #include "visualizer/CaptureControllers.h"
 #include "visualizer/CaptureControls.h"
 #include "visualizer/CaptureModes.h"
+#include "preview/DocumentTracker.h"
 #include "visualizer/CaptureSound.h"
+#include "visualizer/DocumentCapture.h"
 #include "visualizer/DocumentCropPanel.h"
 #include "visualizer/OutputPanel.h"
 #include "visualizer/PanelSlide.h"
@@ -62,6 +64,8 @@ public:
     void frameDelivered(const preview::FrameTiming& timing, preview::FeedKind kind);
     // A recording picture the preview composed already (the camera's thread).
     void recordingFrame(preview::FramePtr frame);
+    // A displayed picture while the document-crop panel is open (the render queue).
+    void trackDocument(const preview::PicturePtr& display, preview::RectD placement);
     // Decoded sound of the Wi-Fi camera (the stream's thread).
     void cameraSound(std::shared_ptr<const preview::AudioChunk> chunk);
     // Where the preview's choice of microphone source is read; empty detaches. A recording asks
@@ -130,6 +134,13 @@ public:
     // the bound passed. On the main thread the event loop runs meanwhile, since the workers
     // hand their window work to it.
     bool waitForSnapshot(std::chrono::milliseconds bound);
+    bool waitForDocumentCapture(std::chrono::milliseconds bound);
+    DocumentCaptureResult lastDocumentCapture() const;
+    // Document rectangles of a displayed picture (render queue): the shared state's list, the
+    // overlay and the capture button follow them.
+    void trackDocument(const preview::PicturePtr& display, preview::RectD placement);
+    // The rectangle search the tracking uses (tests put their own in).
+    void setRectangleDetector(std::shared_ptr<preview::RectangleDetector> detector);
     bool waitForStopMotion(std::chrono::milliseconds bound);
 
     Recorder& recorder() { return recorder_; }
@@ -160,6 +171,9 @@ private:
     void setUpOutputPanels();
     void setUpStopMotion();
     void setUpCaptureModes();
+    void setUpDocumentCapture();
+    void startDocumentCapture(const DocCropCaptureThread& thread, const std::string& stamp);
+    void setDocumentCaptureEnabled(bool enabled);
     void connectButtons();
     // Hands work to the main thread for later; it is dropped when this capture side is gone by then.
     std::function<void(std::function<void(VisualizerCapture&)>)> laterOnMain();
@@ -212,6 +226,15 @@ private:
     std::unique_ptr<PageListController> pageController_;
     QPointer<OutputPanelView> pageView_;
     std::shared_ptr<CapturePreviewLink> link_ = std::make_shared<CapturePreviewLink>();
+
+    std::unique_ptr<DocumentCaptureSequence> docCapture_;
+    std::unique_ptr<platform::DispatchQueue> docCaptureQueue_;
+    std::atomic<bool> docCaptureBusy_{false};
+    std::unique_ptr<preview::DocumentTracker> tracker_;
+    std::mutex trackerMutex_;
+    SavedStates docCaptureSave_;
+    mutable std::mutex docResultMutex_;
+    DocumentCaptureResult lastDocResult_;
     QImage transparentFrame_; // the frame the counter last named
     std::atomic<bool> closing_{false};
 };

@@ -54,6 +54,7 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
                     h.updateMask = guard(host_.updateMask);
                     h.updateHighlight = guard(host_.updateHighlight);
                     h.displayPIP = guard(host_.displayPIP);
+                    h.trackDocument = guard(host_.trackDocument);
                     return h;
                 }(),
                 hopToMainThread),

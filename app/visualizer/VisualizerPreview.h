@@ -41,6 +41,8 @@ struct PreviewHost {
     std::function<void()> updateDocCrop1stRender;                                            // main
     std::function<void()> updateMask;                                                        // main
     std::function<void()> updateHighlight;                                                   // main
+    // A displayed picture while the document-crop panel is open (the render queue).
+    std::function<void(const PicturePtr& display, RectD placement)> trackDocument;
     // A user-facing message (a camera that cannot be opened or went away).
     std::function<void(const std::string& message, const std::string& informative)> tellUser; // main
 

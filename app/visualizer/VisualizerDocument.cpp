@@ -1,0 +1,223 @@
+// The document-crop side of the Visualizer's capture: rectangle tracking on the displayed
+// pictures, the capture threads and the controls frozen around them.
+#include "visualizer/VisualizerCapture.h"
+
+#include "core/GlobalVar.h"
+#include "core/Log.h"
+#include "platform/DispatchQueue.h"
+#include "visualizer/CaptureSettings.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <pthread.h>
+
+namespace fs = std::filesystem;
+
+namespace visualizer {
+
+namespace {
+
+using C = Control;
+
+// The controls a document capture freezes, in the order their states are kept.
+const std::vector<Control>& docCaptureControls()
+{
+    static const std::vector<Control> list = {
+        C::Button_VisualizerMode, C::Button_SplitScreenMode, C::Button_WhiteboardMode, C::Button_Settings,
+        C::Button_DeviceConnect, C::Button_DeviceDisconnect, C::Button_PIP, C::Button_Mask, C::Button_Highlight,
+        C::Button_GridLines, C::Button_Select, C::Button_Move, C::Button_Shape, C::Button_Pen, C::Button_Eraser,
+        C::Button_LineOption, C::Button_ColorOption, C::Button_Text, C::Button_ClearAll, C::Button_Snapshot,
+        C::Button_Record, C::Button_StopRecord, C::Button_DocumentCrop_Capture, C::Button_DocumentCrop_ManualCrop,
+        C::Button_Menu_Visualizer};
+    return list;
+}
+
+VNRectangleObservation toShared(const preview::RectangleObservation& r)
+{
+    auto p = [](preview::PointD q) { return platform::CGPoint{q.x, q.y}; };
+    VNRectangleObservation o;
+    o.topLeft = p(r.topLeft);
+    o.topRight = p(r.topRight);
+    o.bottomRight = p(r.bottomRight);
+    o.bottomLeft = p(r.bottomLeft);
+    o.confidence = r.confidence;
+    return o;
+}
+
+} // namespace
+
+void CapturePreviewLink::trackDocument(const preview::PicturePtr& display, preview::RectD placement)
+{
+    std::lock_guard lock(mutex_);
+    if (capture_)
+        capture_->trackDocument(display, placement);
+}
+
+void VisualizerCapture::setRectangleDetector(std::shared_ptr<preview::RectangleDetector> detector)
+{
+    std::lock_guard lock(trackerMutex_);
+    tracker_ = std::make_unique<preview::DocumentTracker>(std::move(detector));
+}
+
+void VisualizerCapture::setDocumentCaptureEnabled(bool enabled)
+{
+    laterOnMain()([enabled](VisualizerCapture& self) { self.controls().setEnabled(C::Button_DocumentCrop_Capture, enabled); });
+}
+
+void VisualizerCapture::trackDocument(const preview::PicturePtr& display, preview::RectD placement)
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    float scale = 1.f;
+    {
+        std::lock_guard lock(previewMutex_);
+        if (pipeline_)
+            scale = pipeline_->docScale();
+    }
+    gv.setFDocScaleValue(scale);
+    const bool saving = gv.isDocMultiPageScanSaving();
+    if (gv.isDocumentCrop_ManualCrop()) {
+        if (!saving && !docCaptureBusy_.load())
+            setDocumentCaptureEnabled(true);
+        gv.setNTimes_VNRectDetect0(0);
+        return;
+    }
+    preview::FramePtr frame = display ? display->render() : nullptr;
+    if (!frame)
+        return;
+    preview::DocumentFrameInputs in;
+    in.previewStatus = gv.nPreviewStatus_Visualizer();
+    in.renderRect = placement;
+    in.multiPageSaving = saving;
+    in.snapshotFinish = snapshot_->isSnapshotFinish() && !docCaptureBusy_.load();
+    in.multipleCropping = settingsInt(gv.strSettings_Document_EnableMultipleCropping_Current()) == 1;
+    preview::DocumentTrackingActions act;
+    act.enableCapture = [this] { setDocumentCaptureEnabled(true); };
+    act.disableCapture = [this] { setDocumentCaptureEnabled(false); };
+    std::lock_guard lock(trackerMutex_);
+    if (!tracker_)
+        tracker_ = std::make_unique<preview::DocumentTracker>(preview::makeDocumentRectangleDetector());
+    tracker_->onFrame(*frame, in, act);
+    const preview::DocumentTrackingState st = tracker_->state();
+    std::vector<VNRectangleObservation> shared;
+    for (const auto& r : st.withPrevOffset)
+        shared.push_back(toShared(r));
+    gv.setArrayVNRectangleObservation_withPrevOffset(shared);
+    gv.setIsCIPerspectiveCorrection(st.perspectiveCorrection);
+    gv.setNTimes_VNRectDetect0(st.misses);
+    laterOnMain()([](VisualizerCapture& self) {
+        if (QWidget* overlay = self.outlet("View_MyVMDocCrop"))
+            overlay->update();
+    });
+}
+
+void VisualizerCapture::setUpDocumentCapture()
+{
+    DocumentCaptureHooks h;
+    h.disableControls = [this] {
+        onMain([this] {
+            for (Control c : docCaptureControls())
+                docCaptureSave_[c] = controls().isEnabled(c);
+            WriteLogFile("< Capture Disable:ColorOption is " + std::to_string(int(docCaptureSave_[C::Button_ColorOption])) + " >\n");
+            for (Control c : docCaptureControls())
+                controls().setEnabled(c, false);
+            controls().setHidden(C::TextField_ColorOptionL1, true);
+            controls().setHidden(C::TextField_ColorOptionL2, true);
+        });
+    };
+    h.enableControls = [this] {
+        onMain([this] {
+            for (Control c : docCaptureControls()) {
+                auto saved = docCaptureSave_.find(c);
+                controls().setEnabled(c, saved != docCaptureSave_.end() && saved->second);
+            }
+            const bool colour = controls().isEnabled(C::Button_ColorOption);
+            controls().setHidden(C::TextField_ColorOptionL1, !colour);
+            controls().setHidden(C::TextField_ColorOptionL2, !colour);
+        });
+    };
+    h.showWaiting = [this] {
+        onMain([this] {
+            if (QWidget* w = outlet("ProgressIndicator_Waiting"))
+                w->show();
+        });
+    };
+    h.hideWaiting = [this] {
+        onMain([this] {
+            if (QWidget* w = outlet("ProgressIndicator_Waiting"))
+                w->hide();
+        });
+    };
+    h.playCaptureSound = [this] { sound_.play(); };
+    h.updateOutputList = [this] { updateOutputTableOnMain(); };
+    h.updatePageList = [this] { onMain([this] { update_TableView_DocMultiPageScan(); }); };
+    h.tellUser = [this](const std::string& m) { onMain([this, m] { tellUser(m); }); };
+    h.log = [](const std::string& line) { WriteLogFile(line + "\n"); };
+    h.setSnapshotFinish = [this](bool finished) { docCaptureBusy_.store(!finished); };
+    h.liveSize = [this] {
+        preview::PicturePtr live = livePicture();
+        return live ? live->size() : preview::SizeI{};
+    };
+    h.state = [this] {
+        preview::RectD render;
+        {
+            std::lock_guard lock(previewMutex_);
+            if (pipeline_)
+                render = pipeline_->renderRect();
+        }
+        return documentCaptureState(GlobalVar::sharedInstance(), render);
+    };
+    h.outputSettings = [] { return documentOutputSettings(GlobalVar::sharedInstance()); };
+    h.temporaryFolder = [this] { return temporaryFolder(); };
+    h.pageFolder = [] {
+        fs::path folder = GlobalVar::sharedInstance().stringOfPath_SharedPublicDocMulti();
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        return folder;
+    };
+    docCapture_ = std::make_unique<DocumentCaptureSequence>(*stills_, h);
+    docCaptureQueue_ = std::make_unique<platform::DispatchQueue>("threadName_DocCropCapture");
+    documentCapture = [this](const DocCropCaptureThread& thread, const std::string& stamp) { startDocumentCapture(thread, stamp); };
+}
+
+void VisualizerCapture::startDocumentCapture(const DocCropCaptureThread& thread, const std::string& stamp)
+{
+    if (docCaptureBusy_.exchange(true))
+        return; // one capture at a time: the button is disabled until this one ends
+    const std::string name = thread.threadName;
+    const bool wifi = name.find("_Wifi") != std::string::npos;
+    const bool multiPage = name.find("_MultiPageScan") != std::string::npos;
+    stills_->setUseRing(stillsFromRing(GlobalVar::sharedInstance()));
+    docCaptureQueue_->async([this, name, stamp, wifi, multiPage] {
+        // The thread carries the worker's name (cut to what the kernel keeps).
+        pthread_setname_np(pthread_self(), name.substr(std::string("threadName_").size(), 15).c_str());
+        DocumentCaptureResult r = docCapture_->run(stamp, wifi, multiPage);
+        {
+            std::lock_guard lock(docResultMutex_);
+            lastDocResult_ = std::move(r);
+        }
+        docCaptureBusy_.store(false);
+    });
+}
+
+bool VisualizerCapture::waitForDocumentCapture(std::chrono::milliseconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!docCaptureQueue_->drain(std::chrono::milliseconds(0))) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        if (platform::MainThread::isCurrent())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        else
+            docCaptureQueue_->drain(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+DocumentCaptureResult VisualizerCapture::lastDocumentCapture() const
+{
+    std::lock_guard lock(docResultMutex_);
+    return lastDocResult_;
+}
+
+} // namespace visualizer
