@@ -1,9 +1,13 @@
 #include "rtsp_stream.h"
 
+#include "document_scene.h"
+
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <mutex>
 #include <thread>
@@ -55,8 +59,8 @@ bool parseRtspOption(std::string_view arg, RtspOptions& o)
         o.fps = parseInt(v, 1, 120, "--fps");
     } else if (takeValue(arg, "--pattern", v)) {
         const bool solid = v.size() == 6 && v.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-        if (v != "smpte" && !solid)
-            throw std::invalid_argument("--pattern must be smpte or RRGGBB");
+        if (v != "smpte" && v != "document" && !solid)
+            throw std::invalid_argument("--pattern must be smpte, document or RRGGBB");
         o.pattern = std::string(v);
     } else if (takeValue(arg, "--tone", v)) {
         o.toneHz = parseInt(v, 20, 20000, "--tone");
@@ -73,7 +77,8 @@ std::string rtspUsage()
            "  --size=WxH        picture size (default 1280x720)\n"
            "  --fps=N           frame rate (default 30)\n"
            "  --tone=HZ         frequency of the AAC tone (default 440)\n"
-           "  --pattern=P       smpte (moving bars, default) or a solid colour RRGGBB\n"
+           "  --pattern=P       smpte (moving bars, default), document (a text page on a desk)\n"
+           "                    or a solid colour RRGGBB\n"
            "  --no-audio        stream video only\n";
 }
 
@@ -82,9 +87,13 @@ std::string rtspLaunchDescription(const RtspOptions& o)
     const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(o.width) +
                              ",height=" + std::to_string(o.height) + ",framerate=" + std::to_string(o.fps) + "/1";
     const std::string gop = std::to_string(o.fps);
-    const std::string source = o.pattern == "smpte"
-                                   ? "videotestsrc is-live=true pattern=smpte horizontal-speed=4"
-                                   : "videotestsrc is-live=true pattern=solid-color foreground-color=0xff" + o.pattern;
+    std::string source;
+    if (o.pattern == "smpte")
+        source = "videotestsrc is-live=true pattern=smpte horizontal-speed=4";
+    else if (o.pattern == "document")
+        source = "filesrc location=\"" + o.sceneFile + "\" ! pngdec ! videoconvert ! imagefreeze is-live=true";
+    else
+        source = "videotestsrc is-live=true pattern=solid-color foreground-color=0xff" + o.pattern;
     std::string d = "( " + source + " ! " + caps + " ! ";
     if (o.codec == "hevc")
         d += "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" + gop +
@@ -108,6 +117,23 @@ struct RtspStream::Impl {
     guint source = 0;
     int port = -1;
     std::thread thread;
+    std::string sceneFolder; // the document scene's pictures, removed with the stream
+
+    // Renders the document scene at the options' size (the caller holds the mutex).
+    bool renderScene()
+    {
+        if (options.pattern != "document")
+            return true;
+        if (sceneFolder.empty()) {
+            std::string tmpl = (std::filesystem::temp_directory_path() / "camsim-scene-XXXXXX").string();
+            if (!::mkdtemp(tmpl.data()))
+                return false;
+            sceneFolder = tmpl;
+        }
+        options.sceneFile = sceneFolder + "/scene-" + std::to_string(options.width) + "x" + std::to_string(options.height) + ".png";
+        return std::filesystem::exists(options.sceneFile) ||
+               writeDocumentScene(renderDocumentScene(options.width, options.height), options.sceneFile);
+    }
 };
 
 RtspStream::RtspStream(RtspOptions options) : impl_(std::make_unique<Impl>())
@@ -115,7 +141,14 @@ RtspStream::RtspStream(RtspOptions options) : impl_(std::make_unique<Impl>())
     impl_->options = std::move(options);
 }
 
-RtspStream::~RtspStream() { stop(); }
+RtspStream::~RtspStream()
+{
+    stop();
+    if (!impl_->sceneFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(impl_->sceneFolder, ec);
+    }
+}
 
 bool RtspStream::start(std::string* error)
 {
@@ -128,7 +161,7 @@ bool RtspStream::start(std::string* error)
     if (impl_->server)
         return true;
     gst_init(nullptr, nullptr);
-    const char* needed[] = {"videotestsrc", impl_->options.codec == "hevc" ? "x265enc" : "x264enc", "audiotestsrc",
+    const char* needed[] = {impl_->options.pattern == "document" ? "imagefreeze" : "videotestsrc", impl_->options.codec == "hevc" ? "x265enc" : "x264enc", "audiotestsrc",
                             "avenc_aac", "rtpmp4gpay"};
     for (const char* name : needed) {
         GstElementFactory* f = gst_element_factory_find(name);
@@ -147,6 +180,11 @@ bool RtspStream::start(std::string* error)
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     {
         std::lock_guard lock(impl_->mutex);
+        if (!impl_->renderScene()) {
+            g_object_unref(factory);
+            g_object_unref(mounts);
+            return fail("cannot write the document scene");
+        }
         gst_rtsp_media_factory_set_launch(factory, rtspLaunchDescription(impl_->options).c_str());
         impl_->factory = factory;
     }
@@ -172,6 +210,7 @@ void RtspStream::setSize(int width, int height)
     std::lock_guard lock(impl_->mutex);
     impl_->options.width = width;
     impl_->options.height = height;
+    impl_->renderScene();
     if (impl_->factory)
         gst_rtsp_media_factory_set_launch(impl_->factory, rtspLaunchDescription(impl_->options).c_str());
 }

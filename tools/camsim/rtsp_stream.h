@@ -1,4 +1,4 @@
-// camsim's RTSP stream: a live test pattern in H.264 or HEVC with an AAC tone at /video1.sdp,
+// camsim's RTSP stream: a live test pattern or the document scene in H.264 or HEVC with an AAC tone at /video1.sdp,
 // served by the GStreamer RTSP server on 127.0.0.1 only.
 #pragma once
 
@@ -19,6 +19,9 @@ struct RtspOptions {
     // "smpte" (moving colour bars) or a solid colour as six hexadecimal digits RRGGBB, so that
     // tests can tell several cameras apart by colour.
     std::string pattern = "smpte";
+    // "document": the printed page on a desk (document_scene.h), streamed from this picture
+    // file, which the stream renders at its size.
+    std::string sceneFile;
 };
 
 // Reads one command-line argument into the options; false when it is not an RTSP option.

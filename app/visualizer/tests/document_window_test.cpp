@@ -1,0 +1,180 @@
+// Document capture end to end: the simulated Wi-Fi camera shows a printed page on a desk, the
+// window finds the page in the live picture, and the user's Capture writes a straightened page
+// whose corners lie within 1 % of the page's diagonal from the truth, marked 300 dpi, in every
+// colour mode. The straightened page is matched to the page camsim printed.
+#include "../../devices/tests/CamsimProcess.h"
+#include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
+#include "core/WorkingFolders.h"
+#include "core/tests/core_test_support.h"
+#include "devices/DeviceConfig.h"
+#include "document_scene.h"
+#include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
+#include "visualizer/DeviceHooks.h"
+#include "visualizer/PreviewHooks.h"
+#include "visualizer/VisualizerCapture.h"
+#include "visualizer/VisualizerWindow.h"
+
+#include "tool_run.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+namespace fs = std::filesystem;
+using namespace visualizer;
+
+namespace
+{
+
+bool pumpFor(int milliseconds, const std::function<bool()>& done)
+{
+    return platform::processEventsUntil(done, std::chrono::milliseconds(milliseconds));
+}
+
+struct HooksGuard {
+    VisualizerHooks saved = VisualizerHooks::shared();
+    ~HooksGuard() { VisualizerHooks::shared() = saved; }
+};
+
+class DeviceConfigGuard
+{
+public:
+    DeviceConfigGuard()
+        : saved_(devices::deviceLinkConfig())
+    {
+    }
+    ~DeviceConfigGuard() { devices::setDeviceLinkConfig(saved_); }
+
+private:
+    devices::DeviceLinkConfig saved_;
+};
+
+// Largest distance of the capture's corners from the page's, as a share of the page diagonal:
+// the capture is aligned to the printed page by an intensity-based homography, which maps the
+// capture's corners into the page.
+double cornerError(const cv::Mat& capture, const cv::Mat& page)
+{
+    cv::Mat a, b;
+    if (capture.channels() == 3)
+        cv::cvtColor(capture, a, cv::COLOR_BGR2GRAY);
+    else
+        a = capture.clone();
+    cv::cvtColor(page, b, cv::COLOR_BGR2GRAY);
+    // Both at one working size; the page's corners are then the picture's corners.
+    const cv::Size work(400, int(400.0 * page.rows / page.cols));
+    cv::resize(a, a, work, 0, 0, cv::INTER_AREA);
+    cv::resize(b, b, work, 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(a, a, { 5, 5 }, 0);
+    cv::GaussianBlur(b, b, { 5, 5 }, 0);
+    a.convertTo(a, CV_32F);
+    b.convertTo(b, CV_32F);
+    cv::Mat warp = cv::Mat::eye(3, 3, CV_32F);
+    cv::findTransformECC(b, a, warp, cv::MOTION_HOMOGRAPHY,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 200, 1e-6), cv::noArray(), 5);
+    // warp takes page points to capture points; the capture's corners go back into the page.
+    const cv::Mat inv = warp.inv();
+    const std::vector<cv::Point2f> corners
+        = { { 0, 0 }, { float(work.width), 0 }, { float(work.width), float(work.height) }, { 0, float(work.height) } };
+    std::vector<cv::Point2f> mapped;
+    cv::perspectiveTransform(corners, mapped, inv);
+    double worst = 0;
+    for (size_t i = 0; i < 4; ++i)
+        worst = std::max(worst, double(cv::norm(mapped[i] - corners[i])));
+    return worst / std::hypot(work.width, work.height);
+}
+
+void clickButton(VisualizerWindow& w, const char* name)
+{
+    auto* b = qobject_cast<QAbstractButton*>(w.outlet(name));
+    ASSERT_NE(b, nullptr) << name;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(pumpFor(3000, [&] {
+        for (const char* panel : { "View_BSide_Expand", "View_RSide", "View_LSide" })
+            if (w.capture().panelSlide().sliding(w.outlet(panel)))
+                return false;
+        return true;
+    }));
+    ASSERT_TRUE(widget_checks::userClick(b)) << name << " is covered";
+}
+
+} // namespace
+
+TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
+{
+    platform::testApplication();
+    HooksGuard hooksGuard;
+    TempHome home;
+    generateWorkingPaths();
+    setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
+    auto& gv = GlobalVar::sharedInstance();
+    ASSERT_TRUE(gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, platform::PValue("2")));
+    ASSERT_TRUE(gv.updatePlistSettings({ "App", "Visualizer", "Resolution" }, platform::PValue("1280 x 720")));
+    capture_test::TempFolder out;
+    gv.setStringOfPath_Output(out.path());
+
+    CamsimProcess camsim({ "--size=1280x720", "--fps=10", "--no-audio", "--pattern=document", "--name", "Page Cam" });
+    ASSERT_TRUE(camsim.ok()) << camsim.ready;
+    DeviceConfigGuard guard;
+    auto config = devices::deviceLinkConfig();
+    config.broadcastAddresses = { "127.0.0.1" };
+    config.discoveryPort = uint16_t(camsim.discoveryPort);
+    config.discoveryLocalPort = 0;
+    config.httpPort = uint16_t(camsim.httpPort);
+    devices::setDeviceLinkConfig(config);
+    const camsim::DocumentScene truth = camsim::renderDocumentScene(1280, 720);
+
+    installDeviceHooks(VisualizerHooks::shared());
+    installPreviewHooks(VisualizerHooks::shared());
+    {
+        VisualizerWindow window;
+        window.resize(1100, 760);
+        window.show();
+        window.controller().viewDidLoad();
+        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
+
+        // The user opens the functions and chooses Document Crop.
+        clickButton(window, "Button_BSideExpand");
+        clickButton(window, "Button_FuncExpand_DocumentCrop");
+        auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
+        ASSERT_NE(capture, nullptr);
+        ASSERT_TRUE(pumpFor(30000, [&] {
+            return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
+        })) << "the page was not found in the live picture";
+        widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_crop_found.png");
+
+        for (int mode = 0; mode <= 4; ++mode) {
+            SCOPED_TRACE("colour mode " + std::to_string(mode));
+            gv.setStrSettings_Document_ColorMode_Current(std::to_string(mode));
+            gv.setStrSettings_Document_OutputFormat_Current("0");
+            gv.setStrSettings_Document_Quality_Current("2");
+            ASSERT_TRUE(pumpFor(30000, [&] { return capture->isEnabled(); }));
+            clickButton(window, "Button_DocumentCrop_Capture");
+            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(60)));
+            const DocumentCaptureResult r = window.capture().lastDocumentCapture();
+            ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? "" : r.errors[0]);
+            const fs::path file = r.saved[0];
+            const auto tool = capture_test::runTool(
+                { "exiftool", "-s", "-s", "-s", "-XResolution", "-YResolution", "-ResolutionUnit", file.string() });
+            EXPECT_EQ(tool.out, "300\n300\ninches\n");
+            const cv::Mat picture = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+            ASSERT_FALSE(picture.empty());
+            const double error = cornerError(picture, truth.page);
+            EXPECT_LT(error, 0.01) << file;
+            std::cout << "colour mode " << mode << ": " << picture.cols << " x " << picture.rows << ", corners within "
+                      << error * 100 << " % of the diagonal\n";
+        }
+        window.close();
+    }
+    joinDeviceSearch();
+    resetShellState();
+}
