@@ -1,8 +1,10 @@
 #include "visualizer/DocumentCapture.h"
 
 #include "preview/Picture.h"
+#include "visualizer/ResolutionMarks.h"
 #include "visualizer/Snapshot.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -159,6 +161,69 @@ std::string freePageStem(const fs::path& folder, const std::string& stem)
     for (int n = 2; n < 10000 && fs::exists(folder / pageFileName(candidate, 0), ec); ++n)
         candidate = stem + "_r" + std::to_string(n);
     return candidate;
+}
+
+MultiPageSaveSettings multiPageSaveSettings(const GlobalVar& gv)
+{
+    MultiPageSaveSettings s;
+    s.outputFolder = gv.stringOfPath_Output();
+    s.outputFormat = gv.strSettings_Document_Multipage_OutputFormat_Current();
+    s.deleteAfterSaving = gv.strSettings_Document_Multipage_DeleteImagesAfterSaving_Current();
+    s.pdfImage = gv.strSettings_Document_PDFUlvo_Image_Current();
+    s.prefix = gv.strSettings_Document_FileNameSettings_Prefix_Current();
+    s.namedBy = gv.strSettings_Document_FileNameSettings_NamedBy_Current();
+    return s;
+}
+
+MultiPageSaveResult saveMultiPageScan(const std::vector<fs::path>& pages, const MultiPageSaveSettings& s,
+                                      std::chrono::system_clock::time_point when)
+{
+    MultiPageSaveResult r;
+    if (pages.empty()) {
+        r.ok = true; // nothing to save
+        return r;
+    }
+    if (settingsInt(s.outputFormat) != 0) {
+        r.error = kOcrEngineUnavailable;
+        return r;
+    }
+    const int quality = multipagePdfImageQuality(s.pdfImage);
+    std::vector<std::vector<uint8_t>> jpegs;
+    for (const fs::path& page : pages) {
+        funcChangeJpegWith72dpi(page);
+        cv::Mat picture;
+        try {
+            picture = cv::imread(page.string(), cv::IMREAD_COLOR);
+        } catch (const cv::Exception&) {
+        }
+        std::vector<uint8_t> jpeg;
+        std::string error;
+        if (picture.empty() || !encodeDocumentJpeg(picture, kColorAsCaptured, quality, jpeg, error)) {
+            r.error = "The page " + page.filename().string() + " cannot be read; nothing was saved and the pages are kept.";
+            return r;
+        }
+        jpegs.push_back(std::move(jpeg));
+    }
+    std::vector<uint8_t> pdf;
+    std::string error;
+    if (!buildJpegPdf(jpegs, pdf, error)) {
+        r.error = "The PDF could not be made (" + error + "); the pages are kept.";
+        return r;
+    }
+    const DocumentWriteResult w = publishDocumentBytes(pdf, {s.outputFolder, s.prefix, namedByForPicture(s.namedBy), ".pdf"}, when);
+    if (!w.ok) {
+        r.error = w.error + " The pages are kept.";
+        return r;
+    }
+    r.ok = true;
+    r.path = w.path;
+    if (settingsInt(s.deleteAfterSaving) == 1) {
+        std::error_code ec;
+        for (const fs::path& page : pages)
+            fs::remove(page, ec);
+        r.pagesDeleted = true;
+    }
+    return r;
 }
 
 PrivateTempFolder::PrivateTempFolder(const fs::path& parent)

@@ -89,6 +89,30 @@ std::string pageFileName(const std::string& stem, size_t index);
 // (sorted after the earlier run's pages).
 std::string freePageStem(const std::filesystem::path& folder, const std::string& stem);
 
+// The multi-page save's settings.
+struct MultiPageSaveSettings {
+    std::filesystem::path outputFolder;
+    std::string outputFormat = "0"; // Multipage_OutputFormat: 0 picture PDF, other a searchable PDF
+    std::string deleteAfterSaving = "0";
+    std::string pdfImage = "0";
+    std::string prefix;
+    std::string namedBy = "0";
+};
+MultiPageSaveSettings multiPageSaveSettings(const GlobalVar& gv);
+
+struct MultiPageSaveResult {
+    bool ok = false;
+    std::filesystem::path path; // the PDF
+    std::string error;          // in the user's words; the pages are then kept
+    bool pagesDeleted = false;
+};
+// All pages, in order, as one PDF in the output folder; each page picture is embedded as a JPEG
+// of the PDF image quality at 300 dpi (the page file itself is left marked 72 dpi). The pages
+// are deleted only after the PDF is saved, and only when the setting asks for it; a page that
+// cannot be read ends the save with its name, and nothing is lost.
+MultiPageSaveResult saveMultiPageScan(const std::vector<std::filesystem::path>& pages, const MultiPageSaveSettings& s,
+                                      std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+
 // A folder of the caller's own, created readable by the user only in the parent folder, removed
 // with everything in it when the object goes.
 class PrivateTempFolder {

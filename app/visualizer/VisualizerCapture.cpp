@@ -497,6 +497,7 @@ void VisualizerCapture::connectButtons()
     connectButton("Button_StopRecord", &VisualizerCapture::Button_StopRecord_click);
     connectButton("Button_BSideExpand", &VisualizerCapture::Button_BSideExpand_click);
     connectButton("Button_DocumentCrop_Capture", &VisualizerCapture::Button_DocumentCrop_Capture_click);
+    connectButton("Button_DocMultiPageScanMode", &VisualizerCapture::Button_DocMultiPageScanMode_click);
     connectButton("Button_DocumentCrop_ManualCrop", &VisualizerCapture::Button_DocumentCrop_ManualCrop_click);
     if (auto* manual = qobject_cast<KlemAnswerButton*>(outlet("Button_DocumentCrop_ManualCrop"))) {
         manual->setCanSelected(true);

@@ -34,6 +34,7 @@
 
 class QWidget;
 struct CaptureHooks;
+struct DocumentHooks;
 
 namespace platform {
 class DispatchQueue;
@@ -89,6 +90,8 @@ public:
 
     // Answers the window controller's calls into the capture side.
     void installHooks(CaptureHooks& hooks);
+    // And its calls about the multi-page scan (page list, save, cancel).
+    void installDocumentHooks(DocumentHooks& hooks);
     std::shared_ptr<CapturePreviewLink> previewLink() const { return link_; }
     // The preview the stills and the recording pictures come from; null detaches. The pipeline
     // must stay alive until it is detached.
@@ -120,6 +123,12 @@ public:
     void Button_BSideExpand_click();
     void Button_DocumentCrop_ManualCrop_click();
     void Button_DocumentCrop_Capture_click();
+    // The multi-page scan mode: on shows the page list; off with pages asks to save them.
+    void Button_DocMultiPageScanMode_click();
+    // The multi-page save: one PDF of the pages (the progress thread's work), then the window
+    // is given back. Any thread.
+    void saveMultiPageScanNow();
+    MultiPageSaveResult lastMultiPageSave() const;
     void selectFunction(CaptureFunction function);
     void Button_StopMotion_Capture_click();
     void Button_StopMotion_Export_click();
@@ -174,6 +183,8 @@ private:
     void setUpDocumentCapture();
     void startDocumentCapture(const DocCropCaptureThread& thread, const std::string& stamp);
     void setDocumentCaptureEnabled(bool enabled);
+    void unselectedDocMultiPageScanMode();
+    void restoreMultiPageControls();
     void connectButtons();
     // Hands work to the main thread for later; it is dropped when this capture side is gone by then.
     std::function<void(std::function<void(VisualizerCapture&)>)> laterOnMain();
@@ -235,6 +246,8 @@ private:
     SavedStates docCaptureSave_;
     mutable std::mutex docResultMutex_;
     DocumentCaptureResult lastDocResult_;
+    SavedStates multiPageSave_;
+    MultiPageSaveResult lastMultiPageSave_;
     QImage transparentFrame_; // the frame the counter last named
     std::atomic<bool> closing_{false};
 };

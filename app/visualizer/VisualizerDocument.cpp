@@ -4,10 +4,17 @@
 
 #include "core/GlobalVar.h"
 #include "core/Log.h"
+#include "core/VisualizerHooks.h"
+#include "platform/LocalizedStrings.h"
+#include "settings/DocMultiPageSaveDialog.h"
+#include "visualizer/MainViewController.h"
 #include "platform/DispatchQueue.h"
 #include "visualizer/CaptureSettings.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <pthread.h>
@@ -30,6 +37,16 @@ const std::vector<Control>& docCaptureControls()
         C::Button_LineOption, C::Button_ColorOption, C::Button_Text, C::Button_ClearAll, C::Button_Snapshot,
         C::Button_Record, C::Button_StopRecord, C::Button_DocumentCrop_Capture, C::Button_DocumentCrop_ManualCrop,
         C::Button_Menu_Visualizer};
+    return list;
+}
+
+// The controls a multi-page save freezes.
+const std::vector<Control>& multiPageControls()
+{
+    static const std::vector<Control> list = {
+        C::Button_VisualizerMode, C::Button_SplitScreenMode, C::Button_WhiteboardMode, C::Button_Settings,
+        C::Button_DeviceDisconnect, C::Button_DeviceConnect, C::Button_Move, C::Button_DocumentCrop_ManualCrop,
+        C::Button_DocumentCrop_Capture, C::Button_BSideExpand, C::Button_DocMultiPageScanMode, C::Button_Menu_Visualizer};
     return list;
 }
 
@@ -218,6 +235,116 @@ DocumentCaptureResult VisualizerCapture::lastDocumentCapture() const
 {
     std::lock_guard lock(docResultMutex_);
     return lastDocResult_;
+}
+
+void VisualizerCapture::unselectedDocMultiPageScanMode()
+{
+    controls().setHidden(C::View_Doc_MultiPageScan_PositionDescription, false);
+    controls().setHidden(C::View_Doc_MultiPageScan_Counting, true);
+    controls().setHidden(C::View_DocRSide_MultiPageScan, true);
+    controls().setButtonState(C::Button_DocMultiPageScanMode, kStateNormal);
+}
+
+void VisualizerCapture::restoreMultiPageControls()
+{
+    for (Control c : multiPageControls()) {
+        auto saved = multiPageSave_.find(c);
+        if (saved != multiPageSave_.end())
+            controls().setEnabled(c, saved->second);
+    }
+}
+
+void VisualizerCapture::Button_DocMultiPageScanMode_click()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    const bool showTooltip = settingsInt(gv.strSettings_General_ShowTooltip_Current()) == 1;
+    QWidget* mode = outlet("Button_DocMultiPageScanMode");
+    if (controls().buttonState(C::Button_DocMultiPageScanMode) == kStateSelected) {
+        Button_RSide_ArrowRight_click(); // the output list makes room for the pages
+        controls().setHidden(C::View_Doc_MultiPageScan_PositionDescription, false);
+        controls().setHidden(C::View_Doc_MultiPageScan_Counting, false);
+        controls().setHidden(C::View_DocRSide_MultiPageScan, false);
+        update_TableView_DocMultiPageScan();
+        if (mode && showTooltip)
+            mode->setToolTip(QString::fromStdString(platform::tr("Export")));
+        if (auto* note = qobject_cast<QLabel*>(outlet("Label_Doc_MultiPageScan_Tooltip"))) {
+            note->show();
+            note->raise();
+            QTimer::singleShot(2000, note, [note = QPointer<QLabel>(note)] {
+                if (note)
+                    note->hide();
+            });
+        }
+        layoutPanels();
+        return;
+    }
+    const QRect frame = window_.frameGeometry();
+    gv.setRectWnd4DocMultiSave({{double(frame.x()), double(frame.y())}, {double(frame.width()), double(frame.height())}});
+    if (pageController_)
+        pageController_->relist();
+    const size_t pages = pageController_ ? pageController_->files().size() : 0;
+    if (mode && showTooltip)
+        mode->setToolTip(QString::fromStdString(platform::tr("Enable multi-page scanning")));
+    if (pages == 0) {
+        unselectedDocMultiPageScanMode();
+        return;
+    }
+    gv.setIsDocMultiPageScanSaving(true);
+    for (Control c : multiPageControls())
+        multiPageSave_[c] = controls().isEnabled(c);
+    for (Control c : multiPageControls())
+        controls().setEnabled(c, false);
+    auto* dialog = new settings::DocMultiPageSaveDialog(&window_);
+    dialog->setObjectName("DocMultiPageSaveDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->centreOn(frame);
+    dialog->open();
+}
+
+void VisualizerCapture::saveMultiPageScanNow()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    std::vector<fs::path> pages;
+    for (const auto& f : findFilesInDocMulti(gv.stringOfPath_SharedPublicDocMulti()))
+        pages.push_back(f.path);
+    const MultiPageSaveResult r = saveMultiPageScan(pages, multiPageSaveSettings(gv));
+    if (r.ok) {
+        WriteLogFile("< Output:" + r.path.string() + " >\n");
+        if (r.pagesDeleted)
+            onMain([this] { update_TableView_DocMultiPageScan(); });
+        updateOutputTableOnMain();
+    } else {
+        onMain([this, m = r.error] { tellUser(m); });
+    }
+    {
+        std::lock_guard lock(docResultMutex_);
+        lastMultiPageSave_ = r;
+    }
+    gv.setIsDocMultiPageScanSaving(false);
+    onMain([this] {
+        restoreMultiPageControls();
+        unselectedDocMultiPageScanMode();
+    });
+}
+
+MultiPageSaveResult VisualizerCapture::lastMultiPageSave() const
+{
+    std::lock_guard lock(docResultMutex_);
+    return lastMultiPageSave_;
+}
+
+void VisualizerCapture::installDocumentHooks(DocumentHooks& hooks)
+{
+    hooks.funcFindFilesIn_SharedPublicDocMulti = [this](MainViewController&) {
+        if (pageController_)
+            pageController_->relist();
+    };
+    hooks.docMultiPageCount = [this](MainViewController&) { return pageController_ ? pageController_->files().size() : size_t(0); };
+    hooks.enableComponents_whenDocMultiPageScanClicked = [this](MainViewController&) { restoreMultiPageControls(); };
+    hooks.unselected_DocMultiPageScanMode = [this](MainViewController&) { unselectedDocMultiPageScanMode(); };
+    // The save gives the window back itself when it ends, so no thread waits on a flag for it.
+    hooks.threadFunc_SavingProgress = [this](MainViewController&) { saveMultiPageScanNow(); };
+    hooks.threadFunc_Wait_DocMultiPageSaving = nullptr;
 }
 
 } // namespace visualizer

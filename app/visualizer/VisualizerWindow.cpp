@@ -138,6 +138,7 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
     controller_ = std::make_shared<MainViewController>(*this);
     capture_ = std::make_unique<visualizer::VisualizerCapture>(*this, [this](const std::string& n) { return outlet(n); });
     capture_->installHooks(controller_->hooks().capture);
+    capture_->installDocumentHooks(controller_->hooks().document);
     // The annotation layer lives as a child of the window and ends with it.
     annotation_ = new visualizer::AnnotationWidgets(*this);
     annotation_->installHooks(controller_->hooks().annotation);

@@ -375,3 +375,54 @@ TEST(DocumentCaptureSequence, AFullDiskIsToldAndLeavesNoHalfFile)
         EXPECT_EQ(filesIn(rig.temp.path()), 0u);
     }
 }
+
+TEST(MultiPageSave, OnePdfOrNothingLost)
+{
+    TempFolder pagesDir, out;
+    std::vector<fs::path> pages;
+    for (int i = 0; i < 3; ++i) {
+        const fs::path p = fs::path(pagesDir.path()) / ("20261218_101010_0" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(saveDocumentJpeg(cv::Mat(200 + 40 * i, 150, CV_8UC3, cv::Scalar(200, 200, 200)), p, 0, 100).ok);
+        pages.push_back(p);
+    }
+    MultiPageSaveSettings s;
+    s.outputFolder = out.path();
+    s.prefix = "Scan";
+
+    struct Case {
+        const char* what;
+        std::function<void(MultiPageSaveSettings&, std::vector<fs::path>&)> change;
+        bool ok;
+    } cases[] = {
+        {"the output folder is gone", [](auto& t, auto&) { t.outputFolder = "/nonexistent/output"; }, false},
+        {"a recognised PDF needs the engine", [](auto& t, auto&) { t.outputFormat = "1"; }, false},
+        {"a page cannot be read", [&](auto&, auto& p) { p.push_back(fs::path(pagesDir.path()) / "missing.jpg"); }, false},
+        {"the picture PDF", [](auto&, auto&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiPageSaveSettings t = s;
+        std::vector<fs::path> p = pages;
+        c.change(t, p);
+        const MultiPageSaveResult r = saveMultiPageScan(p, t);
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        EXPECT_EQ(r.error.empty(), c.ok);
+        for (const auto& page : pages)
+            EXPECT_TRUE(fs::exists(page)) << "pages are kept";
+        if (r.ok) {
+            EXPECT_EQ(runTool({"qpdf", "--check", r.path.string()}).exitCode, 0);
+            EXPECT_NE(runTool({"pdfinfo", r.path.string()}).out.find("Pages:           3\n"), std::string::npos);
+            // The page files are left marked 72 dpi.
+            EXPECT_EQ(readResolutionMark(bytesOf(pages[0])), 72u);
+        }
+    }
+    EXPECT_EQ(filesIn(out.path()), 1u);
+
+    // Deleting the pages after a saved PDF.
+    s.deleteAfterSaving = "1";
+    const MultiPageSaveResult r = saveMultiPageScan(pages, s);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.pagesDeleted);
+    EXPECT_EQ(filesIn(pagesDir.path()), 0u);
+    EXPECT_EQ(filesIn(out.path()), 2u);
+}

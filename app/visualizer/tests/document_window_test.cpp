@@ -21,6 +21,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -173,7 +176,67 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
             std::cout << "colour mode " << mode << ": " << picture.cols << " x " << picture.rows << ", corners within "
                       << error * 100 << " % of the diagonal\n";
         }
-        window.close();
+    
+    // Multi-page scan: three pages, then the mode goes off and the dialog saves one PDF.
+    const std::string pageFolder = gv.stringOfPath_SharedPublicDocMulti();
+    gv.setStrSettings_Document_ColorMode_Current("0");
+    clickButton(window, "Button_DocMultiPageScanMode");
+    EXPECT_FALSE(window.isHidden("View_DocRSide_MultiPageScan"));
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(pumpFor(30000, [&] { return capture->isEnabled(); }));
+        clickButton(window, "Button_DocumentCrop_Capture");
+        ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(60)));
+        ASSERT_EQ(window.capture().lastDocumentCapture().saved.size(), 1u);
+    }
+    pumpFor(500, [] { return false; });
+    EXPECT_EQ(window.capture().pageList()->table()->count(), 3);
+    widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_multipage_pages.png");
+    std::vector<cv::Size> sizes;
+    for (const auto& f : fs::directory_iterator(pageFolder))
+        sizes.push_back(cv::imread(f.path().string()).size());
+    ASSERT_EQ(sizes.size(), 3u);
+
+    gv.setStrSettings_Document_Multipage_OutputFormat_Current("0");
+    gv.setStrSettings_Document_Multipage_DeleteImagesAfterSaving_Current("0");
+    clickButton(window, "Button_DocMultiPageScanMode");
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(pumpFor(5000, [&] {
+        dialog = window.findChild<QWidget*>("DocMultiPageSaveDialog");
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_TRUE(gv.isDocMultiPageScanSaving());
+    widget_checks::saveScreenshot(dialog, std::string(SCREENSHOT_DIR) + "/document_multipage_save_dialog.png");
+    auto* save = dialog->findChild<QAbstractButton*>("Button_Save");
+    if (!save)
+        for (auto* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text().contains("Save"))
+                save = b;
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(widget_checks::userClick(save));
+    ASSERT_TRUE(pumpFor(60000, [&] { return !gv.isDocMultiPageScanSaving(); }));
+    const MultiPageSaveResult saved = window.capture().lastMultiPageSave();
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(capture_test::runTool({"qpdf", "--check", saved.path.string()}).exitCode, 0);
+    EXPECT_NE(capture_test::runTool({"pdfinfo", saved.path.string()}).out.find("Pages:           3\n"), std::string::npos);
+    std::istringstream list(capture_test::runTool({"pdfimages", "-list", saved.path.string()}).out);
+    std::string line;
+    std::getline(list, line);
+    std::getline(list, line);
+    size_t images = 0;
+    while (std::getline(list, line)) {
+        std::istringstream f(line);
+        int pageNo, num, w, h;
+        std::string type, colour, comp, bpc, enc;
+        f >> pageNo >> num >> type >> w >> h >> colour >> comp >> bpc >> enc;
+        ASSERT_LT(images, sizes.size());
+        EXPECT_EQ(cv::Size(w, h), sizes[images]);
+        EXPECT_EQ(enc, "jpeg");
+        ++images;
+    }
+    EXPECT_EQ(images, 3u);
+    EXPECT_TRUE(capture->isEnabled() || !window.isHidden("Button_DocumentCrop_Capture"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(pageFolder), fs::directory_iterator()), 3) << "pages are kept";
+    window.close();
     }
     joinDeviceSearch();
     resetShellState();
