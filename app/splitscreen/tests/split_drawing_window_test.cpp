@@ -21,7 +21,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QApplication>
-#include <QFontDialog>
+#include <QCheckBox>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QPointer>
 #include <QListWidget>
 #include <QMessageBox>
@@ -419,6 +421,16 @@ TEST_F(SplitDrawingWindow, TextObjectsFollowTheirTextAndClearAllAsksFirst)
     QTest::keyClicks(field, "Hello");
     EXPECT_GT(text->rect_textFieldObj.size.width, 26);
     EXPECT_EQ(text->rectBoundingBox.size.width, text->rect_textFieldObj.size.width + 20);
+    // The font panel's shadow switch applies to the selected characters.
+    auto* edit = qobject_cast<QTextEdit*>(field);
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->selectAll();
+    ASSERT_TRUE(widget_checks::userClick(w.drawingWidgets().fontPanel()->shadowBox()));
+    QTextCursor at(edit->document());
+    at.setPosition(2);
+    EXPECT_NE(at.charFormat().textOutline().style(), Qt::NoPen);
+    edit->setFocus();
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(gv().arrayMySSObjs_ensure()->count(), 1u) << "a text that is not empty stays";
     widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_text.png");
