@@ -26,6 +26,7 @@ int vekFormat(stt_infos* env);
 int do_xml_output(stt_infos* env, const char* path);
 int do_xml_output_alts(stt_infos* env, const char* path);
 stt_infos* vekE_create_vek(VekLogger* logger);
+VekLogger* vekE_logger_create(int (*callback)(void*, int, int, int, const char*), void* context);
 void vekD_destroy_vek(stt_infos* env);
 int vek_set_image(stt_infos* env, uint8_t* bitmap, uint64_t width, uint64_t height, uint64_t bytesPerRow);
 int vek_set_env_font_metrics(stt_infos*, stt_fontmetrics*);
@@ -73,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < bits.size() && in.at < in.size; i += 7)
         bits[i] = uint8_t(in.byte());
 
-    stt_infos* env = vekE_create_vek(nullptr);
+    // An environment needs a logger; this one drops what it is told.
+    static VekLogger* logger = vekE_logger_create([](void*, int, int, int, const char*) { return 0; }, nullptr);
+    stt_infos* env = vekE_create_vek(logger);
     if (!env)
         return 0;
     vek_set_image(env, bits.data(), uint64_t(width), uint64_t(height), uint64_t(bpr));
