@@ -4,6 +4,8 @@
 #include "core/Log.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "preview/FrameImage.h"
+#include "preview/PictureFile.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -91,7 +93,7 @@ bool DropImageView::acceptDroppedPath(const std::string& path, QPointF windowLoc
     }
     stringOfImageFilePath_ = path;
     // A file that cannot be read leaves the view empty; the pane still counts as showing it.
-    setPixmap(QPixmap(QString::fromStdString(path)));
+    setPixmap(QPixmap::fromImage(imageOfFrame(readPictureFile(path).get())));
     nStatus_ = kPanePicture;
     // The window's coordinates have y up.
     GlobalVar::sharedInstance().setLocation_Dragging({windowLocation.x(), double(window()->height()) - windowLocation.y()});

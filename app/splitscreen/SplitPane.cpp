@@ -3,10 +3,9 @@
 #include "core/GlobalVar.h"
 #include "core/Log.h"
 #include "preview/DropImageView.h"
+#include "preview/PictureFile.h"
 #include "preview/WifiStream.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 namespace splitscreen {
 
@@ -26,17 +25,6 @@ std::string queueName(const char* stem, int number)
 PaneState& paneState(int number)
 {
     return GlobalVar::sharedInstance().pane(number);
-}
-
-FramePtr readPicture(const std::filesystem::path& path)
-{
-    cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_COLOR);
-    if (bgr.empty())
-        return nullptr;
-    auto f = std::make_shared<Frame>(bgr.cols, bgr.rows, preview::PixelFormat::BGRA, preview::Uninitialized{});
-    cv::Mat dst(f->height(), f->width(), CV_8UC4, f->data(), f->stride());
-    cv::cvtColor(bgr, dst, cv::COLOR_BGR2BGRA);
-    return f;
 }
 
 } // namespace
@@ -142,9 +130,12 @@ void SplitPane::startWifi(const std::string& address, const preview::DemuxerOpti
 
 bool SplitPane::openPicture(const std::filesystem::path& path)
 {
-    FramePtr picture = readPicture(path);
-    if (!picture)
+    std::string why;
+    FramePtr picture = preview::readPictureFile(path, &why);
+    if (!picture) {
+        platformLog("< pane " + std::to_string(number_) + " cannot show " + path.string() + ": " + why + " >");
         return false;
+    }
     ++generation_;
     sessionQueue_.async([this] { stopOnQueue(); });
     kind_ = PaneSource::Picture;

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/WidgetRoles.h"
 #include "preview/DropImageView.h"
+#include "preview/FrameImage.h"
 #include "settings/KlemAnswerButton.h"
 #include "splitscreen/SplitDrawingWidgets.h"
 #include "visualizer/CaptureSound.h"
@@ -77,10 +78,7 @@ QString q(const std::string& s)
 
 QImage imageOf(const preview::FramePtr& f)
 {
-    if (!f)
-        return {};
-    // The frame stays alive with the image's copy; pixels are BGRA, which is Qt's ARGB32 in memory.
-    return QImage(f->data(), f->width(), f->height(), int(f->stride()), QImage::Format_ARGB32).copy();
+    return preview::imageOfFrame(f.get());
 }
 
 } // namespace

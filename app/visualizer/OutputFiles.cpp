@@ -1,5 +1,8 @@
 #include "visualizer/OutputFiles.h"
 
+#include "preview/FrameImage.h"
+#include "preview/PictureFile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,7 +13,6 @@ extern "C" {
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFile>
-#include <QImageReader>
 #include <QUrl>
 
 #include <algorithm>
@@ -63,12 +65,11 @@ const char* outputIconName(OutputIcon icon)
 
 QImage pictureThumbnail(const fs::path& path, QSize max)
 {
-    QImageReader reader(QString::fromStdString(path.string()));
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > max.width() || size.height() > max.height()))
-        reader.setScaledSize(size.scaled(max, Qt::KeepAspectRatio));
-    return reader.read();
+    const preview::FramePtr frame = preview::readPictureFile(path, nullptr, {}, max.width(), max.height());
+    QImage image = preview::imageOfFrame(frame.get());
+    if (!image.isNull() && (image.width() > max.width() || image.height() > max.height()))
+        image = image.scaled(max, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 QImage movieFirstFrame(const fs::path& path, QSize max)

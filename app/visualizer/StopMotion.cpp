@@ -1,6 +1,7 @@
 #include "visualizer/StopMotion.h"
 
 #include "core/StateCodes.h"
+#include "preview/PictureFile.h"
 #include "visualizer/Recorder.h"
 #include "visualizer/ResolutionMarks.h"
 
@@ -62,7 +63,7 @@ cv::Size StopMotionStrip::funcFindFilesIn_SharedPublicStopMotion()
         frames_.push_back({folder_ / names[i], names[i], i + 1 == names.size()});
     if (frames_.empty())
         return {0, 0};
-    cv::Mat last = cv::imread(frames_.back().stringOfFile.string(), cv::IMREAD_COLOR);
+    const cv::Mat last = preview::readPictureFileBgr(frames_.back().stringOfFile);
     return last.empty() ? cv::Size(0, 0) : last.size();
 }
 
@@ -369,7 +370,7 @@ StopMotionExportResult exportStopMotion(const std::vector<StopMotionThumbObj>& f
         ok = writer.open(partial, m);
         cv::Mat previous;
         for (size_t i = 0; ok && i < frames.size(); ++i) {
-            cv::Mat picture = cv::imread(frames[i].stringOfFile.string(), cv::IMREAD_COLOR);
+            cv::Mat picture = preview::readPictureFileBgr(frames[i].stringOfFile);
             if (picture.empty()) {
                 ++result.framesMissing;
                 picture = previous.empty() ? cv::Mat(h, w, CV_8UC3, cv::Scalar(0, 0, 0)) : previous;

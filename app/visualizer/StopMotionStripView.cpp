@@ -2,8 +2,9 @@
 
 #include "core/GlobalVar.h"
 #include "platform/LocalizedStrings.h"
+#include "preview/FrameImage.h"
+#include "preview/PictureFile.h"
 
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -48,11 +49,11 @@ void StopMotionStripView::reloadData_CollectionView_StopMotionThumbList()
     clear();
     const auto& frames = strip_.frames();
     for (size_t i = 0; i < frames.size(); ++i) {
-        QImageReader reader(QString::fromStdString(frames[i].stringOfFile.string()));
-        const QSize size = reader.size();
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(iconSize(), Qt::KeepAspectRatio));
-        QImage thumb = reader.read(); // a missing file shows an empty thumbnail
+        const preview::FramePtr frame =
+            preview::readPictureFile(frames[i].stringOfFile, nullptr, {}, iconSize().width(), iconSize().height());
+        QImage thumb = preview::imageOfFrame(frame.get()); // a missing file shows an empty thumbnail
+        if (!thumb.isNull())
+            thumb = thumb.scaled(iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         // The item's background shows the selection; the picture keeps its own colours.
         QIcon icon;
         const QPixmap picture = QPixmap::fromImage(thumb);

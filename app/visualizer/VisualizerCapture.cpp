@@ -8,6 +8,8 @@
 #include "devices/DeviceRecords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
+#include "preview/FrameImage.h"
+#include "preview/PictureFile.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/AnnotationOutput.h"
 #include "visualizer/CaptureSettings.h"
@@ -856,7 +858,8 @@ void VisualizerCapture::updateCounting(const std::string& position, size_t count
         const int64_t p = integerValue(position);
         transparentFrame_ = QImage();
         if (p >= 1 && size_t(p) <= strip_.count())
-            transparentFrame_ = QImage(QString::fromStdString(strip_.frames()[size_t(p - 1)].stringOfFile.string()));
+            transparentFrame_ =
+                preview::imageOfFrame(preview::readPictureFile(strip_.frames()[size_t(p - 1)].stringOfFile).get());
         func_1by1DisplayTransparentLayer();
     });
 }
@@ -939,7 +942,7 @@ void VisualizerCapture::enterStopMotion()
     // The camera format: the frames' own size when offered, else the widest up to 1920.
     int framesW = 0, framesH = 0;
     if (strip_.count() > 0) {
-        cv::Mat first = cv::imread(strip_.frames().front().stringOfFile.string());
+        const cv::Mat first = preview::readPictureFileBgr(strip_.frames().front().stringOfFile);
         framesW = first.cols;
         framesH = first.rows;
         WriteLogFile("<* StopMotion ThumbList NOT empty, " + std::to_string(framesW) + "x" + std::to_string(framesH) + " *>\n");
@@ -1010,7 +1013,7 @@ void VisualizerCapture::Button_StopMotionExport_Export_click()
     int w = format ? format->width : 0, h = format ? format->height : 0;
     if (w <= 0 || h <= 0) {
         // No camera format: the frames' own size.
-        cv::Mat first = cv::imread(strip_.frames().front().stringOfFile.string());
+        const cv::Mat first = preview::readPictureFileBgr(strip_.frames().front().stringOfFile);
         w = first.cols;
         h = first.rows;
     }

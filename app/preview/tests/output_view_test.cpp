@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 using namespace preview;
 
@@ -149,6 +150,24 @@ TEST(DropImageView, RefusalsByFileTypeAndPaneState)
     };
     for (const auto& c : cases)
         EXPECT_EQ(dropRefusal(c.path, c.status), c.refusal) << c.path << " " << c.status;
+}
+
+// Each accepted type shows its picture; Qt here has no TIFF reader, the program's decode path
+// has one.
+TEST(DropImageView, EveryAcceptedTypeShowsItsPicture)
+{
+    app();
+    QTemporaryDir dir;
+    for (const char* name : {"page.tif", "page.tiff", "page.jpg", "page.png"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.filePath(name).toStdString();
+        ASSERT_TRUE(cv::imwrite(file, cv::Mat(6, 8, CV_8UC3, cv::Scalar(0, 255, 0))));
+        DropImageView view;
+        EXPECT_TRUE(view.acceptDroppedPath(file, {1, 1}));
+        const QImage shown = view.pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(8, 6));
+        EXPECT_GT(qGreen(shown.pixel(4, 3)), 200);
+    }
 }
 
 TEST(DropImageView, ADropOnAnEmptyPaneShowsThePictureAndTellsTheSplitScreen)

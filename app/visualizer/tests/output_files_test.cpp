@@ -69,6 +69,24 @@ TEST(OutputFiles, ThumbnailsOfPicturesAndMoviesAreCached)
     fs::last_write_time(dir / "pic.png", fs::file_time_type::clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(cache.thumbnail(dir / "pic.png").size(), QSize(100, 100));
     EXPECT_EQ(cache.size(), 3u); // a missing file is not remembered
+
+    // Every picture format a snapshot is saved in has a thumbnail (Qt here reads no TIFF; the
+    // program's own decode path does), and a picture that declares more pixels than the limit
+    // has none.
+    cv::imwrite((dir / "snap.tif").string(), cv::Mat(60, 80, CV_8UC3, cv::Scalar(255, 0, 0)));
+    cv::imwrite((dir / "snap.bmp").string(), cv::Mat(60, 80, CV_8UC3, cv::Scalar(255, 0, 0)));
+    for (const char* name : {"snap.tif", "snap.bmp"}) {
+        SCOPED_TRACE(name);
+        const QImage t = cache.thumbnail(dir / name);
+        ASSERT_FALSE(t.isNull());
+        EXPECT_EQ(t.size(), QSize(80, 60));
+        EXPECT_GT(qBlue(t.pixel(40, 30)), 200);
+    }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(cv::imencode(".png", cv::Mat(2, 2, CV_8UC3), png));
+    png[16] = png[17] = png[20] = png[21] = 0x7F; // 2139029506 x 2139029506 pixels declared
+    std::ofstream(dir / "bomb.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    EXPECT_TRUE(cache.thumbnail(dir / "bomb.png").isNull());
 }
 
 TEST(OutputFiles, DeleteQuestionAndTrash)

@@ -1,0 +1,130 @@
+// The decode path of pictures the user brings in: the four formats decode at their size, a
+// header that declares too many pixels is refused before decoding, broken and foreign files
+// are refused with a reason, and a thumbnail box gives a reduced JPEG decode.
+#include "preview/PictureFile.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace preview;
+
+namespace {
+
+std::vector<uint8_t> encoded(const char* ext, int width, int height)
+{
+    cv::Mat m(height, width, CV_8UC3, cv::Scalar(40, 120, 200));
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(cv::imencode(ext, m, bytes));
+    return bytes;
+}
+
+// A PNG whose header declares the size given; its pixels are a few zero bytes.
+std::vector<uint8_t> pngDeclaring(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png = encoded(".png", 2, 2);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+} // namespace
+
+TEST(PictureFile, DecodesTheFourFormatsAtTheirSize)
+{
+    struct Case {
+        const char* ext;
+        PictureFormat format;
+    };
+    for (const Case& c : {Case{".png", PictureFormat::Png}, Case{".jpg", PictureFormat::Jpeg},
+                          Case{".bmp", PictureFormat::Bmp}, Case{".tif", PictureFormat::Tiff}}) {
+        SCOPED_TRACE(c.ext);
+        const std::vector<uint8_t> bytes = encoded(c.ext, 37, 21);
+        PictureHeader header;
+        std::string error;
+        ASSERT_TRUE(readPictureHeader(bytes.data(), bytes.size(), header, &error)) << error;
+        EXPECT_EQ(header.format, c.format);
+        EXPECT_EQ(header.width, 37);
+        EXPECT_EQ(header.height, 21);
+        const FramePtr frame = decodePicture(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(frame) << error;
+        EXPECT_EQ(frame->width(), 37);
+        EXPECT_EQ(frame->height(), 21);
+        EXPECT_EQ(frame->format(), PixelFormat::BGRA);
+        const uint8_t* px = frame->row(10) + 4 * 18;
+        EXPECT_NEAR(px[0], 40, 4);
+        EXPECT_NEAR(px[1], 120, 4);
+        EXPECT_NEAR(px[2], 200, 4);
+        EXPECT_EQ(px[3], 255);
+    }
+}
+
+TEST(PictureFile, RefusesWhatItCannotOrMustNotDecode)
+{
+    const std::vector<uint8_t> jpeg = encoded(".jpg", 64, 48);
+    const std::vector<uint8_t> cutJpeg(jpeg.begin(), jpeg.begin() + 6);
+    const std::vector<uint8_t> png = encoded(".png", 8, 8);
+    const std::vector<uint8_t> cutPng(png.begin(), png.begin() + 40);
+    const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
+    PictureLimits small;
+    small.maxFileBytes = 100;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        PictureLimits limits;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"header of 60000 x 60000", pngDeclaring(60000, 60000), {}, "the picture is too large"},
+        {"header wider than a side may be", pngDeclaring(40000, 10), {}, "the picture is too large"},
+        {"header of no pixels", pngDeclaring(0, 10), {}, "the picture declares no pixels"},
+        {"header of 4 gigapixels wide", pngDeclaring(0xFFFFFFFFu, 1), {}, "the picture is too large"},
+        {"JPEG cut in its header", cutJpeg, {}, "JPEG cut off before its frame header"},
+        {"PNG cut in its pixels", cutPng, {}, "the picture could not be decoded"},
+        {"text", text, {}, "not a PNG, JPEG, BMP or TIFF picture"},
+        {"file above the byte limit", jpeg, small, "the picture file is too large"},
+        {"empty", {}, {}, "not a picture file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(decodePicture(c.bytes.data(), c.bytes.size(), &error, c.limits), nullptr);
+        EXPECT_EQ(error, c.reason);
+    }
+}
+
+TEST(PictureFile, ThumbnailBoxReducesTheJpegDecode)
+{
+    const std::vector<uint8_t> jpeg = encoded(".jpg", 800, 600);
+    struct Case {
+        int box;
+        int width;
+    };
+    for (const Case& c : {Case{0, 800}, Case{500, 800}, Case{400, 400}, Case{150, 200}, Case{100, 100}, Case{10, 100}}) {
+        SCOPED_TRACE(c.box);
+        std::string error;
+        const FramePtr frame = decodePicture(jpeg.data(), jpeg.size(), &error, {}, c.box, c.box);
+        ASSERT_TRUE(frame) << error;
+        EXPECT_EQ(frame->width(), c.width);
+        EXPECT_EQ(frame->height(), c.width * 3 / 4);
+    }
+}
+
+TEST(PictureFile, ReadsFilesAndSaysWhyNot)
+{
+    const std::string path = ::testing::TempDir() + "picture_file_test.png";
+    const std::vector<uint8_t> png = encoded(".png", 5, 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::string error;
+    const FramePtr frame = readPictureFile(path, &error);
+    ASSERT_TRUE(frame) << error;
+    EXPECT_EQ(frame->width(), 5);
+    std::remove(path.c_str());
+    EXPECT_EQ(readPictureFile(path, &error), nullptr);
+    EXPECT_EQ(error, "the picture file cannot be read");
+}
