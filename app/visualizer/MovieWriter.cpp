@@ -172,7 +172,18 @@ struct MovieWriter::Impl {
 
         if ((rc = avio_open(&fmt->pb, p.c_str(), AVIO_FLAG_WRITE)) < 0)
             return fail("cannot create " + p.string() + ": " + averr(rc));
-        if ((rc = avformat_write_header(fmt, nullptr)) < 0) {
+        AVDictionary* options = nullptr;
+        if (settings.fragmented) {
+            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+            av_dict_set(&options, "frag_duration", "250000", 0); // microseconds
+            av_dict_set(&options, "flush_packets", "1", 0);
+            // A sound track that gets no sound (no microphone) must not hold the pictures back
+            // in the interleaving queue, which waits up to 10 s by default.
+            av_dict_set(&options, "max_interleave_delta", "100000", 0);
+        }
+        rc = avformat_write_header(fmt, &options);
+        av_dict_free(&options);
+        if (rc < 0) {
             fail("cannot write the header of " + p.string() + ": " + averr(rc));
             return false;
         }

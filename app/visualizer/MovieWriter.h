@@ -25,6 +25,11 @@ struct MovieSettings {
     bool withAudio = false;
     int audioSampleRate = 44100;
     int audioBitRatePerChannel = 64000; // two channels
+    // Written as self-contained fragments of at most a quarter of a second, each flushed to the
+    // file as it is made: a file cut off at any moment (the program killed, the machine off)
+    // plays up to its last whole fragment, less what the encoder still held (its look-ahead).
+    // A finished fragmented file plays as any other.
+    bool fragmented = false;
 };
 
 class MovieWriter {

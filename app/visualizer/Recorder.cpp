@@ -89,6 +89,7 @@ RecordingPlan planRecording(const RecordingRequest& r, std::chrono::system_clock
     m.timeBaseDen = 1000000;
     m.nominalFrameRate = r.nominalFrameRate;
     m.withAudio = r.wifi || r.hasAudio;
+    m.fragmented = true; // a recording cut off by a crash still plays up to its last half second
     recordingAudioSettings(r.videoQuality, r.wifi, m.audioSampleRate, m.audioBitRatePerChannel);
     if (!r.wifi && !r.hasVideo) {
         plan.whyInvalid = "The camera gives no picture to record.";

@@ -82,6 +82,16 @@ public:
     }
 
     int httpPort() const { return httpPort_; }
+    // The camera dies at once, as a camera pulled from the power does (SIGKILL), and is reaped.
+    void killNow()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
 
 private:
     int httpPort_ = 0;

@@ -1,13 +1,16 @@
-// Saving on a full disk: the recording and the snapshot each report the failure, leave no half
+// Saving on a full disk: the recording, the stop-motion export and the snapshot each report the failure, leave no half
 // file under the final name, and leave earlier files as they were. A child process with a
 // file-size limit stands in for the full disk (writes past the limit fail with EFBIG, as they
 // fail with ENOSPC on a full file system).
 #include "visualizer/Recorder.h"
 #include "visualizer/StillSources.h"
+#include "visualizer/StopMotion.h"
 
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,4 +121,41 @@ TEST(FullDisk, SnapshotFailsAndKeepsTheEarlierPicture)
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(contents(path), kEarlier);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1) << "a temporary copy stayed";
+}
+
+TEST(FullDisk, StopMotionExportFailsAndTellsTheUserAndKeepsTheFrames)
+{
+    capture_test::TempFolder out, frames;
+    const fs::path earlier = fs::path(out.path()) / "StopMotion0000.mp4";
+    std::ofstream(earlier) << kEarlier;
+    // Frames of noise: each is well under the room, the movie of all of them far over it.
+    std::vector<StopMotionThumbObj> strip;
+    for (int i = 0; i < 60; ++i) {
+        const fs::path p = fs::path(frames.path()) / stopMotionFrameName(size_t(i));
+        cv::Mat bgr;
+        cv::cvtColor(noise(320, 240, i), bgr, cv::COLOR_BGRA2BGR);
+        ASSERT_TRUE(cv::imwrite(p.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90}));
+        strip.push_back({p, p.filename().string(), false});
+    }
+    std::vector<std::string> before;
+    for (const auto& f : strip)
+        before.push_back(contents(f.stringOfFile));
+    const int rc = onFullDisk([&] {
+        StopMotionExportRequest r;
+        r.outputFormat = "1", r.videoQuality = "2", r.prefix = "StopMotion", r.namedBy = "0";
+        r.outputFolder = out.path();
+        r.formatWidth = 320, r.formatHeight = 240;
+        r.fpsIndex = 11;
+        const StopMotionExportResult result = exportStopMotion(strip, r);
+        if (result.saved)
+            return 1;
+        if (result.message.empty())
+            return 2; // the user must be told
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(contents(earlier), kEarlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1) << "a half movie stayed";
+    for (size_t i = 0; i < strip.size(); ++i)
+        EXPECT_EQ(contents(strip[i].stringOfFile), before[i]) << "frame " << i << " changed";
 }
