@@ -36,10 +36,22 @@ bool setSize(PictureHeader& h, uint64_t width, uint64_t height, std::string* err
 }
 
 // PNG: the signature, then the IHDR chunk with the width and height, big-endian.
+// Every chunk's length must stay inside the file: the PNG library trusts it and would allocate
+// and clear gigabytes for one bogus length.
 bool pngHeader(const uint8_t* d, size_t n, PictureHeader& h, std::string* error)
 {
     if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0)
         return fail(error, "PNG without its header chunk");
+    constexpr size_t kChunkFrame = 12; // length, type and CRC around the data
+    for (size_t at = 8; at + 8 <= n;) {
+        const uint64_t length = be32(d + at);
+        if (at + kChunkFrame > n || length > n - at - kChunkFrame)
+            return fail(error, "PNG chunk longer than the file");
+        const bool end = std::memcmp(d + at + 4, "IEND", 4) == 0;
+        at += kChunkFrame + size_t(length);
+        if (end)
+            break;
+    }
     return setSize(h, be32(d + 16), be32(d + 20), error);
 }
 

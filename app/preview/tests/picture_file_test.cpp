@@ -70,6 +70,11 @@ TEST(PictureFile, RefusesWhatItCannotOrMustNotDecode)
     const std::vector<uint8_t> cutJpeg(jpeg.begin(), jpeg.begin() + 6);
     const std::vector<uint8_t> png = encoded(".png", 8, 8);
     const std::vector<uint8_t> cutPng(png.begin(), png.begin() + 40);
+    // A text chunk that claims nearly 2 GB before the end chunk.
+    std::vector<uint8_t> longChunk(png.begin(), png.end() - 12);
+    static constexpr uint8_t kLongText[] = {0x7F, 0xFF, 0xFF, 0x00, 't', 'E', 'X', 't', 'a', 0, 0, 0, 0, 0};
+    longChunk.insert(longChunk.end(), std::begin(kLongText), std::end(kLongText));
+    longChunk.insert(longChunk.end(), png.end() - 12, png.end());
     const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
     PictureLimits small;
     small.maxFileBytes = 100;
@@ -85,6 +90,7 @@ TEST(PictureFile, RefusesWhatItCannotOrMustNotDecode)
         {"header of no pixels", pngDeclaring(0, 10), {}, "the picture declares no pixels"},
         {"header of 4 gigapixels wide", pngDeclaring(0xFFFFFFFFu, 1), {}, "the picture is too large"},
         {"JPEG cut in its header", cutJpeg, {}, "JPEG cut off before its frame header"},
+        {"PNG chunk longer than the file", longChunk, {}, "PNG chunk longer than the file"},
         {"PNG cut in its pixels", cutPng, {}, "the picture could not be decoded"},
         {"text", text, {}, "not a PNG, JPEG, BMP or TIFF picture"},
         {"file above the byte limit", jpeg, small, "the picture file is too large"},
