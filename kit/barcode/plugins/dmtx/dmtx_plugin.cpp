@@ -93,6 +93,11 @@ public:
         if (!m_pixels || m_width == 0 || m_height == 0 || m_width > 0x7FFFFFFFu || m_height > 0x7FFFFFFFu)
             QUNE_BARCODE_THROW(QUNE_BARCODE_FAILED);
         CDmtxBarcodeLibraryWrapper& lib = Library();
+        // libdmtx asserts (ending the process) on a page whose longer side has fewer than three
+        // pixels; no symbol fits on one, so there is nothing to read.
+        constexpr uint32_t kSmallestScannedSide = 3;
+        if (std::max(m_width, m_height) < kSmallestScannedSide)
+            return QUNE_BARCODE_OK;
 
         // libdmtx reads rows of exactly width bytes: rows further apart are packed into a copy
         // first, or every row after the first would be read shifted.

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-// The engine's typed result callback (texts as UTF-16 units) and progress callback.
-typedef int32_t (*dtct_typed_result_callback)(void* user, const uint16_t* text, int32_t length, int32_t slot,
-                                              int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t orientation);
-typedef int32_t (*dtct_progress_callback)(void* user, int32_t percent);
-}
+// The engine's own declarations: every function bound by name is called through a pointer of
+// exactly its type (a call through another function type is undefined, and the sanitizers
+// stop it). The plug-in does not link the engine.
+#include "qunebarcode.h"
 
 class CZelkEngineProperties {
 public:
@@ -57,51 +55,58 @@ public:
     bool HasGreyImage() const { return m_setGreyImage != nullptr; }
 
     void* find_ha_barcode_handle_new(int n) { return m_handleNew(n); }
-    void find_ha_barcode_set_global(void* h, int v) { m_setGlobal(h, v); }
-    void find_ha_barcode_set_work_depth(void* h, int v) { m_setWorkDepth(h, v); }
-    int find_ha_barcode_set_direction(void* h, int s, int v) { return m_setDirection(h, s, v); }
-    void find_ha_barcode_set_type(void* h, int s, int v) { m_setType(h, s, v); }
-    void find_ha_barcode_set_checksum(void* h, int s, int v, int w) { m_setChecksum(h, s, v, w); }
-    void find_ha_barcode_set_partial(void* h, int s, int v) { m_setPartial(h, s, v); }
-    void find_ha_barcode_set_relaxed_structural_checks(void* h, int s, int v) { m_setRelaxed(h, s, v); }
-    void find_ha_barcode_set_lengths(void* h, int s, int a, int b) { m_setLengths(h, s, a, b); }
-    void find_ha_barcode_handle_destroy(void* h) { m_handleDestroy(h); }
-    int find_ha_barcode_set_orientation(void* h, int s, int v) { return m_setOrientation(h, s, v); }
-    int find_ha_barcode_get_confidence(void* h, int n) { return m_getConfidence(h, n); }
+    void find_ha_barcode_set_global(void* h, int v) { m_setGlobal(handle(h), v); }
+    void find_ha_barcode_set_work_depth(void* h, int v) { m_setWorkDepth(handle(h), v); }
+    int find_ha_barcode_set_direction(void* h, int s, int v) { return m_setDirection(handle(h), s, v); }
+    void find_ha_barcode_set_type(void* h, int s, int v) { m_setType(handle(h), s, v); }
+    void find_ha_barcode_set_checksum(void* h, int s, int v, int w) { m_setChecksum(handle(h), s, v, w); }
+    void find_ha_barcode_set_partial(void* h, int s, int v) { m_setPartial(handle(h), s, v); }
+    void find_ha_barcode_set_relaxed_structural_checks(void* h, int s, int v) { m_setRelaxed(handle(h), s, v); }
+    void find_ha_barcode_set_lengths(void* h, int s, int a, int b) { m_setLengths(handle(h), s, a, b); }
+    void find_ha_barcode_handle_destroy(void* h) { m_handleDestroy(handle(h)); }
+    int find_ha_barcode_set_orientation(void* h, int s, int v) { return m_setOrientation(handle(h), s, v); }
+    // The engine keeps the confidence of its last reading: the result's number is not passed.
+    int find_ha_barcode_get_confidence(void* h, int) { return m_getConfidence(handle(h)); }
     void* dtct_initialize() { return m_initialize(); }
     void dtct_destroy_handle(void* c) { m_destroyHandle(c); }
-    int dtct_set_option(void* c, uint32_t o, intptr_t v) { return m_setOption(c, o, v); }
-    int dtct_set_barcode_callback(void* c, dtct_typed_result_callback cb) { return m_setBarcodeCallback(c, cb); }
-    int dtct_set_handle_barcode_callback(void* c, void* u) { return m_setHandleBarcodeCallback(c, u); }
-    void dtct_set_image(void* c, const uint8_t* p, int w, int h, int lb, int r) { m_setImage(c, p, w, h, lb, r); }
-    int dtct_fbc_img_3(void* c, void* h, dtct_progress_callback p, void* u) { return m_fbcImg3(c, h, p, u); }
+    int dtct_set_option(void* c, uint32_t o, intptr_t v) { return m_setOption(context(c), o, v); }
+    int dtct_set_barcode_callback(void* c, dtct_typed_result_callback cb)
+    {
+        return m_setBarcodeCallback(context(c), reinterpret_cast<void*>(cb));
+    }
+    int dtct_set_handle_barcode_callback(void* c, void* u) { return m_setHandleBarcodeCallback(context(c), u); }
+    void dtct_set_image(void* c, const uint8_t* p, int w, int h, int lb, int r) { m_setImage(context(c), p, w, h, lb, r); }
+    int dtct_fbc_img_3(void* c, void* h, dtct_progress_callback p, void* u) { return m_fbcImg3(context(c), handle(h), p, u); }
     int dtct_set_grey_image(void* c, const uint8_t* p, int w, int h, int lb, int r)
     {
-        return m_setGreyImage(c, p, w, h, lb, r);
+        return m_setGreyImage(context(c), p, w, h, lb, r);
     }
 
 private:
-    void* (*m_handleNew)(int) = nullptr;
-    void (*m_setGlobal)(void*, int) = nullptr;
-    void (*m_setWorkDepth)(void*, int) = nullptr;
-    int (*m_setDirection)(void*, int, int) = nullptr;
-    void (*m_setType)(void*, int, int) = nullptr;
-    void (*m_setChecksum)(void*, int, int, int) = nullptr;
-    void (*m_setPartial)(void*, int, int) = nullptr;
-    void (*m_setRelaxed)(void*, int, int) = nullptr;
-    void (*m_setLengths)(void*, int, int, int) = nullptr;
-    void (*m_handleDestroy)(void*) = nullptr;
-    int (*m_setOrientation)(void*, int, int) = nullptr;
-    int (*m_getConfidence)(void*, int) = nullptr;
-    int (*m_setLogFilename)(void*, const char*) = nullptr;
-    void* (*m_initialize)() = nullptr;
-    void (*m_destroyHandle)(void*) = nullptr;
-    int (*m_setOption)(void*, uint32_t, intptr_t) = nullptr; // the option value is pointer-sized
-    int (*m_setBarcodeCallback)(void*, dtct_typed_result_callback) = nullptr;
-    int (*m_setHandleBarcodeCallback)(void*, void*) = nullptr;
-    void (*m_setImage)(void*, const uint8_t*, int, int, int, int) = nullptr;
-    int (*m_fbcImg3)(void*, void*, dtct_progress_callback, void*) = nullptr;
-    int (*m_setGreyImage)(void*, const uint8_t*, int, int, int, int) = nullptr;
+    static find_ha_barcode_handle* handle(void* h) { return static_cast<find_ha_barcode_handle*>(h); }
+    static dtct_handle* context(void* c) { return static_cast<dtct_handle*>(c); }
+
+    decltype(&::find_ha_barcode_handle_new) m_handleNew = nullptr;
+    decltype(&::find_ha_barcode_set_global) m_setGlobal = nullptr;
+    decltype(&::find_ha_barcode_set_work_depth) m_setWorkDepth = nullptr;
+    decltype(&::find_ha_barcode_set_direction) m_setDirection = nullptr;
+    decltype(&::find_ha_barcode_set_type) m_setType = nullptr;
+    decltype(&::find_ha_barcode_set_checksum) m_setChecksum = nullptr;
+    decltype(&::find_ha_barcode_set_partial) m_setPartial = nullptr;
+    decltype(&::find_ha_barcode_set_relaxed_structural_checks) m_setRelaxed = nullptr;
+    decltype(&::find_ha_barcode_set_lengths) m_setLengths = nullptr;
+    decltype(&::find_ha_barcode_handle_destroy) m_handleDestroy = nullptr;
+    decltype(&::find_ha_barcode_set_orientation) m_setOrientation = nullptr;
+    decltype(&::find_ha_barcode_get_confidence) m_getConfidence = nullptr;
+    decltype(&::dtct_set_log_filename) m_setLogFilename = nullptr;
+    decltype(&::dtct_initialize) m_initialize = nullptr;
+    decltype(&::dtct_destroy_handle) m_destroyHandle = nullptr;
+    decltype(&::dtct_set_option) m_setOption = nullptr; // the option value is pointer-sized
+    decltype(&::dtct_set_barcode_callback) m_setBarcodeCallback = nullptr;
+    decltype(&::dtct_set_handle_barcode_callback) m_setHandleBarcodeCallback = nullptr;
+    decltype(&::dtct_set_image) m_setImage = nullptr;
+    decltype(&::dtct_fbc_img_3) m_fbcImg3 = nullptr;
+    decltype(&::dtct_set_grey_image) m_setGreyImage = nullptr;
 };
 
 // The results of one recognition, each with its own copy of its text.
@@ -430,10 +435,11 @@ private:
         return buffer;
     }
 
-    static int32_t Callback(void* user, const uint16_t* units, int32_t length, int32_t slot, int32_t x0, int32_t y0,
+    static int32_t Callback(void* user, const void* text, int32_t length, int32_t slot, int32_t x0, int32_t y0,
                             int32_t x1, int32_t y1, int32_t angle)
     {
         auto* s = static_cast<CZelkBarcodeSession*>(user);
+        const auto* units = static_cast<const uint16_t*>(text); // UTF-16 units
         return s->Guarded([&] { return s->Accept(units, length, slot, x0, y0, x1, y1, angle); });
     }
 
@@ -503,10 +509,11 @@ private:
         }
     }
 
-    static int32_t ConfirmationCallback(void* user, const uint16_t* units, int32_t length, int32_t slot, int32_t,
+    static int32_t ConfirmationCallback(void* user, const void* text, int32_t length, int32_t slot, int32_t,
                                         int32_t, int32_t, int32_t, int32_t angle)
     {
         auto* c = static_cast<ConfirmationContext*>(user);
+        const auto* units = static_cast<const uint16_t*>(text); // UTF-16 units
         CZelkBarcodeSession* s = c->session;
         return s->Guarded([&] { return s->Confirm(*c, units, length, slot, angle); });
     }

@@ -136,3 +136,18 @@ TEST_F(DmtxPlugin, RefusalsReportNothing)
     plugin.SessionSetImage(session, nullptr, 0, 0, 0, 300, 2);
     EXPECT_EQ(plugin.SessionRecognizeBarcode(session, Collector::callback, &results), QUNE_BARCODE_FAILED);
 }
+
+// Pages too small to hold a symbol read nothing: libdmtx itself would abort the process on the
+// smallest of them.
+TEST_F(DmtxPlugin, TinyPagesReadNothing)
+{
+    for (uint32_t side : {1u, 2u, 3u, 9u}) {
+        for (const auto& [w, h] : {std::pair{side, 1u}, std::pair{1u, side}, std::pair{side, side}}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            GreyPage page(w, h);
+            results.results.clear();
+            EXPECT_EQ(read(page), 0);
+            EXPECT_TRUE(results.results.empty());
+        }
+    }
+}
