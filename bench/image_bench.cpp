@@ -214,6 +214,14 @@ void Integral_OpenCV(benchmark::State& s)
         cv::integral(cv_ink(), sums, CV_32S);
     }
 }
+// The same writing into one table kept across rounds: no fresh memory per call, which our tables
+// (a new result each time, as above) cannot have; shown beside the fair row for what it costs.
+void Integral_OpenCVKept(benchmark::State& s)
+{
+    cv::Mat sums;
+    for (auto _ : s)
+        cv::integral(cv_ink(), sums, CV_32S);
+}
 void Integral_Leptonica(benchmark::State& s)
 {
     for (auto _ : s) {
@@ -238,6 +246,7 @@ BENCHMARK(Dilate_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(Dilate_Leptonica)->Unit(benchmark::kMillisecond);
 BENCHMARK(Integral_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Integral_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Integral_OpenCVKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(Integral_Leptonica)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -253,7 +262,8 @@ int main(int argc, char** argv)
     cv_ink();
     pix_of_page();
     grey_pix();
-    RatioReporter reporter({"CC", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral"}, {"OpenCV", "Leptonica"});
+    RatioReporter reporter({"CC", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral"},
+                           {"OpenCV", "OpenCVKept", "Leptonica"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUNE_BYTE_KERNELS_AVX2 1
 #endif
 
 namespace common {
@@ -22,21 +27,21 @@ void ByteCounter::add(const uint8_t* p, size_t n)
         if (pending_ >= kChunk)
             flush();
         const size_t m = std::min(n, kChunk);
+        static_assert(kTables == 4);
+        uint32_t *t0 = tables_[0], *t1 = tables_[1], *t2 = tables_[2], *t3 = tables_[3];
         size_t i = 0;
         for (; i + 8 <= m; i += 8) {
-            uint64_t v;
-            std::memcpy(&v, p + i, sizeof v);
-            ++tables_[0][v & 0xFF];
-            ++tables_[1][(v >> 8) & 0xFF];
-            ++tables_[2][(v >> 16) & 0xFF];
-            ++tables_[3][(v >> 24) & 0xFF];
-            ++tables_[4][(v >> 32) & 0xFF];
-            ++tables_[5][(v >> 40) & 0xFF];
-            ++tables_[6][(v >> 48) & 0xFF];
-            ++tables_[7][v >> 56];
+            ++t0[p[i]];
+            ++t1[p[i + 1]];
+            ++t2[p[i + 2]];
+            ++t3[p[i + 3]];
+            ++t0[p[i + 4]];
+            ++t1[p[i + 5]];
+            ++t2[p[i + 6]];
+            ++t3[p[i + 7]];
         }
         for (; i < m; ++i)
-            ++tables_[0][p[i]];
+            ++t0[p[i]];
         pending_ += m;
         p += m;
         n -= m;
@@ -85,16 +90,77 @@ template <class Limit> void or_bits_tail(const uint8_t* grey, int x0, int n, Lim
 }
 
 #if defined(__SSE2__)
-// 16 pixels: the bytes of grey below the bytes of limits, packed into two bytes of the row.
-inline void or_16_below(const uint8_t* grey, __m128i limits, uint8_t* bits)
+// 16 pixels: the bytes of grey below the bytes of limits, as the two bytes of the row.
+inline unsigned below_16(const uint8_t* grey, __m128i limits)
 {
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey));
     // g < l (unsigned) exactly when l - g, saturated at 0, is not 0.
     const __m128i not_below = _mm_cmpeq_epi8(_mm_subs_epu8(limits, g), _mm_setzero_si128());
     const int m = ~_mm_movemask_epi8(not_below) & 0xFFFF;
-    bits[0] |= kReversed[size_t(m & 0xFF)];
-    bits[1] |= kReversed[size_t(m >> 8)];
+    return unsigned(kReversed[size_t(m & 0xFF)]) | unsigned(kReversed[size_t(m >> 8)]) << 8;
 }
+inline void or_16_below(const uint8_t* grey, __m128i limits, uint8_t* bits)
+{
+    const unsigned m = below_16(grey, limits);
+    bits[0] |= uint8_t(m);
+    bits[1] |= uint8_t(m >> 8);
+}
+#endif
+
+std::atomic<bool> wide_allowed{true};
+
+#if defined(QUNE_BYTE_KERNELS_AVX2)
+bool wide_kernels()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wide_allowed.load(std::memory_order_relaxed);
+}
+
+// 32 pixels: the bytes of grey below the bytes of limits, as the four bytes of the row in memory
+// order. Each group of eight is turned round before the sign bits are gathered, so that the first
+// pixel of a group lands in its byte's top bit.
+__attribute__((target("avx2"))) inline uint32_t below_32(const uint8_t* grey, __m256i limits)
+{
+    const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey));
+    const __m256i not_below = _mm256_cmpeq_epi8(_mm256_subs_epu8(limits, g), _mm256_setzero_si256());
+    const __m256i turn = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                          0, 15, 14, 13, 12, 11, 10, 9, 8);
+    return ~uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(not_below, turn)));
+}
+
+enum class Write { Store, Or };
+
+// Whole blocks of 32 pixels against one limit; returns the pixels done.
+template <Write how>
+__attribute__((target("avx2"))) int below_one_avx2(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
+{
+    const __m256i l = _mm256_set1_epi8(char(limit));
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        uint32_t m = below_32(grey + x, l);
+        if (how == Write::Or) {
+            uint32_t old;
+            std::memcpy(&old, bits + x / 8, sizeof old);
+            m |= old;
+        }
+        std::memcpy(bits + x / 8, &m, sizeof m);
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int or_below_each_avx2(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits)
+{
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        uint32_t m = below_32(grey + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limits + x))), old;
+        std::memcpy(&old, bits + x / 8, sizeof old);
+        m |= old;
+        std::memcpy(bits + x / 8, &m, sizeof m);
+    }
+    return x;
+}
+#else
+bool wide_kernels() { return false; }
 #endif
 
 } // namespace
@@ -116,9 +182,37 @@ void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256])
         counts[v] += uint32_t(wide[v]);
 }
 
+void use_wide_byte_kernels(bool wide) { wide_allowed.store(wide, std::memory_order_relaxed); }
+
+void store_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
+{
+    if (n <= 0)
+        return;
+    int x = 0;
+#if defined(QUNE_BYTE_KERNELS_AVX2)
+    if (wide_kernels())
+        x = below_one_avx2<Write::Store>(grey, n, limit, bits);
+#endif
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi8(char(limit));
+    for (; x + 16 <= n; x += 16) {
+        const unsigned m = below_16(grey + x, l);
+        bits[x / 8] = uint8_t(m);
+        bits[x / 8 + 1] = uint8_t(m >> 8);
+    }
+#endif
+    // x is a multiple of 8 here: the bytes left are cleared and filled pixel by pixel.
+    std::memset(bits + x / 8, 0, size_t((n + 7) / 8 - x / 8));
+    or_bits_tail(grey, x, n, [limit](int) { return limit; }, bits);
+}
+
 void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
 {
     int x = 0;
+#if defined(QUNE_BYTE_KERNELS_AVX2)
+    if (wide_kernels())
+        x = below_one_avx2<Write::Or>(grey, n, limit, bits);
+#endif
 #if defined(__SSE2__)
     const __m128i l = _mm_set1_epi8(char(limit));
     for (; x + 16 <= n; x += 16)
@@ -130,6 +224,10 @@ void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
 void or_bits_below_each(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits)
 {
     int x = 0;
+#if defined(QUNE_BYTE_KERNELS_AVX2)
+    if (wide_kernels())
+        x = or_below_each_avx2(grey, n, limits, bits);
+#endif
 #if defined(__SSE2__)
     for (; x + 16 <= n; x += 16)
         or_16_below(grey + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits + x)), bits + x / 8);

@@ -1,6 +1,6 @@
 // Loops over grey bytes shared by the binarizations: histograms and the packing of comparisons into
-// 1-bit rows (most significant bit first, set bit black). SSE2 where the processor has it (every
-// x86-64 one), plain loops elsewhere; both give the same bits.
+// 1-bit rows (most significant bit first, set bit black). 32 pixels at a time with AVX2 where the
+// processor has it, 16 with SSE2 (every x86-64 one), plain loops elsewhere; all give the same bits.
 #pragma once
 
 #include <array>
@@ -27,7 +27,9 @@ public:
 private:
     void flush();
 
-    static constexpr int kTables = 8; // one per byte of a word, so that runs of one value do not wait
+    // Neighbouring bytes count into different tables, so that runs of one value do not wait on
+    // the previous increment; four tables read byte by byte beat eight fed from a shifted word.
+    static constexpr int kTables = 4;
     uint32_t tables_[kTables][256] = {};
     uint64_t totals_[256] = {};
     size_t pending_ = 0; // bytes in the tables, kept below the 32-bit counters' limit
@@ -36,9 +38,16 @@ private:
 // Sets bit x of the row (under 0x80 >> (x % 8) of byte x / 8) for every x < n where
 // grey[x] < limit; other bits are left as they are.
 void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits);
+// Writes the bytes of bits[0 .. (n + 7) / 8): bit x set exactly when grey[x] < limit, the bits past
+// n clear.
+void store_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits);
 // The same with a limit per pixel: grey[x] < limits[x].
 void or_bits_below_each(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits);
 // The same with a limit per group of four pixels: grey[x] < limits[x / 4].
 void or_bits_below_quads(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits);
+
+// Whether the 32-pixel path is taken where the processor has AVX2 (the default). Tests switch it
+// off to check the 16-pixel path on the same machine.
+void use_wide_byte_kernels(bool wide);
 
 } // namespace common

@@ -1,5 +1,7 @@
 #include "image/integral_image.h"
 
+#include "alloc/large_blocks.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -28,6 +30,7 @@ public:
     RowIntegrator(int w, int h) : acc_(size_t(std::max(w, 0)), 0)
     {
         table_.reserve(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+        advise_large_block(table_.data(), table_.capacity() * sizeof(int));
     }
     int* acc() { return acc_.data(); }
     // Adds the running sum of m[0 .. w) to the running row and appends it to the table.

@@ -57,7 +57,6 @@ void bi_grey_do_global(uint8_t threshold, const uint8_t* grey, int rows, int col
     const int bpl = bi_bytes_per_line(cols);
     if (rows <= 0 || cols <= 0)
         return;
-    std::memset(bitmap, 0, size_t(rows) * bpl);
     // Black is "strictly below the limit". Otsu's level k closes the dark class (levels <= k), so
     // its limit is k + 1; a page of one level has no dark class and stays white.
     int limit = threshold;
@@ -68,8 +67,12 @@ void bi_grey_do_global(uint8_t threshold, const uint8_t* grey, int rows, int col
         const int k = bi_otsu_level(h, &separable);
         limit = separable ? k + 1 : 0;
     }
-    if (limit == 0)
+    if (limit == 0) {
+        std::memset(bitmap, 0, size_t(rows) * bpl);
         return;
+    }
+    // Each row is written whole: its pixels' bytes, then the padding up to the row's length.
+    const int used = (cols + 7) / 8;
     for (int y = 0; y < rows; ++y) {
         uint8_t* b = bitmap + size_t(y) * bpl;
         if (limit > 255) { // every level is below
@@ -77,7 +80,8 @@ void bi_grey_do_global(uint8_t threshold, const uint8_t* grey, int rows, int col
             if (cols % 8)
                 b[cols / 8] = uint8_t(0xFF << (8 - cols % 8));
         } else {
-            common::or_bits_below(grey + size_t(y) * cols, cols, uint8_t(limit), b);
+            common::store_bits_below(grey + size_t(y) * cols, cols, uint8_t(limit), b);
         }
+        std::memset(b + used, 0, size_t(bpl - used));
     }
 }

@@ -43,6 +43,67 @@ constexpr std::array<uint8_t, 16> make_zoom_table()
 }
 constexpr auto v_ubx_zoom2 = make_zoom_table();
 
+// Eight bytes of a row as one word, the row's first pixel in the top bit.
+inline uint64_t load_be64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+// The bits at positions 2i of x (i < 32) gathered into bits i, in order.
+inline uint64_t gather_even_bits(uint64_t x)
+{
+    x &= 0x5555555555555555ull;
+    x = (x | (x >> 1)) & 0x3333333333333333ull;
+    x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    return (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+}
+
+// The bits at positions 4i of x (i < 16) gathered into bits i, in order.
+inline uint64_t gather_fourth_bits(uint64_t x)
+{
+    x &= 0x1111111111111111ull;
+    x = (x | (x >> 3)) & 0x0303030303030303ull;
+    x = (x | (x >> 6)) & 0x000F000F000F000Full;
+    x = (x | (x >> 12)) & 0x000000FF000000FFull;
+    return (x | (x >> 24)) & 0xFFFFull;
+}
+
+// Halving with "any black", 64 pixels of a pair of rows at a time: the rows are joined, each pixel
+// pair is joined into its first pixel, and those are gathered into 32 pixels of the target row.
+// Returns the source bytes done; the rest go byte by byte.
+int halve_any_words(const uint8_t* r, int b, uint8_t* d)
+{
+    int k = 0;
+    for (; k + 8 <= b; k += 8) {
+        const uint64_t g = load_be64(r + k) | load_be64(r + b + k);
+        const uint32_t out = uint32_t(gather_even_bits((g | (g << 1)) >> 1));
+        d[k / 2] = uint8_t(out >> 24), d[k / 2 + 1] = uint8_t(out >> 16);
+        d[k / 2 + 2] = uint8_t(out >> 8), d[k / 2 + 3] = uint8_t(out);
+    }
+    return k;
+}
+
+// Quartering, 64 pixels of four rows at a time: the rows joined (any black) or met (all black),
+// each group of four joined or met into its first pixel, gathered into 16 pixels of the target.
+template <bool all_black> int quarter_words(const uint8_t* r, int b, uint8_t* d)
+{
+    int k = 0;
+    for (; k + 8 <= b; k += 8) {
+        uint64_t g = load_be64(r + k);
+        for (int j = 1; j < 4; ++j)
+            g = all_black ? g & load_be64(r + size_t(j) * b + k) : g | load_be64(r + size_t(j) * b + k);
+        g = all_black ? g & (g << 1) : g | (g << 1);
+        g = all_black ? g & (g << 2) : g | (g << 2);
+        const uint32_t out = uint32_t(gather_fourth_bits(g >> 3));
+        d[k / 4] = uint8_t(out >> 8), d[k / 4 + 1] = uint8_t(out);
+    }
+    return k;
+}
+
 stt_image* reduce(VekError*, int f, const stt_image* src, boost::shared_ptr<stt_image>& out, bool all_black)
 {
     if ((f != 2 && f != 4 && f != 8) || !src)
@@ -70,7 +131,8 @@ stt_image* reduce(VekError*, int f, const stt_image* src, boost::shared_ptr<stt_
                     d[k >> 3] |= uint8_t(0x80 >> (k & 7));
             }
         } else if (f == 4) {
-            for (int m = 0; 4 * m < b; ++m) {
+            const int done = all_black ? quarter_words<true>(r, b, d) : quarter_words<false>(r, b, d);
+            for (int m = done / 4; 4 * m < b; ++m) {
                 uint8_t out_byte = 0;
                 for (int i = 0; i < 4 && 4 * m + i < b; ++i) {
                     uint8_t g = r[4 * m + i];
@@ -85,7 +147,10 @@ stt_image* reduce(VekError*, int f, const stt_image* src, boost::shared_ptr<stt_
                 d[m] = out_byte;
             }
         } else {
-            for (int k = 0; k < b; k += 2) {
+            // All black halves the joined rows by a pixel and its left neighbour inside a byte,
+            // which the word path does not follow: it goes byte by byte from the start.
+            const int done = all_black ? 0 : halve_any_words(r, b, d);
+            for (int k = done; k < b; k += 2) {
                 uint8_t nib[2] = {0, 0};
                 for (int i = 0; i < 2 && k + i < b; ++i) {
                     const uint8_t g = r[k + i] | r[size_t(b) + k + i];

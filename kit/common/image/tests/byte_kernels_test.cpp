@@ -1,9 +1,11 @@
 // The packed comparisons and histograms against one-pixel-at-a-time loops, on lengths around the
-// 16-pixel blocks, with bits already set in the row.
+// 16- and 32-pixel blocks, with bits already set in the row, by the widest path the processor has
+// and by the 16-pixel path.
 #include "image/byte_kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -20,38 +22,60 @@ std::vector<uint8_t> random_bytes(size_t n, std::mt19937& rng, int spread)
     return v;
 }
 
+// Runs a check with the widest path and again with the 16-pixel one, and restores the default.
+template <class Check> void on_both_paths(Check check)
+{
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "widest path" : "16-pixel path");
+        use_wide_byte_kernels(wide);
+        check();
+    }
+    use_wide_byte_kernels(true);
+}
+
 TEST(ByteKernels, PackedComparisonsMatchPixelLoops)
 {
-    std::mt19937 rng(5);
-    for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 257}) {
-        for (int spread : {0, 3, 128}) {
-            const auto grey = random_bytes(size_t(n), rng, spread);
-            const auto each = random_bytes(size_t(n), rng, spread);
-            const auto quads = random_bytes(size_t(n + 3) / 4, rng, spread);
-            const size_t bytes = size_t(n + 7) / 8 + 1;
-            const auto before = random_bytes(bytes, rng, 128);
-            for (int limit : {0, 1, int(grey.empty() ? 0 : grey[0]), 128, 255}) {
+    on_both_paths([] {
+        std::mt19937 rng(5);
+        for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 96, 97, 100, 257}) {
+            for (int spread : {0, 3, 128}) {
+                const auto grey = random_bytes(size_t(n), rng, spread);
+                const auto each = random_bytes(size_t(n), rng, spread);
+                const auto quads = random_bytes(size_t(n + 3) / 4, rng, spread);
+                const size_t bytes = size_t(n + 7) / 8 + 1;
+                const auto before = random_bytes(bytes, rng, 128);
+                for (int limit : {0, 1, int(grey.empty() ? 0 : grey[0]), 128, 255}) {
+                    auto fast = before, slow = before;
+                    or_bits_below(grey.data(), n, uint8_t(limit), fast.data());
+                    for (int x = 0; x < n; ++x)
+                        if (grey[size_t(x)] < limit)
+                            slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+                    ASSERT_EQ(fast, slow) << "one limit " << limit << " n " << n;
+                    // Stored, the row's bytes hold these pixels only; the byte after them is untouched.
+                    auto stored = before;
+                    store_bits_below(grey.data(), n, uint8_t(limit), stored.data());
+                    auto expected = before;
+                    std::fill(expected.begin(), expected.begin() + (n + 7) / 8, 0);
+                    for (int x = 0; x < n; ++x)
+                        if (grey[size_t(x)] < limit)
+                            expected[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+                    ASSERT_EQ(stored, expected) << "stored, one limit " << limit << " n " << n;
+                }
                 auto fast = before, slow = before;
-                or_bits_below(grey.data(), n, uint8_t(limit), fast.data());
+                or_bits_below_each(grey.data(), n, each.data(), fast.data());
                 for (int x = 0; x < n; ++x)
-                    if (grey[size_t(x)] < limit)
+                    if (grey[size_t(x)] < each[size_t(x)])
                         slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
-                ASSERT_EQ(fast, slow) << "one limit " << limit << " n " << n;
+                ASSERT_EQ(fast, slow) << "limit per pixel, n " << n;
+                fast = slow = before;
+                or_bits_below_quads(grey.data(), n, quads.data(), fast.data());
+                for (int x = 0; x < n; ++x)
+                    if (grey[size_t(x)] < quads[size_t(x >> 2)])
+                        slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+                ASSERT_EQ(fast, slow) << "limit per four pixels, n " << n;
             }
-            auto fast = before, slow = before;
-            or_bits_below_each(grey.data(), n, each.data(), fast.data());
-            for (int x = 0; x < n; ++x)
-                if (grey[size_t(x)] < each[size_t(x)])
-                    slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
-            ASSERT_EQ(fast, slow) << "limit per pixel, n " << n;
-            fast = slow = before;
-            or_bits_below_quads(grey.data(), n, quads.data(), fast.data());
-            for (int x = 0; x < n; ++x)
-                if (grey[size_t(x)] < quads[size_t(x >> 2)])
-                    slow[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
-            ASSERT_EQ(fast, slow) << "limit per four pixels, n " << n;
         }
-    }
+    });
 }
 
 TEST(ByteKernels, HistogramsMatchCounting)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -185,6 +186,60 @@ TEST(Reduction, RulesAndSizes)
         EXPECT_EQ(vek_gr_do_scale(nullptr, 2, p, any)->data[0] >> 4, c.any);
         EXPECT_EQ(vek_gr_do_scale2(nullptr, 2, p, all)->data[0] >> 4, c.all);
     }
+}
+
+// Target pixel (x, t) of a reduction by f, pixel by pixel: any (or all) of the f x f block of
+// source pixels, over the whole stored row, padding included; halving with all black takes the
+// joined rows' pixels that are black together with their left neighbour in the same byte.
+bool reduced_pixel(const stt_image* s, int f, bool all, int x, int t)
+{
+    const int b = s->bytes_per_row;
+    auto px = [&](int c, int y) { return c >= 0 && c < 8 * b && (s->data[size_t(y) * b + c / 8] >> (7 - c % 8)) & 1; };
+    if (t >= s->height / f || f * x >= 8 * b)
+        return false;
+    if (all && f == 2) {
+        auto joined = [&](int c) { return px(c, 2 * t) || px(c, 2 * t + 1); };
+        auto with_left = [&](int c) { return c % 8 != 0 && joined(c) && joined(c - 1); };
+        return with_left(2 * x) || with_left(2 * x + 1);
+    }
+    bool any = false, every = true;
+    for (int y = f * t; y < f * t + f; ++y)
+        for (int c = f * x; c < f * x + f; ++c)
+            if (px(c, y))
+                any = true;
+            else
+                every = false;
+    return all ? every : any;
+}
+
+TEST(Reduction, WordPathsMatchPixelBlocks)
+{
+    std::mt19937 rng(11);
+    for (int b : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 33, 40, 41})
+        for (int h : {1, 2, 3, 4, 5, 7, 8, 9, 17})
+            for (int density : {2, 30, 95}) {
+                boost::shared_ptr<stt_image> page;
+                stt_image* p = vek_alloc_image(page, h, 8 * b, b, 300);
+                ASSERT_TRUE(p);
+                for (int i = 0; i < h * b; ++i) {
+                    uint8_t v = 0;
+                    for (int k = 0; k < 8; ++k)
+                        v = uint8_t(v << 1 | (int(rng() % 100) < density));
+                    p->data[i] = v;
+                }
+                for (int f : {2, 4, 8})
+                    for (bool all : {false, true}) {
+                        boost::shared_ptr<stt_image> out;
+                        stt_image* r = all ? vek_gr_do_scale2(nullptr, f, p, out) : vek_gr_do_scale(nullptr, f, p, out);
+                        ASSERT_TRUE(r);
+                        for (int t = 0; t < r->height; ++t)
+                            for (int x = 0; x < 8 * r->bytes_per_row; ++x)
+                                ASSERT_EQ((r->data[size_t(t) * r->bytes_per_row + x / 8] >> (7 - x % 8)) & 1,
+                                          int(reduced_pixel(p, f, all, x, t)))
+                                    << "bytes " << b << " rows " << h << " density " << density << " by " << f
+                                    << (all ? " all" : " any") << " at " << x << ", " << t;
+                    }
+            }
 }
 
 TEST(Reduction, ExpandByEight)
