@@ -1,8 +1,9 @@
 #include "image/byte_kernels.h"
 
+#include "image/wide_paths.h"
+
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -107,14 +108,7 @@ inline void or_16_below(const uint8_t* grey, __m128i limits, uint8_t* bits)
 }
 #endif
 
-std::atomic<bool> wide_allowed{true};
-
 #if defined(QUNE_BYTE_KERNELS_AVX2)
-bool wide_kernels()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && wide_allowed.load(std::memory_order_relaxed);
-}
 
 // 32 pixels: the bytes of grey below the bytes of limits, as the four bytes of the row in memory
 // order. Each group of eight is turned round before the sign bits are gathered, so that the first
@@ -159,8 +153,6 @@ __attribute__((target("avx2"))) int or_below_each_avx2(const uint8_t* grey, int 
     }
     return x;
 }
-#else
-bool wide_kernels() { return false; }
 #endif
 
 } // namespace
@@ -182,15 +174,13 @@ void add_byte_histogram(const uint8_t* p, size_t n, uint32_t counts[256])
         counts[v] += uint32_t(wide[v]);
 }
 
-void use_wide_byte_kernels(bool wide) { wide_allowed.store(wide, std::memory_order_relaxed); }
-
 void store_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
 {
     if (n <= 0)
         return;
     int x = 0;
 #if defined(QUNE_BYTE_KERNELS_AVX2)
-    if (wide_kernels())
+    if (wide_paths())
         x = below_one_avx2<Write::Store>(grey, n, limit, bits);
 #endif
 #if defined(__SSE2__)
@@ -210,7 +200,7 @@ void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits)
 {
     int x = 0;
 #if defined(QUNE_BYTE_KERNELS_AVX2)
-    if (wide_kernels())
+    if (wide_paths())
         x = below_one_avx2<Write::Or>(grey, n, limit, bits);
 #endif
 #if defined(__SSE2__)
@@ -225,7 +215,7 @@ void or_bits_below_each(const uint8_t* grey, int n, const uint8_t* limits, uint8
 {
     int x = 0;
 #if defined(QUNE_BYTE_KERNELS_AVX2)
-    if (wide_kernels())
+    if (wide_paths())
         x = or_below_each_avx2(grey, n, limits, bits);
 #endif
 #if defined(__SSE2__)

@@ -1,6 +1,7 @@
 // Loops over grey bytes shared by the binarizations: histograms and the packing of comparisons into
 // 1-bit rows (most significant bit first, set bit black). 32 pixels at a time with AVX2 where the
-// processor has it, 16 with SSE2 (every x86-64 one), plain loops elsewhere; all give the same bits.
+// processor has it (image/wide_paths.h), 16 with SSE2 (every x86-64 one), plain loops elsewhere;
+// all give the same bits.
 #pragma once
 
 #include <array>
@@ -45,9 +46,5 @@ void store_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits);
 void or_bits_below_each(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits);
 // The same with a limit per group of four pixels: grey[x] < limits[x / 4].
 void or_bits_below_quads(const uint8_t* grey, int n, const uint8_t* limits, uint8_t* bits);
-
-// Whether the 32-pixel path is taken where the processor has AVX2 (the default). Tests switch it
-// off to check the 16-pixel path on the same machine.
-void use_wide_byte_kernels(bool wide);
 
 } // namespace common

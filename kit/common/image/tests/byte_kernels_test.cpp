@@ -2,6 +2,7 @@
 // 16- and 32-pixel blocks, with bits already set in the row, by the widest path the processor has
 // and by the 16-pixel path.
 #include "image/byte_kernels.h"
+#include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ template <class Check> void on_both_paths(Check check)
 {
     for (bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "widest path" : "16-pixel path");
-        use_wide_byte_kernels(wide);
+        use_wide_paths(wide);
         check();
     }
-    use_wide_byte_kernels(true);
+    use_wide_paths(true);
 }
 
 TEST(ByteKernels, PackedComparisonsMatchPixelLoops)
