@@ -9,6 +9,7 @@
 #include "shell/SetOutputWindow.h"
 #include "shell/ViewController.h"
 #include "splitscreen/SplitScreenWindow.h"
+#include "whiteboard/WhiteBoardWindow.h"
 #include "visualizer/AnnotationWidgets.h"
 #include "visualizer/VisualizerWindow.h"
 
@@ -24,6 +25,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <set>
 
 
 AppWindows::AppWindows(std::filesystem::path builtInSettings) : builtInSettings_(std::move(builtInSettings))
@@ -149,7 +152,19 @@ void AppWindows::performSegue(const std::string& segue)
         w->show();
         shown = w;
         name = "SetOutputViewController";
-    } else if (segue == "VM_To_SM_Segue") {
+    } else if (segue == "VM_To_WM_Segue" || segue == "SM_To_WM_Segue") {
+        auto* w = new whiteboard::WhiteBoardWindow;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->performSegue = [this](const std::string& s) { performSegue(s); };
+        menus::attachPIPDeviceMenu(w->outlet("Button_ChangeDevicePIP"), menus::PIPDeviceMenu::Window::Whiteboard);
+        auto& gv = GlobalVar::sharedInstance();
+        if (gv.isChangeMode() && gv.isWindowFullScreen())
+            w->showFullScreen();
+        else
+            w->show();
+        shown = w;
+        name = "WhiteBoardViewController";
+    } else if (segue == "VM_To_SM_Segue" || segue == "WM_To_SM_Segue") {
         auto* w = new splitscreen::SplitScreenWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->performSegue = [this](const std::string& s) { performSegue(s); };
@@ -159,7 +174,8 @@ void AppWindows::performSegue(const std::string& segue)
         w->show();
         shown = w;
         name = "SplitScreenViewController";
-    } else if (segue == "Main_Segue" || segue == "Segue_SetOutput_to_Main" || segue == "SM_To_VM_Segue") {
+    } else if (segue == "Main_Segue" || segue == "Segue_SetOutput_to_Main" || segue == "SM_To_VM_Segue" ||
+               segue == "WM_To_VM_Segue") {
         auto* w = new VisualizerWindow;
         w->annotation().layer().performSegue = [this](const std::string& s) { performSegue(s); };
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -181,7 +197,9 @@ void AppWindows::performSegue(const std::string& segue)
         name = "MainViewController";
     }
     // A mode switch leaves the window it came from once the next one is on screen.
-    if (shown && (segue == "VM_To_SM_Segue" || segue == "SM_To_VM_Segue")) {
+    static const std::set<std::string> kModeSwitches = {"VM_To_SM_Segue", "SM_To_VM_Segue", "VM_To_WM_Segue",
+                                                        "SM_To_WM_Segue", "WM_To_VM_Segue", "WM_To_SM_Segue"};
+    if (shown && kModeSwitches.count(segue)) {
         if (modeWindow_ && modeWindow_ != shown)
             modeWindow_->close();
     }

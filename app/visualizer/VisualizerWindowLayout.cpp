@@ -182,9 +182,6 @@ constexpr std::array kActionButtons = {
     "Button_AdjTransparent_Visualizer", "Button_AdjCancel_Visualizer", "Button_ChangeDevicePIP",
 };
 
-// Buttons of windows and modes the program does not have.
-constexpr std::array kUnavailableButtons = {"Button_WhiteboardMode"};
-
 // Widgets drawn over their siblings on purpose: the picture's layers, the panels' backgrounds
 // and the plates and buttons that float over the picture.
 constexpr std::array kOverlays = {
@@ -256,8 +253,6 @@ void VisualizerWindow::setUpLooks()
     // This window is the Visualizer: its mode button shows it as the mode in use.
     if (auto* mode = qobject_cast<KlemAnswerButton*>(outlet("Button_VisualizerMode")))
         mode->setButtonState(AnswerButtonStateSelected);
-    for (const char* name : kUnavailableButtons)
-        markUnavailable(outlet(name));
     for (const char* name : kOverlays)
         platform::declareOverlay(outlet(name));
     for (const auto& [plate, background] : kBackgrounds) {

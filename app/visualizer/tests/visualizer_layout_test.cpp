@@ -253,19 +253,16 @@ TEST(VisualizerLayout, DocumentCropFunction)
     s.outlet("View_DocMultiPageSaving")->hide();
 }
 
-TEST(VisualizerLayout, ButtonsOfModesThatAreNotBuiltSaySoAndStayOff)
+TEST(VisualizerLayout, EveryModeButtonIsOnAndTheTooltipsSayWhatTheyDo)
 {
     Shown s;
-    for (const char* b : {"Button_WhiteboardMode"}) {
-        EXPECT_FALSE(s.outlet(b)->isEnabled()) << b;
-        EXPECT_NE(s.outlet(b)->toolTip().indexOf("Not available in this version"), -1) << b;
-    }
-    // The tooltips set later do not revive them; the camera menu, which is built, follows the controller.
     s.window->controller().enable_MenuVisualizer();
     s.window->controller().setupTooltips_Enable();
-    EXPECT_FALSE(s.outlet("Button_WhiteboardMode")->isEnabled());
-    EXPECT_TRUE(s.outlet("Button_Menu_Visualizer")->isEnabled());
-    EXPECT_EQ(s.outlet("Button_Menu_Visualizer")->toolTip().indexOf("Not available in this version"), -1);
+    for (const char* b : {"Button_VisualizerMode", "Button_SplitScreenMode", "Button_WhiteboardMode",
+                          "Button_Menu_Visualizer"}) {
+        EXPECT_TRUE(s.outlet(b)->isEnabled()) << b;
+        EXPECT_EQ(s.outlet(b)->toolTip().indexOf("Not available in this version"), -1) << b;
+    }
 }
 
 TEST(VisualizerLayout, TheCameraButtonOpensTheConnectionChooser)

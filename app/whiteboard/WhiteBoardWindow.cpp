@@ -1,0 +1,1393 @@
+#include "whiteboard/WhiteBoardWindow.h"
+
+#include "core/GlobalVar.h"
+#include "core/Log.h"
+#include "core/Resources.h"
+#include "drawing/PackedColor.h"
+#include "drawing/Renderer.h"
+#include "menus/PipZoomMenus.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WidgetRoles.h"
+#include "settings/KlemAnswerButton.h"
+#include "settings/SettingsWindow.h"
+#include "visualizer/CaptureSound.h"
+#include "visualizer/OutputNaming.h"
+#include "visualizer/OutputPanel.h"
+#include "visualizer/SnapshotFile.h"
+#include "devices/DeviceRecords.h"
+#include "preview/CaptureSource.h"
+#include "whiteboard/ScreenRecorder.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+
+#include <array>
+
+namespace whiteboard {
+namespace {
+
+constexpr int kTopBand = 44;
+constexpr int kBarButtonHeight = 28, kModeButtonWidth = 110, kBarGap = 8;
+constexpr int kBottomBarHeight = 52, kBottomMargin = 10, kToolButtonWidth = 36, kToolButtonHeight = 36;
+constexpr int kSidePanelWidth = 180, kOutputPanelWidth = 260;
+constexpr int kExpanderGap = 2;
+constexpr int kModeVisualizer = 0, kModeSplitScreen = 1, kModeWhiteboard = 2;
+constexpr int kMessageMilliseconds = 4000;
+constexpr int kThumbWidth = 128;
+constexpr int kDesktopCaptureDelayMs = 300;
+constexpr int kPipWidth = 320, kPipMargin = 20;
+constexpr int kMinThickness = 6, kMaxThickness = 33;
+// A text field grows with its text, never narrower than when it was made.
+constexpr int kTextFieldMinWidth = 26, kTextFieldPadding = 12;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString t(const char* key) { return q(platform::tr(key)); }
+
+struct ToolSpec {
+    const char* name;
+    const char* title;
+    bool canSelected;
+};
+// The bottom bar, left to right.
+constexpr std::array kBarButtons = {
+    ToolSpec{"Button_Back", "◀", false},          ToolSpec{"Button_Next", "▶", false},
+    ToolSpec{"Button_AddPage", "+", true},        ToolSpec{"Button_Save", "Save", false},
+    ToolSpec{"Button_WhiteboardPaint", "Paint", true}, ToolSpec{"Button_FileOpen", "Open", false},
+    ToolSpec{"Button_Screenshot", "Snap", false}, ToolSpec{"Button_ScreenRecord", "Rec", false},
+    ToolSpec{"Button_StopScreenRecord", "Stop", false}, ToolSpec{"Button_PIP", "PIP", true},
+    ToolSpec{"Button_Select", "Sel", true},       ToolSpec{"Button_Shape", "Shape", true},
+    ToolSpec{"Button_Pen", "Pen", true},          ToolSpec{"Button_LineOption", "Line", true},
+    ToolSpec{"Button_Text", "Text", true},        ToolSpec{"Button_ColorOption", "Color", false},
+    ToolSpec{"Button_Eraser", "Erase", true},     ToolSpec{"Button_ClearAll", "Clear", false},
+};
+
+constexpr std::array kBackgroundButtons = {"Button_BSideExpand_Yellow",  "Button_BSideExpand_Green",
+                                           "Button_BSideExpand_Red",     "Button_BSideExpand_LightBrown",
+                                           "Button_BSideExpand_Black",   "Button_BSideExpand_White",
+                                           "Button_BSideExpand_Blue",    "Button_BSideExpand_Pattern",
+                                           "Button_BSideExpand_Orange",  "Button_BSideExpand_Gray"};
+static_assert(kBackgroundButtons.size() == kBackgroundCount);
+
+constexpr std::array kShapeButtons = {
+    std::pair{"Button_BSideExpand_RectLine", "▭"},     std::pair{"Button_BSideExpand_Rect", "■"},
+    std::pair{"Button_BSideExpand_RoundLine", "◯"},    std::pair{"Button_BSideExpand_Round", "●"},
+    std::pair{"Button_BSideExpand_TriangleLine", "△"}, std::pair{"Button_BSideExpand_Triangle", "▲"},
+    std::pair{"Button_BSideExpand_Line", "╱"},         std::pair{"Button_BSideExpand_DottedLine", "┄"},
+    std::pair{"Button_BSideExpand_SingleArrow", "→"},  std::pair{"Button_BSideExpand_DoubleArrow", "↔"}};
+
+constexpr std::array kPenButtons = {std::pair{"Button_BSideExpand_SmoothPen", "Smooth Pen"},
+                                    std::pair{"Button_BSideExpand_HighlighterPen", "Highlighter Pen"},
+                                    std::pair{"Button_BSideExpand_DisappearInk", "Disappearing Ink"}};
+
+KlemAnswerButton* klem(QWidget* w) { return static_cast<KlemAnswerButton*>(w); }
+bool isOn(QWidget* w) { return klem(w)->buttonState() == AnswerButtonStateSelected; }
+
+} // namespace
+
+// ---- canvas ----
+
+WhiteBoardCanvas::WhiteBoardCanvas(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+platform::CGPoint WhiteBoardCanvas::toPage(QPointF p) const { return {p.x(), height() - p.y()}; }
+QPointF WhiteBoardCanvas::toWidget(platform::CGPoint p) const { return {p.x, height() - p.y}; }
+
+void WhiteBoardCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    auto page = controller ? controller->currentPage() : nullptr;
+    if (!page) {
+        paintBackground(painter, -1, backgroundColor(White), size());
+        return;
+    }
+    PageLayers layers;
+    layers.text = false; // the fields show their own text
+    if (page->nWhiteboardMode == DesktopPaint) {
+        // The desktop picture lies over the background and under the page's drawing; the page
+        // picture leaves it out.
+        PageLayers back;
+        back.pictures = back.objects = back.ink = false;
+        paintPage(painter, *page, size(), back);
+        const QImage desktop = GlobalVar::sharedInstance().nsImage_FullScreenCapture();
+        if (!desktop.isNull())
+            painter.drawImage(rect(), desktop, QRect(mapToGlobal(QPoint(0, 0)) * desktop.devicePixelRatio(),
+                                                       size() * desktop.devicePixelRatio()));
+        layers.background = false;
+    }
+    paintPage(painter, *page, size(), layers);
+    auto& gv = GlobalVar::sharedInstance();
+    // Picture handles of selected pictures: the rotate handle above the top edge.
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (auto& o : page->arrayWBObjs) {
+        if (!o || o->nObjType != WBImage || !o->isObjSelected)
+            continue;
+        const QPointF r = toWidget(o->pt_ApexRotate);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(r.x() - 8, r.y() - 20, 16, 16));
+        painter.setBrush(Qt::white);
+        for (const platform::CGPoint* a : {&o->pt_Apex1, &o->pt_Apex2, &o->pt_Apex3, &o->pt_Apex4}) {
+            const QPointF w = toWidget(*a);
+            painter.drawRect(QRectF(w.x() - 3, w.y() - 4, 7, 7));
+        }
+    }
+    if (controller->isRubberBandShown()) {
+        const QPointF a = toWidget(gv.ptWBSelect_mouseDown()), b = toWidget(gv.ptWBSelect_mouseUp());
+        QPainterPath band;
+        band.addRect(QRectF(a, b).normalized());
+        drawing::strokeFrame(painter, band);
+    }
+}
+
+void WhiteBoardCanvas::mousePressEvent(QMouseEvent* e)
+{
+    if (controller && e->button() == Qt::LeftButton)
+        controller->mouseDown(toPage(e->position()));
+}
+
+void WhiteBoardCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!controller)
+        return;
+    if (e->buttons() & Qt::LeftButton)
+        controller->mouseDragged(toPage(e->position()));
+    else
+        controller->mouseMoved(toPage(e->position()));
+}
+
+void WhiteBoardCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (controller && e->button() == Qt::LeftButton)
+        controller->mouseUp(toPage(e->position()));
+}
+
+void WhiteBoardCanvas::dragEnterEvent(QDragEnterEvent* e)
+{
+    // Only local files are offered; their content is checked when dropped.
+    if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty() && e->mimeData()->urls().first().isLocalFile())
+        e->acceptProposedAction();
+}
+
+void WhiteBoardCanvas::dropEvent(QDropEvent* e)
+{
+    const auto urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile() || !controller)
+        return;
+    e->acceptProposedAction();
+    platform::NotificationCenter::defaultCenter().post("eventMyWBDragImage",
+                                                                      urls.first().toLocalFile().toStdString());
+}
+
+// ---- window ----
+
+WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("WhiteBoardViewController");
+    setWindowTitle(t("Whiteboard"));
+    setMinimumSize(900, 600);
+    resize(1280, 800);
+    setStyleSheet("QWidget#WhiteBoardViewController { background-color: rgb(60, 60, 66); }");
+    setFocusPolicy(Qt::StrongFocus);
+    defaultFont_ = QFont(QApplication::font().family(), 24);
+
+    canvas_ = new WhiteBoardCanvas(this);
+    registerOutlet(canvas_, "View_PaintPageObjs");
+    controller_ = std::make_unique<WhiteBoardViewController>(*this);
+    canvas_->controller = controller_.get();
+    buildModeBar();
+    buildSidePanels();
+    buildBottomBar();
+    buildExpanders();
+    buildPip();
+
+    captureSound_ = std::make_unique<visualizer::CaptureSound>(resourcesFolder() / "sounds" / "Capture.wav");
+    controller_->onFilesWritten = [this] {
+        captureSound_->play();
+        outputView_->update_TableView_Output();
+    };
+
+    inkTimer_ = new QTimer(this);
+    inkTimer_->setInterval(kInkTickMilliseconds);
+    connect(inkTimer_, &QTimer::timeout, this, [this] { controller_->disappearInkTick(); });
+    inkTimer_->start();
+
+    recordingDuration_ = new QLabel(this);
+    registerOutlet(recordingDuration_, "View_RecordingDuration");
+    recordingDuration_->setAlignment(Qt::AlignCenter);
+    recordingDuration_->setStyleSheet("background-color: rgba(200, 30, 30, 220); color: white; border-radius: 6px;");
+    recordingDuration_->hide();
+    platform::declareOverlay(recordingDuration_);
+    durationTimer_ = new QTimer(this);
+    durationTimer_->setInterval(1000);
+    connect(durationTimer_, &QTimer::timeout, this, [this] {
+        if (!recorder_)
+            return;
+        const int64_t t = recorder_->seconds();
+        recordingDuration_->setText(QString::asprintf("%02lld:%02lld:%02lld", (long long)(t / 3600),
+                                                      (long long)(t / 60 % 60), (long long)(t % 60)));
+    });
+
+    messageLabel_ = new QLabel(this);
+    registerOutlet(messageLabel_, "Label_Message");
+    messageLabel_->setAlignment(Qt::AlignCenter);
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setStyleSheet("background-color: rgba(30, 30, 30, 220); color: white; border-radius: 8px; padding: 6px;");
+    messageLabel_->hide();
+    platform::declareOverlay(messageLabel_);
+    messageTimer_ = new QTimer(this);
+    messageTimer_->setSingleShot(true);
+    connect(messageTimer_, &QTimer::timeout, messageLabel_, &QWidget::hide);
+
+    chooseSavePath = [this]() -> std::pair<std::string, SaveFormat> {
+        QFileDialog dialog(this, t("Save All Pages As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilters({"PDF (*.pdf)", "JPG (*.jpg)"});
+        if (!outputController_->folder().empty())
+            dialog.setDirectory(q(outputController_->folder().string()));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {"", SaveFormat::PDF};
+        const bool jpg = dialog.selectedNameFilter().startsWith("JPG");
+        QString path = dialog.selectedFiles().first();
+        const QString ext = jpg ? ".jpg" : ".pdf";
+        if (!path.endsWith(ext, Qt::CaseInsensitive))
+            path += ext;
+        return {path.toStdString(), jpg ? SaveFormat::JPG : SaveFormat::PDF};
+    };
+    chooseOpenPath = [this] {
+        return QFileDialog::getOpenFileName(this, t("Open"), {}, "Pictures (*.tiff *.tif *.jpg *.jpeg *.bmp *.png)", nullptr,
+                                            QFileDialog::DontUseNativeDialog)
+            .toStdString();
+    };
+
+    auto& nc = platform::NotificationCenter::defaultCenter();
+    nc.addObserver(this, "eventMyWBDragImage", platform::Delivery::MainThread, [this](const auto& n) {
+        if (const auto* path = std::any_cast<std::string>(&n.object))
+            controller_->myWBDragImageDetect(*path);
+    });
+    nc.addObserver(this, "event_Update_GeneralSetting_Output", platform::Delivery::MainThread,
+                   [this](const auto&) { outputView_->update_TableView_Output(); });
+
+    controller_->viewDidLoad();
+    GlobalVar::sharedInstance().setNMainMode(kModeWhiteboard);
+    syncToolButtons();
+    layoutAll();
+}
+
+WhiteBoardWindow::~WhiteBoardWindow()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (recorder_)
+        Button_StopScreenRecord_click();
+    setPipCameraRunning(false);
+    // The text fields go with the window; the pages keep their text.
+    if (auto page = controller_->currentPage())
+        for (auto& o : page->arrayWBObjs)
+            if (o)
+                detachObjectViews(*o);
+    delete rightPanel_; // before the list controller it shows goes
+    rightPanel_ = nullptr;
+    canvas_->controller = nullptr;
+}
+
+QWidget* WhiteBoardWindow::outlet(const std::string& name) const
+{
+    auto it = outlets_.find(name);
+    return it == outlets_.end() ? nullptr : it->second;
+}
+
+void WhiteBoardWindow::registerOutlet(QWidget* w, const std::string& name)
+{
+    w->setObjectName(q(name));
+    outlets_[name] = w;
+}
+
+KlemAnswerButton* WhiteBoardWindow::addButton(QWidget* parent, const std::string& name, const std::string& title,
+                                              bool canSelected)
+{
+    auto* b = new KlemAnswerButton(q(platform::tr(title)), parent);
+    b->setCanSelected(canSelected);
+    b->setHasBorder(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    registerOutlet(b, name);
+    return b;
+}
+
+void WhiteBoardWindow::buildModeBar()
+{
+    modeBar_ = new QWidget(this);
+    registerOutlet(modeBar_, "View_USide");
+    modeBar_->setAttribute(Qt::WA_StyledBackground);
+    modeBar_->setStyleSheet("QWidget#View_USide { background-color: rgb(38, 38, 42); }");
+    const std::pair<const char*, const char*> modes[] = {{"Button_VisualizerMode", "Visualizer"},
+                                                         {"Button_SplitScreenMode", "Split Screen"},
+                                                         {"Button_WhiteboardMode", "Whiteboard"}};
+    for (int m = 0; m < 3; ++m) {
+        auto* b = addButton(modeBar_, modes[m].first, modes[m].second, true);
+        b->setButtonState(m == kModeWhiteboard ? AnswerButtonStateSelected : AnswerButtonStateNormal);
+        connect(b, &QPushButton::clicked, this, [this, m] { modeButtonClicked(m); });
+    }
+    auto* settingsButton = addButton(modeBar_, "Button_Settings", "Settings", false);
+    connect(settingsButton, &QPushButton::clicked, this, [this] { settings::showWBSettingsWindow(this); });
+    auto* files = addButton(modeBar_, "Button_RSide_ArrowLeft", "Files", true);
+    files->setButtonState(AnswerButtonStateSelected);
+    connect(files, &QPushButton::clicked, this, [this, files] {
+        rightPanel_->setVisible(isOn(files));
+        if (rightPanel_->isVisible())
+            outputView_->update_TableView_Output();
+        layoutAll();
+    });
+    auto* pages = addButton(modeBar_, "Button_LSide_Pages", "Pages", true);
+    pages->setButtonState(AnswerButtonStateSelected);
+    connect(pages, &QPushButton::clicked, this, [this, pages] {
+        leftPanel_->setVisible(isOn(pages));
+        layoutAll();
+    });
+}
+
+void WhiteBoardWindow::modeButtonClicked(int mode)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    const char* names[] = {"Button_VisualizerMode", "Button_SplitScreenMode", "Button_WhiteboardMode"};
+    if (mode == kModeWhiteboard || gv.isWBVideoRecording()) {
+        for (int m = 0; m < 3; ++m)
+            klem(outlet(names[m]))->setButtonState(m == kModeWhiteboard ? AnswerButtonStateSelected : AnswerButtonStateNormal);
+        return;
+    }
+    controller_->deselectObjs_withUpdateDisplay();
+    controller_->generate_CurrentWBTempPage();
+    gv.setIsChangeMode(true);
+    gv.setNMainMode(mode);
+    if (performSegue)
+        performSegue(mode == kModeVisualizer ? "WM_To_VM_Segue" : "WM_To_SM_Segue");
+}
+
+void WhiteBoardWindow::buildSidePanels()
+{
+    leftPanel_ = new QWidget(this);
+    registerOutlet(leftPanel_, "View_LSide");
+    leftPanel_->setAttribute(Qt::WA_StyledBackground);
+    leftPanel_->setStyleSheet("QWidget#View_LSide { background-color: rgb(235, 235, 240); }");
+    auto* column = new QVBoxLayout(leftPanel_);
+    column->setContentsMargins(6, 6, 6, 6);
+    pageList_ = new QListWidget(leftPanel_);
+    registerOutlet(pageList_, "TableView_TempPage");
+    pageList_->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 4));
+    pageList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageList_->setSpacing(4);
+    pageList_->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(pageList_, 1);
+    auto* row = new QHBoxLayout;
+    const std::pair<const char*, const char*> funcs[] = {{"Button_Func_MoveUp", "▲"},
+                                                         {"Button_Func_MoveDown", "▼"},
+                                                         {"Button_Func_AddPage", "+"},
+                                                         {"Button_Func_Delete", "✕"}};
+    for (auto [name, title] : funcs) {
+        auto* b = addButton(leftPanel_, name, title, false);
+        b->setFixedHeight(26);
+        row->addWidget(b);
+    }
+    column->addLayout(row);
+    connect(pageList_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { controller_->openPage(pageList_->row(item)); });
+    connect(klem(outlet("Button_Func_MoveUp")), &QPushButton::clicked, this,
+            [this] { controller_->movePage(pageList_->currentRow(), -1); });
+    connect(klem(outlet("Button_Func_MoveDown")), &QPushButton::clicked, this,
+            [this] { controller_->movePage(pageList_->currentRow(), +1); });
+    connect(klem(outlet("Button_Func_AddPage")), &QPushButton::clicked, this,
+            [this] { controller_->addPage_withBGColorIndex(Pattern); });
+    connect(klem(outlet("Button_Func_Delete")), &QPushButton::clicked, this, [this] {
+        const int row = pageList_->currentRow();
+        if (row < 0)
+            return;
+        QMessageBox box(QMessageBox::Warning, t("Whiteboard"), t("Are you sure you want to delete selected page"),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        if (box.exec() == QMessageBox::Ok)
+            controller_->deletePage(row);
+    });
+
+    rightPanel_ = new QWidget(this);
+    registerOutlet(rightPanel_, "View_RSide");
+    rightPanel_->setAttribute(Qt::WA_StyledBackground);
+    rightPanel_->setStyleSheet("QWidget#View_RSide { background-color: rgb(235, 235, 240); }");
+    visualizer::OutputPanelController::Hooks hooks;
+    hooks.confirm = [this](const std::string& message, const std::string& informative) {
+        QMessageBox box(QMessageBox::Critical, q(message), q(message), QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setInformativeText(q(informative));
+        return box.exec() == QMessageBox::Ok;
+    };
+    hooks.tellUser = [this](const std::string& m) { showMessage(m); };
+    outputController_ = std::make_unique<visualizer::OutputPanelController>(hooks);
+    outputView_ = new visualizer::OutputPanelView(*outputController_, std::make_shared<visualizer::ThumbnailCache>(),
+                                                  rightPanel_);
+    outputView_->setObjectName("TableView_Output");
+    connect(outputView_, &visualizer::OutputPanelView::browseRequested, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, t("Browse"), q(outputController_->folder().string()),
+                                                              QFileDialog::DontUseNativeDialog);
+        if (!dir.isEmpty()) {
+            outputController_->setOutputFolder(dir.toStdString());
+            outputView_->update_TableView_Output();
+        }
+    });
+    outputView_->update_TableView_Output();
+}
+
+void WhiteBoardWindow::buildBottomBar()
+{
+    bottomBar_ = new QWidget(this);
+    registerOutlet(bottomBar_, "View_BSide");
+    platform::declareOverlay(bottomBar_); // floats over the page's lower edge
+    bottomBar_->setAttribute(Qt::WA_StyledBackground);
+    bottomBar_->setStyleSheet("QWidget#View_BSide { background-color: rgba(40, 40, 44, 235); border-radius: 14px; }");
+    // The buttons scroll sideways when the page is narrower than the bar.
+    auto* outer = new QHBoxLayout(bottomBar_);
+    outer->setContentsMargins(10, 4, 10, 4);
+    barScroll_ = new QScrollArea(bottomBar_);
+    registerOutlet(barScroll_, "ScrollView_BSide");
+    barScroll_->setFrameShape(QFrame::NoFrame);
+    barScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    barScroll_->setStyleSheet("QScrollArea { background: transparent; }");
+    barContent_ = new QWidget;
+    barContent_->setObjectName("ScrollView_BSide_Content");
+    barContent_->setStyleSheet("QWidget#ScrollView_BSide_Content { background: transparent; }");
+    auto* row = new QHBoxLayout(barContent_);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(3);
+    for (const ToolSpec& spec : kBarButtons) {
+        auto* b = addButton(barContent_, spec.name, spec.title, spec.canSelected);
+        const bool wide = spec.name == std::string("Button_Save") || spec.name == std::string("Button_ClearAll");
+        b->setFixedSize(wide ? 44 : kToolButtonWidth, kToolButtonHeight);
+        row->addWidget(b);
+        if (spec.name == std::string("Button_Next")) {
+            pageLabel_ = new QLabel("0 / 0", barContent_);
+            registerOutlet(pageLabel_, "TextField_Page");
+            pageLabel_->setStyleSheet("color: white;");
+            pageLabel_->setFixedWidth(56);
+            pageLabel_->setAlignment(Qt::AlignCenter);
+            row->addWidget(pageLabel_);
+        }
+    }
+    barContent_->adjustSize();
+    barScroll_->setWidget(barContent_);
+    barScroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(barScroll_);
+    outlet("Button_StopScreenRecord")->hide();
+    static constexpr std::pair<const char*, const char*> kTooltips[] = {
+        {"Button_Back", "Previous Page"},       {"Button_Next", "Next Page"},
+        {"Button_AddPage", "Add Page"},         {"Button_Save", "Save All Pages As"},
+        {"Button_WhiteboardPaint", "Paint Mode"}, {"Button_FileOpen", "Open Picture"},
+        {"Button_Screenshot", "Snapshot"},      {"Button_ScreenRecord", "Record Screen"},
+        {"Button_StopScreenRecord", "Stop Recording"}, {"Button_PIP", "Picture in Picture"},
+        {"Button_Select", "Select"},            {"Button_Shape", "Shapes"},
+        {"Button_Pen", "Pens"},                 {"Button_LineOption", "Thickness"},
+        {"Button_Text", "Text"},                {"Button_ColorOption", "Color"},
+        {"Button_Eraser", "Eraser"},            {"Button_ClearAll", "Clear All"}};
+    for (auto [name, tip] : kTooltips)
+        outlet(name)->setToolTip(t(tip));
+    // The drawing colour, shown on the colour button itself.
+    colourSwatch_ = new QLabel(outlet("Button_ColorOption"));
+    registerOutlet(colourSwatch_, "TextField_ColorOption1");
+    colourSwatch_->setFixedSize(16, 8);
+    colourSwatch_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    platform::declareOverlay(colourSwatch_);
+
+    connect(klem(outlet("Button_Back")), &QPushButton::clicked, this, [this] { controller_->Button_BackPage_click(); });
+    connect(klem(outlet("Button_Next")), &QPushButton::clicked, this, [this] { controller_->Button_NextPage_click(); });
+    connect(klem(outlet("Button_AddPage")), &QPushButton::clicked, this, [this] {
+        closeExpanders(isOn(outlet("Button_AddPage")) ? bgPanel_ : nullptr);
+        bgPanel_->setVisible(isOn(outlet("Button_AddPage")));
+        GlobalVar::sharedInstance().setIsWB_BSideSelected_AddPage(bgPanel_->isVisible());
+        for (int i = 0; i < kBackgroundCount; ++i)
+            klem(outlet(kBackgroundButtons[size_t(i)]))
+                ->setButtonState(i == GlobalVar::sharedInstance().nWB_BSideSelected_AddPage() ? AnswerButtonStateSelected
+                                                                                                : AnswerButtonStateNormal);
+        layoutAll();
+    });
+    connect(klem(outlet("Button_Save")), &QPushButton::clicked, this, [this] { Button_Save_click(); });
+    connect(klem(outlet("Button_FileOpen")), &QPushButton::clicked, this, [this] { Button_FileOpen_click(); });
+    connect(klem(outlet("Button_Screenshot")), &QPushButton::clicked, this, [this] { Button_Snapshot_click(); });
+    connect(klem(outlet("Button_ScreenRecord")), &QPushButton::clicked, this, [this] { Button_ScreenRecord_click(); });
+    connect(klem(outlet("Button_StopScreenRecord")), &QPushButton::clicked, this,
+            [this] { Button_StopScreenRecord_click(); });
+    connect(klem(outlet("Button_Select")), &QPushButton::clicked, this,
+            [this] { toolButtonClicked(Tool::Select, klem(outlet("Button_Select")), nullptr); });
+    connect(klem(outlet("Button_Text")), &QPushButton::clicked, this, [this] {
+        toolButtonClicked(Tool::Text, klem(outlet("Button_Text")), nullptr);
+        if (controller_->tool() == Tool::Text) {
+            fontPanel_->setCurrentFont(defaultFont_);
+            fontPanel_->show();
+        } else {
+            fontPanel_->hide();
+        }
+    });
+    connect(klem(outlet("Button_Eraser")), &QPushButton::clicked, this,
+            [this] { toolButtonClicked(Tool::Eraser, klem(outlet("Button_Eraser")), nullptr); });
+    connect(klem(outlet("Button_ClearAll")), &QPushButton::clicked, this, [this] { controller_->Button_ClearAll_click(); });
+    connect(klem(outlet("Button_ColorOption")), &QPushButton::clicked, this, [this] {
+        colorPanel_->setCurrentColor(drawing::toQColor(controller_->colour()));
+        colorPanel_->show();
+        colorPanel_->raise();
+    });
+    connect(klem(outlet("Button_WhiteboardPaint")), &QPushButton::clicked, this, [this] {
+        const bool on = isOn(outlet("Button_WhiteboardPaint"));
+        closeExpanders(on ? paintPanel_ : nullptr);
+        if (on && GlobalVar::sharedInstance().isWB_BSideSelected_Select())
+            controller_->setTool(Tool::None);
+        paintPanel_->setVisible(on);
+        GlobalVar::sharedInstance().setIsWB_BSideSelected_WhiteboardPaint(on);
+        syncToolButtons();
+        layoutAll();
+    });
+
+    colorPanel_ = new QColorDialog(this);
+    colorPanel_->setObjectName("ColorWell_ColorOption");
+    colorPanel_->setOption(QColorDialog::ShowAlphaChannel);
+    colorPanel_->setOption(QColorDialog::NoButtons);
+    colorPanel_->setOption(QColorDialog::DontUseNativeDialog);
+    colorPanel_->setWindowTitle(t("Colors"));
+    connect(colorPanel_, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
+        controller_->setColour({c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+        updateBar();
+    });
+    fontPanel_ = new QFontDialog(this);
+    fontPanel_->setObjectName("fontPanel");
+    fontPanel_->setOption(QFontDialog::NoButtons);
+    fontPanel_->setOption(QFontDialog::DontUseNativeDialog);
+    fontPanel_->setWindowTitle(t("Fonts"));
+    connect(fontPanel_, &QFontDialog::currentFontChanged, this, [this](const QFont& f) {
+        defaultFont_ = f;
+        auto page = controller_->currentPage();
+        if (!page)
+            return;
+        bool changed = false;
+        for (auto& o : page->arrayWBObjs)
+            if (o && o->nObjType == WBText && o->isObjSelected) {
+                o->font = f;
+                if (auto* field = qobject_cast<QLineEdit*>(o->textFieldObj.data()))
+                    showTextFont(*o, field);
+                changed = true;
+            }
+        if (changed) {
+            controller_->generate_CurrentWBTempPage();
+            reloadPageList();
+        }
+    });
+}
+
+void WhiteBoardWindow::buildExpanders()
+{
+    auto makePanel = [this](const char* name) {
+        auto* p = new QWidget(this);
+        registerOutlet(p, name);
+        p->setAttribute(Qt::WA_StyledBackground);
+        p->setStyleSheet(QString("QWidget#%1 { background-color: rgba(40, 40, 44, 235); border-radius: 10px; }").arg(name));
+        p->hide();
+        platform::declareOverlay(p); // pops up over the page
+        return p;
+    };
+    bgPanel_ = makePanel("View_BSideExpand_BGColor");
+    auto* bgRow = new QHBoxLayout(bgPanel_);
+    bgRow->setContentsMargins(8, 6, 8, 6);
+    for (int i = 0; i < kBackgroundCount; ++i) {
+        auto* b = addButton(bgPanel_, kBackgroundButtons[size_t(i)], "", true);
+        b->setHasBorder(true);
+        b->setFixedSize(32, 32);
+        const QColor c = drawing::toQColor(backgroundColor(i));
+        b->setStyleSheet(QString("background-color: %1; border-radius: 4px;").arg(c.name()));
+        if (i == Pattern)
+            b->setText("#");
+        bgRow->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            controller_->addPage_withBGColorIndex(i);
+            bgPanel_->hide();
+            klem(outlet("Button_AddPage"))->setButtonState(AnswerButtonStateNormal);
+            GlobalVar::sharedInstance().setIsWB_BSideSelected_AddPage(false);
+            syncToolButtons();
+        });
+    }
+
+    paintPanel_ = makePanel("View_BSideExpand_WhiteboardPaint");
+    auto* paintColumn = new QVBoxLayout(paintPanel_);
+    paintColumn->setContentsMargins(8, 6, 8, 6);
+    auto* board = addButton(paintPanel_, "Button_BSideExpand_WhiteboardPaint", "Whiteboard Paint", false);
+    auto* desktop = addButton(paintPanel_, "Button_BSideExpand_DesktopPaint", "Desktop Paint", false);
+    for (auto* b : {board, desktop}) {
+        b->setFixedSize(170, 28);
+        paintColumn->addWidget(b);
+    }
+    connect(board, &QPushButton::clicked, this, [this] { setPaintMode(WhiteboardPaint); });
+    connect(desktop, &QPushButton::clicked, this, [this] { startDesktopPaint(); });
+
+    shapesPanel_ = makePanel("View_BSideExpand_Shapes");
+    auto* shapeRow = new QHBoxLayout(shapesPanel_);
+    shapeRow->setContentsMargins(8, 6, 8, 6);
+    for (size_t i = 0; i < kShapeButtons.size(); ++i) {
+        auto* b = addButton(shapesPanel_, kShapeButtons[i].first, kShapeButtons[i].second, true);
+        b->setFixedSize(34, 32);
+        shapeRow->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            controller_->setShape(int64_t(i));
+            shapesPanel_->hide();
+            syncToolButtons();
+        });
+    }
+    connect(klem(outlet("Button_Shape")), &QPushButton::clicked, this,
+            [this] { toolButtonClicked(Tool::Shapes, klem(outlet("Button_Shape")), shapesPanel_); });
+
+    penPanel_ = makePanel("View_BSideExpand_Pen");
+    auto* penColumn = new QVBoxLayout(penPanel_);
+    penColumn->setContentsMargins(8, 6, 8, 6);
+    for (size_t i = 0; i < kPenButtons.size(); ++i) {
+        auto* b = addButton(penPanel_, kPenButtons[i].first, " " + platform::tr(kPenButtons[i].second), true);
+        b->setFixedSize(170, 28);
+        penColumn->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            controller_->setPen(int64_t(i));
+            penPanel_->hide();
+            syncToolButtons();
+        });
+    }
+    inkDelay_ = new QComboBox(penPanel_);
+    registerOutlet(inkDelay_, "PopUpButton_BSideExpand_DisappearInk");
+    for (const char* d : {"3 Seconds", "5 Seconds", "10 Seconds", "20 Seconds"})
+        inkDelay_->addItem(t(d));
+    inkDelay_->setCurrentIndex(int(std::clamp<int64_t>(GlobalVar::sharedInstance().nWB_BSideSelected_DisappearInk(), 0, 3)));
+    penColumn->addWidget(inkDelay_);
+    connect(inkDelay_, &QComboBox::currentIndexChanged, this, [this](int i) { controller_->setInkDelay(i); });
+    connect(klem(outlet("Button_Pen")), &QPushButton::clicked, this,
+            [this] { toolButtonClicked(Tool::Pen, klem(outlet("Button_Pen")), penPanel_); });
+
+    linePanel_ = makePanel("View_BSideExpand_LineOption");
+    auto* lineRow = new QHBoxLayout(linePanel_);
+    lineRow->setContentsMargins(10, 6, 10, 6);
+    auto* label = new QLabel(t("Thickness"), linePanel_);
+    label->setStyleSheet("color: white;");
+    registerOutlet(label, "Label_BSideExpand_LineOption");
+    thickness_ = new QSlider(Qt::Horizontal, linePanel_);
+    registerOutlet(thickness_, "Slider_BSideExpand_LineOption");
+    thickness_->setRange(kMinThickness, kMaxThickness);
+    thickness_->setFixedWidth(160);
+    thicknessValue_ = new QLabel(linePanel_);
+    registerOutlet(thicknessValue_, "TextField_BSideExpand_LineOption");
+    thicknessValue_->setStyleSheet("color: white;");
+    thicknessValue_->setMinimumWidth(24);
+    lineRow->addWidget(label);
+    lineRow->addWidget(thickness_);
+    lineRow->addWidget(thicknessValue_);
+    const int64_t th = std::clamp<int64_t>(GlobalVar::sharedInstance().nWB_BSideSelected_Thickness(), kMinThickness,
+                                           kMaxThickness);
+    thickness_->setValue(int(th));
+    thicknessValue_->setText(QString::number(th));
+    connect(thickness_, &QSlider::valueChanged, this, [this](int v) {
+        thicknessValue_->setText(QString::number(v));
+        controller_->setThickness(v);
+    });
+    connect(klem(outlet("Button_LineOption")), &QPushButton::clicked, this, [this] {
+        const bool on = isOn(outlet("Button_LineOption"));
+        closeExpanders(on ? linePanel_ : nullptr);
+        linePanel_->setVisible(on);
+        GlobalVar::sharedInstance().setIsWB_BSideSelected_Thickness(on);
+        layoutAll();
+    });
+}
+
+void WhiteBoardWindow::buildPip()
+{
+    // The camera inset: a view over the page that the user moves and sizes, with the camera
+    // choice button in its top left corner.
+    pipView_ = new QLabel(canvas_);
+    registerOutlet(pipView_, "ImageView_PIP");
+    pipView_->setScaledContents(true);
+    pipView_->setStyleSheet("background-color: black; border: 1px solid rgb(90, 90, 100);");
+    pipView_->hide();
+    platform::declareOverlay(pipView_);
+    canvas_->setPipView(pipView_);
+    pipView_->setMouseTracking(true);
+    pipView_->installEventFilter(this);
+    auto* change = addButton(pipView_, "Button_ChangeDevicePIP", "Camera", false);
+    change->setGeometry(20, 20, 72, 24);
+    connect(klem(outlet("Button_PIP")), &QPushButton::clicked, this, [this] {
+        const bool on = isOn(outlet("Button_PIP"));
+        // Opened at the page's top right unless the user placed it on the page before.
+        if (on && (pipView_->width() < kPipWidth / 2 || !canvas_->rect().contains(pipView_->geometry())))
+            pipView_->setGeometry(std::max(0, canvas_->width() - kPipWidth - kPipMargin), kPipMargin, kPipWidth,
+                                  kPipWidth * 3 / 4);
+        pipView_->setVisible(on);
+        if (on)
+            pipView_->raise();
+        GlobalVar::sharedInstance().setIsWB_PIP_Open(on);
+        setPipCameraRunning(on);
+        controller_->generate_CurrentWBTempPage();
+        reloadPageList();
+    });
+    controller_->insetPicture = [this]() -> QImage {
+        if (!pipView_->isVisible() || pipView_->pixmap().isNull())
+            return {};
+        return pipView_->pixmap().toImage();
+    };
+    controller_->insetFrame = [this]() -> platform::CGRect {
+        const QRect r = pipView_->geometry();
+        return {{double(r.x()), double(canvas_->height() - r.y() - r.height())}, {double(r.width()), double(r.height())}};
+    };
+}
+
+void WhiteBoardWindow::setPipCameraRunning(bool on)
+{
+    if (pipCamera_) {
+        pipCamera_->stopRunning();
+        pipCamera_.reset();
+    }
+    if (!on)
+        return;
+    pipCamera_ = makePipCamera ? makePipCamera() : nullptr;
+    if (!pipCamera_) {
+        // The chosen camera, else the first, else the moving test pattern of a machine without one.
+        auto& gv = GlobalVar::sharedInstance();
+        std::shared_ptr<MyVideo2> camera = gv.mySelectedWBVideoPIP();
+        if (!camera)
+            if (auto list = gv.arrayWBVideoPIPDevices(); list && !list->empty())
+                camera = list->at(0);
+        if (camera && camera->device)
+            pipCamera_ = std::make_unique<preview::V4l2CaptureSource>(camera->device->devNode);
+        else
+            pipCamera_ = std::make_unique<preview::SyntheticCaptureSource>();
+        pipCamera_->setFormat({640, 480, uint32_t(preview::CaptureFourCC::YUYV), 30});
+    }
+    QPointer<WhiteBoardWindow> self = this;
+    pipCamera_->setFrameHandler([self](preview::FramePtr f) {
+        if (!f)
+            return;
+        // BGRA is Qt's ARGB32 in memory; copied before the frame goes.
+        QImage picture = QImage(f->data(), f->width(), f->height(), int(f->stride()), QImage::Format_ARGB32).copy();
+        QMetaObject::invokeMethod(qApp, [self, picture] {
+            if (self)
+                self->showPipPicture(picture);
+        });
+    });
+    pipCamera_->setErrorHandler([self](preview::CaptureError, const std::string& why) {
+        QMetaObject::invokeMethod(qApp, [self, why] {
+            if (self)
+                self->showMessage(platform::tr("The camera stopped.") + " " + why);
+        });
+    });
+    if (!pipCamera_->startRunning()) {
+        showMessage(platform::tr("The camera cannot be opened."));
+        pipCamera_.reset();
+    }
+}
+
+void WhiteBoardWindow::showPipPicture(const QImage& picture)
+{
+    if (!pipView_->isVisible() || picture.isNull())
+        return;
+    pipView_->setPixmap(QPixmap::fromImage(picture));
+}
+
+void WhiteBoardWindow::closeExpanders(QWidget* except)
+{
+    for (QWidget* p : {bgPanel_, paintPanel_, shapesPanel_, penPanel_, linePanel_})
+        if (p && p != except)
+            p->hide();
+    if (except != paintPanel_) {
+        klem(outlet("Button_WhiteboardPaint"))->setButtonState(AnswerButtonStateNormal);
+        GlobalVar::sharedInstance().setIsWB_BSideSelected_WhiteboardPaint(false);
+    }
+    if (except != bgPanel_) {
+        klem(outlet("Button_AddPage"))->setButtonState(AnswerButtonStateNormal);
+        GlobalVar::sharedInstance().setIsWB_BSideSelected_AddPage(false);
+    }
+    if (except != linePanel_) {
+        klem(outlet("Button_LineOption"))->setButtonState(AnswerButtonStateNormal);
+        GlobalVar::sharedInstance().setIsWB_BSideSelected_Thickness(false);
+    }
+}
+
+void WhiteBoardWindow::toolButtonClicked(Tool tool, KlemAnswerButton* button, QWidget* panel)
+{
+    const bool on = isOn(button);
+    closeExpanders(panel);
+    if (tool != Tool::Text && fontPanel_)
+        fontPanel_->hide();
+    if (on) {
+        controller_->setTool(tool);
+        if (panel)
+            panel->show();
+    } else {
+        controller_->setTool(Tool::None);
+        if (panel)
+            panel->hide();
+    }
+    syncToolButtons();
+    layoutAll();
+}
+
+void WhiteBoardWindow::syncToolButtons()
+{
+    const Tool current = controller_->tool();
+    const std::pair<const char*, Tool> tools[] = {{"Button_Select", Tool::Select}, {"Button_Shape", Tool::Shapes},
+                                                  {"Button_Pen", Tool::Pen},       {"Button_Text", Tool::Text},
+                                                  {"Button_Eraser", Tool::Eraser}};
+    for (auto [name, tool] : tools)
+        klem(outlet(name))->setButtonState(current == tool ? AnswerButtonStateSelected : AnswerButtonStateNormal);
+    auto& gv = GlobalVar::sharedInstance();
+    for (size_t i = 0; i < kShapeButtons.size(); ++i)
+        klem(outlet(kShapeButtons[i].first))
+            ->setButtonState(int64_t(i) == gv.nWB_BSideSelected_Shape() ? AnswerButtonStateSelected : AnswerButtonStateNormal);
+    for (size_t i = 0; i < kPenButtons.size(); ++i)
+        klem(outlet(kPenButtons[i].first))
+            ->setButtonState(int64_t(i) == gv.nWB_BSideSelected_Pen() ? AnswerButtonStateSelected : AnswerButtonStateNormal);
+}
+
+void WhiteBoardWindow::placeExpander(QWidget* panel, QWidget* button)
+{
+    panel->adjustSize();
+    const QPoint b = button->mapTo(this, QPoint(0, 0));
+    int x = b.x() - (panel->width() - button->width()) / 2;
+    x = std::clamp(x, 4, std::max(4, width() - panel->width() - 4));
+    panel->move(x, bottomBar_->y() - panel->height() - kExpanderGap);
+    panel->raise();
+}
+
+void WhiteBoardWindow::layoutAll()
+{
+    modeBar_->setGeometry(0, 0, width(), kTopBand);
+    const int y = (kTopBand - kBarButtonHeight) / 2;
+    int x = kBarGap;
+    for (const char* name : {"Button_VisualizerMode", "Button_SplitScreenMode", "Button_WhiteboardMode"}) {
+        outlet(name)->setGeometry(x, y, kModeButtonWidth, kBarButtonHeight);
+        x += kModeButtonWidth + kBarGap;
+    }
+    outlet("Button_LSide_Pages")->setGeometry(x + kBarGap, y, 80, kBarButtonHeight);
+    outlet("Button_Settings")->setGeometry(width() - kModeButtonWidth - kBarGap, y, kModeButtonWidth, kBarButtonHeight);
+    outlet("Button_RSide_ArrowLeft")
+        ->setGeometry(width() - 2 * (kModeButtonWidth + kBarGap), y, kModeButtonWidth, kBarButtonHeight);
+
+    const int areaTop = kTopBand, areaHeight = std::max(0, height() - kTopBand);
+    const int left = leftPanel_->isHidden() ? 0 : kSidePanelWidth;
+    const int right = rightPanel_->isHidden() ? 0 : kOutputPanelWidth;
+    leftPanel_->setGeometry(0, areaTop, kSidePanelWidth, areaHeight);
+    rightPanel_->setGeometry(width() - kOutputPanelWidth, areaTop, kOutputPanelWidth, areaHeight);
+    outputView_->setGeometry(0, 0, kOutputPanelWidth, areaHeight);
+    // The page lies between the panels; its size is the pages' size.
+    const QRect page(left, areaTop, std::max(1, width() - left - right), areaHeight);
+    const QSize before = canvas_->size();
+    canvas_->setGeometry(page);
+
+    barContent_->adjustSize();
+    const int wanted = barContent_->width() + 24;
+    const int barWidth = std::min(wanted, std::max(200, page.width() - 20));
+    // Room for the scroller when the buttons do not fit.
+    const int barHeight = kBottomBarHeight + (wanted > barWidth ? barScroll_->horizontalScrollBar()->sizeHint().height() : 0);
+    bottomBar_->setGeometry(page.x() + (page.width() - barWidth) / 2, height() - barHeight - kBottomMargin, barWidth,
+                            barHeight);
+    const QWidget* colourButton = outlet("Button_ColorOption");
+    colourSwatch_->move((colourButton->width() - colourSwatch_->width()) / 2, colourButton->height() - colourSwatch_->height() - 1);
+    colourSwatch_->raise();
+    if (bgPanel_->isVisible())
+        placeExpander(bgPanel_, outlet("Button_AddPage"));
+    if (shapesPanel_->isVisible())
+        placeExpander(shapesPanel_, outlet("Button_Shape"));
+    if (paintPanel_->isVisible())
+        placeExpander(paintPanel_, outlet("Button_WhiteboardPaint"));
+    if (penPanel_->isVisible())
+        placeExpander(penPanel_, outlet("Button_Pen"));
+    if (linePanel_->isVisible())
+        placeExpander(linePanel_, outlet("Button_LineOption"));
+    messageLabel_->setGeometry((width() - 420) / 2, kTopBand + 12, 420, 40);
+    recordingDuration_->setGeometry(page.x() + 12, kTopBand + 12, 90, 26);
+    recordingDuration_->raise();
+    modeBar_->raise();
+    bottomBar_->raise();
+    messageLabel_->raise();
+    // Fields stay at their page points when the page changes height.
+    if (before != canvas_->size())
+        if (auto p = controller_->currentPage())
+            for (auto& o : p->arrayWBObjs)
+                if (o && o->nObjType == WBText)
+                    if (auto* field = qobject_cast<QLineEdit*>(o->textFieldObj.data()))
+                        field->move(canvas_->toWidget({o->rect_textFieldObj.origin.x,
+                                                       o->rect_textFieldObj.origin.y + o->rect_textFieldObj.size.height})
+                                        .toPoint());
+}
+
+void WhiteBoardWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setFViewWidth(width());
+    gv.setFViewHeight(height());
+    layoutAll();
+}
+
+// ---- desktop paint ----
+
+void WhiteBoardWindow::setPaintMode(int64_t mode)
+{
+    paintPanel_->hide();
+    klem(outlet("Button_WhiteboardPaint"))->setButtonState(AnswerButtonStateNormal);
+    GlobalVar::sharedInstance().setIsWB_BSideSelected_WhiteboardPaint(false);
+    GlobalVar::sharedInstance().setNWB_BSideSelected_WhiteboardMode(mode);
+    if (auto page = controller_->currentPage())
+        page->nWhiteboardMode = mode;
+    canvas_->update();
+    controller_->generate_CurrentWBTempPage();
+    reloadPageList();
+}
+
+// The desktop as the user sees it without this window: the window steps aside, the X server's
+// root window is read (without a compositor it holds what the screen shows), the window comes
+// back and the picture lies under the page's drawing.
+void WhiteBoardWindow::startDesktopPaint()
+{
+    paintPanel_->hide();
+    klem(outlet("Button_WhiteboardPaint"))->setButtonState(AnswerButtonStateNormal);
+    GlobalVar::sharedInstance().setIsWB_BSideSelected_WhiteboardPaint(false);
+    QScreen* screen = this->screen();
+    if (!screen) {
+        showMessage(platform::tr("The desktop picture cannot be taken."));
+        return;
+    }
+    const bool wasFullScreen = isFullScreen();
+    showMinimized();
+    QPointer<WhiteBoardWindow> self = this;
+    // The window manager needs a moment to take the window off the screen.
+    QTimer::singleShot(kDesktopCaptureDelayMs, this, [self, screen, wasFullScreen] {
+        if (!self)
+            return;
+        const QImage picture = screen->grabWindow(0).toImage();
+        wasFullScreen ? self->showFullScreen() : self->showNormal();
+        self->activateWindow();
+        if (picture.isNull()) {
+            self->showMessage(platform::tr("The desktop picture cannot be taken."));
+            return;
+        }
+        GlobalVar::sharedInstance().setNsImage_FullScreenCapture(picture);
+        self->setPaintMode(DesktopPaint);
+    });
+}
+
+// ---- WhiteBoardView ----
+
+QSize WhiteBoardWindow::canvasSize() const { return canvas_->size(); }
+
+void WhiteBoardWindow::redrawPage() { canvas_->update(); }
+
+void WhiteBoardWindow::reloadPageList()
+{
+    auto pages = GlobalVar::sharedInstance().arrayWBPageObjs_ensure()->items();
+    const QSignalBlocker block(pageList_);
+    pageList_->clear();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QImage& thumb = pages[i]->nsImage_Thumb;
+        QPixmap pixmap = thumb.isNull() ? QPixmap(kThumbWidth, kThumbWidth * 3 / 4)
+                                        : QPixmap::fromImage(thumb.scaled(pageList_->iconSize(), Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
+        if (thumb.isNull())
+            pixmap.fill(Qt::lightGray);
+        auto* item = new QListWidgetItem(QIcon(pixmap), QString::number(qlonglong(i + 1)), pageList_);
+        item->setTextAlignment(Qt::AlignCenter);
+    }
+    const int64_t current = GlobalVar::sharedInstance().indexOfSelectedWBPage();
+    if (controller_->hasPage())
+        pageList_->setCurrentRow(int(current));
+}
+
+void WhiteBoardWindow::updateBar()
+{
+    pageLabel_->setText(q(controller_->pageLabel()));
+    const bool pages = controller_->hasPage();
+    const bool recording = GlobalVar::sharedInstance().isWBVideoRecording();
+    for (const ToolSpec& spec : kBarButtons) {
+        const std::string name = spec.name;
+        if (name == "Button_AddPage" || name == "Button_PIP" || name == "Button_StopScreenRecord")
+            continue;
+        outlet(name)->setEnabled(pages);
+    }
+    outlet("Button_WhiteboardPaint")->setEnabled(pages && !isFullScreen());
+    const QColor c = drawing::toQColor(controller_->colour());
+    colourSwatch_->setVisible(pages);
+    colourSwatch_->setStyleSheet(QString("background-color: %1; border: 1px solid white; border-radius: 3px;")
+                                     .arg(c.name(QColor::HexArgb)));
+    if (recording)
+        setRecordingControls(true);
+}
+
+void WhiteBoardWindow::setRecordingControls(bool recording)
+{
+    for (const char* name : {"Button_VisualizerMode", "Button_SplitScreenMode", "Button_Screenshot"})
+        outlet(name)->setEnabled(!recording);
+    outlet("Button_ScreenRecord")->setVisible(!recording);
+    outlet("Button_StopScreenRecord")->setVisible(recording);
+}
+
+void WhiteBoardWindow::showMessage(const std::string& text)
+{
+    lastMessage_ = text;
+    platformLog("< " + text + " >");
+    messageLabel_->setText(q(text));
+    messageLabel_->show();
+    messageLabel_->raise();
+    messageTimer_->start(kMessageMilliseconds);
+}
+
+void WhiteBoardWindow::showTextFont(MyWBObj& obj, QLineEdit* field)
+{
+    field->setFont(obj.font);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Text, drawing::toQColor(obj.textColor));
+    pal.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(pal);
+    fitTextField(obj, field);
+}
+
+void WhiteBoardWindow::fitTextField(MyWBObj& obj, QLineEdit* field)
+{
+    const QFontMetrics fm(obj.font);
+    const int w = std::max(kTextFieldMinWidth, fm.horizontalAdvance(field->text()) + kTextFieldPadding);
+    const int h = std::max(kTextFieldMinWidth, fm.height() + 6);
+    // The field keeps its lower left corner; it grows right and up.
+    const platform::CGPoint origin = obj.rect_textFieldObj.origin;
+    const QPointF topLeft = canvas_->toWidget({origin.x, origin.y + h});
+    field->setGeometry(int(topLeft.x()), int(topLeft.y()), w, h);
+    controller_->textEdited(obj, field->text(), {origin, {double(w), double(h)}});
+}
+
+void WhiteBoardWindow::createTextField(MyWBObj& obj)
+{
+    obj.font = defaultFont_;
+    auto* field = new QLineEdit(canvas_);
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_TranslucentBackground);
+    field->setStyleSheet("background: transparent;");
+    obj.textFieldObj = field;
+    MyWBObj* o = &obj;
+    connect(field, &QLineEdit::textChanged, this, [this, o, field] {
+        o->text = field->text();
+        fitTextField(*o, field);
+    });
+    connect(field, &QLineEdit::editingFinished, this, [this, o] {
+        // The object may have left the page since (eraser, clear): look it up first.
+        auto page = controller_->currentPage();
+        if (!page)
+            return;
+        for (auto& x : page->arrayWBObjs)
+            if (x.get() == o) {
+                controller_->textEditingEnded(*o);
+                return;
+            }
+    });
+    showTextFont(obj, field);
+    field->show();
+    field->setFocus();
+}
+
+void WhiteBoardWindow::attachObjectViews(MyWBObj& obj)
+{
+    if (obj.nObjType != WBText)
+        return; // pictures are painted by the page
+    auto* field = qobject_cast<QLineEdit*>(obj.textFieldObj.data());
+    if (!field) {
+        createTextField(obj);
+        if (auto* f = qobject_cast<QLineEdit*>(obj.textFieldObj.data())) {
+            const QSignalBlocker block(f);
+            f->setText(obj.text);
+            f->clearFocus();
+            fitTextField(obj, f);
+        }
+        return;
+    }
+    showTextFont(obj, field);
+    field->show();
+}
+
+void WhiteBoardWindow::detachObjectViews(MyWBObj& obj)
+{
+    if (obj.nObjType != WBText)
+        return;
+    if (auto* field = obj.textFieldObj.data()) {
+        obj.textFieldObj = nullptr;
+        field->disconnect(this);
+        field->deleteLater();
+    }
+}
+
+void WhiteBoardWindow::setCursorKind(int kind)
+{
+    static const std::array<Qt::CursorShape, 6> kShapes = {Qt::ArrowCursor,    Qt::CrossCursor,      Qt::IBeamCursor,
+                                                           Qt::OpenHandCursor, Qt::ClosedHandCursor, Qt::PointingHandCursor};
+    canvas_->setCursor(kShapes[size_t(std::clamp(kind, 0, int(kShapes.size()) - 1))]);
+}
+
+// ---- actions ----
+
+void WhiteBoardWindow::Button_Save_click()
+{
+    platformLog("Page count:" + std::to_string(GlobalVar::sharedInstance().arrayWBPageObjs_ensure()->count()));
+    if (!controller_->hasPage())
+        return;
+    controller_->generate_CurrentWBTempPage();
+    reloadPageList();
+    const auto [path, format] = chooseSavePath();
+    if (path.empty())
+        return;
+    controller_->saveAllPages(path, format);
+}
+
+void WhiteBoardWindow::Button_FileOpen_click()
+{
+    const std::string path = chooseOpenPath ? chooseOpenPath() : std::string();
+    if (path.empty())
+        return;
+    platformLog("< " + path + " >");
+    platform::NotificationCenter::defaultCenter().post("eventMyWBDragImage", path);
+}
+
+void WhiteBoardWindow::Button_Snapshot_click()
+{
+    auto page = controller_->currentPage();
+    if (!page)
+        return;
+    controller_->generate_CurrentWBTempPage();
+    reloadPageList();
+    auto& gv = GlobalVar::sharedInstance();
+    visualizer::SnapshotFileSettings settings;
+    settings.outputFolder = gv.stringOfPath_Output();
+    settings.outputFormat = gv.strSettings_Snapshot_OutputFormat_Current();
+    settings.quality = gv.strSettings_Snapshot_Quality_Current();
+    settings.prefix = gv.strSettings_Snapshot_FileNameSettings_Prefix_Current();
+    settings.namedBy = gv.strSettings_Snapshot_FileNameSettings_NamedBy_Current();
+    const QImage rgb = page->nsImage_Thumb.convertToFormat(QImage::Format_RGB888).rgbSwapped();
+    const cv::Mat bgr(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
+    const auto result = visualizer::writeSnapshotFile(bgr, settings);
+    // A picture that could not be written is told, not passed over.
+    if (result.status == visualizer::SnapshotFileResult::Status::Failed)
+        showMessage(result.error);
+    else if (result.status == visualizer::SnapshotFileResult::Status::Saved)
+        lastSnapshot_ = result.path;
+    captureSound_->play();
+    outputView_->update_TableView_Output();
+}
+
+void WhiteBoardWindow::Button_ScreenRecord_click()
+{
+    auto& gv = GlobalVar::sharedInstance();
+    if (gv.isWBVideoRecording() || !controller_->hasPage())
+        return;
+    const auto ext = visualizer::movieExtensionFromOutputFormat(gv.strSettings_Recording_OutputFormat_Current());
+    const std::filesystem::path folder = gv.stringOfPath_Output();
+    if (folder.empty()) {
+        showMessage(platform::tr("Choose an output folder first."));
+        return;
+    }
+    ScreenRecordingRequest r;
+    r.display = recordingDisplay;
+    // The window's content on the screen, in the screen's pixels.
+    const qreal ratio = devicePixelRatioF();
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const ScreenArea screen = screenSize(r.display);
+    int x = std::max(0, int(origin.x() * ratio)), y = std::max(0, int(origin.y() * ratio));
+    int w = int(width() * ratio), h = int(height() * ratio);
+    if (screen.width > 0) {
+        w = std::min(w, screen.width - x);
+        h = std::min(h, screen.height - y);
+    }
+    r.area = {x, y, w, h};
+    r.container = ext.value_or(".mp4") == ".mov" ? visualizer::MovieContainer::Mov : visualizer::MovieContainer::Mp4;
+    r.withMicrophone = gv.strSettings_Recording_EnableMicrophone_Current() == "1";
+    r.microphoneSource = microphoneSource ? microphoneSource() : std::string();
+    recordingExtension_ = ext.value_or(".mp4");
+    recordingTemp_ = visualizer::temporaryPathIn(folder, recordingExtension_);
+    r.file = recordingTemp_;
+    recorder_ = std::make_unique<ScreenRecorder>();
+    QPointer<WhiteBoardWindow> self = this;
+    recorder_->onFailure = [self](const std::string& why) {
+        QMetaObject::invokeMethod(qApp, [self, why] {
+            if (self) {
+                self->showMessage(why);
+                self->Button_StopScreenRecord_click();
+            }
+        });
+    };
+    if (!recorder_->start(r)) {
+        showMessage(recorder_->error());
+        recorder_.reset();
+        return;
+    }
+    if (!recorder_->warning().empty())
+        showMessage(recorder_->warning());
+    gv.setIsWBVideoRecording(true);
+    setRecordingControls(true);
+    recordingDuration_->setText("00:00:00");
+    recordingDuration_->show();
+    durationTimer_->start();
+}
+
+void WhiteBoardWindow::Button_StopScreenRecord_click()
+{
+    auto& gv = GlobalVar::sharedInstance();
+    if (!recorder_)
+        return;
+    durationTimer_->stop();
+    recordingDuration_->hide();
+    const bool whole = recorder_->stop();
+    const std::string why = recorder_->error();
+    recorder_.reset();
+    gv.setIsWBVideoRecording(false);
+    setRecordingControls(false);
+    if (!whole) {
+        std::error_code ec;
+        std::filesystem::remove(recordingTemp_, ec);
+        showMessage(why);
+        return;
+    }
+    visualizer::OutputNameRequest name;
+    name.folder = gv.stringOfPath_Output();
+    name.prefix = gv.strSettings_Recording_FileNameSettings_Prefix_Current();
+    name.namedBy = visualizer::namedByForMovie(gv.strSettings_Recording_FileNameSettings_NamedBy_Current());
+    if (name.namedBy == visualizer::NamedBy::None)
+        name.namedBy = visualizer::NamedBy::DateTime;
+    name.extension = recordingExtension_;
+    const auto published = visualizer::publishWithoutOverwrite(recordingTemp_, name);
+    if (!published.path) {
+        showMessage(platform::tr("The recording could not be saved.") + " " + published.error);
+        return;
+    }
+    lastRecording_ = *published.path;
+    captureSound_->play();
+    outputView_->update_TableView_Output();
+}
+
+void WhiteBoardWindow::keyPressEvent(QKeyEvent* event)
+{
+    const bool command = event->modifiers() & Qt::ControlModifier;
+    if (event->key() == Qt::Key_Tab && GlobalVar::sharedInstance().isWB_BSideSelected_Select()) {
+        controller_->searchObj_withKeyTab();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete || (command && event->key() == Qt::Key_Backspace)) {
+        if (outputView_->table()->hasFocus())
+            return QWidget::keyPressEvent(event);
+        if (GlobalVar::sharedInstance().isWB_BSideSelected_Select())
+            controller_->delete_SelectObjs_withKeyDel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// The camera inset follows the pointer: its body moves it, its edges size it keeping the
+// camera's shape, its corners size it freely; it stays on the page and never gets smaller than
+// kPipMinimum.
+bool WhiteBoardWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != pipView_)
+        return QWidget::eventFilter(watched, event);
+    constexpr int kEdge = 5, kPipMinimum = 120;
+    auto edgesAt = [&](QPoint p) {
+        const QRect r = pipView_->rect();
+        int e = 0;
+        if (p.x() < kEdge)
+            e |= 1; // left
+        if (p.x() >= r.width() - kEdge)
+            e |= 2; // right
+        if (p.y() < kEdge)
+            e |= 4; // top
+        if (p.y() >= r.height() - kEdge)
+            e |= 8; // bottom
+        return e;
+    };
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (!(m->buttons() & Qt::LeftButton)) {
+            const int e = edgesAt(m->position().toPoint());
+            pipView_->setCursor(e == 0 ? Qt::OpenHandCursor
+                                : (e == 1 || e == 2) ? Qt::SizeHorCursor
+                                : (e == 4 || e == 8) ? Qt::SizeVerCursor
+                                : (e == 5 || e == 10) ? Qt::SizeFDiagCursor
+                                                      : Qt::SizeBDiagCursor);
+            return false;
+        }
+        const QPoint d = m->globalPosition().toPoint() - pipPressGlobal_;
+        const QRect g = pipPressFrame_;
+        const QPixmap pm = pipView_->pixmap();
+        const double ratio = pm.isNull() || pm.width() == 0 ? double(g.height()) / std::max(1, g.width())
+                                                            : double(pm.height()) / pm.width();
+        QRect r = g;
+        switch (pipEdges_) {
+        case 0: r.moveTo(g.topLeft() + d); break;
+        case 1: r.setLeft(std::min(g.left() + d.x(), g.right() - kPipMinimum)); r.setHeight(int(r.width() * ratio)); break;
+        case 2: r.setWidth(std::max(kPipMinimum, g.width() + d.x())); r.setHeight(int(r.width() * ratio)); break;
+        case 4: r.setTop(std::min(g.top() + d.y(), g.bottom() - kPipMinimum)); r.setWidth(int(r.height() / ratio)); break;
+        case 8: r.setHeight(std::max(kPipMinimum, g.height() + d.y())); r.setWidth(int(r.height() / ratio)); break;
+        default:
+            if (pipEdges_ & 1)
+                r.setLeft(std::min(g.left() + d.x(), g.right() - kPipMinimum));
+            if (pipEdges_ & 2)
+                r.setWidth(std::max(kPipMinimum, g.width() + d.x()));
+            if (pipEdges_ & 4)
+                r.setTop(std::min(g.top() + d.y(), g.bottom() - kPipMinimum));
+            if (pipEdges_ & 8)
+                r.setHeight(std::max(kPipMinimum, g.height() + d.y()));
+        }
+        // On the page.
+        r.setWidth(std::min(r.width(), canvas_->width()));
+        r.setHeight(std::min(r.height(), canvas_->height()));
+        r.moveLeft(std::clamp(r.left(), 0, canvas_->width() - r.width()));
+        r.moveTop(std::clamp(r.top(), 0, canvas_->height() - r.height()));
+        pipView_->setGeometry(r);
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (m->button() != Qt::LeftButton)
+            return false;
+        pipEdges_ = edgesAt(m->position().toPoint());
+        pipPressGlobal_ = m->globalPosition().toPoint();
+        pipPressFrame_ = pipView_->geometry();
+        if (pipEdges_ == 0)
+            pipView_->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        pipView_->setCursor(Qt::OpenHandCursor);
+        controller_->generate_CurrentWBTempPage();
+        reloadPageList();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WhiteBoardWindow::closeEvent(QCloseEvent* event)
+{
+    controller_->generate_CurrentWBTempPage();
+    colorPanel_->hide();
+    fontPanel_->hide();
+    QWidget::closeEvent(event);
+}
+
+} // namespace whiteboard

@@ -1,0 +1,196 @@
+// The Whiteboard window: the mode bar at the top, the page (every layer painted from the shown
+// page, text objects as editable fields over it, pictures dropped on it), the page list on the
+// left, the output-file list on the right, the bottom tool bar with its pop-up panels, and the
+// colour and font dialogs. The widgets only show state and forward the user's actions to the
+// controller.
+#pragma once
+
+#include "whiteboard/WhiteBoardViewController.h"
+
+#include <QPointer>
+
+#include <filesystem>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class KlemAnswerButton;
+class QColorDialog;
+class QFontDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSlider;
+class QComboBox;
+class QScrollArea;
+class QTimer;
+
+namespace visualizer {
+class CaptureSound;
+class OutputPanelController;
+class OutputPanelView;
+} // namespace visualizer
+
+namespace preview {
+class CaptureSource;
+}
+
+namespace whiteboard {
+
+class WhiteBoardCanvas;
+class ScreenRecorder;
+
+class WhiteBoardWindow : public QWidget, public WhiteBoardView {
+    Q_OBJECT
+public:
+    explicit WhiteBoardWindow(QWidget* parent = nullptr);
+    ~WhiteBoardWindow() override;
+
+    WhiteBoardViewController& controller() { return *controller_; }
+    QWidget* outlet(const std::string& name) const;
+    WhiteBoardCanvas* canvas() const { return canvas_; }
+
+    // The mode buttons' switch to another window ("WM_To_VM_Segue", "WM_To_SM_Segue").
+    std::function<void(const std::string& segue)> performSegue;
+    // The save panel: the chosen path and format, or an empty path when cancelled; tests
+    // replace it.
+    std::function<std::pair<std::string, SaveFormat>()> chooseSavePath;
+    // The open panel of the picture button; tests replace it.
+    std::function<std::string()> chooseOpenPath;
+    // The last message shown (tests read it instead of a dialog).
+    const std::string& lastMessage() const { return lastMessage_; }
+    QColorDialog* colorPanel() const { return colorPanel_; }
+    QFontDialog* fontPanel() const { return fontPanel_; }
+    QListWidget* pageList() const { return pageList_; }
+
+    // WhiteBoardView
+    QSize canvasSize() const override;
+    void redrawPage() override;
+    void reloadPageList() override;
+    void updateBar() override;
+    void showMessage(const std::string& text) override;
+    void createTextField(MyWBObj& obj) override;
+    void attachObjectViews(MyWBObj& obj) override;
+    void detachObjectViews(MyWBObj& obj) override;
+    void setCursorKind(int kind) override;
+
+    // The camera inset: shown pictures of the chosen camera, and its switch.
+    void showPipPicture(const QImage& picture);
+    void setPipCameraRunning(bool on);
+    // Makes the inset's camera; tests give their own (default: the chosen camera, else a test
+    // pattern).
+    std::function<std::unique_ptr<preview::CaptureSource>()> makePipCamera;
+    // The X display and the sound source the recording reads (empty: the defaults).
+    std::string recordingDisplay;
+    std::function<std::string()> microphoneSource;
+    const std::filesystem::path& lastRecording() const { return lastRecording_; }
+    bool isRecording() const { return recorder_ != nullptr; }
+    const std::filesystem::path& lastSnapshot() const { return lastSnapshot_; }
+    QLabel* pipView() const { return pipView_; }
+
+    void Button_Save_click();
+    void Button_FileOpen_click();
+    void Button_Snapshot_click();
+    void Button_ScreenRecord_click();
+    void Button_StopScreenRecord_click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KlemAnswerButton* addButton(QWidget* parent, const std::string& name, const std::string& title, bool canSelected);
+    void registerOutlet(QWidget* w, const std::string& name);
+    void buildModeBar();
+    void buildBottomBar();
+    void buildExpanders();
+    void buildSidePanels();
+    void buildPip();
+    void layoutAll();
+    void placeExpander(QWidget* panel, QWidget* button);
+    void closeExpanders(QWidget* except);
+    void toolButtonClicked(Tool tool, KlemAnswerButton* button, QWidget* panel);
+    void syncToolButtons();
+    void modeButtonClicked(int mode);
+    void showTextFont(MyWBObj& obj, QLineEdit* field);
+    void fitTextField(MyWBObj& obj, QLineEdit* field);
+    void setRecordingControls(bool recording);
+    void setPaintMode(int64_t mode);
+    void startDesktopPaint();
+
+    std::unique_ptr<WhiteBoardViewController> controller_;
+    std::map<std::string, QWidget*> outlets_;
+    WhiteBoardCanvas* canvas_ = nullptr;
+    QWidget* modeBar_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    QScrollArea* barScroll_ = nullptr;
+    QWidget* barContent_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QWidget* bgPanel_ = nullptr;
+    QWidget* paintPanel_ = nullptr;
+    QWidget* shapesPanel_ = nullptr;
+    QWidget* penPanel_ = nullptr;
+    QWidget* linePanel_ = nullptr;
+    QSlider* thickness_ = nullptr;
+    QLabel* thicknessValue_ = nullptr;
+    QComboBox* inkDelay_ = nullptr;
+    QWidget* leftPanel_ = nullptr;
+    QListWidget* pageList_ = nullptr;
+    QWidget* rightPanel_ = nullptr;
+    QColorDialog* colorPanel_ = nullptr;
+    QFontDialog* fontPanel_ = nullptr;
+    QLabel* colourSwatch_ = nullptr;
+    QLabel* recordingDuration_ = nullptr;
+    QLabel* pipView_ = nullptr;
+    int pipEdges_ = 0; // the edges a press on the inset took: 1 left, 2 right, 4 top, 8 bottom
+    QPoint pipPressGlobal_;
+    QRect pipPressFrame_;
+    QTimer* inkTimer_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QFont defaultFont_;
+    std::string lastMessage_;
+    std::unique_ptr<visualizer::OutputPanelController> outputController_;
+    visualizer::OutputPanelView* outputView_ = nullptr;
+    std::unique_ptr<visualizer::CaptureSound> captureSound_;
+    std::unique_ptr<ScreenRecorder> recorder_;
+    std::unique_ptr<preview::CaptureSource> pipCamera_;
+    std::filesystem::path recordingTemp_, lastRecording_, lastSnapshot_;
+    std::string recordingExtension_;
+    QTimer* durationTimer_ = nullptr;
+};
+
+// The page area: paints the shown page's layers, the rubber band and the picture handles, takes
+// the pointer (in page points, y up) and accepts dropped picture files.
+class WhiteBoardCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit WhiteBoardCanvas(QWidget* parent);
+    WhiteBoardViewController* controller = nullptr;
+    platform::CGPoint toPage(QPointF widgetPoint) const;
+    QPointF toWidget(platform::CGPoint pagePoint) const;
+    // The camera inset shown over the page (y up), and its picture.
+    QLabel* pipView() const { return pipView_; }
+    void setPipView(QLabel* v) { pipView_ = v; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QLabel* pipView_ = nullptr;
+    int pipEdges_ = 0; // the edges a press on the inset took: 1 left, 2 right, 4 top, 8 bottom
+    QPoint pipPressGlobal_;
+    QRect pipPressFrame_;
+};
+
+} // namespace whiteboard

@@ -1,0 +1,363 @@
+// The Whiteboard window as its user meets it: drawing on three pages with the tool bar, going
+// back and forth, backgrounds from the background panel, saving all pages as one PDF (judged by
+// qpdf, pdfinfo and pdftoppm) and as JPEG files, pictures opened by the open button and dropped
+// on the page, refused pictures told to the user. Pictures of the window, its panels and its
+// dialogs go to screenshots/.
+#include "FakeWhiteBoardView.h"
+
+#include "core/GlobalVar.h"
+#include "core/tests/core_test_support.h"
+#include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
+#include "settings/KlemAnswerButton.h"
+#include "visualizer/tests/tool_run.h"
+#include "whiteboard/WhiteBoardWindow.h"
+#include "preview/CaptureSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QDropEvent>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTest>
+
+#include <fstream>
+
+using namespace whiteboard;
+using capture_test::runTool;
+using platform::CGPoint;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kShots = "screenshots";
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct WindowFixture : ::testing::Test {
+    std::unique_ptr<WhiteBoardWindow> w;
+    capture_test::TempFolder out;
+    void SetUp() override
+    {
+        platform::testApplication();
+        resetWhiteboardState();
+        GlobalVar::sharedInstance().setStringOfPath_Output(out.path());
+        fs::create_directories(kShots);
+        w = std::make_unique<WhiteBoardWindow>();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        activate();
+    }
+    void TearDown() override { w.reset(); }
+    void activate()
+    {
+        if (w->isActiveWindow())
+            return;
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    QWidget* outlet(const char* name) { return w->outlet(name); }
+    void click(const char* name)
+    {
+        QWidget* target = outlet(name);
+        ASSERT_NE(target, nullptr) << name;
+        ASSERT_TRUE(target->isVisible()) << name;
+        activate();
+        QWidget* hit = QApplication::widgetAt(target->mapToGlobal(target->rect().center()));
+        ASSERT_TRUE(widget_checks::userClick(target))
+            << name << " is covered by " << (hit ? hit->objectName().toStdString() : "nothing");
+        settle();
+    }
+    // A page point (y up) as a point of the window.
+    QPoint windowPoint(CGPoint p) { return w->canvas()->mapTo(w.get(), w->canvas()->toWidget(p).toPoint()); }
+    void drag(CGPoint from, CGPoint to, int steps = 10)
+    {
+        activate();
+        QWindow* h = w->windowHandle();
+        const QPoint a = windowPoint(from), b = windowPoint(to);
+        QTest::mouseMove(h, a);
+        QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, a);
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(h, a + (b - a) * i / steps);
+        QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, b);
+        settle();
+    }
+    // A pen stroke through several points.
+    void stroke(std::vector<CGPoint> points)
+    {
+        activate();
+        QWindow* h = w->windowHandle();
+        QTest::mouseMove(h, windowPoint(points[0]));
+        QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, windowPoint(points[0]));
+        for (size_t i = 1; i < points.size(); ++i)
+            for (int k = 1; k <= 6; ++k) {
+                const CGPoint a = points[i - 1], b = points[i];
+                QTest::mouseMove(h, windowPoint({a.x + (b.x - a.x) * k / 6, a.y + (b.y - a.y) * k / 6}));
+            }
+        QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, windowPoint(points.back()));
+        settle();
+    }
+    std::string pageLabel() { return static_cast<QLabel*>(outlet("TextField_Page"))->text().toStdString(); }
+    void shot(const std::string& name, QWidget* target = nullptr)
+    {
+        EXPECT_TRUE(widget_checks::saveScreenshot(target ? target : w.get(), (kShots / name).string())) << name;
+    }
+    void chooseColour(QColor c)
+    {
+        click("Button_ColorOption");
+        ASSERT_TRUE(w->colorPanel()->isVisible());
+        w->colorPanel()->setCurrentColor(c);
+        settle();
+        w->colorPanel()->hide();
+    }
+    void addPage(const char* backgroundButton)
+    {
+        click("Button_AddPage");
+        ASSERT_TRUE(outlet("View_BSideExpand_BGColor")->isVisible());
+        click(backgroundButton);
+        EXPECT_FALSE(outlet("View_BSideExpand_BGColor")->isVisible());
+    }
+    QColor pdfPixel(const fs::path& pdf, int page, CGPoint at, QSize pageSize)
+    {
+        const fs::path prefix = fs::path(out.path()) / ("ppm" + std::to_string(page));
+        const auto r = runTool({"pdftoppm", "-f", std::to_string(page), "-l", std::to_string(page), "-r", "72", "-png",
+                                "-singlefile", pdf.string(), prefix.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        QImage img(QString::fromStdString(prefix.string() + ".png"));
+        EXPECT_EQ(img.size(), pageSize);
+        return img.pixelColor(int(at.x), pageSize.height() - 1 - int(at.y));
+    }
+};
+
+bool near(QColor a, QColor b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(WindowFixture, ThreePagesDrawnNavigatedAndSavedAsPdfAndJpegs)
+{
+    EXPECT_EQ(pageLabel(), "1 / 1");
+    EXPECT_EQ(w->pageList()->count(), 1);
+    auto problems = widget_checks::layoutProblems(w.get());
+    EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+
+    // Page 1: a red pen stroke (the smooth pen is the tool of a new page).
+    chooseColour(Qt::red);
+    stroke({{100, 400}, {200, 420}, {300, 380}, {400, 410}});
+    // Page 2, blue: a filled green rectangle.
+    addPage("Button_BSideExpand_Blue");
+    EXPECT_EQ(pageLabel(), "2 / 2");
+    click("Button_Shape");
+    ASSERT_TRUE(outlet("View_BSideExpand_Shapes")->isVisible());
+    shot("whiteboard-shapes-panel.png");
+    click("Button_BSideExpand_Rect");
+    chooseColour(QColor(0, 200, 0));
+    drag({150, 150}, {350, 300});
+    // Page 3, yellow: a dotted line.
+    addPage("Button_BSideExpand_Yellow");
+    click("Button_Shape");
+    click("Button_BSideExpand_DottedLine");
+    drag({100, 100}, {500, 300});
+    EXPECT_EQ(pageLabel(), "3 / 3");
+    EXPECT_EQ(w->pageList()->count(), 3);
+    shot("whiteboard-page3.png");
+
+    click("Button_Back");
+    click("Button_Back");
+    EXPECT_EQ(pageLabel(), "1 / 3");
+    click("Button_Back");
+    EXPECT_EQ(pageLabel(), "1 / 3");
+    click("Button_Next");
+    EXPECT_EQ(pageLabel(), "2 / 3");
+    auto pages = GlobalVar::sharedInstance().arrayWBPageObjs()->items();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0]->arrayWBObjs.size(), 1u);
+    EXPECT_EQ(pages[1]->nWhiteboardBGColorIndex, Blue);
+    EXPECT_EQ(pages[1]->arrayWBObjs.size(), 1u);
+    EXPECT_EQ(pages[2]->nWhiteboardBGColorIndex, Yellow);
+    shot("whiteboard-page2.png");
+
+    const fs::path pdf = fs::path(out.path()) / "board.pdf";
+    w->chooseSavePath = [&] { return std::pair{pdf.string(), SaveFormat::PDF}; };
+    click("Button_Save");
+    ASSERT_TRUE(fs::exists(pdf)) << w->lastMessage();
+    EXPECT_EQ(runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+    const auto info = runTool({"pdfinfo", pdf.string()});
+    EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+    for (auto& p : pages)
+        EXPECT_TRUE(p->isSaved);
+    const QSize size = w->canvas()->size();
+    EXPECT_TRUE(near(pdfPixel(pdf, 2, {250, 225}, size), QColor(0, 200, 0))) << "the rectangle";
+    EXPECT_TRUE(near(pdfPixel(pdf, 2, {600, 450}, size), QColor(0, 183, 255))) << "the blue page";
+    EXPECT_TRUE(near(pdfPixel(pdf, 1, {300, 380}, size), QColor(255, 0, 0), 40)) << "the stroke's end";
+
+    w->chooseSavePath = [&] { return std::pair{(fs::path(out.path()) / "board.jpg").string(), SaveFormat::JPG}; };
+    click("Button_Save");
+    int jpegs = 0;
+    for (const auto& e : fs::directory_iterator(out.path())) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".jpg")
+            continue;
+        ++jpegs;
+        // board_yyyyMMdd_HHmmss_pNNN.jpg
+        ASSERT_EQ(name.size(), std::string("board_20240301_140509_p000.jpg").size()) << name;
+        EXPECT_EQ(name.substr(0, 6), "board_");
+        EXPECT_EQ(name.substr(21, 2), "_p");
+    }
+    EXPECT_EQ(jpegs, 3);
+    EXPECT_FALSE(fs::exists(fs::path(out.path()) / "board.jpg"));
+}
+
+TEST_F(WindowFixture, PicturesByTheOpenButtonAndByDropAndRefusals)
+{
+    const fs::path good = fs::path(out.path()) / "photo.png";
+    QImage img(240, 160, QImage::Format_RGB32);
+    img.fill(QColor(20, 120, 220));
+    ASSERT_TRUE(img.save(QString::fromStdString(good.string())));
+    const fs::path bad = fs::path(out.path()) / "bad.jpg";
+    std::ofstream(bad) << "\xFF\xD8\xFF this is no picture";
+
+    w->chooseOpenPath = [&] { return good.string(); };
+    click("Button_FileOpen");
+    auto page = w->controller().currentPage();
+    ASSERT_EQ(page->arrayWBObjs.size(), 1u);
+    EXPECT_EQ(page->arrayWBObjs[0]->nObjType, WBImage);
+
+    // A drop where the user lets go: the widget under that point takes it.
+    auto drop = [&](const fs::path& file, CGPoint at) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        const QPoint local = windowPoint(at);
+        QWidget* target = w->childAt(local);
+        ASSERT_EQ(target, w->canvas());
+        const QPointF inTarget = target->mapFrom(w.get(), local);
+        QDragEnterEvent enter(inTarget.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(inTarget, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        settle();
+    };
+    drop(good, {100, 100});
+    EXPECT_EQ(page->arrayWBObjs.size(), 2u);
+    drop(bad, {100, 100});
+    EXPECT_EQ(page->arrayWBObjs.size(), 2u);
+    EXPECT_NE(w->lastMessage().find("damaged"), std::string::npos) << w->lastMessage();
+    shot("whiteboard-refused-picture.png");
+    EXPECT_TRUE(outlet("Label_Message")->isVisible());
+}
+
+TEST_F(WindowFixture, PanelsAndDialogsForScreenshots)
+{
+    click("Button_AddPage");
+    shot("whiteboard-background-panel.png");
+    click("Button_AddPage");
+    // The pen is on from the start: its button turns it off, a second click opens its panel.
+    click("Button_Pen");
+    EXPECT_FALSE(outlet("View_BSideExpand_Pen")->isVisible());
+    EXPECT_EQ(w->controller().tool(), Tool::None);
+    click("Button_Pen");
+    EXPECT_TRUE(outlet("View_BSideExpand_Pen")->isVisible());
+    EXPECT_EQ(w->controller().tool(), Tool::Pen);
+    shot("whiteboard-pen-panel.png");
+    click("Button_LineOption");
+    EXPECT_TRUE(outlet("View_BSideExpand_LineOption")->isVisible());
+    EXPECT_FALSE(outlet("View_BSideExpand_Pen")->isVisible());
+    shot("whiteboard-line-panel.png");
+    auto problems = widget_checks::layoutProblems(w.get());
+    EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+    click("Button_LineOption");
+    click("Button_Text");
+    ASSERT_TRUE(w->fontPanel()->isVisible());
+    shot("whiteboard-font-dialog.png", w->fontPanel());
+    QFont f = w->fontPanel()->currentFont();
+    f.setPointSize(30);
+    w->fontPanel()->setCurrentFont(f);
+    settle();
+    // A text box where the user clicks, typed into.
+    const QPoint at = windowPoint({300, 300});
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    auto page = w->controller().currentPage();
+    ASSERT_EQ(page->arrayWBObjs.size(), 1u);
+    auto* field = qobject_cast<QLineEdit*>(page->arrayWBObjs[0]->textFieldObj.data());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "Hello board");
+    settle();
+    EXPECT_EQ(page->arrayWBObjs[0]->text, "Hello board");
+    EXPECT_GT(page->arrayWBObjs[0]->rect_textFieldObj.size.width, 100);
+    w->fontPanel()->hide();
+    click("Button_ColorOption");
+    shot("whiteboard-colour-dialog.png", w->colorPanel());
+    w->colorPanel()->hide();
+    shot("whiteboard-text.png");
+}
+
+TEST_F(WindowFixture, SnapshotWritesTheShownPageAndTellsAFailure)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStrSettings_Snapshot_OutputFormat_Current("2");
+    gv.setStrSettings_Snapshot_FileNameSettings_Prefix_Current("Snap");
+    gv.setStrSettings_Snapshot_FileNameSettings_NamedBy_Current("0");
+    chooseColour(Qt::blue);
+    stroke({{200, 200}, {300, 260}, {400, 220}, {500, 300}});
+    click("Button_Screenshot");
+    ASSERT_TRUE(fs::exists(w->lastSnapshot())) << w->lastMessage();
+    const auto id = runTool({"identify", "-format", "%m %w %h", w->lastSnapshot().string()});
+    EXPECT_EQ(id.out, "PNG " + std::to_string(w->canvas()->width()) + " " + std::to_string(w->canvas()->height()));
+    // An output folder that is gone: the user is told.
+    gv.setStringOfPath_Output((fs::path(out.path()) / "gone").string());
+    click("Button_Screenshot");
+    EXPECT_FALSE(w->lastMessage().empty());
+}
+
+TEST_F(WindowFixture, TheCameraInsetShowsTheCameraAndFollowsThePointer)
+{
+    w->makePipCamera = [] { return std::make_unique<preview::SyntheticCaptureSource>(); };
+    click("Button_PIP");
+    auto* pip = static_cast<QLabel*>(outlet("ImageView_PIP"));
+    ASSERT_TRUE(pip->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return !pip->pixmap().isNull(); }));
+    EXPECT_TRUE(GlobalVar::sharedInstance().isWB_PIP_Open());
+    shot("whiteboard-camera-inset.png");
+    // Dragged by its body, it moves with the pointer.
+    const QRect before = pip->geometry();
+    QWindow* h = w->windowHandle();
+    auto inWindow = [&](QPoint local) { return pip->mapTo(w.get(), local); };
+    const QPoint a = inWindow(pip->rect().center());
+    QTest::mouseMove(h, a);
+    QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(h, a + QPoint(-20 * i, 10 * i));
+    QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, a + QPoint(-100, 50));
+    settle();
+    EXPECT_EQ(pip->geometry().topLeft(), before.topLeft() + QPoint(-100, 50));
+    // Its right edge sizes it and keeps the camera's shape (4:3).
+    const QPoint edge = inWindow(QPoint(pip->width() - 2, pip->height() / 2));
+    QTest::mouseMove(h, edge);
+    QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, edge);
+    QTest::mouseMove(h, edge + QPoint(40, 0));
+    QTest::mouseMove(h, edge + QPoint(80, 0));
+    QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, edge + QPoint(80, 0));
+    settle();
+    EXPECT_EQ(pip->width(), before.width() + 80);
+    EXPECT_EQ(pip->height(), pip->width() * 3 / 4);
+    // The page picture carries the inset.
+    const QImage& thumb = w->controller().currentPage()->nsImage_Thumb;
+    const QRect g = pip->geometry();
+    const QColor c = thumb.pixelColor(g.left() + g.width() * 5 / 16, g.top() + g.height() / 4);
+    EXPECT_GT(c.hsvSaturation(), 60) << "the inset's colour bars in the page picture";
+    click("Button_PIP");
+    EXPECT_FALSE(pip->isVisible());
+}
