@@ -1,0 +1,245 @@
+#include "whiteboard/ScreenRecorder.h"
+
+#include "core/Log.h"
+#include "platform/LocalizedStrings.h"
+#include "visualizer/Microphone.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <X11/Xlib.h>
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace whiteboard {
+namespace {
+
+std::string displayName(const std::string& display)
+{
+    if (!display.empty())
+        return display;
+    const char* env = std::getenv("DISPLAY");
+    return env ? env : "";
+}
+
+std::string averror(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// Bits per second for H.264 of a screen: about 0.1 bit a pixel at the frame rate, at least 1 Mb/s.
+int64_t defaultBitRate(int w, int h, int fps) { return std::max<int64_t>(1000000, int64_t(w) * h * fps / 10); }
+
+} // namespace
+
+ScreenArea screenSize(const std::string& display)
+{
+    const std::string name = displayName(display);
+    Display* dpy = name.empty() ? nullptr : XOpenDisplay(name.c_str());
+    if (!dpy)
+        return {};
+    const int screen = DefaultScreen(dpy);
+    ScreenArea a{0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
+    XCloseDisplay(dpy);
+    return a;
+}
+
+std::string screenUnreadableReason(const std::string& display)
+{
+    const std::string name = displayName(display);
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    // Under Wayland the X server (if any) sees only X windows: a recording would be black.
+    if (display.empty() && session && std::string(session) == "wayland")
+        return platform::tr("The screen cannot be recorded in a Wayland session. Sign in to an X11 session to record the screen.");
+    if (name.empty())
+        return platform::tr("The screen cannot be recorded: there is no X display.");
+    Display* dpy = XOpenDisplay(name.c_str());
+    if (!dpy)
+        return platform::tr("The screen cannot be recorded: the X display cannot be opened.");
+    XCloseDisplay(dpy);
+    return {};
+}
+
+struct ScreenRecorder::Impl {
+    ScreenRecordingRequest request;
+    AVFormatContext* input = nullptr;
+    AVCodecContext* decoder = nullptr; // x11grab's raw video, with its size and layout
+    std::mutex writerMutex;
+    visualizer::MovieWriter writer;
+    visualizer::Microphone microphone;
+    int64_t firstPts = -1;
+    std::atomic<int64_t> lastPts{0};
+    std::atomic<int64_t> frames{0};
+    int64_t startMicros = 0;
+
+    ~Impl()
+    {
+        avcodec_free_context(&decoder);
+        avformat_close_input(&input);
+    }
+};
+
+ScreenRecorder::ScreenRecorder() : d(std::make_unique<Impl>()) {}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    if (running_)
+        stop();
+}
+
+int64_t ScreenRecorder::seconds() const { return d->lastPts / 1000000; }
+int64_t ScreenRecorder::framesWritten() const { return d->frames; }
+
+bool ScreenRecorder::start(const ScreenRecordingRequest& request)
+{
+    error_.clear();
+    warning_.clear();
+    if (running_) {
+        error_ = "already recording";
+        return false;
+    }
+    d = std::make_unique<Impl>();
+    d->request = request;
+    error_ = screenUnreadableReason(request.display);
+    if (!error_.empty())
+        return false;
+    ScreenArea area = request.area;
+    if (area.width <= 0 || area.height <= 0)
+        area = screenSize(request.display);
+    // H.264 in 4:2:0 wants even sizes.
+    area.width &= ~1;
+    area.height &= ~1;
+    if (area.width <= 0 || area.height <= 0) {
+        error_ = platform::tr("The screen cannot be recorded: the area to record is empty.");
+        return false;
+    }
+
+    avdevice_register_all();
+    const AVInputFormat* grab = av_find_input_format("x11grab");
+    if (!grab) {
+        error_ = platform::tr("The screen cannot be recorded: screen capture is not available.");
+        return false;
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "video_size", (std::to_string(area.width) + "x" + std::to_string(area.height)).c_str(), 0);
+    av_dict_set(&options, "framerate", std::to_string(request.frameRate).c_str(), 0);
+    av_dict_set(&options, "draw_mouse", "1", 0);
+    const std::string url =
+        displayName(request.display) + "+" + std::to_string(area.x) + "," + std::to_string(area.y);
+    const int rc = avformat_open_input(&d->input, url.c_str(), grab, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        platformLog("< x11grab " + url + ": " + averror(rc) + " >");
+        error_ = platform::tr("The screen cannot be recorded: the screen cannot be read.") + " (" + averror(rc) + ")";
+        return false;
+    }
+    if (avformat_find_stream_info(d->input, nullptr) < 0 || d->input->nb_streams < 1) {
+        error_ = platform::tr("The screen cannot be recorded: the screen cannot be read.");
+        return false;
+    }
+    const AVCodecParameters* par = d->input->streams[0]->codecpar;
+    if (par->codec_id != AV_CODEC_ID_RAWVIDEO || (par->format != AV_PIX_FMT_BGR0 && par->format != AV_PIX_FMT_BGRA)) {
+        error_ = platform::tr("The screen cannot be recorded: the screen's pixel layout is not supported.");
+        return false;
+    }
+
+    visualizer::MovieSettings settings;
+    settings.container = request.container;
+    settings.width = par->width;
+    settings.height = par->height;
+    settings.videoBitRate = request.videoBitRate > 0 ? request.videoBitRate
+                                                     : defaultBitRate(par->width, par->height, request.frameRate);
+    settings.nominalFrameRate = request.frameRate;
+    settings.keyFrameInterval = request.frameRate * 2;
+    settings.x264Preset = request.x264Preset;
+    settings.withAudio = request.withMicrophone;
+    settings.audioSampleRate = 48000;
+    if (!d->writer.open(request.file, settings)) {
+        error_ = platform::tr("The recording file cannot be written.") + " " + d->writer.error();
+        return false;
+    }
+    d->startMicros = visualizer::monotonicMicros();
+    if (request.withMicrophone) {
+        d->microphone.setSource(request.microphoneSource);
+        Impl* impl = d.get();
+        const bool ok = d->microphone.start(
+            [impl](std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate, int64_t pts) {
+                std::lock_guard lock(impl->writerMutex);
+                impl->writer.writeAudio(samples->data(), int(samples->size()) / channels, channels, rate,
+                                        pts - impl->startMicros);
+            });
+        if (!ok)
+            warning_ = platform::tr("The microphone cannot be used: the recording has no sound.") + " " +
+                       d->microphone.error();
+    }
+    running_ = true;
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void ScreenRecorder::run()
+{
+    pthread_setname_np(pthread_self(), "ScreenRecordWB");
+    AVPacket* packet = av_packet_alloc();
+    const AVCodecParameters* par = d->input->streams[0]->codecpar;
+    const int stride = par->width * 4;
+    bool failed = false;
+    std::string why;
+    while (!stopping_) {
+        // x11grab paces itself to the frame rate, so a read returns within a frame time.
+        const int rc = av_read_frame(d->input, packet);
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            failed = true;
+            why = platform::tr("The screen could not be read any more.") + " (" + averror(rc) + ")";
+            break;
+        }
+        if (packet->size >= stride * par->height) {
+            const int64_t pts = visualizer::monotonicMicros() - d->startMicros;
+            std::lock_guard lock(d->writerMutex);
+            if (!d->writer.writeVideo(packet->data, par->width, par->height, stride, visualizer::PixelLayout::BGRA, pts)) {
+                failed = true;
+                why = platform::tr("The recording file cannot be written.") + " " + d->writer.error();
+            } else {
+                d->lastPts = pts;
+                ++d->frames;
+            }
+        }
+        av_packet_unref(packet);
+        if (failed)
+            break;
+    }
+    av_packet_free(&packet);
+    if (failed && onFailure)
+        onFailure(why);
+}
+
+bool ScreenRecorder::stop()
+{
+    if (!running_)
+        return false;
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    d->microphone.stop();
+    running_ = false;
+    std::lock_guard lock(d->writerMutex);
+    if (!d->writer.finish()) {
+        error_ = platform::tr("The recording file cannot be written.") + " " + d->writer.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace whiteboard

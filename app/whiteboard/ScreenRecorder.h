@@ -1,0 +1,75 @@
+// Recording an area of the X11 screen (FFmpeg's x11grab device) with the microphone (the sound
+// server's source) as H.264 and AAC into an MP4 or MOV file through the movie writer. Frames are
+// read on a named thread at the asked rate; sound arrives on the sound server's thread; the
+// writer is used under one lock. A screen that cannot be read (no X server, a Wayland session
+// without X) is told before anything is recorded, never recorded black.
+#pragma once
+
+#include "visualizer/MovieWriter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace whiteboard {
+
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0; // screen pixels, y down; 0 x 0 is the whole screen
+};
+
+struct ScreenRecordingRequest {
+    std::string display;                 // X display name; empty takes $DISPLAY
+    ScreenArea area;
+    int frameRate = 30;
+    std::filesystem::path file;          // written as it is (the caller publishes it)
+    visualizer::MovieContainer container = visualizer::MovieContainer::Mp4;
+    int64_t videoBitRate = 0;            // 0: chosen from the size
+    std::string x264Preset = "veryfast";
+    bool withMicrophone = true;
+    std::string microphoneSource;        // the sound server's source; empty takes its default
+    int encoderThreads = 0;              // 0: the encoder's choice
+};
+
+// Why the display cannot be recorded, in the user's words; empty when it can.
+std::string screenUnreadableReason(const std::string& display);
+// The screen's size in pixels, or 0 x 0 when the display cannot be opened.
+ScreenArea screenSize(const std::string& display);
+
+class ScreenRecorder {
+public:
+    ScreenRecorder();
+    ~ScreenRecorder(); // stops and finishes
+    ScreenRecorder(const ScreenRecorder&) = delete;
+    ScreenRecorder& operator=(const ScreenRecorder&) = delete;
+
+    // Opens the screen and the file and starts recording; false with error() when the screen
+    // cannot be read or the file cannot be made. A microphone that cannot be opened leaves the
+    // recording silent and says so in warning().
+    bool start(const ScreenRecordingRequest& request);
+    // Stops reading and finishes the file; false with error() when the file is not whole.
+    bool stop();
+    bool running() const { return running_; }
+    // Whole seconds recorded so far.
+    int64_t seconds() const;
+    int64_t framesWritten() const;
+    const std::string& error() const { return error_; }
+    const std::string& warning() const { return warning_; }
+    // Told once, on the reading thread, when reading or writing fails during the recording.
+    std::function<void(const std::string&)> onFailure;
+
+private:
+    void run();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::string error_, warning_;
+    std::thread thread_;
+};
+
+} // namespace whiteboard

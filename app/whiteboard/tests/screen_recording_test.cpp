@@ -1,0 +1,164 @@
+// The Whiteboard's screen recording on a real X server (run under xvfb-run with the xcb
+// platform): a sound server of the test's own with a 440 Hz tone source as the microphone,
+// the camera inset showing the moving test pattern, five seconds recorded through the record
+// and stop buttons. ffprobe judges the streams, ffmpeg's volume detector the sound, and a frame
+// of the video shows the camera inset where the window shows it.
+#include "FakeWhiteBoardView.h"
+
+#include "core/GlobalVar.h"
+#include "core/tests/core_test_support.h"
+#include "platform/tests/TestApplication.h"
+#include "platform/tests/WidgetChecks.h"
+#include "preview/CaptureSource.h"
+#include "visualizer/tests/tool_run.h"
+#include "whiteboard/ScreenRecorder.h"
+#include "whiteboard/WhiteBoardWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+
+#include <regex>
+
+using namespace whiteboard;
+using capture_test::runTool;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRecordMilliseconds = 5000;
+
+// A sound server of the test's own: a tone source and a silent sink, on a socket in a fresh
+// folder, ended with the test.
+struct SoundServer {
+    capture_test::TempFolder dir;
+    QProcess process;
+    std::string socket;
+    bool start()
+    {
+        socket = dir.path() + "/native";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_RUNTIME_PATH", QString::fromStdString(dir.path()));
+        env.insert("HOME", QString::fromStdString(dir.path()));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                                     "-L", QString::fromStdString("module-native-protocol-unix auth-anonymous=1 socket=" + socket),
+                                     "-L", "module-sine-source source_name=wbtone frequency=440",
+                                     "-L", "module-null-sink sink_name=wbsink"});
+        if (!process.waitForStarted(5000))
+            return false;
+        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        return pumpUntil([&] { return runTool({"pactl", "list", "short", "sources"}).out.find("wbtone") != std::string::npos; });
+    }
+    ~SoundServer()
+    {
+        unsetenv("PULSE_SERVER");
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+};
+
+std::string probe(const fs::path& file, const char* stream, const char* entries)
+{
+    return runTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries, "-of", "csv=p=0",
+                    file.string()})
+        .out;
+}
+
+} // namespace
+
+TEST(ScreenRecording, FiveSecondsWithTheToneAndTheCameraInset)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    platform::testApplication();
+    SoundServer sound;
+    ASSERT_TRUE(sound.start());
+    resetWhiteboardState();
+    capture_test::TempFolder out;
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStringOfPath_Output(out.path());
+    gv.setStrSettings_Recording_OutputFormat_Current("1");
+    gv.setStrSettings_Recording_EnableMicrophone_Current("1");
+    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current("Rec");
+    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("1");
+
+    WhiteBoardWindow w;
+    w.microphoneSource = [] { return std::string("wbtone"); };
+    w.makePipCamera = [] { return std::make_unique<preview::SyntheticCaptureSource>(); };
+    w.move(0, 0);
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_PIP")));
+    ASSERT_TRUE(pumpUntil([&] { return !static_cast<QLabel*>(w.outlet("ImageView_PIP"))->pixmap().isNull(); }));
+    const QRect pip = w.outlet("ImageView_PIP")->geometry().translated(w.canvas()->mapTo(&w, QPoint(0, 0)));
+
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_ScreenRecord")));
+    ASSERT_TRUE(w.isRecording()) << w.lastMessage();
+    EXPECT_TRUE(w.outlet("Button_StopScreenRecord")->isVisible());
+    EXPECT_FALSE(w.outlet("Button_VisualizerMode")->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
+    pumpUntil([&] { return clock.elapsed() >= kRecordMilliseconds; }, kRecordMilliseconds + 2000);
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_StopScreenRecord")));
+    ASSERT_FALSE(w.isRecording());
+    const fs::path file = w.lastRecording();
+    ASSERT_TRUE(fs::exists(file)) << w.lastMessage();
+    EXPECT_EQ(file.extension(), ".mp4");
+    EXPECT_EQ(file.filename().string().substr(0, 3), "Rec");
+
+    const QSize size = w.size() * w.devicePixelRatio();
+    EXPECT_EQ(probe(file, "v:0", "stream=codec_name,width,height"),
+              "h264," + std::to_string(size.width() & ~1) + "," + std::to_string(size.height() & ~1) + "\n");
+    EXPECT_EQ(probe(file, "a:0", "stream=codec_name"), "aac\n");
+    const double seconds =
+        std::stod("0" + runTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                 file.string()})
+                            .out);
+    EXPECT_GT(seconds, 4.0);
+    EXPECT_LT(seconds, 60.0); // a loaded machine stretches the wall clock between the clicks
+
+    // The tone is heard: the mean volume is far above silence (-91 dB).
+    const auto volume = runTool({"ffmpeg", "-hide_banner", "-i", file.string(), "-map", "0:a", "-af", "volumedetect",
+                                 "-f", "null", "-"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(volume.out, m, std::regex("mean_volume: (-?[0-9.]+) dB"))) << volume.out;
+    EXPECT_GT(std::stod(m[1]), -40.0) << volume.out;
+
+    // A frame from the middle shows the camera's test pattern where the inset lies: colour bars,
+    // not the page's grey.
+    const fs::path frame = fs::path(out.path()) / "frame.png";
+    ASSERT_EQ(runTool({"ffmpeg", "-hide_banner", "-y", "-ss", "2.5", "-i", file.string(), "-frames:v", "1", frame.string()})
+                  .exitCode,
+              0);
+    QImage img(QString::fromStdString(frame.string()));
+    ASSERT_FALSE(img.isNull());
+    img.save("screenshots/whiteboard-recorded-frame.png");
+    int colourful = 0;
+    for (int i = 1; i < 8; ++i) {
+        // A quarter down: above the pattern's moving square.
+        const QColor c = img.pixelColor(pip.x() + pip.width() * (2 * i - 1) / 16, pip.y() + pip.height() / 4);
+        if (c.hsvSaturation() > 100)
+            ++colourful;
+    }
+    EXPECT_GE(colourful, 4) << "the camera inset at " << pip.x() << "," << pip.y();
+    widget_checks::saveScreenshot(&w, "screenshots/whiteboard-recording-window.png");
+}
+
+TEST(ScreenRecording, AScreenThatCannotBeReadIsToldNotRecordedBlack)
+{
+    ScreenRecorder r;
+    ScreenRecordingRequest req;
+    req.display = ":987"; // no server there
+    capture_test::TempFolder out;
+    req.file = fs::path(out.path()) / "x.mp4";
+    EXPECT_FALSE(r.start(req));
+    EXPECT_NE(r.error().find("cannot be recorded"), std::string::npos) << r.error();
+    EXPECT_FALSE(fs::exists(req.file));
+}
