@@ -86,6 +86,9 @@ constexpr std::array kBackgroundButtons = {"Button_BSideExpand_Yellow",  "Button
                                            "Button_BSideExpand_Blue",    "Button_BSideExpand_Pattern",
                                            "Button_BSideExpand_Orange",  "Button_BSideExpand_Gray"};
 static_assert(kBackgroundButtons.size() == kBackgroundCount);
+constexpr std::array kBackgroundNames = {"Yellow", "Green", "Red", "Light Brown", "Black",
+                                         "White", "Blue", "Grid", "Orange", "Gray"};
+static_assert(kBackgroundNames.size() == kBackgroundCount);
 
 constexpr std::array kShapeButtons = {
     std::pair{"Button_BSideExpand_RectLine", "▭"},     std::pair{"Button_BSideExpand_Rect", "■"},
@@ -616,10 +619,20 @@ void WhiteBoardWindow::buildExpanders()
         auto* b = addButton(bgPanel_, kBackgroundButtons[size_t(i)], "", true);
         b->setHasBorder(true);
         b->setFixedSize(32, 32);
-        const QColor c = drawing::toQColor(backgroundColor(i));
-        b->setStyleSheet(QString("background-color: %1; border-radius: 4px;").arg(c.name()));
-        if (i == Pattern)
-            b->setText("#");
+        // The button's own look follows its state; the colour is its icon.
+        QPixmap swatch(22, 22);
+        swatch.fill(drawing::toQColor(backgroundColor(i)));
+        if (i == Pattern) {
+            QPainter grid(&swatch);
+            grid.setPen(QColor(150, 150, 150));
+            for (int k = 5; k < 22; k += 6) {
+                grid.drawLine(k, 0, k, 21);
+                grid.drawLine(0, k, 21, k);
+            }
+        }
+        b->setIcon(QIcon(swatch));
+        b->setIconSize(swatch.size());
+        b->setToolTip(t(kBackgroundNames[size_t(i)]));
         bgRow->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, i] {
             controller_->addPage_withBGColorIndex(i);

@@ -162,3 +162,25 @@ TEST(ScreenRecording, AScreenThatCannotBeReadIsToldNotRecordedBlack)
     EXPECT_NE(r.error().find("cannot be recorded"), std::string::npos) << r.error();
     EXPECT_FALSE(fs::exists(req.file));
 }
+
+TEST(DesktopPaint, TheDesktopPictureLiesUnderThePage)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    platform::testApplication();
+    resetWhiteboardState();
+    GlobalVar::sharedInstance().setNsImage_FullScreenCapture(QImage());
+    WhiteBoardWindow w;
+    w.move(0, 0);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_WhiteboardPaint")));
+    ASSERT_TRUE(w.outlet("View_BSideExpand_WhiteboardPaint")->isVisible());
+    widget_checks::saveScreenshot(&w, "screenshots/whiteboard-paint-panel.png");
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_DesktopPaint")));
+    ASSERT_TRUE(pumpUntil([&] { return w.controller().currentPage()->nWhiteboardMode == DesktopPaint; })) << w.lastMessage();
+    EXPECT_FALSE(GlobalVar::sharedInstance().nsImage_FullScreenCapture().isNull());
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_WhiteboardPaint")));
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_WhiteboardPaint")));
+    EXPECT_EQ(w.controller().currentPage()->nWhiteboardMode, WhiteboardPaint);
+}
