@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int HALF = 2;
+// The line reader's noise test: a piece of at most `noise_limit(H)` ink pixels is a speck.
+constexpr int NOISE_MIN_LIMIT = 4, NOISE_MAX_LIMIT = 8, NOISE_HEIGHT_MARGIN = 8;
 
 struct Piece {
     int x0, x1, y0, y1, pixels;
@@ -113,6 +115,23 @@ void join_stacked(std::vector<Piece>& pieces)
     }
 }
 
+// The limit of ink pixels below which a piece of a line of height H is noise:
+// min(max(4, (H - 8) / 2), 8) - 1, so 3 to 7 pixels.
+int noise_limit(int H)
+{
+    return std::min(std::max(NOISE_MIN_LIMIT, (H - NOISE_HEIGHT_MARGIN) / 2), NOISE_MAX_LIMIT) - 1;
+}
+
+// A connected piece has no blank rows, so the noise test of its bitmap is its ink count against
+// the limit. Specks are dropped before stacked pieces are joined: a speck over a letter is noise
+// above the letter, not part of it; the gap it stood in goes to the next character.
+void drop_noise(std::vector<Piece>& pieces, int H)
+{
+    const int limit = noise_limit(H);
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [limit](const Piece& p) { return p.pixels <= limit; }),
+                 pieces.end());
+}
+
 } // namespace
 
 int vek_al_segocr_components(const VekError*, vek_al_callback_t callback, void* context, stt_segocr*, boost::mutex*,
@@ -123,6 +142,7 @@ int vek_al_segocr_components(const VekError*, vek_al_callback_t callback, void* 
         return -1;
     const int x0 = std::clamp(left, 0, 32 * words), x1 = std::clamp(left + width, x0, 32 * words);
     std::vector<Piece> pieces = label(bitmap, rows, words, x0, x1);
+    drop_noise(pieces, rows);
     join_stacked(pieces);
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         return a.x0 != b.x0 ? a.x0 < b.x0 : a.y0 < b.y0;

@@ -28,7 +28,8 @@ int vek_sg_blobs_ocr_weight(const VekError* e, stt_param* param, stt_segocr* set
 // The least form of the classifier's line reader that segmentation needs while no classifier is
 // installed: the connected pieces of ink of the bitmap (rows byte-reversed, as the classifier
 // reads them), stacked pieces (a dot over its stem, an accent over its letter) joined into one
-// character, reported left to right without text.
+// character, reported left to right without text. Pieces too small to be ink of a character
+// (the line reader's noise test) are specks and are not reported.
 int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void* context, stt_segocr* settings,
                              boost::mutex* writer, boost::shared_mutex* reader, const uint8_t* grey, uint8_t* bitmap,
                              int rows, int words, int left, int width, int level, stt_score* score);

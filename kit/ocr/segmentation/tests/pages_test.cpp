@@ -12,9 +12,6 @@ namespace {
 using namespace sgpage;
 
 constexpr double LINES_FOUND = 0.995, WORDS_FOUND = 0.99, CHARS_FOUND = 0.98;
-// Without a shape classifier to reject them, specks too sparse for the zone's noise class stay
-// blobs; one in a word gap joins two words, one inside a word can split it.
-constexpr double WORDS_FOUND_WITH_SPECKS = 0.96;
 constexpr double SKEW_TOLERANCE_DEGREES = 0.1;
 constexpr double SKEW_UNIT = 512.0;
 constexpr double SPECKS_PER_MILLION = 40;
@@ -44,7 +41,7 @@ TEST_P(Pages, LinesWordsAndCharactersAreFound)
                 lines.matched, lines.truth, lines.found, words.matched, words.truth, words.found, chars.matched,
                 chars.truth, chars.found, skew);
     EXPECT_GE(lines.recall(), LINES_FOUND) << messages;
-    EXPECT_GE(words.recall(), c.noise > 0 ? WORDS_FOUND_WITH_SPECKS : WORDS_FOUND) << misses(truth_words(page), found.words);
+    EXPECT_GE(words.recall(), WORDS_FOUND) << misses(truth_words(page), found.words);
     EXPECT_GE(chars.recall(), CHARS_FOUND) << misses(truth_chars(page), found.chars);
     const double degrees = std::atan(skew / SKEW_UNIT) * 180 / M_PI;
     EXPECT_NEAR(std::fabs(degrees), std::fabs(c.angle), SKEW_TOLERANCE_DEGREES) << "skew " << skew;

@@ -1,7 +1,8 @@
 // Language detection through CLD2, the UTF-8 bound on what CLD2 is handed, the bidirectional
 // order of mixed right-to-left and Latin lines, and the sub-engine paths while their engines are
-// missing.
+// missing, and specks dropped by the least line reader.
 #include "segment_pages.h"
+#include "sg_blocks.h"
 #include "sg_language.h"
 #include "sg_segment.h"
 #include "sg_subengines.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,67 @@ TEST(SubEngines, MissingEnginesAreReportedNotAvailable)
     EXPECT_LT(vek_sg_asianocr_line(env.get()->err(), &param, 0, blobs, bitmap.data(), 32, 1, 0, 32, 0, 0, 300), 0);
     EXPECT_NE(messages.find("not available"), std::string::npos) << messages;
     EXPECT_EQ(blobs.first, -1);
+}
+
+// A line bitmap in the classifier's layout (32-bit little-endian words, the last word leftmost,
+// each word's leftmost pixel in bit 31) with rectangles of ink.
+struct LineBitmap {
+    static constexpr int ROWS = 40, WORDS = 4;
+    std::vector<uint8_t> bits = std::vector<uint8_t>(size_t(ROWS) * WORDS * 4, 0);
+    void ink(int x0, int y0, int x1, int y1)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int word = WORDS - 1 - x / 32, bit = 31 - x % 32;
+                bits[size_t(y) * WORDS * 4 + size_t(4 * word + bit / 8)] |= uint8_t(1u << (bit % 8));
+            }
+    }
+};
+
+struct Piece {
+    int x0, y0, x1, y1, gap;
+};
+
+int collect(void* context, int x0, int y0, int x1, int y1, int, const uint16_t*, int gap, int, int, uint8_t,
+            uint8_t)
+{
+    static_cast<std::vector<Piece>*>(context)->push_back({x0, y0, x1, y1, gap});
+    return 0;
+}
+
+TEST(LineReader, SpecksAreNotCharacters)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 4>> specks; // x0, y0, x1, y1
+        size_t pieces;                          // with the two letters
+    };
+    // Two letters 10 wide and 20 tall on a line of 40 rows: up to 7 ink pixels is a speck.
+    const Case cases[] = {
+        {"one pixel between", {{{30, 20, 31, 21}}}, 2},
+        {"seven pixels", {{{28, 20, 35, 21}}}, 2},
+        {"eight pixels stay (a period)", {{{28, 28, 32, 30}}}, 3},
+        {"one pixel over a letter", {{{14, 2, 15, 3}}}, 2},
+        {"corner pair", {{{30, 20, 31, 21}}, {{31, 21, 32, 22}}}, 2},
+    };
+    for (const Case& c : cases) {
+        LineBitmap line;
+        line.ink(10, 10, 20, 30);
+        line.ink(40, 10, 50, 30);
+        for (const auto& s : c.specks)
+            line.ink(s[0], s[1], s[2], s[3]);
+        std::vector<Piece> found;
+        ASSERT_EQ(vek_al_segocr_components(nullptr, collect, &found, nullptr, nullptr, nullptr, nullptr,
+                                           line.bits.data(), LineBitmap::ROWS, LineBitmap::WORDS, 0, 128, 0, nullptr),
+                  0)
+            << c.name;
+        ASSERT_EQ(found.size(), c.pieces) << c.name;
+        // The letters keep their own boxes; the gap of a dropped speck goes to the next letter.
+        EXPECT_EQ(found.front().y0, 10) << c.name;
+        EXPECT_EQ(found.front().x0, 10) << c.name;
+        if (c.pieces == 2)
+            EXPECT_EQ(found.back().gap, 20) << c.name;
+    }
 }
 
 } // namespace
