@@ -279,9 +279,9 @@ VEK_EXPORT void* vek_lrn_get_coords(void* state, int index)
 {
     return learning().vek_fyx_lrn_get_coords ? learning().vek_fyx_lrn_get_coords(state, index) : nullptr;
 }
-VEK_EXPORT int vek_lrn_get_solution(void* state, int index)
+VEK_EXPORT const uint16_t* vek_lrn_get_solution(void* state, int index)
 {
-    return learning().vek_fyx_lrn_get_solution ? learning().vek_fyx_lrn_get_solution(state, index) : -1;
+    return learning().vek_fyx_lrn_get_solution ? learning().vek_fyx_lrn_get_solution(state, index) : nullptr;
 }
 VEK_EXPORT int vek_lrn_set_solution(void* state, int index, const uint16_t* codes, int value, int type)
 {

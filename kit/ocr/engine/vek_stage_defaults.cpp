@@ -3,6 +3,9 @@
 #include "binarize.h"
 #include "biparam.h"
 #include "cleanup.h"
+#include "dec_learning.h"
+#include "dec_page.h"
+#include "dec_lexenv.h"
 #include "fixedpitch.h"
 #include "graphics.h"
 #include "lexicon.h"
@@ -199,6 +202,24 @@ int lexicon_close(void* lexicon)
     return 0;
 }
 
+// The lexicon environment of the decision behind the stage table's untyped handles.
+void* lexicon_set_env(const VekError*, void* lexicon) { return vek_lex_set_env(lexicon); }
+int lexicon_add_env(const VekError*, void* set, void* lexicon)
+{
+    return vek_lex_add_env(static_cast<stt_lexenv*>(set), lexicon);
+}
+void* lexicon_clone_env(const VekError*, void* set)
+{
+    stt_lexenv* clone = nullptr;
+    return vek_lex_clone_env(static_cast<const stt_lexenv*>(set), &clone) == 0 ? clone : nullptr;
+}
+void lexicon_free_env(void* set) { vek_lex_free_env(static_cast<stt_lexenv*>(set)); }
+int lexicon_master_language(void* set) { return vek_lex_master_language(static_cast<const stt_lexenv*>(set)); }
+int lexicon_languages(void* set, int* languages, int capacity)
+{
+    return vek_lex_get_all_languages(static_cast<const stt_lexenv*>(set), languages, capacity);
+}
+
 } // namespace
 
 VekStages vek_stages_default()
@@ -289,6 +310,7 @@ VekStages vek_stages_default()
     // need that the module lacks
     s.vek_zuk_chars = vek_zuk_chars;
     s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
+    s.vek_sg_dec_corr_dx = vek_sg_dec_corr_dx;
     s.aloneocr = vek_nn_aloneocr;
     s.nn_chset = nn_chset;
     // Lexicons
@@ -296,6 +318,24 @@ VekStages vek_stages_default()
     s.lex_buildAndLoad = lexicon_build_and_load;
     s.lex_close = lexicon_close;
     s.lex_getLastError = lex_getLastError;
+    s.vek_lex_lang = vek_lex_lang;
+    // The linguistic decision of a page
+    s.vek_dec_text = vek_dec_text;
+    s.vek_lex_set_env = lexicon_set_env;
+    s.vek_lex_add_env = lexicon_add_env;
+    s.vek_lex_clone_env = lexicon_clone_env;
+    s.vek_lex_free_env = lexicon_free_env;
+    s.vek_lex_master_language = lexicon_master_language;
+    s.vek_lex_get_all_languages = lexicon_languages;
+    // The host's answers of interactive learning
+    s.learning.vek_fyx_lrn_get_suspect_index = vek_fyx_lrn_get_suspect_index;
+    s.learning.vek_fyx_lrn_get_n_index = vek_fyx_lrn_get_n_index;
+    s.learning.vek_fyx_lrn_get_win_coords = vek_fyx_lrn_get_win_coords;
+    s.learning.vek_fyx_lrn_get_coords = vek_fyx_lrn_get_coords;
+    s.learning.vek_fyx_lrn_get_solution = vek_fyx_lrn_get_solution;
+    s.learning.vek_fyx_lrn_set_solution = vek_fyx_lrn_set_solution;
+    s.learning.vek_fyx_lrn_get_bitmap_and_dim = vek_fyx_lrn_get_bitmap_and_dim;
+    s.learning.vek_fyx_lrn_is_undo_possible = vek_fyx_lrn_is_undo_possible;
     return s;
 }
 

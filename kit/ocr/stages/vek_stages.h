@@ -89,7 +89,7 @@ struct VekLearning {
     int (*vek_fyx_lrn_get_n_index)(void* state) = nullptr;
     void* (*vek_fyx_lrn_get_win_coords)(void* state) = nullptr;
     void* (*vek_fyx_lrn_get_coords)(void* state, int index) = nullptr;
-    int (*vek_fyx_lrn_get_solution)(void* state, int index) = nullptr;
+    const uint16_t* (*vek_fyx_lrn_get_solution)(void* state, int index) = nullptr; // null: no such character
     int (*vek_fyx_lrn_set_solution)(void* state, int index, const uint16_t* codes, int value, int type) = nullptr;
     void* (*vek_fyx_lrn_get_bitmap_and_dim)(void* state, uint16_t* width, uint16_t* height, int index) = nullptr;
     int (*vek_fyx_lrn_is_undo_possible)(void* state) = nullptr;
@@ -365,6 +365,9 @@ struct VekStages {
     // The template classifier's character tables: capital and small letters, CJK codes, the base
     // glyph of an accented letter (0 none), and the topology test of two one-character strings.
     int (*vek_nn_is_capital)(const uint16_t* text) = nullptr;
+    // Segmentation's gap correction between two characters of given vertical extents.
+    int (*vek_sg_dec_corr_dx)(uint16_t previous, uint16_t next, int previousTop, int previousBottom, int nextTop,
+                              int nextBottom) = nullptr;
     int (*vek_nn_is_small)(const uint16_t* text) = nullptr;
     int (*vek_nn_is_cjk)(const uint16_t* text) = nullptr;
     uint16_t (*nnchroot)(uint16_t code) = nullptr;

@@ -1,0 +1,59 @@
+#include "dec_chars.h"
+
+#include "lex_text.h"
+
+namespace {
+
+constexpr uint16_t CASE_TABLE_END = 0x600;
+// Letters without case that the decision reads as letters: Hebrew and Arabic.
+constexpr uint16_t HEBREW_FIRST = 0x05D0, HEBREW_LAST = 0x05EA;
+constexpr uint16_t ARABIC_FIRST = 0x0620, ARABIC_LAST = 0x064A;
+constexpr uint16_t SHARP_S = 0x00DF;
+
+template <class Test>
+bool every(const uint16_t* text, Test test)
+{
+    if (!text || text[0] == 0)
+        return false;
+    for (const uint16_t* p = text; *p; ++p)
+        if (!test(*p))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool dec_is_digit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+bool dec_is_capital(uint16_t c)
+{
+    return c == DEC_STROKE || (c < CASE_TABLE_END && Commom::uppercase_to_lowercase[c] != c);
+}
+
+bool dec_is_small(uint16_t c)
+{
+    return c == DEC_STROKE || c == SHARP_S || (c < CASE_TABLE_END && Commom::lowercase_to_uppercase[c] != c);
+}
+
+bool dec_is_letter(uint16_t c)
+{
+    return dec_is_capital(c) || dec_is_small(c) || (c >= HEBREW_FIRST && c <= HEBREW_LAST) ||
+           (c >= ARABIC_FIRST && c <= ARABIC_LAST) || c >= CASE_TABLE_END;
+}
+
+bool dec_is_symbol(uint16_t c)
+{
+    if (c == DEC_REJECT)
+        return true;
+    if (c == 0 || c == ' ' || c < 32)
+        return false;
+    // General punctuation, arrows, shapes and the like above the case tables are symbols too.
+    if (c >= 0x2000 && c <= 0x2BFF)
+        return true;
+    return !dec_is_digit(c) && !dec_is_letter(c);
+}
+
+bool dec_text_is_digit(const uint16_t* t) { return every(t, dec_is_digit); }
+bool dec_text_is_symbol(const uint16_t* t) { return every(t, dec_is_symbol); }
+bool dec_text_is_capital(const uint16_t* t) { return every(t, dec_is_capital); }
+bool dec_text_is_small(const uint16_t* t) { return every(t, dec_is_small); }

@@ -1,0 +1,21 @@
+// Character classes the decision asks about: digits, letters by case, symbols. The reject
+// code 31 counts as a symbol; code 1 (the stroke glyph that may be I, l or 1) is a letter of
+// either case.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t DEC_REJECT = 31;
+constexpr uint16_t DEC_STROKE = 1;
+
+bool dec_is_digit(uint16_t c);
+bool dec_is_capital(uint16_t c);
+bool dec_is_small(uint16_t c);
+bool dec_is_letter(uint16_t c);
+bool dec_is_symbol(uint16_t c);
+
+// Whole zero-terminated texts: true when not empty and every character is of the class.
+bool dec_text_is_digit(const uint16_t* text);
+bool dec_text_is_symbol(const uint16_t* text);
+bool dec_text_is_capital(const uint16_t* text);
+bool dec_text_is_small(const uint16_t* text);

@@ -1,0 +1,495 @@
+// Nodes, paths and penalties of one word. Paths are grown position by position over every node
+// of the next blob and pruned to the budget after each position; the penalties then weigh the
+// survivors against the lexicons, the word rules, numbers and symbols, best first.
+#include "dec_decide.h"
+
+#include "dec_chars.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int NOT_FOUND = LEX_NOT_FOUND_WEIGHT;
+constexpr int PRUNE_SPAN = 255;         // paths further than this behind the best are dropped
+constexpr int LEXICON_SPAN = 90;        // how far behind the best the lexicon is still asked
+constexpr int LEXICON_ATTR_SLACK = 45;  // a lexicon word of a special kind vouches less
+constexpr int MAX_NUMBER_RUN_BONUS = 60;
+
+int bonus_to_context(int bonus) { return DEC_NO_CONTEXT - std::clamp(bonus, 0, DEC_MAX_BONUS); }
+
+// Case changes inside the letters of a text: a capital after a small letter.
+int case_changes(const std::u16string& t)
+{
+    int n = 0;
+    for (size_t i = 1; i < t.size(); ++i)
+        if (t[i] != DEC_STROKE && t[i - 1] != DEC_STROKE && dec_is_capital(t[i]) && dec_is_small(t[i - 1]))
+            ++n;
+    return n;
+}
+
+// Changes between a digit and a letter in either direction.
+int digit_letter_changes(const std::u16string& t)
+{
+    int n = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        const bool a = dec_is_digit(t[i - 1]), b = dec_is_digit(t[i]);
+        const bool la = dec_is_letter(t[i - 1]) && t[i - 1] != DEC_STROKE, lb = dec_is_letter(t[i]) && t[i] != DEC_STROKE;
+        if ((a && lb) || (la && b))
+            ++n;
+    }
+    return n;
+}
+
+void score_shape(DecPath& p, const DecWeights& w)
+{
+    p.wlowup = case_changes(p.text) * w.lowup;
+    p.wnumalpha = digit_letter_changes(p.text) * w.numalpha;
+}
+
+// Longest stretch of the text between its first and last letter or digit without a space, '-'
+// or '/'; 0 without letters or digits.
+int wlex_of(const std::u16string& t)
+{
+    const auto word_char = [](char16_t c) { return dec_is_letter(c) || dec_is_digit(c); };
+    const auto first = std::find_if(t.begin(), t.end(), word_char);
+    if (first == t.end())
+        return 0;
+    const auto last = std::find_if(t.rbegin(), t.rend(), word_char).base();
+    int best = 0, run = 0;
+    for (auto it = first; it != last; ++it) {
+        if (*it == u' ' || *it == u'-' || *it == u'/')
+            run = 0;
+        else
+            best = std::max(best, ++run);
+    }
+    return best;
+}
+
+// Symbols a number may hold: 1 for the separators of thousands and decimals, 2 for others.
+int number_symbol_class(char16_t c)
+{
+    switch (c) {
+    case u'.':
+    case u',':
+        return 1;
+    case u'-':
+    case u'/':
+    case u':':
+    case u'%':
+    case u'+':
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void sort_paths(std::vector<DecPath>& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const DecPath& a, const DecPath& b) { return a.Wsum < b.Wsum; });
+}
+
+std::u16string text_of(const DecDecision& d, const std::vector<int>& nodes)
+{
+    std::u16string t;
+    for (int n : nodes)
+        t += d.nodes[size_t(n)].text;
+    return t;
+}
+
+// Readings of each position within the margin of its best; a position without a usable
+// reading gets the reject as a placeholder of weight 255.
+void build_nodes(const std::vector<std::vector<DecReading>>& positions, int margin, DecDecision& d,
+                 std::vector<std::vector<int>>& chains)
+{
+    chains.assign(positions.size(), {});
+    for (size_t p = 0; p < positions.size(); ++p) {
+        const auto& readings = positions[p];
+        int best = NOT_FOUND + 1;
+        for (const DecReading& r : readings)
+            if (!r.text.empty() && r.text.size() <= size_t(DEC_MAX_NODE_TEXT))
+                best = std::min(best, std::clamp(r.wocr, 0, NOT_FOUND));
+        const int limit = std::min(best + margin, NOT_FOUND + 1);
+        for (size_t k = 0; k < readings.size(); ++k) {
+            const DecReading& r = readings[k];
+            const int w = std::clamp(r.wocr, 0, NOT_FOUND);
+            if (r.text.empty() || r.text.size() > size_t(DEC_MAX_NODE_TEXT) || w >= limit)
+                continue;
+            chains[p].push_back(int(d.nodes.size()));
+            d.nodes.push_back(DecNode{int(p), int(k), r.text, w});
+        }
+        if (chains[p].empty()) {
+            chains[p].push_back(int(d.nodes.size()));
+            d.nodes.push_back(DecNode{int(p), -1, std::u16string(1, char16_t(DEC_REJECT)), NOT_FOUND});
+        }
+    }
+}
+
+void build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d)
+{
+    std::vector<DecPath> paths(1);
+    for (const auto& chain : chains) {
+        std::vector<DecPath> grown;
+        grown.reserve(paths.size() * chain.size());
+        for (const DecPath& p : paths)
+            for (int n : chain) {
+                DecPath q = p;
+                q.nodes.push_back(n);
+                q.text += d.nodes[size_t(n)].text;
+                q.wocr += d.nodes[size_t(n)].wocr;
+                score_shape(q, w);
+                q.Wsum = q.wocr + q.wlowup + q.wnumalpha;
+                grown.push_back(std::move(q));
+            }
+        sort_paths(grown);
+        if (grown.size() > size_t(budget))
+            grown.resize(size_t(budget));
+        paths = std::move(grown);
+    }
+    for (DecPath& p : paths)
+        p.nb_chars = int(p.text.size());
+    d.paths = std::move(paths);
+}
+
+void init_context(DecPath& p)
+{
+    p.Wsum = p.wocr + p.wlowup + p.wnumalpha;
+    p.Wctxt = DEC_NO_CONTEXT;
+    p.type = DEC_UNKW;
+    p.wlex = p.lex_attr = 0;
+    p.lex_id = -1;
+}
+
+// The lexicon test of one path: the new running threshold, or -1 when the lexicon failed.
+int check_lexicon(const stt_lexenv* env, DecPath& p, int threshold)
+{
+    std::vector<uint16_t> word(p.text.begin(), p.text.end());
+    word.push_back(0);
+    int weight = NOT_FOUND, kind = 0, language = -1;
+    const int found = vek_lex_find(env, word.data(), &weight, &kind, &language);
+    if (found < 0)
+        return -1;
+    if (found == 0)
+        return threshold;
+    const int before = p.Wsum;
+    p.type = DEC_WORD;
+    p.wlex = wlex_of(p.text);
+    p.lex_attr = kind;
+    p.lex_id = language;
+    return std::min(threshold, kind > 0 ? before + LEXICON_ATTR_SLACK : before);
+}
+
+void match_pattern(const stt_lexenv* env, DecPath& p, const DecWeights& w, int flags)
+{
+    const std::u16string& t = p.text;
+    if ((flags & DEC_FLAG_RULES) && env) {
+        int type = DEC_UNKW;
+        const int value = vek_dec_regex_flex_match(t, env, w, &type);
+        if (value > 0) {
+            p.type = type;
+            p.Wctxt = bonus_to_context(value);
+            return;
+        }
+    }
+    const bool letters = std::any_of(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c); });
+    if (!letters && std::any_of(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); })) {
+        p.type = DEC_NUMB;
+        p.Wctxt = bonus_to_context(vek_dec_wnum(t, w.number_context, w.number_length));
+        return;
+    }
+    if (t.size() > 1 && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); })) {
+        p.type = DEC_SYMBOL;
+        p.Wctxt = bonus_to_context(int(p.nodes.size()) * (w.number_context - w.number_length));
+    }
+}
+
+int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags)
+{
+    auto& paths = d.paths;
+    if (paths.empty())
+        return 0;
+    for (DecPath& p : paths)
+        init_context(p);
+    sort_paths(paths);
+    const int first = paths.front().Wsum;
+    paths.erase(std::remove_if(paths.begin(), paths.end(), [&](const DecPath& p) { return p.Wsum > first + PRUNE_SPAN; }),
+                paths.end());
+
+    if (env && vek_lex_is_loaded(env)) {
+        int threshold = paths.front().Wsum + LEXICON_SPAN;
+        for (DecPath& p : paths) {
+            if (p.Wsum > threshold + w.word_context)
+                break;
+            threshold = check_lexicon(env, p, threshold);
+            if (threshold < 0)
+                return -1;
+        }
+    }
+    int reach = paths.front().Wsum + PRUNE_SPAN;
+    for (DecPath& p : paths) {
+        if (p.Wsum > reach)
+            break;
+        if (p.type != DEC_WORD)
+            match_pattern(env, p, w, flags);
+        reach = std::min(reach, p.Wsum + p.Wctxt);
+    }
+    int longest = 0;
+    for (const DecPath& p : paths)
+        if (p.type == DEC_WORD)
+            longest = std::max(longest, p.nb_chars);
+    const int factor = paths.front().type == DEC_NUMB ? w.number_context : w.word_context;
+    for (DecPath& p : paths) {
+        if (p.type != DEC_WORD)
+            continue;
+        int bonus = std::min(factor * (longest + p.wlex - p.nb_chars), DEC_MAX_BONUS);
+        if (p.lex_attr > 0)
+            bonus /= 2;
+        p.Wctxt = bonus_to_context(bonus);
+    }
+    for (DecPath& p : paths) {
+        if (p.type == DEC_WORD || p.type == DEC_URL || p.type == DEC_EMAIL || p.type == DEC_REGEX) {
+            // A word the lexicon or a rule vouches for pays each kind of change once.
+            if (p.wnumalpha > 0)
+                p.Wsum += w.numalpha - p.wnumalpha, p.wnumalpha = w.numalpha;
+            if (p.wlowup > 0)
+                p.Wsum += w.lowup - p.wlowup, p.wlowup = w.lowup;
+        }
+        p.Wsum += p.Wctxt;
+    }
+    sort_paths(paths);
+    return longest;
+}
+
+} // namespace
+
+int dec_path_budget(int flags)
+{
+    return flags & DEC_FLAG_BUDGET_64 ? 64 : flags & DEC_FLAG_BUDGET_32 ? 32 : flags & DEC_FLAG_BUDGET_16 ? 16 : 0;
+}
+
+int dec_alternative_margin(int flags)
+{
+    return flags & DEC_FLAG_MARGIN_128 ? 128 : flags & DEC_FLAG_MARGIN_64 ? 64 : 0;
+}
+
+int vek_dec_wnum(const std::u16string& t, int a, int b)
+{
+    struct Run {
+        int k = 0, n = 0, m = 0, g = 0;
+    } run, best;
+    int bestKey = 0, bestBonus = 0;
+    bool lastCoversAll = false;
+    size_t runStart = 0;
+    bool afterCounted = true; // the start of the text counts like a digit before
+    const auto close = [&](size_t end) {
+        if (run.k > 0 && run.k + run.m > bestKey) {
+            best = run;
+            bestKey = run.k + run.m;
+            bestBonus = std::min(a * run.g, MAX_NUMBER_RUN_BONUS) + b * (run.k + run.n);
+        }
+        lastCoversAll = runStart == 0 && end == t.size() && run.k + run.n > 0;
+        run = Run{};
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        const int cls = number_symbol_class(c);
+        if (dec_is_digit(c)) {
+            if (run.k + run.n == 0)
+                runStart = i;
+            ++run.k;
+            if (afterCounted)
+                ++run.g;
+            afterCounted = true;
+        } else if (cls > 0) {
+            if (run.k + run.n == 0)
+                runStart = i;
+            ++run.n;
+            if (cls != 1)
+                ++run.m;
+            afterCounted = cls != 1;
+        } else {
+            close(i);
+            afterCounted = false;
+        }
+    }
+    close(t.size());
+    if (bestKey == 1)
+        return lastCoversAll ? b * int(t.size()) : 0;
+    return bestBonus;
+}
+
+int vek_dec_regex_flex_match(const std::u16string& t, const stt_lexenv* env, const DecWeights& w, int* type)
+{
+    *type = DEC_UNKW;
+    if (t.size() > size_t(WORD_RULE_MAX_TEXT))
+        return 0;
+    std::vector<uint16_t> word(t.begin(), t.end());
+    word.push_back(0);
+    int weight = 0;
+    const int rule = vek_lex_regex_flex_match(word.data(), env, &weight);
+    if (rule <= 0)
+        return 0;
+    int letters = 0, digits = 0;
+    for (char16_t c : t)
+        letters += dec_is_letter(c), digits += dec_is_digit(c);
+    const int length = int(t.size());
+    int value = 0;
+    switch (rule) {
+    case WORD_RULE_EMAIL:
+    case WORD_RULE_URL:
+        *type = rule == WORD_RULE_EMAIL ? DEC_EMAIL : DEC_URL;
+        value = w.word_context + 5;
+        break;
+    case WORD_RULE_POSTCODE_BG: {
+        const bool dash = t.find(u'-') != std::u16string::npos;
+        *type = dash ? DEC_REGEX : DEC_UNKW;
+        value = (digits + (dash ? 2 : 1)) * w.number_context;
+        break;
+    }
+    case WORD_RULE_ROMAN_NUM:
+        if (letters == 0)
+            return 0;
+        *type = letters == 1 ? DEC_UNKW : DEC_REGEX;
+        value = letters == 1 ? w.number_context / 2 : letters * w.number_context;
+        break;
+    case WORD_RULE_MEASUREMENT_S:
+        *type = DEC_UNKW;
+        value = (digits + letters) * w.number_context / 2;
+        break;
+    default:
+        *type = DEC_REGEX;
+        value = length * w.number_context;
+    }
+    return std::min(value * weight / WORD_RULE_DEFAULT_WEIGHT, DEC_MAX_BONUS);
+}
+
+int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
+                        const DecWeights& weights, int flags, DecDecision* out)
+{
+    if (!out)
+        return -1;
+    *out = DecDecision{};
+    const int budget = dec_path_budget(flags), margin = dec_alternative_margin(flags);
+    if (budget == 0 || margin == 0)
+        return -1;
+    if (positions.empty() || positions.size() > size_t(DEC_MAX_POSITIONS))
+        return 0;
+    DecWeights w = weights;
+    w.margin = std::min(w.margin, margin);
+    std::vector<std::vector<int>> chains;
+    build_nodes(positions, w.margin, *out, chains);
+    build_paths(chains, budget, w, *out);
+    return add_penalties(env, *out, w, flags) < 0 ? -1 : 0;
+}
+
+namespace {
+
+// The zero-terminated texts of a blob's alternatives with their recognition weights.
+std::vector<DecReading> readings_of(const sblob& b)
+{
+    std::vector<DecReading> r;
+    int at = 0;
+    const int count = std::max<int>(b.nb_alternatives, b.alternatives[0] ? 1 : 0);
+    for (int k = 0; k < count && k < BLOB_MAX_ALTERNATIVES && at < BLOB_ALTERNATIVE_UNITS; ++k) {
+        std::u16string t;
+        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
+            t += char16_t(b.alternatives[at++]);
+        ++at;
+        r.push_back(DecReading{t, b.weight_ocr[k]});
+    }
+    return r;
+}
+
+// Rewrites a blob's alternatives with `first` ahead of the others, as many as fit.
+void write_first(sblob& b, const std::vector<DecReading>& readings, const DecReading& first, int linguistic)
+{
+    std::vector<DecReading> order{first};
+    for (const DecReading& r : readings)
+        if (r.text != first.text)
+            order.push_back(r);
+    uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
+    int at = 0, n = 0;
+    for (const DecReading& r : order) {
+        if (n >= BLOB_MAX_ALTERNATIVES || at + int(r.text.size()) + 1 > BLOB_ALTERNATIVE_UNITS)
+            break;
+        std::copy(r.text.begin(), r.text.end(), units + at);
+        at += int(r.text.size()) + 1;
+        b.weight_ocr[n] = uint16_t(std::clamp(r.wocr, 0, NOT_FOUND));
+        b.weight_lic[n] = uint16_t(n == 0 ? linguistic : NOT_FOUND);
+        b.weight_typ[n] = 0;
+        ++n;
+    }
+    std::memcpy(b.alternatives, units, sizeof units);
+    b.nb_alternatives = uint8_t(n);
+    b.alt() = 0;
+}
+
+} // namespace
+
+int vek_dec_word_blobs(const stt_lexenv* env, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+                       int flags)
+{
+    if (!words.live(w))
+        return -1;
+    std::vector<int> members;
+    std::vector<std::vector<DecReading>> positions;
+    int guard = blobs.slots();
+    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+        members.push_back(b);
+        positions.push_back(readings_of(blobs[b]));
+    }
+    DecDecision d;
+    if (vek_dec_word_choose(env, positions, weights, flags, &d) < 0)
+        return -1;
+    if (d.paths.empty()) {
+        for (int b : members)
+            if (blobs[b].alternatives[0] == 0)
+                blobs[b].alternatives[0] = DEC_REJECT, blobs[b].alternatives[1] = 0, blobs[b].nb_alternatives = 1;
+        return 0;
+    }
+    const DecPath& best = d.paths.front();
+    const int linguistic = best.Wctxt;
+    for (size_t k = 0; k < members.size(); ++k) {
+        const DecNode& node = d.nodes[size_t(best.nodes[k])];
+        sblob& b = blobs[members[k]];
+        write_first(b, positions[k], DecReading{node.text, node.wocr}, linguistic);
+        b.lexicon = int16_t(best.type);
+        if (best.lex_id >= 0 && best.lex_id < 256)
+            b.language = uint8_t(best.lex_id);
+    }
+    words[w].lexicon = int16_t(best.type);
+    return 0;
+}
+
+void dec_decide_fuzz(const stt_lexenv* env, const uint16_t* word, int length, const uint8_t* data, size_t size)
+{
+    // Positions of up to three readings each: the word's own characters and units taken from
+    // the input, with weights from the input.
+    std::vector<std::vector<DecReading>> positions;
+    size_t at = 0;
+    const auto byte = [&] { return at < size ? data[at++] : uint8_t(0); };
+    for (int i = 0; i < length && i < 40; ++i) {
+        std::vector<DecReading> r;
+        const int count = 1 + byte() % 3;
+        for (int k = 0; k < count; ++k) {
+            std::u16string t(1, char16_t(k == 0 ? word[i] : word[(i + k * 7) % length]));
+            if (byte() % 5 == 0)
+                t += char16_t(word[(i + 3) % length]);
+            r.push_back(DecReading{t, int(byte())});
+        }
+        positions.push_back(std::move(r));
+    }
+    DecDecision d;
+    const int flags = byte() % 2 ? DEC_FLAGS_DEFAULT : int(byte()) | (int(byte()) << 8);
+    const int r = vek_dec_word_choose(env, positions, DecWeights{}, flags, &d);
+    if (r < 0 && dec_path_budget(flags) != 0 && dec_alternative_margin(flags) != 0)
+        std::abort();
+    for (size_t i = 1; i < d.paths.size(); ++i)
+        if (d.paths[i - 1].Wsum > d.paths[i].Wsum || d.paths[i].nodes.size() != positions.size())
+            std::abort();
+    for (const DecPath& p : d.paths)
+        if (p.Wctxt < DEC_NO_CONTEXT - DEC_MAX_BONUS || p.Wctxt > DEC_NO_CONTEXT || p.type < DEC_UNKW ||
+            p.type > DEC_REGEX || text_of(d, p.nodes) != p.text)
+            std::abort();
+}

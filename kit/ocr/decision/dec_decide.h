@@ -1,0 +1,94 @@
+// The decision of one word among its recognition alternatives: nodes (the readings of each
+// blob within the weight margin of its best), paths (one node per blob, the best kept within the
+// path budget), and penalties that give each path a type and a context weight from the lexicon
+// environment, the word rules, numbers and symbols. The best path is the word's reading; its
+// nodes go first in their blobs' alternative lists.
+#pragma once
+
+#include "dec_lexenv.h"
+#include "vek_page_records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum DecPathType : int {
+    DEC_UNKW = 0,
+    DEC_WORD = 1,
+    DEC_NUMB = 2,
+    DEC_SYMBOL = 3,
+    DEC_URL = 4,
+    DEC_EMAIL = 5,
+    DEC_REGEX = 6,
+};
+
+// Decision flags (the run's speed flags).
+constexpr int DEC_FLAG_ALL_NODES = 1;
+constexpr int DEC_FLAG_SPACES = 2;
+constexpr int DEC_FLAG_RULES = 4;
+constexpr int DEC_FLAG_BOLD = 8;
+constexpr int DEC_FLAG_BUDGET_16 = 16, DEC_FLAG_BUDGET_32 = 32, DEC_FLAG_BUDGET_64 = 64;
+constexpr int DEC_FLAG_MARGIN_64 = 128, DEC_FLAG_MARGIN_128 = 256;
+constexpr int DEC_FLAGS_DEFAULT = 335;
+
+constexpr int DEC_NO_CONTEXT = 255; // Wctxt of a path nothing vouches for
+constexpr int DEC_MAX_BONUS = 90;
+constexpr int DEC_MAX_NODE_TEXT = 31;
+constexpr int DEC_MAX_POSITIONS = 1024;
+
+struct DecWeights {
+    int word_context = 12;
+    int number_context = 8;
+    int margin = 64;
+    int number_length = 2;
+    int lowup = 8;    // per case change inside a word
+    int numalpha = 8; // per change between digits and letters
+};
+
+// One reading of one blob.
+struct DecReading {
+    std::u16string text;
+    int wocr = 0; // 0..255, lower is better
+};
+
+struct DecPath {
+    std::vector<int> nodes; // one per position, indexes into DecDecision::nodes
+    std::u16string text;
+    int wocr = 0, wlowup = 0, wnumalpha = 0, nb_chars = 0;
+    int Wsum = 0, Wctxt = DEC_NO_CONTEXT, type = DEC_UNKW, wlex = 0, lex_attr = 0, lex_id = -1;
+};
+
+struct DecNode {
+    int position = 0;
+    int reading = 0; // index in the position's readings (-1 for the reject placeholder)
+    std::u16string text;
+    int wocr = 0;
+};
+
+struct DecDecision {
+    std::vector<DecNode> nodes;
+    std::vector<DecPath> paths; // best first
+};
+
+// The path budget and the weight margin of the flags; 0 when the flags give none.
+int dec_path_budget(int flags);
+int dec_alternative_margin(int flags);
+
+// Decides one word of `positions` blobs. 0 with `out` filled (no path when a position count is 0
+// or above the bound), -1 when the flags give no budget or margin or the lexicon fails.
+int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
+                        const DecWeights& weights, int flags, DecDecision* out);
+
+// The number bonus of a text (factors: number context weight, number length weight).
+int vek_dec_wnum(const std::u16string& text, int numberContext, int numberLength);
+// The context value of the rule that matches the text (0..90) and the path type it gives.
+int vek_dec_regex_flex_match(const std::u16string& text, const stt_lexenv* env, const DecWeights& w, int* type);
+
+// Decides word `w` of the lists from its blobs' alternatives and writes the chosen reading
+// first in every blob (the other readings after it, up to the blob's room), the path type as
+// the blobs' lexicon status and the lexicon's language. 0, or -1.
+int vek_dec_word_blobs(const stt_lexenv* env, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+                       int flags);
+
+// For the fuzz target: a word and the input's bytes as made-up alternatives, decided.
+void dec_decide_fuzz(const stt_lexenv* env, const uint16_t* word, int length, const uint8_t* data, size_t size);

@@ -1,0 +1,245 @@
+#include "dec_merge.h"
+
+#include "dec_chars.h"
+#include "dec_decide.h"
+#include "vek_stages.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr std::array<char16_t, 12> NO_TRIM_RIGHT = {u'!', u'%', u'&', u')', u',', u'-', u'.', u':', u';', u'?', u']', u'}'};
+constexpr std::array<char16_t, 2> NO_TENDENCY = {u'"', u'\''};
+constexpr std::array<char16_t, 5> NO_TRIM_LEFT = {u'&', u'(', u'-', u'[', u'{'};
+constexpr std::array<char16_t, 9> FORCE_LEFT = {u')', u',', u'.', u':', u';', u'?', u'@', u']', u'}'};
+// A joined amount must sit closer than this share of the break value: 5 x gap <= 8 x break.
+constexpr int AMOUNT_GAP_NUM = 8, AMOUNT_GAP_DEN = 5;
+
+template <size_t N>
+bool all_in(const std::u16string& t, const std::array<char16_t, N>& table)
+{
+    static_assert(N >= 1);
+    return !t.empty() && std::all_of(t.begin(), t.end(), [&](char16_t c) {
+        return std::binary_search(table.begin(), table.end(), c);
+    });
+}
+
+std::u16string solution(const sblob& b)
+{
+    std::u16string t;
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
+        t += char16_t(b.alternatives[i]);
+    return t;
+}
+
+bool ends_with_digit(const std::u16string& t) { return !t.empty() && dec_is_digit(t.back()); }
+bool all_symbols(const std::u16string& t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); });
+}
+
+// 1 found, 0 not, -1 failure.
+int in_lexicon(const stt_lexenv* env, const std::u16string& t)
+{
+    if (!env || !vek_lex_is_loaded(env) || t.empty() || t.size() > size_t(LEX_MAX_WORD))
+        return 0;
+    std::vector<uint16_t> w(t.begin(), t.end());
+    w.push_back(0);
+    const int r = vek_lex_find(env, w.data(), nullptr, nullptr, nullptr);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+// The gap between the last blob of one word and the first of the next, less the correction for
+// their characters, never below 0.
+int pair_gap(const sblob& a, const sblob& b)
+{
+    const uint16_t p = a.alternatives[0] ? a.alternatives[std::max(0, int(solution(a).size()) - 1)] : 0;
+    const uint16_t q = b.alternatives[0];
+    int y = 0;
+    const auto corr = vek_stages().vek_sg_dec_corr_dx;
+    if (corr && p != 0 && q != 0 && p < 10144 && q < 10144)
+        y = corr(p, q, a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
+    return std::max(0, b.spacing[0] - y);
+}
+
+class LineMerge {
+public:
+    LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
+        : env_(env), max_group_(maxGroup), words_(words), blobs_(blobs), line_(L), flags_(flags)
+    {
+    }
+
+    int run()
+    {
+        int guard = words_.slots() + 1;
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0;) {
+            const int r = try_group(w);
+            if (r < 0)
+                return -1;
+            if (r == 0) // no join: go on; after a join the word is examined again
+                w = words_[w].right_in_line;
+        }
+        return 0;
+    }
+
+private:
+    std::u16string text(int w) const { return vek_dec_mergew_sol(blobs_, words_[w]); }
+
+    // 1 when a join was made, 0 when not, -1 on failure.
+    int try_group(int w)
+    {
+        const std::u16string first = text(w);
+        if (first.empty() || all_in(first, NO_TRIM_RIGHT) || max_group_ <= 1 || !words_.live(words_[w].right_in_line))
+            return 0;
+        bool forced = words_[w].nb_blobs == 1 && all_in(first, NO_TENDENCY);
+        int hits = 0;
+        if (!forced) {
+            const int r = in_lexicon(env_, first);
+            if (r < 0)
+                return -1;
+            hits += r;
+        }
+        const int u = std::max<int>(1, line_.break_value);
+        int limit = max_group_, appended = 0, last = w, n = words_[w].right_in_line;
+        std::u16string joined = first;
+        bool endsDigit = ends_with_digit(first);
+        for (int guard = words_.slots(); words_.live(n) && guard-- > 0; n = words_[n].right_in_line) {
+            if (words_[n].rect.x0 - words_[last].rect.x1 >= 2 * u)
+                return 0;
+            const int i = appended + 1;
+            const bool single = words_[n].nb_blobs == 1;
+            if (single)
+                limit = std::min(limit + 1, DEC_MERGE_MAX_GROUP);
+            const std::u16string t = text(n);
+            bool tested = false;
+            if (all_in(t, NO_TRIM_LEFT))
+                return 0;
+            if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
+                forced = true;
+            } else if (!forced) {
+                const int r = in_lexicon(env_, t);
+                if (r < 0)
+                    return -1;
+                hits += r, tested = true;
+            }
+            joined += t;
+            const int gap = pair_gap(blobs_[words_[last].rightmost_blob], blobs_[words_[n].leftmost_blob]);
+            if (tested && endsDigit && !t.empty() && dec_is_digit(t[0]) && gap < u)
+                forced = true;
+            bool found = false;
+            if (!forced) {
+                // Symbols standing before a word are not part of it for the lexicon.
+                if (i != 1 || !all_symbols(first)) {
+                    const int r = in_lexicon(env_, joined);
+                    if (r < 0)
+                        return -1;
+                    found = r > 0;
+                }
+                if (!found && (flags_ & DEC_FLAG_RULES) && env_) {
+                    std::vector<uint16_t> j(joined.begin(), joined.end());
+                    j.push_back(0);
+                    int weight = 0;
+                    const int rule = vek_lex_regex_flex_match(j.data(), env_, &weight);
+                    if (rule < 0)
+                        return -1;
+                    found = (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
+                            (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
+                }
+            }
+            appended = i;
+            last = n;
+            if (!forced && !found) {
+                if (appended + 1 >= limit)
+                    return 0;
+                endsDigit = ends_with_digit(joined);
+                continue;
+            }
+            if (!forced && hits > appended) // every word of the group is a word already
+                return 0;
+            join(w, n, appended);
+            return 1;
+        }
+        return 0;
+    }
+
+    // Moves the blobs of the words after w up to `through` into w and removes those words.
+    void join(int w, int through, int count)
+    {
+        word& W = words_[w];
+        int n = W.right_in_line;
+        for (int k = 0; k < count && words_.live(n); ++k) {
+            const int next = words_[n].right_in_line;
+            word& N = words_[n];
+            const int tail = W.rightmost_blob;
+            blobs_[tail].right_in_word = N.leftmost_blob;
+            blobs_[tail].next_in_word = N.leftmost_blob;
+            blobs_[N.leftmost_blob].left_in_word = tail;
+            int guard = blobs_.slots();
+            for (int b = N.leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+                blobs_[b].word = w;
+            W.nb_blobs += N.nb_blobs;
+            W.rightmost_blob = N.rightmost_blob;
+            W.rect.x1 = std::max(W.rect.x1, N.rect.x1);
+            W.rect.y0 = std::min(W.rect.y0, N.rect.y0);
+            W.rect.y1 = std::max(W.rect.y1, N.rect.y1);
+            W.right_in_line = next;
+            W.next_in_line = next;
+            if (words_.live(next))
+                words_[next].left_in_line = w;
+            words_.remove(n);
+            --line_.nb_items;
+            if (line_.rightmost_word() == n)
+                line_.rightmost_word() = w;
+            if (n == through)
+                break;
+            n = next;
+        }
+        W.lexicon = int16_t(DEC_WORD);
+    }
+
+    const stt_lexenv* env_;
+    int max_group_;
+    WordList& words_;
+    BlobList& blobs_;
+    line& line_;
+    int flags_;
+};
+
+} // namespace
+
+std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w)
+{
+    std::u16string t;
+    int guard = blobs.slots();
+    for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        t += solution(blobs[b]);
+    return t;
+}
+
+int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
+                       CellList& cells, ZoneList& zones, int flags)
+{
+    const auto merge_lines = [&](int first) {
+        int guard = lines.slots();
+        for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
+            if (LineMerge(env, maxGroup, words, blobs, lines[l], flags).run() < 0)
+                return -1;
+        return 0;
+    };
+    int guard = zones.slots();
+    for (int z = zones.first; zones.live(z) && guard-- > 0; z = zones.next(z)) {
+        const stt_zone& Z = zones[z];
+        if (Z.type == ZONE_TEXT) {
+            if (merge_lines(Z.first_child) < 0)
+                return -1;
+        } else if (Z.type == ZONE_TABLE) {
+            int cellGuard = cells.slots();
+            for (int c = Z.first_child; cells.live(c) && cellGuard-- > 0; c = cells[c].right_in_zone)
+                if (merge_lines(cells[c].first_line) < 0)
+                    return -1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The word merge of a decided page: words that segmentation cut apart (a wide letter gap, a
+// split number, punctuation set apart, an address broken at '.' or '@', a word hyphenated at
+// the end of a line) are joined with the words after them on their line when the joined text is
+// a lexicon word, a date or an amount, or when punctuation or digits call for it.
+#pragma once
+
+#include "dec_lexenv.h"
+#include "vek_page_records.h"
+
+#include <string>
+
+constexpr int DEC_MERGE_GROUP = 3;     // the driver's group size
+constexpr int DEC_MERGE_MAX_GROUP = 8; // single-blob words raise a group's size up to this
+
+// 0, or -1 after a lexicon or rule failure (joins made so far stay).
+int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
+                       CellList& cells, ZoneList& zones, int flags);
+
+// The word's text: its blobs' solutions in order.
+std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w);

@@ -1,0 +1,69 @@
+#include "dec_page.h"
+
+#include "dec_decide.h"
+#include "dec_merge.h"
+
+namespace {
+
+constexpr int DECISION_PHASE = 4;
+
+// The lines of the text and table zones, in zone order.
+std::vector<int> page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
+{
+    std::vector<int> out;
+    const auto add = [&](int first) {
+        int guard = lines.slots();
+        for (int l = first; lines.live(l) && guard-- > 0; l = lines[l].next_in_parent)
+            out.push_back(l);
+    };
+    int guard = zones.slots();
+    for (int z = zones.first; zones.live(z) && guard-- > 0; z = zones.next(z)) {
+        if (zones[z].type == ZONE_TEXT) {
+            add(zones[z].first_child);
+        } else if (zones[z].type == ZONE_TABLE) {
+            int cellGuard = cells.slots();
+            for (int c = zones[z].first_child; cells.live(c) && cellGuard-- > 0; c = cells[c].right_in_zone)
+                add(cells[c].first_line);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, CellList* cells, LineList* lines,
+                 WordList* words, BlobList* blobs)
+{
+    if (!param || !zones || !cells || !lines || !words || !blobs)
+        return -1;
+    const stt_lexenv* env = param->context ? static_cast<const stt_lexenv*>(param->context->lexicon_set) : nullptr;
+    const int flags = param->tuning;
+    if (dec_path_budget(flags) == 0 || dec_alternative_margin(flags) == 0)
+        return -1;
+    stt_advance* progress = param->progress;
+    const std::vector<int> all = page_lines(*zones, *cells, *lines);
+    if (progress) {
+        progress->phase = DECISION_PHASE;
+        progress->current = 0;
+        progress->total = int(all.size());
+        if (vek_advance(progress) < 0)
+            return 1;
+    }
+    DecWeights weights;
+    weights.margin = dec_alternative_margin(flags);
+    for (int l : all) {
+        int guard = words->slots();
+        for (int w = (*lines)[l].leftmost_word(); words->live(w) && guard-- > 0; w = (*words)[w].right_in_line)
+            if (vek_dec_word_blobs(env, *words, w, *blobs, weights, flags) < 0)
+                return -1;
+        if (progress) {
+            ++progress->current;
+            if (vek_advance(progress) < 0)
+                return 1;
+        }
+    }
+    if ((flags & DEC_FLAG_SPACES) &&
+        vek_dec_merge_word(env, DEC_MERGE_GROUP, *words, *blobs, *lines, *cells, *zones, flags) < 0)
+        return -1;
+    return 0;
+}

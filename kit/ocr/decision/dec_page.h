@@ -1,0 +1,12 @@
+// The decision of a page: every word of the text and table zones decided among its blobs'
+// alternatives with the run's lexicon environment, then, when the flags ask for it, the words
+// that segmentation cut apart merged.
+#pragma once
+
+#include "vek_page_records.h"
+#include "vek_run_records.h"
+
+// 0, 1 when the progress callback asked to stop, -1 on failure. The interactive pass is not
+// run: its walk confirms readings in the shape library, which this engine does not hold.
+int vek_dec_text(stt_param* param, int control, void* verifyContext, int (*verify)(void*), ZoneList* zones,
+                 CellList* cells, LineList* lines, WordList* words, BlobList* blobs);

@@ -1,0 +1,165 @@
+// The word decision among made-up alternatives: the lexicon word wins over a non-word when the
+// classifier's alternatives allow it, and only then; numbers and rule words are vouched for.
+#include "dec_decide.h"
+#include "dec_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dectest::Env;
+using dectest::Lexicon;
+
+using Positions = std::vector<std::vector<DecReading>>;
+
+// "abc" as three positions of one reading each, weight 10.
+std::vector<DecReading> one(char16_t c, int w = 10) { return {DecReading{std::u16string(1, c), w}}; }
+Positions plain(const std::u16string& word)
+{
+    Positions p;
+    for (char16_t c : word)
+        p.push_back(one(c));
+    return p;
+}
+Positions with(Positions p, size_t at, std::vector<DecReading> readings)
+{
+    p[at] = std::move(readings);
+    return p;
+}
+
+std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+struct Case {
+    const char* name;
+    Positions positions;
+    int flags;
+    std::u16string expected;
+    int type;
+};
+
+TEST(WordDecision, LexiconWordOverNonWordWhenTheAlternativesAllowIt)
+{
+    Lexicon words({"house", "corner", "clean", "dime", "mouse"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    const Case cases[] = {
+        // The classifier prefers 'c'; the lexicon lifts "house".
+        {"close_second", with(plain(u"hcuse"), 1, {{u"c", 10}, {u"o", 30}}), DEC_FLAGS_DEFAULT, u"house", DEC_WORD},
+        // The same with the better reading second in the list.
+        {"order_free", with(plain(u"hcuse"), 1, {{u"o", 30}, {u"c", 10}}), DEC_FLAGS_DEFAULT, u"house", DEC_WORD},
+        // Too far behind the best reading: outside the margin, no node, no lexicon word.
+        {"outside_margin", with(plain(u"hcuse"), 1, {{u"c", 10}, {u"o", 150}}), DEC_FLAGS_DEFAULT, u"hcuse",
+         DEC_UNKW},
+        // Inside a wider margin but further behind than the lexicon can make up.
+        {"too_far", with(plain(u"hcuse"), 1, {{u"c", 10}, {u"o", 150}}), DEC_FLAGS_DEFAULT | DEC_FLAG_MARGIN_128,
+         u"hcuse", DEC_UNKW},
+        // Touching "rn" read as one "m": the two-letter reading makes the word.
+        {"rn_for_m", with(plain(u"coxer"), 2, {{u"m", 10}, {u"rn", 25}}), DEC_FLAGS_DEFAULT, u"corner", DEC_WORD},
+        // "cl" read as "d": the reading of two letters makes the word.
+        {"cl_for_d", with(plain(u"xean"), 0, {{u"d", 10}, {u"cl", 30}}), DEC_FLAGS_DEFAULT, u"clean", DEC_WORD},
+        // Two words of the lexicon: the classifier decides between them.
+        {"two_words", with(plain(u"xouse"), 0, {{u"m", 20}, {u"h", 12}}), DEC_FLAGS_DEFAULT, u"house", DEC_WORD},
+        // Two doubtful positions: the only combination in the lexicon wins.
+        {"two_positions", with(with(plain(u"dxme"), 1, {{u"l", 10}, {u"i", 25}}), 2, {{u"n", 8}, {u"m", 20}}),
+         DEC_FLAGS_DEFAULT, u"dime", DEC_WORD},
+        // No lexicon word among the readings: the classifier's best.
+        {"no_word", with(plain(u"qzx"), 1, {{u"z", 10}, {u"y", 12}}), DEC_FLAGS_DEFAULT, u"qzx", DEC_UNKW},
+        // A letter among digits: the number reading is vouched for.
+        {"number", with(plain(u"1O5"), 1, {{u"O", 10}, {u"0", 16}}), DEC_FLAGS_DEFAULT, u"105", DEC_NUMB},
+        // A rule word: a time with a doubtful digit.
+        {"time", with(plain(u"12:3O"), 4, {{u"O", 10}, {u"0", 20}}), DEC_FLAGS_DEFAULT, u"12:30", DEC_REGEX},
+    };
+    for (const Case& c : cases) {
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(env.get(), c.positions, DecWeights{}, c.flags, &d), 0) << c.name;
+        ASSERT_FALSE(d.paths.empty()) << c.name;
+        EXPECT_EQ(narrow(d.paths.front().text), narrow(c.expected)) << c.name;
+        EXPECT_EQ(d.paths.front().type, c.type) << c.name;
+        for (size_t i = 1; i < d.paths.size(); ++i)
+            EXPECT_LE(d.paths[i - 1].Wsum, d.paths[i].Wsum) << c.name;
+    }
+}
+
+TEST(WordDecision, WithoutLexiconTheClassifierDecides)
+{
+    DecDecision d;
+    ASSERT_EQ(vek_dec_word_choose(nullptr, with(plain(u"hcuse"), 1, {{u"c", 10}, {u"o", 30}}), DecWeights{},
+                                  DEC_FLAGS_DEFAULT, &d),
+              0);
+    EXPECT_EQ(narrow(d.paths.front().text), "hcuse");
+}
+
+TEST(WordDecision, RuleWeightZeroTakesTheRuleAway)
+{
+    Lexicon noDates({"house", "$FLEX$DATE@0"});
+    Lexicon dates({"house"});
+    const Env off(vek_lex_set_env(noDates.get())), on(vek_lex_set_env(dates.get()));
+    const Positions date = with(plain(u"12/05/2003"), 7, {{u"O", 10}, {u"0", 14}});
+    DecDecision d;
+    ASSERT_EQ(vek_dec_word_choose(on.get(), date, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    EXPECT_EQ(d.paths.front().type, DEC_REGEX);
+    ASSERT_EQ(vek_dec_word_choose(off.get(), date, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    EXPECT_NE(d.paths.front().type, DEC_REGEX);
+    // Rules off in the flags: no rule vouches either.
+    ASSERT_EQ(vek_dec_word_choose(on.get(), date, DecWeights{}, DEC_FLAGS_DEFAULT & ~DEC_FLAG_RULES, &d), 0);
+    EXPECT_NE(d.paths.front().type, DEC_REGEX);
+}
+
+TEST(WordDecision, FlagsWithoutBudgetOrMarginFailAndEmptyBlobsGetTheReject)
+{
+    DecDecision d;
+    EXPECT_EQ(vek_dec_word_choose(nullptr, plain(u"ab"), DecWeights{}, DEC_FLAG_MARGIN_64, &d), -1);
+    EXPECT_EQ(vek_dec_word_choose(nullptr, plain(u"ab"), DecWeights{}, DEC_FLAG_BUDGET_16, &d), -1);
+    ASSERT_EQ(vek_dec_word_choose(nullptr, Positions{{}, one(u'b')}, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    ASSERT_FALSE(d.paths.empty());
+    EXPECT_EQ(d.paths.front().text, std::u16string(1, char16_t(31)) + u"b");
+    // The budget bounds the paths kept: 16 of 3^5 readings.
+    Positions wide;
+    for (int i = 0; i < 5; ++i)
+        wide.push_back({{u"a", 10}, {u"b", 11}, {u"c", 12}});
+    ASSERT_EQ(vek_dec_word_choose(nullptr, wide, DecWeights{}, DEC_FLAG_BUDGET_16 | DEC_FLAG_MARGIN_64, &d), 0);
+    EXPECT_EQ(d.paths.size(), 16u);
+    EXPECT_EQ(narrow(d.paths.front().text), "aaaaa");
+}
+
+TEST(WordDecision, BlobsOfAWordGetTheChosenReadingFirst)
+{
+    Lexicon words({"house"});
+    const Env env(vek_lex_set_env(words.get()));
+    WordList wordList;
+    BlobList blobs;
+    const int w = wordList.insert(-2);
+    ASSERT_GE(w, 0);
+    wordList[w] = word{};
+    const std::u16string texts[] = {u"h", std::u16string(u"c\0o", 3), u"u", u"s", u"e"};
+    const int weights[][2] = {{5, 0}, {10, 30}, {5, 0}, {5, 0}, {5, 0}};
+    int previous = -1;
+    for (int k = 0; k < 5; ++k) {
+        const int b = blobs.insert(-2);
+        blobs[b] = sblob{};
+        std::copy(texts[k].begin(), texts[k].end(), blobs[b].alternatives);
+        blobs[b].nb_alternatives = uint8_t(k == 1 ? 2 : 1);
+        blobs[b].weight_ocr[0] = uint16_t(weights[k][0]);
+        blobs[b].weight_ocr[1] = uint16_t(weights[k][1]);
+        if (previous < 0)
+            wordList[w].leftmost_blob = b;
+        else
+            blobs[previous].right_in_word = b;
+        previous = b;
+    }
+    ASSERT_EQ(vek_dec_word_blobs(env.get(), wordList, w, blobs, DecWeights{}, DEC_FLAGS_DEFAULT), 0);
+    const sblob& second = blobs[blobs.next(wordList[w].leftmost_blob)];
+    EXPECT_EQ(second.alternatives[0], u'o');
+    EXPECT_EQ(second.alternatives[1], 0);
+    EXPECT_EQ(second.alternatives[2], u'c');
+    EXPECT_EQ(second.nb_alternatives, 2);
+    EXPECT_EQ(second.weight_ocr[0], 30);
+    EXPECT_EQ(second.weight_ocr[1], 10);
+    EXPECT_EQ(second.lexicon, DEC_WORD);
+    EXPECT_EQ(wordList[w].lexicon, DEC_WORD);
+}
+
+} // namespace
