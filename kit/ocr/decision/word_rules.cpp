@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -57,10 +58,77 @@ private:
 
 } // namespace
 
+namespace {
+
+// The blocks the scanner of this thread's match holds. A fatal error leaves the scanner between
+// an allocation and the record that would own it; what it still holds when the match ends is
+// freed here, so an error costs no memory.
+constexpr size_t SCANNER_BLOCKS = 16;
+thread_local std::vector<void*>* scanner_blocks = nullptr;
+
+void forget(void* block)
+{
+    if (!scanner_blocks || !block)
+        return;
+    auto& v = *scanner_blocks;
+    const auto it = std::find(v.begin(), v.end(), block);
+    if (it != v.end())
+        v.erase(it);
+}
+
+void remember(void* block)
+{
+    if (scanner_blocks && block && scanner_blocks->size() < scanner_blocks->capacity())
+        scanner_blocks->push_back(block);
+}
+
+// Opens the record of one match; frees what the scanner left when the match ends.
+class BlockRecord {
+public:
+    BlockRecord()
+    {
+        blocks_.reserve(SCANNER_BLOCKS);
+        scanner_blocks = &blocks_;
+    }
+    ~BlockRecord()
+    {
+        scanner_blocks = nullptr;
+        for (void* b : blocks_)
+            free_with_hook(b);
+    }
+    BlockRecord(const BlockRecord&) = delete;
+    BlockRecord& operator=(const BlockRecord&) = delete;
+
+private:
+    std::vector<void*> blocks_;
+};
+
+} // namespace
+
 void word_rules_fatal(const char* message) { throw WordRulesFatal(message ? message : "word-rule scanner failed"); }
-void* word_rules_alloc(size_t size) { return malloc_with_hook(size); }
-void* word_rules_realloc(void* block, size_t size) { return realloc_with_hook(block, size); }
-void word_rules_free(void* block) { free_with_hook(block); }
+
+void* word_rules_alloc(size_t size)
+{
+    void* block = malloc_with_hook(size);
+    remember(block);
+    return block;
+}
+
+void* word_rules_realloc(void* block, size_t size)
+{
+    void* grown = realloc_with_hook(block, size);
+    if (grown) {
+        forget(block);
+        remember(grown);
+    }
+    return grown;
+}
+
+void word_rules_free(void* block)
+{
+    forget(block);
+    free_with_hook(block);
+}
 
 const char* vek_regex_rule_name(int rule)
 {
@@ -106,6 +174,7 @@ int vek_regex_flex_match(const uint16_t* text, const stt_regex*, const char** er
     char utf8[3 * (WORD_RULE_MAX_TEXT + 1) + 1];
     vek_lex_encode_utf8(copy, int(n + 1), utf8);
     try {
+        const BlockRecord record; // outlives the scanner
         Scanner scanner;
         const int rule = scanner.first_token(utf8);
         return rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_COUNT ? rule : 0;

@@ -1,5 +1,6 @@
 // The sixteen word rules: words each rule must take, near misses it must refuse, the order of
 // preference between rules, the wrappers around a word, and the weights set by name.
+#include "alloc/alloc_hooks.h"
 #include "dec_rules.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,34 @@ TEST(WordRules, PrefixSwitchesTakeOnlyZeroOrOne)
     EXPECT_EQ(rules->switches[3].on, 1);
     EXPECT_EQ(vek_regex_flex_switch(10, 0, rules.get()), -1);
     EXPECT_EQ(vek_regex_flex_switch(-1, 0, rules.get()), -1);
+}
+
+int allocations_left = 0;
+void* limited(uint64_t size, malloc_fallback_t fallback) { return allocations_left-- > 0 ? fallback(size) : nullptr; }
+
+TEST(WordRules, ScannerWithoutMemoryReportsAnErrorInsteadOfEndingTheProgram)
+{
+    const Rules rules = make_rules();
+    const std::u16string time = u"9:30";
+    const malloc_hook_t previous = get_redefined_malloc();
+    // Every allocation of the scanner in turn fails: the match answers -1 and keeps nothing.
+    int failures = 0;
+    for (int allowed = 0; allowed < 12; ++allowed) {
+        allocations_left = allowed;
+        redefine_malloc(limited);
+        const char* error = nullptr;
+        const std::u16string copy = time;
+        const int r = vek_regex_flex_match(reinterpret_cast<const uint16_t*>(copy.c_str()), rules.get(), &error);
+        redefine_malloc(previous);
+        if (r < 0) {
+            ++failures;
+            EXPECT_NE(error, nullptr);
+        } else {
+            EXPECT_EQ(r, WORD_RULE_TIME) << allowed;
+        }
+    }
+    EXPECT_GE(failures, 3);
+    EXPECT_EQ(match(time, rules.get()), WORD_RULE_TIME);
 }
 
 } // namespace
