@@ -379,6 +379,7 @@ TEST(Formatting, OneCharacterExtractionAndLearning)
     table.vek_sg_ocr_one_char = one_char;
     table.vek_zn_extract_1zone = extract_zone;
     table.learning.vek_fyx_lrn_get_n_index = n_index;
+    table.learning.vek_fyx_lrn_is_undo_possible = nullptr; // an accessor the table lacks
     fakes::Installed stages(table);
     Page page(64, 64, {{0, 32, 0, 32}});
     std::vector<uint8_t> glyph(4 * 20, 0xFF);
