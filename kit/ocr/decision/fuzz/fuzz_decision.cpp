@@ -3,7 +3,8 @@
 // The input is read as 16-bit units: the first chooses a rule word for the weights, the rest
 // form the word (any unit, the reject and stroke codes and unpaired surrogates included). The
 // word is matched, looked up in a small lexicon and decided among alternatives made from it;
-// every answer must stay in its range and the word must come back unchanged from the lookup.
+// every answer must stay in its range and the word must come back from the lookup as it went in
+// (a '|' comes back as the stroke glyph it stands for).
 #include "dec_decide.h"
 #include "dec_lexenv.h"
 #include "lexicon.h"
@@ -60,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (rule < 0 || rule > WORD_RULE_COUNT || rule == WORD_RULE_DATE || weight < 0 || weight > 255)
         std::abort();
 
-    const std::vector<uint16_t> before = word;
+    // The lookup gives every '|' back as the stroke glyph (code 1); nothing else may change.
+    std::vector<uint16_t> before = word;
+    for (uint16_t& u : before)
+        if (u == '|')
+            u = 1;
     int kind = -1, language = -1;
     const int found = vek_lex_find(env, word.data(), &weight, &kind, &language);
     if (found < -1 || weight < 0 || weight > 255 || (kind != 0 && kind != 1) || word != before)
