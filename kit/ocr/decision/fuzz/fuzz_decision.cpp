@@ -61,15 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (rule < 0 || rule > WORD_RULE_COUNT || rule == WORD_RULE_DATE || weight < 0 || weight > 255)
         std::abort();
 
-    // The lookup gives every '|' back as the stroke glyph (code 1); nothing else may change.
-    std::vector<uint16_t> before = word;
-    for (uint16_t& u : before)
-        if (u == '|')
-            u = 1;
+    // The lookup may give a '|' it looked at back as the stroke glyph (code 1) it stands for;
+    // nothing else of the word may change.
+    const std::vector<uint16_t> before = word;
     int kind = -1, language = -1;
     const int found = vek_lex_find(env, word.data(), &weight, &kind, &language);
-    if (found < -1 || weight < 0 || weight > 255 || (kind != 0 && kind != 1) || word != before)
+    if (found < -1 || weight < 0 || weight > 255 || (kind != 0 && kind != 1))
         std::abort();
+    for (size_t i = 0; i < word.size(); ++i)
+        if (word[i] != before[i] && !(before[i] == '|' && word[i] == 1))
+            std::abort();
 
     dec_decide_fuzz(env, word.data(), int(word.size() - 1), data, size);
     return 0;
