@@ -37,6 +37,11 @@ SplitPane::SplitPane(int number, PaneHooks hooks)
 
 SplitPane::~SplitPane()
 {
+    shutDown();
+}
+
+void SplitPane::shutDown()
+{
     ++generation_;
     sessionQueue_.sync([this] { stopOnQueue(); }, kQueueBound);
     renderQueue_.drain(kQueueBound);

@@ -50,7 +50,7 @@ struct PaneHooks {
 class SplitPane {
 public:
     SplitPane(int number, PaneHooks hooks);
-    ~SplitPane(); // stops the source and drains both queues (bounded)
+    ~SplitPane(); // shutDown()
     SplitPane(const SplitPane&) = delete;
     SplitPane& operator=(const SplitPane&) = delete;
 
@@ -81,6 +81,10 @@ public:
 
     // Waits until the session and render queues have run what was queued before the call.
     bool drain(std::chrono::milliseconds bound);
+    // Stops the source and drains both queues (bounded); nothing is rendered afterwards unless
+    // the pane is started again. The owner calls it on every pane before destroying any, since a
+    // render job of one pane may look at the others.
+    void shutDown();
 
 private:
     void stopOnQueue();

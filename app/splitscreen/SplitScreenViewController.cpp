@@ -126,8 +126,13 @@ SplitScreenViewController::~SplitScreenViewController()
     finishing.reset(); // waits (bounded) for the file, outside the lock its report takes
     if (snapshotThread_.joinable())
         snapshotThread_.join();
+    // Every pane is stopped while all can still be looked up: pane 1's render job composes the
+    // others, and a unique_ptr reads as null while its object is being destroyed.
     for (auto& p : panes_)
-        p.reset(); // each drains its queues before the next goes
+        if (p)
+            p->shutDown();
+    for (auto& p : panes_)
+        p.reset();
 }
 
 void SplitScreenViewController::post(std::function<void()> task)
