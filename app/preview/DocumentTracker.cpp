@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,20 +100,48 @@ std::vector<RectangleObservation> OpenCvRectangleDetector::detect(const Frame& p
     return found;
 }
 
-ImpRectangleDetector::ImpRectangleDetector(std::shared_ptr<RectangleDetector> fallback) : fallback_(std::move(fallback)) {}
+std::string quneimpModulePath() { return SOLVIK_QUNEIMP_MODULE; }
+
+struct ImpRectangleDetector::Functions {
+    decltype(&create_corner_search_enginee) create = nullptr;
+    decltype(&perform_corner_searching) search = nullptr;
+    decltype(&destroy_corner_search_enginee) destroy = nullptr;
+};
+
+ImpRectangleDetector::ImpRectangleDetector(std::shared_ptr<RectangleDetector> fallback, const std::string& modulePath)
+    : fallback_(std::move(fallback)), functions_(std::make_unique<Functions>())
+{
+    // Only an absolute path: a module name would be searched for along the library path.
+    if (modulePath.empty() || modulePath.front() != '/')
+        return;
+    module_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module_)
+        return; // without the module the fallback answers
+    functions_->create = reinterpret_cast<decltype(functions_->create)>(dlsym(module_, "create_corner_search_enginee"));
+    functions_->search = reinterpret_cast<decltype(functions_->search)>(dlsym(module_, "perform_corner_searching"));
+    functions_->destroy = reinterpret_cast<decltype(functions_->destroy)>(dlsym(module_, "destroy_corner_search_enginee"));
+    if (functions_->create && functions_->search && functions_->destroy)
+        search_ = functions_.get();
+}
+
+ImpRectangleDetector::~ImpRectangleDetector()
+{
+    if (module_)
+        dlclose(module_);
+}
 
 std::vector<RectangleObservation> ImpRectangleDetector::detect(const Frame& picture, bool multiple)
 {
     if (picture.empty())
         return {};
-    if (!multiple) {
+    if (!multiple && search_) {
         double s = 1.0;
         cv::Mat grey = reducedGrey(picture, kCornerSearchSide, s);
         ImageCApi record{grey.cols, grey.rows, 0, 0, 1, 0, grey.data};
         ControlPointCorners corners{};
-        void* engine = create_corner_search_enginee(kCornerSearchMode);
-        const int code = engine ? perform_corner_searching(engine, &record, &corners) : 0;
-        destroy_corner_search_enginee(engine);
+        void* engine = search_->create(kCornerSearchMode);
+        const int code = engine ? search_->search(engine, &record, &corners) : 0;
+        search_->destroy(engine);
         if (code == kCornerSearchFound) {
             std::vector<cv::Point2f> quad;
             for (int i = 0; i < 4; ++i)

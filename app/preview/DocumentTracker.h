@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace preview {
@@ -37,15 +38,27 @@ public:
     std::vector<RectangleObservation> detect(const Frame& picture, bool multiple) override;
 };
 
-// The page corner search of the kit's image-geometry module. It finds one page; for several
-// pages, or when it finds none, the fallback detector answers.
+// Where the image-geometry module is loaded from: the absolute path of the module built with
+// the program.
+std::string quneimpModulePath();
+
+// The page corner search of the kit's image-geometry module, loaded from an absolute path. It
+// finds one page; for several pages, when it finds none, or when the module cannot be loaded,
+// the fallback detector answers.
 class ImpRectangleDetector final : public RectangleDetector {
 public:
-    explicit ImpRectangleDetector(std::shared_ptr<RectangleDetector> fallback = std::make_shared<OpenCvRectangleDetector>());
+    explicit ImpRectangleDetector(std::shared_ptr<RectangleDetector> fallback = std::make_shared<OpenCvRectangleDetector>(),
+                                  const std::string& modulePath = quneimpModulePath());
+    ~ImpRectangleDetector() override;
     std::vector<RectangleObservation> detect(const Frame& picture, bool multiple) override;
+    bool moduleLoaded() const { return search_ != nullptr; }
 
 private:
+    struct Functions;
     std::shared_ptr<RectangleDetector> fallback_;
+    void* module_ = nullptr;
+    const Functions* search_ = nullptr;
+    std::unique_ptr<Functions> functions_;
 };
 
 // The detector the document-crop panel uses.

@@ -292,7 +292,14 @@ DocumentCaptureResult DocumentCaptureSequence::run(const std::string& stamp, boo
     const std::string pageStem = multiPage ? freePageStem(pageFolder, stamp) : std::string();
     for (size_t i = 0; i < docs.size(); ++i) {
         const DocumentCorners& c = docs[i];
-        if (wifi && !multiPage && !st.manualCrop) {
+        if (wifi && !multiPage && !st.manualCrop && i < st.rectangles.size()) {
+            const VNRectangleObservation& o = st.rectangles[i];
+            char before[320];
+            std::snprintf(before, sizeof before, "< O:BL(%d,%d), BR(%d,%d), TR(%d,%d), TL(%d,%d), Scale(%f), nDiff(%d,%d) >",
+                          int(o.bottomLeft.x), int(o.bottomLeft.y), int(o.bottomRight.x), int(o.bottomRight.y), int(o.topRight.x),
+                          int(o.topRight.y), int(o.topLeft.x), int(o.topLeft.y), double(st.scale), int(st.renderRect.x),
+                          int(st.renderRect.y));
+            log(before);
             char line[256];
             std::snprintf(line, sizeof line, "< N:BL(%d,%d), BR(%d,%d), TR(%d,%d), TL(%d,%d) >", int(c.bottomLeft.x),
                           int(c.bottomLeft.y), int(c.bottomRight.x), int(c.bottomRight.y), int(c.topRight.x), int(c.topRight.y),

@@ -118,6 +118,22 @@ TEST(DocumentTracker, DetectorsFindAPageOnADeskAndNothingOnAnEmptyDesk)
     }
 }
 
+TEST(DocumentTracker, WithoutTheModuleTheFallbackAnswers)
+{
+    EXPECT_TRUE(ImpRectangleDetector().moduleLoaded());
+    Frame page(640, 480);
+    paintDesk(page, true);
+    for (const char* path : {"/nonexistent/libquneimp.so", "libquneimp.so", ""}) {
+        SCOPED_TRACE(path);
+        ImpRectangleDetector missing(std::make_shared<OpenCvRectangleDetector>(), path);
+        EXPECT_FALSE(missing.moduleLoaded());
+        const auto found = missing.detect(page, false);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0].topLeft.x, 200.0 / 640, 0.02);
+        EXPECT_TRUE(ImpRectangleDetector(nullptr, path).detect(page, false).empty());
+    }
+}
+
 TEST(DocumentTracker, CornerSearchLeavesSeveralPagesAndMissesToItsFallback)
 {
     auto fallback = std::make_shared<ScriptedDetector>();
