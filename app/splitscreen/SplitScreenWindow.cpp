@@ -298,11 +298,7 @@ void SplitScreenWindow::buildOutputPanel()
     outputPanel_->setStyleSheet("QWidget#ViewRSide { background-color: rgb(235, 235, 240); }");
     platform::declareOverlay(outputPanel_);
     visualizer::OutputPanelController::Hooks hooks;
-    hooks.confirm = [this](const std::string& message, const std::string& informative) {
-        QMessageBox box(QMessageBox::Critical, q(message), q(message), QMessageBox::Ok | QMessageBox::Cancel, this);
-        box.setInformativeText(q(informative));
-        return box.exec() == QMessageBox::Ok;
-    };
+    hooks.confirm = visualizer::confirmInWindow(this);
     hooks.tellUser = [this](const std::string& m) { showMessage(m); };
     outputController_ = std::make_unique<visualizer::OutputPanelController>(hooks);
     outputView_ = new visualizer::OutputPanelView(*outputController_, std::make_shared<visualizer::ThumbnailCache>(),

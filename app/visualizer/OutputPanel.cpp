@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +23,17 @@
 namespace fs = std::filesystem;
 
 namespace visualizer {
+
+std::function<bool(const std::string&, const std::string&)> confirmInWindow(QWidget* window)
+{
+    QPointer<QWidget> parent(window);
+    return [parent](const std::string& message, const std::string& informative) {
+        const QString title = QString::fromStdString(message);
+        QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::Ok | QMessageBox::Cancel, parent.data());
+        box.setInformativeText(QString::fromStdString(informative));
+        return box.exec() == QMessageBox::Ok;
+    };
+}
 
 void OutputPanelController::update_TableView_Output()
 {

@@ -105,6 +105,9 @@ private:
     std::vector<OutputPathFile> pages_;
 };
 
+// The deletion question as a critical message box over `window` (OK and Cancel): true for OK.
+std::function<bool(const std::string& message, const std::string& informative)> confirmInWindow(QWidget* window);
+
 class OutputPanelView : public QWidget {
     Q_OBJECT
 public:
