@@ -180,6 +180,11 @@ struct MovieWriter::Impl {
             // A sound track that gets no sound (no microphone) must not hold the pictures back
             // in the interleaving queue, which waits up to 10 s by default.
             av_dict_set(&options, "max_interleave_delta", "100000", 0);
+            // With that short wait a sound packet can be written before the first picture. The
+            // muxer's default for fragments shifts every track by the first packet it writes, so
+            // a later picture would lie before zero (FFmpeg aborts on that): no shift is made, and
+            // no packet is ever below zero (pictures start at zero, sound past the encoder's priming).
+            av_dict_set(&options, "avoid_negative_ts", "make_non_negative", 0);
         }
         rc = avformat_write_header(fmt, &options);
         av_dict_free(&options);
@@ -273,6 +278,7 @@ struct MovieWriter::Impl {
                 audioNextPts = AV_NOPTS_VALUE;
                 return true;
             }
+            audioNextPts = std::max<int64_t>(audioNextPts, aenc->initial_padding);
         }
         if (!swr || swrInRate != rate || swrInChannels != channels) {
             swr_free(&swr);
