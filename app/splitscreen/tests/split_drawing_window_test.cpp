@@ -358,23 +358,33 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
                 return i;
         return -1;
     };
-    // Answers the question when it shows, by clicking the button with that text.
+    // Answers the question when it shows, by clicking the button with that text. The question is
+    // modal, so it has been answered (or never shown) once the key press returns: the caller
+    // stops the answer then, and a question that did not show is never answered by a later one.
     auto answer = [&](const QString& text) {
-        QTimer::singleShot(100, [text] {
+        auto* poll = new QTimer(&w);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 for (QAbstractButton* b : box->buttons())
-                    if (b->text().remove('&') == text)
+                    if (b->text().remove('&') == text) {
+                        poll->stop();
                         b->click();
+                        return;
+                    }
         });
+        poll->start(50);
+        return poll;
     };
     table->setCurrentRow(rowOf("Snap0001"));
     table->setFocus();
-    answer("Cancel");
+    QTimer* cancel = answer("Cancel");
     QTest::keyClick(&w, Qt::Key_Delete);
+    cancel->stop();
     EXPECT_TRUE(fs::exists(out / "Snap0001.png")) << "Cancel leaves the file";
 
-    answer("OK");
+    QTimer* ok = answer("OK");
     QTest::keyClick(&w, Qt::Key_Backspace, Qt::ControlModifier);
+    ok->stop();
     EXPECT_FALSE(fs::exists(out / "Snap0001.png"));
     const fs::path trash = dir / "data" / "Trash";
     EXPECT_TRUE(fs::exists(trash / "files" / "Snap0001.png"));
@@ -386,8 +396,9 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
     // A listed link: the link goes, what it points at stays.
     ASSERT_TRUE(waitUntil([&] { return rowOf("Link0001") >= 0; }, std::chrono::seconds(5)));
     table->setCurrentRow(rowOf("Link0001"));
-    answer("OK");
+    QTimer* okLink = answer("OK");
     QTest::keyClick(&w, Qt::Key_Delete);
+    okLink->stop();
     EXPECT_FALSE(fs::is_symlink(out / "Link0001.png"));
     EXPECT_TRUE(fs::exists(dir / "outside.txt"));
     EXPECT_TRUE(fs::is_symlink(trash / "files" / "Link0001.png"));
