@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/install-deps.sh
 build=${SOLVIK_TEST_BUILD_DIR:-build-asan}
+# The free disk, for a run that stops on a full disk.
+df -h . | awk 'NR == 2 { print "test.sh: " $4 " free on the build disk" }'
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSOLVIK_SANITIZE=ON -DSOLVIK_BUILD_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"

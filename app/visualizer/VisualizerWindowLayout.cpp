@@ -596,9 +596,12 @@ void VisualizerWindow::layoutPreviewOverlays(const QRect& preview)
                              "Button_ChangeDevicePIP", "View_RecordingDuration", "View_StopMotion_Counting",
                              "Button_StopMotion_Exit", "Button_LSide_ArrowRight", "Button_RSide_ArrowLeft",
                              "View_Doc_MultiPageScan_Counting", "View_Doc_MultiPageScan_PositionDescription",
-                             "Label_DocumentCrop_ManualCrop_Status", "View_BSide_Expand", "View_StopMotion_ExportDialog",
-                             "View_StopMotion_ExportProcessing", "View_DocMultiPageSaving", "Button_AdjBlack_Visualizer",
+                             "Label_DocumentCrop_ManualCrop_Status", "Button_AdjBlack_Visualizer",
                              "Button_AdjTransparent_Visualizer", "ImageView_AdjScale_Visualizer", "Button_AdjCancel_Visualizer"})
         outlet(over)->raise();
     statusLine_->raise();
+    // What the user opened stands above a notice, so a notice never covers the button the user reaches for.
+    for (const char* opened : {"View_BSide_Expand", "View_StopMotion_ExportDialog", "View_StopMotion_ExportProcessing",
+                               "View_DocMultiPageSaving"})
+        outlet(opened)->raise();
 }

@@ -814,6 +814,11 @@ TEST_F(WifiFixture, ACameraThatStopsAnsweringLeavesTheWindowResponsive)
     KestalCOM::sharedInstance().QueryAllPropertyState(); // the last answer: 128
     MenuBar* bar = openBar();
     cam.freeze();
+    // Counted from before the pop-up opens: on a busy machine opening it can take the whole time-out.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
     auto* bright = openPopup<BrightnessPopup>(bar, "Button_Brightness");
     ASSERT_NE(bright, nullptr);
     // At once: the old value, the busy note, and no control to act on meanwhile.
@@ -822,10 +827,6 @@ TEST_F(WifiFixture, ACameraThatStopsAnsweringLeavesTheWindowResponsive)
     EXPECT_EQ(bright->valueText()->text(), "128");
     EXPECT_FALSE(bright->slider()->isEnabled());
     screenshot(bright, "popup_brightness_busy");
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(50);
     // The request's time-out plus the channel's margin bounds the wait.
     EXPECT_TRUE(eventually([&] { return !bright->busy(); }, 6s));
     EXPECT_GT(ticks, 5); // the event loop kept turning

@@ -104,6 +104,16 @@ centre_of() { # window name -> "x y" of the widget's middle
 click() { # window name: a left click in the middle of the widget, once the program shows it enabled
     settle
     wait_widget "$1" "$2" 20 enabled
+    # A panel that slides in reports its buttons on the way: click only where the widget has come
+    # to rest, the same place in two maps in a row, as a user's eye waits for it.
+    local end=$((SECONDS + 20)) at before=""
+    at=$(find_widget "$1" "$2")
+    while [ "$at" != "$before" ]; do
+        [ $SECONDS -le $end ] || fail "$1/$2 did not come to rest within 20 s"
+        before=$at
+        settle
+        at=$(find_widget "$1" "$2")
+    done
     press $(centre_of "$1" "$2")
     settle
 }

@@ -181,6 +181,19 @@ TEST(VisualizerLayout, TheFunctionChooserReachesEveryFunctionAndBack)
     EXPECT_TRUE(s.shown("Button_Snapshot"));
 }
 
+TEST(VisualizerLayout, ANoticeNeverCoversTheOpenFunctionChooser)
+{
+    // A lost camera's notice sits low over the picture, where the open chooser's last row lies.
+    Shown s;
+    ASSERT_TRUE(userClick(s.outlet("Button_BSideExpand")));
+    ASSERT_TRUE(waitFor([&] { return s.shown("View_BSide_Expand"); }));
+    s.window->showStatus("Device: Desk Cam — Connection Error! The camera stopped sending pictures.", "Reconnect", [] {});
+    s.settle();
+    s.check("function-chooser-over-notice");
+    s.choose("Button_FuncExpand_Record");
+    EXPECT_EQ(s.window->capture().modes().current(), kRecord);
+}
+
 TEST(VisualizerLayout, RecordingShowsItsTimerAndStops)
 {
     Shown s;
