@@ -15,6 +15,7 @@
 #include <vector>
 
 class MainViewController;
+class QWidget;
 class MyVideo2;
 class MyAudio2;
 class MyWiFiDevice2;
@@ -54,6 +55,9 @@ struct DeviceHooks {
     std::function<bool(const std::string& strUniqueID)> canOpenUVC;
     // Presents the device finder sheet (main thread); it sets isFindDevicesFinish when done.
     std::function<void(MainViewController&)> func_EnterFindDevicesUI;
+    // The Split Screen's finder over its window (main thread); it sets isFindDevicesFinish when
+    // done, leaving a Wi-Fi choice in indexOfSelectedSSWiFiDetect.
+    std::function<void(QWidget* window)> func_EnterFindDevices2UI;
     // Sends the query-all request to a camera's access point; the status is read by polling.
     std::function<void(const std::string& ip)> AP_QueryAll;
     // An APQueryStatus.

@@ -212,12 +212,15 @@ void KlemAnswerButton::paintEvent(QPaintEvent*)
     if (!icon().isNull()) {
         const QSize size = iconSize();
         QPixmap pm = icon().pixmap(size, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        // Grey pictures look the same greyed: a disabled button's picture is faded as well.
+        p.setOpacity(isEnabled() ? 1.0 : 0.35);
         if (text().isEmpty()) {
             p.drawPixmap(QRect(QPoint(0, 0), size).translated(content.center() - QRect(QPoint(0, 0), size).center()), pm);
         } else {
             p.drawPixmap(QPoint(content.left() + 6, content.center().y() - size.height() / 2), pm);
             content.setLeft(content.left() + size.width() + 8);
         }
+        p.setOpacity(1.0);
     }
     if (!text().isEmpty()) {
         QColor c = titleColor_.isValid() ? titleColor_ : normalColor_;

@@ -527,6 +527,17 @@ void SplitDrawingWidgets::display_LSide_DeviceDisconnect()
     static_cast<QLabel*>(outlet("ImageView_DeviceConnect"))->clear();
 }
 
+void SplitDrawingWidgets::setMostButtonsEnabled(bool enabled)
+{
+    for (const char* name : {"Button_Mask", "Button_Highlight", "Button_GridLines", "Button_Select", "Button_Move",
+                             "Button_Shape", "Button_Pen", "Button_Text", "Button_Eraser", "Button_LineOption",
+                             "Button_ColorOption"})
+        setEnabled(name, enabled);
+    setHidden("TextField_ColorOption1", !enabled);
+    setHidden("TextField_ColorOption2", !enabled);
+    setEnabled("Button_ClearAll", enabled);
+}
+
 // ---------------------------------------------------------------------------------------------
 // SplitDrawingHost
 

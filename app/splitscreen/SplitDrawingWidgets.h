@@ -70,6 +70,10 @@ public:
     void hidden_View_LSide();
     void display_LSide_DeviceConnect(int connectionType);
     void display_LSide_DeviceDisconnect();
+    // The drawing tools without a camera (off) and with one (on); the arrows, the camera buttons,
+    // the option bars and the tool state stay as they are.
+    void enable_Most_Buttons_LSide() { setMostButtonsEnabled(true); }
+    void disable_Most_Buttons_LSide() { setMostButtonsEnabled(false); }
     void func_RearrangeLBtnsPos();
     // The panel's tooltips by the General setting.
     void setupTooltips(bool on);
@@ -128,6 +132,7 @@ private:
     void connectToggle(const std::string& name, void (SplitDrawing::*action)());
     void afterAction();
     void slide(bool show);
+    void setMostButtonsEnabled(bool enabled);
 
     SplitScreenWindow& window_;
     std::shared_ptr<SplitDrawing> drawing_;

@@ -24,8 +24,6 @@ using preview::FramePtr;
 
 namespace {
 
-constexpr int32_t kConnectionUsb = 0;
-constexpr int32_t kModeSplitScreen = 1; // nMainMode
 // The snapshot canvas's background: blue 52, green 44, red 51.
 const cv::Scalar kSnapshotBackground(52, 44, 51, 255);
 // Pane frames in the snapshot: the selected pane's and the others' (BGRA).
@@ -158,41 +156,318 @@ void SplitScreenViewController::viewDidLoad()
     observe();
 }
 
-void SplitScreenViewController::generateSSDevicesList()
+// ---- Camera finding ----
+
+bool SplitScreenViewController::recheck_DetectedVideoDevices_hasSupportBuiltInDevice(const DiscoveryResults& found) const
 {
-    auto& g = gv();
-    auto copyInto = [](auto from, auto to) {
-        if (!from || !to->empty())
-            return;
-        for (size_t i = 0; i < from->count(); ++i)
-            to->append(from->at(int64_t(i)));
-    };
-    copyInto(g.arrayVideo_Visualizer(), g.arraySSVideoDevices_ensure());
-    copyInto(g.arrayAudio_Visualizer(), g.arraySSAudioDevices_ensure());
-    copyInto(g.arrayWiFiDev_Visualizer(), g.arraySSWiFiDevices_ensure());
+    if (!deviceHooks.canOpenUVC)
+        return false;
+    for (const auto& d : found.arrayDetectVideoDevices)
+        if (d.nDeviceType == kDeviceTypeSupported && deviceHooks.canOpenUVC(d.strUniqueID))
+            return true;
+    return false;
 }
 
-void SplitScreenViewController::startPaneOneWithCurrentCamera()
+void SplitScreenViewController::generateSSDevicesList_fromFindMyDevice2(const DiscoveryResults& found)
 {
     auto& g = gv();
-    const bool usb = g.nConnectionType() == kConnectionUsb;
-    auto position = [](auto list, const auto& wanted) -> int64_t {
-        if (!list || !wanted)
-            return 0;
-        for (size_t i = 0; i < list->count(); ++i)
-            if (list->at(int64_t(i)) == wanted)
-                return int64_t(i) + 1; // pop-up items count from 1; 0 is "Select device"
-        return 0;
-    };
-    const int64_t item = usb ? position(g.arraySSVideoDevices(), g.mySelectedVideo_Visualizer())
-                             : position(g.arraySSWiFiDevices(), g.mySelectedWiFiDev_Visualizer());
-    if (item <= 0)
+    auto videos = g.arraySSVideoDevices_ensure();
+    auto audios = g.arraySSAudioDevices_ensure();
+    videos->removeAll();
+    audios->removeAll();
+    if (g.nConnectionType() != kConnectionUSB)
         return;
-    if (usb)
-        g.pane(1).setIndexOfSelectedSSDevice(item);
-    else
-        g.pane(1).setIndexOfSelectedSSWiFiDevice(item);
-    func_ChangeSSDevice(1);
+    // The memory of the first supported camera is renewed with the list, so that the index it
+    // keeps always names an entry of this list.
+    isSupportBuiltInUVC_ = false;
+    indexOf1stBuiltInUVC_ = -1;
+    isIncludeBuiltInMic_ = false;
+    indexOfMic_ = 0;
+    for (size_t i = 0; i < found.arrayDetectVideoDevices.size(); ++i) {
+        const auto& d = found.arrayDetectVideoDevices[i];
+        videos->append(d.record);
+        if (!isSupportBuiltInUVC_ && d.nDeviceType == kDeviceTypeSupported) {
+            isSupportBuiltInUVC_ = true;
+            indexOf1stBuiltInUVC_ = int64_t(i);
+            isIncludeBuiltInMic_ = d.isInclude_Audio;
+            if (d.isInclude_Audio && d.record)
+                indexOfMic_ = d.record->indexOfDetectAudioDevices;
+        }
+    }
+    for (size_t j = 0; j < found.arrayDetectAudioDevices.size(); ++j) {
+        const auto& a = found.arrayDetectAudioDevices[j];
+        audios->append(a.record);
+        if (!isIncludeBuiltInMic_ && a.isSystemBuiltInMic)
+            indexOfMic_ = int64_t(j);
+    }
+    if (indexOfMic_ < 0 || size_t(indexOfMic_) >= found.arrayDetectAudioDevices.size())
+        indexOfMic_ = 0;
+}
+
+void SplitScreenViewController::generateSSWiFiDevicesList_fromFindMyDevice2(const DiscoveryResults& found)
+{
+    auto list = gv().arraySSWiFiDevices_ensure();
+    list->removeAll();
+    const int32_t type = gv().nConnectionType();
+    if (type != kConnectionWiFiAP && type != kConnectionWiFiSTA)
+        return;
+    for (const auto& d : found.arrayDetectWiFiDevices)
+        list->append(d.record); // the discovery's own records
+}
+
+void SplitScreenViewController::startCameraFinding()
+{
+    auto& g = gv();
+    const DiscoveryResults found = deviceHooks.discoveryResults ? deviceHooks.discoveryResults() : DiscoveryResults{};
+    bool skip;
+    if (g.nConnectionType() == kConnectionUSB) {
+        skip = !found.arrayDetectVideoDevices.empty() && recheck_DetectedVideoDevices_hasSupportBuiltInDevice(found);
+    } else {
+        skip = !found.arrayDetectWiFiDevices.empty();
+        if (skip && g.indexOfSelectedSSWiFiDetect() < 0 && g.indexOfSelectedWiFiDev_Visualizer() >= 0)
+            g.setIndexOfSelectedSSWiFiDetect(g.indexOfSelectedWiFiDev_Visualizer());
+    }
+    findCamera(!skip);
+    if (skip)
+        g.setIsFindDevicesFinish(true);
+}
+
+void SplitScreenViewController::func_SelectConnection(int32_t type)
+{
+    auto& g = gv();
+    if (auto chooser = g.myViewController_SelectConnection())
+        chooser->closeWindow();
+    if (type == kConnectionWiFiAP)
+        platformLog("< SelectConnection_AP, before connect is " + std::to_string(g.nConnectionType()) + " >");
+    // What the old connection runs stops; pictures in panes stay.
+    if (isRecording())
+        finishRecording();
+    for (int n = kMaxPanes; n >= 1; --n)
+        if (pane(n).source() == PaneSource::Usb || pane(n).source() == PaneSource::Wifi) {
+            auto& p = g.pane(n);
+            p.setIndexOfSelectedSSDevice(0);
+            p.setIndexOfSelectedSSWiFiDevice(0);
+            emptyPane(n);
+        }
+    g.setNConnectionType(type);
+    if (type == kConnectionWiFiAP)
+        platformLog("< SelectConnection_AP, set connect type to " + std::to_string(type) + " >");
+    findCamera(true);
+}
+
+void SplitScreenViewController::findCamera(bool showFinder)
+{
+    stopFinding();
+    uint64_t pass;
+    {
+        std::lock_guard lock(finderMutex_);
+        finderStopping_ = false;
+        pass = ++finderPass_;
+    }
+    connectionState_ = ConnectionState::Finding;
+    if (showFinder)
+        gv().setIsFindDevicesFinish(false);
+    finderThread_ = platform::startNamedThread("threadName_WaitingFinish_FindDevices2",
+                                               [this, pass, showFinder] { threadFunc_WaitingFinish_FindDevices2(pass, showFinder); });
+}
+
+void SplitScreenViewController::stopFinding()
+{
+    {
+        std::lock_guard lock(finderMutex_);
+        finderStopping_ = true;
+        ++finderPass_;
+    }
+    finderWake_.notify_all();
+    if (finderThread_.joinable())
+        finderThread_.join();
+    if (apCheckThread_.joinable())
+        apCheckThread_.join(); // one request, bounded by the command channel's timeouts
+}
+
+bool SplitScreenViewController::passCurrent(uint64_t pass)
+{
+    std::lock_guard lock(finderMutex_);
+    return !finderStopping_ && pass == finderPass_;
+}
+
+bool SplitScreenViewController::pauseFinding(uint64_t pass, std::chrono::milliseconds d)
+{
+    std::unique_lock lock(finderMutex_);
+    finderWake_.wait_for(lock, d, [&] { return finderStopping_ || pass != finderPass_; });
+    return !finderStopping_ && pass == finderPass_;
+}
+
+void SplitScreenViewController::showConnection(uint64_t pass, ConnectionState state, bool menusAndBottom)
+{
+    const bool connected = state == ConnectionState::Connected;
+    post([this, pass, state, connected, menusAndBottom] {
+        if (!passCurrent(pass))
+            return;
+        connectionState_ = state;
+        view_->showDeviceConnection(connected);
+        view_->setDrawingToolsEnabled(connected);
+        view_->setMenuButtonsEnabled(menusAndBottom);
+        view_->setBottomPanelEnabled(menusAndBottom);
+    });
+}
+
+void SplitScreenViewController::threadFunc_WaitingFinish_FindDevices2(uint64_t pass, bool showFinder)
+{
+    auto& g = gv();
+    if (showFinder) {
+        if (!pauseFinding(pass, finderTiming.finderDelay))
+            return;
+        post([this, pass] {
+            if (passCurrent(pass) && presentFinder)
+                presentFinder();
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + finderTiming.bound;
+    while (!g.isFindDevicesFinish()) {
+        if (!pauseFinding(pass, finderTiming.poll))
+            return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            platformLog("< SS: the camera search ended without a finished finder >");
+            return;
+        }
+    }
+    if (!pauseFinding(pass, finderTiming.settle))
+        return;
+    switch (g.nConnectionType()) {
+    case kConnectionUSB:
+        finderWaitUsb(pass, deviceHooks.discoveryResults ? deviceHooks.discoveryResults() : DiscoveryResults{});
+        break;
+    case kConnectionWiFiAP: finderWaitAccessPoint(pass); break;
+    case kConnectionWiFiSTA: finderWaitStation(pass); break;
+    default: break;
+    }
+}
+
+void SplitScreenViewController::finderWaitUsb(uint64_t pass, const DiscoveryResults& found)
+{
+    auto& g = gv();
+    if (found.arrayDetectVideoDevices.empty() || !found.hasSupportBuiltInDevice) {
+        showConnection(pass, ConnectionState::Disconnected, false);
+        return;
+    }
+    generateSSDevicesList_fromFindMyDevice2(found);
+    auto& p1 = g.pane(1);
+    p1.setIndexOfSelectedSSDevice(isSupportBuiltInUVC_ ? indexOf1stBuiltInUVC_ + 1 : 0);
+    if (auto audios = g.arraySSAudioDevices(); audios && !audios->empty()) {
+        g.setIndexOfSelectedSSAudio(indexOfMic_);
+        g.setMySelectedSSAudio(audios->at(indexOfMic_));
+    }
+    if (!isSupportBuiltInUVC_) {
+        // A supported camera that is not in the list: the panes' menus and the bottom panel stay
+        // usable, the drawing tools do not, and pane 1 stays empty.
+        post([this, pass] {
+            if (!passCurrent(pass))
+                return;
+            connectionState_ = ConnectionState::Disconnected;
+            view_->showDeviceConnection(true);
+            view_->setMenuButtonsEnabled(true);
+            view_->setBottomPanelEnabled(true);
+            view_->setDrawingToolsEnabled(false);
+        });
+        return;
+    }
+    showConnection(pass, ConnectionState::Connected, true);
+    post([this, pass] {
+        if (passCurrent(pass))
+            func_ChangeSSDevice(1);
+    });
+}
+
+void SplitScreenViewController::finderWaitAccessPoint(uint64_t pass)
+{
+    auto& g = gv();
+    const int64_t index = g.indexOfSelectedSSWiFiDetect();
+    const DiscoveryResults found = deviceHooks.discoveryResults ? deviceHooks.discoveryResults() : DiscoveryResults{};
+    if (index < 0 || size_t(index) >= found.arrayDetectWiFiDevices.size()) {
+        showConnection(pass, ConnectionState::Disconnected, false);
+        return;
+    }
+    platformLog("< AP select device:" + std::to_string(index) + " >");
+    showConnection(pass, ConnectionState::Connecting, false);
+    post([this, pass] {
+        if (passCurrent(pass))
+            view_->setSpinnerShown(1, true);
+    });
+    generateSSWiFiDevicesList_fromFindMyDevice2(found);
+    const DetectedWiFiDevice camera = found.arrayDetectWiFiDevices[size_t(index)];
+    g.pane(1).setMySelectedSSWiFiDevice(camera.record);
+    platformLog("< SS1:" + camera.str_devname + ", IP:" + camera.str_ip_address + " >");
+    if (apCheckThread_.joinable())
+        apCheckThread_.join();
+    apCheckThread_ = platform::startNamedThread("threadName_CheckCorrectAPConnect", [this, ip = camera.str_ip_address] {
+        if (deviceHooks.AP_QueryAll)
+            deviceHooks.AP_QueryAll(ip);
+    });
+    bool answered = false;
+    if (!pauseFinding(pass, finderTiming.apFirstWait))
+        return;
+    for (int poll = 0; poll < finderTiming.apPolls; ++poll) {
+        if (!pauseFinding(pass, finderTiming.apPoll))
+            return;
+        const long status = deviceHooks.GetAPQueryAllStatus ? deviceHooks.GetAPQueryAllStatus() : long(kAPQueryFailed);
+        platformLog("< Check AP connection #" + std::to_string(poll) + ": " + std::to_string(status) + " >");
+        if (status == kAPQueryFailed)
+            break;
+        if (status == kAPQueryAnswered || status == kAPQueryAnsweredByHalvy) {
+            if (camera.record && deviceHooks.setNASICType)
+                deviceHooks.setNASICType(*camera.record, status == kAPQueryAnsweredByHalvy ? kASICTypeHalvy : kASICTypeStandard);
+            answered = true;
+            break;
+        }
+    }
+    post([this, pass] {
+        if (passCurrent(pass))
+            view_->setSpinnerShown(1, false);
+    });
+    if (!answered) {
+        showConnection(pass, ConnectionState::Disconnected, false);
+        post([this, pass, name = camera.str_devname] {
+            if (passCurrent(pass))
+                view_->showConnectionError(name);
+        });
+        return;
+    }
+    showConnection(pass, ConnectionState::Connected, true);
+    startWifiPaneOne(pass);
+}
+
+void SplitScreenViewController::finderWaitStation(uint64_t pass)
+{
+    auto& g = gv();
+    const int64_t index = g.indexOfSelectedSSWiFiDetect();
+    const DiscoveryResults found = deviceHooks.discoveryResults ? deviceHooks.discoveryResults() : DiscoveryResults{};
+    if (index < 0 || size_t(index) >= found.arrayDetectWiFiDevices.size()) {
+        platformLog("< no select device, or close >");
+        showConnection(pass, ConnectionState::Disconnected, false);
+        return;
+    }
+    platformLog("< STA select device:" + std::to_string(index) + " >");
+    showConnection(pass, ConnectionState::Connected, true);
+    generateSSWiFiDevicesList_fromFindMyDevice2(found);
+    startWifiPaneOne(pass);
+}
+
+void SplitScreenViewController::startWifiPaneOne(uint64_t pass)
+{
+    auto& g = gv();
+    const int64_t item = g.indexOfSelectedSSWiFiDetect() + 1;
+    g.pane(1).setIndexOfSelectedSSWiFiDevice(item);
+    for (int n = 2; n <= kMaxPanes; ++n)
+        g.pane(n).setIndexOfSelectedSSWiFiDevice(0);
+    for (int n = 1; n <= kMaxPanes; ++n)
+        g.pane(n).setIndexOfSelectedSSWiFiFormat(-1);
+    if (auto list = g.arraySSWiFiDevices())
+        g.pane(1).setMySelectedSSWiFiDevice(list->at(item - 1));
+    post([this, pass] {
+        if (passCurrent(pass))
+            func_ChangeSSDevice(1);
+    });
 }
 
 void SplitScreenViewController::observe()
@@ -212,10 +487,16 @@ void SplitScreenViewController::observe()
                       [this, n](const auto&) { func_ChangeSS_DisplayMode(n, kDisplayFit); });
         c.addObserver(this, "event_OpenImage" + d, main, [this, n](const auto&) { func_OpenImage(n); });
     }
+    c.addObserver(this, "event_SelectConnection_USB", main, [this](const auto&) { func_SelectConnection(kConnectionUSB); });
+    c.addObserver(this, "event_SelectConnection_WiFiAP", main,
+                  [this](const auto&) { func_SelectConnection(kConnectionWiFiAP); });
+    c.addObserver(this, "event_SelectConnection_WiFiSTA", main,
+                  [this](const auto&) { func_SelectConnection(kConnectionWiFiSTA); });
 }
 
 void SplitScreenViewController::viewWillDisappear()
 {
+    stopFinding();
     if (observing_) {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         observing_ = false;
@@ -266,7 +547,7 @@ PaneGeometry SplitScreenViewController::geometry() const
 void SplitScreenViewController::func_ChangeSSDevice(int n)
 {
     auto& p = gv().pane(n);
-    const bool usb = gv().nConnectionType() == kConnectionUsb;
+    const bool usb = gv().nConnectionType() == kConnectionUSB;
     const int64_t item = usb ? p.indexOfSelectedSSDevice() : p.indexOfSelectedSSWiFiDevice();
     view_->setPaneNotice(n, {});
     if (item <= 0) {
@@ -407,7 +688,11 @@ void SplitScreenViewController::paneLost(int n, uint64_t generation, const std::
 
 void SplitScreenViewController::paneRendered(int n, const FramePtr& display, const FramePtr& frame)
 {
-    post([this, n, display] {
+    // A picture rendered before the pane was emptied or given another source is not shown after it.
+    const uint64_t generation = pane(n).generation();
+    post([this, n, display, generation] {
+        if (pane(n).generation() != generation)
+            return;
         view_->showPanePicture(n, display);
         if (display)
             view_->setSpinnerShown(n, false);

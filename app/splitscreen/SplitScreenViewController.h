@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
 #include "preview/CaptureSource.h"
 #include "preview/RtspDemuxer.h"
 #include "splitscreen/PaneRender.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,7 +50,18 @@ public:
     virtual void recordingChanged(bool recording) = 0;
     virtual void outputWritten(const std::filesystem::path& file) = 0;
     virtual void showMessage(const std::string& text) = 0;
+    // What camera finding shows. The tool panel's link indicator (connected shows the connection
+    // type's link), its drawing tools, the panes' menu buttons and the bottom panel's buttons.
+    virtual void showDeviceConnection(bool /*connected*/) {}
+    virtual void setDrawingToolsEnabled(bool /*enabled*/) {}
+    virtual void setMenuButtonsEnabled(bool /*enabled*/) {}
+    virtual void setBottomPanelEnabled(bool /*enabled*/) {}
+    // The camera of the access point did not answer: an alert naming it.
+    virtual void showConnectionError(const std::string& /*deviceName*/) {}
 };
+
+// Where camera finding stands.
+enum class ConnectionState { Finding, Connecting, Connected, Disconnected };
 
 // The layout's result as the workers read it: copied on the main thread after every layout.
 struct PaneGeometry {
@@ -72,11 +85,30 @@ public:
 
     // Initial state, observers; the window calls it once it is built.
     void viewDidLoad();
-    // The panes' camera lists from the cameras the program found (the lists the device pop-ups
-    // show), when they are still empty.
-    void generateSSDevicesList();
-    // Pane 1 takes the camera the program was showing, when there is one in the lists.
-    void startPaneOneWithCurrentCamera();
+
+    // Camera finding. What discovery found and the access point's check come through
+    // `deviceHooks` (the program's by default); `presentFinder` shows the finder sheet on the main
+    // thread (nothing when empty). A finder wait runs on its own thread; a new pass ends the
+    // previous one, and so does the window going away.
+    DeviceHooks deviceHooks = VisualizerHooks::shared().devices;
+    std::function<void()> presentFinder;
+    struct FinderTiming {
+        std::chrono::milliseconds finderDelay{500}, poll{500}, settle{1000};
+        std::chrono::milliseconds apFirstWait{2000}, apPoll{1000};
+        int apPolls = 10;
+        std::chrono::milliseconds bound{std::chrono::hours(1)};
+    } finderTiming;
+    // At the window's first showing: the finder is skipped when discovery already lists a usable
+    // camera of the connection type; in every case the wait connects pane 1 once it is done.
+    void startCameraFinding();
+    // The connection chooser's choice: what runs stops, and the finder looks again.
+    void func_SelectConnection(int32_t type);
+    ConnectionState connectionState() const { return connectionState_.load(); }
+    // The lists of the panes' device pop-ups, rebuilt from what discovery found.
+    void generateSSDevicesList_fromFindMyDevice2(const DiscoveryResults& found);
+    void generateSSWiFiDevicesList_fromFindMyDevice2(const DiscoveryResults& found);
+    // A supported USB camera that opens for UVC control is listed.
+    bool recheck_DetectedVideoDevices_hasSupportBuiltInDevice(const DiscoveryResults& found) const;
     // Stops every pane and a running recording; observers are dropped.
     void viewWillDisappear();
     void closeWindow() override;
@@ -137,6 +169,16 @@ public:
 
 private:
     void observe();
+    void findCamera(bool showFinder);
+    void stopFinding();
+    bool pauseFinding(uint64_t pass, std::chrono::milliseconds d);
+    bool passCurrent(uint64_t pass);
+    void threadFunc_WaitingFinish_FindDevices2(uint64_t pass, bool showFinder);
+    void finderWaitUsb(uint64_t pass, const DiscoveryResults& found);
+    void finderWaitAccessPoint(uint64_t pass);
+    void finderWaitStation(uint64_t pass);
+    void startWifiPaneOne(uint64_t pass);
+    void showConnection(uint64_t pass, ConnectionState state, bool menusAndBottom);
     void paneRendered(int pane, const preview::FramePtr& display, const preview::FramePtr& frame);
     preview::FramePtr compose(const PaneGeometry& g, const preview::FramePtr& pane1Display);
     void post(std::function<void()> task);
@@ -161,6 +203,19 @@ private:
     std::filesystem::path lastRecording_;
     bool observing_ = false;
     std::atomic<int> selectedPane_{1};
+
+    // Camera finding: the pass number ends older waits; the supported-camera memory is the wait
+    // thread's own.
+    mutable std::mutex finderMutex_;
+    std::condition_variable finderWake_;
+    uint64_t finderPass_ = 0;
+    bool finderStopping_ = false;
+    std::thread finderThread_, apCheckThread_;
+    std::atomic<ConnectionState> connectionState_{ConnectionState::Finding};
+    bool isSupportBuiltInUVC_ = false;
+    int64_t indexOf1stBuiltInUVC_ = -1;
+    bool isIncludeBuiltInMic_ = false;
+    int64_t indexOfMic_ = 0;
 };
 
 } // namespace splitscreen

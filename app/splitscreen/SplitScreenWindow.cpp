@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "core/Resources.h"
+#include "core/VisualizerHooks.h"
+#include "devices/DeviceWindows.h"
 #include "menus/MenuBar.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -13,6 +15,7 @@
 #include "visualizer/CaptureSound.h"
 #include "visualizer/OutputPanel.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QImage>
@@ -22,6 +25,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -106,17 +110,14 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     controller_->playCaptureSound = [this] { captureSound_->play(); };
     controller_->onCloseWindow = [this] { close(); };
     controller_->viewDidLoad();
-    controller_->generateSSDevicesList();
-    {
-        // The tool panel's link indicator: a camera the panes can take, and how it is linked.
-        const auto& g = GlobalVar::sharedInstance();
-        const auto usb = g.arraySSVideoDevices();
-        const auto wifi = g.arraySSWiFiDevices();
-        if ((usb && !usb->empty()) || (wifi && !wifi->empty()))
-            drawingWidgets_->display_LSide_DeviceConnect(int(g.nConnectionType()));
-        else
-            drawingWidgets_->display_LSide_DeviceDisconnect();
-    }
+    // The finder of the program's device link (nothing where the program installed none).
+    controller_->presentFinder = [this] {
+        if (const auto& enter = VisualizerHooks::shared().devices.func_EnterFindDevices2UI)
+            enter(this);
+    };
+    for (const char* camera : {"Button_DeviceConnect", "Button_DeviceDisconnect"})
+        if (auto* b = qobject_cast<QAbstractButton*>(outlet(camera)))
+            connect(b, &QAbstractButton::clicked, this, [this] { openConnectionChooser(); });
     setModeButtons();
     for (int n = 1; n <= kMaxPanes; ++n)
         paneStatusChanged(n);
@@ -128,7 +129,71 @@ SplitScreenWindow::SplitScreenWindow(QWidget* parent)
     platform::NotificationCenter::defaultCenter().addObserver(this, "event_Update_GeneralSetting_Output",
                                                               platform::Delivery::MainThread,
                                                               [this](const auto&) { outputView_->update_TableView_Output(); });
-    controller_->startPaneOneWithCurrentCamera();
+}
+
+void SplitScreenWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (findingStarted_)
+        return;
+    findingStarted_ = true;
+    controller_->startCameraFinding();
+}
+
+void SplitScreenWindow::openConnectionChooser()
+{
+    for (auto* open : findChildren<devices::SelectConnectionWindow*>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    auto* chooser = new devices::SelectConnectionWindow(this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser->show();
+}
+
+void SplitScreenWindow::showDeviceConnection(bool connected)
+{
+    if (connected)
+        drawingWidgets_->display_LSide_DeviceConnect(int(GlobalVar::sharedInstance().nConnectionType()));
+    else
+        drawingWidgets_->display_LSide_DeviceDisconnect();
+}
+
+void SplitScreenWindow::setDrawingToolsEnabled(bool enabled)
+{
+    if (enabled)
+        drawingWidgets_->enable_Most_Buttons_LSide();
+    else
+        drawingWidgets_->disable_Most_Buttons_LSide();
+}
+
+void SplitScreenWindow::setMenuButtonsEnabled(bool enabled)
+{
+    for (int n = 1; n <= kMaxPanes; ++n)
+        panes_[size_t(n - 1)].menu->setEnabled(enabled);
+}
+
+void SplitScreenWindow::setBottomPanelEnabled(bool enabled)
+{
+    for (const char* name : {"Button_Shuffle", "Button_Snapshot", "Button_Record", "Button_StopRecord"})
+        outlet(name)->setEnabled(enabled);
+    if (enabled && controller_->isRecording())
+        recordingChanged(true); // layout and snapshot wait for the recording's end
+}
+
+void SplitScreenWindow::showConnectionError(const std::string& deviceName)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, q(platform::tr("Device") + ": " + deviceName),
+                                q(platform::tr("Device") + ": " + deviceName), QMessageBox::Ok, this);
+    box->setObjectName("Alert_ConnectionError");
+    box->setInformativeText(q(platform::tr("Connection Error!")));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+    lastMessage_ = platform::tr("Device") + ": " + deviceName + " " + platform::tr("Connection Error!");
 }
 
 SplitScreenWindow::~SplitScreenWindow()

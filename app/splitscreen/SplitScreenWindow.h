@@ -64,6 +64,13 @@ public:
     void recordingChanged(bool recording) override;
     void outputWritten(const std::filesystem::path& file) override;
     void showMessage(const std::string& text) override;
+    void showDeviceConnection(bool connected) override;
+    void setDrawingToolsEnabled(bool enabled) override;
+    void setMenuButtonsEnabled(bool enabled) override;
+    void setBottomPanelEnabled(bool enabled) override;
+    void showConnectionError(const std::string& deviceName) override;
+    // The tool panel's camera buttons: the connection-type chooser.
+    void openConnectionChooser();
     int selectedPane() const { return selectedPane_; }
     // The last message shown (tests read it instead of a dialog).
     const std::string& lastMessage() const { return lastMessage_; }
@@ -78,6 +85,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +133,7 @@ private:
     QTimer* messageTimer_ = nullptr;
     std::string lastMessage_;
     std::filesystem::path lastOutput_;
+    bool findingStarted_ = false;
 };
 
 } // namespace splitscreen

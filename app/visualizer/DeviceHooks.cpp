@@ -35,8 +35,9 @@ DiscoveryResults currentResults()
 }
 
 // Station mode: a few broadcast cycles on the configured addresses, each waited for with a
-// bound (datagrams may be lost); the first camera that answers is chosen when none is.
-void findStationCameras()
+// bound (datagrams may be lost); the first camera that answers is chosen when none is (the
+// Visualizer's choice, or the Split Screen's).
+void findStationCameras(bool splitScreen)
 {
     auto& finder = devices::FindMyDevice2::sharedInstance();
     const auto addresses = devices::machineAddresses(devices::readInterfaceTable(), devices::deviceLinkConfig().broadcastAddresses);
@@ -51,21 +52,25 @@ void findStationCameras()
     }
     finder.stopDiscovery();
     auto& gv = GlobalVar::sharedInstance();
-    if (!finder.arrayDetectWiFiDevices().empty() && gv.indexOfSelectedWiFiDev_Visualizer() < 0)
+    if (finder.arrayDetectWiFiDevices().empty())
+        return;
+    if (splitScreen && gv.indexOfSelectedSSWiFiDetect() < 0)
+        gv.setIndexOfSelectedSSWiFiDetect(0);
+    if (!splitScreen && gv.indexOfSelectedWiFiDev_Visualizer() < 0)
         gv.setIndexOfSelectedWiFiDev_Visualizer(0);
 }
 
-// The USB finder sheet over a Visualizer window: it searches until a supported camera is
-// attached (telling the user when none comes within its bound) or the user closes it, then
-// ends the device wait. One sheet per window; a second request raises the open one.
-void openUsbFinderSheet(QWidget* window)
+// The USB finder sheet over a window: it searches until a supported camera is attached (telling
+// the user when none comes within its bound) or the user closes it, then ends the device wait.
+// One sheet per window; a second request raises the open one.
+void openUsbFinderSheet(QWidget* window, devices::FindDevicesController::Mode mode)
 {
     for (auto* open : window->findChildren<devices::FindDevicesWindow*>(Qt::FindDirectChildrenOnly))
         if (open->isVisible()) {
             open->raise();
             return;
         }
-    auto* sheet = new devices::FindDevicesWindow(devices::FindDevicesController::Mode::Visualizer, window);
+    auto* sheet = new devices::FindDevicesWindow(mode, window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->show();
@@ -74,6 +79,22 @@ void openUsbFinderSheet(QWidget* window)
 // The Wi-Fi search thread; one at a time, joined at exit.
 std::mutex searchMutex;
 std::thread searchThread;
+
+// The Wi-Fi searches choose the camera without asking, as the headless run needs.
+void startWiFiSearch(bool splitScreen)
+{
+    std::lock_guard lock(searchMutex);
+    if (searchThread.joinable())
+        searchThread.join();
+    searchThread = platform::startNamedThread("threadName_FindDevices", [splitScreen] {
+        auto& gv = GlobalVar::sharedInstance();
+        if (gv.nConnectionType() == kConnectionWiFiSTA)
+            findStationCameras(splitScreen);
+        else
+            devices::FindMyDevice2::sharedInstance().findDevices(gv.nConnectionType());
+        gv.setIsFindDevicesFinish(true);
+    });
+}
 
 } // namespace
 
@@ -95,20 +116,18 @@ void installDeviceHooks(VisualizerHooks& hooks)
             // The Wi-Fi searches choose the camera without asking, as the headless run needs.
             if (GlobalVar::sharedInstance().nConnectionType() == kConnectionUSB)
                 if (auto* window = dynamic_cast<QWidget*>(&controller.view())) {
-                    openUsbFinderSheet(window);
+                    openUsbFinderSheet(window, devices::FindDevicesController::Mode::Visualizer);
                     return;
                 }
-            std::lock_guard lock(searchMutex);
-            if (searchThread.joinable())
-                searchThread.join();
-            searchThread = platform::startNamedThread("threadName_FindDevices", [] {
-                auto& gv = GlobalVar::sharedInstance();
-                if (gv.nConnectionType() == kConnectionWiFiSTA)
-                    findStationCameras();
-                else
-                    devices::FindMyDevice2::sharedInstance().findDevices(gv.nConnectionType());
-                gv.setIsFindDevicesFinish(true);
-            });
+            startWiFiSearch(false);
+        };
+    if (!d.func_EnterFindDevices2UI)
+        d.func_EnterFindDevices2UI = [](QWidget* window) {
+            if (GlobalVar::sharedInstance().nConnectionType() == kConnectionUSB && window) {
+                openUsbFinderSheet(window, devices::FindDevicesController::Mode::SplitScreen);
+                return;
+            }
+            startWiFiSearch(true);
         };
 }
 

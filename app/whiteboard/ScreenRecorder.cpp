@@ -169,22 +169,57 @@ bool ScreenRecorder::start(const ScreenRecordingRequest& request)
     }
     d->startMicros = visualizer::monotonicMicros();
     if (request.withMicrophone) {
-        d->microphone.setSource(request.microphoneSource);
-        Impl* impl = d.get();
-        const bool ok = d->microphone.start(
-            [impl](std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate, int64_t pts) {
-                std::lock_guard lock(impl->writerMutex);
-                impl->writer.writeAudio(samples->data(), int(samples->size()) / channels, channels, rate,
-                                        pts - impl->startMicros);
-            });
-        if (!ok)
-            warning_ = platform::tr("The microphone cannot be used: the recording has no sound.") + " " +
-                       d->microphone.error();
+        std::string why;
+        std::lock_guard lock(micMutex_);
+        if (!startMicrophone(request.microphoneSource, &why))
+            warning_ = platform::tr("The microphone cannot be used: the recording has no sound.") + " " + why;
     }
     running_ = true;
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     return true;
+}
+
+// Under micMutex_.
+bool ScreenRecorder::startMicrophone(const std::string& source, std::string* why)
+{
+    d->microphone.stop();
+    micOpen_ = false;
+    d->microphone.setSource(source);
+    Impl* impl = d.get();
+    const bool ok = d->microphone.start(
+        [impl](std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate, int64_t pts) {
+            std::lock_guard lock(impl->writerMutex);
+            impl->writer.writeAudio(samples->data(), int(samples->size()) / channels, channels, rate,
+                                    pts - impl->startMicros);
+        });
+    if (!ok) {
+        if (why)
+            *why = d->microphone.error();
+        return false;
+    }
+    micOpen_ = true;
+    micSource_ = source;
+    return true;
+}
+
+bool ScreenRecorder::changeMicrophone(const std::string& source, std::string* why)
+{
+    // Under the lock the stop takes too: a stopping recording opens no microphone again.
+    std::lock_guard lock(micMutex_);
+    if (!running_ || stopping_ || !d->request.withMicrophone) {
+        if (why)
+            *why = platform::tr("The recording has no sound track.");
+        return false;
+    }
+    platformLog("< recording microphone: " + (source.empty() ? std::string("default") : source) + " >");
+    return startMicrophone(source, why);
+}
+
+std::string ScreenRecorder::microphoneSource() const
+{
+    std::lock_guard lock(micMutex_);
+    return micOpen_ ? (micSource_.empty() ? std::string("default") : micSource_) : std::string();
 }
 
 void ScreenRecorder::run()
@@ -232,7 +267,11 @@ bool ScreenRecorder::stop()
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
-    d->microphone.stop();
+    {
+        std::lock_guard lock(micMutex_);
+        d->microphone.stop();
+        micOpen_ = false;
+    }
     running_ = false;
     std::lock_guard lock(d->writerMutex);
     if (!d->writer.finish()) {

@@ -54,6 +54,12 @@ public:
     // Stops reading and finishes the file; false with error() when the file is not whole.
     bool stop();
     bool running() const { return running_; }
+    // Takes the sound from another source of the sound server from now on (any thread). False
+    // with the reason when the recording has no sound track or the source cannot be opened; the
+    // recording then goes on silent.
+    bool changeMicrophone(const std::string& source, std::string* why = nullptr);
+    // The source the sound comes from now; empty when none is open.
+    std::string microphoneSource() const;
     // Whole seconds recorded so far.
     int64_t seconds() const;
     int64_t framesWritten() const;
@@ -70,6 +76,10 @@ private:
     std::atomic<bool> stopping_{false};
     std::string error_, warning_;
     std::thread thread_;
+    mutable std::mutex micMutex_; // the microphone's stop and start, and its source
+    std::string micSource_;
+    bool micOpen_ = false;
+    bool startMicrophone(const std::string& source, std::string* why);
 };
 
 } // namespace whiteboard

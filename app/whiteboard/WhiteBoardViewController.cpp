@@ -159,6 +159,62 @@ void WhiteBoardViewController::showCurrentPage()
     view_.redrawPage();
 }
 
+// ---- window notices ----
+
+void WhiteBoardViewController::myWhiteboardWindow_WindowDidEndLiveResize(QSize window, QSize view)
+{
+    auto& g = gv();
+    platformLog("< WB_WindowDidEndLiveResize >");
+    g.setFWindowWidth(window.width());
+    g.setFWindowHeight(window.height());
+    const std::string windowLine = "< Window WxH: " + std::to_string(window.width()) + " x " + std::to_string(window.height()) + " >";
+    platformLog(windowLine);
+    WriteLogFile(windowLine + "\n");
+    g.setFViewWidth(view.width());
+    g.setFViewHeight(view.height());
+    const std::string viewLine = "< View WxH: " + std::to_string(view.width()) + " x " + std::to_string(view.height()) + " >";
+    platformLog(viewLine);
+    WriteLogFile(viewLine + "\n");
+    // Objects keep their coordinates: only the thumbnail of the shown page is made anew.
+    if (hasPage()) {
+        generate_CurrentWBTempPage();
+        view_.reloadPageList();
+    }
+    if (isScreen_Miniaturize_) {
+        platformLog("< WB_WindowDidEndLiveResize, reset screen miniaturize flag to NO >");
+        isScreen_Miniaturize_ = false;
+    }
+}
+
+void WhiteBoardViewController::myWhiteboardWindow_WindowDidChangeScreen(uint32_t screenId)
+{
+    platformLog("< myWhiteboardWindow_WindowDidChangeScreen >");
+    m_ScreenID_ = screenId;
+    platformLog("< Screen ID: " + std::to_string(screenId) + " >");
+}
+
+void WhiteBoardViewController::myWhiteboardWindow_WindowWillEnterFullScreen()
+{
+    platformLog("< myWhiteboardWindow_WindowWillEnterFullScreen >");
+    isFullScreenMode_ = true;
+    WriteLogFile("< myWhiteboardWindow_WindowWillEnterFullScreen >\n");
+}
+
+void WhiteBoardViewController::myWhiteboardWindow_WindowWillExitFullScreen()
+{
+    platformLog("< myWhiteboardWindow_WindowWillExitFullScreen >");
+    isFullScreenMode_ = false;
+    WriteLogFile("< myWhiteboardWindow_WindowWillExitFullScreen >\n");
+}
+
+void WhiteBoardViewController::notify_MyWB_WindowWillMiniaturize()
+{
+    if (isScreen_Miniaturize_)
+        return;
+    platformLog("< set screen minaturize flag >");
+    isScreen_Miniaturize_ = true;
+}
+
 void WhiteBoardViewController::generate_CurrentWBTempPage()
 {
     auto page = currentPage();

@@ -120,6 +120,19 @@ public:
 
     std::shared_ptr<MyWBPageObjs> currentPage() const;
 
+    // ---- window notices ----
+    // The end of a resize (and the window shown again): the sizes into GlobalVar, the shown
+    // page's thumbnail, and a minimised window counts as shown again.
+    void myWhiteboardWindow_WindowDidEndLiveResize(QSize window, QSize view);
+    // The window went to another screen (its number among the screens).
+    void myWhiteboardWindow_WindowDidChangeScreen(uint32_t screenId);
+    void myWhiteboardWindow_WindowWillEnterFullScreen();
+    void myWhiteboardWindow_WindowWillExitFullScreen();
+    void notify_MyWB_WindowWillMiniaturize();
+    bool isScreen_Miniaturize() const { return isScreen_Miniaturize_; }
+    bool isFullScreenMode() const { return isFullScreenMode_; }
+    uint32_t screenID() const { return m_ScreenID_; }
+
 private:
     void takePageDown(MyWBPageObjs& page);
     void showCurrentPage();
@@ -149,6 +162,8 @@ private:
     bool isSelectObj_Move_ = false, isSelectObj_Scale_ = false, isSelectObj_Rotate_ = false;
     bool isDisappearInkObjs_UpdateDataDone_ = true;
     int64_t posStatus_ = PosNone;
+    bool isScreen_Miniaturize_ = false, isFullScreenMode_ = false;
+    uint32_t m_ScreenID_ = 0;
     platform::CGPoint pt_FileOpenImgRotate_mouseDown_Base_;
     std::vector<std::filesystem::path> lastSaved_;
 };

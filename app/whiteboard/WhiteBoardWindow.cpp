@@ -17,6 +17,7 @@
 #include "visualizer/SnapshotFile.h"
 #include "devices/DeviceRecords.h"
 #include "preview/CaptureSource.h"
+#include "preview/MicrophoneSources.h"
 #include "whiteboard/ScreenRecorder.h"
 
 #include <QApplication>
@@ -39,6 +40,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <array>
 
@@ -52,6 +55,7 @@ constexpr int kSidePanelWidth = 180, kOutputPanelWidth = 260;
 constexpr int kExpanderGap = 2;
 constexpr int kModeVisualizer = 0, kModeSplitScreen = 1, kModeWhiteboard = 2;
 constexpr int kMessageMilliseconds = 4000;
+constexpr int kResizeSettleMs = 200;
 constexpr int kThumbWidth = 128;
 constexpr int kDesktopCaptureDelayMs = 300;
 constexpr int kPipWidth = 320, kPipMargin = 20;
@@ -293,6 +297,13 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     });
     nc.addObserver(this, "event_Update_GeneralSetting_Output", platform::Delivery::MainThread,
                    [this](const auto&) { outputView_->update_TableView_Output(); });
+    nc.addObserver(this, "event_Update_MicrophoneDevice", platform::Delivery::MainThread,
+                   [this](const auto&) { func_Update_MicrophoneDevice(); });
+    // A resize ends when no further size comes for a moment.
+    resizeEnd_ = new QTimer(this);
+    resizeEnd_->setSingleShot(true);
+    resizeEnd_->setInterval(kResizeSettleMs);
+    connect(resizeEnd_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
 
     controller_->viewDidLoad();
     GlobalVar::sharedInstance().setNMainMode(kModeWhiteboard);
@@ -305,6 +316,8 @@ WhiteBoardWindow::~WhiteBoardWindow()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (recorder_)
         Button_StopScreenRecord_click();
+    if (micChange_.joinable())
+        micChange_.join();
     setPipCameraRunning(false);
     // The text fields go with the window; the pages keep their text.
     if (auto page = controller_->currentPage())
@@ -950,6 +963,91 @@ void WhiteBoardWindow::resizeEvent(QResizeEvent* event)
     gv.setFViewWidth(width());
     gv.setFViewHeight(height());
     layoutAll();
+    resizeEnd_->start();
+}
+
+void WhiteBoardWindow::windowDidEndLiveResize()
+{
+    controller_->myWhiteboardWindow_WindowDidEndLiveResize(frameGeometry().size(), size());
+}
+
+void WhiteBoardWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!screenWatched_ && windowHandle()) {
+        screenWatched_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+            const auto screens = QGuiApplication::screens();
+            controller_->myWhiteboardWindow_WindowDidChangeScreen(uint32_t(std::max<qsizetype>(0, screens.indexOf(screen))));
+            // The recording keeps the screen area it started with.
+            if (recorder_)
+                showMessage(platform::tr("The recording goes on with the screen area it started with."));
+        });
+    }
+    windowDidEndLiveResize(); // the window appears: as at the end of a resize
+}
+
+void WhiteBoardWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates was = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    if ((now & Qt::WindowMinimized) && !(was & Qt::WindowMinimized))
+        controller_->notify_MyWB_WindowWillMiniaturize();
+    if ((now & Qt::WindowFullScreen) && !(was & Qt::WindowFullScreen))
+        controller_->myWhiteboardWindow_WindowWillEnterFullScreen();
+    if (!(now & Qt::WindowFullScreen) && (was & Qt::WindowFullScreen))
+        controller_->myWhiteboardWindow_WindowWillExitFullScreen();
+    if (!(now & Qt::WindowMinimized) && (was & Qt::WindowMinimized))
+        windowDidEndLiveResize(); // back from the taskbar: shown again
+}
+
+std::string WhiteBoardWindow::recordingMicrophone() const
+{
+    return recorder_ ? recorder_->microphoneSource() : std::string();
+}
+
+std::string WhiteBoardWindow::currentMicrophoneSource() const
+{
+    if (microphoneSource)
+        return microphoneSource();
+    // The chosen microphone's source on the sound server; empty takes the server's default.
+    auto& gv = GlobalVar::sharedInstance();
+    auto list = gv.arrayWBAudioDevices();
+    const int64_t index = gv.indexOfSelectedWBAudio();
+    if (!list || index < 0 || size_t(index) >= list->count())
+        return {};
+    preview::PulseSourceList server;
+    const preview::MicrophoneChoice choice = preview::chooseMicrophoneSource(list->at(index).get(), server);
+    if (choice.source.empty())
+        platformLog("< microphone: " + choice.error + " >");
+    return choice.source;
+}
+
+void WhiteBoardWindow::func_Update_MicrophoneDevice()
+{
+    // Outside a recording the next recording reads the choice; during one, the sound goes on
+    // from the new microphone (asked off the main thread, the recording keeps its pictures).
+    if (!recorder_ || GlobalVar::sharedInstance().strSettings_Recording_EnableMicrophone_Current() != "1")
+        return;
+    if (micChange_.joinable())
+        micChange_.join();
+    ScreenRecorder* recorder = recorder_.get();
+    const std::string fixed = microphoneSource ? microphoneSource() : std::string();
+    const bool chosenByHook = bool(microphoneSource);
+    QPointer<WhiteBoardWindow> self = this;
+    micChange_ = std::thread([this, recorder, fixed, chosenByHook, self] {
+        pthread_setname_np(pthread_self(), "threadName_CaptureSessionChangeAudioDevice");
+        const std::string source = chosenByHook ? fixed : currentMicrophoneSource();
+        std::string why;
+        if (!recorder->changeMicrophone(source, &why))
+            QMetaObject::invokeMethod(qApp, [self, why] {
+                if (self)
+                    self->showMessage(platform::tr("The microphone cannot be used: the recording has no sound.") + " " + why);
+            });
+    });
 }
 
 // ---- desktop paint ----
@@ -1227,7 +1325,7 @@ void WhiteBoardWindow::Button_ScreenRecord_click()
     r.area = {x, y, w, h};
     r.container = ext.value_or(".mp4") == ".mov" ? visualizer::MovieContainer::Mov : visualizer::MovieContainer::Mp4;
     r.withMicrophone = gv.strSettings_Recording_EnableMicrophone_Current() == "1";
-    r.microphoneSource = microphoneSource ? microphoneSource() : std::string();
+    r.microphoneSource = currentMicrophoneSource();
     recordingExtension_ = ext.value_or(".mp4");
     recordingTemp_ = visualizer::temporaryPathIn(folder, recordingExtension_);
     r.file = recordingTemp_;
@@ -1260,6 +1358,8 @@ void WhiteBoardWindow::Button_StopScreenRecord_click()
     auto& gv = GlobalVar::sharedInstance();
     if (!recorder_)
         return;
+    if (micChange_.joinable())
+        micChange_.join(); // a microphone change under way ends first (bounded)
     durationTimer_->stop();
     recordingDuration_->hide();
     const bool whole = recorder_->stop();
@@ -1297,14 +1397,44 @@ void WhiteBoardWindow::keyPressEvent(QKeyEvent* event)
         controller_->searchObj_withKeyTab();
         return;
     }
-    if (event->key() == Qt::Key_Delete || (command && event->key() == Qt::Key_Backspace)) {
-        if (outputView_->table()->hasFocus())
-            return QWidget::keyPressEvent(event);
-        if (GlobalVar::sharedInstance().isWB_BSideSelected_Select())
-            controller_->delete_SelectObjs_withKeyDel();
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier && event->key() == Qt::Key_Backspace) {
+        func_GDKeyboardClick("Command_Backspace_Delete");
+        return;
+    }
+    if (mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {
+        func_GDKeyboardClick("FullSize_Delete");
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void WhiteBoardWindow::func_GDKeyboardClick(const std::string& key)
+{
+    if (key != "Command_Backspace_Delete" && key != "FullSize_Delete")
+        return;
+    const bool listFocused = outputView_->table()->hasFocus();
+    platformLog(key);
+    platformLog("TableViewOutput isAccessibilityFocused:" + std::to_string(int(listFocused)));
+    if (listFocused) {
+        platformLog(key == "FullSize_Delete" ? "< TableView_Output with Del. >" : "< TableView_Output with Command+Backspace >");
+        func_DelOutputObjs_withKeyDel();
+        return;
+    }
+    if (GlobalVar::sharedInstance().isWB_BSideSelected_Select() && !GlobalVar::sharedInstance().arrayWBSelectObjs_ensure()->empty()) {
+        platformLog(key == "FullSize_Delete" ? "< BSide_Select & Del >" : "< BSide_Select & Command+Backspace >");
+        controller_->delete_SelectObjs_withKeyDel();
+    }
+}
+
+void WhiteBoardWindow::func_DelOutputObjs_withKeyDel()
+{
+    // Only what the list shows and the user selected, after the question, to the Trash.
+    const std::vector<int> rows = outputView_->selectedRows();
+    if (rows.empty())
+        return;
+    outputController_->deleteFiles(rows);
+    outputView_->update_TableView_Output();
 }
 
 // The camera inset follows the pointer: its body moves it, its edges size it keeping the

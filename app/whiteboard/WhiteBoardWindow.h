@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 class KlemAnswerButton;
 class QColorDialog;
@@ -88,6 +89,8 @@ public:
     std::function<std::string()> microphoneSource;
     const std::filesystem::path& lastRecording() const { return lastRecording_; }
     bool isRecording() const { return recorder_ != nullptr; }
+    // The sound source the running recording reads now; empty when none.
+    std::string recordingMicrophone() const;
     const std::filesystem::path& lastSnapshot() const { return lastSnapshot_; }
     QLabel* pipView() const { return pipView_; }
 
@@ -96,9 +99,18 @@ public:
     void Button_Snapshot_click();
     void Button_ScreenRecord_click();
     void Button_StopScreenRecord_click();
+    // Forward Delete ("FullSize_Delete") or Ctrl+Backspace ("Command_Backspace_Delete"): the
+    // selected output files when the output list has the focus, else the selected objects while
+    // the select tool is on.
+    void func_GDKeyboardClick(const std::string& key);
+    void func_DelOutputObjs_withKeyDel();
+    // The Record settings chose another microphone: a running recording takes its sound from it.
+    void func_Update_MicrophoneDevice();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +134,8 @@ private:
     void setRecordingControls(bool recording);
     void setPaintMode(int64_t mode);
     void startDesktopPaint();
+    void windowDidEndLiveResize();
+    std::string currentMicrophoneSource() const;
 
     std::unique_ptr<WhiteBoardViewController> controller_;
     std::map<std::string, QWidget*> outlets_;
@@ -163,6 +177,9 @@ private:
     std::filesystem::path recordingTemp_, lastRecording_, lastSnapshot_;
     std::string recordingExtension_;
     QTimer* durationTimer_ = nullptr;
+    QTimer* resizeEnd_ = nullptr;
+    bool screenWatched_ = false;
+    std::thread micChange_;
 };
 
 // The page area: paints the shown page's layers, the rubber band and the picture handles, takes

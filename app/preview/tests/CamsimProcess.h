@@ -55,6 +55,9 @@ public:
         const auto http = text.find("http 127.0.0.1:");
         if (http != std::string::npos)
             httpPort_ = std::atoi(text.c_str() + http + std::string("http 127.0.0.1:").size());
+        const auto discovery = text.find("discovery 127.0.0.1:");
+        if (discovery != std::string::npos)
+            discoveryPort_ = std::atoi(text.c_str() + discovery + std::string("discovery 127.0.0.1:").size());
     }
     ~CamsimProcess()
     {
@@ -82,6 +85,7 @@ public:
     }
 
     int httpPort() const { return httpPort_; }
+    int discoveryPort() const { return discoveryPort_; }
     // The camera dies at once, as a camera pulled from the power does (SIGKILL), and is reaped.
     void killNow()
     {
@@ -95,6 +99,7 @@ public:
 
 private:
     int httpPort_ = 0;
+    int discoveryPort_ = 0;
     pid_t pid_ = -1;
     int out_ = -1;
     std::string url_;

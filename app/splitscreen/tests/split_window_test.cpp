@@ -5,12 +5,15 @@
 #include "FakeCaptureSource.h"
 #include "WaitUntil.h"
 #include "core/GlobalVar.h"
+#include "core/VisualizerHooks.h"
+#include "devices/DeviceWindows.h"
 #include "devices/DeviceRecords.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
 #include "preview/DropImageView.h"
+#include "settings/KlemAnswerButton.h"
 #include "splitscreen/SplitScreenWindow.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 
 #include <filesystem>
 #include <thread>
@@ -198,4 +202,69 @@ TEST_F(SplitWindow, TooltipsSelectionStripAndOutputFiles)
     widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_output_panel.png");
     ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Output")));
     EXPECT_FALSE(panel->isVisible());
+}
+
+// No camera found: the finder closes without one, the tool panel shows the camera off and its
+// drawing tools, the panes' menus and the bottom panel do not take clicks; the camera button opens
+// the connection chooser, and a choice there opens the finder again.
+TEST_F(SplitWindow, WithoutACameraTheToolsRestAndTheChooserSearchesAgain)
+{
+    auto& g = GlobalVar::sharedInstance();
+    auto& hooks = VisualizerHooks::shared().devices;
+    const DeviceHooks saved = hooks;
+    int finderShown = 0;
+    hooks.func_EnterFindDevices2UI = [&](QWidget* window) {
+        EXPECT_NE(window, nullptr);
+        ++finderShown;
+        g.setIsFindDevicesFinish(true); // the user closes the finder without a camera
+    };
+    struct Restore {
+        DeviceHooks& hooks;
+        DeviceHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore{hooks, saved};
+
+    SplitScreenWindow w;
+    auto& c = w.controller();
+    c.deviceHooks = {};
+    c.deviceHooks.discoveryResults = [] { return DiscoveryResults{}; };
+    c.finderTiming.finderDelay = c.finderTiming.poll = c.finderTiming.settle = std::chrono::milliseconds(10);
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return c.connectionState() == ConnectionState::Disconnected; }));
+    EXPECT_EQ(finderShown, 1);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(w.outlet("Button_DeviceDisconnect")->isVisible());
+    EXPECT_FALSE(w.outlet("Button_DeviceConnect")->isVisible());
+    for (const char* tool : {"Button_Mask", "Button_Highlight", "Button_GridLines", "Button_Select", "Button_Move",
+                             "Button_Shape", "Button_Pen", "Button_Text", "Button_Eraser", "Button_LineOption",
+                             "Button_ColorOption", "Button_ClearAll"})
+        EXPECT_FALSE(w.outlet(tool)->isEnabled()) << tool;
+    EXPECT_FALSE(w.outlet("TextField_ColorOption1")->isVisible());
+    // A click on the pen selects nothing; the layout button and pane 1's menu do not react.
+    auto* pen = static_cast<KlemAnswerButton*>(w.outlet("Button_Pen"));
+    widget_checks::userClick(pen);
+    EXPECT_NE(pen->buttonState(), AnswerButtonStateSelected);
+    widget_checks::userClick(w.outlet("Button_Shuffle"));
+    EXPECT_EQ(g.nSplitMode(), 32);
+    EXPECT_FALSE(w.outlet("Button_Menu1")->isEnabled());
+    EXPECT_FALSE(w.outlet("Button_Snapshot")->isEnabled());
+    widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_no_camera.png");
+
+    // The camera button: the chooser, and a choice there searches again.
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_DeviceDisconnect")));
+    devices::SelectConnectionWindow* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto open = w.findChildren<devices::SelectConnectionWindow*>();
+        chooser = open.isEmpty() ? nullptr : open.front();
+        return chooser && chooser->isVisible();
+    }));
+    widget_checks::saveScreenshot(chooser, std::string(SCREENSHOT_DIR) + "/split_connection_chooser.png");
+    const auto problems = widget_checks::layoutProblems(chooser);
+    EXPECT_TRUE(problems.empty()) << widget_checks::describe(problems);
+    QPointer<devices::SelectConnectionWindow> watched(chooser);
+    ASSERT_TRUE(widget_checks::userClick(chooser->findChild<QWidget*>("Button_ConnectionUSB")));
+    ASSERT_TRUE(waitUntil([&] { return finderShown == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); })); // the choice closes it
+    EXPECT_EQ(g.nConnectionType(), kConnectionUSB);
 }

@@ -8,6 +8,7 @@
 #include "core/GlobalVar.h"
 #include "core/tests/core_test_support.h"
 #include "platform/tests/TestApplication.h"
+#include "platform/NotificationCenter.h"
 #include "platform/tests/WidgetChecks.h"
 #include "preview/CaptureSource.h"
 #include "visualizer/tests/tool_run.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <mutex>
 #include <regex>
 
 using namespace whiteboard;
@@ -149,6 +151,81 @@ TEST(ScreenRecording, FiveSecondsWithTheToneAndTheCameraInset)
     }
     EXPECT_GE(colourful, 4) << "the camera inset at " << pip.x() << "," << pip.y();
     widget_checks::saveScreenshot(&w, "screenshots/whiteboard-recording-window.png");
+}
+
+// Sound of one stretch of the recording, as ffmpeg's volume detector hears it (dB).
+double meanVolume(const fs::path& file, std::vector<std::string> seek)
+{
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner"};
+    args.insert(args.end(), seek.begin(), seek.end());
+    for (const std::string& a : {std::string("-i"), file.string(), std::string("-map"), std::string("0:a"),
+                                 std::string("-af"), std::string("volumedetect"), std::string("-f"), std::string("null"),
+                                 std::string("-")})
+        args.push_back(a);
+    const auto r = runTool(args);
+    std::smatch m;
+    if (!std::regex_search(r.out, m, std::regex("mean_volume: (-?[0-9.]+) dB")))
+        return 1000; // no sound stream at all: fails every comparison below
+    return std::stod(m[1]);
+}
+
+// Another microphone chosen in the Record settings while the screen is recorded: the recording
+// goes on and its sound comes from the new microphone from then on.
+TEST(ScreenRecording, AMicrophoneChosenDuringTheRecordingIsHeardFromThen)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    platform::testApplication();
+    SoundServer sound;
+    ASSERT_TRUE(sound.start());
+    resetWhiteboardState();
+    capture_test::TempFolder out;
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStringOfPath_Output(out.path());
+    gv.setStrSettings_Recording_OutputFormat_Current("1");
+    gv.setStrSettings_Recording_EnableMicrophone_Current("1");
+    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current("Mic");
+    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("1");
+
+    // A source of silence that keeps sending (an idle sink's monitor sends nothing at all).
+    ASSERT_EQ(runTool({"pactl", "load-module", "module-null-source", "source_name=wbquiet"}).exitCode, 0);
+    WhiteBoardWindow w;
+    std::mutex m;
+    std::string chosen = "wbquiet"; // silence first
+    w.microphoneSource = [&] {
+        std::lock_guard lock(m);
+        return chosen;
+    };
+    w.move(0, 0);
+    w.resize(640, 480);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_ScreenRecord")));
+    ASSERT_TRUE(w.isRecording()) << w.lastMessage();
+    ASSERT_EQ(w.recordingMicrophone(), "wbquiet") << w.lastMessage();
+    QElapsedTimer clock;
+    clock.start();
+    pumpUntil([&] { return clock.elapsed() >= 2000; }, 4000);
+
+    {
+        std::lock_guard lock(m);
+        chosen = "wbtone";
+    }
+    platform::NotificationCenter::defaultCenter().post("event_Update_MicrophoneDevice");
+    ASSERT_TRUE(pumpUntil([&] { return w.recordingMicrophone() == "wbtone"; }, 20000)) << w.lastMessage();
+    EXPECT_TRUE(w.isRecording());
+    clock.restart();
+    pumpUntil([&] { return clock.elapsed() >= 2500; }, 4500);
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_StopScreenRecord")));
+    const fs::path file = w.lastRecording();
+    ASSERT_TRUE(fs::exists(file)) << w.lastMessage();
+    EXPECT_EQ(probe(file, "a:0", "stream=codec_name"), "aac\n");
+    // The first second is the silence's, the last second the tone's.
+    const double before = meanVolume(file, {"-t", "1"});
+    const double after = meanVolume(file, {"-sseof", "-1"});
+    EXPECT_LT(before, -60.0);
+    EXPECT_GT(after, -40.0);
+    EXPECT_LT(after, 0.5);
 }
 
 TEST(ScreenRecording, AScreenThatCannotBeReadIsToldNotRecordedBlack)
