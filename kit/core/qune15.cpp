@@ -1,7 +1,634 @@
-#include "Qune15/Qune15.h"
+#include "engine.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 namespace qune {
 
 const char* frameworkVersion() { return "15.0.0"; }
 
 } // namespace qune
+
+namespace Qune {
+
+using namespace detail;
+
+long qune_atomic_increment(volatile long* value) { return __atomic_add_fetch(value, 1, __ATOMIC_ACQ_REL); }
+long qune_atomic_decrement(volatile long* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_ACQ_REL); }
+
+int qune_sntprintf(char* buffer, size_t count, const char* format, ...)
+{
+    if (!buffer || count == 0)
+        return -1;
+    if (!format) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, count, format, args);
+    va_end(args);
+    if (n < 0) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    return size_t(n) < count ? n : -1;
+}
+
+// ---- Handles ---------------------------------------------------------------------------------
+
+CHandle::CHandle(const CHandle& other) noexcept : object_(other.object_)
+{
+    if (object_)
+        qune_atomic_increment(&object_->references);
+}
+
+CHandle::CHandle(CHandle&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+
+CHandle& CHandle::operator=(const CHandle& other) noexcept
+{
+    if (other.object_)
+        qune_atomic_increment(&other.object_->references);
+    Release();
+    object_ = other.object_;
+    return *this;
+}
+
+CHandle& CHandle::operator=(CHandle&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        object_ = other.object_;
+        other.object_ = nullptr;
+    }
+    return *this;
+}
+
+CHandle::~CHandle() { Release(); }
+
+void CHandle::Release() noexcept
+{
+    Object* object = object_;
+    object_ = nullptr;
+    if (object && qune_atomic_decrement(&object->references) == 0)
+        delete object;
+}
+
+// ---- Set-up and engine -----------------------------------------------------------------------
+
+void CQUNESetup::SetResourceFolder(const char* folder) { setResourceFolder(folder ? folder : ""); }
+void CQUNESetup::SetModuleFolder(const char* folder) { setModuleFolder(folder ? folder : ""); }
+void CQUNESetup::Unload() { releaseFrameworkHold(); }
+bool CQUNESetup::IsLoaded() { return modulesLoaded(); }
+
+CQUNE CQUNE::Create()
+{
+    try {
+        return Access::make<CQUNE, Engine>();
+    } catch (const std::bad_alloc&) {
+        fail(QUNE_ERR_MEMORY, "Out of memory while creating the engine");
+    }
+}
+
+namespace {
+
+// The dictionary is read through the engine's file callbacks from a plain file.
+void* openFile(const char* name) { return std::fopen(name, "rb"); }
+int closeFile(void* handle) { return handle ? std::fclose(static_cast<std::FILE*>(handle)) : -1; }
+int readFile(void* handle, void* buffer, int count)
+{
+    if (!handle || count < 0)
+        return -1;
+    return int(std::fread(buffer, 1, size_t(count), static_cast<std::FILE*>(handle)));
+}
+
+// The lexicon files the kit builds, by recognition language.
+const char* lexiconFile(QUNE_LANGUAGE language)
+{
+    switch (language) {
+    case 0: return "lexicons/eng.zlex";
+    case 1: return "lexicons/grm.zlex";
+    case 2: return "lexicons/frn.zlex";
+    case 4: return "lexicons/itl.zlex";
+    case 6: return "lexicons/spn.zlex";
+    case 9: return "lexicons/dut.zlex";
+    case 18: return "lexicons/prt.zlex";
+    case 133: return "lexicons/swd.zlex";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+Engine::~Engine()
+{
+    if (!modules)
+        return;
+    try {
+        const OcrFunctions& f = modules->ocr();
+        for (auto& [language, lexicon] : lexicons_)
+            if (lexicon)
+                f.destroy_lex(zelklex_, lexicon);
+        if (zelklex_)
+            f.free_zelklex(zelklex_);
+        if (dictionary_)
+            f.destroy_ocr(dictionary_);
+    } catch (...) {
+    }
+}
+
+stt_ocrenv* Engine::dictionary()
+{
+    const OcrFunctions& f = modules->ocr();
+    std::lock_guard lock(mutex_);
+    if (dictionary_)
+        return dictionary_;
+    if (!dictionaryError_.empty())
+        fail(QUNE_ERR_RESOURCES, dictionaryError_);
+    const std::string path = findResource("latin.ocr");
+    if (path.empty()) {
+        dictionaryError_ = "The recognition resources are missing: latin.ocr is in none of " + resourceFoldersText();
+        fail(QUNE_ERR_RESOURCES, dictionaryError_);
+    }
+    dictionary_ = f.load_ocr(path.c_str(), openFile, closeFile, readFile, nullptr, nullptr);
+    if (!dictionary_) {
+        dictionaryError_ = "The recognition resources in " + path + " cannot be loaded (missing or damaged)";
+        fail(QUNE_ERR_RESOURCES, dictionaryError_);
+    }
+    return dictionary_;
+}
+
+void* Engine::lexicon(QUNE_LANGUAGE language, stt_zelklex** owner)
+{
+    const OcrFunctions& f = modules->ocr();
+    std::lock_guard lock(mutex_);
+    *owner = nullptr;
+    const char* file = lexiconFile(language);
+    if (!file)
+        return nullptr;
+    auto found = lexicons_.find(language);
+    if (found == lexicons_.end()) {
+        void* lexicon = nullptr;
+        const std::string path = findResource(file);
+        if (!path.empty()) {
+            if (!zelklex_)
+                zelklex_ = f.load_zelklex();
+            if (zelklex_)
+                lexicon = f.load_lex(zelklex_, path.c_str());
+        }
+        found = lexicons_.emplace(language, lexicon).first; // a missing lexicon is asked for once
+    }
+    *owner = zelklex_;
+    return found->second;
+}
+
+// ---- Contexts --------------------------------------------------------------------------------
+
+void CBaseContext::SetWorkDepth(uint8_t depth)
+{
+    auto& c = Access::get<OcrContext>(*this, "SetWorkDepth");
+    std::lock_guard lock(c.mutex);
+    c.workDepth = depth;
+}
+
+CLanguageSet CLanguageSet::Create(const QUNE_LANGUAGE* languages, uint32_t count)
+{
+    if (!languages || count == 0 || count > 64)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "CLanguageSet::Create: one to 64 languages are needed");
+    CLanguageSet set = Access::make<CLanguageSet, LanguageSet>();
+    Access::get<LanguageSet>(set, "").languages.assign(languages, languages + count);
+    return set;
+}
+
+uint32_t CLanguageSet::GetCount() const { return uint32_t(Access::get<LanguageSet>(*this, "GetCount").languages.size()); }
+
+QUNE_LANGUAGE CLanguageSet::GetLanguage(uint32_t index) const
+{
+    const auto& l = Access::get<LanguageSet>(*this, "GetLanguage").languages;
+    if (index >= l.size())
+        fail(QUNE_ERR_INVALID_ARGUMENT, "CLanguageSet::GetLanguage: no such language");
+    return l[index];
+}
+
+COcrContextAdvancedParameters COcrContextAdvancedParameters::Create()
+{
+    return Access::make<COcrContextAdvancedParameters, AdvancedParameters>();
+}
+
+void COcrContextAdvancedParameters::SetFavorTextOverLayout(int favor)
+{
+    Access::get<AdvancedParameters>(*this, "SetFavorTextOverLayout").favorTextOverLayout = favor != 0;
+}
+
+COcrContext COcrContext::Create(const QUNE_LANGUAGE* languages, uint32_t count, TEXT_TYPE type, TEXT_SPACING spacing,
+                                uint32_t, TEXT_DIRECTION direction)
+{
+    if (!languages || count == 0 || count > 64)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "COcrContext::Create: one to 64 languages are needed");
+    COcrContext context = Access::make<COcrContext, OcrContext>();
+    auto& c = Access::get<OcrContext>(context, "");
+    c.languages.assign(languages, languages + count);
+    c.textType = type, c.spacing = spacing, c.direction = direction;
+    return context;
+}
+
+void COcrContext::SetLanguageSet(const CLanguageSet& set)
+{
+    auto& c = Access::get<OcrContext>(*this, "SetLanguageSet");
+    const auto& languages = Access::get<LanguageSet>(set, "SetLanguageSet").languages;
+    std::lock_guard lock(c.mutex);
+    c.languages = languages;
+}
+
+void COcrContext::SetAdvancedParameters(const COcrContextAdvancedParameters& parameters)
+{
+    auto& c = Access::get<OcrContext>(*this, "SetAdvancedParameters");
+    const bool favor = Access::get<AdvancedParameters>(parameters, "SetAdvancedParameters").favorTextOverLayout;
+    std::lock_guard lock(c.mutex);
+    c.favorTextOverLayout = favor;
+}
+
+CBinarizeOptions CBinarizeOptions::Create(int method, int threshold, int smoothing, uint8_t brightness)
+{
+    if (threshold < 0 || threshold > 255)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "CBinarizeOptions::Create: the threshold lies outside 0..255");
+    CBinarizeOptions options = Access::make<CBinarizeOptions, BinarizeOptions>();
+    auto& o = Access::get<BinarizeOptions>(options, "");
+    o.method = method, o.threshold = threshold, o.smoothing = smoothing, o.brightness = brightness;
+    return options;
+}
+
+uint32_t CLayoutAnalysisResult::GetPageOrientationAngle() const
+{
+    return Access::get<LayoutResult>(*this, "GetPageOrientationAngle").angle;
+}
+
+// ---- Pages -----------------------------------------------------------------------------------
+
+Page& detail::pageOf(const CPage& page, const char* what)
+{
+    Page& p = Access::get<Page>(page, what);
+    if (p.pixels.empty())
+        fail(QUNE_ERR_INVALID_ARGUMENT, std::string(what) + ": the page holds no picture");
+    return p;
+}
+
+uint32_t CImage::GetPageCount(const CQUNE& engine, const char* path)
+{
+    Access::get<Engine>(engine, "CImage::GetPageCount");
+    return path ? picturePageCount(path) : 0;
+}
+
+namespace {
+struct ImageSource : Object {
+    CQUNE engine;
+};
+struct ImageOptions : Object {
+    QUNE_IMAGE_FILE_FORMAT format = QUNE_IMAGE_FILE_FORMAT_PNG;
+};
+} // namespace
+
+CImageSource CImageSource::Create(const CQUNE& engine)
+{
+    Access::get<Engine>(engine, "CImageSource::Create");
+    CImageSource source = Access::make<CImageSource, ImageSource>();
+    Access::get<ImageSource>(source, "").engine = engine;
+    return source;
+}
+
+QUNE_SOURCE_TYPE CImageSource::GetSourceType(const char* path) const
+{
+    Access::get<ImageSource>(*this, "GetSourceType");
+    if (!path)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "GetSourceType: no path");
+    return pictureResolution(path) >= 150 ? QUNE_SOURCE_FLAT_PAGE : QUNE_SOURCE_PHOTO;
+}
+
+CImageOptionsPng CImageOptionsPng::Create(QUNE_IMAGE_FILE_FORMAT format)
+{
+    if (format != QUNE_IMAGE_FILE_FORMAT_PNG)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "CImageOptionsPng::Create: not the PNG format");
+    return Access::make<CImageOptionsPng, ImageOptions>();
+}
+
+CPage CPage::Create(const CQUNE& engine)
+{
+    Access::get<Engine>(engine, "CPage::Create");
+    CPage page = Access::make<CPage, Page>();
+    Access::get<Page>(page, "").engine = engine;
+    return page;
+}
+
+void CPage::LoadSourceImage(const char* path, int mode, uint32_t index)
+{
+    Page& p = Access::get<Page>(*this, "LoadSourceImage");
+    if (!path)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "LoadSourceImage: no path");
+    PagePicture picture = readPicturePage(path, index, mode != 0);
+    p.pixels = std::move(picture.pixels);
+    p.dpi = picture.dpi;
+    p.layout.reset();
+}
+
+void CPage::SaveSourceImage(const char* path, FileFormat format, const CImageOptions& options) const
+{
+    const Page& p = pageOf(*this, "SaveSourceImage");
+    if (!path)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "SaveSourceImage: no path");
+    // Options 0 (an empty handle) take the defaults of the format.
+    if (!options.IsNull())
+        Access::get<ImageOptions>(options, "SaveSourceImage");
+    if (format != QUNE_IMAGE_FILE_FORMAT_PNG)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "SaveSourceImage: only PNG is written");
+    writePng(p.pixels, path);
+}
+
+uint32_t CPage::GetWidth() const { return uint32_t(Access::get<Page>(*this, "GetWidth").pixels.cols); }
+uint32_t CPage::GetHeight() const { return uint32_t(Access::get<Page>(*this, "GetHeight").pixels.rows); }
+uint32_t CPage::GetResolution() const { return uint32_t(Access::get<Page>(*this, "GetResolution").dpi); }
+bool CPage::IsRecognized() const { return Access::get<Page>(*this, "IsRecognized").layout.has_value(); }
+
+std::string CPage::GetText() const
+{
+    const Page& p = Access::get<Page>(*this, "GetText");
+    if (!p.layout)
+        fail(QUNE_ERR_NOT_RECOGNIZED, "GetText: the page is not recognized");
+    return pageText(*p.layout, false);
+}
+
+cv::Mat detail::turnedClockwise(const cv::Mat& pixels, uint32_t angle)
+{
+    cv::Mat out;
+    switch (angle) {
+    case 90: cv::rotate(pixels, out, cv::ROTATE_90_CLOCKWISE); break;
+    case 180: cv::rotate(pixels, out, cv::ROTATE_180); break;
+    case 270: cv::rotate(pixels, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    default: out = pixels;
+    }
+    return out;
+}
+
+void CPage::Rotate(uint32_t angle)
+{
+    Page& p = pageOf(*this, "Rotate");
+    if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "Rotate: the angle is not 0, 90, 180 or 270");
+    if (angle == 0)
+        return;
+    p.pixels = turnedClockwise(p.pixels, angle);
+    p.layout.reset(); // the text belongs to the picture as it was
+}
+
+// ---- Deskew and perspective ------------------------------------------------------------------
+
+namespace {
+
+struct Deskewer : Object {
+    CQUNE engine;
+};
+
+struct RowsOf {
+    const cv::Mat* pixels;
+    int row = 0;
+    static int read(void* context, int mode, uint8_t* out)
+    {
+        auto* r = static_cast<RowsOf*>(context);
+        r->row = mode == 0 ? 0 : r->row + 1;
+        if (r->row >= r->pixels->rows)
+            return -1;
+        std::memcpy(out, r->pixels->ptr(r->row), size_t(r->pixels->cols) * r->pixels->elemSize());
+        return 0;
+    }
+};
+
+constexpr int kSkewGrey = 1, kSkewBgr = 2; // picture kinds of the skew measure
+
+} // namespace
+
+CDeskew CDeskew::Create(const CQUNE& engine)
+{
+    Access::get<Engine>(engine, "CDeskew::Create");
+    CDeskew deskew = Access::make<CDeskew, Deskewer>();
+    Access::get<Deskewer>(deskew, "").engine = engine;
+    return deskew;
+}
+
+int CDeskew::Deskew(CPage& page)
+{
+    Access::get<Deskewer>(*this, "Deskew");
+    Page& p = pageOf(page, "Deskew");
+    const PreproFunctions& f = p.core().modules->prepro();
+    cv::Mat& m = p.pixels;
+    RowsOf rows{&m};
+    int skew = 0, denominator = 512;
+    if (f.measure_skew(RowsOf::read, &rows, m.channels() == 1 ? kSkewGrey : kSkewBgr, m.rows, m.cols, &skew,
+                       &denominator) != 0)
+        fail(QUNE_ERR_IMAGE, "Deskew: the skew of the page cannot be measured");
+    if (skew == 0)
+        return 0;
+    int height = 0, width = 0;
+    if (f.corrected_size(skew, denominator, m.rows, m.cols, &height, &width) != 0 || height < m.rows || width < m.cols ||
+        int64_t(height) * width > kMaxPagePixels)
+        return 0; // beyond what the correction turns: the page stays as it is
+    const int bpp = m.channels();
+    std::vector<uint8_t> buffer(size_t(height) * width * bpp);
+    for (int y = 0; y < m.rows; ++y)
+        std::memcpy(buffer.data() + size_t(y) * m.cols * bpp, m.ptr(y), size_t(m.cols) * bpp);
+    static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+    if (f.correct(skew, denominator, bpp, buffer.data(), m.rows, m.cols, kWhite, height, width, nullptr) != 0)
+        fail(QUNE_ERR_IMAGE, "Deskew: the page cannot be straightened");
+    p.pixels = cv::Mat(height, width, bpp == 1 ? CV_8UC1 : CV_8UC3, buffer.data()).clone();
+    p.layout.reset();
+    return skew;
+}
+
+namespace {
+struct Perspective : Object {
+    CQUNE engine;
+    CPage page;
+};
+constexpr int kCornerSearchAllSteps = 6; // binary, edge, then line steps
+constexpr int kCornersFound = 1;
+} // namespace
+
+CPerspective CPerspective::Create(const CQUNE& engine, const CPage& page)
+{
+    Access::get<Engine>(engine, "CPerspective::Create");
+    pageOf(page, "CPerspective::Create");
+    CPerspective perspective = Access::make<CPerspective, Perspective>();
+    auto& o = Access::get<Perspective>(perspective, "");
+    o.engine = engine, o.page = page;
+    return perspective;
+}
+
+void CPerspective::GetCorners(QUNE_PERSPECTIVE_CORNERS& corners)
+{
+    auto& o = Access::get<Perspective>(*this, "GetCorners");
+    Page& p = pageOf(o.page, "GetCorners");
+    const ImpFunctions& f = p.core().modules->imp();
+    const int w = p.pixels.cols, h = p.pixels.rows;
+    corners = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    cv::Mat grey = toGrey(p.pixels);
+    if (!grey.isContinuous())
+        grey = grey.clone();
+    ImpFunctions::Image image{w, h, 0, 0, 1, 0, grey.data};
+    ImpFunctions::Corners found{};
+    void* search = f.create_search(kCornerSearchAllSteps);
+    const int code = search ? f.search(search, &image, &found) : 0;
+    if (search)
+        f.destroy_search(search);
+    if (code == kCornersFound)
+        corners = {{found.x[0], found.y[0]}, {found.x[1], found.y[1]}, {found.x[2], found.y[2]}, {found.x[3], found.y[3]}};
+}
+
+void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
+{
+    auto& o = Access::get<Perspective>(*this, "Correct");
+    Page& p = pageOf(o.page, "Correct");
+    const int w = p.pixels.cols, h = p.pixels.rows;
+    const QUNE_POINT points[4] = {c.topLeft, c.topRight, c.bottomRight, c.bottomLeft};
+    const QUNE_POINT own[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    bool whole = true;
+    for (int i = 0; i < 4; ++i) {
+        if (points[i].x < -w || points[i].x > 2 * w || points[i].y < -h || points[i].y > 2 * h)
+            fail(QUNE_ERR_INVALID_ARGUMENT, "Correct: a corner lies far outside the picture");
+        whole = whole && std::abs(points[i].x - own[i].x) <= 2 && std::abs(points[i].y - own[i].y) <= 2;
+    }
+    if (whole)
+        return; // the page fills the picture: nothing to straighten
+    const ImpFunctions& f = p.core().modules->imp();
+    ImpFunctions::Corners corners{};
+    for (int i = 0; i < 4; ++i)
+        corners.x[i] = points[i].x, corners.y[i] = points[i].y;
+    int ow = 0, oh = 0;
+    if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
+        fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
+    cv::Mat in = p.pixels.isContinuous() ? p.pixels : p.pixels.clone();
+    cv::Mat out(oh, ow, in.type(), cv::Scalar::all(255));
+    ImpFunctions::Image source{w, h, 0, 0, in.channels(), 0, in.data};
+    ImpFunctions::Image target{ow, oh, 0, 0, in.channels(), 0, out.data};
+    if (f.correct(&corners, &source, &target) != 0)
+        fail(QUNE_ERR_IMAGE, "Correct: the page cannot be straightened");
+    p.pixels = out;
+    p.layout.reset();
+}
+
+// ---- Export and page sets --------------------------------------------------------------------
+
+namespace {
+struct Exporter : Object {
+    QUNE_EXPORT_TYPE type = QUNE_EXPORT_TYPE_PAGE;
+};
+struct PageSet : Object {
+    mutable std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> pages;
+};
+} // namespace
+
+CExport CExport::Create(QUNE_EXPORT_TYPE type)
+{
+    if (type != QUNE_EXPORT_TYPE_PAGE)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "CExport::Create: unknown export type " + std::to_string(int(type)));
+    return Access::make<CExport, Exporter>();
+}
+
+void CExport::Export(const CPage& page, const char* path)
+{
+    Access::get<Exporter>(*this, "Export");
+    const Page& p = pageOf(page, "Export");
+    if (!path)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "Export: no path");
+    if (!p.layout)
+        fail(QUNE_ERR_NOT_RECOGNIZED, "Export: the page is not recognized");
+    PageLayout layout = *p.layout;
+    layout.width = p.pixels.cols, layout.height = p.pixels.rows, layout.dpi = p.dpi;
+    const std::string text = writePageFile(layout);
+    std::FILE* f = std::fopen(path, "wb");
+    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0)
+        fail(QUNE_ERR_FILE, std::string("Export: the page file cannot be written to ") + path);
+    if (!ok)
+        fail(QUNE_ERR_FILE, std::string("Export: the page file cannot be written to ") + path);
+}
+
+CPersistentPageSet CPersistentPageSet::Create() { return Access::make<CPersistentPageSet, PageSet>(); }
+
+void CPersistentPageSet::Add(const char* exportFile, const char* pictureFile)
+{
+    auto& s = Access::get<PageSet>(*this, "CPersistentPageSet::Add");
+    if (!exportFile || !pictureFile || !*exportFile || !*pictureFile)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "CPersistentPageSet::Add: a page needs both files");
+    std::lock_guard lock(s.mutex);
+    s.pages.emplace_back(exportFile, pictureFile);
+}
+
+uint32_t CPersistentPageSet::GetPageCount() const
+{
+    auto& s = Access::get<PageSet>(*this, "GetPageCount");
+    std::lock_guard lock(s.mutex);
+    return uint32_t(s.pages.size());
+}
+
+void CPersistentPageSet::GetPage(uint32_t index, char* exportFile, char* pictureFile, size_t capacity) const
+{
+    auto& s = Access::get<PageSet>(*this, "GetPage");
+    std::lock_guard lock(s.mutex);
+    if (index >= s.pages.size())
+        fail(QUNE_ERR_INVALID_ARGUMENT, "GetPage: no such page");
+    const auto& [e, p] = s.pages[index];
+    if (!exportFile || !pictureFile || e.size() >= capacity || p.size() >= capacity)
+        fail(QUNE_ERR_INVALID_ARGUMENT, "GetPage: the buffers are too small for the page's paths");
+    std::memcpy(exportFile, e.c_str(), e.size() + 1);
+    std::memcpy(pictureFile, p.c_str(), p.size() + 1);
+}
+
+// ---- Stopwatch -------------------------------------------------------------------------------
+
+namespace {
+// Laps of several threads at once count once: the watch runs while any lap is open.
+struct Stopwatch : Object {
+    using Clock = std::chrono::steady_clock;
+    mutable std::mutex mutex;
+    int open = 0;
+    Clock::time_point since;
+    Clock::duration elapsed{};
+};
+} // namespace
+
+CStopwatch CStopwatch::Create() { return Access::make<CStopwatch, Stopwatch>(); }
+
+void CStopwatch::Start(int)
+{
+    auto& s = Access::get<Stopwatch>(*this, "CStopwatch::Start");
+    std::lock_guard lock(s.mutex);
+    if (s.open++ == 0)
+        s.since = Stopwatch::Clock::now();
+}
+
+void CStopwatch::Stop()
+{
+    auto& s = Access::get<Stopwatch>(*this, "CStopwatch::Stop");
+    std::lock_guard lock(s.mutex);
+    if (s.open == 0)
+        return;
+    if (--s.open == 0)
+        s.elapsed += Stopwatch::Clock::now() - s.since;
+}
+
+void CStopwatch::GetElapsedTime(uint32_t& total, uint32_t& minutes, uint32_t& seconds, uint32_t& milliseconds) const
+{
+    auto& s = Access::get<Stopwatch>(*this, "GetElapsedTime");
+    std::lock_guard lock(s.mutex);
+    auto elapsed = s.elapsed;
+    if (s.open)
+        elapsed += Stopwatch::Clock::now() - s.since;
+    const uint64_t ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    total = uint32_t(std::min<uint64_t>(ms, UINT32_MAX));
+    minutes = uint32_t(ms / 60000), seconds = uint32_t(ms / 1000 % 60), milliseconds = uint32_t(ms % 1000);
+}
+
+} // namespace Qune

@@ -1,0 +1,77 @@
+// The objects behind the framework's handles that more than one source file reads.
+#pragma once
+
+#include "internal.h"
+#include "modules.h"
+#include "page_image.h"
+#include "page_layout.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Qune::detail {
+
+// The engine: the modules and the recognition resources every recognizer of it shares. The
+// resources are loaded at their first use, once, under the engine's lock, and then only read.
+struct Engine : Object {
+    std::shared_ptr<Modules> modules = acquireModules();
+    ~Engine() override;
+
+    // The OCR dictionary and the lexicon of a language; throw when missing or damaged.
+    stt_ocrenv* dictionary();
+    void* lexicon(QUNE_LANGUAGE language, stt_zelklex** owner); // null when the language has none
+
+private:
+    std::mutex mutex_;
+    stt_ocrenv* dictionary_ = nullptr;
+    std::string dictionaryError_;
+    stt_zelklex* zelklex_ = nullptr;
+    std::map<int64_t, void*> lexicons_;
+};
+
+struct LanguageSet : Object {
+    std::vector<QUNE_LANGUAGE> languages;
+};
+
+struct AdvancedParameters : Object {
+    std::atomic<int> favorTextOverLayout{1};
+};
+
+struct OcrContext : Object {
+    mutable std::mutex mutex;
+    std::vector<QUNE_LANGUAGE> languages;
+    int textType = 0, spacing = 2, direction = 0;
+    uint8_t workDepth = 100;
+    bool favorTextOverLayout = true;
+};
+
+struct BinarizeOptions : Object {
+    int method = 1, threshold = 0, smoothing = 1;
+    uint8_t brightness = 0;
+};
+
+struct Page : Object {
+    CQUNE engine;
+    cv::Mat pixels; // CV_8UC1 or CV_8UC3 (BGR)
+    int dpi = kDefaultDpi;
+    std::optional<PageLayout> layout;
+    Engine& core() const { return Access::get<Engine>(engine, "page's engine"); }
+};
+
+struct LayoutResult : Object {
+    uint32_t angle = 0;
+};
+
+Page& pageOf(const CPage& page, const char* what);
+
+// The clockwise turn (0, 90, 180 or 270) that sets the page's text upright, from the lines of
+// ink and the ascenders and descenders of Latin script. 0 when the page shows too little text.
+uint32_t detectOrientation(const cv::Mat& pixels);
+// Turns the picture clockwise by 90, 180 or 270 degrees.
+cv::Mat turnedClockwise(const cv::Mat& pixels, uint32_t angle);
+
+} // namespace Qune::detail

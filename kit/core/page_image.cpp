@@ -1,0 +1,200 @@
+#include "page_image.h"
+
+#include "internal.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace Qune::detail {
+
+namespace {
+
+constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
+
+void checkFile(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        fail(QUNE_ERR_FILE, "The picture " + path + " cannot be found");
+    if (st.st_size > kMaxFileBytes)
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large");
+}
+
+std::vector<uint8_t> head(const std::string& path, size_t bytes)
+{
+    std::vector<uint8_t> data(bytes);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    data.resize(std::fread(data.data(), 1, bytes, f));
+    std::fclose(f);
+    return data;
+}
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The picture's declared size, read from its header where the format is known, so that a
+// picture too large is refused before the decoder allocates it.
+bool declaredSize(const std::vector<uint8_t>& h, int64_t& width, int64_t& height)
+{
+    static constexpr std::array<uint8_t, 8> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (h.size() >= 24 && std::equal(kPng.begin(), kPng.end(), h.begin())) {
+        width = be32(&h[16]), height = be32(&h[20]);
+        return true;
+    }
+    if (h.size() >= 4 && h[0] == 0xff && h[1] == 0xd8) {
+        for (size_t i = 2; i + 9 < h.size();) {
+            if (h[i] != 0xff)
+                return false;
+            const uint8_t marker = h[i + 1];
+            const size_t length = size_t(h[i + 2]) << 8 | h[i + 3];
+            if ((marker >= 0xc0 && marker <= 0xcf) && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+                height = int64_t(h[i + 5]) << 8 | h[i + 6];
+                width = int64_t(h[i + 7]) << 8 | h[i + 8];
+                return true;
+            }
+            i += 2 + length;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int pictureResolution(const std::string& path)
+{
+    const std::vector<uint8_t> h = head(path, 1 << 16);
+    // JPEG: the JFIF segment's density (units 1 per inch, 2 per centimetre).
+    if (h.size() > 20 && h[0] == 0xff && h[1] == 0xd8) {
+        for (size_t i = 2; i + 4 < h.size();) {
+            if (h[i] != 0xff)
+                break;
+            const uint8_t marker = h[i + 1];
+            const size_t length = size_t(h[i + 2]) << 8 | h[i + 3];
+            if (marker == 0xda || length < 2)
+                break;
+            if (marker == 0xe0 && i + 18 <= h.size() && std::equal(h.begin() + i + 4, h.begin() + i + 9, "JFIF")) {
+                const int units = h[i + 11];
+                const int x = h[i + 12] << 8 | h[i + 13];
+                if (units == 1)
+                    return x;
+                if (units == 2)
+                    return int(x * 2.54 + 0.5);
+                return 0;
+            }
+            i += 2 + length;
+        }
+        return 0;
+    }
+    // PNG: the pHYs chunk in pixels per metre.
+    if (h.size() > 8 && h[0] == 0x89 && h[1] == 'P') {
+        for (size_t i = 8; i + 8 <= h.size();) {
+            const uint32_t length = be32(&h[i]);
+            if (std::equal(h.begin() + i + 4, h.begin() + i + 8, "pHYs") && i + 17 <= h.size() && h[i + 16] == 1)
+                return int(be32(&h[i + 8]) * 0.0254 + 0.5);
+            if (std::equal(h.begin() + i + 4, h.begin() + i + 8, "IDAT") || length > h.size())
+                break;
+            i += 12 + length;
+        }
+    }
+    return 0;
+}
+
+uint32_t picturePageCount(const std::string& path)
+{
+    try {
+        checkFile(path);
+        int64_t w = 0, h = 0;
+        if (declaredSize(head(path, 1 << 16), w, h) && (w < 1 || h < 1 || w * h > kMaxPagePixels))
+            return 0;
+        if (!cv::haveImageReader(path))
+            return 0;
+        const size_t n = cv::imcount(path, cv::IMREAD_UNCHANGED);
+        return uint32_t(std::min<size_t>(n, 100000));
+    } catch (...) {
+        return 0;
+    }
+}
+
+PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour)
+{
+    checkFile(path);
+    int64_t w = 0, h = 0;
+    if (declaredSize(head(path, 1 << 16), w, h) && (w < 1 || h < 1 || w * h > kMaxPagePixels))
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large or has no size");
+    PagePicture page;
+    try {
+        std::vector<cv::Mat> pages;
+        const int flags = keepColour ? cv::IMREAD_ANYCOLOR : cv::IMREAD_GRAYSCALE;
+        if (index == 0) {
+            page.pixels = cv::imread(path, flags);
+        } else if (cv::imreadmulti(path, pages, int(index), 1, flags) && !pages.empty()) {
+            page.pixels = pages.front();
+        }
+    } catch (const cv::Exception& e) {
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " cannot be decoded: " + e.what());
+    }
+    cv::Mat& m = page.pixels;
+    if (m.empty())
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " (page " + std::to_string(index + 1) + ") cannot be decoded");
+    if (int64_t(m.cols) * m.rows > kMaxPagePixels)
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large");
+    if (m.depth() != CV_8U) {
+        cv::Mat eight;
+        m.convertTo(eight, CV_8U, m.depth() == CV_16U ? 1.0 / 257 : 1.0);
+        m = eight;
+    }
+    if (m.channels() == 4)
+        cv::cvtColor(m, m, cv::COLOR_BGRA2BGR);
+    else if (m.channels() == 2)
+        cv::extractChannel(m, m, 0);
+    if (!keepColour && m.channels() != 1)
+        cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
+    // A colour picture whose three channels agree is kept grey.
+    if (m.channels() == 3) {
+        std::vector<cv::Mat> c;
+        cv::split(m, c);
+        if (cv::countNonZero(c[0] != c[1]) == 0 && cv::countNonZero(c[1] != c[2]) == 0)
+            m = c[0];
+    }
+    const int dpi = pictureResolution(path);
+    page.dpi = dpi >= 50 && dpi <= 2400 ? dpi : kDefaultDpi;
+    return page;
+}
+
+void writePng(const cv::Mat& pixels, const std::string& path)
+{
+    bool ok = false;
+    try {
+        ok = cv::imwrite(path, pixels, {cv::IMWRITE_PNG_COMPRESSION, 1});
+    } catch (const cv::Exception&) {
+    }
+    if (!ok)
+        fail(QUNE_ERR_FILE, "The page picture cannot be written to " + path);
+}
+
+cv::Mat toGrey(const cv::Mat& pixels)
+{
+    if (pixels.channels() == 1)
+        return pixels;
+    cv::Mat grey;
+    cv::cvtColor(pixels, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+bool isBiLevel(const cv::Mat& pixels)
+{
+    if (pixels.channels() != 1 || pixels.empty())
+        return false;
+    const cv::Mat middle = (pixels > 24) & (pixels < 232);
+    return cv::countNonZero(middle) <= int64_t(pixels.total()) / 500;
+}
+
+} // namespace Qune::detail

@@ -1,0 +1,417 @@
+// Page recognition through the OCR engine module: one engine environment per recognition, on the
+// engine's shared resources, fed with the page's grey picture; the result walkers' zones, lines
+// and words become the page's layout. Orientation is found from the picture itself.
+#include "engine.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <numeric>
+
+namespace Qune {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kZoneText = 0, kZoneTable = 2; // the engine's zone kinds
+constexpr int kSpacingProportional = 0;
+constexpr int kWalkEnd = -1;
+constexpr int kTextCapacity = 4096;
+
+struct Recognizer : Object {
+    CQUNE engine;
+    COcrContext context;
+    CBinarizeOptions binarize;
+    std::atomic<bool> languageDetection{false};
+    std::atomic<bool> orientationDetection{false};
+    std::atomic<bool> turnPage{false};
+};
+
+std::string utf8(const wchar_t* text)
+{
+    std::string out;
+    for (; *text; ++text) {
+        uint32_t c = uint32_t(*text);
+        if (c > 0x10ffff || (c >= 0xd800 && c < 0xe000))
+            c = 0xfffd;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xc0 | c >> 6), out += char(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            out += char(0xe0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3f)), out += char(0x80 | (c & 0x3f));
+        } else {
+            out += char(0xf0 | c >> 18), out += char(0x80 | (c >> 12 & 0x3f)), out += char(0x80 | (c >> 6 & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+struct GreyRows {
+    const cv::Mat* grey;
+    int row = 0;
+    static int read(void* context, int next, unsigned char* out)
+    {
+        auto* r = static_cast<GreyRows*>(context);
+        r->row = next ? r->row + 1 : 0;
+        if (r->row >= r->grey->rows)
+            return -1;
+        std::memcpy(out, r->grey->ptr(r->row), size_t(r->grey->cols));
+        return 0;
+    }
+};
+
+// An engine environment for one recognition, destroyed on every path.
+class Environment {
+public:
+    Environment(const OcrFunctions& f) : f_(f), env_(f.create_vek(nullptr, nullptr))
+    {
+        if (!env_)
+            fail(QUNE_ERR_MEMORY, "The OCR engine cannot create an environment");
+    }
+    ~Environment()
+    {
+        if (output_)
+            f_.free_output(env_, output_);
+        f_.destroy_vek(env_);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    stt_infos* get() const { return env_; }
+    void** output() { return &output_; }
+
+private:
+    const OcrFunctions& f_;
+    stt_infos* env_;
+    void* output_ = nullptr;
+};
+
+void check(int status, const char* step)
+{
+    if (status != 0)
+        fail(QUNE_ERR_RECOGNITION, std::string("The OCR engine failed to ") + step + " (status " + std::to_string(status) + ")");
+}
+
+Box boxOf(int x0, int x1, int y0, int y1) { return Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1}; }
+
+std::vector<Line> linesFrom(const OcrFunctions& f, stt_infos* env, int first)
+{
+    std::vector<Line> lines;
+    std::vector<wchar_t> buffer(kTextCapacity);
+    int guard = 0;
+    for (int l = first; l != kWalkEnd && l >= 0 && ++guard < 100000; l = f.line_next_in_parent(env, l)) {
+        Line line;
+        int x0, x1, y0, y1;
+        if (f.line_coordinates(env, l, &x0, &x1, &y0, &y1) == 0)
+            line.box = boxOf(x0, x1, y0, y1);
+        int wordGuard = 0;
+        for (int w = f.line_first_word(env, l); w != kWalkEnd && w >= 0 && ++wordGuard < 100000; w = f.word_next_in_line(env, w)) {
+            Word word;
+            buffer[0] = 0;
+            if (f.word_solution(env, w, buffer.data(), kTextCapacity) == 0) {
+                buffer.back() = 0;
+                word.text = utf8(buffer.data());
+            }
+            // Spaces inside a word's answer would split it for every reader downstream.
+            word.text.erase(std::remove_if(word.text.begin(), word.text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }),
+                            word.text.end());
+            if (word.text.empty())
+                continue;
+            if (f.word_coordinates(env, w, &x0, &x1, &y0, &y1) == 0)
+                word.box = boxOf(x0, x1, y0, y1);
+            else
+                word.box = line.box;
+            line.words.push_back(std::move(word));
+        }
+        if (!line.words.empty()) {
+            if (line.box.empty())
+                for (const Word& w : line.words)
+                    line.box.add(w.box);
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+PageLayout walkResults(const OcrFunctions& f, stt_infos* env, int width, int height, int dpi)
+{
+    PageLayout page;
+    page.width = width, page.height = height, page.dpi = dpi;
+    struct Zone {
+        int id, order, type;
+    };
+    std::vector<Zone> zones;
+    int guard = 0;
+    for (int z = f.zone_first(env); z != kWalkEnd && z >= 0 && ++guard < 100000; z = f.zone_next(env, z)) {
+        int type = -1, order = int(zones.size());
+        f.zone_type(env, z, &type);
+        f.zone_order(env, z, &order);
+        zones.push_back({z, order, type});
+    }
+    std::stable_sort(zones.begin(), zones.end(), [](const Zone& a, const Zone& b) { return a.order < b.order; });
+    for (const Zone& z : zones) {
+        Block block;
+        int x0, x1, y0, y1;
+        if (f.zone_coordinates(env, z.id, &x0, &x1, &y0, &y1) == 0)
+            block.box = boxOf(x0, x1, y0, y1);
+        if (z.type == kZoneText) {
+            block.paragraphs = paragraphsOf(linesFrom(f, env, f.zone_first_child(env, z.id)));
+            if (!block.paragraphs.empty())
+                page.blocks.push_back(std::move(block));
+        } else if (z.type == kZoneTable) {
+            block.kind = Block::Table;
+            int cellGuard = 0;
+            for (int c = f.zone_topleft_cell(env, z.id); c != kWalkEnd && c >= 0 && ++cellGuard < 100000;
+                 c = f.cell_next_in_zone(env, c)) {
+                Cell cell;
+                int first = 0, extra = 0;
+                if (f.cell_rows(env, c, &first, &extra) == 0)
+                    cell.row = std::max(0, first), block.rows = std::max(block.rows, first + std::max(0, extra) + 1);
+                if (f.cell_cols(env, c, &first, &extra) == 0)
+                    cell.column = std::max(0, first), block.columns = std::max(block.columns, first + std::max(0, extra) + 1);
+                if (f.cell_coordinates(env, c, &x0, &x1, &y0, &y1) == 0)
+                    cell.box = boxOf(x0, x1, y0, y1);
+                std::vector<Line> lines = linesFrom(f, env, f.cell_first_line(env, c));
+                if (!lines.empty())
+                    cell.paragraphs.push_back({std::move(lines)});
+                block.cells.push_back(std::move(cell));
+            }
+            std::stable_sort(block.cells.begin(), block.cells.end(),
+                             [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+            block.rows = std::min(block.rows, 4096), block.columns = std::min(block.columns, 4096);
+            if (!block.cells.empty())
+                page.blocks.push_back(std::move(block));
+        }
+    }
+    return page;
+}
+
+void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
+{
+    Engine& engine = Access::get<Engine>(r.engine, "RecognizePage");
+    if (r.context.IsNull())
+        fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the recognizer has no OCR context");
+    const auto& context = Access::get<OcrContext>(r.context, "RecognizePage");
+    std::vector<QUNE_LANGUAGE> languages;
+    uint8_t depth;
+    {
+        std::lock_guard lock(context.mutex);
+        languages = context.languages;
+        depth = context.workDepth;
+    }
+    if (r.orientationDetection && r.turnPage) {
+        const uint32_t angle = detectOrientation(page.pixels);
+        if (angle)
+            page.pixels = turnedClockwise(page.pixels, angle);
+    }
+    const OcrFunctions& f = engine.modules->ocr();
+    stt_ocrenv* dictionary = engine.dictionary();
+    Environment env(f);
+    check(f.set_env_ocr(env.get(), dictionary), "take its dictionary");
+    for (QUNE_LANGUAGE language : languages) {
+        stt_zelklex* owner = nullptr;
+        if (void* lexicon = engine.lexicon(language, &owner)) {
+            check(f.set_env_lex(env.get(), owner, lexicon), "take the lexicon");
+            break; // the first language's lexicon decides the words
+        }
+    }
+    f.set_work_depth(env.get(), depth);
+    f.set_spacing(env.get(), kSpacingProportional, 0);
+    const cv::Mat grey = toGrey(page.pixels);
+    check(f.set_resolution(env.get(), uint64_t(page.dpi)), "take the resolution");
+    GreyRows rows{&grey};
+    check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(grey.cols), uint64_t(grey.rows)), "take the page");
+    if (zone) {
+        const int x0 = std::clamp(zone->left, 0, grey.cols), x1 = std::clamp(zone->right, 0, grey.cols);
+        const int y0 = std::clamp(zone->top, 0, grey.rows), y1 = std::clamp(zone->bottom, 0, grey.rows);
+        if (x1 <= x0 || y1 <= y0)
+            fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the zone lies outside the page");
+        check(f.zones_rect(env.get(), uint64_t(x0), uint64_t(x1), uint64_t(y0), uint64_t(y1)), "find the zone's text");
+    } else {
+        check(f.zones(env.get()), "find the page's zones");
+    }
+    check(f.ocr(env.get(), env.output()), "recognize the page");
+    page.layout = walkResults(f, env.get(), grey.cols, grey.rows, page.dpi);
+}
+
+} // namespace
+
+CPageRecognition CPageRecognition::Create(const CQUNE& engine)
+{
+    Access::get<Engine>(engine, "CPageRecognition::Create");
+    CPageRecognition recognition = Access::make<CPageRecognition, Recognizer>();
+    Access::get<Recognizer>(recognition, "").engine = engine;
+    return recognition;
+}
+
+void CPageRecognition::SetContext(const COcrContext& context)
+{
+    Access::get<OcrContext>(context, "SetContext");
+    Access::get<Recognizer>(*this, "SetContext").context = context;
+}
+
+void CPageRecognition::SetBinarizationOptions(const CBinarizeOptions& options)
+{
+    Access::get<BinarizeOptions>(options, "SetBinarizationOptions");
+    Access::get<Recognizer>(*this, "SetBinarizationOptions").binarize = options;
+}
+
+void CPageRecognition::SetLanguageDetection(int on) { Access::get<Recognizer>(*this, "SetLanguageDetection").languageDetection = on != 0; }
+
+void CPageRecognition::SetOrientationDetection(int on, int turnPage)
+{
+    auto& r = Access::get<Recognizer>(*this, "SetOrientationDetection");
+    r.orientationDetection = on != 0;
+    r.turnPage = turnPage != 0;
+}
+
+void CPageRecognition::RecognizePage(CPage& page, QUNE_ENGINE, const QUNE_RECT* zone, int)
+{
+    recognize(Access::get<Recognizer>(*this, "RecognizePage"), pageOf(page, "RecognizePage"), zone);
+}
+
+CLayoutAnalysisResult CPageRecognition::RecognizePageEx(CPage& page, QUNE_ENGINE engine, const QUNE_RECT* zone, int keep)
+{
+    RecognizePage(page, engine, zone, keep);
+    CLayoutAnalysisResult result = Access::make<CLayoutAnalysisResult, LayoutResult>();
+    return result; // the page stands as recognized: angle 0
+}
+
+CLayoutAnalysisResultEx CPageRecognition::AnalyzeLayoutEx(CPage& page, QUNE_ENGINE, const QUNE_RECT*)
+{
+    Access::get<Recognizer>(*this, "AnalyzeLayoutEx");
+    const Page& p = pageOf(page, "AnalyzeLayoutEx");
+    CLayoutAnalysisResult result = Access::make<CLayoutAnalysisResult, LayoutResult>();
+    Access::get<LayoutResult>(result, "").angle = detectOrientation(p.pixels);
+    return result;
+}
+
+// ---- Orientation -----------------------------------------------------------------------------
+
+namespace {
+
+// Ink of the page reduced so that its longer side is about this many pixels: text lines stay
+// several pixels high at any usual resolution.
+constexpr int kAnalysisSide = 1600;
+
+cv::Mat inkOf(const cv::Mat& pixels)
+{
+    const cv::Mat grey = toGrey(pixels);
+    const double scale = std::min(1.0, double(kAnalysisSide) / std::max(grey.cols, grey.rows));
+    cv::Mat small;
+    if (scale < 1.0)
+        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    else
+        small = grey;
+    cv::Mat ink;
+    cv::threshold(small, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    // Dark borders (the desk around a page) are not text: clear components touching the edge.
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    std::vector<uint8_t> keep(size_t(n), 1);
+    keep[0] = 0;
+    for (int i = 1; i < n; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const bool edge = x == 0 || y == 0 || x + w >= ink.cols || y + h >= ink.rows;
+        const bool huge = w > ink.cols / 4 || h > ink.rows / 8; // pictures and rules
+        if (edge || huge)
+            keep[size_t(i)] = 0;
+    }
+    for (int y = 0; y < ink.rows; ++y) {
+        uint8_t* row = ink.ptr<uint8_t>(y);
+        const int* l = labels.ptr<int>(y);
+        for (int x = 0; x < ink.cols; ++x)
+            row[x] = keep[size_t(l[x])];
+    }
+    return ink;
+}
+
+std::vector<double> profile(const cv::Mat& ink, bool rows)
+{
+    cv::Mat sums;
+    cv::reduce(ink, sums, rows ? 1 : 0, cv::REDUCE_SUM, CV_64F);
+    return std::vector<double>(sums.begin<double>(), sums.end<double>());
+}
+
+// How strongly the profile alternates between ink and gaps: text lines across it give a
+// profile that jumps at every line.
+double alternation(const std::vector<double>& p)
+{
+    double total = 0, jumps = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        total += p[i];
+        if (i)
+            jumps += std::abs(p[i] - p[i - 1]);
+    }
+    return total > 0 ? jumps / total : 0;
+}
+
+// Ascender ink minus descender ink over the page's text lines: positive when the lines stand
+// upright. Latin text reaches above its x-height (capitals, b d f h k l t) far more often than
+// below its baseline (g j p q y).
+double uprightness(const cv::Mat& ink, int* lines)
+{
+    const std::vector<double> p = profile(ink, true);
+    const double peak = p.empty() ? 0 : *std::max_element(p.begin(), p.end());
+    double score = 0;
+    *lines = 0;
+    const double floor = std::max(1.0, peak * 0.02);
+    for (size_t y = 0; y < p.size();) {
+        if (p[y] < floor) {
+            ++y;
+            continue;
+        }
+        size_t end = y;
+        while (end < p.size() && p[end] >= floor)
+            ++end;
+        const size_t height = end - y;
+        if (height >= 5 && height <= p.size() / 10) {
+            const double top = *std::max_element(p.begin() + long(y), p.begin() + long(end));
+            size_t coreTop = y, coreBottom = end - 1;
+            while (coreTop < end && p[coreTop] < top * 0.4)
+                ++coreTop;
+            while (coreBottom > coreTop && p[coreBottom] < top * 0.4)
+                --coreBottom;
+            double above = 0, below = 0;
+            for (size_t i = y; i < coreTop; ++i)
+                above += p[i];
+            for (size_t i = coreBottom + 1; i < end; ++i)
+                below += p[i];
+            const double all = std::accumulate(p.begin() + long(y), p.begin() + long(end), 0.0);
+            if (all > 0) {
+                score += (above - below) / all;
+                ++*lines;
+            }
+        }
+        y = end;
+    }
+    return score;
+}
+
+} // namespace
+
+uint32_t detail::detectOrientation(const cv::Mat& pixels)
+{
+    if (pixels.empty())
+        return 0;
+    const cv::Mat ink = inkOf(pixels);
+    if (cv::countNonZero(ink) < 200)
+        return 0;
+    const bool horizontal = alternation(profile(ink, true)) >= alternation(profile(ink, false));
+    int lines = 0;
+    if (horizontal) {
+        const double s = uprightness(ink, &lines);
+        return lines >= 2 && s < 0 ? 180 : 0;
+    }
+    cv::Mat turned;
+    cv::rotate(ink, turned, cv::ROTATE_90_CLOCKWISE);
+    const double s = uprightness(turned, &lines);
+    return lines >= 2 && s < 0 ? 270 : 90;
+}
+
+} // namespace Qune

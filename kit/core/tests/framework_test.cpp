@@ -1,0 +1,315 @@
+// The framework's handles, set-up and page operations: shared counted handles and the modules'
+// life, copyable exceptions, bounded formatting, stopwatches, page sets, page loading with its
+// limits, orientation, deskew through the pre-processing module and perspective correction
+// through the image-geometry module.
+#include "Qune15/Qune15.h"
+#include "test_pages.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <thread>
+
+using namespace Qune;
+using namespace qune_test;
+
+namespace {
+
+const std::vector<std::string> kPage = {
+    "The quick brown fox jumps over the lazy dog while the",
+    "bright sky holds its light; a kind old lady quietly",
+    "hands each child a bold yellow flag to hold high.",
+    "Paper documents brought to the camera keep their",
+    "shape, their words and the order of their lines.",
+    "Every heading, label and table should be found.",
+};
+
+std::string savedPicture(const TempFolder& folder, const cv::Mat& pixels, const std::string& name)
+{
+    const std::string path = folder / name;
+    cv::imwrite(path, pixels);
+    return path;
+}
+
+} // namespace
+
+TEST(Framework, HandlesShareTheirObjectAndTheModulesOutliveUnload)
+{
+    CQUNESetup::Unload();
+    {
+        CQUNE engine = CQUNE::Create();
+        EXPECT_TRUE(CQUNESetup::IsLoaded());
+        CPage page = CPage::Create(engine);
+        engine.Release();
+        // The page holds the engine; asking for the unload closes nothing under it.
+        CQUNESetup::Unload();
+        EXPECT_TRUE(CQUNESetup::IsLoaded());
+        CPage copy = page;
+        page.Release();
+        EXPECT_TRUE(page.IsNull());
+        EXPECT_FALSE(copy.IsNull());
+        EXPECT_TRUE(CQUNESetup::IsLoaded());
+    }
+    EXPECT_FALSE(CQUNESetup::IsLoaded()); // the last handle took the modules with it
+    CQUNE again = CQUNE::Create();
+    EXPECT_TRUE(CQUNESetup::IsLoaded());
+}
+
+TEST(Framework, CountsHoldUnderCopiesOnManyThreads)
+{
+    CLanguageSet set;
+    {
+        const QUNE_LANGUAGE languages[] = {0, 1};
+        CLanguageSet original = CLanguageSet::Create(languages, 2);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20000; ++i) {
+                    CLanguageSet copy = original;
+                    CLanguageSet moved = std::move(copy);
+                    moved.Release();
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        set = original;
+    }
+    ASSERT_EQ(set.GetCount(), 2u);
+    EXPECT_EQ(set.GetLanguage(1), 1);
+}
+
+TEST(Framework, EmptyAndForeignHandlesAreRefused)
+{
+    CPage empty;
+    EXPECT_THROW(empty.GetWidth(), CQUNEException);
+    CQUNE engine = CQUNE::Create();
+    EXPECT_THROW(CPage::Create(CQUNE()), CQUNEException);
+    CPage page = CPage::Create(engine);
+    EXPECT_THROW(page.Rotate(90), CQUNEException); // no picture yet
+    try {
+        CDeskew::Create(engine).Deskew(page);
+        ADD_FAILURE();
+    } catch (const CQUNEException& e) {
+        EXPECT_EQ(e.GetErrorCode(), QUNE_ERR_INVALID_ARGUMENT);
+    }
+}
+
+TEST(Framework, ExceptionsAreCopiedAndThrownAgain)
+{
+    CQUNEException caught(0, "");
+    try {
+        try {
+            CLanguageSet::Create(nullptr, 0);
+        } catch (const CQUNEException& e) {
+            throw CQUNEException(e); // a copy goes on
+        }
+    } catch (const CQUNEException& e) {
+        caught = e;
+    }
+    EXPECT_EQ(caught.GetErrorCode(), QUNE_ERR_INVALID_ARGUMENT);
+    EXPECT_NE(std::string(caught.what()).find("languages"), std::string::npos);
+}
+
+TEST(Framework, BoundedFormatting)
+{
+    struct Case {
+        size_t size;
+        const char* expected;
+        int result;
+    };
+    for (const Case& c : {Case{32, "/tmp/qune_temp_XXXXXX", 21}, Case{22, "/tmp/qune_temp_XXXXXX", 21},
+                          Case{21, "/tmp/qune_temp_XXXXX", -1}, Case{1, "", -1}}) {
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(qune_sntprintf(buffer, c.size, "%s%s%s", "/tmp", "/", "qune_temp_XXXXXX"), c.result) << c.size;
+        EXPECT_STREQ(buffer, c.expected);
+        EXPECT_EQ(buffer[c.size - 1 < 31 ? c.size : 31], c.size < 32 ? '#' : buffer[31]); // nothing past the buffer
+    }
+    EXPECT_EQ(qune_sntprintf(nullptr, 10, "x"), -1);
+}
+
+TEST(Framework, StopwatchCountsOverlappingLapsOnce)
+{
+    CStopwatch watch = CStopwatch::Create();
+    uint32_t total = 1, m = 1, s = 1, ms = 1;
+    watch.GetElapsedTime(total, m, s, ms);
+    EXPECT_EQ(total, 0u);
+    watch.Start(0);
+    watch.Start(1); // a second thread's lap at the same time
+    watch.Stop();
+    watch.Stop();
+    watch.Stop(); // one stop too many changes nothing
+    watch.GetElapsedTime(total, m, s, ms);
+    EXPECT_EQ(total, m * 60000 + s * 1000 + ms);
+}
+
+TEST(Framework, PageSetKeepsPairsInOrderAndRefusesSmallBuffers)
+{
+    CPersistentPageSet set = CPersistentPageSet::Create();
+    set.Add("/tmp/a.page", "/tmp/a.png");
+    set.Add("/tmp/b.page", "/tmp/b.png");
+    EXPECT_THROW(set.Add("", "/tmp/c.png"), CQUNEException);
+    ASSERT_EQ(set.GetPageCount(), 2u);
+    char e[260], p[260];
+    set.GetPage(1, e, p, sizeof e);
+    EXPECT_STREQ(e, "/tmp/b.page");
+    EXPECT_STREQ(p, "/tmp/b.png");
+    EXPECT_THROW(set.GetPage(1, e, p, 11), CQUNEException);
+    EXPECT_THROW(set.GetPage(2, e, p, sizeof e), CQUNEException);
+}
+
+TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    const RenderedPage page = renderPage(kPage);
+    const std::string png = savedPicture(folder, page.pixels, "page.png");
+    EXPECT_EQ(CImage::GetPageCount(engine, png.c_str()), 1u);
+    CPage p = CPage::Create(engine);
+    p.LoadSourceImage(png.c_str(), 1, 0);
+    EXPECT_EQ(p.GetWidth(), 1240u);
+    EXPECT_EQ(p.GetHeight(), 1754u);
+    EXPECT_EQ(p.GetResolution(), 300u); // no mark: the kit's default
+    EXPECT_FALSE(p.IsRecognized());
+    EXPECT_THROW(p.GetText(), CQUNEException);
+
+    // A multi-page TIFF.
+    const std::string tiff = folder / "three.tif";
+    cv::imwritemulti(tiff, std::vector<cv::Mat>{page.pixels, page.pixels, page.pixels});
+    EXPECT_EQ(CImage::GetPageCount(engine, tiff.c_str()), 3u);
+    p.LoadSourceImage(tiff.c_str(), 1, 2);
+    EXPECT_EQ(p.GetWidth(), 1240u);
+
+    // Damaged, truncated, huge and missing pictures.
+    std::string jpeg;
+    {
+        std::vector<uint8_t> bytes;
+        cv::imencode(".jpg", page.pixels, bytes);
+        jpeg.assign(bytes.begin(), bytes.end());
+    }
+    std::string huge = readFile(png);
+    huge[16] = 0x7f, huge[20] = 0x7f; // a declared size of 2^31 x 2^31
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"garbage.png", "not a picture at all"}, {"cut.jpg", jpeg.substr(0, 40)}, {"huge.png", huge}};
+    for (const auto& [name, bytes] : bad) {
+        writeFile(folder / name, bytes);
+        EXPECT_EQ(CImage::GetPageCount(engine, (folder / name).c_str()), 0u) << name;
+        EXPECT_THROW(p.LoadSourceImage((folder / name).c_str(), 1, 0), CQUNEException) << name;
+    }
+    EXPECT_THROW(p.LoadSourceImage((folder / "none.png").c_str(), 1, 0), CQUNEException);
+    EXPECT_THROW(p.LoadSourceImage(tiff.c_str(), 1, 7), CQUNEException);
+}
+
+TEST(Framework, LayoutAnalysisFindsTheTurnThatSetsThePageUpright)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    CPageRecognition recognition = CPageRecognition::Create(engine);
+    const RenderedPage page = renderPage(kPage);
+    struct Case {
+        int turn; // how the page lies: the picture turned clockwise by this
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{90, 270}, Case{180, 180}, Case{270, 90}}) {
+        cv::Mat turned = page.pixels.clone();
+        if (c.turn == 90)
+            cv::rotate(page.pixels, turned, cv::ROTATE_90_CLOCKWISE);
+        if (c.turn == 180)
+            cv::rotate(page.pixels, turned, cv::ROTATE_180);
+        if (c.turn == 270)
+            cv::rotate(page.pixels, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+        const std::string path = savedPicture(folder, turned, "turned.png");
+        CPage p = CPage::Create(engine);
+        p.LoadSourceImage(path.c_str(), 1, 0);
+        const uint32_t angle = recognition.AnalyzeLayoutEx(p, QUNE_ENGINE_DEFAULT, nullptr).GetPageOrientationAngle();
+        EXPECT_EQ(angle, c.expected) << c.turn;
+        p.Rotate(angle);
+        EXPECT_EQ(p.GetWidth(), 1240u) << c.turn;
+    }
+    // A blank page stays as it is.
+    const std::string blank = savedPicture(folder, cv::Mat(800, 600, CV_8UC1, cv::Scalar(255)), "blank.png");
+    CPage p = CPage::Create(engine);
+    p.LoadSourceImage(blank.c_str(), 1, 0);
+    EXPECT_EQ(recognition.AnalyzeLayoutEx(p, QUNE_ENGINE_DEFAULT, nullptr).GetPageOrientationAngle(), 0u);
+}
+
+TEST(Framework, DeskewStraightensATurnedPage)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    CDeskew deskew = CDeskew::Create(engine);
+    const RenderedPage page = renderPage(kPage);
+    for (double degrees : {-2.5, 1.5}) {
+        const cv::Mat m = cv::getRotationMatrix2D({620, 877}, degrees, 1.0);
+        cv::Mat turned;
+        cv::warpAffine(page.pixels, turned, m, page.pixels.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+        const std::string path = savedPicture(folder, turned, "skewed.png");
+        CPage p = CPage::Create(engine);
+        p.LoadSourceImage(path.c_str(), 1, 0);
+        const int skew = deskew.Deskew(p);
+        // Skew in 1/512 of the tangent, of the sign that turns the page back.
+        EXPECT_NEAR(std::abs(skew), std::tan(std::abs(degrees) * M_PI / 180) * 512, 4) << degrees;
+        EXPECT_GE(p.GetWidth(), 1240u);
+        EXPECT_LE(std::abs(deskew.Deskew(p)), 2) << degrees; // straight now
+    }
+}
+
+TEST(Framework, PerspectiveFindsThePhotographedPageAndStraightensIt)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    // The page photographed on a dark desk, leaning back.
+    const RenderedPage page = renderPage(kPage, 620, 877, 0.8, 80);
+    cv::Mat desk(1200, 1000, CV_8UC3, cv::Scalar(40, 50, 60));
+    const cv::Point2f from[4] = {{0, 0}, {620, 0}, {620, 877}, {0, 877}};
+    const cv::Point2f to[4] = {{260, 150}, {760, 170}, {850, 1050}, {170, 1030}};
+    cv::warpPerspective(page.pixels, desk, cv::getPerspectiveTransform(from, to), desk.size(), cv::INTER_LINEAR,
+                        cv::BORDER_TRANSPARENT);
+    const std::string path = savedPicture(folder, desk, "photo.jpg");
+    CImageSource source = CImageSource::Create(engine);
+    EXPECT_EQ(source.GetSourceType(path.c_str()), QUNE_SOURCE_PHOTO);
+    CPage p = CPage::Create(engine);
+    p.LoadSourceImage(path.c_str(), 1, 0);
+    CPerspective perspective = CPerspective::Create(engine, p);
+    QUNE_PERSPECTIVE_CORNERS corners;
+    perspective.GetCorners(corners);
+    const QUNE_POINT found[4] = {corners.topLeft, corners.topRight, corners.bottomRight, corners.bottomLeft};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(found[i].x, to[i].x, 12) << i;
+        EXPECT_NEAR(found[i].y, to[i].y, 12) << i;
+    }
+    perspective.Correct(corners);
+    EXPECT_NEAR(double(p.GetHeight()) / p.GetWidth(), 877.0 / 620, 0.12);
+    // The corners of the whole picture leave it as it is.
+    const uint32_t w = p.GetWidth(), h = p.GetHeight();
+    CPerspective again = CPerspective::Create(engine, p);
+    again.Correct({{0, 0}, {int(w), 0}, {int(w), int(h)}, {0, int(h)}});
+    EXPECT_EQ(p.GetWidth(), w);
+    EXPECT_THROW(again.Correct({{0, 0}, {int(w) * 5, 0}, {int(w), int(h)}, {0, int(h)}}), CQUNEException);
+}
+
+TEST(Framework, RecognitionWithoutResourcesFailsClearly)
+{
+    TempFolder folder;
+    CQUNESetup::SetResourceFolder(folder.path().c_str());
+    CQUNE engine = CQUNE::Create();
+    const std::string path = savedPicture(folder, renderPage(kPage).pixels, "page.png");
+    CPage page = CPage::Create(engine);
+    page.LoadSourceImage(path.c_str(), 1, 0);
+    const QUNE_LANGUAGE english = 0;
+    CPageRecognition recognition = CPageRecognition::Create(engine);
+    EXPECT_THROW(recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1), CQUNEException); // no context
+    recognition.SetContext(COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT));
+    // Without a dictionary in any resource folder (the build's own may hold one).
+    CQUNESetup::SetResourceFolder("");
+    try {
+        recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+        EXPECT_TRUE(page.IsRecognized());
+    } catch (const CQUNEException& e) {
+        EXPECT_TRUE(e.GetErrorCode() == QUNE_ERR_RESOURCES || e.GetErrorCode() == QUNE_ERR_RECOGNITION) << e.what();
+        EXPECT_FALSE(page.IsRecognized());
+        EXPECT_THROW(CExport::Create(QUNE_EXPORT_TYPE_PAGE).Export(page, (folder / "p.qpage").c_str()), CQUNEException);
+    }
+}
