@@ -110,6 +110,11 @@ int vek_set_limit_charset(stt_infos* env, const uint16_t* list);
 int vek_set_full_charset(stt_infos* env);
 int vek_set_debug_directory(stt_infos* env, const char* path);
 int vek_set_output_retn(stt_infos* env, void** output);
+int vek_set_nb_threads_in_ocr(stt_infos* env, uint64_t count);
+
+/* Formatting and the engine's XML document */
+int vekFormat(stt_infos* env);
+int do_xml_output(stt_infos* env, const char* path);
 
 /* Walkers */
 int vek_get_page_size(stt_infos* env, int* height, int* width);
@@ -132,6 +137,7 @@ int vek_get_blob_next_in_word(stt_infos* env, int blob);
 int vek_get_blob_solution(stt_infos* env, uint16_t blob, uint16_t* text);
 int vek_get_blob_coordinates(stt_infos* env, int blob, int* x0, int* x1, int* y0, int* y1);
 int vek_get_blob_nbr_alternatives(stt_infos* env, int blob);
+int vek_get_word_coordinates(stt_infos* env, int word, int* x0, int* x1, int* y0, int* y1);
 int vek_get_blob_context_alternative(stt_infos* env, int blob, int n, uint16_t* text, uint16_t* sum, uint16_t* ocr,
                                      uint16_t* typ, uint16_t* lic);
 

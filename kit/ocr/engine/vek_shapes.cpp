@@ -40,3 +40,9 @@ int vek_shapes_minimal_adapt(const VekError*, stt_al* shapes, const uint32_t* bi
     *shape = int(shapes->shapes.size()) - 1;
     return 0;
 }
+
+// The page's shape matching: the minimal library keeps no page blocks, so a page starts and
+// ends with nothing to clear.
+int vek_shapes_minimal_page_start(const VekError*, stt_segocr* context) { return context ? 0 : -1; }
+
+void vek_shapes_minimal_page_end(const VekError*, stt_segocr*) {}

@@ -19,6 +19,7 @@ struct stt_al {
 };
 
 class VekError;
+struct stt_segocr;
 stt_al* vek_shapes_minimal_init(const VekError* error);
 void vek_shapes_minimal_quit(const VekError* error, stt_al* shapes);
 
@@ -28,3 +29,6 @@ int vek_shapes_minimal_seek(
 // Adds the bitmap with its solutions and gives its shape number. 0, or negative.
 int vek_shapes_minimal_adapt(const VekError* error, stt_al* shapes, const uint32_t* bitmap, int rows, int width,
     int zero, int count, const uint16_t* codes, const uint8_t* scores, int* shape);
+// The start and end of a page's shape matching (the library's page blocks).
+int vek_shapes_minimal_page_start(const VekError* error, stt_segocr* context);
+void vek_shapes_minimal_page_end(const VekError* error, stt_segocr* context);

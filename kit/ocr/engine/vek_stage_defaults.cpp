@@ -243,6 +243,10 @@ VekStages vek_stages_default()
     s.alshquit = vek_shapes_minimal_quit;
     s.alprseek_s = vek_shapes_minimal_seek;
     s.alpradap_s = vek_shapes_minimal_adapt;
+    s.alarinit = vek_shapes_minimal_init;
+    s.alarquit = vek_shapes_minimal_quit;
+    s.alpginit = vek_shapes_minimal_page_start;
+    s.alpgquit = vek_shapes_minimal_page_end;
     // Zoning and reading order
     s.vek_zn_texts = zoning;
     s.vek_zn_texts_order = vek_zn_texts_order;

@@ -281,7 +281,9 @@ int LineRecognition::read_line(int index, int skew, int noiseClass, stt_score* s
             if (run.inverted)
                 B.style |= BLOB_INVERTED;
             B.rect.x0 = clamp16(x0), B.rect.x1 = clamp16(x1), B.rect.y0 = clamp16(y0), B.rect.y1 = clamp16(y1);
-            if (plain_script) {
+            // A reading comes from the blob's shape; a blob the line reader read without a shape
+            // keeps the reading it was handed.
+            if (plain_script && B.shape != -1) {
                 std::fill(std::begin(B.alternatives), std::end(B.alternatives), uint16_t(0));
                 reject_shape(error_, own.shapes, library_writer_, library_reader_, own.reject[1], own.reject[2],
                              B.shape);

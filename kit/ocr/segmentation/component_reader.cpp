@@ -1,5 +1,6 @@
 // The least form of the classifier's line reader: pieces of ink found by run labelling
-// (8-connected), stacked pieces joined into characters, reported left to right.
+// (8-connected), stacked pieces joined into characters, reported left to right, each with the
+// reading of the isolated-character classifier when the line context has classifier tables.
 #include "sg_blocks.h"
 
 #include "sg_base.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr int HALF = 2;
 // The line reader's noise test: a piece of at most `noise_limit(H)` ink pixels is a speck.
 constexpr int NOISE_MIN_LIMIT = 4, NOISE_MAX_LIMIT = 8, NOISE_HEIGHT_MARGIN = 8;
+constexpr int READINGS = 4; // readings asked of the isolated-character classifier
 
 struct Piece {
     int x0, x1, y0, y1, pixels;
@@ -132,11 +134,37 @@ void drop_noise(std::vector<Piece>& pieces, int H)
                  pieces.end());
 }
 
+// The piece's box as the isolated-character classifier takes a bitmap: rows of whole bytes,
+// most significant bit leftmost, each row's bytes in reverse order; its best reading, or 0.
+uint16_t classify(const VekError* e, stt_segocr* settings, const uint8_t* bitmap, int words, const Piece& p)
+{
+    const auto read = vek_stages().aloneocr;
+    if (!read || !settings || !settings->classifier)
+        return 0;
+    const int width = (p.x1 - p.x0 + 7) / 8 * 8, rows = p.y1 - p.y0, bpr = width / 8;
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(rows), 0);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* row = bitmap + size_t(p.y0 + y) * 4 * size_t(words);
+        uint8_t* out = bits.data() + size_t(y) * size_t(bpr);
+        for (int x = p.x0; x < p.x1; ++x)
+            if (ink(row, words, x))
+                out[(x - p.x0) / 8] |= uint8_t(0x80 >> ((x - p.x0) % 8));
+        std::reverse(out, out + bpr);
+    }
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0, count = 0;
+    uint16_t codes[READINGS] = {};
+    uint8_t weights[READINGS] = {};
+    if (read(e, settings, nullptr, bits.data(), rows, width, 0, &x0, &x1, &y0, &y1, READINGS, &count, codes,
+             weights) != 0 || count <= 0)
+        return 0;
+    return codes[0];
+}
+
 } // namespace
 
-int vek_al_segocr_components(const VekError*, vek_al_callback_t callback, void* context, stt_segocr*, boost::mutex*,
-                             boost::shared_mutex*, const uint8_t*, uint8_t* bitmap, int rows, int words, int left,
-                             int width, int, stt_score* score)
+int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void* context, stt_segocr* settings,
+                             boost::mutex*, boost::shared_mutex*, const uint8_t*, uint8_t* bitmap, int rows,
+                             int words, int left, int width, int, stt_score* score)
 {
     if (!callback || !bitmap || rows < 0 || words <= 0)
         return -1;
@@ -149,7 +177,9 @@ int vek_al_segocr_components(const VekError*, vek_al_callback_t callback, void* 
     });
     int previous = x0;
     for (const Piece& p : pieces) {
-        if (callback(context, p.x0, p.y0, p.x1, p.y1, -1, nullptr, p.x0 - previous, p.x0 - previous, 0, 0, 0) != 0)
+        const uint16_t text[2] = {classify(e, settings, bitmap, words, p), 0};
+        if (callback(context, p.x0, p.y0, p.x1, p.y1, -1, text[0] ? text : nullptr, p.x0 - previous, p.x0 - previous,
+                     0, 0, 0) != 0)
             return -1;
         previous = p.x1;
         if (score)

@@ -84,6 +84,27 @@ bool GlyphRenderer::render(char16_t c, double points, int dpi, double dx, double
     return true;
 }
 
+bool GlyphRenderer::renderCoverage(char16_t c, double points, int dpi, double dx, double dy, Coverage& out) const
+{
+    FT_Face f = face_->face;
+    if (!has(c) || FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
+        return false;
+    FT_Vector delta { FT_Pos(std::lround(dx * FIXED_POINT)), FT_Pos(std::lround(-dy * FIXED_POINT)) };
+    FT_Set_Transform(f, nullptr, &delta);
+    const bool ok = FT_Load_Char(f, FT_ULong(c), FT_LOAD_RENDER) == 0;
+    FT_Set_Transform(f, nullptr, nullptr);
+    const FT_Bitmap& bm = f->glyph->bitmap;
+    if (!ok || bm.width == 0 || bm.rows == 0)
+        return false;
+    out.width = int(bm.width);
+    out.height = int(bm.rows);
+    out.values.resize(size_t(out.width) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.values[size_t(y) * size_t(out.width) + size_t(x)] = bm.buffer[y * bm.pitch + x];
+    return true;
+}
+
 std::vector<uint32_t> toWordRows(const InkBitmap& b)
 {
     const int wpr = (b.width + 31) / 32;

@@ -19,6 +19,15 @@ constexpr const char* LIBERATION_SERIF = "/usr/share/fonts/truetype/liberation/L
 constexpr const char* LIBERATION_MONO = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 constexpr const char* FREE_SERIF = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
 
+// The resolution the builders render glyphs at.
+constexpr int TEMPLATE_DPI = 300;
+
+// A glyph's grey coverage: rows of width bytes, 0 none .. 255 full.
+struct Coverage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> values;
+};
+
 // A 1-bit bitmap: rows of width bytes, 1 = ink.
 struct InkBitmap {
     int width = 0, height = 0;
@@ -39,6 +48,8 @@ public:
     // The glyph's ink box at `points` and `dpi`, its outline moved by (dx, dy) pixels (fractions
     // allowed) before rasterising; false for a missing or empty glyph.
     bool render(char16_t c, double points, int dpi, double dx, double dy, InkBitmap& out) const;
+    // The same glyph's anti-aliased coverage, whole (not cut to its ink).
+    bool renderCoverage(char16_t c, double points, int dpi, double dx, double dy, Coverage& out) const;
 
 private:
     struct Face;

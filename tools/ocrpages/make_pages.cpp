@@ -1,0 +1,38 @@
+// Writes the end-to-end page set into a folder: each page's picture (PNG, or JPEG for the JPEG
+// look), its text as set (NAME.txt) and "pages.tsv", one line a page with its groups.
+//
+// usage: qune_ocr_pages FOLDER
+#include "ocr_pages.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    try {
+        const std::string folder = argv[1];
+        std::filesystem::create_directories(folder);
+        std::ofstream list(folder + "/pages.tsv");
+        list << "picture\tlanguage\tfamily\tpoints\tcolumns\tlook\tfont\n";
+        for (const ocrpages::Spec& s : ocrpages::page_set()) {
+            const ocrpages::Page page = ocrpages::render(s);
+            const std::string picture = ocrpages::write_picture(s, page, folder);
+            std::ofstream(folder + "/" + s.name + ".txt") << page.truth;
+            list << std::filesystem::path(picture).filename().string() << '\t' << s.language << '\t'
+                 << ocrpages::name(s.family) << '\t' << s.points << '\t' << s.columns << '\t'
+                 << ocrpages::name(s.look) << '\t' << (s.held_out ? "unseen" : "seen") << '\n';
+        }
+        if (!list.flush())
+            throw std::runtime_error("cannot write " + folder + "/pages.tsv");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

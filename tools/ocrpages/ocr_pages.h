@@ -1,0 +1,54 @@
+// The end-to-end page set: running English, French and German text set with FreeType from Debian
+// fonts (serif, sans, mono; 8 to 14 points; one or two columns) on A5 pages at 300 dpi, then
+// printed clean, turned by 3 degrees either way, blurred, noisy, saved as JPEG at quality 40 or
+// lit unevenly. Every page comes with its text as set, line by line in reading order. The same
+// list gives the same pages, byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ocrpages {
+
+enum class Family { Serif, Sans, Mono };
+enum class Look { Clean, Skewed, Blurred, Noisy, Jpeg, Uneven };
+
+const char* name(Family f);
+const char* name(Look l);
+
+struct Spec {
+    std::string name;     // file stem
+    std::string language; // "eng", "fra", "deu"
+    Family family = Family::Serif;
+    std::string font;     // path of the font file
+    bool held_out = false; // a font no resource builder used
+    double points = 10;
+    int columns = 1;
+    Look look = Look::Clean;
+    double angle = 0; // degrees, counter-clockwise, for skewed pages
+    unsigned seed = 1;
+};
+
+struct Page {
+    int width = 0, height = 0, dpi = 300;
+    std::vector<uint8_t> grey; // 0 black .. 255 white
+    std::string truth;         // UTF-8, one line of text a line, columns in reading order
+};
+
+// The fonts of each family on the pages: those the builders use, and those they leave out.
+std::vector<std::string> seen_fonts(Family f);
+std::vector<std::string> held_out_fonts(Family f);
+
+// The page set: every look with every language, families, sizes, columns and fonts spread over
+// them so that each group holds pages of every other kind.
+std::vector<Spec> page_set();
+
+// Throws std::runtime_error when the font cannot be read.
+Page render(const Spec& spec);
+
+// Writes the page as PNG (grey), or as JPEG at quality 40 for the JPEG look; returns the path
+// written (folder/name.png or .jpg) or throws.
+std::string write_picture(const Spec& spec, const Page& page, const std::string& folder);
+
+} // namespace ocrpages

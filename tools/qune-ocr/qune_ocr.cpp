@@ -1,0 +1,476 @@
+// qune-ocr: reads a picture with the OCR engine, through the engine's C interface only.
+//
+// usage: qune-ocr [--lang eng|fra|deu[+...]] [--format text|hocr|xml] [--resources DIR]
+//                 [--dpi N] PICTURE [OUTPUT]
+//
+// The picture (PNG, JPEG, TIFF, PNM) is read by the kit's image library; the engine's resources
+// (the OCR dictionary "latin.ocr", the font metrics beside it and the lexicons) come from the
+// folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
+// folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
+// 4 resources missing or unusable.
+#include "quneocr.h"
+
+#include "image/image.h"
+#include "image/image_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int EXIT_RECOGNITION = 1, EXIT_USAGE = 2, EXIT_PICTURE = 3, EXIT_RESOURCES = 4;
+constexpr int SEVERITY_ERROR = 192;
+constexpr int DEFAULT_DPI = 300;
+constexpr int TEXT_BUFFER = 1 << 16;
+constexpr int ZONE_TEXT = 0, ZONE_TABLE = 2;
+
+struct Failure {
+    int status;
+    std::string text;
+};
+
+// The engine's messages: errors are kept so that a failure can say what went wrong.
+struct Messages {
+    bool verbose = false;
+    std::vector<std::string> errors;
+    static int deliver(void* context, int owner, int severity, int code, const char* text)
+    {
+        auto* m = static_cast<Messages*>(context);
+        const std::string line = text ? text : "";
+        if (severity >= SEVERITY_ERROR)
+            m->errors.push_back(line + " (" + std::to_string(owner) + "/" + std::to_string(code) + ")");
+        if (m->verbose)
+            std::fprintf(stderr, "qune-ocr: engine [%d] %s\n", severity, line.c_str());
+        return 0;
+    }
+    std::string last() const { return errors.empty() ? std::string() : ": " + errors.back(); }
+};
+
+// The engine reads its dictionary through the caller's callbacks.
+void* open_file(const char* name) { return std::fopen(name, "rb"); }
+int close_file(void* handle) { return handle ? std::fclose(static_cast<FILE*>(handle)) : -1; }
+int read_file(void* handle, void* buffer, int count)
+{
+    if (!handle || count < 0)
+        return -1;
+    return int(std::fread(buffer, 1, size_t(count), static_cast<FILE*>(handle)));
+}
+
+struct Options {
+    std::vector<std::string> languages{"eng"};
+    std::string format = "text";
+    std::string resources;
+    std::string picture, output;
+    int dpi = 0;
+    bool verbose = false;
+};
+
+// The lexicon files of the languages the tool knows (the engine's own file names).
+const std::map<std::string, std::string>& lexicon_files()
+{
+    static const std::map<std::string, std::string> files{{"eng", "eng.zlex"}, {"fra", "frn.zlex"},
+                                                          {"deu", "grm.zlex"}, {"spa", "spn.zlex"},
+                                                          {"ita", "itl.zlex"}, {"por", "prt.zlex"},
+                                                          {"nld", "dut.zlex"}, {"swe", "swd.zlex"}};
+    return files;
+}
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu[+...]] [--format text|hocr|xml] [--resources DIR]\n"
+                     "                [--dpi N] [--verbose] PICTURE [OUTPUT]\n");
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw Failure{EXIT_USAGE, a + " needs a value"};
+            return argv[++i];
+        };
+        if (a == "--lang" || a == "-l") {
+            o.languages.clear();
+            std::stringstream list(value());
+            for (std::string l; std::getline(list, l, '+');) {
+                if (!lexicon_files().count(l))
+                    throw Failure{EXIT_USAGE, "unknown language '" + l + "'"};
+                o.languages.push_back(l);
+            }
+            if (o.languages.empty())
+                throw Failure{EXIT_USAGE, "--lang needs a language"};
+        } else if (a == "--format" || a == "-f") {
+            o.format = value();
+            if (o.format != "text" && o.format != "hocr" && o.format != "xml")
+                throw Failure{EXIT_USAGE, "unknown format '" + o.format + "'"};
+        } else if (a == "--resources") {
+            o.resources = value();
+        } else if (a == "--dpi") {
+            const std::string v = value();
+            char* end = nullptr;
+            const long dpi = std::strtol(v.c_str(), &end, 10);
+            if (*end || dpi < 50 || dpi > 1200)
+                throw Failure{EXIT_USAGE, "--dpi takes 50..1200"};
+            o.dpi = int(dpi);
+        } else if (a == "--verbose" || a == "-v") {
+            o.verbose = true;
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw Failure{EXIT_USAGE, "unknown option " + a};
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.empty() || rest.size() > 2)
+        throw Failure{EXIT_USAGE, "give one picture and at most one output file"};
+    o.picture = rest[0];
+    if (rest.size() == 2)
+        o.output = rest[1];
+    return o;
+}
+
+fs::path resource_folder(const Options& o)
+{
+    if (!o.resources.empty())
+        return o.resources;
+    if (const char* env = std::getenv("QUNE_RESOURCES"); env && *env)
+        return env;
+    for (const char* candidate : {QUNE_BUILD_RESOURCES, QUNE_INSTALLED_RESOURCES})
+        if (fs::exists(fs::path(candidate) / "latin.ocr"))
+            return candidate;
+    return QUNE_INSTALLED_RESOURCES;
+}
+
+fs::path lexicon_path(const fs::path& folder, const std::string& file)
+{
+    for (const fs::path& p : {folder / "lexicons" / file, folder / file})
+        if (fs::exists(p))
+            return p;
+    throw Failure{EXIT_RESOURCES, "the lexicon " + file + " is in neither " + (folder / "lexicons").string() +
+                                      " nor " + folder.string()};
+}
+
+// Everything the engine was given, released in the reverse order.
+struct Engine {
+    Messages messages;
+    VekLogger* logger = nullptr;
+    stt_ocrenv* dictionary = nullptr;
+    stt_zelklex* zelklex = nullptr;
+    std::vector<void*> lexicons;
+    stt_infos* env = nullptr;
+    void* output = nullptr;
+    ~Engine()
+    {
+        if (env && output)
+            vekFreeOutput(env, output);
+        if (env)
+            vekD_destroy_vek(env);
+        for (void* l : lexicons)
+            vekD_destroy_lex(zelklex, l);
+        if (zelklex)
+            vekD_free_zelklex(zelklex);
+        if (dictionary)
+            vekD_destroy_ocr(dictionary);
+        if (logger)
+            vekE_logger_destroy(logger);
+    }
+};
+
+// The picture as grey rows for the engine (colour is weighed to grey here; a 1-bit picture
+// goes in as it is).
+struct Picture {
+    int width = 0, height = 0, dpi = 0;
+    bool bilevel = false;
+    std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
+    int bytes_per_row = 0;
+    int row = 0;
+    static int read(void* context, int next, unsigned char* out)
+    {
+        auto* p = static_cast<Picture*>(context);
+        p->row = next ? p->row + 1 : 0;
+        if (p->row < 0 || p->row >= p->height)
+            return -1;
+        std::memcpy(out, p->pixels.data() + size_t(p->row) * size_t(p->width), size_t(p->width));
+        return 0;
+    }
+};
+
+Picture load_picture(const Options& o)
+{
+    if (!fs::exists(o.picture))
+        throw Failure{EXIT_PICTURE, "no picture " + o.picture};
+    common::BasicImage image;
+    try {
+        image = common::read_image(o.picture);
+    } catch (const std::string& e) {
+        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
+    } catch (const char* e) {
+        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
+    } catch (const std::exception& e) {
+        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e.what()};
+    }
+    Picture p;
+    p.width = image.width();
+    p.height = image.height();
+    if (p.width <= 0 || p.height <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    p.dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
+                                                                                       : DEFAULT_DPI;
+    const common::ImageType type = image.type();
+    if (type == common::ImageType(1)) {
+        p.bilevel = true;
+        p.bytes_per_row = (p.width + 31) / 32 * 4;
+        p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (image.get_pixel(x, y))
+                    p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        return p;
+    }
+    p.pixels.resize(size_t(p.width) * size_t(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        const unsigned char* row = image.get_nth_line(y);
+        for (int x = 0; x < p.width; ++x) {
+            uint8_t grey;
+            if (type == common::ImageType(2)) {
+                grey = row[x];
+            } else {
+                const int step = type == common::ImageType(3) ? 3 : 4;
+                const unsigned char* px = row + size_t(x) * size_t(step);
+                grey = uint8_t((299 * px[0] + 587 * px[1] + 114 * px[2] + 500) / 1000);
+            }
+            p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = grey;
+        }
+    }
+    return p;
+}
+
+std::string utf8(const std::wstring& w)
+{
+    std::string s;
+    for (wchar_t c : w) {
+        const auto u = uint32_t(c);
+        if (u < 0x80) {
+            s += char(u);
+        } else if (u < 0x800) {
+            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
+        } else {
+            s += char(0xF0 | (u >> 18)), s += char(0x80 | ((u >> 12) & 0x3F)), s += char(0x80 | ((u >> 6) & 0x3F));
+            s += char(0x80 | (u & 0x3F));
+        }
+    }
+    return s;
+}
+
+std::string escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring text_of(int status, const std::vector<wchar_t>& buffer)
+{
+    return status == 0 ? std::wstring(buffer.data()) : std::wstring();
+}
+
+bool reads_text(stt_infos* env, int zone)
+{
+    int type = -1;
+    return vek_get_zone_type(env, zone, &type) == 0 && (type == ZONE_TEXT || type == ZONE_TABLE);
+}
+
+std::string plain_text(stt_infos* env)
+{
+    std::string out;
+    std::vector<wchar_t> buffer(TEXT_BUFFER);
+    for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z)) {
+        if (!reads_text(env, z))
+            continue;
+        std::string zone;
+        for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l)) {
+            buffer[0] = 0;
+            zone += utf8(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer)) + "\n";
+        }
+        if (!zone.empty())
+            out += zone + "\n";
+    }
+    return out;
+}
+
+std::string bbox(int x0, int x1, int y0, int y1)
+{
+    return "bbox " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1) + " " +
+           std::to_string(y1);
+}
+
+std::string hocr(stt_infos* env, const Picture& picture, const std::string& name)
+{
+    std::ostringstream o;
+    o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n<title></title>\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\"/>\n"
+         "<meta name=\"ocr-system\" content=\"qune-ocr\"/>\n"
+         "<meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_line ocrx_word\"/>\n</head>\n<body>\n";
+    o << "<div class=\"ocr_page\" id=\"page_1\" title=\"image &quot;" << escape(name) << "&quot;; "
+      << bbox(0, picture.width, 0, picture.height) << "\">\n";
+    std::vector<wchar_t> buffer(TEXT_BUFFER);
+    int area = 0, line = 0, word = 0;
+    for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z)) {
+        if (!reads_text(env, z))
+            continue;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        vek_get_zone_coordinates(env, z, &x0, &x1, &y0, &y1);
+        o << " <div class=\"ocr_carea\" id=\"block_" << ++area << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">\n";
+        for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l)) {
+            vek_get_line_coordinates(env, l, &x0, &x1, &y0, &y1);
+            o << "  <span class=\"ocr_line\" id=\"line_" << ++line << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">";
+            for (int w = vek_get_line_first_word(env, l); w >= 0; w = vek_get_word_next_in_line(env, w)) {
+                buffer[0] = 0;
+                const std::string text = utf8(text_of(vek_get_word_solution(env, w, buffer.data(), TEXT_BUFFER), buffer));
+                if (vek_get_word_coordinates(env, w, &x0, &x1, &y0, &y1) != 0)
+                    x0 = x1 = y0 = y1 = 0;
+                o << "<span class=\"ocrx_word\" id=\"word_" << ++word << "\" title=\"" << bbox(x0, x1, y0, y1)
+                  << "\">" << escape(text) << "</span> ";
+            }
+            o << "</span>\n";
+        }
+        o << " </div>\n";
+    }
+    o << "</div>\n</body>\n</html>\n";
+    return o.str();
+}
+
+void write_out(const Options& o, const std::string& text)
+{
+    if (o.output.empty() || o.output == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    std::ofstream out(o.output, std::ios::binary);
+    out << text;
+    if (!out.flush())
+        throw Failure{EXIT_RECOGNITION, "cannot write " + o.output};
+}
+
+int run(const Options& o)
+{
+    const fs::path folder = resource_folder(o);
+    const fs::path dictionary = folder / "latin.ocr";
+    if (!fs::exists(dictionary))
+        throw Failure{EXIT_RESOURCES, "no OCR dictionary " + dictionary.string() +
+                                          " (build the resources, or give --resources DIR)"};
+    std::vector<fs::path> lexicons;
+    for (const std::string& l : o.languages)
+        lexicons.push_back(lexicon_path(folder, lexicon_files().at(l)));
+    Picture picture = load_picture(o);
+
+    Engine e;
+    e.messages.verbose = o.verbose;
+    e.logger = vekE_logger_create(Messages::deliver, &e.messages);
+    if (!e.logger)
+        throw Failure{EXIT_RECOGNITION, "the engine cannot make its logger"};
+    vekE_logger_set_level(e.logger, o.verbose ? 160 : SEVERITY_ERROR);
+    e.dictionary = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, e.logger);
+    if (!e.dictionary)
+        throw Failure{EXIT_RESOURCES, "the OCR dictionary " + dictionary.string() + " is not usable" + e.messages.last()};
+    e.zelklex = vekE_load_zelklex("zelklex", nullptr, e.logger);
+    if (!e.zelklex)
+        throw Failure{EXIT_RESOURCES, "the lexicon engine cannot start" + e.messages.last()};
+    for (const fs::path& p : lexicons) {
+        void* lexicon = vekD_load_lex(e.zelklex, p.c_str());
+        if (!lexicon)
+            throw Failure{EXIT_RESOURCES, "the lexicon " + p.string() + " is not usable" + e.messages.last()};
+        e.lexicons.push_back(lexicon);
+    }
+    e.env = vekE_create_vek(e.logger);
+    if (!e.env)
+        throw Failure{EXIT_RECOGNITION, "the engine cannot make its environment" + e.messages.last()};
+    if (vekD_set_env_ocr(e.env, e.dictionary) != 0 || vekD_set_env_lex(e.env, e.zelklex, e.lexicons[0]) != 0)
+        throw Failure{EXIT_RESOURCES, "the engine refuses its resources" + e.messages.last()};
+    for (size_t i = 1; i < e.lexicons.size(); ++i)
+        if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
+            throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
+
+    if (vek_set_resolution(e.env, uint64_t(picture.dpi)) != 0)
+        throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(picture.dpi)};
+    const int set = picture.bilevel
+        ? vek_set_image(e.env, picture.pixels.data(), uint64_t(picture.width), uint64_t(picture.height),
+                        uint64_t(picture.bytes_per_row))
+        : vek_set_image_grey(e.env, Picture::read, &picture, uint64_t(picture.width), uint64_t(picture.height));
+    if (set != 0)
+        throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
+    if (vekZones(e.env) != 0)
+        throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
+    if (vekOcr(e.env, &e.output) != 0)
+        throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.last()};
+
+    if (o.format == "text") {
+        write_out(o, plain_text(e.env));
+    } else if (o.format == "hocr") {
+        write_out(o, hocr(e.env, picture, fs::path(o.picture).filename().string()));
+    } else {
+        if (vekFormat(e.env) != 0)
+            throw Failure{EXIT_RECOGNITION, "formatting failed" + e.messages.last()};
+        // The engine writes its XML into a file; standard output gets a copy of it.
+        const bool to_stdout = o.output.empty() || o.output == "-";
+        const fs::path target = to_stdout ? fs::temp_directory_path() / ("qune-ocr-" + std::to_string(::getpid()) + ".xml")
+                                          : fs::path(o.output);
+        const int status = do_xml_output(e.env, target.c_str());
+        if (status < 0)
+            throw Failure{EXIT_RECOGNITION, "the XML output failed" + e.messages.last()};
+        if (to_stdout) {
+            std::ifstream in(target, std::ios::binary);
+            std::cout << in.rdbuf();
+            std::error_code ignored;
+            fs::remove(target, ignored);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(parse(argc, argv));
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "qune-ocr: %s\n", f.text.c_str());
+        if (f.status == EXIT_USAGE)
+            usage(stderr);
+        return f.status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qune-ocr: %s\n", e.what());
+        return EXIT_RECOGNITION;
+    }
+}

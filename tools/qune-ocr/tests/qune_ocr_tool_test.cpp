@@ -1,0 +1,159 @@
+// qune-ocr as its users run it: a rendered page read into text, hOCR-like boxes and the engine's
+// XML (both checked by xmllint), and the clear error and exit status of every wrong input.
+#include "ocr_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+class QuneOcr : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = fs::temp_directory_path() / ("qune-ocr-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        ocrpages::Spec spec;
+        spec.name = "page";
+        spec.language = "eng";
+        spec.family = ocrpages::Family::Serif;
+        spec.font = ocrpages::seen_fonts(ocrpages::Family::Serif)[0];
+        spec.points = 12;
+        const ocrpages::Page page = ocrpages::render(spec);
+        picture_ = ocrpages::write_picture(spec, page, dir_.string());
+        truth_ = page.truth;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static Result run(const std::string& arguments)
+    {
+        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+        const std::string command =
+            quote(QUNE_OCR) + " " + arguments + " > " + quote(out.string()) + " 2> " + quote(err.string());
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    // A resource folder holding copies of the built resources, the dictionary cut to `cut` bytes
+    // (all of it when negative), with or without the lexicons.
+    static fs::path resources(const std::string& name, long cut, bool lexicons = true, long lexiconCut = -1)
+    {
+        const fs::path folder = dir_ / name;
+        fs::create_directories(folder / "lexicons");
+        fs::copy_file(fs::path(QUNE_RESOURCES) / "fontmetrics.bin", folder / "fontmetrics.bin",
+                      fs::copy_options::overwrite_existing);
+        std::string dictionary = slurp(fs::path(QUNE_RESOURCES) / "latin.ocr");
+        if (cut >= 0)
+            dictionary.resize(size_t(cut));
+        std::ofstream(folder / "latin.ocr", std::ios::binary) << dictionary;
+        if (lexicons) {
+            std::string lexicon = slurp(fs::path(QUNE_RESOURCES) / "lexicons" / "eng.zlex");
+            if (lexiconCut >= 0)
+                lexicon.resize(size_t(lexiconCut));
+            std::ofstream(folder / "lexicons" / "eng.zlex", std::ios::binary) << lexicon;
+        }
+        return folder;
+    }
+
+    static fs::path dir_;
+    static std::string picture_, truth_;
+};
+
+fs::path QuneOcr::dir_;
+std::string QuneOcr::picture_, QuneOcr::truth_;
+
+TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
+{
+    std::ofstream(dir_ / "words.png") << "these are words, not a picture";
+    const std::string png = slurp(picture_);
+    std::ofstream(dir_ / "cut.png", std::ios::binary) << png.substr(0, png.size() / 3);
+    std::ofstream(dir_ / "empty.jpg", std::ios::binary) << "";
+
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no picture", quote((dir_ / "missing.png").string()), 3, "no picture"},
+        {"text named .png", quote((dir_ / "words.png").string()), 3, "cannot read the picture"},
+        {"PNG cut short", quote((dir_ / "cut.png").string()), 3, "cannot read the picture"},
+        {"empty JPEG", quote((dir_ / "empty.jpg").string()), 3, "cannot read the picture"},
+        {"unknown language", "--lang xyz " + quote(picture_), 2, "unknown language"},
+        {"unknown format", "--format pdf " + quote(picture_), 2, "unknown format"},
+        {"two outputs", quote(picture_) + " a b", 2, "one picture"},
+        {"no resources", "--resources " + quote((dir_ / "nowhere").string()) + " " + quote(picture_), 4,
+         "no OCR dictionary"},
+        {"dictionary cut to its head", "--resources " + quote(resources("head", 12).string()) + " " + quote(picture_),
+         4, "is not usable"},
+        {"dictionary cut short", "--resources " + quote(resources("short", 5000).string()) + " " + quote(picture_),
+         4, "is not usable"},
+        {"empty dictionary", "--resources " + quote(resources("empty", 0).string()) + " " + quote(picture_), 4,
+         "is not usable"},
+        {"no lexicon", "--resources " + quote(resources("nolex", -1, false).string()) + " " + quote(picture_), 4,
+         "eng.zlex"},
+        {"lexicon cut short",
+         "--resources " + quote(resources("shortlex", -1, true, 100).string()) + " " + quote(picture_), 4,
+         "lexicon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos);
+    }
+}
+
+TEST_F(QuneOcr, PageReadAsTextBoxesAndXml)
+{
+    const Result text = run(quote(picture_));
+    ASSERT_EQ(text.status, 0) << text.err;
+    // Some words of the page come back as they were set.
+    int found = 0;
+    for (const char* word : {"harbour", "boats", "market", "teacher", "children", "question"})
+        found += text.out.find(word) != std::string::npos;
+    EXPECT_GE(found, 1) << text.out;
+
+    const fs::path hocr = dir_ / "page.hocr", xml = dir_ / "page.xml";
+    const Result boxes = run("--format hocr " + quote(picture_) + " " + quote(hocr.string()));
+    ASSERT_EQ(boxes.status, 0) << boxes.err;
+    const std::string h = slurp(hocr);
+    EXPECT_NE(h.find("class=\"ocrx_word\""), std::string::npos);
+    EXPECT_NE(h.find("bbox 0 0 1748 2480"), std::string::npos); // the page box in its own pixels
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(hocr.string())).c_str()), 0);
+
+    const Result engine = run("--format xml " + quote(picture_) + " " + quote(xml.string()));
+    ASSERT_EQ(engine.status, 0) << engine.err;
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(xml.string())).c_str()), 0);
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// Every resource file the engine loads, cut short and with bytes changed: the dictionary, a
+// lexicon and the font metrics. The engine refuses what it cannot use with an error through its
+// logger; what it accepts it can read a page with. Never a crash (AddressSanitizer watches).
+#include "quneocr.h"
+
+#include "ocr_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SEVERITY_ERROR = 192;
+constexpr int CUTS = 24;     // cut points spread over a file, beside those at its heads
+constexpr int MUTANTS = 16;  // files with changed bytes a kind
+
+std::vector<uint8_t> slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& p, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct Errors {
+    std::vector<std::string> texts;
+    static int deliver(void* context, int, int severity, int, const char* text)
+    {
+        if (severity >= SEVERITY_ERROR)
+            static_cast<Errors*>(context)->texts.push_back(text ? text : "");
+        return 0;
+    }
+};
+
+// The dictionary in memory behind the engine's callbacks.
+struct Memory {
+    std::vector<uint8_t> data;
+    size_t pos = 0;
+};
+Memory* g_memory = nullptr;
+void* mem_open(const char*)
+{
+    if (g_memory)
+        g_memory->pos = 0;
+    return g_memory;
+}
+int mem_close(void*) { return 0; }
+int mem_read(void* handle, void* buffer, int count)
+{
+    auto* m = static_cast<Memory*>(handle);
+    const size_t n = std::min(size_t(std::max(count, 0)), m->data.size() - m->pos);
+    std::memcpy(buffer, m->data.data() + m->pos, n);
+    m->pos += n;
+    return int(n);
+}
+
+// Cut points: every byte of the first heads, then spread over the file.
+std::vector<size_t> cuts(size_t size)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i < std::min<size_t>(size, 40); ++i)
+        at.push_back(i);
+    for (int k = 1; k <= CUTS; ++k)
+        at.push_back(size * size_t(k) / (CUTS + 1));
+    at.push_back(size - 1);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+// A copy with a few bytes changed: in the first kilobyte for the odd mutants (the heads and
+// counts), anywhere for the even ones.
+std::vector<uint8_t> mutant(const std::vector<uint8_t>& bytes, int n)
+{
+    std::mt19937 random(unsigned(1000 + n));
+    std::vector<uint8_t> m = bytes;
+    const size_t span = n % 2 ? std::min<size_t>(m.size(), 1024) : m.size();
+    for (int k = 0, changes = 1 + n % 6; k < changes; ++k)
+        m[random() % span] = uint8_t(random());
+    return m;
+}
+
+// A line of text to read with what was loaded.
+struct Line {
+    int width = 0, height = 0, row = 0;
+    std::vector<uint8_t> grey;
+    static int read(void* context, int next, unsigned char* out)
+    {
+        auto* l = static_cast<Line*>(context);
+        l->row = next ? l->row + 1 : 0;
+        if (l->row >= l->height)
+            return -1;
+        std::memcpy(out, l->grey.data() + size_t(l->row) * size_t(l->width), size_t(l->width));
+        return 0;
+    }
+};
+
+const Line& text_line()
+{
+    static const Line line = [] {
+        ocrpages::Spec spec;
+        spec.language = "eng";
+        spec.font = ocrpages::seen_fonts(ocrpages::Family::Sans)[0];
+        spec.points = 12;
+        const ocrpages::Page page = ocrpages::render(spec);
+        Line l;
+        l.width = page.width;
+        l.height = 320; // the first lines of the page
+        l.grey.assign(page.grey.begin(), page.grey.begin() + ptrdiff_t(size_t(l.width) * size_t(l.height)));
+        return l;
+    }();
+    return line;
+}
+
+// Reads the line with the dictionary and lexicon given; the status of the recognition.
+int read_line(stt_ocrenv* dictionary, stt_zelklex* zelklex, void* lexicon, VekLogger* logger)
+{
+    stt_infos* env = vekE_create_vek(logger);
+    if (!env)
+        return -100;
+    int status = vekD_set_env_ocr(env, dictionary);
+    if (status == 0 && lexicon)
+        status = vekD_set_env_lex(env, zelklex, lexicon);
+    Line line = text_line();
+    if (status == 0)
+        status = vek_set_resolution(env, 300);
+    if (status == 0)
+        status = vek_set_image_grey(env, Line::read, &line, uint64_t(line.width), uint64_t(line.height));
+    void* output = nullptr;
+    if (status == 0)
+        status = vekOcr(env, &output);
+    if (status == 0)
+        status = vekFormat(env);
+    if (output)
+        vekFreeOutput(env, output);
+    vekD_destroy_vek(env);
+    return status;
+}
+
+class ResourceDamage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logger_ = vekE_logger_create(Errors::deliver, &errors_);
+        ASSERT_NE(logger_, nullptr);
+        vekE_logger_set_level(logger_, SEVERITY_ERROR);
+        dictionary_bytes_ = slurp(fs::path(QUNE_RESOURCES) / "latin.ocr");
+        ASSERT_GT(dictionary_bytes_.size(), 1000u);
+        zelklex_ = vekE_load_zelklex("zelklex", nullptr, logger_);
+        ASSERT_NE(zelklex_, nullptr);
+    }
+    void TearDown() override
+    {
+        vekD_free_zelklex(zelklex_);
+        vekE_logger_destroy(logger_);
+        g_memory = nullptr;
+    }
+    stt_ocrenv* load_dictionary(const std::vector<uint8_t>& bytes)
+    {
+        memory_.data = bytes;
+        g_memory = &memory_;
+        errors_.texts.clear();
+        return vekE_load_ocr("latin.ocr", mem_open, mem_close, mem_read, logger_);
+    }
+
+    Errors errors_;
+    VekLogger* logger_ = nullptr;
+    stt_zelklex* zelklex_ = nullptr;
+    Memory memory_;
+    std::vector<uint8_t> dictionary_bytes_;
+};
+
+TEST_F(ResourceDamage, DictionaryCutShortIsRefusedWithItsError)
+{
+    stt_ocrenv* whole = load_dictionary(dictionary_bytes_);
+    ASSERT_NE(whole, nullptr);
+    vekD_destroy_ocr(whole);
+    for (size_t cut : cuts(dictionary_bytes_.size())) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        stt_ocrenv* d = load_dictionary(std::vector<uint8_t>(dictionary_bytes_.begin(),
+                                                             dictionary_bytes_.begin() + ptrdiff_t(cut)));
+        EXPECT_EQ(d, nullptr);
+        EXPECT_FALSE(errors_.texts.empty());
+        if (d)
+            vekD_destroy_ocr(d);
+    }
+}
+
+TEST_F(ResourceDamage, DictionaryWithChangedBytesIsRefusedOrReadsAPage)
+{
+    int refused = 0, used = 0;
+    for (int n = 0; n < MUTANTS; ++n) {
+        SCOPED_TRACE("mutant " + std::to_string(n));
+        stt_ocrenv* d = load_dictionary(mutant(dictionary_bytes_, n));
+        if (!d) {
+            ++refused;
+            EXPECT_FALSE(errors_.texts.empty());
+            continue;
+        }
+        ++used;
+        errors_.texts.clear();
+        const int status = read_line(d, nullptr, nullptr, logger_);
+        EXPECT_TRUE(status == 0 || !errors_.texts.empty()) << status;
+        EXPECT_EQ(vekD_destroy_ocr(d), 0);
+    }
+    std::printf("dictionary mutants: %d refused, %d used\n", refused, used);
+}
+
+TEST_F(ResourceDamage, LexiconCutShortOrChangedIsRefusedOrUsable)
+{
+    const fs::path source = fs::path(QUNE_RESOURCES) / "lexicons" / "eng.zlex";
+    const std::vector<uint8_t> bytes = slurp(source);
+    ASSERT_GT(bytes.size(), 100u);
+    stt_ocrenv* d = load_dictionary(dictionary_bytes_);
+    ASSERT_NE(d, nullptr);
+    const fs::path file = fs::temp_directory_path() / ("damaged-" + std::to_string(::getpid()) + ".zlex");
+    for (size_t cut : cuts(bytes.size())) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        write(file, std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(cut)));
+        void* lexicon = vekD_load_lex(zelklex_, file.c_str());
+        EXPECT_EQ(lexicon, nullptr);
+        if (lexicon)
+            vekD_destroy_lex(zelklex_, lexicon);
+    }
+    for (int n = 0; n < MUTANTS; ++n) {
+        SCOPED_TRACE("mutant " + std::to_string(n));
+        write(file, mutant(bytes, n));
+        void* lexicon = vekD_load_lex(zelklex_, file.c_str());
+        if (!lexicon)
+            continue;
+        errors_.texts.clear();
+        const int status = read_line(d, zelklex_, lexicon, logger_);
+        EXPECT_TRUE(status == 0 || !errors_.texts.empty()) << status;
+        vekD_destroy_lex(zelklex_, lexicon);
+    }
+    fs::remove(file);
+    vekD_destroy_ocr(d);
+}
+
+// The font metrics are read beside the dictionary when the page is formatted; each damaged
+// catalogue is tried in a process of its own, since the catalogue is loaded once a process.
+TEST_F(ResourceDamage, FontMetricsCutShortOrChangedGiveTheFormattingError)
+{
+    const std::vector<uint8_t> bytes = slurp(fs::path(QUNE_RESOURCES) / "fontmetrics.bin");
+    ASSERT_GT(bytes.size(), 100u);
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t cut : {size_t(0), size_t(3), size_t(17), bytes.size() / 2, bytes.size() - 1})
+        damaged.emplace_back(bytes.begin(), bytes.begin() + ptrdiff_t(cut));
+    for (int n = 0; n < 6; ++n)
+        damaged.push_back(mutant(bytes, n));
+    const fs::path folder = fs::temp_directory_path() / ("damaged-metrics-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    write(folder / "latin.ocr", dictionary_bytes_);
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE("catalogue " + std::to_string(i));
+        write(folder / "fontmetrics.bin", damaged[i]);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Errors errors;
+            VekLogger* logger = vekE_logger_create(Errors::deliver, &errors);
+            stt_ocrenv* d = vekE_load_ocr((folder / "latin.ocr").c_str(),
+                                          [](const char* n) -> void* { return std::fopen(n, "rb"); },
+                                          [](void* h) { return std::fclose(static_cast<FILE*>(h)); },
+                                          [](void* h, void* b, int c) {
+                                              return int(std::fread(b, 1, size_t(c), static_cast<FILE*>(h)));
+                                          },
+                                          logger);
+            if (!d)
+                ::_exit(3);
+            const int status = read_line(d, nullptr, nullptr, logger);
+            vekD_destroy_ocr(d);
+            // 0: read and formatted; 1: refused with an error; 2: refused silently.
+            ::_exit(status == 0 ? 0 : errors.texts.empty() ? 2 : 1);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        ASSERT_TRUE(WIFEXITED(raw)) << "the engine died on a damaged font-metrics catalogue";
+        EXPECT_TRUE(WEXITSTATUS(raw) == 0 || WEXITSTATUS(raw) == 1) << WEXITSTATUS(raw);
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "latin_samples.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <tuple>
+
+namespace resgen
+{
+
+namespace
+{
+
+constexpr int PAD = 2;                 // blank pixels round the coverage so blur has room
+constexpr int NEAR_SHARE = 16;         // templates within 1/40 of their pixels are one template
+constexpr int NOISE_AMPLITUDE = 60;    // grey units of the noisy print
+
+// A printed variant: a blur of the coverage, then a threshold; the noise variant adds a
+// deterministic grey noise before the threshold.
+struct Print {
+    bool blur;
+    int threshold;
+    bool noise;
+};
+constexpr Print CLEAN_PRINT{false, 128, false};
+constexpr Print PRINTS[] = {CLEAN_PRINT, {true, 128, false}, {false, 80, false}, {false, 176, false},
+                            {true, 100, false}, {false, 128, true}};
+
+InkBitmap print(const Coverage& c, const Print& p, uint32_t seed)
+{
+    const int W = c.width + 2 * PAD, H = c.height + 2 * PAD;
+    std::vector<int> v(size_t(W) * size_t(H), 0);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            v[size_t(y + PAD) * size_t(W) + size_t(x + PAD)] = c.values[size_t(y) * size_t(c.width) + size_t(x)];
+    if (p.blur) {
+        std::vector<int> b(v.size(), 0);
+        for (int y = 1; y + 1 < H; ++y)
+            for (int x = 1; x + 1 < W; ++x) {
+                int s = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        s += v[size_t(y + dy) * size_t(W) + size_t(x + dx)] * (dx ? 1 : 2) * (dy ? 1 : 2);
+                b[size_t(y) * size_t(W) + size_t(x)] = s / 16;
+            }
+        v.swap(b);
+    }
+    if (p.noise) {
+        std::mt19937 random(seed);
+        for (int& x : v)
+            x += int(random() % (2 * NOISE_AMPLITUDE + 1)) - NOISE_AMPLITUDE;
+    }
+    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (v[size_t(y) * size_t(W) + size_t(x)] >= p.threshold)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    InkBitmap out;
+    if (x1 < 0)
+        return out;
+    out.width = x1 - x0 + 1;
+    out.height = y1 - y0 + 1;
+    out.ink.assign(size_t(out.width) * size_t(out.height), 0);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            out.ink[size_t(y - y0) * size_t(out.width) + size_t(x - x0)] =
+                v[size_t(y) * size_t(W) + size_t(x)] >= p.threshold;
+    return out;
+}
+
+int differingBits(const Bytes& a, const Bytes& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += __builtin_popcount(unsigned(a[i] ^ b[i]));
+    return n;
+}
+
+} // namespace
+
+const std::vector<BuilderFont>& latinBuilderFonts()
+{
+    static const std::vector<BuilderFont> fonts{
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "fonts-dejavu-core"},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "fonts-dejavu-core"},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "fonts-liberation"},
+        {"/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", "fonts-liberation"},
+        {"/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", "fonts-liberation"},
+        {"/usr/share/fonts/truetype/freefont/FreeSans.ttf", "fonts-freefont-ttf"},
+        {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf", "fonts-freefont-ttf"},
+        {"/usr/share/fonts/truetype/freefont/FreeMono.ttf", "fonts-freefont-ttf"},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "fonts-urw-base35"},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", "fonts-urw-base35"},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf", "fonts-urw-base35"},
+        {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf", "fonts-texgyre"},
+        {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreheros-regular.otf", "fonts-texgyre"},
+        {"/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf", "fonts-crosextra-caladea"},
+        {"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", "fonts-noto-core"},
+        {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "fonts-noto-core"},
+    };
+    return fonts;
+}
+
+std::u16string latinDictionaryRepertoire()
+{
+    std::u16string s = latinRepertoire();
+    s += u"àâäçéèêëîïôöùûüÿœæÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŒÆß«»€°§’“”„–";
+    return s;
+}
+
+std::vector<CharRecord> latinTemplates(const std::vector<std::string>& fonts, const std::u16string& repertoire,
+                                       const SampleOptions& options)
+{
+    // Kept templates by (code, rows, columns), in first-seen order for a stable file.
+    std::map<std::tuple<char16_t, int, int>, std::vector<size_t>> kept;
+    std::vector<CharRecord> out;
+    uint32_t seed = 1;
+    for (const std::string& path : fonts) {
+        const GlyphRenderer font(path);
+        for (char16_t c : repertoire) {
+            if (!font.has(c))
+                continue;
+            for (double pt : options.points)
+                for (double phase : options.phases) {
+                    Coverage coverage;
+                    if (!font.renderCoverage(c, pt, TEMPLATE_DPI, phase, phase, coverage))
+                        continue;
+                    for (const Print& p : PRINTS) {
+                        if (!options.degrade && (p.blur || p.noise || p.threshold != CLEAN_PRINT.threshold))
+                            continue;
+                        const InkBitmap glyph = print(coverage, p, seed++);
+                        if (glyph.width == 0)
+                            continue;
+                        for (CharRecord& t : fittingTemplates(glyph, c)) {
+                            auto& same = kept[{c, t.height, t.width}];
+                            const int near = t.width * t.height / NEAR_SHARE;
+                            const bool known = std::any_of(same.begin(), same.end(), [&](size_t i) {
+                                return differingBits(out[i].rows, t.rows) <= near;
+                            });
+                            if (known)
+                                continue;
+                            same.push_back(out.size());
+                            out.push_back(std::move(t));
+                        }
+                    }
+                }
+        }
+    }
+    // Grouped by template size (the table makes one dictionary a size, in first-seen order).
+    std::stable_sort(out.begin(), out.end(), [](const CharRecord& a, const CharRecord& b) {
+        return std::make_pair(a.height, a.width) > std::make_pair(b.height, b.width);
+    });
+    return out;
+}
+
+} // namespace resgen

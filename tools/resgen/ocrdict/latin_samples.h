@@ -1,0 +1,37 @@
+// Glyph samples for the Latin OCR dictionary: each character of the repertoire rendered from the
+// builder fonts at several sizes and pixel phases, then printed the ways pages are (clean, blurred,
+// with threshold jitter, with noise) and made 1 bit. Near-identical templates of one character and
+// size are kept once, so that the dictionary stays small and fast to search.
+#pragma once
+
+#include "glyph_templates.h"
+
+#include <string>
+#include <vector>
+
+namespace resgen
+{
+
+struct BuilderFont {
+    const char* path;
+    const char* package; // the Debian package that brings it
+};
+
+// The fonts the Latin dictionary is built from. Linux Libertine, Carlito and TeX Gyre Cursor are
+// left out on purpose: the end-to-end pages measure them as fonts no builder saw.
+const std::vector<BuilderFont>& latinBuilderFonts();
+
+// Letters, digits and punctuation of English, French and German text.
+std::u16string latinDictionaryRepertoire();
+
+struct SampleOptions {
+    std::vector<double> points{9, 12};
+    std::vector<double> phases{0.0, 0.5};
+    bool degrade = true;
+};
+
+// The deduplicated templates of every character of `repertoire` in the fonts, in a fixed order.
+std::vector<CharRecord> latinTemplates(const std::vector<std::string>& fonts, const std::u16string& repertoire,
+                                       const SampleOptions& options);
+
+} // namespace resgen

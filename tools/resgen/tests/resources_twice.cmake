@@ -1,0 +1,22 @@
+# Builds the OCR dictionary and a lexicon once more and compares them byte for byte with those
+# the build made: the builders give the same files from the same inputs.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${DICTIONARY_GEN} ${WORK}/latin.ocr RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the dictionary builder failed (${status})")
+endif()
+execute_process(COMMAND ${LEXICON_GEN} /usr/share/dict/american-english ${WORK}/eng.zlex 1 wamerican
+    capitalize special_char RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the lexicon builder failed (${status})")
+endif()
+foreach(pair "latin.ocr;${RESOURCES}/latin.ocr" "eng.zlex;${RESOURCES}/lexicons/eng.zlex")
+    list(GET pair 0 made)
+    list(GET pair 1 built)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${made} ${built} RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+        message(FATAL_ERROR "${made} built again differs from ${built}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
