@@ -78,6 +78,9 @@ public:
 
     // Text: the characters, font and colour the field shows (the field is `textFieldObj`).
     QString text;
+    // The same characters with their own fonts, colours and attributes (the field's rich text);
+    // empty for a field that was never typed into.
+    QString richText;
     QFont font;
     drawing::RGBA textColor;
 

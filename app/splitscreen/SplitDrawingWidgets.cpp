@@ -46,6 +46,7 @@ constexpr int kArrowHeight = 44;
 constexpr int kInkTickMilliseconds = 200;
 constexpr int kSlideMilliseconds = 100;
 constexpr int kAdjust = 40;
+constexpr int kBarClearance = 4; // between a pane's menu button and an option bar below it
 constexpr const char* kBarStyle = "background-color: rgba(40, 40, 46, 235); border-radius: 10px;";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -596,7 +597,25 @@ void SplitDrawingWidgets::setFrame(const std::string& name, const CGRect& frame)
     QWidget* w = outlet(name);
     if (!w)
         return;
-    const QRect r = toView(frame).translated(view_->pos());
+    QRect r = toView(frame).translated(view_->pos());
+    // An option bar that would lie over a pane's menu button drops below it, so the button stays
+    // in sight and takes its clicks.
+    if (name.rfind("View_LBtnExpand_", 0) == 0)
+        for (int pass = 0; pass < kMaxPanes; ++pass) {
+            bool moved = false;
+            for (int n = 1; n <= kMaxPanes; ++n) {
+                QWidget* menu = outlet("Button_Menu" + std::to_string(n));
+                if (!menu || !menu->isVisibleTo(&window_))
+                    continue;
+                const QRect m(menu->mapTo(&window_, QPoint(0, 0)), menu->size());
+                if (m.intersects(r)) {
+                    r.moveTop(m.bottom() + 1 + kBarClearance);
+                    moved = true;
+                }
+            }
+            if (!moved)
+                break;
+        }
     w->setGeometry(w->parentWidget() == &window_ ? r : QRect(w->parentWidget()->mapFrom(&window_, r.topLeft()), r.size()));
 }
 

@@ -41,6 +41,9 @@ constexpr int kBottomPlateWidth = 380;
 constexpr int kBottomPlateHeight = 56;
 constexpr int kBarIcon = 22;
 constexpr int kToolIcon = 20;
+// The multi-page switch's plate: square, the switch inside it.
+constexpr int kScanPlateHeight = 36;
+constexpr int kScanPlateMargin = 4;
 // Plates over the picture.
 constexpr QSize kExportDialog{440, 180};
 constexpr QSize kExportProcessing{320, 110};
@@ -187,7 +190,7 @@ constexpr std::array kActionButtons = {
 constexpr std::array kOverlays = {
     "ScrollView_MyVMPaintObjs", "ScrollView_MyVMDisappearInkObjs", "ScrollView_MyVMSharedView", "ScrollView_MyVMDocCrop",
     "ImageView_MaskHighlightLayer_Visualizer", "ImageView_GridLinesLayer_Visualizer",
-    "ScrollView_StopMotionTransparentLayer", "Label_BSide_BG", "Label_BSideExpand_BG",
+    "ScrollView_StopMotionTransparentLayer", "Label_BSide_BG", "Label_BSideExpand_BG", "Label_Doc_MultiPageScan",
     "Label_StopMotion_ExportDislog_BG", "Label_StopMotion_ExportProcessing_BG", "Label_DocMultiPageSaving_BG",
     "Button_Menu_Visualizer", "ImageView_VisualizerPIP", "Button_ChangeDevicePIP", "View_RecordingDuration",
     "Button_StopMotion_Exit", "View_StopMotion_Counting", "View_StopMotion_ExportDialog",
@@ -201,15 +204,15 @@ constexpr std::array kOverlays = {
 };
 
 // Plates whose one label fills them.
-constexpr std::array<std::pair<const char*, const char*>, 4> kLabelPlates = {{
+constexpr std::array<std::pair<const char*, const char*>, 3> kLabelPlates = {{
     {"View_StopMotion_Counting", "Label_StopMotion_Counting"},
     {"View_Doc_MultiPageScan_Counting", "Label_Doc_MultiPageScan_Counting"},
     {"View_Doc_MultiPageScan_PositionDescription", "Label_Doc_MultiPageScan_PositionDescription"},
-    {"View_Doc_MultiPageScan", "Label_Doc_MultiPageScan"},
 }};
 
 // A plate's background label: behind everything in the plate, and letting the clicks through.
-constexpr std::array<std::pair<const char*, const char*>, 5> kBackgrounds = {{
+constexpr std::array<std::pair<const char*, const char*>, 6> kBackgrounds = {{
+    {"View_Doc_MultiPageScan", "Label_Doc_MultiPageScan"}, // the rounded plate of the multi-page switch
     {"View_BSide", "Label_BSide_BG"},
     {"View_BSide_Expand", "Label_BSideExpand_BG"},
     {"View_StopMotion_ExportDialog", "Label_StopMotion_ExportDislog_BG"},
@@ -296,8 +299,12 @@ void VisualizerWindow::setUpPlates()
         }
         row->addWidget(outlet(labelName), 1);
     }
-    if (QWidget* scan = outlet("View_Doc_MultiPageScan"))
-        static_cast<QHBoxLayout*>(scan->layout())->addWidget(outlet("Button_DocMultiPageScanMode"));
+    // The multi-page switch on its own rounded plate, which is no wider than the switch.
+    if (QWidget* scan = outlet("View_Doc_MultiPageScan")) {
+        auto* row = new QHBoxLayout(scan);
+        row->setContentsMargins(kScanPlateMargin, kScanPlateMargin, kScanPlateMargin, kScanPlateMargin);
+        row->addWidget(outlet("Button_DocMultiPageScanMode"));
+    }
 
     // The recording-time plate: a red dot and the elapsed time.
     {
@@ -510,8 +517,8 @@ void VisualizerWindow::layoutPanels()
                          kBottomPlateWidth, kBottomPlateHeight});
     const QRect bside = outlet("View_BSide")->geometry();
     // The multi-page switch stands beside the bottom plate, 10 points right of it and 10 above its bottom.
-    constexpr int kScanPlateHeight = 36;
-    place("View_Doc_MultiPageScan", {bside.right() + 1 + 10, bside.bottom() + 1 - 10 - kScanPlateHeight, 220, kScanPlateHeight});
+    place("View_Doc_MultiPageScan", {bside.right() + 1 + 10, bside.bottom() + 1 - 10 - kScanPlateHeight, kScanPlateHeight,
+                                     kScanPlateHeight});
 
     // The mode buttons at the left of the top bar, the settings button at its right end.
     int x = 12;

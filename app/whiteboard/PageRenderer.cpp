@@ -4,6 +4,8 @@
 #include "drawing/PathBuilder.h"
 #include "drawing/Renderer.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTextOption>
 
 #include <array>
@@ -133,10 +135,28 @@ void paintPictures(QPainter& painter, MyWBPageObjs& page, double height)
     }
 }
 
+// The text fields' document margin, as the field lays its text out.
+constexpr double kTextMargin = 2;
+
 void paintText(QPainter& painter, const MyWBObj& o, double height)
 {
     if (o.text.isEmpty())
         return;
+    if (!o.richText.isEmpty()) {
+        // Each character as the field shows it: its font, colours, underline, strike and outline.
+        QTextDocument doc;
+        doc.setDefaultFont(o.font);
+        doc.setDocumentMargin(kTextMargin);
+        doc.setHtml(o.richText);
+        const QRectF box = toRows(o.rect_textFieldObj, height);
+        painter.save();
+        painter.translate(box.topLeft());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, drawing::toQColor(o.textColor));
+        doc.documentLayout()->draw(&painter, context);
+        painter.restore();
+        return;
+    }
     painter.save();
     painter.setFont(o.font);
     painter.setPen(drawing::toQColor(o.textColor));

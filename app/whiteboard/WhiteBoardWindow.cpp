@@ -5,6 +5,7 @@
 #include "core/Resources.h"
 #include "drawing/PackedColor.h"
 #include "drawing/Renderer.h"
+#include "drawing/TextField.h"
 #include "menus/PipZoomMenus.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -39,6 +40,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -51,11 +53,14 @@ namespace {
 constexpr int kTopBand = 44;
 constexpr int kBarButtonHeight = 28, kModeButtonWidth = 110, kBarGap = 8;
 constexpr int kBottomBarHeight = 52, kBottomMargin = 10, kToolButtonWidth = 36, kToolButtonHeight = 36;
+constexpr int kTitlePadding = 12; // room beside a button's title
 constexpr int kSidePanelWidth = 180, kOutputPanelWidth = 260;
 constexpr int kExpanderGap = 2;
 constexpr int kModeVisualizer = 0, kModeSplitScreen = 1, kModeWhiteboard = 2;
 constexpr int kMessageMilliseconds = 4000;
 constexpr int kResizeSettleMs = 200;
+// The colour a text field's characters were last given as a whole.
+constexpr const char* kFieldColour = "solvikTextColour";
 constexpr int kThumbWidth = 128;
 constexpr int kDesktopCaptureDelayMs = 300;
 constexpr int kPipWidth = 320, kPipMargin = 20;
@@ -491,8 +496,9 @@ void WhiteBoardWindow::buildBottomBar()
     row->setSpacing(3);
     for (const ToolSpec& spec : kBarButtons) {
         auto* b = addButton(barContent_, spec.name, spec.title, spec.canSelected);
-        const bool wide = spec.name == std::string("Button_Save") || spec.name == std::string("Button_ClearAll");
-        b->setFixedSize(wide ? 44 : kToolButtonWidth, kToolButtonHeight);
+        // As wide as its title needs ("Shape", "Erase", "Clear"), never narrower than a tool.
+        const int title = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        b->setFixedSize(std::max(kToolButtonWidth, title + kTitlePadding), kToolButtonHeight);
         row->addWidget(b);
         if (spec.name == std::string("Button_Next")) {
             pageLabel_ = new QLabel("0 / 0", barContent_);
@@ -549,12 +555,10 @@ void WhiteBoardWindow::buildBottomBar()
             [this] { toolButtonClicked(Tool::Select, klem(outlet("Button_Select")), nullptr); });
     connect(klem(outlet("Button_Text")), &QPushButton::clicked, this, [this] {
         toolButtonClicked(Tool::Text, klem(outlet("Button_Text")), nullptr);
-        if (controller_->tool() == Tool::Text) {
-            fontPanel_->setCurrentFont(defaultFont_);
-            fontPanel_->show();
-        } else {
+        if (controller_->tool() == Tool::Text)
+            openFontPanel();
+        else if (fontPanel_)
             fontPanel_->hide();
-        }
     });
     connect(klem(outlet("Button_Eraser")), &QPushButton::clicked, this,
             [this] { toolButtonClicked(Tool::Eraser, klem(outlet("Button_Eraser")), nullptr); });
@@ -585,29 +589,66 @@ void WhiteBoardWindow::buildBottomBar()
         controller_->setColour({c.redF(), c.greenF(), c.blueF(), c.alphaF()});
         updateBar();
     });
-    fontPanel_ = new QFontDialog(this);
-    fontPanel_->setObjectName("fontPanel");
-    fontPanel_->setOption(QFontDialog::NoButtons);
-    fontPanel_->setOption(QFontDialog::DontUseNativeDialog);
-    fontPanel_->setWindowTitle(t("Fonts"));
-    connect(fontPanel_, &QFontDialog::currentFontChanged, this, [this](const QFont& f) {
-        defaultFont_ = f;
-        auto page = controller_->currentPage();
-        if (!page)
-            return;
-        bool changed = false;
-        for (auto& o : page->arrayWBObjs)
-            if (o && o->nObjType == WBText && o->isObjSelected) {
-                o->font = f;
-                if (auto* field = qobject_cast<QLineEdit*>(o->textFieldObj.data()))
-                    showTextFont(*o, field);
-                changed = true;
-            }
-        if (changed) {
-            controller_->generate_CurrentWBTempPage();
-            reloadPageList();
+}
+
+// The font panel of the text tool: a font becomes the default of new fields, and with the
+// colours and attributes it changes the selected characters of the field being edited.
+void WhiteBoardWindow::openFontPanel()
+{
+    if (fontPanel_)
+        delete fontPanel_.data();
+    drawing::FontPanelCallbacks callbacks;
+    callbacks.changeFont = [this](const drawing::TextFont& f) {
+        defaultFont_ = drawing::qtFont(f);
+        defaultFont_.setPointSizeF(f.pointSize);
+        if (auto [obj, field] = editedTextField(); field) {
+            field->setSelectionFont(f);
+            textFormatChanged(*obj, field, true);
         }
-    });
+    };
+    callbacks.changeAttribute = [this](drawing::TextAttribute a, bool on) {
+        if (auto [obj, field] = editedTextField(); field) {
+            field->setSelectionAttribute(a, on);
+            textFormatChanged(*obj, field, false);
+        }
+    };
+    callbacks.setColour = [this](drawing::TextColourRole role, const drawing::RGBA& c) {
+        if (auto [obj, field] = editedTextField(); field) {
+            field->setSelectionColour(role, c);
+            textFormatChanged(*obj, field, false);
+        }
+    };
+    drawing::TextFont start = drawing::textFont(defaultFont_);
+    if (defaultFont_.pointSizeF() > 0)
+        start.pointSize = defaultFont_.pointSizeF();
+    fontPanel_ = new drawing::FontPanel(this, start, std::move(callbacks));
+    fontPanel_->setWindowTitle(t("Fonts"));
+    fontPanel_->show();
+}
+
+QFontDialog* WhiteBoardWindow::fontPanel() const { return fontPanel_ ? fontPanel_->fontChooser() : nullptr; }
+
+std::pair<MyWBObj*, drawing::AnnotationTextField*> WhiteBoardWindow::editedTextField() const
+{
+    auto page = controller_->currentPage();
+    if (!page)
+        return {nullptr, nullptr};
+    for (auto& o : page->arrayWBObjs)
+        if (o && o->nObjType == WBText)
+            if (auto* f = qobject_cast<drawing::AnnotationTextField*>(o->textFieldObj.data()); f && f->isEditing())
+                return {o.get(), f};
+    return {nullptr, nullptr};
+}
+
+void WhiteBoardWindow::textFormatChanged(MyWBObj& obj, drawing::AnnotationTextField* field, bool refit)
+{
+    obj.richText = field->toHtml();
+    if (refit)
+        fitTextField(obj, field);
+    else
+        canvas_->update();
+    controller_->generate_CurrentWBTempPage();
+    reloadPageList();
 }
 
 void WhiteBoardWindow::buildExpanders()
@@ -950,7 +991,7 @@ void WhiteBoardWindow::layoutAll()
         if (auto p = controller_->currentPage())
             for (auto& o : p->arrayWBObjs)
                 if (o && o->nObjType == WBText)
-                    if (auto* field = qobject_cast<QLineEdit*>(o->textFieldObj.data()))
+                    if (auto* field = qobject_cast<drawing::AnnotationTextField*>(o->textFieldObj.data()))
                         field->move(canvas_->toWidget({o->rect_textFieldObj.origin.x,
                                                        o->rect_textFieldObj.origin.y + o->rect_textFieldObj.size.height})
                                         .toPoint());
@@ -1161,42 +1202,34 @@ void WhiteBoardWindow::showMessage(const std::string& text)
     messageTimer_->start(kMessageMilliseconds);
 }
 
-void WhiteBoardWindow::showTextFont(MyWBObj& obj, QLineEdit* field)
+void WhiteBoardWindow::fitTextField(MyWBObj& obj, drawing::AnnotationTextField* field)
 {
-    field->setFont(obj.font);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Text, drawing::toQColor(obj.textColor));
-    pal.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(pal);
-    fitTextField(obj, field);
-}
-
-void WhiteBoardWindow::fitTextField(MyWBObj& obj, QLineEdit* field)
-{
-    const QFontMetrics fm(obj.font);
-    const int w = std::max(kTextFieldMinWidth, fm.horizontalAdvance(field->text()) + kTextFieldPadding);
-    const int h = std::max(kTextFieldMinWidth, fm.height() + 6);
+    const QSize fitting = field->fittingSize();
+    const int w = std::max(kTextFieldMinWidth, fitting.width() + kTextFieldPadding / 2);
+    const int h = std::max(kTextFieldMinWidth, fitting.height());
     // The field keeps its lower left corner; it grows right and up.
     const platform::CGPoint origin = obj.rect_textFieldObj.origin;
     const QPointF topLeft = canvas_->toWidget({origin.x, origin.y + h});
     field->setGeometry(int(topLeft.x()), int(topLeft.y()), w, h);
-    controller_->textEdited(obj, field->text(), {origin, {double(w), double(h)}});
+    controller_->textEdited(obj, field->toPlainText(), {origin, {double(w), double(h)}});
 }
 
 void WhiteBoardWindow::createTextField(MyWBObj& obj)
 {
     obj.font = defaultFont_;
-    auto* field = new QLineEdit(canvas_);
-    field->setFrame(false);
-    field->setAttribute(Qt::WA_TranslucentBackground);
-    field->setStyleSheet("background: transparent;");
+    auto* field = new drawing::AnnotationTextField(canvas_);
+    field->setFont(defaultFont_);
+    field->setCurrentFont(defaultFont_);
+    field->setTextColor(drawing::toQColor(obj.textColor));
+    field->setProperty(kFieldColour, drawing::toQColor(obj.textColor));
     obj.textFieldObj = field;
     MyWBObj* o = &obj;
-    connect(field, &QLineEdit::textChanged, this, [this, o, field] {
-        o->text = field->text();
+    connect(field, &QTextEdit::textChanged, this, [this, o, field] {
+        o->text = field->toPlainText();
+        o->richText = field->toHtml();
         fitTextField(*o, field);
     });
-    connect(field, &QLineEdit::editingFinished, this, [this, o] {
+    connect(field, &drawing::AnnotationTextField::editingEnded, this, [this, o] {
         // The object may have left the page since (eraser, clear): look it up first.
         auto page = controller_->currentPage();
         if (!page)
@@ -1207,28 +1240,51 @@ void WhiteBoardWindow::createTextField(MyWBObj& obj)
                 return;
             }
     });
-    showTextFont(obj, field);
+    fitTextField(obj, field);
     field->show();
-    field->setFocus();
+    field->setFocus(Qt::OtherFocusReason);
+    field->beginEditing();
 }
 
 void WhiteBoardWindow::attachObjectViews(MyWBObj& obj)
 {
     if (obj.nObjType != WBText)
         return; // pictures are painted by the page
-    auto* field = qobject_cast<QLineEdit*>(obj.textFieldObj.data());
-    if (!field) {
-        createTextField(obj);
-        if (auto* f = qobject_cast<QLineEdit*>(obj.textFieldObj.data())) {
-            const QSignalBlocker block(f);
-            f->setText(obj.text);
-            f->clearFocus();
-            fitTextField(obj, f);
+    if (auto* field = qobject_cast<drawing::AnnotationTextField*>(obj.textFieldObj.data())) {
+        // A colour the tool bar gave the whole object (its characters' own colours give way).
+        const QColor colour = drawing::toQColor(obj.textColor);
+        if (field->property(kFieldColour).value<QColor>() != colour) {
+            field->setProperty(kFieldColour, colour);
+            QTextCursor all(field->document());
+            all.select(QTextCursor::Document);
+            QTextCharFormat format;
+            format.setForeground(colour);
+            all.mergeCharFormat(format);
+            field->setTextColor(colour);
+            obj.richText = field->toHtml();
         }
+        field->show();
         return;
     }
-    showTextFont(obj, field);
-    field->show();
+    const QFont font = obj.font;
+    const QString rich = obj.richText, plain = obj.text;
+    createTextField(obj);
+    if (auto* f = qobject_cast<drawing::AnnotationTextField*>(obj.textFieldObj.data())) {
+        {
+            const QSignalBlocker block(f);
+            f->setFont(font);
+            if (rich.isEmpty())
+                f->setPlainText(plain);
+            else
+                f->setHtml(rich);
+        }
+        obj.font = font;
+        obj.text = plain;
+        obj.richText = rich;
+        f->clearFocus();
+        f->endEditing();
+        fitTextField(obj, f);
+    }
 }
 
 void WhiteBoardWindow::detachObjectViews(MyWBObj& obj)
@@ -1525,7 +1581,8 @@ void WhiteBoardWindow::closeEvent(QCloseEvent* event)
 {
     controller_->generate_CurrentWBTempPage();
     colorPanel_->hide();
-    fontPanel_->hide();
+    if (fontPanel_)
+        fontPanel_->hide();
     QWidget::closeEvent(event);
 }
 

@@ -5,6 +5,7 @@
 // controller.
 #pragma once
 
+#include "drawing/TextField.h"
 #include "whiteboard/WhiteBoardViewController.h"
 
 #include <QPointer>
@@ -64,7 +65,9 @@ public:
     // The last message shown (tests read it instead of a dialog).
     const std::string& lastMessage() const { return lastMessage_; }
     QColorDialog* colorPanel() const { return colorPanel_; }
-    QFontDialog* fontPanel() const { return fontPanel_; }
+    // The text tool's font panel and its font chooser (null until the tool was first on).
+    QFontDialog* fontPanel() const;
+    drawing::FontPanel* fontPanelWindow() const { return fontPanel_.data(); }
     QListWidget* pageList() const { return pageList_; }
 
     // WhiteBoardView
@@ -129,8 +132,11 @@ private:
     void toolButtonClicked(Tool tool, KlemAnswerButton* button, QWidget* panel);
     void syncToolButtons();
     void modeButtonClicked(int mode);
-    void showTextFont(MyWBObj& obj, QLineEdit* field);
-    void fitTextField(MyWBObj& obj, QLineEdit* field);
+    void fitTextField(MyWBObj& obj, drawing::AnnotationTextField* field);
+    void openFontPanel();
+    // The text field being edited and its object; nulls when none is.
+    std::pair<MyWBObj*, drawing::AnnotationTextField*> editedTextField() const;
+    void textFormatChanged(MyWBObj& obj, drawing::AnnotationTextField* field, bool refit);
     void setRecordingControls(bool recording);
     void setPaintMode(int64_t mode);
     void startDesktopPaint();
@@ -157,7 +163,7 @@ private:
     QListWidget* pageList_ = nullptr;
     QWidget* rightPanel_ = nullptr;
     QColorDialog* colorPanel_ = nullptr;
-    QFontDialog* fontPanel_ = nullptr;
+    QPointer<drawing::FontPanel> fontPanel_;
     QLabel* colourSwatch_ = nullptr;
     QLabel* recordingDuration_ = nullptr;
     QLabel* pipView_ = nullptr;

@@ -514,3 +514,41 @@ TEST_F(SplitDrawingWindow, PanelSlidesOutAndBackAndItsScreenshot)
     ASSERT_TRUE(waitUntil([&] { return w.outlet("ViewLSide")->x() == 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(menu1->x(), 20 + w.outlet("ViewLSide")->width());
 }
+
+// Each tool's option bar, open over four panes, leaves every pane's menu button in sight and
+// under the pointer where the user would click it.
+TEST_F(SplitDrawingWindow, OptionBarsLeaveThePanesMenuButtonsFree)
+{
+    const std::pair<const char*, const char*> tools[] = {
+        {"Button_Mask", "View_LBtnExpand_Mask"},         {"Button_Highlight", "View_LBtnExpand_Highlight"},
+        {"Button_GridLines", "View_LBtnExpand_GridLines"}, {"Button_Shape", "View_LBtnExpand_Shape"},
+        {"Button_Pen", "View_LBtnExpand_Pen"},           {"Button_LineOption", "View_LBtnExpand_LineOption"},
+    };
+    for (const auto& [tool, barName] : tools) {
+        SCOPED_TRACE(tool);
+        SplitScreenWindow w;
+        w.show();
+        ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+        QWidget* bar = w.outlet(barName);
+        ASSERT_NE(bar, nullptr);
+        // A toggle whose bar opens on its second click (the tool is on from the start) is clicked again.
+        for (int click = 0; click < 2 && !bar->isVisible(); ++click)
+            clickTool(w, tool);
+        ASSERT_TRUE(bar->isVisible());
+        const QRect barRect(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+        for (int n = 1; n <= 4; ++n) {
+            QWidget* menu = w.outlet("Button_Menu" + std::to_string(n));
+            ASSERT_TRUE(menu->isVisible());
+            const QRect menuRect(menu->mapTo(&w, QPoint(0, 0)), menu->size());
+            EXPECT_FALSE(menuRect.intersects(barRect)) << "pane " << n;
+            EXPECT_EQ(widget_checks::widgetUnderCentre(menu), menu) << "pane " << n;
+        }
+        // The bar still lies beside the panel, within the window.
+        EXPECT_GE(barRect.left(), w.outlet("ViewLSide")->width());
+        EXPECT_LE(barRect.bottom(), w.height());
+        if (std::string(tool) == "Button_Mask")
+            widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_mask_bar.png");
+        if (std::string(tool) == "Button_Pen")
+            widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_pen_bar.png");
+    }
+}

@@ -6,9 +6,11 @@
 #include "FakeWhiteBoardView.h"
 
 #include "core/GlobalVar.h"
+#include "platform/NotificationCenter.h"
 #include "core/tests/core_test_support.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
+#include "drawing/TextField.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/tests/tool_run.h"
 #include "whiteboard/WhiteBoardWindow.h"
@@ -20,10 +22,14 @@
 #include <QDropEvent>
 #include <QFontDialog>
 #include <QLabel>
-#include <QLineEdit>
+#include <QCheckBox>
+#include <QTextEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <fstream>
 
@@ -280,7 +286,7 @@ TEST_F(WindowFixture, PanelsAndDialogsForScreenshots)
     click("Button_LineOption");
     click("Button_Text");
     ASSERT_TRUE(w->fontPanel()->isVisible());
-    shot("whiteboard-font-dialog.png", w->fontPanel());
+    shot("whiteboard-font-dialog.png", w->fontPanelWindow());
     QFont f = w->fontPanel()->currentFont();
     f.setPointSize(30);
     w->fontPanel()->setCurrentFont(f);
@@ -291,13 +297,13 @@ TEST_F(WindowFixture, PanelsAndDialogsForScreenshots)
     settle();
     auto page = w->controller().currentPage();
     ASSERT_EQ(page->arrayWBObjs.size(), 1u);
-    auto* field = qobject_cast<QLineEdit*>(page->arrayWBObjs[0]->textFieldObj.data());
+    auto* field = qobject_cast<QTextEdit*>(page->arrayWBObjs[0]->textFieldObj.data());
     ASSERT_NE(field, nullptr);
     QTest::keyClicks(field, "Hello board");
     settle();
     EXPECT_EQ(page->arrayWBObjs[0]->text, "Hello board");
     EXPECT_GT(page->arrayWBObjs[0]->rect_textFieldObj.size.width, 100);
-    w->fontPanel()->hide();
+    w->fontPanelWindow()->hide();
     click("Button_ColorOption");
     shot("whiteboard-colour-dialog.png", w->colorPanel());
     w->colorPanel()->hide();
@@ -360,4 +366,181 @@ TEST_F(WindowFixture, TheCameraInsetShowsTheCameraAndFollowsThePointer)
     EXPECT_GT(c.hsvSaturation(), 60) << "the inset's colour bars in the page picture";
     click("Button_PIP");
     EXPECT_FALSE(pip->isVisible());
+}
+
+// The font panel changes the selected characters of the text being typed: a larger font and
+// a shadow for "Hello", a colour for "board"; the rest keeps the field's own font. The page's
+// picture (what saving writes) shows each character as the field does.
+TEST_F(WindowFixture, TextCharactersTakeTheirOwnFontsColoursAndShadow)
+{
+    chooseColour(Qt::black);
+    click("Button_Text");
+    ASSERT_NE(w->fontPanelWindow(), nullptr);
+    ASSERT_TRUE(w->fontPanelWindow()->isVisible());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, windowPoint({200, 300}));
+    settle();
+    auto page = w->controller().currentPage();
+    ASSERT_EQ(page->arrayWBObjs.size(), 1u);
+    auto& obj = *page->arrayWBObjs[0];
+    auto* field = qobject_cast<drawing::AnnotationTextField*>(obj.textFieldObj.data());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "Hello board");
+    settle();
+    const double widthBefore = obj.rect_textFieldObj.size.width;
+    const int plainSize = field->currentFont().pointSize();
+
+    // "Hello": a bigger font picked in the panel, and its shadow switched on.
+    QTextCursor c = field->textCursor();
+    c.setPosition(0);
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+    QFont big = w->fontPanel()->currentFont();
+    big.setPointSize(plainSize + 20);
+    w->fontPanel()->setCurrentFont(big);
+    settle();
+    ASSERT_TRUE(widget_checks::userClick(w->fontPanelWindow()->shadowBox()));
+    settle();
+    // "board": red.
+    c.setPosition(6);
+    c.setPosition(11, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+    auto* colours = w->fontPanelWindow();
+    QTimer::singleShot(200, [] {
+        if (auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            d->setCurrentColor(Qt::red);
+            d->accept();
+        }
+    });
+    ASSERT_TRUE(widget_checks::userClick(colours->textColourButton()));
+    settle();
+    shot("whiteboard-text-characters.png");
+
+    auto formatAt = [&](int position) {
+        QTextCursor at(field->document());
+        at.setPosition(position + 1); // the format of the character before the cursor
+        return at.charFormat();
+    };
+    // Text is laid out at one pixel per point.
+    EXPECT_EQ(formatAt(0).font().pixelSize(), plainSize + 20);
+    EXPECT_NE(formatAt(0).textOutline().style(), Qt::NoPen);
+    EXPECT_FALSE(formatAt(7).hasProperty(QTextFormat::FontPixelSize)) << "\"board\" keeps the field's font";
+    EXPECT_EQ(formatAt(7).textOutline().style(), Qt::NoPen);
+    EXPECT_EQ(formatAt(7).foreground().color(), QColor(Qt::red));
+    EXPECT_NE(formatAt(0).foreground().color(), QColor(Qt::red));
+    EXPECT_GT(obj.rect_textFieldObj.size.width, widthBefore) << "the field grows with its bigger characters";
+    EXPECT_EQ(obj.text, "Hello board");
+    // The next field takes the panel's font.
+    EXPECT_EQ(w->fontPanel()->currentFont().pointSize(), plainSize + 20);
+
+    // The page picture: red ink where "board" is, none of it where "Hello" is.
+    const QImage picture = renderPage(*page, w->canvas()->size(), QImage(), {});
+    const QRectF box(w->canvas()->toWidget({obj.rect_textFieldObj.origin.x,
+                                            obj.rect_textFieldObj.origin.y + obj.rect_textFieldObj.size.height}),
+                     QSizeF(obj.rect_textFieldObj.size.width, obj.rect_textFieldObj.size.height));
+    auto redIn = [&](double from, double to) {
+        int red = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left() + box.width() * from); x < int(box.left() + box.width() * to); ++x) {
+                const QColor p = picture.pixelColor(x, y);
+                red += p.red() > 180 && p.green() < 90 && p.blue() < 90;
+            }
+        return red;
+    };
+    EXPECT_GT(redIn(0.7, 1.0), 20);
+    EXPECT_EQ(redIn(0.0, 0.3), 0);
+}
+
+// Forward Delete and Ctrl+Backspace in the output list: the selected files go to the user's
+// Trash after the question, Cancel keeps them, and keys elsewhere leave the files alone.
+TEST_F(WindowFixture, DeleteKeysMoveTheSelectedOutputFilesToTheTrash)
+{
+    // The user's Trash in a home of the test's own.
+    capture_test::TempFolder home;
+    fs::create_directories(fs::path(home.path()) / "data");
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (fs::path(home.path()) / "data").c_str(), 1);
+    struct Unset {
+        std::string home;
+        ~Unset()
+        {
+            unsetenv("XDG_DATA_HOME");
+            setenv("HOME", home.c_str(), 1);
+        }
+    } unset{oldHome};
+    const fs::path folder = out.path();
+    std::ofstream(folder / "Snap0001.png") << "one";
+    std::ofstream(folder / "Snap0002.png") << "two";
+    GlobalVar::sharedInstance().setStringOfPath_Output(folder.string());
+    auto* list = w->findChild<QListWidget*>("TableView_Output_List");
+    if (!list)
+        for (auto* l : w->outlet("View_RSide")->findChildren<QListWidget*>())
+            list = l;
+    ASSERT_NE(list, nullptr);
+    platform::NotificationCenter::defaultCenter().post("event_Update_GeneralSetting_Output");
+    ASSERT_TRUE(pumpUntil([&] { return list->count() == 2; }, 10000)) << list->count();
+    auto rowOf = [&](const QString& name) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().contains(name))
+                return i;
+        return -1;
+    };
+    // Answers the question by the button with that text; the question is modal, so it has been
+    // answered once the key press returns.
+    auto answer = [&](const QString& text) {
+        auto* poll = new QTimer(w.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().remove('&') == text) {
+                        poll->stop();
+                        b->click();
+                        return;
+                    }
+        });
+        poll->start(50);
+        return poll;
+    };
+    // The user clicks the row: the list has the focus.
+    auto pickRow = [&](const QString& name) {
+        const int row = rowOf(name);
+        ASSERT_GE(row, 0);
+        activate();
+        ASSERT_TRUE(widget_checks::userClickAt(list->viewport(), list->visualItemRect(list->item(row)).center()));
+        ASSERT_TRUE(list->hasFocus());
+        ASSERT_EQ(list->currentRow(), row);
+    };
+    pickRow("Snap0001");
+    QTimer* cancel = answer("Cancel");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    cancel->stop();
+    EXPECT_TRUE(fs::exists(folder / "Snap0001.png")) << "Cancel keeps the file";
+
+    pickRow("Snap0001");
+    QTimer* ok = answer("OK");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
+    ok->stop();
+    EXPECT_FALSE(fs::exists(folder / "Snap0001.png"));
+    EXPECT_TRUE(fs::exists(fs::path(home.path()) / "data" / "Trash" / "files" / "Snap0001.png"));
+    EXPECT_TRUE(fs::exists(folder / "Snap0002.png"));
+    ASSERT_TRUE(pumpUntil([&] { return list->count() == 1; }, 10000));
+
+    // With the focus on the page, Delete leaves the files alone.
+    activate();
+    w->canvas()->setFocus();
+    QTest::keyClick(w.get(), Qt::Key_Delete);
+    EXPECT_TRUE(fs::exists(folder / "Snap0002.png"));
+}
+
+// Every title of the bottom bar is whole on its button, and the bar holds them all.
+TEST_F(WindowFixture, BottomBarTitlesFitTheirButtons)
+{
+    QWidget* bar = outlet("View_BSide");
+    const auto buttons = bar->findChildren<KlemAnswerButton*>();
+    ASSERT_GE(buttons.size(), 17);
+    for (KlemAnswerButton* b : buttons) {
+        const int title = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        EXPECT_LE(title + 4, b->width()) << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+    }
+    shot("whiteboard-bottom-bar.png");
 }
