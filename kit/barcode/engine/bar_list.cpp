@@ -178,10 +178,6 @@ void merge_zones(const BarWindow& w, std::vector<Zone>& zones, int j, int t)
     }
 }
 
-struct Run {
-    int start, length;
-};
-
 // A line's runs brought to the v runs of its aligned neighbour: each of the neighbour's runs
 // takes the line's run over it with the nearest centre, or keeps its own where the line has
 // none or one run covers several of the neighbour's.
@@ -276,7 +272,10 @@ int prepare_bar_window(BarWindow& w, const find_ha_idescr& d, int start, int len
 
     // Heights: ink chains over the scan lines, stepping at most one position sideways.
     if (length > 4) {
-        std::vector<int16_t> a(size_t(r), 0), next(size_t(r), 0);
+        std::vector<int16_t>& a = w.chain_a;
+        std::vector<int16_t>& next = w.chain_next;
+        a.assign(size_t(r), 0);
+        next.assign(size_t(r), 0);
         for (int q = 0; q < r; ++q)
             a[size_t(q)] = w.cell(q, 0) ? 1 : 0;
         int16_t* h = w.heights.data();
@@ -344,35 +343,39 @@ bool extract_bar_list(BarWindow& w, int j, int k, std::vector<find_ha_bar>& bars
     if (w.tried_count < 32)
         w.tried[size_t(w.tried_count++)] = {k, from, to};
 
-    // Runs of every scan line inside the extent.
+    // Runs of every scan line inside the extent, line after line in one store kept by the
+    // window: only what a line holds is written and read, nothing is cleared.
     const int lines = w.lines;
-    std::vector<Run> runs;
-    std::vector<int> counts(size_t(lines), 0);
-    try {
-        runs.resize(size_t(lines) * kRunsPerLine);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    std::vector<Run>& runs = w.runs;
+    std::vector<int>& counts = w.counts;
+    std::vector<size_t>& first = w.first;
+    counts.assign(size_t(lines), 0);
+    first.resize(size_t(lines));
+    runs.clear();
     int most = 0, w0 = 0;
+    const int p0 = std::max(from, 0), p1 = std::min(to, w.r); // ink only in [p0, p1)
     for (int l = 0; l < lines; ++l) {
-        Run* out = &runs[size_t(l) * kRunsPerLine];
+        first[size_t(l)] = runs.size();
         int n = 0, open = -1;
-        for (int p = std::max(from, 0); p <= to && p <= w.r; ++p) {
-            const bool ink = p < to && p < w.r && w.cell(p, l) > t;
+        for (int p = p0; p < p1; ++p) {
+            const bool ink = w.cell(p, l) > t;
             if (ink && open < 0) {
                 open = p;
             } else if (!ink && open >= 0) {
                 if (n < kRunsPerLine)
-                    out[n++] = {open, p - open};
+                    runs.push_back({open, p - open}), ++n;
                 open = -1;
             }
         }
+        if (open >= 0 && n < kRunsPerLine) // ink up to the extent's end
+            runs.push_back({open, p1 - open}), ++n;
         counts[size_t(l)] = n;
         if (n > most)
             most = n, w0 = l;
     }
+    auto line_runs = [&](int l) { return runs.data() + first[size_t(l)]; };
     // The reference count: the smallest deficit that enough lines share.
-    std::vector<int> by_deficit(256, 0);
+    std::array<int, 256> by_deficit{};
     for (int l = 0; l < lines; ++l)
         if (most - counts[size_t(l)] < 255)
             by_deficit[size_t(most - counts[size_t(l)])]++;
@@ -410,18 +413,19 @@ bool extract_bar_list(BarWindow& w, int j, int k, std::vector<find_ha_bar>& bars
             break;
         ++hi;
     }
-    std::vector<Run> aligned(size_t(hi - lo + 1) * size_t(v));
+    std::vector<Run>& aligned = w.aligned;
+    aligned.resize(size_t(hi - lo + 1) * size_t(v));
     auto row = [&](int l) { return &aligned[size_t(l - lo) * size_t(v)]; };
-    std::copy_n(&runs[size_t(ref) * kRunsPerLine], v, row(ref));
+    std::copy_n(line_runs(ref), v, row(ref));
     for (int l = ref - 1; l >= lo; --l) {
-        const Run* own = &runs[size_t(l) * kRunsPerLine];
+        const Run* own = line_runs(l);
         if (counts[size_t(l)] == v)
             std::copy_n(own, v, row(l));
         else
             align_line(own, counts[size_t(l)], row(l + 1), v, row(l));
     }
     for (int l = ref + 1; l <= hi; ++l) {
-        const Run* own = &runs[size_t(l) * kRunsPerLine];
+        const Run* own = line_runs(l);
         if (counts[size_t(l)] == v)
             std::copy_n(own, v, row(l));
         else

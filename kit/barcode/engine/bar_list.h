@@ -11,6 +11,11 @@
 
 namespace qbc {
 
+// A run of ink along the reading axis on one scan line.
+struct Run {
+    int start, length;
+};
+
 struct BarWindow {
     int r = 0;       // positions along the reading axis
     int lines = 0;   // scan lines of four pixel lines
@@ -21,6 +26,13 @@ struct BarWindow {
     int merge_distance = 1;
     int tried_count = 0;
     std::array<std::array<int, 3>, 32> tried{}; // (k, extent start, extent end)
+    // Scratch of the extractions, kept from pass to pass: the runs of every scan line one
+    // line after the other, each line's count and where its runs begin.
+    std::vector<Run> runs;
+    std::vector<int> counts;
+    std::vector<size_t> first;
+    std::vector<Run> aligned;                  // the band's lines brought to v runs each
+    std::vector<int16_t> chain_a, chain_next; // ink chains of the heights, line by line
 
     uint8_t cell(int p, int s) const { return profile[size_t(p) * size_t(lines) + size_t(s)]; }
 };

@@ -738,12 +738,19 @@ void write_text(find_ha_barcode_handle* handle, find_ha_type_slot& s, const std:
 
 constexpr int kNothing = -2147483647 - 1;
 
+// Working memory of the windows of one zone, kept from window to window.
+struct WindowScratch {
+    BarWindow w;
+    std::vector<find_ha_bar> bars, mirrored;
+    std::vector<char> buf0 = std::vector<char>(kDecoderTextSize + 1), buf1 = std::vector<char>(kDecoderTextSize + 1);
+};
+
 // One window across the reading axis: its bar lists, pass by pass, decoded by every slot.
 int find_barcode_sub(find_ha_barcode_handle* handle, const find_ha_idescr& d, void* out, int size, int start,
-                     int length, int code)
+                     int length, int code, WindowScratch& scratch)
 {
     const int limit = std::min(size, 4096);
-    BarWindow w;
+    BarWindow& w = scratch.w;
     const int prepared = prepare_bar_window(w, d, start, length, code);
     if (prepared < 0)
         return prepared;
@@ -752,8 +759,10 @@ int find_barcode_sub(find_ha_barcode_handle* handle, const find_ha_idescr& d, vo
     reading_code(code, &vertical, &slope);
     int W = 1, J = 1, K = 1;
     work_params(handle->h.work_level, &W, &J, &K);
-    std::vector<find_ha_bar> bars, mirrored;
-    std::vector<char> buf0(kDecoderTextSize + 1), buf1(kDecoderTextSize + 1);
+    std::vector<find_ha_bar>& bars = scratch.bars;
+    std::vector<find_ha_bar>& mirrored = scratch.mirrored;
+    std::vector<char>& buf0 = scratch.buf0;
+    std::vector<char>& buf1 = scratch.buf1;
     for (int j = 0; j < J; ++j)
         for (int k = 0; k < K; ++k) {
             handle->h.work_count++;
@@ -824,12 +833,13 @@ extern "C" int32_t find_ha_oriented_barcode(find_ha_barcode_handle* handle, find
         if (c <= 0 || step <= 0 || W * step < m)
             return kNothingRead;
         // Windows: the whole zone, then ever shorter ones shifted across it by one step.
+        WindowScratch scratch;
         for (int k = 0; (W - k) * step >= m; ++k) {
             const int length = c - k * step;
             if (length < m)
                 continue;
             for (int i = 0; i <= k; ++i) {
-                const int r = find_barcode_sub(handle, *descr, text, size, i * step, length, code);
+                const int r = find_barcode_sub(handle, *descr, text, size, i * step, length, code, scratch);
                 if (r >= 0)
                     return r;
                 if (r == kOrientationExcluded)
