@@ -2,7 +2,9 @@
 #include "runs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <tuple>
 
 namespace qbc {
@@ -89,14 +91,21 @@ private:
 bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
                uint16_t skip_b)
 {
-    // Records equal in everything but the line (so in their flags too) need no skipping.
+    // Records equal in everything but the line and the bar (so in their flags too) need no
+    // skipping. Start, end, bar and flags are compared as one word, the bar masked out.
     if (a.second - a.first == b.second - b.first) {
+        static_assert(sizeof(RunRecord) == 10 && offsetof(RunRecord, start) == 2 && offsetof(RunRecord, flags) == 8);
+        constexpr uint64_t kBarBits = uint64_t(0xFFFF) << 32; // start, end, bar, flags in memory order
+        const uint64_t differ = uint64_t(uint16_t(skip_a ^ skip_b)) << 48;
+        const auto* xa = reinterpret_cast<const unsigned char*>(runs.data() + a.first) + 2;
+        const auto* xb = reinterpret_cast<const unsigned char*>(runs.data() + b.first) + 2;
         int k = 0;
         const int n = a.second - a.first;
-        for (; k < n; ++k) {
-            const RunRecord& x = runs[size_t(a.first + k)];
-            const RunRecord& y = runs[size_t(b.first + k)];
-            if (x.start != y.start || x.end != y.end || x.flags != y.flags || (x.flags & (skip_a ^ skip_b)))
+        for (; k < n; ++k, xa += sizeof(RunRecord), xb += sizeof(RunRecord)) {
+            uint64_t x, y;
+            std::memcpy(&x, xa, 8);
+            std::memcpy(&y, xb, 8);
+            if (((x ^ y) & ~kBarBits) || (x & differ))
                 break;
         }
         if (k == n)
@@ -231,6 +240,10 @@ int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
 namespace {
 
 struct Former {
+    Former(dtct_handle* c, std::vector<RunRecord>& r, int n, BarStore& b, bool class_2)
+        : ctx(c), runs(r), count(n), bars(b), class2(class_2)
+    {
+    }
     dtct_handle* ctx;
     std::vector<RunRecord>& runs;
     int count;
@@ -240,6 +253,11 @@ struct Former {
     std::vector<int> chain;
     std::vector<const RunRecord*> chain_runs;
     std::vector<int> split_s, split_w;
+    struct Segment {
+        int start, length, max_width, kind;
+        bool cut;
+    };
+    std::vector<Segment> split_segments;
 
     // Bit 1 marks the runs of the bar under split only while the split runs.
     void clear_marks()
@@ -267,13 +285,15 @@ struct Former {
             bar.pos_a = int16_t(min_start), bar.pos_b = int16_t(max_end);
     }
 
-    std::vector<const RunRecord*> runs_of(const BarRecord& b, int number) const
+    // Scratch of join and split, kept from bar to bar.
+    std::vector<const RunRecord*> mine, theirs, all;
+
+    void runs_of(const BarRecord& b, int number, std::vector<const RunRecord*>& out) const
     {
-        std::vector<const RunRecord*> out;
+        out.clear();
         for (int i = std::max(0, b.first_run); i <= b.last_run && i < count; ++i)
             if (runs[size_t(i)].bar == number)
                 out.push_back(&runs[size_t(i)]);
-        return out;
     }
 
     bool regular(const BarRecord& bar, int min_start, int max_end) const
@@ -306,7 +326,7 @@ struct Former {
         if (thick_short(bar) || nbars == 0 || 3 * bar.thickness > 2 * len ||
             bars[nbars - 1].last_line < bar.first_line - 8)
             return false;
-        std::vector<const RunRecord*> mine; // gathered when a neighbour passes the cheap tests
+        mine.clear(); // gathered when a neighbour passes the cheap tests
         for (int pi = nbars - 1; pi >= 0 && bars[pi].last_line >= bar.first_line - 8; --pi) {
             BarRecord& p = bars[pi];
             if (p.last_line < bar.first_line - 1 || thick_short(p) ||
@@ -317,7 +337,7 @@ struct Former {
             if (mine.empty()) // the bar's runs are its chain
                 for (int idx : chain)
                     mine.push_back(&runs[size_t(idx)]);
-            const auto theirs = runs_of(p, pi);
+            runs_of(p, pi, theirs);
             bool touch = false;
             auto by_line = [](const RunRecord* x, const RunRecord* y) { return x->line < y->line; };
             if (std::is_sorted(mine.begin(), mine.end(), by_line) &&
@@ -345,7 +365,7 @@ struct Former {
             }
             if (!touch)
                 continue;
-            std::vector<const RunRecord*> all = theirs;
+            all.assign(theirs.begin(), theirs.end());
             for (const RunRecord* a : mine) {
                 const_cast<RunRecord*>(a)->bar = uint16_t(pi);
                 all.push_back(a);
@@ -393,11 +413,8 @@ struct Former {
         }
         const std::vector<int>& first = chain;
         const int slope = (s[size_t(n - 1)] - s[0]) / (n - 1);
-        struct Segment {
-            int start, length, max_width, kind;
-            bool cut;
-        };
-        std::vector<Segment> segs;
+        std::vector<Segment>& segs = split_segments;
+        segs.clear();
         for (int d = 1; d < n; ++d) {
             const int diff = s[size_t(d)] - s[size_t(d - 1)];
             const int kind = std::abs(diff - slope) <= 4 ? 2 : 1;
@@ -635,7 +652,7 @@ struct Former {
 int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars)
 {
     bars.clear();
-    Former f{ctx, runs, count, bars, (ctx->options[28] & 2) != 0, false, {}, {}, {}, {}};
+    Former f(ctx, runs, count, bars, (ctx->options[28] & 2) != 0);
     const int n = f.run();
     if (ctx->options[11] && main_bars) {
         main_bars->clear();

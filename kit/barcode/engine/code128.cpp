@@ -272,6 +272,10 @@ QBC_DECODER(ean_128_code)
     const bool tolerant = !slot->checksum && slot->relaxed_structural_checks;
     static constexpr int kBias[7] = {0, 1, 2, -1, 3, -2, -3};
     std::vector<int> values(size_t(chars), kStop);
+    // The six element widths of every character, taken once for all passes and biases.
+    std::vector<std::array<int, 6>> widths(static_cast<size_t>(chars));
+    for (int i = 0; i < chars; ++i)
+        prepare_widths_bl(bars + 3 * i, widths[size_t(i)].data(), 6);
     int result = kRejected;
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 2 && tolerant)
@@ -282,13 +286,12 @@ QBC_DECODER(ean_128_code)
             const int corr = kBias[b];
             bool read = true;
             for (int i = 0; i < chars && read; ++i) {
-                int w[6];
-                prepare_widths_bl(bars + 3 * i, w, 6);
+                std::array<int, 6> w = widths[size_t(i)];
                 const int64_t u = int64_t(w[0]) + w[1] + w[2] + w[3] + w[4] + w[5];
                 const int shift = int(u * corr / 352);
                 for (int e = 0; e < 6; ++e)
                     w[e] += e % 2 == 0 ? shift : -shift;
-                values[size_t(i)] = read_char(w, pass, tolerant, est);
+                values[size_t(i)] = read_char(w.data(), pass, tolerant, est);
                 if (values[size_t(i)] < 0 && i != chars - 1) {
                     result = values[size_t(i)];
                     read = false;

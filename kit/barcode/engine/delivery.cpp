@@ -1,6 +1,7 @@
 // Result delivery: converts a decoded text to the caller's form and calls its callback.
 #include "engine.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qbc {
@@ -59,8 +60,11 @@ int call_cb(dtct_handle* ctx, const void* text, int length, int inner, int slot,
     const int mode = int(ctx->options[37]);
     const int form = int(ctx->options[40]);
     log(ctx, 5, "Output type is %d, inner type is %d\n", form, inner);
-    // One buffer of 7089 x 4 bytes (plus a terminator) holds every converted form.
-    std::vector<uint32_t> buffer(size_t(kMaxDeliveredUnits) + 1, 0);
+    // One cleared buffer holds every converted form with its terminator: bytes, 32-bit units,
+    // UTF-8 (up to six bytes a unit, never more than 7089 x 4 bytes) and UTF-16 (up to four
+    // bytes a unit). It is sized by the text, not by the longest text there can be.
+    const size_t utf8_bytes = std::min<size_t>(6 * size_t(length), 4 * size_t(kMaxDeliveredUnits));
+    std::vector<uint32_t> buffer(std::max(size_t(length), utf8_bytes / 4) + 2, 0);
     auto* bytes = reinterpret_cast<uint8_t*>(buffer.data());
     const auto* units = static_cast<const uint32_t*>(text);
     const auto* in_bytes = static_cast<const uint8_t*>(text);

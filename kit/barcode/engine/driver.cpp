@@ -103,8 +103,9 @@ BitView crop_view(const BitView& page, int x0, int y0, int x1, int y1, std::vect
     if (x1 <= x0 || y1 <= y0)
         return v;
     v.width = x1 - x0, v.height = y1 - y0, v.stride = (v.width + 7) / 8;
-    // Rows are written in order, seven bytes at a time, so a chunk may spill up to seven bytes
-    // into the next row (written over later) or into the slack after the last one.
+    // Rows are written in order, eight bytes at a time of which seven stay, so a chunk may
+    // spill up to seven bytes into the next row (written over later) or into the slack after
+    // the last one.
     store.assign(size_t(v.stride) * size_t(v.height) + 8, 0);
     const int shift = x0 & 7;
     const int src_bytes = (page.width + 7) / 8 - (x0 >> 3);
@@ -114,11 +115,11 @@ BitView crop_view(const BitView& page, int x0, int y0, int x1, int y1, std::vect
         if (shift == 0) {
             std::memcpy(dst, src, size_t(v.stride));
         } else {
-            // seven bytes at a time from a word shifted into place
+            // seven bytes at a time from a word shifted into place, stored as one word: its
+            // eighth byte, short of the next byte's bits, is written over by the next chunk
             for (int b = 0; b < v.stride; b += 7) {
-                const uint64_t w = load_row_bits(src, b, src_bytes) << shift;
-                for (int k = 0; k < 7; ++k)
-                    dst[b + k] = uint8_t(w >> (56 - 8 * k));
+                const uint64_t w = __builtin_bswap64(load_row_bits(src, b, src_bytes) << shift);
+                std::memcpy(dst + b, &w, 8);
             }
         }
         if (v.width & 7) // pixels beyond the crop are white

@@ -107,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t kinds = uint32_t(data[2]) | uint32_t(data[3]) << 8;
     const int flags = data[4];
     const int orientation = data[5] & 15;
-    const int depth = data[6] % 101;
+    // Half the inputs take the light work levels (one window, up to four passes); the others
+    // reach any level, up to 36 windows of nine passes.
+    const int depth = data[6] & 0x80 ? data[6] % 101 : data[6] % 28;
     const int stop_after = data[7] % 8;
     data += 8;
     size -= 8;
@@ -131,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool grey = (BARCODE_FAMILY == FAMILY_QR || BARCODE_FAMILY == FAMILY_PATCH) && (flags & 0x80);
     const int stride = grey ? width + (flags & 1) : (width + 7) / 8 + (flags & 1);
+    // The page is made to its exact size for every input, so a read past it is caught.
     std::vector<uint8_t> page(size_t(stride) * size_t(height), 0);
     for (size_t i = 0; i < page.size() && size; ++i)
         page[i] = data[i % size];
@@ -140,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // to reach the reading codes (directions) that a search picks itself.
     if (!grey) {
         find_ha_idescr* d = find_ha_idescr_new(page.data(), width, stride, height, 300);
-        std::vector<uint32_t> text(1024);
+        static std::vector<uint32_t> text(1024); // made once, never resized: its end stays guarded
         int32_t o = 0;
         const int reading_code = int8_t(kinds >> 8) % 40;
 #if BARCODE_FAMILY == FAMILY_LINEAR
