@@ -74,7 +74,7 @@ struct Ours {
         vek_set_image_grey(env, Grey::read, &g, uint64_t(page.width), uint64_t(page.height));
         void* output = nullptr;
         size_t characters = 0;
-        if (vekOcr(env, &output) == 0) {
+        if (vekZones(env) == 0 && vekOcr(env, &output) == 0) {
             std::vector<wchar_t> buffer(1 << 16);
             for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z))
                 for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l))
@@ -95,9 +95,11 @@ void Pages_Ours(benchmark::State& state)
         state.SkipWithError("the built resources are missing");
         return;
     }
-    size_t n = 0;
+    size_t n = 0, characters = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ours.read(pages()[n++ % pages().size()]));
+        characters += ours.read(pages()[n++ % pages().size()]);
+    if (characters == 0)
+        state.SkipWithError("the engine read no text");
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(Pages_Ours)->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -5,7 +5,10 @@
 
 #include "sg_base.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +19,9 @@ constexpr int READINGS = 4; // readings asked of the isolated-character classifi
 
 struct Piece {
     int x0, x1, y0, y1, pixels;
+    // The box of the piece's largest part: joining tests stand other parts against it, so that
+    // a second accent dot is tested against the letter, not against the letter and first dot.
+    int bx0, bx1, by0, by1, body_pixels;
 };
 
 int find(std::vector<int>& parent, int i)
@@ -77,12 +83,14 @@ std::vector<Piece> label(const uint8_t* bitmap, int rows, int words, int x0, int
         const int root = find(parent, r.id);
         if (slot[size_t(root)] < 0) {
             slot[size_t(root)] = int(pieces.size());
-            pieces.push_back({r.a, r.b, r.y, r.y + 1, 0});
+            pieces.push_back({r.a, r.b, r.y, r.y + 1, 0, 0, 0, 0, 0, 0});
         }
         Piece& P = pieces[size_t(slot[size_t(root)])];
         P.x0 = std::min(P.x0, r.a), P.x1 = std::max(P.x1, r.b), P.y0 = std::min(P.y0, r.y);
         P.y1 = std::max(P.y1, r.y + 1), P.pixels += r.b - r.a;
     }
+    for (Piece& P : pieces)
+        P.bx0 = P.x0, P.bx1 = P.x1, P.by0 = P.y0, P.by1 = P.y1, P.body_pixels = P.pixels;
     return pieces;
 }
 
@@ -90,10 +98,10 @@ std::vector<Piece> label(const uint8_t* bitmap, int rows, int words, int x0, int
 // one's columns and hardly any rows.
 bool stacked(const Piece& a, const Piece& b)
 {
-    const int shared_columns = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-    const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
-    const int shared_rows = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-    const int lower = std::min(a.y1 - a.y0, b.y1 - b.y0);
+    const int shared_columns = std::min(a.bx1, b.bx1) - std::max(a.bx0, b.bx0);
+    const int narrower = std::min(a.bx1 - a.bx0, b.bx1 - b.bx0);
+    const int shared_rows = std::min(a.by1, b.by1) - std::max(a.by0, b.by0);
+    const int lower = std::min(a.by1 - a.by0, b.by1 - b.by0);
     return HALF * shared_columns >= narrower && narrower > 0 && HALF * std::max(0, shared_rows) < lower;
 }
 
@@ -110,6 +118,8 @@ void join_stacked(std::vector<Piece>& pieces)
                 const Piece& b = pieces[j];
                 a.x0 = std::min(a.x0, b.x0), a.x1 = std::max(a.x1, b.x1), a.y0 = std::min(a.y0, b.y0);
                 a.y1 = std::max(a.y1, b.y1), a.pixels += b.pixels;
+                if (b.body_pixels > a.body_pixels)
+                    a.bx0 = b.bx0, a.bx1 = b.bx1, a.by0 = b.by0, a.by1 = b.by1, a.body_pixels = b.body_pixels;
                 pieces.erase(pieces.begin() + ptrdiff_t(j));
                 joined = true;
                 --j;
@@ -134,13 +144,19 @@ void drop_noise(std::vector<Piece>& pieces, int H)
                  pieces.end());
 }
 
+struct Readings {
+    int count = 0;
+    uint16_t codes[READINGS] = {};
+};
+
 // The piece's box as the isolated-character classifier takes a bitmap: rows of whole bytes,
-// most significant bit leftmost, each row's bytes in reverse order; its best reading, or 0.
-uint16_t classify(const VekError* e, stt_segocr* settings, const uint8_t* bitmap, int words, const Piece& p)
+// most significant bit leftmost, each row's bytes in reverse order; its readings, best first.
+Readings classify(const VekError* e, stt_segocr* settings, const uint8_t* bitmap, int words, const Piece& p)
 {
+    Readings out;
     const auto read = vek_stages().aloneocr;
     if (!read || !settings || !settings->classifier)
-        return 0;
+        return out;
     const int width = (p.x1 - p.x0 + 7) / 8 * 8, rows = p.y1 - p.y0, bpr = width / 8;
     std::vector<uint8_t> bits(size_t(bpr) * size_t(rows), 0);
     for (int y = 0; y < rows; ++y) {
@@ -152,13 +168,135 @@ uint16_t classify(const VekError* e, stt_segocr* settings, const uint8_t* bitmap
         std::reverse(out, out + bpr);
     }
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0, count = 0;
-    uint16_t codes[READINGS] = {};
     uint8_t weights[READINGS] = {};
-    if (read(e, settings, nullptr, bits.data(), rows, width, 0, &x0, &x1, &y0, &y1, READINGS, &count, codes,
-             weights) != 0 || count <= 0)
-        return 0;
-    return codes[0];
+    if (read(e, settings, nullptr, bits.data(), rows, width, 0, &x0, &x1, &y0, &y1, READINGS, &count, out.codes,
+             weights) != 0)
+        return Readings{};
+    out.count = std::clamp(count, 0, READINGS);
+    return out;
 }
+
+// ---- Where a character stands in its line ------------------------------------------------------
+// The classifier reads a shape scaled to its template size, so "o", "O" and a degree sign, "s"
+// and "S", a comma and an apostrophe read alike; the line's base line, x-height and capital
+// height tell them apart.
+
+bool in(char16_t c, std::u16string_view set) { return set.find(c) != std::u16string_view::npos; }
+
+constexpr std::u16string_view X_LETTERS = u"acemnorsuvwxz";
+constexpr std::u16string_view TALL = u"ABCDEFGHIKLMNOPRSTUVWXYZbdhkl0123456789";
+constexpr std::u16string_view DESCENDING = u"gjpqy";
+constexpr std::u16string_view SMALL_OF_PAIRS = u"cosuvwxz";
+constexpr std::u16string_view CAPITAL_OF_PAIRS = u"COSUVWXZ";
+constexpr std::u16string_view RAISED = u"°'’\"“”`^";
+constexpr std::u16string_view LOW = u",.„_";
+
+// The base line is a straight line, y = base + slope x, since a turned page turns its lines.
+struct LineMetrics {
+    bool known = false;
+    double base = 0, slope = 0, x_height = 0, capital = 0;
+    double baseline(double x) const { return base + slope * x; }
+};
+
+// Least squares through (x, y); points further than `keep` from a first fit are left out of
+// the second.
+void fit_line(const std::vector<std::pair<double, double>>& points, double keep, double& base, double& slope)
+{
+    auto fit = [&](auto use) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [x, y] : points)
+            if (use(x, y))
+                n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        const double d = n * sxx - sx * sx;
+        if (n < 1)
+            return;
+        slope = n >= 3 && d > 0 ? (n * sxy - sx * sy) / d : 0;
+        base = (sy - slope * sx) / n;
+    };
+    fit([](double, double) { return true; });
+    const double b = base, s = slope;
+    fit([&](double x, double y) { return std::abs(y - (b + s * x)) <= keep; });
+}
+
+double median(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+LineMetrics line_metrics(const std::vector<Piece>& pieces, const std::vector<Readings>& readings)
+{
+    std::vector<std::pair<double, double>> bottoms;
+    std::vector<int> x_heights, capitals;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!readings[i].count)
+            continue;
+        const char16_t c = readings[i].codes[0];
+        const Piece& p = pieces[i];
+        if (in(c, X_LETTERS) || in(c, TALL))
+            bottoms.emplace_back((p.x0 + p.x1) / 2.0, double(p.y1));
+        if (in(c, X_LETTERS))
+            x_heights.push_back(p.y1 - p.y0);
+        if (in(c, TALL))
+            capitals.push_back(p.y1 - p.y0);
+    }
+    LineMetrics m;
+    if (bottoms.empty() || (x_heights.empty() && capitals.empty()))
+        return m;
+    m.x_height = median(x_heights);
+    m.capital = median(capitals);
+    if (x_heights.empty())
+        m.x_height = m.capital * 0.7;
+    if (capitals.empty())
+        m.capital = m.x_height * 1.4;
+    fit_line(bottoms, 0.3 * m.x_height, m.base, m.slope);
+    m.known = m.x_height > 2 && m.capital > m.x_height;
+    return m;
+}
+
+char16_t small_of(char16_t c) { return char16_t(c - u'A' + u'a'); }
+char16_t capital_of(char16_t c) { return char16_t(c - u'a' + u'A'); }
+
+// The first reading that stands where such a character stands, else the best reading put
+// right by its place: the case of a letter by its height, a raised mark on the base line made
+// the letter o, a comma up at the capitals made an apostrophe and the other way round.
+char16_t placed(const Readings& r, const Piece& p, const LineMetrics& m)
+{
+    const char16_t best = r.count ? r.codes[0] : 0;
+    if (!m.known || !best)
+        return best;
+    const double h = p.y1 - p.y0, middle = (m.x_height + m.capital) / 2, baseline = m.baseline((p.x0 + p.x1) / 2.0);
+    const bool on_base = p.y1 >= baseline - 0.25 * m.x_height;
+    const bool raised = p.y1 < baseline - 0.45 * m.x_height;
+    auto fits = [&](char16_t c) {
+        if (in(c, RAISED))
+            return raised;
+        if (in(c, LOW))
+            return !raised && p.y0 > baseline - 0.6 * m.x_height;
+        if (in(c, SMALL_OF_PAIRS))
+            return on_base && h < middle;
+        if (in(c, CAPITAL_OF_PAIRS))
+            return on_base && h >= middle;
+        return true;
+    };
+    for (int k = 0; k < r.count; ++k)
+        if (fits(r.codes[k]))
+            return r.codes[k];
+    if (in(best, SMALL_OF_PAIRS) || in(best, CAPITAL_OF_PAIRS)) {
+        const bool capital = h >= middle;
+        return in(best, SMALL_OF_PAIRS) ? (capital ? capital_of(best) : best) : (capital ? best : small_of(best));
+    }
+    if (in(best, RAISED) && on_base)
+        return h >= middle ? u'O' : u'o';
+    if (in(best, RAISED))
+        return best;
+    if (in(best, LOW) && raised)
+        return u'\'';
+    return best;
+}
+
+bool letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x17F); }
+bool small_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF); }
 
 } // namespace
 
@@ -175,13 +313,29 @@ int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         return a.x0 != b.x0 ? a.x0 < b.x0 : a.y0 < b.y0;
     });
+    std::vector<Readings> readings;
+    readings.reserve(pieces.size());
+    for (const Piece& p : pieces)
+        readings.push_back(classify(e, settings, bitmap, words, p));
+    const LineMetrics metrics = line_metrics(pieces, readings);
     int previous = x0;
-    for (const Piece& p : pieces) {
-        const uint16_t text[2] = {classify(e, settings, bitmap, words, p), 0};
-        if (callback(context, p.x0, p.y0, p.x1, p.y1, -1, text[0] ? text : nullptr, p.x0 - previous, p.x0 - previous,
-                     0, 0, 0) != 0)
+    char16_t before = 0; // the character before in the same word, 0 at a word's start
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        char16_t c = placed(readings[i], p, metrics);
+        if (metrics.known && p.x0 - previous > 0.45 * metrics.x_height)
+            before = 0;
+        // A stroke inside a word of small letters is a small l, not a capital I or a one.
+        if ((c == u'I' || c == u'|') && small_letter(before))
+            c = u'l';
+        else if (c == u'1' && letter(before))
+            c = u'l';
+        const uint16_t text[2] = {c, 0};
+        if (callback(context, p.x0, p.y0, p.x1, p.y1, -1, c ? text : nullptr, p.x0 - previous, p.x0 - previous, 0, 0,
+                     0) != 0)
             return -1;
         previous = p.x1;
+        before = c;
         if (score)
             ++score->nb_chars;
     }

@@ -293,3 +293,37 @@ TEST(LineReader, SpecksAreNotCharacters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineReader, AccentsAndDotsJoinTheirLetter)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 4>> marks; // x0, y0, x1, y1 of the pieces over the letter
+        size_t pieces;
+    };
+    // A letter 12 wide and 16 tall (x 10..22, rows 14..30); marks of 3 x 3 pixels above it.
+    const Case cases[] = {
+        {"one dot (i)", {{{14, 8, 17, 11}}}, 1},
+        {"two dots side by side (u umlaut)", {{{11, 8, 14, 11}}, {{18, 8, 21, 11}}}, 1},
+        {"two dots and an accent", {{{11, 8, 14, 11}}, {{18, 8, 21, 11}}, {{14, 2, 18, 5}}}, 1},
+        {"a dot beside the letter stays apart", {{{26, 27, 29, 30}}}, 2},
+    };
+    for (const Case& c : cases) {
+        LineBitmap line;
+        line.ink(10, 14, 22, 30);
+        for (const auto& m : c.marks)
+            line.ink(m[0], m[1], m[2], m[3]);
+        std::vector<Piece> found;
+        ASSERT_EQ(vek_al_segocr_components(nullptr, collect, &found, nullptr, nullptr, nullptr, nullptr,
+                                           line.bits.data(), LineBitmap::ROWS, LineBitmap::WORDS, 0, 128, 0, nullptr),
+                  0)
+            << c.name;
+        ASSERT_EQ(found.size(), c.pieces) << c.name;
+        EXPECT_EQ(found.front().x0, 10) << c.name;
+        EXPECT_EQ(found.front().y1, 30) << c.name;
+    }
+}
+
+} // namespace
