@@ -104,7 +104,9 @@ TEST_F(SplitWindow, PictureInAPaneCloseButtonAndCameraLoss)
     SplitScreenWindow w;
     std::atomic<bool> unplug{false};
     w.controller().makeCaptureSource = [&](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
-        return std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(30));
+        // Ten pictures a second: pane 1 paces the composed recording, and fewer frames keep the
+        // encoder from falling behind on a loaded machine.
+        return std::make_unique<preview::test::FakeCaptureSource>(-1, nullptr, std::chrono::milliseconds(100));
     };
     w.show();
     ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));

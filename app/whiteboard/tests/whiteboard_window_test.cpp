@@ -544,3 +544,33 @@ TEST_F(WindowFixture, BottomBarTitlesFitTheirButtons)
     }
     shot("whiteboard-bottom-bar.png");
 }
+
+// What the window tells its controller: full screen on and off, a minimise that the next showing
+// undoes, the sizes at the end of a resize, and the screen the window went to.
+TEST_F(WindowFixture, WindowNoticesReachTheController)
+{
+    auto& c = w->controller();
+    auto& gv = GlobalVar::sharedInstance();
+    EXPECT_FALSE(c.isFullScreenMode());
+    w->showFullScreen();
+    settle();
+    EXPECT_TRUE(c.isFullScreenMode());
+    w->showNormal();
+    settle();
+    EXPECT_FALSE(c.isFullScreenMode());
+
+    w->showMinimized();
+    settle();
+    EXPECT_TRUE(c.isScreen_Miniaturize());
+    w->showNormal();
+    ASSERT_TRUE(pumpUntil([&] { return !c.isScreen_Miniaturize(); }, 10000)) << "shown again after the minimise";
+
+    // A resize ends when the sizes stop coming: the window's and the page area's sizes are kept.
+    w->resize(1100, 700);
+    ASSERT_TRUE(pumpUntil([&] { return gv.fViewWidth() == 1100 && gv.fWindowWidth() >= 1100; }, 10000))
+        << gv.fViewWidth() << " " << gv.fWindowWidth();
+    EXPECT_EQ(gv.fViewHeight(), 700);
+
+    c.myWhiteboardWindow_WindowDidChangeScreen(1);
+    EXPECT_EQ(c.screenID(), 1u);
+}
