@@ -8,7 +8,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include "settings/CollatedRows.h"
+
 #include <QComboBox>
+
+#include <numeric>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,9 +89,18 @@ void SettingsPage::build()
         switch (k.control) {
         case KeyControl::PopUp: {
             auto* box = new QComboBox(this);
+            std::vector<std::string> shown;
             for (const auto& item : (gv.*k.contents)())
-                box->addItem(localized(item));
-            connect(box, &QComboBox::activated, this, [this, i](int index) { store(i, std::to_string(index)); });
+                shown.push_back(localized(item).toStdString());
+            std::vector<int> order(shown.size());
+            std::iota(order.begin(), order.end(), 0);
+            if (k.collated)
+                order = collatedRowOrder(shown);
+            // Each row carries its index, which is the value stored whatever the shown order.
+            for (int row : order)
+                box->addItem(q(shown[size_t(row)]), row);
+            connect(box, &QComboBox::activated, this,
+                    [this, i, box](int index) { store(i, std::to_string(box->itemData(index).toInt())); });
             form_->addRow(localized(k.title), box);
             w = box;
             break;
@@ -173,7 +186,9 @@ void SettingsPage::show(size_t i, const std::string& value)
     case KeyControl::Hidden:
         break;
     case KeyControl::PopUp:
-        static_cast<QComboBox*>(w)->setCurrentIndex(n >= 0 && n < static_cast<QComboBox*>(w)->count() ? int(n) : -1);
+        static_cast<QComboBox*>(w)->setCurrentIndex(n >= 0 && n < static_cast<QComboBox*>(w)->count()
+                                                        ? static_cast<QComboBox*>(w)->findData(int(n))
+                                                        : -1);
         break;
     case KeyControl::CheckBox:
     case KeyControl::ShownOnly:

@@ -45,6 +45,7 @@ struct SettingKey {
     std::string otherTitle = {};   // radio pairs: the without button
     std::string objectName = {};   // the control's outlet name
     std::string otherObjectName = {}; // radio pairs: the without button's outlet name
+    bool collated = false;            // pop-ups: rows after the first shown in the locale's collation
 };
 
 class SettingsPage : public QWidget {

@@ -102,9 +102,14 @@ std::vector<SettingKey> documentKeys()
         popUpKey({"PaperSize"}, "Paper Size", &G::strSettings_Document_PaperSize_Current, &G::setStrSettings_Document_PaperSize_Current,
               &G::strSettings_Document_PaperSize_Default, &G::setStrDocumentSetting_PaperSize,
               &G::arraySettings_Document_PaperSize_Contents),
-        popUpKey({"OCRLanguage"}, "OCR Language", &G::strSettings_Document_OCRLanguage_Current,
-              &G::setStrSettings_Document_OCRLanguage_Current, &G::strSettings_Document_OCRLanguage_Default,
-              &G::setStrDocumentSetting_OCRLanguage, &G::arraySettings_Document_OCRLanguage_Contents),
+        [] {
+            // The recognition languages in the user's collation, Auto first.
+            SettingKey k = popUpKey({"OCRLanguage"}, "OCR Language", &G::strSettings_Document_OCRLanguage_Current,
+                                    &G::setStrSettings_Document_OCRLanguage_Current, &G::strSettings_Document_OCRLanguage_Default,
+                                    &G::setStrDocumentSetting_OCRLanguage, &G::arraySettings_Document_OCRLanguage_Contents);
+            k.collated = true;
+            return k;
+        }(),
         prefixKey(&G::strSettings_Document_FileNameSettings_Prefix_Current, &G::setStrSettings_Document_FileNameSettings_Prefix_Current,
                &G::strSettings_Document_FileNameSettings_Prefix_Default, &G::setStrDocumentSetting_Prefix),
         popUpKey({"FileNameSettings", "NamedBy"}, "Named By", &G::strSettings_Document_FileNameSettings_NamedBy_Current,

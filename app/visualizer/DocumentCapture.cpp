@@ -1,6 +1,7 @@
 #include "visualizer/DocumentCapture.h"
 
 #include "preview/Picture.h"
+#include "visualizer/DocumentOcr.h"
 #include "visualizer/ResolutionMarks.h"
 #include "visualizer/Snapshot.h"
 
@@ -16,9 +17,25 @@ using preview::PointD;
 
 namespace visualizer {
 
-const char* const kOcrEngineUnavailable =
-    "Searchable PDF, text, Excel and Word documents need the OCR engine, which is not available in this version. "
-    "Nothing was saved; choose JPEG or PDF (picture) in the Document settings.";
+namespace {
+
+fs::path temporaryFolderOr(const std::string& folder)
+{
+    return folder.empty() ? fs::temp_directory_path() : fs::path(folder);
+}
+
+OcrRoadSettings roadOf(const std::string& language, int compression, const fs::path& folder)
+{
+    OcrRoadSettings road;
+    road.ocrLanguage = language;
+    road.searchableCompression = compression;
+    road.collatorIdentifier = currentCollatorIdentifier();
+    road.temporaryFolder = folder.empty() ? fs::temp_directory_path() : folder;
+    road.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return road;
+}
+
+} // namespace
 
 PointD viewToFramePixel(platform::CGPoint p, const preview::RectD& render, float scale)
 {
@@ -114,6 +131,9 @@ DocumentOutputSettings documentOutputSettings(const GlobalVar& gv)
     s.pdfImage = gv.strSettings_Document_PDFUlvo_Image_Current();
     s.prefix = gv.strSettings_Document_FileNameSettings_Prefix_Current();
     s.namedBy = gv.strSettings_Document_FileNameSettings_NamedBy_Current();
+    s.ocrLanguage = gv.strSettings_Document_OCRLanguage_Current();
+    s.searchableCompression = gv.nPDFSearchableCompression();
+    s.temporaryFolder = temporaryFolderOr(gv.stringOfPath_SharedPublicTemp());
     return s;
 }
 
@@ -122,10 +142,9 @@ DocumentWriteResult saveDocumentOutput(const cv::Mat& document, const DocumentOu
 {
     DocumentWriteResult r;
     const long long format = settingsInt(s.outputFormat);
-    if (format >= kDocSearchablePdf && format <= kDocWord) {
-        r.error = kOcrEngineUnavailable;
-        return r;
-    }
+    if (format >= kDocSearchablePdf && format <= kDocWord)
+        return saveDocumentThroughOcr(ocrPipeline(), document, s, roadOf(s.ocrLanguage, s.searchableCompression, s.temporaryFolder),
+                                      when);
     const int colorMode = int(settingsInt(s.colorMode));
     const bool pdf = format == kDocPicturePdf;
     // Values outside the table take the JPEG road, as their extension says.
@@ -172,21 +191,25 @@ MultiPageSaveSettings multiPageSaveSettings(const GlobalVar& gv)
     s.pdfImage = gv.strSettings_Document_PDFUlvo_Image_Current();
     s.prefix = gv.strSettings_Document_FileNameSettings_Prefix_Current();
     s.namedBy = gv.strSettings_Document_FileNameSettings_NamedBy_Current();
+    s.documentOutputFormat = gv.strSettings_Document_OutputFormat_Current();
+    s.ocrLanguage = gv.strSettings_Document_OCRLanguage_Current();
+    s.searchableCompression = gv.nPDFSearchableCompression();
+    s.temporaryFolder = temporaryFolderOr(gv.stringOfPath_SharedPublicTemp());
     return s;
 }
 
 MultiPageSaveResult saveMultiPageScan(const std::vector<fs::path>& pages, const MultiPageSaveSettings& s,
-                                      std::chrono::system_clock::time_point when)
+                                      std::chrono::system_clock::time_point when, const MultiPageOcrHooks* hooks)
 {
     MultiPageSaveResult r;
     if (pages.empty()) {
         r.ok = true; // nothing to save
         return r;
     }
-    if (settingsInt(s.outputFormat) != 0) {
-        r.error = kOcrEngineUnavailable;
-        return r;
-    }
+    if (settingsInt(s.outputFormat) != 0)
+        return saveMultiPageScanThroughOcr(ocrPipeline(), pages, s, s.documentOutputFormat,
+                                           roadOf(s.ocrLanguage, s.searchableCompression, s.temporaryFolder),
+                                           hooks ? *hooks : MultiPageOcrHooks{}, when);
     const int quality = multipagePdfImageQuality(s.pdfImage);
     std::vector<std::vector<uint8_t>> jpegs;
     for (const fs::path& page : pages) {

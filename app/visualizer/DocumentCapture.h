@@ -70,14 +70,16 @@ struct DocumentOutputSettings {
     std::string pdfImage = "0";
     std::string prefix;
     std::string namedBy = "0";
+    // The recognized formats' road.
+    std::string ocrLanguage = "0";
+    int searchableCompression = 0;
+    std::filesystem::path temporaryFolder; // empty: the system's
 };
 DocumentOutputSettings documentOutputSettings(const GlobalVar& gv);
 
 // Document OutputFormat values.
 enum DocumentOutputFormat : int { kDocJpeg = 0, kDocPicturePdf = 1, kDocSearchablePdf = 2, kDocJpegPdf = 3, kDocText = 4,
                                   kDocExcel = 5, kDocWord = 6 };
-// The message of the recognised-document formats while the OCR engine is missing.
-extern const char* const kOcrEngineUnavailable;
 
 // save_VMDocCropOutput_withCIImage: one document into the output folder by the format.
 DocumentWriteResult saveDocumentOutput(const cv::Mat& document, const DocumentOutputSettings& s,
@@ -97,6 +99,11 @@ struct MultiPageSaveSettings {
     std::string pdfImage = "0";
     std::string prefix;
     std::string namedBy = "0";
+    // The searchable PDF's road: Document OutputFormat picks its parameters.
+    std::string documentOutputFormat = "2";
+    std::string ocrLanguage = "0";
+    int searchableCompression = 0;
+    std::filesystem::path temporaryFolder; // empty: the system's
 };
 MultiPageSaveSettings multiPageSaveSettings(const GlobalVar& gv);
 
@@ -110,8 +117,12 @@ struct MultiPageSaveResult {
 // of the PDF image quality at 300 dpi (the page file itself is left marked 72 dpi). The pages
 // are deleted only after the PDF is saved, and only when the setting asks for it; a page that
 // cannot be read ends the save with its name, and nothing is lost.
+// Multipage_OutputFormat other than 0 recognizes the pages into one searchable PDF; the hooks
+// show the saving panel's progress and carry its cancel.
+struct MultiPageOcrHooks;
 MultiPageSaveResult saveMultiPageScan(const std::vector<std::filesystem::path>& pages, const MultiPageSaveSettings& s,
-                                      std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+                                      std::chrono::system_clock::time_point when = std::chrono::system_clock::now(),
+                                      const MultiPageOcrHooks* hooks = nullptr);
 
 // A folder of the caller's own, created readable by the user only in the parent folder, removed
 // with everything in it when the object goes.

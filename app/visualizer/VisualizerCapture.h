@@ -248,6 +248,9 @@ private:
     DocumentCaptureResult lastDocResult_;
     SavedStates multiPageSave_;
     MultiPageSaveResult lastMultiPageSave_;
+    std::atomic<bool> multiPageCancel_{false}; // the saving panel's Cancel
+    QPointer<QWidget> savingPanel_;
+    void showSavingPanel();
     QImage transparentFrame_; // the frame the counter last named
     std::atomic<bool> closing_{false};
 };

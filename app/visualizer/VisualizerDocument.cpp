@@ -10,10 +10,13 @@
 #include "visualizer/MainViewController.h"
 #include "platform/DispatchQueue.h"
 #include "visualizer/CaptureSettings.h"
+#include "visualizer/DocumentOcr.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -307,7 +310,42 @@ void VisualizerCapture::saveMultiPageScanNow()
     std::vector<fs::path> pages;
     for (const auto& f : findFilesInDocMulti(gv.stringOfPath_SharedPublicDocMulti()))
         pages.push_back(f.path);
-    const MultiPageSaveResult r = saveMultiPageScan(pages, multiPageSaveSettings(gv));
+    // The saving panel of the recognized road: one bar per export thread and a Cancel.
+    multiPageCancel_.store(false);
+    MultiPageOcrHooks hooks;
+    hooks.cancelled = &multiPageCancel_;
+    hooks.showPanel = [this] { onMain([this] { showSavingPanel(); }); };
+    hooks.hidePanel = [this] {
+        onMain([this] {
+            if (savingPanel_)
+                savingPanel_->hide();
+        });
+    };
+    hooks.enableCancel = [this](bool on) {
+        onMain([this, on] {
+            if (QWidget* b = outlet("Button_DocMultiPageSaving_Cancel"))
+                b->setEnabled(on);
+        });
+    };
+    auto bar = [this](int k) -> QProgressBar* {
+        return qobject_cast<QProgressBar*>(outlet(("ProgressIndicator_DocMultiPageSaving0" + std::to_string(k)).c_str()));
+    };
+    // initial_DocMultiPageSavingExport_Progress0k and update_DocMultiPageSavingExport_Progress0k_Value.
+    hooks.initialProgress = [this, bar](int k, int total) {
+        onMain([bar, k, total] {
+            if (QProgressBar* b = bar(k)) {
+                b->setRange(0, std::max(total, 1));
+                b->setValue(0);
+            }
+        });
+    };
+    hooks.stepProgress = [this, bar](int k) {
+        onMain([bar, k] {
+            if (QProgressBar* b = bar(k))
+                b->setValue(b->value() + 1);
+        });
+    };
+    const MultiPageSaveResult r = saveMultiPageScan(pages, multiPageSaveSettings(gv), std::chrono::system_clock::now(), &hooks);
     if (r.ok) {
         WriteLogFile("< Output:" + r.path.string() + " >\n");
         if (r.pagesDeleted)
@@ -325,6 +363,26 @@ void VisualizerCapture::saveMultiPageScanNow()
         restoreMultiPageControls();
         unselectedDocMultiPageScanMode();
     });
+}
+
+void VisualizerCapture::showSavingPanel()
+{
+    // funcDisplay_DocMultiPageSaving: the window's saving plate, centred, above everything.
+    QWidget* plate = outlet("View_DocMultiPageSaving");
+    if (!plate)
+        return;
+    if (!savingPanel_) {
+        savingPanel_ = plate;
+        if (auto* cancel = qobject_cast<QAbstractButton*>(outlet("Button_DocMultiPageSaving_Cancel")))
+            QObject::connect(cancel, &QAbstractButton::clicked, plate, [this, cancel] {
+                multiPageCancel_.store(true); // Button_DocMultiPageSaving_Cancel_click:
+                cancel->setEnabled(false);
+            });
+    }
+    const QWidget* view = plate->parentWidget() ? plate->parentWidget() : &window_;
+    plate->move((view->width() - plate->width()) / 2, (view->height() - plate->height()) / 2);
+    plate->show();
+    plate->raise();
 }
 
 MultiPageSaveResult VisualizerCapture::lastMultiPageSave() const

@@ -67,6 +67,14 @@ cv::Mat renderPage(int width, int height)
 
 } // namespace
 
+std::string documentSceneText()
+{
+    std::string text = "Capturing a page";
+    for (const char* paragraph : kText)
+        text += std::string(" ") + paragraph;
+    return text;
+}
+
 DocumentScene renderDocumentScene(int width, int height)
 {
     DocumentScene s;

@@ -20,6 +20,9 @@ struct DocumentScene {
 // The same scene for the same size every time.
 DocumentScene renderDocumentScene(int width, int height);
 
+// The words printed on the page, heading first, in reading order (one blank between words).
+std::string documentSceneText();
+
 // Writes the scene's picture as PNG; false on failure.
 bool writeDocumentScene(const DocumentScene& scene, const std::string& path);
 

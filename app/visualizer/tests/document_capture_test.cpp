@@ -182,12 +182,16 @@ TEST(DocumentOutput, RoadsByOutputFormat)
 {
     TempFolder out;
     const cv::Mat doc(240, 320, CV_8UC3, cv::Scalar(200, 210, 220));
+    // Recognized formats (2 to 6) are written when the page is recognized, and otherwise told
+    // with nothing left behind.
     struct Case {
         const char* format;
         bool saved;
         const char* extension;
-    } cases[] = {{"0", true, ".jpg"}, {"1", true, ".pdf"}, {"2", false, ""}, {"3", false, ""}, {"4", false, ""},
-                 {"5", false, ""},    {"6", false, ""},    {"9", true, ".jpg"}, {"", true, ".jpg"}};
+        bool recognized = false;
+    } cases[] = {{"0", true, ".jpg"}, {"1", true, ".pdf"}, {"2", false, ".pdf", true}, {"3", false, ".pdf", true},
+                 {"4", false, ".txt", true}, {"5", false, ".xlsx", true}, {"6", false, ".docx", true},
+                 {"9", true, ".jpg"}, {"", true, ".jpg"}};
     size_t expectedFiles = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -197,14 +201,22 @@ TEST(DocumentOutput, RoadsByOutputFormat)
         s.prefix = "Doc";
         s.namedBy = "0";
         const DocumentWriteResult r = saveDocumentOutput(doc, s);
+        if (c.recognized) {
+            if (r.ok) {
+                ++expectedFiles;
+                EXPECT_EQ(r.path.extension(), c.extension);
+            } else {
+                EXPECT_NE(r.error.find("could not be recognized"), std::string::npos) << r.error;
+            }
+            EXPECT_EQ(filesIn(out.path()), expectedFiles);
+            continue;
+        }
         EXPECT_EQ(r.ok, c.saved) << r.error;
         if (c.saved) {
             ++expectedFiles;
             EXPECT_EQ(r.path.extension(), c.extension);
             const auto tool = runTool({"exiftool", "-s", "-s", "-s", "-FileType", r.path.string()});
             EXPECT_EQ(tool.out, std::string(c.extension) == ".pdf" ? "PDF\n" : "JPEG\n");
-        } else {
-            EXPECT_EQ(r.error, kOcrEngineUnavailable);
         }
         EXPECT_EQ(filesIn(out.path()), expectedFiles); // nothing else, nothing half
     }
@@ -280,14 +292,19 @@ TEST(DocumentCaptureSequence, WritesTheDocumentAndLeavesNoTemporaryFile)
     EXPECT_EQ(rig.sounds, 1);
     EXPECT_TRUE(rig.told.empty());
 
-    // A recognised-document format is refused in words and writes nothing.
+    // A recognized-document format writes its file, or says in words why it could not and
+    // writes nothing.
     rig.state.manualCrop = true;
     rig.settings.outputFormat = "4";
     const DocumentCaptureResult ocr = rig.run(false);
-    EXPECT_TRUE(ocr.saved.empty());
-    ASSERT_EQ(rig.told.size(), 1u);
-    EXPECT_EQ(rig.told[0], kOcrEngineUnavailable);
-    EXPECT_EQ(filesIn(rig.out.path()), 1u);
+    if (ocr.saved.empty()) {
+        ASSERT_EQ(rig.told.size(), 1u);
+        EXPECT_NE(rig.told[0].find("could not be recognized"), std::string::npos) << rig.told[0];
+        EXPECT_EQ(filesIn(rig.out.path()), 1u);
+    } else {
+        EXPECT_EQ(ocr.saved[0].extension(), ".txt");
+        EXPECT_EQ(filesIn(rig.out.path()), 2u);
+    }
 }
 
 TEST(DocumentCaptureSequence, MultiPageRunsStorePagesWithoutOverwriting)

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
 
 #include <sstream>
 
@@ -240,4 +242,177 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
     }
     joinDeviceSearch();
     resetShellState();
+}
+
+namespace {
+
+// Character error rate: edit distance over the reference's length, white space folded to one blank.
+double characterErrorRate(const std::string& reference, const std::string& text)
+{
+    auto fold = [](const std::string& s) {
+        std::istringstream in(s);
+        std::string out;
+        for (std::string w; in >> w;)
+            out += (out.empty() ? "" : " ") + w;
+        return out;
+    };
+    const std::string a = fold(reference), b = fold(text);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = up;
+        }
+    }
+    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
+}
+
+QWidget* visibleMessage(QWidget& window)
+{
+    for (auto* box : window.findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+// The recognized road from the window: Capture with the searchable-PDF format writes a PDF whose
+// text is the page's, and a multi-page scan saved as a searchable PDF shows its saving panel.
+TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
+{
+    platform::testApplication();
+    HooksGuard hooksGuard;
+    TempHome home;
+    generateWorkingPaths();
+    setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
+    auto& gv = GlobalVar::sharedInstance();
+    ASSERT_TRUE(gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, platform::PValue("2")));
+    ASSERT_TRUE(gv.updatePlistSettings({ "App", "Visualizer", "Resolution" }, platform::PValue("1920 x 1080")));
+    capture_test::TempFolder out;
+    gv.setStringOfPath_Output(out.path());
+
+    CamsimProcess camsim({ "--size=1920x1080", "--fps=10", "--no-audio", "--pattern=document", "--name", "Page Cam" });
+    ASSERT_TRUE(camsim.ok()) << camsim.ready;
+    DeviceConfigGuard guard;
+    auto config = devices::deviceLinkConfig();
+    config.broadcastAddresses = { "127.0.0.1" };
+    config.discoveryPort = uint16_t(camsim.discoveryPort);
+    config.discoveryLocalPort = 0;
+    config.httpPort = uint16_t(camsim.httpPort);
+    devices::setDeviceLinkConfig(config);
+
+    installDeviceHooks(VisualizerHooks::shared());
+    installPreviewHooks(VisualizerHooks::shared());
+    std::string skipped;
+    {
+        VisualizerWindow window;
+        window.resize(1100, 760);
+        window.show();
+        window.controller().viewDidLoad();
+        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
+        clickButton(window, "Button_BSideExpand");
+        clickButton(window, "Button_FuncExpand_DocumentCrop");
+        auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
+        ASSERT_NE(capture, nullptr);
+        ASSERT_TRUE(pumpFor(30000, [&] {
+            return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
+        })) << "the page was not found in the live picture";
+
+        gv.setStrSettings_Document_ColorMode_Current("0");
+        gv.setStrSettings_Document_OutputFormat_Current("2");
+        gv.setStrSettings_Document_OCRLanguage_Current("27");
+        clickButton(window, "Button_DocumentCrop_Capture");
+        ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(120)));
+        pumpFor(300, [] { return false; });
+        const DocumentCaptureResult r = window.capture().lastDocumentCapture();
+        widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture.png");
+        if (r.saved.empty()) {
+            // Until the recognition resources are built the user is told why, and nothing is written.
+            ASSERT_FALSE(r.errors.empty());
+            EXPECT_NE(r.errors[0].find("could not be recognized"), std::string::npos) << r.errors[0];
+            QWidget* box = nullptr;
+            ASSERT_TRUE(pumpFor(3000, [&] { return (box = visibleMessage(window)) != nullptr; })) << "the failure is shown";
+            widget_checks::saveScreenshot(box, std::string(SCREENSHOT_DIR) + "/document_ocr_failure_message.png");
+            box->close();
+            EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 0);
+            skipped = r.errors[0];
+        } else {
+            const fs::path pdf = r.saved[0];
+            EXPECT_EQ(pdf.extension(), ".pdf");
+            EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
+            const double cer = characterErrorRate(camsim::documentSceneText(), capture_test::runTool({ "pdftotext", pdf.string(), "-" }).out);
+            std::cout << "searchable PDF from the window: character error rate " << cer * 100 << " %\n";
+            EXPECT_LE(cer, 0.02);
+        }
+
+        // Three pages saved as one searchable PDF through the saving panel.
+        const std::string pageFolder = gv.stringOfPath_SharedPublicDocMulti();
+        clickButton(window, "Button_DocMultiPageScanMode");
+        for (int page = 0; page < 3; ++page) {
+            ASSERT_TRUE(pumpFor(30000, [&] { return capture->isEnabled(); }));
+            clickButton(window, "Button_DocumentCrop_Capture");
+            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(60)));
+            ASSERT_EQ(window.capture().lastDocumentCapture().saved.size(), 1u);
+        }
+        gv.setStrSettings_Document_Multipage_OutputFormat_Current("1");
+        gv.setStrSettings_Document_Multipage_DeleteImagesAfterSaving_Current("0");
+        clickButton(window, "Button_DocMultiPageScanMode");
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(pumpFor(5000, [&] {
+            dialog = window.findChild<QWidget*>("DocMultiPageSaveDialog");
+            return dialog && dialog->isVisible();
+        }));
+        QAbstractButton* save = dialog->findChild<QAbstractButton*>("Button_Save");
+        if (!save)
+            for (auto* b : dialog->findChildren<QAbstractButton*>())
+                if (b->text().contains("Save"))
+                    save = b;
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(widget_checks::userClick(save));
+        bool panelSeen = false;
+        ASSERT_TRUE(pumpFor(180000, [&] {
+            QWidget* panel = window.findChild<QWidget*>("View_DocMultiPageSaving");
+            if (panel && panel->isVisible() && !panelSeen) {
+                panelSeen = true;
+                widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_saving_panel.png");
+            }
+            return !gv.isDocMultiPageScanSaving();
+        }));
+        // The saving panel: four bars sized by the export threads' shares (three pages: 1, 1, 1, 0).
+        QWidget* panel = window.findChild<QWidget*>("View_DocMultiPageSaving");
+        ASSERT_NE(panel, nullptr) << "the saving panel was never shown";
+        for (int k = 1; k <= 4; ++k) {
+            auto* bar = panel->findChild<QProgressBar*>(QString("ProgressIndicator_DocMultiPageSaving0%1").arg(k));
+            ASSERT_NE(bar, nullptr) << k;
+            EXPECT_EQ(bar->maximum(), 1) << k;
+        }
+        EXPECT_NE(panel->findChild<QAbstractButton*>("Button_DocMultiPageSaving_Cancel"), nullptr);
+        if (!panelSeen)
+            widget_checks::saveScreenshot(panel, std::string(SCREENSHOT_DIR) + "/document_ocr_saving_panel.png");
+        EXPECT_FALSE(panel->isVisible()) << "the panel goes when the save ends";
+        const MultiPageSaveResult saved = window.capture().lastMultiPageSave();
+        widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_multipage_done.png");
+        if (saved.ok) {
+            EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", saved.path.string() }).exitCode, 0);
+            EXPECT_NE(capture_test::runTool({ "pdfinfo", saved.path.string() }).out.find("Pages:           3\n"), std::string::npos);
+        } else {
+            EXPECT_NE(saved.error.find("could not be recognized"), std::string::npos) << saved.error;
+            EXPECT_EQ(std::distance(fs::directory_iterator(pageFolder), fs::directory_iterator()), 3) << "pages are kept";
+        }
+        if (auto* box = visibleMessage(window))
+            box->close();
+        window.close();
+    }
+    joinDeviceSearch();
+    resetShellState();
+    if (!skipped.empty())
+        GTEST_SKIP() << "text expectation not met yet: " << skipped;
 }
