@@ -17,7 +17,6 @@ using namespace detail;
 namespace {
 
 constexpr int kZoneText = 0, kZoneTable = 2; // the engine's zone kinds
-constexpr int kSpacingProportional = 0;
 constexpr int kWalkEnd = -1;
 constexpr int kTextCapacity = 4096;
 
@@ -220,7 +219,6 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
         }
     }
     f.set_work_depth(env.get(), depth);
-    f.set_spacing(env.get(), kSpacingProportional, 0);
     const cv::Mat grey = toGrey(page.pixels);
     check(f.set_resolution(env.get(), uint64_t(page.dpi)), "take the resolution");
     GreyRows rows{&grey};
