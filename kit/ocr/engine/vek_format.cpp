@@ -3,6 +3,7 @@
 // writer, the zone extractors and the learning state are stages reached through the stage
 // table; these entry points check the environment, log, and keep the results consistent.
 #include "alloc/alloc_hooks.h"
+#include "vek_charsets.h"
 #include "vek_driver_steps.h"
 #include "vek_env.h"
 #include "vek_export.h"
@@ -60,6 +61,8 @@ VEK_EXPORT int do_format(stt_infos* env)
         : env->script;
     in.rightToLeftScript = env->script == VEK_SCRIPT_ARABIC || env->script == VEK_SCRIPT_ASIAN_RNN;
     in.language = language;
+    in.languageScript = vek_get_langscript(language);
+    in.hebrew = vek_alphabet_is_hebrew(language);
     in.keepTabLeaders = env->keep_tab_leaders;
     in.resolution = env->resolution;
     in.inputResolution = env->input_resolution;

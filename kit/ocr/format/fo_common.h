@@ -55,6 +55,9 @@ struct Page {
     BarcodeList& barcodes;
     std::vector<Subword> subwords;
     std::vector<std::vector<int32_t>> word_subwords; // by word index
+    // By blob index: set for characters the recurrent-network reader gave (the reader marks them
+    // in the font field, which the font step then overwrites).
+    std::vector<uint8_t> from_rnn;
 };
 
 // Elements of a list in chain order.
@@ -91,11 +94,29 @@ int build_subwords(Page& page);
 void relink_subwords(Page& page);
 int vek_fo_font(Page& page, FontPool& fonts);
 int vek_fo_thickness(Page& page);
+// One border or rule snapped onto the ink along its length: the measured thickness in and out,
+// the line's two ends in, their moved positions out (columns of a vertical line, rows of a
+// horizontal one). 0, or -1 when the line runs backwards.
+int vek_fo_thick_vert(const uint8_t* image, int rows, int width, int bytesPerRow, int reverse, int* thickness, int xTop,
+                      int yTop, int xBottom, int yBottom, int* outTop, int* outBottom);
+int vek_fo_thick_horz(const uint8_t* image, int rows, int width, int bytesPerRow, int reverse, int* thickness, int xLeft,
+                      int yLeft, int xRight, int yRight, int* outLeft, int* outRight);
+// The 0/O and 1/I confusions re-read inside each font from the widths of its characters.
+int vek_fo_ambiguity_verify(Page& page, const FontPool& fonts);
 int vek_fo_color(Page& page, ColorPool& colors);
 int vek_fo_parag(Page& page, VekFormatPools& pools);
 int vek_fo_table(Page& page, CellStylePool& styles);
 int vek_fo_font_barcode(Page& page, FontPool& fonts);
 int vek_fo_typeface(Page& page, FontPool& fonts, TypefacePool& typefaces, GlyphPool& glyphs);
+// Font measures for the paragraph steps (pixels unless said; -1 when the face has no metrics):
+// a text's width in a font; the x-height in tenths of a pixel; the font with the most blobs
+// (-1 none); the room a line's tallest ascender needs above its characters; the side bearings of
+// a line's first and last character.
+int vek_fo_font_swm(const Page& page, const FontPool& fonts, int font, const char16_t* text);
+int vek_fo_font_xheight(const Page& page, const FontPool& fonts, int font);
+int vek_fo_font_body(const FontPool& fonts);
+int vek_fo_font_line_ascent(const Page& page, const FontPool& fonts, int line);
+int vek_fo_font_line_wmetric(const Page& page, const FontPool& fonts, int line, int* left, int* right);
 // The mean point size of a font's blobs in pixels at the resolution (for headings and styles).
 int font_pixel_height(const Page& page, const FontPool& fonts, int font);
 

@@ -25,10 +25,16 @@ constexpr int kMaxCandidates = 20;
 constexpr int kMinSize = 16, kMaxSize = 720;
 constexpr uint16_t kBullet = 0x2022, kMiddleDot = 0x00B7;
 
+// A catalogue face that fits a font, with the size and stretch it fits at.
+struct Candidate {
+    int error = INT_MAX, index = -1, size = 100, stretch = 100;
+};
+
 // A font while it is built: its record fields and its subwords.
 struct Work {
     stt_font rec;
     int no_estimation = 0, punctuation_only = 0;
+    std::vector<Candidate> candidates; // in catalogue order
     std::vector<int> subwords;
     long sums[3]{};   // x-height, descender, ascender class heights
     int counts[3]{};
@@ -140,10 +146,6 @@ int font_error(const Page& p, const common::FontMetrics* face, int size, int str
     return int(std::min<long>(error, INT_MAX));
 }
 
-struct Candidate {
-    int error = INT_MAX, index = -1, size = 100, stretch = 100;
-};
-
 // Size by narrowing search, then the stretch, of one face over a font's blobs.
 bool measure(const Page& p, const common::FontMetrics* face, const std::vector<int>& blobs, Candidate& c)
 {
@@ -213,6 +215,10 @@ int merge_similar_sizes(Fonts& f)
                 continue;
             if (a.rec.char_count < b.rec.char_count)
                 a.rec.size = b.rec.size, a.rec.stretch = b.rec.stretch;
+            for (size_t k = 0; k < b.candidates.size() && k < a.candidates.size(); ++k) {
+                a.candidates[k].size = std::min(a.candidates[k].size, b.candidates[k].size);
+                a.candidates[k].stretch = std::min(a.candidates[k].stretch, b.candidates[k].stretch);
+            }
             a.rec.error += b.rec.error;
             a.rec.bold |= b.rec.bold;
             a.rec.italic |= b.rec.italic;
@@ -222,7 +228,365 @@ int merge_similar_sizes(Fonts& f)
     return 0;
 }
 
+
+void assign_fonts(Fonts& f)
+{
+    for (size_t i = 0; i < f.fonts.size(); ++i)
+        if (f.fonts[i].alive)
+            for (int s : f.fonts[i].subwords)
+                f.p.subwords[size_t(s)].font = int(i);
+}
+
+// Whether a word beside one of the small font's subwords, on its line, is set in the large font.
+bool font_has_content_on_same_line(const Fonts& f, const Work& small, int large)
+{
+    if (small.subwords.empty())
+        return true;
+    const Page& p = f.p;
+    int previousLine = INT_MIN;
+    for (int s : small.subwords) {
+        const int w = p.subwords[size_t(s)].word;
+        const int l = p.words[w].line;
+        if (l == previousLine)
+            continue;
+        previousLine = l;
+        auto has_large = [&](int x) {
+            for (int t : p.word_subwords[size_t(x)])
+                if (p.subwords[size_t(t)].font == large)
+                    return true;
+            return false;
+        };
+        int n = 0;
+        for (int x = p.words[w].right_in_line; p.words.get(x) && n <= p.words.count; x = p.words[x].right_in_line, ++n)
+            if (has_large(x))
+                return true;
+        n = 0;
+        for (int x = p.words[w].left_in_line; p.words.get(x) && n <= p.words.count; x = p.words[x].left_in_line, ++n)
+            if (has_large(x))
+                return true;
+    }
+    return false;
+}
+
+// Fonts of few characters whose face family a much larger font shares take that font's face
+// (with its size and stretch, or with their own best fit in the face) unless their own face
+// measures clearly better.
+void remove_small_families(Fonts& f)
+{
+    const Page& p = f.p;
+    const common::AllFontMetrics& m = f.m;
+    for (int pass = 0; pass < 2; ++pass) {
+        assign_fonts(f);
+        std::vector<int> order;
+        for (size_t i = 0; i < f.fonts.size(); ++i)
+            if (f.fonts[i].alive)
+                order.push_back(int(i));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return f.fonts[size_t(a)].rec.char_count < f.fonts[size_t(b)].rec.char_count; });
+        int changes = 0;
+        bool improvedChanged = false;
+        for (size_t oi = 0; oi < order.size(); ++oi) {
+            Work& S = f.fonts[size_t(order[oi])];
+            const auto blobs = f.blobs_of(S);
+            bool plain = false;
+            for (int b : blobs)
+                plain |= !(p.blobs[b].style & BLOB_DROPCAP);
+            if (!plain || S.rec.char_count <= 0)
+                continue;
+            struct Proposal {
+                bool set = false;
+                int face = -1, size = 0, stretch = 0;
+                long long error = LLONG_MAX;
+                int largeError = 0, largeChars = 0;
+            } near, distant;
+            bool improvement = false;
+            const common::FontMetrics* sFace = m.fontMetrics(S.rec.font_index);
+            for (size_t li = order.size(); li-- > 0;) {
+                const Work& L = f.fonts[size_t(order[li])];
+                if (&L == &S)
+                    continue;
+                if (L.rec.char_count < 3 * S.rec.char_count)
+                    break;
+                if (L.rec.asian != S.rec.asian || L.rec.vertical != S.rec.vertical ||
+                    (S.rec.fix != 2 && L.rec.fix != S.rec.fix) || L.rec.wingdings != S.rec.wingdings)
+                    continue;
+                const common::FontMetrics* lFace = m.fontMetrics(L.rec.font_index);
+                if (!lFace)
+                    continue;
+                const Candidate* j = nullptr;
+                for (const Candidate& c : S.candidates) {
+                    const common::FontMetrics* cf = m.fontMetrics(c.index);
+                    if (cf && cf->family_tag == lFace->family_tag) {
+                        j = &c;
+                        break;
+                    }
+                }
+                if (!j)
+                    continue;
+                int n = 0;
+                long long eS = LLONG_MAX;
+                if (S.rec.font_index != j->index)
+                    eS = S.rec.char_count == 1 ? std::abs(j->stretch - 100)
+                                               : font_error(p, m.fontMetrics(j->index), j->size, j->stretch, blobs, &n);
+                long long eL = LLONG_MAX;
+                if (j->index == L.rec.font_index) {
+                    eL = font_error(p, lFace, L.rec.size, L.rec.stretch, blobs, &n);
+                    if (std::abs(L.rec.size - j->size) <= 5 && std::abs(L.rec.stretch - j->stretch) <= 10)
+                        eL /= 10;
+                }
+                Proposal prop;
+                prop.set = true;
+                prop.face = j->index;
+                if (eS != LLONG_MAX && (eL == LLONG_MAX || eL * 10 > eS * 11))
+                    prop.size = j->size, prop.stretch = j->stretch, prop.error = eS;
+                else
+                    prop.size = L.rec.size, prop.stretch = L.rec.stretch, prop.error = eL;
+                prop.largeError = L.rec.error;
+                prop.largeChars = L.rec.char_count;
+                if (font_has_content_on_same_line(f, S, int(order[li]))) {
+                    if (!near.set) {
+                        near = prop;
+                    } else if (prop.error < near.error) {
+                        near = prop;
+                        improvement = true;
+                    }
+                } else if (L.rec.char_count >= 20 * S.rec.char_count) {
+                    if (prop.error < (near.set ? near.error : LLONG_MAX))
+                        distant = prop;
+                }
+            }
+            int t = 5;
+            Proposal chosen = near;
+            const long long nearError = near.set ? near.error : LLONG_MAX;
+            if (distant.set && (double(distant.error) < 0.75 * double(nearError)))
+                chosen = distant, t = 3;
+            if (!chosen.set)
+                continue;
+            int n = 0;
+            const long long E = chosen.error;
+            const long long ES = sFace ? font_error(p, sFace, S.rec.size, S.rec.stretch, blobs, &n) : LLONG_MAX / 64;
+            const long long big = LLONG_MAX / 64;
+            const long long e = std::min(E, big), es = std::min(ES, big);
+            const bool keep = (e - es) * 20 > e + es && std::llabs(e - es) / S.rec.char_count >= t &&
+                              (e >= big || e * chosen.largeChars > (long long)chosen.largeError * S.rec.char_count);
+            if (keep)
+                continue;
+            if (S.rec.font_index != chosen.face || S.rec.size != chosen.size || S.rec.stretch != chosen.stretch) {
+                S.rec.font_index = chosen.face;
+                S.rec.size = int16_t(chosen.size);
+                S.rec.stretch = int16_t(chosen.stretch);
+                ++changes;
+                improvedChanged |= improvement;
+            }
+        }
+        if (!changes)
+            return;
+        merge_similar_sizes(f);
+        if (!improvedChanged)
+            return;
+    }
+}
+
+// The stretch of a font measured over whole runs of its text on each line, kept below the
+// narrowest line's for large type.
+void refine_stretch(Fonts& f)
+{
+    const Page& p = f.p;
+    assign_fonts(f);
+    for (Work& w : f.fonts)
+        w.rec.stretch_before = w.rec.stretch;
+    for (Work& w : f.fonts) {
+        if (!w.alive || w.rec.vertical || w.rec.default_font || w.rec.size <= 0)
+            continue;
+        const common::FontMetrics* face = f.m.fontMetrics(w.rec.font_index);
+        if (!face)
+            continue;
+        common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+        std::vector<int> chain = w.subwords;
+        std::sort(chain.begin(), chain.end());
+        const int font = int(&w - f.fonts.data());
+        // The subword that follows another in reading order.
+        auto follower = [&](int s) {
+            const auto& own = p.word_subwords[size_t(p.subwords[size_t(s)].word)];
+            const auto at = std::find(own.begin(), own.end(), s);
+            if (at != own.end() && at + 1 != own.end())
+                return std::pair<int, bool>{*(at + 1), false};
+            const word& wd = p.words[p.subwords[size_t(s)].word];
+            const word* next = p.words.get(wd.right_in_line);
+            if (!next || p.word_subwords[size_t(wd.right_in_line)].empty())
+                return std::pair<int, bool>{-1, false};
+            return std::pair<int, bool>{p.word_subwords[size_t(wd.right_in_line)].front(), true};
+        };
+        std::u16string text;
+        bool tooLong = false;
+        long long measured = 0, computed = 0, lineMeasured = 0, lineComputed = 0;
+        long long smallestLine = LLONG_MAX;
+        int runFirst = -1;
+        for (size_t k = 0; k < chain.size() && !tooLong; ++k) {
+            const int s = chain[k];
+            if (runFirst < 0)
+                runFirst = s;
+            for (int b : p.subwords[size_t(s)].blobs) {
+                const uint16_t* t = text_of(p.blobs[b]);
+                text.append(reinterpret_cast<const char16_t*>(t), size_t(text_length(t)));
+            }
+            const int lineOf = p.words[p.subwords[size_t(s)].word].line;
+            const int nextOnChain = k + 1 < chain.size() ? chain[k + 1] : -1;
+            const bool sameLine = nextOnChain >= 0 && p.words[p.subwords[size_t(nextOnChain)].word].line == lineOf;
+            const auto [after, newWord] = follower(s);
+            bool goesOn = sameLine && after >= 0 && p.subwords[size_t(after)].font == font;
+            if (goesOn && newWord)
+                text.push_back(u' ');
+            if (text.size() > 2047) {
+                tooLong = true;
+                break;
+            }
+            if (!goesOn) {
+                const long long m = p.subwords[size_t(s)].rect.x1 - p.subwords[size_t(runFirst)].rect.x0;
+                long long c = text.empty() ? 0 : std::max(0, sm.compute_string_width(text.c_str(), w.rec.size));
+                if (w.rec.stretch > 0 && c * w.rec.stretch <= m * 1000)
+                    c = m * 1000 / w.rec.stretch;
+                lineMeasured += m, lineComputed += c;
+                text.clear();
+                runFirst = -1;
+            }
+            if (!sameLine) {
+                if (lineComputed > 0)
+                    smallestLine = std::min(smallestLine, lineMeasured * 1000 / lineComputed);
+                measured += lineMeasured, computed += lineComputed;
+                lineMeasured = lineComputed = 0;
+            }
+        }
+        if (tooLong)
+            continue;
+        w.rec.stretch_before = w.rec.stretch;
+        if (computed <= 0)
+            continue;
+        const long long overall = measured * 1000 / computed;
+        const long long smallest = std::min<long long>(w.rec.stretch, smallestLine);
+        long long stretch = (w.rec.size < 181 || smallest > overall) ? overall : std::max(smallest, overall * 96 / 100);
+        if (stretch <= 0)
+            stretch = 1;
+        w.rec.stretch = int16_t(std::min<long long>(stretch, 32767));
+    }
+}
+
 } // namespace
+
+// ---- Font measures for the paragraph steps ---------------------------------------------------
+
+namespace {
+// A glyph value of the catalogue (at its intrinsic size and resolution) at a size in tenths of
+// a point, in tenths of a pixel at the page's resolution.
+long scaled(const common::FontMetrics* face, long value, int size, int resolution)
+{
+    const double r = face->resolution > 0 ? face->resolution : 300;
+    return long(double(size) * double(value) * resolution / (r * common::FontMetrics::INTRINSIC_POINT_SIZE));
+}
+const common::FontMetrics* face_of(const Page& p, const FontPool& fonts, int font, const stt_font** out)
+{
+    const stt_font* f = fonts.get(font);
+    *out = f;
+    return f ? p.in->fontMetrics->fontMetrics(f->font_index) : nullptr;
+}
+} // namespace
+
+int vek_fo_font_swm(const Page& p, const FontPool& fonts, int font, const char16_t* text)
+{
+    const stt_font* f = nullptr;
+    const common::FontMetrics* face = face_of(p, fonts, font, &f);
+    if (!face)
+        return -1;
+    common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+    const long w = sm.compute_string_width(text, f->size);
+    return int(long(f->stretch) * std::max(0L, w) / 1000);
+}
+
+int vek_fo_font_xheight(const Page& p, const FontPool& fonts, int font)
+{
+    const stt_font* f = nullptr;
+    const common::FontMetrics* face = face_of(p, fonts, font, &f);
+    if (!face)
+        return -1;
+    common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+    return sm.compute_string_height(u"x", f->size);
+}
+
+int vek_fo_font_body(const FontPool& fonts)
+{
+    int best = -1, most = -1;
+    for (int f : members(fonts))
+        if (fonts[f].blob_count > most)
+            most = fonts[f].blob_count, best = f;
+    return best;
+}
+
+int vek_fo_font_line_ascent(const Page& p, const FontPool& fonts, int l)
+{
+    long largestFont = LONG_MIN, largestString = LONG_MIN;
+    bool any = false;
+    for (int w : line_words(p, l))
+        for (int b : word_blobs(p, w)) {
+            const sblob& blob = p.blobs[b];
+            if (blob.style & BLOB_DROPCAP)
+                continue;
+            const stt_font* f = nullptr;
+            const common::FontMetrics* face = face_of(p, fonts, blob.font, &f);
+            if (!face)
+                return -1;
+            common::StringMetricsFromGlyphMetrics sm(face, p.in->resolution, false);
+            // The face's tallest ascender at the blob's size, against the blob's own text.
+            const long top = scaled(face, face->max_ascender, f->size, p.in->resolution);
+            largestFont = std::max(largestFont, top);
+            const auto t = text16(text_of(blob));
+            if (!t.empty())
+                largestString = std::max<long>(largestString, sm.compute_string_ascent(t.c_str(), f->size));
+            any = true;
+        }
+    if (!any)
+        return 0;
+    if (largestString == LONG_MIN)
+        largestString = 0;
+    return int(std::max(0L, (largestFont - largestString) / 10));
+}
+
+int vek_fo_font_line_wmetric(const Page& p, const FontPool& fonts, int l, int* left, int* right)
+{
+    *left = *right = 0;
+    const line* ln = p.lines.get(l);
+    if (!ln)
+        return -1;
+    const word* first = p.words.get(ln->leftmost_word());
+    const word* last = p.words.get(ln->rightmost_word());
+    if (!first || !last)
+        return 0;
+    const common::FontMetrics* face = nullptr;
+    const common::FontMetrics** faceOut = &face;
+    auto glyph = [&](int b, const common::GlyphMetrics** out, int* size) -> bool {
+        const sblob* blob = p.blobs.get(b);
+        if (!blob || !text_of(*blob)[0])
+            return false;
+        const stt_font* f = nullptr;
+        const common::FontMetrics* face = face_of(p, fonts, blob->font, &f);
+        if (!face)
+            return false;
+        const common::GlyphMetrics* found = face->glyph_metrics.find(wchar_t(text_of(*blob)[0]));
+        if (!found)
+            return false;
+        *out = found;
+        *size = f->size;
+        *faceOut = face;
+        return true;
+    };
+    const common::GlyphMetrics* g = nullptr;
+    int size = 0;
+    const int res = p.in->resolution;
+    if (glyph(first->leftmost_blob, &g, &size))
+        *left = int(scaled(face, g->horizontal_bearing, size, res) / 10);
+    if (glyph(last->rightmost_blob, &g, &size))
+        *right = int(scaled(face, g->horizontal_advance - g->horizontal_bearing - g->width, size, res) / 10);
+    return 0;
+}
 
 int font_pixel_height(const Page& p, const FontPool& fonts, int font)
 {
@@ -414,6 +778,7 @@ int vek_fo_font(Page& p, FontPool& pool)
             c.error = blobs.size() == 1 ? std::abs(c.stretch - 100) : font_error(p, face, c.size, c.stretch, blobs, &n);
             candidates.push_back(c);
         }
+        w.candidates = candidates;
         if (candidates.empty())
             continue;
         Candidate best = candidates.front();
@@ -443,6 +808,12 @@ int vek_fo_font(Page& p, FontPool& pool)
         } else if (w.rec.font_index < 0) {
             w.rec.default_font = 1;
             w.rec.font_index = times;
+            // Asian text of an Asian page language takes the last Asian face of the language
+            // (Times New Roman stays when the language has none: a font needs a face).
+            if (p.in->languageScript == 1 && w.rec.asian)
+                for (int index : faces)
+                    if (const common::FontMetrics* face = m.fontMetrics(index); face && face->asian)
+                        w.rec.font_index = index;
             if (w.rec.size <= 0)
                 w.rec.size = 100;
             if (w.rec.stretch <= 0)
@@ -576,8 +947,11 @@ int vek_fo_font(Page& p, FontPool& pool)
                     blob.alternatives[0] = kBullet;
             }
         }
-    // Similar sizes of one face join; stretches are normalised.
+    // Similar sizes of one face join; small families take the face of a large font of their
+    // family when it fits them about as well; stretches are measured over whole runs of text.
     merge_similar_sizes(f);
+    remove_small_families(f);
+    refine_stretch(f);
     for (Work& w : f.fonts) {
         if (!w.alive)
             continue;
@@ -605,6 +979,7 @@ int vek_fo_font(Page& p, FontPool& pool)
         if (index < 0)
             return no_memory(p.error), fail(p.error, CODE_FONT_POOL);
         w.rec.blob_count = int(f.blobs_of(w).size());
+        w.rec.no_estimation = int16_t(w.no_estimation);
         pool[index] = w.rec;
         for (int s : w.subwords) {
             p.subwords[size_t(s)].font = index;

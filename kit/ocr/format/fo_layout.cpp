@@ -1,5 +1,6 @@
 // Walks and reports shared by the formatting steps; zone geometry (formatted rectangles, line
-// frames, overlap flags, text distances); subwords; rule thickness.
+// frames, the block tree that widens lone zones to their column, overlap flags, text distances);
+// subwords.
 #include "fo_common.h"
 #include "fo_format.h"
 
@@ -145,6 +146,277 @@ bool blocked(const Page& p, const std::vector<std::vector<vek_rect>>& all, int z
 
 } // namespace
 
+namespace {
+
+// Line frames stretched towards the zone's formatted edges, pass after pass, as far as nothing
+// of another zone lies within half a line height; then the zone's formatted rectangle is the
+// union of its frames.
+void align_frames(Page& p, const std::vector<std::vector<vek_rect>>& all)
+{
+    for (int z : members(p.zones)) {
+        stt_zone& zone = p.zones[z];
+        if (zone.type != ZONE_TEXT || zone.text_direction == 1)
+            continue;
+        const auto lines = zone_lines(p, z);
+        if (lines.empty())
+            continue;
+        const vek_rect f = formatted(zone);
+        auto band = [&](const line& ln, int* y0, int* y1) {
+            const int half = (ln.rect.y1 - ln.rect.y0) / 2;
+            *y0 = std::max<int>(ln.rect.y0 - half, f.y0);
+            *y1 = std::min<int>(ln.rect.y1 + half, f.y1);
+        };
+        for (int target = f.x0;;) {
+            bool extended = false;
+            int blockedAt = 32767;
+            for (int l : lines) {
+                line& ln = p.lines[l];
+                if (ln.frame_left <= target)
+                    continue;
+                int y0, y1;
+                band(ln, &y0, &y1);
+                if (!blocked(p, all, z, target, ln.frame_left, y0, y1))
+                    ln.frame_left = int16_t(target), extended = true;
+                else
+                    blockedAt = std::min<int>(blockedAt, ln.frame_left);
+            }
+            if (!extended)
+                break;
+            target = blockedAt;
+        }
+        for (int target = f.x1;;) {
+            bool extended = false;
+            int blockedAt = 0;
+            for (int l : lines) {
+                line& ln = p.lines[l];
+                if (ln.frame_right >= target)
+                    continue;
+                int y0, y1;
+                band(ln, &y0, &y1);
+                if (!blocked(p, all, z, ln.frame_right, target, y0, y1))
+                    ln.frame_right = int16_t(target), extended = true;
+                else
+                    blockedAt = std::max<int>(blockedAt, ln.frame_right);
+            }
+            if (!extended)
+                break;
+            target = blockedAt;
+        }
+        vek_rect r{32767, 0, 32767, 0};
+        for (int l : lines) {
+            const line& ln = p.lines[l];
+            r.x0 = std::min(r.x0, ln.frame_left), r.x1 = std::max(r.x1, ln.frame_right);
+            r.y0 = std::min(r.y0, ln.rect.y0), r.y1 = std::max(r.y1, ln.rect.y1);
+        }
+        set_formatted(zone, r);
+    }
+}
+
+// A node of the block tree: a leaf holds zones, a cut block its children.
+struct Block {
+    vek_rect r;
+    int mainLeft = 0, mainRight = 0;
+    bool leaf = true;
+    int cut = 0; // leaf: 0 untried, 1 not cuttable; cut block: 2 into columns, 1 into rows
+    std::vector<int> items;
+    int parent = -1;
+};
+
+// The block's main text range: where at least two thirds of the most line frames lie.
+void main_range(const Page& p, Block& b)
+{
+    b.mainLeft = b.r.x0, b.mainRight = b.r.x1;
+    const int width = b.r.x1 - b.r.x0;
+    if (width <= 0)
+        return;
+    for (int z : b.items)
+        if (p.zones[z].text_direction == 1)
+            return;
+    std::vector<int> count(size_t(width), 0);
+    for (int z : b.items)
+        for (int l : zone_lines(p, z)) {
+            const line& ln = p.lines[l];
+            for (int x = std::max<int>(ln.frame_left, b.r.x0); x < std::min<int>(ln.frame_right, b.r.x1); ++x)
+                ++count[size_t(x - b.r.x0)];
+        }
+    int m = 0;
+    for (int c : count)
+        m = std::max(m, std::min(c, 16));
+    auto main = [&](int c) { return 3 * std::min(c, 16) >= 2 * m; };
+    int left = 0;
+    while (left < width && !main(count[size_t(left)]))
+        ++left;
+    int trailing = 0;
+    while (trailing < width && !main(count[size_t(width - 1 - trailing)]))
+        ++trailing;
+    b.mainLeft = b.r.x0 + left;
+    b.mainRight = b.r.x1 - trailing;
+}
+
+// Runs of covered positions of the spans [lo, hi) over [from, to]: empty when nothing is uncovered
+// before `to`.
+std::vector<std::pair<int, int>> covered_runs(const std::vector<std::pair<int, int>>& spans, int from, int to)
+{
+    if (to <= from)
+        return {};
+    std::vector<int> count(size_t(to - from + 1), 0);
+    for (auto [lo, hi] : spans)
+        for (int x = std::max(lo, from); x < std::min(hi, to + 1); ++x)
+            ++count[size_t(x - from)];
+    bool gap = false;
+    for (int x = from; x < to; ++x)
+        gap |= count[size_t(x - from)] == 0;
+    if (!gap)
+        return {};
+    std::vector<std::pair<int, int>> runs;
+    for (int x = from; x <= to;) {
+        if (!count[size_t(x - from)]) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x <= to && count[size_t(x - from)])
+            ++x;
+        runs.push_back({start, x});
+    }
+    return runs;
+}
+
+// Text zones that form a row of their own inside a column of text take the column's main text
+// range: the page is cut into columns and rows by its gaps, and a lone zone of a row is widened.
+void widen_to_columns(Page& p)
+{
+    std::vector<int> text;
+    for (int z : members(p.zones))
+        if (p.zones[z].type == ZONE_TEXT)
+            text.push_back(z);
+    if (text.empty())
+        return;
+    std::vector<Block> blocks(1);
+    blocks[0].r = {32767, 0, 32767, 0};
+    for (int z : text) {
+        const vek_rect f = formatted(p.zones[z]);
+        vek_rect& r = blocks[0].r;
+        r.x0 = std::min(r.x0, f.x0), r.x1 = std::max(r.x1, f.x1), r.y0 = std::min(r.y0, f.y0), r.y1 = std::max(r.y1, f.y1);
+        blocks[0].items.push_back(z);
+    }
+    main_range(p, blocks[0]);
+    auto make_child = [&](int parent, std::vector<int> zones) {
+        Block c;
+        c.parent = parent;
+        c.items = std::move(zones);
+        c.r = {32767, 0, 32767, 0};
+        for (int z : c.items) {
+            const vek_rect f = formatted(p.zones[z]);
+            c.r.x0 = std::min(c.r.x0, f.x0), c.r.x1 = std::max(c.r.x1, f.x1);
+            c.r.y0 = std::min(c.r.y0, f.y0), c.r.y1 = std::max(c.r.y1, f.y1);
+        }
+        return c;
+    };
+    // Every cut leaves children with fewer zones; the bound only guards against degenerate rectangles.
+    const size_t most = 8 * text.size() + 8;
+    for (bool cut = true; cut && blocks.size() < most;) {
+        cut = false;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (!blocks[i].leaf || blocks[i].cut != 0 || blocks[i].items.size() < 2)
+                continue;
+            const std::vector<int> zones = blocks[i].items;
+            std::vector<Block> children;
+            // Columns side by side.
+            std::vector<std::pair<int, int>> spans;
+            for (int z : zones)
+                spans.push_back({formatted(p.zones[z]).x0, formatted(p.zones[z]).x1});
+            auto runs = covered_runs(spans, blocks[i].r.x0, blocks[i].r.x1);
+            int kind = 0;
+            if (!runs.empty()) {
+                kind = 2;
+                for (auto [start, end] : runs) {
+                    std::vector<int> in;
+                    for (int z : zones) {
+                        const vek_rect f = formatted(p.zones[z]);
+                        if (f.x0 >= start && f.x1 <= end)
+                            in.push_back(z);
+                    }
+                    Block c = make_child(int(i), in);
+                    c.r.x0 = int16_t(start), c.r.x1 = int16_t(end);
+                    children.push_back(std::move(c));
+                }
+            } else {
+                blocks[i].cut = 1;
+                // Rows stacked top to bottom.
+                spans.clear();
+                for (int z : zones)
+                    spans.push_back({formatted(p.zones[z]).y0, formatted(p.zones[z]).y1});
+                runs = covered_runs(spans, blocks[i].r.y0, blocks[i].r.y1);
+                if (!runs.empty()) {
+                    kind = 1;
+                    for (auto [start, end] : runs) {
+                        std::vector<int> in;
+                        for (int z : zones) {
+                            const vek_rect f = formatted(p.zones[z]);
+                            if (f.y0 >= start && f.y1 <= end)
+                                in.push_back(z);
+                        }
+                        Block c = make_child(int(i), in);
+                        c.r.y0 = int16_t(start), c.r.y1 = int16_t(end);
+                        children.push_back(std::move(c));
+                    }
+                    // Neighbouring rows that share a vertical gap belong to one column band.
+                    if (children.size() >= 3)
+                        for (size_t k = 0; k < children.size(); ++k) {
+                            bool took = false;
+                            while (k + 1 < children.size() &&
+                                   !(children[k].items.size() == 1 && children[k + 1].items.size() == 1)) {
+                                std::vector<std::pair<int, int>> both;
+                                for (size_t m : {k, k + 1})
+                                    for (int z : children[m].items)
+                                        both.push_back({formatted(p.zones[z]).x0, formatted(p.zones[z]).x1});
+                                const int from = std::min(children[k].r.x0, children[k + 1].r.x0);
+                                const int to = std::max(children[k].r.x1, children[k + 1].r.x1);
+                                if (covered_runs(both, from, to).empty())
+                                    break;
+                                Block& a = children[k];
+                                const Block& b = children[k + 1];
+                                a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+                                a.r.x0 = int16_t(from), a.r.x1 = int16_t(to), a.r.y1 = b.r.y1;
+                                children.erase(children.begin() + long(k) + 1);
+                                took = true;
+                            }
+                            children[k].cut = took ? 0 : children[k].cut;
+                        }
+                }
+            }
+            if (!kind)
+                continue;
+            blocks[i].leaf = false;
+            blocks[i].cut = kind;
+            blocks[i].items.clear();
+            for (Block& c : children) {
+                main_range(p, c);
+                blocks[i].items.push_back(int(blocks.size()));
+                blocks.push_back(std::move(c));
+            }
+            cut = true;
+        }
+    }
+    if (blocks.size() < 2)
+        return;
+    for (const Block& b : blocks) {
+        if (!b.leaf || b.items.size() != 1 || b.parent < 0 || blocks[size_t(b.parent)].cut != 1)
+            continue;
+        stt_zone& zone = p.zones[b.items.front()];
+        if (zone.text_direction == 1)
+            continue;
+        const Block& parent = blocks[size_t(b.parent)];
+        vek_rect f = formatted(zone);
+        f.x0 = int16_t(std::min<int>(f.x0, parent.mainLeft));
+        f.x1 = int16_t(std::max<int>(f.x1, parent.mainRight));
+        set_formatted(zone, f);
+    }
+}
+
+} // namespace
+
 int vek_fo_zones(Page& p)
 {
     const auto zones = members(p.zones);
@@ -174,23 +446,14 @@ int vek_fo_zones(Page& p)
     std::vector<std::vector<vek_rect>> all(size_t(p.zones.slots()));
     for (int z : zones)
         all[size_t(z)] = content(p, z);
-    // Line frames reach the zone's formatted edges where nothing of another zone lies within half
-    // a line height.
-    for (int z : zones) {
-        stt_zone& zone = p.zones[z];
-        if (zone.type != ZONE_TEXT || zone.text_direction == 1)
-            continue;
-        const vek_rect f = formatted(zone);
-        for (int l : zone_lines(p, z)) {
-            line& ln = p.lines[l];
-            const int half = (ln.rect.y1 - ln.rect.y0) / 2;
-            const int y0 = std::max<int>(ln.rect.y0 - half, f.y0), y1 = std::min<int>(ln.rect.y1 + half, f.y1);
-            if (ln.frame_left > f.x0 && !blocked(p, all, z, f.x0, ln.frame_left - 1, y0, y1))
-                ln.frame_left = f.x0;
-            if (ln.frame_right < f.x1 && !blocked(p, all, z, ln.frame_right + 1, f.x1, y0, y1))
-                ln.frame_right = f.x1;
-        }
-    }
+    align_frames(p, all);
+    bool text = false;
+    for (int z : zones)
+        text |= p.zones[z].type == ZONE_TEXT;
+    if (!text)
+        return 0;
+    widen_to_columns(p);
+    align_frames(p, all);
     // Overlap flags and top distances (to the nearest content above, else to the page's top).
     for (int z : zones) {
         stt_zone& zone = p.zones[z];
@@ -271,38 +534,6 @@ void relink_subwords(Page& p)
     // The words and blobs were never overlaid: the subwords only go away.
     p.subwords.clear();
     p.word_subwords.clear();
-}
-
-// ---- Rule thickness ---------------------------------------------------------------------------
-
-// Graphic shapes get their end points, centre and dimensions from their corners (or their
-// rectangle when they have no corners).
-int vek_fo_thickness(Page& p)
-{
-    for (int g : members(p.gshapes)) {
-        stt_gshape& s = p.gshapes[g];
-        vek_rect r = s.rect;
-        bool corners = false;
-        for (const vek_point& c : s.corners)
-            corners |= c.x != 0 || c.y != 0;
-        if (corners) {
-            int16_t x0 = INT16_MAX, x1 = INT16_MIN, y0 = INT16_MAX, y1 = INT16_MIN;
-            for (const vek_point& c : s.corners) {
-                x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-                y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-            }
-            r = {x0, x1, y0, y1};
-        }
-        s.center = {int16_t((r.x0 + r.x1) / 2), int16_t((r.y0 + r.y1) / 2)};
-        s.dim[0] = int16_t(r.y1 - r.y0);
-        s.dim[1] = int16_t(r.x1 - r.x0);
-        const bool horizontal = r.x1 - r.x0 >= r.y1 - r.y0;
-        s.work[0] = horizontal ? r.x0 : s.center.x;
-        s.work[1] = horizontal ? r.x1 : s.center.x;
-        s.work[2] = horizontal ? s.center.y : r.y0;
-        s.work[3] = horizontal ? s.center.y : r.y1;
-    }
-    return 0;
 }
 
 } // namespace fo

@@ -1,13 +1,20 @@
-// Paragraphs of the text zones: tab stops and leaders first, then list items, then the lines
-// grouped into paragraphs (each in a paragraph frame of its own), their styles (alignment,
-// margins, indent, line height, font, colours, tab stops), shared between paragraphs of like
-// look, headings, and the lists that chain consecutive items.
+// Paragraphs of the text zones. The zones' formatted edges take the characters' side bearings;
+// right-to-left zones are mirrored and vertical zones turned a quarter so that every rule reads
+// left to right; tab stops and leaders are found; the lines are then grouped twice, into
+// paragraph frames (against each line's own frame) and into paragraphs (against the zone's
+// edges) inside them; each group gets a style (alignment, margins, indent, line height, space
+// before, fonts, colours, tab stops, list fields) shared with groups of like look; headings are
+// marked and consecutive list items chained into lists. The geometry is given back afterwards.
 #include "fo_common.h"
+
+#include "text/Classification.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cwctype>
 #include <map>
+#include <set>
 
 namespace fo {
 
@@ -16,10 +23,13 @@ namespace {
 constexpr int kTolerance = 12; // pixels, whatever the resolution
 constexpr int16_t kLeft = 1, kRight = 2, kJustified = 3, kCentred = 4;
 constexpr int16_t kLeaderNone = 0, kLeaderDots = 1, kLeaderUnderscores = 3;
-constexpr int16_t kTypeOrdinary = 0, kTypeHeading = 1, kTypeListItem = 2;
+constexpr int16_t kTypeHeading = 1, kTypeListItem = 2;
 constexpr int16_t kListBulleted = 1, kListNumbered = 2;
-constexpr int16_t kStyleBullet = 1, kStyleHollow = 2, kStyleDecimal = 4, kStyleRomanLower = 6, kStyleRomanUpper = 7,
-                  kStyleLetterLower = 8, kStyleLetterUpper = 9;
+constexpr int CODE_PASS = 1617, CODE_FRAME_LISTS = 1618, CODE_PARAG_LISTS = 1619, CODE_LIST_LINK = 1620,
+              CODE_HEADINGS = 1621, CODE_TABS = 1632, CODE_TAB_SORT = 1634;
+constexpr uint16_t kFullStop = '.', kIdeographicStop = 0x3002;
+
+// ---- Text of words and lines ------------------------------------------------------------------
 
 std::u16string word_text(const Page& p, int w)
 {
@@ -32,6 +42,26 @@ std::u16string word_text(const Page& p, int w)
     return s;
 }
 
+// The blobs of a word's first subword (the whole word when it has no subwords).
+std::vector<int> first_subword_blobs(const Page& p, int w)
+{
+    if (size_t(w) < p.word_subwords.size() && !p.word_subwords[size_t(w)].empty())
+        return p.subwords[size_t(p.word_subwords[size_t(w)].front())].blobs;
+    return word_blobs(p, w);
+}
+
+bool line_is_asian(const Page& p, int l)
+{
+    for (int w : line_words(p, l))
+        if (size_t(w) < p.word_subwords.size())
+            for (int s : p.word_subwords[size_t(w)])
+                if (p.subwords[size_t(s)].cls)
+                    return true;
+    return false;
+}
+
+// ---- List items -------------------------------------------------------------------------------
+
 struct ListItem {
     int16_t type = 0; // 1 bulleted, 2 numbered
     int16_t style = 0;
@@ -40,52 +70,208 @@ struct ListItem {
     uint16_t post = 0;
 };
 
-int roman(const std::u16string& s)
+} // namespace
+
+// The value of the roman numeral a text holds before its last character (lower-case 'l' counts
+// as 'I' in upper case), or 0 when the letters are not a numeral in canonical form.
+int vek_roman2decimal(int upper, const uint16_t* text)
 {
-    static const std::map<char16_t, int> value = {{'i', 1}, {'v', 5}, {'x', 10}, {'l', 50}, {'c', 100}, {'d', 500}, {'m', 1000}};
-    int total = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto it = value.find(char16_t(s[i] | 0x20));
-        if (it == value.end())
-            return -1;
-        auto next = i + 1 < s.size() ? value.find(char16_t(s[i + 1] | 0x20)) : value.end();
-        total += next != value.end() && next->second > it->second ? -it->second : it->second;
+    int n = 0;
+    while (text[n] && n < 36)
+        ++n;
+    if (n >= 36 || n < 2)
+        return 0;
+    std::string letters;
+    for (int i = 0; i < n - 1; ++i) {
+        uint16_t c = text[i];
+        if (upper && c == 'l')
+            c = 'I';
+        const char* set = upper ? "CDILMVX" : "cdilmvx";
+        if (c > 0x7F || !std::strchr(set, int(c)))
+            return 0;
+        letters.push_back(char(upper ? c : c - 'a' + 'A'));
     }
-    return total;
+    static const std::pair<const char*, int> table[] = {{"M", 1000}, {"CM", 900}, {"D", 500}, {"CD", 400}, {"C", 100},
+                                                        {"XC", 90},  {"L", 50},   {"XL", 40}, {"X", 10},   {"IX", 9},
+                                                        {"V", 5},    {"IV", 4},   {"I", 1}};
+    int value = 0;
+    size_t at = 0;
+    for (const auto& [sym, v] : table) {
+        const size_t len = std::strlen(sym);
+        while (letters.compare(at, len, sym) == 0 && at + len <= letters.size()) {
+            value += v;
+            at += len;
+        }
+    }
+    if (at != letters.size())
+        return 0;
+    std::string canonical;
+    int rest = value;
+    for (const auto& [sym, v] : table)
+        while (rest >= v)
+            canonical += sym, rest -= v;
+    if (canonical.substr(0, 34) != letters.substr(0, 34))
+        return 0;
+    return value;
 }
 
-// The list item a line's first word marks, if any.
-ListItem list_item(const std::u16string& t)
+namespace {
+
+// The marker text of a word: the characters of its first subword's blobs, at most `most`; false
+// when there are more (with `clip`, only the first `most` are read) or the first blob is empty
+// (with `skipEmpty`, empty first blobs are passed over).
+bool marker_text(const Page& p, int w, size_t most, bool clip, bool skipEmpty, std::u16string* out)
 {
-    ListItem item;
-    if (t == u"\u2022" || t == u"\u00B7" || t == u"\u25AA" || t == u"\u25CF") {
-        item.type = kListBulleted, item.style = kStyleBullet, item.bullet = 0x2022;
-        return item;
+    out->clear();
+    bool first = true;
+    for (int b : first_subword_blobs(p, w)) {
+        const uint16_t* t = text_of(p.blobs[b]);
+        if (first && !t[0]) {
+            if (!skipEmpty)
+                return false;
+            continue;
+        }
+        first = false;
+        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && t[i]; ++i) {
+            if (out->size() == most)
+                return clip;
+            out->push_back(char16_t(t[i]));
+        }
     }
-    if (t == u"o" || t == u"\u25A1" || t == u"\u25CA") {
-        item.type = kListBulleted, item.style = kStyleHollow, item.bullet = 'o';
-        return item;
+    return !out->empty();
+}
+
+bool all_digits(const std::u16string& s, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!is_digit(uint16_t(s[i])))
+            return false;
+    return to > from;
+}
+
+int roman(int upper, const std::u16string& s)
+{
+    std::vector<uint16_t> t(s.begin(), s.end());
+    t.push_back(0);
+    return vek_roman2decimal(upper, t.data());
+}
+
+bool post_char(bool rtl, char16_t c) { return c == '.' || (!rtl && c == ')') || (rtl && c == '('); }
+
+// Where the other line's text starts, when its marker continues the current one (the word after
+// its marker), or its first word.
+int list_item_cmp(const Page& p, bool rtl, int direction, int other, const std::u16string& K, int style, int number,
+                  int markerRight)
+{
+    const line* ln = p.lines.get(other);
+    if (!ln || !p.words.get(ln->leftmost_word()))
+        return -1;
+    const int W = ln->leftmost_word();
+    std::u16string K2;
+    marker_text(p, W, 5, true, true, &K2);
+    if (std::abs(p.words[W].rect.x1 - markerRight) > 11)
+        return W;
+    const int step = direction == 0 ? 1 : -1;
+    bool continues = false;
+    if (K.size() == 1 && K2.size() == 1) {
+        continues = K == K2;
+    } else if (K2.size() >= 2 && post_char(rtl, K2.back())) {
+        switch (style) {
+        case 4:
+            continues = !K.empty() && is_digit(uint16_t(K[0])) && all_digits(K2, 0, K2.size() - 1) &&
+                        std::stoi(std::string(K2.begin(), K2.end() - 1)) == number + step;
+            break;
+        case 9:
+        case 8: {
+            const char16_t lo = style == 9 ? 'A' : 'a';
+            continues = K.size() == 2 && K2.size() == 2 && K2[0] >= lo && K2[0] <= lo + 25 && K2[0] - lo + 1 == number + step;
+            break;
+        }
+        case 6:
+        case 7: {
+            const int upper = style == 7 ? 1 : 0;
+            continues = roman(upper, K) >= 1 && roman(upper, K2) == number + step;
+            break;
+        }
+        default:
+            break;
+        }
     }
-    if (t.size() < 2 || (t.back() != '.' && t.back() != ')'))
-        return item;
-    const std::u16string body = t.substr(0, t.size() - 1);
-    item.post = t.back();
-    if (std::all_of(body.begin(), body.end(), [](char16_t c) { return c >= '0' && c <= '9'; }) && body.size() <= 3) {
-        item.type = kListNumbered, item.style = kStyleDecimal;
-        item.number = int16_t(std::stoi(std::string(body.begin(), body.end())));
-    } else if (body.size() == 1 && ((body[0] >= 'a' && body[0] <= 'z') || (body[0] >= 'A' && body[0] <= 'Z'))) {
-        item.type = kListNumbered;
-        item.style = body[0] >= 'a' ? kStyleLetterLower : kStyleLetterUpper;
-        item.number = int16_t((body[0] | 0x20) - 'a' + 1);
-    } else if (roman(body) > 0) {
-        item.type = kListNumbered;
-        item.style = (body[0] >= 'a') ? kStyleRomanLower : kStyleRomanUpper;
-        item.number = int16_t(roman(body));
+    return continues ? p.words[W].right_in_line : W;
+}
+
+// The list item a line begins with, confirmed by a neighbouring line whose text starts where
+// this item's text does.
+ListItem list_item(const Page& p, bool rtl, int l, int previousLine, int nextLine)
+{
+    const line* ln = p.lines.get(l);
+    if (!ln || !p.words.get(ln->leftmost_word()))
+        return {};
+    const int marker = ln->leftmost_word();
+    std::u16string K;
+    if (!marker_text(p, marker, 6, false, false, &K))
+        return {};
+    const size_t n = K.size();
+    int style = 0, number = 0, alternative = 0, alternativeNumber = 0;
+    if (n == 1) {
+        const char16_t c = K[0];
+        if (!common::is_bullet_like_symbol(wchar_t(c)) && c != 'o' && c != '-')
+            return {};
+        style = (c == 'o' || c == 0x25A1 || c == 0x25CA) ? 2 : 1;
     } else {
-        item.post = 0;
+        if (!post_char(rtl, K.back()))
+            return {};
+        const char16_t c = K[0];
+        if (n <= 4 && is_digit(uint16_t(c))) {
+            if (!all_digits(K, 0, n - 1))
+                return {};
+            style = 4, number = std::stoi(std::string(K.begin(), K.end() - 1));
+        } else if (n == 2 && c >= 'A' && c <= 'Z') {
+            style = 9, number = c - 'A' + 1;
+            if (const int v = roman(1, K); v >= 1)
+                alternative = 7, alternativeNumber = v;
+        } else if (n == 2 && c >= 'a' && c <= 'z') {
+            style = 8, number = c - 'a' + 1;
+            if (const int v = roman(0, K); v >= 1)
+                alternative = 6, alternativeNumber = v;
+        } else if (const int upper = roman(1, K); upper >= 1) {
+            style = 7, number = upper;
+        } else if (const int lower = roman(0, K); lower >= 1) {
+            style = 6, number = lower;
+        } else {
+            return {};
+        }
+    }
+    const word& mw = p.words[marker];
+    if (!p.words.get(mw.right_in_line))
+        return {};
+    const int X = p.words[mw.right_in_line].rect.x0, E = mw.rect.x1;
+    auto near = [&](int w) { return w >= 0 && p.words.get(w) && std::abs(p.words[w].rect.x0 - X) <= 11; };
+    bool ok = false;
+    if (nextLine >= 0) {
+        ok = near(list_item_cmp(p, rtl, 0, nextLine, K, style, number, E));
+        if (!ok && alternative && near(list_item_cmp(p, rtl, 0, nextLine, K, alternative, alternativeNumber, E)))
+            ok = true, style = alternative, number = alternativeNumber;
+    }
+    if (!ok) {
+        if (previousLine < 0)
+            return {};
+        ok = near(list_item_cmp(p, rtl, 1, previousLine, K, style, number, E));
+        if (!ok && alternative && near(list_item_cmp(p, rtl, 1, previousLine, K, alternative, alternativeNumber, E)))
+            ok = true, style = alternative, number = alternativeNumber;
+        if (!ok)
+            return {};
+    }
+    ListItem item;
+    if (n == 1) {
+        item.type = kListBulleted, item.style = int16_t(style), item.bullet = style == 2 ? uint16_t('o') : uint16_t(0x2022);
+    } else {
+        item.type = kListNumbered, item.style = int16_t(style), item.number = int16_t(number), item.post = K.back();
     }
     return item;
 }
+
+// ---- Tab stops --------------------------------------------------------------------------------
 
 // A word made only of dots or only of underscores fills a tab's gap.
 int16_t leader_kind(const std::u16string& t)
@@ -105,75 +291,62 @@ struct Segment {
     int16_t leader = kLeaderNone; // of the gap before it
 };
 
-struct LineInfo {
+struct TabLine {
     int line = -1;
     std::vector<int> words;
     std::vector<Segment> segments; // two or more: a tabbed line
-    ListItem item;
-    int font = -1;
-    int x0 = 0, x1 = 0, top = 0, bottom = 0, baseline = 0;
+    bool item = false;
+    int top = 0, bottom = 0;
     bool tabbed() const { return segments.size() >= 2; }
 };
 
-struct Description {
-    stt_pstyle style;
-    std::vector<int> lines; // LineInfo positions
-    ListItem item;
-    int16_t type = kTypeOrdinary;
-};
-
-bool same_style(const stt_pstyle& a, const stt_pstyle& b)
-{
-    return a.text_align == b.text_align && a.text_indent == b.text_indent && a.margin_left == b.margin_left &&
-           a.margin_right == b.margin_right && a.margin_top == b.margin_top && a.margin_bottom == b.margin_bottom &&
-           a.line_height == b.line_height && a.font == b.font && a.font_drop == b.font_drop &&
-           a.npartabs == b.npartabs && a.first_partab == b.first_partab && a.flow == b.flow &&
-           a.fcolor == b.fcolor && a.bcolor == b.bcolor;
-}
-
-class Zone {
+// Tab stops of one zone: wide gaps and leader words cut lines into segments, each segment's
+// stop aligned like the segments of the other tabbed lines in its column; identical stop
+// sequences of consecutive lines are shared; leader words leave the line unless kept.
+class Tabs {
 public:
-    Zone(Page& p, VekFormatPools& pools, int z) : p_(p), pools_(pools), z_(z) {}
-    int run();
+    Tabs(Page& p, VekFormatPools& pools, int z, const std::vector<int>& lines) : p_(p), pools_(pools), z_(z)
+    {
+        const stt_zone& zone = p.zones[z];
+        f_ = {int16_t(zone.rect.x0 + zone.new_delta[0]), int16_t(zone.rect.x1 + zone.new_delta[1]),
+              int16_t(zone.rect.y0 + zone.new_delta[2]), int16_t(zone.rect.y1 + zone.new_delta[3])};
+        const bool rtl = zone.text_direction == 2;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            TabLine li;
+            li.line = lines[i];
+            li.words = line_words(p, lines[i]);
+            li.top = p.lines[lines[i]].rect.y0;
+            li.bottom = p.lines[lines[i]].rect.y1;
+            li.item = list_item(p, rtl, lines[i], i ? lines[i - 1] : -1, i + 1 < lines.size() ? lines[i + 1] : -1).type != 0;
+            lines_.push_back(std::move(li));
+        }
+    }
+    int run()
+    {
+        find();
+        return make();
+    }
 
 private:
-    int dominant(const std::vector<int>& ws, int sblob::*field) const;
-    void find_tabs();
-    int make_tabs();
-    void group();
-    int write();
-    int style_of(const Description& d, int previous_bottom, int16_t flow);
-
+    void find();
+    int make();
+    void share();
     Page& p_;
     VekFormatPools& pools_;
     int z_;
     vek_rect f_;
-    std::vector<LineInfo> lines_;
-    std::vector<Description> parags_;
+    std::vector<TabLine> lines_;
 };
 
-int Zone::dominant(const std::vector<int>& ws, int sblob::*field) const
+void Tabs::find()
 {
-    std::map<int, int> count;
-    for (int w : ws)
-        for (int b : word_blobs(p_, w))
-            ++count[p_.blobs[b].*field];
-    int best = -1, n = 0;
-    for (auto [v, c] : count)
-        if (c > n)
-            best = v, n = c;
-    return best;
-}
-
-void Zone::find_tabs()
-{
-    for (LineInfo& li : lines_) {
+    for (TabLine& li : lines_) {
         if (li.words.size() < 2)
             continue;
         const int height = std::max(1, li.bottom - li.top);
         Segment current;
         int16_t pending = kLeaderNone;
-        const size_t start = li.item.type ? 1 : 0; // the gap after a list marker is no tab
+        const size_t start = li.item ? 1 : 0; // the gap after a list marker is no tab
         for (size_t i = 0; i < li.words.size(); ++i) {
             const int w = li.words[i];
             const word& wd = p_.words[w];
@@ -201,12 +374,11 @@ void Zone::find_tabs()
     }
 }
 
-// One tab stop per segment of a tabbed line, aligned like the segments of the other tabbed lines
-// in its column; leader words leave the line unless the leaders are kept.
-int Zone::make_tabs()
+int Tabs::make()
 {
+    std::vector<std::vector<int>> stops(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) {
-        LineInfo& li = lines_[i];
+        TabLine& li = lines_[i];
         if (!li.tabbed())
             continue;
         if (i > 0) {
@@ -218,7 +390,7 @@ int Zone::make_tabs()
             const Segment& s = li.segments[k];
             // The column's alignment over the tabbed lines of the zone.
             std::vector<const Segment*> column;
-            for (const LineInfo& o : lines_)
+            for (const TabLine& o : lines_)
                 if (o.segments.size() == li.segments.size())
                     column.push_back(&o.segments[k]);
             auto all = [&](auto value) {
@@ -258,6 +430,7 @@ int Zone::make_tabs()
             if (previous >= 0)
                 pools_.partabs[previous].next_in_pstyle = t;
             previous = t;
+            stops[i].push_back(t);
             word& first = p_.words[s.words.front()];
             first.first_partab = t;
             first.nb_partabs = 1;
@@ -293,268 +466,1129 @@ int Zone::make_tabs()
                 lw.left_in_line = lw.right_in_line = lw.next_in_line = -1;
             }
     }
+    // Identical layouts of consecutive tabbed lines share the first line's stops.
+    int reference = -1;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (stops[i].empty())
+            continue;
+        bool same = reference >= 0 && stops[size_t(reference)].size() == stops[i].size();
+        for (size_t k = 0; same && k < stops[i].size(); ++k) {
+            const stt_partab& a = pools_.partabs[stops[size_t(reference)][k]];
+            const stt_partab& b = pools_.partabs[stops[i][k]];
+            same = a.left == b.left && a.right == b.right && a.value == b.value && a.align == b.align &&
+                   a.leader == b.leader;
+        }
+        if (!same) {
+            reference = int(i);
+            continue;
+        }
+        for (size_t k = 0; k < stops[i].size(); ++k) {
+            const int from = stops[i][k], to = stops[size_t(reference)][k];
+            for (int w : lines_[i].words)
+                if (p_.words[w].first_partab == from)
+                    p_.words[w].first_partab = to;
+            pools_.partabs.remove(from);
+        }
+    }
     return 0;
 }
 
-void Zone::group()
+// ---- Paragraph passes -------------------------------------------------------------------------
+
+// A paragraph (or frame) while it is measured: its lines, its style values and working fields.
+struct Description {
+    int zone = -1;
+    std::vector<int> lines;
+    stt_pstyle style;
+    int left_indent = 0, right_gap = 0, top = 0, bottom = 0, first_offset = 0, centre = 0;
+    int16_t list_number = 0;
+    int record = -1;
+};
+
+class Paragraphs {
+public:
+    Paragraphs(Page& p, VekFormatPools& pools) : p_(p), pools_(pools) {}
+    int run();
+
+private:
+    // Geometry.
+    vek_rect formatted(int z) const
+    {
+        const stt_zone& zone = p_.zones[z];
+        return {int16_t(zone.rect.x0 + zone.new_delta[0]), int16_t(zone.rect.x1 + zone.new_delta[1]),
+                int16_t(zone.rect.y0 + zone.new_delta[2]), int16_t(zone.rect.y1 + zone.new_delta[3])};
+    }
+    void formatted_edges();
+    void mirror(bool withPools);
+    void rotate(bool back);
+    // Passes.
+    int pass(int level);
+    int style_pass(int level, ParagPool& pool);
+    int link_lists(int level, ParagPool& pool);
+
+    // Per-level line helpers.
+    bool ended(int l) const { return level_ ? p_.lines[l].fendpar : p_.lines[l].endpar; }
+    void end(int l)
+    {
+        if (level_)
+            p_.lines[l].fendpar = 1;
+        p_.lines[l].endpar = 1;
+    }
+    int left_limit(int l) const { return level_ ? p_.lines[l].frame_left : formatted(zone_of_[size_t(l)]).x0; }
+    int right_limit(int l) const { return level_ ? p_.lines[l].frame_right : formatted(zone_of_[size_t(l)]).x1; }
+    int indent(int l) const { return p_.lines[l].rect.x0 - left_limit(l); }
+    int room(int l) const { return right_limit(l) - p_.lines[l].rect.x1; }
+    int height(int l) const
+    {
+        const line& ln = p_.lines[l];
+        return ln.height > 0 ? ln.height : ln.rect.y1 - ln.rect.y0;
+    }
+    int next_line(int l) const { return next_[size_t(l)]; }
+    int previous_line(int l) const { return previous_[size_t(l)]; }
+    bool has_words(int l) const { return p_.words.get(p_.lines[l].leftmost_word()) != nullptr; }
+    uint16_t first_char(int l) const;
+    bool tabbed_word(int w) const { return p_.words[w].first_partab >= 0 || p_.words[w].nb_partabs > 0; }
+    int eop(int l, int reference, int room) const;
+    int capital(int l) const;
+    bool ends_sentence(int l) const;
+    ListItem item_of(int l) const
+    {
+        return list_item(p_, p_.zones[zone_of_[size_t(l)]].text_direction == 2, l, previous_[size_t(l)], next_[size_t(l)]);
+    }
+    int psize(int l, int* out) const;
+    int partab(int l, int w, int left, int right, int paddingLeft, int align);
+    int tab_sort(int l);
+
+    Page& p_;
+    VekFormatPools& pools_;
+    int level_ = 0;
+    std::vector<int> zones_;                 // text zones with lines
+    std::vector<std::vector<int>> zone_lines_; // by position in zones_
+    std::vector<int> zone_of_, next_, previous_; // by line index
+    std::vector<int> fparag_of_, next_in_fparag_;
+    std::vector<int> desc_of_;               // by line index, for the running pass
+    std::vector<Description> descs_;
+};
+
+uint16_t Paragraphs::first_char(int l) const
 {
-    // Confirm numbered items against their neighbours: a lone "3." in running text is no item.
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        ListItem& it = lines_[i].item;
-        if (it.type != kListNumbered)
-            continue;
-        bool confirmed = false;
-        for (size_t j = 0; j < lines_.size() && !confirmed; ++j)
-            if (j != i && lines_[j].item.type == kListNumbered && lines_[j].item.style == it.style &&
-                std::abs(lines_[j].item.number - it.number) == 1)
-                confirmed = true;
-        if (!confirmed)
-            it = ListItem{};
-    }
-    const int zoneWidth = std::max(1, f_.x1 - f_.x0);
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        const LineInfo& li = lines_[i];
-        bool start = parags_.empty();
-        if (!start) {
-            const LineInfo& prev = lines_[i - 1];
-            const Description& d = parags_.back();
-            const LineInfo& first = lines_[size_t(d.lines.front())];
-            const int height = std::max(1, std::max(prev.bottom - prev.top, li.bottom - li.top));
-            const stt_font* pf = pools_.fonts.get(prev.font);
-            const stt_font* lf = pools_.fonts.get(li.font);
-            const bool font_change = pf && lf && (pf->bold != lf->bold || std::abs(pf->size - lf->size) * 6 > pf->size);
-            const bool item_continues = d.item.type && li.x0 > first.x0 + kTolerance / 2;
-            start = li.tabbed() || prev.tabbed() || li.item.type || p_.lines[prev.line].endpar ||
-                    li.top - prev.bottom > height * 3 / 4 || font_change ||
-                    (!item_continues && d.lines.size() > 1 && li.x0 > prev.x0 + kTolerance) ||
-                    (!item_continues && (f_.x1 - prev.x1) * 100 > 15 * zoneWidth && !d.item.type) ||
-                    (d.item.type && !item_continues);
-        }
-        if (start) {
-            Description d;
-            d.item = li.item;
-            parags_.push_back(d);
-        }
-        parags_.back().lines.push_back(int(i));
-    }
+    const line& ln = p_.lines[l];
+    if (!p_.words.get(ln.leftmost_word()))
+        return 0;
+    const auto blobs = first_subword_blobs(p_, ln.leftmost_word());
+    return blobs.empty() ? 0 : text_of(p_.blobs[blobs.front()])[0];
 }
 
-int Zone::style_of(const Description& d, int previous_bottom, int16_t flow)
+// Whether the next line's first word would have fitted into the room left at the end of the line.
+int Paragraphs::eop(int l, int reference, int roomOf) const
 {
-    stt_pstyle s;
-    const LineInfo& first = lines_[size_t(d.lines.front())];
-    const size_t n = d.lines.size();
-    int left = first.x0, right = first.x1;
-    for (size_t k = 1; k < n; ++k)
-        left = k == 1 ? lines_[size_t(d.lines[k])].x0 : std::min(left, lines_[size_t(d.lines[k])].x0);
-    for (int l : d.lines)
-        right = std::max(right, lines_[size_t(l)].x1);
-    const int left_indent = left - f_.x0, first_offset = first.x0 - f_.x0, right_gap = f_.x1 - right;
-    s.margin_left = int16_t(left_indent);
-    s.margin_right = int16_t(std::max(0, right_gap));
-    s.text_indent = int16_t(first_offset - left_indent);
-    s.margin_top = int16_t(std::max(0, first.top - previous_bottom));
-    int gaps = 0;
-    for (size_t k = 1; k < n; ++k)
-        gaps += lines_[size_t(d.lines[k])].baseline - lines_[size_t(d.lines[k - 1])].baseline;
-    s.line_height = int16_t(n > 1 ? gaps / int(n - 1) : first.bottom - first.top);
-    // Alignment.
-    int16_t align = 0;
-    if (first.tabbed()) {
-        align = kLeft;
-    } else if (n == 1) {
-        align = kLeft;
-    } else {
-        bool left_ok = true;
-        for (size_t k = 1; k < n; ++k)
-            left_ok &= lines_[size_t(d.lines[k])].x0 - f_.x0 - left_indent <= kTolerance;
-        if (left_ok)
-            align = kLeft;
-        size_t right_ok = 0;
-        while (right_ok < n && f_.x1 - lines_[size_t(d.lines[right_ok])].x1 - right_gap <= kTolerance)
-            ++right_ok;
-        if (right_ok > 1) {
-            if (right_ok + 1 >= n && align == kLeft)
-                align = kJustified;
-            else if (right_ok == n)
-                align |= kRight;
-        }
-        if (align == 0 || (n == 2 && align == kLeft && first_offset != left_indent)) {
-            long c = 0;
-            for (int l : d.lines)
-                c += (lines_[size_t(l)].x0 + lines_[size_t(l)].x1) / 2;
-            c /= long(n);
-            bool centred = !d.item.type;
-            for (int l : d.lines)
-                centred &= std::labs(2 * c - lines_[size_t(l)].x0 - lines_[size_t(l)].x1) <= kTolerance;
-            if (centred)
-                align = kCentred;
-        }
-        if (align == 0)
-            align = kLeft;
+    const int n = next_line(l);
+    if (n < 0 || reference >= roomOf)
+        return 0;
+    const int w = p_.lines[n].leftmost_word();
+    if (!p_.words.get(w))
+        return 0;
+    const word& W = p_.words[w];
+    const int free = roomOf - reference;
+    if (line_is_asian(p_, n)) {
+        const auto blobs = first_subword_blobs(p_, w);
+        const int width = blobs.empty() ? W.rect.x1 - W.rect.x0 : p_.blobs[blobs.front()].rect.x1 - p_.blobs[blobs.front()].rect.x0;
+        return 3 * width / 2 < free ? 1 : 0;
     }
-    s.text_align = align;
-    std::vector<int> ws;
-    for (int l : d.lines)
-        ws.insert(ws.end(), lines_[size_t(l)].words.begin(), lines_[size_t(l)].words.end());
-    std::map<int, int> fonts;
-    for (int w : ws)
-        for (int b : word_blobs(p_, w))
-            if (!(p_.blobs[b].style & BLOB_DROPCAP))
-                ++fonts[p_.blobs[b].font];
-    int best = 0;
-    for (auto [f, c] : fonts)
-        if (c > best)
-            best = c, s.font = f;
-    s.fcolor = dominant(ws, &sblob::fcolor);
-    s.bcolor = dominant(ws, &sblob::bcolor);
-    if (!first.words.empty()) {
-        const word& lead = p_.words[first.words.front()];
-        if (first.tabbed()) {
-            s.first_partab = lead.first_partab;
-            s.npartabs = lead.nb_partabs;
+    int font = -1;
+    if (size_t(w) < p_.word_subwords.size() && !p_.word_subwords[size_t(w)].empty())
+        font = p_.subwords[size_t(p_.word_subwords[size_t(w)].front())].font;
+    const int space = std::max(0, vek_fo_font_swm(p_, pools_.fonts, font, u" "));
+    return space + (W.rect.x1 - W.rect.x0) < free ? 1 : 0;
+}
+
+int Paragraphs::capital(int l) const
+{
+    const line& ln = p_.lines[l];
+    if (!p_.words.get(ln.leftmost_word()))
+        return 0;
+    const auto blobs = first_subword_blobs(p_, ln.leftmost_word());
+    if (blobs.empty() || !text_of(p_.blobs[blobs.front()])[0])
+        return 0;
+    const uint16_t* t = text_of(p_.blobs[blobs.front()]);
+    uint16_t c = t[0];
+    if (c == '"') {
+        if (t[1]) {
+            c = t[1];
+        } else if (blobs.size() > 1) {
+            c = text_of(p_.blobs[blobs[1]])[0];
+            if (!c)
+                return 0;
         }
     }
-    s.flow = flow;
-    for (int i : members(pools_.pstyles))
-        if (same_style(pools_.pstyles[i], s))
-            return i;
-    const int i = pools_.pstyles.insert(-2);
-    if (i < 0)
+    if (c >= 0x5D0 && c <= 0x5F2)
+        return 1;
+    if (line_is_asian(p_, l))
+        return 1;
+    const uint16_t one[2] = {c, 0};
+    if (const auto test = vek_stages().vek_nn_is_capital)
+        return test(one) ? 1 : 0;
+    return std::iswupper(wint_t(c)) ? 1 : 0;
+}
+
+bool Paragraphs::ends_sentence(int l) const
+{
+    const int w = p_.lines[l].rightmost_word();
+    if (!p_.words.get(w))
+        return false;
+    const auto blobs = word_blobs(p_, w);
+    if (blobs.empty())
+        return false;
+    const uint16_t* t = text_of(p_.blobs[blobs.back()]);
+    const int n = text_length(t);
+    if (n == 0)
+        return false;
+    uint16_t c = t[n - 1];
+    if (c == '"') {
+        if (n >= 2) {
+            c = t[n - 2];
+        } else {
+            if (blobs.size() < 2)
+                return false;
+            const uint16_t* u = text_of(p_.blobs[blobs[blobs.size() - 2]]);
+            const int m = text_length(u);
+            if (m == 0)
+                return false;
+            c = u[m - 1];
+        }
+    }
+    return c == '!' || c == kFullStop || c == ':' || c == '?' || c == kIdeographicStop;
+}
+
+// The gap after a line's first word that counts as a tab: one em of the larger of the two fonts
+// beside it, half as much again for fixed or undecided pitch.
+int Paragraphs::psize(int l, int* out) const
+{
+    const auto words = line_words(p_, l);
+    if (words.size() < 2)
+        return 0;
+    const auto& a = p_.word_subwords[size_t(words[0])];
+    const auto& b = p_.word_subwords[size_t(words[1])];
+    if (a.empty() || b.empty())
+        return -1;
+    const stt_font* fa = pools_.fonts.get(p_.subwords[size_t(a.back())].font);
+    const stt_font* fb = pools_.fonts.get(p_.subwords[size_t(b.front())].font);
+    if (!fa || !fb)
+        return -1;
+    const long P = std::max(long(fa->size) * fa->stretch, long(fb->size) * fb->stretch);
+    const bool loose = fa->fix != 0 || fb->fix != 0;
+    *out = int(loose ? (long(p_.in->resolution) * P * 3 / 2) / 72000 : long(p_.in->resolution) * P / 72000);
+    return 0;
+}
+
+// A left-aligned stop without leader for a word of a two-column paragraph.
+int Paragraphs::partab(int l, int w, int left, int right, int paddingLeft, int align)
+{
+    const int t = pools_.partabs.insert(-2);
+    if (t < 0)
         return no_memory(p_.error);
-    pools_.pstyles[i] = s;
-    return i;
+    stt_partab& tab = pools_.partabs[t] = stt_partab{};
+    tab.left = int16_t(left), tab.right = int16_t(right);
+    tab.align = int16_t(align);
+    tab.padding_left = int16_t(paddingLeft);
+    tab.line = l, tab.word = w;
+    word& wd = p_.words[w];
+    if (wd.first_partab < 0)
+        wd.first_partab = t;
+    ++wd.nb_partabs;
+    const auto& subs = p_.word_subwords[size_t(w)];
+    if (!subs.empty())
+        if (const stt_font* f = pools_.fonts.get(p_.subwords[size_t(subs.front())].font))
+            tab.padding_left = int16_t(std::max<long>(0, tab.padding_left - long(p_.in->resolution) * f->size * f->stretch / 720000));
+    tab.value = int16_t(tab.left + tab.padding_left);
+    if (tab.value - formatted(zone_of_[size_t(l)]).x0 <= 11)
+        tab.value = formatted(zone_of_[size_t(l)]).x0;
+    return t;
 }
 
-int Zone::write()
+// A right-to-left line with tab stops reads its words segment by segment.
+int Paragraphs::tab_sort(int l)
 {
-    // The page's body font: the one most blobs use.
-    int body = -1, most = -1;
-    for (int f : members(pools_.fonts))
-        if (pools_.fonts[f].blob_count > most)
-            most = pools_.fonts[f].blob_count, body = f;
-    const stt_font* bodyFont = pools_.fonts.get(body);
-    int previous_bottom = f_.y0, last_frame = -1;
-    int list = -1, list_last = -1;
-    ListItem list_item_kind;
-    int16_t expected = 0;
-    for (const Description& d : parags_) {
-        const int fp = pools_.fparags.insert(-2), pp = pools_.parags.insert(-2);
-        if (fp < 0 || pp < 0)
-            return no_memory(p_.error);
-        stt_parag frame, parag;
-        vek_rect box;
-        for (int l : d.lines)
-            box = unite(box, p_.lines[lines_[size_t(l)].line].rect);
-        frame.rect = parag.rect = box;
-        frame.parent = z_;
-        parag.parent = fp;
-        frame.first_child = pp;
-        parag.first_child = lines_[size_t(d.lines.front())].line;
-        frame.nlines = parag.nlines = int32_t(d.lines.size());
-        frame.number = parag.number = d.item.number;
-        // Headings: at most two lines set bolder or larger than the body.
-        int16_t type = kTypeOrdinary;
-        const int style0 = style_of(d, previous_bottom, 0);
-        const int style1 = style_of(d, previous_bottom, 1);
-        if (style0 < 0 || style1 < 0)
+    line& ln = p_.lines[l];
+    const auto display = line_words(p_, l);
+    std::vector<int> logical;
+    for (int w = ln.first_word; p_.words.get(w); w = p_.words[w].next_in_line) {
+        logical.push_back(w);
+        if (logical.size() > display.size())
+            return fail(p_.error, CODE_TAB_SORT);
+    }
+    if (logical.size() != display.size())
+        return fail(p_.error, CODE_TAB_SORT);
+    std::map<int, int> tabsBefore;
+    int k = 0;
+    for (int w : display) {
+        k += tabbed_word(w) ? 1 : 0;
+        tabsBefore[w] = k;
+    }
+    std::vector<std::array<int, 3>> keys;
+    for (size_t i = 0; i < logical.size(); ++i)
+        keys.push_back({tabsBefore[logical[i]], int(i), logical[i]});
+    std::sort(keys.begin(), keys.end());
+    ln.first_word = keys.empty() ? -1 : keys.front()[2];
+    for (size_t i = 0; i < keys.size(); ++i)
+        p_.words[keys[i][2]].next_in_line = i + 1 < keys.size() ? keys[i + 1][2] : -1;
+    return 0;
+}
+
+// The side bearings widen the zone's edges, the tallest ascender raises its top.
+void Paragraphs::formatted_edges()
+{
+    for (size_t i = 0; i < zones_.size(); ++i) {
+        stt_zone& zone = p_.zones[zones_[i]];
+        if (zone.text_direction == 1)
+            continue;
+        const auto& lines = zone_lines_[i];
+        const int A = std::max(0, vek_fo_font_line_ascent(p_, pools_.fonts, lines.front()));
+        const int T = zone.text_distance[2];
+        zone.new_delta[2] = int16_t(zone.new_delta[2] - std::min(A, T));
+        if (zone.rect.y0 + zone.new_delta[2] < 0)
+            zone.new_delta[2] = int16_t(-zone.rect.y0);
+        int left = zone.rect.x0 + zone.new_delta[0], right = zone.rect.x1 + zone.new_delta[1];
+        for (int l : lines) {
+            if (!has_words(l))
+                continue;
+            int a = 0, b = 0;
+            if (vek_fo_font_line_wmetric(p_, pools_.fonts, l, &a, &b) < 0)
+                continue;
+            const line& ln = p_.lines[l];
+            left = std::min(left, std::max(0, ln.rect.x0 - a));
+            right = std::max(right, std::min<int>(p_.in->width, ln.rect.x1 + b));
+        }
+        zone.new_delta[0] = int16_t(left - zone.rect.x0);
+        zone.new_delta[1] = int16_t(right - zone.rect.x1);
+    }
+}
+
+// Right-to-left zones reflected across the page's width, so that their rules read left to right;
+// its own inverse. With the pools, the styles, tab stops, frames, paragraphs and lists of those
+// zones are reflected too.
+void Paragraphs::mirror(bool withPools)
+{
+    const int W = p_.in->width;
+    auto flip = [W](vek_rect& r) {
+        const int16_t x0 = r.x0;
+        r.x0 = int16_t(W - r.x1), r.x1 = int16_t(W - x0);
+    };
+    for (size_t i = 0; i < zones_.size(); ++i) {
+        stt_zone& zone = p_.zones[zones_[i]];
+        if (zone.text_direction != 2)
+            continue;
+        flip(zone.rect);
+        std::swap(zone.new_delta[0], zone.new_delta[1]);
+        zone.new_delta[0] = int16_t(-zone.new_delta[0]), zone.new_delta[1] = int16_t(-zone.new_delta[1]);
+        for (int l : zone_lines_[i]) {
+            line& ln = p_.lines[l];
+            flip(ln.rect);
+            const int16_t fl = ln.frame_left;
+            ln.frame_left = int16_t(W - ln.frame_right), ln.frame_right = int16_t(W - fl);
+            const auto words = line_words(p_, l);
+            std::swap(ln.first_box, ln.last_box);
+            for (int w : words) {
+                word& wd = p_.words[w];
+                flip(wd.rect);
+                std::swap(wd.right_in_line, wd.left_in_line);
+                const auto blobs = word_blobs(p_, w);
+                std::swap(wd.leftmost_blob, wd.rightmost_blob);
+                for (int b : blobs) {
+                    flip(p_.blobs[b].rect);
+                    std::swap(p_.blobs[b].right_in_word, p_.blobs[b].left_in_word);
+                }
+                if (size_t(w) < p_.word_subwords.size()) {
+                    auto& subs = p_.word_subwords[size_t(w)];
+                    std::reverse(subs.begin(), subs.end());
+                    for (int s : subs) {
+                        flip(p_.subwords[size_t(s)].rect);
+                        std::reverse(p_.subwords[size_t(s)].blobs.begin(), p_.subwords[size_t(s)].blobs.end());
+                    }
+                }
+            }
+        }
+    }
+    if (!withPools)
+        return;
+    std::set<int> rtlLines;
+    for (size_t i = 0; i < zones_.size(); ++i)
+        if (p_.zones[zones_[i]].text_direction == 2)
+            rtlLines.insert(zone_lines_[i].begin(), zone_lines_[i].end());
+    for (int s : members(pools_.pstyles)) {
+        stt_pstyle& st = pools_.pstyles[s];
+        if (st.orientation != 2)
+            continue;
+        std::swap(st.margin_left, st.margin_right);
+        if (st.text_align == kLeft || st.text_align == kRight)
+            st.text_align = int16_t(3 - st.text_align);
+    }
+    // Each stop once, whichever styles or words name it.
+    for (int t : members(pools_.partabs)) {
+        stt_partab& tab = pools_.partabs[t];
+        if (!rtlLines.count(tab.line))
+            continue;
+        const int16_t left = tab.left;
+        tab.left = int16_t(W - tab.right), tab.right = int16_t(W - left);
+        std::swap(tab.padding_left, tab.padding_right);
+        tab.value = int16_t(W - tab.value);
+        if (tab.align == kLeft || tab.align == kRight)
+            tab.align = int16_t(3 - tab.align);
+    }
+    for (ParagPool* pool : {&pools_.fparags, &pools_.parags})
+        for (int q : members(*pool)) {
+            const stt_pstyle* st = pools_.pstyles.get((*pool)[q].pstyle);
+            if (st && st->orientation == 2)
+                flip((*pool)[q].rect);
+        }
+    for (int l : members(pools_.lists))
+        if (pools_.lists[l].orientation == 2)
+            flip(pools_.lists[l].rect);
+}
+
+// Vertical zones turned a quarter into horizontal form (columns become rows, the rightmost
+// first), or back.
+void Paragraphs::rotate(bool back)
+{
+    const int W = p_.in->width;
+    auto turn = [W, back](vek_rect& r) {
+        const vek_rect o = r;
+        if (!back)
+            r = {o.y0, o.y1, int16_t(W - o.x1), int16_t(W - o.x0)};
+        else
+            r = {int16_t(W - o.y1), int16_t(W - o.y0), o.x0, o.x1};
+    };
+    for (size_t i = 0; i < zones_.size(); ++i) {
+        stt_zone& zone = p_.zones[zones_[i]];
+        if (zone.text_direction != 1)
+            continue;
+        turn(zone.rect);
+        for (int l : zone_lines_[i]) {
+            line& ln = p_.lines[l];
+            turn(ln.rect);
+            ln.origin_y = int16_t(W - ln.origin_y);
+            ln.frame_left = int16_t(zone.rect.x0 + zone.new_delta[0]);
+            ln.frame_right = int16_t(zone.rect.x1 + zone.new_delta[1]);
+            for (int w : line_words(p_, l)) {
+                turn(p_.words[w].rect);
+                for (int b : word_blobs(p_, w))
+                    turn(p_.blobs[b].rect);
+                if (size_t(w) < p_.word_subwords.size())
+                    for (int s : p_.word_subwords[size_t(w)])
+                        turn(p_.subwords[size_t(s)].rect);
+            }
+        }
+    }
+    if (!back)
+        return;
+    for (int s : members(pools_.pstyles)) {
+        stt_pstyle& st = pools_.pstyles[s];
+        if (st.orientation != 1)
+            continue;
+        const stt_pstyle o = st;
+        st.margin_top = o.margin_left, st.margin_bottom = o.margin_right;
+        st.margin_left = o.margin_bottom, st.margin_right = o.margin_top;
+    }
+    for (ParagPool* pool : {&pools_.fparags, &pools_.parags})
+        for (int q : members(*pool)) {
+            const stt_pstyle* st = pools_.pstyles.get((*pool)[q].pstyle);
+            if (st && st->orientation == 1)
+                turn((*pool)[q].rect);
+        }
+    for (int l : members(pools_.lists))
+        if (pools_.lists[l].orientation == 1)
+            turn(pools_.lists[l].rect);
+}
+
+// The ends of one level's groups, then the groups themselves with their styles.
+int Paragraphs::pass(int level)
+{
+    level_ = level;
+    for (int l : members(p_.lines)) {
+        if (level)
+            next_in_fparag_[size_t(l)] = -1;
+        else
+            p_.lines[l].next_in_parag = -1;
+    }
+    for (size_t zi = 0; zi < zones_.size(); ++zi) {
+        const auto& lines = zone_lines_[zi];
+        const size_t n = lines.size();
+        // Line rules: the first that fires ends the line.
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const int L = lines[i], N = lines[i + 1];
+            if (ended(L))
+                continue;
+            bool stop = item_of(N).type != 0;
+            if (!stop && level == 0) {
+                const line &a = p_.lines[L], &b = p_.lines[N];
+                stop = b.frame_left > a.frame_left + 128 || b.frame_right < a.frame_right - 128;
+            }
+            if (!stop)
+                stop = eop(L, room(N), room(L)) == 1;
+            if (!stop && std::abs(indent(L) - indent(N)) >= 13) {
+                auto edge = [&](int l) { return level ? indent(l) : p_.lines[l].rect.x0; };
+                if (has_words(L) && ends_sentence(L) && capital(N))
+                    stop = true;
+                const int P = previous_line(L);
+                if (!stop && P >= 0 && !ended(P)) {
+                    const int Q = previous_line(P);
+                    stop = std::abs(edge(L) - edge(P)) <= 12 && Q >= 0 && std::abs(edge(P) - edge(Q)) < 13;
+                }
+                if (!stop && i + 4 < n) {
+                    const int A = lines[i + 2], B = lines[i + 3], C = lines[i + 4];
+                    stop = std::abs(edge(N) - edge(A)) > 12 && std::abs(edge(B) - edge(A)) <= 12 &&
+                           std::abs(edge(C) - edge(B)) <= 12;
+                }
+            }
+            if (!stop && has_words(L) && first_char(L) == '-') {
+                const int P = previous_line(L);
+                stop = (P >= 0 && has_words(P) && first_char(P) == '-') || (has_words(N) && first_char(N) == '-');
+            }
+            if (!stop) {
+                const int a = height(L), b = height(N);
+                stop = 3 * std::min(a, b) < 2 * std::max(a, b);
+            }
+            if (!stop && has_words(N)) {
+                const auto blobs = first_subword_blobs(p_, p_.lines[N].leftmost_word());
+                stop = !blobs.empty() && (p_.blobs[blobs.front()].style & BLOB_DROPCAP);
+            }
+            if (stop)
+                end(L);
+        }
+        // A line that breaks a run of aligned lines.
+        for (size_t i = 1, counter = 0; i < n; ++i) {
+            const int l = lines[i];
+            if (std::abs(indent(l) - indent(lines[i - 1])) < 12) {
+                ++counter;
+            } else if (counter > 1) {
+                end(l);
+                counter = 0;
+                continue;
+            }
+            if (ended(l))
+                counter = 0;
+        }
+        // Room refinement within each run of lines up to its end.
+        for (size_t i = 0; i < n;) {
+            size_t j = i;
+            while (j + 1 < n && !ended(lines[j]))
+                ++j;
+            int R = INT_MAX;
+            for (size_t k = i; k <= j; ++k)
+                R = std::min(R, room(lines[k]));
+            for (size_t k = i; k <= j; ++k)
+                if (!ended(lines[k]) && eop(lines[k], R, room(lines[k])) == 1)
+                    end(lines[k]);
+            i = j + 1;
+        }
+        // Line gaps: a widening gap ends the line before it.
+        for (size_t i = 0; i < n; ++i) {
+            line& ln = p_.lines[lines[i]];
+            ln.gap = i == 0 ? 0 : int16_t(std::max(1, ln.origin_y - p_.lines[lines[i - 1]].origin_y));
+        }
+        if (n > 2)
+            for (size_t i = 1; i + 1 < n; ++i)
+                if (p_.lines[lines[i + 1]].gap > p_.lines[lines[i]].gap + 8)
+                    end(lines[i]);
+        // Tabbed lines stand alone unless the lines below align under one of their tabs.
+        for (size_t i = 0; i < n; ++i) {
+            const int l = lines[i];
+            if (p_.lines[l].endpar || !has_words(l))
+                continue;
+            const auto words = line_words(p_, l);
+            size_t first = words.size();
+            for (size_t k = 0; k < words.size(); ++k)
+                if (tabbed_word(words[k])) {
+                    first = k;
+                    break;
+                }
+            if (first == words.size())
+                continue;
+            p_.lines[l].endpar = p_.lines[l].fendpar = 1;
+            for (size_t k = first + 1; k + 1 < words.size(); ++k) {
+                if (!tabbed_word(words[k]))
+                    continue;
+                p_.lines[l].endpar = p_.lines[l].fendpar = 0;
+                const int x = p_.words[words[k]].rect.x0;
+                bool aligned = true;
+                for (size_t m = i + 1; m < n; ++m) {
+                    if (std::abs(p_.lines[lines[m]].rect.x0 - x) > 12) {
+                        aligned = false;
+                        break;
+                    }
+                    if (p_.lines[lines[m]].endpar)
+                        break;
+                }
+                if (aligned)
+                    break;
+                p_.lines[l].endpar = p_.lines[l].fendpar = 1;
+            }
+        }
+    }
+    // Grouping.
+    descs_.clear();
+    std::fill(desc_of_.begin(), desc_of_.end(), -1);
+    for (size_t zi = 0; zi < zones_.size(); ++zi) {
+        const auto& lines = zone_lines_[zi];
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int l = lines[i];
+            if (i == 0 || ended(lines[i - 1])) {
+                Description d;
+                d.zone = zones_[zi];
+                d.style.orientation = p_.zones[zones_[zi]].text_direction;
+                const ListItem item = item_of(l);
+                d.style.list_type = item.type, d.style.list_style = item.style, d.style.bullet = item.bullet;
+                d.style.number_post = item.post;
+                d.list_number = item.number;
+                d.style.font = d.style.font_drop = -1;
+                d.style.fcolor = 0, d.style.bcolor = 1;
+                d.style.flow = 0;
+                descs_.push_back(std::move(d));
+            } else {
+                const int previous = descs_.back().lines.back();
+                if (level)
+                    next_in_fparag_[size_t(previous)] = l;
+                else
+                    p_.lines[previous].next_in_parag = l;
+            }
+            descs_.back().lines.push_back(l);
+            desc_of_[size_t(l)] = int(descs_.size()) - 1;
+        }
+    }
+    return style_pass(level, level ? pools_.fparags : pools_.parags);
+}
+
+int Paragraphs::style_pass(int level, ParagPool& pool)
+{
+    const int body = vek_fo_font_body(pools_.fonts);
+    // Two-column paragraphs: a first word set apart from a text whose lines all start under it.
+    for (Description& d : descs_) {
+        const int first = d.lines.front();
+        const auto words = line_words(p_, first);
+        if (d.lines.size() < 2 || d.style.list_type || words.size() < 2)
+            continue;
+        if (std::any_of(words.begin(), words.end(), [&](int w) { return tabbed_word(w); }))
+            continue;
+        int G = 0;
+        if (psize(first, &G) < 0)
+            continue;
+        const word &a = p_.words[words[0]], &b = p_.words[words[1]];
+        if (b.rect.x0 - a.rect.x1 <= G)
+            continue;
+        bool under = true;
+        for (size_t k = 1; k < d.lines.size(); ++k)
+            under &= std::abs(p_.lines[d.lines[k]].rect.x0 - b.rect.x0) <= 12;
+        if (!under)
+            continue;
+        const vek_rect f = formatted(d.zone);
+        const int M = (a.rect.x1 + b.rect.x0) / 2;
+        const int t1 = partab(first, words[0], f.x0, M, p_.lines[first].rect.x0 - f.x0, kLeft);
+        const int t2 = t1 < 0 ? -1 : partab(first, words[1], M, f.x1, (b.rect.x0 - a.rect.x1) / 2, kLeft);
+        if (t2 < 0)
             return -1;
-        const stt_font* font = pools_.fonts.get(pools_.pstyles[style0].font);
-        if (d.lines.size() <= 2 && !d.item.type && font && bodyFont && pools_.pstyles[style0].font != body &&
-            ((font->bold && !bodyFont->bold) || font->size * 10 >= bodyFont->size * 12))
-            type = kTypeHeading;
-        frame.pstyle = style1;
-        parag.pstyle = style0;
-        frame.type = parag.type = type;
-        // Lists: consecutive items of like kind.
-        if (d.item.type) {
-            const bool continues = list >= 0 && d.item.type == list_item_kind.type && d.item.style == list_item_kind.style &&
-                                   (d.item.type == kListBulleted || d.item.number == expected);
-            if (!continues) {
-                list = pools_.lists.insert(-2);
+        pools_.partabs[t1].next_in_pstyle = t2;
+    }
+    for (Description& d : descs_) {
+        stt_pstyle& s = d.style;
+        const int first = d.lines.front();
+        const size_t n = d.lines.size();
+        const vek_rect zf = formatted(d.zone);
+        // Tab stops of the first line.
+        for (int w : line_words(p_, first)) {
+            if (p_.words[w].first_partab < 0)
+                continue;
+            stt_partab* tab = pools_.partabs.get(p_.words[w].first_partab);
+            if (!tab)
+                break;
+            const int moved = tab->left - left_limit(first);
+            tab->left = int16_t(left_limit(first));
+            tab->padding_left = int16_t(tab->padding_left + moved);
+            s.first_partab = p_.words[w].first_partab;
+            s.npartabs = 0;
+            for (int t = s.first_partab, guard = 0; pools_.partabs.get(t) && guard <= pools_.partabs.count;
+                 t = pools_.partabs[t].next_in_pstyle, ++guard)
+                ++s.npartabs;
+            if (s.npartabs > 0) {
+                s.text_align = kLeft;
+                if (n > 1) {
+                    d.left_indent = p_.lines[d.lines[1]].rect.x0 - zf.x0;
+                    d.first_offset = p_.lines[first].rect.x0 - zf.x0;
+                }
+            }
+            break;
+        }
+        const bool tabs = s.npartabs > 0;
+        if (tabs && s.orientation == 2 && tab_sort(first) < 0)
+            return -1;
+        if (!tabs) {
+            int smallest = INT_MAX;
+            for (int l : d.lines)
+                smallest = std::min(smallest, indent(l));
+            d.left_indent = d.first_offset = smallest;
+            if (n == 1 && s.list_type) {
+                const auto words = line_words(p_, first);
+                if (words.size() >= 2)
+                    d.left_indent += p_.words[words[1]].rect.x0 - p_.lines[first].rect.x0;
+            }
+        }
+        d.right_gap = INT_MAX, d.top = INT_MAX, d.bottom = INT_MIN;
+        for (int l : d.lines) {
+            d.right_gap = std::min(d.right_gap, room(l));
+            d.top = std::min<int>(d.top, p_.lines[l].rect.y0);
+            d.bottom = std::max<int>(d.bottom, p_.lines[l].rect.y1);
+        }
+        if (!tabs) {
+            const auto blobs = has_words(first) ? first_subword_blobs(p_, p_.lines[first].leftmost_word()) : std::vector<int>{};
+            if (!blobs.empty() && (p_.blobs[blobs.front()].style & BLOB_DROPCAP)) {
+                s.text_align |= kLeft;
+                d.first_offset = d.left_indent;
+            } else if (n == 1) {
+                s.text_align |= kLeft;
+                if (!s.list_type)
+                    d.first_offset = d.left_indent;
+            } else {
+                size_t pass = 0;
+                while (1 + pass < n && indent(d.lines[1 + pass]) - d.left_indent <= 12)
+                    ++pass;
+                if (pass == n - 1) {
+                    s.text_align |= kLeft;
+                    d.first_offset = indent(first) - d.left_indent < 13 ? d.left_indent : indent(first);
+                } else {
+                    int T = INT_MIN;
+                    for (size_t k = 1; k < n; ++k)
+                        T = std::max(T, indent(d.lines[k]));
+                    bool all = true;
+                    for (size_t k = 1; k < n && all; ++k)
+                        all = T - indent(d.lines[k]) <= 12;
+                    if (all) {
+                        d.left_indent = T;
+                        s.text_align = kLeft;
+                        d.first_offset = indent(first);
+                    }
+                }
+            }
+        }
+        // Right alignment.
+        size_t right = 0;
+        while (right < n && room(d.lines[right]) - d.right_gap <= 12)
+            ++right;
+        if (right > 1) {
+            if (right + 1 >= n && s.text_align == kLeft)
+                s.text_align = kJustified;
+            else if (right == n)
+                s.text_align |= kRight;
+        }
+        // Short justified text.
+        if (n <= 2 && !tabs && s.text_align == kJustified && d.right_gap <= 11) {
+            bool narrow = true;
+            for (int l : d.lines)
+                narrow &= p_.lines[l].rect.x1 - p_.lines[l].rect.x0 <= 2 * d.left_indent;
+            if (narrow) {
+                s.text_align = kRight;
+                d.left_indent = d.first_offset = std::min(d.left_indent, d.first_offset);
+            }
+        }
+        // Centring.
+        if (!tabs && !s.list_type && (s.text_align == 0 || (n == 2 && s.text_align == kLeft && d.first_offset != d.left_indent))) {
+            long C = 0;
+            for (int l : d.lines)
+                C += (p_.lines[l].rect.x0 + p_.lines[l].rect.x1) / 2;
+            C /= long(n);
+            bool centred = true;
+            for (int l : d.lines)
+                centred &= std::labs(2 * C - p_.lines[l].rect.x0 - p_.lines[l].rect.x1) <= 12;
+            if (centred) {
+                s.text_align = kCentred;
+                d.centre = int(C);
+                d.left_indent = std::min(d.left_indent, d.first_offset);
+            }
+        }
+    }
+    // A lone line between centred paragraphs, centred on their axis, is centred too.
+    for (Description& d : descs_) {
+        if (d.lines.size() != 1 || d.style.npartabs > 0 || d.style.text_align != kLeft)
+            continue;
+        const int l = d.lines.front();
+        const int pl = previous_line(l), nl = next_line(l);
+        const Description* pd = pl >= 0 && desc_of_[size_t(pl)] >= 0 ? &descs_[size_t(desc_of_[size_t(pl)])] : nullptr;
+        const Description* nd = nl >= 0 && desc_of_[size_t(nl)] >= 0 ? &descs_[size_t(desc_of_[size_t(nl)])] : nullptr;
+        long C = 0;
+        if (pd && nd) {
+            if (pd->style.text_align != kCentred || nd->style.text_align != kCentred)
+                continue;
+            C = std::abs(pd->centre - nd->centre) > 11 ? nd->centre : (pd->centre + nd->centre) / 2;
+        } else if (pd || nd) {
+            const Description* o = pd ? pd : nd;
+            if (o->style.text_align != kCentred)
+                continue;
+            C = o->centre;
+        } else {
+            continue;
+        }
+        if (std::labs(2 * C - p_.lines[l].rect.x0 - p_.lines[l].rect.x1) <= 12)
+            d.style.text_align = kCentred;
+    }
+    for (Description& d : descs_) {
+        stt_pstyle& s = d.style;
+        const size_t n = d.lines.size();
+        if (s.text_align == 0)
+            s.text_align = kLeft;
+        s.margin_left = int16_t(d.left_indent);
+        s.margin_right = int16_t(d.right_gap);
+        if (n == 1) {
+            if (s.text_align == kLeft)
+                s.margin_right = 0;
+            else if (s.text_align == kRight)
+                s.margin_left = 0;
+            else if (s.text_align == kCentred)
+                (d.left_indent < d.right_gap ? s.margin_left : s.margin_right) = 0;
+        }
+        s.text_indent = int16_t(d.first_offset - d.left_indent);
+        if (n > 1) {
+            long sum = 0, count = 0;
+            for (size_t k = 1; k < n; ++k)
+                if (p_.lines[d.lines[k]].gap > 0)
+                    sum += p_.lines[d.lines[k]].gap, ++count;
+            s.line_height = int16_t(count ? sum / count : 0);
+            if (p_.lines[d.lines.front()].gap != 0)
+                s.margin_top = int16_t(p_.lines[d.lines.front()].gap - s.line_height);
+        } else {
+            s.line_height = p_.lines[d.lines.front()].gap;
+        }
+    }
+    // The first paragraph of each zone: the space above its first baseline.
+    for (size_t zi = 0; zi < zones_.size(); ++zi) {
+        const int l = zone_lines_[zi].front();
+        if (desc_of_[size_t(l)] < 0)
+            continue;
+        stt_pstyle& s = descs_[size_t(desc_of_[size_t(l)])].style;
+        const stt_zone& zone = p_.zones[zones_[zi]];
+        const int H = p_.lines[l].origin_y - (zone.rect.y0 + zone.new_delta[2]);
+        if (s.line_height == 0)
+            s.line_height = int16_t(H);
+        else
+            s.margin_top = int16_t(H - s.line_height);
+        s.line_height = int16_t(std::max<int>(s.line_height, p_.in->resolution * 8 / 300));
+        if (s.margin_top < 0)
+            s.margin_top = 0;
+    }
+    for (Description& d : descs_) {
+        stt_pstyle& s = d.style;
+        if (s.npartabs > 0 || !(d.lines.size() == 1 || s.text_align == kCentred))
+            continue;
+        auto less = [](int16_t& v, int by) { v = int16_t(std::max(0, v - by)); };
+        if (s.text_align == kCentred)
+            less(s.margin_left, s.line_height / 2), less(s.margin_right, s.line_height / 2);
+        else if (s.text_align == kRight)
+            less(s.margin_left, s.line_height);
+        else if (s.text_align == kLeft)
+            less(s.margin_right, s.line_height);
+    }
+    // Fonts and colours.
+    const int colours = pools_.colors.count;
+    for (Description& d : descs_) {
+        stt_pstyle& s = d.style;
+        const int first = d.lines.front();
+        const int w = p_.lines[first].leftmost_word();
+        const std::vector<int32_t>* subs = p_.words.get(w) && size_t(w) < p_.word_subwords.size() ? &p_.word_subwords[size_t(w)] : nullptr;
+        if (subs && !subs->empty() && !p_.subwords[size_t(subs->front())].blobs.empty()) {
+            const Subword& sw = p_.subwords[size_t(subs->front())];
+            int candidate = subs->front();
+            if (p_.blobs[sw.blobs.front()].style & BLOB_DROPCAP) {
+                s.font_drop = sw.font;
+                const int next = p_.words[w].right_in_line;
+                if (p_.words.get(next) && !p_.word_subwords[size_t(next)].empty())
+                    candidate = p_.word_subwords[size_t(next)].front();
+                else if (subs->size() > 1)
+                    candidate = (*subs)[1];
+            }
+            s.font = p_.subwords[size_t(candidate)].font;
+        } else {
+            // A line without characters: the page's body font stands in.
+            s.font = body;
+        }
+        std::map<int, long> blobsOf;
+        std::vector<int> order;
+        for (int l : d.lines)
+            for (int x : line_words(p_, l))
+                for (int sw : p_.word_subwords[size_t(x)]) {
+                    const int f = p_.subwords[size_t(sw)].font;
+                    if (!blobsOf.count(f))
+                        order.push_back(f);
+                    blobsOf[f] += long(p_.subwords[size_t(sw)].blobs.size());
+                }
+        long best = 0;
+        for (int f : order)
+            if (blobsOf[f] > best)
+                best = blobsOf[f], s.font = f;
+        if (colours <= 0)
+            return no_memory(p_.error);
+        std::map<int, int> fore, back;
+        for (int l : d.lines)
+            for (int x : line_words(p_, l))
+                for (int b : word_blobs(p_, x))
+                    ++fore[p_.blobs[b].fcolor], ++back[p_.blobs[b].bcolor];
+        auto most = [&](const std::map<int, int>& counts, int32_t& out) {
+            int top = 0;
+            for (int c : members(pools_.colors))
+                if (auto it = counts.find(c); it != counts.end() && it->second > top)
+                    top = it->second, out = c;
+        };
+        most(fore, s.fcolor);
+        most(back, s.bcolor);
+    }
+    // Records, then styles shared between groups of like look.
+    for (Description& d : descs_) {
+        const int r = pool.insert(-2);
+        if (r < 0)
+            return no_memory(p_.error);
+        stt_parag& rec = pool[r] = stt_parag{};
+        rec.number = d.list_number;
+        rec.first_child = d.lines.front();
+        rec.nlines = int32_t(d.lines.size());
+        rec.rect = {32767, 0, 32767, 0};
+        for (int l : d.lines) {
+            const vek_rect& lr = p_.lines[l].rect;
+            rec.rect = {std::min(rec.rect.x0, lr.x0), std::max(rec.rect.x1, lr.x1), std::min(rec.rect.y0, lr.y0),
+                        std::max(rec.rect.y1, lr.y1)};
+            if (level)
+                fparag_of_[size_t(l)] = r;
+            else
+                p_.lines[l].parag = r;
+        }
+        d.record = r;
+    }
+    std::map<int, std::vector<int>> paragraphsOfStyle;
+    for (Description& d : descs_) {
+        const stt_pstyle& s = d.style;
+        int match = -1;
+        for (int st : members(pools_.pstyles)) {
+            const stt_pstyle& o = pools_.pstyles[st];
+            if (o.flow != level || o.text_align != s.text_align || o.fcolor != s.fcolor || o.bcolor != s.bcolor ||
+                o.font != s.font || o.font_drop != s.font_drop || o.orientation != s.orientation ||
+                o.list_type != s.list_type || o.list_style != s.list_style || o.bullet != s.bullet ||
+                o.number_post != s.number_post || o.first_partab != s.first_partab)
+                continue;
+            if (std::abs(o.line_height - s.line_height) > 8 || std::abs(o.margin_top - s.margin_top) > 12 ||
+                std::abs(o.margin_bottom - s.margin_bottom) > 12 || std::abs(o.margin_left - s.margin_left) > 12 ||
+                std::abs(o.margin_right - s.margin_right) > 12 || std::abs(o.text_indent - s.text_indent) > 12)
+                continue;
+            match = st;
+            break;
+        }
+        if (match >= 0) {
+            stt_pstyle& o = pools_.pstyles[match];
+            auto mean = [](int16_t a, int16_t b) { return int16_t(int16_t(a + b) / 2); };
+            o.margin_left = mean(o.margin_left, s.margin_left);
+            o.margin_right = mean(o.margin_right, s.margin_right);
+            o.text_indent = mean(o.text_indent, s.text_indent);
+        } else {
+            match = pools_.pstyles.insert(-2);
+            if (match < 0)
+                return no_memory(p_.error);
+            stt_pstyle& o = pools_.pstyles[match] = s;
+            o.margin_bottom = 0;
+            o.flow = int16_t(level);
+        }
+        pool[d.record].pstyle = match;
+        paragraphsOfStyle[match].push_back(d.record);
+    }
+    // Headings: short paragraphs in a font whose x-height clearly passes the body font's.
+    if (pool.count > 0) {
+        if (body < 0)
+            return fail(p_.error, CODE_HEADINGS);
+        const int X = vek_fo_font_xheight(p_, pools_.fonts, body);
+        for (int F : members(pools_.fonts)) {
+            const int xh = vek_fo_font_xheight(p_, pools_.fonts, F);
+            if (X < 0 || xh < 0 || 11L * X >= 10L * xh)
+                continue;
+            bool heading = true;
+            std::vector<int> of;
+            for (int r : members(pool)) {
+                const stt_pstyle* st = pools_.pstyles.get(pool[r].pstyle);
+                if (!st || st->font != F)
+                    continue;
+                of.push_back(r);
+                heading &= pool[r].type == 0 && pool[r].nlines <= 2;
+            }
+            if (heading)
+                for (int r : of)
+                    pool[r].type = kTypeHeading;
+        }
+    }
+    return 0;
+}
+
+// Consecutive items of like kind in one zone chained into lists.
+int Paragraphs::link_lists(int level, ParagPool& pool)
+{
+    for (size_t zi = 0; zi < zones_.size(); ++zi) {
+        std::vector<int> order;
+        if (level) {
+            for (int f = p_.zones[zones_[zi]].first_fparag, g = 0; pool.get(f) && g <= pool.count; f = pool[f].next_in_parent, ++g)
+                order.push_back(f);
+        } else {
+            for (int f = p_.zones[zones_[zi]].first_fparag, g = 0; pools_.fparags.get(f) && g <= pools_.fparags.count;
+                 f = pools_.fparags[f].next_in_parent, ++g)
+                for (int q = pools_.fparags[f].first_child, h = 0; pool.get(q) && h <= pool.count; q = pool[q].next_in_parent, ++h)
+                    order.push_back(q);
+        }
+        int Q = -1;
+        for (int P : order) {
+            const stt_pstyle* S = pools_.pstyles.get(pool[P].pstyle);
+            if (!S || (S->list_type != kListBulleted && S->list_type != kListNumbered)) {
+                Q = P;
+                continue;
+            }
+            bool linked = false;
+            if (Q >= 0) {
+                const stt_pstyle* T = pools_.pstyles.get(pool[Q].pstyle);
+                bool continues = false;
+                if (T && S->list_type == kListBulleted)
+                    continues = T->list_type == kListBulleted && T->list_style == S->list_style && T->bullet == S->bullet;
+                else if (T)
+                    continues = T->list_type == kListNumbered && T->list_style == S->list_style &&
+                                T->number_post == S->number_post && pool[Q].number + 1 == pool[P].number;
+                linked = continues && pool.get(Q) && pool[Q].list >= 0 && std::abs(S->margin_left - T->margin_left) < 13 &&
+                         std::abs(S->text_indent - T->text_indent) < 13;
+            }
+            if (linked) {
+                pool[Q].next_in_list = P;
+                pool[P].prev_in_list = Q;
+                stt_vlist& v = pools_.lists[pool[Q].list];
+                v.rect = unite(v.rect, pool[P].rect);
+                ++v.nitems;
+                pool[P].list = pool[Q].list;
+            } else {
+                const int list = pools_.lists.insert(-2);
                 if (list < 0)
                     return no_memory(p_.error);
                 stt_vlist& v = pools_.lists[list] = stt_vlist{};
-                v.rect = box;
-                v.type = d.item.type == kListBulleted ? kListBulleted : kListNumbered;
-                v.style = d.item.style;
-                v.bullet = d.item.type == kListBulleted ? d.item.bullet : 0;
-                v.number_start = d.item.type == kListBulleted ? 0 : d.item.number;
-                v.number_post = d.item.type == kListBulleted ? 0 : d.item.post;
-                v.orientation = p_.zones[z_].text_direction;
-                v.first_item = pp;
-                list_last = -1;
-                list_item_kind = d.item;
+                v.rect = pool[P].rect;
+                v.first_item = P;
+                v.nitems = 1;
+                v.orientation = S->orientation;
+                v.type = S->list_type == kListBulleted ? kListBulleted : kListNumbered;
+                v.style = S->list_style;
+                if (v.type == kListBulleted) {
+                    v.bullet = S->bullet;
+                } else {
+                    v.number_start = pool[P].number;
+                    v.number_post = S->number_post;
+                }
+                v.flow = int16_t(level);
+                pool[P].list = list;
             }
-            stt_vlist& v = pools_.lists[list];
-            v.rect = unite(v.rect, box);
-            ++v.nitems;
-            frame.type = parag.type = kTypeListItem;
-            frame.list = parag.list = list;
-            parag.prev_in_list = list_last;
-            frame.prev_in_list = list_last >= 0 ? pools_.parags[list_last].parent : -1;
-            if (list_last >= 0) {
-                pools_.parags[list_last].next_in_list = pp;
-                pools_.fparags[pools_.parags[list_last].parent].next_in_list = fp;
-            }
-            list_last = pp;
-            expected = int16_t(d.item.number + 1);
-        } else {
-            list = -1;
+            pool[P].type = kTypeListItem;
+            Q = P;
         }
-        pools_.fparags[fp] = frame;
-        pools_.parags[pp] = parag;
-        if (last_frame >= 0)
-            pools_.fparags[last_frame].next_in_parent = fp;
-        else
-            p_.zones[z_].first_fparag = fp;
-        last_frame = fp;
-        // The lines of the paragraph.
-        for (size_t k = 0; k < d.lines.size(); ++k) {
-            line& ln = p_.lines[lines_[size_t(d.lines[k])].line];
-            ln.parag = pp;
-            ln.next_in_parag = k + 1 < d.lines.size() ? lines_[size_t(d.lines[k + 1])].line : -1;
-            ln.endpar = ln.fendpar = k + 1 == d.lines.size() ? 1 : 0;
-        }
-        previous_bottom = box.y1;
     }
     return 0;
 }
 
-int Zone::run()
+int Paragraphs::run()
 {
-    const stt_zone& zone = p_.zones[z_];
-    f_ = {int16_t(zone.rect.x0 + zone.new_delta[0]), int16_t(zone.rect.x1 + zone.new_delta[1]),
-          int16_t(zone.rect.y0 + zone.new_delta[2]), int16_t(zone.rect.y1 + zone.new_delta[3])};
-    int previous_baseline = -1;
-    for (int l : zone_lines(p_, z_)) {
-        LineInfo li;
-        li.line = l;
-        li.words = line_words(p_, l);
+    const size_t lineSlots = size_t(std::max(0, int(p_.lines.slots())));
+    zone_of_.assign(lineSlots, -1), next_.assign(lineSlots, -1), previous_.assign(lineSlots, -1);
+    fparag_of_.assign(lineSlots, -1), next_in_fparag_.assign(lineSlots, -1), desc_of_.assign(lineSlots, -1);
+    for (int l : members(p_.lines)) {
         line& ln = p_.lines[l];
-        li.x0 = ln.rect.x0, li.x1 = ln.rect.x1, li.top = ln.rect.y0, li.bottom = ln.rect.y1, li.baseline = ln.origin_y;
-        ln.gap = int16_t(previous_baseline < 0 ? 0 : std::max(1, ln.origin_y - previous_baseline));
-        previous_baseline = ln.origin_y;
-        ln.endpar = ln.fendpar = 0;
-        if (!li.words.empty())
-            li.item = list_item(word_text(p_, li.words.front()));
-        std::map<int, int> fonts;
-        for (int w : li.words)
-            for (int b : word_blobs(p_, w))
-                ++fonts[p_.blobs[b].font];
-        int best = 0;
-        for (auto [f, c] : fonts)
-            if (c > best)
-                best = c, li.font = f;
-        lines_.push_back(std::move(li));
+        ln.endpar = ln.fendpar = 1;
+        ln.parag = -1;
+        ln.next_in_parag = -1;
     }
-    if (lines_.empty())
-        return 0;
-    find_tabs();
-    if (make_tabs() < 0)
-        return -1;
-    group();
-    return write();
+    for (int z : members(p_.zones)) {
+        stt_zone& zone = p_.zones[z];
+        zone.first_fparag = -1;
+        if (zone.type != ZONE_TEXT)
+            continue;
+        std::vector<int> lines;
+        for (int l : zone_lines(p_, z))
+            if (zone_of_[size_t(l)] < 0) // a line reached twice would loop the walks below
+                lines.push_back(l), zone_of_[size_t(l)] = z;
+        if (lines.empty())
+            continue;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            previous_[size_t(lines[i])] = i ? lines[i - 1] : -1;
+            next_[size_t(lines[i])] = i + 1 < lines.size() ? lines[i + 1] : -1;
+        }
+        zones_.push_back(z);
+        zone_lines_.push_back(std::move(lines));
+    }
+    formatted_edges();
+    mirror(false);
+    rotate(false);
+    // Paragraph ends known before any rule: empty lines stand alone, each zone's last line ends.
+    for (const auto& lines : zone_lines_)
+        for (size_t i = 0; i < lines.size(); ++i) {
+            line& ln = p_.lines[lines[i]];
+            if (i + 1 < lines.size())
+                ln.endpar = ln.fendpar = 0;
+        }
+    for (const auto& lines : zone_lines_)
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!has_words(lines[i])) {
+                p_.lines[lines[i]].endpar = p_.lines[lines[i]].fendpar = 1;
+                if (i)
+                    p_.lines[lines[i - 1]].endpar = p_.lines[lines[i - 1]].fendpar = 1;
+            }
+    int status = 0;
+    for (size_t zi = 0; zi < zones_.size() && status == 0; ++zi)
+        if (!p_.zones[zones_[zi]].work_flags[0]) {
+            Tabs tabs(p_, pools_, zones_[zi], zone_lines_[zi]);
+            if (tabs.run() < 0)
+                status = fail(p_.error, CODE_TABS);
+        }
+    // Frames, attached to their zones in line order.
+    if (status == 0 && pass(1) < 0)
+        status = fail(p_.error, CODE_PASS);
+    if (status == 0) {
+        for (size_t zi = 0; zi < zones_.size(); ++zi) {
+            int last = -1;
+            for (int l : zone_lines_[zi]) {
+                const int f = fparag_of_[size_t(l)];
+                if (f < 0 || f == last)
+                    continue;
+                pools_.fparags[f].parent = zones_[zi];
+                pools_.fparags[f].next_in_parent = -1;
+                if (last >= 0)
+                    pools_.fparags[last].next_in_parent = f;
+                else
+                    p_.zones[zones_[zi]].first_fparag = f;
+                last = f;
+            }
+        }
+        if (link_lists(1, pools_.fparags) < 0)
+            status = fail(p_.error, CODE_LIST_LINK), fail(p_.error, CODE_FRAME_LISTS);
+    }
+    // Paragraphs inside the frames.
+    if (status == 0 && pass(0) < 0)
+        status = fail(p_.error, CODE_PASS);
+    if (status == 0) {
+        for (int f : members(pools_.fparags)) {
+            stt_parag& frame = pools_.fparags[f];
+            const int firstLine = frame.first_child;
+            frame.first_child = -1;
+            int last = -1;
+            for (int l = firstLine, g = 0; l >= 0 && g <= p_.lines.count; l = next_in_fparag_[size_t(l)], ++g) {
+                const int q = p_.lines[l].parag;
+                if (q < 0 || q == last)
+                    continue;
+                pools_.parags[q].parent = f;
+                pools_.parags[q].next_in_parent = -1;
+                if (last >= 0)
+                    pools_.parags[last].next_in_parent = q;
+                else
+                    frame.first_child = q;
+                last = q;
+            }
+        }
+        if (link_lists(0, pools_.parags) < 0)
+            status = fail(p_.error, CODE_LIST_LINK), fail(p_.error, CODE_PARAG_LISTS);
+    }
+    rotate(true);
+    mirror(true);
+    return status;
 }
 
 } // namespace
@@ -564,21 +1598,8 @@ int vek_fo_parag(Page& p, VekFormatPools& pools)
     if (pools.partabs.reserve(16) < 0 || pools.fparags.reserve(32) < 0 || pools.parags.reserve(32) < 0 ||
         pools.pstyles.reserve(16) < 0 || pools.lists.reserve(4) < 0)
         return no_pool(p.error);
-    for (int l : members(p.lines)) {
-        line& ln = p.lines[l];
-        ln.parag = -1;
-        ln.next_in_parag = -1;
-    }
-    for (int z : members(p.zones)) {
-        stt_zone& zone = p.zones[z];
-        zone.first_fparag = -1;
-        if (zone.type != ZONE_TEXT || zone.text_direction == 1)
-            continue;
-        Zone run(p, pools, z);
-        if (run.run() < 0)
-            return -1;
-    }
-    return 0;
+    Paragraphs run(p, pools);
+    return run.run();
 }
 
 } // namespace fo

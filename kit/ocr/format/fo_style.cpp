@@ -190,7 +190,7 @@ int vek_fo_style(const VekError* error, const VekFormatInput& in, VekFormatPools
         if (!font_metrics_ready(*in.fontMetrics, in.language))
             return fail(error, CODE_FONT_METRICS);
         Page page{error, &in, *in.zones, *in.sides, *in.cells, *in.lines, *in.words, *in.blobs, *in.gshapes,
-                  *in.barcodes, {}, {}};
+                  *in.barcodes, {}, {}, {}};
         if (vek_fo_zones(page) < 0)
             return fail(error, CODE_ZONES);
         drop_capitals(page);
@@ -202,11 +202,17 @@ int vek_fo_style(const VekError* error, const VekFormatInput& in, VekFormatPools
             vek_fo_style_abort(pools);
             return fail(error, code);
         };
+        // The recurrent-network reader's mark lives in the font field, which the font step rewrites.
+        page.from_rnn.assign(size_t(std::max(0, int(page.blobs.slots()))), 0);
+        for (int b : members(page.blobs))
+            page.from_rnn[size_t(b)] = uint8_t(page.blobs[b].font);
         if (vek_fo_font(page, pools->fonts) < 0) {
             pools->fonts.clear();
             relink_subwords(page);
             return fail(error, CODE_FONTS);
         }
+        if (!in.rightToLeftScript && vek_fo_ambiguity_verify(page, pools->fonts) < 0)
+            return abort_with(CODE_FONTS);
         if (vek_fo_thickness(page) < 0)
             return abort_with(CODE_THICKNESS);
         if (vek_fo_color(page, pools->colors) < 0)

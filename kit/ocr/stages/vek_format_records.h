@@ -38,6 +38,8 @@ struct stt_font {
     int32_t error = 0;
     int32_t char_count = 0;
     int32_t blob_count = 0;
+    int16_t stretch_before = 100; // the stretch chosen among the faces, before it was measured over whole runs
+    int16_t no_estimation = 0;    // read where fonts are not measured
 };
 
 // Formatted paragraphs (parent: a zone) and paragraphs (parent: a formatted paragraph).
@@ -67,6 +69,11 @@ struct stt_pstyle {
     int16_t flow = 0;
     int32_t fcolor = -1;
     int32_t bcolor = -1;
+    // The zone's text direction (0 left to right, 1 vertical, 2 right to left) and the list its
+    // paragraphs' first lines mark (type 0 none, 1 bulleted, 2 numbered).
+    int16_t orientation = 0;
+    int16_t list_type = 0, list_style = 0;
+    uint16_t bullet = 0, number_post = 0;
 };
 
 struct stt_partab {

@@ -50,6 +50,8 @@ struct VekFormatInput {
     int script = 0;              // 0 for the right-to-left and recurrent-network scripts
     bool rightToLeftScript = false;
     int language = 0;
+    int languageScript = 0; // the script class of the page language (0 Latin, Greek, Cyrillic)
+    int hebrew = 0;         // 1 when the page language is written in the Hebrew alphabet
     int keepTabLeaders = 0;
     int resolution = 0, inputResolution = 0;
     vek_row_reader_t rowReader = nullptr;
@@ -347,6 +349,10 @@ struct VekStages {
     // A prototype's alternatives: their number; alternative n's text and weight.
     int (*alproaltn)(const VekError* error, stt_al* shapes, int key, int* count) = nullptr;
     int (*alproalt)(const VekError* error, stt_al* shapes, int key, int n, uint16_t* text, uint8_t* weight) = nullptr;
+    // The index of a prototype's alternative confirmed as a digit, and of its confirmed
+    // alternative (-1 none): 0, or -1 when the key cannot be read.
+    int (*alproalt_get_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
+    int (*alproalt_get_confirmed)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
     // A prototype's weight; its weight for alphabet k (1..9).
     int (*alprowgt)(const VekError* error, stt_al* shapes, int key, int* weight) = nullptr;
     int (*vek_al_pro_weight_alphabet)(const VekError* error, stt_al* shapes, int alphabet, int key,

@@ -10,6 +10,8 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "vek_stages.h"
 
 extern "C" {
 int vekFormat(stt_infos* env);
@@ -215,29 +219,42 @@ TEST(FormatPages, BulletedAndNumberedLists)
         std::vector<std::u16string> markers;
         int type, style, start;
         const char* post;
+        double points = 11; // roman markers of small type differ in width by less than the list's tolerance
     };
     const Case cases[] = {
         {"bulleted", {u"\u2022", u"\u2022", u"\u2022"}, 1, 1, 0, "0"},
         {"numbered", {u"1.", u"2.", u"3."}, 2, 4, 1, "."},
         {"numbered_from_4", {u"4)", u"5)", u"6)"}, 2, 4, 4, ")"},
+        // i could be a letter; the next item decides for the roman numeral.
+        {"roman", {u"i.", u"ii.", u"iii."}, 2, 6, 1, ".", 6},
+        {"letters", {u"a)", u"b)", u"c)"}, 2, 8, 1, ")"},
+        {"capital_roman", {u"IV.", u"V.", u"VI."}, 2, 7, 4, ".", 6},
     };
     for (const Case& c : cases) {
         Builder page(2400, 1200);
         page.text_zone(150, 2200, 100, 900);
         page.line(180, 150, u"Things to bring along on the trip", body);
+        // Markers end at one x, their text starts at another.
+        const Style item{Face::Serif, c.points};
         for (size_t i = 0; i < c.markers.size(); ++i)
-            page.line(280 + int(i) * 70, 200, {{c.markers[i], 200}, {u"Item", 280}, {u"number", -1}, {u"here", -1}}, body);
+            page.line(280 + int(i) * 70, 200, {{c.markers[i], -1, 260}, {u"Item", 280}, {u"number", -1}, {u"here", -1}}, item);
         Formatted f(page, false, c.name);
+        // One list of paragraph frames and one of paragraphs, alike.
         const auto lists = f.doc->nodes("//LIST");
-        ASSERT_EQ(lists.size(), 1u) << c.name << "\n" << f.log;
-        EXPECT_EQ(iattr(lists[0], "type"), c.type) << c.name;
-        EXPECT_EQ(iattr(lists[0], "style"), c.style) << c.name;
-        EXPECT_EQ(iattr(lists[0], "start"), c.start) << c.name;
-        EXPECT_EQ(attr(lists[0], "post"), c.post) << c.name;
-        const auto items = f.doc->nodes("//P[@type='2']");
-        ASSERT_EQ(items.size(), c.markers.size()) << c.name;
-        for (xmlNodePtr p : items)
-            EXPECT_EQ(attr(p, "list"), attr(lists[0], "id")) << c.name;
+        ASSERT_EQ(lists.size(), 2u) << c.name << "\n" << f.log;
+        for (xmlNodePtr list : lists) {
+            EXPECT_EQ(iattr(list, "type"), c.type) << c.name;
+            EXPECT_EQ(iattr(list, "style"), c.style) << c.name;
+            EXPECT_EQ(iattr(list, "start"), c.start) << c.name;
+            EXPECT_EQ(attr(list, "post"), c.post) << c.name;
+        }
+        for (const char* items : {"//P[@type='2']", "//FP[@type='2']"}) {
+            const auto nodes = f.doc->nodes(items);
+            ASSERT_EQ(nodes.size(), c.markers.size()) << c.name << " " << items;
+            for (xmlNodePtr p : nodes)
+                EXPECT_EQ(attr(p, "list"), attr(nodes[0], "list")) << c.name;
+        }
+        EXPECT_NE(f.doc->value("(//P[@type='2'])[1]/@list"), f.doc->value("(//FP[@type='2'])[1]/@list")) << c.name;
         EXPECT_EQ(f.doc->number("count(//P[@list='-1'])"), 1) << c.name;
     }
 }
@@ -412,6 +429,314 @@ TEST(FormatPages, DocumentLayoutAndAnEmptyPage)
         EXPECT_EQ(text.compare(text.find('>', at) + 1, 2, "\r\n"), 0) << at;
     EXPECT_EQ(text.substr(text.size() - 9), "</PAGE>\r\n");
     EXPECT_EQ(g.doc->value("/PAGE/SECT/COL/ZONE/TEXT/FP/P/L/W/BLOBS/B/S"), "A");
+}
+
+
+// Words of a text set from x, or, for a mirrored page, at their mirror image across the width.
+std::vector<Builder::Word> words_at(const Builder& page, int x, const std::u16string& text, const Style& style, int mirror = 0)
+{
+    std::vector<Builder::Word> out;
+    const int space = page.measure(u" ", style);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(u' ', at);
+        if (end == std::u16string::npos)
+            end = text.size();
+        const std::u16string w = text.substr(at, end - at);
+        const int width = page.measure(w, style);
+        if (mirror)
+            out.push_back({w, -1, mirror - x});
+        else
+            out.push_back({w, x});
+        x += width + space;
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string style_attr(const Formatted& f, xmlNodePtr p, const char* name)
+{
+    const auto s = f.doc->nodes(("//STYLE[@id='" + attr(p, "style") + "']").c_str());
+    return s.empty() ? "" : attr(s[0], name);
+}
+
+const std::u16string kBody = u"the ferry crossed the bay in the morning and came back before the evening";
+
+TEST(FormatPages, ParagraphRules)
+{
+    struct Line {
+        int baseline;
+        int x; // -1: centred on 1175; -2: ending at 2000
+        std::u16string text;
+        double points = 11;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        std::vector<int> lineCounts;
+        std::vector<int> aligns; // of each paragraph's style; 0: not checked
+    };
+    const std::u16string title1 = u"The Timetable of the Harbour Ferry and its Boats on", title2 = u"The Summer Season Runs from June on";
+    const Case cases[] = {
+        {"an indented first line after a short last line",
+         {{200, 150, kBody}, {255, 150, kBody}, {310, 150, u"and so it ended."}, {365, 250, kBody}, {420, 150, kBody}},
+         {3, 2},
+         {3, 1}},
+        {"a taller line", {{200, 150, kBody}, {330, 150, u"A Large Heading Line", 24}}, {1, 1}, {}},
+        {"a wider gap", {{200, 150, kBody}, {255, 150, kBody}, {310, 150, kBody}, {420, 150, kBody}}, {3, 1}, {3, 1}},
+        {"lines that begin with dashes",
+         {{200, 150, u"- apples and pears from the market"}, {255, 150, u"- bread and butter for the trip"}, {310, 150, u"- cheese"}},
+         {1, 1, 1},
+         {}},
+        {"centred lines", {{200, -1, title1}, {255, -1, title2}}, {2}, {4}},
+        {"lines ending at one x", {{200, -2, kBody}, {255, -2, u"and came back before the evening"}, {310, -2, u"wind rose over the hills"}},
+         {3},
+         {2}},
+        // A lone line centred under centred paragraphs is centred; one flush left stays left.
+        {"a lone centred line between centred paragraphs",
+         {{200, -1, title1}, {255, -1, title2}, {400, -1, u"The Lone Line on"}, {600, -1, title1}, {655, -1, title2}},
+         {2, 1, 2},
+         {4, 4, 4}},
+        {"a lone left line between centred paragraphs",
+         {{200, -1, title1}, {255, -1, title2}, {400, 150, u"The Lone Line on"}, {600, -1, title1}, {655, -1, title2}},
+         {2, 1, 2},
+         {4, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        Builder page(2400, 1200);
+        page.text_zone(150, 2200, 100, 1000);
+        for (const Line& l : c.lines) {
+            const Style style{Face::Serif, l.points};
+            const int width = page.measure(l.text, style);
+            const int x = l.x == -1 ? 1175 - width / 2 : l.x == -2 ? 2000 - width : l.x;
+            page.line(l.baseline, x, words_at(page, x, l.text, style), style);
+        }
+        Formatted f(page, false, "paragraph_rules");
+        const auto paragraphs = f.doc->nodes("//P");
+        ASSERT_EQ(paragraphs.size(), c.lineCounts.size()) << c.name << "\n" << f.log;
+        for (size_t i = 0; i < paragraphs.size(); ++i) {
+            EXPECT_EQ(f.doc->number(("count((//P)[" + std::to_string(i + 1) + "]/L)").c_str()), c.lineCounts[i])
+                << c.name << " paragraph " << i;
+            if (i < c.aligns.size() && c.aligns[i])
+                EXPECT_EQ(style_attr(f, paragraphs[i], "align"), std::to_string(c.aligns[i])) << c.name << " paragraph " << i;
+        }
+        // Every paragraph lies in one frame, every frame in the zone: no line is lost or doubled.
+        EXPECT_EQ(f.doc->number("count(//FP/P/L)"), int(c.lines.size())) << c.name;
+    }
+}
+
+TEST(FormatPages, IndentedFirstLineIsTheStylesIndent)
+{
+    Builder page(2400, 1200);
+    page.text_zone(150, 2200, 100, 1000);
+    // The first line is set 100 pixels in and ends where the others do, as in justified text.
+    const int right = 150 + page.measure(kBody, body);
+    auto first = words_at(page, 250, kBody.substr(0, kBody.rfind(u' ')), body);
+    first.push_back({u"evening", -1, right});
+    page.line(200, 250, first, body);
+    for (int baseline : {255, 310})
+        page.line(baseline, 150, words_at(page, 150, kBody, body), body);
+    Formatted f(page, false, "indent");
+    const auto paragraphs = f.doc->nodes("//P");
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_NEAR(std::atoi(style_attr(f, paragraphs[0], "indent").c_str()), 100, 3);
+    EXPECT_EQ(style_attr(f, paragraphs[0], "align"), "3"); // all three lines end at one x
+}
+
+// A right-to-left zone gives the paragraphs of its mirror image, with left and right exchanged in
+// its styles.
+TEST(FormatPages, RightToLeftZoneReadsLikeItsMirrorImage)
+{
+    const int W = 2400;
+    auto build = [&](Builder& page, int mirror) {
+        page.text_zone(150, 2200, 100, 1000);
+        page.line(200, 150, words_at(page, 150, u"Harbour Report of the Year", body, mirror), body);
+        for (int i = 0; i < 3; ++i)
+            page.line(330 + 55 * i, 400, words_at(page, 400, kBody, body, mirror), body);
+        page.line(495, 400, words_at(page, 400, u"and home again.", body, mirror), body);
+    };
+    Builder ltr(W, 1200), rtl(W, 1200);
+    build(ltr, 0);
+    build(rtl, W);
+    Formatted a(ltr, false, "left_to_right");
+    Formatted b(rtl, false, "right_to_left", [](stt_infos* env) {
+        for (int z = env->zones->first; z >= 0; z = env->zones->next(z))
+            (*env->zones)[z].text_direction = 2;
+    });
+    const auto pa = a.doc->nodes("//P"), pb = b.doc->nodes("//P");
+    ASSERT_EQ(pa.size(), 2u) << a.log;
+    ASSERT_EQ(pb.size(), pa.size()) << b.log;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(a.doc->number(("count((//P)[" + n + "]/L)").c_str()), b.doc->number(("count((//P)[" + n + "]/L)").c_str()));
+        const int alignA = std::atoi(style_attr(a, pa[i], "align").c_str());
+        const int alignB = std::atoi(style_attr(b, pb[i], "align").c_str());
+        EXPECT_EQ(alignB, alignA == 1 ? 2 : alignA == 2 ? 1 : alignA) << i;
+        EXPECT_NEAR(std::atoi(style_attr(b, pb[i], "lmargin").c_str()), std::atoi(style_attr(a, pa[i], "rmargin").c_str()), 12) << i;
+        EXPECT_NEAR(std::atoi(style_attr(b, pb[i], "rmargin").c_str()), std::atoi(style_attr(a, pa[i], "lmargin").c_str()), 12) << i;
+        // The paragraph's box is the mirror image too, in page coordinates.
+        const auto ra = a.doc->nodes(("(//P)[" + n + "]/R").c_str()), rb = b.doc->nodes(("(//P)[" + n + "]/R").c_str());
+        ASSERT_EQ(ra.size(), 1u);
+        ASSERT_EQ(rb.size(), 1u);
+        EXPECT_NEAR(iattr(rb[0], "x"), W - iattr(ra[0], "x") - iattr(ra[0], "w"), 12) << i;
+    }
+    // The body has the left margin 250 past the heading in the left-to-right page.
+    EXPECT_NEAR(std::atoi(style_attr(a, pa[1], "lmargin").c_str()), 250, 12);
+}
+
+// A vertical zone is grouped into paragraphs too, and its records come back in page coordinates.
+TEST(FormatPages, VerticalZoneParagraphsInPageCoordinates)
+{
+    Builder page(2400, 1400);
+    page.text_zone(150, 2200, 100, 1200);
+    for (int i = 0; i < 4; ++i)
+        page.line(200 + 55 * i, 150, words_at(page, 150, kBody, body), body);
+    std::vector<std::array<int, 4>> before;
+    Formatted f(page, false, "vertical", [&](stt_infos* env) {
+        for (int z = env->zones->first; z >= 0; z = env->zones->next(z))
+            (*env->zones)[z].text_direction = 1;
+        for (int l = env->lines->first; l >= 0; l = env->lines->next(l)) {
+            const vek_rect& r = (*env->lines)[l].rect;
+            before.push_back({r.x0, r.x1, r.y0, r.y1});
+        }
+    });
+    const auto paragraphs = f.doc->nodes("//P");
+    ASSERT_FALSE(paragraphs.empty()) << f.log;
+    EXPECT_EQ(f.doc->number("count(//FP/P/L)"), 4);
+    // Lines keep their rectangles; each paragraph's box is the union of its lines' boxes.
+    const auto lines = f.doc->nodes("//L/R");
+    ASSERT_EQ(lines.size(), before.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(iattr(lines[i], "x"), before[i][0]);
+        EXPECT_EQ(iattr(lines[i], "x") + iattr(lines[i], "w"), before[i][1]);
+    }
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        const std::string n = "(//P)[" + std::to_string(i + 1) + "]";
+        const int x = f.doc->number((n + "/R/@x").c_str()), y = f.doc->number((n + "/R/@y").c_str());
+        int lx = INT32_MAX, ly = INT32_MAX;
+        for (xmlNodePtr r : f.doc->nodes((n + "/L/R").c_str()))
+            lx = std::min(lx, iattr(r, "x")), ly = std::min(ly, iattr(r, "y"));
+        EXPECT_EQ(x, lx) << i;
+        EXPECT_EQ(y, ly) << i;
+    }
+}
+
+// Two columns of three stacked paragraph zones: a paragraph narrower than its column is widened
+// to the column's main text range.
+TEST(FormatPages, NarrowZoneWidenedToItsColumn)
+{
+    Builder page(2400, 2000);
+    const std::u16string longLine = u"the ferry crossed the bay in the morning and";
+    const std::u16string shortLine = u"came back in the evening";
+    for (int column = 0; column < 2; ++column) {
+        const int x = 150 + column * 1150;
+        for (int row = 0; row < 3; ++row) {
+            const int top = 150 + row * 500;
+            page.text_zone(x, x + 1000, top, top + 350);
+            for (int i = 0; i < 5; ++i) {
+                const std::u16string& text = column == 0 && row == 1 ? shortLine : longLine;
+                page.line(top + 60 + i * 55, x, words_at(page, x, text, body), body);
+            }
+        }
+    }
+    Formatted f(page, false, "widened");
+    const auto zones = f.doc->nodes("//ZONE/TEXT/R");
+    ASSERT_EQ(zones.size(), 6u);
+    std::vector<int> widths;
+    for (xmlNodePtr r : zones)
+        widths.push_back(iattr(r, "w"));
+    const int full = page.measure(longLine, body), narrow = page.measure(shortLine, body);
+    ASSERT_LT(narrow + 100, full);
+    for (int w : widths)
+        EXPECT_GE(w, full - 20) << "every zone spans its column's text";
+}
+
+// The 0/O and 1/I confusions of a recogniser that read every round character as O and every
+// upright stroke as 1, undone by the widths inside the font.
+int round_or_stroke(const VekError*, stt_al*, int key, int n, uint16_t* text, uint8_t* weight)
+{
+    if (key == 7 && n == 0) {
+        text[0] = 'o', text[1] = 0, *weight = 10;
+        return 0;
+    }
+    if ((key == 9 || key == 10) && (n == 0 || n == 1)) {
+        text[0] = n == 0 ? '1' : 1, text[1] = 0, *weight = n == 0 ? 5 : 10;
+        return 0;
+    }
+    return -1;
+}
+int confirmed_digit(const VekError*, stt_al*, int key, int* index)
+{
+    *index = key == 10 ? 1 : -1;
+    return 0;
+}
+int confirmed_none(const VekError*, stt_al*, int, int* index)
+{
+    *index = -1;
+    return 0;
+}
+
+TEST(FormatPages, ZeroOhOneAndIReadByWidth)
+{
+    // Words read right first, so that the font is measured as what it is.
+    const std::u16string truth = u"Harbour Road Station O0O0OO0 0OO0O00 I1I1II1 1I1I1I1";
+    Builder page(2400, 800);
+    page.text_zone(150, 2200, 100, 700);
+    const Style sans{Face::Sans, 12};
+    page.line(300, 150, words_at(page, 150, truth, sans), sans);
+    VekStages saved = vek_stages();
+    VekStages fake = saved;
+    fake.alproalt = round_or_stroke;
+    fake.alproalt_get_confirmed_digit = confirmed_digit;
+    fake.alproalt_get_confirmed = confirmed_none;
+    vek_stages_install(fake);
+    Formatted f(page, false, "ambiguity", [](stt_infos* env) {
+        ASSERT_NE(env->shapes, nullptr); // opaque to the check, which reads it through the stand-ins
+        for (int b = env->blobs->first; b >= 0; b = env->blobs->next(b)) {
+            sblob& blob = (*env->blobs)[b];
+            const uint16_t c = blob.alternatives[0];
+            if (c == '0' || c == 'O') {
+                blob.alternatives[0] = 'O', blob.shape = 7, blob.alt() = 0;
+            } else if (c == '1' || c == 'I') {
+                // The decision marked the strokes it doubted; the library confirmed the digits.
+                blob.alternatives[0] = '1', blob.shape = c == '1' ? 10 : 9, blob.alt() = 1;
+                blob.status = c == 'I' ? 1 : 0;
+            }
+        }
+    });
+    vek_stages_install(saved);
+    std::string read;
+    for (xmlNodePtr w : f.doc->nodes("//W")) {
+        if (!read.empty())
+            read += ' ';
+        for (xmlNodePtr s : f.doc->nodes(("//W[@id='" + attr(w, "id") + "']/BLOBS/B/S").c_str())) {
+            xmlChar* t = xmlNodeGetContent(s);
+            read += reinterpret_cast<const char*>(t);
+            xmlFree(t);
+        }
+    }
+    EXPECT_EQ(read, std::string(truth.begin(), truth.end())) << f.log;
+}
+
+// Table rules measured on the ink: a border width the segmentation got wrong is replaced by the
+// rules' real thickness.
+TEST(FormatPages, TableBordersMeasuredOnTheInk)
+{
+    Builder page(2400, 1400);
+    page.table(150, 2151, 300, 720, 3, 3,
+               {u"Route", u"Adult", u"Child", u"North Harbour", u"4.50", u"2.00", u"South", u"112.75", u"Family of four"}, body,
+               {1, 2, 4});
+    Formatted f(page, false, "table_ink", [](stt_infos* env) {
+        int k = 0;
+        for (int c = env->cells->first; c >= 0; c = env->cells->next(c), ++k)
+            for (uint8_t& w : (*env->cells)[c].border_width)
+                w = uint8_t(k % 2 ? 7 : 5);
+    });
+    const auto styles = f.doc->nodes("//CSTYLE");
+    ASSERT_FALSE(styles.empty());
+    for (xmlNodePtr s : styles)
+        for (const char* side : {"lw", "rw", "tw", "bw"})
+            EXPECT_EQ(iattr(s, side), 3) << side;
 }
 
 } // namespace

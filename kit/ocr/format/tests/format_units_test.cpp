@@ -1,10 +1,13 @@
 // The formatter's pieces on small hand-made records: the colour table, section detection, the
-// hyperlink test.
+// hyperlink test, rule thickness, the 0/O width check.
 #include "fo_common.h"
 #include "fo_format.h"
+#include "text/AllFontMetrics.h"
+#include "vek_stages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -19,7 +22,7 @@ struct Samples {
     GShapeList gshapes;
     BarcodeList barcodes;
     VekFormatInput in;
-    fo::Page page{nullptr, &in, zones, sides, cells, lines, words, blobs, gshapes, barcodes, {}, {}};
+    fo::Page page{nullptr, &in, zones, sides, cells, lines, words, blobs, gshapes, barcodes, {}, {}, {}};
 };
 
 TEST(ColourTable, CloseSamplesShareAnEntryByType)
@@ -122,6 +125,213 @@ TEST(Hyperlinks, EmailAndUrl)
         t.push_back(0);
         EXPECT_EQ(vek_fo_is_email_url(t.data()), c.kind);
     }
+}
+
+// A 1-bit image with black rectangles.
+struct Bitmap {
+    int rows, cols, bpr;
+    std::vector<uint8_t> bits;
+    Bitmap(int r, int c) : rows(r), cols(c), bpr((c + 7) / 8), bits(size_t(r) * size_t(bpr), 0) {}
+    void fill(int x0, int x1, int y0, int y1, bool black = true)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                uint8_t& b = bits[size_t(y) * size_t(bpr) + size_t(x / 8)];
+                b = black ? uint8_t(b | (0x80 >> (x % 8))) : uint8_t(b & ~(0x80 >> (x % 8)));
+            }
+    }
+};
+
+TEST(RuleThickness, LinesSnapOntoTheInk)
+{
+    struct Case {
+        const char* name;
+        bool vertical, reverse;
+        int lineFrom, lineTo; // ink across the line (columns of a vertical line, rows of a horizontal one)
+        int given, thickness; // the given position across and the thickness given in
+        int first, end;       // the line's extent along
+        int status, position, measured;
+    };
+    const Case cases[] = {
+        {"three pixels, centre 3 right of the given x", true, false, 52, 55, 50, 3, 10, 90, 0, 53, 3},
+        {"already centred", true, false, 49, 52, 50, 3, 10, 90, 0, 50, 3},
+        {"horizontal rule 3 rows below", false, false, 63, 68, 62, 5, 5, 95, 0, 65, 5},
+        {"white rule in reverse video", true, true, 52, 55, 50, 3, 10, 90, 0, 53, 3},
+        {"outside the window: not found", true, false, 70, 73, 50, 3, 10, 90, 0, 50, 1},
+        {"width 0 is not measured", true, false, 52, 55, 50, 0, 10, 90, 0, 50, 0},
+        {"a line of no length is one pixel thick", true, false, 52, 55, 50, 3, 40, 40, 0, 50, 1},
+        {"a line running backwards fails", true, false, 52, 55, 50, 3, 90, 10, -1, 50, 3},
+    };
+    for (const Case& c : cases) {
+        Bitmap im(128, 128);
+        if (c.reverse)
+            im.fill(0, 128, 0, 128);
+        if (c.vertical)
+            im.fill(c.lineFrom, c.lineTo, 0, 128, !c.reverse);
+        else
+            im.fill(0, 128, c.lineFrom, c.lineTo, !c.reverse);
+        int t = c.given >= 0 ? c.thickness : 0, a = -1, b = -1;
+        const int status = c.vertical ? fo::vek_fo_thick_vert(im.bits.data(), im.rows, im.cols, im.bpr, c.reverse, &t,
+                                                               c.given, c.first, c.given, c.end, &a, &b)
+                                      : fo::vek_fo_thick_horz(im.bits.data(), im.rows, im.cols, im.bpr, c.reverse, &t,
+                                                               c.first, c.given, c.end, c.given, &a, &b);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(t, c.measured) << c.name;
+        if (status == 0) {
+            EXPECT_EQ(a, c.position) << c.name;
+            EXPECT_EQ(b, c.position) << c.name;
+        }
+    }
+}
+
+TEST(RuleThickness, CellBordersAndRulesOfAPage)
+{
+    Samples s;
+    Bitmap im(300, 600);
+    // A cell between two vertical rules 3 pixels wide that the segmentation placed a pixel off
+    // and called 6 wide (it has no top or bottom border); a horizontal rule of 400 by 6 pixels
+    // whose corners lie 3 rows above its ink.
+    im.fill(100, 103, 50, 153);
+    im.fill(300, 303, 50, 153);
+    im.fill(100, 500, 253, 259);
+    s.in.bitmap = im.bits.data();
+    s.in.height = im.rows, s.in.width = im.cols, s.in.bytesPerRow = im.bpr;
+    const int z = s.zones.insert(-2);
+    s.zones[z] = stt_zone{};
+    s.zones[z].type = ZONE_TABLE;
+    const int c = s.cells.insert(-2);
+    s.cells[c] = cell{};
+    s.cells[c].zone = z;
+    cell& ruled = s.cells[c];
+    ruled.border_width[0] = ruled.border_width[1] = 6;
+    ruled.corners[0] = {99, 50}, ruled.corners[1] = {299, 50}, ruled.corners[2] = {99, 152}, ruled.corners[3] = {299, 152};
+    const int g = s.gshapes.insert(-2);
+    s.gshapes[g] = stt_gshape{};
+    s.gshapes[g].corners[0] = {100, 250}, s.gshapes[g].corners[1] = {500, 250};
+    s.gshapes[g].corners[2] = {100, 256}, s.gshapes[g].corners[3] = {500, 256};
+    ASSERT_EQ(fo::vek_fo_thickness(s.page), 0);
+    // The cell's sides sit on the centres of its rules, three pixels wide.
+    EXPECT_EQ(ruled.corners[0].x, 101);
+    EXPECT_EQ(ruled.corners[2].x, 101);
+    EXPECT_EQ(ruled.corners[1].x, 301);
+    EXPECT_EQ(ruled.corners[3].x, 301);
+    EXPECT_EQ(ruled.corners[0].y, 50);
+    EXPECT_EQ(ruled.corners[2].y, 152);
+    EXPECT_EQ(std::vector<int>(std::begin(ruled.border_width), std::end(ruled.border_width)), (std::vector<int>{3, 3, 0, 0}));
+    // The rule: a horizontal one, its ends the midpoints of its sides moved onto the ink.
+    const stt_gshape& rule = s.gshapes[g];
+    EXPECT_EQ(rule.work[0], 100);
+    EXPECT_EQ(rule.work[1], 500);
+    EXPECT_EQ(rule.work[2], 255);
+    EXPECT_EQ(rule.work[3], 255);
+    EXPECT_EQ(rule.center.y, 255);
+    EXPECT_EQ(rule.dim[0], 6);
+    EXPECT_EQ(rule.dim[1], 400);
+}
+
+TEST(RuleThickness, BorderWidthsOnePixelApartBecomeTheCommonerOne)
+{
+    struct Case {
+        std::vector<int> before, after;
+    };
+    const Case cases[] = {
+        {{2, 2, 2, 3, 3, 5}, {2, 2, 2, 2, 2, 5}},
+        {{3, 3, 2, 4, 0, 0}, {3, 3, 3, 3, 0, 0}},
+        {{1, 2, 2, 3, 3, 4}, {2, 2, 2, 2, 2, 4}},
+    };
+    for (const Case& k : cases) {
+        Samples s; // no page image: the widths are only made uniform
+        for (size_t i = 0; i < k.before.size(); i += 2) {
+            const int c = s.cells.insert(-2);
+            s.cells[c] = cell{};
+            s.cells[c].border_width[0] = uint8_t(k.before[i]);
+            s.cells[c].border_width[1] = uint8_t(k.before[i + 1]);
+        }
+        ASSERT_EQ(fo::vek_fo_thickness(s.page), 0);
+        std::vector<int> after;
+        for (int c = s.cells.first; c >= 0; c = s.cells.next(c))
+            after.push_back(s.cells[c].border_width[0]), after.push_back(s.cells[c].border_width[1]);
+        EXPECT_EQ(after, k.after);
+    }
+}
+
+// The shape library as the 0/O check reads it: shape 7 is the round shape whose alternative 0
+// reads "o"; shape 8 is a zero the library knows.
+int library_alternative(const VekError*, stt_al*, int key, int n, uint16_t* text, uint8_t* weight)
+{
+    if (n != 0 || (key != 7 && key != 8))
+        return -1;
+    text[0] = key == 7 ? 'o' : '0', text[1] = 0;
+    *weight = 10;
+    return 0;
+}
+int library_none(const VekError*, stt_al*, int, int* index)
+{
+    *index = -1;
+    return 0;
+}
+
+TEST(Ambiguity, ZeroAndOhSplitByWidthInsideAFont)
+{
+    struct Case {
+        const char* name;
+        int resolution, languageScript, hebrew;
+        std::vector<int> widths;
+        int shape;
+        const char* expected; // readings after the check, one per width
+    };
+    const std::vector<int> widths = {20, 21, 20, 28, 29, 28};
+    const Case cases[] = {
+        {"two clusters", 300, 0, 0, widths, 7, "000OOO"},
+        {"120 dpi is left alone", 120, 0, 0, widths, 7, "OOOOOO"},
+        {"another script class", 300, 3, 0, widths, 7, "OOOOOO"},
+        {"Hebrew", 300, 0, 1, widths, 7, "OOOOOO"},
+        {"a font of five characters", 300, 0, 0, {20, 21, 20, 28, 29}, 7, "OOOOO"},
+        {"zeros the library knows", 300, 0, 0, widths, 8, "OOOOOO"},
+        {"widths 20 and 22 never split", 300, 0, 0, {20, 22, 20, 22, 20, 22}, 7, "OOOOOO"},
+    };
+    VekStages saved = vek_stages();
+    VekStages fake = saved;
+    fake.alproalt = library_alternative;
+    fake.alproalt_get_confirmed_digit = library_none;
+    fake.alproalt_get_confirmed = library_none;
+    vek_stages_install(fake);
+    for (const Case& c : cases) {
+        Samples s;
+        static const common::AllFontMetrics noFaces;
+        s.in.fontMetrics = &noFaces;
+        s.in.shapes = reinterpret_cast<stt_al*>(&s); // opaque to the check
+        s.in.resolution = c.resolution;
+        s.in.languageScript = c.languageScript;
+        s.in.hebrew = c.hebrew;
+        fo::Subword sw;
+        sw.font = 0;
+        int x = 100;
+        for (int w : c.widths) {
+            const int b = s.blobs.insert(-2);
+            s.blobs[b] = sblob{};
+            s.blobs[b].rect = {int16_t(x), int16_t(x + w), 100, 140};
+            s.blobs[b].origin_y = 140;
+            s.blobs[b].alternatives[0] = 'O';
+            s.blobs[b].shape = c.shape;
+            s.blobs[b].alt() = 0;
+            sw.blobs.push_back(b);
+            x += w + 5;
+        }
+        sw.rect = {100, int16_t(x), 100, 140};
+        s.page.subwords.push_back(sw);
+        FontPool fonts;
+        const int f = fonts.insert(-2);
+        fonts[f] = stt_font{};
+        fonts[f].blob_count = int(c.widths.size());
+        fonts[f].size = 120, fonts[f].stretch = fonts[f].stretch_before = 100;
+        ASSERT_EQ(fo::vek_fo_ambiguity_verify(s.page, fonts), 0) << c.name;
+        std::string read;
+        for (int b : sw.blobs)
+            read.push_back(char(s.blobs[b].alternatives[0]));
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+    vek_stages_install(saved);
 }
 
 } // namespace

@@ -137,6 +137,16 @@ int Builder::set(int x, int baseline, const std::u16string& text, const Style& s
     return x;
 }
 
+int Builder::measure(const std::u16string& text, const Style& style) const
+{
+    FT_Face face = impl_->face(style.face, style.points, dpi_);
+    int width = 0;
+    for (char16_t c : text)
+        if (!FT_Load_Char(face, c, FT_LOAD_DEFAULT))
+            width += int(face->glyph->advance.x >> 6);
+    return width;
+}
+
 int Builder::line(int baseline, int x, const std::vector<Word>& words, const Style& style)
 {
     LineRec rec;

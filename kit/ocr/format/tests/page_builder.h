@@ -59,6 +59,8 @@ public:
     int bytes_per_row() const { return bpr_; }
     const std::vector<uint8_t>& rgb() const { return rgb_; }
     bool glyph_set(char16_t c, Face face) const;
+    // The advance width of a text in pixels, as it would be set.
+    int measure(const std::u16string& text, const Style& style) const;
 
     struct Blob {
         int x0, x1, y0, y1;
