@@ -739,4 +739,107 @@ TEST(FormatPages, TableBordersMeasuredOnTheInk)
             EXPECT_EQ(iattr(s, side), 3) << side;
 }
 
+// A word of a few letters alone on its line, set a little smaller than the body in the same
+// face, measures as a font of its own; the small-family pass gives it the body's font.
+TEST(FormatPages, ShortWordJoinsTheBodyFontOfItsFamily)
+{
+    struct Case {
+        const char* name;
+        std::u16string word;
+        double points;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"same face, a little smaller", u"ok", 10.5, true},
+        {"same face, same size", u"ok", 11, true},
+        {"much larger", u"ok", 22, false},
+    };
+    for (const Case& c : cases) {
+        Builder page(2400, 1200);
+        page.text_zone(150, 2200, 100, 1000);
+        for (int i = 0; i < 4; ++i)
+            page.line(200 + 55 * i, 150, words_at(page, 150, kBody, body), body);
+        const Style small{Face::Serif, c.points};
+        page.line(500, 150, words_at(page, 150, c.word, small), small);
+        Formatted f(page, false, "small_family");
+        const std::string bodyFont = attr(f.doc->nodes("(//L)[1]//B")[0], "font");
+        const auto wordBlobs = f.doc->nodes("(//L)[5]//B");
+        ASSERT_EQ(wordBlobs.size(), c.word.size()) << c.name;
+        for (xmlNodePtr b : wordBlobs)
+            EXPECT_EQ(attr(b, "font") == bodyFont, c.joins) << c.name;
+    }
+}
+
+// A line without characters (a rule the segmentation kept as a line, say) stands alone between
+// the paragraphs around it; formatting goes on and the line keeps its place.
+TEST(FormatPages, LineWithoutWordsStandsAlone)
+{
+    Builder page(2400, 1200);
+    page.text_zone(150, 2200, 100, 1000);
+    for (int baseline : {200, 255})
+        page.line(baseline, 150, words_at(page, 150, kBody, body), body);
+    const int empty = page.line(310, 150, std::vector<Builder::Word>{}, body);
+    for (int baseline : {365, 420})
+        page.line(baseline, 150, words_at(page, 150, kBody, body), body);
+    Formatted f(page, false, "empty_line", [&](stt_infos* env) {
+        int k = 0;
+        for (int l = env->lines->first; l >= 0; l = env->lines->next(l), ++k)
+            if (k == empty) {
+                (*env->lines)[l].rect = {150, 1500, 275, 310}; // its bottom is its baseline
+                (*env->lines)[l].height = 35;
+            }
+    });
+    EXPECT_EQ(f.doc->number("count(//FP)"), 3) << f.log;
+    const auto paragraphs = f.doc->nodes("//P");
+    ASSERT_EQ(paragraphs.size(), 3u);
+    for (auto [i, lines] : {std::pair{1, 2}, {2, 1}, {3, 2}})
+        EXPECT_EQ(f.doc->number(("count((//P)[" + std::to_string(i) + "]/L)").c_str()), lines) << i;
+    EXPECT_EQ(f.doc->number("count((//P)[2]/L/W)"), 0);
+    // Its style takes the page's body font, and the page's ordinary colours.
+    EXPECT_EQ(style_attr(f, paragraphs[1], "font"), style_attr(f, paragraphs[0], "font"));
+    EXPECT_EQ(style_attr(f, paragraphs[1], "fcolor"), style_attr(f, paragraphs[0], "fcolor"));
+}
+
+// The tab stops of a right-to-left price list are its mirror image's, reflected once: a stop
+// that both a frame's and a paragraph's style name is not reflected twice.
+TEST(FormatPages, RightToLeftTabStopsAreReflectedOnce)
+{
+    const int W = 2400;
+    auto build = [&](Builder& page, bool mirror) {
+        page.text_zone(150, 2200, 100, 900);
+        const std::vector<std::pair<std::u16string, std::u16string>> rows = {
+            {u"Coffee", u"2.50"}, {u"Tea", u"1.80"}, {u"Hot chocolate", u"3.20"}, {u"Lemonade", u"12.00"}};
+        int y = 200;
+        for (const auto& [item, price] : rows) {
+            const int itemWidth = page.measure(item, body), dotsWidth = page.measure(u"..............................", body);
+            const int priceWidth = page.measure(price, body);
+            if (!mirror)
+                page.line(y, 150, {{item, 150}, {u"..............................", 700}, {price, 1500 - priceWidth}}, body);
+            else
+                page.line(y, W - 150 - itemWidth,
+                          {{price, W - 1500}, {u"..............................", W - 700 - dotsWidth}, {item, W - 150 - itemWidth}},
+                          body);
+            y += 70;
+        }
+    };
+    Builder ltr(W, 1200), rtl(W, 1200);
+    build(ltr, false);
+    build(rtl, true);
+    Formatted a(ltr, false, "tabs_ltr");
+    Formatted b(rtl, false, "tabs_rtl", [](stt_infos* env) {
+        for (int z = env->zones->first; z >= 0; z = env->zones->next(z))
+            (*env->zones)[z].text_direction = 2;
+    });
+    // The price's stop of each line: right-aligned at its right edge in the page read left to
+    // right, left-aligned at its left edge (the mirror of that) in the page read right to left.
+    const auto ta = a.doc->nodes("//TAB[@leader='1']"), tb = b.doc->nodes("//TAB[@leader='1']");
+    ASSERT_FALSE(ta.empty()) << a.log;
+    ASSERT_EQ(tb.size(), ta.size()) << b.log;
+    for (size_t i = 0; i < ta.size(); ++i) {
+        EXPECT_EQ(iattr(ta[i], "align"), 2);
+        EXPECT_EQ(iattr(tb[i], "align"), 1);
+        EXPECT_NEAR(iattr(tb[i], "value"), W - iattr(ta[i], "value"), 12) << i;
+    }
+}
+
 } // namespace
