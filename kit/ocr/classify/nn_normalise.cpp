@@ -128,3 +128,40 @@ const uint32_t* nnredhei(const uint32_t* bitmap, int rows, int width, int* first
     *end = b / wpr + 1;
     return bitmap + size_t(*first) * size_t(wpr);
 }
+
+uint32_t* nnsegmt3(int first, int end, const uint32_t* src, int rows, int width, uint32_t* dst, int* firstRow,
+                   int* endRow, int* newWidth)
+{
+    // Columns outside the bitmap would read past its rows.
+    if (first < 0 || end > width || end <= first || rows <= 0)
+        return nullptr;
+    const int n = end - first;
+    *newWidth = n;
+    const int sw = (width + 31) / 32, dw = (n + 31) / 32;
+    const int shift = first % 32, from = first / 32;
+    const uint32_t lastMask = n % 32 ? ~(0xFFFFFFFFu >> (n % 32)) : 0xFFFFFFFFu;
+    for (int r = 0; r < rows; ++r) {
+        const uint32_t* s = src + size_t(r) * sw + from;
+        uint32_t* d = dst + size_t(r) * dw;
+        const int available = sw - from;
+        for (int i = 0; i < dw; ++i) {
+            uint32_t w = s[i] << shift;
+            if (shift && i + 1 < available)
+                w |= s[i + 1] >> (32 - shift);
+            d[i] = w;
+        }
+        d[dw - 1] &= lastMask;
+    }
+    const size_t total = size_t(rows) * dw;
+    size_t a = 0;
+    while (a < total && dst[a] == 0)
+        ++a;
+    if (a == total)
+        return nullptr;
+    size_t b = total;
+    while (dst[b - 1] == 0)
+        --b;
+    *firstRow = int(a / size_t(dw));
+    *endRow = int((b - 1) / size_t(dw)) + 1;
+    return dst + size_t(*firstRow) * dw;
+}

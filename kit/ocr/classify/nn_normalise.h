@@ -21,3 +21,9 @@ int nnwridth(const uint32_t* bitmap, int rows, int width, int* left, int* right)
 const uint32_t* nnredhei(const uint32_t* bitmap, int rows, int width, int* first, int* end);
 // Splits N lines into M groups as evenly as the line pattern allows (N >= M): group k's size.
 void nn_distribute(int n, int m, int* sizes);
+// Cuts columns first .. end - 1 of every row into dst as rows of (end - first + 31) / 32 words,
+// left aligned, bits past the cut cleared (dst may be src: rows are repacked in place). Writes
+// the cut's width, its first black row and one past its last; the first black row inside dst, or
+// null when the cut holds no black pixel or the columns lie outside 0 .. width.
+uint32_t* nnsegmt3(int first, int end, const uint32_t* src, int rows, int width, uint32_t* dst, int* firstRow,
+                   int* endRow, int* newWidth);

@@ -13,6 +13,8 @@ struct typ_feat {
     uint16_t width = 0;
     uint16_t row_words = 0;
     uint32_t size = 0;
+    int16_t reduction = 0; // halvings the bitmap went through; only equal levels are compared
+    uint16_t boldness = 0; // share of interior black pixels, 0..255
 };
 
 // Test kinds.

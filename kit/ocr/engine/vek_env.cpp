@@ -7,7 +7,7 @@
 #include "vek_charsets.h"
 #include "vek_export.h"
 #include "vek_format_records.h"
-#include "vek_shapes.h"
+#include "al_library.h"
 #include "vek_stages.h"
 
 #include "text/AllFontMetrics.h"

@@ -11,7 +11,7 @@
 #include "lexicon.h"
 #include "resample.h"
 #include "vek_logger.h"
-#include "vek_shapes.h"
+#include "al_library.h"
 #include "vek_aloneocr.h"
 #include "vek_standin_stages.h"
 #include "nn_dictionary.h"
@@ -36,9 +36,6 @@
 #include <new>
 
 int vek_asian_bundle_language(void* library, void* engine);
-
-stt_al* vek_shapes_minimal_init(const VekError*) { return new (std::nothrow) stt_al; }
-void vek_shapes_minimal_quit(const VekError*, stt_al* shapes) { delete shapes; }
 
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.
 namespace {
@@ -239,14 +236,25 @@ VekStages vek_stages_default()
     // Segmentation's component seeding
     s.sp_boxes_seed = seed_components;
     // Shapes and the Asian bridge
-    s.alshinit = vek_shapes_minimal_init;
-    s.alshquit = vek_shapes_minimal_quit;
-    s.alprseek_s = vek_shapes_minimal_seek;
-    s.alpradap_s = vek_shapes_minimal_adapt;
-    s.alarinit = vek_shapes_minimal_init;
-    s.alarquit = vek_shapes_minimal_quit;
-    s.alpginit = vek_shapes_minimal_page_start;
-    s.alpgquit = vek_shapes_minimal_page_end;
+    s.alshinit = alshinit;
+    s.alshquit = alshquit;
+    s.alshnew = alshnew;
+    s.alshload = alshload;
+    s.alshsave = alshsave;
+    s.alarinit = alshinit;
+    s.alarquit = alshquit;
+    s.alprseek_s = alprseek_s;
+    s.alpradap_s = alpradap_s;
+    s.alproaltn = alproaltn;
+    s.alproalt = alproalt;
+    s.alprowgt = alprowgt;
+    s.alpglbadd = alpglbadd;
+    s.alpginit = alpginit;
+    s.alpgquit = alpgquit;
+    s.vek_al_nbr_key_pro = vek_al_nbr_key_pro;
+    s.alproreject_condition = alproreject_condition;
+    s.alproreject_do = alproreject_do;
+    s.alproalt_get_match_index = alproalt_get_match_index;
     // Zoning and reading order
     s.vek_zn_texts = zoning;
     s.vek_zn_texts_order = vek_zn_texts_order;

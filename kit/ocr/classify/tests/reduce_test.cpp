@@ -138,3 +138,53 @@ TEST(Splitting, WidthWindowsAndDepthLimit)
     auto failing = [](int, int, int, int, int, uint32_t*, typ_feat*, const tp_split_results&) { return -1; };
     EXPECT_EQ(tprmatch(nullptr, failing, 0, 0, 0, s.planes.data(), &s.feat, {&found, a, a, a, a}), -1);
 }
+
+#include "nn_normalise.h"
+
+// Column cuts: across word boundaries, in place, trimmed to their black rows, refused outside.
+TEST(ColumnCut, CutsShiftsAndFindsBlackRows)
+{
+    // Four rows of 70 columns: ink at columns 30..35 on row 1 and column 69 on row 2.
+    const int width = 70, words = 3;
+    Rows bitmap(size_t(4 * words), 0u);
+    auto set = [&](Rows& b, int w, int r, int c) { b[size_t(r * w + c / 32)] |= 0x80000000u >> (c % 32); };
+    for (int c = 30; c <= 35; ++c)
+        set(bitmap, words, 1, c);
+    set(bitmap, words, 2, 69);
+    struct Case {
+        int first, end;
+        bool black;
+        int firstRow, endRow;
+        uint32_t row1word0;
+    };
+    const Case cases[] = {
+        { 30, 36, true, 1, 2, 0xFC000000u },  // the ink alone, from the middle of a word
+        { 32, 70, true, 1, 3, 0xF0000000u },  // from a word boundary
+        { 0, 30, false, 0, 0, 0 },            // white
+        { 36, 69, false, 0, 0, 0 },           // white up to the last column
+        { 29, 31, true, 1, 2, 0x40000000u },  // two columns, one of them ink
+    };
+    for (const Case& c : cases) {
+        Rows out(bitmap.size(), 0xDEADBEEFu);
+        int a = -1, b = -1, n = -1;
+        const uint32_t* p = nnsegmt3(c.first, c.end, bitmap.data(), 4, width, out.data(), &a, &b, &n);
+        EXPECT_EQ(n, c.end - c.first);
+        EXPECT_EQ(p != nullptr, c.black) << c.first;
+        if (!c.black)
+            continue;
+        const int dw = (n + 31) / 32;
+        EXPECT_EQ(a, c.firstRow) << c.first;
+        EXPECT_EQ(b, c.endRow) << c.first;
+        EXPECT_EQ(p, out.data() + a * dw);
+        EXPECT_EQ(out[size_t(dw)], c.row1word0) << c.first;
+    }
+    // In place, the rows repacked to the cut's width.
+    Rows same = bitmap;
+    int a = -1, b = -1, n = -1;
+    ASSERT_NE(nnsegmt3(32, 70, same.data(), 4, width, same.data(), &a, &b, &n), nullptr);
+    EXPECT_EQ(same[2], 0xF0000000u); // row 1 at two words a row
+    EXPECT_EQ(same[5], 0x80000000u >> 5); // row 2's column 69 is column 37 of the cut
+    // Columns past the bitmap are refused.
+    EXPECT_EQ(nnsegmt3(10, 71, bitmap.data(), 4, width, same.data(), &a, &b, &n), nullptr);
+    EXPECT_EQ(nnsegmt3(-1, 10, bitmap.data(), 4, width, same.data(), &a, &b, &n), nullptr);
+}

@@ -4,7 +4,7 @@
 #include "fake_stages.h"
 #include "log_capture.h"
 #include "quneocr.h"
-#include "vek_shapes.h"
+#include "al_library.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,8 @@ int detect_decomposing(const VekError*, stt_param*, ZoneList*, SideList*, CellLi
     return 0;
 }
 
-stt_al* ar_init(const VekError*) { return new stt_al; }
-void ar_quit(const VekError*, stt_al* shapes) { delete shapes; }
+stt_al* ar_init(const VekError* e) { return alshinit(e); }
+void ar_quit(const VekError* e, stt_al* shapes) { alshquit(e, shapes); }
 
 VekStages detection_stages()
 {

@@ -3,7 +3,7 @@
 #include "log_capture.h"
 #include "ocr_resources.h"
 #include "quneocr.h"
-#include "vek_shapes.h"
+#include "al_library.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +134,8 @@ VekStages complete()
     s.vek_fo_zones_distance = +[](const VekError*, SectionPool*, ColumnPool*, ZoneList*, SideList*, CellList*,
                                   LineList*) { return 0; };
     s.xml_output_format = +[](stt_infos*, const char*) { return 0; };
-    s.alarinit = vek_shapes_minimal_init;
-    s.alarquit = vek_shapes_minimal_quit;
+    s.alarinit = alshinit;
+    s.alarquit = alshquit;
     s.vek_sg_autolang_pageDecomposition = +[](const VekError*, stt_param*, ZoneList*, SideList*, CellList*, LineList*,
                                               BoxList*, SquareList*, AutoLangResult&, stt_image*, stt_image*) {
         return 0;
@@ -251,7 +251,7 @@ TEST(StageSeam, ShippedTableReportsTheStagesItLacks)
     EXPECT_EQ(vekOcr(env, &output), -3); // no classifier can be attached without the classifier stage
     EXPECT_EQ(output, nullptr);
     EXPECT_EQ(vek_lrn_get_n_index(nullptr), -1);
-    EXPECT_EQ(vek_get_number_of_shapes(env), -1);
+    EXPECT_EQ(vek_get_number_of_shapes(env), 0); // the shape library is shipped: empty, not missing
     EXPECT_EQ(vekD_destroy_vek(env), 0);
     vekE_logger_destroy(handle);
 }

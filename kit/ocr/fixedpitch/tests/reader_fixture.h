@@ -9,7 +9,7 @@
 #include "nn_dictionary.h"
 #include "vek_logger.h"
 #include "vek_run_records.h"
-#include "vek_shapes.h"
+#include "al_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,10 +111,10 @@ inline std::string utf8(const std::u16string& s) { return common::encode_utf8(st
 // Reads the image as one field of the type.
 inline Result read(const Dictionary& dictionary, int fieldType, const resgen::GreyImage& image)
 {
-    stt_al shapes;
+    std::unique_ptr<stt_al, void (*)(stt_al*)> library(alshinit(nullptr), [](stt_al* s) { alshquit(nullptr, s); });
     stt_segocr context;
     context.classifier = dictionary.nn();
-    context.shapes = &shapes;
+    context.shapes = library.get();
     context.pen_mode = fieldType + 1;
     stt_param param;
     param.context = &context;

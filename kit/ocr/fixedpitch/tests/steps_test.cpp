@@ -5,7 +5,9 @@
 #include "nn_dictionary.h"
 #include "vek_logger.h"
 #include "vek_run_records.h"
-#include "vek_shapes.h"
+#include "al_library.h"
+
+#include <memory>
 #include "zuk_internal.h"
 
 #include <gtest/gtest.h>
@@ -435,9 +437,9 @@ TEST(ReaderPool, CandidatesChainedByIndex)
 
 TEST(ReaderEntry, RefusesWhatItCannotRead)
 {
-    stt_al shapes;
+    std::unique_ptr<stt_al, void (*)(stt_al*)> library(alshinit(nullptr), [](stt_al* s) { alshquit(nullptr, s); });
     stt_segocr context;
-    context.shapes = &shapes;
+    context.shapes = library.get();
     stt_param param;
     param.context = &context;
     ZoneList zones;

@@ -1,0 +1,488 @@
+// The bitmap matchers: how far apart two character bitmaps are at one relative position, under
+// one of four matching types, counting only differences their reliability planes call
+// significant and stopping once the count passes the caller's limit; and the several-shift
+// matcher that tries up to nine one-pixel positions.
+#include "al_library.h"
+#include "al_rows.h"
+
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+using namespace al;
+
+namespace {
+
+constexpr int CODE_BAD_H = 0x0149;
+constexpr int CODE_BAD_V = 0x0145;
+
+// Adds masked words to the distance as the matchers count: stops once past the limit.
+struct Counter {
+    int limit;
+    int distance = 0;
+    bool stopped = false;
+    void add(uint32_t w)
+    {
+        if (stopped || w == 0)
+            return;
+        if (distance >= limit) {
+            ++distance;
+            stopped = true;
+            return;
+        }
+        distance += bits(w);
+        if (distance > limit)
+            stopped = true;
+    }
+};
+
+// The two bitmaps aligned for one position, in rows of W words.
+struct Frame {
+    int W = 0, Wc = 0, W1 = 0, W2 = 0;
+    int n = 0, T = 0;
+    int taller = 0; // 1 or 2 when one has more aligned rows
+    Plane b1, p1, b2, p2;         // aligned and moved
+    Plane u1, q1, u2, q2;         // aligned, unmoved
+    Plane x;                      // difference rows
+    std::vector<uint32_t> zero;
+    bool wide = false;
+    int h = 1, v = 1;
+
+    const uint32_t* row(const Plane& p, int r) const { return p.at(r, zero); }
+};
+
+void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, const uint32_t* plane1,
+                const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2, const typ_feat* feat2)
+{
+    f.wide = wide;
+    f.h = h;
+    f.v = v;
+    f.W1 = wide ? (feat1->width + 31) / 32 : 1;
+    f.W2 = wide ? (feat2->width + 31) / 32 : 1;
+    f.W = std::max(f.W1, f.W2);
+    f.Wc = std::min(f.W1, f.W2);
+    const int E = feat1->height - (v == 0 ? 1 : 0);
+    const int H = feat2->height - (v == 2 ? 1 : 0);
+    f.n = std::max(0, std::min(E, H));
+    f.T = std::max(0, std::max(E, H));
+    f.taller = E > H ? 1 : (H > E ? 2 : 0);
+    const int off1 = v == 0 ? 1 : 0, off2 = v == 2 ? 1 : 0;
+    auto place = [&](const uint32_t* bm, int words, int first, int rows, bool move) {
+        Plane p = lay(bm, words, first, std::max(rows, 0), words, move);
+        Plane out(f.T, f.W);
+        for (int r = 0; r < p.rows && r < f.T; ++r)
+            for (int i = 0; i < words; ++i)
+                out.row(r)[i] = p.row(r)[i];
+        return out;
+    };
+    f.b1 = place(bitmap1, f.W1, off1, E, h == 0);
+    f.p1 = place(plane1, f.W1, off1, E, h == 0);
+    f.b2 = place(bitmap2, f.W2, off2, H, h == 2);
+    f.p2 = place(plane2, f.W2, off2, H, h == 2);
+    f.u1 = h == 0 ? place(bitmap1, f.W1, off1, E, false) : f.b1;
+    f.q1 = h == 0 ? place(plane1, f.W1, off1, E, false) : f.p1;
+    f.u2 = h == 2 ? place(bitmap2, f.W2, off2, H, false) : f.b2;
+    f.q2 = h == 2 ? place(plane2, f.W2, off2, H, false) : f.p2;
+    f.zero.assign(size_t(f.W) + 1, 0u);
+    f.x = Plane(f.T, f.W);
+    for (int r = 1; r < f.T; ++r) {
+        uint32_t* x = f.x.row(r);
+        if (r < f.n) {
+            for (int i = 0; i < f.Wc; ++i)
+                x[i] = f.b1.row(r)[i] ^ f.b2.row(r)[i];
+            const Plane& wider = f.W1 > f.W2 ? f.b1 : f.b2;
+            for (int i = f.Wc; i < f.W; ++i)
+                x[i] = wider.row(r)[i];
+        } else {
+            const Plane& t = f.taller == 1 ? f.b1 : f.b2;
+            for (int i = 0; i < f.W; ++i)
+                x[i] = t.row(r)[i];
+        }
+    }
+}
+
+struct Shifted {
+    std::vector<uint32_t> l, r; // right and left neighbours of every pixel
+};
+Shifted shifted(const uint32_t* row, int n)
+{
+    Shifted s { std::vector<uint32_t>(n), std::vector<uint32_t>(n) };
+    shl(row, n, s.l.data());
+    shr(row, n, s.r.data());
+    return s;
+}
+
+// Runs of three of a plane through every pixel of row r: horizontal, vertical, rising, falling.
+struct Runs {
+    std::vector<uint32_t> h, v, rise, fall;
+};
+Runs runs(const Frame& f, const Plane& p, int r, int words)
+{
+    const uint32_t* u = f.row(p, r - 1);
+    const uint32_t* c = f.row(p, r);
+    const uint32_t* d = f.row(p, r + 1);
+    const Shifted su = shifted(u, words), sc = shifted(c, words), sd = shifted(d, words);
+    Runs out { std::vector<uint32_t>(words), std::vector<uint32_t>(words), std::vector<uint32_t>(words),
+               std::vector<uint32_t>(words) };
+    for (int i = 0; i < words; ++i) {
+        out.h[i] = c[i] & sc.l[i] & sc.r[i];
+        out.v[i] = u[i] & c[i] & d[i];
+        out.rise[i] = sd.r[i] & c[i] & su.l[i];
+        out.fall[i] = su.r[i] & c[i] & sd.l[i];
+    }
+    return out;
+}
+
+// Pixels of row r where the plane is white at the pixel and across each direction.
+Runs whiteAcross(const Frame& f, const Plane& p, int r, int words)
+{
+    const uint32_t* u = f.row(p, r - 1);
+    const uint32_t* c = f.row(p, r);
+    const uint32_t* d = f.row(p, r + 1);
+    const Shifted su = shifted(u, words), sc = shifted(c, words), sd = shifted(d, words);
+    Runs out { std::vector<uint32_t>(words), std::vector<uint32_t>(words), std::vector<uint32_t>(words),
+               std::vector<uint32_t>(words) };
+    for (int i = 0; i < words; ++i) {
+        out.h[i] = ~(u[i] | c[i] | d[i]);
+        out.v[i] = ~(sc.r[i] | c[i] | sc.l[i]);
+        out.rise[i] = ~(su.r[i] | c[i] | sd.l[i]);
+        out.fall[i] = ~(su.l[i] | c[i] | sd.r[i]);
+    }
+    return out;
+}
+
+void moveRight(std::vector<uint32_t>& w)
+{
+    std::vector<uint32_t> out(w.size());
+    shr(w.data(), int(w.size()), out.data());
+    w.swap(out);
+}
+
+// Wide type 1: horizontal or vertical runs of three differences; the plane condition holds
+// in the common words only.
+void countType1(const Frame& f, Counter& c)
+{
+    for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
+        const Runs x = runs(f, f.x, r, f.W);
+        const uint32_t* xr = f.row(f.x, r);
+        for (int i = 0; i < f.W && !c.stopped; ++i) {
+            const uint32_t run = xr[i] & (x.h[i] | x.v[i]);
+            c.add(i < f.Wc ? run & (f.row(f.p1, r)[i] | f.row(f.p2, r)[i]) : run);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Narrow type 1 with both widths at least 3 adds diagonal runs; with either below 3, a pixel
+// counts when a horizontal neighbour differs or both vertical neighbours do.
+void countType1Narrow(const Frame& f, Counter& c, int width1, int width2)
+{
+    const bool unmoved = f.h == 1 && f.v == 1;
+    const int first = unmoved ? 2 : 1;
+    const bool tiny = width1 < 3 || width2 < 3;
+    auto X = [&](int r) -> uint32_t { return (unmoved && r == 1) ? 0u : f.row(f.x, r)[0]; };
+    for (int r = first; r <= f.n - 2 && !c.stopped; ++r) {
+        const uint32_t u = X(r - 1), m = X(r), d = X(r + 1);
+        uint32_t cond;
+        if (tiny) {
+            cond = (m >> 1) | (m << 1) | (u & d);
+        } else {
+            cond = (m & (m >> 1) & (m << 1)) | (u & m & d) | ((d >> 1) & m & (u << 1)) | ((u >> 1) & m & (d << 1));
+        }
+        c.add(m & cond & (f.row(f.p1, r)[0] | f.row(f.p2, r)[0]));
+    }
+}
+
+void countExtraRuns(const Frame& f, Counter& c, bool diagonals)
+{
+    if (!f.taller)
+        return;
+    for (int r = f.n - 1; r <= f.T - 2 && !c.stopped; ++r) {
+        if (r < 1)
+            continue;
+        const Runs x = runs(f, f.x, r, f.W);
+        const uint32_t* xr = f.row(f.x, r);
+        for (int i = 0; i < f.W && !c.stopped; ++i)
+            c.add(xr[i] & (x.h[i] | x.v[i] | (diagonals ? (x.rise[i] | x.fall[i]) : 0u)));
+    }
+}
+
+// Types 2 and 4: differences reliable in both planes (type 2) or in either (type 4).
+void countReliable(const Frame& f, Counter& c, bool both)
+{
+    const bool unmoved = !f.wide && f.h == 1 && f.v == 1;
+    const int first = unmoved ? 2 : 1;
+    const int last = f.wide ? f.n - 1 : f.n - 2;
+    const Plane& widerPlane = f.W1 > f.W2 ? f.p1 : f.p2;
+    for (int r = first; r <= last && !c.stopped; ++r) {
+        const uint32_t* x = f.row(f.x, r);
+        for (int i = 0; i < f.W && !c.stopped; ++i) {
+            if (i < f.Wc) {
+                const uint32_t a = f.row(f.p1, r)[i], b = f.row(f.p2, r)[i];
+                c.add(x[i] & (both ? (a & b) : (a | b)));
+            } else {
+                c.add(x[i] & f.row(widerPlane, r)[i]);
+            }
+        }
+    }
+    if (!f.taller)
+        return;
+    const Plane& tb = f.taller == 1 ? f.b1 : f.b2;
+    const Plane& tp = f.taller == 1 ? f.p1 : f.p2;
+    const int from = f.wide ? f.n : f.n - 1, to = f.wide ? f.T - 1 : f.T - 2;
+    for (int r = std::max(from, 1); r <= to && !c.stopped; ++r)
+        for (int i = 0; i < f.W && !c.stopped; ++i)
+            c.add(f.row(tb, r)[i] & f.row(tp, r)[i]);
+}
+
+// Narrow type 3: strokes of one bitmap lying on white of the other.
+void countStrokesNarrow(const Frame& f, Counter& c)
+{
+    const bool unmoved = f.h == 1 && f.v == 1;
+    for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
+        if (unmoved) {
+            const Runs r1 = runs(f, f.b1, r, 1), r2 = runs(f, f.b2, r, 1);
+            const Runs w1 = whiteAcross(f, f.b1, r, 1), w2 = whiteAcross(f, f.b2, r, 1);
+            const uint32_t terms[8] = { r2.h[0] & w1.h[0],       r1.h[0] & w2.h[0],      r2.v[0] & w1.v[0],
+                                        r1.v[0] & w2.v[0],       r1.rise[0] & w2.rise[0], r1.fall[0] & w2.fall[0],
+                                        r2.rise[0] & w1.rise[0], r2.fall[0] & w1.fall[0] };
+            for (uint32_t t : terms)
+                c.add(t);
+        } else {
+            // The moved bitmap's runs and surroundings are taken before its move, then moved.
+            const bool firstMoved = f.h == 0, secondMoved = f.h == 2;
+            Runs r1 = runs(f, firstMoved ? f.u1 : f.b1, r, 1), r2 = runs(f, secondMoved ? f.u2 : f.b2, r, 1);
+            Runs w1 = whiteAcross(f, firstMoved ? f.u1 : f.b1, r, 1), w2 = whiteAcross(f, secondMoved ? f.u2 : f.b2, r, 1);
+            auto move = [](Runs& x, Runs& w) {
+                moveRight(x.h);
+                moveRight(x.v);
+                for (auto* v : { &w.h, &w.v }) {
+                    (*v)[0] = ~(*v)[0];
+                    moveRight(*v);
+                    (*v)[0] = ~(*v)[0];
+                }
+            };
+            if (firstMoved)
+                move(r1, w1);
+            if (secondMoved)
+                move(r2, w2);
+            const bool mIsFirst = f.h == 0;
+            const Runs& rm = mIsFirst ? r1 : r2;
+            const Runs& rn = mIsFirst ? r2 : r1;
+            const Runs& wm = mIsFirst ? w1 : w2; // white of M
+            const Runs& wn = mIsFirst ? w2 : w1;
+            const uint32_t terms[4] = { rm.h[0] & wn.h[0], rn.h[0] & wm.h[0], rm.v[0] & wn.v[0], rn.v[0] & wm.v[0] };
+            for (uint32_t t : terms)
+                c.add(t);
+        }
+    }
+    if (!f.taller)
+        return;
+    const Plane& t = f.taller == 1 ? f.u1 : f.u2;
+    for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
+        const Runs x = runs(f, t, r, 1);
+        if (unmoved) {
+            for (uint32_t w : { x.h[0], x.v[0], x.rise[0], x.fall[0] })
+                c.add(w);
+        } else {
+            c.add(x.h[0]);
+            c.add(x.v[0]);
+        }
+    }
+}
+
+// Wide type 3: differences closed in by the other bitmap's reliable pixels.
+void countClosureWide(const Frame& f, Counter& c)
+{
+    const int W = f.W;
+    auto closed = [&](const Plane& p, int r) {
+        std::vector<uint32_t> out(W);
+        const uint32_t* u = f.row(p, r - 1);
+        const uint32_t* m = f.row(p, r);
+        const uint32_t* d = f.row(p, r + 1);
+        const Shifted s = shifted(m, W);
+        for (int i = 0; i < W; ++i)
+            out[i] = (u[i] & d[i]) | (s.l[i] & s.r[i]);
+        return out;
+    };
+    for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
+        const uint32_t* x = f.row(f.x, r);
+        const std::vector<uint32_t> c1 = closed(f.p1, r), c2 = closed(f.p2, r);
+        for (int i = 0; i < f.Wc; ++i)
+            c.add(x[i] & f.row(f.p2, r)[i] & c1[i]);
+        if (f.W1 > f.W2)
+            for (int i = f.Wc; i < f.W1; ++i)
+                c.add(f.row(f.b1, r)[i] & c1[i]);
+        for (int i = 0; i < f.Wc; ++i)
+            c.add(x[i] & f.row(f.p1, r)[i] & c2[i]);
+        if (f.W2 > f.W1)
+            for (int i = f.Wc; i < f.W2; ++i)
+                c.add(f.row(f.b2, r)[i] & c2[i]);
+    }
+    if (!f.taller)
+        return;
+    const Plane& tb = f.taller == 1 ? f.u1 : f.u2;
+    const Plane& tp = f.taller == 1 ? f.q1 : f.q2;
+    for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
+        const std::vector<uint32_t> cl = closed(tp, r);
+        for (int i = 0; i < W; ++i)
+            c.add(f.row(tb, r)[i] & cl[i]);
+    }
+}
+
+int match(const VekError* error, bool wide, uint8_t type, int limit, int h, int v, const uint32_t* bitmap1,
+          const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
+          const typ_feat* feat2, int* distance)
+{
+    if (h < 0 || h > 2)
+        return fail(error, CODE_BAD_H);
+    if (v < 0 || v > 2)
+        return fail(error, CODE_BAD_V);
+    if (type < 1 || type > 4) {
+        *distance = 0;
+        return 0;
+    }
+    try {
+        Frame f;
+        buildFrame(f, wide, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2);
+        Counter c { limit };
+        switch (type) {
+        case 1:
+            if (wide)
+                countType1(f, c);
+            else
+                countType1Narrow(f, c, feat1->width, feat2->width);
+            countExtraRuns(f, c, !wide);
+            break;
+        case 2:
+            countReliable(f, c, true);
+            break;
+        case 3:
+            if (wide)
+                countClosureWide(f, c);
+            else
+                countStrokesNarrow(f, c);
+            break;
+        case 4:
+            countReliable(f, c, false);
+            if (!c.stopped) {
+                if (wide)
+                    countClosureWide(f, c);
+                else
+                    countStrokesNarrow(f, c);
+            }
+            break;
+        }
+        *distance = c.distance;
+    } catch (const std::bad_alloc&) {
+        *distance = 0;
+        return no_memory(error);
+    }
+    return 0;
+}
+
+} // namespace
+
+int almatmal(const VekError* error, uint8_t type, int limit, int h, int v, const uint32_t* bitmap1,
+             const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
+             const typ_feat* feat2, uint32_t*, int* distance)
+{
+    return match(error, true, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, distance);
+}
+
+int almatmas(const VekError* error, uint8_t type, int limit, int h, int v, const uint32_t* bitmap1,
+             const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
+             const typ_feat* feat2, uint32_t*, int* distance)
+{
+    return match(error, false, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, distance);
+}
+
+int alonemat(const VekError* error, uint8_t type, uint8_t templ, int limit, int h, int v, const uint32_t* bitmap1,
+             const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
+             const typ_feat* feat2, uint32_t* work, int* distance)
+{
+    const bool wide = (feat1->width + 31) / 32 > 1 || feat2->width > 32;
+    if (templ) {
+        const int r = wide ? tpmatmal(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
+                                      distance)
+                           : tpmatmas(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
+                                      distance);
+        return r < 0 ? fail(error, wide ? 0x0045 : 0x0041) : 0;
+    }
+    const int r = wide ? almatmal(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
+                                  distance)
+                       : almatmas(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
+                                  distance);
+    return r < 0 ? fail(error, wide ? 0x003D : 0x0039) : 0;
+}
+
+int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t templ, uint8_t attached,
+             uint8_t neighbourhood, int threshold, const uint32_t* bitmap1, const typ_feat* feat1,
+             const uint32_t* bitmap2, const typ_feat* feat2, uint32_t* work, int* distance)
+{
+    if (type == 0) {
+        *distance = 0;
+        return 0;
+    }
+    *distance = threshold + 1;
+    if (std::abs(int(feat1->height) - int(feat2->height)) > 4 || std::abs(int(feat1->width) - int(feat2->width)) > 4
+        || feat1->reduction != feat2->reduction)
+        return 0;
+    const size_t words2 = size_t(feat2->height) * size_t((feat2->width + 31) / 32);
+    const size_t words1 = size_t(feat1->height) * size_t((feat1->width + 31) / 32);
+    std::vector<uint32_t> local;
+    const uint32_t* plane2 = nullptr;
+    if (attached) {
+        plane2 = bitmap2 + words2;
+    } else {
+        try {
+            local.assign(words2, 0u);
+        } catch (const std::bad_alloc&) {
+            return no_memory(error);
+        }
+        typ_feat f2 = *feat2;
+        f2.row_words = uint16_t((f2.width + 31) / 32);
+        if (alrelias(error, neighbourhood, type, bitmap2, local.data(), &f2) < 0)
+            return fail(error, 0x0029);
+        plane2 = local.data();
+    }
+    const uint32_t* plane1 = bitmap1 + words1;
+    if (feat2->height <= 20 && feat2->width <= 12 && feat2->boldness < 9) {
+        positions = 1;
+        type = 3;
+    }
+    static constexpr int ORDER[9][2] = { { 1, 1 }, { 1, 0 }, { 1, 2 }, { 0, 1 }, { 2, 1 },
+                                         { 0, 0 }, { 0, 2 }, { 2, 0 }, { 2, 2 } };
+    int count = 0;
+    switch (positions) {
+    case 1: count = 1; break;
+    case 3: count = 3; break;
+    case 5: count = 5; break;
+    case 9: count = 9; break;
+    default: return 0;
+    }
+    // The template family keeps a difference row per row of the taller bitmap.
+    std::vector<uint32_t> scratch;
+    try {
+        scratch.assign(size_t(std::max(feat1->height, feat2->height) + 1)
+                           * size_t(std::max((feat1->width + 31) / 32, (feat2->width + 31) / 32) + 1),
+                       0u);
+    } catch (const std::bad_alloc&) {
+        return no_memory(error);
+    }
+    (void)work;
+    for (int p = 0; p < count; ++p) {
+        const int limit = *distance;
+        if (alonemat(error, type, templ, limit, ORDER[p][0], ORDER[p][1], bitmap1, plane1, feat1, bitmap2, plane2,
+                     feat2, scratch.data(), distance) < 0)
+            return fail(error, 0x0035);
+        if (*distance <= threshold)
+            return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,466 @@
+// Prototype records: the stored bitmap of one shape with its readings, their geometry, the
+// confirmation state and the decision's counters; the accessors by key and the exchange with
+// the solution record stt_alblob.
+#include "al_library.h"
+#include "al_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace al;
+
+namespace {
+
+constexpr int CODE_NO_KEYS = 0x02AD;
+constexpr int CODE_NO_RECORD = 0x01C5;
+constexpr int CODE_NO_SLOT = 0x01C1;
+constexpr int CODE_NO_KEY = 0x02A9;
+
+// Record offsets.
+constexpr int R_STATE = 0, R_COUNT = 1, R_CONFIRMED = 2, R_KIND = 3, R_TEXT = 4, R_DX = 132, R_CWIDTH = 196,
+              R_TOP = 260, R_BOTTOM = 324, R_WEIGHT = 388, R_ITALIC = 396, R_RESERVED = 404, R_SIZE_A = 412,
+              R_SIZE_B = 420, R_REDUCTION = 428, R_FLAG = 429, R_HEIGHT = 430, R_WIDTH = 432, R_SIZE = 434,
+              R_BOLD = 436, R_OCCURRENCES = 438, R_LEXICON = 440, R_DY1 = 456, R_PLAIN = 482, R_DIGIT = 506,
+              R_ALPHA = 530, R_DY2 = 554, R_USER = 571;
+constexpr uint8_t STATE_CREATED = 1, STATE_SOLVED = 2, STATE_CONFIRMED = 3;
+constexpr uint8_t KIND_DIGIT = 4;
+constexpr uint16_t APOSTROPHE = u'\'', QUOTE = u'"', LOW_QUOTE = 0x201E, LEFT_GUILLEMET = 0x00AB,
+                   RIGHT_GUILLEMET = 0x00BB, DOTLESS_I = 0x0131;
+
+uint16_t textUnit(const uint8_t* r, int i) { return get16(r, R_TEXT + 2 * i); }
+
+// Start of each alternative's text; false when the texts do not end inside the 64 units.
+bool offsets(const uint8_t* r, int count, int* start)
+{
+    int pos = 0;
+    for (int k = 0; k < count; ++k) {
+        start[k] = pos;
+        while (pos < TEXT_UNITS && textUnit(r, pos) != 0)
+            ++pos;
+        if (pos >= TEXT_UNITS)
+            return false;
+        ++pos;
+    }
+    return true;
+}
+
+uint8_t* record(const VekError* error, stt_al* shapes, int key)
+{
+    // -1 is what a blob without a prototype carries: nothing to read, nothing to report.
+    if (key < 0)
+        return nullptr;
+    int block = 0, index = 0;
+    if (altxread(shapes, key, &block, &index) < 0) {
+        fail(error, CODE_NO_KEYS);
+        return nullptr;
+    }
+    uint8_t* r = (block >= 0 && block < MAX_BLOCKS) ? aluslock(shapes, block, index) : nullptr;
+    if (!r)
+        fail(error, CODE_NO_RECORD);
+    return r;
+}
+
+int alternatives(const uint8_t* r) { return std::min<int>(r[R_COUNT], MAX_ALTERNATIVES); }
+
+} // namespace
+
+int al_record_check(const uint8_t* r, int size)
+{
+    if (!r || size < RECORD_HEAD || r[R_COUNT] > MAX_ALTERNATIVES)
+        return -1;
+    const int rows = get16(r, R_HEIGHT) + 4, words = (get16(r, R_WIDTH) + 31) / 32;
+    const int bitmap = get16(r, R_SIZE);
+    if (get16(r, R_WIDTH) == 0 || RECORD_HEAD + bitmap > size)
+        return -1;
+    if (bitmap != rows * words * 4 && bitmap != rows * words * 8)
+        return -1;
+    int start[MAX_ALTERNATIVES];
+    return offsets(r, r[R_COUNT], start) ? 0 : -1;
+}
+
+int alputpro(const VekError* error, stt_al* shapes, int block, const uint32_t* bitmap, const typ_feat* feat,
+             int* index)
+{
+    const int size = RECORD_HEAD + int(feat->size);
+    if (aluscrea(error, shapes, block, size, index) < 0)
+        return fail(error, CODE_NO_SLOT);
+    uint8_t* r = aluslock(shapes, block, *index);
+    if (!r)
+        return fail(error, CODE_NO_RECORD);
+    std::memset(r + 1, 0, RECORD_HEAD - 1);
+    r[R_STATE] = STATE_CREATED;
+    put16(r, R_HEIGHT, uint16_t(feat->height - 4));
+    put16(r, R_WIDTH, feat->width);
+    r[R_REDUCTION] = uint8_t(feat->reduction);
+    r[R_BOLD] = uint8_t(feat->boldness);
+    put16(r, R_SIZE, uint16_t(feat->size));
+    std::memcpy(r + RECORD_HEAD, bitmap, feat->size);
+    return 0;
+}
+
+const uint32_t* algetpro(stt_al* shapes, int block, int index, typ_feat* out)
+{
+    const uint8_t* r = aluslock(shapes, block, index);
+    if (!r)
+        return nullptr;
+    out->height = uint16_t(get16(r, R_HEIGHT) + 4);
+    out->width = get16(r, R_WIDTH);
+    out->row_words = uint16_t((out->width + 31) / 32);
+    out->size = get16(r, R_SIZE);
+    out->reduction = int8_t(r[R_REDUCTION]);
+    out->boldness = r[R_BOLD];
+    return reinterpret_cast<const uint32_t*>(r + RECORD_HEAD);
+}
+
+int alinipro(const VekError*, stt_al* shapes, int block)
+{
+    int count = 0;
+    if (alusnbpr(shapes, block, &count) < 0)
+        return -1;
+    for (int i = 0; i < count; ++i)
+        if (uint8_t* r = aluslock(shapes, block, i))
+            put16(r, R_OCCURRENCES, 0);
+    return 0;
+}
+
+void alsoluchar(const uint8_t* r, stt_alblob* out)
+{
+    std::memset(out, 0, sizeof(*out));
+    const int count = alternatives(r);
+    out->count = count;
+    for (int i = 0; i < TEXT_UNITS; ++i)
+        out->text[i] = textUnit(r, i);
+    std::memcpy(out->dx, r + R_DX, TEXT_UNITS);
+    std::memcpy(out->cwidth, r + R_CWIDTH, TEXT_UNITS);
+    std::memcpy(out->top, r + R_TOP, TEXT_UNITS);
+    std::memcpy(out->bottom, r + R_BOTTOM, TEXT_UNITS);
+    int start[MAX_ALTERNATIVES] = {};
+    offsets(r, count, start);
+    for (int k = 0; k < MAX_ALTERNATIVES; ++k) {
+        out->item(stt_alblob::OFFSET, k) = k < count ? start[k] : 0;
+        out->item(stt_alblob::WEIGHT, k) = r[R_WEIGHT + k];
+        out->item(stt_alblob::ITALIC, k) = int(r[R_ITALIC + k]) - 128;
+        out->item(stt_alblob::SIZE_A, k) = r[R_SIZE_A + k];
+        out->item(stt_alblob::SIZE_B, k) = r[R_SIZE_B + k];
+        out->item(stt_alblob::DY1, k) = int16_t(get16(r, R_DY1 + 2 * k));
+        out->item(stt_alblob::DY2, k) = int16_t(get16(r, R_DY2 + 2 * k));
+    }
+    if (count == 0)
+        out->item(stt_alblob::WEIGHT, 0) = 255;
+    out->width = int16_t(get16(r, R_WIDTH));
+    out->flag = r[R_FLAG];
+}
+
+// One alternative of L characters laid out evenly over the record's width.
+static void layOut(uint8_t* r, int first, int length)
+{
+    const int width = get16(r, R_WIDTH), height = get16(r, R_HEIGHT);
+    for (int i = 0; i < length; ++i) {
+        const int each = width / length;
+        r[R_DX + first + i] = 0;
+        r[R_CWIDTH + first + i] = uint8_t(i + 1 == length ? width - (length - 1) * each : each);
+        r[R_TOP + first + i] = 0;
+        r[R_BOTTOM + first + i] = uint8_t(height);
+    }
+}
+
+int al_get_solution_of_prototype(const VekError* error, stt_al* shapes, int block, int index, stt_alblob* solution)
+{
+    uint8_t* r = aluslock(shapes, block, index);
+    if (!r)
+        return fail(error, CODE_NO_RECORD);
+    if (alternatives(r) == 1) {
+        int length = 0;
+        while (length < TEXT_UNITS && textUnit(r, length) != 0)
+            ++length;
+        bool broken = false;
+        for (int i = 0; i < length; ++i)
+            broken = broken || r[R_CWIDTH + i] == 0 || r[R_BOTTOM + i] == 0;
+        if (broken && length > 0)
+            layOut(r, 0, length);
+    }
+    alsoluchar(r, solution);
+    if (solution->flag == 0)
+        solution->flag = 1;
+    return 0;
+}
+
+int al_set_solution_in_prototype(const VekError* error, stt_al* shapes, int block, int index, stt_alblob* s)
+{
+    uint8_t* r = aluslock(shapes, block, index);
+    if (!r)
+        return fail(error, CODE_NO_RECORD);
+    const int count = std::clamp<int>(s->count, 0, MAX_ALTERNATIVES);
+    if (r[R_STATE] == STATE_SOLVED) {
+        const int first = count > 0 ? s->item(stt_alblob::WEIGHT, 0) : 255;
+        if (first >= r[R_WEIGHT])
+            return 0;
+        // Everything but the bitmap's description goes.
+        const uint8_t reduction = r[R_REDUCTION], bold = r[R_BOLD];
+        const uint16_t height = get16(r, R_HEIGHT), width = get16(r, R_WIDTH), size = get16(r, R_SIZE);
+        std::memset(r, 0, RECORD_HEAD);
+        r[R_REDUCTION] = reduction;
+        r[R_BOLD] = bold;
+        put16(r, R_HEIGHT, height);
+        put16(r, R_WIDTH, width);
+        put16(r, R_SIZE, size);
+    } else if (r[R_STATE] != STATE_CREATED) {
+        return 0;
+    }
+    r[R_STATE] = STATE_SOLVED;
+    if (count == 0) {
+        r[R_COUNT] = 0;
+        put16(r, R_TEXT, 0);
+        r[R_WEIGHT] = 255;
+        return 0;
+    }
+    if (s->flag == 0)
+        s->flag = 1;
+    r[R_COUNT] = uint8_t(count);
+    for (int k = 0; k < count; ++k) {
+        r[R_WEIGHT + k] = uint8_t(std::clamp(s->item(stt_alblob::WEIGHT, k), 0, 255));
+        r[R_ITALIC + k] = uint8_t(std::clamp(s->item(stt_alblob::ITALIC, k), -128, 127) + 128);
+        r[R_SIZE_A + k] = uint8_t(s->item(stt_alblob::SIZE_A, k));
+        r[R_SIZE_B + k] = uint8_t(s->item(stt_alblob::SIZE_B, k));
+        put16(r, R_DY1 + 2 * k, uint16_t(s->item(stt_alblob::DY1, k)));
+        put16(r, R_DY2 + 2 * k, uint16_t(s->item(stt_alblob::DY2, k)));
+    }
+    r[R_FLAG] = s->flag;
+    for (int i = 0; i < TEXT_UNITS; ++i)
+        put16(r, R_TEXT + 2 * i, s->text[i]);
+    // A text that does not end inside its 64 units is ended at the last unit.
+    put16(r, R_TEXT + 2 * (TEXT_UNITS - 1), 0);
+    std::memcpy(r + R_DX, s->dx, TEXT_UNITS);
+    std::memcpy(r + R_CWIDTH, s->cwidth, TEXT_UNITS);
+    std::memcpy(r + R_TOP, s->top, TEXT_UNITS);
+    std::memcpy(r + R_BOTTOM, s->bottom, TEXT_UNITS);
+    int start[MAX_ALTERNATIVES];
+    if (!offsets(r, count, start)) // fewer texts than alternatives fit: keep those that do
+        for (int k = 0; k < count; ++k)
+            if (!offsets(r, k + 1, start)) {
+                r[R_COUNT] = uint8_t(k);
+                break;
+            }
+    return 0;
+}
+
+uint8_t* alsolulock(const VekError* error, stt_al* shapes, int key) { return record(error, shapes, key); }
+
+int alproaltn(const VekError* error, stt_al* shapes, int key, int* count)
+{
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    *count = alternatives(r);
+    return 0;
+}
+
+int alproalt(const VekError* error, stt_al* shapes, int key, int n, uint16_t* text, uint8_t* weight)
+{
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    const int count = alternatives(r);
+    int start[MAX_ALTERNATIVES];
+    if (n < 0 || n >= count || !offsets(r, count, start))
+        return -1;
+    int i = start[n];
+    do
+        *text++ = textUnit(r, i);
+    while (textUnit(r, i++) != 0);
+    *weight = r[R_WEIGHT + n];
+    return 0;
+}
+
+int alprowgt(const VekError* error, stt_al* shapes, int key, int* weight)
+{
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    *weight = alternatives(r) > 0 ? r[R_WEIGHT] : 255;
+    return 0;
+}
+
+int alproalt_get_confirmed(const VekError* error, stt_al* shapes, int key, int* index)
+{
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    *index = r[R_STATE] == STATE_CONFIRMED ? r[R_CONFIRMED] : -1;
+    return 0;
+}
+
+int alproalt_set_confirmed(const VekError* error, stt_al* shapes, int key, int index)
+{
+    uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    if (index < 0 || index >= alternatives(r))
+        return -1;
+    r[R_STATE] = STATE_CONFIRMED;
+    r[R_CONFIRMED] = uint8_t(index);
+    return 0;
+}
+
+int alproalt_set_confirmed_user(const VekError* error, stt_al* shapes, int key, const uint16_t* text, int* n)
+{
+    uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    int length = 0;
+    while (text && length < TEXT_UNITS && text[length] != 0)
+        ++length;
+    if (length == 0 || length >= TEXT_UNITS)
+        return -1;
+    int start[MAX_ALTERNATIVES + 1] = {};
+    int k = std::min(alternatives(r), MAX_ALTERNATIVES - 1);
+    if (!offsets(r, k, start))
+        k = 0;
+    // The largest k whose first k texts leave room for the new one and its end mark.
+    auto endOf = [&](int m) {
+        if (m == 0)
+            return 0;
+        int pos = start[m - 1];
+        while (textUnit(r, pos) != 0)
+            ++pos;
+        return pos + 1;
+    };
+    while (k > 0 && endOf(k) + length + 1 > TEXT_UNITS)
+        --k;
+    const int at = endOf(k);
+    for (int i = 0; i < length; ++i)
+        put16(r, R_TEXT + 2 * (at + i), text[i]);
+    put16(r, R_TEXT + 2 * (at + length), 0);
+    r[R_COUNT] = uint8_t(k + 1);
+    r[R_STATE] = STATE_CONFIRMED;
+    r[R_USER] = 1;
+    r[R_CONFIRMED] = uint8_t(k);
+    r[R_WEIGHT + k] = 254;
+    r[R_ITALIC + k] = 0;
+    r[R_RESERVED + k] = 0;
+    r[R_SIZE_A + k] = 0;
+    layOut(r, at, length);
+    *n = k;
+    return 0;
+}
+
+int alproalt_sstrcmp(const uint16_t* a, const uint16_t* b)
+{
+    if (!a || !b)
+        return a == b ? 0 : 1;
+    int i = 0, j = 0;
+    while (a[i] != 0) {
+        const uint16_t x = a[i], y = b[j];
+        if (x == y) {
+            ++i, ++j;
+            continue;
+        }
+        if (y == 0)
+            return 1;
+        const uint16_t z = b[j + 1];
+        auto pair = [&](uint16_t p, uint16_t q) { return y == p && z == q; };
+        if ((x == QUOTE && (pair('.', ',') || pair(',', '.') || pair(APOSTROPHE, APOSTROPHE)))
+            || (x == LEFT_GUILLEMET && pair('<', '<')) || (x == RIGHT_GUILLEMET && pair('>', '>'))
+            || (x == LOW_QUOTE && (pair(',', '.') || pair('.', ',')))) {
+            ++i, j += 2;
+            continue;
+        }
+        if ((x == ',' && y == APOSTROPHE) || (x == 'i' && (y == DOTLESS_I || y == '1'))
+            || (x == DOTLESS_I && y == '1')) {
+            ++i, ++j;
+            continue;
+        }
+        return 1;
+    }
+    return b[j] == 0 ? 0 : 1;
+}
+
+int alproalt_get_match_index(const VekError* error, stt_al* shapes, int key, const uint16_t* text, int* index)
+{
+    *index = -1;
+    if (key < 0)
+        return 0;
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    const int count = alternatives(r);
+    int start[MAX_ALTERNATIVES];
+    if (!offsets(r, count, start))
+        return 0;
+    for (int k = 0; k < count; ++k) {
+        uint16_t alt[TEXT_UNITS];
+        int i = 0;
+        while ((alt[i] = textUnit(r, start[k] + i)) != 0)
+            ++i;
+        if (alproalt_sstrcmp(alt, text) == 0) {
+            *index = k;
+            break;
+        }
+    }
+    return 0;
+}
+
+int alproreject_condition(const VekError* error, stt_al* shapes, int limit, int gap, int key)
+{
+    if (key < 0)
+        return 0;
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    const int count = alternatives(r);
+    if (count == 0)
+        return 0;
+    if (r[R_WEIGHT] > limit)
+        return 1;
+    return count >= 2 && r[R_WEIGHT + 1] - r[R_WEIGHT] < gap ? 1 : 0;
+}
+
+void alproreject_do(const VekError* error, stt_al* shapes, int key)
+{
+    if (uint8_t* r = record(error, shapes, key)) {
+        r[R_COUNT] = 0;
+        r[R_WEIGHT] = 255;
+    }
+}
+
+int vek_al_nbr_key_pro(const VekError* error, stt_al* shapes)
+{
+    int blocks = 0;
+    if (altxdico(error, shapes, &blocks) < 0)
+        return -1;
+    int total = 0;
+    for (int b = 0; b < blocks && b < MAX_BLOCKS; ++b) {
+        int count = 0;
+        if (alusnbpr(shapes, b, &count) == 0)
+            total += count;
+    }
+    return total;
+}
+
+int vek_al_key_pro_first(const VekError* error, stt_al* shapes, int* key)
+{
+    int count = 0;
+    if (alusnbpr(shapes, 0, &count) < 0 || count <= 0)
+        return -1;
+    if (altxseek(error, shapes, 0, 0, key) < 0)
+        return fail(error, CODE_NO_KEY);
+    return 0;
+}
+
+int vek_al_key_pro_next(const VekError* error, stt_al* shapes, int* key)
+{
+    int block = 0, index = 0, blocks = 0, count = 0;
+    if (altxread(shapes, *key, &block, &index) < 0 || altxdico(error, shapes, &blocks) < 0)
+        return -1;
+    if (alusnbpr(shapes, block, &count) == 0 && index + 1 < count) {
+        ++index;
+    } else {
+        ++block;
+        index = 0;
+        if (block >= blocks || block >= MAX_BLOCKS)
+            return -1;
+    }
+    const stt_alkeys* k = static_cast<const stt_alkeys*>(aludlock(shapes->keys, 0));
+    *key = block * k->keys_per_block + index;
+    return 0;
+}

@@ -1,0 +1,236 @@
+// Reliability planes, the bitmap matchers, several-shift matching and the discrimination tests.
+#include "al_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace altest;
+
+namespace {
+
+std::vector<std::string> blank(int rows, int width) { return std::vector<std::string>(size_t(rows), std::string(size_t(width), ' ')); }
+
+// The bitmap with its plane built behind it (cross rule, whatever the size).
+Bitmap planed(Bitmap b, uint8_t neighbourhood = 1, uint8_t sizeRule = 4)
+{
+    typ_feat f = b.feat();
+    EXPECT_EQ(alrelias(nullptr, neighbourhood, sizeRule, b.words.data(), b.words.data() + f.height * f.row_words, &f), 0);
+    return b;
+}
+
+// Every pixel reliable: each difference counts.
+Bitmap trusted(Bitmap b)
+{
+    const size_t bare = size_t(b.rows) * size_t((b.width + 31) / 32);
+    std::fill(b.words.begin() + long(bare), b.words.end(), 0xFFFFFFFFu);
+    return b;
+}
+
+bool planeAt(const Bitmap& b, int r, int c)
+{
+    const int words = (b.width + 31) / 32;
+    return (b.words[size_t(b.rows * words + r * words + c / 32)] >> (31 - c % 32)) & 1u;
+}
+
+int distance(uint8_t type, int limit, int h, int v, const Bitmap& a, const Bitmap& b)
+{
+    typ_feat fa = a.feat(), fb = b.feat();
+    const int wa = fa.height * fa.row_words, wb = fb.height * fb.row_words;
+    int d = -1;
+    const bool wide = fa.row_words > 1 || fb.width > 32;
+    const int r = wide ? almatmal(nullptr, type, limit, h, v, a.words.data(), a.words.data() + wa, &fa, b.words.data(),
+                                  b.words.data() + wb, &fb, nullptr, &d)
+                       : almatmas(nullptr, type, limit, h, v, a.words.data(), a.words.data() + wa, &fa, b.words.data(),
+                                  b.words.data() + wb, &fb, nullptr, &d);
+    EXPECT_EQ(r, 0);
+    return d;
+}
+
+} // namespace
+
+TEST(ReliabilityPlane, SquareInABlankBitmap)
+{
+    auto pic = blank(16, 20);
+    for (int r = 4; r <= 6; ++r)
+        pic[size_t(r)].replace(10, 3, "###");
+    // Picture row r is bitmap row r + 2.
+    const Bitmap cross = planed(draw(pic), 1);
+    EXPECT_TRUE(planeAt(cross, 7, 11));   // the centre
+    EXPECT_FALSE(planeAt(cross, 6, 10));  // a corner of the square
+    EXPECT_FALSE(planeAt(cross, 7, 9));   // white beside a side
+    EXPECT_TRUE(planeAt(cross, 5, 9));    // white diagonal to a corner
+    EXPECT_TRUE(planeAt(cross, 0, 3) && planeAt(cross, 19, 3)); // first and last rows
+    const Bitmap square = planed(draw(pic), 2);
+    EXPECT_TRUE(planeAt(square, 7, 11));
+    EXPECT_FALSE(planeAt(square, 5, 9));
+
+    // Small bitmaps take the any-line rule: a one-pixel bar of four is reliable inside only.
+    auto bar = blank(4, 5);
+    for (auto& row : bar)
+        row[2] = '#';
+    const Bitmap b = planed(draw(bar), 3, 0);
+    EXPECT_FALSE(planeAt(b, 2, 2));
+    EXPECT_TRUE(planeAt(b, 3, 2));
+    EXPECT_TRUE(planeAt(b, 4, 2));
+    EXPECT_FALSE(planeAt(b, 5, 2));
+    EXPECT_TRUE(planeAt(b, 3, 0));
+    // The eroded square is the wide path's only; narrow bitmaps refuse it.
+    Bitmap big = draw(pic);
+    typ_feat f = big.feat();
+    EXPECT_EQ(alrelias(nullptr, 3, 4, big.words.data(), big.words.data() + f.height, &f), -1);
+}
+
+TEST(Boldness, StrokeAndSolid)
+{
+    auto stroke = blank(10, 10);
+    for (auto& row : stroke)
+        row[4] = '#';
+    Bitmap s = draw(stroke);
+    typ_feat fs = s.feat();
+    EXPECT_EQ(albold(s.words.data(), &fs), 0);
+    Bitmap solid = draw(std::vector<std::string>(10, std::string(10, '#')));
+    typ_feat f = solid.feat();
+    EXPECT_EQ(albold(solid.words.data(), &f), 163);
+}
+
+TEST(BitmapMatcher, CountsAndLimits)
+{
+    auto pic = blank(12, 12);
+    for (int r = 0; r < 12; ++r)
+        pic[size_t(r)].replace(3, 3, "###");
+    const Bitmap a = planed(draw(pic));
+    for (uint8_t type : { 1, 2, 3, 4 })
+        EXPECT_EQ(distance(type, 5, 1, 1, a, a), 0) << int(type);
+    EXPECT_EQ(distance(0, 5, 1, 1, a, a), 0);
+
+    // A single differing pixel reliable in both planes.
+    auto one = blank(12, 12);
+    one[6][9] = '#';
+    const Bitmap x = planed(draw(one)), y = planed(draw(blank(12, 12)));
+    EXPECT_EQ(distance(2, 5, 1, 1, x, y), 0); // not reliable in x's own plane: a lone pixel is an edge
+    EXPECT_EQ(distance(4, 5, 1, 1, x, y), 1);
+    EXPECT_EQ(distance(1, 5, 1, 1, x, y), 0); // an isolated difference is no stroke
+
+    // Forty reliable differences against limits 10, 39, 40.
+    auto block = blank(16, 12);
+    for (int r = 3; r < 13; ++r)
+        block[size_t(r)].replace(1, 10, "##########");
+    const Bitmap full = planed(draw(block)), empty = planed(draw(blank(16, 12)));
+    const int all = distance(2, 1000, 1, 1, full, empty);
+    EXPECT_GT(all, 0);
+    EXPECT_EQ(distance(2, all, 1, 1, full, empty), all);
+    EXPECT_GT(distance(2, all - 1, 1, 1, full, empty), all - 1);
+    EXPECT_GT(distance(2, 10, 1, 1, full, empty), 10);
+    EXPECT_LT(distance(2, 10, 1, 1, full, empty), all);
+
+    // The prototype's strokes one column left of the character's: it matches moved right.
+    auto left = blank(12, 12);
+    for (int r = 0; r < 12; ++r)
+        left[size_t(r)].replace(2, 3, "###");
+    const Bitmap proto = trusted(draw(left)), same = trusted(draw(pic));
+    EXPECT_GT(distance(2, 0, 1, 1, same, proto), 0);
+    EXPECT_EQ(distance(2, 0, 2, 1, same, proto), 0);
+    EXPECT_GT(distance(2, 0, 0, 1, same, proto), 0);
+    // Under its own planes a one-pixel move is only edge noise.
+    EXPECT_EQ(distance(2, 0, 1, 1, a, planed(draw(left))), 0);
+
+    // Wide bitmaps: a difference in the third word of the wider one counts with type 2.
+    auto w2 = blank(10, 40), w3 = blank(10, 70);
+    for (int r = 2; r < 8; ++r)
+        w3[size_t(r)].replace(65, 4, "####");
+    EXPECT_GT(distance(2, 100, 1, 1, planed(draw(w2)), planed(draw(w3))), 0);
+    EXPECT_EQ(distance(2, 100, 1, 1, planed(draw(w3)), planed(draw(w3))), 0);
+    int d = 0;
+    typ_feat f = a.feat();
+    EXPECT_EQ(almatmal(nullptr, 2, 5, 3, 1, a.words.data(), a.words.data(), &f, a.words.data(), a.words.data(), &f,
+                       nullptr, &d),
+              -1);
+}
+
+TEST(SeveralShiftMatcher, PositionsAndSizes)
+{
+    auto pic = blank(24, 16);
+    for (int r = 2; r < 22; ++r)
+        pic[size_t(r)].replace(5, 4, "####");
+    for (int c = 2; c < 14; ++c)
+        pic[3][size_t(c)] = pic[4][size_t(c)] = '#';
+    const Bitmap proto = trusted(draw(pic));
+    typ_feat pf = proto.feat();
+    pf.size *= 2;
+    pf.boldness = 100;
+    auto try_ = [&](const Bitmap& c, int positions, uint8_t type = 2) {
+        typ_feat f = c.feat();
+        int d = -1;
+        EXPECT_EQ(alsevmat(nullptr, type, uint8_t(positions), 0, 1, 1, 0, c.words.data(), &f, proto.words.data(), &pf,
+                           nullptr, &d),
+                  0);
+        return d;
+    };
+    EXPECT_EQ(try_(proto, 1, 0), 0); // type 0 matches everything
+    EXPECT_EQ(try_(proto, 1), 0);
+    // One row lower: found from three positions on.
+    auto lower = pic;
+    lower.insert(lower.begin(), std::string(16, ' '));
+    lower.pop_back();
+    const Bitmap low = trusted(draw(lower));
+    EXPECT_GT(try_(low, 1), 0);
+    EXPECT_EQ(try_(low, 3), 0);
+    // One column left: found from five positions on.
+    auto shifted = pic;
+    for (auto& row : shifted)
+        row = row.substr(1) + " ";
+    const Bitmap leftward = trusted(draw(shifted));
+    EXPECT_GT(try_(leftward, 3), 0);
+    EXPECT_EQ(try_(leftward, 5), 0);
+    EXPECT_GT(try_(leftward, 4), 0); // no such position count
+    // Sizes too far apart are never compared.
+    auto taller = pic;
+    for (int i = 0; i < 5; ++i)
+        taller.push_back(std::string(16, ' '));
+    EXPECT_EQ(try_(trusted(draw(taller)), 9), 1);
+    Bitmap other = proto;
+    typ_feat f = other.feat();
+    f.reduction = 1;
+    int d = -1;
+    alsevmat(nullptr, 2, 9, 0, 1, 1, 0, other.words.data(), &f, proto.words.data(), &pf, nullptr, &d);
+    EXPECT_EQ(d, 1);
+}
+
+TEST(DiscriminationTests, FindsTheSeparatingPixel)
+{
+    uint8_t column = 9;
+    alcolumn((1u << (31 - 3)) | (1u << (31 - 20)), &column);
+    EXPECT_EQ(column, 20);
+
+    auto pic = blank(8, 20);
+    const Bitmap same = planed(draw(pic));
+    typ_feat f = same.feat();
+    f.size *= 2;
+    uint8_t row = 9;
+    column = 9;
+    ASSERT_EQ(aldiscrs(nullptr, 0, 1, 1, 1, same.words.data(), &f, same.words.data(), &f, &row, &column), 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(column, 0);
+
+    // A 3 x 3 square against nothing: only the block condition separates them.
+    for (int r = 2; r <= 4; ++r)
+        pic[size_t(r)].replace(10, 3, "###");
+    const Bitmap square = planed(draw(pic));
+    ASSERT_EQ(aldiscrs(nullptr, 0, 1, 1, 1, square.words.data(), &f, same.words.data(), &f, &row, &column), 0);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(column, 11);
+
+    // A solid bar that only one of two wide bitmaps has.
+    auto wide = blank(12, 70), bar = blank(12, 70);
+    for (int r = 1; r < 11; ++r)
+        bar[size_t(r)].replace(40, 6, "######");
+    const Bitmap w = planed(draw(wide)), b = planed(draw(bar));
+    typ_feat fw = w.feat();
+    fw.size *= 2;
+    ASSERT_EQ(aldiscrl(nullptr, 0, 1, 1, 1, b.words.data(), &fw, w.words.data(), &fw, &row, &column), 0);
+    EXPECT_GT(row, 2);
+    EXPECT_GE(column, 41);
+    EXPECT_LE(column, 44);
+    EXPECT_TRUE(b.at(row, column));
+}
