@@ -171,9 +171,16 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
 
 void writePng(const cv::Mat& pixels, const std::string& path)
 {
+    // Encoded in memory: the file's name (a temporary one) need not end in ".png".
     bool ok = false;
     try {
-        ok = cv::imwrite(path, pixels, {cv::IMWRITE_PNG_COMPRESSION, 1});
+        std::vector<uint8_t> bytes;
+        if (cv::imencode(".png", pixels, bytes, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            if (f)
+                ok = std::fclose(f) == 0 && ok;
+        }
     } catch (const cv::Exception&) {
     }
     if (!ok)

@@ -348,7 +348,7 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
             const fs::path pdf = r.saved[0];
             EXPECT_EQ(pdf.extension(), ".pdf");
             EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
-            const double cer = characterErrorRate(camsim::documentSceneText(), capture_test::runTool({ "pdftotext", pdf.string(), "-" }).out);
+            const double cer = characterErrorRate(camsim::documentSceneText(), capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out);
             std::cout << "searchable PDF from the window: character error rate " << cer * 100 << " %\n";
             EXPECT_LE(cer, 0.02);
         }

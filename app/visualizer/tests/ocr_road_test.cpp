@@ -4,6 +4,7 @@
 // three-page scan, pages upside down and on their side, and four export threads against one),
 // judged by qpdf, poppler's tools, python3-docx and python3-openpyxl.
 #include "document_scene.h"
+#include "ocr_pages.h"
 #include "settings/CollatedRows.h"
 #include "tool_run.h"
 #include "visualizer/DocumentCapture.h"
@@ -291,7 +292,7 @@ TEST(OcrRoad, SearchablePdfOfTheCapturedScene)
     EXPECT_EQ(r.path.extension(), ".pdf");
     EXPECT_EQ(runTool({"qpdf", "--check", r.path.string()}).exitCode, 0);
     EXPECT_NE(runTool({"pdfimages", "-list", r.path.string()}).out.find("jpeg"), std::string::npos);
-    const double cer = characterErrorRate(camsim::documentSceneText(), runTool({"pdftotext", r.path.string(), "-"}).out);
+    const double cer = characterErrorRate(camsim::documentSceneText(), runTool({"pdftotext", "-q", r.path.string(), "-"}).out);
     std::cout << "searchable PDF: character error rate " << cer * 100 << " %\n";
     EXPECT_LE(cer, 0.02);
     EXPECT_EQ(filesIn(rig.out.path()), 1u);
@@ -400,7 +401,7 @@ TEST(OcrRoad, ThreePageScanInFourThreadsIsTheOneThreadDocument)
     EXPECT_EQ(runTool({"qpdf", "--check", four.path.string()}).exitCode, 0);
     EXPECT_NE(runTool({"pdfinfo", four.path.string()}).out.find("Pages:           3\n"), std::string::npos);
     for (int i = 0; i < 3; ++i) {
-        const std::string text = runTool({"pdftotext", "-f", std::to_string(i + 1), "-l", std::to_string(i + 1), four.path.string(), "-"}).out;
+        const std::string text = runTool({"pdftotext", "-q", "-f", std::to_string(i + 1), "-l", std::to_string(i + 1), four.path.string(), "-"}).out;
         EXPECT_NE(text.find("Sheet number " + std::to_string(i + 1)), std::string::npos) << text;
     }
 
@@ -421,4 +422,140 @@ TEST(OcrRoad, ThreePageScanInFourThreadsIsTheOneThreadDocument)
     p.OcrPipelineRelease();
     p.removeTemporaryFiles();
     EXPECT_EQ(readAll(one), readAll(four.path));
+}
+
+namespace {
+
+// A printed A5 page at 300 dpi (FreeType, Debian fonts) and its text: the pages the engine's own
+// accuracy is measured on.
+struct Printed {
+    cv::Mat picture; // BGR
+    std::string truth;
+};
+Printed printedPage(const char* language)
+{
+    for (const ocrpages::Spec& spec : ocrpages::page_set())
+        if (spec.look == ocrpages::Look::Clean && spec.language == language && spec.columns == 1) {
+            const ocrpages::Page page = ocrpages::render(spec);
+            cv::Mat grey(page.height, page.width, CV_8UC1, const_cast<uint8_t*>(page.grey.data()));
+            Printed p;
+            cv::cvtColor(grey, p.picture, cv::COLOR_GRAY2BGR);
+            p.truth = page.truth;
+            return p;
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(OcrRoad, PrintedPageInEveryRecognizedFormat)
+{
+    const Printed page = printedPage("eng");
+    ASSERT_FALSE(page.picture.empty());
+    struct Case {
+        const char* format;
+        const char* extension;
+        std::function<std::string(const fs::path&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"2", ".pdf", [](const fs::path& p) {
+             EXPECT_EQ(runTool({"qpdf", "--check", p.string()}).exitCode, 0);
+             return runTool({"pdftotext", "-q", p.string(), "-"}).out;
+         }},
+        {"4", ".txt", [](const fs::path& p) { return readAll(p); }},
+        {"6", ".docx",
+         [](const fs::path& p) { return python("import sys, docx\nfor q in docx.Document(sys.argv[1]).paragraphs: print(q.text)\n", p); }},
+        {"5", ".xlsx",
+         [](const fs::path& p) {
+             return python("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                           "  for row in ws.iter_rows(values_only=True): print(' '.join(str(v) for v in row if v is not None))\n",
+                           p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        RoadRig rig(c.format);
+        const DocumentWriteResult r = saveDocumentOutput(page.picture, rig.settings);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.path.extension(), c.extension);
+        // Line ends merged into paragraphs may join a hyphenated word; the rate folds white space.
+        const std::string text = c.read(r.path);
+        const double cer = characterErrorRate(page.truth, text);
+        std::cout << c.extension << " of a printed page: character error rate " << cer * 100 << " %\n";
+        EXPECT_LE(cer, 0.02) << text;
+        EXPECT_EQ(filesIn(rig.out.path()), 1u);
+        EXPECT_EQ(filesIn(rig.temp.path()), 0u);
+    }
+}
+
+TEST(OcrRoad, PrintedPageUpsideDownIsSavedUpright)
+{
+    const Printed page = printedPage("eng");
+    cv::Mat turned;
+    cv::rotate(page.picture, turned, cv::ROTATE_180);
+    RoadRig rig("4");
+    const DocumentWriteResult r = saveDocumentOutput(turned, rig.settings);
+    ASSERT_TRUE(r.ok) << r.error;
+    const double cer = characterErrorRate(page.truth, readAll(r.path));
+    std::cout << "upside-down page: character error rate " << cer * 100 << " %\n";
+    EXPECT_LE(cer, 0.02);
+}
+
+TEST(OcrRoad, ThreePrintedPagesInFourThreadsAreTheOneThreadDocument)
+{
+    TempFolder pages, temp, outFour, outOne;
+    std::vector<Printed> printed = {printedPage("eng"), printedPage("fra"), printedPage("deu")};
+    std::vector<fs::path> files;
+    for (size_t i = 0; i < printed.size(); ++i) {
+        files.push_back(fs::path(pages.path()) / ("scan_0" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(cv::imwrite(files.back().string(), printed[i].picture, {cv::IMWRITE_JPEG_QUALITY, 95}));
+    }
+    MultiPageSaveSettings s;
+    s.outputFolder = outFour.path();
+    s.outputFormat = "1";
+    s.documentOutputFormat = "2";
+    s.prefix = "Scan";
+    s.ocrLanguage = "27";
+    s.temporaryFolder = temp.path();
+    std::atomic<bool> cancelled{false};
+    std::array<std::atomic<int>, 5> progress{};
+    MultiPageOcrHooks hooks;
+    hooks.stepProgress = [&](int k) { ++progress[size_t(k)]; };
+    hooks.cancelled = &cancelled;
+    const MultiPageSaveResult four = saveMultiPageScan(files, s, std::chrono::system_clock::now(), &hooks);
+    ASSERT_TRUE(four.ok) << four.error;
+    EXPECT_EQ(filesIn(temp.path()), 0u);
+    for (int k : {1, 2, 3})
+        EXPECT_EQ(progress[size_t(k)].load(), 1) << k;
+    EXPECT_EQ(runTool({"qpdf", "--check", four.path.string()}).exitCode, 0);
+    EXPECT_NE(runTool({"pdfinfo", four.path.string()}).out.find("Pages:           3\n"), std::string::npos);
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string text = runTool({"pdftotext", "-q", "-f", n, "-l", n, four.path.string(), "-"}).out;
+        const double cer = characterErrorRate(printed[i].truth, text);
+        std::cout << "page " << n << " of the scan: character error rate " << cer * 100 << " %\n";
+        // Each page's text stands on its own page: nearer its own page's words than any other's.
+        for (size_t j = 0; j < printed.size(); ++j)
+            if (j != i)
+                EXPECT_LT(cer, characterErrorRate(printed[j].truth, text)) << n << " against " << j + 1;
+    }
+
+    // The same pages one after another on one thread.
+    OcrPipeline p;
+    getLanguage_to_QUNELanguage(p.state().language, 27, "");
+    ASSERT_TRUE(p.OcrPipelineSetup());
+    p.prepareOutputFormat(kOcrSearchablePdf, 0);
+    p.OcrCreateExportObjects();
+    for (const fs::path& f : files) {
+        const fs::path jpeg = fs::path(temp.path()) / f.filename();
+        cv::imwrite(jpeg.string(), cv::imread(f.string()), {cv::IMWRITE_JPEG_QUALITY, 100});
+        funcChangeJpegWith300dpi(jpeg);
+        p.OcrAddPagesToPageSet(jpeg.string());
+        fs::remove(jpeg);
+    }
+    const fs::path one = fs::path(outOne.path()) / "one.pdf";
+    p.OcrSaveDocument(one.string());
+    p.OcrPipelineRelease();
+    p.removeTemporaryFiles();
+    EXPECT_EQ(readAll(one), readAll(four.path)) << "four export threads write the one-thread document";
 }
