@@ -14,7 +14,7 @@ namespace
 {
 
 constexpr int PAD = 2;                 // blank pixels round the coverage so blur has room
-constexpr int NEAR_SHARE = 16;         // templates within 1/40 of their pixels are one template
+constexpr int NEAR_SHARE = 10;         // templates within a tenth of their pixels are one template
 constexpr int NOISE_AMPLITUDE = 60;    // grey units of the noisy print
 
 // A printed variant: a blur of the coverage, then a threshold; the noise variant adds a
