@@ -1,0 +1,204 @@
+#include "al_bitmaps.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace al {
+
+namespace {
+
+constexpr int GREY_DARK = 128;
+constexpr uint8_t GREY_SUPPRESSED = 128;
+constexpr uint8_t GREY_OUTSIDE = 255;
+constexpr int SPECK = 2; // pixels of a speck the cut drops
+
+} // namespace
+
+int Bits::ink_count() const
+{
+    int n = 0;
+    for (uint32_t w : words)
+        n += std::popcount(w);
+    return n;
+}
+
+bool vek_al_redh(const Bits& b, int* top, int* bottom)
+{
+    *top = 0, *bottom = b.rows;
+    int first = -1, last = -1;
+    for (int y = 0; y < b.rows; ++y) {
+        const uint32_t* r = b.row(y);
+        if (std::any_of(r, r + b.stride(), [](uint32_t w) { return w != 0; })) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return false;
+    *top = first, *bottom = last + 1;
+    return true;
+}
+
+bool vek_al_redw(const Bits& b, int* left, int* right)
+{
+    std::vector<uint32_t> any(size_t(b.stride()), 0);
+    for (int y = 0; y < b.rows; ++y)
+        for (int i = 0; i < b.stride(); ++i)
+            any[size_t(i)] |= b.row(y)[i];
+    int l = -1, r = -1;
+    for (int i = 0; i < b.stride(); ++i)
+        if (any[size_t(i)]) {
+            if (l < 0)
+                l = 32 * i + std::countl_zero(any[size_t(i)]);
+            r = 32 * i + 32 - std::countr_zero(any[size_t(i)]);
+        }
+    if (l < 0)
+        return false;
+    *left = l, *right = std::min(r, b.width);
+    return true;
+}
+
+Bits crop(const Bits& b, int left, int right, int top, int bottom)
+{
+    left = std::clamp(left, 0, b.width), right = std::clamp(right, left, b.width);
+    top = std::clamp(top, 0, b.rows), bottom = std::clamp(bottom, top, b.rows);
+    Bits out(bottom - top, right - left);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (b.at(x, y))
+                out.set(x - left, y - top);
+    return out;
+}
+
+Bits vek_al_scale(const Bits& b)
+{
+    Bits out((b.rows + 1) / 2, (b.width + 1) / 2);
+    for (int y = 0; y < b.rows; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (b.at(x, y))
+                out.set(x / 2, y / 2);
+    return out;
+}
+
+std::vector<uint8_t> vek_al_scale_grey(const std::vector<uint8_t>& g, int rows, int width)
+{
+    const int R = (rows + 1) / 2, W = (width + 1) / 2;
+    std::vector<uint8_t> out(size_t(R) * size_t(W), GREY_OUTSIDE);
+    auto at = [&](int x, int y) { return int(g[size_t(y) * size_t(width) + size_t(x)]); };
+    for (int y = 0; y < R; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int x0 = 2 * x, y0 = 2 * y;
+            const bool right = x0 + 1 < width, below = y0 + 1 < rows;
+            int v;
+            if (right && below)
+                v = (at(x0, y0) + at(x0 + 1, y0) + at(x0, y0 + 1) + at(x0 + 1, y0 + 1)) >> 2;
+            else if (below)
+                v = (at(x0, y0) + at(x0, y0 + 1)) >> 1;
+            else if (right)
+                v = (at(x0, y0) + at(x0 + 1, y0)) >> 1;
+            else
+                v = at(x0, y0);
+            out[size_t(y) * size_t(W) + size_t(x)] = uint8_t(v);
+        }
+    return out;
+}
+
+void remove_specks(Bits& b, int limit)
+{
+    std::vector<int> label(size_t(b.rows) * size_t(b.width), -1);
+    std::vector<std::pair<int, int>> stack, members;
+    for (int y = 0; y < b.rows; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            if (!b.at(x, y) || label[size_t(y) * size_t(b.width) + size_t(x)] >= 0)
+                continue;
+            members.clear();
+            stack.assign(1, {x, y});
+            label[size_t(y) * size_t(b.width) + size_t(x)] = 1;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                members.emplace_back(cx, cy);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (b.at(nx, ny) && label[size_t(ny) * size_t(b.width) + size_t(nx)] < 0) {
+                            label[size_t(ny) * size_t(b.width) + size_t(nx)] = 1;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            if (int(members.size()) <= limit)
+                for (auto [mx, my] : members)
+                    b.set(mx, my, false);
+        }
+}
+
+int vek_al_part_segm(const VekError* error, const uint8_t* grey, const LineImage& line, const BreakPool& breaks,
+                     int start, int end, Cut& out)
+{
+    out = Cut{};
+    if (line.rows <= 0 || !breaks.live(start) || !breaks.live(end))
+        return no_memory(error, CODE_BUFFER);
+    const stt_albreak& a = breaks[start];
+    const stt_albreak& b = breaks[end];
+    const int rows = line.rows;
+    std::vector<int> L(static_cast<size_t>(rows)), R(static_cast<size_t>(rows));
+    int c = std::numeric_limits<int>::max(), d = std::numeric_limits<int>::min();
+    for (int r = 0; r < rows; ++r) {
+        L[size_t(r)] = a.x_right + (size_t(r) < a.margin_after.size() ? a.margin_after[size_t(r)] : 0);
+        R[size_t(r)] = b.x_left - (size_t(r) < b.margin_before.size() ? b.margin_before[size_t(r)] : 0);
+        c = std::min(c, L[size_t(r)]);
+        d = std::max(d, R[size_t(r)]);
+    }
+    c = std::max(c, 0), d = std::min(d, line.width());
+    if (d <= c)
+        return 0;
+    Bits cut(rows, d - c);
+    for (int r = 0; r < rows; ++r)
+        for (int x = std::max(L[size_t(r)], c); x < std::min(R[size_t(r)], d); ++x)
+            if (line.ink(x, r))
+                cut.set(x - c, r);
+    if (cut.ink_count() == 0)
+        return 0;
+    remove_specks(cut, SPECK);
+    int x0, x1;
+    if (!vek_al_redw(cut, &x0, &x1))
+        return -1; // all of its ink was noise
+    out.bits = crop(cut, x0, x1, 0, rows);
+    out.left = c + x0;
+    out.x = x0;
+    if (grey) {
+        const int stride = line.width(), w = x1 - x0;
+        out.grey.assign(size_t(rows) * size_t(w), GREY_OUTSIDE);
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < w; ++x) {
+                const int lx = c + x0 + x;
+                if (lx < L[size_t(r)] || lx >= R[size_t(r)])
+                    continue;
+                uint8_t v = grey[size_t(r) * size_t(stride) + size_t(lx)];
+                if (!out.bits.at(x, r) && v < GREY_DARK)
+                    v = GREY_SUPPRESSED;
+                out.grey[size_t(r) * size_t(w) + size_t(x)] = v;
+            }
+    }
+    return 0;
+}
+
+int vek_al_part_w(const BreakPool& breaks, int start, int end)
+{
+    if (start == end)
+        return 0;
+    int e = breaks[start].x_right, widest = 0;
+    for (int b = breaks.next(start); b >= 0; b = breaks.next(b)) {
+        widest = std::max(widest, breaks[b].x_left - e);
+        if (b == end)
+            break;
+        if (breaks[b].gap > 0)
+            e = breaks[b].x_right;
+    }
+    return widest;
+}
+
+} // namespace al

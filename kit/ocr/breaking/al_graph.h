@@ -1,0 +1,74 @@
+// The break graph of a word: builders of parts over several blobs, the composing tests of
+// broken characters, the shortest path that chooses the word's chain, and the cut search.
+#pragma once
+
+#include "al_reco.h"
+
+namespace al {
+
+// The geometry and options every builder of one word or blob shares.
+struct GraphContext {
+    const VekError* error = nullptr;
+    const Recognizers* rec = nullptr;
+    stt_oper* oper = nullptr;
+    int slant = 0, height = 0;
+    const uint8_t* grey = nullptr;
+    const LineImage* line = nullptr;
+    BreakPool* breaks = nullptr;
+    PartPool* parts = nullptr;
+};
+
+// A fresh part [start, end], appended to the pool and not yet linked into a chain.
+int fresh_part(PartPool& parts, int start, int end);
+// The n-th break after b (-1 past the end).
+int nth_next(const BreakPool& breaks, int b, int n);
+
+// Combination builders over windows of 2, 3 or n blobs from `start` up to `end` (-1: the end of
+// the list); `compose` 1 lets the composing tests widen or narrow the windows. 0, or -1.
+int vek_al_part2(const GraphContext& g, int minWidth, int maxWidth, int compose, int start, int end);
+int vek_al_part3(const GraphContext& g, int minWidth, int maxWidth, int compose, int start, int end);
+int vek_al_partn(const GraphContext& g, int n, int minWidth, int maxWidth, int compose, int start, int end);
+// Parts over two consecutive gap-delimited runs of more than four blobs together.
+int vek_al_partz(const GraphContext& g, int minWidth, int maxWidth, int start, int end);
+// The composing pass over every two-blob window: parts made by composing rules. 0, or -1.
+int vek_al_partc(const GraphContext& g, int start, int end);
+// Parts around the breaks a second cut pass inserted (breaks without a chain). 0, or -1.
+int vek_al_parts_add(const GraphContext& g, int maxWidth, int start, int end);
+
+// Composing tests over the pieces after break b (Part of broken characters): 1 compose, 0 do
+// not, -1 a break they need is missing.
+int vek_al_compos2(const uint8_t* charset, const BreakPool& breaks, int b, const PartPool& parts);
+int vek_al_compos3(const uint8_t* charset, const BreakPool& breaks, int b, const PartPool& parts);
+int vek_al_compos_handprint(const uint8_t* charset, const BreakPool& breaks, int b, const PartPool& parts);
+// Adds quotation-mark readings to a recognised two-piece part. 1 changed, 0 not, -1.
+int vek_al_compos_quote(const uint8_t* charset, const BreakPool& breaks, int b, PartPool& parts, int part);
+// Composes a part over break b (double quote, yeru, Greek capital with tonos, trade mark).
+// 1 composed, 0 not, -1.
+int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& parts);
+
+// The shortest path: chooses the chain of parts from `first`, marks it in the breaks
+// (next_on_path) and writes each chosen part's text; fills the score. 0, or -1.
+int vek_al_shortest_path(const VekError* error, const Recognizers& rec, BreakPool& breaks, int first,
+                         PartPool& parts, stt_score& score);
+// The same search scoring a trial segmentation without changing anything.
+int vek_al_shortest_path_score(const VekError* error, const Recognizers& rec, const BreakPool& breaks, int first,
+                               const PartPool& parts, stt_score& score);
+
+// The cut search of one blob: a top-to-bottom path of the fewest ink pixels between per-row
+// limits, leaving at least `margin` columns on either side.
+class CutSearch {
+public:
+    // The blob's ink (rows from its top ink row, columns from its first ink column).
+    CutSearch(const Bits& ink, int margin);
+    // Finds a cut between the left limits (lo, from leftBase) and the right limits (hi, up to
+    // rightBase): Lc and Rc per row, x1 the largest Lc and x2 the smallest Rc. False: no cut.
+    bool find(int leftBase, const std::vector<int>& lo, int rightBase, const std::vector<int>& hi, int* x1,
+              std::vector<int>& Lc, int* x2, std::vector<int>& Rc) const;
+
+private:
+    Bits ink_;
+    int margin_;
+    std::vector<int> profile_;
+};
+
+} // namespace al

@@ -1,0 +1,257 @@
+// The shortest path over a word's break graph: a beam search, one part a layer, at most twelve
+// chains kept a layer and eight readings a chain; each junction weighed by the topology of the
+// two texts; the final chains re-ranked with the lexicons.
+#include "al_graph.h"
+
+#include "al_solutions.h"
+#include "dec_chars.h"
+#include "dec_lexenv.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace al {
+
+namespace {
+
+constexpr int BEAM = 12;
+constexpr int LONGEST_WORD = 64;
+constexpr int MAX_PATH_FACTOR = 5;
+constexpr int NO_ALTERNATIVE_WEIGHT = 32767;
+
+struct Alt {
+    std::u16string text;
+    std::vector<int> sizes; // per part: its text length + 1
+    int last_start = 0;
+    int weight = NO_READING;
+    int height = 0, flag = 0, dy_top = 0, dy_bottom = 0;
+};
+
+struct Chain {
+    std::vector<int> parts;
+    int brk_end = -1;
+    int top = 0, bottom = 0;
+    int scale = 1;
+    int weight = NO_READING;
+    int empty_weight = NO_READING; // the weight of a chain without readings
+    std::vector<Alt> alts;
+    int order = 0; // creation order: the tie-break of the ranking
+};
+
+std::vector<Alt> alts_of(const stt_alblob& s)
+{
+    std::vector<Alt> out;
+    for (int k = 0; k < std::min(s.nb_sol, MAX_SOL); ++k) {
+        Alt a;
+        a.text = s.solution(k);
+        a.sizes = {int(a.text.size()) + 1};
+        a.weight = s.sol_weight[k];
+        a.height = s.sol_height[k], a.flag = s.sol_flag[k];
+        a.dy_top = s.sol_dy_top[k], a.dy_bottom = s.sol_dy_bottom[k];
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// Inserts in rank order (after entries of the same weight); the ninth falls off.
+void ranked_insert(std::vector<Alt>& list, Alt a)
+{
+    auto at = std::upper_bound(list.begin(), list.end(), a.weight, [](int w, const Alt& e) { return w < e.weight; });
+    if (at == list.end() && list.size() >= size_t(MAX_SOL))
+        return;
+    list.insert(at, std::move(a));
+    if (list.size() > size_t(MAX_SOL))
+        list.pop_back();
+}
+
+Chain extend(const Recognizers& rec, const Chain& head, const stt_part& last, const stt_part& F, int part)
+{
+    Chain H;
+    H.parts = head.parts;
+    H.parts.push_back(part);
+    H.brk_end = F.brk_end;
+    H.top = std::min<int>(head.top, F.top), H.bottom = std::max<int>(head.bottom, F.bottom);
+    const std::vector<Alt> fa = alts_of(F.sols);
+    const int headScale = head.scale ? head.scale : 1, fScale = F.sols.scale ? F.sols.scale : 1;
+    if (!head.alts.empty() && !fa.empty()) {
+        for (const Alt& ha : head.alts)
+            for (const Alt& f : fa) {
+                std::u16string previous = ha.text.substr(size_t(ha.last_start)), next = f.text;
+                const int pTop = last.top + ha.dy_top * headScale, pBottom = last.bottom - ha.dy_bottom * headScale;
+                const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;
+                const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
+                const int T = vek_al_topolo(rec, previous, next, height, pTop - nTop, nBottom - pBottom);
+                Alt a;
+                a.weight = ha.weight + f.weight + 3 * T;
+                a.text = ha.text.substr(0, size_t(ha.last_start)) + previous + next;
+                a.sizes = ha.sizes;
+                a.sizes.push_back(int(next.size()) + 1);
+                a.last_start = int(ha.text.substr(0, size_t(ha.last_start)).size() + previous.size());
+                a.height = f.height, a.flag = f.flag, a.dy_top = f.dy_top, a.dy_bottom = f.dy_bottom;
+                ranked_insert(H.alts, std::move(a));
+            }
+        H.scale = fScale;
+    } else if (!head.alts.empty()) {
+        for (Alt a : head.alts) {
+            a.weight += NO_READING;
+            a.sizes.push_back(1);
+            ranked_insert(H.alts, std::move(a));
+        }
+        H.scale = headScale;
+    } else if (!fa.empty()) {
+        for (Alt f : fa) {
+            f.weight += head.empty_weight;
+            f.sizes.insert(f.sizes.begin(), int(head.parts.size()), 1);
+            ranked_insert(H.alts, std::move(f));
+        }
+        H.scale = fScale;
+    } else {
+        H.empty_weight = head.empty_weight + NO_READING;
+        H.scale = headScale;
+    }
+    H.weight = H.alts.empty() ? H.empty_weight : H.alts[0].weight;
+    return H;
+}
+
+void rank(std::vector<Chain>& chains)
+{
+    std::stable_sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) {
+        return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
+    });
+    if (chains.size() > size_t(BEAM))
+        chains.resize(BEAM);
+}
+
+// The beam search: the surviving chains, best first.
+std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int first, const PartPool& parts)
+{
+    std::vector<Chain> current;
+    int order = 0;
+    for (int p = breaks.live(first) ? breaks[first].first_part : -1; p >= 0; p = parts[p].next_part) {
+        const stt_part& P = parts[p];
+        Chain c;
+        c.parts = {p};
+        c.brk_end = P.brk_end;
+        c.top = P.top, c.bottom = P.bottom;
+        c.scale = P.sols.scale ? P.sols.scale : 1;
+        c.alts = alts_of(P.sols);
+        c.empty_weight = P.sols.nb_sol > 0 ? P.sols.sol_weight[0] : NO_READING;
+        c.weight = c.alts.empty() ? c.empty_weight : c.alts[0].weight;
+        c.order = order++;
+        current.push_back(std::move(c));
+    }
+    // Each layer moves every extended chain at least one break to the right: no more layers
+    // than breaks, whatever the graph holds.
+    for (int layer = 0; layer <= breaks.count(); ++layer) {
+        std::vector<Chain> next;
+        int extensions = 0;
+        for (const Chain& head : current) {
+            const int E = breaks.live(head.brk_end) ? breaks[head.brk_end].first_part : -1;
+            if (E < 0) {
+                next.push_back(head);
+                next.back().order = order++;
+                continue;
+            }
+            for (int F = E; F >= 0; F = parts[F].next_part) {
+                next.push_back(extend(rec, head, parts[head.parts.back()], parts[F], F));
+                next.back().order = order++;
+                ++extensions;
+            }
+        }
+        rank(next);
+        current = std::move(next);
+        if (extensions == 0)
+            break;
+    }
+    return current;
+}
+
+void fill_score(const Chain& best, stt_score& score)
+{
+    if (best.alts.empty()) {
+        score.nb_chars = 1, score.nb_digits = 0, score.nb_symbols = 1;
+        return;
+    }
+    const std::u16string& t = best.alts[0].text;
+    score.nb_chars = int(t.size());
+    score.nb_digits = int(std::count_if(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); }));
+    score.nb_symbols = int(std::count_if(t.begin(), t.end(), [](char16_t c) {
+        return c == REJECT || !(dec_is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c > 0xBF);
+    }));
+}
+
+} // namespace
+
+int vek_al_shortest_path_score(const VekError*, const Recognizers& rec, const BreakPool& breaks, int first,
+                               const PartPool& parts, stt_score& score)
+{
+    score = stt_score{};
+    const std::vector<Chain> chains = search(rec, breaks, first, parts);
+    if (chains.empty())
+        return 0;
+    score.weight = chains[0].weight;
+    fill_score(chains[0], score);
+    return 0;
+}
+
+int vek_al_shortest_path(const VekError* error, const Recognizers& rec, BreakPool& breaks, int first,
+                         PartPool& parts, stt_score& score)
+{
+    score = stt_score{};
+    std::vector<Chain> chains = search(rec, breaks, first, parts);
+    if (chains.empty())
+        return 0;
+    score.weight = chains[0].weight;
+    const auto* lexicons = static_cast<const stt_lexenv*>(rec.lexicons);
+    if (lexicons && vek_lex_is_loaded(lexicons) == 1 && chains.size() >= 2) {
+        const int m0 = std::min<int>(int(chains[0].parts.size()), MAX_PATH_FACTOR);
+        for (Chain& c : chains) {
+            for (Alt& a : c.alts) {
+                int L = NO_READING;
+                if (a.text.size() <= size_t(LONGEST_WORD)) {
+                    std::vector<uint16_t> word(a.text.begin(), a.text.end());
+                    word.push_back(0);
+                    int weight = NO_READING, kind = 0, language = 0;
+                    const int found = vek_lex_find(lexicons, word.data(), &weight, &kind, &language);
+                    if (found < 0)
+                        return fail(error, CODE_PATH_SEARCH);
+                    if (found > 0)
+                        L = weight;
+                }
+                a.weight += L * std::max(m0, std::min<int>(int(c.parts.size()), MAX_PATH_FACTOR));
+            }
+            std::stable_sort(c.alts.begin(), c.alts.end(), [](const Alt& x, const Alt& y) { return x.weight < y.weight; });
+            c.weight = c.alts.empty() ? NO_ALTERNATIVE_WEIGHT : c.alts[0].weight;
+        }
+        rank(chains);
+    }
+    const Chain& best = chains[0];
+    fill_score(best, score);
+    int withReadings = 0;
+    for (int p : best.parts) {
+        breaks[parts[p].brk_start].next_on_path = parts[p].brk_end;
+        breaks[parts[p].brk_end].next_on_path = -1;
+        withReadings += parts[p].sols.nb_sol > 0;
+    }
+    for (int p : best.parts)
+        std::fill(std::begin(parts[p].text), std::end(parts[p].text), 0);
+    if (best.alts.empty())
+        return 0;
+    const Alt& a = best.alts[0];
+    // Every part has a size in the chain's list (1 for a part without readings).
+    if (a.sizes.size() != best.parts.size())
+        return -1;
+    size_t cursor = 0;
+    for (size_t i = 0; i < best.parts.size(); ++i) {
+        const int n = a.sizes[i];
+        stt_part& P = parts[best.parts[i]];
+        if (P.sols.nb_sol > 0 && n <= SOL_TEXT)
+            for (int c = 0; c < n - 1 && cursor + size_t(c) < a.text.size(); ++c)
+                P.text[c] = a.text[cursor + size_t(c)];
+        cursor += size_t(std::max(n - 1, 0));
+    }
+    (void)withReadings;
+    return 0;
+}
+
+} // namespace al

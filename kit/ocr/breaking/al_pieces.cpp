@@ -1,0 +1,420 @@
+// Pieces of a line, their grouping into words, the line's metrics and the words' slant.
+#include "al_line.h"
+
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+namespace al {
+
+namespace {
+
+constexpr int MAX_ROWS = 512;
+constexpr int LEAST_HEIGHT = 16;
+constexpr int NO_BREAK = 12;
+
+int find(std::vector<int>& parent, int i)
+{
+    while (parent[size_t(i)] != i)
+        i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+    return i;
+}
+
+void join_into(AlPiece& a, const AlPiece& b)
+{
+    a.x0 = std::min(a.x0, b.x0), a.x1 = std::max(a.x1, b.x1);
+    a.y0 = std::min(a.y0, b.y0), a.y1 = std::max(a.y1, b.y1);
+    for (size_t r = 0; r < a.row_start.size(); ++r) {
+        if (b.row_start[r] >= b.row_end[r])
+            continue;
+        if (a.row_start[r] >= a.row_end[r])
+            a.row_start[r] = b.row_start[r], a.row_end[r] = b.row_end[r];
+        else
+            a.row_start[r] = std::min(a.row_start[r], b.row_start[r]), a.row_end[r] = std::max(a.row_end[r], b.row_end[r]);
+    }
+}
+
+// Gap of each piece to the one before it (0 for the first).
+void regap(PiecePool& pieces)
+{
+    int before = -1;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        AlPiece& P = pieces[p];
+        P.gap = P.gap_mean = before < 0 ? 0 : int16_t(P.x0 - pieces[before].x1);
+        before = p;
+    }
+}
+
+// Joins, for every piece, the following pieces while `fits` holds for the joined box and the gap
+// to the next is at most g.
+template <class Fits>
+void join_runs(PiecePool& pieces, int g, Fits fits)
+{
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        for (int q = pieces.next(p); q >= 0; q = pieces.next(p)) {
+            const AlPiece& A = pieces[p];
+            const AlPiece& B = pieces[q];
+            if (B.x0 - A.x1 > g)
+                break;
+            const int w = std::max(A.x1, B.x1) - std::min(A.x0, B.x0);
+            const int h = std::max(A.y1, B.y1) - std::min(A.y0, B.y0);
+            if (!fits(w, h))
+                break;
+            AlPiece joined = A;
+            join_into(joined, B);
+            pieces[p] = std::move(joined);
+            pieces.free(q);
+        }
+    }
+    regap(pieces);
+}
+
+} // namespace
+
+bool allowed(const uint8_t* charset, const std::u16string& text)
+{
+    constexpr int EXTENT = 10144;
+    if (!charset)
+        return true;
+    for (char16_t c : text)
+        if (c >= EXTENT || !charset[c])
+            return false;
+    return true;
+}
+
+int vek_al_pieces(const VekError*, int, const LineImage& line, int start, int width, PiecePool& pieces)
+{
+    const int rows = line.rows;
+    if (rows > MAX_ROWS)
+        return 0;
+    const int x0 = std::clamp(start, 0, line.width()), x1 = std::clamp(start + width, x0, line.width());
+    struct Run {
+        int y, a, b, id;
+    };
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    size_t prevBegin = 0, prevEnd = 0;
+    for (int y = 0; y < rows; ++y) {
+        const size_t begin = runs.size();
+        for (int x = x0; x < x1;) {
+            if (!line.ink(x, y)) {
+                ++x;
+                continue;
+            }
+            const int a = x;
+            while (x < x1 && line.ink(x, y))
+                ++x;
+            const int id = int(parent.size());
+            parent.push_back(id);
+            runs.push_back({y, a, x, id});
+        }
+        size_t p = prevBegin;
+        for (size_t r = begin; r < runs.size(); ++r) {
+            while (p < prevEnd && runs[p].b < runs[r].a)
+                ++p;
+            for (size_t q = p; q < prevEnd && runs[q].a <= runs[r].b; ++q) {
+                const int u = find(parent, runs[q].id), v = find(parent, runs[r].id);
+                if (u != v)
+                    parent[size_t(std::max(u, v))] = std::min(u, v);
+            }
+        }
+        prevBegin = begin, prevEnd = runs.size();
+    }
+    std::vector<int> slot(parent.size(), -1);
+    std::vector<AlPiece> found;
+    for (const Run& r : runs) {
+        const int root = find(parent, r.id);
+        if (slot[size_t(root)] < 0) {
+            slot[size_t(root)] = int(found.size());
+            AlPiece P;
+            P.x0 = int16_t(r.a), P.x1 = int16_t(r.b), P.y0 = int16_t(r.y), P.y1 = int16_t(r.y + 1);
+            P.row_start.assign(size_t(rows), int16_t(0));
+            P.row_end.assign(size_t(rows), int16_t(0));
+            found.push_back(std::move(P));
+        }
+        AlPiece& P = found[size_t(slot[size_t(root)])];
+        P.x0 = std::min<int16_t>(P.x0, int16_t(r.a)), P.x1 = std::max<int16_t>(P.x1, int16_t(r.b));
+        P.y0 = std::min<int16_t>(P.y0, int16_t(r.y)), P.y1 = std::max<int16_t>(P.y1, int16_t(r.y + 1));
+        int16_t& s = P.row_start[size_t(r.y)];
+        int16_t& e = P.row_end[size_t(r.y)];
+        if (s >= e)
+            s = int16_t(r.a), e = int16_t(r.b);
+        else
+            s = std::min<int16_t>(s, int16_t(r.a)), e = std::max<int16_t>(e, int16_t(r.b));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const AlPiece& a, const AlPiece& b) { return a.x0 < b.x0; });
+    for (AlPiece& P : found)
+        pieces[pieces.alloc()] = std::move(P);
+    regap(pieces);
+    return 0;
+}
+
+void vek_al_pieces_merge2(PiecePool& pieces, int, int gap, int p, int q)
+{
+    for (int g = 0; g <= gap; ++g)
+        join_runs(pieces, g, [p, q](int w, int h) { return h * p >= w * q; });
+}
+
+void vek_al_pieces_merge(PiecePool& pieces, int, int width, int gap)
+{
+    for (int k = 1; k <= width; ++k)
+        join_runs(pieces, gap, [k](int w, int) { return 3 * w <= 4 * k; });
+}
+
+int vek_al_hmean(const PiecePool& pieces)
+{
+    auto mean = [&](auto keep, int fallback) {
+        long sum = 0, n = 0;
+        for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+            const AlPiece& P = pieces[p];
+            if (keep(P))
+                sum += P.y1 - P.y0, ++n;
+        }
+        return n ? int(sum / n) : fallback;
+    };
+    int c = mean([](const AlPiece& P) { return P.x1 - P.x0 > 4 || P.y1 - P.y0 > 4; }, 0);
+    c = mean([c](const AlPiece& P) { return 2 * (P.y1 - P.y0) > c; }, c);
+    c = mean([c](const AlPiece& P) {
+        const int h = P.y1 - P.y0;
+        return 2 * h > c && h < 2 * c;
+    }, c);
+    return std::max(c, LEAST_HEIGHT);
+}
+
+int vek_al_find_break(const PiecePool& pieces, int H)
+{
+    constexpr int BINS = 64;
+    static constexpr std::array<int, BINS> R_LIM = {
+        0,  2,  5,  7,  8,  9,  10, 11, 12, 12, 13, 14, 14, 15, 15, 15, 16, 16, 16, 17, 17, 17,
+        17, 18, 18, 18, 18, 19, 19, 19, 19, 19, 20, 20, 20, 20, 20, 20, 21, 21, 21, 21, 21, 21,
+        21, 22, 22, 22, 22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23};
+    static constexpr std::array<int, 32> FREQ = {0, 7, 16, 17, 18, 18, 17, 17, 16, 15, 14, 13, 11, 10, 9, 8,
+                                                 7, 5, 5,  4,  3,  2,  2,  1,  1,  1,  1,  0,  0,  0,  0, 0};
+    static constexpr std::array<int, 7> PRIOR = {20, 13, 8, 5, 3, 2, 1};
+    if (pieces.count() == 0 || H <= 0)
+        return NO_BREAK;
+    int N = 0, J = 0;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        const int k = (pieces[p].x1 - pieces[p].x0 + H - 1) / H;
+        N += k, J += k - 1;
+    }
+    if (N <= 0)
+        return NO_BREAK;
+    if (N <= 4)
+        return 2 * H / 3;
+    const int w = (H + 63) / 64, hb = H / w, n = hb / 2;
+    std::array<int, BINS> h{}, g{}, T{}, S{}, u{};
+    std::array<int, 24> R{};
+    h[0] = J;
+    for (int p = pieces.next(pieces.first()); p >= 0; p = pieces.next(p))
+        ++h[size_t(std::clamp((pieces[p].gap + w - 1) / w, 0, BINS - 1))];
+    ++h[BINS - 1];
+    g = h;
+    for (int i = 0; i + 2 < BINS; ++i)
+        if (h[size_t(i + 1)] == 0 && h[size_t(i)] > 0 && h[size_t(i + 2)] > 0)
+            g[size_t(i + 1)] = 1;
+    const int half = N / 2;
+    const int s = g[0] + g[1] + g[2] <= half ? 3 : g[0] + g[1] <= half ? 2 : g[0] <= half ? 1 : 0;
+    const int step = 512 / (n + 2);
+    enum { Waiting, Filled, Empty } state = Waiting;
+    int v = 0;
+    for (int j = s; j < BINS; ++j) {
+        const bool filled = g[size_t(j)] != 0;
+        if (state == Waiting) {
+            if (filled)
+                state = Filled;
+        } else if (state == Filled) {
+            if (filled) {
+                if (h[size_t(j)] == 0)
+                    S[size_t(j)] = 512 / (2 * j + 8);
+            } else {
+                state = Empty;
+                T[size_t(j)] = 512 / (j + 2);
+                v = 512;
+            }
+        } else if (!filled) {
+            v += step;
+            T[size_t(j)] = v / (j + 2);
+        } else {
+            state = Filled;
+            int vv = 512;
+            for (int i = j; i > s; --i) {
+                const int c = vv / (i + 1);
+                if (T[size_t(i - 1)] <= c)
+                    break;
+                T[size_t(i - 1)] = c;
+                vv += step;
+            }
+        }
+    }
+    int m = 1;
+    for (int i = 0; i < BINS; ++i) {
+        S[size_t(i)] += T[size_t(i)];
+        if (i >= s)
+            m = std::max(m, S[size_t(i)]);
+    }
+    for (int i = s; i < BINS; ++i)
+        S[size_t(i)] = 32 * S[size_t(i)] / m + 1;
+    auto prior = [&](int centre) {
+        for (int d = -6; d <= 6; ++d) {
+            const int i = centre + d;
+            if (i >= 1 && i < BINS)
+                S[size_t(i)] += PRIOR[size_t(std::abs(d))];
+        }
+    };
+    prior(n);
+    for (int i = 0; i < BINS; ++i)
+        R[size_t(R_LIM[size_t(i)])] += h[size_t(i)];
+    R[1] = R[0], R[3] = R[2], R[4] = R[2], R[6] = R[5];
+    auto r_at = [&](int i) { return i >= 0 && i < 24 ? R[size_t(i)] : 0; };
+    int b = n;
+    {
+        const int c0 = R_LIM[size_t(std::min(s + 1, BINS - 1))];
+        int found = 0, stopped = -1;
+        for (int i = c0 - 1; i < 22; ++i) {
+            const int c = i + 1;
+            const int d = r_at(i + 2) + r_at(i + 3) - r_at(i) - r_at(i + 1);
+            if (found != 0 && (c - found > 3 || d + 2 * r_at(i + 1) < 0)) {
+                stopped = c;
+                break;
+            }
+            if (d < 0)
+                found = c;
+        }
+        if (stopped >= 0) {
+            int V = stopped - 1, best = r_at(stopped - 1);
+            for (int c = stopped; c <= stopped + 2; ++c) {
+                if (r_at(c) > best)
+                    break;
+                if (r_at(c) < best)
+                    best = r_at(c), V = c;
+            }
+            if (V >= 1) {
+                b = V;
+                for (int i = s; i < BINS; ++i)
+                    if (R_LIM[size_t(i)] >= V) {
+                        b = R_LIM[size_t(i)] == V ? i : i - 1;
+                        break;
+                    }
+            }
+        }
+    }
+    prior(b);
+    if (N >= 6) {
+        u[BINS - 1] = N;
+        int cum = 0;
+        for (int i = BINS - 2; i >= 0; --i) {
+            cum += h[size_t(i + 1)];
+            u[size_t(i)] = cum ? N / cum : N;
+        }
+        for (int i = BINS - 2; i >= 1; --i) {
+            const int l = (u[size_t(i - 1)] + u[size_t(i)] + u[size_t(i + 1)]) / 3;
+            S[size_t(i)] = l >= 0 && l < 32 ? S[size_t(i)] * FREQ[size_t(l)] / 18 : 0;
+        }
+    }
+    int best = s;
+    for (int i = s; i < BINS; ++i)
+        if (S[size_t(i)] > S[size_t(best)])
+            best = i;
+    return (best - 1) * w + 1;
+}
+
+int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_small, int rows, PiecePool& pieces,
+                      WordPool& words)
+{
+    int T, H, W;
+    if (P != 0) {
+        const auto scaled = [r](int k) { return (k * r + 150) / 300; };
+        if (kind == 3)
+            for (int j = scaled(4); j <= scaled(6); ++j)
+                vek_al_pieces_merge(pieces, rows, 3 * P / 4, j);
+        else if (kind == 4)
+            for (int j = scaled(4); j <= scaled(10); ++j)
+                vek_al_pieces_merge(pieces, rows, 3 * P / 4, j);
+        else if (kind == 0)
+            vek_al_pieces_merge(pieces, rows, P, 0);
+        else
+            vek_al_pieces_merge(pieces, rows, P, scaled(3));
+        T = 3 * P / 4, H = P, W = 9 * P / 8;
+    } else {
+        if (kind != 0)
+            vek_al_pieces_merge2(pieces, rows, filter_small ? 3 : 4, 3, 2);
+        H = vek_al_hmean(pieces);
+        T = vek_al_find_break(pieces, H);
+        W = std::min((45 * r + 150) / 300, (7 * H + 2) / 4);
+    }
+    int word = -1, previous = -1;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        AlPiece& Pc = pieces[p];
+        if (word < 0 || (Pc.gap > T && Pc.x0 > pieces[previous].x1)) {
+            word = words.alloc();
+            if (word < 0)
+                return no_memory(error, CODE_RECORD);
+            stt_alword& w = words[word];
+            w.x0 = Pc.x0, w.x1 = Pc.x1, w.y0 = Pc.y0, w.y1 = Pc.y1;
+            w.gap = previous < 0 ? 0 : Pc.gap;
+            w.height = int16_t(H), w.max_width = int16_t(W);
+            w.first_piece = p, w.nb_pieces = 1;
+        } else {
+            stt_alword& w = words[word];
+            pieces[previous].next_in_word = p;
+            ++w.nb_pieces;
+            w.x1 = Pc.x1;
+            w.y0 = std::min(w.y0, Pc.y0), w.y1 = std::max(w.y1, Pc.y1);
+        }
+        Pc.word_index = word;
+        Pc.next_in_word = -1;
+        previous = p;
+    }
+    return 0;
+}
+
+int vek_al_slant_get(const VekError*, const LineImage& line, int x0, int x1)
+{
+    // Shift a row per row of height, in fortieths of a pixel, of the six angles tried.
+    static constexpr std::array<int, 6> ANGLES = {0, 3, 6, 9, 12, 15};
+    static constexpr std::array<int, 6> STEP = {0, 2, 4, 6, 9, 11};
+    const int w = x1 - x0;
+    if (w <= 0 || line.rows <= 0)
+        return -1;
+    const int L = 11 * ((line.rows + 39) / 40) + w + 1;
+    std::array<std::vector<long>, 6> profile;
+    for (auto& p : profile)
+        p.assign(size_t(L), 0);
+    int t = -1;
+    for (int y = 0; y < line.rows; ++y) {
+        bool any = false;
+        for (int x = x0; x < x1 && !any; ++x)
+            any = line.ink(x, y);
+        if (t < 0 && !any)
+            continue;
+        ++t;
+        for (int x = x0; x < x1; ++x)
+            if (line.ink(x, y))
+                for (size_t k = 0; k < ANGLES.size(); ++k) {
+                    const int shift = (t * STEP[k] + 19) / 40;
+                    const int at = x - x0 + shift;
+                    if (at >= 0 && at < L)
+                        ++profile[k][size_t(at)];
+                }
+    }
+    std::array<long, 6> S{};
+    long best = 0;
+    for (size_t k = 0; k < ANGLES.size(); ++k) {
+        for (long v : profile[k])
+            S[k] += v * v;
+        best = std::max(best, S[k]);
+    }
+    if (best == 0)
+        return -1;
+    if (64 * (best - S[0]) < best)
+        return 0;
+    for (size_t k = 0; k < ANGLES.size(); ++k)
+        if (S[k] == best)
+            return ANGLES[k];
+    return 0;
+}
+
+} // namespace al

@@ -1,0 +1,415 @@
+#include "al_reco.h"
+
+#include "al_solutions.h"
+#include "nn_classify.h"
+#include "vek_logger.h"
+#include "vek_stages.h"
+
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/shared_mutex.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace al {
+
+namespace {
+
+constexpr int LIBRARY_FINAL = 200;    // a library answer at most this heavy stands alone
+constexpr int MAX_PADDED_WORDS = 256; // a padded segment the library and classifier take
+constexpr int MAX_SEGMENT_WORDS = 8192;
+constexpr int SMALL_SEGMENT_ROWS = 47;
+constexpr int MAX_ROWS = 120;
+constexpr int PAD = 2;
+constexpr int GREY_DARK = 128;
+constexpr int TOPOLOGY_FALLBACK_PENALTY = 64;
+constexpr int TOPOLOGY_GOOD = 15;
+
+int padded_words(int rows, int width) { return Bits::wpr(width) * (rows + 2 * PAD); }
+
+// The classifier's list as a solution list: every character of a reading gets an equal share
+// of the width and the full height.
+void from_template(const stt_nnblob& nb, int width, int rows, stt_alblob& out)
+{
+    out = stt_alblob{};
+    for (int k = 0; k < std::min(nb.nb_sol, NN_MAX_SOL); ++k) {
+        const std::u16string t = nb.solution(k);
+        if (t.empty())
+            continue;
+        if (!append_reading(out, t, nb.weight[k], std::min(width, 255 * int(t.size())), rows))
+            break;
+        const int n = out.nb_sol - 1;
+        out.sol_italic[n] = nb.style[k];
+        out.sol_aux[n] = nb.aux[k];
+        out.sol_height[n] = nb.height[k];
+    }
+}
+
+Bits padded_of(const Bits& b)
+{
+    Bits p(b.rows + 2 * PAD, b.width);
+    for (int y = 0; y < b.rows; ++y)
+        std::copy(b.row(y), b.row(y) + b.stride(), p.words.begin() + ptrdiff_t(size_t(y + PAD) * size_t(p.stride())));
+    return p;
+}
+
+// Heights of a character relative to its line, in x-heights above the base line: its top and its
+// bottom. Characters without a known place have none.
+struct Levels {
+    double top, bottom;
+};
+bool levels_of(char16_t c, Levels& l)
+{
+    constexpr double X = 1.0, ASC = 1.42, CAP = 1.38, DESC = -0.42;
+    static const std::u16string XS = u"acemnorsuvwxz\u0131", ASCS = u"bdhkl", DESCS = u"gpqy";
+    if (XS.find(c) != std::u16string::npos)
+        return l = {X, 0}, true;
+    if (ASCS.find(c) != std::u16string::npos || c == char16_t(STROKE))
+        return l = {ASC, 0}, true;
+    if (DESCS.find(c) != std::u16string::npos)
+        return l = {X, DESC}, true;
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return l = {CAP, c == u'Q' ? -0.15 : 0.0}, true;
+    switch (c) {
+    case u'f': return l = {ASC, 0}, true;
+    case u't': return l = {1.25, 0}, true;
+    case u'i': return l = {1.35, 0}, true;
+    case u'j': return l = {1.35, DESC}, true;
+    case u'(': case u')': case u'[': case u']': case u'{': case u'}': case u'|': return l = {1.48, -0.38}, true;
+    case u'/': case u'\\': return l = {ASC, -0.05}, true;
+    case u'.': return l = {0.22, 0}, true;
+    case u',': return l = {0.22, -0.3}, true;
+    case u':': return l = {X, 0}, true;
+    case u';': return l = {X, -0.3}, true;
+    case u'\'': case u'"': case u'`': return l = {ASC, 0.95}, true;
+    case u'-': return l = {0.62, 0.4}, true;
+    case u'_': return l = {0.0, -0.18}, true;
+    case u'!': case u'?': case u'&': case u'#': case u'%': return l = {CAP, 0}, true;
+    case u'@': return l = {1.3, -0.3}, true;
+    case u'$': return l = {1.5, -0.15}, true;
+    case u'*': return l = {ASC, 0.75}, true;
+    case u'+': case u'<': case u'>': return l = {1.0, 0.1}, true;
+    case u'=': return l = {0.8, 0.3}, true;
+    case u'~': return l = {0.7, 0.4}, true;
+    case u'^': return l = {CAP, 0.85}, true;
+    default: return false;
+    }
+}
+
+bool text_levels(const std::u16string& t, Levels& l)
+{
+    bool any = false;
+    for (char16_t c : t) {
+        Levels k;
+        if (!levels_of(c, k))
+            return false;
+        l = any ? Levels{std::max(l.top, k.top), std::min(l.bottom, k.bottom)} : k;
+        any = true;
+    }
+    return any;
+}
+
+// Without the classifier's topology table: how far the two boxes are from where the two texts'
+// characters stand on one base line, as the root-mean-square misfit of the four edges in
+// x-heights, fitted to the best base line and x-height.
+int geometric_topology(const std::u16string& first, const std::u16string& second, int height, int dtop, int dbottom)
+{
+    constexpr double SCORE_PER_XHEIGHT = 200.0;
+    Levels a, b;
+    if (height <= 0 || !text_levels(first, a) || !text_levels(second, b))
+        return 0;
+    // Rows (down) of the four edges up to a common shift: top 2 at 0.
+    const double t2 = 0, t1 = dtop;
+    const double b1 = height + std::min(dtop, 0) - std::max(0, dbottom), b2 = b1 + dbottom;
+    const double y[4] = {t1, b1, t2, b2}, L[4] = {a.top, a.bottom, b.top, b.bottom};
+    double mL = 0, mY = 0;
+    for (int i = 0; i < 4; ++i)
+        mL += L[i] / 4, mY += y[i] / 4;
+    double sLL = 0, sLY = 0;
+    for (int i = 0; i < 4; ++i)
+        sLL += (L[i] - mL) * (L[i] - mL), sLY += (L[i] - mL) * (y[i] - mY);
+    if (sLL <= 0)
+        return 0;
+    const double s = -sLY / sLL; // rows an x-height (rows grow down, levels up)
+    if (s <= 0)
+        return NO_READING;
+    double r = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double e = y[i] - (mY - s * (L[i] - mL));
+        r += e * e;
+    }
+    const double misfit = std::sqrt(r / 4) / s;
+    return std::min(NO_READING, int(misfit * SCORE_PER_XHEIGHT + 0.5));
+}
+
+} // namespace
+
+bool library_seek(const VekError* error, const Recognizers& rec, const Bits& padded, int level, stt_alblob& out,
+                  int* key)
+{
+    *key = -1;
+    out.nb_sol = 0;
+    const VekStages& st = vek_stages();
+    if (!rec.shapes || !st.alprseek_s || !st.alproaltn || !st.alproalt)
+        return false;
+    std::optional<boost::shared_lock<boost::shared_mutex>> hold;
+    if (rec.reader)
+        hold.emplace(*rec.reader);
+    int shape = -1;
+    if (st.alprseek_s(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &shape) < 0)
+        return fail(error, CODE_SEEK), false;
+    int n = 0;
+    if (shape < 0 || st.alproaltn(error, rec.shapes, shape, &n) < 0)
+        return true;
+    stt_alblob list;
+    list.piece_width = out.piece_width;
+    for (int k = 0; k < std::min(n, MAX_SOL); ++k) {
+        uint16_t text[SOL_TEXT] = {};
+        uint8_t weight = NO_READING;
+        if (st.alproalt(error, rec.shapes, shape, k, text, &weight) < 0)
+            break;
+        std::u16string t;
+        for (int i = 0; i < SOL_TEXT && text[i]; ++i)
+            t.push_back(char16_t(text[i]));
+        if (!t.empty())
+            append_reading(list, t, weight, padded.width, padded.rows - 2 * PAD);
+    }
+    *key = shape;
+    list.piece_width = out.piece_width;
+    list.scale = out.scale;
+    out = list;
+    return true;
+}
+
+bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& padded, int level,
+                   const stt_alblob& sols, int* key)
+{
+    *key = -1;
+    const VekStages& st = vek_stages();
+    if (!rec.shapes || !st.alpradap_s || !st.alproaltn || !st.alproalt || empty_list(sols))
+        return false;
+    // The library keeps one code a reading: the readings of one character.
+    uint16_t codes[MAX_SOL];
+    uint8_t scores[MAX_SOL];
+    int n = 0;
+    for (int k = 0; k < std::min(sols.nb_sol, MAX_SOL); ++k) {
+        const std::u16string t = sols.solution(k);
+        if (t.size() != 1)
+            continue;
+        codes[n] = t[0];
+        scores[n] = uint8_t(std::clamp(sols.sol_weight[k], 0, NO_READING));
+        ++n;
+    }
+    if (n == 0)
+        return false;
+    std::optional<boost::lock_guard<boost::mutex>> write;
+    std::optional<boost::unique_lock<boost::shared_mutex>> exclusive;
+    if (rec.writer)
+        write.emplace(*rec.writer);
+    if (rec.reader)
+        exclusive.emplace(*rec.reader);
+    if (st.alpradap_s(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, n, codes, scores, key) < 0)
+        return fail(error, CODE_ADAPT), false;
+    return true;
+}
+
+int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string& second, int height, int dtop,
+                  int dbottom)
+{
+    const auto topolo = vek_stages().vek_nn_topolo;
+    if (first.empty() || second.empty())
+        return 0;
+    if (!topolo || !rec.nn)
+        return geometric_topology(first, second, height, dtop, dbottom);
+    auto score = [&](std::u16string a, std::u16string b) {
+        std::vector<uint16_t> x(a.begin(), a.end()), y(b.begin(), b.end());
+        x.push_back(0), y.push_back(0);
+        int s = 0;
+        return topolo(rec.nn, x.data(), y.data(), height, dtop, dbottom, &s) < 0 ? -1 : s;
+    };
+    int s = score(first, second);
+    if (s < 0 || s <= TOPOLOGY_GOOD)
+        return std::max(s, 0);
+    // A raised "o" read as a degree sign.
+    if (first == u"o" && allowed(rec.charset, u"\u00B0")) {
+        const int d = score(u"\u00B0", second);
+        if (d >= 0 && d + TOPOLOGY_FALLBACK_PENALTY < s)
+            s = d + TOPOLOGY_FALLBACK_PENALTY, first = u"\u00B0";
+    } else if (second == u"o" && allowed(rec.charset, u"\u00B0")) {
+        const int d = score(first, u"\u00B0");
+        if (d >= 0 && d + TOPOLOGY_FALLBACK_PENALTY < s)
+            s = d + TOPOLOGY_FALLBACK_PENALTY, second = u"\u00B0";
+    }
+    return s;
+}
+
+int vek_al_typo1_char(const Recognizers& rec, int limit, stt_alblob& A, stt_alblob& B, stt_alblob& out, int gap,
+                      int aTop, int aBottom, int bTop, int bBottom, int top, int bottom)
+{
+    out = stt_alblob{};
+    if (A.scale == 0)
+        A.scale = 1;
+    if (B.scale == 0)
+        B.scale = 1;
+    if (empty_list(A))
+        return 0;
+    stt_alblob work;
+    for (int i = 0; i < std::min(A.nb_sol, MAX_SOL); ++i)
+        for (int j = 0; j < std::min(B.nb_sol, MAX_SOL); ++j) {
+            const int at = aTop + A.sol_dy_top[i] * A.scale, ab = aBottom - A.sol_dy_bottom[i] * A.scale;
+            const int bt = bTop + B.sol_dy_top[j] * B.scale, bb = bBottom - B.sol_dy_bottom[j] * B.scale;
+            const int height = std::max(1, std::max(ab, bb) - std::min(at, bt));
+            std::u16string a = A.solution(i), b = B.solution(j);
+            const int T0 = vek_al_topolo(rec, a, b, height, at - bt, bb - ab);
+            int P = 0, N = 0;
+            for (int v : {A.sol_italic[i], B.sol_italic[j]})
+                (v > 0 ? P : N) += std::abs(v);
+            const int T = std::min(T0 + std::min(P, N) / 4, NO_READING);
+            const long long Q = (256LL - A.sol_weight[i]) * (256LL - B.sol_weight[j]) * (256LL - T);
+            if (Q < 131072)
+                continue;
+            const int w = int(256 - Q / 65536);
+            if (int(a.size()) >= limit)
+                return -1;
+            if (int(a.size() + b.size()) >= limit)
+                b.resize(size_t(limit - 1) - a.size());
+            stt_alblob one;
+            if (!append_reading(one, a + b, w, 0, 0))
+                continue;
+            const int ai = A.sol_text[i], bi = B.sol_text[j];
+            for (size_t c = 0; c < a.size() + b.size(); ++c) {
+                const bool fromA = c < a.size();
+                const int src = fromA ? ai + int(c) : bi + int(c - a.size());
+                const stt_alblob& S = fromA ? A : B;
+                one.ch_x[c] = int8_t(S.ch_x[src] + (!fromA && c == a.size() ? gap : 0));
+                one.ch_w[c] = S.ch_w[src];
+                int t = S.ch_top[src], btm = S.ch_bottom[src];
+                if (fromA && at > bt)
+                    t += at - bt, btm += at - bt;
+                if (!fromA && bt > at)
+                    t += bt - at, btm += bt - at;
+                one.ch_top[c] = uint8_t(std::clamp(t, 0, 255));
+                one.ch_bottom[c] = uint8_t(std::clamp(btm, 0, 255));
+            }
+            one.sol_italic[0] = (A.sol_italic[i] + B.sol_italic[j]) / 2;
+            one.sol_aux[0] = (A.sol_aux[i] + B.sol_aux[j]) / 2;
+            one.sol_flag[0] = A.sol_flag[i] || B.sol_flag[j];
+            one.sol_dy_top[0] = std::min(at, bt) - top;
+            one.sol_dy_bottom[0] = bottom - std::max(ab, bb);
+            one.sol_height[0] = bottom - std::min(aBottom - A.scale * A.sol_height[i], bBottom - B.scale * B.sol_height[j]);
+            stt_alblob copy = work;
+            aladdsol(copy, one, work);
+        }
+    out = work;
+    out.scale = 1;
+    for (int k = 0; k < out.nb_sol; ++k) {
+        const int at = out.sol_text[k], n = out.length(k);
+        for (int c = 1; c < n; ++c)
+            if (out.ch_x[at + c] + out.ch_w[at + c - 1] <= 0)
+                out.ch_x[at + c] = int8_t(1 - out.ch_w[at + c - 1]);
+    }
+    return 0;
+}
+
+int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int, int H, int light,
+                     int dropBullets, const Cut& cut, int pieceWidth, stt_part& part)
+{
+    part.sols = stt_alblob{};
+    part.sols.piece_width = int16_t(pieceWidth);
+    part.weight = NO_READING;
+    part.key_pro = -1;
+    part.top = 0, part.bottom = int16_t(cut.bits.rows);
+    const int w0 = cut.bits.width;
+    if (w0 == 0)
+        return 0;
+    int top, bottom;
+    if (!vek_al_redh(cut.bits, &top, &bottom))
+        return fail(error, CODE_NO_INK);
+    part.top = int16_t(top), part.bottom = int16_t(bottom);
+    Bits seg = crop(cut.bits, 0, w0, top, bottom);
+    int n = bottom - top, w = w0;
+    if (!cut.grey.empty()) {
+        bool dark = false;
+        for (int y = top; y < bottom && !dark; ++y)
+            for (int x = 0; x < w0 && !dark; ++x)
+                dark = cut.grey[size_t(y) * size_t(w0) + size_t(x)] < GREY_DARK;
+        if (!dark)
+            return 0;
+    }
+    if (padded_words(n, w) > MAX_SEGMENT_WORDS)
+        return -1;
+    if (n <= SMALL_SEGMENT_ROWS && padded_words(n, w) > MAX_PADDED_WORDS)
+        return 0;
+    int factor = 1, halvings = 0;
+    while (n > MAX_ROWS || padded_words(n, w) > MAX_PADDED_WORDS) {
+        seg = vek_al_scale(seg);
+        n = seg.rows, w = seg.width;
+        factor *= 2, ++halvings;
+    }
+    stt_alblob& out = part.sols;
+    out.scale = uint8_t(factor);
+    stt_alblob saved;
+    bool haveSaved = false;
+    if (!light) {
+        stt_alblob lib;
+        lib.piece_width = int16_t(pieceWidth);
+        lib.scale = uint8_t(factor);
+        int key = -1;
+        const Bits padded = padded_of(seg);
+        if (library_seek(error, rec, padded, oper.seek_level + halvings, lib, &key) && key >= 0 && !empty_list(lib)) {
+            if (lib.sol_weight[0] <= LIBRARY_FINAL) {
+                out = lib;
+                part.key_pro = key;
+                part.weight = out.sol_weight[0];
+                return 0;
+            }
+            saved = lib, haveSaved = true;
+        }
+    }
+    ::stt_oper nnOper;
+    nnOper.hand = int16_t(oper.hand);
+    stt_nnblob nb;
+    if (nn_read_char(error, rec.nn, rec.charset, &nnOper, seg.words.data(), n, w, &nb) < 0)
+        return fail(error, CODE_TEMPLATE);
+    from_template(nb, w, n, out);
+    out.piece_width = int16_t(pieceWidth);
+    out.scale = uint8_t(factor);
+    if (!empty_list(out)) {
+        if (allowed(rec.charset, u"e"))
+            vek_al_addamb1(out, u"c", u"e", 2);
+        if (allowed(rec.charset, u"_"))
+            vek_al_addamb1(out, u"-", u"_", 2);
+        if (allowed(rec.charset, u"l"))
+            vek_al_switch_sameweight(out, u"]", u"l");
+        if (allowed(rec.charset, u"\u0131"))
+            vek_al_addamb1(out, std::u16string(1, char16_t(STROKE)), u"\u0131", 2);
+        if (allowed(rec.charset, u"\u0142")) {
+            vek_al_addamb1(out, u"l", u"\u0142", 16);
+            vek_al_addamb1(out, std::u16string(1, char16_t(STROKE)), u"\u0142", 16);
+        }
+        if (dropBullets)
+            for (const char16_t* bullet : {u"\u2022", u"\u00B7", u"\u25CF", u"\u25AA"})
+                vek_al_remove_sol(out, bullet);
+    }
+    if (factor > 1)
+        for (int k = 0; k < out.nb_sol; ++k)
+            for (int c = out.sol_text[k]; c < SOL_TEXT && out.text[c]; ++c) {
+                out.ch_w[c] = uint8_t(std::min(out.ch_w[c] * factor, 255));
+                out.ch_bottom[c] = uint8_t(std::min(out.ch_bottom[c] * factor, 255));
+            }
+    if (haveSaved) {
+        if (empty_list(out)) {
+            out = saved;
+        } else {
+            stt_alblob copy = out;
+            aladdsol(saved, copy, out);
+        }
+    }
+    part.weight = out.nb_sol > 0 ? out.sol_weight[0] : NO_READING;
+    (void)H;
+    return 0;
+}
+
+} // namespace al

@@ -1,0 +1,31 @@
+// Recognition of one part: the shape library first (through the stage table's library
+// entries), the template classifier second, with the look-alike readings added.
+#pragma once
+
+#include "al_line.h"
+
+namespace al {
+
+// Recognises the part's cut: fills sols, weight, key_pro, top and bottom (rows of ink in the
+// line). Width 0 leaves the part unrecognised. 0, or -1.
+int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int slant, int H, int light,
+                     int dropBullets, const Cut& cut, int pieceWidth, stt_part& part);
+
+// The shape library through the stage table: a bitmap (two blank rows above and below
+// included) looked up, its key and readings; and a bitmap taught with its readings. Both answer
+// false (key -1) when the environment has no library or the module no library entries.
+bool library_seek(const VekError* error, const Recognizers& rec, const Bits& padded, int level, stt_alblob& out,
+                  int* key);
+bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& padded, int level,
+                   const stt_alblob& sols, int* key);
+
+// The topology score of two neighbouring texts (0 when the module has no topology table).
+int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string& second, int height, int dtop,
+                  int dbottom);
+
+// Joins two solution lists into one list of joined texts (product rule over both weights and
+// the topology of the junction). 0, or -1.
+int vek_al_typo1_char(const Recognizers& rec, int limit, stt_alblob& A, stt_alblob& B, stt_alblob& out, int gap,
+                      int aTop, int aBottom, int bTop, int bBottom, int top, int bottom);
+
+} // namespace al

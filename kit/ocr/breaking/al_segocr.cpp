@@ -1,0 +1,167 @@
+// The line driver: pieces of the line grouped into words, light pieces dropped, each word's
+// breaks, graph and chain built, its characters handed out, the word scores summed.
+#include "al_segocr.h"
+
+#include "al_line.h"
+#include "vek_logger.h"
+#include "vek_run_records.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <new>
+
+namespace al {
+
+namespace {
+
+constexpr int GREY_DARK = 128;
+constexpr int DEBUG_WORDS = 0x20;
+constexpr int KIND_PROPORTIONAL = 0;
+
+bool debugging(const VekError* error) { return error && error->logger() && (error->logger()->dumpFlags() & DEBUG_WORDS); }
+
+// Unlinks the pieces of a word that have no dark pixel in the grey line.
+void drop_light_pieces(const uint8_t* grey, const LineImage& line, stt_alword& w, PiecePool& pieces)
+{
+    const int stride = line.width();
+    int kept = -1;
+    for (int p = w.first_piece; p >= 0;) {
+        const AlPiece& P = pieces[p];
+        const int next = P.next_in_word;
+        bool dark = false;
+        for (int y = P.y0; y < P.y1 && !dark; ++y)
+            for (int x = P.row_start[size_t(y)]; x < P.row_end[size_t(y)] && !dark; ++x)
+                dark = grey[size_t(y) * size_t(stride) + size_t(x)] < GREY_DARK;
+        if (dark) {
+            kept = p;
+        } else {
+            (kept < 0 ? w.first_piece : pieces[kept].next_in_word) = next;
+            if (kept >= 0 && next >= 0)
+                pieces[next].gap = std::max<int16_t>(pieces[next].gap, int16_t(pieces[next].x0 - pieces[kept].x1));
+            --w.nb_pieces;
+            pieces.free(p);
+        }
+        p = next;
+    }
+}
+
+} // namespace
+
+int vek_al_line(const VekError* error, Callback callback, void* context, const Recognizers& rec, stt_oper& oper,
+                int kind, const uint8_t* grey, const LineImage& line, int start, int width, stt_score& score)
+{
+    score = stt_score{};
+    PiecePool pieces;
+    if (vek_al_pieces(error, kind, line, start, width, pieces) < 0)
+        return fail(error, CODE_PIECES);
+    if (pieces.count() == 0)
+        return 0;
+    WordPool words;
+    if (vek_al_line_words(error, oper.resolution, oper.pitch, kind, oper.filter_small, line.rows, pieces, words) < 0)
+        return fail(error, CODE_WORDS);
+    for (int w = words.first(); w >= 0; w = words.next(w)) {
+        const int n = words.next(w);
+        if (w == words.first())
+            words[w].left = words[w].x0;
+        if (n >= 0) {
+            const int m = (words[w].x1 + words[n].x0) / 2;
+            words[w].right = int16_t(m), words[n].left = int16_t(m);
+        } else {
+            words[w].right = words[w].x1;
+        }
+    }
+    for (int w = words.first(); w >= 0; w = words.next(w)) {
+        stt_alword& W = words[w];
+        if (debugging(error)) {
+            auto& s = error->logger()->stream();
+            s << "<AL_WORD ID=\"" << w << "\" dx=\"" << W.gap << "\" nb_child=\"" << W.nb_pieces << "\" X0=\""
+              << std::setw(4) << std::setfill('0') << W.x0 << "\" X1=\"" << std::setw(4) << W.x1 << std::setfill(' ')
+              << "\">\n";
+            error->logger()->flushSS(0, vek::SEV_DUMP, 0);
+        }
+        const int slant = vek_al_slant_get(error, line, W.x0, W.x1);
+        if (slant < 0)
+            return fail(error, CODE_SLANT);
+        W.slant = int16_t(slant);
+        if (grey)
+            drop_light_pieces(grey, line, W, pieces);
+        if (W.nb_pieces > 0) {
+            BreakPool breaks;
+            if (vek_al_break(error, grey, line, W, pieces, breaks) < 0)
+                return fail(error, CODE_BREAKS), fail(error, CODE_WORD);
+            PartPool parts;
+            stt_score ws;
+            if (vek_al_word(error, rec, oper, grey, line, W, breaks, parts, ws) < 0)
+                return fail(error, CODE_WORD), fail(error, CODE_WORD);
+            if (breaks.count() > 0 && vek_al_proto(error, callback, context, rec, line, oper.seek_level, breaks, parts) < 0)
+                return fail(error, CODE_PROTO);
+            score.weight += ws.weight, score.nb_chars += ws.nb_chars;
+            score.nb_digits += ws.nb_digits, score.nb_symbols += ws.nb_symbols;
+        }
+        if (debugging(error)) {
+            error->logger()->stream() << "</AL_WORD>\n";
+            error->logger()->flushSS(0, vek::SEV_DUMP, 0);
+        }
+    }
+    return 0;
+}
+
+} // namespace al
+
+namespace {
+
+struct CallbackContext {
+    vek_al_callback_t callback;
+    void* context;
+};
+
+int forward(void* context, int x0, int top, int x1, int bottom, int key, const uint16_t* text, int gap, int gapMean,
+            int flag, uint8_t thickness, uint8_t boldness)
+{
+    auto* c = static_cast<CallbackContext*>(context);
+    (void)flag;
+    return c->callback(c->context, x0, top, x1, bottom, key, text, gap, gapMean, 0, thickness, boldness);
+}
+
+// A distance measured on the page at the line's scale level.
+int at_level(int v, int level) { return level > 0 ? v >> level : level < 0 ? v << -level : v; }
+
+} // namespace
+
+int vek_al_segocr(const VekError* error, vek_al_callback_t callback, void* context, stt_segocr* settings,
+                  boost::mutex* libraryWriter, boost::shared_mutex* libraryReader, const uint8_t* grey,
+                  uint8_t* bitmap, int rows, int words, int left, int width, int level, stt_score* score)
+{
+    if (!callback || !bitmap || rows < 0 || words <= 0)
+        return -1;
+    try {
+        al::Recognizers rec;
+        al::stt_oper oper;
+        if (settings) {
+            rec.nn = settings->classifier;
+            rec.shapes = settings->shapes;
+            rec.charset = settings->allowed;
+            rec.lexicons = settings->lexicon_set;
+            if (settings->resolution > 0)
+                oper.resolution = at_level(settings->resolution, level);
+            oper.pitch = std::max(0, at_level(settings->spacing, level));
+            oper.hand = settings->text_type == 8 || settings->text_type == 9;
+        }
+        rec.writer = libraryWriter;
+        rec.reader = libraryReader;
+        oper.seek_level = level;
+        const al::LineImage line{bitmap, rows, words};
+        const int x0 = std::clamp(left, 0, line.width()), x1 = std::clamp(left + width, x0, line.width());
+        CallbackContext forwarding{callback, context};
+        stt_score own;
+        const int r = al::vek_al_line(error, forward, &forwarding, rec, oper, al::KIND_PROPORTIONAL, grey, line, x0,
+                                      x1 - x0, own);
+        if (score) {
+            score->weight += own.weight, score->nb_chars += own.nb_chars;
+            score->nb_digits += own.nb_digits, score->nb_symbols += own.nb_symbols;
+        }
+        return r < 0 ? -1 : 0;
+    } catch (const std::bad_alloc&) {
+        return al::no_memory(error, al::CODE_POOL);
+    }
+}

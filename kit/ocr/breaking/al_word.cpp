@@ -1,0 +1,475 @@
+// Word recognition: every blob of a word recognised whole, cut where it reads as more than one
+// character or reads poorly, the combination and composed parts added, and the word's chain
+// chosen by the shortest path.
+#include "al_graph.h"
+
+#include "al_solutions.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace al {
+
+namespace {
+
+constexpr int MAX_BREAKS = 512;
+constexpr int NOISE_WIDTH = 1024;
+constexpr int GOOD_SINGLE = 55;
+constexpr int NOT_CUT = 56;
+constexpr int POOR_TRIAL = 96;
+constexpr int SMALL_MARK_DPI = 16; // marks lower than 16/300 inch are noise under filter_small
+constexpr int INK_COST = 8;
+constexpr int MOVE_COST = 2;
+
+bool is_fraction_pair(const std::u16string& t)
+{
+    return t.size() == 2 &&
+           ((std::u16string(u"13o").find(t[0]) != std::u16string::npos && t[1] == u'/') ||
+            (t[0] == u'/' && std::u16string(u"24o").find(t[1]) != std::u16string::npos));
+}
+
+// A part read as one of these shapes is cut further even when it reads well: they are often
+// two letters that touch.
+bool special(const Recognizers& rec, const stt_part& P, int span)
+{
+    if (P.sols.nb_sol <= 0 || P.sols.sol_weight[0] > NOT_CUT)
+        return false;
+    const std::u16string t = P.sols.solution(0);
+    if (t.size() != 1)
+        return false;
+    const char16_t c = t[0];
+    const int h = P.bottom - P.top;
+    switch (c) {
+    case u'-':
+        return h >= 21 && span > 47;
+    case u'.':
+        return h >= 21 && span > 31;
+    case u'@': case u'K': case u'X': case u'd': case u'k': case u'u': case u'x':
+        return true;
+    case u'm':
+        return !(allowed(rec.charset, u"\u0131") && allowed(rec.charset, u"\u05D5"));
+    default:
+        return std::u16string(u"\u0152\u0153\u039E\u03BE\u0425\u042A\u042B\u042E\u0445\u044A\u044B\u044E\u2122").find(c) !=
+               std::u16string::npos;
+    }
+}
+
+void noise_solution(stt_part& P, int width, int top, int bottom)
+{
+    P.sols = stt_alblob{};
+    P.sols.nb_sol = 1;
+    P.sols.sol_weight[0] = NOT_CUT;
+    P.sols.ch_w[0] = uint8_t(std::min(width, 255));
+    P.sols.ch_bottom[0] = uint8_t(std::min(bottom - top, 255));
+    P.sols.sol_height[0] = bottom - top;
+    P.weight = NOT_CUT;
+    P.top = int16_t(top), P.bottom = int16_t(bottom);
+}
+
+bool is_noise(const GraphContext& g, const Bits& ink, int top, int bottom)
+{
+    const int H = g.height;
+    const int lv = std::min(std::max(4, (H - 8) / 2), 8) - 1;
+    if (ink.width > NOISE_WIDTH)
+        return true;
+    // Ink in runs of rows (blank runs of more than two rows restart the count) never above lv.
+    int sum = 0, blank = 0;
+    bool big = false;
+    for (int y = 0; y < ink.rows && !big; ++y) {
+        int n = 0;
+        for (int x = 0; x < ink.width; ++x)
+            n += ink.at(x, y);
+        if (n == 0) {
+            if (++blank > 2)
+                sum = 0;
+            continue;
+        }
+        blank = 0;
+        sum += n;
+        big = sum > lv;
+    }
+    if (!big)
+        return true;
+    return g.oper->filter_small && bottom - top < g.oper->resolution * SMALL_MARK_DPI / 300 &&
+           !allowed(g.rec->charset, u".") && !allowed(g.rec->charset, u"-");
+}
+
+// Links a fresh part [a, b] at the head of a's chain.
+int head_part(PartPool& parts, BreakPool& breaks, int a, int b)
+{
+    const int p = fresh_part(parts, a, b);
+    parts[p].next_part = breaks[a].first_part;
+    breaks[a].first_part = p;
+    ++breaks[a].nb_parts;
+    return p;
+}
+
+// Cuts and recognises the part [a, b]; its cut kept in `cut`. 0, or -1 after a report.
+int cut_and_recognise(const GraphContext& g, int part, int a, int b, int dropBullets, Cut& cut)
+{
+    if (vek_al_part_segm(g.error, g.grey, *g.line, *g.breaks, a, b, cut) < 0 || cut.bits.width == 0)
+        return fail(g.error, CODE_CUT);
+    if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, dropBullets, cut, cut.bits.width,
+                         (*g.parts)[part]) < 0)
+        return fail(g.error, CODE_RECOGNIZE);
+    return 0;
+}
+
+// Per-row limits of the stretch between two breaks, relative to L0, for the rows [top, bottom).
+void limits(const BreakPool& breaks, int cur, int nxt, int L0, int top, int bottom, std::vector<int>& lo,
+            std::vector<int>& hi)
+{
+    lo.resize(size_t(bottom - top)), hi.resize(size_t(bottom - top));
+    for (int r = top; r < bottom; ++r) {
+        lo[size_t(r - top)] = breaks[cur].x_right - L0 + breaks[cur].margin_after[size_t(r)];
+        hi[size_t(r - top)] = breaks[nxt].x_left - L0 - breaks[nxt].margin_before[size_t(r)];
+    }
+}
+
+int blob_reco_aut(const GraphContext& g, int t)
+{
+    BreakPool& breaks = *g.breaks;
+    PartPool& parts = *g.parts;
+    const stt_oper& oper = *g.oper;
+    const int V = breaks.next(t);
+    const int H = g.height, M = 7 * H / 4;
+    const int P0 = fresh_part(parts, t, V);
+    breaks[t].first_part = P0;
+    breaks[t].nb_parts = 1;
+    Cut cut;
+    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0 || cut.bits.width == 0)
+        return fail(g.error, CODE_CUT);
+    const int w = cut.bits.width;
+    const int dx = cut.left - breaks[t].x_right;
+    const int L0 = cut.left;
+    const int rest = breaks[V].x_left - L0 - w;
+    if (rest < 0)
+        return -1;
+    int top, bottom;
+    if (!vek_al_redh(cut.bits, &top, &bottom))
+        return fail(g.error, CODE_NO_INK);
+    if (dx > 0) {
+        breaks[t].x_right = int16_t(breaks[t].x_right + dx);
+        for (auto& m : breaks[t].margin_after)
+            m = uint8_t(std::max(0, m - dx));
+    }
+    if (rest > 0) {
+        breaks[V].x_left = int16_t(breaks[V].x_left - rest);
+        for (auto& m : breaks[V].margin_before)
+            m = uint8_t(std::max(0, m - rest));
+    }
+    if (is_noise(g, crop(cut.bits, 0, w, top, bottom), top, bottom)) {
+        noise_solution(parts[P0], w, top, bottom);
+        return 0;
+    }
+    if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0]) < 0)
+        return fail(g.error, CODE_RECOGNIZE);
+    const int h0 = parts[P0].bottom - parts[P0].top;
+    if (parts[P0].sols.nb_sol == 0)
+        parts[P0].sols.sol_height[0] = h0;
+    const stt_alblob& S0 = parts[P0].sols;
+    if (parts[P0].key_pro != -1) {
+        const std::u16string t0 = S0.solution(0);
+        if (!(S0.nb_sol > 0 && t0.size() >= 2 && (t0.back() == u'\u044C' || t0.back() == u'\u044A')))
+            return 0;
+        parts[P0].key_pro = -1;
+    }
+    if (!(oper.flags & stt_oper::CUT_BLOBS) || w < 10 || (w <= 12 && S0.sol_height[0] == h0) || S0.sol_height[0] > 2 * w)
+        return 0;
+    if (S0.nb_sol > 0 && S0.sol_weight[0] <= GOOD_SINGLE && S0.length(0) == 1) {
+        const char16_t c = S0.solution(0)[0];
+        const int wt = S0.sol_weight[0];
+        const bool goOn = (c == u'@' && wt >= 40) ||
+                          (c == u'm' && ((w >= 36 && wt >= 40) || allowed(g.rec->charset, u"\u03C0\u03C4"))) ||
+                          c == u'\u0152' || c == u'\u0153' || c == u'\u2122';
+        if (!goOn)
+            return 0;
+    }
+    if (breaks.count() >= MAX_BREAKS)
+        return 0;
+    // Prototype segmentation belongs to the shape library; a library without it segments nothing.
+    const int G = 0;
+    breaks[t].cut_x = breaks[t].cut_y = 0;
+    int R = std::max(3, H / 8);
+    if (oper.filter_small)
+        R = std::max(R, 8);
+    if (w <= 2 * R)
+        return 0;
+    const CutSearch search(crop(cut.bits, 0, w, top, bottom), R);
+    std::vector<int> lo, hi, Lc, Rc;
+    // Every cut leaves a strictly narrower stretch at cur, so the walk ends; the count of cuts
+    // is bounded by the blob's width besides.
+    int cuts = 0;
+    for (int cur = t; cur != V && cur >= 0 && cuts <= w;) {
+        const int nxt = breaks.next(cur);
+        const int P = breaks[cur].first_part;
+        if (P < 0)
+            break;
+        const bool flag = special(*g.rec, parts[P], breaks[nxt].x_left - breaks[cur].x_right);
+        std::u16string first = parts[P].sols.nb_sol > 0 ? parts[P].sols.solution(0) : u"";
+        const int n = is_fraction_pair(first) ? 1 : int(first.size());
+        if (n <= 1 && !flag && parts[P].sols.sol_weight[0] <= NOT_CUT) {
+            cur = nxt;
+            continue;
+        }
+        limits(breaks, cur, nxt, L0, top, bottom, lo, hi);
+        int x1, x2;
+        if (!search.find(breaks[cur].x_right - L0, lo, breaks[nxt].x_left - L0, hi, &x1, Lc, &x2, Rc)) {
+            cur = nxt;
+            continue;
+        }
+        const int Y = vek_al_add_brk(g.error, top, bottom, g.line->rows, L0, breaks, nxt, Lc, Rc);
+        if (Y < 0)
+            return fail(g.error, CODE_ADD_BREAK);
+        ++cuts;
+        const int P1 = head_part(parts, breaks, cur, Y);
+        Cut piece;
+        if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0)
+            return -1;
+        const int P2 = fresh_part(parts, Y, nxt);
+        breaks[Y].first_part = P2;
+        breaks[Y].nb_parts = 1;
+        if (cut_and_recognise(g, P2, Y, nxt, 1, piece) < 0)
+            return -1;
+        if (flag)
+            cur = Y;
+        if (breaks.count() >= MAX_BREAKS)
+            break;
+    }
+    const int U = breaks.next(V);
+    if (vek_al_part2(g, 0, M, 0, t, U) < 0)
+        return fail(g.error, CODE_PART2);
+    if (vek_al_part3(g, 0, M, 0, t, U) < 0)
+        return fail(g.error, CODE_PART3);
+    if (vek_al_partn(g, 4, 0, M, 0, t, U) < 0 || vek_al_partn(g, 5, 0, std::min(M, 45), 0, t, U) < 0)
+        return fail(g.error, CODE_PARTN);
+    if (G != 0 || w < 13 || oper.filter_small)
+        return 0;
+    stt_score trial;
+    if (vek_al_shortest_path_score(g.error, *g.rec, breaks, t, parts, trial) < 0)
+        return fail(g.error, CODE_TRIAL);
+    if (trial.weight < POOR_TRIAL)
+        return 0;
+    // Second pass: cuts in every stretch of the blob not wider than M on either side.
+    int added = 0;
+    for (int cur = t; cur >= 0 && cur != V;) {
+        const int nxt = breaks.next(cur);
+        if (nxt < 0)
+            break;
+        limits(breaks, cur, nxt, L0, top, bottom, lo, hi);
+        int x1, x2;
+        if (search.find(breaks[cur].x_right - L0, lo, breaks[nxt].x_left - L0, hi, &x1, Lc, &x2, Rc) &&
+            x1 - (breaks[cur].x_right - L0) <= M && (breaks[nxt].x_left - L0) - x2 <= M) {
+            if (vek_al_add_brk(g.error, top, bottom, g.line->rows, L0, breaks, nxt, Lc, Rc) < 0)
+                return fail(g.error, CODE_ADD_BREAK);
+            ++added;
+        }
+        cur = nxt;
+    }
+    if (added == 0)
+        return 0;
+    if (vek_al_parts_add(g, M, t, U) < 0)
+        return fail(g.error, CODE_PARTS_ADD);
+    return 0;
+}
+
+// Fixed pitch: candidate breaks around every cell boundary the blob's width implies.
+int blob_reco_fix(const GraphContext& g, int t)
+{
+    BreakPool& breaks = *g.breaks;
+    PartPool& parts = *g.parts;
+    const stt_oper& oper = *g.oper;
+    const int V = breaks.next(t);
+    const int P = std::max(oper.pitch, 8);
+    const int P0 = fresh_part(parts, t, V);
+    breaks[t].first_part = P0;
+    breaks[t].nb_parts = 1;
+    Cut cut;
+    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0 || cut.bits.width == 0)
+        return fail(g.error, CODE_CUT);
+    const int w = cut.bits.width;
+    int top, bottom;
+    if (!vek_al_redh(cut.bits, &top, &bottom))
+        return fail(g.error, CODE_NO_INK);
+    if (is_noise(g, crop(cut.bits, 0, w, top, bottom), top, bottom)) {
+        noise_solution(parts[P0], w, top, bottom);
+        return 0;
+    }
+    const int G = (w + P / 2) / P;
+    if (G <= 1)
+        return vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 0, cut, w, parts[P0]) < 0
+                   ? fail(g.error, CODE_RECOGNIZE)
+                   : 0;
+    parts[P0].top = int16_t(top), parts[P0].bottom = int16_t(bottom);
+    if (!(oper.flags & stt_oper::CUT_BLOBS))
+        return 0;
+    const int cLo = w / G, cHi = (w + G - 1) / G, c = (w + G / 2) / G;
+    const int D = std::max(2, std::abs(P - c));
+    const int base = breaks[t].x_right;
+    for (int k = 1; k < G; ++k) {
+        const int m = (k * w + G / 2) / G;
+        for (int at : {base + m - D, base + m, base + m + D}) {
+            const int Y = breaks.alloc(V);
+            stt_albreak& B = breaks[Y];
+            B.x_left = B.x_right = int16_t(std::clamp(at, int(breaks[breaks.prev(Y)].x_right), int(breaks[V].x_left)));
+            B.margin_before.assign(size_t(g.line->rows), 0);
+            B.margin_after.assign(size_t(g.line->rows), 0);
+        }
+    }
+    for (int X = t; X != V && X >= 0; X = breaks.next(X)) {
+        if (breaks[X].first_part == P0)
+            continue;
+        const int p = head_part(parts, breaks, X, breaks.next(X));
+        Cut piece;
+        if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, X, breaks.next(X), piece) < 0 || piece.bits.width == 0)
+            return fail(g.error, CODE_CUT);
+        if (piece.bits.width < cLo - D) {
+            int pt, pb;
+            if (!vek_al_redh(piece.bits, &pt, &pb))
+                return fail(g.error, CODE_NO_INK);
+            parts[p].top = int16_t(pt), parts[p].bottom = int16_t(pb);
+        } else if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 1, piece, piece.bits.width, parts[p]) < 0) {
+            return fail(g.error, CODE_RECOGNIZE);
+        }
+    }
+    const int U = breaks.next(V);
+    if (vek_al_part2(g, cLo - D, D + cHi, 0, t, U) < 0)
+        return fail(g.error, CODE_PART2);
+    if (vek_al_part3(g, cLo - D, D + cHi, 0, t, U) < 0)
+        return fail(g.error, CODE_PART3);
+    if (vek_al_partn(g, 4, cLo - D, D + cHi, 0, t, U) < 0)
+        return fail(g.error, CODE_PARTN);
+    return 0;
+}
+
+} // namespace
+
+int fresh_part(PartPool& parts, int start, int end)
+{
+    const int p = parts.alloc();
+    stt_part& P = parts[p];
+    P.brk_start = start, P.brk_end = end;
+    return p;
+}
+
+int nth_next(const BreakPool& breaks, int b, int n)
+{
+    for (int i = 0; i < n && b >= 0; ++i)
+        b = breaks.next(b);
+    return b;
+}
+
+CutSearch::CutSearch(const Bits& ink, int margin) : ink_(ink), margin_(margin), profile_(size_t(ink.width), 0)
+{
+    for (int y = 0; y < ink.rows; ++y)
+        for (int x = 0; x < ink.width; ++x)
+            profile_[size_t(x)] += ink.at(x, y);
+}
+
+bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, const std::vector<int>& hi, int* x1,
+                     std::vector<int>& Lc, int* x2, std::vector<int>& Rc) const
+{
+    const int rows = ink_.rows;
+    const int cmin = std::max(leftBase + margin_, 0), cmax = std::min(rightBase - margin_, ink_.width - 1);
+    if (rows <= 0 || cmax < cmin || lo.size() < size_t(rows) || hi.size() < size_t(rows))
+        return false;
+    // Least ink crossed, then columns of little ink: a path one column a row, moving at most one
+    // column between rows.
+    const int W = cmax - cmin + 1;
+    constexpr int INF = std::numeric_limits<int>::max() / 4;
+    std::vector<int> cost(size_t(rows) * size_t(W), INF);
+    std::vector<int8_t> from(size_t(rows) * size_t(W), 0);
+    auto cell = [&](int y, int x) { return INK_COST * ink_.at(x, y) + profile_[size_t(x)] / 2; };
+    for (int x = 0; x < W; ++x)
+        cost[size_t(x)] = cell(0, cmin + x);
+    for (int y = 1; y < rows; ++y)
+        for (int x = 0; x < W; ++x) {
+            int best = INF, move = 0;
+            for (int d = -1; d <= 1; ++d) {
+                const int px = x + d;
+                if (px < 0 || px >= W)
+                    continue;
+                const int c = cost[size_t(y - 1) * size_t(W) + size_t(px)] + (d ? MOVE_COST : 0);
+                if (c < best)
+                    best = c, move = int8_t(d);
+            }
+            cost[size_t(y) * size_t(W) + size_t(x)] = best + cell(y, cmin + x);
+            from[size_t(y) * size_t(W) + size_t(x)] = int8_t(move);
+        }
+    int end = 0;
+    for (int x = 1; x < W; ++x)
+        if (cost[size_t(rows - 1) * size_t(W) + size_t(x)] < cost[size_t(rows - 1) * size_t(W) + size_t(end)])
+            end = x;
+    std::vector<int> path(static_cast<size_t>(rows));
+    for (int y = rows - 1, x = end; y >= 0; --y) {
+        path[size_t(y)] = cmin + x;
+        x += from[size_t(y) * size_t(W) + size_t(x)];
+    }
+    int crossed = 0, left = 0, right = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < ink_.width; ++x)
+            if (ink_.at(x, y)) {
+                if (x == path[size_t(y)])
+                    ++crossed;
+                (x < path[size_t(y)] ? left : right)++;
+            }
+    if (left == 0 || right == 0 || 3 * crossed > rows)
+        return false;
+    Lc.assign(size_t(rows), 0), Rc.assign(size_t(rows), 0);
+    *x1 = std::numeric_limits<int>::min(), *x2 = std::numeric_limits<int>::max();
+    for (int y = 0; y < rows; ++y) {
+        const int c = std::clamp(path[size_t(y)], std::min(lo[size_t(y)], hi[size_t(y)]), std::max(lo[size_t(y)], hi[size_t(y)]));
+        Lc[size_t(y)] = Rc[size_t(y)] = c;
+        *x1 = std::max(*x1, c), *x2 = std::min(*x2, c);
+    }
+    return *x1 > leftBase && *x1 < rightBase;
+}
+
+int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, const uint8_t* grey,
+                const LineImage& line, const stt_alword& word, BreakPool& breaks, PartPool& parts, stt_score& score)
+{
+    score = stt_score{};
+    GraphContext g{error, &rec, &oper, word.slant, word.height, grey, &line, &breaks, &parts};
+    for (int t = breaks.first(); t >= 0 && breaks.next(t) >= 0;) {
+        const int n = breaks.next(t);
+        const int P = oper.pitch, w = breaks[n].x_left - breaks[t].x_right;
+        int r;
+        if (P > 0 && 6 * P < 5 * w) {
+            oper.pitch = 0;
+            r = blob_reco_aut(g, t);
+            oper.pitch = P;
+        } else if (P == 0) {
+            r = blob_reco_aut(g, t);
+        } else {
+            r = blob_reco_fix(g, t);
+        }
+        if (r < 0)
+            return fail(error, P == 0 || 6 * P < 5 * w ? CODE_BLOB_VARIABLE : CODE_BLOB_FIXED);
+        t = n;
+    }
+    const int N = breaks.count();
+    if (N == 1) {
+        breaks.free(breaks.first());
+        return 0;
+    }
+    const int first = breaks.first();
+    if (vek_al_partc(g, first, -1) < 0)
+        return fail(error, CODE_COMPOSE);
+    if (N < MAX_BREAKS && (oper.flags & stt_oper::WORD_COMBINATIONS)) {
+        const int W = word.max_width;
+        if (vek_al_part2(g, 2, W, 1, first, -1) < 0)
+            return fail(error, CODE_PART2);
+        if (vek_al_part3(g, 2, W, 1, first, -1) < 0)
+            return fail(error, CODE_PART3);
+        if (vek_al_partn(g, 4, 2, W, 1, first, -1) < 0 || vek_al_partn(g, 5, 2, 2 * W / 3, 1, first, -1) < 0)
+            return fail(error, CODE_PARTN);
+        if (vek_al_partz(g, 2, W, first, -1) < 0)
+            return fail(error, CODE_PARTZ);
+    }
+    if (vek_al_shortest_path(error, rec, breaks, first, parts, score) < 0)
+        return fail(error, CODE_PATH);
+    return 0;
+}
+
+} // namespace al

@@ -1,0 +1,2 @@
+#include "al_control.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,56 @@
+// Lines of text set with FreeType for the line recogniser's tests: glyphs on a common base
+// line, a chosen pair moved together until their ink touches, a chosen glyph broken by blank
+// columns; and the template classifier trained on three Debian fonts.
+#pragma once
+
+#include "al_bitmaps.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct stt_nn;
+
+namespace lines {
+
+// How a glyph joins the one before it.
+enum class Join { Normal, Touch, Space };
+
+struct Placed {
+    char16_t c = 0;
+    int x0 = 0, x1 = 0; // ink columns of the glyph on the line
+    int pieces = 0;      // connected pieces of its own ink after breaking
+};
+
+class LineBuilder {
+public:
+    LineBuilder(const std::string& font, double points, int dpi = 300);
+    ~LineBuilder();
+    // Appends a glyph; false when the font lacks it.
+    bool add(char16_t c, Join join = Join::Normal);
+    // Appends a text: spaces become word gaps, the other characters join normally.
+    void text(const std::u16string& t);
+    // Clears `width` columns of the last glyph's ink at each fraction of its ink width.
+    void break_last(const std::vector<double>& at, int width = 1);
+    const std::vector<Placed>& placed() const { return placed_; }
+    // The line in the recogniser's line layout (words a row rounded up), rows with a margin.
+    std::vector<uint8_t> line_layout(int* rows, int* words) const;
+    // Connected 8-neighbour pieces of the ink of columns [x0, x1).
+    int pieces(int x0, int x1) const;
+
+private:
+    struct Face;
+    std::unique_ptr<Face> face_;
+    int ascent_ = 0, height_ = 0, pen_ = 0, space_ = 0;
+    std::vector<std::vector<uint8_t>> ink_; // rows of the canvas, grown to the right
+    std::vector<Placed> placed_;
+    bool at(int x, int y) const;
+    void put(int x, int y);
+};
+
+// The three fonts of the tests.
+const std::vector<std::string>& fonts();
+// A template classifier trained on those fonts (made once).
+stt_nn* classifier();
+
+} // namespace lines

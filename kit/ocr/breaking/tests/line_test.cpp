@@ -1,0 +1,210 @@
+// The line recogniser on words whose letters touch or are broken, set in three fonts at 8 to 12
+// points: the words it reads, and the character error rate against reading every connected
+// piece of ink as one character.
+#include "al_line.h"
+#include "al_segocr.h"
+#include "dec_test_util.h"
+#include "line_pages.h"
+#include "nn_classify.h"
+#include "sg_blocks.h"
+#include "vek_logger.h"
+#include "vek_run_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+struct Read {
+    int x0, x1;
+    std::u16string text;
+};
+
+int collect(void* context, int x0, int, int x1, int, int, const uint16_t* text, int, int, int, uint8_t, uint8_t)
+{
+    auto* out = static_cast<std::vector<Read>*>(context);
+    std::u16string t;
+    for (int i = 0; text && text[i] && i < 64; ++i)
+        t.push_back(char16_t(text[i]));
+    out->push_back({x0, x1, t});
+    return 0;
+}
+
+// The permitted characters of a Latin page: printable ASCII and the Latin-1 letters.
+const uint8_t* latin()
+{
+    static const std::vector<uint8_t> plane = [] {
+        std::vector<uint8_t> p(10144, 0);
+        for (int c = 0x21; c < 0x7F; ++c)
+            p[size_t(c)] = 1;
+        for (int c = 0xC0; c <= 0xFF; ++c)
+            p[size_t(c)] = 1;
+        return p;
+    }();
+    return plane.data();
+}
+
+// The English word list as the recogniser's lexicon (made once).
+stt_lexenv* english()
+{
+    static dectest::Lexicon* lexicon = [] {
+        std::ifstream in("/usr/share/dict/american-english");
+        std::vector<std::string> words;
+        for (std::string w; std::getline(in, w);)
+            if (!w.empty() && w.find('\'') == std::string::npos &&
+                std::all_of(w.begin(), w.end(), [](unsigned char c) { return c < 0x80; }))
+                words.push_back(w);
+        return new dectest::Lexicon(words, 1);
+    }();
+    static stt_lexenv* env = vek_lex_set_env(lexicon->get());
+    return env;
+}
+
+std::u16string read_line(const lines::LineBuilder& b, bool withLexicon = true)
+{
+    int rows = 0, words = 0;
+    std::vector<uint8_t> bits = b.line_layout(&rows, &words);
+    stt_segocr settings;
+    settings.classifier = lines::classifier();
+    settings.resolution = 300;
+    settings.lexicon_set = withLexicon ? english() : nullptr;
+    settings.allowed = latin();
+    std::vector<Read> out;
+    stt_score score;
+    VekError error(std::make_shared<VekLoggerFomrString>(0, 0, 10));
+    EXPECT_EQ(vek_al_segocr(&error, collect, &out, &settings, nullptr, nullptr, nullptr, bits.data(), rows, words, 0,
+                            32 * words, 0, &score),
+              0) << error.logger()->get_last_line();
+    std::u16string s;
+    for (const Read& r : out)
+        s += r.text;
+    return s;
+}
+
+// Every connected piece of ink (stacked pieces joined) read alone as one character: the line
+// without breaking and composing.
+std::u16string read_pieces(const lines::LineBuilder& b)
+{
+    int rows = 0, words = 0;
+    std::vector<uint8_t> bits = b.line_layout(&rows, &words);
+    std::vector<Read> boxes;
+    stt_score score;
+    EXPECT_EQ(vek_al_segocr_components(nullptr, collect, &boxes, nullptr, nullptr, nullptr, nullptr, bits.data(), rows,
+                                       words, 0, 32 * words, 0, &score),
+              0);
+    const al::LineImage line{bits.data(), rows, words};
+    std::u16string s;
+    for (const Read& r : boxes) {
+        al::Bits glyph(rows, r.x1 - r.x0);
+        for (int y = 0; y < rows; ++y)
+            for (int x = r.x0; x < r.x1; ++x)
+                if (line.ink(x, y))
+                    glyph.set(x - r.x0, y);
+        stt_oper oper;
+        stt_nnblob blob;
+        EXPECT_EQ(nn_read_char(nullptr, lines::classifier(), nullptr, &oper, glyph.words.data(), rows, glyph.width, &blob), 0);
+        if (blob.nb_sol > 0)
+            s += blob.solution(0);
+    }
+    return s;
+}
+
+int distance(const std::u16string& a, const std::u16string& b)
+{
+    std::vector<int> d(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        int diagonal = d[0];
+        d[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int up = d[j];
+            d[j] = std::min({d[j] + 1, d[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return d[b.size()];
+}
+
+std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+struct Case {
+    const char16_t* word;
+    int touch = -1;              // this letter is moved onto the one before it until they touch
+    int broken = -1;             // this letter is broken by blank columns
+    std::vector<double> at = {}; // where, as fractions of its width
+};
+
+// Touching pairs ("rn", "cl", "fi", "vv") against the letters they look like ("m", "d", "w"),
+// an "m" in three pieces and an "e" with a gap, each inside a word.
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> c{
+        {u"learn", 4},   {u"govern", 5},         {u"modern", 5},
+        {u"uncle", 3},   {u"cycle", 3},          {u"climb", 1},
+        {u"fifty", 1},   {u"office", 3},         {u"savvy", 3},
+        {u"dim"},        {u"bold"},              {u"flaw"},          {u"from"},
+        {u"them", -1, 3, {0.3, 0.7}},            {u"summer", -1, 2, {0.3, 0.7}},
+        {u"tree", -1, 3, {0.3}},                 {u"the", -1, 2, {0.3}},
+    };
+    return c;
+}
+
+std::unique_ptr<lines::LineBuilder> set(const std::string& font, double points, const Case& c)
+{
+    auto made = std::make_unique<lines::LineBuilder>(font, points);
+    lines::LineBuilder& b = *made;
+    const std::u16string w = c.word;
+    for (int i = 0; i < int(w.size()); ++i) {
+        b.add(w[size_t(i)], i == c.touch ? lines::Join::Touch : lines::Join::Normal);
+        if (i == c.broken)
+            b.break_last(c.at);
+    }
+    return made;
+}
+
+} // namespace
+
+TEST(LineRecognizer, SetWordsHaveTheTouchingAndBrokenLettersTheyClaim)
+{
+    for (const std::string& font : lines::fonts())
+        for (double points : {8.0, 10.0, 12.0})
+            for (const Case& c : cases()) {
+                const auto made = set(font, points, c);
+                const lines::LineBuilder& b = *made;
+                const auto& placed = b.placed();
+                if (c.touch > 0)
+                    EXPECT_EQ(b.pieces(placed[size_t(c.touch - 1)].x0, placed[size_t(c.touch)].x1), 1)
+                        << font << " " << points << " " << narrow(c.word);
+                if (c.broken >= 0)
+                    EXPECT_GE(b.pieces(placed[size_t(c.broken)].x0, placed[size_t(c.broken)].x1), 2)
+                        << font << " " << points << " " << narrow(c.word);
+            }
+}
+
+TEST(LineRecognizer, TouchingAndBrokenLettersReadRightAndHalveTheErrors)
+{
+    ASSERT_NE(lines::classifier(), nullptr);
+    int right = 0, total = 0, before = 0, after = 0, characters = 0;
+    for (const std::string& font : lines::fonts())
+        for (double points : {8.0, 10.0, 12.0})
+            for (const Case& c : cases()) {
+                const auto made = set(font, points, c);
+                const lines::LineBuilder& b = *made;
+                const std::u16string got = read_line(b), pieces = read_pieces(b);
+                ++total;
+                right += got == c.word;
+                characters += int(std::u16string(c.word).size());
+                after += distance(got, c.word);
+                before += distance(pieces, c.word);
+                if (got != c.word)
+                    std::printf("%s %.0f pt: %s read %s (pieces alone: %s)\n", font.substr(font.rfind('/') + 1).c_str(),
+                                points, narrow(c.word).c_str(), narrow(got).c_str(), narrow(pieces).c_str());
+            }
+    std::printf("words right %d of %d; character errors %d before, %d after, of %d characters\n", right, total, before,
+                after, characters);
+    EXPECT_LE(2 * after, before);
+    EXPECT_GE(right * 10, total * 9);
+}

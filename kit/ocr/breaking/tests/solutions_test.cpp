@@ -1,0 +1,2 @@
+#include "al_solutions.h"
+#include <gtest/gtest.h>
