@@ -71,6 +71,31 @@ void join_runs(PiecePool& pieces, int g, Fits fits)
     regap(pieces);
 }
 
+// A dot or an accent over a letter (the narrower piece mostly within the other's columns and
+// clear of its rows) goes with the letter: the classifiers read the two as one character.
+void join_stacked(PiecePool& pieces)
+{
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p))
+        for (int q = pieces.next(p); q >= 0;) {
+            const int after = pieces.next(q);
+            const AlPiece& A = pieces[p];
+            const AlPiece& B = pieces[q];
+            if (B.x0 >= A.x1)
+                break;
+            const int shared = std::min(A.x1, B.x1) - std::max(A.x0, B.x0);
+            const int narrower = std::min(A.x1 - A.x0, B.x1 - B.x0);
+            const int rowsShared = std::min(A.y1, B.y1) - std::max(A.y0, B.y0);
+            if (narrower > 0 && 2 * shared >= narrower && rowsShared <= 0) {
+                AlPiece joined = A;
+                join_into(joined, B);
+                pieces[p] = std::move(joined);
+                pieces.free(q);
+            }
+            q = after;
+        }
+    regap(pieces);
+}
+
 } // namespace
 
 bool allowed(const uint8_t* charset, const std::u16string& text)
@@ -144,7 +169,11 @@ int vek_al_pieces(const VekError*, int, const LineImage& line, int start, int wi
         else
             s = std::min<int16_t>(s, int16_t(r.a)), e = std::max<int16_t>(e, int16_t(r.b));
     }
-    std::stable_sort(found.begin(), found.end(), [](const AlPiece& a, const AlPiece& b) { return a.x0 < b.x0; });
+    // Left to right; of two pieces starting in one column the lower first (a letter before the
+    // dot or accent above it, as the composing rules read them).
+    std::stable_sort(found.begin(), found.end(), [](const AlPiece& a, const AlPiece& b) {
+        return a.x0 != b.x0 ? a.x0 < b.x0 : a.y1 > b.y1;
+    });
     for (AlPiece& P : found)
         pieces[pieces.alloc()] = std::move(P);
     regap(pieces);
@@ -341,6 +370,8 @@ int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_
     } else {
         if (kind != 0)
             vek_al_pieces_merge2(pieces, rows, filter_small ? 3 : 4, 3, 2);
+        else
+            join_stacked(pieces);
         H = vek_al_hmean(pieces);
         T = vek_al_find_break(pieces, H);
         W = std::min((45 * r + 150) / 300, (7 * H + 2) / 4);

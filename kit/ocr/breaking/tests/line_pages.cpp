@@ -153,6 +153,20 @@ int LineBuilder::pieces(int x0, int x1) const
     return n;
 }
 
+void LineBuilder::ink_box(int x0, int x1, int* width, int* height, std::vector<uint8_t>& ink) const
+{
+    int y0 = height_, y1 = -1;
+    for (int y = 0; y < height_; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (at(x, y))
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+    *width = std::max(0, x1 - x0), *height = std::max(0, y1 - y0 + 1);
+    ink.assign(size_t(*width) * size_t(*height), 0);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ink[size_t(y - y0) * size_t(*width) + size_t(x - x0)] = at(x, y);
+}
+
 std::vector<uint8_t> LineBuilder::line_layout(int* rows, int* words) const
 {
     size_t width = 0;
@@ -175,11 +189,33 @@ const std::vector<std::string>& fonts()
     return f;
 }
 
+const std::vector<std::u16string>& touching_pairs()
+{
+    static const std::vector<std::u16string> p{u"rn", u"cl", u"fi", u"fl", u"ff", u"vv", u"rt", u"ri", u"tt"};
+    return p;
+}
+
 stt_nn* classifier()
 {
     static stt_nn* nn = [] {
         constexpr double SIZES[] = {8, 10, 12, 14};
+        constexpr double PAIR_SIZES[] = {9, 11, 14}; // not the sizes the tests set
         std::vector<resgen::CharRecord> templates;
+        for (const std::string& font : fonts())
+            for (const std::u16string& pair : touching_pairs())
+                for (double pt : PAIR_SIZES) {
+                    LineBuilder b(font, pt);
+                    b.add(pair[0]);
+                    b.add(pair[1], Join::Touch);
+                    if (b.placed().size() != 2)
+                        continue;
+                    resgen::InkBitmap g;
+                    b.ink_box(b.placed()[0].x0, b.placed()[1].x1, &g.width, &g.height, g.ink);
+                    for (auto& t : resgen::fittingTemplates(g, pair[0])) {
+                        t.code = pair;
+                        templates.push_back(std::move(t));
+                    }
+                }
         for (const std::string& font : fonts()) {
             resgen::GlyphRenderer r(font);
             for (char16_t c : resgen::latinRepertoire())

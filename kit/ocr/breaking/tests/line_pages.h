@@ -37,6 +37,8 @@ public:
     std::vector<uint8_t> line_layout(int* rows, int* words) const;
     // Connected 8-neighbour pieces of the ink of columns [x0, x1).
     int pieces(int x0, int x1) const;
+    // The ink of columns [x0, x1) cut to its box: rows of width bytes, 1 = ink.
+    void ink_box(int x0, int x1, int* width, int* height, std::vector<uint8_t>& ink) const;
 
 private:
     struct Face;
@@ -50,7 +52,9 @@ private:
 
 // The three fonts of the tests.
 const std::vector<std::string>& fonts();
-// A template classifier trained on those fonts (made once).
+// Letter pairs that often touch in print, learned as templates of their own (ligature shapes).
+const std::vector<std::u16string>& touching_pairs();
+// A template classifier trained on those fonts, with the touching pairs (made once).
 stt_nn* classifier();
 
 } // namespace lines
