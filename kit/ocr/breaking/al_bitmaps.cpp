@@ -165,7 +165,7 @@ int vek_al_part_segm(const VekError* error, const uint8_t* grey, const LineImage
     remove_specks(cut, SPECK);
     int x0, x1;
     if (!vek_al_redw(cut, &x0, &x1))
-        return -1; // all of its ink was noise
+        return 0; // all of its ink was specks: an empty cut, which the callers take as noise
     out.bits = crop(cut, x0, x1, 0, rows);
     out.left = c + x0;
     out.x = x0;

@@ -73,8 +73,26 @@ void join_runs(PiecePool& pieces, int g, Fits fits)
 
 // A dot or an accent over a letter (the narrower piece mostly within the other's columns and
 // clear of its rows) goes with the letter: the classifiers read the two as one character.
-void join_stacked(PiecePool& pieces)
+// Ink of a piece counted over its row spans.
+int span_ink(const AlPiece& P)
 {
+    int n = 0;
+    for (size_t r = 0; r < P.row_start.size(); ++r)
+        n += std::max(0, P.row_end[r] - P.row_start[r]);
+    return n;
+}
+
+void join_stacked(PiecePool& pieces, int H)
+{
+    // Specks are the blob noise test's noise: dropped before a speck over a letter could join
+    // it; the gap a speck stood in goes to the next piece.
+    const int speck = std::min(std::max(4, (H - 8) / 2), 8) - 1;
+    for (int p = pieces.first(); p >= 0;) {
+        const int next = pieces.next(p);
+        if (span_ink(pieces[p]) <= speck)
+            pieces.free(p);
+        p = next;
+    }
     for (int p = pieces.first(); p >= 0; p = pieces.next(p))
         for (int q = pieces.next(p); q >= 0;) {
             const int after = pieces.next(q);
@@ -371,7 +389,7 @@ int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_
         if (kind != 0)
             vek_al_pieces_merge2(pieces, rows, filter_small ? 3 : 4, 3, 2);
         else
-            join_stacked(pieces);
+            join_stacked(pieces, vek_al_hmean(pieces));
         H = vek_al_hmean(pieces);
         T = vek_al_find_break(pieces, H);
         W = std::min((45 * r + 150) / 300, (7 * H + 2) / 4);

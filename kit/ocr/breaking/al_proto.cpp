@@ -95,8 +95,14 @@ int vek_al_proto(const VekError* error, Callback callback, void* context, const 
             continue;
         }
         Cut cut;
-        if (vek_al_part_segm(error, nullptr, line, breaks, a, b, cut) < 0 || cut.bits.width == 0)
+        if (vek_al_part_segm(error, nullptr, line, breaks, a, b, cut) < 0)
             return fail(error, CODE_CUT);
+        // Nothing but specks: no character, its gap goes to the next one.
+        if (cut.bits.width == 0) {
+            breaks[b].gap = int16_t(breaks[b].gap + breaks[a].gap);
+            a = b;
+            continue;
+        }
         int top, bottom;
         if (!vek_al_redh(cut.bits, &top, &bottom))
             return fail(error, CODE_NO_INK);

@@ -4,6 +4,8 @@
 #include "al_graph.h"
 
 #include "al_solutions.h"
+#include "nn_dictionary.h"
+#include "vek_stages.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -108,8 +110,12 @@ int head_part(PartPool& parts, BreakPool& breaks, int a, int b)
 // Cuts and recognises the part [a, b]; its cut kept in `cut`. 0, or -1 after a report.
 int cut_and_recognise(const GraphContext& g, int part, int a, int b, int dropBullets, Cut& cut)
 {
-    if (vek_al_part_segm(g.error, g.grey, *g.line, *g.breaks, a, b, cut) < 0 || cut.bits.width == 0)
+    if (vek_al_part_segm(g.error, g.grey, *g.line, *g.breaks, a, b, cut) < 0)
         return fail(g.error, CODE_CUT);
+    if (cut.bits.width == 0) {
+        noise_solution((*g.parts)[part], (*g.breaks)[b].x_left - (*g.breaks)[a].x_right, 0, 0);
+        return 0;
+    }
     if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, dropBullets, cut, cut.bits.width,
                          (*g.parts)[part]) < 0)
         return fail(g.error, CODE_RECOGNIZE);
@@ -138,8 +144,13 @@ int blob_reco_aut(const GraphContext& g, int t)
     breaks[t].first_part = P0;
     breaks[t].nb_parts = 1;
     Cut cut;
-    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0 || cut.bits.width == 0)
+    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
         return fail(g.error, CODE_CUT);
+    // A blob of nothing but specks is noise, not a failure of its word and line.
+    if (cut.bits.width == 0) {
+        noise_solution(parts[P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
+        return 0;
+    }
     const int w = cut.bits.width;
     const int dx = cut.left - breaks[t].x_right;
     const int L0 = cut.left;
@@ -175,7 +186,10 @@ int blob_reco_aut(const GraphContext& g, int t)
             return 0;
         parts[P0].key_pro = -1;
     }
-    if (!(oper.flags & stt_oper::CUT_BLOBS) || w < 10 || (w <= 12 && S0.sol_height[0] == h0) || S0.sol_height[0] > 2 * w)
+    // Without dictionaries nothing can judge a cut: the blob stays whole.
+    const bool canRead = (g.rec->nn && g.rec->nn->nb_dico > 0) ||
+                         (g.rec->shapes && vek_stages().alprseek_s && vek_stages().alproaltn);
+    if (!canRead || !(oper.flags & stt_oper::CUT_BLOBS) || w < 10 || (w <= 12 && S0.sol_height[0] == h0) || S0.sol_height[0] > 2 * w)
         return 0;
     if (S0.nb_sol > 0 && S0.sol_weight[0] <= GOOD_SINGLE && S0.length(0) == 1) {
         const char16_t c = S0.solution(0)[0];
@@ -286,8 +300,12 @@ int blob_reco_fix(const GraphContext& g, int t)
     breaks[t].first_part = P0;
     breaks[t].nb_parts = 1;
     Cut cut;
-    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0 || cut.bits.width == 0)
+    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
         return fail(g.error, CODE_CUT);
+    if (cut.bits.width == 0) {
+        noise_solution(parts[P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
+        return 0;
+    }
     const int w = cut.bits.width;
     int top, bottom;
     if (!vek_al_redh(cut.bits, &top, &bottom))
@@ -322,8 +340,13 @@ int blob_reco_fix(const GraphContext& g, int t)
             continue;
         const int p = head_part(parts, breaks, X, breaks.next(X));
         Cut piece;
-        if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, X, breaks.next(X), piece) < 0 || piece.bits.width == 0)
+        if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, X, breaks.next(X), piece) < 0)
             return fail(g.error, CODE_CUT);
+        // A candidate between two blank columns is noise, not a failure of the word.
+        if (piece.bits.width == 0) {
+            noise_solution(parts[p], breaks[breaks.next(X)].x_left - breaks[X].x_right, 0, 0);
+            continue;
+        }
         if (piece.bits.width < cLo - D) {
             int pt, pb;
             if (!vek_al_redh(piece.bits, &pt, &pb))

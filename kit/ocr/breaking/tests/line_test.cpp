@@ -214,3 +214,4 @@ TEST(LineRecognizer, TouchingAndBrokenLettersReadRightAndHalveTheErrors)
     EXPECT_GE(right * 10, total * 7);
 }
 
+
