@@ -94,6 +94,21 @@ bool levels_of(char16_t c, Levels& l)
     case u'=': return l = {0.8, 0.3}, true;
     case u'~': return l = {0.7, 0.4}, true;
     case u'^': return l = {CAP, 0.85}, true;
+    default: break;
+    }
+    // Latin-1 letters with an accent: the base letter's bottom, the accent above it.
+    static const std::u16string ACCENTED_SMALL = u"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E6\u00E8\u00E9\u00EA\u00EB"
+                                                 u"\u00EC\u00ED\u00EE\u00EF\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F8"
+                                                 u"\u00F9\u00FA\u00FB\u00FC\u00FD";
+    if (ACCENTED_SMALL.find(c) != std::u16string::npos)
+        return l = {1.38, c == u'\u00FD' ? DESC : 0.0}, true;
+    if (c >= u'\u00C0' && c <= u'\u00DD' && c != u'\u00D7')
+        return l = {c == u'\u00C7' || c == u'\u00D8' || c == u'\u00C6' ? CAP : 1.78, c == u'\u00C7' ? -0.3 : 0.0}, true;
+    switch (c) {
+    case u'\u00E7': return l = {X, -0.3}, true;
+    case u'\u00FF': return l = {1.38, DESC}, true;
+    case u'\u00DF': case u'\u00F0': case u'\u00FE': return l = {ASC, c == u'\u00FE' ? DESC : 0.0}, true;
+    case u'\u00B0': return l = {CAP, 0.85}, true;
     default: return false;
     }
 }
@@ -117,9 +132,13 @@ bool text_levels(const std::u16string& t, Levels& l)
 int geometric_topology(const std::u16string& first, const std::u16string& second, int height, int dtop, int dbottom)
 {
     constexpr double SCORE_PER_XHEIGHT = 200.0;
+    // A character without a known place is as doubtful as a poor fit: never free.
+    constexpr int UNKNOWN_PLACE = 32;
     Levels a, b;
-    if (height <= 0 || !text_levels(first, a) || !text_levels(second, b))
+    if (height <= 0)
         return 0;
+    if (!text_levels(first, a) || !text_levels(second, b))
+        return UNKNOWN_PLACE;
     // Rows (down) of the four edges up to a common shift: top 2 at 0.
     const double t2 = 0, t1 = dtop;
     const double b1 = height + std::min(dtop, 0) - std::max(0, dbottom), b2 = b1 + dbottom;

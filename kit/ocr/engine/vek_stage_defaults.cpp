@@ -1,6 +1,5 @@
 #include "vek_stage_defaults.h"
 
-#include "al_segocr.h"
 #include "binarize.h"
 #include "biparam.h"
 #include "cleanup.h"
@@ -325,8 +324,6 @@ VekStages vek_stages_default()
     s.vek_sg_ocr_one_char = vek_sg_ocr_one_char;
     s.vek_sg_dec_corr_dx = vek_sg_dec_corr_dx;
     s.aloneocr = vek_nn_aloneocr;
-    // The classic line reader: breaking touching characters and composing broken ones
-    s.vek_al_segocr = vek_al_segocr;
     s.nn_chset = nn_chset;
     // Lexicons
     s.lex_load = lexicon_load;

@@ -180,12 +180,14 @@ TEST(LineRecognizer, SetWordsHaveTheTouchingAndBrokenLettersTheyClaim)
                 const auto& placed = b.placed();
                 // The pair is one piece of ink (with the dot of an i apart).
                 const char16_t second = c.touch > 0 ? c.word[c.touch] : 0;
-                if (c.touch > 0)
+                if (c.touch > 0) {
                     EXPECT_EQ(b.pieces(placed[size_t(c.touch - 1)].x0, placed[size_t(c.touch)].x1), second == u'i' ? 2 : 1)
                         << font << " " << points << " " << narrow(c.word);
-                if (c.broken >= 0)
+                }
+                if (c.broken >= 0) {
                     EXPECT_GE(b.pieces(placed[size_t(c.broken)].x0, placed[size_t(c.broken)].x1), 2)
                         << font << " " << points << " " << narrow(c.word);
+                }
             }
 }
 
