@@ -140,7 +140,7 @@ int vek_al_part_segm(const VekError* error, const uint8_t* grey, const LineImage
 {
     out = Cut{};
     if (line.rows <= 0 || !breaks.live(start) || !breaks.live(end))
-        return no_memory(error, CODE_BUFFER);
+        return out_of_memory(error, CODE_BUFFER);
     const stt_albreak& a = breaks[start];
     const stt_albreak& b = breaks[end];
     const int rows = line.rows;

@@ -142,7 +142,7 @@ int vek_al_add_brk(const VekError* error, int top, int bottom, int rows, int L0,
         return -1;
     const int Y = breaks.alloc(before);
     if (Y < 0)
-        return no_memory(error, CODE_RECORD);
+        return out_of_memory(error, CODE_RECORD);
     int f = 0, g = 65535;
     for (int r = top; r < bottom; ++r)
         f = std::max(f, Lc[size_t(r - top)]), g = std::min(g, Rc[size_t(r - top)]);

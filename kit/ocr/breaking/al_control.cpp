@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace al {
+
 namespace {
 
 constexpr int OWNER = 0x1A00;
@@ -294,3 +296,5 @@ int tpctlsgy(const VekError* error, stt_aldata* data, int h, int w, stt_sgy* out
         return -1;
     }
 }
+
+} // namespace al

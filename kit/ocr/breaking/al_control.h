@@ -12,6 +12,9 @@
 
 class VekError;
 
+// The prototype library keeps its own record of the same name; this one is the breaking stage's.
+namespace al {
+
 #pragma pack(push, 1)
 struct stt_ctl {
     uint32_t stamp;
@@ -90,3 +93,5 @@ int alcstamp(const VekError* error, stt_aldata* data, int* stamp);
 // matcher for height h and width w. 0, or -1 (no record: reported; an unknown type: not).
 int alctlsgy(const VekError* error, stt_aldata* data, int h, int w, stt_sgy* out);
 int tpctlsgy(const VekError* error, stt_aldata* data, int h, int w, stt_sgy* out);
+
+} // namespace al

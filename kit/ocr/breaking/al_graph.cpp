@@ -64,7 +64,7 @@ int try_part(const GraphContext& g, int a, int b, int light, int pieceWidth, boo
     Cut cut;
     if (vek_al_part_segm(g.error, g.grey, *g.line, *g.breaks, a, b, cut) < 0) {
         parts.free(p);
-        return fail(g.error, CODE_CUT) - 1;
+        return step_fail(g.error, CODE_CUT) - 1;
     }
     const int K = cut.bits.width;
     if (K <= 0) {
@@ -81,7 +81,7 @@ int try_part(const GraphContext& g, int a, int b, int light, int pieceWidth, boo
     }
     if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, light, 1 - light, cut, pieceWidth, parts[p]) < 0) {
         parts.free(p);
-        return fail(g.error, CODE_RECOGNIZE) - 1;
+        return step_fail(g.error, CODE_RECOGNIZE) - 1;
     }
     return p;
 }
@@ -293,10 +293,10 @@ int vek_al_parts_add(const GraphContext& g, int X, int t, int U)
         if (X >= breaks[b].x_left - breaks[a].x_right) {
             Cut cut;
             if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, a, b, cut) < 0)
-                return parts.free(p), fail(g.error, CODE_CUT) - 1;
+                return parts.free(p), step_fail(g.error, CODE_CUT) - 1;
             if (cut.bits.width > 0 && X >= cut.bits.width &&
                 vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, 1, cut, cut.bits.width, parts[p]) < 0)
-                return parts.free(p), fail(g.error, CODE_RECOGNIZE) - 1;
+                return parts.free(p), step_fail(g.error, CODE_RECOGNIZE) - 1;
         }
         if (!first && parts[p].weight == NO_READING)
             return parts.free(p), -1;

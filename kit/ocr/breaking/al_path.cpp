@@ -214,7 +214,7 @@ int vek_al_shortest_path(const VekError* error, const Recognizers& rec, BreakPoo
                     int weight = NO_READING, kind = 0, language = 0;
                     const int found = vek_lex_find(lexicons, word.data(), &weight, &kind, &language);
                     if (found < 0)
-                        return fail(error, CODE_PATH_SEARCH);
+                        return step_fail(error, CODE_PATH_SEARCH);
                     if (found > 0)
                         L = weight;
                 }

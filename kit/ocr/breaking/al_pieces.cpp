@@ -400,7 +400,7 @@ int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_
         if (word < 0 || (Pc.gap > T && Pc.x0 > pieces[previous].x1)) {
             word = words.alloc();
             if (word < 0)
-                return no_memory(error, CODE_RECORD);
+                return out_of_memory(error, CODE_RECORD);
             stt_alword& w = words[word];
             w.x0 = Pc.x0, w.x1 = Pc.x1, w.y0 = Pc.y0, w.y1 = Pc.y1;
             w.gap = previous < 0 ? 0 : Pc.gap;

@@ -96,7 +96,7 @@ int vek_al_proto(const VekError* error, Callback callback, void* context, const 
         }
         Cut cut;
         if (vek_al_part_segm(error, nullptr, line, breaks, a, b, cut) < 0)
-            return fail(error, CODE_CUT);
+            return step_fail(error, CODE_CUT);
         // Nothing but specks: no character, its gap goes to the next one.
         if (cut.bits.width == 0) {
             breaks[b].gap = int16_t(breaks[b].gap + breaks[a].gap);
@@ -105,7 +105,7 @@ int vek_al_proto(const VekError* error, Callback callback, void* context, const 
         }
         int top, bottom;
         if (!vek_al_redh(cut.bits, &top, &bottom))
-            return fail(error, CODE_NO_INK);
+            return step_fail(error, CODE_NO_INK);
         P.top = int16_t(top), P.bottom = int16_t(bottom);
         Bits seg = crop(cut.bits, 0, cut.bits.width, top, bottom);
         int pw = vek_al_part_w(breaks, a, b);
@@ -151,7 +151,7 @@ int vek_al_proto(const VekError* error, Callback callback, void* context, const 
             }
             if (callback(context, breaks[a].x_right, P.top, breaks[b].x_left, P.bottom, key, P.text, breaks[a].gap,
                          breaks[a].gap_mean, 0, thickness, boldness) != 0)
-                return fail(error, CODE_CALLBACK);
+                return step_fail(error, CODE_CALLBACK);
         }
         a = b;
     }

@@ -178,7 +178,7 @@ bool library_seek(const VekError* error, const Recognizers& rec, const Bits& pad
         hold.emplace(*rec.reader);
     int shape = -1;
     if (st.alprseek_s(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &shape) < 0)
-        return fail(error, CODE_SEEK), false;
+        return step_fail(error, CODE_SEEK), false;
     int n = 0;
     if (shape < 0 || st.alproaltn(error, rec.shapes, shape, &n) < 0)
         return true;
@@ -230,7 +230,7 @@ bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& pa
     if (rec.reader)
         exclusive.emplace(*rec.reader);
     if (st.alpradap_s(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, n, codes, scores, key) < 0)
-        return fail(error, CODE_ADAPT), false;
+        return step_fail(error, CODE_ADAPT), false;
     return true;
 }
 
@@ -345,7 +345,7 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
         return 0;
     int top, bottom;
     if (!vek_al_redh(cut.bits, &top, &bottom))
-        return fail(error, CODE_NO_INK);
+        return step_fail(error, CODE_NO_INK);
     part.top = int16_t(top), part.bottom = int16_t(bottom);
     Bits seg = crop(cut.bits, 0, w0, top, bottom);
     int n = bottom - top, w = w0;
@@ -391,7 +391,7 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
     nnOper.hand = int16_t(oper.hand);
     stt_nnblob nb;
     if (nn_read_char(error, rec.nn, rec.charset, &nnOper, seg.words.data(), n, w, &nb) < 0)
-        return fail(error, CODE_TEMPLATE);
+        return step_fail(error, CODE_TEMPLATE);
     from_template(nb, w, n, out);
     out.piece_width = int16_t(pieceWidth);
     out.scale = uint8_t(factor);

@@ -66,9 +66,9 @@ enum Code : int {
 };
 
 // Logs the step's code as an internal error and gives -1.
-int fail(const VekError* error, int code);
+int step_fail(const VekError* error, int code);
 // Logs "Cannot allocate memory." with the code and gives -1.
-int no_memory(const VekError* error, int code);
+int out_of_memory(const VekError* error, int code);
 
 // A pool of records chained by index in pool order.
 template <class T>

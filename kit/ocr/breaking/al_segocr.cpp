@@ -53,12 +53,12 @@ int vek_al_line(const VekError* error, Callback callback, void* context, const R
     score = stt_score{};
     PiecePool pieces;
     if (vek_al_pieces(error, kind, line, start, width, pieces) < 0)
-        return fail(error, CODE_PIECES);
+        return step_fail(error, CODE_PIECES);
     if (pieces.count() == 0)
         return 0;
     WordPool words;
     if (vek_al_line_words(error, oper.resolution, oper.pitch, kind, oper.filter_small, line.rows, pieces, words) < 0)
-        return fail(error, CODE_WORDS);
+        return step_fail(error, CODE_WORDS);
     for (int w = words.first(); w >= 0; w = words.next(w)) {
         const int n = words.next(w);
         if (w == words.first())
@@ -81,20 +81,20 @@ int vek_al_line(const VekError* error, Callback callback, void* context, const R
         }
         const int slant = vek_al_slant_get(error, line, W.x0, W.x1);
         if (slant < 0)
-            return fail(error, CODE_SLANT);
+            return step_fail(error, CODE_SLANT);
         W.slant = int16_t(slant);
         if (grey)
             drop_light_pieces(grey, line, W, pieces);
         if (W.nb_pieces > 0) {
             BreakPool breaks;
             if (vek_al_break(error, grey, line, W, pieces, breaks) < 0)
-                return fail(error, CODE_BREAKS), fail(error, CODE_WORD);
+                return step_fail(error, CODE_BREAKS), step_fail(error, CODE_WORD);
             PartPool parts;
             stt_score ws;
             if (vek_al_word(error, rec, oper, grey, line, W, breaks, parts, ws) < 0)
-                return fail(error, CODE_WORD), fail(error, CODE_WORD);
+                return step_fail(error, CODE_WORD), step_fail(error, CODE_WORD);
             if (breaks.count() > 0 && vek_al_proto(error, callback, context, rec, line, oper.seek_level, breaks, parts) < 0)
-                return fail(error, CODE_PROTO);
+                return step_fail(error, CODE_PROTO);
             score.weight += ws.weight, score.nb_chars += ws.nb_chars;
             score.nb_digits += ws.nb_digits, score.nb_symbols += ws.nb_symbols;
         }
@@ -162,6 +162,6 @@ int vek_al_segocr(const VekError* error, vek_al_callback_t callback, void* conte
         }
         return r < 0 ? -1 : 0;
     } catch (const std::bad_alloc&) {
-        return al::no_memory(error, al::CODE_POOL);
+        return al::out_of_memory(error, al::CODE_POOL);
     }
 }

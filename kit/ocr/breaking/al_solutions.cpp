@@ -7,13 +7,13 @@
 
 namespace al {
 
-int fail(const VekError* error, int code)
+int step_fail(const VekError* error, int code)
 {
     errorpath(error, OWNER, vek::SEV_ERROR, code);
     return -1;
 }
 
-int no_memory(const VekError* error, int code)
+int out_of_memory(const VekError* error, int code)
 {
     if (error)
         error->logging(OWNER, vek::SEV_ERROR, code, "Cannot allocate memory.");

@@ -111,14 +111,14 @@ int head_part(PartPool& parts, BreakPool& breaks, int a, int b)
 int cut_and_recognise(const GraphContext& g, int part, int a, int b, int dropBullets, Cut& cut)
 {
     if (vek_al_part_segm(g.error, g.grey, *g.line, *g.breaks, a, b, cut) < 0)
-        return fail(g.error, CODE_CUT);
+        return step_fail(g.error, CODE_CUT);
     if (cut.bits.width == 0) {
         noise_solution((*g.parts)[part], (*g.breaks)[b].x_left - (*g.breaks)[a].x_right, 0, 0);
         return 0;
     }
     if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, dropBullets, cut, cut.bits.width,
                          (*g.parts)[part]) < 0)
-        return fail(g.error, CODE_RECOGNIZE);
+        return step_fail(g.error, CODE_RECOGNIZE);
     return 0;
 }
 
@@ -145,7 +145,7 @@ int blob_reco_aut(const GraphContext& g, int t)
     breaks[t].nb_parts = 1;
     Cut cut;
     if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
-        return fail(g.error, CODE_CUT);
+        return step_fail(g.error, CODE_CUT);
     // A blob of nothing but specks is noise, not a failure of its word and line.
     if (cut.bits.width == 0) {
         noise_solution(parts[P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
@@ -159,7 +159,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         return -1;
     int top, bottom;
     if (!vek_al_redh(cut.bits, &top, &bottom))
-        return fail(g.error, CODE_NO_INK);
+        return step_fail(g.error, CODE_NO_INK);
     if (dx > 0) {
         breaks[t].x_right = int16_t(breaks[t].x_right + dx);
         for (auto& m : breaks[t].margin_after)
@@ -175,7 +175,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         return 0;
     }
     if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0]) < 0)
-        return fail(g.error, CODE_RECOGNIZE);
+        return step_fail(g.error, CODE_RECOGNIZE);
     const int h0 = parts[P0].bottom - parts[P0].top;
     if (parts[P0].sols.nb_sol == 0)
         parts[P0].sols.sol_height[0] = h0;
@@ -235,7 +235,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         }
         const int Y = vek_al_add_brk(g.error, top, bottom, g.line->rows, L0, breaks, nxt, Lc, Rc);
         if (Y < 0)
-            return fail(g.error, CODE_ADD_BREAK);
+            return step_fail(g.error, CODE_ADD_BREAK);
         ++cuts;
         const int P1 = head_part(parts, breaks, cur, Y);
         Cut piece;
@@ -253,16 +253,16 @@ int blob_reco_aut(const GraphContext& g, int t)
     }
     const int U = breaks.next(V);
     if (vek_al_part2(g, 0, M, 0, t, U) < 0)
-        return fail(g.error, CODE_PART2);
+        return step_fail(g.error, CODE_PART2);
     if (vek_al_part3(g, 0, M, 0, t, U) < 0)
-        return fail(g.error, CODE_PART3);
+        return step_fail(g.error, CODE_PART3);
     if (vek_al_partn(g, 4, 0, M, 0, t, U) < 0 || vek_al_partn(g, 5, 0, std::min(M, 45), 0, t, U) < 0)
-        return fail(g.error, CODE_PARTN);
+        return step_fail(g.error, CODE_PARTN);
     if (G != 0 || w < 13 || oper.filter_small)
         return 0;
     stt_score trial;
     if (vek_al_shortest_path_score(g.error, *g.rec, breaks, t, parts, trial) < 0)
-        return fail(g.error, CODE_TRIAL);
+        return step_fail(g.error, CODE_TRIAL);
     if (trial.weight < POOR_TRIAL)
         return 0;
     // Second pass: cuts in every stretch of the blob not wider than M on either side.
@@ -276,7 +276,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         if (search.find(breaks[cur].x_right - L0, lo, breaks[nxt].x_left - L0, hi, &x1, Lc, &x2, Rc) &&
             x1 - (breaks[cur].x_right - L0) <= M && (breaks[nxt].x_left - L0) - x2 <= M) {
             if (vek_al_add_brk(g.error, top, bottom, g.line->rows, L0, breaks, nxt, Lc, Rc) < 0)
-                return fail(g.error, CODE_ADD_BREAK);
+                return step_fail(g.error, CODE_ADD_BREAK);
             ++added;
         }
         cur = nxt;
@@ -284,7 +284,7 @@ int blob_reco_aut(const GraphContext& g, int t)
     if (added == 0)
         return 0;
     if (vek_al_parts_add(g, M, t, U) < 0)
-        return fail(g.error, CODE_PARTS_ADD);
+        return step_fail(g.error, CODE_PARTS_ADD);
     return 0;
 }
 
@@ -301,7 +301,7 @@ int blob_reco_fix(const GraphContext& g, int t)
     breaks[t].nb_parts = 1;
     Cut cut;
     if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
-        return fail(g.error, CODE_CUT);
+        return step_fail(g.error, CODE_CUT);
     if (cut.bits.width == 0) {
         noise_solution(parts[P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
         return 0;
@@ -309,7 +309,7 @@ int blob_reco_fix(const GraphContext& g, int t)
     const int w = cut.bits.width;
     int top, bottom;
     if (!vek_al_redh(cut.bits, &top, &bottom))
-        return fail(g.error, CODE_NO_INK);
+        return step_fail(g.error, CODE_NO_INK);
     if (is_noise(g, crop(cut.bits, 0, w, top, bottom), top, bottom)) {
         noise_solution(parts[P0], w, top, bottom);
         return 0;
@@ -317,7 +317,7 @@ int blob_reco_fix(const GraphContext& g, int t)
     const int G = (w + P / 2) / P;
     if (G <= 1)
         return vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 0, cut, w, parts[P0]) < 0
-                   ? fail(g.error, CODE_RECOGNIZE)
+                   ? step_fail(g.error, CODE_RECOGNIZE)
                    : 0;
     parts[P0].top = int16_t(top), parts[P0].bottom = int16_t(bottom);
     if (!(oper.flags & stt_oper::CUT_BLOBS))
@@ -341,7 +341,7 @@ int blob_reco_fix(const GraphContext& g, int t)
         const int p = head_part(parts, breaks, X, breaks.next(X));
         Cut piece;
         if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, X, breaks.next(X), piece) < 0)
-            return fail(g.error, CODE_CUT);
+            return step_fail(g.error, CODE_CUT);
         // A candidate between two blank columns is noise, not a failure of the word.
         if (piece.bits.width == 0) {
             noise_solution(parts[p], breaks[breaks.next(X)].x_left - breaks[X].x_right, 0, 0);
@@ -350,19 +350,19 @@ int blob_reco_fix(const GraphContext& g, int t)
         if (piece.bits.width < cLo - D) {
             int pt, pb;
             if (!vek_al_redh(piece.bits, &pt, &pb))
-                return fail(g.error, CODE_NO_INK);
+                return step_fail(g.error, CODE_NO_INK);
             parts[p].top = int16_t(pt), parts[p].bottom = int16_t(pb);
         } else if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 1, piece, piece.bits.width, parts[p]) < 0) {
-            return fail(g.error, CODE_RECOGNIZE);
+            return step_fail(g.error, CODE_RECOGNIZE);
         }
     }
     const int U = breaks.next(V);
     if (vek_al_part2(g, cLo - D, D + cHi, 0, t, U) < 0)
-        return fail(g.error, CODE_PART2);
+        return step_fail(g.error, CODE_PART2);
     if (vek_al_part3(g, cLo - D, D + cHi, 0, t, U) < 0)
-        return fail(g.error, CODE_PART3);
+        return step_fail(g.error, CODE_PART3);
     if (vek_al_partn(g, 4, cLo - D, D + cHi, 0, t, U) < 0)
-        return fail(g.error, CODE_PARTN);
+        return step_fail(g.error, CODE_PARTN);
     return 0;
 }
 
@@ -468,7 +468,7 @@ int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, c
             r = blob_reco_fix(g, t);
         }
         if (r < 0)
-            return fail(error, P == 0 || 6 * P < 5 * w ? CODE_BLOB_VARIABLE : CODE_BLOB_FIXED);
+            return step_fail(error, P == 0 || 6 * P < 5 * w ? CODE_BLOB_VARIABLE : CODE_BLOB_FIXED);
         t = n;
     }
     const int N = breaks.count();
@@ -478,20 +478,20 @@ int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, c
     }
     const int first = breaks.first();
     if (vek_al_partc(g, first, -1) < 0)
-        return fail(error, CODE_COMPOSE);
+        return step_fail(error, CODE_COMPOSE);
     if (N < MAX_BREAKS && (oper.flags & stt_oper::WORD_COMBINATIONS)) {
         const int W = word.max_width;
         if (vek_al_part2(g, 2, W, 1, first, -1) < 0)
-            return fail(error, CODE_PART2);
+            return step_fail(error, CODE_PART2);
         if (vek_al_part3(g, 2, W, 1, first, -1) < 0)
-            return fail(error, CODE_PART3);
+            return step_fail(error, CODE_PART3);
         if (vek_al_partn(g, 4, 2, W, 1, first, -1) < 0 || vek_al_partn(g, 5, 2, 2 * W / 3, 1, first, -1) < 0)
-            return fail(error, CODE_PARTN);
+            return step_fail(error, CODE_PARTN);
         if (vek_al_partz(g, 2, W, first, -1) < 0)
-            return fail(error, CODE_PARTZ);
+            return step_fail(error, CODE_PARTZ);
     }
     if (vek_al_shortest_path(error, rec, breaks, first, parts, score) < 0)
-        return fail(error, CODE_PATH);
+        return step_fail(error, CODE_PATH);
     return 0;
 }
 
