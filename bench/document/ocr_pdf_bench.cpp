@@ -1,6 +1,7 @@
 // One A4 page at 300 dpi from its picture to a searchable PDF through Qune15 (load, deskew,
 // recognition, page files, document output) against `tesseract PAGE out -l eng pdf` in the same
-// run, one thread each. Run on one core: taskset -c 2 document_ocr_pdf_bench
+// run, one thread each. Run on one core: taskset -c 2 document_ocr_pdf_bench (OCR_BENCH_PAGE=page.png
+// for a page of one's own)
 #include "document_scene.h"
 
 #include "Qune15/Qune15.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,9 +35,14 @@ struct Page {
         std::string pattern = (fs::temp_directory_path() / "ocr-pdf-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             folder = pattern;
-        const camsim::DocumentScene scene = camsim::renderDocumentScene(3675, 2067);
+        // OCR_BENCH_PAGE names a page picture of one's own (an A4 page at 300 dpi); else camsim's page.
         cv::Mat a4;
-        cv::resize(scene.page, a4, cv::Size(2480, 3508), 0, 0, cv::INTER_CUBIC);
+        if (const char* own = std::getenv("OCR_BENCH_PAGE"))
+            a4 = cv::imread(own, cv::IMREAD_COLOR);
+        if (a4.empty()) {
+            const camsim::DocumentScene scene = camsim::renderDocumentScene(3675, 2067);
+            cv::resize(scene.page, a4, cv::Size(2480, 3508), 0, 0, cv::INTER_CUBIC);
+        }
         picture = folder / "page.tif";
         cv::imwrite(picture.string(), a4,
                     {cv::IMWRITE_TIFF_RESUNIT, 2, cv::IMWRITE_TIFF_XDPI, 300, cv::IMWRITE_TIFF_YDPI, 300,
