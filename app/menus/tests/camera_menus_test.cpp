@@ -790,6 +790,8 @@ TEST_F(WifiFixture, EveryPopupChangesTheCameraValue)
     focus->slider()->setFocus();
     QTest::keyClick(focus->slider(), Qt::Key_Home);
     EXPECT_TRUE(eventually([&] { return reader().GetFocus() == 0; }));
+    // The check box rests while the focus request runs, as a user sees it greyed.
+    ASSERT_TRUE(eventually([&] { return !focus->busy(); }));
     ASSERT_TRUE(widget_checks::userClick(focus->autoFocus()));
     EXPECT_TRUE(eventually([&] { return reader().GetOneTouchAF() == 1; }));
     closePopup(bar, focus, "Button_Focus");

@@ -205,14 +205,27 @@ TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
             // The next pane-1 run composes with the new geometry; let every pane render again first.
             const int before = view.shown[0];
             ASSERT_TRUE(waitUntil([&] { return view.shown[0] > before + 3; }));
+            auto want = [&](int n) {
+                return (withPicture && n == 3) ? cv::Vec3b(255, 0, 255) : kCameras[size_t(n - 1)].bgr;
+            };
+            // On a loaded machine a pane's decoder may still be catching up with its new size: the
+            // composed frame is judged once every pane has had the time to render into it.
+            waitUntil([&] {
+                FramePtr composed = c.ciImageSS_CombineOutput();
+                if (!composed || composed->width() != 960 || composed->height() != 540)
+                    return false;
+                for (int n = 1; n <= paneCount(mode); ++n)
+                    if (!near(pixel(*composed, paneCentre(n, geo)), want(n)))
+                        return false;
+                return true;
+            }, std::chrono::seconds(10));
             FramePtr composed = c.ciImageSS_CombineOutput();
             ASSERT_TRUE(composed);
             EXPECT_EQ(composed->width(), 960);
             EXPECT_EQ(composed->height(), 540);
             for (int n = 1; n <= paneCount(mode); ++n) {
-                const cv::Vec3b want = (withPicture && n == 3) ? cv::Vec3b(255, 0, 255) : kCameras[size_t(n - 1)].bgr;
                 const cv::Vec3b got = pixel(*composed, paneCentre(n, geo));
-                EXPECT_TRUE(near(got, want)) << "pane " << n << " " << show(got) << " want " << show(want);
+                EXPECT_TRUE(near(got, want(n))) << "pane " << n << " " << show(got) << " want " << show(want(n));
             }
         }
     }

@@ -857,7 +857,13 @@ TEST_F(AnnotationDrawing, TheDocumentCropFrameShowsTheManualCornersAndACornerFol
     outlet("View_MyVMDocCrop")->update();
     settle();
     auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
-    // The handle squares, 11 points centred on each corner, green.
+    // The handle squares, 11 points centred on each corner, green (a loaded machine may paint late).
+    pumpFor(3000, [&] {
+        for (CGPoint c : {bl, br, tr, tl})
+            if (!green(pixel({c.x + 4, c.y - 4})))
+                return false;
+        return true;
+    });
     for (CGPoint c : {bl, br, tr, tl})
         EXPECT_TRUE(green(pixel({c.x + 4, c.y - 4}))) << c.x << "," << c.y;
     // Its bounding box is what the hover tests read.
