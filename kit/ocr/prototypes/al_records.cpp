@@ -72,7 +72,8 @@ int al_record_check(const uint8_t* r, int size)
     const int bitmap = get16(r, R_SIZE);
     if (get16(r, R_WIDTH) == 0 || RECORD_HEAD + bitmap > size)
         return -1;
-    if (bitmap != rows * words * 4 && bitmap != rows * words * 8)
+    // Every stored prototype carries its reliability plane: the matchers read it behind the bitmap.
+    if (bitmap != rows * words * 8)
         return -1;
     int start[MAX_ALTERNATIVES];
     return offsets(r, r[R_COUNT], start) ? 0 : -1;
