@@ -359,6 +359,20 @@ private:
 
 } // namespace
 
+void SelectConnectionWindow::openOver(QWidget* window)
+{
+    for (auto* open : window->findChildren<SelectConnectionWindow*>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    auto* chooser = new SelectConnectionWindow(window);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser->show();
+}
+
 SelectConnectionWindow::SelectConnectionWindow(QWidget* parent) : QDialog(parent)
 {
     GlobalVar::sharedInstance().setMyViewController_SelectConnection(std::make_shared<ChooserHandle>(this));

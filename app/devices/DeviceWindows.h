@@ -91,6 +91,8 @@ class SelectConnectionWindow : public QDialog, public AppViewController {
     Q_OBJECT
 public:
     explicit SelectConnectionWindow(QWidget* parent = nullptr);
+    // Opens the chooser over a mode window, or brings forward the one already open there.
+    static void openOver(QWidget* window);
     void closeWindow() override { close(); }
     void choose(int type) { controller_.choose(type); }
 

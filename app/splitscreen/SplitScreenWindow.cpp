@@ -140,19 +140,7 @@ void SplitScreenWindow::showEvent(QShowEvent* event)
     controller_->startCameraFinding();
 }
 
-void SplitScreenWindow::openConnectionChooser()
-{
-    for (auto* open : findChildren<devices::SelectConnectionWindow*>(Qt::FindDirectChildrenOnly))
-        if (open->isVisible()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-    auto* chooser = new devices::SelectConnectionWindow(this);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setWindowModality(Qt::WindowModal);
-    chooser->show();
-}
+void SplitScreenWindow::openConnectionChooser() { devices::SelectConnectionWindow::openOver(this); }
 
 void SplitScreenWindow::showDeviceConnection(bool connected)
 {

@@ -296,19 +296,7 @@ void VisualizerWindow::connectWindowButtons()
             [showLeftPanel] { showLeftPanel(true); });
 }
 
-void VisualizerWindow::openConnectionChooser()
-{
-    for (auto* open : findChildren<devices::SelectConnectionWindow*>(Qt::FindDirectChildrenOnly))
-        if (open->isVisible()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-    auto* chooser = new devices::SelectConnectionWindow(this);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setWindowModality(Qt::WindowModal);
-    chooser->show();
-}
+void VisualizerWindow::openConnectionChooser() { devices::SelectConnectionWindow::openOver(this); }
 
 void VisualizerWindow::setMenuBar(QWidget* menuBar)
 {
