@@ -412,7 +412,7 @@ TEST(MultiPageSave, OnePdfOrNothingLost)
         bool ok;
     } cases[] = {
         {"the output folder is gone", [](auto& t, auto&) { t.outputFolder = "/nonexistent/output"; }, false},
-        {"a recognised PDF needs the engine", [](auto& t, auto&) { t.outputFormat = "1"; }, false},
+        {"the recognised PDF, through the engine and its built resources", [](auto& t, auto&) { t.outputFormat = "1"; }, true},
         {"a page cannot be read", [&](auto&, auto& p) { p.push_back(fs::path(pagesDir.path()) / "missing.jpg"); }, false},
         {"the picture PDF", [](auto&, auto&) {}, true},
     };
@@ -433,7 +433,7 @@ TEST(MultiPageSave, OnePdfOrNothingLost)
             EXPECT_EQ(readResolutionMark(bytesOf(pages[0])), 72u);
         }
     }
-    EXPECT_EQ(filesIn(out.path()), 1u);
+    EXPECT_EQ(filesIn(out.path()), 2u);
 
     // Deleting the pages after a saved PDF.
     s.deleteAfterSaving = "1";
@@ -441,5 +441,5 @@ TEST(MultiPageSave, OnePdfOrNothingLost)
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(r.pagesDeleted);
     EXPECT_EQ(filesIn(pagesDir.path()), 0u);
-    EXPECT_EQ(filesIn(out.path()), 2u);
+    EXPECT_EQ(filesIn(out.path()), 3u);
 }
