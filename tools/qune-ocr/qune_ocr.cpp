@@ -322,7 +322,13 @@ std::string escape(const std::string& s)
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default:
+            // XML holds no control characters: the engine's reject mark and its kin are written
+            // as the replacement character.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                out += "\xEF\xBF\xBD";
+            else
+                out += c;
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #include "al_bitmaps.h"
 
+#include "al_filters.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -11,7 +13,6 @@ namespace {
 constexpr int GREY_DARK = 128;
 constexpr uint8_t GREY_SUPPRESSED = 128;
 constexpr uint8_t GREY_OUTSIDE = 255;
-constexpr int SPECK = 2; // pixels of a speck the cut drops
 
 } // namespace
 
@@ -105,36 +106,6 @@ std::vector<uint8_t> vek_al_scale_grey(const std::vector<uint8_t>& g, int rows, 
     return out;
 }
 
-void remove_specks(Bits& b, int limit)
-{
-    std::vector<int> label(size_t(b.rows) * size_t(b.width), -1);
-    std::vector<std::pair<int, int>> stack, members;
-    for (int y = 0; y < b.rows; ++y)
-        for (int x = 0; x < b.width; ++x) {
-            if (!b.at(x, y) || label[size_t(y) * size_t(b.width) + size_t(x)] >= 0)
-                continue;
-            members.clear();
-            stack.assign(1, {x, y});
-            label[size_t(y) * size_t(b.width) + size_t(x)] = 1;
-            while (!stack.empty()) {
-                auto [cx, cy] = stack.back();
-                stack.pop_back();
-                members.emplace_back(cx, cy);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = cx + dx, ny = cy + dy;
-                        if (b.at(nx, ny) && label[size_t(ny) * size_t(b.width) + size_t(nx)] < 0) {
-                            label[size_t(ny) * size_t(b.width) + size_t(nx)] = 1;
-                            stack.emplace_back(nx, ny);
-                        }
-                    }
-            }
-            if (int(members.size()) <= limit)
-                for (auto [mx, my] : members)
-                    b.set(mx, my, false);
-        }
-}
-
 int vek_al_part_segm(const VekError* error, const uint8_t* grey, const LineImage& line, const BreakPool& breaks,
                      int start, int end, Cut& out)
 {
@@ -162,7 +133,11 @@ int vek_al_part_segm(const VekError* error, const uint8_t* grey, const LineImage
                 cut.set(x - c, r);
     if (cut.ink_count() == 0)
         return 0;
-    remove_specks(cut, SPECK);
+    // The classifier's noise filters: specks above and below the character, then below it at
+    // growing gaps.
+    if (alnoises(cut.words.data(), cut.rows, cut.width, 2, 8) == 0)
+        for (auto [gap, limit] : {std::pair{2, 4}, {3, 6}, {4, 8}, {5, 10}})
+            alnoiseb(cut.words.data(), cut.rows, cut.width, gap, limit);
     int x0, x1;
     if (!vek_al_redw(cut, &x0, &x1))
         return 0; // all of its ink was specks: an empty cut, which the callers take as noise

@@ -59,8 +59,6 @@ Bits crop(const Bits& b, int left, int right, int top, int bottom);
 Bits vek_al_scale(const Bits& b);
 // Grey halving: each pixel the truncated mean of its 2 x 2 block (odd edges from their pairs).
 std::vector<uint8_t> vek_al_scale_grey(const std::vector<uint8_t>& g, int rows, int width);
-// Removes specks of at most `limit` 8-connected pixels.
-void remove_specks(Bits& b, int limit);
 
 // The cut between two breaks: per row, ink from a.x_right + a.margin_after[r] up to
 // b.x_left - b.margin_before[r], noise-cleaned and trimmed to its ink columns; `x` is the first

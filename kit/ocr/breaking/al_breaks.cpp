@@ -73,14 +73,17 @@ void build(const PiecePool& pieces, int first, bool inWord, int rows, int x0, in
         b.top_after = P.y0, b.bottom_after = P.y1;
         if (p != first)
             b.gap = P.gap, b.gap_mean = P.gap_mean;
+        // A row where the piece has no ink: its margin spans the piece, so that where two boxes
+        // overlap the ink of the other piece in that row is not taken for this one's.
+        const uint8_t across = uint8_t(std::min(P.x1 - P.x0, 255));
         for (int r = 0; r < rows; ++r)
-            b.margin_after[size_t(r)] = P.row_start[size_t(r)] < P.row_end[size_t(r)] ? uint8_t(P.row_start[size_t(r)] - P.x0) : 0;
+            b.margin_after[size_t(r)] = P.row_start[size_t(r)] < P.row_end[size_t(r)] ? uint8_t(P.row_start[size_t(r)] - P.x0) : across;
         const int N = append_break(breaks, rows);
         stt_albreak& n = breaks[N];
         n.x_left = P.x1;
         n.top_before = P.y0, n.bottom_before = P.y1;
         for (int r = 0; r < rows; ++r)
-            n.margin_before[size_t(r)] = P.row_start[size_t(r)] < P.row_end[size_t(r)] ? uint8_t(P.x1 - P.row_end[size_t(r)]) : 0;
+            n.margin_before[size_t(r)] = P.row_start[size_t(r)] < P.row_end[size_t(r)] ? uint8_t(P.x1 - P.row_end[size_t(r)]) : across;
         B = N;
     }
     breaks[B].x_right = int16_t(x1);
@@ -170,6 +173,34 @@ int vek_al_add_brk(const VekError* error, int top, int bottom, int rows, int L0,
         }
     }
     return Y;
+}
+
+int vek_al_line_breaks(const VekError* error, const LineImage& line, int start, int width, BreakPool& breaks,
+                       bool* made)
+{
+    *made = false;
+    PiecePool pieces;
+    if (vek_al_pieces(error, 0, line, start, width, pieces) < 0)
+        return step_fail(error, CODE_PIECES);
+    if (pieces.count() <= 1)
+        return 0;
+    if (vek_al_break2(error, start, start + width, line.rows, pieces, breaks) < 0)
+        return step_fail(error, CODE_BREAKS);
+    *made = true;
+    return 0;
+}
+
+int vek_al_line_break2(const VekError* error, const LineImage& line, int start, int width, std::vector<int>& left,
+                       std::vector<int>& right)
+{
+    left.clear(), right.clear();
+    BreakPool breaks;
+    bool made = false;
+    if (vek_al_line_breaks(error, line, start, width, breaks, &made) < 0)
+        return step_fail(error, CODE_LINE_BREAKS);
+    for (int b = made ? breaks.first() : -1; b >= 0; b = breaks.next(b))
+        left.push_back(breaks[b].x_left), right.push_back(breaks[b].x_right);
+    return int(left.size());
 }
 
 } // namespace al

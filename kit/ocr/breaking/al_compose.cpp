@@ -41,6 +41,13 @@ bool group(const BreakPool& breaks, const PartPool& parts, int b, int n, Group& 
 }
 
 bool size_gate(const Group& g) { return ((g.W + 31) / 32) * (g.H + 4) <= 256; }
+// The group through the size gate: 1 to test, 0 too large a group, -1 a missing break.
+int gated_group(const BreakPool& breaks, const PartPool& parts, int b, int n, Group& g)
+{
+    if (!group(breaks, parts, b, n, g))
+        return -1;
+    return size_gate(g) ? 1 : 0;
+}
 int h(const stt_part& p) { return p.bottom - p.top; }
 int reads(const stt_part& p, const std::u16string& t) { return find_reading(p.sols, t); }
 bool reads_any(const stt_part& p, std::initializer_list<std::u16string> texts)
@@ -79,6 +86,24 @@ int spanning_part(BreakPool& breaks, PartPool& parts, int b, int endBreak, const
     return s;
 }
 
+bool has_readings(const stt_part& p) { return p.sols.nb_sol > 0; }
+
+// Greek capitals with tonos and the readings of their base letter, tried in order (an empty text
+// is the reading of a part read as nothing).
+struct GreekTonos {
+    char16_t composed;
+    std::array<std::u16string, 4> bases;
+};
+const std::array<GreekTonos, 7> GREEK_TONOS = {{
+    {u'\u0386', {u"\u0391", u"", u"A", u""}},
+    {u'\u0388', {u"\u0395", u"", u"E", u""}},
+    {u'\u0389', {u"\u0397", u"", u"H", u""}},
+    {u'\u038A', {u"\u0399", std::u16string(1, char16_t(STROKE)), u"I", u"l"}},
+    {u'\u038C', {u"\u039F", u"\u03BF", u"O", u"o"}},
+    {u'\u038E', {u"\u03A5", u"", u"Y", u"y"}},
+    {u'\u038F', {u"\u03A9", u"", u"", u""}},
+}};
+
 void set_text(stt_part& p, char16_t c)
 {
     std::fill(std::begin(p.text), std::end(p.text), 0);
@@ -90,10 +115,8 @@ void set_text(stt_part& p, char16_t c)
 int vek_al_compos3(const uint8_t* charset, const BreakPool& breaks, int b, const PartPool& parts)
 {
     Group g;
-    if (!group(breaks, parts, b, 3, g))
-        return -1;
-    if (!size_gate(g))
-        return 0;
+    if (const int r = gated_group(breaks, parts, b, 3, g); r <= 0)
+        return r;
     const stt_part &p1 = parts[g.pieces[0]], &p2 = parts[g.pieces[1]], &p3 = parts[g.pieces[2]];
     struct Rule {
         const char16_t* composed;
@@ -116,10 +139,8 @@ int vek_al_compos3(const uint8_t* charset, const BreakPool& breaks, int b, const
 int vek_al_compos2(const uint8_t* charset, const BreakPool& breaks, int b, const PartPool& parts)
 {
     Group g;
-    if (!group(breaks, parts, b, 2, g))
-        return -1;
-    if (!size_gate(g))
-        return 0;
+    if (const int r = gated_group(breaks, parts, b, 2, g); r <= 0)
+        return r;
     const stt_part &p1 = parts[g.pieces[0]], &p2 = parts[g.pieces[1]];
     const int H = g.H, W = g.W;
     const int m = breaks.next(b);
@@ -196,10 +217,8 @@ int vek_al_compos_handprint(const uint8_t*, const BreakPool& breaks, int b, cons
 int vek_al_compos_quote(const uint8_t* charset, const BreakPool& breaks, int b, PartPool& parts, int part)
 {
     Group g;
-    if (!group(breaks, parts, b, 2, g))
-        return -1;
-    if (!size_gate(g))
-        return 0;
+    if (const int r = gated_group(breaks, parts, b, 2, g); r <= 0)
+        return r;
     const stt_part &p1 = parts[g.pieces[0]], &p2 = parts[g.pieces[1]];
     stt_part& R = parts[part];
     auto finish = [&] {
@@ -298,6 +317,77 @@ int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& pa
                 S.sols.ch_w[0] = S.sols.ch_w[1] = uint8_t(std::min(g.W / 2, 255));
                 S.weight = S.sols.sol_weight[0];
                 set_text(S, u'\'');
+                return 1;
+            }
+        }
+    }
+    // Yeru: a soft sign and a stroke.
+    if (allowed(charset, u"\u042B") || allowed(charset, u"\u044B")) {
+        const stt_part &p1 = parts[i1], &p2 = parts[i2];
+        int soft = -1;
+        for (const char16_t* t : {u"\u044C", u"\u042C", u"b"}) {
+            const int k = reads(p1, t);
+            if (k >= 0 && (soft < 0 || k < soft))
+                soft = k;
+        }
+        int stroke = -1;
+        for (const std::u16string& t : {std::u16string(u"I"), std::u16string(u"\u0406"), STROKE_TEXT, std::u16string(u"l")})
+            if (stroke < 0 && allowed(charset, t))
+                stroke = reads(p2, t);
+        if (soft >= 0 && stroke >= 0 && g.W <= 2 * g.H && 8 * std::abs(p2.bottom - p1.bottom) <= h(p1) &&
+            8 * std::abs(p1.top - p2.top) <= h(p1)) {
+            const char16_t yeru = allowed(charset, u"\u044B") ? u'\u044B' : u'\u042B';
+            const stt_alblob from = p1.sols;
+            const int s = spanning_part(breaks, parts, b, endBreak, g);
+            if (s >= 0) {
+                stt_part& S = parts[s];
+                append_reading(S.sols, std::u16string(1, yeru), from.sol_weight[soft], g.W, g.H);
+                S.sols.sol_italic[0] = from.sol_italic[soft], S.sols.sol_aux[0] = from.sol_aux[soft];
+                S.sols.sol_dy_top[0] = from.sol_dy_top[soft], S.sols.sol_dy_bottom[0] = from.sol_dy_bottom[soft];
+                // A stroke read at weight 0 would make the two pieces as good as the letter.
+                stt_alblob& strokes = parts[i2].sols;
+                for (int k = 0; k < strokes.nb_sol && strokes.sol_weight[k] == 0; ++k)
+                    strokes.sol_weight[k] = 1;
+                S.weight = S.sols.sol_weight[0];
+                set_text(S, yeru);
+                return 1;
+            }
+        }
+    }
+    // Greek capital with tonos: an apostrophe before the capital.
+    if (reads(parts[i1], u"'") >= 0) {
+        const stt_part &p1 = parts[i1], &p2 = parts[i2];
+        auto tonos_place = [&](const stt_part& q) { return 8 * (q.top - p2.top) <= h(p2) && 2 * q.bottom <= p2.bottom; };
+        bool placed = tonos_place(p1);
+        if (placed && before >= 0 && breaks[before].first_part >= 0 && reads(parts[breaks[before].first_part], u"'") >= 0)
+            placed = tonos_place(parts[breaks[before].first_part]);
+        if (placed) {
+            int s = -1;
+            for (size_t i = 0; i < GREEK_TONOS.size(); ++i) {
+                const GreekTonos& G = GREEK_TONOS[i];
+                if (!allowed(charset, std::u16string(1, G.composed)))
+                    continue;
+                int k = -1;
+                for (const std::u16string& t : G.bases)
+                    if (k < 0)
+                        k = reads(parts[i2], t);
+                if (k < 0)
+                    continue;
+                if (s < 0 && (s = spanning_part(breaks, parts, b, endBreak, g)) < 0)
+                    break;
+                const stt_alblob& from = parts[i2].sols;
+                stt_part& S = parts[s];
+                if (!append_reading(S.sols, std::u16string(1, G.composed), from.sol_weight[k], g.W, g.H))
+                    break;
+                const int n = S.sols.nb_sol - 1;
+                S.sols.sol_italic[n] = from.sol_italic[k], S.sols.sol_aux[n] = from.sol_aux[k];
+                S.sols.sol_dy_bottom[n] = from.sol_dy_bottom[k];
+                S.sols.sol_height[n] = h(parts[i2]);
+            }
+            if (s >= 0 && has_readings(parts[s])) {
+                stt_part& S = parts[s];
+                S.weight = S.sols.sol_weight[0];
+                set_text(S, S.sols.text[0]);
                 return 1;
             }
         }

@@ -11,6 +11,7 @@ namespace al {
 namespace {
 
 constexpr int MAX_AROUND = 5; // parts made on each side of a second-pass break
+constexpr int JOIN_PENALTY = 90; // a combination per white gap it spans
 
 // Position of every break of the pool in left-to-right order.
 std::vector<int> ranks(const BreakPool& breaks)
@@ -55,6 +56,22 @@ void link_after(BreakPool& breaks, PartPool& parts, int a, int after, int p)
     ++breaks[a].nb_parts;
 }
 
+// The classifier reads any ink as some character, a combination of pieces that each read well
+// included; a combination the composing tests did not vouch for pays for every white gap it
+// spans, so that it wins only over pieces that read poorly or a word the lexicons know.
+void join_penalty(const BreakPool& breaks, int a, int b, stt_part& part)
+{
+    int gaps = 0;
+    for (int x = breaks.next(a); x >= 0 && x != b; x = breaks.next(x))
+        gaps += breaks[x].x_left < breaks[x].x_right;
+    const int add = gaps * JOIN_PENALTY;
+    if (add == 0 || part.sols.nb_sol <= 0)
+        return;
+    for (int k = 0; k < std::min(part.sols.nb_sol, MAX_SOL); ++k)
+        part.sols.sol_weight[k] = std::min(part.sols.sol_weight[k] + add, NO_READING - 1);
+    part.weight = part.sols.sol_weight[0];
+}
+
 // Cuts and recognises a fresh part [a, b]. The part's index; -1 when it was freed (no ink, or
 // no reading: it keeps nothing in the pool); -2 on failure (reported).
 int try_part(const GraphContext& g, int a, int b, int light, int pieceWidth, bool mustSpanMiddle, int middle)
@@ -83,6 +100,8 @@ int try_part(const GraphContext& g, int a, int b, int light, int pieceWidth, boo
         parts.free(p);
         return step_fail(g.error, CODE_RECOGNIZE) - 1;
     }
+    if (light)
+        join_penalty(*g.breaks, a, b, parts[p]);
     return p;
 }
 

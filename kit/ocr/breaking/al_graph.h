@@ -54,6 +54,22 @@ int vek_al_shortest_path(const VekError* error, const Recognizers& rec, BreakPoo
 int vek_al_shortest_path_score(const VekError* error, const Recognizers& rec, const BreakPool& breaks, int first,
                                const PartPool& parts, stt_score& score);
 
+// Joins two parts' lists into out (rows the union, weight the best joined reading). 0, or -1.
+int vek_al_typo1(const Recognizers& rec, int limit, stt_part& A, stt_part& B, stt_part& out, int gap);
+// Merges into part d the readings of the chains of shorter parts over its stretch (keep: room
+// for all of d's own readings, else for its best), unless d is heavier than them by more than
+// the threshold. 1 merged, 0 not, -1.
+int vek_al_part_merge(const VekError* error, const Recognizers& rec, int limit, int keep, int threshold,
+                      const BreakPool& breaks, PartPool& parts, int d);
+// The chosen chain's texts over d's stretch written into d's text. 0, or -1 when the chain does
+// not lead through other parts from d's start to its end.
+int vek_al_part_merge_sol(const BreakPool& breaks, PartPool& parts, int d);
+// The two merge passes over the chosen chain: the shorter parts' readings into every chosen
+// part that is not its break's first; then the parts that bridge breaks made by cutting, and
+// cheapest first the parts over two steps of the chain. 0, or -1.
+int vek_al_parts_merge1(const VekError* error, const Recognizers& rec, int limit, BreakPool& breaks, PartPool& parts);
+int vek_al_parts_merge2(const VekError* error, const Recognizers& rec, int limit, BreakPool& breaks, PartPool& parts);
+
 // The cut search of one blob: a top-to-bottom path of the fewest ink pixels between per-row
 // limits, leaving at least `margin` columns on either side.
 class CutSearch {

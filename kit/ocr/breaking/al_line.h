@@ -5,6 +5,7 @@
 
 #include "al_bitmaps.h"
 #include "al_records.h"
+#include "al_slant.h"
 
 #include <cstdint>
 
@@ -37,6 +38,10 @@ bool allowed(const uint8_t* charset, const std::u16string& text);
 // Connected groups of ink (8-connected) of the columns [start, start + width), left to right,
 // each with its ink span in every row. Lines of more than 512 rows give no piece. 0, or -1.
 int vek_al_pieces(const VekError* error, int kind, const LineImage& line, int start, int width, PiecePool& pieces);
+// Drops the specks of a proportional line (pieces of no more ink than the blob noise test
+// allows at the line's height), before a speck over a letter could join it; the gap a speck
+// stood in goes to the next piece.
+void vek_al_drop_specks(PiecePool& pieces, std::vector<AlPiece>* dropped);
 // Joins runs of neighbouring pieces whose gaps are at most g (for g up to `gap`) while the
 // joined height x p stays at least the joined width x q.
 void vek_al_pieces_merge2(PiecePool& pieces, int rows, int gap, int p, int q);
@@ -47,11 +52,12 @@ void vek_al_pieces_merge(PiecePool& pieces, int rows, int width, int gap);
 int vek_al_hmean(const PiecePool& pieces);
 // The gap above which pieces belong to different words.
 int vek_al_find_break(const PiecePool& pieces, int H);
+// The mean line and base line of every word, made to agree on one x-height across the line.
+// 0, or -1 (no rows, or a word without columns).
+int vek_al_baseline(const LineImage& line, WordPool& words);
 // Groups the pieces into words. 0, or -1.
 int vek_al_line_words(const VekError* error, int resolution, int pitch, int kind, int filter_small, int rows,
                       PiecePool& pieces, WordPool& words);
-// The lean of the ink of columns [x0, x1) in degrees: 0, 3, 6, 9, 12 or 15; -1 without ink.
-int vek_al_slant_get(const VekError* error, const LineImage& line, int x0, int x1);
 
 // ---- Breaks ----------------------------------------------------------------------------------
 // The candidate breaks of a word: its two ends and the gaps between its pieces, with the facing
@@ -60,6 +66,14 @@ int vek_al_break(const VekError* error, const uint8_t* grey, const LineImage& li
                  const PiecePool& pieces, BreakPool& breaks);
 // The candidate breaks of every piece of the pool between two columns.
 int vek_al_break2(const VekError* error, int start, int end, int rows, const PiecePool& pieces, BreakPool& breaks);
+// The pieces of columns [start, start + width) of a bitmap and the breaks between them; `made`
+// false (and 0) when the columns hold at most one piece. 0, or -1.
+int vek_al_line_breaks(const VekError* error, const LineImage& line, int start, int width, BreakPool& breaks,
+                       bool* made);
+// The break columns of a bitmap: x_left and x_right of every break, left to right. The count (0
+// without a list), or -1.
+int vek_al_line_break2(const VekError* error, const LineImage& line, int start, int width, std::vector<int>& left,
+                       std::vector<int>& right);
 // A new break before `before` made from a cut: Lc (end of the left piece) and Rc (start of the
 // right piece) for the rows top to bottom - 1, relative to L0. The index, or -1.
 int vek_al_add_brk(const VekError* error, int top, int bottom, int rows, int L0, BreakPool& breaks, int before,

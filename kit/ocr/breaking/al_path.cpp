@@ -64,8 +64,10 @@ void ranked_insert(std::vector<Alt>& list, Alt a)
         list.pop_back();
 }
 
-Chain extend(const Recognizers& rec, const Chain& head, const stt_part& last, const stt_part& F, int part)
+Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head, const stt_part& last,
+             const stt_part& F, int part)
 {
+    const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
     Chain H;
     H.parts = head.parts;
     H.parts.push_back(part);
@@ -82,7 +84,7 @@ Chain extend(const Recognizers& rec, const Chain& head, const stt_part& last, co
                 const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
                 const int T = vek_al_topolo(rec, previous, next, height, pTop - nTop, nBottom - pBottom);
                 Alt a;
-                a.weight = ha.weight + f.weight + 3 * T;
+                a.weight = ha.weight + f.weight + 3 * T + (touching && marks_only(previous) && marks_only(next) ? MARKS_TOUCHING : 0);
                 a.text = ha.text.substr(0, size_t(ha.last_start)) + previous + next;
                 a.sizes = ha.sizes;
                 a.sizes.push_back(int(next.size()) + 1);
@@ -153,7 +155,7 @@ std::vector<Chain> search(const Recognizers& rec, const BreakPool& breaks, int f
                 continue;
             }
             for (int F = E; F >= 0; F = parts[F].next_part) {
-                next.push_back(extend(rec, head, parts[head.parts.back()], parts[F], F));
+                next.push_back(extend(rec, breaks, head, parts[head.parts.back()], parts[F], F));
                 next.back().order = order++;
                 ++extensions;
             }

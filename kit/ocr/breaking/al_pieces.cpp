@@ -1,4 +1,4 @@
-// Pieces of a line, their grouping into words, the line's metrics and the words' slant.
+// Pieces of a line, their grouping into words and the line's metrics.
 #include "al_line.h"
 
 #include "vek_logger.h"
@@ -82,39 +82,132 @@ int span_ink(const AlPiece& P)
     return n;
 }
 
-void join_stacked(PiecePool& pieces, int H)
+// Joins into each piece the later pieces whose boxes start within its columns and pass the
+// test (p, q); `joined` hears of every join before q is freed. true when some pair was joined.
+template <class Test, class Joined>
+bool join_overlapping(PiecePool& pieces, Test test, Joined joined)
 {
-    // Specks are the blob noise test's noise: dropped before a speck over a letter could join
-    // it; the gap a speck stood in goes to the next piece.
-    const int speck = std::min(std::max(4, (H - 8) / 2), 8) - 1;
-    for (int p = pieces.first(); p >= 0;) {
-        const int next = pieces.next(p);
-        if (span_ink(pieces[p]) <= speck)
-            pieces.free(p);
-        p = next;
-    }
+    bool any = false;
     for (int p = pieces.first(); p >= 0; p = pieces.next(p))
         for (int q = pieces.next(p); q >= 0;) {
             const int after = pieces.next(q);
-            const AlPiece& A = pieces[p];
-            const AlPiece& B = pieces[q];
-            if (B.x0 >= A.x1)
+            if (pieces[q].x0 >= pieces[p].x1)
                 break;
-            const int shared = std::min(A.x1, B.x1) - std::max(A.x0, B.x0);
-            const int narrower = std::min(A.x1 - A.x0, B.x1 - B.x0);
-            const int rowsShared = std::min(A.y1, B.y1) - std::max(A.y0, B.y0);
-            if (narrower > 0 && 2 * shared >= narrower && rowsShared <= 0) {
-                AlPiece joined = A;
-                join_into(joined, B);
-                pieces[p] = std::move(joined);
+            if (test(p, q)) {
+                AlPiece both = pieces[p];
+                join_into(both, pieces[q]);
+                pieces[p] = std::move(both);
+                joined(p, q);
                 pieces.free(q);
+                any = true;
             }
             q = after;
         }
+    return any;
+}
+
+void join_stacked(PiecePool& pieces)
+{
+    // Each piece's body, the box of its largest part: a second dot of an umlaut is stood against
+    // the letter, not against the letter and its first dot.
+    struct Body {
+        int x0, x1, y0, y1, ink;
+    };
+    std::vector<Body> body;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        if (size_t(p) >= body.size())
+            body.resize(size_t(p) + 1);
+        const AlPiece& P = pieces[p];
+        body[size_t(p)] = {P.x0, P.x1, P.y0, P.y1, span_ink(P)};
+    }
+    join_overlapping(
+        pieces,
+        [&](int p, int q) {
+            const Body &a = body[size_t(p)], &b = body[size_t(q)];
+            const int shared = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
+            const int rowsShared = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            return narrower > 0 && 2 * shared >= narrower && rowsShared <= 0;
+        },
+        [&](int p, int q) {
+            if (body[size_t(q)].ink > body[size_t(p)].ink)
+                body[size_t(p)] = body[size_t(q)];
+        });
     regap(pieces);
 }
 
+// The least distance in columns between the ink of two pieces over rows at most `reach` apart;
+// a large value when no row of one is that near a row of the other.
+int ink_distance(const AlPiece& a, const AlPiece& b, int reach)
+{
+    int best = 1 << 20;
+    const int rows = int(a.row_start.size());
+    for (int r = std::max<int>(a.y0, 0); r < std::min<int>(a.y1, rows); ++r) {
+        if (a.row_start[size_t(r)] >= a.row_end[size_t(r)])
+            continue;
+        for (int s = std::max(r - reach, 0); s <= std::min(r + reach, rows - 1); ++s) {
+            if (b.row_start[size_t(s)] >= b.row_end[size_t(s)])
+                continue;
+            const int d = std::max(b.row_start[size_t(s)] - a.row_end[size_t(r)], a.row_start[size_t(r)] - b.row_end[size_t(s)]);
+            best = std::min(best, std::max(d, 0));
+        }
+    }
+    return best;
+}
+
+// Fragments of one character that light or thin print broke apart (a slash in pieces): a piece
+// of at most a third of the line's height either way joins a piece whose columns it shares and
+// whose ink comes within two rows and two columns of its own.
+void join_fragments(PiecePool& pieces, int H)
+{
+    constexpr int NEAR = 2;
+    const int small = H / 3;
+    if (small <= 0)
+        return;
+    const auto fragment = [&](const AlPiece& P) { return P.x1 - P.x0 <= small && P.y1 - P.y0 <= small; };
+    const auto test = [&](int p, int q) {
+        return (fragment(pieces[p]) || fragment(pieces[q])) && ink_distance(pieces[p], pieces[q], NEAR) <= NEAR;
+    };
+    while (join_overlapping(pieces, test, [](int, int) {}))
+        ;
+    regap(pieces);
+}
+
+// Ink runs [a, b) of a row between its columns.
+std::vector<std::pair<int, int>> row_runs(const LineImage& line, int y, int x0, int x1)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = x0; x < x1;) {
+        if (!line.ink(x, y)) {
+            ++x;
+            continue;
+        }
+        const int a = x;
+        while (x < x1 && line.ink(x, y))
+            ++x;
+        runs.emplace_back(a, x);
+    }
+    return runs;
+}
+
 } // namespace
+
+void vek_al_drop_specks(PiecePool& pieces, std::vector<AlPiece>* dropped)
+{
+    // The blob noise test's limit at the line's mean piece height.
+    const int H = vek_al_hmean(pieces);
+    const int speck = std::min(std::max(4, (H - 8) / 2), 8) - 1;
+    for (int p = pieces.first(); p >= 0;) {
+        const int next = pieces.next(p);
+        if (span_ink(pieces[p]) <= speck) {
+            if (dropped)
+                dropped->push_back(std::move(pieces[p]));
+            pieces.free(p);
+        }
+        p = next;
+    }
+    regap(pieces);
+}
 
 bool allowed(const uint8_t* charset, const std::u16string& text)
 {
@@ -141,17 +234,10 @@ int vek_al_pieces(const VekError*, int, const LineImage& line, int start, int wi
     size_t prevBegin = 0, prevEnd = 0;
     for (int y = 0; y < rows; ++y) {
         const size_t begin = runs.size();
-        for (int x = x0; x < x1;) {
-            if (!line.ink(x, y)) {
-                ++x;
-                continue;
-            }
-            const int a = x;
-            while (x < x1 && line.ink(x, y))
-                ++x;
+        for (const auto& [a, b] : row_runs(line, y, x0, x1)) {
             const int id = int(parent.size());
             parent.push_back(id);
-            runs.push_back({y, a, x, id});
+            runs.push_back({y, a, b, id});
         }
         size_t p = prevBegin;
         for (size_t r = begin; r < runs.size(); ++r) {
@@ -389,8 +475,10 @@ int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_
         if (kind != 0)
             vek_al_pieces_merge2(pieces, rows, filter_small ? 3 : 4, 3, 2);
         else
-            join_stacked(pieces, vek_al_hmean(pieces));
+            join_stacked(pieces);
         H = vek_al_hmean(pieces);
+        if (kind == 0)
+            join_fragments(pieces, H);
         T = vek_al_find_break(pieces, H);
         W = std::min((45 * r + 150) / 300, (7 * H + 2) / 4);
     }
@@ -420,49 +508,94 @@ int vek_al_line_words(const VekError* error, int r, int P, int kind, int filter_
     return 0;
 }
 
-int vek_al_slant_get(const VekError*, const LineImage& line, int x0, int x1)
+namespace {
+
+// The length of the runs of row y that no run of row `other` touches (corners count); all of
+// the row's ink when `other` lies outside [lo, hi).
+int free_ink(const LineImage& line, int y, int other, int lo, int hi, int x0, int x1)
 {
-    // Shift a row per row of height, in fortieths of a pixel, of the six angles tried.
-    static constexpr std::array<int, 6> ANGLES = {0, 3, 6, 9, 12, 15};
-    static constexpr std::array<int, 6> STEP = {0, 2, 4, 6, 9, 11};
-    const int w = x1 - x0;
-    if (w <= 0 || line.rows <= 0)
+    const auto runs = row_runs(line, y, x0, x1);
+    const auto near = other >= lo && other < hi ? row_runs(line, other, x0, x1) : std::vector<std::pair<int, int>>{};
+    int total = 0;
+    for (auto [a, b] : runs) {
+        const bool touched = std::any_of(near.begin(), near.end(), [&](auto r) { return r.first <= b && a <= r.second; });
+        if (!touched)
+            total += b - a;
+    }
+    return total;
+}
+
+// The first row of [from, to) with the largest positive value, or `fallback`.
+template <class Value>
+int first_peak(int from, int to, int fallback, Value value)
+{
+    int best = 0, at = fallback;
+    for (int r = from; r < to; ++r) {
+        const int v = value(r);
+        if (v > best)
+            best = v, at = r;
+    }
+    return at;
+}
+
+} // namespace
+
+int vek_al_baseline(const LineImage& line, WordPool& words)
+{
+    if (line.rows <= 0)
         return -1;
-    const int L = 11 * ((line.rows + 39) / 40) + w + 1;
-    std::array<std::vector<long>, 6> profile;
-    for (auto& p : profile)
-        p.assign(size_t(L), 0);
-    int t = -1;
-    for (int y = 0; y < line.rows; ++y) {
-        bool any = false;
-        for (int x = x0; x < x1 && !any; ++x)
-            any = line.ink(x, y);
-        if (t < 0 && !any)
+    long sum = 0, count = 0;
+    for (int w = words.first(); w >= 0; w = words.next(w)) {
+        stt_alword& W = words[w];
+        if (W.x0 >= W.x1)
+            return -1;
+        const int y0 = std::max<int>(W.y0, 0), n = std::min<int>(W.y1, line.rows) - y0;
+        if (n <= 0)
             continue;
-        ++t;
-        for (int x = x0; x < x1; ++x)
-            if (line.ink(x, y))
-                for (size_t k = 0; k < ANGLES.size(); ++k) {
-                    const int shift = (t * STEP[k] + 19) / 40;
-                    const int at = x - x0 + shift;
-                    if (at >= 0 && at < L)
-                        ++profile[k][size_t(at)];
-                }
+        std::vector<int> P(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            for (auto [a, b] : row_runs(line, y0 + r, W.x0, W.x1))
+                P[size_t(r)] += b - a;
+        // Ink ends below the base line and starts at the mean line.
+        const int base = first_peak(n / 2, n, n - 1, [&](int r) { return r + 1 < n ? P[size_t(r)] - P[size_t(r + 1)] : P[size_t(r)]; });
+        const int mean = first_peak(0, n / 2, 0, [&](int r) { return r > 0 ? P[size_t(r)] - P[size_t(r - 1)] : P[size_t(r)]; });
+        const int q = (base - mean + 1) / 4;
+        const int lo = y0, hi = y0 + n;
+        {
+            const int from = std::max(lo, y0 + base - q), to = std::min(hi, y0 + base + q + 1);
+            W.base_line = int16_t(first_peak(from, to, y0 + base, [&](int r) {
+                return free_ink(line, r, r + 1 < to ? r + 1 : -1, lo, hi, W.x0, W.x1);
+            }));
+        }
+        {
+            const int from = std::max(lo, y0 + mean - q), to = std::min(hi, y0 + mean + q + 1);
+            W.mean_line = int16_t(first_peak(from, to, y0 + mean, [&](int r) {
+                return free_ink(line, r, r > from ? r - 1 : -1, lo, hi, W.x0, W.x1);
+            }));
+        }
+        sum += base - mean + 1, ++count;
     }
-    std::array<long, 6> S{};
-    long best = 0;
-    for (size_t k = 0; k < ANGLES.size(); ++k) {
-        for (long v : profile[k])
-            S[k] += v * v;
-        best = std::max(best, S[k]);
-    }
-    if (best == 0)
-        return -1;
-    if (64 * (best - S[0]) < best)
+    if (count == 0)
         return 0;
-    for (size_t k = 0; k < ANGLES.size(); ++k)
-        if (S[k] == best)
-            return ANGLES[k];
+    int d = int(sum / count);
+    {
+        long s = 0, k = 0;
+        for (int w = words.first(); w >= 0; w = words.next(w)) {
+            const int x = words[w].base_line - words[w].mean_line + 1;
+            if (6 * std::abs(x - d) < d)
+                s += x, ++k;
+        }
+        if (k)
+            d = int(s / k);
+    }
+    // A word a quarter taller than the line's x-height whose mean line stands at its top was
+    // measured on its capitals or ascenders.
+    for (int w = words.first(); w >= 0; w = words.next(w)) {
+        stt_alword& W = words[w];
+        const int x = W.base_line - W.mean_line + 1;
+        if (4 * x >= 5 * d && 5 * (W.mean_line - W.y0) < d)
+            W.mean_line = int16_t(W.base_line - d + 1);
+    }
     return 0;
 }
 

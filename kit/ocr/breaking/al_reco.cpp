@@ -1,5 +1,6 @@
 #include "al_reco.h"
 
+#include "al_filters.h"
 #include "al_solutions.h"
 #include "nn_classify.h"
 #include "vek_logger.h"
@@ -10,7 +11,8 @@
 #include <boost/thread/shared_mutex.hpp>
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
+#include <cstdlib>
 #include <optional>
 
 namespace al {
@@ -55,112 +57,59 @@ Bits padded_of(const Bits& b)
     return p;
 }
 
-// Heights of a character relative to its line, in x-heights above the base line: its top and its
-// bottom. Characters without a known place have none.
-struct Levels {
-    double top, bottom;
-};
-bool levels_of(char16_t c, Levels& l)
+} // namespace
+
+namespace {
+
+// The readings as the shape library keeps them, and back: the same record of up to eight
+// readings with their character planes.
+::stt_alblob to_library(const stt_alblob& s)
 {
-    constexpr double X = 1.0, ASC = 1.42, CAP = 1.38, DESC = -0.42;
-    static const std::u16string XS = u"acemnorsuvwxz\u0131", ASCS = u"bdhkl", DESCS = u"gpqy";
-    if (XS.find(c) != std::u16string::npos)
-        return l = {X, 0}, true;
-    if (ASCS.find(c) != std::u16string::npos || c == char16_t(STROKE))
-        return l = {ASC, 0}, true;
-    if (DESCS.find(c) != std::u16string::npos)
-        return l = {X, DESC}, true;
-    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-        return l = {CAP, c == u'Q' ? -0.15 : 0.0}, true;
-    switch (c) {
-    case u'f': return l = {ASC, 0}, true;
-    case u't': return l = {1.25, 0}, true;
-    case u'i': return l = {1.35, 0}, true;
-    case u'j': return l = {1.35, DESC}, true;
-    case u'(': case u')': case u'[': case u']': case u'{': case u'}': case u'|': return l = {1.48, -0.38}, true;
-    case u'/': case u'\\': return l = {ASC, -0.05}, true;
-    case u'.': return l = {0.22, 0}, true;
-    case u',': return l = {0.22, -0.3}, true;
-    case u':': return l = {X, 0}, true;
-    case u';': return l = {X, -0.3}, true;
-    case u'\'': case u'"': case u'`': return l = {ASC, 0.95}, true;
-    case u'-': return l = {0.62, 0.4}, true;
-    case u'_': return l = {0.0, -0.18}, true;
-    case u'!': case u'?': case u'&': case u'#': case u'%': return l = {CAP, 0}, true;
-    case u'@': return l = {1.3, -0.3}, true;
-    case u'$': return l = {1.5, -0.15}, true;
-    case u'*': return l = {ASC, 0.75}, true;
-    case u'+': case u'<': case u'>': return l = {1.0, 0.1}, true;
-    case u'=': return l = {0.8, 0.3}, true;
-    case u'~': return l = {0.7, 0.4}, true;
-    case u'^': return l = {CAP, 0.85}, true;
-    default: break;
+    ::stt_alblob r;
+    std::memset(&r, 0, sizeof r);
+    r.count = std::clamp(s.nb_sol, 0, MAX_SOL);
+    for (int i = 0; i < SOL_TEXT; ++i) {
+        r.text[i] = s.text[i];
+        r.dx[i] = uint8_t(s.ch_x[i]);
+        r.cwidth[i] = s.ch_w[i], r.top[i] = s.ch_top[i], r.bottom[i] = s.ch_bottom[i];
     }
-    // Latin-1 letters with an accent: the base letter's bottom, the accent above it.
-    static const std::u16string ACCENTED_SMALL = u"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E6\u00E8\u00E9\u00EA\u00EB"
-                                                 u"\u00EC\u00ED\u00EE\u00EF\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F8"
-                                                 u"\u00F9\u00FA\u00FB\u00FC\u00FD";
-    if (ACCENTED_SMALL.find(c) != std::u16string::npos)
-        return l = {1.38, c == u'\u00FD' ? DESC : 0.0}, true;
-    if (c >= u'\u00C0' && c <= u'\u00DD' && c != u'\u00D7')
-        return l = {c == u'\u00C7' || c == u'\u00D8' || c == u'\u00C6' ? CAP : 1.78, c == u'\u00C7' ? -0.3 : 0.0}, true;
-    switch (c) {
-    case u'\u00E7': return l = {X, -0.3}, true;
-    case u'\u00FF': return l = {1.38, DESC}, true;
-    case u'\u00DF': case u'\u00F0': case u'\u00FE': return l = {ASC, c == u'\u00FE' ? DESC : 0.0}, true;
-    case u'\u00B0': return l = {CAP, 0.85}, true;
-    default: return false;
+    for (int k = 0; k < MAX_SOL; ++k) {
+        r.item(::stt_alblob::OFFSET, k) = s.sol_text[k];
+        r.item(::stt_alblob::WEIGHT, k) = s.sol_weight[k];
+        r.item(::stt_alblob::ITALIC, k) = s.sol_italic[k];
+        r.item(::stt_alblob::UNUSED, k) = s.sol_aux[k];
+        r.item(::stt_alblob::SIZE_A, k) = s.sol_height[k];
+        r.item(::stt_alblob::SIZE_B, k) = s.sol_flag[k];
+        r.item(::stt_alblob::DY1, k) = s.sol_dy_top[k];
+        r.item(::stt_alblob::DY2, k) = s.sol_dy_bottom[k];
     }
+    r.width = s.piece_width;
+    r.flag = s.scale;
+    return r;
 }
 
-bool text_levels(const std::u16string& t, Levels& l)
+stt_alblob from_library(const ::stt_alblob& r)
 {
-    bool any = false;
-    for (char16_t c : t) {
-        Levels k;
-        if (!levels_of(c, k))
-            return false;
-        l = any ? Levels{std::max(l.top, k.top), std::min(l.bottom, k.bottom)} : k;
-        any = true;
+    stt_alblob s;
+    s.nb_sol = std::clamp(int(r.count), 0, MAX_SOL);
+    for (int i = 0; i < SOL_TEXT; ++i) {
+        s.text[i] = r.text[i];
+        s.ch_x[i] = int8_t(r.dx[i]);
+        s.ch_w[i] = r.cwidth[i], s.ch_top[i] = r.top[i], s.ch_bottom[i] = r.bottom[i];
     }
-    return any;
-}
-
-// Without the classifier's topology table: how far the two boxes are from where the two texts'
-// characters stand on one base line, as the root-mean-square misfit of the four edges in
-// x-heights, fitted to the best base line and x-height.
-int geometric_topology(const std::u16string& first, const std::u16string& second, int height, int dtop, int dbottom)
-{
-    constexpr double SCORE_PER_XHEIGHT = 200.0;
-    // A character without a known place is as doubtful as a poor fit: never free.
-    constexpr int UNKNOWN_PLACE = 32;
-    Levels a, b;
-    if (height <= 0)
-        return 0;
-    if (!text_levels(first, a) || !text_levels(second, b))
-        return UNKNOWN_PLACE;
-    // Rows (down) of the four edges up to a common shift: top 2 at 0.
-    const double t2 = 0, t1 = dtop;
-    const double b1 = height + std::min(dtop, 0) - std::max(0, dbottom), b2 = b1 + dbottom;
-    const double y[4] = {t1, b1, t2, b2}, L[4] = {a.top, a.bottom, b.top, b.bottom};
-    double mL = 0, mY = 0;
-    for (int i = 0; i < 4; ++i)
-        mL += L[i] / 4, mY += y[i] / 4;
-    double sLL = 0, sLY = 0;
-    for (int i = 0; i < 4; ++i)
-        sLL += (L[i] - mL) * (L[i] - mL), sLY += (L[i] - mL) * (y[i] - mY);
-    if (sLL <= 0)
-        return 0;
-    const double s = -sLY / sLL; // rows an x-height (rows grow down, levels up)
-    if (s <= 0)
-        return NO_READING;
-    double r = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double e = y[i] - (mY - s * (L[i] - mL));
-        r += e * e;
+    for (int k = 0; k < MAX_SOL; ++k) {
+        s.sol_text[k] = std::clamp(int(r.item(::stt_alblob::OFFSET, k)), 0, SOL_TEXT - 1);
+        s.sol_weight[k] = k < s.nb_sol ? std::clamp(int(r.item(::stt_alblob::WEIGHT, k)), 0, NO_READING) : NO_READING;
+        s.sol_italic[k] = r.item(::stt_alblob::ITALIC, k);
+        s.sol_aux[k] = r.item(::stt_alblob::UNUSED, k);
+        s.sol_height[k] = r.item(::stt_alblob::SIZE_A, k);
+        s.sol_flag[k] = r.item(::stt_alblob::SIZE_B, k);
+        s.sol_dy_top[k] = r.item(::stt_alblob::DY1, k);
+        s.sol_dy_bottom[k] = r.item(::stt_alblob::DY2, k);
     }
-    const double misfit = std::sqrt(r / 4) / s;
-    return std::min(NO_READING, int(misfit * SCORE_PER_XHEIGHT + 0.5));
+    s.piece_width = r.width;
+    s.scale = r.flag;
+    return s;
 }
 
 } // namespace
@@ -170,32 +119,18 @@ bool library_seek(const VekError* error, const Recognizers& rec, const Bits& pad
 {
     *key = -1;
     out.nb_sol = 0;
-    const VekStages& st = vek_stages();
-    if (!rec.shapes || !st.alprseek_s || !st.alproaltn || !st.alproalt)
+    if (!rec.shapes)
         return false;
     std::optional<boost::shared_lock<boost::shared_mutex>> hold;
     if (rec.reader)
         hold.emplace(*rec.reader);
-    int shape = -1;
-    if (st.alprseek_s(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &shape) < 0)
+    ::stt_alblob found;
+    std::memset(&found, 0, sizeof found);
+    if (alprseek(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &found, key) < 0)
         return step_fail(error, CODE_SEEK), false;
-    int n = 0;
-    if (shape < 0 || st.alproaltn(error, rec.shapes, shape, &n) < 0)
+    if (*key < 0)
         return true;
-    stt_alblob list;
-    list.piece_width = out.piece_width;
-    for (int k = 0; k < std::min(n, MAX_SOL); ++k) {
-        uint16_t text[SOL_TEXT] = {};
-        uint8_t weight = NO_READING;
-        if (st.alproalt(error, rec.shapes, shape, k, text, &weight) < 0)
-            break;
-        std::u16string t;
-        for (int i = 0; i < SOL_TEXT && text[i]; ++i)
-            t.push_back(char16_t(text[i]));
-        if (!t.empty())
-            append_reading(list, t, weight, padded.width, padded.rows - 2 * PAD);
-    }
-    *key = shape;
+    stt_alblob list = from_library(found);
     list.piece_width = out.piece_width;
     list.scale = out.scale;
     out = list;
@@ -206,30 +141,13 @@ bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& pa
                    const stt_alblob& sols, int* key)
 {
     *key = -1;
-    const VekStages& st = vek_stages();
-    if (!rec.shapes || !st.alpradap_s || !st.alproaltn || !st.alproalt || empty_list(sols))
+    if (!rec.shapes || empty_list(sols))
         return false;
-    // The library keeps one code a reading: the readings of one character.
-    uint16_t codes[MAX_SOL];
-    uint8_t scores[MAX_SOL];
-    int n = 0;
-    for (int k = 0; k < std::min(sols.nb_sol, MAX_SOL); ++k) {
-        const std::u16string t = sols.solution(k);
-        if (t.size() != 1)
-            continue;
-        codes[n] = t[0];
-        scores[n] = uint8_t(std::clamp(sols.sol_weight[k], 0, NO_READING));
-        ++n;
-    }
-    if (n == 0)
-        return false;
+    ::stt_alblob taught = to_library(sols);
     std::optional<boost::lock_guard<boost::mutex>> write;
-    std::optional<boost::unique_lock<boost::shared_mutex>> exclusive;
     if (rec.writer)
         write.emplace(*rec.writer);
-    if (rec.reader)
-        exclusive.emplace(*rec.reader);
-    if (st.alpradap_s(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, n, codes, scores, key) < 0)
+    if (alpradap(error, rec.reader, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &taught, key) < 0)
         return step_fail(error, CODE_ADAPT), false;
     return true;
 }
@@ -238,10 +156,8 @@ int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string&
                   int dbottom)
 {
     const auto topolo = vek_stages().vek_nn_topolo;
-    if (first.empty() || second.empty())
+    if (first.empty() || second.empty() || !topolo)
         return 0;
-    if (!topolo || !rec.nn)
-        return geometric_topology(first, second, height, dtop, dbottom);
     auto score = [&](std::u16string a, std::u16string b) {
         std::vector<uint16_t> x(a.begin(), a.end()), y(b.begin(), b.end());
         x.push_back(0), y.push_back(0);
@@ -255,11 +171,17 @@ int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string&
     if (first == u"o" && allowed(rec.charset, u"\u00B0")) {
         const int d = score(u"\u00B0", second);
         if (d >= 0 && d + TOPOLOGY_FALLBACK_PENALTY < s)
-            s = d + TOPOLOGY_FALLBACK_PENALTY, first = u"\u00B0";
+            s = d + TOPOLOGY_FALLBACK_PENALTY, first.assign(1, u'\u00B0');
     } else if (second == u"o" && allowed(rec.charset, u"\u00B0")) {
         const int d = score(first, u"\u00B0");
         if (d >= 0 && d + TOPOLOGY_FALLBACK_PENALTY < s)
-            s = d + TOPOLOGY_FALLBACK_PENALTY, second = u"\u00B0";
+            s = d + TOPOLOGY_FALLBACK_PENALTY, second.assign(1, u'\u00B0');
+    } else {
+        // A raised digit (an exponent, a footnote) stands where a raised symbol does.
+        const auto digit = [](const std::u16string& t) { return t.size() == 1 && t[0] >= u'1' && t[0] <= u'9'; };
+        const int d = digit(first) ? score(u"\u2122", second) : digit(second) ? score(first, u"\u2122") : -1;
+        if (d >= 0 && d + TOPOLOGY_FALLBACK_PENALTY < s)
+            s = d + TOPOLOGY_FALLBACK_PENALTY;
     }
     return s;
 }
@@ -281,7 +203,8 @@ int vek_al_typo1_char(const Recognizers& rec, int limit, stt_alblob& A, stt_albl
             const int bt = bTop + B.sol_dy_top[j] * B.scale, bb = bBottom - B.sol_dy_bottom[j] * B.scale;
             const int height = std::max(1, std::max(ab, bb) - std::min(at, bt));
             std::u16string a = A.solution(i), b = B.solution(j);
-            const int T0 = vek_al_topolo(rec, a, b, height, at - bt, bb - ab);
+            const int T0 = vek_al_topolo(rec, a, b, height, at - bt, bb - ab) +
+                           (gap <= 0 && marks_only(a) && marks_only(b) ? MARKS_TOUCHING : 0);
             int P = 0, N = 0;
             for (int v : {A.sol_italic[i], B.sol_italic[j]})
                 (v > 0 ? P : N) += std::abs(v);
@@ -328,6 +251,58 @@ int vek_al_typo1_char(const Recognizers& rec, int limit, stt_alblob& A, stt_albl
         for (int c = 1; c < n; ++c)
             if (out.ch_x[at + c] + out.ch_w[at + c - 1] <= 0)
                 out.ch_x[at + c] = int8_t(1 - out.ch_w[at + c - 1]);
+    }
+    return 0;
+}
+
+int vek_al_recognit_1(const VekError* error, const Recognizers& rec, const stt_oper& oper, const Bits& bits,
+                      stt_alblob& out)
+{
+    ::stt_oper nnOper;
+    nnOper.hand = int16_t(oper.hand);
+    stt_nnblob nb;
+    if (nn_read_char(error, rec.nn, rec.charset, &nnOper, bits.words.data(), bits.rows, bits.width, &nb) < 0)
+        return step_fail(error, CODE_TEMPLATE_CALL);
+    from_template(nb, bits.width, bits.rows, out);
+    return 0;
+}
+
+int vek_al_recognit(const VekError* error, const Recognizers& rec, const stt_oper& oper, int, const Bits& bits,
+                    stt_alblob& out)
+{
+    // A second reading of light print counts this much less than the first.
+    constexpr int LIGHT_PENALTY = 16, LIGHT_CAP = 239, LIGHT_CAPPED = 254;
+    // A first reading of one character this good needs no second.
+    constexpr int EARLY_ACCEPT = 56;
+    out = stt_alblob{};
+    const int flags = oper.flags;
+    if (flags & stt_oper::CLOSE_GAPS) {
+        Bits closed(bits.rows, bits.width);
+        alclosed(bits.words.data(), closed.words.data(), (5 * oper.resolution + 150) / 300, bits.rows, bits.width);
+        return vek_al_recognit_1(error, rec, oper, closed, out);
+    }
+    if (vek_al_recognit_1(error, rec, oper, bits, out) < 0)
+        return -1;
+    if (!empty_list(out) && out.length(0) == 1 && !(flags & stt_oper::LIGHT_SECOND_PASS) &&
+        out.sol_weight[0] < EARLY_ACCEPT)
+        return 0;
+    if (flags & stt_oper::LIGHT_SECOND_PASS) {
+        if (allight(bits.words.data(), bits.rows, bits.width) != 1)
+            return 0;
+        // Light print: the strokes thickened and read again.
+        Bits thick(bits.rows, bits.width);
+        alblurre(bits.words.data(), thick.words.data(), bits.rows, bits.width);
+        stt_alblob second;
+        if (vek_al_recognit_1(error, rec, oper, thick, second) < 0)
+            return -1;
+        for (int k = 0; k < second.nb_sol; ++k)
+            second.sol_weight[k] = second.sol_weight[k] >= LIGHT_CAP ? LIGHT_CAPPED : second.sol_weight[k] + LIGHT_PENALTY;
+        if (empty_list(out)) {
+            out = second;
+        } else {
+            stt_alblob first = out;
+            aladdsol(first, second, out);
+        }
     }
     return 0;
 }
@@ -387,12 +362,8 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
             saved = lib, haveSaved = true;
         }
     }
-    ::stt_oper nnOper;
-    nnOper.hand = int16_t(oper.hand);
-    stt_nnblob nb;
-    if (nn_read_char(error, rec.nn, rec.charset, &nnOper, seg.words.data(), n, w, &nb) < 0)
+    if (vek_al_recognit(error, rec, oper, light, seg, out) < 0)
         return step_fail(error, CODE_TEMPLATE);
-    from_template(nb, w, n, out);
     out.piece_width = int16_t(pieceWidth);
     out.scale = uint8_t(factor);
     if (!empty_list(out)) {

@@ -11,6 +11,15 @@ namespace al {
 int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int slant, int H, int light,
                      int dropBullets, const Cut& cut, int pieceWidth, stt_part& part);
 
+// The template classifier's reading of a bitmap, one equal share of its width a character; and
+// the reading with the options' variants: gaps closed first, or light print read a second time
+// with thickened strokes (16 heavier) when the first reading is not one good character. 0, or
+// -1 after reporting.
+int vek_al_recognit_1(const VekError* error, const Recognizers& rec, const stt_oper& oper, const Bits& bits,
+                      stt_alblob& out);
+int vek_al_recognit(const VekError* error, const Recognizers& rec, const stt_oper& oper, int light, const Bits& bits,
+                    stt_alblob& out);
+
 // The shape library through the stage table: a bitmap (two blank rows above and below
 // included) looked up, its key and readings; and a bitmap taught with its readings. Both answer
 // false (key -1) when the environment has no library or the module no library entries.
@@ -19,7 +28,8 @@ bool library_seek(const VekError* error, const Recognizers& rec, const Bits& pad
 bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& padded, int level,
                    const stt_alblob& sols, int* key);
 
-// The topology score of two neighbouring texts (0 when the module has no topology table).
+// The topology score of two neighbouring texts, with a raised "o" tried as a degree sign (0 when
+// the stage table has no topology score).
 int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string& second, int height, int dtop,
                   int dbottom);
 

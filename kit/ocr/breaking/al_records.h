@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "al_library.h" // the shape library: its owner code and its readings record
 #include "masks.h" // stt_score: weight, length (nb_chars), digits, symbols
 
 class VekError;
 
 namespace al {
 
-constexpr int OWNER = 0x1A00;
 constexpr int NO_READING = 255;
 constexpr int MAX_SOL = 8;
 constexpr int SOL_TEXT = 64;
@@ -26,9 +26,12 @@ constexpr uint16_t STROKE = 1; // the classifiers' vertical stroke: I, l, 1 or a
 
 // Error codes of the steps (owner 0x1A00).
 enum Code : int {
+    CODE_PROTO_BITMAP = 261,
+    CODE_PROTO_RECORD = 265,
     CODE_BUFFER = 373,
     CODE_SEEK = 777,
     CODE_ADAPT = 781,
+    CODE_COLUMNS = 885,
     CODE_POOL = 1537,
     CODE_RECORD = 1538,
     CODE_PIECES = 1555,
@@ -53,6 +56,7 @@ enum Code : int {
     CODE_MERGE1 = 1607,
     CODE_MERGE2 = 1608,
     CODE_MERGE = 1609,
+    CODE_JOIN = 1635,
     CODE_CUT = 1616,
     CODE_RECOGNIZE = 1617,
     CODE_LIBRARY = 1618,
@@ -63,6 +67,10 @@ enum Code : int {
     CODE_TEMPLATE_LIGHT = 1624,
     CODE_TEMPLATE_NORMAL = 1625,
     CODE_PROTO_SEGMENT = 1640,
+    CODE_LINE_BREAKS = 1665,
+    CODE_DIVIDE_BOXES = 1666,
+    CODE_DIVIDE_PROTOS = 1667,
+    CODE_DIVIDE_PROTO = 1668,
 };
 
 // Logs the step's code as an internal error and gives -1.

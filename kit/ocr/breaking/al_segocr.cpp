@@ -4,6 +4,7 @@
 
 #include "al_line.h"
 #include "vek_logger.h"
+#include "vek_prototype_library.h"
 #include "vek_run_records.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int GREY_DARK = 128;
 constexpr int DEBUG_WORDS = 0x20;
-constexpr int KIND_PROPORTIONAL = 0;
 
 bool debugging(const VekError* error) { return error && error->logger() && (error->logger()->dumpFlags() & DEBUG_WORDS); }
 
@@ -56,6 +56,22 @@ int vek_al_line(const VekError* error, Callback callback, void* context, const R
         return step_fail(error, CODE_PIECES);
     if (pieces.count() == 0)
         return 0;
+    // The line's own copy without its specks: every cut between two breaks reads all the ink of
+    // its columns, and a speck there would read as an accent.
+    std::vector<uint8_t> own;
+    LineImage clean = line;
+    std::vector<AlPiece> specks;
+    vek_al_drop_specks(pieces, &specks);
+    if (!specks.empty()) {
+        own.assign(line.bits, line.bits + size_t(line.rows) * 4 * size_t(line.words));
+        for (const AlPiece& s : specks)
+            for (int y = s.y0; y < s.y1; ++y)
+                for (int x = s.row_start[size_t(y)]; x < s.row_end[size_t(y)]; ++x)
+                    own[size_t(y) * 4 * size_t(line.words) + size_t(4 * line.words - 1 - x / 8)] &= uint8_t(~(0x80u >> (x % 8)));
+        clean.bits = own.data();
+    }
+    if (pieces.count() == 0)
+        return 0;
     WordPool words;
     if (vek_al_line_words(error, oper.resolution, oper.pitch, kind, oper.filter_small, line.rows, pieces, words) < 0)
         return step_fail(error, CODE_WORDS);
@@ -79,21 +95,21 @@ int vek_al_line(const VekError* error, Callback callback, void* context, const R
               << "\">\n";
             error->logger()->flushSS(0, vek::SEV_DUMP, 0);
         }
-        const int slant = vek_al_slant_get(error, line, W.x0, W.x1);
+        const int slant = vek_al_slant_get(error, clean, W.x0, W.x1);
         if (slant < 0)
             return step_fail(error, CODE_SLANT);
         W.slant = int16_t(slant);
         if (grey)
-            drop_light_pieces(grey, line, W, pieces);
+            drop_light_pieces(grey, clean, W, pieces);
         if (W.nb_pieces > 0) {
             BreakPool breaks;
-            if (vek_al_break(error, grey, line, W, pieces, breaks) < 0)
+            if (vek_al_break(error, grey, clean, W, pieces, breaks) < 0)
                 return step_fail(error, CODE_BREAKS), step_fail(error, CODE_WORD);
             PartPool parts;
             stt_score ws;
-            if (vek_al_word(error, rec, oper, grey, line, W, breaks, parts, ws) < 0)
+            if (vek_al_word(error, rec, oper, grey, clean, W, breaks, parts, ws) < 0)
                 return step_fail(error, CODE_WORD), step_fail(error, CODE_WORD);
-            if (breaks.count() > 0 && vek_al_proto(error, callback, context, rec, line, oper.seek_level, breaks, parts) < 0)
+            if (breaks.count() > 0 && vek_al_proto(error, callback, context, rec, clean, oper.seek_level, breaks, parts) < 0)
                 return step_fail(error, CODE_PROTO);
             score.weight += ws.weight, score.nb_chars += ws.nb_chars;
             score.nb_digits += ws.nb_digits, score.nb_symbols += ws.nb_symbols;
@@ -128,34 +144,39 @@ int at_level(int v, int level) { return level > 0 ? v >> level : level < 0 ? v <
 
 } // namespace
 
-int vek_al_segocr(const VekError* error, vek_al_callback_t callback, void* context, stt_segocr* settings,
-                  boost::mutex* libraryWriter, boost::shared_mutex* libraryReader, const uint8_t* grey,
-                  uint8_t* bitmap, int rows, int words, int left, int width, int level, stt_score* score)
+int vek_al_line(const VekError* error, vek_al_callback_t callback, void* context, const PrototypeLibrary* library,
+                stt_nn* classifier, void* lexicons, const uint8_t* charset, const uint16_t* options, int grouping,
+                int, int, const uint8_t* grey, uint8_t* bitmap, int rows, int words, int left, int width, int level,
+                stt_score* score)
 {
+    // The words of the line options this reader takes: its flags, the hand-print flag, the pitch.
+    constexpr int OPTION_FLAGS = 0, OPTION_HAND = 4, OPTION_PITCH = 6;
+    constexpr int PAGE_RESOLUTION = 300;
     if (!callback || !bitmap || rows < 0 || words <= 0)
         return -1;
     try {
         al::Recognizers rec;
-        al::stt_oper oper;
-        if (settings) {
-            rec.nn = settings->classifier;
-            rec.shapes = settings->shapes;
-            rec.charset = settings->allowed;
-            rec.lexicons = settings->lexicon_set;
-            if (settings->resolution > 0)
-                oper.resolution = at_level(settings->resolution, level);
-            oper.pitch = std::max(0, at_level(settings->spacing, level));
-            oper.hand = settings->text_type == 8 || settings->text_type == 9;
+        rec.nn = classifier;
+        rec.charset = charset;
+        rec.lexicons = lexicons;
+        if (library) {
+            rec.shapes = library->library;
+            rec.writer = library->writer_mutex;
+            rec.reader = library->rw_lock;
         }
-        rec.writer = libraryWriter;
-        rec.reader = libraryReader;
+        al::stt_oper oper;
+        oper.resolution = at_level(PAGE_RESOLUTION, level);
         oper.seek_level = level;
+        if (options) {
+            oper.flags = options[OPTION_FLAGS];
+            oper.pitch = std::max(0, at_level(options[OPTION_PITCH], level));
+            oper.hand = options[OPTION_HAND] != 0;
+        }
         const al::LineImage line{bitmap, rows, words};
         const int x0 = std::clamp(left, 0, line.width()), x1 = std::clamp(left + width, x0, line.width());
         CallbackContext forwarding{callback, context};
         stt_score own;
-        const int r = al::vek_al_line(error, forward, &forwarding, rec, oper, al::KIND_PROPORTIONAL, grey, line, x0,
-                                      x1 - x0, own);
+        const int r = al::vek_al_line(error, forward, &forwarding, rec, oper, grouping, grey, line, x0, x1 - x0, own);
         if (score) {
             score->weight += own.weight, score->nb_chars += own.nb_chars;
             score->nb_digits += own.nb_digits, score->nb_symbols += own.nb_symbols;

@@ -3,6 +3,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cstring>
 
 namespace al {
@@ -279,6 +280,13 @@ int vek_al_remove_sol(stt_alblob& L, const std::u16string& t)
     --L.nb_sol;
     L.sol_weight[L.nb_sol] = NO_READING;
     return 0;
+}
+
+bool marks_only(const std::u16string& t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) {
+        return std::u16string_view(u".,'-_*`\u2019").find(c) != std::u16string_view::npos;
+    });
 }
 
 } // namespace al

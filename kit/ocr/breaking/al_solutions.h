@@ -28,4 +28,10 @@ int find_reading(const stt_alblob& list, const std::u16string& t);
 // Re-ranks a list (merging it with an empty one).
 void rerank(stt_alblob& list);
 
+// Two marks of punctuation whose ink runs on without a white gap: never in print, what a cut
+// through one stroke (a slash, a long dash) makes of it. Its weight at a junction, and the test
+// of a text of marks only.
+constexpr int MARKS_TOUCHING = 96;
+bool marks_only(const std::u16string& text);
+
 } // namespace al

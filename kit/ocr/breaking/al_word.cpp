@@ -3,6 +3,7 @@
 // chosen by the shortest path.
 #include "al_graph.h"
 
+#include "al_filters.h"
 #include "al_solutions.h"
 #include "nn_dictionary.h"
 #include "vek_stages.h"
@@ -73,25 +74,7 @@ bool is_noise(const GraphContext& g, const Bits& ink, int top, int bottom)
 {
     const int H = g.height;
     const int lv = std::min(std::max(4, (H - 8) / 2), 8) - 1;
-    if (ink.width > NOISE_WIDTH)
-        return true;
-    // Ink in runs of rows (blank runs of more than two rows restart the count) never above lv.
-    int sum = 0, blank = 0;
-    bool big = false;
-    for (int y = 0; y < ink.rows && !big; ++y) {
-        int n = 0;
-        for (int x = 0; x < ink.width; ++x)
-            n += ink.at(x, y);
-        if (n == 0) {
-            if (++blank > 2)
-                sum = 0;
-            continue;
-        }
-        blank = 0;
-        sum += n;
-        big = sum > lv;
-    }
-    if (!big)
+    if (ink.width > NOISE_WIDTH || alfilter(ink.words.data(), ink.rows, ink.width, 2, lv))
         return true;
     return g.oper->filter_small && bottom - top < g.oper->resolution * SMALL_MARK_DPI / 300 &&
            !allowed(g.rec->charset, u".") && !allowed(g.rec->charset, u"-");
@@ -133,6 +116,26 @@ void limits(const BreakPool& breaks, int cur, int nxt, int L0, int top, int bott
     }
 }
 
+// The blob between break t and the next: its first part, made the break's only one, and its
+// cut. 1 when the cut holds nothing but specks (noise, not a failure of its word and line: the
+// part reads as such), 0 with ink, -1 after reporting.
+int blob_cut(const GraphContext& g, int t, int* P0, Cut& cut)
+{
+    BreakPool& breaks = *g.breaks;
+    PartPool& parts = *g.parts;
+    const int V = breaks.next(t);
+    *P0 = fresh_part(parts, t, V);
+    breaks[t].first_part = *P0;
+    breaks[t].nb_parts = 1;
+    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
+        return step_fail(g.error, CODE_CUT);
+    if (cut.bits.width == 0) {
+        noise_solution(parts[*P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
+        return 1;
+    }
+    return 0;
+}
+
 int blob_reco_aut(const GraphContext& g, int t)
 {
     BreakPool& breaks = *g.breaks;
@@ -140,17 +143,10 @@ int blob_reco_aut(const GraphContext& g, int t)
     const stt_oper& oper = *g.oper;
     const int V = breaks.next(t);
     const int H = g.height, M = 7 * H / 4;
-    const int P0 = fresh_part(parts, t, V);
-    breaks[t].first_part = P0;
-    breaks[t].nb_parts = 1;
+    int P0 = -1;
     Cut cut;
-    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
-        return step_fail(g.error, CODE_CUT);
-    // A blob of nothing but specks is noise, not a failure of its word and line.
-    if (cut.bits.width == 0) {
-        noise_solution(parts[P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
-        return 0;
-    }
+    if (const int r = blob_cut(g, t, &P0, cut); r != 0)
+        return r < 0 ? -1 : 0;
     const int w = cut.bits.width;
     const int dx = cut.left - breaks[t].x_right;
     const int L0 = cut.left;
@@ -186,9 +182,10 @@ int blob_reco_aut(const GraphContext& g, int t)
             return 0;
         parts[P0].key_pro = -1;
     }
-    // Without dictionaries nothing can judge a cut: the blob stays whole.
+    // Without a classifier's dictionaries or learned shapes nothing can judge a cut: the blob
+    // stays whole.
     const bool canRead = (g.rec->nn && g.rec->nn->nb_dico > 0) ||
-                         (g.rec->shapes && vek_stages().alprseek_s && vek_stages().alproaltn);
+                         (g.rec->shapes && vek_al_nbr_key_pro(nullptr, g.rec->shapes) > 0);
     if (!canRead || !(oper.flags & stt_oper::CUT_BLOBS) || w < 10 || (w <= 12 && S0.sol_height[0] == h0) || S0.sol_height[0] > 2 * w)
         return 0;
     if (S0.nb_sol > 0 && S0.sol_weight[0] <= GOOD_SINGLE && S0.length(0) == 1) {
@@ -296,16 +293,10 @@ int blob_reco_fix(const GraphContext& g, int t)
     const stt_oper& oper = *g.oper;
     const int V = breaks.next(t);
     const int P = std::max(oper.pitch, 8);
-    const int P0 = fresh_part(parts, t, V);
-    breaks[t].first_part = P0;
-    breaks[t].nb_parts = 1;
+    int P0 = -1;
     Cut cut;
-    if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, t, V, cut) < 0)
-        return step_fail(g.error, CODE_CUT);
-    if (cut.bits.width == 0) {
-        noise_solution(parts[P0], breaks[V].x_left - breaks[t].x_right, 0, 0);
-        return 0;
-    }
+    if (const int r = blob_cut(g, t, &P0, cut); r != 0)
+        return r < 0 ? -1 : 0;
     const int w = cut.bits.width;
     int top, bottom;
     if (!vek_al_redh(cut.bits, &top, &bottom))
@@ -492,6 +483,11 @@ int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, c
     }
     if (vek_al_shortest_path(error, rec, breaks, first, parts, score) < 0)
         return step_fail(error, CODE_PATH);
+    // The chosen parts take in the readings of the shorter parts over their spans.
+    if (vek_al_parts_merge1(error, rec, oper.text_limit, breaks, parts) < 0)
+        return step_fail(error, CODE_MERGE1);
+    if (vek_al_parts_merge2(error, rec, oper.text_limit, breaks, parts) < 0)
+        return step_fail(error, CODE_MERGE2);
     return 0;
 }
 

@@ -53,6 +53,21 @@ bool dec_is_symbol(uint16_t c)
     return !dec_is_digit(c) && !dec_is_letter(c);
 }
 
+uint16_t dec_case_twin(uint16_t c)
+{
+    // Small letters of one shape with their capitals: the plain ones and their Latin-1 and
+    // Latin Extended-A accented forms whose accent sits the same over either.
+    static const char16_t small[] = u"cosuvwxzçòóôõöøùúûüšž";
+    for (const char16_t* p = small; *p; ++p) {
+        const uint16_t lower = uint16_t(*p), upper = Commom::lowercase_to_uppercase[lower];
+        if (c == lower)
+            return upper != lower ? upper : 0;
+        if (c == upper && upper != lower)
+            return lower;
+    }
+    return 0;
+}
+
 bool dec_text_is_digit(const uint16_t* t) { return every(t, dec_is_digit); }
 bool dec_text_is_symbol(const uint16_t* t) { return every(t, dec_is_symbol); }
 bool dec_text_is_capital(const uint16_t* t) { return every(t, dec_is_capital); }

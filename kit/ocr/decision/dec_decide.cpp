@@ -4,14 +4,20 @@
 #include "dec_decide.h"
 
 #include "dec_chars.h"
+#include "dec_special.h"
+#include "vek_stages.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int NOT_FOUND = LEX_NOT_FOUND_WEIGHT;
+constexpr int DEC_CHARSET_EXTENT = 10144; // the charset arrays' extent
 constexpr int PRUNE_SPAN = 255;         // paths further than this behind the best are dropped
 constexpr int LEXICON_SPAN = 90;        // how far behind the best the lexicon is still asked
 constexpr int LEXICON_ATTR_SLACK = 45;  // a lexicon word of a special kind vouches less
@@ -126,10 +132,50 @@ void build_nodes(const std::vector<std::vector<DecReading>>& positions, int marg
     }
 }
 
-void build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d)
+// The topology score of a reading beside the reading before it, on their blobs' rows.
+class Typography {
+public:
+    Typography(const DecDecision& d, const std::vector<DecBox>* boxes, stt_nn* classifier)
+        : d_(d), boxes_(boxes), classifier_(classifier)
+    {
+    }
+    int pair(int reference, int node)
+    {
+        const auto topolo = vek_stages().vek_nn_topolo;
+        if (!boxes_ || !topolo)
+            return 0;
+        const auto key = std::make_pair(reference, node);
+        if (const auto it = cache_.find(key); it != cache_.end())
+            return it->second;
+        const DecNode& R = d_.nodes[size_t(reference)];
+        const DecNode& K = d_.nodes[size_t(node)];
+        const DecBox& a = (*boxes_)[size_t(R.position)];
+        const DecBox& b = (*boxes_)[size_t(K.position)];
+        std::vector<uint16_t> t1(R.text.begin(), R.text.end()), t2(K.text.begin(), K.text.end());
+        t1.push_back(0), t2.push_back(0);
+        int score = 0;
+        if (topolo(classifier_, t1.data(), t2.data(), std::max(1, std::max(a.bottom, b.bottom) - std::min(a.top, b.top)),
+                   a.top - b.top, b.bottom - a.bottom, &score) < 0)
+            score = 0;
+        score = std::clamp(score, 0, NOT_FOUND);
+        cache_.emplace(key, score);
+        return score;
+    }
+
+private:
+    const DecDecision& d_;
+    const std::vector<DecBox>* boxes_;
+    stt_nn* classifier_;
+    std::map<std::pair<int, int>, int> cache_;
+};
+
+void build_paths(const std::vector<std::vector<int>>& chains, int budget, const DecWeights& w, DecDecision& d,
+                 const std::vector<DecBox>* boxes, stt_nn* classifier)
 {
+    Typography typography(d, boxes, classifier);
     std::vector<DecPath> paths(1);
-    for (const auto& chain : chains) {
+    for (size_t j = 0; j < chains.size(); ++j) {
+        const auto& chain = chains[j];
         std::vector<DecPath> grown;
         grown.reserve(paths.size() * chain.size());
         for (const DecPath& p : paths)
@@ -138,8 +184,14 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
                 q.nodes.push_back(n);
                 q.text += d.nodes[size_t(n)].text;
                 q.wocr += d.nodes[size_t(n)].wocr;
+                // Against the reading before and the one before that (the one before twice at
+                // the second position).
+                if (j >= 1) {
+                    const int C = p.nodes[j - 1], D = j >= 2 ? p.nodes[j - 2] : C;
+                    q.wtypo += w.typo * (typography.pair(C, n) + typography.pair(D, n)) / 256;
+                }
                 score_shape(q, w);
-                q.Wsum = q.wocr + q.wlowup + q.wnumalpha;
+                q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha;
                 grown.push_back(std::move(q));
             }
         sort_paths(grown);
@@ -154,7 +206,7 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
 
 void init_context(DecPath& p)
 {
-    p.Wsum = p.wocr + p.wlowup + p.wnumalpha;
+    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha;
     p.Wctxt = DEC_NO_CONTEXT;
     p.type = DEC_UNKW;
     p.wlex = p.lex_attr = 0;
@@ -164,10 +216,8 @@ void init_context(DecPath& p)
 // The lexicon test of one path: the new running threshold, or -1 when the lexicon failed.
 int check_lexicon(const stt_lexenv* env, DecPath& p, int threshold)
 {
-    std::vector<uint16_t> word(p.text.begin(), p.text.end());
-    word.push_back(0);
     int weight = NOT_FOUND, kind = 0, language = -1;
-    const int found = vek_lex_find(env, word.data(), &weight, &kind, &language);
+    const int found = vek_dec_lex_find(env, p.text, &weight, &kind, &language);
     if (found < 0)
         return -1;
     if (found == 0)
@@ -365,7 +415,8 @@ int vek_dec_regex_flex_match(const std::u16string& t, const stt_lexenv* env, con
 }
 
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
-                        const DecWeights& weights, int flags, DecDecision* out)
+                        const DecWeights& weights, int flags, DecDecision* out, const std::vector<DecBox>* boxes,
+                        stt_nn* classifier)
 {
     if (!out)
         return -1;
@@ -379,14 +430,14 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
     w.margin = std::min(w.margin, margin);
     std::vector<std::vector<int>> chains;
     build_nodes(positions, w.margin, *out, chains);
-    build_paths(chains, budget, w, *out);
+    build_paths(chains, budget, w, *out, boxes && boxes->size() == positions.size() ? boxes : nullptr, classifier);
     return add_penalties(env, *out, w, flags) < 0 ? -1 : 0;
 }
 
 namespace {
 
-// The zero-terminated texts of a blob's alternatives with their recognition weights.
-std::vector<DecReading> readings_of(const sblob& b)
+// The zero-terminated texts a blob carries, with their recognition weights.
+std::vector<DecReading> carried_readings(const sblob& b)
 {
     std::vector<DecReading> r;
     int at = 0;
@@ -396,9 +447,19 @@ std::vector<DecReading> readings_of(const sblob& b)
         while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
             t += char16_t(b.alternatives[at++]);
         ++at;
-        r.push_back(DecReading{t, b.weight_ocr[k]});
+        r.push_back(DecReading{t, b.weight_ocr[k], k});
     }
     return r;
+}
+
+bool all_of_char(const std::u16string& t, char16_t c)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [c](char16_t x) { return x == c; });
+}
+
+bool all_digits(const std::u16string& t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); });
 }
 
 // Rewrites a blob's alternatives with `first` ahead of the others, as many as fit.
@@ -422,25 +483,161 @@ void write_first(sblob& b, const std::vector<DecReading>& readings, const DecRea
     }
     std::memcpy(b.alternatives, units, sizeof units);
     b.nb_alternatives = uint8_t(n);
-    b.alt() = 0;
+    b.alt() = first.alt;
 }
 
 } // namespace
 
-int vek_dec_word_blobs(const stt_lexenv* env, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int margin, const uint8_t* charset, int height,
+                                            const DecWeights* weights)
+{
+    // Heights against the line's small letters: a twin at most this much taller is small, one
+    // at least this much taller a capital (in 64ths).
+    constexpr int SMALL_AT_MOST = 72, CAPITAL_AT_LEAST = 80;
+    const int reference = weights ? weights->small_height : 0;
+    const auto twin_cost = [&](char16_t c) {
+        if (reference <= 0 || c > 0x7F)
+            return 0; // an accent changes the height: the neighbours tell
+        const bool capital = dec_is_capital(c);
+        if (capital && 64 * height <= SMALL_AT_MOST * reference)
+            return weights->twin_case;
+        if (!capital && 64 * height >= CAPITAL_AT_LEAST * reference)
+            return weights->twin_case;
+        return 0;
+    };
+    const auto permitted = [&](char16_t c) { return !charset || (c < DEC_CHARSET_EXTENT && charset[c]); };
+    const auto has = [&](const std::u16string& t) {
+        return std::any_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
+    };
+    const size_t n = out.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (out[k].text.size() != 1)
+            continue;
+        const char16_t twin = char16_t(dec_case_twin(out[k].text[0]));
+        if (twin && permitted(twin) && !has(std::u16string(1, twin)))
+            out.push_back(DecReading{std::u16string(1, twin), out[k].wocr, out[k].alt});
+    }
+    for (DecReading& r : out)
+        if (r.text.size() == 1 && dec_case_twin(r.text[0]))
+            r.wocr = std::min(r.wocr + twin_cost(r.text[0]), NOT_FOUND);
+    const auto weight_of = [&](const std::u16string& t) {
+        int w = NOT_FOUND + 1;
+        for (const DecReading& r : out)
+            if (r.text == t)
+                w = std::min(w, int(r.wocr));
+        return w;
+    };
+    const int capital = weight_of(u"I"), small = weight_of(u"l");
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    if (capital <= NOT_FOUND && small <= NOT_FOUND && std::abs(capital - small) <= margin && !has(stroke)) {
+        const int best = std::min(capital, small);
+        for (DecReading& r : out)
+            if (r.text == u"I" || r.text == u"l") {
+                r.text = stroke, r.wocr = best;
+                break;
+            }
+        out.erase(std::remove_if(out.begin(), out.end(), [](const DecReading& r) { return r.text == u"I" || r.text == u"l"; }),
+                  out.end());
+    }
+    return out;
+}
+
+std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
+                                              const uint8_t* charset, const DecWeights* weights)
+{
+    const VekStages& st = vek_stages();
+    if (b.shape < 0 || !shapes || !st.alproaltn || !st.alproalt)
+        return carried_readings(b);
+    int n = 0;
+    if (st.alproaltn(error, shapes, b.shape, &n) < 0 || n <= 0)
+        return {};
+    std::vector<DecReading> all;
+    for (int k = 0; k < std::min(n, BLOB_MAX_ALTERNATIVES); ++k) {
+        uint16_t text[DEC_MAX_NODE_TEXT + 1 + BLOB_ALTERNATIVE_UNITS] = {};
+        uint8_t weight = NOT_FOUND;
+        if (st.alproalt(error, shapes, b.shape, k, text, &weight) < 0)
+            break;
+        std::u16string t;
+        for (int i = 0; i < DEC_MAX_NODE_TEXT && text[i]; ++i)
+            t.push_back(char16_t(text[i]));
+        all.push_back(DecReading{t, weight, k});
+    }
+    int confirmed = -1, digit = -1;
+    if (st.alproalt_get_confirmed && st.alproalt_get_confirmed(error, shapes, b.shape, &confirmed) < 0)
+        confirmed = -1;
+    if (st.alproalt_get_confirmed_digit && st.alproalt_get_confirmed_digit(error, shapes, b.shape, &digit) < 0)
+        digit = -1;
+    // The line reader's own reading of the blob stays a candidate beside its shape's, so that a
+    // shape learned at another size (a capital there, a small letter here) cannot overrule it.
+    const std::vector<DecReading> carried = carried_readings(b);
+    const auto with_carried = [&](std::vector<DecReading> out) {
+        if (!carried.empty() && !carried[0].text.empty() &&
+            std::none_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == carried[0].text; }))
+            out.push_back(DecReading{carried[0].text, out.empty() ? 0 : out[0].wocr, b.alt() >= 0 ? b.alt() : 0});
+        return vek_dec_shape_twins(std::move(out), margin, charset, b.rect.y1 - b.rect.y0, weights);
+    };
+    if (confirmed >= 0 && confirmed < int(all.size())) {
+        // A confirmed l may still be a one, a confirmed dash an underscore.
+        const DecReading c = all[size_t(confirmed)];
+        std::vector<DecReading> out{c};
+        const bool ell = c.text == u"l", dash = all_of_char(c.text, u'-');
+        const int limit = std::min(c.wocr + margin, NOT_FOUND + 1);
+        for (const DecReading& r : all)
+            if ((ell && (r.text == u"1" || r.text == std::u16string(1, char16_t(DEC_STROKE)))) || (dash && r.text == u"_")) {
+                if (r.wocr < limit)
+                    out.push_back(r);
+                break;
+            }
+        return with_carried(out);
+    }
+    if (digit < 0 || digit >= int(all.size()))
+        return with_carried(all);
+    const std::u16string digitText = all[size_t(digit)].text;
+    std::vector<DecReading> out;
+    for (const DecReading& r : all)
+        if (r.alt == digit || all_digits(r.text) || (!r.text.empty() && r.text[0] == u'l' && !digitText.empty() && digitText[0] == u'1'))
+            out.push_back(r);
+    return with_carried(out);
+}
+
+int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs)
+{
+    if (!lines.live(l))
+        return 0;
+    std::vector<int> heights;
+    int wg = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && wg-- > 0; w = words[w].right_in_line) {
+        int bg = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const char16_t c = char16_t(B.alternatives[0]);
+            if (B.alternatives[1] == 0 && c != 0 && std::u16string_view(u"aemnr").find(c) != std::u16string_view::npos)
+                heights.push_back(B.rect.y1 - B.rect.y0);
+        }
+    }
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
+                       const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags)
 {
     if (!words.live(w))
         return -1;
     std::vector<int> members;
     std::vector<std::vector<DecReading>> positions;
+    std::vector<DecBox> boxes;
     int guard = blobs.slots();
     for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
         members.push_back(b);
-        positions.push_back(readings_of(blobs[b]));
+        boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1});
+        positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
     }
     DecDecision d;
-    if (vek_dec_word_choose(env, positions, weights, flags, &d) < 0)
+    if (vek_dec_word_choose(env, positions, weights, flags, &d, &boxes, classifier) < 0)
         return -1;
     if (d.paths.empty()) {
         for (int b : members)
@@ -450,15 +647,35 @@ int vek_dec_word_blobs(const stt_lexenv* env, WordList& words, int w, BlobList& 
     }
     const DecPath& best = d.paths.front();
     const int linguistic = best.Wctxt;
+    // The word's text with its ambiguous shapes settled: by the lexicon for a lexicon word, by
+    // the lexicon and the letters around them otherwise.
+    std::u16string settled = best.text;
+    if (best.type == DEC_WORD && best.Wctxt < DEC_NO_CONTEXT) {
+        if (vek_dec_lexicon_Il(env, settled, charset, best.lex_id) < 0)
+            return -1;
+    } else {
+        if (vek_dec_special_Il(settled, env, charset) < 0)
+            settled = best.text; // a stroke that can be no letter of the page stays a stroke
+        vek_dec_special_Ii(settled, charset);
+        vek_dec_special_O0(settled, charset);
+    }
+    size_t offset = 0;
     for (size_t k = 0; k < members.size(); ++k) {
         const DecNode& node = d.nodes[size_t(best.nodes[k])];
         sblob& b = blobs[members[k]];
-        write_first(b, positions[k], DecReading{node.text, node.wocr}, linguistic);
+        const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
+        std::u16string text = node.text;
+        for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O')
+                text[i] = settled[offset + i];
+        offset += node.text.size();
+        write_first(b, positions[k], DecReading{text, node.wocr, alt}, linguistic);
         b.lexicon = int16_t(best.type);
         if (best.lex_id >= 0 && best.lex_id < 256)
             b.language = uint8_t(best.lex_id);
     }
     words[w].lexicon = int16_t(best.type);
+    words[w].lexicon_weight() = int16_t(best.type == DEC_WORD ? best.wlex : 0);
     return 0;
 }
 

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+class VekError;
+struct stt_al;
+struct stt_nn;
+
 enum DecPathType : int {
     DEC_UNKW = 0,
     DEC_WORD = 1,
@@ -43,18 +47,33 @@ struct DecWeights {
     int number_length = 2;
     int lowup = 8;    // per case change inside a word
     int numalpha = 8; // per change between digits and letters
+    int typo = 128;   // neighbour typography, out of 256
+    // The height of the line's small letters (0 unknown) and what a same-shape twin costs in the
+    // case its blob's height speaks against: o where a capital's height stands, O at a small one.
+    int small_height = 0;
+    int twin_case = 24;
+};
+
+// The median height of the blobs of line `l` whose line reading is a small letter of the x
+// height that no capital shares a shape with (a, e, m, n, r); 0 without such blobs.
+int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs);
+
+// The rows of a blob position (top, one past the bottom) for the typography of its readings.
+struct DecBox {
+    int top = 0, bottom = 0;
 };
 
 // One reading of one blob.
 struct DecReading {
     std::u16string text;
     int wocr = 0; // 0..255, lower is better
+    int alt = 0;  // its place in the blob's shape's list of alternatives
 };
 
 struct DecPath {
     std::vector<int> nodes; // one per position, indexes into DecDecision::nodes
     std::u16string text;
-    int wocr = 0, wlowup = 0, wnumalpha = 0, nb_chars = 0;
+    int wocr = 0, wtypo = 0, wlowup = 0, wnumalpha = 0, nb_chars = 0;
     int Wsum = 0, Wctxt = DEC_NO_CONTEXT, type = DEC_UNKW, wlex = 0, lex_attr = 0, lex_id = -1;
 };
 
@@ -74,20 +93,41 @@ struct DecDecision {
 int dec_path_budget(int flags);
 int dec_alternative_margin(int flags);
 
-// Decides one word of `positions` blobs. 0 with `out` filled (no path when a position count is 0
-// or above the bound), -1 when the flags give no budget or margin or the lexicon fails.
+// Decides one word of `positions` blobs; with their boxes, each reading is also weighed by how it
+// stands beside the readings before it (the topology score of the stage table). 0 with `out`
+// filled (no path when a position count is 0 or above the bound), -1 when the flags give no
+// budget or margin or the lexicon fails.
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
-                        const DecWeights& weights, int flags, DecDecision* out);
+                        const DecWeights& weights, int flags, DecDecision* out,
+                        const std::vector<DecBox>* boxes = nullptr, stt_nn* classifier = nullptr);
 
 // The number bonus of a text (factors: number context weight, number length weight).
 int vek_dec_wnum(const std::u16string& text, int numberContext, int numberLength);
 // The context value of the rule that matches the text (0..90) and the path type it gives.
 int vek_dec_regex_flex_match(const std::u16string& text, const stt_lexenv* env, const DecWeights& w, int* type);
 
-// Decides word `w` of the lists from its blobs' alternatives and writes the chosen reading
-// first in every blob (the other readings after it, up to the blob's room), the path type as
-// the blobs' lexicon status and the lexicon's language. 0, or -1.
-int vek_dec_word_blobs(const stt_lexenv* env, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+// A shape's readings as the decision weighs them: a letter whose capital has its shape (o and
+// O) has both cases at its weight, the one its blob's height (rows) speaks against paying the
+// twin-case weight when the line's small height is known; a capital I and a small l within the
+// margin of each other read as the stroke (code 1), which the lexicon and the letters around it
+// settle. A letter the charset does not permit is not added.
+std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> readings, int margin, const uint8_t* charset,
+                                            int height, const DecWeights* weights);
+
+// The readings of a blob: the alternatives of its shape in the shape library when it has one
+// (only the confirmed alternative, with the digit or underscore it is often mistaken for, when
+// the library confirmed one; only digit readings beside a confirmed digit reading), the blob's
+// own first reading added, through vek_dec_shape_twins; else the texts it carries.
+std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
+                                              const uint8_t* charset = nullptr, const DecWeights* weights = nullptr);
+
+// Decides word `w` of the lists from its blobs' readings and writes the chosen reading first in
+// every blob (the other readings after it, up to the blob's room) with its place in the shape's
+// list, the path type as the blobs' lexicon status and the lexicon's language. 0, or -1.
+// The strokes, capital I's and letter O's of the chosen reading are settled by the special-shape
+// rules in the permitted characters (null: all).
+int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
+                       const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags);
 
 // For the fuzz target: a word and the input's bytes as made-up alternatives, decided.

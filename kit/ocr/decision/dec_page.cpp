@@ -2,6 +2,7 @@
 
 #include "dec_decide.h"
 #include "dec_merge.h"
+#include "dec_selflearn.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
         return -1;
     const stt_lexenv* env = param->context ? static_cast<const stt_lexenv*>(param->context->lexicon_set) : nullptr;
     const int flags = param->tuning;
+    stt_al* shapes = param->context ? param->context->shapes : nullptr;
+    const uint8_t* charset = param->context ? param->context->allowed : nullptr;
+    stt_nn* classifier = param->context ? param->context->classifier : nullptr;
     if (dec_path_budget(flags) == 0 || dec_alternative_margin(flags) == 0)
         return -1;
     stt_advance* progress = param->progress;
@@ -51,15 +55,24 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
     }
     DecWeights weights;
     weights.margin = dec_alternative_margin(flags);
-    for (int l : all) {
-        int guard = words->slots();
-        for (int w = (*lines)[l].leftmost_word(); words->live(w) && guard-- > 0; w = (*words)[w].right_in_line)
-            if (vek_dec_word_blobs(env, *words, w, *blobs, weights, flags) < 0)
-                return -1;
-        if (progress) {
-            ++progress->current;
-            if (vek_advance(progress) < 0)
-                return 1;
+    // Two iterations: between them the shape library learns which readings of its prototypes
+    // the first one chose, and the second takes the blobs of confirmed prototypes as sure.
+    // Without a library nothing is learned: a second iteration would repeat the first.
+    const int iterations = shapes ? 2 : 1;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        if (iteration == 1 && shapes)
+            vek_dec_selflearning(nullptr, charset, *lines, all.data(), int(all.size()), *words, *blobs, shapes);
+        for (int l : all) {
+            weights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+            int guard = words->slots();
+            for (int w = (*lines)[l].leftmost_word(); words->live(w) && guard-- > 0; w = (*words)[w].right_in_line)
+                if (vek_dec_word_blobs(nullptr, shapes, classifier, env, charset, *words, w, *blobs, weights, flags) < 0)
+                    return -1;
+            if (progress && iteration == iterations - 1) {
+                ++progress->current;
+                if (vek_advance(progress) < 0)
+                    return 1;
+            }
         }
     }
     if ((flags & DEC_FLAG_SPACES) &&

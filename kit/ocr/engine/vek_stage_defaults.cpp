@@ -16,6 +16,8 @@
 #include "al_split.h"
 #include "vek_prototype_library.h"
 #include "vek_aloneocr.h"
+#include "al_segocr.h"
+#include "al_separ.h"
 #include "vek_standin_stages.h"
 #include "nn_charset_restrict.h"
 #include "nn_chrset.h"
@@ -61,25 +63,6 @@ int color_to_grey(uint8_t level, vek_row_reader_t reader, void* readerContext, c
 void black_levels(const uint8_t* grey, int height, int width, uint8_t* first, uint8_t* second)
 {
     bi_blackmax(grey, height, width, first, second);
-}
-
-// The line recogniser behind the shape library's line job: the least line reader of
-// segmentation over the job's classifier, character set, lexicons and library.
-int line_of_components(const VekError* error, vek_al_callback_t callback, void* context,
-                       const PrototypeLibrary* library, stt_nn* classifier, void* lexicons, const uint8_t* charset,
-                       const uint16_t* options, int, int, int, const uint8_t* grey, uint8_t* bitmap, int rows,
-                       int words, int left, int width, int level, stt_score* score)
-{
-    constexpr int HAND_PRINTED = 8;
-    stt_segocr line;
-    line.classifier = classifier;
-    line.lexicon_set = lexicons;
-    line.allowed = charset;
-    line.shapes = library ? library->library : nullptr;
-    line.text_type = options && options[al::OPT_HAND] ? HAND_PRINTED : 0;
-    return vek_al_segocr_components(error, callback, context, &line, library ? library->writer_mutex : nullptr,
-                                    library ? library->rw_lock : nullptr, grey, bitmap, rows, words, left, width,
-                                    level, score);
 }
 
 void log_prototypes(const VekError* error, stt_al* shapes) { vek_al_log_prototypes(error, shapes); }
@@ -296,11 +279,57 @@ VekStages vek_stages_default()
     s.alproalt_get_confirmed = alproalt_get_confirmed;
     s.alproalt_get_confirmed_digit = alproalt_get_confirmed_digit;
     s.vek_al_segocr = al::vek_al_segocr;
-    s.vek_al_line = line_of_components;
+    // The line recogniser of the line jobs: character breaking and composing.
+    s.vek_al_line = vek_al_line;
+    // After the decision: prototypes of several characters split, blobs divided, cut margins.
+    s.vek_al_separ = [](const VekError* e, stt_al* shapes, const uint16_t* text, int shape, int alt, int* keys,
+                        int* alts, int* x0, int* x1, int* y0, int* y1) {
+        try {
+            return al::vek_al_separ(e, shapes, text, shape, alt, keys, alts, x0, x1, y0, y1);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    };
+    s.vek_al_divide = [](const VekError* e, stt_al* shapes, const uint32_t* bitmap, int words, int left, int width,
+                         int height, const uint16_t* text, int shape, int alt, int* count, int* ends, int* keys,
+                         int* alts, int* x0, int* x1, int* y0, int* y1) {
+        try {
+            return al::vek_al_divide(e, shapes, bitmap, words, left, width, height, text, shape, alt, count, ends, keys,
+                                     alts, x0, x1, y0, y1);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    };
+    s.vek_al_divide_cut = [](const VekError* e, const uint8_t* page, int bytesPerRow, const uint32_t* bitmap,
+                             int words, int x0, int x1, int y0, int y1, int bx0, int bx1, int by0, int by1, int* left,
+                             int* right) {
+        try {
+            return al::vek_al_divide_cut(e, page, bytesPerRow, bitmap, words, x0, x1, y0, y1, bx0, bx1, by0, by1,
+                                         left, right);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    };
     s.vek_al_log_prototypes = log_prototypes;
     s.alproaltn = alproaltn;
     s.alproalt = alproalt;
     s.alprowgt = alprowgt;
+    s.alproalt_get_confirmed = alproalt_get_confirmed;
+    s.alproalt_set_confirmed = alproalt_set_confirmed;
+    s.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;
+    s.alproalt_get_occurences = alproalt_get_occurences;
+    s.alproalt_set_occurences = alproalt_set_occurences;
+    s.alproalt_get_cnt_match = alproalt_get_cnt_match;
+    s.alproalt_set_cnt_match = alproalt_set_cnt_match;
+    s.alproalt_get_cnt_match_lexicon = alproalt_get_cnt_match_lexicon;
+    s.alproalt_set_cnt_match_lexicon = alproalt_set_cnt_match_lexicon;
+    s.alproalt_get_cnt_match_lexicon_alpha = alproalt_get_cnt_match_lexicon_alpha;
+    s.alproalt_set_cnt_match_lexicon_alpha = alproalt_set_cnt_match_lexicon_alpha;
+    s.alproalt_get_cnt_match_digit = alproalt_get_cnt_match_digit;
+    s.alproalt_set_cnt_match_digit = alproalt_set_cnt_match_digit;
+    s.vek_al_key_pro_first = vek_al_key_pro_first;
+    s.vek_al_key_pro_next = vek_al_key_pro_next;
+    s.nn_alphabet_include = nn_alphabet_include;
     s.alpglbadd = alpglbadd;
     s.alpginit = alpginit;
     s.alpgquit = alpgquit;

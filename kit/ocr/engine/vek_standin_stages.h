@@ -17,4 +17,3 @@ struct stt_nn;
 int vek_standin_aloneocr(const VekError* error, stt_segocr* context, const uint8_t* grey, uint8_t* bitmap, int rows,
     int width, int halved, int* outX0, int* outX1, int* outY0, int* outY1, int maximum, int* count, uint16_t* codes,
     uint8_t* weights);
-

@@ -69,6 +69,23 @@ void reject_shape(const VekError* e, stt_al* shapes, boost::mutex* writer, boost
     }
 }
 
+// The place of the blob's solution among its shape's alternatives, 0 when none has its text.
+int solution_index(const VekError* e, stt_al* shapes, boost::shared_mutex* reader, const sblob& B)
+{
+    const auto match = vek_stages().alproalt_get_match_index;
+    int index = -1;
+    if (!match || !B.alternatives[0])
+        return 0;
+    if (reader) {
+        boost::shared_lock<boost::shared_mutex> hold(*reader);
+        if (match(e, shapes, B.shape, B.alternatives, &index) < 0)
+            index = -1;
+    } else if (match(e, shapes, B.shape, B.alternatives, &index) < 0) {
+        index = -1;
+    }
+    return std::max(index, 0);
+}
+
 struct Clone {
     stt_nn* nn = nullptr;
     ~Clone() { nn_clone_destroy(nn); }
@@ -281,12 +298,16 @@ int LineRecognition::read_line(int index, int skew, int noiseClass, stt_score* s
             if (run.inverted)
                 B.style |= BLOB_INVERTED;
             B.rect.x0 = clamp16(x0), B.rect.x1 = clamp16(x1), B.rect.y0 = clamp16(y0), B.rect.y1 = clamp16(y1);
-            // A reading comes from the blob's shape; a blob the line reader read without a shape
-            // keeps the reading it was handed.
+            // A blob read with a shape keeps the reading it was handed as its solution, which the
+            // word grouping reads; its other readings come from the shape, where the reading's
+            // place is its alternative index.
             if (plain_script && B.shape != -1) {
-                std::fill(std::begin(B.alternatives), std::end(B.alternatives), uint16_t(0));
+                std::fill(std::begin(B.weight_ocr), std::end(B.weight_ocr), uint16_t(0));
+                std::fill(std::begin(B.weight_lic), std::end(B.weight_lic), uint16_t(0));
+                std::fill(std::begin(B.weight_typ), std::end(B.weight_typ), uint16_t(0));
                 reject_shape(error_, own.shapes, library_writer_, library_reader_, own.reject[1], own.reject[2],
                              B.shape);
+                B.alt() = solution_index(error_, own.shapes, library_reader_, B);
             }
         }
         if (first >= 0 && blobs.live(first))

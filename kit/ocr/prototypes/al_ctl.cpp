@@ -4,12 +4,16 @@
 
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 using namespace al;
 
 namespace {
 
-constexpr int CODE_NO_RECORD = 501, CODE_NOT_RESERVED = 601, CODE_NO_SLOT = 605;
+constexpr int CODE_CAPACITY = 341, CODE_NO_RECORD = 501, CODE_NOT_RESERVED = 601, CODE_NO_SLOT = 605;
+constexpr int PARAMETER_IDS = 20;
+constexpr uint16_t ID_TP_TYPE = 17, ID_PARAM20 = 20;
+constexpr uint16_t LARGEST_TP_TYPE = 4, LARGEST_PARAM20 = 2;
 
 // The built-in parameter list: (id, value) pairs ended by id 0.
 constexpr uint16_t DEFAULT_PARAMETERS[][2] = { { 4, 600 }, { 7, 6000 }, { 6, 2000 }, { 5, 500 },
@@ -45,7 +49,65 @@ uint16_t* field(stt_ctl* c, int id, uint16_t v, bool* valid)
     }
 }
 
+// Every parameter of a stored record within the values the matchers take. A record may carry
+// what a parameter list cannot set: the template's segmenting type 4, and a param20 of 0, which
+// the segmenting matcher's strategy repairs.
+bool record_valid(const stt_ctl& c)
+{
+    stt_ctl copy = c;
+    for (uint16_t id = 1; id <= PARAMETER_IDS; ++id) {
+        bool valid = true;
+        uint16_t* f = field(&copy, id, 0, &valid);
+        if (!f)
+            continue;
+        if (id == ID_TP_TYPE)
+            valid = *f <= LARGEST_TP_TYPE;
+        else if (id == ID_PARAM20)
+            valid = *f <= LARGEST_PARAM20;
+        else
+            field(&copy, id, *f, &valid);
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int alparctl(stt_parm* parm)
+{
+    if (!parm)
+        return -1;
+    static_assert(std::size(DEFAULT_PARAMETERS) == std::size(stt_parm{}.pairs));
+    std::memcpy(parm->pairs, DEFAULT_PARAMETERS, sizeof parm->pairs);
+    return 0;
+}
+
+int al_ctl_take(const VekError* error, stt_ctl* loaded, const stt_ctl* running, int byVersion)
+{
+    // A refused record gives the running one back: the block's pieces were made for it.
+    auto refuse = [&](int code) {
+        *loaded = *running;
+        return code ? fail(error, code) : -1;
+    };
+    if (byVersion ? loaded->version != running->version : loaded->library_kind != running->library_kind)
+        return refuse(0);
+    if (loaded->capacity1 > running->capacity1 || loaded->capacity2 > running->capacity2
+        || loaded->capacity3 > running->capacity3)
+        return refuse(CODE_CAPACITY);
+    if (!record_valid(*loaded))
+        return refuse(0);
+    return 0;
+}
+
+int alcstamp(const VekError* error, stt_al* shapes, int block, int* stamp)
+{
+    const stt_ctl* c = alctlock(shapes, block);
+    if (!c || !stamp)
+        return fail(error, CODE_NO_RECORD);
+    *stamp = int(c->stamp);
+    return 0;
+}
 
 int al_ctl_apply(stt_ctl* ctl, const uint16_t (*pairs)[2], int count)
 {

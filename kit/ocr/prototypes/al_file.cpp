@@ -213,26 +213,33 @@ int aludsave(const VekError* error, al_write_t write, stt_alfile* file, stt_aldi
     return 0;
 }
 
-int alctload(const VekError* error, al_read_t read, stt_alfile* file, stt_al* shapes, int block)
+// The block's control record replaced by the file's, which must be a whole record (a shorter
+// one would leave the running record's tail behind it) that al_ctl_take accepts.
+int load_control(const VekError* error, al_read_t read, stt_alfile* file, stt_al* shapes, int block, int byVersion)
 {
     stt_ctl* ctl = alctlock(shapes, block);
     if (!ctl)
         return fail(error, CODE_CTL_MISSING);
     const stt_ctl running = *ctl;
-    if (aludload(error, read, file, shapes->blocks[block], E_CTL) < 0) {
+    int size = 0;
+    if (alfisize(file, &size) < 0 || size != int(sizeof(stt_ctl))
+        || aludload(error, read, file, shapes->blocks[block], E_CTL) < 0) {
         *ctl = running;
         return fail(error, CODE_CTL_NOT_READ);
     }
-    // A refused record gives the running one back: the block's pieces were made for it.
-    if (ctl->library_kind != running.library_kind) {
-        *ctl = running;
-        return -1;
-    }
-    if (ctl->capacity1 > running.capacity1 || ctl->capacity2 > running.capacity2
-        || ctl->capacity3 > running.capacity3) {
-        *ctl = running;
-        return fail(error, CODE_CAPACITY);
-    }
+    return al_ctl_take(error, ctl, &running, byVersion);
+}
+
+int alctload(const VekError* error, al_read_t read, stt_alfile* file, stt_al* shapes, int block)
+{
+    return load_control(error, read, file, shapes, block, 0);
+}
+
+int alctsave(const VekError* error, al_write_t write, stt_alfile* file, stt_al* shapes, int block)
+{
+    if (!alctlock(shapes, block)
+        || aludsave(error, write, file, shapes->blocks[block], E_CTL, int(sizeof(stt_ctl))) < 0)
+        return fail(error, CODE_CTL_NOT_WRITTEN);
     return 0;
 }
 
@@ -381,8 +388,7 @@ int allbsave(const VekError* error, al_open_t open, al_close_t close, al_write_t
     if (!file)
         return fail(error, CODE_OPEN);
     int code = 0;
-    if (aludsave(error, write, file, shapes->blocks[n], E_CTL, int(sizeof(stt_ctl))) < 0) {
-        fail(error, CODE_CTL_NOT_WRITTEN);
+    if (alctsave(error, write, file, shapes, n) < 0) {
         code = CODE_CTL_WRITE;
     } else if (alussave(error, write, file, shapes, n) < 0) {
         code = CODE_INDEX_WRITE;

@@ -186,8 +186,19 @@ uint8_t* aluslock(stt_al* shapes, int n, int i);
 int alusnew(const VekError* error, stt_al* shapes, int n);
 
 // --- Control record ---
+// A control parameter list: eight (id, value) pairs, ended by id 0.
+struct stt_parm {
+    uint16_t pairs[8][2];
+};
 // Applies (id, value) pairs up to id 0 (at most 21); -1 at the first value its field refuses.
 int al_ctl_apply(stt_ctl* ctl, const uint16_t (*pairs)[2], int count);
+// The built-in parameter list.
+int alparctl(stt_parm* parm);
+// Takes a record read from a file in place of the block's running one: the same library kind
+// (byVersion: the same version), no capacity above the running one, every parameter within the
+// values the matchers take. A refused record gives the running one back. 0, or -1.
+int al_ctl_take(const VekError* error, stt_ctl* loaded, const stt_ctl* running, int byVersion);
+int alcstamp(const VekError* error, stt_al* shapes, int block, int* stamp);
 int alctlget(const VekError* error, stt_al* shapes, int block, stt_ctl* out);
 int alctinit(const VekError* error, stt_al* shapes, int block, const stt_ctl* ctl);
 int alctnew(const VekError* error, stt_al* shapes, int block, const stt_ctl* ctl);

@@ -437,6 +437,8 @@ std::u16string pattern_text(const ctypefc& r)
     return text;
 }
 
+constexpr uint16_t DOTLESS_I = 0x0131;
+
 // Base-letter planes OR-ed into the single-letter accented prototypes, when the character
 // tables know the letters' roots and the set holds the root.
 bool add_base_letters(stt_wpat& set)
@@ -451,10 +453,18 @@ bool add_base_letters(stt_wpat& set)
         const uint16_t base = root(p.sol[0]);
         if (!base || base == p.sol[0])
             continue;
-        int k = 0;
-        while (k < set.nproto && !(set.protos[size_t(k)].sol[0] == base && !set.protos[size_t(k)].sol[1]))
-            ++k;
-        // A set need not hold every root (the dotless i of ì and î, say): that letter keeps its own planes.
+        const auto find = [&](uint16_t letter) {
+            int k = 0;
+            while (k < set.nproto && !(set.protos[size_t(k)].sol[0] == letter && !set.protos[size_t(k)].sol[1]))
+                ++k;
+            return k;
+        };
+        int k = find(base);
+        // The character tables give the accented i's the dotless body the classifier reads apart;
+        // the word patterns draw them over the dotted letter.
+        if (k == set.nproto && base == DOTLESS_I)
+            k = find(u'i');
+        // A set need not hold every root: that letter keeps its own planes.
         if (k == set.nproto)
             continue;
         const stt_wproto& q = set.protos[size_t(k)];

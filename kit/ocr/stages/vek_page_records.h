@@ -185,6 +185,10 @@ struct word {
     int32_t nb_blobs = 0;
     // The word matcher's x-height line and base line rows, measured on the word's pixels.
     int16_t iwf_yt = 0, iwf_yc = 0;
+
+    // The decision's lexicon weight of the chosen reading (its longest run of letters and digits).
+    int16_t& lexicon_weight() { return work2[0]; }
+    int16_t lexicon_weight() const { return work2[0]; }
 };
 
 // Style bits of a blob.
@@ -254,6 +258,9 @@ struct sblob {
 
     int32_t& alt() { return work32; } // the alternative number the reject rule chose (-1 none)
     int32_t alt() const { return work32; }
+    // 1 when the decision's self-learning confirmed the blob's prototype.
+    int16_t& confirmed() { return work_decision[0]; }
+    int16_t confirmed() const { return work_decision[0]; }
 };
 
 struct blobcleanup {

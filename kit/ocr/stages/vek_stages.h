@@ -364,6 +364,27 @@ struct VekStages {
     // alternative (-1 none): 0, or -1 when the key cannot be read.
     int (*alproalt_get_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
     int (*alproalt_get_confirmed)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
+    // The decision's self-learning: a prototype's reading confirmed (as a digit), its occurrences
+    // and the counters of its readings (chosen, in a lexicon word, in an alphabetic lexicon word,
+    // in a number), and the walk over every prototype key (-1 after the last).
+    int (*alproalt_set_confirmed)(const VekError* error, stt_al* shapes, int key, int index) = nullptr;
+    int (*alproalt_set_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int index) = nullptr;
+    int (*alproalt_get_occurences)(const VekError* error, stt_al* shapes, int key, int* count) = nullptr;
+    int (*alproalt_set_occurences)(const VekError* error, stt_al* shapes, int key, int count) = nullptr;
+    int (*alproalt_get_cnt_match)(const VekError* error, stt_al* shapes, int key, int n, int* count) = nullptr;
+    int (*alproalt_set_cnt_match)(const VekError* error, stt_al* shapes, int key, int n, int count) = nullptr;
+    int (*alproalt_get_cnt_match_lexicon)(const VekError* error, stt_al* shapes, int key, int n, int* count) = nullptr;
+    int (*alproalt_set_cnt_match_lexicon)(const VekError* error, stt_al* shapes, int key, int n, int count) = nullptr;
+    int (*alproalt_get_cnt_match_lexicon_alpha)(const VekError* error, stt_al* shapes, int key, int n,
+                                                int* count) = nullptr;
+    int (*alproalt_set_cnt_match_lexicon_alpha)(const VekError* error, stt_al* shapes, int key, int n,
+                                                int count) = nullptr;
+    int (*alproalt_get_cnt_match_digit)(const VekError* error, stt_al* shapes, int key, int n, int* count) = nullptr;
+    int (*alproalt_set_cnt_match_digit)(const VekError* error, stt_al* shapes, int key, int n, int count) = nullptr;
+    int (*vek_al_key_pro_first)(const VekError* error, stt_al* shapes, int* key) = nullptr;
+    int (*vek_al_key_pro_next)(const VekError* error, stt_al* shapes, int* key) = nullptr;
+    // 1 when the code belongs to the alphabet (1 Latin, 2 Greek, 3 Cyrillic, 4 Hebrew).
+    int (*nn_alphabet_include)(int alphabet, int code) = nullptr;
     // A prototype's weight; its weight for alphabet k (1..9).
     int (*alprowgt)(const VekError* error, stt_al* shapes, int key, int* weight) = nullptr;
     int (*vek_al_pro_weight_alphabet)(const VekError* error, stt_al* shapes, int alphabet, int key,

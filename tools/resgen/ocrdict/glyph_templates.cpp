@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -104,6 +105,74 @@ bool GlyphRenderer::renderCoverage(char16_t c, double points, int dpi, double dx
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
             out.values[size_t(y) * size_t(out.width) + size_t(x)] = bm.buffer[y * bm.pitch + x];
+    return true;
+}
+
+bool GlyphRenderer::renderTouchingPair(char16_t first, char16_t second, double points, int dpi, double dx,
+                                       Coverage& out) const
+{
+    constexpr int MOST_STEPS = 40; // a pair further apart than this is not a touching pair
+    FT_Face f = face_->face;
+    if (!has(first) || !has(second) ||
+        FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(points * FIXED_POINT)), FT_UInt(dpi), FT_UInt(dpi)))
+        return false;
+    struct Glyph {
+        int left, top, width, rows, advance;
+        std::vector<uint8_t> values;
+    };
+    auto load = [&](char16_t c, Glyph& g) {
+        FT_Vector delta { FT_Pos(std::lround(dx * FIXED_POINT)), 0 };
+        FT_Set_Transform(f, nullptr, &delta);
+        const bool ok = FT_Load_Char(f, FT_ULong(c), FT_LOAD_RENDER) == 0;
+        FT_Set_Transform(f, nullptr, nullptr);
+        const FT_Bitmap& bm = f->glyph->bitmap;
+        if (!ok || bm.width == 0 || bm.rows == 0)
+            return false;
+        g = { f->glyph->bitmap_left, f->glyph->bitmap_top, int(bm.width), int(bm.rows), int(f->glyph->advance.x >> 6), {} };
+        g.values.resize(size_t(g.width) * size_t(g.rows));
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.width; ++x)
+                g.values[size_t(y) * size_t(g.width) + size_t(x)] = bm.buffer[y * bm.pitch + x];
+        return true;
+    };
+    Glyph a, b;
+    if (!load(first, a) || !load(second, b))
+        return false;
+    const int top = std::max(a.top, b.top), bottom = std::min(a.top - a.rows, b.top - b.rows);
+    const int rows = top - bottom;
+    auto inkA = [&](int x, int y) { // canvas row y from the top, column x from a's left
+        const int gy = y - (top - a.top);
+        return x >= 0 && x < a.width && gy >= 0 && gy < a.rows && a.values[size_t(gy) * size_t(a.width) + size_t(x)] >= INK_COVERAGE;
+    };
+    // b's left edge relative to a's left, at the pen after a, moved left until the inks touch.
+    int shift = a.advance - a.left + b.left;
+    bool touching = false;
+    for (int step = 0; step < MOST_STEPS && !touching; ++step, --shift)
+        for (int y = 0; y < b.rows && !touching; ++y)
+            for (int x = 0; x < b.width && !touching; ++x) {
+                if (b.values[size_t(y) * size_t(b.width) + size_t(x)] < INK_COVERAGE)
+                    continue;
+                const int cy = y + (top - b.top);
+                for (int ny = -1; ny <= 1 && !touching; ++ny)
+                    for (int nx = -1; nx <= 1 && !touching; ++nx)
+                        touching = inkA(shift + x + nx, cy + ny);
+            }
+    if (!touching)
+        return false;
+    ++shift; // the loop stepped once more after the touch
+    const int x0 = std::min(0, shift), x1 = std::max(a.width, shift + b.width);
+    out.width = x1 - x0;
+    out.height = rows;
+    out.values.assign(size_t(out.width) * size_t(out.height), 0);
+    auto put = [&](const Glyph& g, int left, int rowOffset) {
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.width; ++x) {
+                uint8_t& v = out.values[size_t(y + rowOffset) * size_t(out.width) + size_t(x + left - x0)];
+                v = std::max(v, g.values[size_t(y) * size_t(g.width) + size_t(x)]);
+            }
+    };
+    put(a, 0, top - a.top);
+    put(b, shift, top - b.top);
     return true;
 }
 

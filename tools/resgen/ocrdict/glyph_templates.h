@@ -50,6 +50,9 @@ public:
     bool render(char16_t c, double points, int dpi, double dx, double dy, InkBitmap& out) const;
     // The same glyph's anti-aliased coverage, whole (not cut to its ink).
     bool renderCoverage(char16_t c, double points, int dpi, double dx, double dy, Coverage& out) const;
+    // The coverage of two glyphs set on one base line, the second moved towards the first until
+    // their ink (half covered pixels) touches; false when a glyph is missing or they never touch.
+    bool renderTouchingPair(char16_t first, char16_t second, double points, int dpi, double dx, Coverage& out) const;
     // How far the glyph's ink reaches above and below the base line (negative when it ends above
     // it) and how wide it is, in pixels; false for a missing or empty glyph.
     bool inkExtent(char16_t c, double points, int dpi, double& ascent, double& descent, double& width) const;

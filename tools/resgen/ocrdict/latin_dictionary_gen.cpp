@@ -1,7 +1,7 @@
 // Writes "latin.ocr", the OCR dictionary the engine reads Latin text with: the template
-// classifier's tables from glyph samples of the builder fonts, the fixed-pitch reader's
-// section from the OCR-A and OCR-B fonts, and the word matcher's four word-pattern sets. The
-// same fonts give the same bytes.
+// classifier's tables from glyph samples of the builder fonts (letters that often touch in print
+// included as pairs), the fixed-pitch reader's section from the OCR-A and OCR-B fonts, and the
+// word matcher's four word-pattern sets. The same fonts give the same bytes.
 //
 // usage: qune_latin_dictionary_gen OUTPUT
 #include "fixed_pitch_font.h"
@@ -41,8 +41,9 @@ int main(int argc, char** argv)
                                  f.path.c_str());
                     return 1;
                 }
-        const auto templates =
-            resgen::latinTemplates(fonts, resgen::latinDictionaryRepertoire(), resgen::SampleOptions{});
+        resgen::SampleOptions options;
+        options.touching_pairs = resgen::latinTouchingPairs();
+        const auto templates = resgen::latinTemplates(fonts, resgen::latinDictionaryRepertoire(), options);
         std::vector<resgen::CharRecord> reader;
         for (const char* path : {resgen::OCR_A_FONT, resgen::OCR_B_FONT}) {
             const resgen::FixedPitchFont font(path, READER_PITCH);

@@ -122,15 +122,21 @@ std::u16string latinDictionaryRepertoire()
     return s;
 }
 
+const std::vector<std::u16string>& latinTouchingPairs()
+{
+    static const std::vector<std::u16string> pairs{u"rn", u"cl", u"fi", u"fl", u"ff", u"ft", u"vv", u"rt", u"ri", u"tt"};
+    return pairs;
+}
+
 TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u16string& repertoire,
                              const SampleOptions& options)
 {
-    // Kept templates by (kind, code, rows, columns), in first-seen order for a stable file.
-    std::map<std::tuple<int, char16_t, int, int>, std::vector<size_t>> kept;
+    // Kept templates by (kind, text, rows, columns), in first-seen order for a stable file.
+    std::map<std::tuple<int, std::u16string, int, int>, std::vector<size_t>> kept;
     TemplateKinds out;
     auto keep = [&](int kind, std::vector<CharRecord>& into, std::vector<CharRecord>&& made) {
         for (CharRecord& t : made) {
-            auto& same = kept[{kind, t.code[0], t.height, t.width}];
+            auto& same = kept[{kind, t.code, t.height, t.width}];
             const int near = t.width * t.height / NEAR_SHARE;
             const bool known = std::any_of(same.begin(), same.end(),
                                            [&](size_t i) { return differingBits(into[i].rows, t.rows) <= near; });
@@ -169,6 +175,29 @@ TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u
                     }
                 }
         }
+    }
+    // The touching pairs after every single character, so that the single characters' prints
+    // stay as they were: whole-character templates labelled with both letters.
+    for (const std::string& path : fonts) {
+        const GlyphRenderer font(path);
+        for (const std::u16string& pair : options.touching_pairs)
+            for (double pt : options.points)
+                for (double phase : options.phases) {
+                    Coverage coverage;
+                    if (pair.size() != 2 || !font.renderTouchingPair(pair[0], pair[1], pt, TEMPLATE_DPI, phase, coverage))
+                        continue;
+                    for (const Print& p : PRINTS) {
+                        if (!options.degrade && (p.blur || p.noise || p.threshold != CLEAN_PRINT.threshold))
+                            continue;
+                        const InkBitmap glyph = print(coverage, p, seed++);
+                        if (glyph.width == 0)
+                            continue;
+                        std::vector<CharRecord> made = fittingTemplates(glyph, pair[0]);
+                        for (CharRecord& t : made)
+                            t.code = pair;
+                        keep(0, out.whole, std::move(made));
+                    }
+                }
     }
     // Grouped by template size (a table makes one dictionary a size, in first-seen order).
     for (auto* kind : {&out.whole, &out.wide, &out.pieces, &out.accents})

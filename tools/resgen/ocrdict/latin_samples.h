@@ -29,7 +29,13 @@ struct SampleOptions {
     std::vector<double> points{9, 12};
     std::vector<double> phases{0.0, 0.5};
     bool degrade = true;
+    // Letter pairs that touch in print, learned as templates of their own: the classifier then
+    // reads such a blob as the two letters.
+    std::vector<std::u16string> touching_pairs;
 };
+
+// The pairs of letters that most often touch in print.
+const std::vector<std::u16string>& latinTouchingPairs();
 
 // The printed variants of a glyph's coverage, clean first: blurred, with threshold jitter and
 // with noise (the noise drawn from `seed`), each made 1 bit and cut to its ink; empty when a
@@ -37,8 +43,9 @@ struct SampleOptions {
 int printVariants();
 InkBitmap printedGlyph(const Coverage& coverage, int variant, uint32_t seed);
 
-// The deduplicated templates of every character of `repertoire` in the fonts, in a fixed order:
-// whole characters, wide characters and their pieces, and the accents of accented letters.
+// The deduplicated templates of every character of `repertoire` and every touching pair in the
+// fonts, in a fixed order: whole characters (touching pairs among them), wide characters and
+// their pieces, and the accents of accented letters.
 TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u16string& repertoire,
                              const SampleOptions& options);
 

@@ -103,3 +103,41 @@ TEST(Composing, QuotesAndTradeMarkOverABreak)
     Graph second({{{u"I", u"T"}, 0, 10, 0, 12}, {{u"N", u"M"}, 11, 24, 0, 12}});
     EXPECT_EQ(al::vek_al_compos(nullptr, second.breaks, second.first, second.parts), 0);
 }
+
+TEST(Composing, YeruAndGreekCapitalsWithTonos)
+{
+    // A soft sign and a stroke of one height: the yeru, with the soft sign's weight.
+    Graph yeru({{{u"\u044C", u"b"}, 0, 12, 10, 30}, {{u"I", u"l"}, 14, 18, 10, 30}});
+    ASSERT_EQ(al::vek_al_compos(nullptr, yeru.breaks, yeru.first, yeru.parts), 1);
+    const int y = yeru.parts[yeru.breaks[yeru.first].first_part].next_part;
+    ASSERT_GE(y, 0);
+    EXPECT_EQ(yeru.parts[y].sols.solution(0), u"\u044B");
+    EXPECT_EQ(yeru.parts[y].sols.sol_weight[0], 10);
+    EXPECT_EQ(yeru.parts[y].text[0], u'\u044B');
+    // Without the small yeru in the character set the capital is composed.
+    std::vector<uint8_t> capitalOnly(10144, 1);
+    capitalOnly[0x044B] = 0;
+    Graph again({{{u"\u044C"}, 0, 12, 10, 30}, {{u"I"}, 14, 18, 10, 30}});
+    ASSERT_EQ(al::vek_al_compos(capitalOnly.data(), again.breaks, again.first, again.parts), 1);
+    EXPECT_EQ(again.parts[again.parts[again.breaks[again.first].first_part].next_part].sols.solution(0), u"\u042B");
+    // The stroke far below the soft sign's bottom: no yeru.
+    Graph apart({{{u"\u044C"}, 0, 12, 10, 30}, {{u"I"}, 14, 18, 18, 38}});
+    EXPECT_EQ(al::vek_al_compos(nullptr, apart.breaks, apart.first, apart.parts), 0);
+
+    // An apostrophe high before a capital: the capital with tonos, every base reading in table
+    // order (alpha before omicron).
+    Graph tonos({{{u"'"}, 0, 4, 10, 18}, {{u"A", u"O"}, 6, 26, 10, 40}});
+    ASSERT_EQ(al::vek_al_compos(nullptr, tonos.breaks, tonos.first, tonos.parts), 1);
+    const int t = tonos.parts[tonos.breaks[tonos.first].first_part].next_part;
+    ASSERT_GE(t, 0);
+    const al::stt_alblob& s = tonos.parts[t].sols;
+    ASSERT_EQ(s.nb_sol, 2);
+    EXPECT_EQ(s.solution(0), u"\u0386");
+    EXPECT_EQ(s.solution(1), u"\u038C");
+    EXPECT_EQ(s.sol_weight[1], 20);
+    EXPECT_EQ(s.sol_height[0], 30);
+    EXPECT_EQ(tonos.parts[t].text[0], u'\u0386');
+    // An apostrophe as low as the capital's middle is no tonos.
+    Graph low({{{u"'"}, 0, 4, 26, 34}, {{u"A"}, 6, 26, 10, 40}});
+    EXPECT_EQ(al::vek_al_compos(nullptr, low.breaks, low.first, low.parts), 0);
+}

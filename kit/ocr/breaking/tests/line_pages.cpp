@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace lines {
@@ -168,6 +170,14 @@ void LineBuilder::ink_box(int x0, int x1, int* width, int* height, std::vector<u
             ink[size_t(y - y0) * size_t(*width) + size_t(x - x0)] = at(x, y);
 }
 
+int LineBuilder::columns() const
+{
+    size_t width = 0;
+    for (const auto& r : ink_)
+        width = std::max(width, r.size());
+    return int(width);
+}
+
 std::vector<uint8_t> LineBuilder::line_layout(int* rows, int* words) const
 {
     size_t width = 0;
@@ -182,6 +192,47 @@ std::vector<uint8_t> LineBuilder::line_layout(int* rows, int* words) const
             if (ink_[size_t(y)][x])
                 out[size_t(y) * bpr + bpr - 1 - x / 8] |= uint8_t(0x80u >> (x % 8));
     return out;
+}
+
+const std::vector<WordCase>& word_cases()
+{
+    static const std::vector<WordCase> c{
+        {u"learn", 4},   {u"govern", 5},         {u"modern", 5},
+        {u"uncle", 3},   {u"cycle", 3},          {u"climb", 1},
+        {u"fifty", 1},   {u"office", 3},         {u"savvy", 3},
+        {u"dim"},        {u"bold"},              {u"flaw"},          {u"from"},
+        {u"them", -1, 3, {0.3, 0.7}},            {u"summer", -1, 2, {0.3, 0.7}},
+        {u"tree", -1, 3, {0.3}},                 {u"the", -1, 2, {0.3}},
+    };
+    return c;
+}
+
+void set_word(LineBuilder& b, const WordCase& c)
+{
+    const std::u16string w = c.word;
+    const bool after = !b.placed().empty();
+    for (int i = 0; i < int(w.size()); ++i) {
+        b.add(w[size_t(i)], i == c.touch ? Join::Touch : i == 0 && after ? Join::Space : Join::Normal);
+        if (i == c.broken)
+            b.break_last(c.at);
+    }
+}
+
+int edit_distance(const std::u16string& a, const std::u16string& b)
+{
+    std::vector<int> d(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        int diagonal = d[0];
+        d[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int up = d[j];
+            d[j] = std::min({d[j] + 1, d[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return d[b.size()];
 }
 
 const std::vector<std::string>& fonts()
@@ -231,6 +282,21 @@ stt_nn* classifier()
         }
         static resgen::MemoryContainer m{resgen::container(
             {resgen::classifierSection(templates)}, resgen::topologySection(resgen::topologyFontSets(fonts()), fonts()))};
+        return nn_init(nullptr, m.name(), resgen::MemoryContainer::open, resgen::MemoryContainer::close,
+                       resgen::MemoryContainer::read);
+    }();
+    return nn;
+}
+
+std::string shipped_resources() { return QUNE_RESOURCES; }
+
+stt_nn* shipped_classifier()
+{
+    static stt_nn* nn = [] () -> stt_nn* {
+        std::ifstream in(shipped_resources() + "/latin.ocr", std::ios::binary);
+        if (!in)
+            return nullptr;
+        static resgen::MemoryContainer m{resgen::Bytes(std::istreambuf_iterator<char>(in), {})};
         return nn_init(nullptr, m.name(), resgen::MemoryContainer::open, resgen::MemoryContainer::close,
                        resgen::MemoryContainer::read);
     }();

@@ -39,6 +39,11 @@ public:
     int pieces(int x0, int x1) const;
     // The ink of columns [x0, x1) cut to its box: rows of width bytes, 1 = ink.
     void ink_box(int x0, int x1, int* width, int* height, std::vector<uint8_t>& ink) const;
+    // The canvas: its rows (the font's ascent and descent with a margin), the columns set so
+    // far, and whether a pixel is ink.
+    int rows() const { return height_; }
+    int columns() const;
+    bool inked(int x, int y) const { return at(x, y); }
 
 private:
     struct Face;
@@ -50,11 +55,30 @@ private:
     void put(int x, int y);
 };
 
+// A word whose letters touch or are broken.
+struct WordCase {
+    const char16_t* word;
+    int touch = -1;              // this letter is moved onto the one before it until they touch
+    int broken = -1;             // this letter is broken by blank columns
+    std::vector<double> at = {}; // where, as fractions of its width
+};
+// Touching pairs ("rn", "cl", "fi", "vv") against the letters they look like ("m", "d", "w"),
+// an "m" in three pieces and an "e" with a gap, each inside a word.
+const std::vector<WordCase>& word_cases();
+// Appends the word to the line (after a word gap when the line holds a word already).
+void set_word(LineBuilder& line, const WordCase& word);
+// The edit distance of two texts.
+int edit_distance(const std::u16string& a, const std::u16string& b);
+
 // The three fonts of the tests.
 const std::vector<std::string>& fonts();
 // Letter pairs that often touch in print, learned as templates of their own (ligature shapes).
 const std::vector<std::u16string>& touching_pairs();
 // A template classifier trained on those fonts, with the touching pairs (made once).
 stt_nn* classifier();
+// The engine's resource folder of the build tree, and its shipped OCR dictionary (read once; null
+// when it is missing).
+std::string shipped_resources();
+stt_nn* shipped_classifier();
 
 } // namespace lines

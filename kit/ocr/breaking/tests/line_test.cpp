@@ -2,6 +2,8 @@
 // points: the words it reads, and the character error rate against reading every connected
 // piece of ink as one character.
 #include "al_line.h"
+#include "al_reco.h"
+#include "al_solutions.h"
 #include "al_segocr.h"
 #include "dec_test_util.h"
 #include "line_pages.h"
@@ -70,16 +72,13 @@ std::u16string read_line(const lines::LineBuilder& b, bool withLexicon = true)
 {
     int rows = 0, words = 0;
     std::vector<uint8_t> bits = b.line_layout(&rows, &words);
-    stt_segocr settings;
-    settings.classifier = lines::classifier();
-    settings.resolution = 300;
-    settings.lexicon_set = withLexicon ? english() : nullptr;
-    settings.allowed = latin();
     std::vector<Read> out;
     stt_score score;
     VekError error(std::make_shared<VekLoggerFomrString>(0, 0, 10));
-    EXPECT_EQ(vek_al_segocr(&error, collect, &out, &settings, nullptr, nullptr, nullptr, bits.data(), rows, words, 0,
-                            32 * words, 0, &score),
+    constexpr uint16_t CUT_AND_COMBINE = 0x000C;
+    const uint16_t options[11] = {CUT_AND_COMBINE};
+    EXPECT_EQ(vek_al_line(&error, collect, &out, nullptr, lines::classifier(), withLexicon ? english() : nullptr,
+                          latin(), options, 0, 0, 0, nullptr, bits.data(), rows, words, 0, 32 * words, 0, &score),
               0) << error.logger()->get_last_line();
     std::u16string s;
     for (const Read& r : out) {
@@ -118,57 +117,12 @@ std::u16string read_pieces(const lines::LineBuilder& b)
     return s;
 }
 
-int distance(const std::u16string& a, const std::u16string& b)
-{
-    std::vector<int> d(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        d[j] = int(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        int diagonal = d[0];
-        d[0] = int(i);
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const int up = d[j];
-            d[j] = std::min({d[j] + 1, d[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return d[b.size()];
-}
-
 std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-struct Case {
-    const char16_t* word;
-    int touch = -1;              // this letter is moved onto the one before it until they touch
-    int broken = -1;             // this letter is broken by blank columns
-    std::vector<double> at = {}; // where, as fractions of its width
-};
-
-// Touching pairs ("rn", "cl", "fi", "vv") against the letters they look like ("m", "d", "w"),
-// an "m" in three pieces and an "e" with a gap, each inside a word.
-const std::vector<Case>& cases()
-{
-    static const std::vector<Case> c{
-        {u"learn", 4},   {u"govern", 5},         {u"modern", 5},
-        {u"uncle", 3},   {u"cycle", 3},          {u"climb", 1},
-        {u"fifty", 1},   {u"office", 3},         {u"savvy", 3},
-        {u"dim"},        {u"bold"},              {u"flaw"},          {u"from"},
-        {u"them", -1, 3, {0.3, 0.7}},            {u"summer", -1, 2, {0.3, 0.7}},
-        {u"tree", -1, 3, {0.3}},                 {u"the", -1, 2, {0.3}},
-    };
-    return c;
-}
-
-std::unique_ptr<lines::LineBuilder> set(const std::string& font, double points, const Case& c)
+std::unique_ptr<lines::LineBuilder> set(const std::string& font, double points, const lines::WordCase& c)
 {
     auto made = std::make_unique<lines::LineBuilder>(font, points);
-    lines::LineBuilder& b = *made;
-    const std::u16string w = c.word;
-    for (int i = 0; i < int(w.size()); ++i) {
-        b.add(w[size_t(i)], i == c.touch ? lines::Join::Touch : lines::Join::Normal);
-        if (i == c.broken)
-            b.break_last(c.at);
-    }
+    lines::set_word(*made, c);
     return made;
 }
 
@@ -178,7 +132,7 @@ TEST(LineRecognizer, SetWordsHaveTheTouchingAndBrokenLettersTheyClaim)
 {
     for (const std::string& font : lines::fonts())
         for (double points : {8.0, 10.0, 12.0})
-            for (const Case& c : cases()) {
+            for (const lines::WordCase& c : lines::word_cases()) {
                 const auto made = set(font, points, c);
                 const lines::LineBuilder& b = *made;
                 const auto& placed = b.placed();
@@ -201,15 +155,15 @@ TEST(LineRecognizer, TouchingAndBrokenLettersReadRightAndHalveTheErrors)
     int right = 0, total = 0, before = 0, after = 0, characters = 0;
     for (const std::string& font : lines::fonts())
         for (double points : {8.0, 10.0, 12.0})
-            for (const Case& c : cases()) {
+            for (const lines::WordCase& c : lines::word_cases()) {
                 const auto made = set(font, points, c);
                 const lines::LineBuilder& b = *made;
                 const std::u16string got = read_line(b), pieces = read_pieces(b);
                 ++total;
                 right += got == c.word;
                 characters += int(std::u16string(c.word).size());
-                after += distance(got, c.word);
-                before += distance(pieces, c.word);
+                after += lines::edit_distance(got, c.word);
+                before += lines::edit_distance(pieces, c.word);
                 if (got != c.word)
                     std::printf("%s %.0f pt: %s read %s (pieces alone: %s)\n", font.substr(font.rfind('/') + 1).c_str(),
                                 points, narrow(c.word).c_str(), narrow(got).c_str(), narrow(pieces).c_str());
@@ -221,3 +175,60 @@ TEST(LineRecognizer, TouchingAndBrokenLettersReadRightAndHalveTheErrors)
 }
 
 
+
+namespace {
+
+// A glyph of the first font at 12 points, cut to its ink.
+al::Bits glyph(char16_t c, double breakAt = -1)
+{
+    lines::LineBuilder b(lines::fonts()[0], 12);
+    b.add(c);
+    if (breakAt > 0)
+        b.break_last({breakAt}, 2);
+    int width = 0, height = 0;
+    std::vector<uint8_t> ink;
+    b.ink_box(0, b.columns(), &width, &height, ink);
+    al::Bits bits(height, width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink[size_t(y) * size_t(width) + size_t(x)])
+                bits.set(x, y);
+    return bits;
+}
+
+} // namespace
+
+TEST(PartRecognition, GapsClosedBeforeReadingAndLightPrintReadTwice)
+{
+    al::Recognizers rec;
+    rec.nn = lines::classifier();
+    ASSERT_NE(rec.nn, nullptr);
+    al::stt_oper plain;
+    plain.flags = 0;
+    // An n whose arch light print broke: read with its gap closed it is an n again.
+    const al::Bits broken = glyph(u'n', 0.5);
+    al::stt_oper closing = plain;
+    closing.flags = al::stt_oper::CLOSE_GAPS;
+    al::stt_alblob closed;
+    ASSERT_EQ(al::vek_al_recognit(nullptr, rec, closing, 0, broken, closed), 0);
+    ASSERT_GT(closed.nb_sol, 0);
+    EXPECT_EQ(closed.solution(0), u"n");
+    // The second reading of light print adds its readings 16 heavier: none of the first
+    // reading's gets heavier, and the list is ranked.
+    const al::Bits o = glyph(u'o');
+    al::stt_alblob once, twice;
+    ASSERT_EQ(al::vek_al_recognit_1(nullptr, rec, plain, o, once), 0);
+    al::stt_oper lightPrint = plain;
+    lightPrint.flags = al::stt_oper::LIGHT_SECOND_PASS;
+    ASSERT_EQ(al::vek_al_recognit(nullptr, rec, lightPrint, 0, o, twice), 0);
+    ASSERT_GT(once.nb_sol, 0);
+    for (int k = 0; k < once.nb_sol; ++k) {
+        const int at = al::find_reading(twice, once.solution(k));
+        if (at >= 0) {
+            EXPECT_LE(twice.sol_weight[at], once.sol_weight[k]) << k;
+        }
+    }
+    for (int k = 1; k < twice.nb_sol; ++k)
+        EXPECT_LE(twice.sol_weight[k - 1], twice.sol_weight[k]);
+    EXPECT_EQ(twice.solution(0), u"o");
+}

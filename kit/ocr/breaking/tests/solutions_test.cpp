@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-using al::stt_alblob;
+using Readings = al::stt_alblob;
 
 namespace {
 
-stt_alblob list_of(std::initializer_list<std::pair<std::u16string, int>> readings)
+Readings list_of(std::initializer_list<std::pair<std::u16string, int>> readings)
 {
-    stt_alblob l;
+    Readings l;
     for (const auto& [t, w] : readings)
         EXPECT_TRUE(al::append_reading(l, t, w, 12 * int(t.size()), 20));
     return l;
 }
 
-std::vector<std::pair<std::u16string, int>> readings(const stt_alblob& l)
+std::vector<std::pair<std::u16string, int>> readings(const Readings& l)
 {
     std::vector<std::pair<std::u16string, int>> out;
     for (int k = 0; k < l.nb_sol; ++k)
@@ -31,14 +31,14 @@ TEST(SolutionLists, MergeKeepsTheLighterOfEqualTextsRanksAndCapsAtEight)
 {
     struct Case {
         const char* what;
-        stt_alblob a, b;
+        Readings a, b;
         R expected;
     };
     const std::vector<Case> cases{
         {"equal weights: the first list's", list_of({{u"a", 40}}), list_of({{u"a", 40}}), R{{u"a", 40}}},
         {"the lighter of two equal texts", list_of({{u"a", 60}, {u"o", 10}}), list_of({{u"a", 20}}),
          R{{u"o", 10}, {u"a", 20}}},
-        {"an empty list re-ranks and drops 255", list_of({{u"x", 90}, {u"y", 30}, {u"z", 255}}), stt_alblob{},
+        {"an empty list re-ranks and drops 255", list_of({{u"x", 90}, {u"y", 30}, {u"z", 255}}), Readings{},
          R{{u"y", 30}, {u"x", 90}}},
         {"nine readings: the ninth dropped",
          list_of({{u"a", 1}, {u"b", 2}, {u"c", 3}, {u"d", 4}, {u"e", 5}}),
@@ -49,14 +49,14 @@ TEST(SolutionLists, MergeKeepsTheLighterOfEqualTextsRanksAndCapsAtEight)
          R{{std::u16string(30, u'a'), 1}, {std::u16string(30, u'b'), 2}}},
     };
     for (Case c : cases) {
-        stt_alblob out;
+        Readings out;
         al::aladdsol(c.a, c.b, out);
         EXPECT_EQ(readings(out), c.expected) << c.what;
     }
     // A first text that is empty makes a list count as empty.
-    stt_alblob blank = list_of({{u"q", 5}});
+    Readings blank = list_of({{u"q", 5}});
     blank.text[0] = 0;
-    stt_alblob other = list_of({{u"r", 9}}), out;
+    Readings other = list_of({{u"r", 9}}), out;
     al::aladdsol(blank, other, out);
     EXPECT_EQ(readings(out), (R{{u"r", 9}}));
 }
@@ -80,7 +80,7 @@ TEST(SolutionLists, LookAlikeReadings)
         {"no such reading: nothing", R{{u"o", 10}}, u"c", u"e", 2, R{{u"o", 10}}},
     };
     for (const Case& c : cases) {
-        stt_alblob l;
+        Readings l;
         for (const auto& [t, w] : c.start)
             al::append_reading(l, t, w, 10, 20);
         al::vek_al_addamb1(l, c.from, c.to, c.penalty);
@@ -90,14 +90,14 @@ TEST(SolutionLists, LookAlikeReadings)
 
 TEST(SolutionLists, SwitchAndRemove)
 {
-    stt_alblob l = list_of({{u"]", 30}, {u"l", 30}, {u"1", 40}});
+    Readings l = list_of({{u"]", 30}, {u"l", 30}, {u"1", 40}});
     al::vek_al_switch_sameweight(l, u"]", u"l");
     EXPECT_EQ(readings(l), (R{{u"l", 30}, {u"]", 30}, {u"1", 40}}));
-    stt_alblob heavier = list_of({{u"]", 30}, {u"l", 31}});
+    Readings heavier = list_of({{u"]", 30}, {u"l", 31}});
     al::vek_al_switch_sameweight(heavier, u"]", u"l");
     EXPECT_EQ(readings(heavier), (R{{u"]", 30}, {u"l", 31}}));
 
-    stt_alblob r = list_of({{u"ab", 1}, {u"\u2022", 2}, {u"cd", 3}});
+    Readings r = list_of({{u"ab", 1}, {u"\u2022", 2}, {u"cd", 3}});
     al::vek_al_remove_sol(r, u"\u2022");
     EXPECT_EQ(readings(r), (R{{u"ab", 1}, {u"cd", 3}}));
     al::vek_al_remove_sol(r, u"ab");

@@ -47,7 +47,7 @@ public:
         for (const auto& w : words)
             text += w + "\n";
         const std::string source = folder_.write("source.txt", text);
-        const std::string info = folder_.write("info.txt", "*" + std::to_string(identifier) + "*\n");
+        const std::string info = folder_.write("info.txt", std::string("*").append(std::to_string(identifier)).append("*\n"));
         const std::string out = folder_.file("words.zlex");
         ok_ = lex_build(source.c_str(), out.c_str(), info.c_str(), 0, 0, nullptr, nullptr) == 1 &&
               lex_load(out.c_str(), 0, &handle_) == 1;

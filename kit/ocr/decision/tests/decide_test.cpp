@@ -1,10 +1,12 @@
 // The word decision among made-up alternatives: the lexicon word wins over a non-word when the
 // classifier's alternatives allow it, and only then; numbers and rule words are vouched for.
 #include "dec_decide.h"
+#include "dec_special.h"
 #include "dec_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,7 +152,7 @@ TEST(WordDecision, BlobsOfAWordGetTheChosenReadingFirst)
             blobs[previous].right_in_word = b;
         previous = b;
     }
-    ASSERT_EQ(vek_dec_word_blobs(env.get(), wordList, w, blobs, DecWeights{}, DEC_FLAGS_DEFAULT), 0);
+    ASSERT_EQ(vek_dec_word_blobs(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{}, DEC_FLAGS_DEFAULT), 0);
     const sblob& second = blobs[blobs.next(wordList[w].leftmost_blob)];
     EXPECT_EQ(second.alternatives[0], u'o');
     EXPECT_EQ(second.alternatives[1], 0);
@@ -160,6 +162,147 @@ TEST(WordDecision, BlobsOfAWordGetTheChosenReadingFirst)
     EXPECT_EQ(second.weight_ocr[1], 10);
     EXPECT_EQ(second.lexicon, DEC_WORD);
     EXPECT_EQ(wordList[w].lexicon, DEC_WORD);
+}
+
+// The readings as "text/weight " in order, the stroke written #.
+std::string texts(const std::vector<DecReading>& readings)
+{
+    std::string all;
+    for (const DecReading& r : readings) {
+        for (char16_t c : r.text)
+            all += c == 1 ? '#' : char(c);
+        all += '/';
+        all += std::to_string(r.wocr);
+        all += ' ';
+    }
+    return all;
+}
+
+int weight_of(const std::vector<DecReading>& readings, const std::u16string& text)
+{
+    for (const DecReading& r : readings)
+        if (r.text == text)
+            return r.wocr;
+    return -1;
+}
+
+TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsThem)
+{
+    // No line height: both cases at the shape's weight.
+    auto r = vek_dec_shape_twins({{u"O", 8}}, 64, nullptr, 20, nullptr);
+    EXPECT_EQ(weight_of(r, u"O"), 8);
+    EXPECT_EQ(weight_of(r, u"o"), 8);
+    r = vek_dec_shape_twins({{u"s", 0}, {u"5", 16}}, 64, nullptr, 20, nullptr);
+    EXPECT_EQ(weight_of(r, u"S"), 0);
+    EXPECT_EQ(weight_of(r, u"5"), 16);
+    // A letter without a twin gains nothing.
+    r = vek_dec_shape_twins({{u"a", 0}, {u"n", 4}}, 64, nullptr, 20, nullptr);
+    EXPECT_EQ(r.size(), 2u);
+    // At the height of the line's small letters the capital pays, at a capital's height the small one.
+    DecWeights w;
+    w.small_height = 20;
+    r = vek_dec_shape_twins({{u"O", 0}}, 64, nullptr, 21, &w);
+    EXPECT_EQ(weight_of(r, u"o"), 0);
+    EXPECT_EQ(weight_of(r, u"O"), w.twin_case);
+    r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 28, &w);
+    EXPECT_EQ(weight_of(r, u"O"), 0);
+    EXPECT_EQ(weight_of(r, u"o"), w.twin_case);
+    // Between the two nothing is told; an accent's height tells nothing either.
+    r = vek_dec_shape_twins({{u"o", 0}}, 64, nullptr, 24, &w);
+    EXPECT_EQ(weight_of(r, u"O"), 0);
+    EXPECT_EQ(weight_of(r, u"o"), 0);
+    r = vek_dec_shape_twins({{u"\u00F4", 0}}, 64, nullptr, 40, &w);
+    EXPECT_EQ(weight_of(r, u"\u00D4"), 0);
+    EXPECT_EQ(weight_of(r, u"\u00F4"), 0);
+    // A twin the page's characters do not permit is not read.
+    std::vector<uint8_t> capitals(10144, 0);
+    capitals[u'O'] = 1;
+    r = vek_dec_shape_twins({{u"O", 0}}, 64, capitals.data(), 20, nullptr);
+    EXPECT_EQ(texts(r), "O/0 ");
+}
+
+TEST(ShapeReadings, CapitalIAndSmallLCloseTogetherReadAsTheStroke)
+{
+    auto r = vek_dec_shape_twins({{u"I", 0}, {u"l", 48}, {u"1", 60}}, 64, nullptr, 20, nullptr);
+    EXPECT_EQ(texts(r), "#/0 1/60 ");
+    r = vek_dec_shape_twins({{u"l", 16}, {u"I", 0}}, 64, nullptr, 20, nullptr);
+    EXPECT_EQ(texts(r), "#/0 ");
+    // Further apart than the margin: the shape tells them apart.
+    r = vek_dec_shape_twins({{u"I", 0}, {u"l", 100}}, 64, nullptr, 20, nullptr);
+    EXPECT_EQ(texts(r), "I/0 l/100 ");
+}
+
+TEST(ShapeReadings, TheLinesSmallHeightIsTheMedianOfItsPlainSmallLetters)
+{
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    const int l = lines.insert(-2);
+    lines[l] = line{};
+    EXPECT_EQ(vek_dec_line_small_height(lines, l, words, blobs), 0);
+    const char16_t letters[] = {u'a', u'O', u'e', u'n', u'o', u'l'};
+    const int heights[] = {20, 30, 22, 21, 20, 29};
+    int previousWord = -1;
+    for (int k = 0; k < 6; k += 2) {
+        const int w = words.insert(-2);
+        words[w] = word{};
+        (previousWord < 0 ? lines[l].leftmost_word() : words[previousWord].right_in_line) = w;
+        previousWord = w;
+        int previous = -1;
+        for (int j = k; j < k + 2; ++j) {
+            const int b = blobs.insert(-2);
+            blobs[b] = sblob{};
+            blobs[b].alternatives[0] = letters[j];
+            blobs[b].rect = vek_rect{int16_t(10 * j), int16_t(10 * j + 8), 100, int16_t(100 + heights[j])};
+            (previous < 0 ? words[w].leftmost_blob : blobs[previous].right_in_word) = b;
+            previous = b;
+        }
+    }
+    // a, e and n: 20, 22, 21.
+    EXPECT_EQ(vek_dec_line_small_height(lines, l, words, blobs), 21);
+}
+
+TEST(WordDecision, AWordBehindAnElisionIsALexiconWord)
+{
+    Lexicon french({"on", "ils"}, 3), english({"on"}, 1);
+    const Env fr(vek_lex_set_env(french.get())), en(vek_lex_set_env(english.get()));
+    const std::u16string stroke(1, char16_t(1));
+    int weight = 0, kind = 0, language = 0;
+    EXPECT_EQ(vek_dec_lex_find(fr.get(), u"l'on", &weight, &kind, &language), 2);
+    EXPECT_EQ(vek_dec_lex_find(fr.get(), std::u16string(u"\x01'on"), &weight, &kind, &language), 2);
+    EXPECT_EQ(vek_dec_lex_find(fr.get(), u"qu\u2019ils", &weight, &kind, &language), 3);
+    EXPECT_EQ(vek_dec_lex_find(fr.get(), u"x'on", &weight, &kind, &language), 0);
+    EXPECT_EQ(vek_dec_lex_find(fr.get(), u"l'", &weight, &kind, &language), 0);
+    EXPECT_EQ(vek_dec_lex_find(en.get(), u"l'on", &weight, &kind, &language), 0);
+    // The stroke of an elided word settles as l.
+    std::u16string word = std::u16string(u"\x01'on");
+    ASSERT_EQ(vek_dec_lexicon_Il(fr.get(), word, nullptr, -1), 0);
+    EXPECT_EQ(narrow(word), "l'on");
+    // The decision: a stroke before an apostrophe and a lexicon word reads l.
+    DecDecision d;
+    const Positions p = with(plain(u"x'on"), 0, {{u"]", 0}, {stroke, 0}});
+    ASSERT_EQ(vek_dec_word_choose(fr.get(), p, DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    EXPECT_EQ(d.paths.front().text, std::u16string(u"\x01'on"));
+    EXPECT_EQ(d.paths.front().type, DEC_WORD);
+}
+
+TEST(WordDecision, ElisionsOfFrenchCatalanAndItalian)
+{
+    EXPECT_EQ(vek_dec_is_elision(3, u"qu'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(3, u"(L'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(3, std::u16string(1, char16_t(1)) + u"'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(3, u"QUOIQU'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(3, u"on"), 0);
+    EXPECT_EQ(vek_dec_is_elision(3, u"'"), 0);
+    EXPECT_EQ(vek_dec_is_elision(1, u"l'"), 0);
+    EXPECT_EQ(vek_dec_is_elision(43, u"n'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(43, u"qu'"), 0);
+    EXPECT_EQ(vek_dec_is_elision(5, u"dell'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(5, u"Nessun'"), 1);
+    EXPECT_EQ(vek_dec_is_elision(5, u"QUATTR'"), 1);
+    EXPECT_EQ(vek_dec_elision_end(3, u"lorsqu'il"), 7u);
+    EXPECT_EQ(vek_dec_elision_end(3, u"\"d'une"), 3u);
+    EXPECT_EQ(vek_dec_elision_end(3, u"une"), 0u);
 }
 
 } // namespace

@@ -86,6 +86,12 @@ int fake_sort(const VekError*, line* l, BlobList& blobs)
 }
 void fake_hmean(int, line*, BlobList&) { ++seg->hmean_calls; }
 int fake_condition(const VekError*, stt_al*, int, int, int entry) { return entry % 2; }
+// The reading "x" is the third alternative of every shape.
+int fake_match(const VekError*, stt_al*, int, const uint16_t* text, int* index)
+{
+    *index = text[0] == 'x' && text[1] == 0 ? 2 : -1;
+    return 0;
+}
 void fake_reject(const VekError*, stt_al*, int entry)
 {
     std::lock_guard<std::mutex> hold(rejected_lock);
@@ -104,6 +110,7 @@ protected:
         st.vek_sg_line_hmean = fake_hmean;
         st.alproreject_condition = fake_condition;
         st.alproreject_do = fake_reject;
+        st.alproalt_get_match_index = fake_match;
         seg = &fake_;
         rejected.clear();
         settings_.resolution = 300;
@@ -258,7 +265,10 @@ TEST_F(LineTask, BlobsComeBackToPageCoordinates)
     EXPECT_EQ(blobs[1]->rect.x1, 90);
     EXPECT_EQ(blobs[0]->spacing[0], 70); // the first run: distance from 0
     EXPECT_EQ(blobs[0]->line, l);
-    EXPECT_EQ(blobs[0]->alternatives[0], 0); // cleared for the reject rule
+    // The reading stays the blob's solution (the word grouping reads it) and its place among
+    // the shape's alternatives is the blob's alternative index.
+    EXPECT_EQ(blobs[0]->alternatives[0], 'x');
+    EXPECT_EQ(blobs[0]->alt(), 2);
     EXPECT_EQ(rejected, std::vector<int>{1}); // odd shape entries are rejected
 }
 

@@ -1,0 +1,383 @@
+// The slant of italic text and its shears, the words' base and mean lines, the break columns of
+// a bitmap, and part merging after the shortest path.
+#include "al_graph.h"
+#include "al_line.h"
+#include "al_reco.h"
+#include "al_solutions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A line in the line layout from a picture ('#' ink), with `words` words a row.
+struct Picture {
+    int rows = 0, words = 1;
+    std::vector<uint8_t> bits;
+    explicit Picture(const std::vector<std::string>& p, int w = 1) : rows(int(p.size())), words(w)
+    {
+        bits.assign(size_t(rows) * 4 * size_t(words), 0);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < int(p[size_t(y)].size()); ++x)
+                if (p[size_t(y)][size_t(x)] == '#')
+                    bits[size_t(y) * 4 * size_t(words) + size_t(4 * words - 1 - x / 8)] |= uint8_t(0x80u >> (x % 8));
+    }
+    al::LineImage line() const { return {bits.data(), rows, words}; }
+};
+
+al::Bits forward(const std::vector<std::string>& p)
+{
+    al::Bits b(int(p.size()), int(p.empty() ? 0 : p[0].size()));
+    for (int y = 0; y < b.rows; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (p[size_t(y)][size_t(x)] == '#')
+                b.set(x, y);
+    return b;
+}
+
+std::vector<std::string> picture(const al::Bits& b)
+{
+    std::vector<std::string> out;
+    for (int y = 0; y < b.rows; ++y) {
+        std::string s;
+        for (int x = 0; x < b.width; ++x)
+            s += b.at(x, y) ? '#' : '.';
+        out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Slant, RowShiftsAndTheEstimator)
+{
+    // At 15 degrees rows 0 to 7 move 0, 0, 1, 1, 1, 1, 2, 2; at 1 degree row 20 still 0, row 21 1.
+    const std::vector<int> fifteen{0, 0, 1, 1, 1, 1, 2, 2};
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(al::slant_shift(15, t), fifteen[size_t(t)]) << t;
+    EXPECT_EQ(al::slant_shift(1, 20), 0);
+    EXPECT_EQ(al::slant_shift(1, 21), 1);
+    EXPECT_EQ(al::slant_step(45), 40);
+
+    // An upright bar, and a bar leaning one column every three rows (about 18 degrees).
+    std::vector<std::string> upright(18, "....##......"), leaning;
+    for (int y = 0; y < 18; ++y) {
+        std::string r(24, '.');
+        r.replace(size_t(10 - y / 3), 2, "##");
+        leaning.push_back(r);
+    }
+    EXPECT_EQ(al::vek_al_slant_get(nullptr, Picture(upright).line(), 0, 12), 0);
+    EXPECT_EQ(al::vek_al_slant_get(nullptr, Picture(leaning).line(), 0, 24), 15);
+    std::vector<std::string> blank(6, "........");
+    EXPECT_EQ(al::vek_al_slant_get(nullptr, Picture(blank).line(), 0, 8), -1);
+    // Leading blank rows do not count: the same bar lower down leans the same.
+    std::vector<std::string> lower(4, std::string(24, '.'));
+    lower.insert(lower.end(), leaning.begin(), leaning.end());
+    EXPECT_EQ(al::vek_al_slant_get(nullptr, Picture(lower).line(), 0, 24), 15);
+
+    // Byte rows of the same bar, ink as set bits and as clear bits.
+    std::vector<uint8_t> bytes(18 * 3, 0), inverse(18 * 3, 0xFF);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (leaning[size_t(y)][size_t(x)] == '#') {
+                bytes[size_t(y) * 3 + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
+                inverse[size_t(y) * 3 + size_t(x / 8)] &= uint8_t(~(0x80u >> (x % 8)));
+            }
+    EXPECT_EQ(al::vek_sg_slant_get(nullptr, 0, bytes.data(), 18, 3, 0, 24), 15);
+    EXPECT_EQ(al::vek_sg_slant_get(nullptr, 1, inverse.data(), 18, 3, 0, 24), 15);
+    EXPECT_EQ(al::vek_sg_slant_get(nullptr, 0, bytes.data(), 18, 3, 5, 5), -1);
+}
+
+TEST(Slant, ShearsStandTheStrokesUpright)
+{
+    // A bar leaning right by one column a row, sheared at 45 degrees: upright at column 0.
+    std::vector<std::string> lean;
+    for (int y = 0; y < 6; ++y) {
+        std::string r(10, '.');
+        r[size_t(7 - y)] = '#';
+        lean.push_back(r);
+    }
+    al::Bits out;
+    std::vector<int> shifts;
+    ASSERT_EQ(al::vek_al_slant_do(nullptr, 45, forward(lean), out, shifts), 0);
+    EXPECT_EQ(picture(out), std::vector<std::string>(6, "#"));
+    EXPECT_EQ(shifts, (std::vector<int>{-7, -6, -5, -4, -3, -2}));
+    // Angle 0 gives the bitmap itself; a negative angle the mirror image of the shifts.
+    ASSERT_EQ(al::vek_al_slant_do(nullptr, 0, forward(lean), out, shifts), 0);
+    EXPECT_EQ(picture(out), picture(forward(lean)));
+    EXPECT_TRUE(shifts.empty());
+    int width = 0;
+    al::vek_al_slant_limit(-45, forward(std::vector<std::string>(3, "#.........")), shifts, &width);
+    EXPECT_EQ(shifts, (std::vector<int>{2, 1, 0})); // an upright bar leans left by a column a row
+    EXPECT_EQ(width, 3);
+    // Without ink the width comes out as minus the width, and the joined shear refuses it.
+    al::vek_al_slant_limit(10, forward(std::vector<std::string>(3, "....")), shifts, &width);
+    EXPECT_EQ(width, -4);
+    EXPECT_EQ(al::vek_al_slant_do(nullptr, 10, forward(std::vector<std::string>(3, "....")), out, shifts), -1);
+
+    // Byte rows: the same bar, and angle 0 refused.
+    std::vector<uint8_t> bytes(6 * 2, 0);
+    for (int y = 0; y < 6; ++y)
+        bytes[size_t(y) * 2] = uint8_t(0x80u >> (7 - y));
+    std::vector<uint8_t> sheared;
+    ASSERT_EQ(al::vek_sg_slant_do(nullptr, 45, bytes.data(), 6, 10, 2, sheared, &width), 0);
+    EXPECT_EQ(width, 1);
+    ASSERT_EQ(sheared.size(), size_t(6 * 4));
+    for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(sheared[size_t(y) * 4], 0x80) << y;
+    EXPECT_EQ(al::vek_sg_slant_do(nullptr, 0, bytes.data(), 6, 10, 2, sheared, &width), -1);
+
+    // Grey rows: moved right, moved left, and emptied by a shift of the width.
+    std::vector<uint8_t> grey{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    al::vek_al_slant_redress_grey(grey.data(), 3, 4, {1, -2, 4});
+    EXPECT_EQ(grey, (std::vector<uint8_t>{0, 1, 2, 3, 7, 8, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(LineMetrics, BaseAndMeanLinesOfWords)
+{
+    // Two words of x-height letters (rows 4 to 11) and one with an ascender (from row 1).
+    std::vector<std::string> rows(16, std::string(64, '.'));
+    auto block = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                rows[size_t(y)][size_t(x)] = '#';
+    };
+    block(2, 8, 4, 12), block(10, 16, 4, 12);
+    block(22, 28, 4, 12), block(30, 36, 4, 12);
+    block(42, 44, 1, 12), block(46, 52, 4, 12);
+    const Picture p(rows, 2);
+    al::WordPool words;
+    for (auto [x0, x1, y0] : {std::tuple{2, 16, 4}, {22, 36, 4}, {42, 52, 1}}) {
+        const int w = words.alloc();
+        words[w].x0 = int16_t(x0), words[w].x1 = int16_t(x1), words[w].y0 = int16_t(y0), words[w].y1 = 12;
+    }
+    ASSERT_EQ(al::vek_al_baseline(p.line(), words), 0);
+    for (int w = words.first(); w >= 0; w = words.next(w)) {
+        EXPECT_EQ(words[w].base_line, 11) << w;
+        EXPECT_EQ(words[w].mean_line, 4) << w; // the ascender's word is given the line's x-height
+    }
+    EXPECT_EQ(al::vek_al_baseline(al::LineImage{p.bits.data(), 0, 2}, words), -1);
+    words[words.first()].x1 = words[words.first()].x0;
+    EXPECT_EQ(al::vek_al_baseline(p.line(), words), -1);
+}
+
+TEST(Breaks, BreakColumnsOfABitmap)
+{
+    const Picture p({"##..###...#", "##..###...#", "##..###...#"});
+    std::vector<int> left, right;
+    ASSERT_EQ(al::vek_al_line_break2(nullptr, p.line(), 0, 11, left, right), 4);
+    EXPECT_EQ(left, (std::vector<int>{0, 2, 7, 11}));
+    EXPECT_EQ(right, (std::vector<int>{0, 4, 10, 11}));
+    // A single piece gives no list.
+    const Picture one({"###", "###"});
+    EXPECT_EQ(al::vek_al_line_break2(nullptr, one.line(), 0, 3, left, right), 0);
+    EXPECT_TRUE(left.empty());
+    al::BreakPool breaks;
+    bool made = true;
+    ASSERT_EQ(al::vek_al_line_breaks(nullptr, one.line(), 0, 3, breaks, &made), 0);
+    EXPECT_FALSE(made);
+}
+
+TEST(Breaks, InkOfAPieceOverhangingTheNextStaysOutOfTheNextOnesCut)
+{
+    // A hook over the next letter (an f before a u): the hook's row reaches columns 7 to 9 of
+    // the second piece's box, three rows above that piece's ink.
+    const Picture p({"..########......",
+                     "..##............",
+                     "..##............",
+                     "..##............",
+                     "..##...######...",
+                     "..##...######...",
+                     "..##...######...",
+                     "..##...######...",
+                     "..##...######...",
+                     "..##...######..."});
+    al::PiecePool pieces;
+    ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), 0, 16, pieces), 0);
+    ASSERT_EQ(pieces.count(), 2);
+    const int a = pieces.first(), b = pieces.next(a);
+    al::stt_alword word;
+    word.first_piece = a, word.nb_pieces = 2;
+    word.x0 = pieces[a].x0, word.x1 = pieces[b].x1, word.y0 = 0, word.y1 = 10;
+    pieces[a].next_in_word = b, pieces[b].next_in_word = -1;
+    al::BreakPool breaks;
+    ASSERT_EQ(al::vek_al_break(nullptr, nullptr, p.line(), word, pieces, breaks), 0);
+    ASSERT_EQ(breaks.count(), 3);
+    const int b0 = breaks.first(), b1 = breaks.next(b0), b2 = breaks.next(b1);
+    al::Cut second, first;
+    ASSERT_EQ(al::vek_al_part_segm(nullptr, nullptr, p.line(), breaks, b1, b2, second), 0);
+    EXPECT_EQ(picture(second.bits), (std::vector<std::string>{"......", "......", "......", "......", "######",
+                                                              "######", "######", "######", "######", "######"}));
+    EXPECT_EQ(second.left, 7);
+    ASSERT_EQ(al::vek_al_part_segm(nullptr, nullptr, p.line(), breaks, b0, b1, first), 0);
+    EXPECT_EQ(picture(first.bits), (std::vector<std::string>{"########", "##......", "##......", "##......",
+                                                             "##......", "##......", "##......", "##......",
+                                                             "##......", "##......"}));
+}
+
+TEST(LineMetrics, FragmentsOfABrokenStrokeJoinAndSeparateLettersStayApart)
+{
+    // Three letters of 24 rows and, between them, a steep slash broken in two by a light row.
+    std::vector<std::string> rows(28, std::string(96, '.'));
+    auto block = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                rows[size_t(y)][size_t(x)] = '#';
+    };
+    block(0, 12, 2, 26), block(60, 72, 2, 26), block(76, 88, 2, 26);
+    for (int y = 20; y < 26; ++y)
+        if (y != 22)
+            block(20 + (26 - y) / 2, 23 + (26 - y) / 2, y, y + 1);
+    // A period well clear of the letter beside it stays a piece of its own.
+    block(90, 93, 23, 26);
+    const Picture p(rows, 3);
+    al::PiecePool pieces;
+    ASSERT_EQ(al::vek_al_pieces(nullptr, 0, p.line(), 0, 96, pieces), 0);
+    ASSERT_EQ(pieces.count(), 6);
+    al::WordPool words;
+    ASSERT_EQ(al::vek_al_line_words(nullptr, 300, 0, 0, 0, p.rows, pieces, words), 0);
+    EXPECT_EQ(pieces.count(), 5);
+    bool slash = false;
+    for (int q = pieces.first(); q >= 0; q = pieces.next(q))
+        slash |= pieces[q].x0 == 20 && pieces[q].y0 == 20 && pieces[q].y1 == 26;
+    EXPECT_TRUE(slash);
+}
+
+namespace {
+
+// Breaks at the columns, each with a gap of `gaps[i]`, and parts given by (start, end, readings).
+struct Chain {
+    al::BreakPool breaks;
+    al::PartPool parts;
+    std::vector<int> at;
+    Chain(const std::vector<int>& columns, const std::vector<int>& gaps)
+    {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int b = breaks.alloc();
+            breaks[b].x_left = breaks[b].x_right = int16_t(columns[i]);
+            breaks[b].gap = int16_t(gaps[i]);
+            at.push_back(b);
+        }
+    }
+    int part(int from, int to, std::initializer_list<std::pair<std::u16string, int>> readings)
+    {
+        const int p = al::fresh_part(parts, at[size_t(from)], at[size_t(to)]);
+        for (const auto& [t, w] : readings)
+            al::append_reading(parts[p].sols, t, w, 10, 20);
+        parts[p].top = 0, parts[p].bottom = 20;
+        parts[p].weight = parts[p].sols.sol_weight[0];
+        // Chains in the order the builders keep: nearest end first.
+        int* link = &breaks[at[size_t(from)]].first_part;
+        while (*link >= 0 && parts[*link].brk_end != -1 &&
+               std::find(at.begin(), at.end(), parts[*link].brk_end) - at.begin() < to)
+            link = &parts[*link].next_part;
+        parts[p].next_part = *link;
+        *link = p;
+        ++breaks[at[size_t(from)]].nb_parts;
+        return p;
+    }
+    void path(std::initializer_list<int> stops)
+    {
+        int previous = -1;
+        for (int s : stops) {
+            if (previous >= 0)
+                breaks[at[size_t(previous)]].next_on_path = at[size_t(s)];
+            previous = s;
+        }
+        breaks[at[size_t(previous)]].next_on_path = -1;
+    }
+};
+
+std::vector<std::u16string> texts(const al::stt_alblob& s)
+{
+    std::vector<std::u16string> out;
+    for (int k = 0; k < s.nb_sol; ++k)
+        out.push_back(s.solution(k));
+    return out;
+}
+
+} // namespace
+
+TEST(ShortestPath, MarksOfPunctuationRunningIntoEachOtherAreACutThroughOneStroke)
+{
+    // A slash read whole, or cut in three slivers that read as marks.
+    const auto choose = [](bool whiteGaps) {
+        Chain c({0, 10, 20, 30}, {0, 0, 0, 0});
+        if (whiteGaps)
+            for (int i : {1, 2})
+                c.breaks[c.at[size_t(i)]].x_right = int16_t(c.breaks[c.at[size_t(i)]].x_left + 3);
+        c.part(0, 3, {{u"/", 100}});
+        c.part(0, 1, {{u".", 20}});
+        c.part(1, 2, {{u".", 20}});
+        c.part(2, 3, {{u",", 20}});
+        al::Recognizers rec;
+        stt_score score;
+        EXPECT_EQ(al::vek_al_shortest_path(nullptr, rec, c.breaks, c.at[0], c.parts, score), 0);
+        return score.nb_chars;
+    };
+    EXPECT_EQ(choose(false), 1);
+    // Apart, they are marks of their own (an ellipsis).
+    EXPECT_EQ(choose(true), 3);
+}
+
+TEST(PartMerging, MarksJoinedAcrossACutPayAsOneStrokeCut)
+{
+    const al::Recognizers rec;
+    const auto joined = [&](int gap) {
+        al::stt_alblob a, b, out;
+        al::append_reading(a, u".", 0, 4, 4);
+        al::append_reading(b, u",", 0, 4, 6);
+        EXPECT_EQ(al::vek_al_typo1_char(rec, 32, a, b, out, gap, 16, 20, 16, 22, 16, 22), 0);
+        EXPECT_EQ(out.nb_sol, 1);
+        return out.nb_sol > 0 ? out.sol_weight[0] : -1;
+    };
+    EXPECT_EQ(joined(3), 0);
+    EXPECT_EQ(joined(0), al::MARKS_TOUCHING);
+}
+
+TEST(PartMerging, ShorterPartsBecomeAlternativesOfTheChosenPart)
+{
+    // A blob cut into r and n (a break without white space) and read whole as m.
+    Chain c({0, 10, 20}, {5, 0, 5});
+    const int r = c.part(0, 1, {{u"r", 20}});
+    c.part(1, 2, {{u"n", 20}});
+    const int m = c.part(0, 2, {{u"m", 30}});
+    ASSERT_EQ(c.breaks[c.at[0]].first_part, r);
+    const al::Recognizers rec;
+    // The chain chose m: the first pass gives it the readings of r and n.
+    c.path({0, 2});
+    ASSERT_EQ(al::vek_al_parts_merge1(nullptr, rec, 32, c.breaks, c.parts), 0);
+    EXPECT_EQ(c.breaks[c.at[0]].first_part, m);
+    EXPECT_EQ(texts(c.parts[m].sols), (std::vector<std::u16string>{u"m", u"rn"}));
+
+    // The chain chose r and n over a cut: the second pass bridges the cut with the whole blob,
+    // which keeps the chain's text.
+    Chain d({0, 10, 20}, {5, 0, 5});
+    const int r2 = d.part(0, 1, {{u"r", 20}});
+    const int n2 = d.part(1, 2, {{u"n", 20}});
+    const int m2 = d.part(0, 2, {{u"m", 60}});
+    d.parts[r2].text[0] = u'r', d.parts[n2].text[0] = u'n';
+    d.path({0, 1, 2});
+    ASSERT_EQ(al::vek_al_parts_merge2(nullptr, rec, 32, d.breaks, d.parts), 0);
+    EXPECT_EQ(d.breaks[d.at[0]].next_on_path, d.at[2]);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(d.parts[m2].text)), u"rn");
+    EXPECT_EQ(texts(d.parts[m2].sols), (std::vector<std::u16string>{u"rn", u"m"}));
+
+    // A word whose last break has no gap (as every word's last break): its one step is the
+    // chain's own part, nothing to bridge.
+    Chain f({0, 10, 20}, {5, 5, 0});
+    f.parts[f.part(0, 1, {{u"a", 20}})].text[0] = u'a';
+    f.parts[f.part(1, 2, {{u"b", 20}})].text[0] = u'b';
+    f.path({0, 1, 2});
+    ASSERT_EQ(al::vek_al_parts_merge2(nullptr, rec, 32, f.breaks, f.parts), 0);
+    EXPECT_EQ(f.breaks[f.at[1]].next_on_path, f.at[2]);
+
+    // A chain whose break has no part to the next break of the chain is broken.
+    Chain e({0, 10}, {5, 5});
+    e.path({0, 1});
+    EXPECT_EQ(al::vek_al_parts_merge1(nullptr, rec, 32, e.breaks, e.parts), -1);
+}

@@ -1,0 +1,336 @@
+#include "dec_special.h"
+
+#include "dec_chars.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int CHARSET_EXTENT = 10144;
+constexpr int LANGUAGE_IS = 1, LANGUAGE_IS_TOO = 6;   // languages with the word "Is"
+constexpr int LANGUAGE_IL = 3, LANGUAGE_IL_TOO = 5;   // languages with the word "Il" (3 also "Ils")
+
+bool permitted(const uint8_t* charset, char16_t c) { return !charset || (c < CHARSET_EXTENT && charset[c]); }
+
+bool separator(char16_t c) { return std::u16string_view(u" -./\\_").find(c) != std::u16string_view::npos; }
+
+// A lexicon lookup of the text: 1 found (its language in `language`), 0 not, -1 an error.
+int found(const stt_lexenv* env, const std::u16string& text, int* language = nullptr)
+{
+    if (!env || text.empty() || text.size() > size_t(LEX_MAX_WORD))
+        return 0;
+    int weight = LEX_NOT_FOUND_WEIGHT, kind = 0, lang = -1;
+    const int r = vek_dec_lex_find(env, text, &weight, &kind, &lang);
+    if (language)
+        *language = lang;
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+constexpr int LANGUAGE_FRENCH = 3, LANGUAGE_ITALIAN = 5, LANGUAGE_CATALAN = 43;
+
+// The elisions of a language, each ending in an apostrophe.
+const std::vector<std::u16string>& elisions(int language)
+{
+    static const std::vector<std::u16string> french = {
+        u"d'", u"t'", u"j'", u"s'", u"m'", u"n'", u"l'", u"D'", u"T'", u"J'", u"S'", u"M'", u"N'", u"L'",
+        u"jusqu'", u"lorsqu'", u"presqu'", u"puisqu'", u"quelqu'", u"quoiqu'", u"qu'",
+        u"Jusqu'", u"Lorsqu'", u"Presqu'", u"Puisqu'", u"Quelqu'", u"Quoiqu'", u"Qu'",
+        u"JUSQU'", u"LORSQU'", u"PRESQU'", u"PUISQU'", u"QUELQU'", u"QUOIQU'", u"QU'"};
+    static const std::vector<std::u16string> catalan = {u"l'", u"d'", u"m'", u"t'", u"s'", u"l'", u"n'",
+                                                        u"L'", u"D'", u"M'", u"T'", u"S'", u"L'", u"N'"};
+    static const std::vector<std::u16string> italian = [] {
+        std::vector<std::u16string> t = {u"c'", u"d'", u"l'", u"m'", u"n'", u"s'", u"t'", u"v'",
+                                         u"C'", u"D'", u"L'", u"M'", u"N'", u"S'", u"T'", u"V'"};
+        static const char16_t* const stems[] = {
+            u"brav", u"agl", u"all", u"altr", u"anch", u"bell", u"buon", u"cent", u"ch", u"codest",
+            u"coll", u"com", u"cos", u"dagl", u"dall", u"degl", u"dell", u"dev", u"dov", u"fors",
+            u"gl", u"gliel", u"grand", u"mezz", u"molt", u"neanch", u"negl", u"ciascun", u"nell", u"nessun",
+            u"nient", u"qualcun", u"quand", u"quant", u"quattr", u"quell", u"quest", u"sant", u"sugl", u"sull",
+            u"tant", u"terz", u"tutt", u"ultim", u"un"};
+        const auto upper = [](std::u16string w, bool all) {
+            for (size_t i = 0; i < w.size(); ++i)
+                if (i == 0 || all)
+                    w[i] = char16_t(w[i] - u'a' + u'A');
+            return w;
+        };
+        // Groups of five stems: the small forms, then the capitalized, then the capitals.
+        const size_t n = sizeof stems / sizeof *stems;
+        for (size_t g = 0; g < n; g += 5)
+            for (int form = 0; form < 3; ++form)
+                for (size_t k = g; k < std::min(n, g + 5); ++k)
+                    t.push_back((form == 0 ? std::u16string(stems[k]) : upper(stems[k], form == 2)) + u"'");
+        return t;
+    }();
+    static const std::vector<std::u16string> none;
+    return language == LANGUAGE_FRENCH ? french : language == LANGUAGE_CATALAN ? catalan
+         : language == LANGUAGE_ITALIAN ? italian : none;
+}
+
+bool apostrophe(char16_t c) { return c == u'\'' || c == u'\u2019'; }
+
+// The text from `from` begins with the elision (its stroke read as l or L, a typographic
+// apostrophe as the plain one).
+bool begins_with(const std::u16string& text, size_t from, const std::u16string& elision)
+{
+    if (text.size() - from < elision.size())
+        return false;
+    for (size_t i = 0; i < elision.size(); ++i) {
+        const char16_t c = text[from + i], e = elision[i];
+        if (c == e || (apostrophe(c) && apostrophe(e)) || (c == DEC_STROKE && (e == u'l' || e == u'L')))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// The case look-alike of a small letter of the same shape, 0 when none.
+char16_t capital_look_alike(char16_t c)
+{
+    static constexpr std::u16string_view SMALL = u"cosuvwxz", CAPITAL = u"COSUVWXZ";
+    const size_t at = SMALL.find(c);
+    return at == std::u16string_view::npos ? 0 : CAPITAL[at];
+}
+
+} // namespace
+
+int vek_dec_is_elision(int language, const std::u16string& word)
+{
+    size_t first = 0;
+    while (first < word.size() && dec_is_symbol(word[first]))
+        ++first;
+    if (first == word.size() || !apostrophe(word.back()))
+        return 0;
+    for (const std::u16string& e : elisions(language))
+        if (word.size() - first == e.size() && begins_with(word, first, e))
+            return 1;
+    return 0;
+}
+
+size_t vek_dec_elision_end(int language, const std::u16string& word)
+{
+    size_t first = 0;
+    while (first < word.size() && dec_is_symbol(word[first]))
+        ++first;
+    size_t best = 0;
+    for (const std::u16string& e : elisions(language))
+        if (first + e.size() > best && begins_with(word, first, e))
+            best = first + e.size();
+    return best;
+}
+
+int vek_dec_lex_find(const stt_lexenv* env, const std::u16string& text, int* weight, int* kind, int* language)
+{
+    if (!env || text.empty() || text.size() > size_t(LEX_MAX_WORD))
+        return 0;
+    std::vector<uint16_t> word(text.begin(), text.end());
+    word.push_back(0);
+    const int r = vek_lex_find(env, word.data(), weight, kind, language);
+    if (r != 0)
+        return r;
+    // A word behind an elision (l'on, qu'ils) is the word.
+    const size_t end = vek_dec_elision_end(vek_lex_master_language(env), text);
+    if (end == 0 || end >= text.size() || !dec_is_letter(text[end]))
+        return 0;
+    std::vector<uint16_t> rest(text.begin() + ptrdiff_t(end), text.end());
+    rest.push_back(0);
+    return vek_lex_find(env, rest.data(), weight, kind, language);
+}
+
+int vek_dec_with_Il(const std::u16string& text) { return text.find(char16_t(DEC_STROKE)) != std::u16string::npos; }
+
+int vek_dec_special_convert_Il(const stt_lexenv* env, std::u16string& text, size_t k, const uint8_t* charset)
+{
+    for (char16_t letter : {u'l', u'I'}) {
+        if (!permitted(charset, letter))
+            continue;
+        text[k] = letter;
+        const int r = found(env, text);
+        if (r < 0)
+            return -1;
+        if (r > 0)
+            return 0;
+    }
+    if (permitted(charset, u'i'))
+        text[k] = u'i';
+    return text[k] == DEC_STROKE ? -1 : 0;
+}
+
+int vek_dec_special_Il(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    // By the lexicon, piece by piece between spaces.
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::u16string piece = text.substr(start, end - start);
+        for (size_t k = 0; k < piece.size(); ++k) {
+            if (piece[k] != DEC_STROKE)
+                continue;
+            const int r = found(env, piece);
+            if (r <= 0)
+                break;
+            if (vek_dec_special_convert_Il(env, piece, k, charset) < 0)
+                return -1;
+        }
+        std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(start));
+        start = end + 1;
+    }
+    // By the neighbours, over the text without its edge symbols: a stroke in capitals is an I.
+    size_t first = 0, last = text.size();
+    while (first < last && dec_is_symbol(text[first]) && text[first] != DEC_STROKE)
+        ++first;
+    while (last > first && dec_is_symbol(text[last - 1]) && text[last - 1] != DEC_STROKE)
+        --last;
+    bool capitals = true;
+    for (size_t i = first; i < last; ++i) {
+        const char16_t c = text[i];
+        if (c != DEC_STROKE || !permitted(charset, u'I')) {
+            if (dec_is_small(c) && c != DEC_STROKE)
+                capitals = false;
+            else if (!separator(c))
+                capitals = true;
+            continue;
+        }
+        if (!capitals)
+            continue;
+        size_t j = i + 1;
+        while (j < last && (separator(text[j]) || text[j] == DEC_STROKE))
+            ++j;
+        if (j >= last || (dec_is_capital(text[j]) && text[j] != DEC_STROKE))
+            text[i] = u'I';
+        else
+            capitals = false;
+    }
+    // The rest are small l, or capital I where l is not permitted.
+    for (size_t i = first; i < last; ++i) {
+        if (text[i] != DEC_STROKE)
+            continue;
+        if (permitted(charset, u'l'))
+            text[i] = u'l';
+        else if (permitted(charset, u'I'))
+            text[i] = u'I';
+        else
+            return -1;
+    }
+    return 0;
+}
+
+int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset)
+{
+    enum { Other, Small, Capital } previous = Other;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t& c = text[i];
+        if (c == u'I' && i + 1 < text.size() && dec_is_small(text[i + 1]) && text[i + 1] != DEC_STROKE &&
+            permitted(charset, u'i') && previous != Other) {
+            const char16_t before = text[i - 1];
+            if (previous == Small || (before != u'I' && before != u'V' && before != u'X'))
+                c = u'i';
+        }
+        previous = dec_is_small(c) && c != DEC_STROKE ? Small : dec_is_capital(c) && c != DEC_STROKE ? Capital : Other;
+    }
+    return 0;
+}
+
+int vek_dec_special_O0(std::u16string& text, const uint8_t* charset)
+{
+    const auto pass = [&](auto begin, auto end) {
+        bool digit = false;
+        for (auto it = begin; it != end; ++it) {
+            char16_t& c = *it;
+            if (dec_is_digit(c)) {
+                digit = true;
+            } else if (c == u'O' && digit && permitted(charset, u'0')) {
+                c = u'0';
+            } else if (dec_is_letter(c)) {
+                digit = false;
+            }
+        }
+    };
+    pass(text.begin(), text.end());
+    pass(text.rbegin(), text.rend());
+    return 0;
+}
+
+int vek_dec_lexicon_Il(const stt_lexenv* env, std::u16string& word, const uint8_t* charset, int language)
+{
+    size_t first = 0, last = word.size();
+    while (first < last && dec_is_symbol(word[first]) && word[first] != DEC_STROKE)
+        ++first;
+    while (last > first && dec_is_symbol(word[last - 1]) && word[last - 1] != DEC_STROKE)
+        --last;
+    if (first == last)
+        return 0;
+    const std::u16string core = word.substr(first, last - first);
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    auto core_is = [&](const std::u16string& pattern, const std::u16string& letters, std::initializer_list<char16_t> needs) {
+        if (core != pattern || !std::all_of(needs.begin(), needs.end(), [&](char16_t c) { return permitted(charset, c); }))
+            return 0;
+        const int r = found(env, core);
+        if (r <= 0)
+            return r;
+        std::copy(letters.begin(), letters.end(), word.begin() + ptrdiff_t(first));
+        return 1;
+    };
+    int r = 0;
+    if (language == LANGUAGE_IS || language == LANGUAGE_IS_TOO)
+        r = core_is(stroke + u"s", u"Is", {u'I'});
+    else if (language == LANGUAGE_IL || language == LANGUAGE_IL_TOO)
+        r = core_is(stroke + stroke, u"Il", {u'I', u'l'});
+    if (r == 0 && language == LANGUAGE_IL)
+        r = core_is(stroke + stroke + u"s", u"Ils", {u'I', u'l'});
+    if (r != 0)
+        return r < 0 ? -1 : 0;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (word[k] != DEC_STROKE)
+            continue;
+        bool settled = false;
+        for (char16_t letter : {u'l', u'I'}) {
+            if (!permitted(charset, letter))
+                continue;
+            word[k] = letter;
+            int lang = -1;
+            const int f = found(env, word, &lang);
+            if (f < 0)
+                return -1;
+            if (f > 0 && (language < 0 || lang == language)) {
+                settled = true;
+                break;
+            }
+        }
+        if (settled)
+            continue;
+        if (permitted(charset, u'i'))
+            word[k] = u'i';
+        else if (word[k] == DEC_STROKE)
+            return -1;
+    }
+    return 0;
+}
+
+int vek_dec_same_shape_1(const std::u16string& a, const std::u16string& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i], y = b[i];
+        const bool same = x == y || (y == DEC_STROKE && (x == u'1' || x == u'I' || x == u'l')) ||
+                          (y == u'\'' && x == u',') || (y == u'.' && x == u'\u00B7') || (y == u'O' && x == u'0');
+        if (!same)
+            return 0;
+    }
+    return 1;
+}
+
+int vek_dec_same_shape(const uint8_t*, const std::u16string& a, const std::u16string& b)
+{
+    if (vek_dec_same_shape_1(a, b))
+        return 1;
+    std::u16string twin = b;
+    bool any = false;
+    for (char16_t& c : twin)
+        if (const char16_t t = capital_look_alike(c))
+            c = t, any = true;
+    return any && vek_dec_same_shape_1(a, twin) ? 1 : 0;
+}

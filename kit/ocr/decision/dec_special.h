@@ -1,0 +1,41 @@
+// The shapes print leaves ambiguous, settled in a chosen word's text: the vertical stroke (code
+// 1) that reads I, l, 1 or |, a capital I against a small i, a letter O against a digit 0. A
+// letter is written only where the page's characters permit it (no character set: all are).
+// Texts are zero-terminated UTF-16 and changed in place.
+#pragma once
+
+#include "dec_lexenv.h"
+
+#include <cstdint>
+#include <string>
+
+// Strokes of a word that is not a lexicon word: by the lexicon piece by piece, then by their
+// neighbours (I in capitals), the rest l. 0, or -1 when a stroke can be neither l nor I.
+int vek_dec_special_Il(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// The stroke at position k of a lexicon word: l, else I, else i, the first that keeps it a
+// lexicon word (the last written stays). 0, or -1 when the stroke stays.
+int vek_dec_special_convert_Il(const stt_lexenv* env, std::u16string& text, size_t k, const uint8_t* charset);
+// Capital I between letters of a small word becomes i.
+int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
+// A capital O next to digits becomes 0.
+int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
+// The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,
+// Ils of the languages that have them, then every stroke l, I or i, the first that keeps the word
+// in the language's lexicon. 0, or -1 on a lookup error or when no letter can be written.
+int vek_dec_lexicon_Il(const stt_lexenv* env, std::u16string& word, const uint8_t* charset, int language);
+// 1 when a and b are the same shapes (b's stroke is a's 1, I or l; b's ' a's comma; b's . a's
+// middle dot; b's O a's 0), or when a and b's case look-alike are; else 0.
+int vek_dec_same_shape(const uint8_t* charset, const std::u16string& a, const std::u16string& b);
+int vek_dec_same_shape_1(const std::u16string& a, const std::u16string& b);
+// 1 when the word, from its first character that is no symbol, is an elision of the language
+// (French, Catalan, Italian: l', qu', dell') whose stroke may read l or L; else 0.
+int vek_dec_is_elision(int language, const std::u16string& word);
+// The end of the longest elision of the language that begins the word after its leading
+// symbols, 0 when none does.
+size_t vek_dec_elision_end(int language, const std::u16string& word);
+// The lexicon lookup of a candidate word (vek_lex_find's results): a word that is not found,
+// begins with an elision of the lexicons' master language and goes on with a letter is looked up
+// behind the elision.
+int vek_dec_lex_find(const stt_lexenv* env, const std::u16string& text, int* weight, int* kind, int* language);
+// 1 when the text holds a stroke.
+int vek_dec_with_Il(const std::u16string& text);
