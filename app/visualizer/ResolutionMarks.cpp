@@ -286,9 +286,14 @@ static MarkResult markFile(const fs::path& path, unsigned dpi, Mark mark)
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes) || bytes.empty())
         return MarkResult::Unreadable; // never replace a file we could not read
+    const std::vector<uint8_t> before = bytes;
     MarkResult r = mark(bytes, dpi);
     if (r != MarkResult::Marked)
         return r;
+    // A file that already declares the resolution stays as it is, so that a reader of it need
+    // not take it for another picture.
+    if (bytes == before)
+        return MarkResult::Marked;
     return writeFileAtomically(path, bytes) ? MarkResult::Marked : MarkResult::WriteFailed;
 }
 

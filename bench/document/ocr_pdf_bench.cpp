@@ -1,10 +1,13 @@
-// One A4 page at 300 dpi from its picture to a searchable PDF through Qune15 (load, deskew,
-// recognition, page files, document output) against `tesseract PAGE out -l eng pdf` in the same
-// run, one thread each. Run on one core: taskset -c 2 document_ocr_pdf_bench (OCR_BENCH_PAGE=page.png
-// for a page of one's own)
+// One A4 page at 300 dpi from its picture to a searchable PDF, against `tesseract PAGE out -l eng
+// pdf` in the same run, one thread each: through Qune15's calls alone (load, deskew, recognition,
+// page files, document output), and through the program's whole road from the captured picture
+// (OCR picture file, set-up, orientation, second set-up, the same calls, publishing the file).
+// Run on one core: taskset -c 2 document_ocr_pdf_bench (OCR_BENCH_PAGE=page.png for a page of
+// one's own)
 #include "document_scene.h"
 
 #include "Qune15/Qune15.h"
+#include "visualizer/DocumentCapture.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -30,6 +33,7 @@ namespace {
 
 struct Page {
     fs::path folder, picture;
+    cv::Mat pixels; // the captured page as the program's road receives it
     Page()
     {
         std::string pattern = (fs::temp_directory_path() / "ocr-pdf-bench-XXXXXX").string();
@@ -43,11 +47,24 @@ struct Page {
             const camsim::DocumentScene scene = camsim::renderDocumentScene(3675, 2067);
             cv::resize(scene.page, a4, cv::Size(2480, 3508), 0, 0, cv::INTER_CUBIC);
         }
+        pixels = a4;
         picture = folder / "page.tif";
-        cv::imwrite(picture.string(), a4,
+        write();
+    }
+    // Each iteration reads a page of its own (one corner pixel apart), as a user's pages are:
+    // nothing learnt of one page's pixels serves the next.
+    void vary()
+    {
+        pixels.at<cv::Vec3b>(0, 0)[0] ^= uint8_t(1 + (varied++ % 255));
+        write();
+    }
+    void write() const
+    {
+        cv::imwrite(picture.string(), pixels,
                     {cv::IMWRITE_TIFF_RESUNIT, 2, cv::IMWRITE_TIFF_XDPI, 300, cv::IMWRITE_TIFF_YDPI, 300,
                      cv::IMWRITE_TIFF_COMPRESSION, 5});
     }
+    unsigned varied = 0;
     ~Page()
     {
         std::error_code ec;
@@ -63,7 +80,7 @@ Page& page()
 
 void BM_Qune15SearchablePdf(benchmark::State& state)
 {
-    const Page& p = page();
+    Page& p = page();
     const QUNE_LANGUAGE english = 0;
     CQUNE engine = CQUNE::Create();
     COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
@@ -78,6 +95,9 @@ void BM_Qune15SearchablePdf(benchmark::State& state)
     const std::string pageFile = (p.folder / "page.qpage").string(), pictureFile = (p.folder / "page.png").string();
     const std::string pdf = (p.folder / "ours.pdf").string();
     for (auto _ : state) {
+        state.PauseTiming();
+        p.vary();
+        state.ResumeTiming();
         try {
             CPage page = CPage::Create(engine);
             page.LoadSourceImage(p.picture.c_str(), 1, 0);
@@ -93,6 +113,35 @@ void BM_Qune15SearchablePdf(benchmark::State& state)
             state.SkipWithError(e.what());
             return;
         }
+    }
+}
+
+// The program's road for a captured page in the searchable-PDF format, the file published in an
+// output folder of its own and removed after each iteration.
+void BM_ProgramRoadSearchablePdf(benchmark::State& state)
+{
+    Page& p = page();
+    visualizer::DocumentOutputSettings s;
+    s.outputFolder = p.folder / "road";
+    s.temporaryFolder = p.folder;
+    const std::string searchablePdf = std::to_string(visualizer::kDocSearchablePdf), english = "27";
+    s.outputFormat = searchablePdf;
+    s.prefix = "Doc";
+    s.ocrLanguage = english;
+    fs::create_directories(s.outputFolder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.vary();
+        state.ResumeTiming();
+        const visualizer::DocumentWriteResult r = visualizer::saveDocumentOutput(p.pixels, s);
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            return;
+        }
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove(r.path, ec);
+        state.ResumeTiming();
     }
 }
 
@@ -130,6 +179,7 @@ void BM_TesseractPdf(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Qune15SearchablePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ProgramRoadSearchablePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TesseractPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 namespace {
@@ -148,13 +198,17 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double ours = wall_["BM_Qune15SearchablePdf"], theirs = wall_["BM_TesseractPdf"];
-        if (ours > 0 && theirs > 0)
-            std::printf("\nA4 page at 300 dpi to searchable PDF: ours %.0f ms, Tesseract %.0f ms per page; ratio %.2f "
-                        "(below 1: faster)\n",
-                        ours, theirs, ours / theirs);
-        else
-            std::printf("\nA4 page at 300 dpi to searchable PDF: no ratio (a side failed; see its error above)\n");
+        const double theirs = wall_["BM_TesseractPdf"];
+        const std::pair<const char*, const char*> ours[] = {{"BM_Qune15SearchablePdf", "Qune15's calls"},
+                                                            {"BM_ProgramRoadSearchablePdf", "the program's road"}};
+        std::printf("\nA4 page at 300 dpi to searchable PDF, Tesseract %.0f ms per page:\n", theirs);
+        for (const auto& [name, what] : ours) {
+            const double t = wall_[name];
+            if (t > 0 && theirs > 0)
+                std::printf("  %-20s %6.0f ms per page; ratio %.2f (below 1: faster)\n", what, t, t / theirs);
+            else
+                std::printf("  %-20s no ratio (a side failed; see its error above)\n", what);
+        }
     }
 
 private:

@@ -15,6 +15,8 @@
 
 namespace Qune::detail {
 
+// A loaded OCR dictionary (modules.h), shared by the engines that read the same file and then
+// only read: each recognition works on its own clone.
 // The engine: the modules and the recognition resources every recognizer of it shares. The
 // resources are loaded at their first use, once, under the engine's lock, and then only read.
 struct Engine : Object {
@@ -27,7 +29,7 @@ struct Engine : Object {
 
 private:
     std::mutex mutex_;
-    stt_ocrenv* dictionary_ = nullptr;
+    std::shared_ptr<LoadedDictionary> dictionary_;
     std::string dictionaryError_;
     stt_zelklex* zelklex_ = nullptr;
     std::map<int64_t, void*> lexicons_;

@@ -172,9 +172,23 @@ Modules::Modules(const std::string& folder) : folder_(folder)
 
 Modules::~Modules()
 {
+    recent_.reset(); // with the OCR module still open
     for (Module* m : {&ocrModule_, &preproModule_, &impModule_, &jbig2Module_})
         if (m->handle)
             dlclose(m->handle);
+}
+
+std::shared_ptr<LoadedDictionary> Modules::recentDictionary() const
+{
+    std::lock_guard lock(recentMutex_);
+    return recent_;
+}
+
+void Modules::keepDictionary(std::shared_ptr<LoadedDictionary> dictionary)
+{
+    std::shared_ptr<LoadedDictionary> former;
+    std::lock_guard lock(recentMutex_);
+    former = std::exchange(recent_, std::move(dictionary)); // released after the lock, by the last holder
 }
 
 const OcrFunctions& Modules::ocr() const

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct stt_infos;
@@ -98,6 +99,8 @@ struct Jbig2Functions {
     int32_t (*compress)(void*, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t, const uint8_t*, uintptr_t*, uint32_t*) = nullptr;
 };
 
+struct LoadedDictionary;
+
 class Modules {
 public:
     explicit Modules(const std::string& folder);
@@ -110,6 +113,12 @@ public:
     const PreproFunctions& prepro() const;
     const ImpFunctions& imp() const;
     const Jbig2Functions* jbig2() const { return jbig2Ok_ ? &jbig2_ : nullptr; } // optional
+
+    // The OCR dictionary engines loaded last, kept while the modules are loaded: each document
+    // of the program's road is read by an engine of its own, which would load it again. It is
+    // unloaded before the modules close.
+    std::shared_ptr<LoadedDictionary> recentDictionary() const;
+    void keepDictionary(std::shared_ptr<LoadedDictionary> dictionary);
 
 private:
     struct Module {
@@ -126,6 +135,8 @@ private:
     Jbig2Functions jbig2_;
     std::string ocrError_, preproError_, impError_;
     bool jbig2Ok_ = false;
+    mutable std::mutex recentMutex_;
+    std::shared_ptr<LoadedDictionary> recent_;
 };
 
 // The loaded set, loading it when nothing holds it.

@@ -5,11 +5,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <png.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Qune::detail {
@@ -123,12 +126,103 @@ uint32_t picturePageCount(const std::string& path)
     }
 }
 
+namespace {
+
+// True when every pixel's three channels agree.
+bool channelsAgree(const cv::Mat& bgr)
+{
+    for (int y = 0; y < bgr.rows; ++y) {
+        const uint8_t* p = bgr.ptr<uint8_t>(y);
+        for (int x = 0; x < bgr.cols; ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+    }
+    return true;
+}
+
+// A decoded picture as pages hold it: 8 bits, grey or BGR, and grey when its colours are all
+// grey (found at the first coloured pixel instead of after splitting the whole picture).
+cv::Mat settled(cv::Mat m, bool keepColour)
+{
+    if (m.depth() != CV_8U) {
+        cv::Mat eight;
+        m.convertTo(eight, CV_8U, m.depth() == CV_16U ? 1.0 / 257 : 1.0);
+        m = eight;
+    }
+    if (m.channels() == 4)
+        cv::cvtColor(m, m, cv::COLOR_BGRA2BGR);
+    else if (m.channels() == 2)
+        cv::extractChannel(m, m, 0);
+    if (!keepColour && m.channels() != 1)
+        cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
+    if (m.channels() == 3 && channelsAgree(m))
+        cv::extractChannel(m, m, 0);
+    return m;
+}
+
+// The one page picture that is read again soon after it was decoded or written: the picture
+// decoded for a page's orientation and loaded again for its recognition, or the page picture
+// of a page set, read back by the document output. It is handed over once, to a reader of the
+// same file as it was then (same device, inode, size and modification time), and forgotten.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modified = 0; // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool identityOf(const std::string& path, FileIdentity& out)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out = {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return true;
+}
+
+struct Remembered {
+    std::string path;
+    FileIdentity identity;
+    uint32_t index = 0;
+    bool keepColour = true;
+    PagePicture picture;
+};
+
+std::mutex rememberedMutex;
+std::optional<Remembered> remembered;
+
+void remember(const std::string& path, uint32_t index, bool keepColour, const PagePicture& picture)
+{
+    Remembered r{path, {}, index, keepColour, picture};
+    if (!identityOf(path, r.identity))
+        return;
+    std::lock_guard lock(rememberedMutex);
+    remembered = std::move(r);
+}
+
+std::optional<PagePicture> recalled(const std::string& path, uint32_t index, bool keepColour)
+{
+    FileIdentity now;
+    std::lock_guard lock(rememberedMutex);
+    if (!remembered || remembered->path != path || remembered->index != index || remembered->keepColour != keepColour ||
+        !identityOf(path, now) || !(now == remembered->identity))
+        return std::nullopt;
+    PagePicture picture = std::move(remembered->picture);
+    remembered.reset();
+    return picture;
+}
+
+} // namespace
+
 PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour)
 {
     checkFile(path);
     int64_t w = 0, h = 0;
     if (declaredSize(head(path, 1 << 16), w, h) && (w < 1 || h < 1 || w * h > kMaxPagePixels))
         fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large or has no size");
+    if (std::optional<PagePicture> known = recalled(path, index, keepColour))
+        return std::move(*known);
     PagePicture page;
     try {
         std::vector<cv::Mat> pages;
@@ -141,50 +235,68 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     } catch (const cv::Exception& e) {
         fail(QUNE_ERR_IMAGE, "The picture " + path + " cannot be decoded: " + e.what());
     }
-    cv::Mat& m = page.pixels;
-    if (m.empty())
+    if (page.pixels.empty())
         fail(QUNE_ERR_IMAGE, "The picture " + path + " (page " + std::to_string(index + 1) + ") cannot be decoded");
-    if (int64_t(m.cols) * m.rows > kMaxPagePixels)
+    if (int64_t(page.pixels.cols) * page.pixels.rows > kMaxPagePixels)
         fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large");
-    if (m.depth() != CV_8U) {
-        cv::Mat eight;
-        m.convertTo(eight, CV_8U, m.depth() == CV_16U ? 1.0 / 257 : 1.0);
-        m = eight;
-    }
-    if (m.channels() == 4)
-        cv::cvtColor(m, m, cv::COLOR_BGRA2BGR);
-    else if (m.channels() == 2)
-        cv::extractChannel(m, m, 0);
-    if (!keepColour && m.channels() != 1)
-        cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
-    // A colour picture whose three channels agree is kept grey.
-    if (m.channels() == 3) {
-        std::vector<cv::Mat> c;
-        cv::split(m, c);
-        if (cv::countNonZero(c[0] != c[1]) == 0 && cv::countNonZero(c[1] != c[2]) == 0)
-            m = c[0];
-    }
+    page.pixels = settled(page.pixels, keepColour);
     const int dpi = pictureResolution(path);
     page.dpi = dpi >= 50 && dpi <= 2400 ? dpi : kDefaultDpi;
+    remember(path, index, keepColour, page);
     return page;
 }
 
+namespace {
+
+// Rows written as they are (no filter) with zlib's fastest level: the page picture is a
+// temporary file read back once, and choosing a filter for every row of a 300-dpi page took
+// three times as long as all the rest of its writing. The C library's jumps stay inside.
+bool writePngRows(const cv::Mat& pixels, std::FILE* f)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(pixels.cols), png_uint_32(pixels.rows), 8,
+                 pixels.channels() == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    if (pixels.channels() == 3)
+        png_set_bgr(png);
+    for (int y = 0; y < pixels.rows; ++y)
+        png_write_row(png, const_cast<png_bytep>(pixels.ptr<uint8_t>(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
 void writePng(const cv::Mat& pixels, const std::string& path)
 {
-    // Encoded in memory: the file's name (a temporary one) need not end in ".png".
+    // Written under the name given: a temporary name need not end in ".png".
     bool ok = false;
-    try {
-        std::vector<uint8_t> bytes;
-        if (cv::imencode(".png", pixels, bytes, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            if (f)
-                ok = std::fclose(f) == 0 && ok;
+    if (pixels.depth() == CV_8U && (pixels.channels() == 1 || pixels.channels() == 3) && !pixels.empty()) {
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            ok = writePngRows(pixels, f);
+            ok = std::fclose(f) == 0 && ok;
         }
-    } catch (const cv::Exception&) {
     }
     if (!ok)
         fail(QUNE_ERR_FILE, "The page picture cannot be written to " + path);
+    // As a reader of the file will have it: pages never change their pixels in place, so the
+    // page's own picture serves.
+    const int dpi = pictureResolution(path);
+    remember(path, 0, true, PagePicture{settled(pixels, true), dpi >= 50 && dpi <= 2400 ? dpi : kDefaultDpi});
 }
 
 cv::Mat toGrey(const cv::Mat& pixels)

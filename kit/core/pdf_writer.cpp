@@ -111,8 +111,11 @@ void textLayer(HPDF_Page p, HPDF_Font font, const PageLayout& layout, double sca
             HPDF_Page_SetHorizontalScalling(p, 100);
             const double natural = HPDF_Page_TextWidth(p, w.text.c_str());
             const double wanted = std::max(1, w.box.width()) * scale;
+            // libharu refuses a scaling outside its range, and with it the whole page: a word
+            // on a box far wider or narrower than its text keeps the nearest scaling it takes.
             if (natural > 0)
-                HPDF_Page_SetHorizontalScalling(p, HPDF_REAL(std::clamp(100.0 * wanted / natural, 10.0, 1000.0)));
+                HPDF_Page_SetHorizontalScalling(p, HPDF_REAL(std::clamp(100.0 * wanted / natural, double(HPDF_MIN_HORIZONTALSCALING),
+                                                                        double(HPDF_MAX_HORIZONTALSCALING))));
             HPDF_Page_TextOut(p, HPDF_REAL(w.box.left * scale), HPDF_REAL(baseline), w.text.c_str());
         }
     };

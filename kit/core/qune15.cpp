@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -135,18 +137,60 @@ Engine::~Engine()
                 f.destroy_lex(zelklex_, lexicon);
         if (zelklex_)
             f.free_zelklex(zelklex_);
-        if (dictionary_)
-            f.destroy_ocr(dictionary_);
     } catch (...) {
     }
 }
 
+struct detail::LoadedDictionary {
+    const OcrFunctions* ocr = nullptr;
+    std::string file; // path and identity of the file it was read from
+    stt_ocrenv* dictionary = nullptr;
+    ~LoadedDictionary()
+    {
+        if (dictionary)
+            ocr->destroy_ocr(dictionary);
+    }
+};
+
+namespace {
+
+// The dictionary file as it is now: a file replaced since (another inode, size or modification
+// time) is another dictionary.
+std::string fileKey(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) +
+           ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::mutex loadingMutex; // one load at a time, so that engines set up together load it once
+
+std::shared_ptr<LoadedDictionary> sharedDictionary(Modules& modules, const std::string& path)
+{
+    const std::string key = fileKey(path);
+    std::lock_guard lock(loadingMutex);
+    if (auto recent = modules.recentDictionary(); recent && !key.empty() && recent->file == key)
+        return recent;
+    auto loaded = std::make_shared<LoadedDictionary>();
+    loaded->ocr = &modules.ocr();
+    loaded->file = key;
+    loaded->dictionary = loaded->ocr->load_ocr(path.c_str(), openFile, closeFile, readFile, nullptr, nullptr);
+    if (!loaded->dictionary)
+        return nullptr;
+    if (!key.empty())
+        modules.keepDictionary(loaded);
+    return loaded;
+}
+
+} // namespace
+
 stt_ocrenv* Engine::dictionary()
 {
-    const OcrFunctions& f = modules->ocr();
     std::lock_guard lock(mutex_);
     if (dictionary_)
-        return dictionary_;
+        return dictionary_->dictionary;
     if (!dictionaryError_.empty())
         fail(QUNE_ERR_RESOURCES, dictionaryError_);
     const std::string path = findResource("latin.ocr");
@@ -154,12 +198,12 @@ stt_ocrenv* Engine::dictionary()
         dictionaryError_ = "The recognition resources are missing: latin.ocr is in none of " + resourceFoldersText();
         fail(QUNE_ERR_RESOURCES, dictionaryError_);
     }
-    dictionary_ = f.load_ocr(path.c_str(), openFile, closeFile, readFile, nullptr, nullptr);
+    dictionary_ = sharedDictionary(*modules, path);
     if (!dictionary_) {
         dictionaryError_ = "The recognition resources in " + path + " cannot be loaded (missing or damaged)";
         fail(QUNE_ERR_RESOURCES, dictionaryError_);
     }
-    return dictionary_;
+    return dictionary_->dictionary;
 }
 
 void* Engine::lexicon(QUNE_LANGUAGE language, stt_zelklex** owner)

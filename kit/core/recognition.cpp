@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <numeric>
+#include <string_view>
 
 namespace Qune {
 
@@ -391,12 +392,29 @@ double uprightness(const cv::Mat& ink, int* lines)
     return score;
 }
 
-} // namespace
+// The turn of the last picture measured: the road asks for the turn of a page and then
+// recognizes a page of the same pixels, which turns the same way. Known by a hash of its pixels.
+struct MeasuredTurn {
+    uint64_t hash = 0;
+    int rows = -1, cols = -1, type = -1;
+    uint32_t angle = 0;
+};
+std::mutex measuredMutex;
+MeasuredTurn measured;
 
-uint32_t detail::detectOrientation(const cv::Mat& pixels)
+uint64_t hashOf(const cv::Mat& pixels)
 {
-    if (pixels.empty())
-        return 0;
+    uint64_t h = 0xcbf29ce484222325ull;
+    const size_t row = size_t(pixels.cols) * pixels.elemSize();
+    for (int y = 0; y < pixels.rows; ++y) {
+        const auto* p = reinterpret_cast<const char*>(pixels.ptr(y));
+        h = (h ^ std::hash<std::string_view>{}(std::string_view(p, row))) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+uint32_t measureOrientation(const cv::Mat& pixels)
+{
     const cv::Mat ink = inkOf(pixels);
     if (cv::countNonZero(ink) < 200)
         return 0;
@@ -410,6 +428,25 @@ uint32_t detail::detectOrientation(const cv::Mat& pixels)
     cv::rotate(ink, turned, cv::ROTATE_90_CLOCKWISE);
     const double s = uprightness(turned, &lines);
     return lines >= 2 && s < 0 ? 270 : 90;
+}
+
+} // namespace
+
+uint32_t detail::detectOrientation(const cv::Mat& pixels)
+{
+    if (pixels.empty())
+        return 0;
+    const uint64_t hash = hashOf(pixels);
+    {
+        std::lock_guard lock(measuredMutex);
+        if (measured.hash == hash && measured.rows == pixels.rows && measured.cols == pixels.cols &&
+            measured.type == pixels.type())
+            return measured.angle;
+    }
+    const uint32_t angle = measureOrientation(pixels);
+    std::lock_guard lock(measuredMutex);
+    measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
+    return angle;
 }
 
 } // namespace Qune

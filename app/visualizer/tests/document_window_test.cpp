@@ -283,7 +283,9 @@ QWidget* visibleMessage(QWidget& window)
 } // namespace
 
 // The recognized road from the window: Capture with the searchable-PDF format writes a PDF whose
-// text is the page's, and a multi-page scan saved as a searchable PDF shows its saving panel.
+// text is the page's, and a multi-page scan saved as a searchable PDF shows its saving panel and
+// holds the page's text on each of its pages. The camera sends 4K, as document cameras do: the
+// print of a page seen whole is legible there.
 TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
 {
     platform::testApplication();
@@ -293,11 +295,11 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
     auto& gv = GlobalVar::sharedInstance();
     ASSERT_TRUE(gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, platform::PValue("2")));
-    ASSERT_TRUE(gv.updatePlistSettings({ "App", "Visualizer", "Resolution" }, platform::PValue("1920 x 1080")));
+    ASSERT_TRUE(gv.updatePlistSettings({ "App", "Visualizer", "Resolution" }, platform::PValue("3840 x 2160")));
     capture_test::TempFolder out;
     gv.setStringOfPath_Output(out.path());
 
-    CamsimProcess camsim({ "--size=1920x1080", "--fps=10", "--no-audio", "--pattern=document", "--name", "Page Cam" });
+    CamsimProcess camsim({ "--size=3840x2160", "--fps=5", "--no-audio", "--pattern=document", "--name", "Page Cam" });
     ASSERT_TRUE(camsim.ok()) << camsim.ready;
     DeviceConfigGuard guard;
     auto config = devices::deviceLinkConfig();
@@ -309,7 +311,6 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
 
     installDeviceHooks(VisualizerHooks::shared());
     installPreviewHooks(VisualizerHooks::shared());
-    std::string skipped;
     {
         VisualizerWindow window;
         window.resize(1100, 760);
@@ -334,27 +335,16 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
         pumpFor(300, [] { return false; });
         const DocumentCaptureResult r = window.capture().lastDocumentCapture();
         widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture.png");
-        if (r.saved.empty()) {
-            // Until the recognition resources are built the user is told why, and nothing is written.
-            ASSERT_FALSE(r.errors.empty());
-            EXPECT_NE(r.errors[0].find("could not be recognized"), std::string::npos) << r.errors[0];
-            QWidget* box = nullptr;
-            ASSERT_TRUE(pumpFor(3000, [&] { return (box = visibleMessage(window)) != nullptr; })) << "the failure is shown";
-            widget_checks::saveScreenshot(box, std::string(SCREENSHOT_DIR) + "/document_ocr_failure_message.png");
-            box->close();
-            EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 0);
-            skipped = r.errors[0];
-        } else {
-            const fs::path pdf = r.saved[0];
-            EXPECT_EQ(pdf.extension(), ".pdf");
-            EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
-            const double cer = characterErrorRate(camsim::documentSceneText(), capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out);
-            std::cout << "searchable PDF from the window: character error rate " << cer * 100 << " %\n";
-            EXPECT_LE(cer, 0.02);
-        }
+        ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
+        const fs::path pdf = r.saved[0];
+        EXPECT_EQ(pdf.extension(), ".pdf");
+        EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
+        const std::string text = capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out;
+        const double cer = characterErrorRate(camsim::documentSceneText(), text);
+        std::cout << "searchable PDF from the window: character error rate " << cer * 100 << " %\n";
+        EXPECT_LE(cer, 0.02) << text;
 
         // Three pages saved as one searchable PDF through the saving panel.
-        const std::string pageFolder = gv.stringOfPath_SharedPublicDocMulti();
         clickButton(window, "Button_DocMultiPageScanMode");
         for (int page = 0; page < 3; ++page) {
             ASSERT_TRUE(pumpFor(30000, [&] { return capture->isEnabled(); }));
@@ -400,12 +390,13 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
         EXPECT_FALSE(panel->isVisible()) << "the panel goes when the save ends";
         const MultiPageSaveResult saved = window.capture().lastMultiPageSave();
         widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_multipage_done.png");
-        if (saved.ok) {
-            EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", saved.path.string() }).exitCode, 0);
-            EXPECT_NE(capture_test::runTool({ "pdfinfo", saved.path.string() }).out.find("Pages:           3\n"), std::string::npos);
-        } else {
-            EXPECT_NE(saved.error.find("could not be recognized"), std::string::npos) << saved.error;
-            EXPECT_EQ(std::distance(fs::directory_iterator(pageFolder), fs::directory_iterator()), 3) << "pages are kept";
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", saved.path.string() }).exitCode, 0);
+        EXPECT_NE(capture_test::runTool({ "pdfinfo", saved.path.string() }).out.find("Pages:           3\n"), std::string::npos);
+        for (int page = 1; page <= 3; ++page) {
+            const std::string n = std::to_string(page);
+            const std::string text = capture_test::runTool({ "pdftotext", "-q", "-f", n, "-l", n, saved.path.string(), "-" }).out;
+            EXPECT_LE(characterErrorRate(camsim::documentSceneText(), text), 0.02) << n << ": " << text;
         }
         if (auto* box = visibleMessage(window))
             box->close();
@@ -413,6 +404,4 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     }
     joinDeviceSearch();
     resetShellState();
-    if (!skipped.empty())
-        GTEST_SKIP() << "text expectation not met yet: " << skipped;
 }

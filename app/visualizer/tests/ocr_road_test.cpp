@@ -40,16 +40,19 @@ std::vector<std::string> wordsOf(const std::string& text)
     return words;
 }
 
+// The words of a text with one blank between them: line and paragraph breaks are the layout's.
+std::string folded(const std::string& text)
+{
+    std::string out;
+    for (const std::string& w : wordsOf(text))
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
 // Character error rate: edit distance over the reference's length, white space folded to one blank.
 double characterErrorRate(const std::string& reference, const std::string& text)
 {
-    auto fold = [](const std::string& s) {
-        std::string out;
-        for (const std::string& w : wordsOf(s))
-            out += (out.empty() ? "" : " ") + w;
-        return out;
-    };
-    const std::string a = fold(reference), b = fold(text);
+    const std::string a = folded(reference), b = folded(text);
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)
         row[j] = j;
@@ -262,17 +265,6 @@ struct RoadRig {
     }
 };
 
-// The recognition resources are built beside the engine; until they are, a recognized format
-// ends with the engine's reason and writes nothing.
-bool recognitionUnavailable(const DocumentWriteResult& r, const fs::path& out)
-{
-    if (r.ok)
-        return false;
-    EXPECT_NE(r.error.find("could not be recognized"), std::string::npos) << r.error;
-    EXPECT_EQ(filesIn(out), 0u) << "nothing is left after a failed recognition";
-    return true;
-}
-
 std::string python(const std::string& script, const fs::path& path)
 {
     const auto r = runTool({"/usr/bin/python3", "-c", script, path.string()});
@@ -286,8 +278,6 @@ TEST(OcrRoad, SearchablePdfOfTheCapturedScene)
 {
     RoadRig rig("2");
     const DocumentWriteResult r = saveDocumentOutput(capturedScenePage(), rig.settings);
-    if (recognitionUnavailable(r, rig.out.path()))
-        GTEST_SKIP() << "text expectation not met yet: " << r.error;
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.path.extension(), ".pdf");
     EXPECT_EQ(runTool({"qpdf", "--check", r.path.string()}).exitCode, 0);
@@ -322,8 +312,6 @@ TEST(OcrRoad, WordExcelAndTextOfTheCapturedSceneReadBack)
         SCOPED_TRACE(c.extension);
         RoadRig rig(c.format);
         const DocumentWriteResult r = saveDocumentOutput(page, rig.settings);
-        if (recognitionUnavailable(r, rig.out.path()))
-            GTEST_SKIP() << "text expectation not met yet: " << r.error;
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.path.extension(), c.extension);
         const double cer = characterErrorRate(camsim::documentSceneText(), c.read(r.path));
@@ -363,6 +351,24 @@ TEST(OcrRoad, PagesLyingOnTheirSideOrUpsideDownAreTurnedUpright)
     }
 }
 
+// The whole road of a capture lying on its side or upside down: the saved text is the page's.
+TEST(OcrRoad, CapturesOnTheirSideOrUpsideDownAreSavedUpright)
+{
+    const cv::Mat page = capturedScenePage();
+    for (const auto& [turn, code] : {std::pair{90, cv::ROTATE_90_CLOCKWISE}, std::pair{180, cv::ROTATE_180}}) {
+        SCOPED_TRACE(turn);
+        cv::Mat lying;
+        cv::rotate(page, lying, code);
+        RoadRig rig("4");
+        const DocumentWriteResult r = saveDocumentOutput(lying, rig.settings);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string text = readAll(r.path);
+        const double cer = characterErrorRate(camsim::documentSceneText(), text);
+        std::cout << "capture turned by " << turn << ": character error rate " << cer * 100 << " %\n";
+        EXPECT_LE(cer, 0.02) << text;
+    }
+}
+
 TEST(OcrRoad, ThreePageScanInFourThreadsIsTheOneThreadDocument)
 {
     TempFolder pages, temp, outFour, outOne;
@@ -391,18 +397,14 @@ TEST(OcrRoad, ThreePageScanInFourThreadsIsTheOneThreadDocument)
     const MultiPageSaveResult four = saveMultiPageScan(files, s, std::chrono::system_clock::now(), &hooks);
     EXPECT_EQ(totals, (std::array<int, 5>{0, 1, 1, 1, 0}));
     EXPECT_EQ(filesIn(temp.path()), 0u);
-    if (!four.ok) {
-        EXPECT_NE(four.error.find("could not be recognized"), std::string::npos) << four.error;
-        EXPECT_EQ(filesIn(outFour.path()), 0u);
-        EXPECT_EQ(filesIn(pages.path()), 3u) << "the pages are kept";
-        GTEST_SKIP() << "text expectation not met yet: " << four.error;
-    }
+    ASSERT_TRUE(four.ok) << four.error;
     EXPECT_EQ(progress, (std::array<int, 5>{0, 1, 1, 1, 0}));
     EXPECT_EQ(runTool({"qpdf", "--check", four.path.string()}).exitCode, 0);
     EXPECT_NE(runTool({"pdfinfo", four.path.string()}).out.find("Pages:           3\n"), std::string::npos);
     for (int i = 0; i < 3; ++i) {
         const std::string text = runTool({"pdftotext", "-q", "-f", std::to_string(i + 1), "-l", std::to_string(i + 1), four.path.string(), "-"}).out;
-        EXPECT_NE(text.find("Sheet number " + std::to_string(i + 1)), std::string::npos) << text;
+        // Large print stands in zones of its own words; their order is the page's.
+        EXPECT_NE(folded(text).find("Sheet number " + std::to_string(i + 1)), std::string::npos) << text;
     }
 
     // The same pages one after another on one thread.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -141,4 +143,17 @@ TEST(ResolutionMarks, EveryFormatReadsBackAt300DotsPerInchWithIdentify)
         ++phys;
     EXPECT_EQ(phys, 1u) << check.out;
     EXPECT_NE(check.out.find("2835x2835 pixels/meter (72 dpi)"), std::string::npos) << check.out;
+
+    // A file that already says so is left as it is: the same file, not a copy put in its place.
+    for (const Case c : {Case{".jpg", funcChangeJpeg}, Case{".png", funcChangePNG}}) {
+        fs::path p = fs::path(dir.path()) / (std::string("pic") + c.ext);
+        ASSERT_EQ(c.mark(p, 300), MarkResult::Marked) << c.ext;
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(p.c_str(), &before), 0);
+        ASSERT_EQ(c.mark(p, 300), MarkResult::Marked) << c.ext;
+        ASSERT_EQ(::stat(p.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.ext;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.ext;
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.ext;
+    }
 }

@@ -196,6 +196,30 @@ TEST(DocumentOutput, AnyUnicodeTextSurvivesInAnEmbeddedSubset)
     EXPECT_LT(fs::file_size(path), 400000u); // a subset, not the whole font
 }
 
+// A short reading over a long box (a rule read as a dash) or a long reading in a sliver: the
+// words are still laid over their boxes and the PDF is written.
+TEST(DocumentOutput, WordsFarWiderOrNarrowerThanTheirBoxesStillMakeThePdf)
+{
+    struct Case {
+        const char* name;
+        size_t line;
+        int width; // of the line's first word's box, pixels at 150 dpi
+    };
+    const Case cases[] = {{"a dash over a rule across the page", 0, 1100}, {"a word in a sliver", 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        RenderedPage page = renderPage({"- rule", "Overlong"});
+        page.lines[c.line].words[0].box.width = c.width;
+        cv::imwrite(f.folder / "page0.png", page.pixels);
+        writeFile(f.folder / "page0.qpage", pageFileOf(page.lines, page.pixels.cols, page.pixels.rows, kDpi));
+        f.set.Add((f.folder / "page0.qpage").c_str(), (f.folder / "page0.png").c_str());
+        const std::string path = f.save(pdf(), "stretched.pdf");
+        EXPECT_EQ(runTool({"qpdf", "--check", path}).exitCode, 0);
+        EXPECT_EQ(wordsOf(pdftotext(path)), wordsOf(page.text()));
+    }
+}
+
 TEST(DocumentOutput, TextDocumentInReadingOrderWithFormFeeds)
 {
     Fixture f;

@@ -10,9 +10,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 using namespace Qune;
+namespace fs = std::filesystem;
 using namespace qune_test;
 
 namespace {
@@ -202,6 +204,50 @@ TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
     EXPECT_THROW(p.LoadSourceImage(tiff.c_str(), 1, 7), CQUNEException);
 }
 
+// The page picture a page set keeps: a PNG that pngcheck passes and that reads back pixel for
+// pixel, colour or grey, whatever its name; a file that cannot be made is an error.
+TEST(Framework, PagePicturesComeBackPixelForPixel)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    cv::Mat colour(333, 257, CV_8UC3);
+    cv::randu(colour, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    struct Case {
+        const char* name;
+        cv::Mat pixels;
+        int mode; // LoadSourceImage's colour flag
+    };
+    const Case cases[] = {{"colour.png", colour, 1}, {"grey", grey, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = savedPicture(folder, c.pixels, std::string("source-") + c.name + ".png");
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(source.c_str(), c.mode, 0);
+        const std::string kept = folder / c.name;
+        page.SaveSourceImage(kept.c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptions());
+        EXPECT_EQ(runTool({"pngcheck", "-q", kept}).exitCode, 0);
+        const cv::Mat back = cv::imread(kept, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(back.type(), c.pixels.type());
+        EXPECT_EQ(cv::norm(back, c.pixels, cv::NORM_INF), 0.0);
+        EXPECT_THROW(page.SaveSourceImage((folder / "none/page.png").c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptions()),
+                     CQUNEException);
+
+        // A picture written anew under a name read before is read anew, however soon.
+        page.SaveSourceImage(kept.c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptions());
+        cv::Mat other = c.pixels.clone();
+        other.row(0).setTo(cv::Scalar::all(7));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(cv::imencode(".png", other, bytes));
+        writeFile(kept, std::string(bytes.begin(), bytes.end()));
+        CPage again = CPage::Create(engine);
+        again.LoadSourceImage(kept.c_str(), c.mode, 0);
+        again.SaveSourceImage((folder / "again.png").c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptions());
+        EXPECT_EQ(cv::norm(cv::imread(folder / "again.png", cv::IMREAD_UNCHANGED), other, cv::NORM_INF), 0.0);
+    }
+}
+
 TEST(Framework, LayoutAnalysisFindsTheTurnThatSetsThePageUpright)
 {
     TempFolder folder;
@@ -288,6 +334,46 @@ TEST(Framework, PerspectiveFindsThePhotographedPageAndStraightensIt)
     again.Correct({{0, 0}, {int(w), 0}, {int(w), int(h)}, {0, int(h)}});
     EXPECT_EQ(p.GetWidth(), w);
     EXPECT_THROW(again.Correct({{0, 0}, {int(w) * 5, 0}, {int(w), int(h)}, {0, int(h)}}), CQUNEException);
+}
+
+// Engines that read one dictionary file load it once and share it; a file put in its place is
+// read anew, so a damaged one fails the engines made after it while the earlier ones go on.
+TEST(Framework, EnginesShareADictionaryUntilItsFileIsReplaced)
+{
+    TempFolder folder;
+    fs::copy(QUNE_RESOURCES, folder.path(), fs::copy_options::recursive);
+    const std::string dictionary = folder / "latin.ocr";
+    const std::string good = readFile(dictionary);
+    const std::string picture = savedPicture(folder, renderPage(kPage).pixels, "page.png");
+    const QUNE_LANGUAGE english = 0;
+    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    auto recognized = [&](const CQUNE& engine) {
+        CPageRecognition recognition = CPageRecognition::Create(engine);
+        recognition.SetContext(context);
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(picture.c_str(), 1, 0);
+        recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+        return page.GetText();
+    };
+    CQUNESetup::SetResourceFolder(folder.path().c_str());
+    CQUNE first = CQUNE::Create(), second = CQUNE::Create();
+    const std::string text = recognized(first);
+    EXPECT_NE(text.find("document"), std::string::npos) << text;
+    EXPECT_EQ(recognized(second), text);
+
+    writeFile(dictionary, good.substr(0, good.size() / 2));
+    CQUNE damaged = CQUNE::Create();
+    try {
+        recognized(damaged);
+        ADD_FAILURE() << "a cut dictionary was read";
+    } catch (const CQUNEException& e) {
+        EXPECT_EQ(e.GetErrorCode(), QUNE_ERR_RESOURCES) << e.what();
+    }
+    EXPECT_EQ(recognized(first), text) << "an engine keeps the dictionary it loaded";
+
+    writeFile(dictionary, good);
+    EXPECT_EQ(recognized(CQUNE::Create()), text);
+    CQUNESetup::SetResourceFolder("");
 }
 
 TEST(Framework, RecognitionWithoutResourcesFailsClearly)

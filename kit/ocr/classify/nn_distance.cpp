@@ -2,11 +2,24 @@
 
 #include <bit>
 
-// The baseline has no popcount instruction; without it each count is a call into libgcc, and these
-// distances are most of a page's classification time.
-#define NN_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+namespace {
 
-NN_POPCOUNT_CLONES int nnbmpdis(const uint32_t* a, const uint32_t* b, int n, int, int rowShift, int columnShift, int bound, int* distance)
+// The distances count bits row after row, the classifier's innermost loop. Where the processor
+// has the popcnt instruction the loops are built a second time for it: without it every row's
+// count is a call into the compiler's run time.
+#if defined(__x86_64__)
+#define NN_COUNTING_TARGET __attribute__((target("popcnt")))
+const bool kPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#else
+#define NN_COUNTING_TARGET
+constexpr bool kPopcnt = false;
+#endif
+
+__attribute__((always_inline)) inline int shifted_distance(const uint32_t* a, const uint32_t* b, int n, int rowShift,
+                                                           int columnShift, int bound)
 {
     const uint32_t* a0 = a + (rowShift > 0 ? 1 : 0);
     const uint32_t* b0 = b + (rowShift < 0 ? 1 : 0);
@@ -21,11 +34,10 @@ NN_POPCOUNT_CLONES int nnbmpdis(const uint32_t* a, const uint32_t* b, int n, int
         if (sum >= bound)
             break;
     }
-    *distance = sum;
-    return 0;
+    return sum;
 }
 
-NN_POPCOUNT_CLONES int nnbmpdi23(const uint32_t* a, const uint32_t* b, int n, int, int bound, int* distance)
+__attribute__((always_inline)) inline int crosswise_distance(const uint32_t* a, const uint32_t* b, int n, int bound)
 {
     const uint32_t *a2 = a + 2 * n, *a3 = a + 3 * n, *b2 = b + 2 * n, *b3 = b + 3 * n;
     int sum = 0;
@@ -37,6 +49,31 @@ NN_POPCOUNT_CLONES int nnbmpdi23(const uint32_t* a, const uint32_t* b, int n, in
         if (sum > bound)
             break;
     }
-    *distance = sum;
+    return sum;
+}
+
+NN_COUNTING_TARGET int shifted_distance_popcnt(const uint32_t* a, const uint32_t* b, int n, int rowShift, int columnShift,
+                                               int bound)
+{
+    return shifted_distance(a, b, n, rowShift, columnShift, bound);
+}
+
+NN_COUNTING_TARGET int crosswise_distance_popcnt(const uint32_t* a, const uint32_t* b, int n, int bound)
+{
+    return crosswise_distance(a, b, n, bound);
+}
+
+} // namespace
+
+int nnbmpdis(const uint32_t* a, const uint32_t* b, int n, int, int rowShift, int columnShift, int bound, int* distance)
+{
+    *distance = kPopcnt ? shifted_distance_popcnt(a, b, n, rowShift, columnShift, bound)
+                        : shifted_distance(a, b, n, rowShift, columnShift, bound);
+    return 0;
+}
+
+int nnbmpdi23(const uint32_t* a, const uint32_t* b, int n, int, int bound, int* distance)
+{
+    *distance = kPopcnt ? crosswise_distance_popcnt(a, b, n, bound) : crosswise_distance(a, b, n, bound);
     return 0;
 }

@@ -160,9 +160,16 @@ int nnrecog2(const Search& s, int* bestDistance, int* bestProto)
             errorpath(s.error, OWNER, vek::SEV_ERROR, CODE_NO_RECORD);
             return -1;
         }
+    // A distance is never negative, so a candidate whose penalty alone reaches the bound of a
+    // pass can change nothing in it: its total stays at or above the limit, the best and the
+    // edge. Its distance is not counted then; the penalty stands for its total.
     int limit = LIMIT_START, best = LIMIT_START, bestIndex = -1, winning = 0;
     for (int i = 0; i < n; ++i) {
         const int penalty = s.factor * s.pre(i);
+        if (penalty >= limit) {
+            store->cand_dist[size_t(i)] = penalty;
+            continue;
+        }
         const int total = penalty + s.distance(protos[size_t(i)], 0, limit - penalty);
         store->cand_dist[size_t(i)] = total;
         if (total < best)
@@ -173,6 +180,8 @@ int nnrecog2(const Search& s, int* bestDistance, int* bestProto)
         for (int j = 1; j <= 8; ++j)
             for (int i = 0; i < n; ++i) {
                 const int penalty = s.factor * s.pre(i) + 1;
+                if (penalty >= best)
+                    continue;
                 const int total = penalty + s.distance(protos[size_t(i)], j, best - penalty);
                 if (total < best)
                     best = total, bestIndex = s.proto(i), winning = j;
@@ -182,6 +191,8 @@ int nnrecog2(const Search& s, int* bestDistance, int* bestProto)
         edge = std::min(limit, best + LIMIT_MARGIN);
         for (int i = 0; i < n; ++i) {
             const int penalty = s.factor * s.pre(i) + 1;
+            if (penalty >= edge)
+                continue; // its total stays at or above the edge either way
             const int total = penalty + s.distance(protos[size_t(i)], winning, edge - penalty);
             store->cand_dist[size_t(i)] = std::min(store->cand_dist[size_t(i)], total);
         }
@@ -210,6 +221,8 @@ int direct_scores(const Search& s, int* bestProto)
             return -1;
         }
         const int penalty = s.factor * s.pre(i);
+        if (penalty >= limit)
+            continue; // its total could only reach the limit
         const int total = penalty + s.distance(p, 0, limit - penalty);
         if (total >= limit)
             continue;

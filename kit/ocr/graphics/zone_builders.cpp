@@ -131,6 +131,21 @@ void zone_from_block(stt_zone& z, const stt_block& b)
     z.attr = b.attr;
 }
 
+// A skewed shape keeps the corners it was measured with; rule blocks made from a free rule and
+// reverse-video blocks carry none, and their shape is their rectangle (P1 top left, P2 top right,
+// P3 bottom left, P4 bottom right).
+void shape_corners(const stt_block& b, vek_point out[4])
+{
+    const bool measured = std::any_of(std::begin(b.corners), std::end(b.corners),
+                                      [](const vek_point& p) { return p.x != 0 || p.y != 0; });
+    if (measured) {
+        std::copy(std::begin(b.corners), std::end(b.corners), out);
+        return;
+    }
+    out[0] = vek_point{b.x0, b.y0}, out[1] = vek_point{b.x1, b.y0};
+    out[2] = vek_point{b.x0, b.y1}, out[3] = vek_point{b.x1, b.y1};
+}
+
 } // namespace
 
 int vek_gr_sides_t(VekError* e, const stt_param* param, int source, const stt_image* G, ZoneList& zones,
@@ -460,7 +475,7 @@ int vek_gr_gshapes_sides(VekError* e, const stt_param* param, int inverted, int 
         stt_zone& zone = zones[z];
         const stt_block& k = blocks[b];
         zone_from_block(zone, k);
-        std::copy(std::begin(k.corners), std::end(k.corners), std::begin(zone.corners));
+        shape_corners(k, zone.corners);
         zone.inverted = int16_t(inverted);
         zone.orientation = int16_t(orientation);
         zone.source = ZONE_BY_SHAPES;

@@ -107,9 +107,10 @@ int dispatch(const VekError* e, stt_param* param, stt_segocr* settings, boost::m
         return 0;
     }
     vek_sg_mirror_bitmap(m.bits.data(), m.R, m.bpl());
-    const auto segocr = vek_stages().vek_al_segocr ? vek_stages().vek_al_segocr : vek_al_segocr_components;
-    return segocr(e, alcallback, &blobs, settings, writer, reader, grey, m.bits.data(), m.R, m.W, left, width,
-                  level_of(m.scale), score);
+    if (const auto segocr = vek_stages().vek_al_segocr)
+        return segocr(e, alcallback, &blobs, settings, writer, reader, grey, m.bits.data(), m.R, m.W, left, width,
+                      level_of(m.scale), score);
+    return vek_sg_components_blobs(e, settings, m.bits.data(), m.R, m.W, left, width, blobs, score, writer, reader);
 }
 
 // Step 10: the grey mask of a block that carries an underline.

@@ -17,6 +17,7 @@ constexpr int HALF = 2;
 // The line reader's noise test: a piece of at most `noise_limit(H)` ink pixels is a speck.
 constexpr int NOISE_MIN_LIMIT = 4, NOISE_MAX_LIMIT = 8, NOISE_HEIGHT_MARGIN = 8;
 constexpr int READINGS = 4; // readings asked of the isolated-character classifier
+constexpr int SMALL_PIECE_ROWS = 24; // pieces lower than this are read again larger when misplaced
 
 struct Piece {
     int x0, x1, y0, y1, pixels;
@@ -148,25 +149,27 @@ void drop_noise(std::vector<Piece>& pieces, int H)
 struct Readings {
     int count = 0;
     uint16_t codes[READINGS] = {};
-    uint8_t weights[READINGS] = {};
+    uint8_t weights[READINGS] = {}; // the classifier's distances, smaller is nearer
 };
 
 // The piece's box as the isolated-character classifier takes a bitmap: rows of whole bytes,
 // most significant bit leftmost, each row's bytes in reverse order; its readings, best first.
-Readings classify(const VekError* e, stt_segocr* settings, const uint8_t* bitmap, int words, const Piece& p)
+Readings classify(const VekError* e, stt_segocr* settings, const uint8_t* bitmap, int words, const Piece& p,
+                  int zoom = 1)
 {
     Readings out;
     const auto read = vek_stages().aloneocr;
     if (!read || !settings || !settings->classifier)
         return out;
-    const int width = (p.x1 - p.x0 + 7) / 8 * 8, rows = p.y1 - p.y0, bpr = width / 8;
+    const int columns = (p.x1 - p.x0) * zoom, rows = (p.y1 - p.y0) * zoom;
+    const int width = (columns + 7) / 8 * 8, bpr = width / 8;
     std::vector<uint8_t> bits(size_t(bpr) * size_t(rows), 0);
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* row = bitmap + size_t(p.y0 + y) * 4 * size_t(words);
+        const uint8_t* row = bitmap + size_t(p.y0 + y / zoom) * 4 * size_t(words);
         uint8_t* out = bits.data() + size_t(y) * size_t(bpr);
-        for (int x = p.x0; x < p.x1; ++x)
-            if (ink(row, words, x))
-                out[(x - p.x0) / 8] |= uint8_t(0x80 >> ((x - p.x0) % 8));
+        for (int x = 0; x < columns; ++x)
+            if (ink(row, words, p.x0 + x / zoom))
+                out[x / 8] |= uint8_t(0x80 >> (x % 8));
         std::reverse(out, out + bpr);
     }
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0, count = 0;
@@ -306,8 +309,11 @@ constexpr std::u16string_view TALL = u"ABCDEFGHIKLMNOPRSTUVWXYZbdhkl0123456789";
 constexpr std::u16string_view DESCENDING = u"gjpqy";
 constexpr std::u16string_view SMALL_OF_PAIRS = u"cosuvwxz";
 constexpr std::u16string_view CAPITAL_OF_PAIRS = u"COSUVWXZ";
-constexpr std::u16string_view RAISED = u"°'’\"“”`^";
-constexpr std::u16string_view LOW = u",.„_";
+constexpr std::u16string_view RAISED = u"°'’\"“”`^*";
+constexpr std::u16string_view LOW = u",.„";
+constexpr std::u16string_view FLAT = u"-_~=–—";
+constexpr std::u16string_view BRACKETS = u"(){}[]";
+constexpr std::u16string_view GUILLEMETS = u"«»‹›";
 
 // The base line is a straight line, y = base + slope x, since a turned page turns its lines.
 struct LineMetrics {
@@ -375,6 +381,48 @@ LineMetrics line_metrics(const std::vector<Piece>& pieces, const std::vector<Rea
 char16_t small_of(char16_t c) { return char16_t(c - u'A' + u'a'); }
 char16_t capital_of(char16_t c) { return char16_t(c - u'a' + u'A'); }
 
+// Whether a character of this reading may stand where the piece stands in its line.
+bool fits_place(char16_t c, const Piece& p, const LineMetrics& m)
+{
+    if (!m.known)
+        return true;
+    const double h = p.y1 - p.y0, middle = (m.x_height + m.capital) / 2, baseline = m.baseline((p.x0 + p.x1) / 2.0);
+    const bool on_base = p.y1 >= baseline - 0.25 * m.x_height;
+    const bool raised = p.y1 < baseline - 0.45 * m.x_height;
+    const double w = p.x1 - p.x0;
+    if (in(c, RAISED))
+        return raised;
+    if (in(c, LOW)) {
+        if (raised || p.y0 <= baseline - 0.6 * m.x_height)
+            return false;
+        // A comma hangs below the base line and is taller than wide; a period sits on it.
+        const bool hangs = h > 1.3 * w || p.y1 > baseline + 0.15 * m.x_height;
+        return c == u',' ? hangs : c == u'.' ? !hangs : true;
+    }
+    // Dashes and rules lie flat, far lower than the small letters.
+    if (in(c, FLAT))
+        return h <= 0.5 * m.x_height && w > 1.4 * h && (c != u'_' || !raised);
+    // Brackets reach from the capitals to below the base line; guillemets are smaller than the
+    // small letters.
+    if (in(c, BRACKETS))
+        return h >= middle && p.y1 > baseline + 0.15 * m.x_height;
+    if (in(c, GUILLEMETS))
+        return h < 0.8 * m.x_height;
+    if (in(c, SMALL_OF_PAIRS) || in(c, X_LETTERS))
+        return on_base && h < middle;
+    if (in(c, CAPITAL_OF_PAIRS) || in(c, TALL))
+        return on_base && h >= middle;
+    return true;
+}
+
+bool any_fits(const Readings& r, const Piece& p, const LineMetrics& m)
+{
+    for (int k = 0; k < r.count; ++k)
+        if (fits_place(r.codes[k], p, m))
+            return true;
+    return false;
+}
+
 // The first reading that stands where such a character stands, else the best reading put
 // right by its place: the case of a letter by its height, a raised mark on the base line made
 // the letter o, a comma up at the capitals made an apostrophe and the other way round.
@@ -386,19 +434,8 @@ char16_t placed(const Readings& r, const Piece& p, const LineMetrics& m)
     const double h = p.y1 - p.y0, middle = (m.x_height + m.capital) / 2, baseline = m.baseline((p.x0 + p.x1) / 2.0);
     const bool on_base = p.y1 >= baseline - 0.25 * m.x_height;
     const bool raised = p.y1 < baseline - 0.45 * m.x_height;
-    auto fits = [&](char16_t c) {
-        if (in(c, RAISED))
-            return raised;
-        if (in(c, LOW))
-            return !raised && p.y0 > baseline - 0.6 * m.x_height;
-        if (in(c, SMALL_OF_PAIRS))
-            return on_base && h < middle;
-        if (in(c, CAPITAL_OF_PAIRS))
-            return on_base && h >= middle;
-        return true;
-    };
     for (int k = 0; k < r.count; ++k)
-        if (fits(r.codes[k]))
+        if (fits_place(r.codes[k], p, m))
             return r.codes[k];
     if (in(best, SMALL_OF_PAIRS) || in(best, CAPITAL_OF_PAIRS)) {
         const bool capital = h >= middle;
@@ -416,14 +453,41 @@ char16_t placed(const Readings& r, const Piece& p, const LineMetrics& m)
 bool letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x17F); }
 bool small_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF); }
 
-} // namespace
+// One character of the line as the reader reports it: its box, the blank before it, and its
+// readings, the one placed in the line first.
+struct LineChar {
+    Piece piece;
+    int gap = 0;
+    int count = 0;
+    char16_t codes[READINGS] = {};
+    uint8_t weights[READINGS] = {};
+};
 
-int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void* context, stt_segocr* settings,
-                             boost::mutex* writer, boost::shared_mutex* reader, const uint8_t*, uint8_t* bitmap,
-                             int rows, int words, int left, int width, int, stt_score* score)
+// The other readings of the classifier that stand where this character stands, after `chosen`;
+// each keeps its own weight, the chosen one the best weight when it was put right by its place.
+void keep_readings(const Readings& r, const Piece& p, const LineMetrics& m, char16_t chosen, LineChar& out)
 {
-    if (!callback || !bitmap || rows < 0 || words <= 0)
-        return -1;
+    out.count = 0;
+    if (!chosen)
+        return;
+    uint8_t best = r.count ? r.weights[0] : 0;
+    for (int k = 0; k < r.count; ++k)
+        if (r.codes[k] == chosen)
+            best = r.weights[k];
+    out.codes[out.count] = chosen, out.weights[out.count++] = best;
+    for (int k = 0; k < r.count && out.count < READINGS; ++k) {
+        const char16_t c = r.codes[k];
+        if (!c || c == chosen || std::find(out.codes, out.codes + out.count, c) != out.codes + out.count)
+            continue;
+        if (!fits_place(c, p, m))
+            continue;
+        out.codes[out.count] = c, out.weights[out.count++] = std::max(best, r.weights[k]);
+    }
+}
+
+std::vector<LineChar> read_line(const VekError* e, stt_segocr* settings, boost::mutex* writer, boost::shared_mutex* reader,
+                                uint8_t* bitmap, int rows, int words, int left, int width)
+{
     const int x0 = std::clamp(left, 0, 32 * words), x1 = std::clamp(left + width, x0, 32 * words);
     std::vector<Piece> pieces = label(bitmap, rows, words, x0, x1);
     drop_noise(pieces, rows);
@@ -451,6 +515,17 @@ int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void
         });
     }
     const LineMetrics metrics = line_metrics(pieces, readings);
+    // Small print reads less surely: a small piece none of whose readings can stand where it
+    // stands is read again at twice its size.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        if (!metrics.known || p.y1 - p.y0 >= SMALL_PIECE_ROWS || any_fits(readings[i], p, metrics))
+            continue;
+        const Readings twice = classify(e, settings, bitmap, words, p, 2);
+        if (any_fits(twice, p, metrics))
+            readings[i] = twice;
+    }
+    std::vector<LineChar> line(pieces.size());
     int previous = x0;
     char16_t before = 0; // the character before in the same word, 0 at a word's start
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -458,17 +533,58 @@ int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void
         char16_t c = placed(readings[i], p, metrics);
         if (metrics.known && p.x0 - previous > 0.45 * metrics.x_height)
             before = 0;
-        // A stroke inside a word of small letters is a small l, not a capital I or a one.
-        if ((c == u'I' || c == u'|') && small_letter(before))
+        // A tall stroke inside a word of small letters is a small l, not a capital I or a one.
+        const bool tall = !metrics.known || p.y1 - p.y0 >= (metrics.x_height + metrics.capital) / 2;
+        if (tall && (c == u'I' || c == u'|') && small_letter(before))
             c = u'l';
-        else if (c == u'1' && letter(before))
+        else if (tall && c == u'1' && letter(before))
             c = u'l';
-        const uint16_t text[2] = {c, 0};
-        if (callback(context, p.x0, p.y0, p.x1, p.y1, -1, c ? text : nullptr, p.x0 - previous, p.x0 - previous, 0, 0,
-                     0) != 0)
-            return -1;
+        line[i].piece = p;
+        line[i].gap = p.x0 - previous;
+        keep_readings(readings[i], p, metrics, c, line[i]);
         previous = p.x1;
         before = c;
+    }
+    return line;
+}
+
+} // namespace
+
+int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void* context, stt_segocr* settings,
+                             boost::mutex* writer, boost::shared_mutex* reader, const uint8_t*, uint8_t* bitmap,
+                             int rows, int words, int left, int width, int, stt_score* score)
+{
+    if (!callback || !bitmap || rows < 0 || words <= 0)
+        return -1;
+    for (const LineChar& c : read_line(e, settings, writer, reader, bitmap, rows, words, left, width)) {
+        const Piece& p = c.piece;
+        const uint16_t text[2] = {c.count ? uint16_t(c.codes[0]) : uint16_t(0), 0};
+        if (callback(context, p.x0, p.y0, p.x1, p.y1, -1, c.count ? text : nullptr, c.gap, c.gap, 0, 0, 0) != 0)
+            return -1;
+        if (score)
+            ++score->nb_chars;
+    }
+    return 0;
+}
+
+int vek_sg_components_blobs(const VekError* e, stt_segocr* settings, uint8_t* bitmap, int rows, int words, int left,
+                            int width, BlobList& blobs, stt_score* score, boost::mutex* writer,
+                            boost::shared_mutex* reader)
+{
+    if (!bitmap || rows < 0 || words <= 0)
+        return -1;
+    for (const LineChar& c : read_line(e, settings, writer, reader, bitmap, rows, words, left, width)) {
+        const Piece& p = c.piece;
+        if (alcallback(&blobs, p.x0, p.y0, p.x1, p.y1, -1, nullptr, c.gap, c.gap, 0, 0, 0) != 0)
+            return -1;
+        // Without a shape library the blob keeps its readings itself, so that the word decision
+        // weighs them against the lexicon.
+        sblob& B = blobs[blobs.last];
+        for (int k = 0; k < c.count; ++k) {
+            B.alternatives[2 * k] = c.codes[k], B.alternatives[2 * k + 1] = 0;
+            B.weight_ocr[k] = c.weights[k];
+        }
+        B.nb_alternatives = uint8_t(c.count);
         if (score)
             ++score->nb_chars;
     }

@@ -33,3 +33,9 @@ int vek_sg_blobs_ocr_weight(const VekError* e, stt_param* param, stt_segocr* set
 int vek_al_segocr_components(const VekError* e, vek_al_callback_t callback, void* context, stt_segocr* settings,
                              boost::mutex* writer, boost::shared_mutex* reader, const uint8_t* grey, uint8_t* bitmap,
                              int rows, int words, int left, int width, int level, stt_score* score);
+// The same reader appending the characters to a blob list itself, each blob with the
+// classifier's readings that fit its place in the line and their weights (the chosen reading
+// first), since without a shape library no later stage can give them.
+int vek_sg_components_blobs(const VekError* e, stt_segocr* settings, uint8_t* bitmap, int rows, int words, int left,
+                            int width, BlobList& blobs, stt_score* score, boost::mutex* writer = nullptr,
+                            boost::shared_mutex* reader = nullptr);

@@ -109,6 +109,9 @@ const std::vector<BuilderFont>& latinBuilderFonts()
         {"/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf", "fonts-crosextra-caladea"},
         {"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", "fonts-noto-core"},
         {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "fonts-noto-core"},
+        {"/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf", "fonts-urw-base35"},
+        {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreadventor-regular.otf", "fonts-texgyre"},
+        {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf", "fonts-urw-base35"},
     };
     return fonts;
 }

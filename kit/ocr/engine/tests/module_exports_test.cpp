@@ -96,11 +96,11 @@ TEST(QuneocrModule, RuleClosingOutOfMemoryIsLogged)
     EXPECT_TRUE(records.has(145, "Cannot allocate memory."));
     EXPECT_TRUE(records.has(66, "Fail to close interrupted lines."));
 
-    // With memory the page is prepared; zoning itself is not in this module yet.
+    // With memory the page is prepared again and zoned: the dashed rule is a shape of its own.
     records.lines.clear();
-    EXPECT_EQ(zones(env), -1);
+    EXPECT_EQ(zones(env), 0);
     EXPECT_FALSE(records.has(66, ""));
-    EXPECT_TRUE(records.has(4, "Fail to perform Page Analysis."));
+    EXPECT_FALSE(records.has(4, "Fail to perform Page Analysis."));
 
     EXPECT_EQ(destroy(env), 0);
     loggerDestroy(logger);

@@ -340,6 +340,31 @@ TEST(ShapeZones, SkewedRuleSlidesItsCornersIntoItsRectangle)
     EXPECT_EQ(z.corners[3].y, 419);
 }
 
+// Zoning makes rule blocks of free rules and reverse-video blocks with their rectangle alone; such
+// a block's shape is its rectangle, and the page goes on (it failed the page before).
+TEST(ShapeZones, BlocksWithoutCornersTakeTheirRectangle)
+{
+    const vek_rect cases[] = {rect(100, 700, 400, 412), rect(100, 104, 100, 700)};
+    for (const vek_rect& r : cases) {
+        ShapePage p;
+        p.add(r, {});
+        p.page.fill(r.x0, r.x1, r.y0, r.y1);
+        ASSERT_EQ(p.run(), 0) << r.x1;
+        const auto made = p.zones_made(ZONE_BY_SHAPES);
+        ASSERT_EQ(made.size(), 1u) << r.x1;
+        const stt_zone& z = p.zones[made[0]];
+        expect_rect(z, r);
+        EXPECT_EQ(z.corners[0].x, r.x0);
+        EXPECT_EQ(z.corners[0].y, r.y0);
+        EXPECT_EQ(z.corners[1].x, r.x1);
+        EXPECT_EQ(z.corners[1].y, r.y0);
+        EXPECT_EQ(z.corners[2].x, r.x0);
+        EXPECT_EQ(z.corners[2].y, r.y1);
+        EXPECT_EQ(z.corners[3].x, r.x1);
+        EXPECT_EQ(z.corners[3].y, r.y1);
+    }
+}
+
 TEST(ShapeZones, CornersOutOfOrderFail)
 {
     ShapePage p;

@@ -327,3 +327,117 @@ TEST(LineReader, AccentsAndDotsJoinTheirLetter)
 }
 
 } // namespace
+
+namespace {
+
+// A classifier that reads a piece by its bitmap's height alone: the readings of each height,
+// best first, as a table of the test.
+struct FakeReadings {
+    static inline std::vector<std::pair<int, std::u16string>> table; // height, readings
+    static int read(const VekError*, stt_segocr*, const uint8_t*, uint8_t*, int rows, int, int, int* x0, int* x1, int* y0,
+                    int* y1, int maximum, int* count, uint16_t* codes, uint8_t* weights)
+    {
+        *x0 = *x1 = *y0 = *y1 = 0;
+        *count = 0;
+        for (const auto& [height, readings] : table)
+            if (height == rows)
+                for (char16_t c : readings)
+                    if (*count < maximum) {
+                        codes[*count] = c;
+                        weights[*count] = uint8_t(4 * *count);
+                        ++*count;
+                    }
+        return 0;
+    }
+};
+
+class FakeClassifier {
+public:
+    FakeClassifier() : saved_(vek_stages().aloneocr) { vek_stages().aloneocr = FakeReadings::read; }
+    ~FakeClassifier() { vek_stages().aloneocr = saved_; }
+    stt_segocr settings;
+    stt_segocr* get()
+    {
+        settings.classifier = reinterpret_cast<stt_nn*>(this); // only asked whether there is one
+        return &settings;
+    }
+
+private:
+    decltype(VekStages::aloneocr) saved_;
+};
+
+std::u16string texts(const sblob& b)
+{
+    std::u16string t;
+    for (int k = 0, at = 0; k < b.nb_alternatives; ++k) {
+        for (; b.alternatives[at]; ++at)
+            t += char16_t(b.alternatives[at]);
+        ++at;
+        t += u'|';
+    }
+    return t;
+}
+
+// Where each piece stands in the line chooses among the classifier's readings: a dash is never
+// as tall as a small letter, a comma hangs below the base line where a period sits on it, a
+// digit or capital stands as tall as the capitals; a small piece none of whose readings fits is
+// read again at twice its size. Each blob keeps the readings that fit, the chosen one first.
+TEST(LineReader, ReadingsChosenByTheirPlaceInTheLine)
+{
+    FakeClassifier classifier;
+    // Base line at row 30, small letters 12 rows high, tall ones 18.
+    FakeReadings::table = {
+        {12, u"n"},   // the small letters the line is measured by
+        {18, u"hb"},  // ascenders
+        {11, u"_-e"}, // a small letter read best as flat marks
+        {7, u".,"},   // a comma, hanging below the base line
+        {4, u",."},   // a period on it
+        {10, u"_"},   // a small letter nothing at its size reads
+        {20, u"a0"},  // the same at twice its size
+        {13, u"1o"},  // a round small letter read first as a digit
+    };
+    LineBitmap line;
+    line.ink(2, 18, 12, 30);   // n
+    line.ink(16, 12, 26, 30);  // h or b
+    line.ink(30, 19, 40, 30);  // e
+    line.ink(44, 27, 48, 34);  // ,
+    line.ink(52, 18, 62, 30);  // n
+    line.ink(66, 26, 70, 30);  // .
+    line.ink(74, 20, 84, 30);  // a, read again larger
+    line.ink(88, 17, 98, 30);  // o
+    line.ink(102, 18, 112, 30); // n
+    BlobList blobs;
+    ASSERT_EQ(vek_sg_components_blobs(nullptr, classifier.get(), line.bits.data(), LineBitmap::ROWS, LineBitmap::WORDS, 0,
+                                      128, blobs, nullptr),
+              0);
+    std::vector<std::u16string> got;
+    for (int b = blobs.first; blobs.live(b); b = blobs.next(b))
+        got.push_back(texts(blobs[b]));
+    const std::vector<std::u16string> expected = {u"n|", u"h|b|", u"e|", u",|", u"n|", u".|", u"a|", u"o|", u"n|"};
+    EXPECT_EQ(got, expected);
+    // The readings' weights go with them.
+    const sblob& tall = blobs[blobs.next(blobs.first)];
+    EXPECT_EQ(tall.weight_ocr[0], 0);
+    EXPECT_EQ(tall.weight_ocr[1], 4);
+
+    // A bracket that does not reach below the base line is a letter; so is a guillemet as tall
+    // as the small letters.
+    FakeReadings::table.push_back({17, u"{t"});
+    FakeReadings::table.push_back({14, u"«e"});
+    LineBitmap second;
+    second.ink(2, 18, 12, 30);  // n
+    second.ink(16, 12, 26, 30); // h
+    second.ink(30, 13, 36, 30); // t
+    second.ink(40, 16, 50, 30); // e
+    BlobList more;
+    ASSERT_EQ(vek_sg_components_blobs(nullptr, classifier.get(), second.bits.data(), LineBitmap::ROWS, LineBitmap::WORDS,
+                                      0, 128, more, nullptr),
+              0);
+    got.clear();
+    for (int b = more.first; more.live(b); b = more.next(b))
+        got.push_back(texts(more[b]));
+    EXPECT_EQ(got, (std::vector<std::u16string>{u"n|", u"h|b|", u"t|", u"e|"}));
+    FakeReadings::table.clear();
+}
+
+} // namespace
