@@ -346,6 +346,14 @@ int alproalt_set_confirmed_user(const VekError* error, stt_al* shapes, int key, 
     return 0;
 }
 
+int vek_is_confirmed_user(const VekError* error, stt_al* shapes, int key)
+{
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    return r[R_STATE] == STATE_CONFIRMED && r[R_USER] ? 1 : 0;
+}
+
 int alproalt_sstrcmp(const uint16_t* a, const uint16_t* b)
 {
     if (!a || !b)
