@@ -713,7 +713,8 @@ void SplitScreenViewController::paneRendered(int n, const FramePtr& display, con
     const auto now = std::chrono::steady_clock::now() - recordStart_;
     auto stamped = composed->copy();
     stamped->timing.ptsUs = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    recorder_->appendVideo(FramePtr(std::move(stamped)));
+    if (recorder_->appendVideo(FramePtr(std::move(stamped))))
+        recordedPictures_ = true;
 }
 
 FramePtr SplitScreenViewController::compose(const PaneGeometry& g, const FramePtr& pane1Display)
@@ -917,6 +918,7 @@ bool SplitScreenViewController::Button_Record_click()
         std::lock_guard lock(recordMutex_);
         lastRecording_.clear();
         recorder_ = std::move(recorder);
+        recordedPictures_ = false;
         recordStart_ = std::chrono::steady_clock::now();
     }
     recording_ = true;
@@ -956,6 +958,12 @@ void SplitScreenViewController::recordingFinished(const visualizer::RecordingOut
 bool SplitScreenViewController::waitRecordingFinished(std::chrono::milliseconds bound)
 {
     return pollUntil([this] { return !lastRecording().empty(); }, bound);
+}
+
+bool SplitScreenViewController::recordingHasPictures() const
+{
+    std::lock_guard lock(recordMutex_);
+    return recorder_ && recordedPictures_;
 }
 
 std::filesystem::path SplitScreenViewController::lastRecording() const

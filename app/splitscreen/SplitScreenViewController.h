@@ -161,6 +161,8 @@ public:
     bool isRecording() const;
     bool waitRecordingFinished(std::chrono::milliseconds bound);
     std::filesystem::path lastRecording() const;
+    // Whether the running recording has written its first picture (before it, Stop records nothing).
+    bool recordingHasPictures() const;
 
     // Pane loss as a source reports it (any thread): the pane stops and shows its notice. A
     // report about an earlier start than the pane's present one is dropped.
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<visualizer::Recorder> recorder_;
     std::unique_ptr<visualizer::Recorder> finishing_; // a finished recording whose file is being written
     std::atomic<bool> recording_{false};
+    bool recordedPictures_ = false; // the running recording took a picture (under recordMutex_)
     std::chrono::steady_clock::time_point recordStart_;
     mutable std::mutex recordMutex_; // the recording hand-off and its file
     std::filesystem::path lastRecording_;

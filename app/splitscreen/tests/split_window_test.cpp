@@ -141,6 +141,9 @@ TEST_F(SplitWindow, PictureInAPaneCloseButtonAndCameraLoss)
     EXPECT_TRUE(w.outlet("Button_StopRecord")->isVisible());
     EXPECT_FALSE(w.outlet("Button_Snapshot")->isEnabled());
     widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_recording.png");
+    // Stopped before its first picture a recording leaves no file; a loaded machine may take a
+    // while to compose it.
+    ASSERT_TRUE(waitUntil([&] { return w.controller().recordingHasPictures(); }));
     ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_StopRecord")));
     EXPECT_TRUE(w.outlet("Button_Record")->isVisible());
     ASSERT_TRUE(w.controller().waitRecordingFinished(std::chrono::seconds(30)));
