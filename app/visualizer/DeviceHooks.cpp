@@ -76,9 +76,18 @@ void openUsbFinderSheet(QWidget* window, devices::FindDevicesController::Mode mo
     sheet->show();
 }
 
-// The Wi-Fi search thread; one at a time, joined at exit.
+// The Wi-Fi search thread; one at a time, joined at exit. A run that ends without joining it
+// (a window test cut short) still joins it here instead of ending in std::terminate.
 std::mutex searchMutex;
-std::thread searchThread;
+struct SearchThread {
+    std::thread thread;
+    ~SearchThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+} search;
+std::thread& searchThread = search.thread;
 
 // The Wi-Fi searches choose the camera without asking, as the headless run needs.
 void startWiFiSearch(bool splitScreen)
