@@ -1,7 +1,11 @@
 // The isolated-character entry of the stage table: the template classifier's options by text
 // type, and what they change in a reading: accented letters of a dictionary that holds no whole
-// template of them are read only when the text type asks for accent analysis.
+// template of them are read only when the text type asks for accent analysis. Beside it the
+// stage table's other reading of a single shape, a prototype's weight by alphabet.
 #include "vek_aloneocr.h"
+
+#include "al_library.h"
+#include "vek_stage_defaults.h"
 
 #include "glyph_templates.h"
 #include "latin_samples.h"
@@ -141,6 +145,33 @@ TEST(IsolatedCharacter, AccentedLettersAreReadWhereTheTextTypeAnalysesAccents)
         else
             EXPECT_LE(right * 100, total * 10) << "text type " << c.type;
     }
+}
+
+TEST(IsolatedCharacter, StageTableWeighsAPrototypeByAlphabet)
+{
+    const auto weigh = vek_stages_default().vek_al_pro_weight_alphabet;
+    ASSERT_NE(weigh, nullptr);
+    stt_al* shapes = alshinit(nullptr);
+    ASSERT_NE(shapes, nullptr);
+    // A bar 10 rows high with two blank rows above and below, and room for its plane behind it.
+    constexpr int ROWS = 14, WIDTH = 8;
+    std::vector<uint32_t> bar(2 * ROWS, 0u);
+    for (int y = 2; y < ROWS - 2; ++y)
+        bar[size_t(y)] = 0x3C000000u;
+    // Readings: Cyrillic el (20), Latin n (30).
+    const uint16_t readings[] = { 0x043B, u'n' };
+    const uint8_t weights[] = { 20, 30 };
+    int key = -1;
+    ASSERT_EQ(alpradap_s(nullptr, shapes, bar.data(), ROWS, WIDTH, 0, 2, readings, weights, &key), 0);
+    struct Case {
+        int alphabet, weight;
+    };
+    for (const Case& c : { Case { 3, 20 }, Case { 1, 30 }, Case { 2, 255 }, Case { 5, 255 } }) {
+        int w = -1;
+        EXPECT_EQ(weigh(nullptr, shapes, c.alphabet, key, &w), 0);
+        EXPECT_EQ(w, c.weight) << "alphabet " << c.alphabet;
+    }
+    alshquit(nullptr, shapes);
 }
 
 } // namespace
