@@ -11,14 +11,35 @@
 #include "vek_standin_stages.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
 namespace {
 
-constexpr int GREY_DARK = 128;         // a grey value below this is ink
-constexpr int TEXT_HAND = 8;           // hand-printed text types
-constexpr int TEXT_HAND_CAPITALS = 9;
+constexpr int GREY_DARK = 128; // a grey value below this is ink
+
+// Bits of the option word that the line recognizer knows (0x02 its second reading of light
+// print) and the template classifier does not read; they ride along unchanged.
+constexpr int16_t OPTION_BASE = 0x01, OPTION_LIGHT_PASS = 0x02;
+
+struct TextTypeOptions {
+    int type;
+    int16_t options, bound, hand;
+};
+constexpr int16_t DEFAULT_OPTIONS = OPTION_BASE | NN_OPTION_ACCENTS, DEFAULT_BOUND = 2;
+// Text types other than these read with the default options: accents analysed, bound 2.
+// Types 8 and 9 are hand-printed.
+static constexpr std::array TEXT_TYPE_OPTIONS = {
+    TextTypeOptions{1, OPTION_BASE | OPTION_LIGHT_PASS, DEFAULT_BOUND, 0},
+    TextTypeOptions{17, OPTION_BASE | OPTION_LIGHT_PASS, DEFAULT_BOUND, 0},
+    TextTypeOptions{8, OPTION_BASE | NN_OPTION_SLANT, 5, 1},
+    TextTypeOptions{9, OPTION_BASE | NN_OPTION_SLANT, 4, 1},
+    TextTypeOptions{12, OPTION_BASE, DEFAULT_BOUND, 0},
+    TextTypeOptions{15, OPTION_BASE, 4, 0},
+    TextTypeOptions{18, OPTION_BASE | OPTION_LIGHT_PASS | NN_OPTION_ACCENTS, DEFAULT_BOUND, 0},
+};
+static_assert(TEXT_TYPE_OPTIONS.size() == 7);
 
 // The classifier's byte rows (each row's bytes mirrored) as word rows in pixel order.
 std::vector<uint32_t> word_rows(const uint8_t* bitmap, int rows, int width)
@@ -36,6 +57,18 @@ std::vector<uint32_t> word_rows(const uint8_t* bitmap, int rows, int width)
 bool black(const std::vector<uint32_t>& w, int wpr, int x, int y) { return (w[size_t(y * wpr + x / 32)] >> (31 - x % 32)) & 1u; }
 
 } // namespace
+
+stt_oper vek_aloneocr_options(int textType)
+{
+    stt_oper oper;
+    oper.options = DEFAULT_OPTIONS;
+    oper.nn_bound = DEFAULT_BOUND;
+    oper.hand = 0;
+    for (const TextTypeOptions& t : TEXT_TYPE_OPTIONS)
+        if (t.type == textType)
+            oper.options = t.options, oper.nn_bound = t.bound, oper.hand = t.hand;
+    return oper;
+}
 
 int vek_nn_aloneocr(const VekError* error, stt_segocr* context, const uint8_t* grey, uint8_t* bitmap, int rows, int width,
                     int halved, int* outX0, int* outX1, int* outY0, int* outY1, int maximum, int* count, uint16_t* codes,
@@ -68,8 +101,7 @@ int vek_nn_aloneocr(const VekError* error, stt_segocr* context, const uint8_t* g
     if (x1 < 0 || !dark)
         return 0;
     *outX0 = x0, *outX1 = x1 + 1, *outY0 = y0, *outY1 = y1 + 1;
-    stt_oper oper;
-    oper.hand = int16_t(context->text_type == TEXT_HAND || context->text_type == TEXT_HAND_CAPITALS);
+    const stt_oper oper = vek_aloneocr_options(context->text_type);
     stt_nnblob blob;
     if (nn_read_char(error, context->classifier, context->allowed, &oper, words.data(), rows, width, &blob) != 0)
         return -1;

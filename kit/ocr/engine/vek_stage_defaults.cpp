@@ -314,6 +314,9 @@ VekStages vek_stages_default()
     s.alproaltn = alproaltn;
     s.alproalt = alproalt;
     s.alprowgt = alprowgt;
+    s.vek_al_pro_weight_alphabet = [](const VekError* e, stt_al* shapes, int alphabet, int key, int* weight) {
+        return vek_al_pro_weight_alphabet(e, alphabet, shapes, key, weight);
+    };
     s.alproalt_get_confirmed = alproalt_get_confirmed;
     s.alproalt_set_confirmed = alproalt_set_confirmed;
     s.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;

@@ -216,6 +216,10 @@ int al_get_solution_of_prototype(const VekError* error, stt_al* shapes, int bloc
 int alproaltn(const VekError* error, stt_al* shapes, int key, int* count);
 int alproalt(const VekError* error, stt_al* shapes, int key, int n, uint16_t* text, uint8_t* weight);
 int alprowgt(const VekError* error, stt_al* shapes, int key, int* weight);
+// The weight of the first alternative whose characters all belong to the alphabet (1 Latin,
+// 2 Greek, 3 Cyrillic, 4 Hebrew, any other digits and symbols only), directly or as the
+// alphabet's look-alikes; 255 when none does, or for key -1. -1 when the key cannot be read.
+int vek_al_pro_weight_alphabet(const VekError* error, int alphabet, stt_al* shapes, int key, int* weight);
 int alproalt_get_confirmed(const VekError* error, stt_al* shapes, int key, int* index);
 int alproalt_set_confirmed(const VekError* error, stt_al* shapes, int key, int index);
 int alproalt_set_confirmed_user(const VekError* error, stt_al* shapes, int key, const uint16_t* text, int* n);

@@ -3,6 +3,7 @@
 // the solution record stt_alblob.
 #include "al_library.h"
 #include "al_bytes.h"
+#include "nn_chrset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,7 @@ constexpr uint8_t KIND_DIGIT = 4;
 constexpr uint16_t SHAPE_CODES = 32; // the classifier's shape codes lie below the space
 constexpr uint16_t APOSTROPHE = u'\'', QUOTE = u'"', LOW_QUOTE = 0x201E, LEFT_GUILLEMET = 0x00AB,
                    RIGHT_GUILLEMET = 0x00BB, DOTLESS_I = 0x0131;
+constexpr int WEIGHT_NONE = 255;
 
 uint16_t textUnit(const uint8_t* r, int i) { return get16(r, R_TEXT + 2 * i); }
 
@@ -283,6 +285,41 @@ int alprowgt(const VekError* error, stt_al* shapes, int key, int* weight)
     return 0;
 }
 
+// A character of the alphabet as it stands or as the alphabet's look-alike of it (a Latin P is
+// the Cyrillic Р).
+static bool ofAlphabet(int alphabet, uint16_t c)
+{
+    if (nn_alphabet_include(alphabet, c))
+        return true;
+    const int changed = nn_alphabet_change(alphabet, c);
+    return changed != 0 && nn_alphabet_include(alphabet, changed);
+}
+
+int vek_al_pro_weight_alphabet(const VekError* error, int alphabet, stt_al* shapes, int key, int* weight)
+{
+    *weight = WEIGHT_NONE;
+    // A blob without a prototype has no reading in any alphabet.
+    if (key < 0)
+        return 0;
+    const uint8_t* r = record(error, shapes, key);
+    if (!r)
+        return -1;
+    const int count = alternatives(r);
+    int start[MAX_ALTERNATIVES];
+    if (!offsets(r, count, start))
+        return 0;
+    for (int k = 0; k < count; ++k) {
+        bool all = textUnit(r, start[k]) != 0;
+        for (int i = start[k]; all && textUnit(r, i) != 0; ++i)
+            all = ofAlphabet(alphabet, textUnit(r, i));
+        if (all) {
+            *weight = r[R_WEIGHT + k];
+            return 0;
+        }
+    }
+    return 0;
+}
+
 int alproalt_get_confirmed(const VekError* error, stt_al* shapes, int key, int* index)
 {
     const uint8_t* r = record(error, shapes, key);
@@ -354,6 +391,14 @@ int vek_is_confirmed_user(const VekError* error, stt_al* shapes, int key)
     return r[R_STATE] == STATE_CONFIRMED && r[R_USER] ? 1 : 0;
 }
 
+// Two characters the classifier does not tell apart: one is the other's same-shape
+// representative or its alternative shape, whichever of the two texts holds the shape code.
+static bool shapeEquivalent(uint16_t x, uint16_t y)
+{
+    return vek_nn_is_same_shape(x, y) || vek_nn_is_same_shape(y, x) || vek_nn_is_alt_shape(x, y)
+        || vek_nn_is_alt_shape(y, x);
+}
+
 int alproalt_sstrcmp(const uint16_t* a, const uint16_t* b)
 {
     if (!a || !b)
@@ -367,6 +412,10 @@ int alproalt_sstrcmp(const uint16_t* a, const uint16_t* b)
         }
         if (y == 0)
             return 1;
+        if (shapeEquivalent(x, y)) {
+            ++i, ++j;
+            continue;
+        }
         const uint16_t z = b[j + 1];
         auto pair = [&](uint16_t p, uint16_t q) { return y == p && z == q; };
         if ((x == QUOTE && (pair('.', ',') || pair(',', '.') || pair(APOSTROPHE, APOSTROPHE)))
@@ -375,8 +424,9 @@ int alproalt_sstrcmp(const uint16_t* a, const uint16_t* b)
             ++i, j += 2;
             continue;
         }
-        if ((x == ',' && y == APOSTROPHE) || (x == 'i' && (y == DOTLESS_I || y == '1'))
-            || (x == DOTLESS_I && y == '1')) {
+        // The unit 1 is the classifier's vertical bar, the shape an undotted i shares with I and l.
+        if ((x == ',' && y == APOSTROPHE) || (x == 'i' && (y == DOTLESS_I || y == NN_CODE_BAR))
+            || (x == DOTLESS_I && y == NN_CODE_BAR)) {
             ++i, ++j;
             continue;
         }

@@ -198,12 +198,99 @@ TEST(PrototypeRecords, ShapeEquivalentTexts)
         std::u16string a, b;
         int result;
     };
-    for (const Case& c : { Case { u"\u201E", u".,", 0 }, Case { u"i", u"\u0131", 0 }, Case { u"\u00AB", u"<", 1 },
-                           Case { u"\"", u"''", 0 }, Case { u"m", u"m", 0 }, Case { u"", u"", 0 }, Case { u"", u"a", 1 },
-                           Case { u"ab", u"a", 1 }, Case { u",", u"'", 0 } })
+    // u"\u0001" is the classifier's vertical bar.
+    for (const Case& c : { Case { u"\u201E", u".,", 0 }, Case { u"\u201E", u",.", 0 }, Case { u"i", u"\u0131", 0 },
+                           Case { u"\u00AB", u"<", 1 }, Case { u"\u00AB", u"<<", 0 }, Case { u"\u00BB", u">>x", 1 },
+                           Case { u"\"", u"''", 0 }, Case { u"\"", u".,", 0 }, Case { u"\"", u"'", 1 },
+                           Case { u"m", u"m", 0 }, Case { u"", u"", 0 }, Case { u"", u"a", 1 }, Case { u"ab", u"a", 1 },
+                           Case { u"a", u"ab", 1 }, Case { u",", u"'", 0 }, Case { u"'", u",", 1 },
+                           // The dotless i and i against the bar, not against the digit one.
+                           Case { u"i", u"\u0001", 0 }, Case { u"\u0131", u"\u0001", 0 }, Case { u"i", u"1", 1 },
+                           Case { u"\u0131", u"1", 1 },
+                           // Same shape: a character and its representative, in either text.
+                           Case { u"O", u"o", 0 }, Case { u"o", u"O", 0 }, Case { u"0", u"o", 0 },
+                           Case { u"Cat", u"cat", 0 }, Case { u"\u0440\u0430\u0441", u"pac", 0 },
+                           Case { u"\u041C", u"M", 0 },
+                           // Two characters of one group are not each other's representative.
+                           Case { u"0", u"O", 1 }, Case { u"b", u"6", 1 },
+                           // Alternative shapes: I and l are the bar, not each other.
+                           Case { u"l", u"\u0001", 0 }, Case { u"\u0001", u"I", 0 }, Case { u"Il", u"\u0001\u0001", 0 },
+                           Case { u"l", u"I", 1 }, Case { u"\u0432", u"\u0003", 0 }, Case { u"\u0432", u"\u0004", 1 },
+                           Case { u"\"O", u"''o", 0 } })
         EXPECT_EQ(alproalt_sstrcmp(reinterpret_cast<const uint16_t*>(c.a.c_str()),
                                    reinterpret_cast<const uint16_t*>(c.b.c_str())),
-                  c.result);
+                  c.result)
+            << std::string(c.a.begin(), c.a.end()) << " / " << std::string(c.b.begin(), c.b.end());
+}
+
+TEST(PrototypeRecords, MatchIndexByShape)
+{
+    Library s = library();
+    const int key = learn(s.get(), TEE, u'T');
+    ASSERT_GE(key, 0);
+    stt_alblob b;
+    std::memset(&b, 0, sizeof b);
+    const char16_t text[] = u"rn\0\u0001\0o";
+    std::memcpy(b.text, text, sizeof text);
+    b.count = 3;
+    b.item(stt_alblob::OFFSET, 1) = 3;
+    b.item(stt_alblob::OFFSET, 2) = 5;
+    alsolulock(nullptr, s.get(), key)[0] = 1; // created: the readings are written whole
+    int block = 0, index = 0;
+    altxread(s.get(), key, &block, &index);
+    ASSERT_EQ(al_set_solution_in_prototype(nullptr, s.get(), block, index, &b), 0);
+    struct Case {
+        std::u16string text;
+        int index;
+    };
+    for (const Case& c : { Case { u"rn", 0 }, Case { u"l", 1 }, Case { u"I", 1 }, Case { u"o", 2 }, Case { u"O", 2 }, Case { u"0", 2 },
+                           Case { u"m", -1 }, Case { u"1", -1 } }) {
+        int n = 99;
+        ASSERT_EQ(alproalt_get_match_index(nullptr, s.get(), key, reinterpret_cast<const uint16_t*>(c.text.c_str()), &n),
+                  0);
+        EXPECT_EQ(n, c.index) << std::string(c.text.begin(), c.text.end());
+    }
+}
+
+TEST(PrototypeRecords, WeightByAlphabet)
+{
+    Library s = library();
+    const int key = learn(s.get(), TEE, u'T'), other = learn(s.get(), BOX, u'o');
+    ASSERT_GE(key, 0);
+    ASSERT_GE(other, 0);
+    auto readings = [&](int k, const std::vector<std::u16string>& texts, const std::vector<int>& weights) {
+        stt_alblob b;
+        std::memset(&b, 0, sizeof b);
+        int at = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            b.item(stt_alblob::OFFSET, int(i)) = at;
+            b.item(stt_alblob::WEIGHT, int(i)) = weights[i];
+            for (char16_t c : texts[i])
+                b.text[at++] = c;
+            b.text[at++] = 0;
+        }
+        b.count = int(texts.size());
+        alsolulock(nullptr, s.get(), k)[0] = 1;
+        int block = 0, index = 0;
+        altxread(s.get(), k, &block, &index);
+        ASSERT_EQ(al_set_solution_in_prototype(nullptr, s.get(), block, index, &b), 0);
+    };
+    // Cyrillic "ли", Latin "mu", "HOT" (Latin, and Greek or Cyrillic as look-alikes), digits.
+    readings(key, { u"\u043B\u0438", u"mu", u"HOT", u"42" }, { 20, 30, 40, 50 });
+    readings(other, { u"\u043B\u0438" }, { 10 });
+    struct Case {
+        int key, alphabet, weight;
+    };
+    for (const Case& c : { Case { key, 1, 30 }, Case { key, 2, 40 }, Case { key, 3, 20 }, Case { key, 4, 50 },
+                           Case { key, 9, 50 }, Case { other, 1, 255 }, Case { other, 3, 10 }, Case { -1, 1, 255 } }) {
+        int w = -1;
+        EXPECT_EQ(vek_al_pro_weight_alphabet(nullptr, c.alphabet, s.get(), c.key, &w), 0);
+        EXPECT_EQ(w, c.weight) << c.key << " alphabet " << c.alphabet;
+    }
+    Log log;
+    int w = 0;
+    EXPECT_EQ(vek_al_pro_weight_alphabet(&log.error, 1, s.get(), 599, &w), -1); // no record at that slot
+    EXPECT_NE(log.text().find("code : 453"), std::string::npos);
 }
 
 TEST(PrototypeRecords, CountersConfirmationsAndOffsets)
