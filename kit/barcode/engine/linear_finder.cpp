@@ -11,6 +11,27 @@
 #include <map>
 
 namespace qbc {
+namespace {
+
+// Where the count of black pixels among three crosses 1.5 between two samples of counts a and
+// b (a crossing: one below 2, the other not), in sixteenths past the first sample's centre:
+// the row path's integer quotient and the general path's truncated floating one, looked up
+// instead of divided for every edge.
+struct EdgeFractions {
+    int8_t row[4][4] = {}, line[4][4] = {};
+    EdgeFractions()
+    {
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                if ((a >= 2) != (b >= 2)) {
+                    row[a][b] = int8_t((24 - 16 * a) / (b - a));
+                    line[a][b] = int8_t(int(16.0 * (1.5 - a) / double(b - a)));
+                }
+    }
+};
+const EdgeFractions kEdgeFractions;
+
+} // namespace
 
 void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha_bar>& bars,
                std::vector<uint8_t>& v)
@@ -43,7 +64,7 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
         // An edge before pixel x: the count crosses 1.5 between the centres of x - 1 (count
         // ca) and x (count cb).
         auto edge = [&](int x, bool black, int ca, int cb) {
-            const int pos = (x - 1) * 16 + 8 + (24 - 16 * ca) / (cb - ca);
+            const int pos = (x - 1) * 16 + 8 + kEdgeFractions.row[ca][cb];
             if (black) {
                 start = pos;
             } else if (start >= 0) {
@@ -107,7 +128,7 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             continue;
         const int a = v[size_t(i) - 1], b = v[size_t(i)];
         // position between sample i-1 and i (in 1/16)
-        const int frac = int(16.0 * (1.5 - a) / double(b - a));
+        const int frac = kEdgeFractions.line[a][b];
         const int pos = (i - 2) * 16 + 8 + frac;
         if (cur) {
             start = pos;

@@ -70,8 +70,9 @@ struct BarRecord {
     int length() const { return high() - low(); }
 };
 
-// Records in blocks of 1024 behind a table of 256 block pointers: indexes stay stable and
-// no record moves while the store grows.
+// Records in blocks of 1024 (at most 256 blocks): indexes stay stable and no record moves
+// while the store grows. A block's room is reserved, not filled: only the records pushed are
+// ever written.
 template <class T>
 class BlockStore {
 public:
@@ -86,23 +87,28 @@ public:
     {
         if (full())
             return false;
-        auto& b = blocks_[size_t(count_ / kBlock)];
-        if (!b)
-            b.reset(new T[kBlock]);
-        b[size_t(count_ % kBlock)] = v;
+        const size_t b = size_t(count_ / kBlock);
+        if (b == blocks_.size())
+            blocks_.emplace_back().reserve(size_t(kBlock)); // never grows further: records keep their place
+        blocks_[b].push_back(v);
         ++count_;
         return true;
     }
-    void pop() { --count_; }
+    void pop()
+    {
+        --count_;
+        blocks_[size_t(count_ / kBlock)].pop_back();
+        if (blocks_.back().empty())
+            blocks_.pop_back();
+    }
     void clear()
     {
-        for (auto& b : blocks_)
-            b.reset();
+        blocks_.clear();
         count_ = 0;
     }
 
 private:
-    std::array<std::unique_ptr<T[]>, 256> blocks_{};
+    std::vector<std::vector<T>> blocks_;
     int count_ = 0;
 };
 
