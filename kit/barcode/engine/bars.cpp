@@ -91,8 +91,8 @@ private:
 // True when two lines hold runs of the same extents, the runs carrying a flag of skip_a
 // (line a) or skip_b (line b) left out. Such lines overlap run for run, one to one, which
 // makes the filters' tests between them come out the same for every run.
-bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
-               uint16_t skip_b)
+bool same_runs_walk(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
+                    uint16_t skip_b)
 {
     // Records equal in everything but the line and the bar (so in their flags too) need no
     // skipping. Start, end, bar and flags are compared as one word, the bar masked out.
@@ -126,6 +126,18 @@ bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16
             return false;
         ++i, ++j;
     }
+}
+
+// Most neighbouring lines differ in their first runs: told apart here, without a call.
+inline bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
+                      uint16_t skip_b)
+{
+    if (a.first < a.second && b.first < b.second) {
+        const RunRecord &x = runs[size_t(a.first)], &y = runs[size_t(b.first)];
+        if (!(x.flags & skip_a) && !(y.flags & skip_b) && (x.start != y.start || x.end != y.end))
+            return false;
+    }
+    return same_runs_walk(runs, a, skip_a, b, skip_b);
 }
 
 int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
