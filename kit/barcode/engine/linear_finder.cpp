@@ -78,18 +78,20 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             const uint64_t a = r[0] ? load_row_bits(r[0], base >> 3, valid) : 0;
             const uint64_t b = r[1] ? load_row_bits(r[1], base >> 3, valid) : 0;
             const uint64_t c = r[2] ? load_row_bits(r[2], base >> 3, valid) : 0;
-            uint64_t m = (a & b) | (b & c) | (a & c);
+            const uint64_t majority = (a & b) | (b & c) | (a & c), odd = a ^ b ^ c;
+            uint64_t m = majority;
             const int hi = std::min(64, n - base);
             if (hi < 64)
                 m &= ~(~uint64_t(0) >> hi);
-            // the counts of the word's pixels, read from the words (pixels from n on count 0)
+            // the counts of the word's pixels, read from the words (pixels from n on count 0):
+            // a count is odd or not, and at least 2 or not
             auto count_at = [&](int i) {
                 if (i < 0)
                     return last_count;
                 if (i >= hi)
                     return 0;
                 const int sh = 63 - i;
-                return int((a >> sh) & 1) + int((b >> sh) & 1) + int((c >> sh) & 1);
+                return int((odd >> sh) & 1) + 2 * int((majority >> sh) & 1);
             };
             uint64_t t = m ^ ((m >> 1) | (prev << 63));
             while (t) {
