@@ -13,35 +13,7 @@ namespace {
 // Bar numbers are 16-bit with 65535 meaning none: a zone keeps at most 65535 bars.
 constexpr int kMaxBars = 65535;
 
-// Index range [begin, end) of the runs of each line (runs sorted by line, then start),
-// built once per pass over a run set.
-struct LineIndex {
-    int first_line = 0;
-    unsigned line_count = 0; // lines from first_line on (begin has one entry more)
-    std::vector<int> begin;  // begin[l - first_line]; one more entry closes the last line
-    LineIndex(const std::vector<RunRecord>& runs, int count)
-    {
-        if (count <= 0)
-            return;
-        first_line = runs[0].line;
-        const int lines = runs[size_t(count - 1)].line - first_line + 1;
-        begin.assign(size_t(lines) + 1, count);
-        for (int i = count - 1; i >= 0; --i)
-            begin[size_t(runs[size_t(i)].line - first_line)] = i;
-        for (int l = lines - 1; l >= 0; --l) // lines without runs begin where the next one does
-            if (begin[size_t(l)] == count || (begin[size_t(l)] > begin[size_t(l + 1)]))
-                begin[size_t(l)] = begin[size_t(l + 1)];
-        line_count = unsigned(lines);
-    }
-    std::pair<int, int> operator()(int line) const
-    {
-        // one unsigned comparison covers lines before the first and after the last (and no lines)
-        const unsigned l = unsigned(line - first_line);
-        if (l >= line_count)
-            return {0, 0};
-        return {begin[l], begin[l + 1]};
-    }
-};
+using LineIndex = RunLines;
 
 // First run of [begin, end) whose end reaches `start` (ends grow along a line).
 int first_reaching(const std::vector<RunRecord>& runs, int begin, int end, int start)
@@ -151,7 +123,7 @@ int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
 
 } // namespace
 
-int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
+int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, RunLines* lines)
 {
     if (count < 2)
         return count;
@@ -170,7 +142,9 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
             }
         }
     };
-    const LineIndex line_range(runs, count);
+    RunLines local;
+    RunLines& line_range = lines ? *lines : local;
+    line_range.make(runs, count);
     NeighbourCursor below(runs, line_range, 1, true);
     for (int i = 0; i + 1 < count; ++i) {
         const RunRecord& r = runs[size_t(i)];
@@ -212,13 +186,16 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     if (!merges)
         return count;
     log(ctx, 5, "Removing %d runs on %d\n", merges, count);
+    line_range.forget();
     return compact(runs, count, 2);
 }
 
-int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
+int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, RunLines* lines)
 {
     int removed = 0;
-    const LineIndex line_range(runs, count);
+    RunLines local;
+    RunLines& line_range = lines ? *lines : local;
+    line_range.make(runs, count);
     NeighbourCursor sides[2] = {{runs, line_range, -1, true}, {runs, line_range, 1, true}};
     for (int i = 0; i < count; ++i) {
         RunRecord& r = runs[size_t(i)];
@@ -249,14 +226,15 @@ int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     if (!removed)
         return count;
     log(ctx, 5, "Removing %d runs on %d\n", removed, count);
+    line_range.forget();
     return compact(runs, count, 1);
 }
 
 namespace {
 
 struct Former {
-    Former(dtct_handle* c, std::vector<RunRecord>& r, int n, BarStore& b, bool class_2)
-        : ctx(c), runs(r), count(n), bars(b), class2(class_2)
+    Former(dtct_handle* c, std::vector<RunRecord>& r, int n, BarStore& b, bool class_2, RunLines* l)
+        : ctx(c), runs(r), count(n), bars(b), class2(class_2), lines(l)
     {
     }
     dtct_handle* ctx;
@@ -264,6 +242,7 @@ struct Former {
     int count;
     BarStore& bars;
     bool class2;
+    RunLines* lines;
     bool resort = false;
     std::vector<int> chain;
     std::vector<const RunRecord*> chain_runs;
@@ -531,7 +510,9 @@ struct Former {
         for (int i = 0; i < count; ++i)
             runs[size_t(i)].flags &= uint16_t(~1);
         // Index of each line's first run, for stepping to the next line of a chain.
-        const LineIndex line_range(runs, count);
+        RunLines local;
+        RunLines& line_range = lines ? *lines : local;
+        line_range.make(runs, count);
         // Chains reach each line roughly left to right: the last answer on a line is a
         // close starting point for the next search there.
         std::vector<int> hint;
@@ -664,10 +645,11 @@ struct Former {
 
 } // namespace
 
-int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars)
+int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars,
+              RunLines* lines)
 {
     bars.clear();
-    Former f(ctx, runs, count, bars, (ctx->options[28] & 2) != 0);
+    Former f(ctx, runs, count, bars, (ctx->options[28] & 2) != 0, lines);
     const int n = f.run();
     if (ctx->options[11] && main_bars) {
         main_bars->clear();
