@@ -456,13 +456,12 @@ BitView transposed_view(const BitView& view, std::vector<uint8_t>& transposed)
     tview.width = view.height, tview.height = view.width, tview.stride = (view.height + 7) / 8;
     transposed.assign(size_t(tview.stride) * size_t(tview.height), 0);
     for (int y0 = 0; y0 < view.height; y0 += 8) {
+        const int rows = std::min(8, view.height - y0);
+        const uint8_t* src = view.pixels + size_t(y0) * size_t(view.stride);
         for (int bx = 0; bx * 8 < view.width; ++bx) {
             uint64_t x = 0;
-            for (int i = 0; i < 8; ++i) {
-                const int y = y0 + i;
-                const uint64_t b = y < view.height ? view.pixels[size_t(y) * size_t(view.stride) + size_t(bx)] : 0;
-                x |= b << (8 * (7 - i));
-            }
+            for (int i = 0; i < rows; ++i) // rows past the view's last are white
+                x |= uint64_t(src[size_t(i) * size_t(view.stride) + size_t(bx)]) << (8 * (7 - i));
             if (!x)
                 continue;
             uint64_t t;
