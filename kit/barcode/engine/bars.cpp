@@ -145,13 +145,26 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, Run
     RunLines local;
     RunLines& line_range = lines ? *lines : local;
     line_range.make(runs, count);
+    // With no run marked merged, the comparisons of neighbouring lines below ignore the marks:
+    // those of the forward pass answer the backward pass's (while it has merged nothing) and
+    // the second filter's (when nothing was merged at all).
+    bool unmarked = true;
+    for (int i = 0; i < count; ++i)
+        unmarked = unmarked && !(runs[size_t(i)].flags & 2);
+    std::vector<uint8_t>& same_next = line_range.same_next;
+    if (unmarked)
+        same_next.assign(size_t(line_range.line_count), 0);
+    line_range.same_known = false;
     NeighbourCursor below(runs, line_range, 1, true);
     for (int i = 0; i + 1 < count; ++i) {
         const RunRecord& r = runs[size_t(i)];
         if (i == 0 || runs[size_t(i - 1)].line != r.line) {
             // a line whose runs the next line repeats merges nothing there
             const auto mine = line_range(r.line);
-            if (same_runs(runs, mine, 2, line_range(r.line + 1), 0)) {
+            const bool same = same_runs(runs, mine, 2, line_range(r.line + 1), 0);
+            if (unmarked && merges == 0)
+                same_next[size_t(r.line - line_range.first_line)] = same;
+            if (same) {
                 i = mine.second - 1;
                 continue;
             }
@@ -169,7 +182,8 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, Run
         const RunRecord& r = runs[size_t(i)];
         if (i == count - 1 || runs[size_t(i + 1)].line != r.line) {
             const auto mine = line_range(r.line);
-            if (same_runs(runs, mine, 2, line_range(r.line - 1), 2)) {
+            if (unmarked && merges == 0 ? line_range.same_as_next(r.line - 1)
+                                        : same_runs(runs, mine, 2, line_range(r.line - 1), 2)) {
                 i = mine.first;
                 continue;
             }
@@ -183,8 +197,10 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, Run
                 collected[n++] = j;
         merge_collected(n);
     }
-    if (!merges)
+    if (!merges) {
+        line_range.same_known = unmarked;
         return count;
+    }
     log(ctx, 5, "Removing %d runs on %d\n", merges, count);
     line_range.forget();
     return compact(runs, count, 2);
@@ -202,8 +218,9 @@ int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, Run
         if (i == 0 || runs[size_t(i - 1)].line != r.line) {
             // a line repeated by a neighbour has no spur: every run has its twin there
             const auto mine = line_range(r.line);
-            if (same_runs(runs, mine, 0, line_range(r.line - 1), 0) ||
-                same_runs(runs, mine, 0, line_range(r.line + 1), 0)) {
+            if (line_range.same_known ? line_range.same_as_next(r.line - 1) || line_range.same_as_next(r.line)
+                                      : same_runs(runs, mine, 0, line_range(r.line - 1), 0) ||
+                                            same_runs(runs, mine, 0, line_range(r.line + 1), 0)) {
                 i = mine.second - 1;
                 continue;
             }

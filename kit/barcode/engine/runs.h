@@ -122,12 +122,16 @@ struct RunLines {
     int first_line = 0;
     unsigned line_count = 0; // lines from first_line on (begin has one entry more)
     std::vector<int> begin;  // begin[l - first_line]; one more entry closes the last line
+    // Whether line l holds runs of the same extents as line l + 1 (same_next[l - first_line]),
+    // when same_known: left by the first filter when it changed nothing, for the second.
+    std::vector<uint8_t> same_next;
+    bool same_known = false;
     // Makes the index of runs [0, count) unless it is already theirs.
     void make(const std::vector<RunRecord>& runs, int count)
     {
         if (made_ && count_ == count)
             return;
-        made_ = true, count_ = count;
+        made_ = true, count_ = count, same_known = false;
         first_line = 0, line_count = 0;
         begin.clear();
         if (count <= 0)
@@ -143,7 +147,13 @@ struct RunLines {
         line_count = unsigned(lines);
     }
     // The set's runs changed: made again when next needed.
-    void forget() { made_ = false; }
+    void forget() { made_ = false, same_known = false; }
+    // Whether lines l and l + 1 hold runs of the same extents, as same_next tells.
+    bool same_as_next(int line) const
+    {
+        const unsigned l = unsigned(line - first_line);
+        return l < line_count && same_next[l];
+    }
     std::pair<int, int> operator()(int line) const
     {
         // one unsigned comparison covers lines before the first and after the last (and no lines)
