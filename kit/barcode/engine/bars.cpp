@@ -13,35 +13,7 @@ namespace {
 // Bar numbers are 16-bit with 65535 meaning none: a zone keeps at most 65535 bars.
 constexpr int kMaxBars = 65535;
 
-// Index range [begin, end) of the runs of each line (runs sorted by line, then start),
-// built once per pass over a run set.
-struct LineIndex {
-    int first_line = 0;
-    unsigned line_count = 0; // lines from first_line on (begin has one entry more)
-    std::vector<int> begin;  // begin[l - first_line]; one more entry closes the last line
-    LineIndex(const std::vector<RunRecord>& runs, int count)
-    {
-        if (count <= 0)
-            return;
-        first_line = runs[0].line;
-        const int lines = runs[size_t(count - 1)].line - first_line + 1;
-        begin.assign(size_t(lines) + 1, count);
-        for (int i = count - 1; i >= 0; --i)
-            begin[size_t(runs[size_t(i)].line - first_line)] = i;
-        for (int l = lines - 1; l >= 0; --l) // lines without runs begin where the next one does
-            if (begin[size_t(l)] == count || (begin[size_t(l)] > begin[size_t(l + 1)]))
-                begin[size_t(l)] = begin[size_t(l + 1)];
-        line_count = unsigned(lines);
-    }
-    std::pair<int, int> operator()(int line) const
-    {
-        // one unsigned comparison covers lines before the first and after the last (and no lines)
-        const unsigned l = unsigned(line - first_line);
-        if (l >= line_count)
-            return {0, 0};
-        return {begin[l], begin[l + 1]};
-    }
-};
+using LineIndex = RunLines;
 
 // First run of [begin, end) whose end reaches `start` (ends grow along a line).
 int first_reaching(const std::vector<RunRecord>& runs, int begin, int end, int start)
@@ -91,8 +63,8 @@ private:
 // True when two lines hold runs of the same extents, the runs carrying a flag of skip_a
 // (line a) or skip_b (line b) left out. Such lines overlap run for run, one to one, which
 // makes the filters' tests between them come out the same for every run.
-bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
-               uint16_t skip_b)
+bool same_runs_walk(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
+                    uint16_t skip_b)
 {
     // Records equal in everything but the line and the bar (so in their flags too) need no
     // skipping. Start, end, bar and flags are compared as one word, the bar masked out.
@@ -128,6 +100,18 @@ bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16
     }
 }
 
+// Most neighbouring lines differ in their first runs: told apart here, without a call.
+inline bool same_runs(const std::vector<RunRecord>& runs, std::pair<int, int> a, uint16_t skip_a, std::pair<int, int> b,
+                      uint16_t skip_b)
+{
+    if (a.first < a.second && b.first < b.second) {
+        const RunRecord &x = runs[size_t(a.first)], &y = runs[size_t(b.first)];
+        if (!(x.flags & skip_a) && !(y.flags & skip_b) && (x.start != y.start || x.end != y.end))
+            return false;
+    }
+    return same_runs_walk(runs, a, skip_a, b, skip_b);
+}
+
 int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
 {
     int n = 0;
@@ -139,7 +123,7 @@ int compact(std::vector<RunRecord>& runs, int count, uint16_t flag)
 
 } // namespace
 
-int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
+int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, RunLines* lines)
 {
     if (count < 2)
         return count;
@@ -158,14 +142,29 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
             }
         }
     };
-    const LineIndex line_range(runs, count);
+    RunLines local;
+    RunLines& line_range = lines ? *lines : local;
+    line_range.make(runs, count);
+    // With no run marked merged, the comparisons of neighbouring lines below ignore the marks:
+    // those of the forward pass answer the backward pass's (while it has merged nothing) and
+    // the second filter's (when nothing was merged at all).
+    bool unmarked = true;
+    for (int i = 0; i < count; ++i)
+        unmarked = unmarked && !(runs[size_t(i)].flags & 2);
+    std::vector<uint8_t>& same_next = line_range.same_next;
+    if (unmarked)
+        same_next.assign(size_t(line_range.line_count), 0);
+    line_range.same_known = false;
     NeighbourCursor below(runs, line_range, 1, true);
     for (int i = 0; i + 1 < count; ++i) {
         const RunRecord& r = runs[size_t(i)];
         if (i == 0 || runs[size_t(i - 1)].line != r.line) {
             // a line whose runs the next line repeats merges nothing there
             const auto mine = line_range(r.line);
-            if (same_runs(runs, mine, 2, line_range(r.line + 1), 0)) {
+            const bool same = same_runs(runs, mine, 2, line_range(r.line + 1), 0);
+            if (unmarked && merges == 0)
+                same_next[size_t(r.line - line_range.first_line)] = same;
+            if (same) {
                 i = mine.second - 1;
                 continue;
             }
@@ -183,7 +182,8 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
         const RunRecord& r = runs[size_t(i)];
         if (i == count - 1 || runs[size_t(i + 1)].line != r.line) {
             const auto mine = line_range(r.line);
-            if (same_runs(runs, mine, 2, line_range(r.line - 1), 2)) {
+            if (unmarked && merges == 0 ? line_range.same_as_next(r.line - 1)
+                                        : same_runs(runs, mine, 2, line_range(r.line - 1), 2)) {
                 i = mine.first;
                 continue;
             }
@@ -197,24 +197,30 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
                 collected[n++] = j;
         merge_collected(n);
     }
-    if (!merges)
+    if (!merges) {
+        line_range.same_known = unmarked;
         return count;
+    }
     log(ctx, 5, "Removing %d runs on %d\n", merges, count);
+    line_range.forget();
     return compact(runs, count, 2);
 }
 
-int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
+int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, RunLines* lines)
 {
     int removed = 0;
-    const LineIndex line_range(runs, count);
+    RunLines local;
+    RunLines& line_range = lines ? *lines : local;
+    line_range.make(runs, count);
     NeighbourCursor sides[2] = {{runs, line_range, -1, true}, {runs, line_range, 1, true}};
     for (int i = 0; i < count; ++i) {
         RunRecord& r = runs[size_t(i)];
         if (i == 0 || runs[size_t(i - 1)].line != r.line) {
             // a line repeated by a neighbour has no spur: every run has its twin there
             const auto mine = line_range(r.line);
-            if (same_runs(runs, mine, 0, line_range(r.line - 1), 0) ||
-                same_runs(runs, mine, 0, line_range(r.line + 1), 0)) {
+            if (line_range.same_known ? line_range.same_as_next(r.line - 1) || line_range.same_as_next(r.line)
+                                      : same_runs(runs, mine, 0, line_range(r.line - 1), 0) ||
+                                            same_runs(runs, mine, 0, line_range(r.line + 1), 0)) {
                 i = mine.second - 1;
                 continue;
             }
@@ -237,14 +243,15 @@ int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count)
     if (!removed)
         return count;
     log(ctx, 5, "Removing %d runs on %d\n", removed, count);
+    line_range.forget();
     return compact(runs, count, 1);
 }
 
 namespace {
 
 struct Former {
-    Former(dtct_handle* c, std::vector<RunRecord>& r, int n, BarStore& b, bool class_2)
-        : ctx(c), runs(r), count(n), bars(b), class2(class_2)
+    Former(dtct_handle* c, std::vector<RunRecord>& r, int n, BarStore& b, bool class_2, RunLines* l)
+        : ctx(c), runs(r), count(n), bars(b), class2(class_2), lines(l)
     {
     }
     dtct_handle* ctx;
@@ -252,6 +259,7 @@ struct Former {
     int count;
     BarStore& bars;
     bool class2;
+    RunLines* lines;
     bool resort = false;
     std::vector<int> chain;
     std::vector<const RunRecord*> chain_runs;
@@ -519,7 +527,9 @@ struct Former {
         for (int i = 0; i < count; ++i)
             runs[size_t(i)].flags &= uint16_t(~1);
         // Index of each line's first run, for stepping to the next line of a chain.
-        const LineIndex line_range(runs, count);
+        RunLines local;
+        RunLines& line_range = lines ? *lines : local;
+        line_range.make(runs, count);
         // Chains reach each line roughly left to right: the last answer on a line is a
         // close starting point for the next search there.
         std::vector<int> hint;
@@ -652,10 +662,11 @@ struct Former {
 
 } // namespace
 
-int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars)
+int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars,
+              RunLines* lines)
 {
     bars.clear();
-    Former f(ctx, runs, count, bars, (ctx->options[28] & 2) != 0);
+    Former f(ctx, runs, count, bars, (ctx->options[28] & 2) != 0, lines);
     const int n = f.run();
     if (ctx->options[11] && main_bars) {
         main_bars->clear();

@@ -11,6 +11,27 @@
 #include <map>
 
 namespace qbc {
+namespace {
+
+// Where the count of black pixels among three crosses 1.5 between two samples of counts a and
+// b (a crossing: one below 2, the other not), in sixteenths past the first sample's centre:
+// the row path's integer quotient and the general path's truncated floating one, looked up
+// instead of divided for every edge.
+struct EdgeFractions {
+    int8_t row[4][4] = {}, line[4][4] = {};
+    EdgeFractions()
+    {
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                if ((a >= 2) != (b >= 2)) {
+                    row[a][b] = int8_t((24 - 16 * a) / (b - a));
+                    line[a][b] = int8_t(int(16.0 * (1.5 - a) / double(b - a)));
+                }
+    }
+};
+const EdgeFractions kEdgeFractions;
+
+} // namespace
 
 void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha_bar>& bars,
                std::vector<uint8_t>& v)
@@ -43,7 +64,7 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
         // An edge before pixel x: the count crosses 1.5 between the centres of x - 1 (count
         // ca) and x (count cb).
         auto edge = [&](int x, bool black, int ca, int cb) {
-            const int pos = (x - 1) * 16 + 8 + (24 - 16 * ca) / (cb - ca);
+            const int pos = (x - 1) * 16 + 8 + kEdgeFractions.row[ca][cb];
             if (black) {
                 start = pos;
             } else if (start >= 0) {
@@ -57,18 +78,20 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             const uint64_t a = r[0] ? load_row_bits(r[0], base >> 3, valid) : 0;
             const uint64_t b = r[1] ? load_row_bits(r[1], base >> 3, valid) : 0;
             const uint64_t c = r[2] ? load_row_bits(r[2], base >> 3, valid) : 0;
-            uint64_t m = (a & b) | (b & c) | (a & c);
+            const uint64_t majority = (a & b) | (b & c) | (a & c), odd = a ^ b ^ c;
+            uint64_t m = majority;
             const int hi = std::min(64, n - base);
             if (hi < 64)
                 m &= ~(~uint64_t(0) >> hi);
-            // the counts of the word's pixels, read from the words (pixels from n on count 0)
+            // the counts of the word's pixels, read from the words (pixels from n on count 0):
+            // a count is odd or not, and at least 2 or not
             auto count_at = [&](int i) {
                 if (i < 0)
                     return last_count;
                 if (i >= hi)
                     return 0;
                 const int sh = 63 - i;
-                return int((a >> sh) & 1) + int((b >> sh) & 1) + int((c >> sh) & 1);
+                return int((odd >> sh) & 1) + 2 * int((majority >> sh) & 1);
             };
             uint64_t t = m ^ ((m >> 1) | (prev << 63));
             while (t) {
@@ -107,7 +130,7 @@ void line_bars(const BitView& view, const ReadingLine& line, std::vector<find_ha
             continue;
         const int a = v[size_t(i) - 1], b = v[size_t(i)];
         // position between sample i-1 and i (in 1/16)
-        const int frac = int(16.0 * (1.5 - a) / double(b - a));
+        const int frac = kEdgeFractions.line[a][b];
         const int pos = (i - 2) * 16 + 8 + frac;
         if (cur) {
             start = pos;
@@ -433,13 +456,12 @@ BitView transposed_view(const BitView& view, std::vector<uint8_t>& transposed)
     tview.width = view.height, tview.height = view.width, tview.stride = (view.height + 7) / 8;
     transposed.assign(size_t(tview.stride) * size_t(tview.height), 0);
     for (int y0 = 0; y0 < view.height; y0 += 8) {
+        const int rows = std::min(8, view.height - y0);
+        const uint8_t* src = view.pixels + size_t(y0) * size_t(view.stride);
         for (int bx = 0; bx * 8 < view.width; ++bx) {
             uint64_t x = 0;
-            for (int i = 0; i < 8; ++i) {
-                const int y = y0 + i;
-                const uint64_t b = y < view.height ? view.pixels[size_t(y) * size_t(view.stride) + size_t(bx)] : 0;
-                x |= b << (8 * (7 - i));
-            }
+            for (int i = 0; i < rows; ++i) // rows past the view's last are white
+                x |= uint64_t(src[size_t(i) * size_t(view.stride) + size_t(bx)]) << (8 * (7 - i));
             if (!x)
                 continue;
             uint64_t t;

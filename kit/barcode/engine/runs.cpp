@@ -412,8 +412,15 @@ int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
                     kept += y - 1 - s >= min_len;
                     start[size_t(col)] = -1;
                 });
-                for (int i = 0; i < kept; ++i)
-                    store(cols[i], starts_of[i], y - 1);
+                // all long enough: written in a row into room made once, up to the store's limit
+                const int n = std::min(kept, kMaxZoneRuns - stored);
+                if (n > 0) {
+                    if (size_t(stored + n) > out.size())
+                        out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>({1024, out.size() * 2, size_t(stored + n)})));
+                    for (int i = 0; i < n; ++i)
+                        out[size_t(stored + i)] = RunRecord{int16_t(cols[i]), int16_t(starts_of[i]), int16_t(y - 1), kNoBar, 0};
+                    stored += n;
+                }
                 each(starts, k, [&](int col) { start[size_t(col)] = y; });
             } else {
                 each(ends, k, [&](int col) {

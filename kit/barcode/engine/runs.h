@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qbc {
@@ -70,8 +71,9 @@ struct BarRecord {
     int length() const { return high() - low(); }
 };
 
-// Records in blocks of 1024 behind a table of 256 block pointers: indexes stay stable and
-// no record moves while the store grows.
+// Records in blocks of 1024 (at most 256 blocks): indexes stay stable and no record moves
+// while the store grows. A block's room is reserved, not filled: only the records pushed are
+// ever written.
 template <class T>
 class BlockStore {
 public:
@@ -86,32 +88,92 @@ public:
     {
         if (full())
             return false;
-        auto& b = blocks_[size_t(count_ / kBlock)];
-        if (!b)
-            b.reset(new T[kBlock]);
-        b[size_t(count_ % kBlock)] = v;
+        const size_t b = size_t(count_ / kBlock);
+        if (b == blocks_.size())
+            blocks_.emplace_back().reserve(size_t(kBlock)); // never grows further: records keep their place
+        blocks_[b].push_back(v);
         ++count_;
         return true;
     }
-    void pop() { --count_; }
+    void pop()
+    {
+        --count_;
+        blocks_[size_t(count_ / kBlock)].pop_back();
+        if (blocks_.back().empty())
+            blocks_.pop_back();
+    }
     void clear()
     {
-        for (auto& b : blocks_)
-            b.reset();
+        blocks_.clear();
         count_ = 0;
     }
 
 private:
-    std::array<std::unique_ptr<T[]>, 256> blocks_{};
+    std::vector<std::vector<T>> blocks_;
     int count_ = 0;
 };
 
 using BarStore = BlockStore<BarRecord>;
 
-int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count);
-int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count);
+// Index range [begin, end) of the runs of each line of a run set (sorted by line, then start).
+// The filters and bar forming make it when they are not handed one made for the same set: one
+// handed from pass to pass is made again only after a pass removed runs.
+struct RunLines {
+    int first_line = 0;
+    unsigned line_count = 0; // lines from first_line on (begin has one entry more)
+    std::vector<int> begin;  // begin[l - first_line]; one more entry closes the last line
+    // Whether line l holds runs of the same extents as line l + 1 (same_next[l - first_line]),
+    // when same_known: left by the first filter when it changed nothing, for the second.
+    std::vector<uint8_t> same_next;
+    bool same_known = false;
+    // Makes the index of runs [0, count) unless it is already theirs.
+    void make(const std::vector<RunRecord>& runs, int count)
+    {
+        if (made_ && count_ == count)
+            return;
+        made_ = true, count_ = count, same_known = false;
+        first_line = 0, line_count = 0;
+        begin.clear();
+        if (count <= 0)
+            return;
+        first_line = runs[0].line;
+        const int lines = runs[size_t(count - 1)].line - first_line + 1;
+        begin.assign(size_t(lines) + 1, count);
+        for (int i = count - 1; i >= 0; --i)
+            begin[size_t(runs[size_t(i)].line - first_line)] = i;
+        for (int l = lines - 1; l >= 0; --l) // lines without runs begin where the next one does
+            if (begin[size_t(l)] == count || (begin[size_t(l)] > begin[size_t(l + 1)]))
+                begin[size_t(l)] = begin[size_t(l + 1)];
+        line_count = unsigned(lines);
+    }
+    // The set's runs changed: made again when next needed.
+    void forget() { made_ = false, same_known = false; }
+    // Whether lines l and l + 1 hold runs of the same extents, as same_next tells.
+    bool same_as_next(int line) const
+    {
+        const unsigned l = unsigned(line - first_line);
+        return l < line_count && same_next[l];
+    }
+    std::pair<int, int> operator()(int line) const
+    {
+        // one unsigned comparison covers lines before the first and after the last (and no lines)
+        const unsigned l = unsigned(line - first_line);
+        if (l >= line_count)
+            return {0, 0};
+        return {begin[l], begin[l + 1]};
+    }
+
+private:
+    bool made_ = false;
+    int count_ = 0;
+};
+
+// `lines`, when given, is the index of the set as the previous pass left it (or not made).
+int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, RunLines* lines = nullptr);
+int filter_2_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, RunLines* lines = nullptr);
 // Links runs of consecutive lines into bars; fills `main_bars` when option 11 is set.
-int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars);
+int form_bars(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, BarStore& bars, std::vector<MainBar>* main_bars,
+              RunLines* lines = nullptr);
 
 // ---- orderings ----
 bool run_top_down_less(const RunRecord& a, const RunRecord& b);

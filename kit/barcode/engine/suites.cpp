@@ -125,10 +125,10 @@ private:
     }
 
     // The suite seeded by bar l: the bars after it that line up with the last one taken, and
-    // those between that line up with the newest one, each marked used.
-    std::vector<int> gather(int l, int severity)
+    // those between that line up with the newest one, each marked used; into `suite`.
+    void gather(int l, int severity, std::vector<int>& suite)
     {
-        std::vector<int> suite{l};
+        suite.assign(1, l);
         used_[size_t(l)] = 1;
         int G = bars_[l].low(), F = bars_[l].high(), last = l, w = l;
         for (int r = l + 1; r < count_; ++r) {
@@ -180,7 +180,6 @@ private:
                 G = G + (I - G) / 5, F = F + (H - F) / 5;
             last = r;
         }
-        return suite;
     }
 
     // Under option 31, bars far shorter than the suite's mean or outside its mean extent are
@@ -301,7 +300,8 @@ private:
     // A suite seeded by bar l, checked, fitted and, when it holds, recorded as a candidate.
     void candidate_from(int l, int pass, int severity)
     {
-        std::vector<int> suite = gather(l, severity);
+        std::vector<int>& suite = suite_; // kept from seed to seed: most suites stop at one bar
+        gather(l, severity, suite);
         if (suite.size() > 2) {
             std::sort(suite.begin(), suite.end());
             if (ctx_->options[5] >= 5) {
@@ -409,6 +409,7 @@ private:
     const BarStore& bars_;
     int count_, orientation_;
     std::vector<uint8_t> used_;
+    std::vector<int> suite_;
     int used_count_;
     bool linear_ = false, pdf_ = false;
     int min_bar_ = 0, min_height_ = 0, max_height_ = 0, shortest_ = 0, required_ = 0, line_limit_ = 0;

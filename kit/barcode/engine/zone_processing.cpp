@@ -49,23 +49,26 @@ int do_single_zone_processing(dtct_handle* ctx, ZoneEntry* entry, ZoneWork* out)
     if (any_runs) {
         made_v = features || marks || ((linear || pdf) && (d == 0 || (d & 1)));
         made_h = features || marks || ((linear || pdf) && (d == 0 || (d & 2)));
+        // Each set's line index goes from pass to pass (the passes change the set's lines only
+        // by removing runs, and then make it again).
+        RunLines hlines, vlines;
         if (made_v) {
             w.nv = compute_vruns(ctx, w.top, w.bottom, w.left, w.right, w.vruns);
             sort_extrun_top_down(w.vruns, w.nv);
             if (ctx->options[7])
-                w.nv = filter_2_runs(ctx, w.vruns, filter_1_runs(ctx, w.vruns, w.nv));
+                w.nv = filter_2_runs(ctx, w.vruns, filter_1_runs(ctx, w.vruns, w.nv, &vlines), &vlines);
         }
         if (made_h) {
             w.nh = compute_hruns(ctx, w.top, w.bottom, w.left, w.right, w.hruns);
             if (ctx->options[7])
-                w.nh = filter_2_runs(ctx, w.hruns, filter_1_runs(ctx, w.hruns, w.nh));
+                w.nh = filter_2_runs(ctx, w.hruns, filter_1_runs(ctx, w.hruns, w.nh, &hlines), &hlines);
         }
         if (made_h) {
-            const int n = form_bars(ctx, w.hruns, w.nh, w.hbars, &entry->hmain);
+            const int n = form_bars(ctx, w.hruns, w.nh, w.hbars, &entry->hmain, &hlines);
             log(ctx, 5, " %d horizontal bars\n", n);
         }
         if (made_v) {
-            const int n = form_bars(ctx, w.vruns, w.nv, w.vbars, &entry->vmain);
+            const int n = form_bars(ctx, w.vruns, w.nv, w.vbars, &entry->vmain, &vlines);
             log(ctx, 5, " %d vertical bars\n", n);
         }
         if (ctx->options[11])

@@ -8,10 +8,22 @@
 #include <cstring>
 #include <vector>
 
+#ifdef QBC_FUZZ_READINGS
+// The fuzz corpus readings test keeps what the searches deliver.
+void fuzz_reading(const void* text, int32_t length, int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                  int32_t orientation);
+#endif
+
 namespace {
 
-int32_t ignore(void*, const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+int32_t ignore(void*, const void* text, int32_t length, int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+               int32_t orientation)
 {
+#ifdef QBC_FUZZ_READINGS
+    fuzz_reading(text, length, slot, x0, y0, x1, y1, orientation);
+#else
+    (void)text, (void)length, (void)slot, (void)x0, (void)y0, (void)x1, (void)y1, (void)orientation;
+#endif
     return 0;
 }
 

@@ -340,6 +340,153 @@ TEST(RunFilters, JoinBrokenRunsAndDropSpurs)
     }
 }
 
+// The run filters walked the plain way: every run against every run of its neighbouring lines.
+std::vector<std::vector<int>> runs_by_line(const std::vector<RunRecord>& runs, int count, int lines)
+{
+    std::vector<std::vector<int>> by(size_t(lines) + 2);
+    for (int i = 0; i < count; ++i)
+        by[size_t(runs[size_t(i)].line + 1)].push_back(i); // line -1 and line `lines` stay empty
+    return by;
+}
+
+int plain_filter_1(std::vector<RunRecord>& runs, int count, int lines)
+{
+    const auto by = runs_by_line(runs, count, lines);
+    int merges = 0;
+    auto merge = [&](const std::vector<int>& c) {
+        for (size_t k = 0; k + 1 < c.size(); ++k)
+            if (runs[size_t(c[k + 1])].start - runs[size_t(c[k])].end <= 7) {
+                runs[size_t(c[k])].flags |= 2;
+                runs[size_t(c[k + 1])].start = runs[size_t(c[k])].start;
+                ++merges;
+            }
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        const RunRecord& r = runs[size_t(i)];
+        if (r.flags & 2)
+            continue;
+        std::vector<int> c;
+        for (int j : by[size_t(r.line + 2)])
+            if (runs[size_t(j)].end >= r.start && runs[size_t(j)].start <= r.end && c.size() < 32)
+                c.push_back(j);
+        if (c.size() >= 2)
+            merge(c);
+    }
+    for (int i = count - 1; i >= 1; --i) {
+        const RunRecord& r = runs[size_t(i)];
+        if (r.flags & 2)
+            continue;
+        std::vector<int> c;
+        for (int j : by[size_t(r.line)])
+            if (!(runs[size_t(j)].flags & 2) && runs[size_t(j)].end >= r.start && runs[size_t(j)].start <= r.end)
+                c.push_back(j);
+        if (c.size() >= 2)
+            merge(c);
+    }
+    if (!merges) // runs marked before stay
+        return count;
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (!(runs[size_t(i)].flags & 2))
+            runs[size_t(n++)] = runs[size_t(i)];
+    return n;
+}
+
+int plain_filter_2(std::vector<RunRecord>& runs, int count, int lines)
+{
+    const auto by = runs_by_line(runs, count, lines);
+    int removed = 0;
+    for (int i = 0; i < count; ++i) {
+        RunRecord& r = runs[size_t(i)];
+        int n[2] = {0, 0}, over[2] = {0, 0}; // above, below
+        for (int side = 0; side < 2; ++side)
+            for (int j : by[size_t(r.line + 2 * side)]) {
+                const RunRecord& o = runs[size_t(j)];
+                if (o.end >= r.start && o.start <= r.end) {
+                    ++n[side];
+                    over[side] += o.end - 16 >= r.end && r.start >= o.start + 16;
+                }
+            }
+        if ((n[0] == 0 && over[1] > 0) || (over[0] > 0 && n[1] == 0))
+            r.flags |= 1, ++removed;
+    }
+    if (!removed)
+        return count;
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (!(runs[size_t(i)].flags & 1))
+            runs[size_t(n++)] = runs[size_t(i)];
+    return n;
+}
+
+// The filters as zone processing runs them (one line index handed from pass to pass, the first
+// filter's line comparisons answering its own backward pass and the second filter) give the
+// runs of the plain walk, and bar forming on that index the bars it forms on its own: on run
+// sets of repeated lines that merge nothing or lose spurs, of lines that merge, and of some runs
+// already marked merged.
+TEST(RunFilters, ShortCutsGiveThePlainWalksRuns)
+{
+    Ctx ctx;
+    uint32_t seed = 23;
+    auto rnd = [&](int n) { return int(((seed = seed * 1103515245u + 12345u) >> 16) % uint32_t(n)); };
+    for (int set = 0; set < 400; ++set) {
+        std::vector<RunRecord> runs;
+        std::vector<RunRecord> line;
+        if (set == 0) // two runs close together above a repeated stroke: merged in the backward pass
+            runs = {{0, 10, 19, qbc::kNoBar, 0}, {0, 25, 34, qbc::kNoBar, 0}, {1, 0, 100, qbc::kNoBar, 0},
+                    {2, 0, 100, qbc::kNoBar, 0}};
+        const int lines = set == 0 ? 3 : 1 + rnd(40), kind = set % 4;
+        for (int l = 0; l < lines && set > 0; ++l) {
+            if (line.empty() || rnd(kind == 0 ? 2 : 5) == 0) { // a new line, else the last one repeated
+                line.clear();
+                const bool wide = rnd(3) == 0; // long strokes over short ones make spurs
+                for (int x = rnd(20); x < 300;) {
+                    const int len = wide ? 40 + rnd(80) : 1 + rnd(kind == 1 ? 60 : 12);
+                    line.push_back({0, int16_t(x), int16_t(x + len - 1), qbc::kNoBar,
+                                    uint16_t(kind == 3 && rnd(9) == 0 ? 2 : 0)});
+                    // gaps of 8 or more merge nothing; fewer than 32 runs under any stroke
+                    x += len + (kind == 2 ? 3 + rnd(6) : 8 + rnd(30));
+                }
+            }
+            if (rnd(7) == 0)
+                continue; // a line without runs
+            for (RunRecord r : line) {
+                r.line = int16_t(l);
+                runs.push_back(r);
+            }
+        }
+        const int count = int(runs.size());
+        std::vector<RunRecord> plain = runs, apart = runs, shared = runs;
+        const int np = plain_filter_2(plain, plain_filter_1(plain, count, lines), lines);
+        int na = qbc::filter_1_runs(ctx.c, apart, count);
+        na = qbc::filter_2_runs(ctx.c, apart, na);
+        qbc::RunLines index;
+        int ns = qbc::filter_1_runs(ctx.c, shared, count, &index);
+        ns = qbc::filter_2_runs(ctx.c, shared, ns, &index);
+        ASSERT_EQ(na, np) << "set " << set;
+        ASSERT_EQ(ns, np) << "set " << set;
+        for (int i = 0; i < np; ++i) {
+            const RunRecord &p = plain[size_t(i)], &a = apart[size_t(i)], &b = shared[size_t(i)];
+            ASSERT_EQ(std::tie(a.line, a.start, a.end, a.flags), std::tie(p.line, p.start, p.end, p.flags))
+                << "set " << set << " run " << i;
+            ASSERT_EQ(std::tie(b.line, b.start, b.end, b.flags), std::tie(p.line, p.start, p.end, p.flags))
+                << "set " << set << " run " << i;
+        }
+        qbc::BarStore bars_apart, bars_shared;
+        const int ba = qbc::form_bars(ctx.c, apart, na, bars_apart, nullptr);
+        const int bs = qbc::form_bars(ctx.c, shared, ns, bars_shared, nullptr, &index);
+        ASSERT_EQ(bs, ba) << "set " << set;
+        for (int i = 0; i < na; ++i)
+            ASSERT_EQ(apart[size_t(i)].bar, shared[size_t(i)].bar) << "set " << set << " run " << i;
+        for (int i = 0; i < ba; ++i) {
+            const qbc::BarRecord &a = bars_apart[i], &b = bars_shared[i];
+            ASSERT_EQ(std::tie(a.first_line, a.pos_a, a.last_line, a.pos_b, a.thickness, a.first_run, a.last_run),
+                      std::tie(b.first_line, b.pos_a, b.last_line, b.pos_b, b.thickness, b.first_run, b.last_run))
+                << "set " << set << " bar " << i;
+        }
+    }
+}
+
 TEST(Bars, StrokesSlantsAndThickness)
 {
     Page p(200, 120);
