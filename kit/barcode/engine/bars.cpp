@@ -191,9 +191,14 @@ int filter_1_runs(dtct_handle* ctx, std::vector<RunRecord>& runs, int count, Run
         if (r.flags & 2)
             continue;
         const auto [first, e] = above.at(r);
-        int n = 0;
+        // Collected from R downward: where more than 32 overlap R, the 32 nearest R in index
+        // order are the ones kept.
+        int overlapping = 0;
+        for (int j = first; j < e && runs[size_t(j)].start <= r.end; ++j)
+            overlapping += !(runs[size_t(j)].flags & 2);
+        int skip = std::max(overlapping - 32, 0), n = 0;
         for (int j = first; j < e && n < 32 && runs[size_t(j)].start <= r.end; ++j)
-            if (!(runs[size_t(j)].flags & 2))
+            if (!(runs[size_t(j)].flags & 2) && skip-- <= 0)
                 collected[n++] = j;
         merge_collected(n);
     }

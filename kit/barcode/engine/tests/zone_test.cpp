@@ -380,6 +380,8 @@ int plain_filter_1(std::vector<RunRecord>& runs, int count, int lines)
         for (int j : by[size_t(r.line)])
             if (!(runs[size_t(j)].flags & 2) && runs[size_t(j)].end >= r.start && runs[size_t(j)].start <= r.end)
                 c.push_back(j);
+        if (c.size() > 32) // collected downward from R: the 32 nearest it
+            c.erase(c.begin(), c.end() - 32);
         if (c.size() >= 2)
             merge(c);
     }
@@ -417,6 +419,23 @@ int plain_filter_2(std::vector<RunRecord>& runs, int count, int lines)
         if (!(runs[size_t(i)].flags & 1))
             runs[size_t(n++)] = runs[size_t(i)];
     return n;
+}
+
+// Forty close runs over one long run: the forward pass collects at most 32 of the runs below a
+// run, the backward pass the 32 above it nearest in index order, so the first eight stay apart.
+TEST(RunFilters, TheBackwardPassJoinsTheThirtyTwoRunsNearestAbove)
+{
+    Ctx ctx;
+    std::vector<RunRecord> runs;
+    for (int k = 0; k < 40; ++k)
+        runs.push_back({0, int16_t(8 * k), int16_t(8 * k + 2), qbc::kNoBar, 0});
+    runs.push_back({1, 0, 400, qbc::kNoBar, 0});
+    const int n = qbc::filter_1_runs(ctx.c, runs, int(runs.size()));
+    ASSERT_EQ(n, 10);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(std::tie(runs[size_t(k)].start, runs[size_t(k)].end), std::make_tuple(int16_t(8 * k), int16_t(8 * k + 2)));
+    EXPECT_EQ(std::tie(runs[8].line, runs[8].start, runs[8].end), std::make_tuple(int16_t(0), int16_t(64), int16_t(314)));
+    EXPECT_EQ(std::tie(runs[9].line, runs[9].start, runs[9].end), std::make_tuple(int16_t(1), int16_t(0), int16_t(400)));
 }
 
 // The filters as zone processing runs them (one line index handed from pass to pass, the first
