@@ -122,8 +122,9 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
                                               const uint8_t* charset = nullptr, const DecWeights* weights = nullptr);
 
 // Drops the readings that the blobs' places in their word refuse, when the line's small height
-// is known and another reading of the blob stays: a degree sign on a blob as tall as the small
-// letters (a round small letter the classifier, scaling every shape alike, read as the ring),
+// is known and another reading of the blob stays: a degree sign, or a reading of small marks
+// only (quotes, an asterisk, a period or comma, a dash, guillemets), on a blob as tall as the
+// small letters (a small letter the classifier, scaling every shape alike, read as the mark),
 // and a comma between two letters on a blob that does not reach below the word's base line (a
 // letter's foot or a touching pair's join cut off as a comma).
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,

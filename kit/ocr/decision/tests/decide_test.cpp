@@ -240,6 +240,14 @@ TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
     p = {{{u"\u00B0", 0}, {u"o", 16}}};
     vek_dec_refuse_misplaced(p, {{170, 177}}, 13);
     EXPECT_EQ(texts(p[0]), (T{u"\u00B0", u"o"}));
+    // An "e" read as marks: an asterisk, a dash, a low quote, a period and a guillemet are all
+    // smaller than a small letter; a reading that mixes a letter and a mark is not judged here.
+    p = {{{u"*", 16}, {u"-", 75}, {u"\u201E", 222}, {u"e", 224}, {u".", 252}, {u"\u00BB", 254}, {u"t-", 60}}};
+    vek_dec_refuse_misplaced(p, {{507, 520}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"e", u"t-"}));
+    p = {{{u"*", 16}, {u"e", 224}}};
+    vek_dec_refuse_misplaced(p, {{507, 513}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"*", u"e"})) << "a mark's own height";
     // Without the line's small height nothing is refused; a blob keeps a reading when all are refused.
     p = {{{u"\u00B0", 0}, {u"o", 16}}};
     vek_dec_refuse_misplaced(p, {{177, 190}}, 0);
