@@ -62,7 +62,6 @@ void DispatchQueue::async(Task task)
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
-        ++queued_;
     }
     wake_.notify_one();
 }
@@ -83,7 +82,6 @@ bool DispatchQueue::sync(Task task, std::chrono::milliseconds bound)
             task();
             done->set_value();
         });
-        ++queued_;
     }
     wake_.notify_one();
     return future.wait_for(bound) == std::future_status::ready;
@@ -91,9 +89,7 @@ bool DispatchQueue::sync(Task task, std::chrono::milliseconds bound)
 
 bool DispatchQueue::drain(std::chrono::milliseconds bound)
 {
-    std::unique_lock lock(mutex_);
-    const uint64_t target = isCurrent() ? finished_ : queued_; // its own thread waits for nothing behind it
-    return ran_.wait_for(lock, bound, [&] { return finished_ >= target; });
+    return sync([] {}, bound);
 }
 
 bool DispatchQueue::isCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
@@ -111,12 +107,6 @@ void DispatchQueue::run()
             tasks_.pop_front();
         }
         task();
-        task = nullptr; // what it held goes before it counts as run
-        {
-            std::lock_guard lock(mutex_);
-            ++finished_;
-        }
-        ran_.notify_all();
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,8 +39,7 @@ public:
     // thread it runs inline, so it cannot deadlock. False when the bound passed first (the
     // task then still runs later) or when the queue is shutting down.
     bool sync(Task task, std::chrono::milliseconds bound = std::chrono::seconds(10));
-    // Waits until every task queued before the call has run. False when the bound passed. It
-    // queues nothing, so a caller may poll it with a bound of 0 while the queue works.
+    // Waits until every task queued before the call has run. False when the bound passed.
     bool drain(std::chrono::milliseconds bound);
     bool isCurrent() const;
 
@@ -50,9 +48,8 @@ private:
 
     std::string label_;
     std::mutex mutex_;
-    std::condition_variable wake_, ran_;
+    std::condition_variable wake_;
     std::deque<Task> tasks_;
-    uint64_t queued_ = 0, finished_ = 0; // tasks ever queued and ever run, in queue order
     bool stopping_ = false;
     std::thread thread_;
 };

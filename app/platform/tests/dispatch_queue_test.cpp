@@ -74,28 +74,6 @@ TEST(DispatchQueue, SyncGivesUpAfterItsBound)
     EXPECT_TRUE(q.drain(5s));
 }
 
-// A waiter may poll drain with no bound while the queue is busy (a window pumping its events):
-// the polls queue nothing, so the queue is drained as soon as what came before them has run.
-TEST(DispatchQueue, DrainWaitsForWhatCameBeforeItAndQueuesNothing)
-{
-    DispatchQueue q("queue_drain");
-    std::atomic<bool> release{false}, after{false};
-    q.async([&] {
-        while (!release)
-            std::this_thread::yield();
-    });
-    q.async([&] { after = true; });
-    for (int i = 0; i < 10000; ++i)
-        ASSERT_FALSE(q.drain(0ms));
-    release = true;
-    EXPECT_TRUE(q.drain(5s));
-    EXPECT_TRUE(after);
-    EXPECT_TRUE(q.drain(0ms)) << "nothing is left behind the polls";
-    bool inner = false;
-    ASSERT_TRUE(q.sync([&] { inner = q.drain(0ms); }, 5s));
-    EXPECT_TRUE(inner) << "its own thread waits for nothing";
-}
-
 TEST(DispatchQueue, DestructionRunsQueuedTasks)
 {
     std::atomic<int> ran{0};
