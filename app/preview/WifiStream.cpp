@@ -4,15 +4,41 @@
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
 }
 
 namespace preview {
 
 std::string wifiStreamPath(const std::string& address) { return "rtsp://" + address + "/video1.sdp"; }
 
-bool KeyFrameGate::pass(int flags)
+bool startsPicture(const uint8_t* data, int size, bool hevc)
 {
-    if (!open_ && flags == AV_PKT_FLAG_KEY)
+    if (!data)
+        return true;
+    for (int i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const int unit = i + 3; // the unit's header
+        if (hevc) {
+            if (unit + 2 >= size)
+                break;
+            if (((data[unit] >> 1) & 0x3f) <= 31) // a slice segment
+                return (data[unit + 2] & 0x80) != 0;
+        } else {
+            if (unit + 1 >= size)
+                break;
+            const int type = data[unit] & 0x1f;
+            if (type >= 1 && type <= 5) // a slice: first_mb_in_slice, ue(v), is 0 when its first bit is 1
+                return (data[unit + 1] & 0x80) != 0;
+        }
+        i = unit;
+    }
+    return true;
+}
+
+bool KeyFrameGate::pass(int flags, const uint8_t* data, int size, bool hevc)
+{
+    if (!open_ && flags == AV_PKT_FLAG_KEY && startsPicture(data, size, hevc))
         open_ = true;
     return open_;
 }
@@ -97,8 +123,13 @@ bool WifiStream::startWifiParseHandlerRunning(const std::string& address, const 
     });
 
     const int audioIndex = handler->getAudioStreamIndex();
+    const AVFormatContext* format = handler->getFormatContext();
+    const int videoIndex = handler->getVideoStreamIndex();
+    const bool hevc = format && videoIndex >= 0 && unsigned(videoIndex) < format->nb_streams &&
+                      format->streams[videoIndex]->codecpar->codec_id == AV_CODEC_ID_HEVC;
     Session* raw = s.get();
-    handler->startParseGetAVPackeWithCompletionHandler([this, raw, audioIndex](bool isVideo, bool isFinish, const AVPacket* packet) {
+    handler->startParseGetAVPackeWithCompletionHandler([this, raw, audioIndex, hevc](bool isVideo, bool isFinish,
+                                                                                     const AVPacket* packet) {
         if (isFinish) {
             raw->gate.reset();
             raw->video->stopDecoder();
@@ -108,8 +139,8 @@ bool WifiStream::startWifiParseHandlerRunning(const std::string& address, const 
             return;
         }
         if (isVideo) {
-            if (!raw->gate.pass(packet->flags))
-                return; // nothing reaches the decoder before the first key frame
+            if (!raw->gate.pass(packet->flags, packet->data, packet->size, hevc))
+                return; // nothing reaches the decoder before the first whole key frame
             raw->video->startDecodeVideoDataWithAVPacket(packet);
             running_ = true;
         } else if (packet->stream_index == audioIndex) {

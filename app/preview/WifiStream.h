@@ -6,6 +6,8 @@
 // the previous camera reaches the next preview or recording.
 #pragma once
 
+#include <cstdint>
+
 #include "preview/FFmpegAudioDecoder.h"
 #include "preview/FFmpegVideoDecoder.h"
 #include "preview/Frame.h"
@@ -27,14 +29,22 @@ struct WifiStreamHooks {
     std::function<void()> streamEnded;                  // end of stream or read error
 };
 
+// Whether the packet's first picture slice is its picture's first: first_mb_in_slice 0 (H.264)
+// or first_slice_segment_in_pic_flag (HEVC). True when it holds no slice to judge.
+bool startsPicture(const uint8_t* data, int size, bool hevc);
+
 // The stream address of a camera: "rtsp://%@/video1.sdp".
 std::string wifiStreamPath(const std::string& address);
 
 // The key-frame gate: video packets pass from the first packet whose flags are exactly the
-// key-frame flag.
+// key-frame flag and which starts its picture. A stream joined in the middle of a key frame
+// sent as several slices (one packet each) would else begin with a picture missing its first
+// slices, grey there until the next key frame.
 class KeyFrameGate {
 public:
-    bool pass(int packetFlags);
+    // `data` and `size` are the packet's H.264 or HEVC units in start-code form; without them
+    // the flags alone decide.
+    bool pass(int packetFlags, const uint8_t* data = nullptr, int size = 0, bool hevc = false);
     void reset() { open_ = false; }
     bool isOpen() const { return open_; }
 

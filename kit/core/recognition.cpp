@@ -35,6 +35,10 @@ std::string utf8(const wchar_t* text)
     std::string out;
     for (; *text; ++text) {
         uint32_t c = uint32_t(*text);
+        // The engine's reject mark and other control characters are no text of the page: an
+        // Excel cell would show them escaped ("_x001F_") and a text file would carry them raw.
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            continue;
         if (c > 0x10ffff || (c >= 0xd800 && c < 0xe000))
             c = 0xfffd;
         if (c < 0x80) {

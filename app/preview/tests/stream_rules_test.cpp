@@ -87,3 +87,31 @@ TEST(StreamRules, KeyFrameGate)
     }
     EXPECT_EQ(wifiStreamPath("192.168.1.5"), "rtsp://192.168.1.5/video1.sdp");
 }
+
+// A key frame sent as slices, one packet each: a stream joined after its first slice waits for
+// the next key frame's first slice, so that no picture starts with a hole.
+TEST(StreamRules, KeyFrameGateOpensAtAPicturesFirstSlice)
+{
+    using Bytes = std::vector<uint8_t>;
+    // H.264: parameter sets and the first IDR slice (first_mb_in_slice 0: the bit 1), a later
+    // IDR slice (first_mb_in_slice 68: 0000001000101), and a P slice that starts its picture.
+    const Bytes first = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xce, 0, 0, 0, 1, 0x65, 0x88, 0x84};
+    const Bytes later = {0, 0, 0, 1, 0x65, 0x02, 0x2a, 0x84};
+    const Bytes delta = {0, 0, 0, 1, 0x41, 0x9a, 0x02};
+    // HEVC: an IDR segment (type 19) with and without first_slice_segment_in_pic_flag.
+    const Bytes hevcFirst = {0, 0, 1, 0x26, 0x01, 0xaf, 0x08};
+    const Bytes hevcLater = {0, 0, 1, 0x26, 0x01, 0x2f, 0x08};
+    EXPECT_TRUE(startsPicture(first.data(), int(first.size()), false));
+    EXPECT_FALSE(startsPicture(later.data(), int(later.size()), false));
+    EXPECT_TRUE(startsPicture(hevcFirst.data(), int(hevcFirst.size()), true));
+    EXPECT_FALSE(startsPicture(hevcLater.data(), int(hevcLater.size()), true));
+    const Bytes parameters = {0, 0, 0, 1, 0x67, 0x42};
+    EXPECT_TRUE(startsPicture(parameters.data(), int(parameters.size()), false)) << "nothing to judge";
+
+    KeyFrameGate gate;
+    EXPECT_FALSE(gate.pass(AV_PKT_FLAG_KEY, later.data(), int(later.size())));
+    EXPECT_FALSE(gate.pass(0, delta.data(), int(delta.size())));
+    EXPECT_TRUE(gate.pass(AV_PKT_FLAG_KEY, first.data(), int(first.size())));
+    EXPECT_TRUE(gate.pass(AV_PKT_FLAG_KEY, later.data(), int(later.size())));
+    EXPECT_TRUE(gate.pass(0, delta.data(), int(delta.size())));
+}

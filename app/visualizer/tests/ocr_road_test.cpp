@@ -314,8 +314,14 @@ TEST(OcrRoad, WordExcelAndTextOfTheCapturedSceneReadBack)
         const DocumentWriteResult r = saveDocumentOutput(page, rig.settings);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.path.extension(), c.extension);
-        const double cer = characterErrorRate(camsim::documentSceneText(), c.read(r.path));
+        const std::string text = c.read(r.path);
+        const double cer = characterErrorRate(camsim::documentSceneText(), text);
         std::cout << c.extension << ": character error rate " << cer * 100 << " %\n";
+        // A character the engine could not read leaves no control character, nor its escape.
+        EXPECT_EQ(std::find_if(text.begin(), text.end(), [](char ch) { return ch > 0 && ch < 0x20 && ch != '\n' && ch != '\f' && ch != '\t'; }),
+                  text.end())
+            << text;
+        EXPECT_EQ(text.find("_x00"), std::string::npos) << text;
         EXPECT_LE(cer, 0.02);
     }
 }

@@ -621,6 +621,52 @@ int vek_dec_line_small_height(const LineList& lines, int l, const WordList& word
     return heights[heights.size() / 2];
 }
 
+void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                              int smallHeight)
+{
+    // A degree sign and the other small marks stand at most about half as tall as the small
+    // letters; a comma hangs below the base line by about a fifth of their height (in 64ths).
+    constexpr int MARK_AT_MOST = 51, COMMA_BELOW = 8, LETTER_AT_LEAST = 48;
+    constexpr char16_t DEGREE = 0x00B0;
+    // Raised, low and flat marks and guillemets: a blob as tall as the small letters is none.
+    constexpr std::u16string_view SMALL_MARKS = u"\u00B0'\u2019\"\u201C\u201D`^*,.\u201E-_~=\u2013\u2014\u00AB\u00BB\u2039\u203A";
+    if (smallHeight <= 0 || boxes.size() != positions.size())
+        return;
+    const auto height = [&](size_t k) { return boxes[k].bottom - boxes[k].top; };
+    // The word's base line: the median bottom of its blobs at least about as tall as the small
+    // letters (the few that hang below it are outnumbered).
+    std::vector<int> bottoms;
+    for (size_t k = 0; k < boxes.size(); ++k)
+        if (64 * height(k) >= LETTER_AT_LEAST * smallHeight)
+            bottoms.push_back(boxes[k].bottom);
+    int base = -1;
+    if (bottoms.size() >= 2) {
+        std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+        base = bottoms[bottoms.size() / 2];
+    }
+    const auto starts_with_letter = [](const std::vector<DecReading>& readings) {
+        return !readings.empty() && !readings.front().text.empty() && dec_is_letter(readings.front().text.front());
+    };
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const bool marks_refused = 64 * height(k) > MARK_AT_MOST * smallHeight;
+        const bool comma_refused = base >= 0 && k + 1 < positions.size() && starts_with_letter(positions[k + 1]) &&
+                                   64 * (boxes[k].bottom - base) < COMMA_BELOW * smallHeight;
+        const auto refused = [&](const DecReading& r) {
+            const std::u16string& t = r.text;
+            if (marks_refused && (t.find(DEGREE) != std::u16string::npos ||
+                                  (!t.empty() && std::all_of(t.begin(), t.end(), [&](char16_t c) {
+                                      return SMALL_MARKS.find(c) != std::u16string_view::npos;
+                                  }))))
+                return true;
+            return comma_refused && t.size() >= 2 && t.back() == u',' && dec_is_letter(t[t.size() - 2]);
+        };
+        auto& readings = positions[k];
+        if (std::all_of(readings.begin(), readings.end(), refused))
+            continue;
+        readings.erase(std::remove_if(readings.begin(), readings.end(), refused), readings.end());
+    }
+}
+
 int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags)
@@ -636,6 +682,7 @@ int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier
         boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1});
         positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
     }
+    vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
     DecDecision d;
     if (vek_dec_word_choose(env, positions, weights, flags, &d, &boxes, classifier) < 0)
         return -1;

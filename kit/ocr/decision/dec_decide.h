@@ -121,6 +121,15 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> readings, in
 std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* shapes, const sblob& b, int margin,
                                               const uint8_t* charset = nullptr, const DecWeights* weights = nullptr);
 
+// Drops the readings that the blobs' places in their word refuse, when the line's small height
+// is known and another reading of the blob stays: a degree sign, or a reading of small marks
+// only (quotes, an asterisk, a period or comma, a dash, guillemets), on a blob as tall as the
+// small letters (a small letter the classifier, scaling every shape alike, read as the mark),
+// and a comma between two letters on a blob that does not reach below the word's base line (a
+// letter's foot or a touching pair's join cut off as a comma).
+void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
+                              int smallHeight);
+
 // Decides word `w` of the lists from its blobs' readings and writes the chosen reading first in
 // every blob (the other readings after it, up to the blob's room) with its place in the shape's
 // list, the path type as the blobs' lexicon status and the lexicon's language. 0, or -1.

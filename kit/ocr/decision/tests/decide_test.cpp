@@ -221,6 +221,57 @@ TEST(ShapeReadings, LettersOfOneShapeInBothCasesReadBothAndTheLinesHeightWeighsT
     EXPECT_EQ(texts(r), "O/0 ");
 }
 
+// A camera's small print: the classifier reads a round small letter as the degree sign it scales
+// alike, and the foot of a t cut off as a comma; where they stand in the word refuses both.
+TEST(ShapeReadings, ReadingsTheirPlaceInTheWordRefuses)
+{
+    using Positions = std::vector<std::vector<DecReading>>;
+    const auto texts = [](const std::vector<DecReading>& r) {
+        std::vector<std::u16string> t;
+        for (const DecReading& x : r)
+            t.push_back(x.text);
+        return t;
+    };
+    using T = std::vector<std::u16string>;
+    // "a" alone, as tall as the small letters: no degree sign; a degree sign half as tall stays.
+    Positions p = {{{u"\u00B0", 0}, {u"o", 16}, {u"a", 54}}};
+    vek_dec_refuse_misplaced(p, {{177, 190}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"o", u"a"}));
+    p = {{{u"\u00B0", 0}, {u"o", 16}}};
+    vek_dec_refuse_misplaced(p, {{170, 177}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"\u00B0", u"o"}));
+    // An "e" read as marks: an asterisk, a dash, a low quote, a period and a guillemet are all
+    // smaller than a small letter; a reading that mixes a letter and a mark is not judged here.
+    p = {{{u"*", 16}, {u"-", 75}, {u"\u201E", 222}, {u"e", 224}, {u".", 252}, {u"\u00BB", 254}, {u"t-", 60}}};
+    vek_dec_refuse_misplaced(p, {{507, 520}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"e", u"t-"}));
+    p = {{{u"*", 16}, {u"e", 224}}};
+    vek_dec_refuse_misplaced(p, {{507, 513}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"*", u"e"})) << "a mark's own height";
+    // Without the line's small height nothing is refused; a blob keeps a reading when all are refused.
+    p = {{{u"\u00B0", 0}, {u"o", 16}}};
+    vek_dec_refuse_misplaced(p, {{177, 190}}, 0);
+    EXPECT_EQ(p[0].size(), 2u);
+    p = {{{u"\u00B0", 0}}};
+    vek_dec_refuse_misplaced(p, {{177, 190}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"\u00B0"}));
+    // "the": "t," before the h, on the base line, is refused; one that hangs below it stays, and
+    // so does a comma at the word's end or before a digit.
+    const std::vector<DecBox> the = {{337, 355}, {337, 355}, {342, 355}};
+    p = {{{u"t,", 63}, {u"t", 214}}, {{u"h", 0}}, {{u"e", 80}}};
+    vek_dec_refuse_misplaced(p, the, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"t"}));
+    p = {{{u"t,", 63}, {u"t", 214}}, {{u"h", 0}}, {{u"e", 80}}};
+    vek_dec_refuse_misplaced(p, {{337, 360}, {337, 355}, {342, 355}}, 13);
+    EXPECT_EQ(texts(p[0]), (T{u"t,", u"t"}));
+    p = {{{u"h", 0}}, {{u"e", 80}}, {{u"t,", 63}, {u"t", 214}}};
+    vek_dec_refuse_misplaced(p, {{337, 355}, {342, 355}, {337, 355}}, 13);
+    EXPECT_EQ(texts(p[2]), (T{u"t,", u"t"}));
+    p = {{{u"1", 0}}, {{u"2,", 20}, {u"2", 60}}, {{u"5", 0}}};
+    vek_dec_refuse_misplaced(p, {{337, 355}, {337, 355}, {337, 355}}, 13);
+    EXPECT_EQ(texts(p[1]), (T{u"2,", u"2"}));
+}
+
 TEST(ShapeReadings, CapitalIAndSmallLCloseTogetherReadAsTheStroke)
 {
     auto r = vek_dec_shape_twins({{u"I", 0}, {u"l", 48}, {u"1", 60}}, 64, nullptr, 20, nullptr);
