@@ -56,12 +56,7 @@ int in_lexicon(const stt_lexenv* env, const std::u16string& t)
 int pair_gap(const sblob& a, const sblob& b)
 {
     const uint16_t p = a.alternatives[0] ? a.alternatives[std::max(0, int(solution(a).size()) - 1)] : 0;
-    const uint16_t q = b.alternatives[0];
-    int y = 0;
-    const auto corr = vek_stages().vek_sg_dec_corr_dx;
-    if (corr && p != 0 && q != 0 && p < 10144 && q < 10144)
-        y = corr(p, q, a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
-    return std::max(0, b.spacing[0] - y);
+    return vek_dec_corrected_gap(p, b.alternatives[0], a, b);
 }
 
 class LineMerge {
@@ -208,6 +203,15 @@ private:
 };
 
 } // namespace
+
+int vek_dec_corrected_gap(uint16_t p, uint16_t q, const sblob& a, const sblob& b)
+{
+    int y = 0;
+    const auto corr = vek_stages().vek_sg_dec_corr_dx;
+    if (corr && p != 0 && q != 0 && p < DEC_CHARSET_EXTENT && q < DEC_CHARSET_EXTENT)
+        y = corr(p, q, a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
+    return std::max(0, b.spacing[0] - y);
+}
 
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w)
 {

@@ -1,15 +1,19 @@
 #include "dec_page.h"
 
+#include "dec_bold.h"
+#include "dec_break.h"
 #include "dec_decide.h"
 #include "dec_merge.h"
+#include "dec_post.h"
 #include "dec_selflearn.h"
 
 namespace {
 
 constexpr int DECISION_PHASE = 4;
 
-// The lines of the text and table zones, in zone order.
-std::vector<int> page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
+} // namespace
+
+std::vector<int> vek_dec_page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
 {
     std::vector<int> out;
     const auto add = [&](int first) {
@@ -30,8 +34,6 @@ std::vector<int> page_lines(const ZoneList& zones, const CellList& cells, const 
     return out;
 }
 
-} // namespace
-
 int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, CellList* cells, LineList* lines,
                  WordList* words, BlobList* blobs)
 {
@@ -45,7 +47,7 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
     if (dec_path_budget(flags) == 0 || dec_alternative_margin(flags) == 0)
         return -1;
     stt_advance* progress = param->progress;
-    const std::vector<int> all = page_lines(*zones, *cells, *lines);
+    const std::vector<int> all = vek_dec_page_lines(*zones, *cells, *lines);
     if (progress) {
         progress->phase = DECISION_PHASE;
         progress->current = 0;
@@ -64,9 +66,15 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
             vek_dec_selflearning(nullptr, charset, *lines, all.data(), int(all.size()), *words, *blobs, shapes);
         for (int l : all) {
             weights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+            // The second iteration may read spaces the segmentation missed inside a word.
+            DecSpaces spaces;
+            spaces.sure_gap = (*lines)[l].break_value;
+            spaces.scale = vek_dec_refine_break(*lines, l, *words, *blobs);
+            const DecSpaces* inside = iteration == 1 ? &spaces : nullptr;
             int guard = words->slots();
             for (int w = (*lines)[l].leftmost_word(); words->live(w) && guard-- > 0; w = (*words)[w].right_in_line)
-                if (vek_dec_word_blobs(nullptr, shapes, classifier, env, charset, *words, w, *blobs, weights, flags) < 0)
+                if (vek_dec_word_blobs(nullptr, shapes, classifier, env, charset, *words, w, *blobs, weights, flags,
+                                       inside) < 0)
                     return -1;
             if (progress && iteration == iterations - 1) {
                 ++progress->current;
@@ -75,8 +83,21 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
             }
         }
     }
+    if ((flags & DEC_FLAG_SPACES) && vek_dec_break_word(nullptr, *words, *blobs, *lines, *cells, *zones) < 0)
+        return -1;
+    // The page-wide passes, in the order each relies on the one before.
+    vek_dec_single_blob(nullptr, *words, *blobs, *lines, *cells, *zones, shapes, charset);
+    vek_dec_convert_quotation(charset, env, *lines, *words, *blobs, *cells, *zones);
+    vek_dec_post_sscript(charset, *words, *blobs, *cells, *lines, *zones);
     if ((flags & DEC_FLAG_SPACES) &&
         vek_dec_merge_word(env, DEC_MERGE_GROUP, *words, *blobs, *lines, *cells, *zones, flags) < 0)
         return -1;
+    if (vek_dec_langid(nullptr, env, *cells, *zones, *lines, *words, *blobs) < 0)
+        return -1;
+    if (flags & DEC_FLAG_BOLD) {
+        vek_dec_bold(*zones, *cells, *lines, *words, *blobs);
+        vek_dec_bold_new(*zones, *cells, *lines, *words, *blobs, nullptr);
+    }
+    vek_dec_fixed_pitch(*lines, *words, *blobs, *cells, *zones);
     return 0;
 }
