@@ -147,12 +147,12 @@ std::vector<int> reading_order(const std::vector<std::vector<int>>& zoneLines)
 // The thickness measures of every word, computed once.
 struct Thickness {
     std::vector<int> value, count;
-    Thickness(const WordList& words, const LineList& lines, const BlobList& blobs)
+    Thickness(const WordList& words, const LineList& lines, const BlobList& blobs, const DecPageHeights* heights)
         : value(size_t(words.slots()), 0), count(size_t(words.slots()), 0)
     {
         for (int w = 0; w < words.slots(); ++w)
             if (words.live(w))
-                value[size_t(w)] = vek_dec_bold_word_thickness(words[w], lines, blobs, &count[size_t(w)]);
+                value[size_t(w)] = vek_dec_bold_word_thickness(words[w], lines, blobs, &count[size_t(w)], heights);
     }
     int T(int w) const { return value[size_t(w)]; }
     int n(int w) const { return count[size_t(w)]; }
@@ -211,7 +211,8 @@ int vek_dec_bold_divisor(int g)
     return std::end(POINTS)[-1].divisor;
 }
 
-int vek_dec_bold_word_thickness(const word& w, const LineList& lines, const BlobList& blobs, int* count)
+int vek_dec_bold_word_thickness(const word& w, const LineList& lines, const BlobList& blobs, int* count,
+                                const DecPageHeights* heights)
 {
     *count = 0;
     long sum = 0;
@@ -223,12 +224,23 @@ int vek_dec_bold_word_thickness(const word& w, const LineList& lines, const Blob
     }
     if (n == 0 || !lines.live(w.line))
         return 0;
-    // The letter height: the line's mean blob height stands for the measured heights it lacks.
+    // The letter height: the x-height, else that of the capitals or digits, else the line's mean
+    // blob height.
     const ::line& L = lines[w.line];
+    DecLineHeights measured;
+    if (heights && size_t(w.line) < heights->size())
+        measured = (*heights)[size_t(w.line)];
     const int c = L.height > 0 ? L.height : L.mean_box_height;
-    if (c <= 0)
+    const int h = measured.capheight ? measured.capheight : measured.digit_height;
+    int g = 0;
+    if (measured.xheight > 0)
+        g = measured.xheight;
+    else if (h > 0)
+        g = 23 * (h + 1) / 34;
+    else if (c > 0)
+        g = 23 * (c + 1) / 28;
+    else
         return 0;
-    const int g = 23 * (c + 1) / 28;
     *count = n;
     return int(std::min<long>(255, 29 * sum / vek_dec_bold_divisor(g) / n));
 }
@@ -311,11 +323,11 @@ int vek_dec_bold(const ZoneList& zones, const CellList& cells, const LineList& l
 }
 
 int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words,
-                     BlobList& blobs, const VekError*)
+                     BlobList& blobs, const VekError*, const DecPageHeights* heights)
 {
     const std::vector<std::vector<int>> zl = zone_lines(zones, cells, lines);
     const std::vector<int> order = reading_order(zl);
-    const Thickness th(words, lines, blobs);
+    const Thickness th(words, lines, blobs, heights);
     std::vector<int> threshold(size_t(lines.slots()), 0);
     const auto mark_above = [&](int l, int x) {
         for (int w : words_of(lines, l, words))

@@ -6,6 +6,7 @@
 // a histogram of word measures is cut off at its valley.
 #pragma once
 
+#include "dec_heights.h"
 #include "vek_page_records.h"
 
 #include <array>
@@ -25,13 +26,18 @@ int vek_dec_bold_coarse_valley(DecHistogram h);
 // The divisor a stroke thickness is normalised by at letter height g.
 int vek_dec_bold_divisor(int g);
 
+// The letter heights of the lines by line index, as the decision measured them; without them (or
+// for a line without any) the line's mean blob height stands in.
+using DecPageHeights = std::vector<DecLineHeights>;
+
 // The thickness measure of word w (the blob count it stands on in `count`), and its stroke mean
 // (the blobs it stands on in `count`); 0 for a word without counted blobs.
-int vek_dec_bold_word_thickness(const word& w, const LineList& lines, const BlobList& blobs, int* count);
+int vek_dec_bold_word_thickness(const word& w, const LineList& lines, const BlobList& blobs, int* count,
+                                const DecPageHeights* heights = nullptr);
 int vek_dec_bold_word_stroke(const word& w, const BlobList& blobs, int* count);
 
 // The stroke-mean detector and the thickness detector; both return 0.
 int vek_dec_bold(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words,
                  BlobList& blobs);
 int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words,
-                     BlobList& blobs, const VekError* error);
+                     BlobList& blobs, const VekError* error, const DecPageHeights* heights = nullptr);

@@ -61,11 +61,19 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
     // the first one chose, and the second takes the blobs of confirmed prototypes as sure.
     // Without a library nothing is learned: a second iteration would repeat the first.
     const int iterations = shapes ? 2 : 1;
+    // The letter heights, baseline and skew of every line, measured in the second iteration.
+    DecPageHeights heights(size_t(lines->slots()));
     for (int iteration = 0; iteration < iterations; ++iteration) {
         if (iteration == 1 && shapes)
             vek_dec_selflearning(nullptr, charset, *lines, all.data(), int(all.size()), *words, *blobs, shapes);
         for (int l : all) {
             weights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+            if (iteration == 1) {
+                int skew = 0;
+                if (const int z = (*lines)[l].parent; !(*lines)[l].in_cell && zones->live(z))
+                    skew = (*zones)[z].skew;
+                heights[size_t(l)] = vek_dec_line_parameters(nullptr, *lines, l, *words, *blobs, charset, skew);
+            }
             // The second iteration may read spaces the segmentation missed inside a word.
             DecSpaces spaces;
             spaces.sure_gap = (*lines)[l].break_value;
@@ -96,7 +104,7 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
         return -1;
     if (flags & DEC_FLAG_BOLD) {
         vek_dec_bold(*zones, *cells, *lines, *words, *blobs);
-        vek_dec_bold_new(*zones, *cells, *lines, *words, *blobs, nullptr);
+        vek_dec_bold_new(*zones, *cells, *lines, *words, *blobs, nullptr, &heights);
     }
     vek_dec_fixed_pitch(*lines, *words, *blobs, *cells, *zones);
     return 0;
