@@ -107,5 +107,6 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
         vek_dec_bold_new(*zones, *cells, *lines, *words, *blobs, nullptr, &heights);
     }
     vek_dec_fixed_pitch(*lines, *words, *blobs, *cells, *zones);
+    vek_dec_italic_normal(nullptr, shapes, *words, *blobs, *lines, *cells, *zones);
     return 0;
 }

@@ -15,6 +15,7 @@ constexpr int NOT_FOUND = 255;
 constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
+constexpr int ITALIC_MEAN = 4;     // a word leaning more than this on the mean is italic
 
 // Languages (lexicon numbers) whose quotations open with a low mark.
 constexpr std::array<int, 28> LOW_QUOTATION_LANGUAGES = {2,  8,  9,  10, 15, 18, 19, 20, 21,  22,  23,  24,  25,  32,
@@ -310,6 +311,29 @@ int vek_dec_fixed_pitch(const LineList& lines, WordList& words, BlobList& blobs,
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
             blobs[b].style = uint16_t(blobs[b].style | BLOB_FIX);
+        return 0;
+    });
+}
+
+int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words, BlobList& blobs,
+                          const LineList& lines, const CellList& cells, const ZoneList& zones)
+{
+    const auto witalic = vek_stages().alproalt_get_witalic;
+    if (!shapes || !witalic)
+        return 0;
+    return each_word(zones, cells, lines, words, [&](int, int w) {
+        long sum = 0;
+        int n = 0, guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word, ++n) {
+            int weight = 0;
+            if (blobs[b].shape >= 0 && blobs[b].alt() >= 0 && witalic(error, shapes, blobs[b].shape, blobs[b].alt(), &weight) == 0)
+                sum += weight;
+        }
+        if (n == 0 || sum / n <= ITALIC_MEAN)
+            return 0;
+        guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            blobs[b].style = uint16_t(blobs[b].style | BLOB_ITALIC);
         return 0;
     });
 }

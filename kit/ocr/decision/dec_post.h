@@ -1,7 +1,7 @@
 // The page-wide passes after the decision's iterations: lone digits that are the letters O or I,
 // two commas or periods that are a low opening quotation mark, a raised o that is a degree sign,
-// the language and lexicon status of every blob, and the fixed-pitch style of the lines set in a
-// fixed pitch. They walk the text zones' lines and the table zones' cells' lines in order, on
+// the language and lexicon status of every blob, the fixed-pitch style of the lines set in a
+// fixed pitch and the italic style of words whose shapes lean. They walk the text zones' lines and the table zones' cells' lines in order, on
 // the caller's thread. Each returns 0, or -1 when a lookup fails.
 #pragma once
 
@@ -38,6 +38,10 @@ int vek_dec_post_sscript(const uint8_t* charset, WordList& words, BlobList& blob
 int vek_dec_langid(const VekError* error, const stt_lexenv* env, const CellList& cells, const ZoneList& zones,
                    const LineList& lines, WordList& words, BlobList& blobs);
 int vek_dec_langid_word(const VekError* error, const stt_lexenv* env, BlobList& blobs, const word& w);
+// Every blob of a word whose blobs' prototype readings lean to italic by more than 4 on the mean
+// gets the italic bit; bits set before stay.
+int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words, BlobList& blobs,
+                          const LineList& lines, const CellList& cells, const ZoneList& zones);
 // Every blob of a line set in a fixed pitch gets the fixed-pitch bit.
 int vek_dec_fixed_pitch(const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                         const ZoneList& zones);

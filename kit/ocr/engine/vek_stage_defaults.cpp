@@ -313,6 +313,7 @@ VekStages vek_stages_default()
     s.vek_al_log_prototypes = log_prototypes;
     s.alproaltn = alproaltn;
     s.alproalt = alproalt;
+    s.alproalt_get_witalic = alproalt_get_witalic;
     s.alprowgt = alprowgt;
     s.alproalt_get_confirmed = alproalt_get_confirmed;
     s.alproalt_set_confirmed = alproalt_set_confirmed;

@@ -364,6 +364,8 @@ struct VekStages {
     // alternative (-1 none): 0, or -1 when the key cannot be read.
     int (*alproalt_get_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
     int (*alproalt_get_confirmed)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
+    // The italic weight of a prototype's alternative n (above 0 leans to italic).
+    int (*alproalt_get_witalic)(const VekError* error, stt_al* shapes, int key, int n, int* weight) = nullptr;
     // The decision's self-learning: a prototype's reading confirmed (as a digit), its occurrences
     // and the counters of its readings (chosen, in a lexicon word, in an alphabetic lexicon word,
     // in a number), and the walk over every prototype key (-1 after the last).

@@ -42,6 +42,13 @@ int fake_alt(const VekError*, stt_al*, int key, int n, uint16_t* text, uint8_t* 
     return 0;
 }
 
+// The italic weight of alternative n of a shape: the key's own number times n + 1.
+int fake_witalic(const VekError*, stt_al*, int key, int n, int* weight)
+{
+    *weight = key * (n + 1);
+    return 0;
+}
+
 class PostProcess : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,6 +57,7 @@ protected:
         VekStages t = saved_;
         t.alproaltn = fake_altn;
         t.alproalt = fake_alt;
+        t.alproalt_get_witalic = fake_witalic;
         vek_stages_install(t);
         shape_texts().clear();
     }
@@ -198,6 +206,22 @@ TEST_F(PostProcess, BlobsTakeTheLanguageOfTheLexiconHoldingTheirWord)
     // Without lexicons no language is known.
     ASSERT_EQ(vek_dec_langid(nullptr, nullptr, p.cells, p.zones, p.lines, p.words, p.blobs), 0);
     EXPECT_EQ(first(ws[0]).language, 255);
+}
+
+TEST_F(PostProcess, WordsWhoseShapesLeanMoreThanFourOnTheMeanAreItalic)
+{
+    // Blob weights of each word: its shapes' keys (alternative 0).
+    const std::vector<std::pair<std::vector<int>, bool>> cases = {
+        {{4, 4}, false}, {{5, 4}, false}, {{5, 5}, true}, {{9, 0}, false}, {{12, 0}, true}};
+    for (const auto& [keys, italic] : cases) {
+        Page p({{u"ab", 0}});
+        const int w = p.words_of()[0];
+        size_t k = 0;
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word, ++k)
+            p.blobs[b].shape = keys[k], p.blobs[b].alt() = 0;
+        ASSERT_EQ(vek_dec_italic_normal(nullptr, library(), p.words, p.blobs, p.lines, p.cells, p.zones), 0);
+        EXPECT_EQ((p.blobs[p.words[w].leftmost_blob].style & BLOB_ITALIC) != 0, italic) << keys[0] << "," << keys[1];
+    }
 }
 
 TEST_F(PostProcess, FixedPitchLinesMarkTheirBlobs)
