@@ -3,6 +3,7 @@
 #include "dec_bold.h"
 #include "dec_break.h"
 #include "dec_decide.h"
+#include "dec_inter.h"
 #include "dec_merge.h"
 #include "dec_post.h"
 #include "dec_selflearn.h"
@@ -34,7 +35,8 @@ std::vector<int> vek_dec_page_lines(const ZoneList& zones, const CellList& cells
     return out;
 }
 
-int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, CellList* cells, LineList* lines,
+int vek_dec_text(stt_param* param, int control, void* verifyContext,
+                 int (*verify)(void*, stt_decdisplay*, int, void*), ZoneList* zones, CellList* cells, LineList* lines,
                  WordList* words, BlobList* blobs)
 {
     if (!param || !zones || !cells || !lines || !words || !blobs)
@@ -108,5 +110,7 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
     }
     vek_dec_fixed_pitch(*lines, *words, *blobs, *cells, *zones);
     vek_dec_italic_normal(nullptr, shapes, *words, *blobs, *lines, *cells, *zones);
+    if (control == 1 && verify)
+        return vek_dec_inter(nullptr, charset, shapes, verifyContext, verify, *zones, *cells, *lines, *words, *blobs);
     return 0;
 }

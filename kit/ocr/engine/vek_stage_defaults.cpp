@@ -318,6 +318,7 @@ VekStages vek_stages_default()
     s.alproalt_get_confirmed = alproalt_get_confirmed;
     s.alproalt_set_confirmed = alproalt_set_confirmed;
     s.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;
+    s.alproalt_set_confirmed_user = alproalt_set_confirmed_user;
     s.alproalt_get_occurences = alproalt_get_occurences;
     s.alproalt_set_occurences = alproalt_set_occurences;
     s.alproalt_get_cnt_match = alproalt_get_cnt_match;

@@ -21,6 +21,7 @@ struct CannyParams;
 struct stt_nn;
 struct stt_al;
 struct stt_alblob;
+struct stt_decdisplay;
 class PrototypeLibrary;
 struct roviv_engine;
 struct stt_cbox;
@@ -371,6 +372,9 @@ struct VekStages {
     // in a number), and the walk over every prototype key (-1 after the last).
     int (*alproalt_set_confirmed)(const VekError* error, stt_al* shapes, int key, int index) = nullptr;
     int (*alproalt_set_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int index) = nullptr;
+    // A reading the user taught added to a prototype and confirmed (its index in n).
+    int (*alproalt_set_confirmed_user)(const VekError* error, stt_al* shapes, int key, const uint16_t* text,
+                                       int* n) = nullptr;
     int (*alproalt_get_occurences)(const VekError* error, stt_al* shapes, int key, int* count) = nullptr;
     int (*alproalt_set_occurences)(const VekError* error, stt_al* shapes, int key, int count) = nullptr;
     int (*alproalt_get_cnt_match)(const VekError* error, stt_al* shapes, int key, int n, int* count) = nullptr;
@@ -472,7 +476,8 @@ struct VekStages {
                          LineList* lines, WordList* words, BlobList* blobs) = nullptr;
 
     // --- Linguistic decision ---
-    int (*vek_dec_text)(stt_param* param, int control, void* verifyContext, int (*verify)(void*), ZoneList* zones,
+    int (*vek_dec_text)(stt_param* param, int control, void* verifyContext,
+                        int (*verify)(void*, stt_decdisplay*, int, void*), ZoneList* zones,
                         CellList* cells, LineList* lines, WordList* words, BlobList* blobs) = nullptr;
     void* (*vek_lex_set_env)(const VekError* error, void* lexicon) = nullptr;
     int (*vek_lex_add_env)(const VekError* error, void* lexiconSet, void* lexicon) = nullptr;

@@ -132,9 +132,10 @@ struct Page {
                 blobs[b].spacing[0] = int16_t(k == 0 ? gap : 0);
                 blobs[b].word = w;
                 if (previousBlob < 0)
-                    words[w].leftmost_blob = b;
+                    words[w].leftmost_blob = words[w].first_blob = b;
                 else
-                    blobs[previousBlob].right_in_word = b, blobs[b].left_in_word = previousBlob;
+                    blobs[previousBlob].right_in_word = blobs[previousBlob].next_in_word = b,
+                    blobs[b].left_in_word = previousBlob;
                 previousBlob = b;
                 x += GLYPH_WIDTH;
             }
