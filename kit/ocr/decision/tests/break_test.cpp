@@ -73,9 +73,11 @@ TEST(SpaceInsertion, ThreeWideGapsGiveThreeSingleAndThreeCombinedCopies)
     const std::set<std::u16string> expected = {u"abcdefgh",     u"ab cdefgh",   u"abcd efgh",  u"abcdef gh",
                                                u"ab cd ef gh", u"ab cd efgh", u"abcd ef gh"};
     EXPECT_EQ(texts, expected);
-    for (const DecPath& path : d.paths)
-        if (path.text.find(u' ') != std::u16string::npos)
+    for (const DecPath& path : d.paths) {
+        if (path.text.find(u' ') != std::u16string::npos) {
             EXPECT_GT(path.wbreaksp, 0);
+        }
+    }
 }
 
 TEST(SpaceInsertion, NarrowGapsLeaveThePathsAsTheyWere)
