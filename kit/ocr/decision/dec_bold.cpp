@@ -1,6 +1,7 @@
 #include "dec_bold.h"
 
 #include "dec_chars.h"
+#include "dec_page.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,30 +77,13 @@ void set_bold(const word& w, BlobList& blobs, bool on)
         blobs[b].style = uint16_t(on ? blobs[b].style | BLOB_BOLD : blobs[b].style & ~BLOB_BOLD);
 }
 
-std::u16string solution(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
-        t += char16_t(b.alternatives[i]);
-    return t;
-}
-
 // A blob that speaks for its word's strokes: not a drop capital, not raised or lowered, no symbol.
 bool counted(const sblob& b)
 {
     if (b.style & (BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT))
         return false;
-    const std::u16string t = solution(b);
+    const std::u16string t = vek_dec_blob_text(b);
     return t.empty() || !std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); });
-}
-
-std::vector<int> words_of(const LineList& lines, int l, const WordList& words)
-{
-    std::vector<int> out;
-    int guard = words.slots();
-    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
-        out.push_back(w);
-    return out;
 }
 
 std::vector<int> lines_from(const LineList& lines, int first)
@@ -218,7 +202,7 @@ int vek_dec_bold_word_thickness(const word& w, const LineList& lines, const Blob
     long sum = 0;
     int n = 0, guard = blobs.slots();
     for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-        const std::u16string t = solution(blobs[b]);
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
         if (counted(blobs[b]) && t != u"i" && t != u"I")
             sum += blobs[b].stroke[0], ++n;
     }
@@ -253,7 +237,7 @@ int vek_dec_bold_word_stroke(const word& w, const BlobList& blobs, int* count)
         if (!counted(blobs[b]))
             continue;
         const int boldness = blobs[b].stroke[1];
-        sum += solution(blobs[b]) == u"I" ? (boldness * 209716) >> 18 : boldness;
+        sum += vek_dec_blob_text(blobs[b]) == u"I" ? (boldness * 209716) >> 18 : boldness;
         ++n;
     }
     *count = n;
@@ -267,7 +251,7 @@ int vek_dec_bold(const ZoneList& zones, const CellList& cells, const LineList& l
     DecHistogram h{};
     for (const std::vector<int>& z : zl)
         for (int l : z)
-            for (int w : words_of(lines, l, words)) {
+            for (int w : vek_dec_line_words(lines, l, words)) {
                 int n = 0;
                 const int s = vek_dec_bold_word_stroke(words[w], blobs, &n);
                 h[size_t(s)] += n;
@@ -276,10 +260,10 @@ int vek_dec_bold(const ZoneList& zones, const CellList& cells, const LineList& l
     if (T != DEC_BOLD_NONE)
         for (const std::vector<int>& z : zl)
             for (int l : z)
-                for (int w : words_of(lines, l, words)) {
+                for (int w : vek_dec_line_words(lines, l, words)) {
                     const word& W = words[w];
                     const bool loneI = W.nb_blobs == 1 && blobs.live(W.leftmost_blob) &&
-                                       solution(blobs[W.leftmost_blob]) == u"I";
+                                       vek_dec_blob_text(blobs[W.leftmost_blob]) == u"I";
                     if (stroke_of(W, blobs) > T && !loneI)
                         set_bold(W, blobs, true);
                 }
@@ -298,7 +282,7 @@ int vek_dec_bold(const ZoneList& zones, const CellList& cells, const LineList& l
     };
     for (const std::vector<int>& z : zl)
         for (int l : z) {
-            std::vector<int> order = words_of(lines, l, words);
+            std::vector<int> order = vek_dec_line_words(lines, l, words);
             spread(order);
             std::reverse(order.begin(), order.end());
             spread(order);
@@ -330,12 +314,12 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
     const Thickness th(words, lines, blobs, heights);
     std::vector<int> threshold(size_t(lines.slots()), 0);
     const auto mark_above = [&](int l, int x) {
-        for (int w : words_of(lines, l, words))
+        for (int w : vek_dec_line_words(lines, l, words))
             if (th.T(w) > x)
                 set_bold(words[w], blobs, true);
     };
     const auto add_line = [&](DecHistogram& h, int l, int* blobTotal) {
-        for (int w : words_of(lines, l, words)) {
+        for (int w : vek_dec_line_words(lines, l, words)) {
             if (th.T(w) > 0)
                 h[size_t(th.T(w))] += th.n(w);
             if (blobTotal)
@@ -400,7 +384,7 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
         DecHistogram zh{};
         int total = 0;
         for (int l : z)
-            for (int w : words_of(lines, l, words))
+            for (int w : vek_dec_line_words(lines, l, words))
                 if (th.T(w) > 0)
                     zh[size_t(th.T(w))] += th.n(w), total += th.n(w);
         if (total < ZONE_MIN_BLOBS)
@@ -428,7 +412,7 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
             int k0 = 0, k1 = 0, words0 = 0;
             long g0 = 0, g1 = 0;
             for (size_t k = i; k < j; ++k)
-                for (int w : words_of(lines, z[k], words)) {
+                for (int w : vek_dec_line_words(lines, z[k], words)) {
                     ++words0;
                     if (th.T(w) > v)
                         ++k1, g1 += th.T(w);
@@ -441,7 +425,7 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
             else if (k0 > 0)
                 G = int(g0 / k0), mode = 1;
             for (size_t k = i; k < j; ++k) {
-                const std::vector<int> ws = words_of(lines, z[k], words);
+                const std::vector<int> ws = vek_dec_line_words(lines, z[k], words);
                 const bool allThick = !ws.empty() && std::all_of(ws.begin(), ws.end(), [&](int w) { return th.T(w) > v; });
                 const int lineMode = allThick ? 4 : mode;
                 if (G != 0)
@@ -462,7 +446,7 @@ int vek_dec_bold_new(const ZoneList& zones, const CellList& cells, const LineLis
     for (int l = 0; l < lines.slots(); ++l) {
         if (!lines.live(l))
             continue;
-        const std::vector<int> ws = words_of(lines, l, words);
+        const std::vector<int> ws = vek_dec_line_words(lines, l, words);
         bool previousBold = false;
         for (size_t k = 0; k < ws.size(); ++k) {
             const word& W = words[ws[k]];

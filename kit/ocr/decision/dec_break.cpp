@@ -18,14 +18,6 @@ constexpr int SHORT_WORD_LETTERS = 5;  // capitals words of fewer letters take n
 constexpr int SKEW_UNIT = 512;         // skews are in 1/512 row a column
 constexpr int SKEW_REFINE_SPAN = 15;
 
-std::u16string solution(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
-        t += char16_t(b.alternatives[i]);
-    return t;
-}
-
 bool can_take_space(const DecNode& n, size_t j)
 {
     return j > 0 && (n.text.empty() || n.text[0] != u' ') && n.text.size() <= size_t(MAX_SPACED_TEXT);
@@ -61,7 +53,7 @@ bool on_baseline(const sblob& b)
 {
     if (b.style & (BLOB_DROPCAP | BLOB_SUPERSCRIPT))
         return false;
-    const std::u16string t = solution(b);
+    const std::u16string t = vek_dec_blob_text(b);
     std::vector<uint16_t> units(t.begin(), t.end());
     units.push_back(0);
     return !t.empty() && (dec_text_is_digit(units.data()) || vek_nn_is_base(units.data()));
@@ -262,7 +254,7 @@ std::u16string vek_dec_breakw_sol(const BlobList& blobs, const word& w)
     std::u16string out;
     int guard = blobs.slots();
     for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-        std::u16string t = solution(blobs[b]);
+        std::u16string t = vek_dec_blob_text(blobs[b]);
         if (!t.empty() && t[0] == u' ')
             t.erase(0, 1);
         out += t;

@@ -13,14 +13,6 @@ namespace {
 
 constexpr int PROTOTYPE_TEXT = 64;
 
-std::u16string solution(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
-        t += char16_t(b.alternatives[i]);
-    return t;
-}
-
 void write_text(sblob& b, const std::u16string& t)
 {
     std::fill(std::begin(b.alternatives), std::end(b.alternatives), uint16_t(0));
@@ -57,24 +49,6 @@ bool same(const uint8_t* charset, const std::u16string& a, const std::u16string&
     return !a.empty() && vek_dec_same_shape(charset, a, b) == 1;
 }
 
-std::vector<int> blobs_of(const WordList& words, int w, const BlobList& blobs)
-{
-    std::vector<int> out;
-    int guard = blobs.slots();
-    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-        out.push_back(b);
-    return out;
-}
-
-std::vector<int> words_of(const LineList& lines, int l, const WordList& words)
-{
-    std::vector<int> out;
-    int guard = words.slots();
-    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
-        out.push_back(w);
-    return out;
-}
-
 int cursor(void* context, vek_dec_display_t callback, int* column)
 {
     int row = 0;
@@ -86,8 +60,8 @@ int cursor(void* context, vek_dec_display_t callback, int* column)
 int vek_dec_inter_word_len(int w, const WordList& words, const BlobList& blobs, int* length)
 {
     int n = 1;
-    for (int b : blobs_of(words, w, blobs))
-        n += int(solution(blobs[b]).size());
+    for (int b : vek_dec_word_blob_list(words, w, blobs))
+        n += int(vek_dec_blob_text(blobs[b]).size());
     *length = n;
     return 0;
 }
@@ -96,8 +70,8 @@ int vek_dec_inter_word_print(void* context, vek_dec_display_t callback, int w, c
                              const BlobList& blobs)
 {
     std::u16string t;
-    for (int b : blobs_of(words, w, blobs))
-        t += solution(blobs[b]);
+    for (int b : vek_dec_word_blob_list(words, w, blobs))
+        t += vek_dec_blob_text(blobs[b]);
     t += u' ';
     std::vector<uint16_t> units(t.begin(), t.end());
     units.push_back(0);
@@ -117,7 +91,7 @@ int vek_dec_inter_word(const VekError* error, const uint8_t* charset, void* cont
     if (cursor(context, callback, &c0) < 0 || vek_dec_inter_word_print(context, callback, w, words, blobs) < 0 ||
         cursor(context, callback, &c1) < 0)
         return -1;
-    const std::vector<int> members = blobs_of(words, w, blobs);
+    const std::vector<int> members = vek_dec_word_blob_list(words, w, blobs);
     int position = *backward ? int(members.size()) - 1 : 0;
     int pending = *backward ? DEC_ANSWER_BACK : DEC_ANSWER_TYPED;
     bool asked = false;
@@ -132,11 +106,11 @@ int vek_dec_inter_word(const VekError* error, const uint8_t* charset, void* cont
             blobs[t->second].status == DEC_STATE_TAUGHT && t->second != members[size_t(position)]) {
             const sblob& T = blobs[t->second];
             const std::u16string alt = shape_text(error, shapes, B.shape, T.alt());
-            const bool keep = B.alt() == T.alt() && same(charset, alt, solution(B)) && same(charset, alt, solution(T));
+            const bool keep = B.alt() == T.alt() && same(charset, alt, vek_dec_blob_text(B)) && same(charset, alt, vek_dec_blob_text(T));
             B.alt() = T.alt();
             B.status = DEC_STATE_TAUGHT;
             if (!keep)
-                write_text(B, solution(T));
+                write_text(B, vek_dec_blob_text(T));
             fromTeaching = true;
         }
         if (pending == DEC_ANSWER_BACK && (B.status == DEC_STATE_TAUGHT || B.status == DEC_STATE_TYPED ||
@@ -144,8 +118,9 @@ int vek_dec_inter_word(const VekError* error, const uint8_t* charset, void* cont
             B.status = DEC_STATE_UNTOUCHED;
         const std::u16string alt = shape_text(error, shapes, B.shape, B.alt());
         // A character its shape's teaching settled is not asked again.
-        const bool sure = fromTeaching || (B.status == DEC_STATE_DECIDED || B.status == DEC_STATE_TAUGHT) && same(charset, alt, solution(B)) &&
-                          alt.find(char16_t(DEC_STROKE)) == std::u16string::npos;
+        const bool sure = fromTeaching || ((B.status == DEC_STATE_DECIDED || B.status == DEC_STATE_TAUGHT) &&
+                                           same(charset, alt, vek_dec_blob_text(B)) &&
+                                           alt.find(char16_t(DEC_STROKE)) == std::u16string::npos);
         if (!sure) {
             display.suspect = position;
             display.undo = position > 0 || pending == DEC_ANSWER_BACK ? 1 : 0;
@@ -184,7 +159,7 @@ int vek_dec_inter_update(const VekError* error, const uint8_t* charset, LineList
         if (!blobs.live(t) || blobs[t].status != DEC_STATE_TAUGHT)
             continue;
         sblob& T = blobs[t];
-        const std::u16string text = solution(T);
+        const std::u16string text = vek_dec_blob_text(T);
         int chosen = -1;
         if (same(charset, shape_text(error, shapes, key, T.alt()), text))
             chosen = T.alt();
@@ -205,8 +180,8 @@ int vek_dec_inter_update(const VekError* error, const uint8_t* charset, LineList
     }
     std::vector<int> all;
     for (int l : order)
-        for (int w : words_of(lines, l, words))
-            for (int b : blobs_of(words, w, blobs))
+        for (int w : vek_dec_line_words(lines, l, words))
+            for (int b : vek_dec_word_blob_list(words, w, blobs))
                 all.push_back(b);
     for (int b : all) {
         sblob& B = blobs[b];
@@ -216,16 +191,16 @@ int vek_dec_inter_update(const VekError* error, const uint8_t* charset, LineList
         if (t == taught.end() || !blobs.live(t->second))
             return -1;
         B.alt() = blobs[t->second].alt();
-        if (!same(charset, shape_text(error, shapes, B.shape, B.alt()), solution(B)))
+        if (!same(charset, shape_text(error, shapes, B.shape, B.alt()), vek_dec_blob_text(B)))
             B.status = DEC_STATE_TYPED;
     }
     for (int b : all) {
         sblob& B = blobs[b];
-        if (B.status != DEC_STATE_TYPED || same(charset, shape_text(error, shapes, B.shape, B.alt()), solution(B)))
+        if (B.status != DEC_STATE_TYPED || same(charset, shape_text(error, shapes, B.shape, B.alt()), vek_dec_blob_text(B)))
             continue;
         int other = -1;
         for (int n = 0; other < 0 && n < shape_count(error, shapes, B.shape); ++n)
-            if (n != B.alt() && same(charset, shape_text(error, shapes, B.shape, n), solution(B)))
+            if (n != B.alt() && same(charset, shape_text(error, shapes, B.shape, n), vek_dec_blob_text(B)))
                 other = n;
         B.alt() = other;
     }
@@ -247,7 +222,7 @@ int vek_dec_inter(const VekError* error, const uint8_t* charset, stt_al* shapes,
     DecTaught taught;
     bool backward = false;
     int li = 0;
-    std::vector<int> ws = words_of(lines, order[0], words);
+    std::vector<int> ws = vek_dec_line_words(lines, order[0], words);
     int wi = 0;
     // Every step moves one word on or back; a bound keeps a host that always answers "back"
     // from holding the walk forever.
@@ -258,7 +233,7 @@ int vek_dec_inter(const VekError* error, const uint8_t* charset, stt_al* shapes,
             li += backward ? -1 : 1;
             if (li < 0 || li >= int(order.size()))
                 break;
-            ws = words_of(lines, order[size_t(li)], words);
+            ws = vek_dec_line_words(lines, order[size_t(li)], words);
             wi = backward ? int(ws.size()) - 1 : 0;
             continue;
         }

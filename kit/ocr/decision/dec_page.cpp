@@ -14,6 +14,32 @@ constexpr int DECISION_PHASE = 4;
 
 } // namespace
 
+std::u16string vek_dec_blob_text(const sblob& b)
+{
+    std::u16string t;
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
+        t += char16_t(b.alternatives[i]);
+    return t;
+}
+
+std::vector<int> vek_dec_line_words(const LineList& lines, int l, const WordList& words)
+{
+    std::vector<int> out;
+    int guard = words.slots();
+    for (int w = lines.live(l) ? lines[l].leftmost_word() : -1; words.live(w) && guard-- > 0; w = words[w].right_in_line)
+        out.push_back(w);
+    return out;
+}
+
+std::vector<int> vek_dec_word_blob_list(const WordList& words, int w, const BlobList& blobs)
+{
+    std::vector<int> out;
+    int guard = blobs.slots();
+    for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        out.push_back(b);
+    return out;
+}
+
 std::vector<int> vek_dec_page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
 {
     std::vector<int> out;

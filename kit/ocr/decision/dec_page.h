@@ -8,6 +8,7 @@
 
 struct stt_decdisplay;
 
+#include <string>
 #include <vector>
 
 // The lines of the text zones and of the table zones' cells, in zone and cell order: the order
@@ -20,3 +21,9 @@ std::vector<int> vek_dec_page_lines(const ZoneList& zones, const CellList& cells
 int vek_dec_text(stt_param* param, int control, void* verifyContext,
                  int (*verify)(void*, stt_decdisplay*, int, void*), ZoneList* zones, CellList* cells, LineList* lines,
                  WordList* words, BlobList* blobs);
+
+// A blob's solution (its first alternative's text).
+std::u16string vek_dec_blob_text(const sblob& b);
+// The words of line l, and the blobs of word w, in order.
+std::vector<int> vek_dec_line_words(const LineList& lines, int l, const WordList& words);
+std::vector<int> vek_dec_word_blob_list(const WordList& words, int w, const BlobList& blobs);

@@ -21,14 +21,6 @@ constexpr int ITALIC_MEAN = 4;     // a word leaning more than this on the mean 
 constexpr std::array<int, 28> LOW_QUOTATION_LANGUAGES = {2,  8,  9,  10, 15, 18, 19, 20, 21,  22,  23,  24,  25,  32,
                                                          33, 34, 35, 36, 38, 39, 40, 41, 42, 79, 155, 166, 167, 168};
 
-std::u16string solution(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
-        t += char16_t(b.alternatives[i]);
-    return t;
-}
-
 bool ends_in_symbol(const std::u16string& t) { return !t.empty() && dec_is_symbol(t.back()); }
 bool all_symbols(const std::u16string& t)
 {
@@ -84,7 +76,7 @@ int neighbour_score(const BlobList& blobs, int b, bool last)
 {
     if (!blobs.live(b))
         return 0;
-    const std::u16string t = solution(blobs[b]);
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
     if (t.empty())
         return -1;
     const char16_t c = last ? t.back() : t.front();
@@ -167,7 +159,7 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
         if (W.nb_blobs != 1 || !blobs.live(b))
             return 0;
         sblob& B = blobs[b];
-        const std::u16string sol = solution(B);
+        const std::u16string sol = vek_dec_blob_text(B);
         if (sol.empty() || (sol[0] != u'1' && sol[0] != u'0'))
             return 0;
         const int previous = neighbour_score(blobs, last_blob_of(words, W.left_in_line), true);
@@ -210,20 +202,20 @@ int vek_dec_convert_quotation(const uint8_t* charset, const stt_lexenv* env, con
         const ::line& L = lines[l];
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            const std::u16string sol = solution(blobs[b]);
+            const std::u16string sol = vek_dec_blob_text(blobs[b]);
             if (sol.size() != 2 || !std::all_of(sol.begin(), sol.end(), [](char16_t c) { return c == u',' || c == u'.'; }))
                 continue;
             int left = blobs[b].left_in_word;
             if (!blobs.live(left))
                 left = last_blob_of(words, words.live(words[w].left_in_line) ? words[w].left_in_line : L.rightmost_word());
-            if (!blobs.live(left) || ends_in_symbol(solution(blobs[left])))
+            if (!blobs.live(left) || ends_in_symbol(vek_dec_blob_text(blobs[left])))
                 return 0;
             int right = blobs[b].right_in_word;
             if (!blobs.live(right))
                 right = first_blob_of(words, words.live(words[w].right_in_line) ? words[w].right_in_line : L.leftmost_word());
             if (!blobs.live(right))
                 return 0;
-            const std::u16string next = solution(blobs[right]);
+            const std::u16string next = vek_dec_blob_text(blobs[right]);
             if (next.empty() || all_symbols(next))
                 return 0;
             vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), blobs[b]);
@@ -241,7 +233,7 @@ int vek_dec_post_sscript(const uint8_t* charset, WordList& words, BlobList& blob
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             sblob& B = blobs[b];
-            const std::u16string sol = solution(B);
+            const std::u16string sol = vek_dec_blob_text(B);
             if (!(B.style & BLOB_SUPERSCRIPT) || sol.size() != 1 || std::u16string_view(u"0Oo").find(sol[0]) == std::u16string_view::npos)
                 continue;
             int left = B.left_in_word;
@@ -252,12 +244,12 @@ int vek_dec_post_sscript(const uint8_t* charset, WordList& words, BlobList& blob
                 right = first_blob_of(words, words[w].right_in_line);
             bool degree = false;
             if (blobs.live(left)) {
-                const std::u16string t = solution(blobs[left]);
+                const std::u16string t = vek_dec_blob_text(blobs[left]);
                 degree = !t.empty() && (t.back() == u'n' || t.back() == u'N' ||
                                         (dec_is_digit(t.back()) && !(blobs[left].style & BLOB_SUPERSCRIPT)));
             }
             if (blobs.live(right)) {
-                const std::u16string t = solution(blobs[right]);
+                const std::u16string t = vek_dec_blob_text(blobs[right]);
                 degree = degree || t == u"C" || t == u"F" || t == u"K";
             }
             if (degree) {
@@ -276,7 +268,7 @@ int vek_dec_langid_word(const VekError*, const stt_lexenv* env, BlobList& blobs,
     int guard = blobs.slots();
     for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
         members.push_back(b);
-        const std::u16string sol = solution(blobs[b]);
+        const std::u16string sol = vek_dec_blob_text(blobs[b]);
         text.insert(text.end(), sol.begin(), sol.begin() + ptrdiff_t(std::min<size_t>(sol.size(), UNITS_PER_BLOB)));
     }
     if (members.empty())
