@@ -276,7 +276,8 @@ int vek_dec_break_word(const VekError*, WordList& words, BlobList& blobs, LineLi
                 }
             if (split < 0)
                 continue;
-            const int created = words.insert(w);
+            // Into the word list right after the word it comes from.
+            const int created = words.insert(words.next(w) >= 0 ? words.next(w) : -2);
             if (created < 0)
                 return -1;
             word old = words[w];

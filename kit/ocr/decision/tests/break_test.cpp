@@ -119,6 +119,7 @@ TEST(SpaceInsertion, TwoLexiconWordsRunTogetherAreSplitIntoTwoWords)
     EXPECT_EQ(p.words[ws[0]].rect.x1, p.blobs[p.words[ws[0]].rightmost_blob].rect.x1);
     EXPECT_EQ(p.words[ws[1]].rect.x0, p.blobs[p.words[ws[1]].leftmost_blob].rect.x0);
     EXPECT_EQ(p.words[ws[1]].left_in_line, ws[0]);
+    EXPECT_EQ(p.words.next(ws[0]), ws[1]); // list order follows the line
     for (int b : members_of(p, ws[1]))
         EXPECT_EQ(p.blobs[b].word, ws[1]);
     // Without the flag for spaces the word stays whole.
