@@ -2,6 +2,7 @@
 
 #include "al_filters.h"
 #include "al_solutions.h"
+#include "al_split.h"
 #include "nn_classify.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
@@ -25,6 +26,7 @@ constexpr int MAX_SEGMENT_WORDS = 8192;
 constexpr int SMALL_SEGMENT_ROWS = 47;
 constexpr int MAX_ROWS = 120;
 constexpr int PAD = 2;
+constexpr int MAX_SEGMENTS = 8;     // pieces the library cuts one part into
 constexpr int GREY_DARK = 128;
 constexpr int TOPOLOGY_FALLBACK_PENALTY = 64;
 constexpr int TOPOLOGY_GOOD = 15;
@@ -150,6 +152,90 @@ bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& pa
     if (alpradap(error, rec.reader, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &taught, key) < 0)
         return step_fail(error, CODE_ADAPT), false;
     return true;
+}
+
+int vek_al_part_prsegm(const VekError* error, const Recognizers& rec, const Bits& bits, int dx, BreakPool& breaks,
+                       int b, PartPool& parts)
+{
+    const int w = bits.width;
+    if (!rec.shapes || bits.rows <= 0 || w <= 0 || !breaks.live(b) || breaks[b].first_part < 0)
+        return 0;
+    const int top = std::max(0, int(parts[breaks[b].first_part].top));
+    const int bottom = std::min(bits.rows, int(parts[breaks[b].first_part].bottom));
+    const int h = bottom - top;
+    if (h <= 0 || padded_words(h, w) > MAX_PADDED_WORDS)
+        return 0;
+    // Every column of the ink rows must hold ink: a blank column is a gap the breaks already
+    // stand in.
+    std::vector<uint32_t> columns(size_t(bits.stride()), 0u);
+    for (int y = top; y < bottom; ++y)
+        for (int i = 0; i < bits.stride(); ++i)
+            columns[size_t(i)] |= bits.row(y)[i];
+    for (int x = 0; x < w; ++x)
+        if (!((columns[size_t(x / 32)] >> (31 - x % 32)) & 1u))
+            return 0;
+    const Bits padded = padded_of(crop(bits, 0, w, top, bottom));
+    uint8_t count = 0;
+    int keys[MAX_SEGMENTS] = {}, tops[MAX_SEGMENTS] = {}, bottoms[MAX_SEGMENTS] = {}, widths[MAX_SEGMENTS] = {};
+    std::vector<stt_alblob> sols;
+    {
+        std::optional<boost::shared_lock<boost::shared_mutex>> hold;
+        if (rec.reader)
+            hold.emplace(*rec.reader);
+        if (alprsegm(error, rec.shapes, padded.words.data(), padded.rows, w, &count, keys, tops, bottoms, widths) < 0)
+            return -1;
+        if (count == 0)
+            return 0;
+        count = uint8_t(std::min<int>(count, MAX_SEGMENTS));
+        for (int i = 0; i < count; ++i) {
+            ::stt_alblob found;
+            std::memset(&found, 0, sizeof found);
+            if (alprsegm_get_solution(error, rec.shapes, keys[i], &found) < 0)
+                return -1;
+            sols.push_back(from_library(found));
+        }
+    }
+    const int E = breaks.next(b);
+    const int rows = bits.rows;
+    int left = b, column = breaks[b].x_right + dx;
+    // Segments come from the right end: the last index is the leftmost.
+    for (int i = count - 1; i >= 0; --i) {
+        int end = E;
+        if (i > 0) {
+            column += widths[i];
+            end = breaks.alloc(E);
+            if (end < 0)
+                return out_of_memory(error, CODE_RECORD);
+            stt_albreak& Y = breaks[end];
+            Y.x_left = Y.x_right = int16_t(std::min(column, int(breaks[E].x_left)));
+            Y.margin_before.assign(size_t(rows), 0);
+            Y.margin_after.assign(size_t(rows), 0);
+            Y.cost = NO_READING;
+        }
+        const int z = parts.alloc();
+        if (z < 0)
+            return out_of_memory(error, CODE_RECORD);
+        stt_part& Z = parts[z];
+        Z.brk_start = left, Z.brk_end = end;
+        Z.sols = sols[size_t(i)];
+        Z.top = int16_t(top + tops[i]), Z.bottom = int16_t(bottom - bottoms[i]);
+        Z.key_pro = -1;
+        Z.weight = Z.sols.sol_weight[0];
+        for (int k = 0; k < Z.sols.nb_sol; ++k) {
+            const std::u16string t = Z.sols.solution(k);
+            if (t.empty())
+                return -1;
+            for (size_t c = 0; c < t.size() && size_t(Z.sols.sol_text[k]) + c < size_t(SOL_TEXT); ++c) {
+                uint8_t& cb = Z.sols.ch_bottom[size_t(Z.sols.sol_text[k]) + c];
+                cb = uint8_t(std::min(int(cb), std::max(0, Z.bottom - Z.top)));
+            }
+        }
+        Z.next_part = breaks[left].first_part;
+        breaks[left].first_part = z;
+        ++breaks[left].nb_parts;
+        left = end;
+    }
+    return 1;
 }
 
 int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string& second, int height, int dtop,

@@ -28,6 +28,13 @@ bool library_seek(const VekError* error, const Recognizers& rec, const Bits& pad
 bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& padded, int level,
                    const stt_alblob& sols, int* key);
 
+// Lets the shape library cut the part that starts at break b (its first part; `bits` its cut,
+// every row of the line, `dx` the cut's first column after the break) into prototypes: each
+// segment becomes a part with the library's readings, new breaks between them. 1 when the
+// library segmented the part, 0 when not, -1 on failure.
+int vek_al_part_prsegm(const VekError* error, const Recognizers& rec, const Bits& bits, int dx, BreakPool& breaks,
+                       int b, PartPool& parts);
+
 // The topology score of two neighbouring texts, with a raised "o" tried as a degree sign (0 when
 // the stage table has no topology score).
 int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string& second, int height, int dtop,

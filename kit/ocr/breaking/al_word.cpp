@@ -199,8 +199,23 @@ int blob_reco_aut(const GraphContext& g, int t)
     }
     if (breaks.count() >= MAX_BREAKS)
         return 0;
-    // Prototype segmentation belongs to the shape library; a library without it segments nothing.
-    const int G = 0;
+    // The combinations inside the blob, over whatever breaks the cuts or the library made.
+    const int U0 = breaks.next(V);
+    const auto combinations = [&] {
+        if (vek_al_part2(g, 0, M, 0, t, U0) < 0)
+            return step_fail(g.error, CODE_PART2);
+        if (vek_al_part3(g, 0, M, 0, t, U0) < 0)
+            return step_fail(g.error, CODE_PART3);
+        if (vek_al_partn(g, 4, 0, M, 0, t, U0) < 0 || vek_al_partn(g, 5, 0, std::min(M, 45), 0, t, U0) < 0)
+            return step_fail(g.error, CODE_PARTN);
+        return 0;
+    };
+    // The shape library may know the blob as prototypes side by side.
+    const int G = vek_al_part_prsegm(g.error, *g.rec, cut.bits, 0, breaks, t, parts);
+    if (G < 0)
+        return step_fail(g.error, CODE_PROTO_SEGMENT);
+    if (G != 0)
+        return combinations();
     breaks[t].cut_x = breaks[t].cut_y = 0;
     int R = std::max(3, H / 8);
     if (oper.filter_small)
@@ -234,28 +249,37 @@ int blob_reco_aut(const GraphContext& g, int t)
         if (Y < 0)
             return step_fail(g.error, CODE_ADD_BREAK);
         ++cuts;
-        const int P1 = head_part(parts, breaks, cur, Y);
+        // Each piece of the cut is read, and handed to the library's segmentation when it is
+        // not one good character.
         Cut piece;
-        if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0)
+        const auto piece_segments = [&](int part, int a) {
+            const stt_alblob& S = parts[part].sols;
+            if (S.nb_sol > 0 && S.sol_weight[0] <= GOOD_SINGLE && S.length(0) <= 1)
+                return 0;
+            const int pw = piece.bits.width;
+            if (pw < 13 || 2 * pw < h0 || !(oper.flags & stt_oper::CUT_BLOBS))
+                return 0;
+            return vek_al_part_prsegm(g.error, *g.rec, piece.bits, piece.left - breaks[a].x_right, breaks, a, parts) < 0
+                       ? step_fail(g.error, CODE_PROTO_SEGMENT)
+                       : 0;
+        };
+        const int P1 = head_part(parts, breaks, cur, Y);
+        if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0 || piece_segments(P1, cur) < 0)
             return -1;
         const int P2 = fresh_part(parts, Y, nxt);
         breaks[Y].first_part = P2;
         breaks[Y].nb_parts = 1;
-        if (cut_and_recognise(g, P2, Y, nxt, 1, piece) < 0)
+        if (cut_and_recognise(g, P2, Y, nxt, 1, piece) < 0 || piece_segments(P2, Y) < 0)
             return -1;
         if (flag)
             cur = Y;
         if (breaks.count() >= MAX_BREAKS)
             break;
     }
-    const int U = breaks.next(V);
-    if (vek_al_part2(g, 0, M, 0, t, U) < 0)
-        return step_fail(g.error, CODE_PART2);
-    if (vek_al_part3(g, 0, M, 0, t, U) < 0)
-        return step_fail(g.error, CODE_PART3);
-    if (vek_al_partn(g, 4, 0, M, 0, t, U) < 0 || vek_al_partn(g, 5, 0, std::min(M, 45), 0, t, U) < 0)
-        return step_fail(g.error, CODE_PARTN);
-    if (G != 0 || w < 13 || oper.filter_small)
+    const int U = U0;
+    if (combinations() < 0)
+        return -1;
+    if (w < 13 || oper.filter_small)
         return 0;
     stt_score trial;
     if (vek_al_shortest_path_score(g.error, *g.rec, breaks, t, parts, trial) < 0)
@@ -313,6 +337,9 @@ int blob_reco_fix(const GraphContext& g, int t)
     parts[P0].top = int16_t(top), parts[P0].bottom = int16_t(bottom);
     if (!(oper.flags & stt_oper::CUT_BLOBS))
         return 0;
+    if (const int segmented = vek_al_part_prsegm(g.error, *g.rec, cut.bits, cut.left - breaks[t].x_right, breaks, t, parts);
+        segmented != 0)
+        return segmented < 0 ? step_fail(g.error, CODE_PROTO_SEGMENT) : 0;
     const int cLo = w / G, cHi = (w + G - 1) / G, c = (w + G / 2) / G;
     const int D = std::max(2, std::abs(P - c));
     const int base = breaks[t].x_right;

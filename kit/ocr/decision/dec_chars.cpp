@@ -23,6 +23,8 @@ bool every(const uint16_t* text, Test test)
 
 } // namespace
 
+bool dec_permitted(const uint8_t* charset, uint16_t c) { return !charset || (c < DEC_CHARSET_EXTENT && charset[c]); }
+
 bool dec_is_digit(uint16_t c) { return c >= '0' && c <= '9'; }
 
 bool dec_is_capital(uint16_t c)

@@ -7,6 +7,10 @@
 
 constexpr uint16_t DEC_REJECT = 31;
 constexpr uint16_t DEC_STROKE = 1;
+constexpr int DEC_CHARSET_EXTENT = 10144; // the extent of the page's permitted-character arrays
+
+// True when the permitted characters (null: all are) hold c.
+bool dec_permitted(const uint8_t* charset, uint16_t c);
 
 bool dec_is_digit(uint16_t c);
 bool dec_is_capital(uint16_t c);

@@ -3,6 +3,8 @@
 // survivors against the lexicons, the word rules, numbers and symbols, best first.
 #include "dec_decide.h"
 
+#include "dec_break.h"
+
 #include "dec_chars.h"
 #include "dec_special.h"
 #include "vek_stages.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr int NOT_FOUND = LEX_NOT_FOUND_WEIGHT;
-constexpr int DEC_CHARSET_EXTENT = 10144; // the charset arrays' extent
 constexpr int PRUNE_SPAN = 255;         // paths further than this behind the best are dropped
 constexpr int LEXICON_SPAN = 90;        // how far behind the best the lexicon is still asked
 constexpr int LEXICON_ATTR_SLACK = 45;  // a lexicon word of a special kind vouches less
@@ -206,7 +207,7 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
 
 void init_context(DecPath& p)
 {
-    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha;
+    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha + p.wbreaksp;
     p.Wctxt = DEC_NO_CONTEXT;
     p.type = DEC_UNKW;
     p.wlex = p.lex_attr = 0;
@@ -214,10 +215,30 @@ void init_context(DecPath& p)
 }
 
 // The lexicon test of one path: the new running threshold, or -1 when the lexicon failed.
+// The lexicon lookup of a text that may hold spaces: every piece between them must be found
+// (the kind and language of the last piece given).
+int find_pieces(const stt_lexenv* env, const std::u16string& text, int* weight, int* kind, int* language)
+{
+    if (text.find(u' ') == std::u16string::npos)
+        return vek_dec_lex_find(env, text, weight, kind, language);
+    int found = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(u' ', start), text.size());
+        if (end > start) {
+            found = vek_dec_lex_find(env, text.substr(start, end - start), weight, kind, language);
+            if (found <= 0)
+                return found;
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
 int check_lexicon(const stt_lexenv* env, DecPath& p, int threshold)
 {
     int weight = NOT_FOUND, kind = 0, language = -1;
-    const int found = vek_dec_lex_find(env, p.text, &weight, &kind, &language);
+    const int found = find_pieces(env, p.text, &weight, &kind, &language);
     if (found < 0)
         return -1;
     if (found == 0)
@@ -293,7 +314,7 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         if (p.type != DEC_WORD)
             continue;
         int bonus = std::min(factor * (longest + p.wlex - p.nb_chars), DEC_MAX_BONUS);
-        if (p.lex_attr > 0)
+        if (p.lex_attr > 0 || p.wbreaksp > 0)
             bonus /= 2;
         p.Wctxt = bonus_to_context(bonus);
     }
@@ -312,6 +333,13 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
 }
 
 } // namespace
+
+void vek_dec_path_retext(const DecDecision& d, DecPath& p, const DecWeights& w)
+{
+    p.text = text_of(d, p.nodes);
+    score_shape(p, w);
+    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha + p.wbreaksp;
+}
 
 int dec_path_budget(int flags)
 {
@@ -416,7 +444,7 @@ int vek_dec_regex_flex_match(const std::u16string& t, const stt_lexenv* env, con
 
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
                         const DecWeights& weights, int flags, DecDecision* out, const std::vector<DecBox>* boxes,
-                        stt_nn* classifier)
+                        stt_nn* classifier, const DecSpaces* spaces)
 {
     if (!out)
         return -1;
@@ -431,6 +459,9 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
     std::vector<std::vector<int>> chains;
     build_nodes(positions, w.margin, *out, chains);
     build_paths(chains, budget, w, *out, boxes && boxes->size() == positions.size() ? boxes : nullptr, classifier);
+    if (spaces && spaces->blobs && spaces->members && spaces->members->size() == positions.size() &&
+        (spaces->sure_gap > 0 || spaces->scale > 0))
+        vek_dec_insert_space(*spaces->blobs, *spaces->members, spaces->sure_gap, spaces->scale, w, out);
     return add_penalties(env, *out, w, flags) < 0 ? -1 : 0;
 }
 
@@ -505,7 +536,7 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
             return weights->twin_case;
         return 0;
     };
-    const auto permitted = [&](char16_t c) { return !charset || (c < DEC_CHARSET_EXTENT && charset[c]); };
+    const auto permitted = [&](char16_t c) { return dec_permitted(charset, c); };
     const auto has = [&](const std::u16string& t) {
         return std::any_of(out.begin(), out.end(), [&](const DecReading& r) { return r.text == t; });
     };
@@ -669,7 +700,7 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
 
 int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
-                       int flags)
+                       int flags, const DecSpaces* spaces)
 {
     if (!words.live(w))
         return -1;
@@ -684,7 +715,10 @@ int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier
     }
     vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
     DecDecision d;
-    if (vek_dec_word_choose(env, positions, weights, flags, &d, &boxes, classifier) < 0)
+    DecSpaces wordSpaces;
+    if (spaces && (flags & DEC_FLAG_SPACES))
+        wordSpaces = *spaces, wordSpaces.blobs = &blobs, wordSpaces.members = &members;
+    if (vek_dec_word_choose(env, positions, weights, flags, &d, &boxes, classifier, spaces ? &wordSpaces : nullptr) < 0)
         return -1;
     if (d.paths.empty()) {
         for (int b : members)

@@ -74,6 +74,7 @@ struct DecPath {
     std::vector<int> nodes; // one per position, indexes into DecDecision::nodes
     std::u16string text;
     int wocr = 0, wtypo = 0, wlowup = 0, wnumalpha = 0, nb_chars = 0;
+    int wbreaksp = 0; // what the spaces the path reads inside the word cost
     int Wsum = 0, Wctxt = DEC_NO_CONTEXT, type = DEC_UNKW, wlex = 0, lex_attr = 0, lex_id = -1;
 };
 
@@ -89,6 +90,18 @@ struct DecDecision {
     std::vector<DecPath> paths; // best first
 };
 
+// Spaces a word's paths may read at wide gaps between its blobs: the blob of each position, the
+// gap above which a space is sure and the scale of the gaps tried below it (both 0: none).
+struct DecSpaces {
+    const BlobList* blobs = nullptr;
+    const std::vector<int>* members = nullptr;
+    int sure_gap = 0, scale = 0;
+};
+
+// Rebuilds the path's text from its nodes, re-counts its case and digit-letter changes and its
+// sum of weights (before penalties).
+void vek_dec_path_retext(const DecDecision& d, DecPath& p, const DecWeights& w);
+
 // The path budget and the weight margin of the flags; 0 when the flags give none.
 int dec_path_budget(int flags);
 int dec_alternative_margin(int flags);
@@ -99,7 +112,8 @@ int dec_alternative_margin(int flags);
 // budget or margin or the lexicon fails.
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
                         const DecWeights& weights, int flags, DecDecision* out,
-                        const std::vector<DecBox>* boxes = nullptr, stt_nn* classifier = nullptr);
+                        const std::vector<DecBox>* boxes = nullptr, stt_nn* classifier = nullptr,
+                        const DecSpaces* spaces = nullptr);
 
 // The number bonus of a text (factors: number context weight, number length weight).
 int vek_dec_wnum(const std::u16string& text, int numberContext, int numberLength);
@@ -135,9 +149,11 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
 // list, the path type as the blobs' lexicon status and the lexicon's language. 0, or -1.
 // The strokes, capital I's and letter O's of the chosen reading are settled by the special-shape
 // rules in the permitted characters (null: all).
+// With `spaces` (the line's word-break value and its refined value), the paths may read spaces
+// at the word's wide gaps.
 int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
-                       int flags);
+                       int flags, const DecSpaces* spaces = nullptr);
 
 // For the fuzz target: a word and the input's bytes as made-up alternatives, decided.
 void dec_decide_fuzz(const stt_lexenv* env, const uint16_t* word, int length, const uint8_t* data, size_t size);

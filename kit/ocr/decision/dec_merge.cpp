@@ -1,6 +1,7 @@
 #include "dec_merge.h"
 
 #include "dec_chars.h"
+#include "dec_page.h"
 #include "dec_decide.h"
 #include "vek_stages.h"
 
@@ -26,14 +27,6 @@ bool all_in(const std::u16string& t, const std::array<char16_t, N>& table)
     });
 }
 
-std::u16string solution(const sblob& b)
-{
-    std::u16string t;
-    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
-        t += char16_t(b.alternatives[i]);
-    return t;
-}
-
 bool ends_with_digit(const std::u16string& t) { return !t.empty() && dec_is_digit(t.back()); }
 bool all_symbols(const std::u16string& t)
 {
@@ -55,13 +48,8 @@ int in_lexicon(const stt_lexenv* env, const std::u16string& t)
 // their characters, never below 0.
 int pair_gap(const sblob& a, const sblob& b)
 {
-    const uint16_t p = a.alternatives[0] ? a.alternatives[std::max(0, int(solution(a).size()) - 1)] : 0;
-    const uint16_t q = b.alternatives[0];
-    int y = 0;
-    const auto corr = vek_stages().vek_sg_dec_corr_dx;
-    if (corr && p != 0 && q != 0 && p < 10144 && q < 10144)
-        y = corr(p, q, a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
-    return std::max(0, b.spacing[0] - y);
+    const uint16_t p = a.alternatives[0] ? a.alternatives[std::max(0, int(vek_dec_blob_text(a).size()) - 1)] : 0;
+    return vek_dec_corrected_gap(p, b.alternatives[0], a, b);
 }
 
 class LineMerge {
@@ -209,12 +197,21 @@ private:
 
 } // namespace
 
+int vek_dec_corrected_gap(uint16_t p, uint16_t q, const sblob& a, const sblob& b)
+{
+    int y = 0;
+    const auto corr = vek_stages().vek_sg_dec_corr_dx;
+    if (corr && p != 0 && q != 0 && p < DEC_CHARSET_EXTENT && q < DEC_CHARSET_EXTENT)
+        y = corr(p, q, a.rect.y0, a.rect.y1, b.rect.y0, b.rect.y1);
+    return std::max(0, b.spacing[0] - y);
+}
+
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w)
 {
     std::u16string t;
     int guard = blobs.slots();
     for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
-        t += solution(blobs[b]);
+        t += vek_dec_blob_text(blobs[b]);
     return t;
 }
 

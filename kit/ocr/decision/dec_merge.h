@@ -18,3 +18,7 @@ int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, Blo
 
 // The word's text: its blobs' solutions in order.
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w);
+
+// The gap before blob b after blob a, less the stage table's spacing correction for a's last and
+// b's first character (given), never below 0.
+int vek_dec_corrected_gap(uint16_t last, uint16_t first, const sblob& a, const sblob& b);

@@ -1,15 +1,46 @@
 #include "dec_page.h"
 
+#include "dec_bold.h"
+#include "dec_break.h"
 #include "dec_decide.h"
+#include "dec_inter.h"
 #include "dec_merge.h"
+#include "dec_post.h"
 #include "dec_selflearn.h"
 
 namespace {
 
 constexpr int DECISION_PHASE = 4;
 
-// The lines of the text and table zones, in zone order.
-std::vector<int> page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
+} // namespace
+
+std::u16string vek_dec_blob_text(const sblob& b)
+{
+    std::u16string t;
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
+        t += char16_t(b.alternatives[i]);
+    return t;
+}
+
+std::vector<int> vek_dec_line_words(const LineList& lines, int l, const WordList& words)
+{
+    std::vector<int> out;
+    int guard = words.slots();
+    for (int w = lines.live(l) ? lines[l].leftmost_word() : -1; words.live(w) && guard-- > 0; w = words[w].right_in_line)
+        out.push_back(w);
+    return out;
+}
+
+std::vector<int> vek_dec_word_blob_list(const WordList& words, int w, const BlobList& blobs)
+{
+    std::vector<int> out;
+    int guard = blobs.slots();
+    for (int b = words.live(w) ? words[w].leftmost_blob : -1; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        out.push_back(b);
+    return out;
+}
+
+std::vector<int> vek_dec_page_lines(const ZoneList& zones, const CellList& cells, const LineList& lines)
 {
     std::vector<int> out;
     const auto add = [&](int first) {
@@ -30,9 +61,8 @@ std::vector<int> page_lines(const ZoneList& zones, const CellList& cells, const 
     return out;
 }
 
-} // namespace
-
-int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, CellList* cells, LineList* lines,
+int vek_dec_text(stt_param* param, int control, void* verifyContext,
+                 int (*verify)(void*, stt_decdisplay*, int, void*), ZoneList* zones, CellList* cells, LineList* lines,
                  WordList* words, BlobList* blobs)
 {
     if (!param || !zones || !cells || !lines || !words || !blobs)
@@ -45,7 +75,7 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
     if (dec_path_budget(flags) == 0 || dec_alternative_margin(flags) == 0)
         return -1;
     stt_advance* progress = param->progress;
-    const std::vector<int> all = page_lines(*zones, *cells, *lines);
+    const std::vector<int> all = vek_dec_page_lines(*zones, *cells, *lines);
     if (progress) {
         progress->phase = DECISION_PHASE;
         progress->current = 0;
@@ -59,14 +89,28 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
     // the first one chose, and the second takes the blobs of confirmed prototypes as sure.
     // Without a library nothing is learned: a second iteration would repeat the first.
     const int iterations = shapes ? 2 : 1;
+    // The letter heights, baseline and skew of every line, measured in the second iteration.
+    DecPageHeights heights(size_t(lines->slots()));
     for (int iteration = 0; iteration < iterations; ++iteration) {
         if (iteration == 1 && shapes)
             vek_dec_selflearning(nullptr, charset, *lines, all.data(), int(all.size()), *words, *blobs, shapes);
         for (int l : all) {
             weights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+            if (iteration == 1) {
+                int skew = 0;
+                if (const int z = (*lines)[l].parent; !(*lines)[l].in_cell && zones->live(z))
+                    skew = (*zones)[z].skew;
+                heights[size_t(l)] = vek_dec_line_parameters(nullptr, *lines, l, *words, *blobs, charset, skew);
+            }
+            // The second iteration may read spaces the segmentation missed inside a word.
+            DecSpaces spaces;
+            spaces.sure_gap = (*lines)[l].break_value;
+            spaces.scale = vek_dec_refine_break(*lines, l, *words, *blobs);
+            const DecSpaces* inside = iteration == 1 ? &spaces : nullptr;
             int guard = words->slots();
             for (int w = (*lines)[l].leftmost_word(); words->live(w) && guard-- > 0; w = (*words)[w].right_in_line)
-                if (vek_dec_word_blobs(nullptr, shapes, classifier, env, charset, *words, w, *blobs, weights, flags) < 0)
+                if (vek_dec_word_blobs(nullptr, shapes, classifier, env, charset, *words, w, *blobs, weights, flags,
+                                       inside) < 0)
                     return -1;
             if (progress && iteration == iterations - 1) {
                 ++progress->current;
@@ -75,8 +119,24 @@ int vek_dec_text(stt_param* param, int, void*, int (*)(void*), ZoneList* zones, 
             }
         }
     }
+    if ((flags & DEC_FLAG_SPACES) && vek_dec_break_word(nullptr, *words, *blobs, *lines, *cells, *zones) < 0)
+        return -1;
+    // The page-wide passes, in the order each relies on the one before.
+    vek_dec_single_blob(nullptr, *words, *blobs, *lines, *cells, *zones, shapes, charset);
+    vek_dec_convert_quotation(charset, env, *lines, *words, *blobs, *cells, *zones);
+    vek_dec_post_sscript(charset, *words, *blobs, *cells, *lines, *zones);
     if ((flags & DEC_FLAG_SPACES) &&
         vek_dec_merge_word(env, DEC_MERGE_GROUP, *words, *blobs, *lines, *cells, *zones, flags) < 0)
         return -1;
+    if (vek_dec_langid(nullptr, env, *cells, *zones, *lines, *words, *blobs) < 0)
+        return -1;
+    if (flags & DEC_FLAG_BOLD) {
+        vek_dec_bold(*zones, *cells, *lines, *words, *blobs);
+        vek_dec_bold_new(*zones, *cells, *lines, *words, *blobs, nullptr, &heights);
+    }
+    vek_dec_fixed_pitch(*lines, *words, *blobs, *cells, *zones);
+    vek_dec_italic_normal(nullptr, shapes, *words, *blobs, *lines, *cells, *zones);
+    if (control == 1 && verify)
+        return vek_dec_inter(nullptr, charset, shapes, verifyContext, verify, *zones, *cells, *lines, *words, *blobs);
     return 0;
 }

@@ -8,11 +8,10 @@
 
 namespace {
 
-constexpr int CHARSET_EXTENT = 10144;
 constexpr int LANGUAGE_IS = 1, LANGUAGE_IS_TOO = 6;   // languages with the word "Is"
 constexpr int LANGUAGE_IL = 3, LANGUAGE_IL_TOO = 5;   // languages with the word "Il" (3 also "Ils")
 
-bool permitted(const uint8_t* charset, char16_t c) { return !charset || (c < CHARSET_EXTENT && charset[c]); }
+bool permitted(const uint8_t* charset, char16_t c) { return dec_permitted(charset, c); }
 
 bool separator(char16_t c) { return std::u16string_view(u" -./\\_").find(c) != std::u16string_view::npos; }
 

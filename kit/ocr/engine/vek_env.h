@@ -45,7 +45,10 @@ constexpr int VEK_NO_FONT_METRICS = -10; // no font-metrics catalogue
 
 using vek_dropout_t = int (*)(void*, unsigned char*);
 using vek_best_accuracy_t = int (*)(void*, int);
-using vek_verify_t = int (*)(void*);
+// The interactive-learning display callback: host context, the shown word's record (codes 4 to
+// 6), display code, the code's data.
+struct stt_decdisplay;
+using vek_verify_t = int (*)(void* context, stt_decdisplay* display, int code, void* data);
 
 struct stt_infos {
     // Page input

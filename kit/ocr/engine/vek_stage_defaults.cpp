@@ -313,6 +313,7 @@ VekStages vek_stages_default()
     s.vek_al_log_prototypes = log_prototypes;
     s.alproaltn = alproaltn;
     s.alproalt = alproalt;
+    s.alproalt_get_witalic = alproalt_get_witalic;
     s.alprowgt = alprowgt;
     s.vek_al_pro_weight_alphabet = [](const VekError* e, stt_al* shapes, int alphabet, int key, int* weight) {
         return vek_al_pro_weight_alphabet(e, alphabet, shapes, key, weight);
@@ -320,6 +321,7 @@ VekStages vek_stages_default()
     s.alproalt_get_confirmed = alproalt_get_confirmed;
     s.alproalt_set_confirmed = alproalt_set_confirmed;
     s.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;
+    s.alproalt_set_confirmed_user = alproalt_set_confirmed_user;
     s.alproalt_get_occurences = alproalt_get_occurences;
     s.alproalt_set_occurences = alproalt_set_occurences;
     s.alproalt_get_cnt_match = alproalt_get_cnt_match;

@@ -21,6 +21,7 @@ struct CannyParams;
 struct stt_nn;
 struct stt_al;
 struct stt_alblob;
+struct stt_decdisplay;
 class PrototypeLibrary;
 struct roviv_engine;
 struct stt_cbox;
@@ -364,11 +365,16 @@ struct VekStages {
     // alternative (-1 none): 0, or -1 when the key cannot be read.
     int (*alproalt_get_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
     int (*alproalt_get_confirmed)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
+    // The italic weight of a prototype's alternative n (above 0 leans to italic).
+    int (*alproalt_get_witalic)(const VekError* error, stt_al* shapes, int key, int n, int* weight) = nullptr;
     // The decision's self-learning: a prototype's reading confirmed (as a digit), its occurrences
     // and the counters of its readings (chosen, in a lexicon word, in an alphabetic lexicon word,
     // in a number), and the walk over every prototype key (-1 after the last).
     int (*alproalt_set_confirmed)(const VekError* error, stt_al* shapes, int key, int index) = nullptr;
     int (*alproalt_set_confirmed_digit)(const VekError* error, stt_al* shapes, int key, int index) = nullptr;
+    // A reading the user taught added to a prototype and confirmed (its index in n).
+    int (*alproalt_set_confirmed_user)(const VekError* error, stt_al* shapes, int key, const uint16_t* text,
+                                       int* n) = nullptr;
     int (*alproalt_get_occurences)(const VekError* error, stt_al* shapes, int key, int* count) = nullptr;
     int (*alproalt_set_occurences)(const VekError* error, stt_al* shapes, int key, int count) = nullptr;
     int (*alproalt_get_cnt_match)(const VekError* error, stt_al* shapes, int key, int n, int* count) = nullptr;
@@ -470,7 +476,8 @@ struct VekStages {
                          LineList* lines, WordList* words, BlobList* blobs) = nullptr;
 
     // --- Linguistic decision ---
-    int (*vek_dec_text)(stt_param* param, int control, void* verifyContext, int (*verify)(void*), ZoneList* zones,
+    int (*vek_dec_text)(stt_param* param, int control, void* verifyContext,
+                        int (*verify)(void*, stt_decdisplay*, int, void*), ZoneList* zones,
                         CellList* cells, LineList* lines, WordList* words, BlobList* blobs) = nullptr;
     void* (*vek_lex_set_env)(const VekError* error, void* lexicon) = nullptr;
     int (*vek_lex_add_env)(const VekError* error, void* lexiconSet, void* lexicon) = nullptr;

@@ -14,74 +14,8 @@ namespace {
 using dectest::Env;
 using dectest::Lexicon;
 
-constexpr int WORD_BREAK = 20; // the line's word-break value
-constexpr int GLYPH_WIDTH = 10;
-
-// One text zone with one line of words; each word given by its text (one blob a character) and
-// the gap before it.
-struct Page {
-    ZoneList zones;
-    CellList cells;
-    LineList lines;
-    WordList words;
-    BlobList blobs;
-    int line_index = -1;
-
-    explicit Page(const std::vector<std::pair<std::u16string, int>>& line)
-    {
-        const int z = zones.insert(-2);
-        zones[z] = stt_zone{};
-        zones[z].type = ZONE_TEXT;
-        line_index = lines.insert(-2);
-        lines[line_index] = ::line{};
-        lines[line_index].break_value = WORD_BREAK;
-        zones[z].first_child = line_index;
-        int x = 0, previousWord = -1;
-        for (const auto& [text, gap] : line) {
-            x += gap;
-            const int w = words.insert(-2);
-            words[w] = word{};
-            words[w].rect = {int16_t(x), int16_t(x + GLYPH_WIDTH * int(text.size())), 0, 30};
-            words[w].left_in_line = previousWord;
-            if (previousWord < 0)
-                lines[line_index].leftmost_word() = w;
-            else
-                words[previousWord].right_in_line = words[previousWord].next_in_line = w;
-            int previousBlob = -1;
-            for (size_t k = 0; k < text.size(); ++k) {
-                const int b = blobs.insert(-2);
-                blobs[b] = sblob{};
-                blobs[b].rect = {int16_t(x), int16_t(x + GLYPH_WIDTH), 0, 30};
-                blobs[b].alternatives[0] = text[k];
-                blobs[b].nb_alternatives = 1;
-                blobs[b].spacing[0] = int16_t(k == 0 ? gap : 0);
-                blobs[b].word = w;
-                if (previousBlob < 0)
-                    words[w].leftmost_blob = b;
-                else
-                    blobs[previousBlob].right_in_word = b, blobs[b].left_in_word = previousBlob;
-                previousBlob = b;
-                x += GLYPH_WIDTH;
-            }
-            words[w].rightmost_blob = previousBlob;
-            words[w].nb_blobs = int(text.size());
-            lines[line_index].rightmost_word() = w;
-            ++lines[line_index].nb_items;
-            previousWord = w;
-        }
-    }
-
-    std::vector<std::string> texts() const
-    {
-        std::vector<std::string> out;
-        int guard = 100;
-        for (int w = lines[line_index].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
-            const std::u16string t = vek_dec_mergew_sol(blobs, words[w]);
-            out.emplace_back(t.begin(), t.end());
-        }
-        return out;
-    }
-};
+using dectest::Page;
+constexpr int WORD_BREAK = dectest::WORD_BREAK;
 
 struct Case {
     const char* name;

@@ -1,0 +1,109 @@
+// The shape library's segmentation of a blob in the line reader: two touching letters the
+// library knows come apart into two parts with the library's readings and a break between them.
+#include "al_glyphs.h"
+#include "al_graph.h"
+#include "al_reco.h"
+#include "glyph_templates.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+using namespace altest;
+
+namespace {
+
+Library learned(Typesetter& t)
+{
+    Library s = library();
+    for (char16_t c : resgen::latinRepertoire()) {
+        if (!std::isalnum(int(c)))
+            continue;
+        const Bitmap b = t.glyph(c);
+        if (!b.rows)
+            continue;
+        uint8_t weight = 30;
+        int key = -1;
+        EXPECT_EQ(alpradap_s(nullptr, s.get(), b.words.data(), b.rows, b.width, 0, 1,
+                             reinterpret_cast<const uint16_t*>(&c), &weight, &key),
+                  0);
+    }
+    return s;
+}
+
+// The blob of two touching glyphs as the cut of one part: the bitmap's rows are the line's, its
+// two blank rows above and below the ink.
+struct Blob {
+    al::Bits bits;
+    al::BreakPool breaks;
+    al::PartPool parts;
+    int first = -1, last = -1, part = -1;
+
+    explicit Blob(const Bitmap& b) : bits(b.rows, b.width)
+    {
+        std::copy(b.words.begin(), b.words.begin() + ptrdiff_t(bits.words.size()), bits.words.begin());
+        first = breaks.alloc();
+        last = breaks.alloc();
+        for (int k : {first, last}) {
+            breaks[k].margin_before.assign(size_t(b.rows), 0);
+            breaks[k].margin_after.assign(size_t(b.rows), 0);
+        }
+        breaks[first].x_left = breaks[first].x_right = 100;
+        breaks[last].x_left = breaks[last].x_right = int16_t(100 + b.width);
+        part = al::fresh_part(parts, first, last);
+        parts[part].top = 2, parts[part].bottom = int16_t(b.rows - 2);
+        breaks[first].first_part = part, breaks[first].nb_parts = 1;
+    }
+};
+
+} // namespace
+
+TEST(PrototypeSegments, TouchingLettersTheLibraryKnowsBecomeTwoParts)
+{
+    Typesetter t(resgen::DEJAVU_SANS, 12);
+    Library s = learned(t);
+    Canvas canvas(t.lineHeight() * 6, t.lineHeight());
+    int pen = t.lineHeight() / 2;
+    const auto a = t.set(canvas, u'n', pen);
+    const auto b = t.set(canvas, u'n', pen, true);
+    Blob blob(canvas.cut(a.first, std::max(a.second, b.second)));
+    al::Recognizers rec;
+    rec.shapes = s.get();
+    ASSERT_EQ(al::vek_al_part_prsegm(nullptr, rec, blob.bits, 0, blob.breaks, blob.first, blob.parts), 1);
+    // A new break inside the blob, near the left letter's width, and a part on either side of it.
+    const int middle = blob.breaks.next(blob.first);
+    ASSERT_NE(middle, blob.last);
+    EXPECT_EQ(blob.breaks.next(middle), blob.last);
+    EXPECT_GT(blob.breaks[middle].x_left, 100);
+    EXPECT_LT(blob.breaks[middle].x_left, 100 + blob.bits.width);
+    const al::stt_part& left = blob.parts[blob.breaks[blob.first].first_part];
+    EXPECT_EQ(left.brk_end, middle);
+    EXPECT_EQ(left.sols.solution(0), u"n");
+    EXPECT_EQ(blob.breaks[blob.first].nb_parts, 2); // the whole blob's part stays behind it
+    const al::stt_part& right = blob.parts[blob.breaks[middle].first_part];
+    EXPECT_EQ(right.brk_end, blob.last);
+    EXPECT_EQ(right.sols.solution(0), u"n");
+    for (const al::stt_part* p : {&left, &right})
+        for (int k = 0; k < p->sols.nb_sol; ++k)
+            for (int c = 0; c < p->sols.length(k); ++c)
+                EXPECT_LE(p->sols.ch_bottom[p->sols.sol_text[k] + c], p->bottom - p->top);
+}
+
+TEST(PrototypeSegments, BlobsWithABlankColumnOrWithoutALibraryAreLeftAlone)
+{
+    Typesetter t(resgen::DEJAVU_SANS, 12);
+    Library s = learned(t);
+    Canvas canvas(t.lineHeight() * 6, t.lineHeight());
+    int pen = t.lineHeight() / 2;
+    const auto a = t.set(canvas, u'n', pen);
+    pen += 3; // a white gap between the letters
+    const auto b = t.set(canvas, u'n', pen);
+    Blob apart(canvas.cut(a.first, std::max(a.second, b.second)));
+    al::Recognizers rec;
+    rec.shapes = s.get();
+    EXPECT_EQ(al::vek_al_part_prsegm(nullptr, rec, apart.bits, 0, apart.breaks, apart.first, apart.parts), 0);
+    EXPECT_EQ(apart.breaks.next(apart.first), apart.last);
+    al::Recognizers none;
+    EXPECT_EQ(al::vek_al_part_prsegm(nullptr, none, apart.bits, 0, apart.breaks, apart.first, apart.parts), 0);
+}

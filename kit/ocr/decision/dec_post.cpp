@@ -1,0 +1,331 @@
+#include "dec_post.h"
+
+#include "dec_chars.h"
+#include "dec_page.h"
+#include "vek_stages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int NOT_FOUND = 255;
+constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
+constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
+constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
+constexpr int ITALIC_MEAN = 4;     // a word leaning more than this on the mean is italic
+
+// Languages (lexicon numbers) whose quotations open with a low mark.
+constexpr std::array<int, 28> LOW_QUOTATION_LANGUAGES = {2,  8,  9,  10, 15, 18, 19, 20, 21,  22,  23,  24,  25,  32,
+                                                         33, 34, 35, 36, 38, 39, 40, 41, 42, 79, 155, 166, 167, 168};
+
+bool ends_in_symbol(const std::u16string& t) { return !t.empty() && dec_is_symbol(t.back()); }
+bool all_symbols(const std::u16string& t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_symbol(c); });
+}
+
+struct Alternative {
+    std::u16string text;
+    int ocr = NOT_FOUND, lic = NOT_FOUND, typ = 0;
+    int sum() const { return ocr + lic + typ; }
+};
+
+std::vector<Alternative> read_alternatives(const sblob& b)
+{
+    std::vector<Alternative> out;
+    int at = 0;
+    const int count = std::max<int>(b.nb_alternatives, b.alternatives[0] ? 1 : 0);
+    for (int k = 0; k < count && k < BLOB_MAX_ALTERNATIVES && at < BLOB_ALTERNATIVE_UNITS; ++k) {
+        Alternative a;
+        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
+            a.text += char16_t(b.alternatives[at++]);
+        ++at;
+        a.ocr = b.weight_ocr[k], a.lic = b.weight_lic[k], a.typ = b.weight_typ[k];
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+void write_alternatives(sblob& b, const std::vector<Alternative>& list)
+{
+    uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
+    int at = 0, n = 0;
+    for (const Alternative& a : list) {
+        if (n >= BLOB_MAX_ALTERNATIVES || at + int(a.text.size()) + 1 > BLOB_ALTERNATIVE_UNITS)
+            break;
+        std::copy(a.text.begin(), a.text.end(), units + at);
+        at += int(a.text.size()) + 1;
+        b.weight_ocr[n] = uint16_t(std::clamp(a.ocr, 0, 0xFFFF));
+        b.weight_lic[n] = uint16_t(std::clamp(a.lic, 0, 0xFFFF));
+        b.weight_typ[n] = uint16_t(std::clamp(a.typ, 0, 0xFFFF));
+        ++n;
+    }
+    std::memcpy(b.alternatives, units, sizeof units);
+    b.nb_alternatives = uint8_t(n);
+}
+
+// The word's neighbours: the last blob of the previous word and the first of the next.
+int last_blob_of(const WordList& words, int w) { return words.live(w) ? words[w].rightmost_blob : -1; }
+int first_blob_of(const WordList& words, int w) { return words.live(w) ? words[w].leftmost_blob : -1; }
+
+// +1 a letter, -1 a digit, symbol or anything else, 0 no neighbour.
+int neighbour_score(const BlobList& blobs, int b, bool last)
+{
+    if (!blobs.live(b))
+        return 0;
+    const std::u16string t = vek_dec_blob_text(blobs[b]);
+    if (t.empty())
+        return -1;
+    const char16_t c = last ? t.back() : t.front();
+    return dec_is_capital(c) || dec_is_small(c) ? 1 : -1;
+}
+
+template <class Visit>
+int each_word(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words, Visit visit)
+{
+    for (int l : vek_dec_page_lines(zones, cells, lines)) {
+        int guard = words.slots();
+        for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+            if (visit(l, w) < 0)
+                return -1;
+    }
+    return 0;
+}
+
+// The shape's alternative texts in order, up to the first one `stop` accepts: its index, or -1.
+template <class Stop>
+int first_shape_alternative(const VekError* error, stt_al* shapes, int key, Stop stop, std::u16string* text)
+{
+    const VekStages& st = vek_stages();
+    int n = 0;
+    if (!shapes || key < 0 || !st.alproaltn || !st.alproalt || st.alproaltn(error, shapes, key, &n) < 0)
+        return -1;
+    for (int k = 0; k < n; ++k) {
+        uint16_t units[PROTOTYPE_TEXT + BLOB_ALTERNATIVE_UNITS] = {};
+        uint8_t weight = NOT_FOUND;
+        if (st.alproalt(error, shapes, key, k, units, &weight) < 0)
+            return -1;
+        std::u16string t;
+        for (int i = 0; i < PROTOTYPE_TEXT && units[i]; ++i)
+            t += char16_t(units[i]);
+        if (stop(t)) {
+            *text = t;
+            return k;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int vek_dec_has_quotation_mark_low(int language)
+{
+    return std::find(LOW_QUOTATION_LANGUAGES.begin(), LOW_QUOTATION_LANGUAGES.end(), language) !=
+                   LOW_QUOTATION_LANGUAGES.end()
+               ? 1
+               : 0;
+}
+
+int vek_dec_pproc_update_blob(const std::u16string& text, sblob& b)
+{
+    std::vector<Alternative> list = read_alternatives(b);
+    Alternative first;
+    const auto same = std::find_if(list.begin(), list.end(), [&](const Alternative& a) { return a.text == text; });
+    if (same != list.end())
+        first = *same;
+    else if (!list.empty())
+        first = list.front();
+    first.text = text;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Alternative& a) { return a.text == text; }), list.end());
+    std::stable_sort(list.begin(), list.end(), [](const Alternative& a, const Alternative& c) { return a.sum() < c.sum(); });
+    // None of the others may weigh less than the forced reading.
+    for (Alternative& a : list)
+        if (a.sum() < first.sum())
+            a.ocr += first.sum() - a.sum();
+    list.insert(list.begin(), first);
+    write_alternatives(b, list);
+    return 0;
+}
+
+int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                        const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
+{
+    return each_word(zones, cells, lines, words, [&](int, int w) {
+        word& W = words[w];
+        const int b = W.leftmost_blob;
+        if (W.nb_blobs != 1 || !blobs.live(b))
+            return 0;
+        sblob& B = blobs[b];
+        const std::u16string sol = vek_dec_blob_text(B);
+        if (sol.empty() || (sol[0] != u'1' && sol[0] != u'0'))
+            return 0;
+        const int previous = neighbour_score(blobs, last_blob_of(words, W.left_in_line), true);
+        const int next = neighbour_score(blobs, first_blob_of(words, W.right_in_line), false);
+        int s = previous + next;
+        if (!words.live(W.left_in_line) && !words.live(W.right_in_line))
+            --s;
+        std::u16string text;
+        if (sol[0] == u'1') {
+            if (!dec_permitted(charset, u'I'))
+                return 0;
+            const int k = first_shape_alternative(error, shapes, B.shape, [](const std::u16string& t) {
+                return !t.empty() && t.size() <= 3 && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == DEC_STROKE; });
+            }, &text);
+            if (k < 0 || k != B.alt() || s <= 1)
+                return 0;
+            vek_dec_pproc_update_blob(std::u16string(text.size(), u'I'), B);
+        } else {
+            if (!dec_permitted(charset, u'O'))
+                return 0;
+            const int k = first_shape_alternative(error, shapes, B.shape, [](const std::u16string& t) { return t == u"o"; }, &text);
+            if (k < 0 || k != B.alt() || !(s > 1 || (previous > 0 && s == 0)))
+                return 0;
+            vek_dec_pproc_update_blob(u"O", B);
+        }
+        W.lexicon = 0;
+        return 0;
+    });
+}
+
+int vek_dec_convert_quotation(const uint8_t* charset, const stt_lexenv* env, const LineList& lines, WordList& words,
+                              BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!vek_dec_has_quotation_mark_low(vek_lex_master_language(env)))
+        return 0;
+    const uint16_t mark = dec_permitted(charset, LOW_QUOTE) ? LOW_QUOTE : dec_permitted(charset, u'"') ? u'"' : 0;
+    if (mark == 0)
+        return 0;
+    return each_word(zones, cells, lines, words, [&](int l, int w) {
+        const ::line& L = lines[l];
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string sol = vek_dec_blob_text(blobs[b]);
+            if (sol.size() != 2 || !std::all_of(sol.begin(), sol.end(), [](char16_t c) { return c == u',' || c == u'.'; }))
+                continue;
+            int left = blobs[b].left_in_word;
+            if (!blobs.live(left))
+                left = last_blob_of(words, words.live(words[w].left_in_line) ? words[w].left_in_line : L.rightmost_word());
+            if (!blobs.live(left) || ends_in_symbol(vek_dec_blob_text(blobs[left])))
+                return 0;
+            int right = blobs[b].right_in_word;
+            if (!blobs.live(right))
+                right = first_blob_of(words, words.live(words[w].right_in_line) ? words[w].right_in_line : L.leftmost_word());
+            if (!blobs.live(right))
+                return 0;
+            const std::u16string next = vek_dec_blob_text(blobs[right]);
+            if (next.empty() || all_symbols(next))
+                return 0;
+            vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), blobs[b]);
+        }
+        return 0;
+    });
+}
+
+int vek_dec_post_sscript(const uint8_t* charset, WordList& words, BlobList& blobs, const CellList& cells,
+                         const LineList& lines, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, DEGREE))
+        return 0;
+    return each_word(zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            const std::u16string sol = vek_dec_blob_text(B);
+            if (!(B.style & BLOB_SUPERSCRIPT) || sol.size() != 1 || std::u16string_view(u"0Oo").find(sol[0]) == std::u16string_view::npos)
+                continue;
+            int left = B.left_in_word;
+            if (!blobs.live(left))
+                left = last_blob_of(words, words[w].left_in_line);
+            int right = B.right_in_word;
+            if (!blobs.live(right))
+                right = first_blob_of(words, words[w].right_in_line);
+            bool degree = false;
+            if (blobs.live(left)) {
+                const std::u16string t = vek_dec_blob_text(blobs[left]);
+                degree = !t.empty() && (t.back() == u'n' || t.back() == u'N' ||
+                                        (dec_is_digit(t.back()) && !(blobs[left].style & BLOB_SUPERSCRIPT)));
+            }
+            if (blobs.live(right)) {
+                const std::u16string t = vek_dec_blob_text(blobs[right]);
+                degree = degree || t == u"C" || t == u"F" || t == u"K";
+            }
+            if (degree) {
+                vek_dec_pproc_update_blob(std::u16string(1, char16_t(DEGREE)), B);
+                B.style = uint16_t(B.style & ~BLOB_SUPERSCRIPT);
+            }
+        }
+        return 0;
+    });
+}
+
+int vek_dec_langid_word(const VekError*, const stt_lexenv* env, BlobList& blobs, const word& w)
+{
+    std::vector<uint16_t> text;
+    std::vector<int> members;
+    int guard = blobs.slots();
+    for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+        members.push_back(b);
+        const std::u16string sol = vek_dec_blob_text(blobs[b]);
+        text.insert(text.end(), sol.begin(), sol.begin() + ptrdiff_t(std::min<size_t>(sol.size(), UNITS_PER_BLOB)));
+    }
+    if (members.empty())
+        return 0;
+    int language = vek_lex_master_language(env);
+    if (!text.empty() && text.size() <= size_t(LEX_MAX_WORD) && vek_lex_is_loaded(env)) {
+        text.push_back(0);
+        int weight = NOT_FOUND, kind = 0;
+        if (vek_lex_find(env, text.data(), &weight, &kind, &language) < 0)
+            return -1;
+    }
+    for (int b : members) {
+        blobs[b].language = uint8_t(language < 0 || language > 254 ? 255 : language);
+        blobs[b].lexicon = w.lexicon;
+    }
+    return 0;
+}
+
+int vek_dec_langid(const VekError* error, const stt_lexenv* env, const CellList& cells, const ZoneList& zones,
+                   const LineList& lines, WordList& words, BlobList& blobs)
+{
+    return each_word(zones, cells, lines, words,
+                     [&](int, int w) { return vek_dec_langid_word(error, env, blobs, words[w]); });
+}
+
+int vek_dec_fixed_pitch(const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
+                        const ZoneList& zones)
+{
+    return each_word(zones, cells, lines, words, [&](int l, int w) {
+        if (lines[l].pitch <= 0)
+            return 0;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            blobs[b].style = uint16_t(blobs[b].style | BLOB_FIX);
+        return 0;
+    });
+}
+
+int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words, BlobList& blobs,
+                          const LineList& lines, const CellList& cells, const ZoneList& zones)
+{
+    const auto witalic = vek_stages().alproalt_get_witalic;
+    if (!shapes || !witalic)
+        return 0;
+    return each_word(zones, cells, lines, words, [&](int, int w) {
+        long sum = 0;
+        int n = 0, guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word, ++n) {
+            int weight = 0;
+            if (blobs[b].shape >= 0 && blobs[b].alt() >= 0 && witalic(error, shapes, blobs[b].shape, blobs[b].alt(), &weight) == 0)
+                sum += weight;
+        }
+        if (n == 0 || sum / n <= ITALIC_MEAN)
+            return 0;
+        guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            blobs[b].style = uint16_t(blobs[b].style | BLOB_ITALIC);
+        return 0;
+    });
+}

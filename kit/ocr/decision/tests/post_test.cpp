@@ -1,0 +1,238 @@
+// The page-wide passes after the decision: lone digits that are letters, low quotation marks,
+// degree signs, languages and the fixed-pitch bit.
+#include "dec_chars.h"
+#include "dec_decide.h"
+#include "dec_post.h"
+#include "dec_test_util.h"
+
+#include "vek_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dectest::Env;
+using dectest::Lexicon;
+using dectest::Page;
+
+// The shapes' alternatives the passes read: key -> texts in order.
+std::map<int, std::vector<std::u16string>>& shape_texts()
+{
+    static std::map<int, std::vector<std::u16string>> texts;
+    return texts;
+}
+
+int fake_altn(const VekError*, stt_al*, int key, int* count)
+{
+    const auto it = shape_texts().find(key);
+    *count = it == shape_texts().end() ? 0 : int(it->second.size());
+    return 0;
+}
+
+int fake_alt(const VekError*, stt_al*, int key, int n, uint16_t* text, uint8_t* weight)
+{
+    const std::u16string& t = shape_texts().at(key).at(size_t(n));
+    std::copy(t.begin(), t.end(), text);
+    text[t.size()] = 0;
+    *weight = 10;
+    return 0;
+}
+
+// The italic weight of alternative n of a shape: the key's own number times n + 1.
+int fake_witalic(const VekError*, stt_al*, int key, int n, int* weight)
+{
+    *weight = key * (n + 1);
+    return 0;
+}
+
+class PostProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = vek_stages();
+        VekStages t = saved_;
+        t.alproaltn = fake_altn;
+        t.alproalt = fake_alt;
+        t.alproalt_get_witalic = fake_witalic;
+        vek_stages_install(t);
+        shape_texts().clear();
+    }
+    void TearDown() override { vek_stages_install(saved_); }
+
+    // Gives the lone blob of word `w` the shape `key` with the texts, read as alternative `alt`.
+    static void shape_of(Page& p, int w, int key, std::vector<std::u16string> texts, int alt)
+    {
+        shape_texts()[key] = std::move(texts);
+        sblob& b = p.blobs[p.words[w].leftmost_blob];
+        b.shape = key;
+        b.alt() = alt;
+    }
+
+    // A non-null shape library handle; the fake entries never look at it.
+    stt_al* library() { return reinterpret_cast<stt_al*>(&dummy_); }
+
+    VekStages saved_;
+    int dummy_ = 0;
+};
+
+TEST_F(PostProcess, LoneDigitBetweenLettersBecomesTheLetterItsShapeWasReadAs)
+{
+    const std::u16string strokes2(2, char16_t(DEC_STROKE));
+    struct Case {
+        const char* name;
+        std::u16string before, digit, after;
+        std::vector<std::u16string> shape;
+        int alt;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"0 read as o between letters", u"cat", u"0", u"dog", {u"0", u"o"}, 1, "O"},
+        {"0 between a letter and a symbol", u"cat", u"0", u"-", {u"o"}, 0, "O"},
+        {"0 after a letter, ending the line", u"cat", u"0", u"", {u"o"}, 0, "0"},
+        {"0 after a digit stays", u"12", u"0", u"dog", {u"0", u"o"}, 1, "0"},
+        {"0 whose shape was read as 0", u"cat", u"0", u"dog", {u"0", u"o"}, 0, "0"},
+        {"1 of two strokes between letters", u"cat", u"1", u"dog", {u"1", strokes2}, 1, "II"},
+        {"1 before a digit stays", u"cat", u"1", u"42", {u"1", strokes2}, 1, "1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::u16string, int>> line{{c.before, 0}, {c.digit, 25}};
+        if (!c.after.empty())
+            line.emplace_back(c.after, 25);
+        Page p(line);
+        const int w = p.words_of()[1];
+        shape_of(p, w, 7, c.shape, c.alt);
+        p.words[w].lexicon = DEC_NUMB;
+        ASSERT_EQ(vek_dec_single_blob(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        EXPECT_EQ(p.texts()[1], c.expected) << c.name;
+        EXPECT_EQ(p.words[w].lexicon, c.expected == "0" || c.expected == "1" ? DEC_NUMB : DEC_UNKW) << c.name;
+    }
+}
+
+TEST_F(PostProcess, LoneDigitStaysWhenTheLetterIsNotPermitted)
+{
+    Page p({{u"cat", 0}, {u"0", 25}, {u"dog", 25}});
+    shape_of(p, p.words_of()[1], 7, {u"o"}, 0);
+    std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+    charset[u'O'] = 0;
+    ASSERT_EQ(vek_dec_single_blob(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), charset.data()), 0);
+    EXPECT_EQ(p.texts()[1], "0");
+}
+
+TEST_F(PostProcess, ForcedReadingKeepsItsWeightsAndNoneWeighsLess)
+{
+    sblob b;
+    const std::u16string texts[] = {u"0", u"O", u"o"};
+    int at = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (char16_t c : texts[k])
+            b.alternatives[at++] = c;
+        b.alternatives[at++] = 0;
+        b.weight_ocr[k] = uint16_t(10 + 20 * k), b.weight_lic[k] = 100, b.weight_typ[k] = 0;
+    }
+    b.nb_alternatives = 3;
+    ASSERT_EQ(vek_dec_pproc_update_blob(u"o", b), 0);
+    EXPECT_EQ(b.alternatives[0], u'o');
+    EXPECT_EQ(b.alternatives[1], 0);
+    EXPECT_EQ(b.nb_alternatives, 3);
+    EXPECT_EQ(b.weight_ocr[0], 50);
+    EXPECT_GE(b.weight_ocr[1] + b.weight_lic[1], 150);
+    EXPECT_GE(b.weight_ocr[2] + b.weight_lic[2], 150);
+}
+
+TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
+{
+    Lexicon german({"Haus"}, 2), english({"house"}, 1);
+    for (const auto& [lexicon, expected] : {std::pair{&german, u'\u201E'}, std::pair{&english, u','}}) {
+        const Env env(vek_lex_set_env(lexicon->get()));
+        ASSERT_TRUE(env);
+        Page p({{u"er", 0}, {u"s", 25}, {u"Haus", 0}});
+        // The second word: two commas in one blob.
+        sblob& q = p.blobs[p.words[p.words_of()[1]].leftmost_blob];
+        q.alternatives[0] = u',', q.alternatives[1] = u',', q.alternatives[2] = 0;
+        ASSERT_EQ(vek_dec_convert_quotation(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
+        EXPECT_EQ(q.alternatives[0], uint16_t(expected));
+    }
+}
+
+TEST_F(PostProcess, RaisedOBecomesTheDegreeSignBesideNumbersAndUnits)
+{
+    struct Case {
+        const char* name;
+        std::u16string word;
+        int raised;       // the position of the raised o
+        bool raisedDigit; // the blob before it raised too
+        bool degree;
+    };
+    const Case cases[] = {
+        {"after N", u"No", 1, false, true},
+        {"before C", u"oC", 0, false, true},
+        {"after a digit", u"20o", 2, false, true},
+        {"after a raised digit", u"2o", 1, true, false},
+        {"after a letter", u"to", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        Page p({{c.word, 0}});
+        const int w = p.words_of()[0];
+        int b = p.words[w].leftmost_blob;
+        for (int k = 0; k < c.raised; ++k)
+            b = p.blobs[b].right_in_word;
+        p.blobs[b].style = BLOB_SUPERSCRIPT;
+        if (c.raisedDigit)
+            p.blobs[p.blobs[b].left_in_word].style = BLOB_SUPERSCRIPT;
+        ASSERT_EQ(vek_dec_post_sscript(nullptr, p.words, p.blobs, p.cells, p.lines, p.zones), 0);
+        EXPECT_EQ(p.blobs[b].alternatives[0] == 0x00B0, c.degree) << c.name;
+        EXPECT_EQ((p.blobs[b].style & BLOB_SUPERSCRIPT) == 0, c.degree) << c.name;
+    }
+}
+
+TEST_F(PostProcess, BlobsTakeTheLanguageOfTheLexiconHoldingTheirWord)
+{
+    Lexicon english({"house"}, 1), french({"maison"}, 3);
+    const Env env(vek_lex_set_env(english.get()));
+    ASSERT_EQ(vek_lex_add_env(env.get(), french.get()), 0);
+    Page p({{u"maison", 0}, {u"house", 25}, {u"xyzzy", 25}});
+    const std::vector<int> ws = p.words_of();
+    p.words[ws[0]].lexicon = DEC_WORD;
+    ASSERT_EQ(vek_dec_langid(nullptr, env.get(), p.cells, p.zones, p.lines, p.words, p.blobs), 0);
+    const auto first = [&](int w) -> const sblob& { return p.blobs[p.words[w].leftmost_blob]; };
+    EXPECT_EQ(first(ws[0]).language, 3);
+    EXPECT_EQ(first(ws[0]).lexicon, DEC_WORD);
+    EXPECT_EQ(first(ws[1]).language, 1);
+    EXPECT_EQ(first(ws[2]).language, 1); // not found: the master's
+    // Without lexicons no language is known.
+    ASSERT_EQ(vek_dec_langid(nullptr, nullptr, p.cells, p.zones, p.lines, p.words, p.blobs), 0);
+    EXPECT_EQ(first(ws[0]).language, 255);
+}
+
+TEST_F(PostProcess, WordsWhoseShapesLeanMoreThanFourOnTheMeanAreItalic)
+{
+    // Blob weights of each word: its shapes' keys (alternative 0).
+    const std::vector<std::pair<std::vector<int>, bool>> cases = {
+        {{4, 4}, false}, {{5, 4}, false}, {{5, 5}, true}, {{9, 0}, false}, {{12, 0}, true}};
+    for (const auto& [keys, italic] : cases) {
+        Page p({{u"ab", 0}});
+        const int w = p.words_of()[0];
+        size_t k = 0;
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word, ++k)
+            p.blobs[b].shape = keys[k], p.blobs[b].alt() = 0;
+        ASSERT_EQ(vek_dec_italic_normal(nullptr, library(), p.words, p.blobs, p.lines, p.cells, p.zones), 0);
+        EXPECT_EQ((p.blobs[p.words[w].leftmost_blob].style & BLOB_ITALIC) != 0, italic) << keys[0] << "," << keys[1];
+    }
+}
+
+TEST_F(PostProcess, FixedPitchLinesMarkTheirBlobs)
+{
+    Page p({{u"ab", 0}});
+    const int proportional = p.line_index;
+    p.add_line({{u"cd", 0}});
+    p.lines[p.line_index].pitch = 12;
+    ASSERT_EQ(vek_dec_fixed_pitch(p.lines, p.words, p.blobs, p.cells, p.zones), 0);
+    EXPECT_EQ(p.blobs[p.words[p.words_of(proportional)[0]].leftmost_blob].style & BLOB_FIX, 0);
+    EXPECT_NE(p.blobs[p.words[p.words_of()[0]].leftmost_blob].style & BLOB_FIX, 0);
+}
+
+} // namespace
