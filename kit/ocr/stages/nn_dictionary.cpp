@@ -200,6 +200,7 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     }
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
+    tree->decoded = nn_tree_decode(*tree);
     return tree;
 }
 
