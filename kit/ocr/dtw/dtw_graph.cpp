@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,68 @@ stt_lobjects* dtw_node_pool(const VekError* error, int ncols)
     return pool;
 }
 
+namespace {
+
+// Drops a band of the nodes with the highest cost per column, never the first of a list: the
+// node of the highest cost per column is found over the lists in order, then the widest band
+// below it that holds fewer than a quarter of maxnodes goes. The costs and widths are read into
+// an array once, so that the eight band counts run over it rather than over the lists.
+int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjects* pool)
+{
+    std::vector<int32_t> spans; // cost << 16 | width of every node that may go, in list order
+    try {
+        spans.reserve(size_t(std::max(vek_nb_objects(pool), 0)));
+    } catch (const std::bad_alloc&) {
+        return dtw_no_memory(error, CODE_ELEMENT);
+    }
+    int worst = -1;
+    for (int c = 0; c < ncols; ++c)
+        for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
+            const stt_dtwnode& a = dtw_node(pool, n);
+            spans.push_back(int32_t(uint32_t(uint16_t(a.cost)) << 16 | uint16_t(a.width)));
+            if (worst < 0) {
+                worst = n;
+                continue;
+            }
+            const stt_dtwnode& b = dtw_node(pool, worst);
+            if (a.cost * b.width > b.cost * a.width)
+                worst = n;
+        }
+    if (ncols <= 0 || worst < 0)
+        return -1;
+    const int C = dtw_node(pool, worst).cost, W = dtw_node(pool, worst).width;
+    int K = -1;
+    for (int k = 7; k >= 0 && K < 0; --k) {
+        int count = 0;
+        for (const int32_t span : spans) {
+            const int cost = int16_t(uint32_t(span) >> 16), width = int16_t(span & 0xFFFF);
+            count += cost * W >= (C - k) * width;
+        }
+        if (4 * count < maxnodes)
+            K = k;
+    }
+    if (K >= 0)
+        for (int c = 0; c < ncols; ++c) {
+            if (heads[c] < 0)
+                continue;
+            int before = heads[c];
+            for (int n = dtw_node(pool, before).link; n >= 0;) {
+                const stt_dtwnode& a = dtw_node(pool, n);
+                const int following = a.link;
+                if (a.cost * W >= (C - K) * a.width) {
+                    dtw_node(pool, before).link = following;
+                    vek_free_object(pool, n);
+                } else {
+                    before = n;
+                }
+                n = following;
+            }
+        }
+    return 0;
+}
+
+} // namespace
+
 int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cost, int proto, int* heads, int start,
                      int ncols, int maxnodes, stt_lobjects* pool)
 {
@@ -116,8 +180,13 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
     if (target < 0 || target > ncols)
         return -1;
     const int dist = std::min(acc + cost, DTW_REJECT);
-    // A node of the same prototype and span: the cheaper one stays.
-    for (int n = heads[target], before = -1; n >= 0;) {
+    // A node of the same prototype and span: the cheaper one stays. The same walk finds where the
+    // new node goes: after the last node of the run from the head whose distance is not above
+    // its own (`after`; -1 for the head), the run ending at `open` < 0.
+    int after = -1;
+    bool open = true;
+    int n = heads[target];
+    for (int before = -1; n >= 0;) {
         stt_dtwnode& node = dtw_node(pool, n);
         if (node.proto == proto && node.width == width) {
             if (node.cost < cost)
@@ -127,59 +196,31 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
                 node.cost = int16_t(cost);
                 return 0;
             }
-            dtw_node(pool, before).link = node.link;
+            const int following = node.link;
+            dtw_node(pool, before).link = following;
             vek_free_object(pool, n);
+            n = following;
             break;
+        }
+        if (open) {
+            if (node.path_dist <= dist)
+                after = n;
+            else
+                open = false;
         }
         before = n;
         n = node.link;
     }
+    // The rest of the run after a node that went (every node of the list is read otherwise).
+    for (; open && n >= 0 && dtw_node(pool, n).path_dist <= dist; n = dtw_node(pool, n).link)
+        after = n;
     if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
-        // Drop a band of the nodes with the highest cost per column, never the first of a list.
-        int worst = -1;
-        for (int c = 0; c < ncols; ++c)
-            for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
-                const stt_dtwnode& a = dtw_node(pool, n);
-                if (worst < 0) {
-                    worst = n;
-                    continue;
-                }
-                const stt_dtwnode& b = dtw_node(pool, worst);
-                if (a.cost * b.width > b.cost * a.width)
-                    worst = n;
-            }
-        if (ncols <= 0 || worst < 0)
+        if (prune(error, heads, ncols, maxnodes, pool) != 0)
             return -1;
-        const int C = dtw_node(pool, worst).cost, W = dtw_node(pool, worst).width;
-        int K = -1;
-        for (int k = 7; k >= 0 && K < 0; --k) {
-            int count = 0;
-            for (int c = 0; c < ncols; ++c)
-                for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
-                    const stt_dtwnode& a = dtw_node(pool, n);
-                    if (a.cost * W >= (C - k) * a.width)
-                        ++count;
-                }
-            if (4 * count < maxnodes)
-                K = k;
-        }
-        if (K >= 0)
-            for (int c = 0; c < ncols; ++c) {
-                if (heads[c] < 0)
-                    continue;
-                int before = heads[c];
-                for (int n = dtw_node(pool, before).link; n >= 0;) {
-                    const stt_dtwnode& a = dtw_node(pool, n);
-                    const int following = a.link;
-                    if (a.cost * W >= (C - K) * a.width) {
-                        dtw_node(pool, before).link = following;
-                        vek_free_object(pool, n);
-                    } else {
-                        before = n;
-                    }
-                    n = following;
-                }
-            }
+        // Nodes of the run may have gone: the place is found again.
+        after = -1;
+        for (int m = heads[target]; m >= 0 && dtw_node(pool, m).path_dist <= dist; m = dtw_node(pool, m).link)
+            after = m;
     }
     const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
     if (index < 0)
@@ -191,15 +232,12 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
     node.path_dist = int16_t(dist);
     node.cost = int16_t(std::min(cost, DTW_REJECT));
     node.mark = 0;
-    int before = -1;
-    for (int n = heads[target]; n >= 0 && dtw_node(pool, n).path_dist <= dist; n = dtw_node(pool, n).link)
-        before = n;
-    if (before < 0) {
+    if (after < 0) {
         node.link = heads[target];
         heads[target] = index;
     } else {
-        node.link = dtw_node(pool, before).link;
-        dtw_node(pool, before).link = index;
+        node.link = dtw_node(pool, after).link;
+        dtw_node(pool, after).link = index;
     }
     return 0;
 }
