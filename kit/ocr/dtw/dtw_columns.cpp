@@ -127,6 +127,18 @@ Layout lay_out(const stt_wproto* protos, int proto, int colbytes, const uint8_t*
     return l;
 }
 
+// The spans a match knows before its first insertion: none when it is fresh, else unknown.
+DtwKnown spans(int* known, int ncols, bool fresh)
+{
+    DtwKnown k;
+    if (!known)
+        return k;
+    k.node = known;
+    k.size = ncols + 2;
+    std::fill(k.node, k.node + k.size, fresh ? DTW_NODE_NONE : DTW_NODE_UNKNOWN);
+    return k;
+}
+
 int threshold(int bound, int ncols, int span, int colbytes, int acc, int W)
 {
     int t = std::min(ncols * bound / 256, span * bound / 256 + 2 * colbytes) - acc;
@@ -162,7 +174,8 @@ bool DtwWork::make(const VekError* error, int colbytes, int n)
 {
     const size_t plane = std::max<size_t>(DTW_WPAT_PLANE, size_t(colbytes) * size_t(colbytes) * 32);
     const size_t costs = 3 * (size_t(std::max(n, 0)) + 2) * sizeof(unsigned);
-    block = malloc_with_hook(2 * plane + costs);
+    const size_t nodes = (size_t(std::max(n, 0)) + 2) * sizeof(int);
+    block = malloc_with_hook(2 * plane + costs + nodes);
     if (!block) {
         dtw_no_memory(error, CODE_FRESH);
         return false;
@@ -170,18 +183,19 @@ bool DtwWork::make(const VekError* error, int colbytes, int n)
     A = static_cast<uint8_t*>(block);
     B = A + plane;
     cost = reinterpret_cast<unsigned*>(B + plane);
+    known = reinterpret_cast<int*>(B + plane + costs);
     return true;
 }
 
 int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
-                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool)
+                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool, const DtwKnown* known)
 {
     const int r = warp(1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
         const int col = j + 1 + endshift;
         if (col <= 0)
             return 0; // a box that ends before it starts spans no column
-        if (vek_dtw_add_node(error, col, col, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool) != 0) {
+        if (vek_dtw_add_node(error, col, col, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool, known) != 0) {
             dtw_fail(error, CODE_NODE);
             return -1;
         }
@@ -194,13 +208,14 @@ int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, 
 
 int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
-                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool)
+                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool, const DtwKnown* known)
 {
     const int r = warp(-1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
         const int width = j + 1 + endshift;
         if (width <= 0)
             return 0;
-        if (vek_dtw_add_node(error, -width, width, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool) != 0) {
+        if (vek_dtw_add_node(error, -width, width, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool, known) !=
+            0) {
             dtw_fail(error, CODE_NODE);
             return -1;
         }
@@ -213,29 +228,33 @@ int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, 
 
 int vek_dtw_match_ltr(const VekError* error, int bound, int, int acc, int ncols, int start, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
-                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool)
+                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
+                      int* known, bool fresh)
 {
     const Layout l = lay_out(protos, proto, colbytes, ulcol, A, B);
     const int t = threshold(bound, ncols, l.W + start, colbytes, acc, l.W);
     const int band = (l.W + 2) / 3;
+    const DtwKnown k = spans(known, ncols, fresh);
     const int r = five_offsets(A, B, l.W, colbytes, t, [&](unsigned b) {
         return vek_dtw_cost_ltr(error, acc, proto, b, band, colbytes / 4, wink, wtol, ncols - start, A, B, l.W,
-                                l.endshift, costbuf, heads, start, ncols, pool);
+                                l.endshift, costbuf, heads, start, ncols, pool, known ? &k : nullptr);
     });
     return r < 0 ? dtw_fail(error, CODE_MATCH_LTR) : 0;
 }
 
 int vek_dtw_match_rtl(const VekError* error, int bound, int, int acc, int ncols, int end, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
-                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool)
+                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
+                      int* known, bool fresh)
 {
     const Layout l = lay_out(protos, proto, colbytes, ulcol, A, B);
     const int t = threshold(bound, ncols, ncols - end + l.W, colbytes, acc, l.W);
     const int band = (l.W + 2) / 3;
     const size_t last = size_t(std::max(l.W - 1, 0)) * size_t(colbytes);
+    const DtwKnown k = spans(known, ncols, fresh);
     const int r = five_offsets(A, B, l.W, colbytes, t, [&](unsigned b) {
         return vek_dtw_cost_rtl(error, acc, proto, b, band, colbytes / 4, wink, wtol, end, A + last, B + last, l.W, 0,
-                                costbuf, heads, end, ncols, pool);
+                                costbuf, heads, end, ncols, pool, known ? &k : nullptr);
     });
     return r < 0 ? dtw_fail(error, CODE_MATCH_RTL) : 0;
 }

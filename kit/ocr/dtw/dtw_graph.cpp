@@ -174,21 +174,27 @@ int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjec
 } // namespace
 
 int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cost, int proto, int* heads, int start,
-                     int ncols, int maxnodes, stt_lobjects* pool)
+                     int ncols, int maxnodes, stt_lobjects* pool, const DtwKnown* known)
 {
     const int target = start + col;
     if (target < 0 || target > ncols)
         return -1;
     const int dist = std::min(acc + cost, DTW_REJECT);
+    int* const mine = known && width >= 0 && width < known->size ? known->node + width : nullptr;
+    const int was = mine ? *mine : DTW_NODE_UNKNOWN;
+    if (was >= 0 && dtw_node(pool, was).cost < cost)
+        return 0; // the node of this prototype and span is cheaper
     // A node of the same prototype and span: the cheaper one stays. The same walk finds where the
     // new node goes: after the last node of the run from the head whose distance is not above
     // its own (`after`; -1 for the head), the run ending at `open` < 0.
     int after = -1;
     bool open = true;
     int n = heads[target];
-    for (int before = -1; n >= 0;) {
+    for (int before = -1; n >= 0 && was != DTW_NODE_NONE;) {
         stt_dtwnode& node = dtw_node(pool, n);
         if (node.proto == proto && node.width == width) {
+            if (mine)
+                *mine = n;
             if (node.cost < cost)
                 return 0;
             if (before < 0) {
@@ -215,6 +221,8 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
     for (; open && n >= 0 && dtw_node(pool, n).path_dist <= dist; n = dtw_node(pool, n).link)
         after = n;
     if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
+        if (known)
+            known->forget();
         if (prune(error, heads, ncols, maxnodes, pool) != 0)
             return -1;
         // Nodes of the run may have gone: the place is found again.
@@ -239,6 +247,8 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
         node.link = dtw_node(pool, after).link;
         dtw_node(pool, after).link = index;
     }
+    if (mine)
+        *mine = index;
     return 0;
 }
 

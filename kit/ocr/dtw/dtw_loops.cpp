@@ -140,7 +140,7 @@ struct Grow {
     {
         return vek_dtw_match_ltr(error, bound, 0, acc, ncols, j, colbytes, wink + size_t(j) * size_t(colbytes),
                                  wtol + size_t(j) * size_t(colbytes), ulcol, work.A, work.B, protos, k, work.cost,
-                                 heads, pool);
+                                 heads, pool, work.known, true);
     }
 };
 
@@ -245,7 +245,7 @@ int vek_dtw_loop_rtl(const VekError* error, const uint8_t* charset, dtw_digram_t
                 continue;
             if (vek_dtw_match_rtl(error, bound, 0, acc, ncols, c, g.colbytes, wink + size_t(c - 1) * size_t(g.colbytes),
                                   wtol + size_t(c - 1) * size_t(g.colbytes), ulcol, g.work.A, g.work.B, protos, k,
-                                  g.work.cost, heads, pool) != 0)
+                                  g.work.cost, heads, pool, g.work.known, true) != 0)
                 return dtw_fail(error, CODE_MATCH_RTL);
         }
     }
