@@ -115,21 +115,27 @@ namespace {
 
 // Drops a band of the nodes with the highest cost per column, never the first of a list: the
 // node of the highest cost per column is found over the lists in order, then the widest band
-// below it that holds fewer than a quarter of maxnodes goes. The costs and widths are read into
-// an array once, so that the eight band counts run over it rather than over the lists.
+// below it that holds fewer than a quarter of maxnodes goes. One walk of the lists reads every
+// node that may go into an array, in list order; the band counts and the removal run over it.
 int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjects* pool)
 {
-    std::vector<int32_t> spans; // cost << 16 | width of every node that may go, in list order
+    struct Candidate {
+        int32_t index;
+        int16_t cost, width;
+    };
+    std::vector<Candidate> nodes;
+    std::vector<int32_t> ends; // nodes of list c: [ends[c - 1], ends[c]) (from 0 for c = 0)
     try {
-        spans.reserve(size_t(std::max(vek_nb_objects(pool), 0)));
+        nodes.reserve(size_t(std::max(vek_nb_objects(pool), 0)));
+        ends.reserve(size_t(std::max(ncols, 0)));
     } catch (const std::bad_alloc&) {
         return dtw_no_memory(error, CODE_ELEMENT);
     }
     int worst = -1;
-    for (int c = 0; c < ncols; ++c)
+    for (int c = 0; c < ncols; ++c) {
         for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
             const stt_dtwnode& a = dtw_node(pool, n);
-            spans.push_back(int32_t(uint32_t(uint16_t(a.cost)) << 16 | uint16_t(a.width)));
+            nodes.push_back({n, a.cost, a.width});
             if (worst < 0) {
                 worst = n;
                 continue;
@@ -138,36 +144,38 @@ int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjec
             if (a.cost * b.width > b.cost * a.width)
                 worst = n;
         }
+        ends.push_back(int32_t(nodes.size()));
+    }
     if (ncols <= 0 || worst < 0)
         return -1;
     const int C = dtw_node(pool, worst).cost, W = dtw_node(pool, worst).width;
     int K = -1;
     for (int k = 7; k >= 0 && K < 0; --k) {
         int count = 0;
-        for (const int32_t span : spans) {
-            const int cost = int16_t(uint32_t(span) >> 16), width = int16_t(span & 0xFFFF);
-            count += cost * W >= (C - k) * width;
-        }
+        for (const Candidate& a : nodes)
+            count += a.cost * W >= (C - k) * a.width;
         if (4 * count < maxnodes)
             K = k;
     }
-    if (K >= 0)
-        for (int c = 0; c < ncols; ++c) {
-            if (heads[c] < 0)
-                continue;
-            int before = heads[c];
-            for (int n = dtw_node(pool, before).link; n >= 0;) {
-                const stt_dtwnode& a = dtw_node(pool, n);
-                const int following = a.link;
-                if (a.cost * W >= (C - K) * a.width) {
-                    dtw_node(pool, before).link = following;
-                    vek_free_object(pool, n);
-                } else {
-                    before = n;
-                }
-                n = following;
+    if (K < 0)
+        return 0;
+    // Each list keeps its head and the nodes below the band, in order; the others are freed in
+    // list order, as a walk that unlinks them one by one would free them.
+    for (int c = 0, from = 0; c < ncols; from = ends[size_t(c)], ++c) {
+        if (from == ends[size_t(c)])
+            continue;
+        int before = heads[c];
+        for (int i = from; i < ends[size_t(c)]; ++i) {
+            const Candidate& a = nodes[size_t(i)];
+            if (a.cost * W >= (C - K) * a.width) {
+                vek_free_object(pool, a.index);
+            } else {
+                dtw_node(pool, before).link = a.index;
+                before = a.index;
             }
         }
+        dtw_node(pool, before).link = -1;
+    }
     return 0;
 }
 
