@@ -95,6 +95,16 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const int* 
             d = node.skip;
             continue;
         }
+        // The next node is the child or the one after the subtree: their entries are fetched
+        // while this one's are added (the larger tables are far bigger than the caches).
+        if (node.child >= 0) {
+            __builtin_prefetch(entries + offsets[node.child]);
+            __builtin_prefetch(entries + offsets[node.child] + 32);
+        }
+        if (node.skip >= 0) {
+            __builtin_prefetch(entries + offsets[node.skip]);
+            __builtin_prefetch(entries + offsets[node.skip] + 32);
+        }
         int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
         const uint16_t* e = entries + offsets[d];
         const uint16_t* const end = entries + offsets[d + 1];
