@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VekError;
 struct stt_al;
@@ -67,10 +68,26 @@ int dtw_fail(const VekError* error, int code); // errorpath with the matcher's o
 // of that prototype and span, DTW_NODE_UNKNOWN when the list must be searched. A pruning makes
 // it all unknown.
 constexpr int DTW_NODE_NONE = -1, DTW_NODE_UNKNOWN = -2;
+struct DtwShadow;
 struct DtwKnown {
     int* node = nullptr;
     int size = 0;
+    DtwShadow* shadow = nullptr; // the lists' copy the insertions keep, if any
     void forget() const { std::fill(node, node + size, DTW_NODE_UNKNOWN); }
+};
+
+// A copy of a graph's lists kept beside them while one loop grows the graph: each list's nodes
+// in order with prototype, span, distance, cost and the largest distance up to them, so that an
+// insertion finds a node of its shape and span by reading an array and its place by a binary
+// search instead of walking the list. Only vek_dtw_add_node with this copy may change the lists
+// meanwhile; after a pruning each list is read again from the graph when next used.
+struct DtwShadow {
+    struct Entry {
+        int32_t node;
+        int16_t proto, width, dist, cost, top;
+    };
+    std::vector<std::vector<Entry>> lists; // by column, read from the graph where current is 0
+    std::vector<uint8_t> current;
 };
 int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cost, int proto, int* heads, int start,
                      int ncols, int maxnodes, stt_lobjects* pool, const DtwKnown* known = nullptr);
@@ -94,11 +111,11 @@ stt_lobjects* dtw_node_pool(const VekError* error, int ncols);
 int vek_dtw_match_ltr(const VekError* error, int bound, int param, int acc, int ncols, int start, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
                       const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
-                      int* known = nullptr, bool fresh = false);
+                      int* known = nullptr, bool fresh = false, DtwShadow* shadow = nullptr);
 int vek_dtw_match_rtl(const VekError* error, int bound, int param, int acc, int ncols, int end, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
                       const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
-                      int* known = nullptr, bool fresh = false);
+                      int* known = nullptr, bool fresh = false, DtwShadow* shadow = nullptr);
 int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
                      unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool,

@@ -128,13 +128,14 @@ Layout lay_out(const stt_wproto* protos, int proto, int colbytes, const uint8_t*
 }
 
 // The spans a match knows before its first insertion: none when it is fresh, else unknown.
-DtwKnown spans(int* known, int ncols, bool fresh)
+DtwKnown spans(int* known, int ncols, bool fresh, DtwShadow* shadow)
 {
     DtwKnown k;
     if (!known)
         return k;
     k.node = known;
     k.size = ncols + 2;
+    k.shadow = shadow;
     std::fill(k.node, k.node + k.size, fresh ? DTW_NODE_NONE : DTW_NODE_UNKNOWN);
     return k;
 }
@@ -229,12 +230,12 @@ int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, 
 int vek_dtw_match_ltr(const VekError* error, int bound, int, int acc, int ncols, int start, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
                       const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
-                      int* known, bool fresh)
+                      int* known, bool fresh, DtwShadow* shadow)
 {
     const Layout l = lay_out(protos, proto, colbytes, ulcol, A, B);
     const int t = threshold(bound, ncols, l.W + start, colbytes, acc, l.W);
     const int band = (l.W + 2) / 3;
-    const DtwKnown k = spans(known, ncols, fresh);
+    const DtwKnown k = spans(known, ncols, fresh, shadow);
     const int r = five_offsets(A, B, l.W, colbytes, t, [&](unsigned b) {
         return vek_dtw_cost_ltr(error, acc, proto, b, band, colbytes / 4, wink, wtol, ncols - start, A, B, l.W,
                                 l.endshift, costbuf, heads, start, ncols, pool, known ? &k : nullptr);
@@ -245,13 +246,13 @@ int vek_dtw_match_ltr(const VekError* error, int bound, int, int acc, int ncols,
 int vek_dtw_match_rtl(const VekError* error, int bound, int, int acc, int ncols, int end, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
                       const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
-                      int* known, bool fresh)
+                      int* known, bool fresh, DtwShadow* shadow)
 {
     const Layout l = lay_out(protos, proto, colbytes, ulcol, A, B);
     const int t = threshold(bound, ncols, ncols - end + l.W, colbytes, acc, l.W);
     const int band = (l.W + 2) / 3;
     const size_t last = size_t(std::max(l.W - 1, 0)) * size_t(colbytes);
-    const DtwKnown k = spans(known, ncols, fresh);
+    const DtwKnown k = spans(known, ncols, fresh, shadow);
     const int r = five_offsets(A, B, l.W, colbytes, t, [&](unsigned b) {
         return vek_dtw_cost_rtl(error, acc, proto, b, band, colbytes / 4, wink, wtol, end, A + last, B + last, l.W, 0,
                                 costbuf, heads, end, ncols, pool, known ? &k : nullptr);

@@ -179,6 +179,101 @@ int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjec
     return 0;
 }
 
+// The shadow's copy of list c, read from the graph when it is not current.
+std::vector<DtwShadow::Entry>& shadow_list(DtwShadow& s, int c, const int* heads, int ncols, stt_lobjects* pool)
+{
+    if (s.lists.size() != size_t(ncols) + 1) {
+        s.lists.assign(size_t(ncols) + 1, {});
+        s.current.assign(size_t(ncols) + 1, 0);
+    }
+    auto& list = s.lists[size_t(c)];
+    if (!s.current[size_t(c)]) {
+        list.clear();
+        int16_t top = 0;
+        for (int n = heads[c]; n >= 0; n = dtw_node(pool, n).link) {
+            const stt_dtwnode& d = dtw_node(pool, n);
+            top = list.empty() ? d.path_dist : std::max(top, d.path_dist);
+            list.push_back({n, d.proto, d.width, d.path_dist, d.cost, top});
+        }
+        s.current[size_t(c)] = 1;
+    }
+    return list;
+}
+
+void shadow_tops(std::vector<DtwShadow::Entry>& list, size_t from)
+{
+    for (size_t i = from; i < list.size(); ++i)
+        list[i].top = i == 0 ? list[i].dist : std::max(list[i - 1].top, list[i].dist);
+}
+
+// The insertion with the lists' copy: the same graph as the walks below make, read from arrays.
+int add_shadowed(const VekError* error, int target, int width, int dist, int cost, int proto, int* heads, int ncols,
+                 int maxnodes, stt_lobjects* pool, const DtwKnown& known, int* mine, int was)
+{
+    DtwShadow& s = *known.shadow;
+    auto* list = &shadow_list(s, target, heads, ncols, pool);
+    list->reserve(list->size() + 1);
+    size_t q = list->size();
+    if (was >= 0) {
+        for (q = 0; q < list->size() && (*list)[q].node != was; ++q) {
+        }
+    } else if (was == DTW_NODE_UNKNOWN) {
+        for (q = 0; q < list->size() && !((*list)[q].proto == proto && (*list)[q].width == width); ++q) {
+        }
+    }
+    if (q < list->size()) {
+        DtwShadow::Entry& found = (*list)[q];
+        if (mine)
+            *mine = found.node;
+        if (found.cost < cost)
+            return 0;
+        stt_dtwnode& node = dtw_node(pool, found.node);
+        if (q == 0) {
+            node.path_dist = found.dist = int16_t(dist);
+            node.cost = found.cost = int16_t(cost);
+            shadow_tops(*list, 0);
+            return 0;
+        }
+        dtw_node(pool, (*list)[q - 1].node).link = node.link;
+        vek_free_object(pool, found.node);
+        list->erase(list->begin() + ptrdiff_t(q));
+        shadow_tops(*list, q);
+    }
+    if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
+        known.forget();
+        std::fill(s.current.begin(), s.current.end(), uint8_t(0));
+        if (prune(error, heads, ncols, maxnodes, pool) != 0)
+            return -1;
+        list = &shadow_list(s, target, heads, ncols, pool);
+        list->reserve(list->size() + 1);
+    }
+    // The new node goes after the run from the head of distances not above its own.
+    const auto at = std::partition_point(list->begin(), list->end(),
+                                         [&](const DtwShadow::Entry& e) { return e.top <= dist; });
+    const int after = at == list->begin() ? -1 : (at - 1)->node;
+    const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
+    if (index < 0)
+        return dtw_no_memory(error, CODE_ELEMENT);
+    stt_dtwnode& node = dtw_node(pool, index);
+    std::fill(node.text, node.text + DTW_SOL_UNITS, uint16_t(0));
+    node.proto = int16_t(proto);
+    node.width = int16_t(width);
+    node.path_dist = int16_t(dist);
+    node.cost = int16_t(std::min(cost, DTW_REJECT));
+    node.mark = 0;
+    if (after < 0) {
+        node.link = heads[target];
+        heads[target] = index;
+    } else {
+        node.link = dtw_node(pool, after).link;
+        dtw_node(pool, after).link = index;
+    }
+    list->insert(at, {index, node.proto, node.width, node.path_dist, node.cost, node.path_dist}); // reserved
+    if (mine)
+        *mine = index;
+    return 0;
+}
+
 } // namespace
 
 int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cost, int proto, int* heads, int start,
@@ -192,6 +287,16 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
     const int was = mine ? *mine : DTW_NODE_UNKNOWN;
     if (was >= 0 && dtw_node(pool, was).cost < cost)
         return 0; // the node of this prototype and span is cheaper
+    if (known && known->shadow) {
+        try {
+            return add_shadowed(error, target, width, dist, cost, proto, heads, ncols, maxnodes, pool, *known, mine,
+                                was);
+        } catch (const std::bad_alloc&) {
+            // Only the copy was being grown: the graph is whole, the copy is read again.
+            std::fill(known->shadow->current.begin(), known->shadow->current.end(), uint8_t(0));
+            return dtw_no_memory(error, CODE_ELEMENT);
+        }
+    }
     // A node of the same prototype and span: the cheaper one stays. The same walk finds where the
     // new node goes: after the last node of the run from the head whose distance is not above
     // its own (`after`; -1 for the head), the run ending at `open` < 0.

@@ -198,29 +198,57 @@ std::vector<std::vector<int>> graph_of(const std::vector<int>& heads, stt_lobjec
     return g;
 }
 
+// The node of a prototype and span in a list, or DTW_NODE_NONE.
+int node_of(const std::vector<int>& heads, stt_lobjects* pool, int target, int proto, int width)
+{
+    for (int n = heads[size_t(target)]; n >= 0; n = dtw_node(pool, n).link)
+        if (dtw_node(pool, n).proto == proto && dtw_node(pool, n).width == width)
+            return n;
+    return DTW_NODE_NONE;
+}
+
 TEST(WordMatcherParts, NodeInsertionLeavesTheGraphAsTheFirstWrittenInsertionDoes)
 {
+    // Three graphs grown alike: by the reference, by the insertion alone, and by the insertion
+    // told (at random) what the caller knows of the node of its prototype and span and keeping
+    // the lists' copy.
     std::mt19937 rng(38);
     for (int round = 0; round < 60; ++round) {
         const int ncols = 1 + int(rng() % 24), nproto = 1 + int(rng() % 12);
         const int maxnodes = round % 3 == 0 ? 0 : 8 + int(rng() % 120); // small limits prune often
         stt_lobjects* a = dtw_node_pool(nullptr, ncols);
         stt_lobjects* b = dtw_node_pool(nullptr, ncols);
-        ASSERT_TRUE(a && b);
-        std::vector<int> ha(size_t(ncols) + 1, -1), hb = ha;
+        stt_lobjects* c = dtw_node_pool(nullptr, ncols);
+        ASSERT_TRUE(a && b && c);
+        std::vector<int> ha(size_t(ncols) + 1, -1), hb = ha, hc = ha;
+        std::vector<int> spans(size_t(ncols) + 10, DTW_NODE_UNKNOWN);
+        DtwShadow shadow;
+        const DtwKnown known{spans.data(), int(spans.size()), &shadow};
         for (int step = 0; step < 3000; ++step) {
             const int start = int(rng() % size_t(ncols));
             const int col = int(rng() % size_t(ncols + 2)) - 1 - (rng() % 4 == 0 ? start : 0);
             const int width = 1 + int(rng() % 8), proto = int(rng() % size_t(nproto));
             const int acc = int(rng() % 60), cost = int(rng() % 40) * (rng() % 50 == 0 ? 1000 : 1);
+            const int target = start + col;
+            std::fill(spans.begin(), spans.end(), DTW_NODE_UNKNOWN);
+            if (target >= 0 && target <= ncols && rng() % 2)
+                spans[size_t(width)] = node_of(hb, b, target, proto, width);
             const int ra = vek_dtw_add_node(nullptr, col, width, acc, cost, proto, ha.data(), start, ncols, maxnodes, a);
             const int rb = reference_add_node(col, width, acc, cost, proto, hb.data(), start, ncols, maxnodes, b);
+            const int rc =
+                vek_dtw_add_node(nullptr, col, width, acc, cost, proto, hc.data(), start, ncols, maxnodes, c, &known);
             ASSERT_EQ(ra, rb) << "round " << round << " step " << step;
+            ASSERT_EQ(rc, rb) << "round " << round << " step " << step;
             ASSERT_EQ(ha, hb) << "round " << round << " step " << step;
+            ASSERT_EQ(hc, hb) << "round " << round << " step " << step;
             ASSERT_EQ(graph_of(ha, a), graph_of(hb, b)) << "round " << round << " step " << step;
+            ASSERT_EQ(graph_of(hc, c), graph_of(hb, b)) << "round " << round << " step " << step;
+            if (rb == 0 && target >= 0 && target <= ncols) // what the insertion says it made
+                ASSERT_EQ(spans[size_t(width)], node_of(hb, b, target, proto, width)) << "round " << round;
         }
         vek_upset_object(a);
         vek_upset_object(b);
+        vek_upset_object(c);
     }
 }
 
