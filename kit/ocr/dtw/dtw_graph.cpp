@@ -113,72 +113,6 @@ stt_lobjects* dtw_node_pool(const VekError* error, int ncols)
 
 namespace {
 
-// Drops a band of the nodes with the highest cost per column, never the first of a list: the
-// node of the highest cost per column is found over the lists in order, then the widest band
-// below it that holds fewer than a quarter of maxnodes goes. One walk of the lists reads every
-// node that may go into an array, in list order; the band counts and the removal run over it.
-int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjects* pool)
-{
-    struct Candidate {
-        int32_t index;
-        int16_t cost, width;
-    };
-    std::vector<Candidate> nodes;
-    std::vector<int32_t> ends; // nodes of list c: [ends[c - 1], ends[c]) (from 0 for c = 0)
-    try {
-        nodes.reserve(size_t(std::max(vek_nb_objects(pool), 0)));
-        ends.reserve(size_t(std::max(ncols, 0)));
-    } catch (const std::bad_alloc&) {
-        return dtw_no_memory(error, CODE_ELEMENT);
-    }
-    int worst = -1;
-    for (int c = 0; c < ncols; ++c) {
-        for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
-            const stt_dtwnode& a = dtw_node(pool, n);
-            nodes.push_back({n, a.cost, a.width});
-            if (worst < 0) {
-                worst = n;
-                continue;
-            }
-            const stt_dtwnode& b = dtw_node(pool, worst);
-            if (a.cost * b.width > b.cost * a.width)
-                worst = n;
-        }
-        ends.push_back(int32_t(nodes.size()));
-    }
-    if (ncols <= 0 || worst < 0)
-        return -1;
-    const int C = dtw_node(pool, worst).cost, W = dtw_node(pool, worst).width;
-    int K = -1;
-    for (int k = 7; k >= 0 && K < 0; --k) {
-        int count = 0;
-        for (const Candidate& a : nodes)
-            count += a.cost * W >= (C - k) * a.width;
-        if (4 * count < maxnodes)
-            K = k;
-    }
-    if (K < 0)
-        return 0;
-    // Each list keeps its head and the nodes below the band, in order; the others are freed in
-    // list order, as a walk that unlinks them one by one would free them.
-    for (int c = 0, from = 0; c < ncols; from = ends[size_t(c)], ++c) {
-        if (from == ends[size_t(c)])
-            continue;
-        int before = heads[c];
-        for (int i = from; i < ends[size_t(c)]; ++i) {
-            const Candidate& a = nodes[size_t(i)];
-            if (a.cost * W >= (C - K) * a.width) {
-                vek_free_object(pool, a.index);
-            } else {
-                dtw_node(pool, before).link = a.index;
-                before = a.index;
-            }
-        }
-        dtw_node(pool, before).link = -1;
-    }
-    return 0;
-}
-
 // The shadow's copy of list c, read from the graph when it is not current.
 std::vector<DtwShadow::Entry>& shadow_list(DtwShadow& s, int c, const int* heads, int ncols, stt_lobjects* pool)
 {
@@ -204,6 +138,83 @@ void shadow_tops(std::vector<DtwShadow::Entry>& list, size_t from)
 {
     for (size_t i = from; i < list.size(); ++i)
         list[i].top = i == 0 ? list[i].dist : std::max(list[i - 1].top, list[i].dist);
+}
+
+// Drops a band of the nodes with the highest cost per column, never the first of a list: the
+// node of the highest cost per column is found over the lists in order, then the widest band
+// below it that holds fewer than a quarter of maxnodes goes. One walk of the lists reads every
+// node that may go into an array, in list order; the band counts and the removal run over it.
+int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjects* pool, DtwShadow* shadow)
+{
+    struct Candidate {
+        int32_t index;
+        int16_t cost, width;
+    };
+    std::vector<Candidate> nodes;
+    std::vector<int32_t> ends; // nodes of list c: [ends[c - 1], ends[c]) (from 0 for c = 0)
+    try {
+        nodes.reserve(size_t(std::max(vek_nb_objects(pool), 0)));
+        ends.reserve(size_t(std::max(ncols, 0)));
+        int worst = -1, wc = 0, ww = 0;
+        auto consider = [&](int n, int16_t cost, int16_t width) {
+            nodes.push_back({n, cost, width});
+            if (worst < 0 || cost * ww > wc * width)
+                worst = n, wc = cost, ww = width;
+        };
+        for (int c = 0; c < ncols; ++c) {
+            if (shadow) {
+                const auto& list = shadow_list(*shadow, c, heads, ncols, pool);
+                for (size_t i = 1; i < list.size(); ++i)
+                    consider(list[i].node, list[i].cost, list[i].width);
+            } else {
+                for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link)
+                    consider(n, dtw_node(pool, n).cost, dtw_node(pool, n).width);
+            }
+            ends.push_back(int32_t(nodes.size()));
+        }
+        if (ncols <= 0 || worst < 0)
+            return -1;
+        const int C = wc, W = ww;
+        int K = -1;
+        for (int k = 7; k >= 0 && K < 0; --k) {
+            int count = 0;
+            for (const Candidate& a : nodes)
+                count += a.cost * W >= (C - k) * a.width;
+            if (4 * count < maxnodes)
+                K = k;
+        }
+        if (K < 0)
+            return 0;
+        // Each list keeps its head and the nodes below the band, in order; the others are freed
+        // in list order, as a walk that unlinks them one by one would free them.
+        for (int c = 0, from = 0; c < ncols; from = ends[size_t(c)], ++c) {
+            if (from == ends[size_t(c)])
+                continue;
+            int before = heads[c];
+            for (int i = from; i < ends[size_t(c)]; ++i) {
+                const Candidate& a = nodes[size_t(i)];
+                if (a.cost * W >= (C - K) * a.width) {
+                    vek_free_object(pool, a.index);
+                } else {
+                    dtw_node(pool, before).link = a.index;
+                    before = a.index;
+                }
+            }
+            dtw_node(pool, before).link = -1;
+            if (shadow) { // the copy loses the same nodes
+                auto& list = shadow->lists[size_t(c)];
+                size_t kept = 1;
+                for (size_t i = 1; i < list.size(); ++i)
+                    if (!(list[i].cost * W >= (C - K) * list[i].width))
+                        list[kept++] = list[i];
+                list.resize(kept);
+                shadow_tops(list, 1);
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return dtw_no_memory(error, CODE_ELEMENT); // before any node went
+    }
 }
 
 // The insertion with the lists' copy: the same graph as the walks below make, read from arrays.
@@ -241,10 +252,8 @@ int add_shadowed(const VekError* error, int target, int width, int dist, int cos
     }
     if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
         known.forget();
-        std::fill(s.current.begin(), s.current.end(), uint8_t(0));
-        if (prune(error, heads, ncols, maxnodes, pool) != 0)
+        if (prune(error, heads, ncols, maxnodes, pool, &s) != 0)
             return -1;
-        list = &shadow_list(s, target, heads, ncols, pool);
         list->reserve(list->size() + 1);
     }
     // The new node goes after the run from the head of distances not above its own.
@@ -336,7 +345,7 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
     if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
         if (known)
             known->forget();
-        if (prune(error, heads, ncols, maxnodes, pool) != 0)
+        if (prune(error, heads, ncols, maxnodes, pool, nullptr) != 0)
             return -1;
         // Nodes of the run may have gone: the place is found again.
         after = -1;
