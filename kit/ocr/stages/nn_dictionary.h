@@ -66,11 +66,16 @@ struct stt_node {
 };
 
 // The test sequences of a tree decoded into the cost-table entries they name: node i's entries
-// are entry[offset[i]] .. entry[offset[i + 1] - 1]. Made once at load, so that the search reads
-// no page bytes and adds its costs in blocks.
+// are entry[node[i].begin] .. entry[node[i].end - 1], beside the links the search follows. Made
+// once at load, so that the search reads no page bytes, adds its costs in blocks and finds a
+// node's links and entries in one record.
 struct stt_tree_entries {
+    struct Node {
+        int32_t begin, end;
+        int16_t child, skip, parent;
+    };
     std::vector<uint16_t> entry;
-    std::vector<int32_t> offset;
+    std::vector<Node> node;
     int max_entry = -1; // the largest entry any node names
 };
 

@@ -84,13 +84,12 @@ void search_bytes(stt_tree* tree, const int* costs, int budget, int* result)
 void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const int* costs, int budget, int* result)
 {
     constexpr int BLOCK = 8;
-    const auto& nodes = *tree->node;
+    const stt_tree_entries::Node* nodes = decoded.node.data();
     const uint16_t* entries = decoded.entry.data();
-    const int32_t* offsets = decoded.offset.data();
     const int root = tree->nb_node - 1;
-    int d = nodes[size_t(root)].child;
+    int d = nodes[root].child;
     while (d != -1) {
-        const stt_node& node = nodes[size_t(d)];
+        const stt_tree_entries::Node& node = nodes[d];
         if (!tree->enabled[size_t(d)]) {
             d = node.skip;
             continue;
@@ -98,16 +97,16 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const int* 
         // The next node is the child or the one after the subtree: their entries are fetched
         // while this one's are added (the larger tables are far bigger than the caches).
         if (node.child >= 0) {
-            __builtin_prefetch(entries + offsets[node.child]);
-            __builtin_prefetch(entries + offsets[node.child] + 32);
+            __builtin_prefetch(entries + nodes[node.child].begin);
+            __builtin_prefetch(entries + nodes[node.child].begin + 32);
         }
         if (node.skip >= 0) {
-            __builtin_prefetch(entries + offsets[node.skip]);
-            __builtin_prefetch(entries + offsets[node.skip] + 32);
+            __builtin_prefetch(entries + nodes[node.skip].begin);
+            __builtin_prefetch(entries + nodes[node.skip].begin + 32);
         }
         int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
-        const uint16_t* e = entries + offsets[d];
-        const uint16_t* const end = entries + offsets[d + 1];
+        const uint16_t* e = entries + node.begin;
+        const uint16_t* const end = entries + node.end;
         const bool tested = e != end;
         while (end - e >= BLOCK) {
             remaining -= (costs[e[0]] + costs[e[1]]) + (costs[e[2]] + costs[e[3]]) + (costs[e[4]] + costs[e[5]]) +
@@ -185,9 +184,9 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
     try {
         auto out = std::make_shared<stt_tree_entries>();
         const auto& tests = *tree.test;
-        out->offset.reserve(tree.node->size() + 1);
+        out->node.reserve(tree.node->size());
         for (const stt_node& node : *tree.node) {
-            out->offset.push_back(int32_t(out->entry.size()));
+            out->node.push_back({int32_t(out->entry.size()), 0, node.child, node.skip, node.parent});
             int base = 0;
             for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
                 if (tests[i] == TEST_PAGE) {
@@ -200,8 +199,8 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
                 out->entry.push_back(uint16_t(entry));
                 out->max_entry = std::max(out->max_entry, entry);
             }
+            out->node.back().end = int32_t(out->entry.size());
         }
-        out->offset.push_back(int32_t(out->entry.size()));
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr; // the search walks the bytes instead
