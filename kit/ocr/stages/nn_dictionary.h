@@ -72,6 +72,7 @@ struct stt_node {
 struct stt_tree_entries {
     struct Node {
         int32_t begin, end;
+        int32_t child_begin, skip_begin; // where the entries of the child and of the skip begin
         int16_t child, skip, parent;
     };
     std::vector<uint16_t> entry;

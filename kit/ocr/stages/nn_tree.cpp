@@ -94,15 +94,17 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const int* 
             d = node.skip;
             continue;
         }
-        // The next node is the child or the one after the subtree: their entries are fetched
-        // while this one's are added (the larger tables are far bigger than the caches).
+        // The next node is the child or the one after the subtree: their records and entries are
+        // fetched while this one's are added (the larger tables are far bigger than the caches).
         if (node.child >= 0) {
-            __builtin_prefetch(entries + nodes[node.child].begin);
-            __builtin_prefetch(entries + nodes[node.child].begin + 32);
+            __builtin_prefetch(nodes + node.child);
+            __builtin_prefetch(entries + node.child_begin);
+            __builtin_prefetch(entries + node.child_begin + 32);
         }
         if (node.skip >= 0) {
-            __builtin_prefetch(entries + nodes[node.skip].begin);
-            __builtin_prefetch(entries + nodes[node.skip].begin + 32);
+            __builtin_prefetch(nodes + node.skip);
+            __builtin_prefetch(entries + node.skip_begin);
+            __builtin_prefetch(entries + node.skip_begin + 32);
         }
         int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
         const uint16_t* e = entries + node.begin;
@@ -186,7 +188,7 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         const auto& tests = *tree.test;
         out->node.reserve(tree.node->size());
         for (const stt_node& node : *tree.node) {
-            out->node.push_back({int32_t(out->entry.size()), 0, node.child, node.skip, node.parent});
+            out->node.push_back({int32_t(out->entry.size()), 0, 0, 0, node.child, node.skip, node.parent});
             int base = 0;
             for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
                 if (tests[i] == TEST_PAGE) {
@@ -200,6 +202,11 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
                 out->max_entry = std::max(out->max_entry, entry);
             }
             out->node.back().end = int32_t(out->entry.size());
+        }
+        const auto inside = [&](int n) { return n >= 0 && size_t(n) < out->node.size(); };
+        for (auto& n : out->node) {
+            n.child_begin = inside(n.child) ? out->node[size_t(n.child)].begin : 0;
+            n.skip_begin = inside(n.skip) ? out->node[size_t(n.skip)].begin : 0;
         }
         return out;
     } catch (const std::bad_alloc&) {
