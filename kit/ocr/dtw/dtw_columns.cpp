@@ -16,7 +16,19 @@ constexpr int CODE_FRESH = 145;
 constexpr int CODE_MATCH_LTR = 0x0841, CODE_MATCH_RTL = 0x0842, CODE_COST_LTR = 0x0843, CODE_COST_RTL = 0x0844,
               CODE_NODE = 0x0845;
 
-inline unsigned column_distance(const uint8_t* pink, const uint8_t* ptol, const uint8_t* wink, const uint8_t* wtol,
+// The warping counts bits column after column. Where the processor has the popcnt instruction
+// it is built a second time for it: without it every count is a call into the compiler's run
+// time.
+#if defined(__x86_64__)
+const bool kPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#else
+constexpr bool kPopcnt = false;
+#endif
+
+__attribute__((always_inline)) inline unsigned column_distance(const uint8_t* pink, const uint8_t* ptol, const uint8_t* wink, const uint8_t* wtol,
                                 int wpc)
 {
     unsigned d = 0;
@@ -34,7 +46,7 @@ inline unsigned column_distance(const uint8_t* pink, const uint8_t* ptol, const 
 // The warping of m prototype columns over n word columns, both read in direction `dir` (+1 from
 // their first columns, -1 from their last). Nodes go to the graph through `add`.
 template <class Add>
-int warp(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const uint8_t* wtol, int n,
+__attribute__((always_inline)) inline int warp(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const uint8_t* wtol, int n,
          const uint8_t* pink, const uint8_t* ptol, int m, unsigned* costbuf, Add add)
 {
     if (m <= 0 || (wpc != 1 && wpc != 2))
@@ -90,6 +102,27 @@ int warp(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const 
                 }
     }
     return int(best);
+}
+
+#if defined(__x86_64__)
+template <class Add>
+__attribute__((target("popcnt"))) int warp_popcnt(int dir, unsigned bound, int band, int wpc, const uint8_t* wink,
+                                                  const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol,
+                                                  int m, unsigned* costbuf, Add add)
+{
+    return warp(dir, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, add);
+}
+#endif
+
+template <class Add>
+int warp_any(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const uint8_t* wtol, int n,
+             const uint8_t* pink, const uint8_t* ptol, int m, unsigned* costbuf, Add add)
+{
+#if defined(__x86_64__)
+    if (kPopcnt)
+        return warp_popcnt(dir, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, add);
+#endif
+    return warp(dir, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, add);
 }
 
 void or_column(uint8_t* dst, const uint8_t* src, int colbytes)
@@ -192,7 +225,7 @@ int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, 
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
                      unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool, const DtwKnown* known)
 {
-    const int r = warp(1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
+    const int r = warp_any(1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
         const int col = j + 1 + endshift;
         if (col <= 0)
             return 0; // a box that ends before it starts spans no column
@@ -211,7 +244,7 @@ int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, 
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
                      unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool, const DtwKnown* known)
 {
-    const int r = warp(-1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
+    const int r = warp_any(-1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
         const int width = j + 1 + endshift;
         if (width <= 0)
             return 0;
