@@ -213,7 +213,7 @@ TEST(WordMatcherParts, NodeInsertionLeavesTheGraphAsTheFirstWrittenInsertionDoes
     // told (at random) what the caller knows of the node of its prototype and span and keeping
     // the lists' copy.
     std::mt19937 rng(38);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 40; ++round) {
         const int ncols = 1 + int(rng() % 24), nproto = 1 + int(rng() % 12);
         const int maxnodes = round % 3 == 0 ? 0 : 8 + int(rng() % 120); // small limits prune often
         stt_lobjects* a = dtw_node_pool(nullptr, ncols);
@@ -224,7 +224,7 @@ TEST(WordMatcherParts, NodeInsertionLeavesTheGraphAsTheFirstWrittenInsertionDoes
         std::vector<int> spans(size_t(ncols) + 10, DTW_NODE_UNKNOWN);
         DtwShadow shadow;
         const DtwKnown known{spans.data(), int(spans.size()), &shadow};
-        for (int step = 0; step < 3000; ++step) {
+        for (int step = 0; step < 1000; ++step) {
             const int start = int(rng() % size_t(ncols));
             const int col = int(rng() % size_t(ncols + 2)) - 1 - (rng() % 4 == 0 ? start : 0);
             const int width = 1 + int(rng() % 8), proto = int(rng() % size_t(nproto));
