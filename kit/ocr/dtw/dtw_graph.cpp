@@ -190,17 +190,23 @@ int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjec
         for (int c = 0, from = 0; c < ncols; from = ends[size_t(c)], ++c) {
             if (from == ends[size_t(c)])
                 continue;
+            // Only a node whose follower went is linked anew.
             int before = heads[c];
+            bool gap = false;
             for (int i = from; i < ends[size_t(c)]; ++i) {
                 const Candidate& a = nodes[size_t(i)];
                 if (a.cost * W >= (C - K) * a.width) {
                     vek_free_object(pool, a.index);
+                    gap = true;
                 } else {
-                    dtw_node(pool, before).link = a.index;
+                    if (gap)
+                        dtw_node(pool, before).link = a.index;
                     before = a.index;
+                    gap = false;
                 }
             }
-            dtw_node(pool, before).link = -1;
+            if (gap)
+                dtw_node(pool, before).link = -1;
             if (shadow) { // the copy loses the same nodes
                 auto& list = shadow->lists[size_t(c)];
                 size_t kept = 1;
