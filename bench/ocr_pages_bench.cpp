@@ -1,7 +1,10 @@
-// Whole-page recognition: pages of the end-to-end set (English, serif, sans and mono, clean, at
-// 300 dpi) read to text by our engine through its C interface and by Tesseract 5 through its
-// library, one thread each, in the same run. Prints pages per second of both and the ratio of
-// our time to Tesseract's. Run it on one core: taskset -c N ocr_pages_bench.
+// Whole-page recognition: the pages of the end-to-end set (every look, language, family, size and
+// column count of the test, at 300 dpi) read to text by our engine through its C interface in
+// its default mode (the best accuracy, the page's language lexicon, as qune-ocr reads) and by
+// Tesseract 5 through its library with the page's language, one thread each, in the same run.
+// Each iteration reads the next page of the set, so a run of as many iterations as pages reads
+// every page once. Prints pages per second of both and the ratio of our time to Tesseract's.
+// Run it on one core: taskset -c N ocr_pages_bench.
 #include "ocr_pages.h"
 #include "peer_ratio.h"
 #include "quneocr.h"
@@ -11,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,19 +36,17 @@ struct Grey {
     }
 };
 
-const std::vector<ocrpages::Page>& pages()
+struct SetPage {
+    std::string language;
+    ocrpages::Page page;
+};
+
+const std::vector<SetPage>& pages()
 {
-    static const std::vector<ocrpages::Page> all = [] {
-        std::vector<ocrpages::Page> v;
-        int k = 0;
-        for (ocrpages::Family f : {ocrpages::Family::Serif, ocrpages::Family::Sans, ocrpages::Family::Mono}) {
-            ocrpages::Spec s;
-            s.language = "eng";
-            s.family = f;
-            s.font = ocrpages::seen_fonts(f)[0];
-            s.points = 10 + 2 * k++;
-            v.push_back(ocrpages::render(s));
-        }
+    static const std::vector<SetPage> all = [] {
+        std::vector<SetPage> v;
+        for (const ocrpages::Spec& s : ocrpages::page_set())
+            v.push_back({s.language, ocrpages::as_read(s, ocrpages::render(s))});
         return v;
     }();
     return all;
@@ -52,26 +56,42 @@ void* open_file(const char* name) { return std::fopen(name, "rb"); }
 int close_file(void* h) { return std::fclose(static_cast<FILE*>(h)); }
 int read_file(void* h, void* b, int n) { return int(std::fread(b, 1, size_t(n), static_cast<FILE*>(h))); }
 
+// The engine's lexicon file of each language of the set.
+std::string lexicon_file(const std::string& language)
+{
+    return language == "fra" ? "frn.zlex" : language == "deu" ? "grm.zlex" : "eng.zlex";
+}
+
 struct Ours {
     stt_ocrenv* dictionary = nullptr;
     stt_zelklex* zelklex = nullptr;
-    void* lexicon = nullptr;
+    std::map<std::string, void*> lexicons;
     Ours()
     {
         const std::string folder = QUNE_RESOURCES;
         dictionary = vekD_load_ocr((folder + "/latin.ocr").c_str(), open_file, close_file, read_file, nullptr, nullptr);
         zelklex = vekD_load_zelklex();
-        lexicon = zelklex ? vekD_load_lex(zelklex, (folder + "/lexicons/eng.zlex").c_str()) : nullptr;
+        for (const SetPage& p : pages())
+            if (zelklex && !lexicons.count(p.language))
+                if (void* l = vekD_load_lex(zelklex, (folder + "/lexicons/" + lexicon_file(p.language)).c_str()))
+                    lexicons[p.language] = l;
     }
-    bool ready() const { return dictionary && lexicon; }
-    size_t read(const ocrpages::Page& page) const
+    bool ready() const
+    {
+        for (const SetPage& p : pages())
+            if (!lexicons.count(p.language))
+                return false;
+        return dictionary != nullptr;
+    }
+    size_t read(const SetPage& p) const
     {
         stt_infos* env = vekD_create_vek(nullptr, nullptr);
         vekD_set_env_ocr(env, dictionary);
-        vekD_set_env_lex(env, zelklex, lexicon);
+        vekD_set_env_lex(env, zelklex, lexicons.at(p.language));
+        vek_set_best_accuracy(env, 1);
         vek_set_resolution(env, 300);
-        Grey g{&page};
-        vek_set_image_grey(env, Grey::read, &g, uint64_t(page.width), uint64_t(page.height));
+        Grey g{&p.page};
+        vek_set_image_grey(env, Grey::read, &g, uint64_t(p.page.width), uint64_t(p.page.height));
         void* output = nullptr;
         size_t characters = 0;
         if (vekZones(env) == 0 && vekOcr(env, &output) == 0) {
@@ -102,19 +122,27 @@ void Pages_Ours(benchmark::State& state)
         state.SkipWithError("the engine read no text");
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(Pages_Ours)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(Pages_Ours)->Unit(benchmark::kMillisecond)->Iterations(18);
 
 void Pages_Tesseract(benchmark::State& state)
 {
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, "eng") != 0) {
-        state.SkipWithError("Tesseract's English model is missing");
-        return;
+    // One engine a language, made before the clock runs, as ours loads its resources once.
+    std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> apis;
+    for (const SetPage& p : pages()) {
+        auto& api = apis[p.language];
+        if (api)
+            continue;
+        api = std::make_unique<tesseract::TessBaseAPI>();
+        if (api->Init(nullptr, p.language.c_str()) != 0) {
+            state.SkipWithError(("Tesseract's model of " + p.language + " is missing").c_str());
+            return;
+        }
     }
     size_t n = 0;
     for (auto _ : state) {
-        const ocrpages::Page& p = pages()[n++ % pages().size()];
-        api.SetImage(p.grey.data(), p.width, p.height, 1, p.width);
+        const SetPage& p = pages()[n++ % pages().size()];
+        tesseract::TessBaseAPI& api = *apis.at(p.language);
+        api.SetImage(p.page.grey.data(), p.page.width, p.page.height, 1, p.page.width);
         api.SetSourceResolution(300);
         char* text = api.GetUTF8Text();
         benchmark::DoNotOptimize(text);
@@ -122,14 +150,22 @@ void Pages_Tesseract(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(Pages_Tesseract)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(Pages_Tesseract)->Unit(benchmark::kMillisecond)->Iterations(18);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    setenv("OMP_THREAD_LIMIT", "1", 1); // Tesseract on one thread, as ours
-    bench::PeerRatioReporter reporter("Pages_Ours", "Pages_Tesseract", "A5 pages of English text", [] {
+    // Tesseract on one thread, as ours. OpenMP reads the limit when it loads, before main, so the
+    // bench starts itself again with the limit set when it is not.
+    const char* limit = std::getenv("OMP_THREAD_LIMIT");
+    if (!limit || std::strcmp(limit, "1") != 0) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("ocr_pages_bench: cannot start itself again with OMP_THREAD_LIMIT=1");
+        return 1;
+    }
+    bench::PeerRatioReporter reporter("Pages_Ours", "Pages_Tesseract", "A5 pages of the end-to-end set", [] {
         std::printf("(pages per second: the items_per_second column)\n");
     });
     return bench::run_against_peer(argc, argv, reporter);

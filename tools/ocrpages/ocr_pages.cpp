@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -242,16 +243,16 @@ void write_png(const std::string& path, const Page& page)
         throw std::runtime_error("cannot write " + path);
 }
 
-void write_jpeg(const std::string& path, const Page& page)
+// The page as a JPEG file at the set's quality, in memory.
+std::vector<uint8_t> encode_jpeg(const Page& page)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &bytes, &size);
     c.image_width = JDIMENSION(page.width);
     c.image_height = JDIMENSION(page.height);
     c.input_components = 1;
@@ -267,7 +268,44 @@ void write_jpeg(const std::string& path, const Page& page)
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
-    if (std::fclose(f) != 0)
+    std::vector<uint8_t> out(bytes, bytes + size);
+    std::free(bytes);
+    return out;
+}
+
+// The grey pixels of a JPEG file made by encode_jpeg.
+std::vector<uint8_t> decode_jpeg(const std::vector<uint8_t>& file, const Page& page)
+{
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), (unsigned long)file.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&d);
+    if (int(d.output_width) != page.width || int(d.output_height) != page.height || d.output_components != 1) {
+        jpeg_destroy_decompress(&d);
+        throw std::runtime_error("the JPEG page does not read back at its size");
+    }
+    std::vector<uint8_t> grey(page.grey.size());
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = grey.data() + size_t(d.output_scanline) * size_t(page.width);
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return grey;
+}
+
+void write_jpeg(const std::string& path, const Page& page)
+{
+    const std::vector<uint8_t> bytes = encode_jpeg(page);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written)
         throw std::runtime_error("cannot write " + path);
 }
 
@@ -389,6 +427,15 @@ std::string write_picture(const Spec& spec, const Page& page, const std::string&
     else
         write_png(path, page);
     return path;
+}
+
+Page as_read(const Spec& spec, const Page& page)
+{
+    if (spec.look != Look::Jpeg)
+        return page;
+    Page read = page;
+    read.grey = decode_jpeg(encode_jpeg(page), page);
+    return read;
 }
 
 } // namespace ocrpages

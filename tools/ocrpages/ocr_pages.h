@@ -51,4 +51,8 @@ Page render(const Spec& spec);
 // written (folder/name.png or .jpg) or throws.
 std::string write_picture(const Spec& spec, const Page& page, const std::string& folder);
 
+// The page as a reader of its picture file sees it: for the JPEG look, the pixels after a JPEG
+// round trip at the set's quality; otherwise the page itself.
+Page as_read(const Spec& spec, const Page& page);
+
 } // namespace ocrpages

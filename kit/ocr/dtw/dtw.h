@@ -14,8 +14,10 @@
 #include "vek_page_records.h"
 #include "vek_seg_services.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VekError;
 struct stt_al;
@@ -61,8 +63,34 @@ void dtw_trace(const VekError* error, const std::string& text);
 int dtw_no_memory(const VekError* error, int code);
 int dtw_fail(const VekError* error, int code); // errorpath with the matcher's owner; -1
 
+// What the insertions of one prototype matched from one column know of the nodes they made, by
+// span: node[width] is that node's index in its list, DTW_NODE_NONE when the list holds no node
+// of that prototype and span, DTW_NODE_UNKNOWN when the list must be searched. A pruning makes
+// it all unknown.
+constexpr int DTW_NODE_NONE = -1, DTW_NODE_UNKNOWN = -2;
+struct DtwShadow;
+struct DtwKnown {
+    int* node = nullptr;
+    int size = 0;
+    DtwShadow* shadow = nullptr; // the lists' copy the insertions keep, if any
+    void forget() const { std::fill(node, node + size, DTW_NODE_UNKNOWN); }
+};
+
+// A copy of a graph's lists kept beside them while one loop grows the graph: each list's nodes
+// in order with prototype, span, distance, cost and the largest distance up to them, so that an
+// insertion finds a node of its shape and span by reading an array and its place by a binary
+// search instead of walking the list. Only vek_dtw_add_node with this copy may change the lists
+// meanwhile; after a pruning each list is read again from the graph when next used.
+struct DtwShadow {
+    struct Entry {
+        int32_t node;
+        int16_t proto, width, dist, cost, top;
+    };
+    std::vector<std::vector<Entry>> lists; // by column, read from the graph where current is 0
+    std::vector<uint8_t> current;
+};
 int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cost, int proto, int* heads, int start,
-                     int ncols, int maxnodes, stt_lobjects* pool);
+                     int ncols, int maxnodes, stt_lobjects* pool, const DtwKnown* known = nullptr);
 int vek_dtw_link_dist(int ncols, const int* path, stt_lobjects* pool);
 int vek_dtw_link_word(const VekError* error, int ncols, const int* path, stt_lobjects* pool, uint16_t** buffer,
                       int* capacity);
@@ -77,18 +105,25 @@ int vek_dtw_link_print(const VekError* error, int ncols, const int* heads, stt_l
 stt_lobjects* dtw_node_pool(const VekError* error, int ncols);
 
 // ---- Column costs, matching and bit columns ------------------------------------------------------
+// `known`, when given, holds ncols + 2 entries for the match's own use. With `fresh` the caller
+// promises that the graph holds no node of this prototype matched from this column (as when a
+// loop matches every column and prototype once a graph): the lists are not searched for one.
 int vek_dtw_match_ltr(const VekError* error, int bound, int param, int acc, int ncols, int start, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
-                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool);
+                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
+                      int* known = nullptr, bool fresh = false, DtwShadow* shadow = nullptr);
 int vek_dtw_match_rtl(const VekError* error, int bound, int param, int acc, int ncols, int end, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
-                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool);
+                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
+                      int* known = nullptr, bool fresh = false, DtwShadow* shadow = nullptr);
 int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
-                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool);
+                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool,
+                     const DtwKnown* known = nullptr);
 int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
-                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool);
+                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool,
+                     const DtwKnown* known = nullptr);
 void vek_dtw_shift_left(uint8_t* columns, int count, int colbytes);
 void vek_dtw_shift_right(uint8_t* columns, int count, int colbytes);
 void vek_dtw_shift_right3(uint8_t* columns, int count, int colbytes);
@@ -105,6 +140,7 @@ struct DtwWork {
     uint8_t* A = nullptr;
     uint8_t* B = nullptr;
     unsigned* cost = nullptr;
+    int* known = nullptr; // n + 2 entries
     void* block = nullptr;
     ~DtwWork();
     bool make(const VekError* error, int colbytes, int n);

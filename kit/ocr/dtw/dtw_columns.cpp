@@ -16,7 +16,19 @@ constexpr int CODE_FRESH = 145;
 constexpr int CODE_MATCH_LTR = 0x0841, CODE_MATCH_RTL = 0x0842, CODE_COST_LTR = 0x0843, CODE_COST_RTL = 0x0844,
               CODE_NODE = 0x0845;
 
-inline unsigned column_distance(const uint8_t* pink, const uint8_t* ptol, const uint8_t* wink, const uint8_t* wtol,
+// The warping counts bits column after column. Where the processor has the popcnt instruction
+// it is built a second time for it: without it every count is a call into the compiler's run
+// time.
+#if defined(__x86_64__)
+const bool kPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#else
+constexpr bool kPopcnt = false;
+#endif
+
+__attribute__((always_inline)) inline unsigned column_distance(const uint8_t* pink, const uint8_t* ptol, const uint8_t* wink, const uint8_t* wtol,
                                 int wpc)
 {
     unsigned d = 0;
@@ -34,7 +46,7 @@ inline unsigned column_distance(const uint8_t* pink, const uint8_t* ptol, const 
 // The warping of m prototype columns over n word columns, both read in direction `dir` (+1 from
 // their first columns, -1 from their last). Nodes go to the graph through `add`.
 template <class Add>
-int warp(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const uint8_t* wtol, int n,
+__attribute__((always_inline)) inline int warp(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const uint8_t* wtol, int n,
          const uint8_t* pink, const uint8_t* ptol, int m, unsigned* costbuf, Add add)
 {
     if (m <= 0 || (wpc != 1 && wpc != 2))
@@ -92,6 +104,27 @@ int warp(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const 
     return int(best);
 }
 
+#if defined(__x86_64__)
+template <class Add>
+__attribute__((target("popcnt"))) int warp_popcnt(int dir, unsigned bound, int band, int wpc, const uint8_t* wink,
+                                                  const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol,
+                                                  int m, unsigned* costbuf, Add add)
+{
+    return warp(dir, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, add);
+}
+#endif
+
+template <class Add>
+int warp_any(int dir, unsigned bound, int band, int wpc, const uint8_t* wink, const uint8_t* wtol, int n,
+             const uint8_t* pink, const uint8_t* ptol, int m, unsigned* costbuf, Add add)
+{
+#if defined(__x86_64__)
+    if (kPopcnt)
+        return warp_popcnt(dir, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, add);
+#endif
+    return warp(dir, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, add);
+}
+
 void or_column(uint8_t* dst, const uint8_t* src, int colbytes)
 {
     for (int b = 0; b < colbytes; ++b)
@@ -125,6 +158,19 @@ Layout lay_out(const stt_wproto* protos, int proto, int colbytes, const uint8_t*
     for (int c = 0; c < l.W; ++c)
         or_column(B + size_t(c) * cb, ulcol, colbytes);
     return l;
+}
+
+// The spans a match knows before its first insertion: none when it is fresh, else unknown.
+DtwKnown spans(int* known, int ncols, bool fresh, DtwShadow* shadow)
+{
+    DtwKnown k;
+    if (!known)
+        return k;
+    k.node = known;
+    k.size = ncols + 2;
+    k.shadow = shadow;
+    std::fill(k.node, k.node + k.size, fresh ? DTW_NODE_NONE : DTW_NODE_UNKNOWN);
+    return k;
 }
 
 int threshold(int bound, int ncols, int span, int colbytes, int acc, int W)
@@ -162,7 +208,8 @@ bool DtwWork::make(const VekError* error, int colbytes, int n)
 {
     const size_t plane = std::max<size_t>(DTW_WPAT_PLANE, size_t(colbytes) * size_t(colbytes) * 32);
     const size_t costs = 3 * (size_t(std::max(n, 0)) + 2) * sizeof(unsigned);
-    block = malloc_with_hook(2 * plane + costs);
+    const size_t nodes = (size_t(std::max(n, 0)) + 2) * sizeof(int);
+    block = malloc_with_hook(2 * plane + costs + nodes);
     if (!block) {
         dtw_no_memory(error, CODE_FRESH);
         return false;
@@ -170,18 +217,19 @@ bool DtwWork::make(const VekError* error, int colbytes, int n)
     A = static_cast<uint8_t*>(block);
     B = A + plane;
     cost = reinterpret_cast<unsigned*>(B + plane);
+    known = reinterpret_cast<int*>(B + plane + costs);
     return true;
 }
 
 int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
-                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool)
+                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool, const DtwKnown* known)
 {
-    const int r = warp(1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
+    const int r = warp_any(1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
         const int col = j + 1 + endshift;
         if (col <= 0)
             return 0; // a box that ends before it starts spans no column
-        if (vek_dtw_add_node(error, col, col, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool) != 0) {
+        if (vek_dtw_add_node(error, col, col, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool, known) != 0) {
             dtw_fail(error, CODE_NODE);
             return -1;
         }
@@ -194,13 +242,14 @@ int vek_dtw_cost_ltr(const VekError* error, int acc, int proto, unsigned bound, 
 
 int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, int band, int wpc, const uint8_t* wink,
                      const uint8_t* wtol, int n, const uint8_t* pink, const uint8_t* ptol, int m, int endshift,
-                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool)
+                     unsigned* costbuf, int* heads, int start, int ncols, stt_lobjects* pool, const DtwKnown* known)
 {
-    const int r = warp(-1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
+    const int r = warp_any(-1, bound, band, wpc, wink, wtol, n, pink, ptol, m, costbuf, [&](int j, int D) {
         const int width = j + 1 + endshift;
         if (width <= 0)
             return 0;
-        if (vek_dtw_add_node(error, -width, width, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool) != 0) {
+        if (vek_dtw_add_node(error, -width, width, acc, D, proto, heads, start, ncols, DTW_NODE_LIMIT, pool, known) !=
+            0) {
             dtw_fail(error, CODE_NODE);
             return -1;
         }
@@ -213,29 +262,33 @@ int vek_dtw_cost_rtl(const VekError* error, int acc, int proto, unsigned bound, 
 
 int vek_dtw_match_ltr(const VekError* error, int bound, int, int acc, int ncols, int start, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
-                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool)
+                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
+                      int* known, bool fresh, DtwShadow* shadow)
 {
     const Layout l = lay_out(protos, proto, colbytes, ulcol, A, B);
     const int t = threshold(bound, ncols, l.W + start, colbytes, acc, l.W);
     const int band = (l.W + 2) / 3;
+    const DtwKnown k = spans(known, ncols, fresh, shadow);
     const int r = five_offsets(A, B, l.W, colbytes, t, [&](unsigned b) {
         return vek_dtw_cost_ltr(error, acc, proto, b, band, colbytes / 4, wink, wtol, ncols - start, A, B, l.W,
-                                l.endshift, costbuf, heads, start, ncols, pool);
+                                l.endshift, costbuf, heads, start, ncols, pool, known ? &k : nullptr);
     });
     return r < 0 ? dtw_fail(error, CODE_MATCH_LTR) : 0;
 }
 
 int vek_dtw_match_rtl(const VekError* error, int bound, int, int acc, int ncols, int end, int colbytes,
                       const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, uint8_t* A, uint8_t* B,
-                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool)
+                      const stt_wproto* protos, int proto, unsigned* costbuf, int* heads, stt_lobjects* pool,
+                      int* known, bool fresh, DtwShadow* shadow)
 {
     const Layout l = lay_out(protos, proto, colbytes, ulcol, A, B);
     const int t = threshold(bound, ncols, ncols - end + l.W, colbytes, acc, l.W);
     const int band = (l.W + 2) / 3;
     const size_t last = size_t(std::max(l.W - 1, 0)) * size_t(colbytes);
+    const DtwKnown k = spans(known, ncols, fresh, shadow);
     const int r = five_offsets(A, B, l.W, colbytes, t, [&](unsigned b) {
         return vek_dtw_cost_rtl(error, acc, proto, b, band, colbytes / 4, wink, wtol, end, A + last, B + last, l.W, 0,
-                                costbuf, heads, end, ncols, pool);
+                                costbuf, heads, end, ncols, pool, known ? &k : nullptr);
     });
     return r < 0 ? dtw_fail(error, CODE_MATCH_RTL) : 0;
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,17 +111,218 @@ stt_lobjects* dtw_node_pool(const VekError* error, int ncols)
     return pool;
 }
 
+namespace {
+
+// The shadow's copy of list c, read from the graph when it is not current.
+std::vector<DtwShadow::Entry>& shadow_list(DtwShadow& s, int c, const int* heads, int ncols, stt_lobjects* pool)
+{
+    if (s.lists.size() != size_t(ncols) + 1) {
+        s.lists.assign(size_t(ncols) + 1, {});
+        s.current.assign(size_t(ncols) + 1, 0);
+    }
+    auto& list = s.lists[size_t(c)];
+    if (!s.current[size_t(c)]) {
+        list.clear();
+        int16_t top = 0;
+        for (int n = heads[c]; n >= 0; n = dtw_node(pool, n).link) {
+            const stt_dtwnode& d = dtw_node(pool, n);
+            top = list.empty() ? d.path_dist : std::max(top, d.path_dist);
+            list.push_back({n, d.proto, d.width, d.path_dist, d.cost, top});
+        }
+        s.current[size_t(c)] = 1;
+    }
+    return list;
+}
+
+void shadow_tops(std::vector<DtwShadow::Entry>& list, size_t from)
+{
+    for (size_t i = from; i < list.size(); ++i)
+        list[i].top = i == 0 ? list[i].dist : std::max(list[i - 1].top, list[i].dist);
+}
+
+// Drops a band of the nodes with the highest cost per column, never the first of a list: the
+// node of the highest cost per column is found over the lists in order, then the widest band
+// below it that holds fewer than a quarter of maxnodes goes. One walk of the lists reads every
+// node that may go into an array, in list order; the band counts and the removal run over it.
+int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjects* pool, DtwShadow* shadow)
+{
+    struct Candidate {
+        int32_t index;
+        int16_t cost, width;
+    };
+    std::vector<Candidate> nodes;
+    std::vector<int32_t> ends; // nodes of list c: [ends[c - 1], ends[c]) (from 0 for c = 0)
+    try {
+        nodes.reserve(size_t(std::max(vek_nb_objects(pool), 0)));
+        ends.reserve(size_t(std::max(ncols, 0)));
+        int worst = -1, wc = 0, ww = 0;
+        auto consider = [&](int n, int16_t cost, int16_t width) {
+            nodes.push_back({n, cost, width});
+            if (worst < 0 || cost * ww > wc * width)
+                worst = n, wc = cost, ww = width;
+        };
+        for (int c = 0; c < ncols; ++c) {
+            if (shadow) {
+                const auto& list = shadow_list(*shadow, c, heads, ncols, pool);
+                for (size_t i = 1; i < list.size(); ++i)
+                    consider(list[i].node, list[i].cost, list[i].width);
+            } else {
+                for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link)
+                    consider(n, dtw_node(pool, n).cost, dtw_node(pool, n).width);
+            }
+            ends.push_back(int32_t(nodes.size()));
+        }
+        if (ncols <= 0 || worst < 0)
+            return -1;
+        const int C = wc, W = ww;
+        int K = -1;
+        for (int k = 7; k >= 0 && K < 0; --k) {
+            int count = 0;
+            for (const Candidate& a : nodes)
+                count += a.cost * W >= (C - k) * a.width;
+            if (4 * count < maxnodes)
+                K = k;
+        }
+        if (K < 0)
+            return 0;
+        // Each list keeps its head and the nodes below the band, in order; the others are freed
+        // in list order, as a walk that unlinks them one by one would free them.
+        for (int c = 0, from = 0; c < ncols; from = ends[size_t(c)], ++c) {
+            if (from == ends[size_t(c)])
+                continue;
+            // Only a node whose follower went is linked anew.
+            int before = heads[c];
+            bool gap = false;
+            for (int i = from; i < ends[size_t(c)]; ++i) {
+                const Candidate& a = nodes[size_t(i)];
+                if (a.cost * W >= (C - K) * a.width) {
+                    vek_free_object(pool, a.index);
+                    gap = true;
+                } else {
+                    if (gap)
+                        dtw_node(pool, before).link = a.index;
+                    before = a.index;
+                    gap = false;
+                }
+            }
+            if (gap)
+                dtw_node(pool, before).link = -1;
+            if (shadow) { // the copy loses the same nodes
+                auto& list = shadow->lists[size_t(c)];
+                size_t kept = 1;
+                for (size_t i = 1; i < list.size(); ++i)
+                    if (!(list[i].cost * W >= (C - K) * list[i].width))
+                        list[kept++] = list[i];
+                list.resize(kept);
+                shadow_tops(list, 1);
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return dtw_no_memory(error, CODE_ELEMENT); // before any node went
+    }
+}
+
+// The insertion with the lists' copy: the same graph as the walks below make, read from arrays.
+int add_shadowed(const VekError* error, int target, int width, int dist, int cost, int proto, int* heads, int ncols,
+                 int maxnodes, stt_lobjects* pool, const DtwKnown& known, int* mine, int was)
+{
+    DtwShadow& s = *known.shadow;
+    auto* list = &shadow_list(s, target, heads, ncols, pool);
+    list->reserve(list->size() + 1);
+    size_t q = list->size();
+    if (was >= 0) {
+        for (q = 0; q < list->size() && (*list)[q].node != was; ++q) {
+        }
+    } else if (was == DTW_NODE_UNKNOWN) {
+        for (q = 0; q < list->size() && !((*list)[q].proto == proto && (*list)[q].width == width); ++q) {
+        }
+    }
+    if (q < list->size()) {
+        DtwShadow::Entry& found = (*list)[q];
+        if (mine)
+            *mine = found.node;
+        if (found.cost < cost)
+            return 0;
+        stt_dtwnode& node = dtw_node(pool, found.node);
+        if (q == 0) {
+            node.path_dist = found.dist = int16_t(dist);
+            node.cost = found.cost = int16_t(cost);
+            shadow_tops(*list, 0);
+            return 0;
+        }
+        dtw_node(pool, (*list)[q - 1].node).link = node.link;
+        vek_free_object(pool, found.node);
+        list->erase(list->begin() + ptrdiff_t(q));
+        shadow_tops(*list, q);
+    }
+    if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
+        known.forget();
+        if (prune(error, heads, ncols, maxnodes, pool, &s) != 0)
+            return -1;
+        list->reserve(list->size() + 1);
+    }
+    // The new node goes after the run from the head of distances not above its own.
+    const auto at = std::partition_point(list->begin(), list->end(),
+                                         [&](const DtwShadow::Entry& e) { return e.top <= dist; });
+    const int after = at == list->begin() ? -1 : (at - 1)->node;
+    const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
+    if (index < 0)
+        return dtw_no_memory(error, CODE_ELEMENT);
+    stt_dtwnode& node = dtw_node(pool, index);
+    std::fill(node.text, node.text + DTW_SOL_UNITS, uint16_t(0));
+    node.proto = int16_t(proto);
+    node.width = int16_t(width);
+    node.path_dist = int16_t(dist);
+    node.cost = int16_t(std::min(cost, DTW_REJECT));
+    node.mark = 0;
+    if (after < 0) {
+        node.link = heads[target];
+        heads[target] = index;
+    } else {
+        node.link = dtw_node(pool, after).link;
+        dtw_node(pool, after).link = index;
+    }
+    list->insert(at, {index, node.proto, node.width, node.path_dist, node.cost, node.path_dist}); // reserved
+    if (mine)
+        *mine = index;
+    return 0;
+}
+
+} // namespace
+
 int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cost, int proto, int* heads, int start,
-                     int ncols, int maxnodes, stt_lobjects* pool)
+                     int ncols, int maxnodes, stt_lobjects* pool, const DtwKnown* known)
 {
     const int target = start + col;
     if (target < 0 || target > ncols)
         return -1;
     const int dist = std::min(acc + cost, DTW_REJECT);
-    // A node of the same prototype and span: the cheaper one stays.
-    for (int n = heads[target], before = -1; n >= 0;) {
+    int* const mine = known && width >= 0 && width < known->size ? known->node + width : nullptr;
+    const int was = mine ? *mine : DTW_NODE_UNKNOWN;
+    if (was >= 0 && dtw_node(pool, was).cost < cost)
+        return 0; // the node of this prototype and span is cheaper
+    if (known && known->shadow) {
+        try {
+            return add_shadowed(error, target, width, dist, cost, proto, heads, ncols, maxnodes, pool, *known, mine,
+                                was);
+        } catch (const std::bad_alloc&) {
+            // Only the copy was being grown: the graph is whole, the copy is read again.
+            std::fill(known->shadow->current.begin(), known->shadow->current.end(), uint8_t(0));
+            return dtw_no_memory(error, CODE_ELEMENT);
+        }
+    }
+    // A node of the same prototype and span: the cheaper one stays. The same walk finds where the
+    // new node goes: after the last node of the run from the head whose distance is not above
+    // its own (`after`; -1 for the head), the run ending at `open` < 0.
+    int after = -1;
+    bool open = true;
+    int n = heads[target];
+    for (int before = -1; n >= 0 && was != DTW_NODE_NONE;) {
         stt_dtwnode& node = dtw_node(pool, n);
         if (node.proto == proto && node.width == width) {
+            if (mine)
+                *mine = n;
             if (node.cost < cost)
                 return 0;
             if (before < 0) {
@@ -127,59 +330,33 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
                 node.cost = int16_t(cost);
                 return 0;
             }
-            dtw_node(pool, before).link = node.link;
+            const int following = node.link;
+            dtw_node(pool, before).link = following;
             vek_free_object(pool, n);
+            n = following;
             break;
+        }
+        if (open) {
+            if (node.path_dist <= dist)
+                after = n;
+            else
+                open = false;
         }
         before = n;
         n = node.link;
     }
+    // The rest of the run after a node that went (every node of the list is read otherwise).
+    for (; open && n >= 0 && dtw_node(pool, n).path_dist <= dist; n = dtw_node(pool, n).link)
+        after = n;
     if (maxnodes > 0 && vek_nb_objects(pool) >= maxnodes) {
-        // Drop a band of the nodes with the highest cost per column, never the first of a list.
-        int worst = -1;
-        for (int c = 0; c < ncols; ++c)
-            for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
-                const stt_dtwnode& a = dtw_node(pool, n);
-                if (worst < 0) {
-                    worst = n;
-                    continue;
-                }
-                const stt_dtwnode& b = dtw_node(pool, worst);
-                if (a.cost * b.width > b.cost * a.width)
-                    worst = n;
-            }
-        if (ncols <= 0 || worst < 0)
+        if (known)
+            known->forget();
+        if (prune(error, heads, ncols, maxnodes, pool, nullptr) != 0)
             return -1;
-        const int C = dtw_node(pool, worst).cost, W = dtw_node(pool, worst).width;
-        int K = -1;
-        for (int k = 7; k >= 0 && K < 0; --k) {
-            int count = 0;
-            for (int c = 0; c < ncols; ++c)
-                for (int n = heads[c] >= 0 ? dtw_node(pool, heads[c]).link : -1; n >= 0; n = dtw_node(pool, n).link) {
-                    const stt_dtwnode& a = dtw_node(pool, n);
-                    if (a.cost * W >= (C - k) * a.width)
-                        ++count;
-                }
-            if (4 * count < maxnodes)
-                K = k;
-        }
-        if (K >= 0)
-            for (int c = 0; c < ncols; ++c) {
-                if (heads[c] < 0)
-                    continue;
-                int before = heads[c];
-                for (int n = dtw_node(pool, before).link; n >= 0;) {
-                    const stt_dtwnode& a = dtw_node(pool, n);
-                    const int following = a.link;
-                    if (a.cost * W >= (C - K) * a.width) {
-                        dtw_node(pool, before).link = following;
-                        vek_free_object(pool, n);
-                    } else {
-                        before = n;
-                    }
-                    n = following;
-                }
-            }
+        // Nodes of the run may have gone: the place is found again.
+        after = -1;
+        for (int m = heads[target]; m >= 0 && dtw_node(pool, m).path_dist <= dist; m = dtw_node(pool, m).link)
+            after = m;
     }
     const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
     if (index < 0)
@@ -191,16 +368,15 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
     node.path_dist = int16_t(dist);
     node.cost = int16_t(std::min(cost, DTW_REJECT));
     node.mark = 0;
-    int before = -1;
-    for (int n = heads[target]; n >= 0 && dtw_node(pool, n).path_dist <= dist; n = dtw_node(pool, n).link)
-        before = n;
-    if (before < 0) {
+    if (after < 0) {
         node.link = heads[target];
         heads[target] = index;
     } else {
-        node.link = dtw_node(pool, before).link;
-        dtw_node(pool, before).link = index;
+        node.link = dtw_node(pool, after).link;
+        dtw_node(pool, after).link = index;
     }
+    if (mine)
+        *mine = index;
     return 0;
 }
 

@@ -128,6 +128,7 @@ struct Grow {
     const stt_wproto* protos;
     int nproto;
     DtwWork work;
+    DtwShadow shadow;
 
     Grow(const VekError* e, const uint8_t* cs, int b, int n, int H, const uint8_t* i, const uint8_t* t,
          const uint8_t* u, const stt_wproto* p, int np)
@@ -140,7 +141,7 @@ struct Grow {
     {
         return vek_dtw_match_ltr(error, bound, 0, acc, ncols, j, colbytes, wink + size_t(j) * size_t(colbytes),
                                  wtol + size_t(j) * size_t(colbytes), ulcol, work.A, work.B, protos, k, work.cost,
-                                 heads, pool);
+                                 heads, pool, work.known, true, &shadow);
     }
 };
 
@@ -245,7 +246,7 @@ int vek_dtw_loop_rtl(const VekError* error, const uint8_t* charset, dtw_digram_t
                 continue;
             if (vek_dtw_match_rtl(error, bound, 0, acc, ncols, c, g.colbytes, wink + size_t(c - 1) * size_t(g.colbytes),
                                   wtol + size_t(c - 1) * size_t(g.colbytes), ulcol, g.work.A, g.work.B, protos, k,
-                                  g.work.cost, heads, pool) != 0)
+                                  g.work.cost, heads, pool, g.work.known, true, &g.shadow) != 0)
                 return dtw_fail(error, CODE_MATCH_RTL);
         }
     }

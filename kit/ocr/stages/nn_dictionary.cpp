@@ -200,6 +200,7 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     }
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
+    tree->decoded = nn_tree_decode(*tree);
     return tree;
 }
 
@@ -332,7 +333,8 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
             auto tree = nntrload(error, file, read, size_t(prototypes));
             // The search reads the cost table (four entries a template pixel) at every entry the
             // tests name: a test beyond it is a damaged tree.
-            if (tree && nn_tree_max_entry(*tree) >= 4 * dicos[d].height * dicos[d].width) {
+            const int largest = !tree ? -1 : tree->decoded ? tree->decoded->max_entry : nn_tree_max_entry(*tree);
+            if (tree && largest >= 4 * dicos[d].height * dicos[d].width) {
                 fail(error, 151);
                 tree.reset();
             }

@@ -65,12 +65,28 @@ struct stt_node {
     int16_t skip = -1;
 };
 
+// The test sequences of a tree decoded into the cost-table entries they name: node i's entries
+// are entry[node[i].begin] .. entry[node[i].end - 1], beside the links the search follows. Made
+// once at load, so that the search reads no page bytes, adds its costs in blocks and finds a
+// node's links and entries in one record.
+struct stt_tree_entries {
+    struct Node {
+        int32_t begin, end;
+        int32_t child_begin, skip_begin; // where the entries of the child and of the skip begin
+        int16_t child, skip, parent;
+    };
+    std::vector<uint16_t> entry;
+    std::vector<Node> node;
+    int max_entry = -1; // the largest entry any node names
+};
+
 struct stt_tree {
     int16_t nb_node = 0;
     int32_t nb_test = 0;
     std::array<uint8_t, 32> head{};
     std::shared_ptr<const std::vector<stt_node>> node;
     std::shared_ptr<const std::vector<uint8_t>> test;
+    std::shared_ptr<const stt_tree_entries> decoded; // null: the search walks the test bytes
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
 };
@@ -124,6 +140,8 @@ int nntrpset(stt_tree* tree, uint8_t* flags);
 int nntredis(stt_tree* tree, const int* costs, int unused, int budget, int* result);
 int nnodeprz(int node, int value, int* result);
 int nn_tree_max_entry(const stt_tree& tree);
+// The tree's test sequences as entries (null when an entry does not fit 16 bits).
+std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves);
 // One word-pattern section into a new set of scale 1 or 2. Every record is checked against the

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
-#include <vector>
 #include <vector>
 
 namespace {
@@ -201,6 +203,81 @@ TEST(Tree, BudgetPrunesSubtreesAndPagesTheCostTable)
     std::vector<int> result(7, 0);
     nntredis(t.get(), costs.data(), 0, 100, result.data());
     EXPECT_EQ(result[0], 0);
+}
+
+// A random tree of `count` nodes, its test sequences long enough to cross cost-table pages.
+std::shared_ptr<stt_tree> random_tree(std::mt19937& rng, int count)
+{
+    std::vector<std::vector<int>> children(static_cast<size_t>(count));
+    const int root = count - 1;
+    std::vector<int> placed{root};
+    for (int i = 0; i < root; ++i) {
+        const int parent = placed[std::uniform_int_distribution<size_t>(0, placed.size() - 1)(rng)];
+        children[size_t(parent)].push_back(i);
+        placed.push_back(i);
+    }
+    std::vector<stt_node> nodes(static_cast<size_t>(count));
+    std::vector<uint8_t> tests;
+    std::function<void(int, int)> link = [&](int n, int after) {
+        const auto& c = children[size_t(n)];
+        nodes[size_t(n)].child = int16_t(c.empty() ? -1 : c[0]);
+        for (size_t k = 0; k < c.size(); ++k) {
+            nodes[size_t(c[k])].parent = int16_t(n);
+            const int skip = k + 1 < c.size() ? c[k + 1] : after;
+            nodes[size_t(c[k])].skip = int16_t(skip);
+            link(c[k], skip);
+        }
+    };
+    link(root, -1);
+    for (stt_node& node : nodes) {
+        node.test_off = int32_t(tests.size());
+        std::vector<int> entries(std::uniform_int_distribution<size_t>(0, 24)(rng));
+        for (int& e : entries)
+            e = std::uniform_int_distribution<int>(0, 700)(rng);
+        std::sort(entries.begin(), entries.end());
+        int base = 0;
+        for (int e : entries) {
+            for (; e - base >= 254; base += 254)
+                tests.push_back(254);
+            tests.push_back(uint8_t(e - base));
+        }
+        tests.push_back(255);
+    }
+    auto t = std::make_shared<stt_tree>();
+    t->nb_node = int16_t(count);
+    t->nb_test = int32_t(tests.size());
+    t->node = std::make_shared<std::vector<stt_node>>(nodes);
+    t->test = std::make_shared<std::vector<uint8_t>>(tests);
+    t->partial.assign(size_t(count), 0);
+    t->enabled.assign(size_t(count), 1);
+    return t;
+}
+
+TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
+{
+    std::mt19937 rng(38);
+    for (int round = 0; round < 40; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300));
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded);
+        ASSERT_TRUE(decoded->decoded);
+        EXPECT_EQ(decoded->decoded->max_entry, nn_tree_max_entry(*bytes));
+        if (round % 4 == 0) // some subtrees switched off
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 5 != 0);
+        std::vector<int> costs(701);
+        for (int& c : costs)
+            c = std::uniform_int_distribution<int>(0, 12)(rng);
+        if (round % 5 == 4)
+            costs[rng() % costs.size()] = -7; // a negative cost: the block test would not hold
+        for (int budget : {-1, 0, 10, 40, 120, 400, 100000}) {
+            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
+            a[0] = b[0] = 0;
+            nntredis(bytes.get(), costs.data(), 0, budget, a.data());
+            nntredis(decoded.get(), costs.data(), 0, budget, b.data());
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
+        }
+    }
 }
 
 TEST(Search, RanksClassesByParzenScore)
