@@ -847,6 +847,8 @@ TEST_F(AnnotationDrawing, TheDocumentCropFrameShowsTheManualCornersAndACornerFol
     click("Button_DocumentCrop_ManualCrop");
     auto& gv = GlobalVar::sharedInstance();
     ASSERT_TRUE(gv.isDocumentCrop_ManualCrop());
+    // The function panel slides away over the picture's lower part; a loaded machine takes a while.
+    ASSERT_TRUE(pumpFor(10000, [&] { return !window().capture().panelSlide().sliding(outlet("View_BSide_Expand")); }));
     gv.setIsCIPerspectiveCorrection(true); // the picture's rectangle search has reported
     // A quadrilateral of our own, in document points.
     const CGPoint bl = inPicture(0.2, 0.2), br = inPicture(0.8, 0.25), tr = inPicture(0.7, 0.8), tl = inPicture(0.3, 0.75);
