@@ -111,6 +111,11 @@ void JuxFFmpegVideoDecoder::startDecodeVideoDataWithAVPacket(const AVPacket* pac
     if (avcodec_send_packet(codecContext_, packet) < 0 && !packet->data)
         return;
     while (avcodec_receive_frame(codecContext_, frame_) == 0) {
+        const bool broken = (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0;
+        if (check_ && !check_(frame_->key_frame != 0, broken)) {
+            av_frame_unref(frame_);
+            continue;
+        }
         FramePtr f = toFrame(frame_);
         av_frame_unref(frame_);
         if (f && delegate_)

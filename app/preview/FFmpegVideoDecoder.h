@@ -24,6 +24,9 @@ class JuxFFmpegVideoDecoder {
 public:
     // device address, preview area, decoded frame (lent: keep the pointer to keep the frame)
     using Delegate = std::function<void(const std::string&, int, FramePtr)>;
+    // Asked of every decoded picture before it is converted: whether it is a key picture and
+    // whether the decoder knows it broken (corrupt, or decoded with errors). False drops it.
+    using PictureCheck = std::function<bool(bool keyPicture, bool broken)>;
 
     JuxFFmpegVideoDecoder(AVFormatContext* formatContext, int videoStreamIndex, HardwareDecoding hw = HardwareDecoding::Auto);
     ~JuxFFmpegVideoDecoder();
@@ -32,6 +35,7 @@ public:
 
     void setDeviceIP(std::string ip, int previewArea);
     void setDelegate(Delegate d) { delegate_ = std::move(d); }
+    void setPictureCheck(PictureCheck c) { check_ = std::move(c); }
     bool isOpen() const { return codecContext_ != nullptr; }
     bool isHardware() const { return hwDevice_ != nullptr; }
 
@@ -55,6 +59,7 @@ private:
     int previewArea_ = 0;
     uint64_t sequence_ = 0;
     Delegate delegate_;
+    PictureCheck check_;
 };
 using JuxFFmpegVideoDecoder1 = JuxFFmpegVideoDecoder;
 using JuxFFmpegVideoDecoder2 = JuxFFmpegVideoDecoder;

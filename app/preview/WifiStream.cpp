@@ -43,6 +43,18 @@ bool KeyFrameGate::pass(int flags, const uint8_t* data, int size, bool hevc)
     return open_;
 }
 
+bool KeyFrameGate::admit(bool keyPicture, bool broken)
+{
+    if (broken) {
+        open_ = false;
+        clean_ = false;
+        return false;
+    }
+    if (keyPicture)
+        clean_ = true;
+    return clean_;
+}
+
 struct WifiStream::Session {
     std::shared_ptr<JuxAVParseHandler> handler;
     std::shared_ptr<JuxFFmpegVideoDecoder> video;
@@ -96,6 +108,9 @@ bool WifiStream::startWifiParseHandlerRunning(const std::string& address, const 
     s->address = address;
     s->video = std::make_shared<JuxFFmpegVideoDecoder>(handler->getFormatContext(), handler->getVideoStreamIndex(), hw_);
     s->video->setDeviceIP(address, set_);
+    Session* session = s.get();
+    // Runs on the read queue, as the decoder does.
+    s->video->setPictureCheck([session](bool key, bool broken) { return session->gate.admit(key, broken); });
     s->audio = std::make_shared<JuxFFmpegAudioDecoder>(handler->getFormatContext(), handler->getAudioStreamIndex());
     s->audio->setDeviceIP(address, set_);
     width_ = handler->videoWidth();

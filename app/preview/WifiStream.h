@@ -40,16 +40,26 @@ std::string wifiStreamPath(const std::string& address);
 // key-frame flag and which starts its picture. A stream joined in the middle of a key frame
 // sent as several slices (one packet each) would else begin with a picture missing its first
 // slices, grey there until the next key frame.
+// Decoded pictures pass from the first clean key picture. One the decoder knows broken is
+// dropped and closes the gate again: the pictures predicted from it carry its damage, so
+// nothing more is shown, stored or captured until the next clean key frame.
 class KeyFrameGate {
 public:
     // `data` and `size` are the packet's H.264 or HEVC units in start-code form; without them
     // the flags alone decide.
     bool pass(int packetFlags, const uint8_t* data = nullptr, int size = 0, bool hevc = false);
-    void reset() { open_ = false; }
+    // Whether a decoded picture is handed on.
+    bool admit(bool keyPicture, bool broken);
+    void reset()
+    {
+        open_ = false;
+        clean_ = false;
+    }
     bool isOpen() const { return open_; }
 
 private:
-    bool open_ = false;
+    bool open_ = false;  // packets reach the decoder
+    bool clean_ = false; // a clean key picture came out since the gate opened
 };
 
 class WifiStream {

@@ -94,12 +94,19 @@ std::string rtspLaunchDescription(const RtspOptions& o)
         source = "filesrc location=\"" + o.sceneFile + "\" ! pngdec ! videoconvert ! imagefreeze is-live=true";
     else
         source = "videotestsrc is-live=true pattern=solid-color foreground-color=0xff" + o.pattern;
+    // The encoders' default rate (2 Mbit/s) starves a 4K page: the key frame after the first comes
+    // out with its top slices a flat grey and the rest too coarse to read, and later key frames
+    // stay blocky. A document camera sends its page legible in every frame, so the page is coded
+    // at a constant quantizer instead.
+    std::string quality;
+    if (o.pattern == "document")
+        quality = o.codec == "hevc" ? " qp=22" : " pass=quant quantizer=22";
     std::string d = "( " + source + " ! " + caps + " ! ";
     if (o.codec == "hevc")
-        d += "x265enc tune=zerolatency speed-preset=ultrafast key-int-max=" + gop +
+        d += "x265enc tune=zerolatency speed-preset=ultrafast" + quality + " key-int-max=" + gop +
              " ! video/x-h265,profile=main ! h265parse ! rtph265pay name=pay0 pt=96 config-interval=1";
     else
-        d += "x264enc tune=zerolatency speed-preset=ultrafast bframes=0 key-int-max=" + gop +
+        d += "x264enc tune=zerolatency speed-preset=ultrafast bframes=0" + quality + " key-int-max=" + gop +
              " ! video/x-h264,profile=constrained-baseline ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1";
     if (o.audio)
         d += " audiotestsrc is-live=true wave=sine volume=0.4 freq=" + std::to_string(o.toneHz) +

@@ -115,3 +115,32 @@ TEST(StreamRules, KeyFrameGateOpensAtAPicturesFirstSlice)
     EXPECT_TRUE(gate.pass(AV_PKT_FLAG_KEY, later.data(), int(later.size())));
     EXPECT_TRUE(gate.pass(0, delta.data(), int(delta.size())));
 }
+
+// A picture the decoder knows broken is never handed on, and neither is anything after it until
+// a clean key picture: the packet gate closes again and waits for the next whole key frame.
+TEST(StreamRules, KeyFrameGateDropsBrokenPicturesUntilACleanKeyFrame)
+{
+    struct Picture {
+        bool key, broken, handedOn;
+    };
+    const std::vector<Picture> stream = {
+        {false, false, false}, // out of the decoder before any key picture
+        {true, false, true},   {false, false, true},
+        {false, true, false},  // decoded with errors
+        {false, false, false}, // predicted from the broken one
+        {true, true, false},   // a key picture that is broken itself opens nothing
+        {true, false, true},   {false, false, true},
+    };
+    KeyFrameGate gate;
+    ASSERT_TRUE(gate.pass(AV_PKT_FLAG_KEY));
+    for (size_t i = 0; i < stream.size(); ++i) {
+        EXPECT_EQ(gate.admit(stream[i].key, stream[i].broken), stream[i].handedOn) << i;
+        if (stream[i].broken) {
+            EXPECT_FALSE(gate.isOpen()) << i;
+            EXPECT_FALSE(gate.pass(0)) << "no delta packet reaches the decoder after a broken picture";
+            EXPECT_TRUE(gate.pass(AV_PKT_FLAG_KEY)) << "the next key frame does";
+        }
+    }
+    gate.reset(); // a new start waits for a clean key picture again
+    EXPECT_FALSE(gate.admit(false, false));
+}
