@@ -2,6 +2,7 @@
 
 #include "dec_chars.h"
 #include "dec_page.h"
+#include "dec_post.h"
 #include "dec_decide.h"
 #include "vek_stages.h"
 
@@ -52,10 +53,46 @@ int pair_gap(const sblob& a, const sblob& b)
     return vek_dec_corrected_gap(p, b.alternatives[0], a, b);
 }
 
+// A blob read as one letter that could as well be a digit (O for 0, l for 1): the first single
+// digit among its alternatives whose recognition weight is within a small margin of the reading,
+// or 0. The lexicon alone makes such a letter win over the digit.
+constexpr int DIGIT_MARGIN = 9;
+char16_t digit_alternative(const sblob& b)
+{
+    if (!b.alternatives[0] || b.alternatives[1] || dec_is_digit(b.alternatives[0]))
+        return 0;
+    int at = 0;
+    const int count = std::min<int>(b.nb_alternatives, BLOB_MAX_ALTERNATIVES);
+    for (int k = 0; k < count && at < BLOB_ALTERNATIVE_UNITS; ++k) {
+        const int start = at;
+        while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
+            ++at;
+        if (at - start == 1 && dec_is_digit(b.alternatives[start]) && b.weight_ocr[k] <= b.weight_ocr[0] + DIGIT_MARGIN)
+            return char16_t(b.alternatives[start]);
+        ++at;
+    }
+    return 0;
+}
+
+// The middle of the gaps between the words of a line, 0 for a line of one word.
+int median_word_gap(const WordList& words, const line& L)
+{
+    std::vector<int> gaps;
+    int guard = words.slots();
+    for (int w = L.leftmost_word(); words.live(w) && words.live(words[w].right_in_line) && guard-- > 0;
+         w = words[w].right_in_line)
+        gaps.push_back(words[words[w].right_in_line].rect.x0 - words[w].rect.x1);
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 class LineMerge {
 public:
     LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
-        : env_(env), max_group_(maxGroup), words_(words), blobs_(blobs), line_(L), flags_(flags)
+        : env_(env), max_group_(maxGroup), words_(words), blobs_(blobs), line_(L), flags_(flags),
+          word_gap_(median_word_gap(words, L))
     {
     }
 
@@ -116,6 +153,23 @@ private:
             const int gap = pair_gap(blobs_[words_[last].rightmost_blob], blobs_[words_[n].leftmost_blob]);
             if (tested && endsDigit && !t.empty() && dec_is_digit(t[0]) && gap < u)
                 forced = true;
+            // Digits of proportional fonts share one advance, wider than most letters, so the
+            // gaps inside a number can pass the break value; a gap well under the line's word
+            // spaces still joins them, with a letter read for a digit (O, l) made that digit.
+            char16_t digit = 0;
+            if (!forced && i == 1 && endsDigit && 3 * gap < 2 * word_gap_) {
+                sblob& b = blobs_[words_[n].leftmost_blob];
+                if (!t.empty() && dec_is_digit(t[0]))
+                    forced = true;
+                else if (std::all_of(t.begin() + (t.empty() ? 0 : 1), t.end(),
+                                     [](char16_t c) { return dec_is_digit(c) || dec_is_symbol(c); }) &&
+                         (digit = digit_alternative(b)) != 0)
+                    forced = true;
+            }
+            if (digit != 0) {
+                vek_dec_pproc_update_blob(std::u16string(1, digit), blobs_[words_[n].leftmost_blob]);
+                joined = first + text(n);
+            }
             bool found = false;
             if (!forced) {
                 // Symbols standing before a word are not part of it for the lexicon.
@@ -193,6 +247,7 @@ private:
     BlobList& blobs_;
     line& line_;
     int flags_;
+    int word_gap_ = 0; // the middle of the line's word gaps
 };
 
 } // namespace

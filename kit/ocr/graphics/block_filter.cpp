@@ -244,7 +244,43 @@ private:
         vek_gr_free_block(i, blocks_, boxes_);
     }
 
-    // Text blocks too small, or made of specks.
+    // The first other text block whose rectangle holds block i's, or -1.
+    int holder_of(int i) const
+    {
+        const stt_block& b = blocks_[i];
+        for (int j : text_blocks(blocks_))
+            if (j != i && blocks_[j].child_count > 0 && blocks_[j].x0 <= b.x0 && b.x1 <= blocks_[j].x1 &&
+                blocks_[j].y0 <= b.y0 && b.y1 <= blocks_[j].y1)
+                return j;
+        return -1;
+    }
+
+    // Moves the boxes of block `from` to the end of block `into` and frees `from`.
+    void move_into(int from, int into)
+    {
+        stt_block& F = blocks_[from];
+        stt_block& K = blocks_[into];
+        for (int k : chain(blocks_, boxes_, from)) {
+            if (boxes_.live(K.last_child))
+                boxes_[K.last_child].next_in_block = k;
+            else
+                K.first_child = k;
+            K.last_child = k;
+            boxes_[k].block = into;
+            boxes_[k].next_in_block = -1;
+            ++K.child_count;
+        }
+        // The block's four statistics (runs, splits, pixels, edges) follow its boxes.
+        K.hlength += F.hlength, K.vlength += F.vlength, K.crossings += F.crossings, K.counter += F.counter;
+        K.npix += F.npix;
+        F.first_child = F.last_child = -1;
+        F.child_count = 0;
+        vek_gr_free_block(from, blocks_, boxes_);
+    }
+
+    // Text blocks too small, or made of specks. A small one of several pieces inside a larger
+    // text block's rectangle is a mark set apart on that block's lines (the dots of a widely set
+    // colon) and joins it instead; a lone speck there is still noise.
     void drop_small_text_blocks()
     {
         const int N = blocks_.count, minw = std::min(u(11), vek_gr_min_text_width(param_));
@@ -258,6 +294,11 @@ private:
                     : b.npix < min_pixels       ? " not enough pixels "
                                                 : nullptr;
                 if (why) {
+                    const int holder = b.child_count >= 2 ? holder_of(i) : -1;
+                    if (holder >= 0) {
+                        move_into(i, holder);
+                        continue;
+                    }
                     log_.line("removing block ", i, why);
                     vek_gr_free_block(i, blocks_, boxes_);
                 }

@@ -52,6 +52,46 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
     }
 }
 
+// "20." of a serif font whose digits share a wide advance: the gaps inside the number pass the
+// line's break value, so the segmentation left "2", "0" and "." apart, and the lone 0 was decided
+// as the letter O, which the lexicon knows.
+TEST(WordMerge, NumberSplitAtItsWideDigitGapsIsJoinedWithItsDigits)
+{
+    Lexicon words({"O", "la", "sortie", "of"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct DigitCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int digit_margin;
+        std::vector<std::string> expected;
+    };
+    const DigitCase cases[] = {
+        {"O with a digit reading", {{u"2", 0}, {u"O", 10}, {u".", 9}, {u"la", 22}, {u"sortie", 22}}, 0, {"20.", "la", "sortie"}},
+        {"digit at a word space", {{u"2", 0}, {u"O", 21}, {u"la", 22}, {u"sortie", 22}}, 0, {"2", "O", "la", "sortie"}},
+        {"digit reading far behind", {{u"2", 0}, {u"O", 10}, {u"la", 22}, {u"sortie", 22}}, 40, {"2", "O", "la", "sortie"}},
+        {"a word after the number", {{u"2", 0}, {u"of", 10}, {u"la", 22}, {u"sortie", 22}}, 0, {"2", "of", "la", "sortie"}},
+        {"two digits", {{u"1", 0}, {u"6", 10}, {u"la", 22}, {u"sortie", 22}}, 0, {"16", "la", "sortie"}},
+    };
+    for (const DigitCase& c : cases) {
+        Page p(c.line);
+        p.lines[p.line_index].break_value = 7;
+        // The second word's first blob may read as o or 0 too.
+        sblob& b = p.blobs[p.words[p.words[p.lines[p.line_index].leftmost_word()].right_in_line].leftmost_blob];
+        if (b.alternatives[0] == u'O' || b.alternatives[0] == u'o') {
+            const char16_t others[] = {b.alternatives[0] == u'O' ? u'o' : u'O', u'0'};
+            b.alternatives[2] = others[0], b.alternatives[4] = others[1];
+            b.nb_alternatives = 3;
+            b.weight_ocr[0] = 0, b.weight_ocr[1] = 24, b.weight_ocr[2] = uint16_t(c.digit_margin);
+        }
+        ASSERT_EQ(vek_dec_merge_word(env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones,
+                                     DEC_FLAGS_DEFAULT),
+                  0)
+            << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 TEST(WordMerge, JoinedWordHoldsEveryBlobOnce)
 {
     Lexicon words({"cat"});

@@ -538,6 +538,35 @@ TEST_F(Filter, SmallAndSpeckBlocksWithTheLog)
         EXPECT_NE(log.find(want), std::string::npos) << want;
 }
 
+// The two dots of a colon set wide apart from the words around it ("1947 : la" in a typewriter
+// face) make a block of their own, too narrow for text; lying inside the line's block, they join
+// it instead of being lost. A lone speck there, and a narrow block outside every other, are still
+// removed.
+TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
+{
+    settings.graphics_filter = 1;
+    const int line = add_block(BLOCK_TEXT, { { 0, 90, 0, 25, 900 }, { 170, 210, 0, 25, 400 } });
+    const int colon = add_block(BLOCK_TEXT, { { 130, 135, 8, 13, 23 }, { 130, 135, 20, 25, 23 } });
+    const int stray = add_block(BLOCK_TEXT, { { 400, 405, 300, 330, 60 } });
+    const int speck = add_block(BLOCK_TEXT, { { 100, 104, 10, 14, 14 } });
+    const int pixels = blocks[line].npix + blocks[colon].npix;
+    ASSERT_EQ(filter(), 0);
+    EXPECT_FALSE(blocks.live(colon));
+    EXPECT_FALSE(blocks.live(stray));
+    EXPECT_FALSE(blocks.live(speck));
+    ASSERT_TRUE(blocks.live(line));
+    EXPECT_EQ(blocks[line].child_count, 4);
+    EXPECT_EQ(blocks[line].npix, pixels);
+    EXPECT_EQ(boxes.count, 4);
+    int members = 0, last = -1;
+    for (int b = blocks[line].first_child; boxes.live(b) && members < 10; b = boxes[b].next_in_block, ++members) {
+        EXPECT_EQ(boxes[b].block, line);
+        last = b;
+    }
+    EXPECT_EQ(members, 4);
+    EXPECT_EQ(blocks[line].last_child, last);
+}
+
 TEST_F(Filter, OneBlockIsOnlyConsidered)
 {
     settings.graphics_filter = 1;
