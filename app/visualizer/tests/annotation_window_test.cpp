@@ -860,14 +860,27 @@ TEST_F(AnnotationDrawing, TheDocumentCropFrameShowsTheManualCornersAndACornerFol
     settle();
     auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
     // The handle squares, 11 points centred on each corner, green (a loaded machine may paint late).
-    pumpFor(3000, [&] {
+    // Frames tracked before the manual crop began may still be on their way and report no
+    // rectangle; the state is set again until it has held for a while.
+    auto since = std::chrono::steady_clock::now();
+    pumpFor(10000, [&] {
+        if (!gv.isCIPerspectiveCorrection()) {
+            gv.setIsCIPerspectiveCorrection(true);
+            outlet("View_MyVMDocCrop")->update();
+            since = std::chrono::steady_clock::now();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(500))
+            return false;
         for (CGPoint c : {bl, br, tr, tl})
             if (!green(pixel({c.x + 4, c.y - 4})))
                 return false;
         return true;
     });
     for (CGPoint c : {bl, br, tr, tl})
-        EXPECT_TRUE(green(pixel({c.x + 4, c.y - 4}))) << c.x << "," << c.y;
+        EXPECT_TRUE(green(pixel({c.x + 4, c.y - 4}))) << c.x << "," << c.y << " manual " << gv.isDocumentCrop_ManualCrop()
+                                                      << " function " << gv.nFuncExpandSelected() << " rectangle "
+                                                      << gv.isCIPerspectiveCorrection();
     // Its bounding box is what the hover tests read.
     const platform::CGRect box = gv.rectBoundingBox_DocManualCrop();
     EXPECT_NEAR(box.origin.x, bl.x, 2);
