@@ -223,6 +223,33 @@ int prune(const VekError* error, int* heads, int ncols, int maxnodes, stt_lobjec
     }
 }
 
+// A new node of the list `target`, linked after node `after` (-1: at the head); its index, or
+// -1 when the pool has no room (reported).
+int link_new_node(const VekError* error, stt_lobjects* pool, int* heads, int target, int after, int proto, int width,
+                  int dist, int cost)
+{
+    const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
+    if (index < 0) {
+        dtw_no_memory(error, CODE_ELEMENT);
+        return -1;
+    }
+    stt_dtwnode& node = dtw_node(pool, index);
+    std::fill(node.text, node.text + DTW_SOL_UNITS, uint16_t(0));
+    node.proto = int16_t(proto);
+    node.width = int16_t(width);
+    node.path_dist = int16_t(dist);
+    node.cost = int16_t(std::min(cost, DTW_REJECT));
+    node.mark = 0;
+    if (after < 0) {
+        node.link = heads[target];
+        heads[target] = index;
+    } else {
+        node.link = dtw_node(pool, after).link;
+        dtw_node(pool, after).link = index;
+    }
+    return index;
+}
+
 // The insertion with the lists' copy: the same graph as the walks below make, read from arrays.
 int add_shadowed(const VekError* error, int target, int width, int dist, int cost, int proto, int* heads, int ncols,
                  int maxnodes, stt_lobjects* pool, const DtwKnown& known, int* mine, int was)
@@ -266,23 +293,10 @@ int add_shadowed(const VekError* error, int target, int width, int dist, int cos
     const auto at = std::partition_point(list->begin(), list->end(),
                                          [&](const DtwShadow::Entry& e) { return e.top <= dist; });
     const int after = at == list->begin() ? -1 : (at - 1)->node;
-    const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
+    const int index = link_new_node(error, pool, heads, target, after, proto, width, dist, cost);
     if (index < 0)
-        return dtw_no_memory(error, CODE_ELEMENT);
-    stt_dtwnode& node = dtw_node(pool, index);
-    std::fill(node.text, node.text + DTW_SOL_UNITS, uint16_t(0));
-    node.proto = int16_t(proto);
-    node.width = int16_t(width);
-    node.path_dist = int16_t(dist);
-    node.cost = int16_t(std::min(cost, DTW_REJECT));
-    node.mark = 0;
-    if (after < 0) {
-        node.link = heads[target];
-        heads[target] = index;
-    } else {
-        node.link = dtw_node(pool, after).link;
-        dtw_node(pool, after).link = index;
-    }
+        return -1;
+    const stt_dtwnode& node = dtw_node(pool, index);
     list->insert(at, {index, node.proto, node.width, node.path_dist, node.cost, node.path_dist}); // reserved
     if (mine)
         *mine = index;
@@ -358,23 +372,9 @@ int vek_dtw_add_node(const VekError* error, int col, int width, int acc, int cos
         for (int m = heads[target]; m >= 0 && dtw_node(pool, m).path_dist <= dist; m = dtw_node(pool, m).link)
             after = m;
     }
-    const int index = vek_alloc_object(pool, VEK_OBJECT_APPEND);
+    const int index = link_new_node(error, pool, heads, target, after, proto, width, dist, cost);
     if (index < 0)
-        return dtw_no_memory(error, CODE_ELEMENT);
-    stt_dtwnode& node = dtw_node(pool, index);
-    std::fill(node.text, node.text + DTW_SOL_UNITS, uint16_t(0));
-    node.proto = int16_t(proto);
-    node.width = int16_t(width);
-    node.path_dist = int16_t(dist);
-    node.cost = int16_t(std::min(cost, DTW_REJECT));
-    node.mark = 0;
-    if (after < 0) {
-        node.link = heads[target];
-        heads[target] = index;
-    } else {
-        node.link = dtw_node(pool, after).link;
-        dtw_node(pool, after).link = index;
-    }
+        return -1;
     if (mine)
         *mine = index;
     return 0;
