@@ -118,6 +118,10 @@ void VisualizerCapture::trackDocument(const preview::PicturePtr& display, previe
     if (!tracker_)
         tracker_ = std::make_unique<preview::DocumentTracker>(preview::makeDocumentRectangleDetector());
     tracker_->onFrame(*frame, in, act);
+    // The user may have begun a manual crop while this frame was searched: its rectangles are
+    // no longer wanted and must not clear the manual crop's frame.
+    if (gv.isDocumentCrop_ManualCrop())
+        return;
     const preview::DocumentTrackingState st = tracker_->state();
     std::vector<VNRectangleObservation> shared;
     for (const auto& r : st.withPrevOffset)
