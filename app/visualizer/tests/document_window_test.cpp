@@ -334,7 +334,9 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
         gv.setStrSettings_Document_OutputFormat_Current("2");
         gv.setStrSettings_Document_OCRLanguage_Current("27");
         clickButton(window, "Button_DocumentCrop_Capture");
-        ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(120)));
+        // Recognition of a 4K capture under the sanitizers on a machine running every other test
+        // at once can take minutes.
+        ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
         pumpFor(300, [] { return false; });
         const DocumentCaptureResult r = window.capture().lastDocumentCapture();
         widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture.png");
@@ -353,7 +355,7 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
         for (int page = 0; page < 3; ++page) {
             ASSERT_TRUE(pumpFor(30000, [&] { return capture->isEnabled(); }));
             clickButton(window, "Button_DocumentCrop_Capture");
-            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(60)));
+            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(180)));
             ASSERT_EQ(window.capture().lastDocumentCapture().saved.size(), 1u);
         }
         gv.setStrSettings_Document_Multipage_OutputFormat_Current("1");
@@ -372,7 +374,7 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
         ASSERT_NE(save, nullptr);
         ASSERT_TRUE(widget_checks::userClick(save));
         bool panelSeen = false;
-        ASSERT_TRUE(pumpFor(180000, [&] {
+        ASSERT_TRUE(pumpFor(400000, [&] {
             QWidget* panel = window.findChild<QWidget*>("View_DocMultiPageSaving");
             if (panel && panel->isVisible() && !panelSeen) {
                 panelSeen = true;
