@@ -226,14 +226,14 @@ void VisualizerCapture::startDocumentCapture(const DocCropCaptureThread& thread,
 
 bool VisualizerCapture::waitForDocumentCapture(std::chrono::milliseconds bound)
 {
+    // Each poll gives the queue a moment to reach its marker: with no time at all a busy machine
+    // never ran it before the check, and the wait missed a capture long finished.
     const auto end = std::chrono::steady_clock::now() + bound;
-    while (!docCaptureQueue_->drain(std::chrono::milliseconds(0))) {
+    while (!docCaptureQueue_->drain(std::chrono::milliseconds(20))) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
         if (platform::MainThread::isCurrent())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        else
-            docCaptureQueue_->drain(std::chrono::milliseconds(20));
     }
     return true;
 }
