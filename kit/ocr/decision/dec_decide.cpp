@@ -124,7 +124,7 @@ void build_nodes(const std::vector<std::vector<DecReading>>& positions, int marg
             if (r.text.empty() || r.text.size() > size_t(DEC_MAX_NODE_TEXT) || w >= limit)
                 continue;
             chains[p].push_back(int(d.nodes.size()));
-            d.nodes.push_back(DecNode{int(p), int(k), r.text, w});
+            d.nodes.push_back(DecNode{int(p), int(k), r.text, w, r.italic});
         }
         if (chains[p].empty()) {
             chains[p].push_back(int(d.nodes.size()));
@@ -235,17 +235,46 @@ int find_pieces(const stt_lexenv* env, const std::u16string& text, int* weight, 
     return found;
 }
 
-int check_lexicon(const stt_lexenv* env, DecPath& p, int threshold)
+// The text of a hyphenated pair's path as the lexicon sees it: the hyphen that ends the first
+// word's positions taken out; the path's own text otherwise.
+std::u16string joined_text(const DecDecision& d, const DecPath& p, int split)
+{
+    if (split <= 0 || size_t(split) >= p.nodes.size())
+        return p.text;
+    size_t at = 0;
+    for (int k = 0; k < split; ++k)
+        at += d.nodes[size_t(p.nodes[size_t(k)])].text.size();
+    if (at == 0 || at > p.text.size() || p.text[at - 1] != u'-')
+        return p.text;
+    std::u16string t = p.text;
+    t.erase(at - 1, 1);
+    return t;
+}
+
+int check_lexicon(const stt_lexenv* env, const DecDecision& d, DecPath& p, int threshold, int split)
 {
     int weight = NOT_FOUND, kind = 0, language = -1;
-    const int found = find_pieces(env, p.text, &weight, &kind, &language);
+    const std::u16string text = joined_text(d, p, split);
+    int found = find_pieces(env, text, &weight, &kind, &language);
+    if (found == 0 && text.size() != p.text.size()) {
+        // A compound hyphenated at its own hyphen: both halves words of the lexicon.
+        size_t at = 0;
+        for (int k = 0; k < split; ++k)
+            at += d.nodes[size_t(p.nodes[size_t(k)])].text.size();
+        const std::u16string head = text.substr(0, at - 1), tail = text.substr(at - 1);
+        found = head.empty() || tail.empty() ? 0 : find_pieces(env, head, &weight, &kind, &language);
+        if (found > 0) {
+            found = find_pieces(env, tail, &weight, &kind, &language);
+            kind = 1;
+        }
+    }
     if (found < 0)
         return -1;
     if (found == 0)
         return threshold;
     const int before = p.Wsum;
     p.type = DEC_WORD;
-    p.wlex = wlex_of(p.text);
+    p.wlex = wlex_of(text);
     p.lex_attr = kind;
     p.lex_id = language;
     return std::min(threshold, kind > 0 ? before + LEXICON_ATTR_SLACK : before);
@@ -275,7 +304,7 @@ void match_pattern(const stt_lexenv* env, DecPath& p, const DecWeights& w, int f
     }
 }
 
-int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags)
+int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags, int split)
 {
     auto& paths = d.paths;
     if (paths.empty())
@@ -292,7 +321,7 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
         for (DecPath& p : paths) {
             if (p.Wsum > threshold + w.word_context)
                 break;
-            threshold = check_lexicon(env, p, threshold);
+            threshold = check_lexicon(env, d, p, threshold, split);
             if (threshold < 0)
                 return -1;
         }
@@ -444,14 +473,17 @@ int vek_dec_regex_flex_match(const std::u16string& t, const stt_lexenv* env, con
 
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
                         const DecWeights& weights, int flags, DecDecision* out, const std::vector<DecBox>* boxes,
-                        stt_nn* classifier, const DecSpaces* spaces)
+                        stt_nn* classifier, const DecSpaces* spaces, int split, int requestedBudget)
 {
     if (!out)
         return -1;
     *out = DecDecision{};
-    const int budget = dec_path_budget(flags), margin = dec_alternative_margin(flags);
+    const int margin = dec_alternative_margin(flags);
+    int budget = dec_path_budget(flags);
     if (budget == 0 || margin == 0)
         return -1;
+    if (requestedBudget > 0)
+        budget = requestedBudget;
     if (positions.empty() || positions.size() > size_t(DEC_MAX_POSITIONS))
         return 0;
     DecWeights w = weights;
@@ -462,7 +494,7 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
     if (spaces && spaces->blobs && spaces->members && spaces->members->size() == positions.size() &&
         (spaces->sure_gap > 0 || spaces->scale > 0))
         vek_dec_insert_space(*spaces->blobs, *spaces->members, spaces->sure_gap, spaces->scale, w, out);
-    return add_penalties(env, *out, w, flags) < 0 ? -1 : 0;
+    return add_penalties(env, *out, w, flags, split) < 0 ? -1 : 0;
 }
 
 namespace {
@@ -491,6 +523,14 @@ bool all_of_char(const std::u16string& t, char16_t c)
 bool all_digits(const std::u16string& t)
 {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_digit(c); });
+}
+
+std::u16string vek_dec_blob_solution(const sblob& b)
+{
+    std::u16string t;
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i] != 0; ++i)
+        t += char16_t(b.alternatives[i]);
+    return t;
 }
 
 // Rewrites a blob's alternatives with `first` ahead of the others, as many as fit.
@@ -546,7 +586,7 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
             continue;
         const char16_t twin = char16_t(dec_case_twin(out[k].text[0]));
         if (twin && permitted(twin) && !has(std::u16string(1, twin)))
-            out.push_back(DecReading{std::u16string(1, twin), out[k].wocr, out[k].alt});
+            out.push_back(DecReading{std::u16string(1, twin), out[k].wocr, out[k].alt, out[k].italic});
     }
     for (DecReading& r : out)
         if (r.text.size() == 1 && dec_case_twin(r.text[0]))
@@ -591,7 +631,10 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
         std::u16string t;
         for (int i = 0; i < DEC_MAX_NODE_TEXT && text[i]; ++i)
             t.push_back(char16_t(text[i]));
-        all.push_back(DecReading{t, weight, k});
+        int italic = 0;
+        if (st.alproalt_get_witalic && st.alproalt_get_witalic(error, shapes, b.shape, k, &italic) < 0)
+            italic = 0;
+        all.push_back(DecReading{t, weight, k, italic});
     }
     int confirmed = -1, digit = -1;
     if (st.alproalt_get_confirmed && st.alproalt_get_confirmed(error, shapes, b.shape, &confirmed) < 0)
@@ -702,31 +745,131 @@ int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags, const DecSpaces* spaces)
 {
+    DecWordCall call;
+    call.spaces = spaces;
+    return vek_dec_word(error, shapes, classifier, env, charset, words, w, blobs, weights, flags, call);
+}
+
+namespace {
+
+// The alternative of the shape whose text is `text`; -1 for none.
+int shape_alternative(const VekError* error, stt_al* shapes, int key, const std::u16string& text)
+{
+    const VekStages& st = vek_stages();
+    int n = 0;
+    if (!st.alproaltn || !st.alproalt || st.alproaltn(error, shapes, key, &n) < 0)
+        return -1;
+    for (int k = 0; k < std::min(n, BLOB_MAX_ALTERNATIVES); ++k) {
+        uint16_t t[DEC_MAX_NODE_TEXT + 1 + BLOB_ALTERNATIVE_UNITS] = {};
+        uint8_t weight = NOT_FOUND;
+        if (st.alproalt(error, shapes, key, k, t, &weight) < 0)
+            return -1;
+        size_t i = 0;
+        while (i < text.size() && i < size_t(DEC_MAX_NODE_TEXT) && t[i] == text[i])
+            ++i;
+        if (i == text.size() && t[i] == 0)
+            return k;
+    }
+    return -1;
+}
+
+// Runs of at least 5 positions of one shape on the best path of a word of more than 6 whose
+// first reading is made of '.' and '-' only (leader dots, a rule): the shape's reading is
+// confirmed when it has none, and the run's blobs keep that reading only. Marks those positions.
+std::vector<bool> tabulation(const VekError* error, stt_al* shapes, const BlobList& blobs,
+                             const std::vector<int>& members, const DecDecision& d, const DecPath& best)
+{
+    constexpr size_t LONGEST_PLAIN_WORD = 6, SHORTEST_RUN = 5;
+    std::vector<bool> only(members.size(), false);
+    if (members.size() <= LONGEST_PLAIN_WORD)
+        return only;
+    const VekStages& st = vek_stages();
+    for (size_t start = 0; start < members.size();) {
+        const int key = blobs[members[start]].shape;
+        size_t end = start + 1;
+        while (end < members.size() && key >= 0 && blobs[members[end]].shape == key)
+            ++end;
+        const std::u16string& t = d.nodes[size_t(best.nodes[start])].text;
+        const bool leader = !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'.' || c == u'-'; });
+        if (key >= 0 && end - start >= SHORTEST_RUN && leader) {
+            int confirmed = -1;
+            if (shapes && st.alproalt_get_confirmed && st.alproalt_set_confirmed &&
+                st.alproalt_get_confirmed(error, shapes, key, &confirmed) == 0 && confirmed < 0) {
+                const int alt = shape_alternative(error, shapes, key, t);
+                if (alt >= 0)
+                    st.alproalt_set_confirmed(error, shapes, key, alt);
+            }
+            for (size_t k = start; k < end; ++k)
+                only[k] = true;
+        }
+        start = end;
+    }
+    return only;
+}
+
+} // namespace
+
+int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
+                 const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+                 int flags, const DecWordCall& call)
+{
+    if (call.text)
+        call.text->clear();
+    if (call.italic)
+        *call.italic = 0;
     if (!words.live(w))
+        return -1;
+    const int v = call.continuation;
+    if (v >= 0 && (!words.live(v) || v == w))
         return -1;
     std::vector<int> members;
     std::vector<std::vector<DecReading>> positions;
     std::vector<DecBox> boxes;
-    int guard = blobs.slots();
-    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-        members.push_back(b);
-        boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1});
-        positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
+    int split = 0;
+    for (const int word : {w, v}) {
+        if (word < 0)
+            continue;
+        if (word == v)
+            split = int(members.size());
+        int guard = blobs.slots();
+        for (int b = words[word].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            members.push_back(b);
+            boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1});
+            positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
+        }
     }
-    vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
+    // The boxes of two lines stand on two base lines: the pair is weighed without them.
+    const bool pair = v >= 0;
+    if (!pair)
+        vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
     DecDecision d;
     DecSpaces wordSpaces;
+    const DecSpaces* spaces = pair ? nullptr : call.spaces;
     if (spaces && (flags & DEC_FLAG_SPACES))
         wordSpaces = *spaces, wordSpaces.blobs = &blobs, wordSpaces.members = &members;
-    if (vek_dec_word_choose(env, positions, weights, flags, &d, &boxes, classifier, spaces ? &wordSpaces : nullptr) < 0)
+    if (vek_dec_word_choose(env, positions, weights, flags, &d, pair ? nullptr : &boxes, classifier,
+                            spaces ? &wordSpaces : nullptr, split, call.budget) < 0)
         return -1;
     if (d.paths.empty()) {
         for (int b : members)
             if (blobs[b].alternatives[0] == 0)
                 blobs[b].alternatives[0] = DEC_REJECT, blobs[b].alternatives[1] = 0, blobs[b].nb_alternatives = 1;
+        if (call.text)
+            for (int b : members)
+                *call.text += vek_dec_blob_solution(blobs[b]);
         return 0;
     }
     const DecPath& best = d.paths.front();
+    if (call.path_weight)
+        *call.path_weight = best.Wsum;
+    if (call.italic && !members.empty()) {
+        long sum = 0;
+        for (int n : best.nodes)
+            sum += d.nodes[size_t(n)].italic;
+        *call.italic = int(sum / long(members.size()));
+    }
+    const std::vector<bool> only =
+        call.mode == 1 ? tabulation(error, shapes, blobs, members, d, best) : std::vector<bool>(members.size(), false);
     const int linguistic = best.Wctxt;
     // The word's text with its ambiguous shapes settled: by the lexicon for a lexicon word, by
     // the lexicon and the letters around them otherwise.
@@ -750,13 +893,19 @@ int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier
             if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O')
                 text[i] = settled[offset + i];
         offset += node.text.size();
-        write_first(b, positions[k], DecReading{text, node.wocr, alt}, linguistic);
+        write_first(b, only[k] ? std::vector<DecReading>{} : positions[k], DecReading{text, node.wocr, alt}, linguistic);
         b.lexicon = int16_t(best.type);
         if (best.lex_id >= 0 && best.lex_id < 256)
             b.language = uint8_t(best.lex_id);
+        if (call.text)
+            *call.text += vek_dec_blob_solution(b);
     }
-    words[w].lexicon = int16_t(best.type);
-    words[w].lexicon_weight() = int16_t(best.type == DEC_WORD ? best.wlex : 0);
+    for (const int word : {w, v}) {
+        if (word < 0)
+            continue;
+        words[word].lexicon = int16_t(best.type);
+        words[word].lexicon_weight() = int16_t(best.type == DEC_WORD ? best.wlex : 0);
+    }
     return 0;
 }
 

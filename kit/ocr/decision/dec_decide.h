@@ -68,6 +68,7 @@ struct DecReading {
     std::u16string text;
     int wocr = 0; // 0..255, lower is better
     int alt = 0;  // its place in the blob's shape's list of alternatives
+    int italic = 0; // the shape's italic score of the reading (positive leans italic)
 };
 
 struct DecPath {
@@ -83,6 +84,7 @@ struct DecNode {
     int reading = 0; // index in the position's readings (-1 for the reject placeholder)
     std::u16string text;
     int wocr = 0;
+    int italic = 0;
 };
 
 struct DecDecision {
@@ -110,10 +112,13 @@ int dec_alternative_margin(int flags);
 // stands beside the readings before it (the topology score of the stage table). 0 with `out`
 // filled (no path when a position count is 0 or above the bound), -1 when the flags give no
 // budget or margin or the lexicon fails.
+// With `split` (the positions of a word hyphenated at its line's end, followed by those of its
+// continuation on the next line), the lexicon is asked for the joined word without the hyphen.
+// `budget` (0: the flags') bounds the paths kept.
 int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<DecReading>>& positions,
                         const DecWeights& weights, int flags, DecDecision* out,
                         const std::vector<DecBox>* boxes = nullptr, stt_nn* classifier = nullptr,
-                        const DecSpaces* spaces = nullptr);
+                        const DecSpaces* spaces = nullptr, int split = 0, int budget = 0);
 
 // The number bonus of a text (factors: number context weight, number length weight).
 int vek_dec_wnum(const std::u16string& text, int numberContext, int numberLength);
@@ -154,6 +159,26 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
 int vek_dec_word_blobs(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
                        const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
                        int flags, const DecSpaces* spaces = nullptr);
+
+// What the page's driver asks of one word decision beyond vek_dec_word_blobs.
+struct DecWordCall {
+    // The next line's first word, decided together with a word hyphenated at its line's end
+    // (its blobs' positions follow the word's); -1 for none.
+    int continuation = -1;
+    int budget = 0; // paths kept; 0: the flags' budget
+    // 1 in the first iteration: a run of at least 5 blobs of one shape read as leader dots or a
+    // rule ('.' and '-' only) in a word of more than 6 confirms that reading in the shape library
+    // and keeps it as the blobs' only reading. 2 in the second.
+    int mode = 2;
+    const DecSpaces* spaces = nullptr; // not used for a hyphenated pair
+    std::u16string* text = nullptr;    // out: the word's decided text (the pair's, joined)
+    int* path_weight = nullptr;        // out: the chosen path's weight
+    int* italic = nullptr;             // out: the mean italic score of the chosen readings
+};
+
+int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
+                 const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+                 int flags, const DecWordCall& call);
 
 // For the fuzz target: a word and the input's bytes as made-up alternatives, decided.
 void dec_decide_fuzz(const stt_lexenv* env, const uint16_t* word, int length, const uint8_t* data, size_t size);

@@ -177,6 +177,7 @@ DecLineHeights vek_dec_line_parameters(const VekError* error, const LineList& li
         return h;
     int x = 0, c = 0, reliable = 0;
     vek_dec_line_xheight(error, lines, l, words, blobs, charset, &x, &c, &reliable);
+    h.reliable = reliable;
     h.xheight = reliable ? x : 0;
     h.capheight = reliable ? 0 : c;
     h.skew = skew;

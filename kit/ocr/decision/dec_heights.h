@@ -16,6 +16,7 @@ enum DecHeightClass : int { DEC_HEIGHT_SMALL = 1, DEC_HEIGHT_CAPITAL = 2, DEC_HE
 
 struct DecLineHeights {
     int xheight = 0, capheight = 0, digit_height = 0, baseline = 0, skew = 0;
+    int reliable = 0; // 1 when the x-height is the height the line's letters tell
 };
 
 // 1 when the word's letters could all be their capitals (c, o, s, v, w, x, z and the like, with

@@ -452,7 +452,7 @@ int decide_and_link(stt_infos* env, stt_param& param)
     vek_info(env, "Start Contextual Decision processing.");
     if (stage_missing(env, (const void*)st.vek_dec_text, "contextual decision", "vek_dec_text"))
         return run_failure(env, vek_error::RUN_DECISION, "Internal: Fail to perform Contextual Decision.");
-    const int status = st.vek_dec_text(&param, env->decision_control, env->verify_context, env->verify,
+    const int status = st.vek_dec_text(env->err(), &param, env->decision_control, env->verify_context, env->verify,
         env->zones.get(), env->cells.get(), env->lines.get(), env->words.get(), env->blobs.get());
     if (status != 0)
         return vek_stage_result(env, status, vek_error::RUN_DECISION, "Internal: Fail to perform Contextual Decision.");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 using namespace al;
 
@@ -26,6 +27,15 @@ constexpr int R_STATE = 0, R_COUNT = 1, R_CONFIRMED = 2, R_KIND = 3, R_TEXT = 4,
 constexpr uint8_t STATE_CREATED = 1, STATE_SOLVED = 2, STATE_CONFIRMED = 3;
 constexpr uint8_t KIND_DIGIT = 4;
 constexpr uint16_t SHAPE_CODES = 32; // the classifier's shape codes lie below the space
+// The confirmation state of the prototypes (state, confirmed reading, digit kind): the decision's
+// line jobs read and set it from several threads at once, often for a prototype that blobs of
+// other lines share.
+std::mutex& confirmation_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 constexpr uint16_t APOSTROPHE = u'\'', QUOTE = u'"', LOW_QUOTE = 0x201E, LEFT_GUILLEMET = 0x00AB,
                    RIGHT_GUILLEMET = 0x00BB, DOTLESS_I = 0x0131;
 constexpr int WEIGHT_NONE = 255;
@@ -325,6 +335,7 @@ int alproalt_get_confirmed(const VekError* error, stt_al* shapes, int key, int* 
     const uint8_t* r = record(error, shapes, key);
     if (!r)
         return -1;
+    const std::lock_guard<std::mutex> guard(confirmation_mutex());
     *index = r[R_STATE] == STATE_CONFIRMED ? r[R_CONFIRMED] : -1;
     return 0;
 }
@@ -336,6 +347,7 @@ int alproalt_set_confirmed(const VekError* error, stt_al* shapes, int key, int i
         return -1;
     if (index < 0 || index >= alternatives(r))
         return -1;
+    const std::lock_guard<std::mutex> guard(confirmation_mutex());
     r[R_STATE] = STATE_CONFIRMED;
     r[R_CONFIRMED] = uint8_t(index);
     return 0;
@@ -371,6 +383,7 @@ int alproalt_set_confirmed_user(const VekError* error, stt_al* shapes, int key, 
         put16(r, R_TEXT + 2 * (at + i), text[i]);
     put16(r, R_TEXT + 2 * (at + length), 0);
     r[R_COUNT] = uint8_t(k + 1);
+    const std::lock_guard<std::mutex> guard(confirmation_mutex());
     r[R_STATE] = STATE_CONFIRMED;
     r[R_USER] = 1;
     r[R_CONFIRMED] = uint8_t(k);
@@ -388,6 +401,7 @@ int vek_is_confirmed_user(const VekError* error, stt_al* shapes, int key)
     const uint8_t* r = record(error, shapes, key);
     if (!r)
         return -1;
+    const std::lock_guard<std::mutex> guard(confirmation_mutex());
     return r[R_STATE] == STATE_CONFIRMED && r[R_USER] ? 1 : 0;
 }
 
@@ -564,6 +578,7 @@ int alproalt_get_confirmed_digit(const VekError* error, stt_al* shapes, int key,
     const uint8_t* r = record(error, shapes, key);
     if (!r)
         return -1;
+    const std::lock_guard<std::mutex> guard(confirmation_mutex());
     *index = r[R_KIND] == KIND_DIGIT ? r[R_CONFIRMED] : -1;
     return 0;
 }
@@ -573,6 +588,7 @@ int alproalt_set_confirmed_digit(const VekError* error, stt_al* shapes, int key,
     uint8_t* r = record(error, shapes, key);
     if (!r || index < 0 || index >= alternatives(r))
         return -1;
+    const std::lock_guard<std::mutex> guard(confirmation_mutex());
     r[R_KIND] = KIND_DIGIT;
     r[R_CONFIRMED] = uint8_t(index);
     return 0;

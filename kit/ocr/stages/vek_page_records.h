@@ -158,6 +158,10 @@ struct line {
     // the previous line of the zone.
     int16_t frame_left = 0, frame_right = 0;
     int16_t gap = 0;
+    // Decision: the x-height (when the line's small letters tell it reliably), else the capital
+    // height, the digit height when neither is known, the baseline row and the skew (1/512) its
+    // second iteration measured, and the word-break value refined by the gaps it sees.
+    int16_t xheight = 0, capheight = 0, digit_height = 0, baseline = 0, skew = 0, refined_break = 0;
 
     int32_t& leftmost_word() { return first_box; }
     int32_t& rightmost_word() { return last_box; }
@@ -185,6 +189,9 @@ struct word {
     int32_t nb_blobs = 0;
     // The word matcher's x-height line and base line rows, measured on the word's pixels.
     int16_t iwf_yt = 0, iwf_yc = 0;
+    // Decision: 512, or for a word hyphenated at its line's end the italic score it hands the
+    // next line's first word, which is then decided together with it.
+    int16_t hyphen_mark = 512;
 
     // The decision's lexicon weight of the chosen reading (its longest run of letters and digits).
     int16_t& lexicon_weight() { return work2[0]; }

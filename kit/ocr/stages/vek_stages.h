@@ -476,7 +476,7 @@ struct VekStages {
                          LineList* lines, WordList* words, BlobList* blobs) = nullptr;
 
     // --- Linguistic decision ---
-    int (*vek_dec_text)(stt_param* param, int control, void* verifyContext,
+    int (*vek_dec_text)(const VekError* error, stt_param* param, int control, void* verifyContext,
                         int (*verify)(void*, stt_decdisplay*, int, void*), ZoneList* zones,
                         CellList* cells, LineList* lines, WordList* words, BlobList* blobs) = nullptr;
     void* (*vek_lex_set_env)(const VekError* error, void* lexicon) = nullptr;

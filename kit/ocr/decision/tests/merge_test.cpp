@@ -136,13 +136,16 @@ TEST(PageDecision, DecidesEveryWordThenMergesCutWords)
     stt_param param;
     param.context = &context;
     param.progress = &progress;
-    ASSERT_EQ(vek_dec_text(&param, 0, nullptr, nullptr, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs), 0);
+    ASSERT_EQ(vek_dec_text(nullptr, &param, 0, nullptr, nullptr, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs), 0);
     EXPECT_EQ(p.texts(), (std::vector<std::string>{"house", "cat"}));
-    EXPECT_EQ(progress.current, 1);
+    // Each line counts once in each iteration.
+    EXPECT_EQ(progress.phase, 4);
+    EXPECT_EQ(progress.total, 2);
+    EXPECT_EQ(progress.current, 2);
 
     // Flags without a path budget are refused.
     param.tuning = DEC_FLAG_MARGIN_64;
-    EXPECT_EQ(vek_dec_text(&param, 0, nullptr, nullptr, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs), -1);
+    EXPECT_EQ(vek_dec_text(nullptr, &param, 0, nullptr, nullptr, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs), -1);
 }
 
 } // namespace

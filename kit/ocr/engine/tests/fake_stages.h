@@ -223,7 +223,7 @@ inline int sg_ocr(const VekError*, stt_infos*, stt_param*, stt_imcolor*, stt_ima
     return 0;
 }
 
-inline int dec_text(stt_param*, int, void*, int (*)(void*, stt_decdisplay*, int, void*), ZoneList*, CellList*, LineList*, WordList*, BlobList*)
+inline int dec_text(const VekError*, stt_param*, int, void*, int (*)(void*, stt_decdisplay*, int, void*), ZoneList*, CellList*, LineList*, WordList*, BlobList*)
 {
     note("vek_dec_text");
     return g_calls ? g_calls->decisionResult : 0;
