@@ -19,6 +19,8 @@
 
 namespace fs = std::filesystem;
 
+extern "C" int vek_set_nb_threads_in_ocr_decision_module(stt_infos* env, uint64_t count);
+
 namespace {
 
 constexpr int DPI = 300;
@@ -95,8 +97,9 @@ struct Errors {
     }
 };
 
-// The page read by the engine: the words of its lines, one space apart.
-std::u16string read_page(Page& page)
+// The page read by the engine (its decision on `decisionThreads` threads): the words of its
+// lines, one space apart.
+std::u16string read_page(Page& page, uint64_t decisionThreads = 1)
 {
     Errors errors;
     VekLogger* logger = vekE_logger_create(Errors::deliver, &errors);
@@ -110,6 +113,7 @@ std::u16string read_page(Page& page)
     EXPECT_TRUE(dictionary && lexicon && env);
     if (dictionary && lexicon && env && vekD_set_env_ocr(env, dictionary) == 0 &&
         vekD_set_env_lex(env, zelklex, lexicon) == 0 && vek_set_resolution(env, DPI) == 0 &&
+        vek_set_nb_threads_in_ocr_decision_module(env, decisionThreads) == 0 &&
         vek_set_image_grey(env, Page::read, &page, uint64_t(page.width), uint64_t(page.height)) == 0) {
         EXPECT_EQ(vekZones(env), 0);
         EXPECT_EQ(vekOcr(env, &output), 0);
@@ -164,4 +168,16 @@ TEST(BreakingPage, TouchingAndBrokenLettersHalveTheEnginesCharacterErrors)
                 page.truth.size(), before, 100.0 * before / double(page.truth.size()), after,
                 100.0 * after / double(page.truth.size()));
     EXPECT_LE(2 * after, before);
+}
+
+TEST(BreakingPage, ThePageDecidedOnFourThreadsReadsAsOnOne)
+{
+    if (!fs::exists(lines::shipped_resources() + "/latin.ocr"))
+        GTEST_SKIP() << "the engine's resources are not built";
+    Page page = page_of_cases();
+    const std::u16string one = read_page(page, 1);
+    page.row = 0;
+    const std::u16string four = read_page(page, 4);
+    EXPECT_FALSE(one.empty());
+    EXPECT_TRUE(one == four) << "one thread and four read the page apart";
 }
