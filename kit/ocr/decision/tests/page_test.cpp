@@ -492,6 +492,47 @@ TEST_F(DecisionDriver, DebugSectionsOfThePageItsIterationsLinesAndPasses)
     }
 }
 
+// A table zone's lines are decided cell by cell, a graphic zone's not at all.
+TEST(DecisionDriverRules, TablesAreDecidedCellByCellGraphicsNot)
+{
+    Lexicon words({"house"});
+    const Env env(vek_lex_set_env(words.get()));
+    struct Case {
+        const char* name;
+        int16_t type;
+        std::vector<std::string> expected;
+        const char* element; // in the log
+    };
+    const Case cases[] = {
+        {"text", ZONE_TEXT, {"house"}, "<LINE ID=\"0\" NbCilds=\"1\">"},
+        {"table", ZONE_TABLE, {"house"}, "<CELL ID=\"0\" NbChilds=\"1\">"},
+        {"graphic", ZONE_GRAPHIC, {"hcuse"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Page p({{u"hcuse", 0}});
+        second_reading(p, blob_of(p, p.line_index, 0, 1), u'o', 10, 30);
+        p.zones[p.zone].type = c.type;
+        if (c.type == ZONE_TABLE) {
+            const int cell = p.cells.insert(-2);
+            p.cells[cell] = ::cell{};
+            p.cells[cell].first_line = p.cells[cell].last_line = p.line_index;
+            p.cells[cell].zone = p.zone;
+            p.cells[cell].nb_lines = 1;
+            p.zones[p.zone].first_child = cell;
+            p.lines[p.line_index].in_cell = 1;
+        }
+        const VekError error(std::make_shared<VekLoggerFomrString>(vek::SEV_DUMP, DEC_LOG_PAGE, 1));
+        PageRun run(env.get());
+        ASSERT_EQ(run.decide(p, &error), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        const std::string log = error.logger()->get_last_line();
+        if (c.element)
+            EXPECT_NE(log.find(c.element), std::string::npos) << c.name << "\n" << log;
+        else
+            EXPECT_EQ(log.find("<ZONE"), std::string::npos) << c.name << "\n" << log;
+    }
+}
+
 TEST_F(DecisionDriver, TheSecondIterationMeasuresTheLines)
 {
     Lexicon words({"house", "cat"});
