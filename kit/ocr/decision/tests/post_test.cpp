@@ -209,10 +209,14 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
         // The second word: two commas in one blob.
         sblob& q = p.blobs[p.words[p.words_of()[1]].leftmost_blob];
         q.alternatives[0] = u',', q.alternatives[1] = u',', q.alternatives[2] = 0;
-        ASSERT_EQ(vek_dec_convert_quotation(nullptr, nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
+        ASSERT_EQ(
+            vek_dec_convert_quotation(nullptr, nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
         EXPECT_EQ(q.alternatives[0], uint16_t(expected));
     }
 }
+
+// The logger's section flags: post-processing; the decision's path and alternative sections.
+constexpr int LOG_POSTPROCESS = 8, LOG_PATHS = 2, LOG_ALTERNATIVES = 0x80;
 
 // A logger that keeps the text of every record its callback is handed.
 class Capture final : public VekLogger {
@@ -263,7 +267,8 @@ TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
          [&](Page& p, const VekError* e) {
              sblob& q = p.blobs[p.words[p.words_of()[1]].leftmost_blob];
              q.alternatives[0] = u',', q.alternatives[1] = u',', q.alternatives[2] = 0;
-             ASSERT_EQ(vek_dec_convert_quotation(nullptr, e, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
+             ASSERT_EQ(
+                 vek_dec_convert_quotation(nullptr, e, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
          },
          {{u"er", 0}, {u"s", 25}, {u"Haus", 0}},
          "<DEC_PPROC Description=\"ConvertQuotationMark\" WORD_ID=\"1\" FromSol=\",,\">\xE2\x80\x9E</DEC_PPROC>\n"},
@@ -275,18 +280,18 @@ TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
          "<DEC_PPROC Description=\"SSCRIPT_DEGREE\" WORD_ID=\"0\" FromSol=\"\xC2\xB0\">\xC2\xB0</DEC_PPROC>\n"},
     };
     for (const Case& c : cases) {
-        for (const int flags : {8, 0x80 | 0x2, 0}) {
+        for (const int flags : {LOG_POSTPROCESS, LOG_ALTERNATIVES | LOG_PATHS, 0}) {
             auto log = std::make_shared<Capture>(flags);
             const VekError error(log);
             Page p(c.line);
             c.pass(p, &error);
-            EXPECT_EQ(log->captured, flags & 8 ? c.logged : "") << c.name << ", flags " << flags;
+            EXPECT_EQ(log->captured, flags & LOG_POSTPROCESS ? c.logged : "") << c.name << ", flags " << flags;
         }
         // Without an error context the reading is forced all the same.
         Page p(c.line);
         c.pass(p, nullptr);
         Page logged(c.line);
-        auto log = std::make_shared<Capture>(8);
+        auto log = std::make_shared<Capture>(LOG_POSTPROCESS);
         const VekError error(log);
         c.pass(logged, &error);
         EXPECT_EQ(p.texts(), logged.texts()) << c.name;
@@ -302,13 +307,14 @@ TEST_F(PostProcess, LoggedTextsAreEscapedAndWrittenAsUtf8)
     };
     const Case cases[] = {
         {u"\"<&\u00E9", u"\u201E", "A&B<C>",
-         "<DEC_PPROC Description=\"A&amp;B&lt;C&gt;\" WORD_ID=\"5\" FromSol=\"\"&lt;&amp;\xC3\xA9\">\xE2\x80\x9E</DEC_PPROC>\n"},
+         "<DEC_PPROC Description=\"A&amp;B&lt;C&gt;\" WORD_ID=\"5\" FromSol=\"\"&lt;&amp;\xC3\xA9\">"
+         "\xE2\x80\x9E</DEC_PPROC>\n"},
         {u"", u"O", "Empty", "<DEC_PPROC Description=\"Empty\" WORD_ID=\"5\" FromSol=\"~\">O</DEC_PPROC>\n"},
         {std::u16string(1, char16_t(DEC_STROKE)), u"\u00B0>", "Stroke",
          "<DEC_PPROC Description=\"Stroke\" WORD_ID=\"5\" FromSol=\"|\">\xC2\xB0&gt;</DEC_PPROC>\n"},
     };
     for (const Case& c : cases) {
-        auto log = std::make_shared<Capture>(8);
+        auto log = std::make_shared<Capture>(LOG_POSTPROCESS);
         const VekError error(log);
         sblob b;
         b.word = 5;
