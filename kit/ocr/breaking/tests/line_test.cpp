@@ -232,3 +232,65 @@ TEST(PartRecognition, GapsClosedBeforeReadingAndLightPrintReadTwice)
         EXPECT_LE(twice.sol_weight[k - 1], twice.sol_weight[k]);
     EXPECT_EQ(twice.solution(0), u"o");
 }
+
+TEST(PartRecognition, SegmentSizesDecideWhetherAndAtWhatSizeAPartIsRead)
+{
+    al::Recognizers rec;
+    rec.nn = lines::classifier();
+    ASSERT_NE(rec.nn, nullptr);
+    const al::stt_oper oper;
+    auto block = [](int rows, int width) {
+        al::Bits b(rows, width);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                b.set(x, y);
+        return b;
+    };
+    // The glyph four times as large: 4 x 36 rows and more, read halved.
+    const al::Bits small = glyph(u'n');
+    al::Bits large(4 * small.rows, 4 * small.width);
+    for (int y = 0; y < large.rows; ++y)
+        for (int x = 0; x < large.width; ++x)
+            if (small.at(x / 4, y / 4))
+                large.set(x, y);
+    enum Readings { None, Some, Any };
+    struct Case {
+        const char* what;
+        al::Bits bits;
+        bool lightGrey;
+        int result, scale; // scale 0: left before the size was settled
+        Readings readings;
+    };
+    const std::vector<Case> cases{
+        {"no columns: unread", al::Bits(10, 0), false, 0, 0, None},
+        {"grey without a dark pixel: unread", small, true, 0, 0, None},
+        {"47 rows of 7 words: too wide for one character", block(47, 7 * 32), false, 0, 0, None},
+        {"48 rows of 7 words: halved once", block(48, 7 * 32), false, 0, 2, Any},
+        {"more than 8192 padded words: refused", block(130, 64 * 32), false, -1, 0, None},
+        {"a large glyph is read halved", large, false, 0, 2, Some},
+    };
+    for (const Case& c : cases) {
+        al::Cut cut;
+        cut.bits = c.bits;
+        if (c.lightGrey)
+            cut.grey.assign(size_t(c.bits.rows) * size_t(c.bits.width), 200);
+        al::stt_part part;
+        EXPECT_EQ(al::vek_al_part_reco(nullptr, rec, oper, 0, 30, 0, 0, cut, c.bits.width, part), c.result) << c.what;
+        if (c.result < 0)
+            continue;
+        EXPECT_EQ(part.key_pro, -1) << c.what;
+        EXPECT_EQ(part.sols.scale, c.scale) << c.what;
+        EXPECT_EQ(part.bottom, c.bits.rows) << c.what; // the glyphs and blocks are ink to their last row
+        if (c.readings == None) {
+            EXPECT_EQ(part.sols.nb_sol, 0) << c.what;
+            EXPECT_EQ(part.weight, 255) << c.what;
+        }
+        if (c.readings == Some) {
+            EXPECT_GT(part.sols.nb_sol, 0) << c.what;
+        }
+        // Readings measured on the halved bitmap give the part's own sizes.
+        for (int k = 0; k < part.sols.nb_sol; ++k)
+            EXPECT_EQ(part.sols.ch_bottom[part.sols.sol_text[k]], std::min(2 * ((c.bits.rows + 1) / 2), 255))
+                << c.what << " " << k;
+    }
+}

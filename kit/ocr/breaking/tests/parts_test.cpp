@@ -493,3 +493,42 @@ TEST(PartMerging, EveryCheaperSpanIsTriedHoweverLongTheChain)
         chain.push_back(int(std::find(c.at.begin(), c.at.end(), b) - c.at.begin()));
     EXPECT_EQ(chain, (std::vector<int>{0, 11, 12}));
 }
+
+TEST(PartRecognition, LookAlikesFollowTheCharsetAndBulletLikeReadingsGo)
+{
+    using R = std::vector<std::pair<std::u16string, int>>;
+    // A charset array of the allowed plane and the one derived from it; only the given
+    // characters allowed.
+    auto charset = [](std::u16string allowed) {
+        std::vector<uint8_t> c(2 * 10144, 0);
+        for (char16_t ch : allowed)
+            c[size_t(ch)] = 1;
+        return c;
+    };
+    const std::vector<uint8_t> withE = charset(u"ceo*\u2022\u00B7"), withoutE = charset(u"co*\u2022\u00B7");
+    struct Case {
+        const char* what;
+        R start;
+        const std::vector<uint8_t>* charset;
+        int dropBullets;
+        R expected;
+    };
+    const std::vector<Case> cases{
+        {"c gains e 2 heavier", R{{u"c", 10}, {u"o", 40}}, &withE, 0, R{{u"c", 10}, {u"e", 12}, {u"o", 40}}},
+        {"no e without the charset's leave", R{{u"c", 10}, {u"o", 40}}, &withoutE, 0, R{{u"c", 10}, {u"o", 40}}},
+        {"two bullet-like readings in a row and the reject mark go", R{{u"\u2022", 10}, {u"*", 12}, {u"o", 20}, {u"\x1F", 30}},
+         &withE, 1, R{{u"o", 20}}},
+        {"a middle dot is no bullet", R{{u"\u00B7", 10}, {u"o", 20}}, &withE, 1, R{{u"\u00B7", 10}, {u"o", 20}}},
+        {"bullets stay unless dropped", R{{u"\u2022", 10}, {u"o", 20}}, &withE, 0, R{{u"\u2022", 10}, {u"o", 20}}},
+    };
+    for (const Case& c : cases) {
+        al::stt_alblob l;
+        for (const auto& [t, w] : c.start)
+            ASSERT_TRUE(al::append_reading(l, t, w, 10, 20));
+        al::add_look_alikes(l, c.charset->data(), c.dropBullets);
+        R got;
+        for (int k = 0; k < l.nb_sol; ++k)
+            got.emplace_back(l.solution(k), l.sol_weight[k]);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
