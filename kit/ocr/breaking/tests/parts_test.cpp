@@ -532,3 +532,58 @@ TEST(PartRecognition, LookAlikesFollowTheCharsetAndBulletLikeReadingsGo)
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }
+
+TEST(LineMetrics, PieceHeightAndWordGapThreshold)
+{
+    struct Piece {
+        int x0, x1, y0, y1, gap;
+    };
+    auto pool = [](const std::vector<Piece>& ps) {
+        al::PiecePool pieces;
+        for (const Piece& p : ps) {
+            const int i = pieces.alloc();
+            pieces[i].x0 = int16_t(p.x0), pieces[i].x1 = int16_t(p.x1);
+            pieces[i].y0 = int16_t(p.y0), pieces[i].y1 = int16_t(p.y1);
+            pieces[i].gap = int16_t(p.gap);
+        }
+        return pieces;
+    };
+    // Words of five pieces 20 columns wide, 3 columns apart inside a word and 12 between words.
+    auto words = [](int count) {
+        std::vector<Piece> ps;
+        int x = 0;
+        for (int w = 0; w < count; ++w)
+            for (int i = 0; i < 5; ++i) {
+                const int gap = ps.empty() ? 0 : i == 0 ? 12 : 3;
+                x += gap;
+                ps.push_back({x, x + 20, 0, 30, gap});
+                x += 20;
+            }
+        return ps;
+    };
+    struct HeightCase {
+        const char* what;
+        std::vector<Piece> pieces;
+        int expected;
+    };
+    const std::vector<HeightCase> heights{
+        {"no piece", {}, 16},
+        {"only specks", {{0, 4, 0, 4, 0}, {8, 12, 2, 6, 4}}, 16},
+        {"a rule and a low dash do not move the letters' height",
+         {{0, 20, 0, 30, 0}, {25, 45, 0, 30, 5}, {50, 70, 0, 30, 5}, {75, 85, 0, 6, 5}, {90, 100, 0, 100, 5}}, 30},
+    };
+    for (const HeightCase& c : heights)
+        EXPECT_EQ(al::vek_al_hmean(pool(c.pieces)), c.expected) << c.what;
+    struct GapCase {
+        const char* what;
+        std::vector<Piece> pieces;
+        int H, expected;
+    };
+    const std::vector<GapCase> gaps{
+        {"no piece", {}, 30, 12},
+        {"two one-character pieces: two thirds of the height", {{0, 20, 0, 30, 0}, {30, 50, 0, 30, 10}}, 30, 20},
+        {"the valley between the gaps inside and between words", words(4), 30, 7},
+    };
+    for (const GapCase& c : gaps)
+        EXPECT_EQ(al::vek_al_find_break(pool(c.pieces), c.H), c.expected) << c.what;
+}
