@@ -49,6 +49,9 @@ void from_template(const stt_nnblob& nb, int width, int rows, stt_alblob& out)
         out.sol_italic[n] = nb.style[k];
         out.sol_aux[n] = nb.aux[k];
         out.sol_height[n] = nb.height[k];
+        out.sol_flag[n] = nb.accent[k];
+        out.sol_dy_top[n] = nb.top[k];
+        out.sol_dy_bottom[n] = nb.bottom[k];
     }
 }
 
