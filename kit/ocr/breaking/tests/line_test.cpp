@@ -294,3 +294,31 @@ TEST(PartRecognition, SegmentSizesDecideWhetherAndAtWhatSizeAPartIsRead)
                 << c.what << " " << k;
     }
 }
+
+TEST(PartRecognition, ThePartSectionShowsTheSegmentAndItsReadings)
+{
+    al::Recognizers rec;
+    rec.nn = lines::classifier();
+    ASSERT_NE(rec.nn, nullptr);
+    al::Cut cut;
+    cut.bits = glyph(u'c'); // read c, and e as its look-alike
+    const al::stt_oper oper;
+    for (int flags : {0x20, 0}) {
+        VekError error(std::make_shared<VekLoggerFomrString>(0, flags, 10));
+        al::stt_part part;
+        ASSERT_EQ(al::vek_al_part_reco(&error, rec, oper, 0, 30, 0, 0, cut, cut.bits.width, part), 0);
+        const std::string log = error.logger()->get_last_line();
+        if (!flags) {
+            EXPECT_EQ(log.find("LOG_AL_PART_RECO"), std::string::npos);
+            continue;
+        }
+        ASSERT_GT(part.sols.nb_sol, 1);
+        const std::string head = "<LOG_AL_PART_RECO KeyPro=\"-1\" SegmentWidth=\"" + std::to_string(cut.bits.width) +
+                                 "\" SegmentHeight=\"" + std::to_string(cut.bits.rows) + "\">\n";
+        EXPECT_NE(log.find(head), std::string::npos) << log;
+        const std::string readings = "Hypotheses: " + narrow(part.sols.solution(0)) + "(" +
+                                     std::to_string(part.sols.sol_weight[0]) + "), " + narrow(part.sols.solution(1)) + "(";
+        EXPECT_NE(log.find(readings), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.size() - 20), "</LOG_AL_PART_RECO>\n");
+    }
+}
