@@ -175,6 +175,8 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
 {
     Typography typography(d, boxes, classifier);
     std::vector<DecPath> paths(1);
+    paths[0].italic_it = std::max(w.word_italic, 0);
+    paths[0].italic_up = std::max(-w.word_italic, 0);
     for (size_t j = 0; j < chains.size(); ++j) {
         const auto& chain = chains[j];
         std::vector<DecPath> grown;
@@ -191,8 +193,12 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
                     const int C = p.nodes[j - 1], D = j >= 2 ? p.nodes[j - 2] : C;
                     q.wtypo += w.typo * (typography.pair(C, n) + typography.pair(D, n)) / 256;
                 }
+                const int lean = d.nodes[size_t(n)].italic;
+                q.italic_it += std::max(lean, 0);
+                q.italic_up += std::max(-lean, 0);
+                q.witalic = w.italic * std::min(q.italic_it, q.italic_up) / 256;
                 score_shape(q, w);
-                q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha;
+                q.Wsum = q.wocr + q.wtypo + q.wlowup + q.wnumalpha + q.witalic;
                 grown.push_back(std::move(q));
             }
         sort_paths(grown);
@@ -207,7 +213,7 @@ void build_paths(const std::vector<std::vector<int>>& chains, int budget, const 
 
 void init_context(DecPath& p)
 {
-    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha + p.wbreaksp;
+    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha + p.witalic + p.wbreaksp;
     p.Wctxt = DEC_NO_CONTEXT;
     p.type = DEC_UNKW;
     p.wlex = p.lex_attr = 0;
@@ -367,7 +373,7 @@ void vek_dec_path_retext(const DecDecision& d, DecPath& p, const DecWeights& w)
 {
     p.text = text_of(d, p.nodes);
     score_shape(p, w);
-    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha + p.wbreaksp;
+    p.Wsum = p.wocr + p.wtypo + p.wlowup + p.wnumalpha + p.witalic + p.wbreaksp;
 }
 
 int dec_path_budget(int flags)

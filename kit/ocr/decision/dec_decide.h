@@ -47,6 +47,10 @@ struct DecWeights {
     int number_length = 2;
     int lowup = 8;    // per case change inside a word
     int numalpha = 8; // per change between digits and letters
+    // What readings that disagree on the slant cost, out of 256 per unit of the smaller of the
+    // upright and the italic leanings, and the word's own leaning from its line (positive italic).
+    int italic = 84;
+    int word_italic = 0;
     int typo = 128;   // neighbour typography, out of 256
     // The height of the line's small letters (0 unknown) and what a same-shape twin costs in the
     // case its blob's height speaks against: o where a capital's height stands, O at a small one.
@@ -75,6 +79,8 @@ struct DecPath {
     std::vector<int> nodes; // one per position, indexes into DecDecision::nodes
     std::u16string text;
     int wocr = 0, wtypo = 0, wlowup = 0, wnumalpha = 0, nb_chars = 0;
+    int witalic = 0;                  // readings leaning apart, upright against italic
+    int italic_up = 0, italic_it = 0; // their leanings summed, each side
     int wbreaksp = 0; // what the spaces the path reads inside the word cost
     int Wsum = 0, Wctxt = DEC_NO_CONTEXT, type = DEC_UNKW, wlex = 0, lex_attr = 0, lex_id = -1;
 };

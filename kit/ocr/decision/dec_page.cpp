@@ -462,6 +462,7 @@ int LineDecision::do_decision_all_words_on_a_line_thread_safe(int l, int skew)
                 max_paths = count;
             }
             int italic = 0;
+            lineWeights.word_italic = score;
             if (decide(w, -1, &text, &italic, lineWeights, inside) < 0)
                 return -1;
             if (i + 1 == list.size() && lines->live(L.next_in_parent) && text.size() > 1 && text.back() == u'-')
@@ -492,6 +493,8 @@ int LineDecision::do_decision_post_processing_on_a_line_for_thread_safe(int l, i
             return 0;
         DecWeights lineWeights = weights;
         lineWeights.small_height = vek_dec_line_small_height(*lines, l, *words, *blobs);
+        // The pair leans as the first half's line did when it was decided.
+        lineWeights.word_italic = (*words)[list.back()].hyphen_mark;
         std::u16string text;
         int italic = 0;
         return decide(list.back(), v, &text, &italic, lineWeights, nullptr);

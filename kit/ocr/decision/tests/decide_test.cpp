@@ -357,3 +357,31 @@ TEST(WordDecision, ElisionsOfFrenchCatalanAndItalian)
 }
 
 } // namespace
+
+// Readings that lean apart cost the path: in a word whose line leans italic, the italic reading
+// wins over a slightly better upright one, and the other way round in an upright word.
+TEST(WordDecision, ReadingsThatDisagreeOnTheSlantCostThePath)
+{
+    const auto lean = [](std::u16string t, int w, int italic) { return DecReading{std::move(t), w, 0, italic}; };
+    const Positions word = {{lean(u"c", 10, -80), lean(u"e", 14, 80)}, {lean(u"x", 10, 80)}};
+    struct Lean {
+        int weight, word;
+        const char* expected;
+        int witalic;
+    } cases[] = {
+        {0, 60, "cx", 0},     // no weight: the classifier's best
+        {84, 60, "ex", 0},    // the italic word keeps its readings together
+        {84, 0, "ex", 0},     // the other reading alone leans italic
+        {84, -200, "cx", 26}, // an upright word: min(80, 280) costs less than min(160, 200)
+    };
+    for (const Lean& c : cases) {
+        DecWeights w;
+        w.italic = c.weight;
+        w.word_italic = c.word;
+        DecDecision d;
+        ASSERT_EQ(vek_dec_word_choose(nullptr, word, w, DEC_FLAGS_DEFAULT, &d), 0);
+        ASSERT_FALSE(d.paths.empty());
+        EXPECT_EQ(narrow(d.paths.front().text), c.expected) << c.weight << " " << c.word;
+        EXPECT_EQ(d.paths.front().witalic, c.witalic) << c.weight << " " << c.word;
+    }
+}
