@@ -1,18 +1,22 @@
 // Writes the end-to-end page set into a folder: each page's picture (PNG, or JPEG for the JPEG
 // look), its text as set (NAME.txt) and "pages.tsv", one line a page with its groups.
 //
-// usage: qune_ocr_pages FOLDER
+// usage: qune_ocr_pages FOLDER [scripts]
+//
+// "scripts" writes the Greek and Russian pages instead of the Latin set.
 #include "ocr_pages.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const bool scripts = argc == 3 && std::string(argv[2]) == "scripts";
+    if (argc != 2 && !scripts) {
+        std::fprintf(stderr, "usage: %s FOLDER [scripts]\n", argv[0]);
         return 2;
     }
     try {
@@ -20,7 +24,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(folder);
         std::ofstream list(folder + "/pages.tsv");
         list << "picture\tlanguage\tfamily\tpoints\tcolumns\tlook\tfont\n";
-        for (const ocrpages::Spec& s : ocrpages::page_set()) {
+        for (const ocrpages::Spec& s : scripts ? ocrpages::script_page_set() : ocrpages::page_set()) {
             const ocrpages::Page page = ocrpages::render(s);
             const std::string picture = ocrpages::write_picture(s, page, folder);
             std::ofstream(folder + "/" + s.name + ".txt") << page.truth;

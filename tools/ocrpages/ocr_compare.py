@@ -3,7 +3,7 @@
 character error rate (edit distance over the length of the text as set, whitespace runs counted
 as one space) per page group for both, with each engine's time per page.
 
-usage: ocr_compare.py [--generator PROGRAM] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
+usage: ocr_compare.py [--generator PROGRAM [--page-set NAME]] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
                       [--max-cer GROUP=CER ...] [--table FILE]
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu"}
+TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus"}
 
 
 def normalise(text):
@@ -49,6 +49,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pages", required=True)
     parser.add_argument("--generator", help="make the pages into --pages first")
+    parser.add_argument("--page-set", help="the generator's page set other than the Latin one (scripts)")
     parser.add_argument("--qune", required=True)
     parser.add_argument("--resources")
     parser.add_argument("--tesseract", default="tesseract")
@@ -57,7 +58,8 @@ def main():
     args = parser.parse_args()
 
     if args.generator:
-        subprocess.run([args.generator, args.pages], check=True, timeout=600)
+        subprocess.run([args.generator, args.pages] + ([args.page_set] if args.page_set else []), check=True,
+                       timeout=600)
     with open(os.path.join(args.pages, "pages.tsv"), encoding="utf-8") as f:
         pages = list(csv.DictReader(f, delimiter="\t"))
     if not pages:

@@ -19,7 +19,7 @@ const char* name(Look l);
 
 struct Spec {
     std::string name;     // file stem
-    std::string language; // "eng", "fra", "deu"
+    std::string language; // "eng", "fra", "deu", "ell", "rus"
     Family family = Family::Serif;
     std::string font;     // path of the font file
     bool held_out = false; // a font no resource builder used
@@ -43,6 +43,10 @@ std::vector<std::string> held_out_fonts(Family f);
 // The page set: every look with every language, families, sizes, columns and fonts spread over
 // them so that each group holds pages of every other kind.
 std::vector<Spec> page_set();
+
+// The Greek and Russian pages: each language clean in a font the dictionary builders used and in
+// one they left out (Linux Libertine, Carlito).
+std::vector<Spec> script_page_set();
 
 // Throws std::runtime_error when the font cannot be read.
 Page render(const Spec& spec);
