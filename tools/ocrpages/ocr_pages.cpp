@@ -397,6 +397,8 @@ std::vector<Spec> script_page_set()
         {"ell", Family::Sans, "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", true, 12},
         {"rus", Family::Sans, "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", false, 11},
         {"rus", Family::Serif, "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", true, 12},
+        {"ell", Family::Sans, "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", true, 10},
+        {"rus", Family::Sans, "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", true, 10},
     };
     std::vector<Spec> set;
     for (const Row& r : rows) {

@@ -45,7 +45,7 @@ std::vector<std::string> held_out_fonts(Family f);
 std::vector<Spec> page_set();
 
 // The Greek and Russian pages: each language clean in a font the dictionary builders used and in
-// one they left out (Linux Libertine, Carlito).
+// fonts they left out (Linux Libertine or Carlito, and Open Sans).
 std::vector<Spec> script_page_set();
 
 // Throws std::runtime_error when the font cannot be read.
