@@ -3,12 +3,13 @@
 character error rate (edit distance over the length of the text as set, whitespace runs counted
 as one space) per page group for both, with each engine's time per page.
 
-usage: ocr_compare.py [--generator PROGRAM [--page-set NAME]] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
+usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
                       [--max-cer GROUP=CER ...] [--table FILE]
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
 meets today, so that a regression shows. Groups: all, look:*, language:*, family:*, points:*,
-columns:*, fonts:seen|unseen.
+columns:*, fonts:seen|unseen, and on the styled set (--styled) style:bold|italic and style and
+fonts together (style:bold/fonts:unseen).
 """
 import argparse
 import csv
@@ -49,7 +50,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pages", required=True)
     parser.add_argument("--generator", help="make the pages into --pages first")
-    parser.add_argument("--page-set", help="the generator's page set other than the Latin one (scripts)")
+    parser.add_argument("--styled", action="store_true", help="the generator makes the styled set")
+    parser.add_argument("--scripts", action="store_true", help="the generator makes the Greek and Russian pages")
     parser.add_argument("--qune", required=True)
     parser.add_argument("--resources")
     parser.add_argument("--tesseract", default="tesseract")
@@ -58,8 +60,8 @@ def main():
     args = parser.parse_args()
 
     if args.generator:
-        subprocess.run([args.generator, args.pages] + ([args.page_set] if args.page_set else []), check=True,
-                       timeout=600)
+        chosen = ["--styled"] if args.styled else ["--scripts"] if args.scripts else []
+        subprocess.run([args.generator, args.pages] + chosen, check=True, timeout=600)
     with open(os.path.join(args.pages, "pages.tsv"), encoding="utf-8") as f:
         pages = list(csv.DictReader(f, delimiter="\t"))
     if not pages:
@@ -90,6 +92,8 @@ def main():
                                                          100.0 * theirs_errors / len(truth)), flush=True)
         keys = ["all", "look:" + page["look"], "language:" + page["language"], "family:" + page["family"],
                 "points:" + page["points"], "columns:" + page["columns"], "fonts:" + page["font"]]
+        if page.get("style"):
+            keys += ["style:" + page["style"], "style:%s/fonts:%s" % (page["style"], page["font"])]
         for key in keys:
             g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0])
             g[0] += 1

@@ -34,6 +34,8 @@ constexpr double PI = 3.14159265358979323846;
 
 const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/";
 const std::string LIBERATION = "/usr/share/fonts/truetype/liberation/";
+const std::string GENTIUM = "/usr/share/fonts/truetype/gentium-basic/";
+const std::string OPEN_SANS = "/usr/share/fonts/truetype/open-sans/";
 
 std::u32string decode(const std::string& s)
 {
@@ -334,6 +336,16 @@ const char* name(Look l)
     return "?";
 }
 
+const char* name(Style s)
+{
+    switch (s) {
+    case Style::Regular: return "regular";
+    case Style::Bold: return "bold";
+    case Style::Italic: return "italic";
+    }
+    return "?";
+}
+
 std::vector<std::string> seen_fonts(Family f)
 {
     switch (f) {
@@ -347,11 +359,61 @@ std::vector<std::string> seen_fonts(Family f)
 std::vector<std::string> held_out_fonts(Family f)
 {
     switch (f) {
-    case Family::Serif: return {"/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf"};
-    case Family::Sans: return {"/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf"};
+    case Family::Serif: return {GENTIUM + "GenBasR.ttf"};
+    case Family::Sans: return {OPEN_SANS + "OpenSans-Regular.ttf"};
     case Family::Mono: return {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrecursor-regular.otf"};
     }
     return {};
+}
+
+std::vector<std::string> styled_fonts(Family f, Style s, bool held_out)
+{
+    const bool bold = s == Style::Bold;
+    if (s == Style::Regular)
+        return held_out ? held_out_fonts(f) : seen_fonts(f);
+    switch (f) {
+    case Family::Serif:
+        if (held_out)
+            return {GENTIUM + (bold ? "GenBasB.ttf" : "GenBasI.ttf")};
+        return {LIBERATION + (bold ? "LiberationSerif-Bold.ttf" : "LiberationSerif-Italic.ttf"),
+                DEJAVU + (bold ? "DejaVuSerif-Bold.ttf" : "DejaVuSerif-Italic.ttf")};
+    case Family::Sans:
+        if (held_out)
+            return {OPEN_SANS + (bold ? "OpenSans-Bold.ttf" : "OpenSans-Italic.ttf")};
+        return {DEJAVU + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans-Oblique.ttf"),
+                LIBERATION + (bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Italic.ttf")};
+    case Family::Mono: break;
+    }
+    return {};
+}
+
+std::vector<Spec> styled_set()
+{
+    const char* languages[] = {"eng", "fra", "deu"};
+    const double sizes[] = {10, 12};
+    std::vector<Spec> set;
+    int n = 0;
+    for (Style style : {Style::Bold, Style::Italic})
+        for (Family family : {Family::Serif, Family::Sans})
+            for (bool held_out : {false, true})
+                for (const std::string& font : styled_fonts(family, style, held_out)) {
+                    Spec s;
+                    s.language = languages[n % 3];
+                    s.family = family;
+                    s.style = style;
+                    s.font = font;
+                    s.held_out = held_out;
+                    s.points = sizes[(n / 3) % 2];
+                    s.seed = unsigned(2000 + n);
+                    const std::string face = font.substr(font.rfind('/') + 1, font.rfind('.') - font.rfind('/') - 1);
+                    char stem[128];
+                    std::snprintf(stem, sizeof stem, "%s-%s-%s-%gpt%s", name(style), s.language.c_str(), face.c_str(),
+                                  s.points, held_out ? "-unseen" : "");
+                    s.name = stem;
+                    set.push_back(s);
+                    ++n;
+                }
+    return set;
 }
 
 std::vector<Spec> page_set()

@@ -1,7 +1,8 @@
-# Makes the page set (or the generator's PAGE_SET) twice and compares every file byte for byte.
+# Makes the page set twice and compares every file byte for byte (ARGS: the generator's options
+# after the folder, e.g. --styled).
 file(REMOVE_RECURSE ${WORK})
 foreach(run a b)
-    execute_process(COMMAND ${GENERATOR} ${WORK}/${run} ${PAGE_SET} RESULT_VARIABLE status)
+    execute_process(COMMAND ${GENERATOR} ${WORK}/${run} ${ARGS} RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "the page generator failed (${status})")
     endif()

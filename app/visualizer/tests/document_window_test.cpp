@@ -413,7 +413,9 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     joinDeviceSearch();
     resetShellState();
     // Not met yet: the window's straightened page is a little larger than the captured scene's
-    // own road makes it, and the engine drops letters of lines at that size.
+    // own road makes it; its small letters, about 14 rows high, are read at double size, but the
+    // engine still misreads some of them (a lone a as o, an e dropped after a letter, a comma as
+    // a period).
     if (worst > kRead)
         GTEST_SKIP() << "text expectation not met yet: the window's capture reads at " << worst * 100
                      << " % (wanted at most " << kRead * 100 << " %)";

@@ -250,6 +250,21 @@ cv::Mat capturedScenePage()
     return straightenDocument(scene.picture, corners);
 }
 
+// The same page straightened from the same picture into a rectangle `enlarge` times the corners'
+// span, as a capture whose corners were found a little outside the page's own makes it.
+cv::Mat capturedScenePage(double enlarge)
+{
+    const camsim::DocumentScene scene = camsim::renderDocumentScene(3840, 2160);
+    const auto& c = scene.corners;
+    const double w = enlarge * std::max(cv::norm(c[1] - c[0]), cv::norm(c[2] - c[3]));
+    const double h = enlarge * std::max(cv::norm(c[3] - c[0]), cv::norm(c[2] - c[1]));
+    const cv::Point2f page[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+    cv::Mat out;
+    cv::warpPerspective(scene.picture, out, cv::getPerspectiveTransform(c.data(), page),
+                        cv::Size(int(std::lround(w)), int(std::lround(h))), cv::INTER_LINEAR);
+    return out;
+}
+
 struct RoadRig {
     TempFolder out, temp;
     DocumentOutputSettings settings;
@@ -287,6 +302,25 @@ TEST(OcrRoad, SearchablePdfOfTheCapturedScene)
     EXPECT_LE(cer, 0.02);
     EXPECT_EQ(filesIn(rig.out.path()), 1u);
     EXPECT_EQ(filesIn(rig.temp.path()), 0u);
+}
+
+// A capture straightened a little larger than the page's own corners make it (as the window's
+// often is) sets the page's small letters around 14 rows while its ascenders lift the mean
+// character height just above the limit of small text: such lines are read at double size too.
+// Read at their own size they lose letters (a read as o, e dropped): 5 to 8 % of the text.
+TEST(OcrRoad, CapturesStraightenedALittleLargerReadTheirText)
+{
+    for (double enlarge : {1.01, 1.03, 1.06, 1.1}) {
+        SCOPED_TRACE(enlarge);
+        RoadRig rig("4");
+        const DocumentWriteResult r = saveDocumentOutput(capturedScenePage(enlarge), rig.settings);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string text = readAll(r.path);
+        const double cer = characterErrorRate(camsim::documentSceneText(), text);
+        std::cout << "capture straightened " << enlarge << " times larger: character error rate " << cer * 100
+                  << " %\n";
+        EXPECT_LE(cer, 0.05) << text;
+    }
 }
 
 TEST(OcrRoad, WordExcelAndTextOfTheCapturedSceneReadBack)

@@ -214,8 +214,10 @@ int vek_al_parts_merge2(const VekError* error, const Recognizers& rec, int limit
     }
     // Then, cheapest first, a part over two steps of the chain takes their place when its
     // reading joined with theirs stands.
-    // Each round takes a candidate out or shortens the chain.
-    for (int round = 0; round <= 2 * breaks.count() + 1; ++round) {
+    // Each round takes a candidate out for good (weight 255) or shortens the chain by a break,
+    // so the parts and the breaks bound the rounds; a merge opens new spans over its neighbours,
+    // and a long chain can need more rounds than twice its breaks.
+    for (int round = 0; round <= parts.count() + breaks.count(); ++round) {
         int candidate = -1;
         for (int c = breaks.first(), k = 0; c >= 0 && k <= breaks.count(); ++k) {
             const int h = breaks[c].next_on_path;

@@ -3,6 +3,7 @@
 #include "al_filters.h"
 #include "al_solutions.h"
 #include "al_split.h"
+#include "nn_classes.h"
 #include "nn_classify.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
@@ -48,6 +49,9 @@ void from_template(const stt_nnblob& nb, int width, int rows, stt_alblob& out)
         out.sol_italic[n] = nb.style[k];
         out.sol_aux[n] = nb.aux[k];
         out.sol_height[n] = nb.height[k];
+        out.sol_flag[n] = nb.accent[k];
+        out.sol_dy_top[n] = nb.top[k];
+        out.sol_dy_bottom[n] = nb.bottom[k];
     }
 }
 
@@ -116,27 +120,27 @@ stt_alblob from_library(const ::stt_alblob& r)
 
 } // namespace
 
-bool library_seek(const VekError* error, const Recognizers& rec, const Bits& padded, int level, stt_alblob& out,
-                  int* key)
+int library_seek(const VekError* error, const Recognizers& rec, const Bits& padded, int level, stt_alblob& out,
+                 int* key)
 {
     *key = -1;
     out.nb_sol = 0;
     if (!rec.shapes)
-        return false;
+        return 0;
     std::optional<boost::shared_lock<boost::shared_mutex>> hold;
     if (rec.reader)
         hold.emplace(*rec.reader);
     ::stt_alblob found;
     std::memset(&found, 0, sizeof found);
     if (alprseek(error, rec.shapes, padded.words.data(), padded.rows, padded.width, level, &found, key) < 0)
-        return step_fail(error, CODE_SEEK), false;
+        return step_fail(error, CODE_SEEK);
     if (*key < 0)
-        return true;
+        return 0;
     stt_alblob list = from_library(found);
     list.piece_width = out.piece_width;
     list.scale = out.scale;
     out = list;
-    return true;
+    return 0;
 }
 
 bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& padded, int level,
@@ -341,34 +345,71 @@ int vek_al_typo1_char(const Recognizers& rec, int limit, stt_alblob& A, stt_albl
     return 0;
 }
 
-int vek_al_recognit_1(const VekError* error, const Recognizers& rec, const stt_oper& oper, const Bits& bits,
-                      stt_alblob& out)
+namespace {
+
+// The line options' bits that the template classifier reads: its slant normalisation and its
+// reading of an accent apart from its letter. The accent reading stays off even where the line
+// asks for it: it read the "li" of "lift" on the captured scene of the OCR road as "!i" with a
+// grave accent (that scene's error rate 1.75% to 2.06%, past its 2% floor), for three
+// characters it saved on one noisy end-to-end page.
+constexpr int CLASSIFIER_BITS = NN_OPTION_SLANT;
+constexpr int DEBUG_PARTS = 0x20;
+
+// The template classifier's own copy of the options of one reading: the mode bits it reads, the
+// expected character height and the scan's measures; the caller's options stay as they are.
+::stt_oper classifier_options(const stt_oper& oper, int H)
 {
-    ::stt_oper nnOper;
-    nnOper.hand = int16_t(oper.hand);
+    ::stt_oper o;
+    o.options = int16_t(oper.flags & CLASSIFIER_BITS);
+    o.hand = int16_t(oper.hand);
+    o.char_height = int16_t(H);
+    o.resolution = int16_t(oper.resolution);
+    o.narrow_ok = int16_t(oper.narrow_ok);
+    return o;
+}
+
+// One reading of the template classifier, with the grey raster (rows x width bytes) when there
+// is one. Light mode reads with the whole-character entries too: the light-print dictionaries
+// read the composing's candidate parts far worse (on the touching and broken letters of the
+// line tests, 137 character errors against 73), so only the library is left out for light
+// print.
+int read_template(const VekError* error, const Recognizers& rec, const ::stt_oper& o, const uint8_t* grey,
+                  const Bits& bits, stt_alblob& out)
+{
     stt_nnblob nb;
-    if (nn_read_char(error, rec.nn, rec.charset, &nnOper, bits.words.data(), bits.rows, bits.width, &nb) < 0)
-        return step_fail(error, CODE_TEMPLATE_CALL);
+    if (nn_read_char(error, rec.nn, rec.charset, &o, bits.words.data(), bits.rows, bits.width, &nb, grey) < 0)
+        return step_fail(error, CODE_TEMPLATE_NORMAL);
     from_template(nb, bits.width, bits.rows, out);
     return 0;
 }
 
+} // namespace
+
+int vek_al_recognit_1(const VekError* error, const Recognizers& rec, const stt_oper& oper, const Bits& bits,
+                      stt_alblob& out, const uint8_t* grey)
+{
+    return read_template(error, rec, classifier_options(oper, oper.char_height), grey, bits, out);
+}
+
 int vek_al_recognit(const VekError* error, const Recognizers& rec, const stt_oper& oper, int, const Bits& bits,
-                    stt_alblob& out)
+                    stt_alblob& out, const uint8_t* grey, int H)
 {
     // A second reading of light print counts this much less than the first.
     constexpr int LIGHT_PENALTY = 16, LIGHT_CAP = 239, LIGHT_CAPPED = 254;
     // A first reading of one character this good needs no second.
     constexpr int EARLY_ACCEPT = 56;
     out = stt_alblob{};
+    const ::stt_oper o = classifier_options(oper, H);
     const int flags = oper.flags;
     if (flags & stt_oper::CLOSE_GAPS) {
         Bits closed(bits.rows, bits.width);
         alclosed(bits.words.data(), closed.words.data(), (5 * oper.resolution + 150) / 300, bits.rows, bits.width);
-        return vek_al_recognit_1(error, rec, oper, closed, out);
+        if (read_template(error, rec, o, grey, closed, out) < 0)
+            return step_fail(error, CODE_TEMPLATE_CALL);
+        return 0;
     }
-    if (vek_al_recognit_1(error, rec, oper, bits, out) < 0)
-        return -1;
+    if (read_template(error, rec, o, grey, bits, out) < 0)
+        return step_fail(error, CODE_TEMPLATE_CALL);
     if (!empty_list(out) && out.length(0) == 1 && !(flags & stt_oper::LIGHT_SECOND_PASS) &&
         out.sol_weight[0] < EARLY_ACCEPT)
         return 0;
@@ -377,10 +418,42 @@ int vek_al_recognit(const VekError* error, const Recognizers& rec, const stt_ope
             return 0;
         // Light print: the strokes thickened and read again.
         Bits thick(bits.rows, bits.width);
-        alblurre(bits.words.data(), thick.words.data(), bits.rows, bits.width);
+        std::vector<uint8_t> thickGrey;
+        if (!grey) {
+            alblurre(bits.words.data(), thick.words.data(), bits.rows, bits.width);
+        } else {
+            // The grey ink spread sideways and along the diagonals (never straight up or down),
+            // leaving the suppressed-ink marks alone; those pixels are ink of the thickened
+            // bitmap without being thickened themselves.
+            const int R = bits.rows, W = bits.width;
+            auto g = [&](int x, int y) { return grey[size_t(y) * size_t(W) + size_t(x)]; };
+            thickGrey.assign(grey, grey + size_t(R) * size_t(W));
+            for (int y = 0; y < R; ++y)
+                for (int x = 0; x < W; ++x) {
+                    if (g(x, y) == GREY_DARK)
+                        continue;
+                    uint8_t m = g(x, y);
+                    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < W && ny < R && g(nx, ny) != GREY_DARK)
+                            m = std::min(m, g(nx, ny));
+                    }
+                    thickGrey[size_t(y) * size_t(W) + size_t(x)] = m;
+                }
+            Bits cleared = bits;
+            for (int y = 0; y < R; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (g(x, y) == GREY_DARK)
+                        cleared.set(x, y, false);
+            alblurre(cleared.words.data(), thick.words.data(), R, W);
+            for (int y = 0; y < R; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (g(x, y) == GREY_DARK)
+                        thick.set(x, y);
+        }
         stt_alblob second;
-        if (vek_al_recognit_1(error, rec, oper, thick, second) < 0)
-            return -1;
+        if (read_template(error, rec, o, thickGrey.empty() ? nullptr : thickGrey.data(), thick, second) < 0)
+            return step_fail(error, CODE_TEMPLATE_CALL);
         for (int k = 0; k < second.nb_sol; ++k)
             second.sol_weight[k] = second.sol_weight[k] >= LIGHT_CAP ? LIGHT_CAPPED : second.sol_weight[k] + LIGHT_PENALTY;
         if (empty_list(out)) {
@@ -389,18 +462,78 @@ int vek_al_recognit(const VekError* error, const Recognizers& rec, const stt_ope
             stt_alblob first = out;
             aladdsol(first, second, out);
         }
+        return 0;
     }
+    // A mark touching the character's end (the options' trailing-mark bit) is not read apart and
+    // joined: on the end-to-end pages the split gained nothing and read one word of the uneven
+    // page wrong ("yea r;" for "year;", uneven pages 0.16% to 0.20%), through the joined reading
+    // it gave a per cent sign.
     return 0;
 }
 
-int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int, int H, int light,
-                     int dropBullets, const Cut& cut, int pieceWidth, stt_part& part)
+namespace {
+
+bool bullet_like(const std::u16string& t)
 {
-    part.sols = stt_alblob{};
-    part.sols.piece_width = int16_t(pieceWidth);
-    part.weight = NO_READING;
-    part.key_pro = -1;
-    part.top = 0, part.bottom = int16_t(cut.bits.rows);
+    std::vector<uint16_t> z(t.begin(), t.end());
+    z.push_back(0);
+    return vek_nn_is_bullet_like(z.data()) != 0;
+}
+
+} // namespace
+
+void add_look_alikes(stt_alblob& out, const uint8_t* charset, int dropBullets)
+{
+    if (empty_list(out))
+        return;
+    if (allowed(charset, u"e"))
+        vek_al_addamb1(out, u"c", u"e", 2);
+    if (allowed(charset, u"_"))
+        vek_al_addamb1(out, u"-", u"_", 2);
+    if (allowed(charset, u"l"))
+        vek_al_switch_sameweight(out, u"]", u"l");
+    if (allowed(charset, u"\u0131"))
+        vek_al_addamb1(out, std::u16string(1, char16_t(STROKE)), u"\u0131", 2);
+    if (allowed(charset, u"\u0142")) {
+        vek_al_addamb1(out, u"l", u"\u0142", 16);
+        vek_al_addamb1(out, std::u16string(1, char16_t(STROKE)), u"\u0142", 16);
+    }
+    if (dropBullets)
+        for (int k = 0; k < out.nb_sol;) {
+            const std::u16string t = out.solution(k);
+            const int before = out.nb_sol;
+            if (bullet_like(t))
+                vek_al_remove_sol(out, t);
+            if (out.nb_sol == before)
+                ++k;
+        }
+}
+
+namespace {
+
+void log_part(const VekError* error, const Bits& cut, const stt_part& part)
+{
+    VekLogger* logger = error ? error->logger() : nullptr;
+    if (!logger || !(logger->dumpFlags() & DEBUG_PARTS))
+        return;
+    auto& s = logger->stream();
+    s << "<LOG_AL_PART_RECO KeyPro=\"" << part.key_pro << "\" SegmentWidth=\"" << cut.width << "\" SegmentHeight=\""
+      << cut.rows << "\">\n";
+    logger->printBitmap(cut.words.data(), cut.rows, cut.width);
+    s << "Hypotheses: ";
+    for (int k = 0; k < part.sols.nb_sol; ++k) {
+        if (k)
+            s << ", ";
+        logger->logUnicode(part.sols.solution(k).c_str());
+        s << "(" << part.sols.sol_weight[k] << ")";
+    }
+    s << "</LOG_AL_PART_RECO>\n";
+    logger->flushSS(0, vek::SEV_DUMP, 0);
+}
+
+int part_reco2(const VekError* error, const Recognizers& rec, const stt_oper& oper, int H, int light,
+               int dropBullets, const Cut& cut, int pieceWidth, stt_part& part)
+{
     const int w0 = cut.bits.width;
     if (w0 == 0)
         return 0;
@@ -410,12 +543,11 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
     part.top = int16_t(top), part.bottom = int16_t(bottom);
     Bits seg = crop(cut.bits, 0, w0, top, bottom);
     int n = bottom - top, w = w0;
+    std::vector<uint8_t> grey;
     if (!cut.grey.empty()) {
-        bool dark = false;
-        for (int y = top; y < bottom && !dark; ++y)
-            for (int x = 0; x < w0 && !dark; ++x)
-                dark = cut.grey[size_t(y) * size_t(w0) + size_t(x)] < GREY_DARK;
-        if (!dark)
+        grey.assign(cut.grey.begin() + ptrdiff_t(size_t(top) * size_t(w0)),
+                    cut.grey.begin() + ptrdiff_t(size_t(bottom) * size_t(w0)));
+        if (std::none_of(grey.begin(), grey.end(), [](uint8_t v) { return v < GREY_DARK; }))
             return 0;
     }
     if (padded_words(n, w) > MAX_SEGMENT_WORDS)
@@ -424,51 +556,38 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
         return 0;
     int factor = 1, halvings = 0;
     while (n > MAX_ROWS || padded_words(n, w) > MAX_PADDED_WORDS) {
+        if (!grey.empty())
+            grey = vek_al_scale_grey(grey, n, w);
         seg = vek_al_scale(seg);
         n = seg.rows, w = seg.width;
         factor *= 2, ++halvings;
     }
     stt_alblob& out = part.sols;
+    out.nb_sol = 0;
     out.scale = uint8_t(factor);
     stt_alblob saved;
     bool haveSaved = false;
-    if (!light) {
+    if (rec.shapes && !light) {
         stt_alblob lib;
         lib.piece_width = int16_t(pieceWidth);
         lib.scale = uint8_t(factor);
         int key = -1;
-        const Bits padded = padded_of(seg);
-        if (library_seek(error, rec, padded, oper.seek_level + halvings, lib, &key) && key >= 0 && !empty_list(lib)) {
+        if (library_seek(error, rec, padded_of(seg), oper.seek_level + halvings, lib, &key) < 0)
+            return step_fail(error, CODE_LIBRARY);
+        part.key_pro = key;
+        if (key >= 0 && !empty_list(lib)) {
             if (lib.sol_weight[0] <= LIBRARY_FINAL) {
                 out = lib;
-                part.key_pro = key;
-                part.weight = out.sol_weight[0];
                 return 0;
             }
             saved = lib, haveSaved = true;
         }
     }
-    if (vek_al_recognit(error, rec, oper, light, seg, out) < 0)
+    if (vek_al_recognit(error, rec, oper, light, seg, out, grey.empty() ? nullptr : grey.data(), H) < 0)
         return step_fail(error, CODE_TEMPLATE);
     out.piece_width = int16_t(pieceWidth);
     out.scale = uint8_t(factor);
-    if (!empty_list(out)) {
-        if (allowed(rec.charset, u"e"))
-            vek_al_addamb1(out, u"c", u"e", 2);
-        if (allowed(rec.charset, u"_"))
-            vek_al_addamb1(out, u"-", u"_", 2);
-        if (allowed(rec.charset, u"l"))
-            vek_al_switch_sameweight(out, u"]", u"l");
-        if (allowed(rec.charset, u"\u0131"))
-            vek_al_addamb1(out, std::u16string(1, char16_t(STROKE)), u"\u0131", 2);
-        if (allowed(rec.charset, u"\u0142")) {
-            vek_al_addamb1(out, u"l", u"\u0142", 16);
-            vek_al_addamb1(out, std::u16string(1, char16_t(STROKE)), u"\u0142", 16);
-        }
-        if (dropBullets)
-            for (const char16_t* bullet : {u"\u2022", u"\u00B7", u"\u25CF", u"\u25AA"})
-                vek_al_remove_sol(out, bullet);
-    }
+    add_look_alikes(out, rec.charset, dropBullets);
     if (factor > 1)
         for (int k = 0; k < out.nb_sol; ++k)
             for (int c = out.sol_text[k]; c < SOL_TEXT && out.text[c]; ++c) {
@@ -483,8 +602,25 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
             aladdsol(saved, copy, out);
         }
     }
-    part.weight = out.nb_sol > 0 ? out.sol_weight[0] : NO_READING;
-    (void)H;
+    return 0;
+}
+
+} // namespace
+
+int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int, int H, int light,
+                     int dropBullets, const Cut& cut, int pieceWidth, stt_part& part)
+{
+    part.sols = stt_alblob{};
+    part.sols.piece_width = int16_t(pieceWidth);
+    part.weight = NO_READING;
+    part.key_pro = -1;
+    part.top = 0, part.bottom = int16_t(cut.bits.rows);
+    if (cut.bits.width == 0)
+        return 0;
+    if (part_reco2(error, rec, oper, H, light, dropBullets, cut, pieceWidth, part) < 0)
+        return -1;
+    part.weight = part.sols.nb_sol > 0 ? part.sols.sol_weight[0] : NO_READING;
+    log_part(error, cut.bits, part);
     return 0;
 }
 

@@ -11,20 +11,28 @@ namespace al {
 int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int slant, int H, int light,
                      int dropBullets, const Cut& cut, int pieceWidth, stt_part& part);
 
-// The template classifier's reading of a bitmap, one equal share of its width a character; and
-// the reading with the options' variants: gaps closed first, or light print read a second time
-// with thickened strokes (16 heavier) when the first reading is not one good character. 0, or
-// -1 after reporting.
+// The template classifier's reading of a bitmap (with its grey raster of rows x width bytes
+// when given), one equal share of its width a character; and the reading with the options'
+// variants: gaps closed first, or light print read a second time with thickened strokes (16
+// heavier) when the first reading is not one good character. H is the expected character
+// height; light mode reads as the normal one. 0, or -1 after reporting.
 int vek_al_recognit_1(const VekError* error, const Recognizers& rec, const stt_oper& oper, const Bits& bits,
-                      stt_alblob& out);
+                      stt_alblob& out, const uint8_t* grey = nullptr);
 int vek_al_recognit(const VekError* error, const Recognizers& rec, const stt_oper& oper, int light, const Bits& bits,
-                    stt_alblob& out);
+                    stt_alblob& out, const uint8_t* grey = nullptr, int H = 0);
+
+// The look-alike readings a template answer gains, each when the charset (null: all) permits
+// it: e for c and _ for - (2 heavier), l in the place of a ] of its weight, the dotless i and
+// l with stroke for the vertical stroke (and l); with dropBullets, every bullet-like reading
+// (the reject mark included) taken out.
+void add_look_alikes(stt_alblob& out, const uint8_t* charset, int dropBullets);
 
 // The shape library through the stage table: a bitmap (two blank rows above and below
-// included) looked up, its key and readings; and a bitmap taught with its readings. Both answer
-// false (key -1) when the environment has no library or the module no library entries.
-bool library_seek(const VekError* error, const Recognizers& rec, const Bits& padded, int level, stt_alblob& out,
-                  int* key);
+// included) looked up, its key and readings (key -1 and 0 without a library; -1 after a report
+// when the lookup fails); and a bitmap taught with its readings, false (key -1) without a
+// library.
+int library_seek(const VekError* error, const Recognizers& rec, const Bits& padded, int level, stt_alblob& out,
+                 int* key);
 bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& padded, int level,
                    const stt_alblob& sols, int* key);
 

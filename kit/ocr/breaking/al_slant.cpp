@@ -119,7 +119,7 @@ int vek_al_slant_get(const VekError* error, const LineImage& line, int x0, int x
 {
     const int w = x1 - x0;
     if (w <= 0 || line.rows <= 0)
-        return w < 0 || line.rows < 0 ? report(error, OWNER, CODE_BUFFER) : -1;
+        return report(error, OWNER, CODE_BUFFER);
     return estimate(line.rows, w, [&](int x, int y) { return line.ink(x0 + x, y); });
 }
 
@@ -224,6 +224,7 @@ int vek_al_slant_do(const VekError* error, int degrees, const Bits& bitmap, Bits
     vek_al_slant_limit(degrees, bitmap, shifts, &W);
     if (W <= 0) {
         shifts.clear();
+        out = Bits{};
         return report(error, OWNER, CODE_BUFFER);
     }
     out = vek_al_slant_redress(bitmap, shifts, W);

@@ -3,15 +3,18 @@
 #include "dec_chars.h"
 #include "dec_page.h"
 #include "dec_special.h"
+#include "vek_logger.h"
 #include "vek_stages.h"
 #include "zn_zones.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int PROTOTYPE_TEXT = 64;
+constexpr int CODE_NO_MEMORY = 145;
 
 void write_text(sblob& b, const std::u16string& t)
 {
@@ -205,30 +208,105 @@ int vek_dec_inter_update(const VekError* error, const uint8_t* charset, LineList
         B.alt() = other;
     }
     for (int b : all)
-        if (blobs[b].status == DEC_STATE_DELETED && vek_zn_delete_blob(lines, words, blobs, b) < 0)
+        if (blobs.live(b) && blobs[b].status == DEC_STATE_DELETED && vek_zn_delete_blob(lines, words, blobs, b) < 0)
             return -1;
     return 0;
 }
 
-int vek_dec_inter(const VekError* error, const uint8_t* charset, stt_al* shapes, void* context,
-                  vek_dec_display_t callback, ZoneList& zones, CellList& cells, LineList& lines, WordList& words,
-                  BlobList& blobs)
+int vek_dec_inter_sort_lines(const VekError* error, const ZoneList& zones, const CellList& cells, LineList& lines,
+                             int* ordered)
 {
-    const std::vector<int> order = vek_dec_page_lines(zones, cells, lines);
-    if (order.empty())
+    try {
+        std::vector<int> order;
+        std::vector<uint8_t> met(size_t(lines.slots()), 0);
+        bool broken = false;
+        // A line met twice (a loop in the links, or a line of two parents) or more lines than the
+        // list holds: the page's links are broken, and the list is left as it was.
+        const auto add = [&](int first) {
+            for (int l = first; !broken && lines.live(l); l = lines[l].next_in_parent) {
+                if (met[size_t(l)] || int(order.size()) >= lines.count) {
+                    broken = true;
+                    return;
+                }
+                met[size_t(l)] = 1;
+                order.push_back(l);
+            }
+        };
+        int zoneGuard = zones.slots();
+        for (int z = zones.first; !broken && zones.live(z); z = zones.next(z)) {
+            if (zoneGuard-- <= 0) {
+                broken = true;
+                break;
+            }
+            if (zones[z].type == ZONE_TEXT) {
+                add(zones[z].first_child);
+            } else if (zones[z].type == ZONE_TABLE) {
+                int cellGuard = cells.slots();
+                for (int c = zones[z].first_child; !broken && cells.live(c); c = cells[c].right_in_zone) {
+                    if (cellGuard-- <= 0) {
+                        broken = true;
+                        break;
+                    }
+                    add(cells[c].first_line);
+                }
+            }
+        }
+        if (broken)
+            return -1;
+        // The lines no text or table zone reaches follow in their former order, so that the list
+        // loses none of them.
+        std::vector<int> rest;
+        int guard = lines.slots();
+        for (int l = lines.first; lines.live(l) && guard-- > 0; l = lines.next(l))
+            if (!met[size_t(l)])
+                met[size_t(l)] = 2, rest.push_back(l);
+        for (int l = 0; l < lines.slots(); ++l)
+            if (lines.live(l) && !met[size_t(l)])
+                rest.push_back(l);
+        lines.resetLinks();
+        for (int l : order)
+            lines.setLink(l);
+        for (int l : rest)
+            lines.setLink(l);
+        if (ordered)
+            *ordered = int(order.size());
         return 0;
-    if (!callback || vek_dec_display_learning_init(context, callback) < 0)
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
         return -1;
+    }
+}
+
+namespace {
+
+int walk(const VekError* error, const uint8_t* charset, stt_al* shapes, void* context, vek_dec_display_t callback,
+         ZoneList& zones, CellList& cells, LineList& lines, WordList& words, BlobList& blobs)
+{
+    if (lines.count <= 0)
+        return 0;
+    int ordered = 0;
+    if (vek_dec_inter_sort_lines(error, zones, cells, lines, &ordered) < 0 || !callback ||
+        vek_dec_display_learning_init(context, callback) < 0)
+        return -1;
+    // The lines in reading order lead the list now.
+    std::vector<int> order;
+    for (int l = lines.first; lines.live(l) && int(order.size()) < ordered; l = lines.next(l))
+        order.push_back(l);
     DecTaught taught;
     bool backward = false;
     int li = 0;
-    std::vector<int> ws = vek_dec_line_words(lines, order[0], words);
+    std::vector<int> ws = order.empty() ? std::vector<int>{} : vek_dec_line_words(lines, order[0], words);
     int wi = 0;
-    // Every step moves one word on or back; a bound keeps a host that always answers "back"
-    // from holding the walk forever.
+    // Every step moves one word on or back; a bound keeps a host that never stops going back and
+    // forth from holding the walk forever: reaching it fails the walk, nothing applied.
     long steps = 0;
     const long bound = 64L * (blobs.slots() + words.slots() + 1);
-    while (li >= 0 && li < int(order.size()) && steps++ < bound) {
+    while (li >= 0 && li < int(order.size())) {
+        if (steps++ >= bound) {
+            vek_dec_display_learning_quit(context, callback);
+            return -1;
+        }
         if (wi < 0 || wi >= int(ws.size())) {
             li += backward ? -1 : 1;
             if (li < 0 || li >= int(order.size()))
@@ -252,4 +330,19 @@ int vek_dec_inter(const VekError* error, const uint8_t* charset, stt_al* shapes,
     if (vek_dec_display_learning_quit(context, callback) < 0)
         return -1;
     return vek_dec_inter_update(error, charset, lines, words, blobs, shapes, taught, order);
+}
+
+} // namespace
+
+int vek_dec_inter(const VekError* error, const uint8_t* charset, stt_al* shapes, void* context,
+                  vek_dec_display_t callback, ZoneList& zones, CellList& cells, LineList& lines, WordList& words,
+                  BlobList& blobs)
+{
+    try {
+        return walk(error, charset, shapes, context, callback, zones, cells, lines, words, blobs);
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
 }

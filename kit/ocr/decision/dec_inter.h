@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class VekError;
 struct stt_al;
@@ -22,6 +23,12 @@ using DecTaught = std::map<int, int>;
 int vek_dec_inter(const VekError* error, const uint8_t* charset, stt_al* shapes, void* context,
                   vek_dec_display_t callback, ZoneList& zones, CellList& cells, LineList& lines, WordList& words,
                   BlobList& blobs);
+// Relinks the line list in reading order: the zones in list order, a text zone's lines, a table
+// zone's cells' lines in cell order; the lines of other zones follow in their former order.
+// `ordered` (may be null): how many lines lead in reading order. 0, or -1 when the page's links
+// meet a line twice or more lines than the list holds (the list is then left as it was).
+int vek_dec_inter_sort_lines(const VekError* error, const ZoneList& zones, const CellList& cells, LineList& lines,
+                             int* ordered = nullptr);
 // One word: 0 when it is done, the final answer (next line or stop), or -1. `backward` in and
 // out: the direction of the walk.
 int vek_dec_inter_word(const VekError* error, const uint8_t* charset, void* context, vek_dec_display_t callback,

@@ -3,6 +3,8 @@
 // to hosts on several threads at once do not overwrite each other's answers.
 #include "dec_learning.h"
 
+#include "vek_stages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -135,15 +137,21 @@ int vek_fyx_lrn_set_solution(void* display, int n, const uint16_t* text, int val
 
 void* vek_fyx_lrn_get_bitmap_and_dim(void* display, uint16_t* width, uint16_t* height, int n)
 {
-    // A shape's bitmap lives in the shape library, which this engine does not hold.
     const stt_decdisplay* d = shown(display);
-    if (!d || blob_at(*d, n) < 0 || !d->al)
+    const int b = d ? blob_at(*d, n) : -1;
+    const auto bitmap = vek_stages().alprobmp;
+    if (b < 0 || !d->al || !bitmap || (*d->blobs)[b].shape < 0)
+        return nullptr;
+    uint16_t h = 0, w = 0;
+    int status = 0;
+    const uint32_t* bits = bitmap(d->al, (*d->blobs)[b].shape, &h, &w, &status);
+    if (!bits || status < 0)
         return nullptr;
     if (width)
-        *width = 0;
+        *width = w;
     if (height)
-        *height = 0;
-    return nullptr;
+        *height = h;
+    return const_cast<uint32_t*>(bits);
 }
 
 int vek_fyx_lrn_is_undo_possible(void* display)
@@ -175,7 +183,11 @@ int vek_dec_display_learning_selrejbm(void* c, vek_dec_display_t f, stt_decdispl
 
 int vek_dec_display_learning_getsolbm(void* c, vek_dec_display_t f, stt_decdisplay* d, int* answer)
 {
-    if (!d || call(c, f, d, DEC_DISPLAY_GET_ANSWER, nullptr) < 0)
+    if (!d)
+        return -1;
+    // A host that returns without answering must not replay the answer it gave before.
+    d->answer = 0;
+    if (call(c, f, d, DEC_DISPLAY_GET_ANSWER, nullptr) < 0)
         return -1;
     if (answer)
         *answer = d->answer;

@@ -169,7 +169,8 @@ private:
                     forced = true;
             }
             if (digit != 0) {
-                vek_dec_pproc_update_blob(std::u16string(1, digit), blobs_[words_[n].leftmost_blob]);
+                vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
+                                          nullptr);
                 joined = first + text(n);
             }
             bool found = false;

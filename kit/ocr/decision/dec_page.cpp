@@ -123,8 +123,8 @@ int vek_dec_text(stt_param* param, int control, void* verifyContext,
         return -1;
     // The page-wide passes, in the order each relies on the one before.
     vek_dec_single_blob(nullptr, *words, *blobs, *lines, *cells, *zones, shapes, charset);
-    vek_dec_convert_quotation(charset, env, *lines, *words, *blobs, *cells, *zones);
-    vek_dec_post_sscript(charset, *words, *blobs, *cells, *lines, *zones);
+    vek_dec_convert_quotation(charset, nullptr, env, *lines, *words, *blobs, *cells, *zones);
+    vek_dec_post_sscript(charset, nullptr, *words, *blobs, *cells, *lines, *zones);
     if ((flags & DEC_FLAG_SPACES) &&
         vek_dec_merge_word(env, DEC_MERGE_GROUP, *words, *blobs, *lines, *cells, *zones, flags) < 0)
         return -1;

@@ -2,11 +2,14 @@
 
 #include "dec_chars.h"
 #include "dec_page.h"
+#include "vek_logger.h"
 #include "vek_stages.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -16,6 +19,9 @@ constexpr uint16_t LOW_QUOTE = 0x201E, DEGREE = 0x00B0;
 constexpr int PROTOTYPE_TEXT = 64; // room for one text of a shape's alternative
 constexpr int UNITS_PER_BLOB = 32; // room a blob's solution takes in a word's text
 constexpr int ITALIC_MEAN = 4;     // a word leaning more than this on the mean is italic
+constexpr int MAX_WEIGHT = 255;
+constexpr int LOG_POSTPROCESS = 8; // the logger's flag of the post-processing sections
+constexpr int CODE_NO_MEMORY = 145;
 
 // Languages (lexicon numbers) whose quotations open with a low mark.
 constexpr std::array<int, 28> LOW_QUOTATION_LANGUAGES = {2,  8,  9,  10, 15, 18, 19, 20, 21,  22,  23,  24,  25,  32,
@@ -49,6 +55,7 @@ std::vector<Alternative> read_alternatives(const sblob& b)
     return out;
 }
 
+// Texts in order while each and its terminator fit; the first that does not ends the list.
 void write_alternatives(sblob& b, const std::vector<Alternative>& list)
 {
     uint16_t units[BLOB_ALTERNATIVE_UNITS] = {};
@@ -67,15 +74,80 @@ void write_alternatives(sblob& b, const std::vector<Alternative>& list)
     b.nb_alternatives = uint8_t(n);
 }
 
+// No alternative may weigh less than the first: the first gives up typographic weight where it
+// has it, else the ones behind it take on typographic weight (its excess over 255 linguistic).
+void align_behind_first(std::vector<Alternative>& list)
+{
+    if (list.empty())
+        return;
+    Alternative& first = list.front();
+    int s = first.sum();
+    for (size_t d = 0; d < list.size();) {
+        size_t j = d;
+        while (j < list.size() && list[j].sum() >= s)
+            ++j;
+        if (j == list.size())
+            break;
+        int g = list[j].sum();
+        const int h = first.typ;
+        if (h >= s - g) {
+            first.typ = h - (s - g);
+        } else {
+            first.typ = 0;
+            const int add = s - h - g;
+            for (size_t k = j; k < list.size(); ++k) {
+                Alternative& a = list[k];
+                const int typ = a.typ + add;
+                if (typ <= MAX_WEIGHT) {
+                    a.typ = typ;
+                } else {
+                    a.typ = MAX_WEIGHT;
+                    a.lic += typ - MAX_WEIGHT;
+                    if (a.typ + a.lic > 2 * MAX_WEIGHT)
+                        a.lic = MAX_WEIGHT;
+                }
+            }
+            g = s - h;
+        }
+        d = j + 1;
+        s = g;
+    }
+}
+
+// One element for the forced reading: its tag, word, the reading it replaced and the new one.
+void log_forced(const VekError* error, const char* tag, const sblob& b, const std::u16string& from,
+                const std::u16string& to)
+{
+    VekLogger* log = error ? error->logger() : nullptr;
+    if (!log || !(log->dumpFlags() & LOG_POSTPROCESS))
+        return;
+    std::ostringstream& out = log->stream();
+    std::u16string description;
+    for (const char* c = tag; c && *c; ++c)
+        description += char16_t(static_cast<unsigned char>(*c));
+    out << "<DEC_PPROC Description=\"";
+    log->logUnicode(description.c_str());
+    out << "\" WORD_ID=\"" << b.word << "\" FromSol=\"";
+    log->logUnicode(from.c_str());
+    out << "\">";
+    log->logUnicode(to.c_str());
+    out << "</DEC_PPROC>\n";
+    log->flushSS(0, vek::SEV_DUMP, 0);
+}
+
 // The word's neighbours: the last blob of the previous word and the first of the next.
 int last_blob_of(const WordList& words, int w) { return words.live(w) ? words[w].rightmost_blob : -1; }
 int first_blob_of(const WordList& words, int w) { return words.live(w) ? words[w].leftmost_blob : -1; }
 
-// +1 a letter, -1 a digit, symbol or anything else, 0 no neighbour.
-int neighbour_score(const BlobList& blobs, int b, bool last)
+// The class of a neighbouring word's character: 0 no such word, +1 a letter, -1 a digit, a
+// symbol or anything else (a word without a readable blob, an empty solution).
+int neighbour_score(const WordList& words, const BlobList& blobs, int w, bool last)
 {
-    if (!blobs.live(b))
+    if (!words.live(w))
         return 0;
+    const int b = last ? words[w].rightmost_blob : words[w].leftmost_blob;
+    if (!blobs.live(b))
+        return -1;
     const std::u16string t = vek_dec_blob_text(blobs[b]);
     if (t.empty())
         return -1;
@@ -84,15 +156,22 @@ int neighbour_score(const BlobList& blobs, int b, bool last)
 }
 
 template <class Visit>
-int each_word(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words, Visit visit)
+int each_word(const VekError* error, const ZoneList& zones, const CellList& cells, const LineList& lines,
+              const WordList& words, Visit visit)
 {
-    for (int l : vek_dec_page_lines(zones, cells, lines)) {
-        int guard = words.slots();
-        for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
-            if (visit(l, w) < 0)
-                return -1;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+                if (visit(l, w) < 0)
+                    return -1;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
     }
-    return 0;
 }
 
 // The shape's alternative texts in order, up to the first one `stop` accepts: its index, or -1.
@@ -129,31 +208,35 @@ int vek_dec_has_quotation_mark_low(int language)
                : 0;
 }
 
-int vek_dec_pproc_update_blob(const std::u16string& text, sblob& b)
+int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob& b, const VekError* error)
 {
     std::vector<Alternative> list = read_alternatives(b);
+    const std::u16string from = vek_dec_blob_text(b);
+    // The weights of the alternative that reads the text, else of the current first.
     Alternative first;
     const auto same = std::find_if(list.begin(), list.end(), [&](const Alternative& a) { return a.text == text; });
-    if (same != list.end())
+    if (same != list.end()) {
         first = *same;
-    else if (!list.empty())
+        list.erase(same);
+    } else if (!list.empty()) {
         first = list.front();
+    }
     first.text = text;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const Alternative& a) { return a.text == text; }), list.end());
-    std::stable_sort(list.begin(), list.end(), [](const Alternative& a, const Alternative& c) { return a.sum() < c.sum(); });
-    // None of the others may weigh less than the forced reading.
-    for (Alternative& a : list)
-        if (a.sum() < first.sum())
-            a.ocr += first.sum() - a.sum();
+    if (list.size() >= size_t(BLOB_MAX_ALTERNATIVES))
+        list.pop_back();
     list.insert(list.begin(), first);
+    std::stable_sort(list.begin() + 1, list.end(),
+                     [](const Alternative& a, const Alternative& c) { return a.sum() < c.sum(); });
+    align_behind_first(list);
     write_alternatives(b, list);
+    log_forced(error, tag, b, from, text);
     return 0;
 }
 
 int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset)
 {
-    return each_word(zones, cells, lines, words, [&](int, int w) {
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
         word& W = words[w];
         const int b = W.leftmost_blob;
         if (W.nb_blobs != 1 || !blobs.live(b))
@@ -162,8 +245,8 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
         const std::u16string sol = vek_dec_blob_text(B);
         if (sol.empty() || (sol[0] != u'1' && sol[0] != u'0'))
             return 0;
-        const int previous = neighbour_score(blobs, last_blob_of(words, W.left_in_line), true);
-        const int next = neighbour_score(blobs, first_blob_of(words, W.right_in_line), false);
+        const int previous = neighbour_score(words, blobs, W.left_in_line, true);
+        const int next = neighbour_score(words, blobs, W.right_in_line, false);
         int s = previous + next;
         if (!words.live(W.left_in_line) && !words.live(W.right_in_line))
             --s;
@@ -176,29 +259,30 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
             }, &text);
             if (k < 0 || k != B.alt() || s <= 1)
                 return 0;
-            vek_dec_pproc_update_blob(std::u16string(text.size(), u'I'), B);
+            vek_dec_pproc_update_blob(std::u16string(text.size(), u'I'), "SingleBlob_1_I", B, error);
         } else {
             if (!dec_permitted(charset, u'O'))
                 return 0;
             const int k = first_shape_alternative(error, shapes, B.shape, [](const std::u16string& t) { return t == u"o"; }, &text);
             if (k < 0 || k != B.alt() || !(s > 1 || (previous > 0 && s == 0)))
                 return 0;
-            vek_dec_pproc_update_blob(u"O", B);
+            vek_dec_pproc_update_blob(u"O", "SingleBlob_0_O", B, error);
         }
         W.lexicon = 0;
         return 0;
     });
 }
 
-int vek_dec_convert_quotation(const uint8_t* charset, const stt_lexenv* env, const LineList& lines, WordList& words,
-                              BlobList& blobs, const CellList& cells, const ZoneList& zones)
+int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
+                              const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
+                              const ZoneList& zones)
 {
     if (!vek_dec_has_quotation_mark_low(vek_lex_master_language(env)))
         return 0;
     const uint16_t mark = dec_permitted(charset, LOW_QUOTE) ? LOW_QUOTE : dec_permitted(charset, u'"') ? u'"' : 0;
     if (mark == 0)
         return 0;
-    return each_word(zones, cells, lines, words, [&](int l, int w) {
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const ::line& L = lines[l];
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
@@ -218,18 +302,18 @@ int vek_dec_convert_quotation(const uint8_t* charset, const stt_lexenv* env, con
             const std::u16string next = vek_dec_blob_text(blobs[right]);
             if (next.empty() || all_symbols(next))
                 return 0;
-            vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), blobs[b]);
+            vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), "ConvertQuotationMark", blobs[b], error);
         }
         return 0;
     });
 }
 
-int vek_dec_post_sscript(const uint8_t* charset, WordList& words, BlobList& blobs, const CellList& cells,
-                         const LineList& lines, const ZoneList& zones)
+int vek_dec_post_sscript(const uint8_t* charset, const VekError* error, WordList& words, BlobList& blobs,
+                         const CellList& cells, const LineList& lines, const ZoneList& zones)
 {
     if (!dec_permitted(charset, DEGREE))
         return 0;
-    return each_word(zones, cells, lines, words, [&](int, int w) {
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             sblob& B = blobs[b];
@@ -242,62 +326,70 @@ int vek_dec_post_sscript(const uint8_t* charset, WordList& words, BlobList& blob
             int right = B.right_in_word;
             if (!blobs.live(right))
                 right = first_blob_of(words, words[w].right_in_line);
-            bool degree = false;
+            const auto degree = [&] {
+                vek_dec_pproc_update_blob(std::u16string(1, char16_t(DEGREE)), "SSCRIPT_DEGREE", B, error);
+                B.style = uint16_t(B.style & ~BLOB_SUPERSCRIPT);
+            };
+            // Both neighbours are tested, each on its own.
             if (blobs.live(left)) {
                 const std::u16string t = vek_dec_blob_text(blobs[left]);
-                degree = !t.empty() && (t.back() == u'n' || t.back() == u'N' ||
-                                        (dec_is_digit(t.back()) && !(blobs[left].style & BLOB_SUPERSCRIPT)));
+                if (!t.empty() && (t.back() == u'n' || t.back() == u'N' ||
+                                   (dec_is_digit(t.back()) && !(blobs[left].style & BLOB_SUPERSCRIPT))))
+                    degree();
             }
             if (blobs.live(right)) {
                 const std::u16string t = vek_dec_blob_text(blobs[right]);
-                degree = degree || t == u"C" || t == u"F" || t == u"K";
-            }
-            if (degree) {
-                vek_dec_pproc_update_blob(std::u16string(1, char16_t(DEGREE)), B);
-                B.style = uint16_t(B.style & ~BLOB_SUPERSCRIPT);
+                if (t == u"C" || t == u"F" || t == u"K")
+                    degree();
             }
         }
         return 0;
     });
 }
 
-int vek_dec_langid_word(const VekError*, const stt_lexenv* env, BlobList& blobs, const word& w)
+int vek_dec_langid_word(const VekError* error, const stt_lexenv* env, BlobList& blobs, const word& w)
 {
-    std::vector<uint16_t> text;
-    std::vector<int> members;
-    int guard = blobs.slots();
-    for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-        members.push_back(b);
-        const std::u16string sol = vek_dec_blob_text(blobs[b]);
-        text.insert(text.end(), sol.begin(), sol.begin() + ptrdiff_t(std::min<size_t>(sol.size(), UNITS_PER_BLOB)));
-    }
-    if (members.empty())
+    try {
+        std::vector<uint16_t> text;
+        std::vector<int> members;
+        int guard = blobs.slots();
+        for (int b = w.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            members.push_back(b);
+            const std::u16string sol = vek_dec_blob_text(blobs[b]);
+            text.insert(text.end(), sol.begin(), sol.begin() + ptrdiff_t(std::min<size_t>(sol.size(), UNITS_PER_BLOB)));
+        }
+        if (members.empty())
+            return 0;
+        int language = vek_lex_master_language(env);
+        if (!text.empty() && text.size() <= size_t(LEX_MAX_WORD) && vek_lex_is_loaded(env)) {
+            text.push_back(0);
+            int weight = NOT_FOUND, kind = 0;
+            if (vek_lex_find(env, text.data(), &weight, &kind, &language) < 0)
+                return -1;
+        }
+        for (int b : members) {
+            blobs[b].language = uint8_t(language < 0 || language > 254 ? 255 : language);
+            blobs[b].lexicon = w.lexicon;
+        }
         return 0;
-    int language = vek_lex_master_language(env);
-    if (!text.empty() && text.size() <= size_t(LEX_MAX_WORD) && vek_lex_is_loaded(env)) {
-        text.push_back(0);
-        int weight = NOT_FOUND, kind = 0;
-        if (vek_lex_find(env, text.data(), &weight, &kind, &language) < 0)
-            return -1;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
     }
-    for (int b : members) {
-        blobs[b].language = uint8_t(language < 0 || language > 254 ? 255 : language);
-        blobs[b].lexicon = w.lexicon;
-    }
-    return 0;
 }
 
 int vek_dec_langid(const VekError* error, const stt_lexenv* env, const CellList& cells, const ZoneList& zones,
                    const LineList& lines, WordList& words, BlobList& blobs)
 {
-    return each_word(zones, cells, lines, words,
+    return each_word(error, zones, cells, lines, words,
                      [&](int, int w) { return vek_dec_langid_word(error, env, blobs, words[w]); });
 }
 
 int vek_dec_fixed_pitch(const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                         const ZoneList& zones)
 {
-    return each_word(zones, cells, lines, words, [&](int l, int w) {
+    return each_word(nullptr, zones, cells, lines, words, [&](int l, int w) {
         if (lines[l].pitch <= 0)
             return 0;
         int guard = blobs.slots();
@@ -313,7 +405,7 @@ int vek_dec_italic_normal(const VekError* error, stt_al* shapes, WordList& words
     const auto witalic = vek_stages().alproalt_get_witalic;
     if (!shapes || !witalic)
         return 0;
-    return each_word(zones, cells, lines, words, [&](int, int w) {
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
         long sum = 0;
         int n = 0, guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word, ++n) {

@@ -314,6 +314,7 @@ VekStages vek_stages_default()
     s.alproaltn = alproaltn;
     s.alproalt = alproalt;
     s.alproalt_get_witalic = alproalt_get_witalic;
+    s.alprobmp = alprobmp;
     s.alprowgt = alprowgt;
     s.vek_al_pro_weight_alphabet = [](const VekError* e, stt_al* shapes, int alphabet, int key, int* weight) {
         return vek_al_pro_weight_alphabet(e, alphabet, shapes, key, weight);

@@ -7,8 +7,11 @@
 #include "sg_bitmaps.h"
 #include "sg_subengines.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,11 @@ constexpr int HALF_FROM = 129;          // a block this high or higher is read a
 constexpr int SMALL_TEXT_MIN_BOXES = 4;
 constexpr int SMALL_TEXT_MAX_HEIGHT = 64;
 constexpr int SMALL_TEXT_MAX_MEAN = 14;
+// The classifier reads a character of fewer than 15 rows against its third-size templates, which
+// hold marks, not letters: a line whose small letters are that short is read at double size
+// even when its capitals and ascenders lift the mean above SMALL_TEXT_MAX_MEAN. A median letter
+// box of 15 rows leaves about half the small letters at 14 rows or fewer.
+constexpr int SMALL_TEXT_MAX_MEDIAN = 15;
 constexpr int LEVEL_DOUBLE = -1, LEVEL_FULL = 0, LEVEL_HALF = 1;
 constexpr int16_t STATUS_READ = 5;
 constexpr int CODE_UNDERLINE_REBUILD = 0x00b1;
@@ -72,7 +80,25 @@ bool block_rectangle(blk& run, BoxList& boxes, const std::vector<int>& members)
     return true;
 }
 
-int choose_scale(const stt_param* param, const blk& run, int height)
+// The height that half of the block's letter boxes do not exceed: on a line of running text, the
+// height of its small letters. Boxes under half the mean height (specks, periods, commas,
+// dashes) are not letters; a block of no letter box has none.
+int median_box_height(const blk& run, const BoxList& boxes, const std::vector<int>& members)
+{
+    std::vector<int> heights;
+    for (int b : members) {
+        const int h = boxes[b].rect.y1 - boxes[b].rect.y0;
+        if (boxes[b].kind != KIND_UNDERLINE_PIECE && 2 * h >= run.char_height)
+            heights.push_back(h);
+    }
+    if (heights.empty())
+        return std::numeric_limits<int>::max();
+    const auto middle = heights.begin() + ptrdiff_t(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
+int choose_scale(const stt_param* param, const blk& run, int height, int medianHeight)
 {
     const stt_segmset& s = sg::settings(param);
     if (s.arabic || s.asian_rnn)
@@ -80,7 +106,7 @@ int choose_scale(const stt_param* param, const blk& run, int height)
     if (height >= HALF_FROM)
         return SG_SCALE_HALF;
     if (s.small_text && run.nb_boxes >= SMALL_TEXT_MIN_BOXES && height <= SMALL_TEXT_MAX_HEIGHT &&
-        run.char_height <= SMALL_TEXT_MAX_MEAN)
+        (run.char_height <= SMALL_TEXT_MAX_MEAN || medianHeight <= SMALL_TEXT_MAX_MEDIAN))
         return SG_SCALE_DOUBLE;
     return 1;
 }
@@ -239,7 +265,7 @@ int vek_sg_blobs_blk(const VekError* e, stt_param* param, stt_segocr* settings, 
     if (H > MAX_BLOCK_HEIGHT)
         return 0;
     BlobBitmap m;
-    m.scale = choose_scale(param, *run, H);
+    m.scale = choose_scale(param, *run, H, median_box_height(*run, boxes, members));
     *scale = m.scale;
     if (m.scale == SG_SCALE_HALF)
         run->pitch = int16_t((run->pitch + 1) / 2);

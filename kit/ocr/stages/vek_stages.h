@@ -367,6 +367,9 @@ struct VekStages {
     int (*alproalt_get_confirmed)(const VekError* error, stt_al* shapes, int key, int* index) = nullptr;
     // The italic weight of a prototype's alternative n (above 0 leans to italic).
     int (*alproalt_get_witalic)(const VekError* error, stt_al* shapes, int key, int n, int* weight) = nullptr;
+    // A prototype's bitmap (rows of 32-bit words, most significant bit first) and its size; null
+    // when the key is not in the library.
+    const uint32_t* (*alprobmp)(stt_al* shapes, int key, uint16_t* height, uint16_t* width, int* status) = nullptr;
     // The decision's self-learning: a prototype's reading confirmed (as a digit), its occurrences
     // and the counters of its readings (chosen, in a lexicon word, in an alphabetic lexicon word,
     // in a number), and the walk over every prototype key (-1 after the last).

@@ -1,7 +1,8 @@
 // Writes "latin.ocr", the OCR dictionary the engine reads Latin text with: the template
 // classifier's tables from glyph samples of the builder fonts (letters that often touch in print
-// included as pairs), the fixed-pitch reader's section from the OCR-A and OCR-B fonts, and the
-// word matcher's four word-pattern sets. The same fonts give the same bytes.
+// included as pairs; the topology's metrics from the upright faces alone), the fixed-pitch
+// reader's section from the OCR-A and OCR-B fonts, and the word matcher's four word-pattern sets.
+// The same fonts give the same bytes.
 //
 // usage: qune_latin_dictionary_gen OUTPUT
 #include "fixed_pitch_font.h"
@@ -26,13 +27,19 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        std::vector<std::string> fonts;
+        resgen::SampleOptions options;
+        options.touching_pairs = resgen::latinTouchingPairs();
+        std::vector<std::string> fonts, upright;
         for (const resgen::BuilderFont& f : resgen::latinBuilderFonts()) {
             if (!std::filesystem::exists(f.path)) {
                 std::fprintf(stderr, "%s is missing: install the Debian package %s\n", f.path, f.package);
                 return 1;
             }
             fonts.push_back(f.path);
+            if (f.styled)
+                options.styled.insert(f.path);
+            else
+                upright.push_back(f.path);
         }
         for (const auto* list : {&resgen::latinWordPatternFonts(), &resgen::latinItalicWordPatternFonts()})
             for (const resgen::WordPatternFont& f : *list)
@@ -41,8 +48,6 @@ int main(int argc, char** argv)
                                  f.path.c_str());
                     return 1;
                 }
-        resgen::SampleOptions options;
-        options.touching_pairs = resgen::latinTouchingPairs();
         const auto templates = resgen::latinTemplates(fonts, resgen::latinDictionaryRepertoire(), options);
         std::vector<resgen::CharRecord> reader;
         for (const char* path : {resgen::OCR_A_FONT, resgen::OCR_B_FONT}) {
@@ -57,7 +62,7 @@ int main(int argc, char** argv)
                                                    resgen::latinWordPatternRepertoire()))
             sections.push_back(std::move(s));
         const resgen::Bytes container =
-            resgen::container(sections, resgen::topologySection(resgen::topologyFontSets(fonts), fonts));
+            resgen::container(sections, resgen::topologySection(resgen::topologyFontSets(upright), upright));
         if (!resgen::writeFile(argv[1], container)) {
             std::fprintf(stderr, "cannot write %s\n", argv[1]);
             return 1;

@@ -112,6 +112,20 @@ const std::vector<BuilderFont>& latinBuilderFonts()
         {"/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf", "fonts-urw-base35"},
         {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreadventor-regular.otf", "fonts-texgyre"},
         {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf", "fonts-urw-base35"},
+        {"/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "fonts-linuxlibertine"},
+        {"/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", "fonts-crosextra-carlito"},
+        // Bold and italic faces of the commonest body-text families, after the upright ones so that
+        // their templates are kept only where they differ from an upright print.
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core", true},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core", true},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf", "fonts-liberation", true},
+        {"/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf", "fonts-liberation", true},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Bold.otf", "fonts-urw-base35", true},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf", "fonts-dejavu-core", true},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf", "fonts-dejavu-core", true},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf", "fonts-liberation", true},
+        {"/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf", "fonts-liberation", true},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", "fonts-urw-base35", true},
     };
     return fonts;
 }
@@ -152,6 +166,7 @@ TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u
     uint32_t seed = 1;
     for (const std::string& path : fonts) {
         const GlyphRenderer font(path);
+        const bool degrade = options.degrade && !options.styled.count(path);
         for (char16_t c : repertoire) {
             if (!font.has(c))
                 continue;
@@ -162,7 +177,7 @@ TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u
                     if (!font.renderCoverage(c, pt, TEMPLATE_DPI, phase, phase, coverage))
                         continue;
                     for (const Print& p : PRINTS) {
-                        if (!options.degrade && (p.blur || p.noise || p.threshold != CLEAN_PRINT.threshold))
+                        if (!degrade && (p.blur || p.noise || p.threshold != CLEAN_PRINT.threshold))
                             continue;
                         const InkBitmap glyph = print(coverage, p, seed++);
                         if (glyph.width == 0)
@@ -182,6 +197,8 @@ TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u
     // The touching pairs after every single character, so that the single characters' prints
     // stay as they were: whole-character templates labelled with both letters.
     for (const std::string& path : fonts) {
+        if (options.styled.count(path))
+            continue;
         const GlyphRenderer font(path);
         for (const std::u16string& pair : options.touching_pairs)
             for (double pt : options.points)

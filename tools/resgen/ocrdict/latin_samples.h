@@ -1,12 +1,14 @@
 // Glyph samples for the Latin OCR dictionary: each character of the repertoire rendered from the
 // builder fonts at several sizes and pixel phases, then printed the ways pages are (clean, blurred,
-// with threshold jitter, with noise) and made 1 bit. Near-identical templates of one character and
-// size are kept once, so that the dictionary stays small and fast to search.
+// with threshold jitter, with noise; bold and italic faces clean only) and made 1 bit.
+// Near-identical templates of one character and size are kept once, so that the dictionary stays
+// small and fast to search.
 #pragma once
 
 #include "glyph_templates.h"
 #include "template_kinds.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,13 @@ namespace resgen
 
 struct BuilderFont {
     const char* path;
-    const char* package; // the Debian package that brings it
+    const char* package;  // the Debian package that brings it
+    bool styled = false;  // a bold or italic face: clean glyph samples, not the topology's metrics
 };
 
-// The fonts the Latin dictionary is built from. Linux Libertine, Carlito and TeX Gyre Cursor are
-// left out on purpose: the end-to-end pages measure them as fonts no builder saw.
+// The fonts the Latin dictionary is built from: upright faces, then bold and italic ones. Gentium
+// Basic, Open Sans and TeX Gyre Cursor are left out on purpose: the end-to-end pages measure them
+// as fonts no builder saw.
 const std::vector<BuilderFont>& latinBuilderFonts();
 
 // Letters, digits and punctuation of English, French and German text.
@@ -32,6 +36,9 @@ struct SampleOptions {
     // Letter pairs that touch in print, learned as templates of their own: the classifier then
     // reads such a blob as the two letters.
     std::vector<std::u16string> touching_pairs;
+    // Bold and italic faces among the fonts: their single characters printed clean only, no
+    // touching pairs. Their degraded prints read as other letters of upright degraded text.
+    std::set<std::string> styled;
 };
 
 // The pairs of letters that most often touch in print.

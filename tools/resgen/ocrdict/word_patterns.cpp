@@ -279,6 +279,8 @@ const std::vector<WordPatternFont>& latinItalicWordPatternFonts()
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf", true},
         {"/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf", true},
         {"/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf", true},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf", true},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", true},
     };
     return fonts;
 }

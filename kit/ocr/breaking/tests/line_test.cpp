@@ -232,3 +232,93 @@ TEST(PartRecognition, GapsClosedBeforeReadingAndLightPrintReadTwice)
         EXPECT_LE(twice.sol_weight[k - 1], twice.sol_weight[k]);
     EXPECT_EQ(twice.solution(0), u"o");
 }
+
+TEST(PartRecognition, SegmentSizesDecideWhetherAndAtWhatSizeAPartIsRead)
+{
+    al::Recognizers rec;
+    rec.nn = lines::classifier();
+    ASSERT_NE(rec.nn, nullptr);
+    const al::stt_oper oper;
+    auto block = [](int rows, int width) {
+        al::Bits b(rows, width);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                b.set(x, y);
+        return b;
+    };
+    // The glyph four times as large: 4 x 36 rows and more, read halved.
+    const al::Bits small = glyph(u'n');
+    al::Bits large(4 * small.rows, 4 * small.width);
+    for (int y = 0; y < large.rows; ++y)
+        for (int x = 0; x < large.width; ++x)
+            if (small.at(x / 4, y / 4))
+                large.set(x, y);
+    enum Readings { None, Some, Any };
+    struct Case {
+        const char* what;
+        al::Bits bits;
+        bool lightGrey;
+        int result, scale; // scale 0: left before the size was settled
+        Readings readings;
+    };
+    const std::vector<Case> cases{
+        {"no columns: unread", al::Bits(10, 0), false, 0, 0, None},
+        {"grey without a dark pixel: unread", small, true, 0, 0, None},
+        {"47 rows of 7 words: too wide for one character", block(47, 7 * 32), false, 0, 0, None},
+        {"48 rows of 7 words: halved once", block(48, 7 * 32), false, 0, 2, Any},
+        {"more than 8192 padded words: refused", block(130, 64 * 32), false, -1, 0, None},
+        {"a large glyph is read halved", large, false, 0, 2, Some},
+    };
+    for (const Case& c : cases) {
+        al::Cut cut;
+        cut.bits = c.bits;
+        if (c.lightGrey)
+            cut.grey.assign(size_t(c.bits.rows) * size_t(c.bits.width), 200);
+        al::stt_part part;
+        EXPECT_EQ(al::vek_al_part_reco(nullptr, rec, oper, 0, 30, 0, 0, cut, c.bits.width, part), c.result) << c.what;
+        if (c.result < 0)
+            continue;
+        EXPECT_EQ(part.key_pro, -1) << c.what;
+        EXPECT_EQ(part.sols.scale, c.scale) << c.what;
+        EXPECT_EQ(part.bottom, c.bits.rows) << c.what; // the glyphs and blocks are ink to their last row
+        if (c.readings == None) {
+            EXPECT_EQ(part.sols.nb_sol, 0) << c.what;
+            EXPECT_EQ(part.weight, 255) << c.what;
+        }
+        if (c.readings == Some) {
+            EXPECT_GT(part.sols.nb_sol, 0) << c.what;
+        }
+        // Readings measured on the halved bitmap give the part's own sizes.
+        for (int k = 0; k < part.sols.nb_sol; ++k)
+            EXPECT_EQ(part.sols.ch_bottom[part.sols.sol_text[k]], std::min(2 * ((c.bits.rows + 1) / 2), 255))
+                << c.what << " " << k;
+    }
+}
+
+TEST(PartRecognition, ThePartSectionShowsTheSegmentAndItsReadings)
+{
+    al::Recognizers rec;
+    rec.nn = lines::classifier();
+    ASSERT_NE(rec.nn, nullptr);
+    al::Cut cut;
+    cut.bits = glyph(u'c'); // read c, and e as its look-alike
+    const al::stt_oper oper;
+    for (int flags : {0x20, 0}) {
+        VekError error(std::make_shared<VekLoggerFomrString>(0, flags, 10));
+        al::stt_part part;
+        ASSERT_EQ(al::vek_al_part_reco(&error, rec, oper, 0, 30, 0, 0, cut, cut.bits.width, part), 0);
+        const std::string log = error.logger()->get_last_line();
+        if (!flags) {
+            EXPECT_EQ(log.find("LOG_AL_PART_RECO"), std::string::npos);
+            continue;
+        }
+        ASSERT_GT(part.sols.nb_sol, 1);
+        const std::string head = "<LOG_AL_PART_RECO KeyPro=\"-1\" SegmentWidth=\"" + std::to_string(cut.bits.width) +
+                                 "\" SegmentHeight=\"" + std::to_string(cut.bits.rows) + "\">\n";
+        EXPECT_NE(log.find(head), std::string::npos) << log;
+        const std::string readings = "Hypotheses: " + narrow(part.sols.solution(0)) + "(" +
+                                     std::to_string(part.sols.sol_weight[0]) + "), " + narrow(part.sols.solution(1)) + "(";
+        EXPECT_NE(log.find(readings), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.size() - 20), "</LOG_AL_PART_RECO>\n");
+    }
+}

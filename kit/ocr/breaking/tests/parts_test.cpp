@@ -4,6 +4,7 @@
 #include "al_line.h"
 #include "al_reco.h"
 #include "al_solutions.h"
+#include "vek_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,32 @@ TEST(Slant, ShearsStandTheStrokesUpright)
     std::vector<uint8_t> grey{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     al::vek_al_slant_redress_grey(grey.data(), 3, 4, {1, -2, 4});
     EXPECT_EQ(grey, (std::vector<uint8_t>{0, 1, 2, 3, 7, 8, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Slant, ARangeOrShearWithoutSizeIsReported)
+{
+    // The word estimator reports every range that is not positive, empty ones included, as the
+    // byte-row estimator does; the line driver then fails the line instead of reading a word
+    // of no columns.
+    const Picture p(std::vector<std::string>(6, "..##...."));
+    struct Case {
+        int x0, x1, rows;
+    };
+    for (const Case& c : std::vector<Case>{{4, 4, 6}, {5, 3, 6}, {0, 8, 0}}) {
+        VekError error(std::make_shared<VekLoggerFomrString>(vek::SEV_ERROR, 0, 10));
+        EXPECT_EQ(al::vek_al_slant_get(&error, al::LineImage{p.bits.data(), c.rows, 1}, c.x0, c.x1), -1) << c.x0 << "," << c.x1;
+        EXPECT_NE(error.logger()->get_last_line().find("owner : 6656, severity : 192, code : 373Cannot allocate memory."), std::string::npos)
+            << c.x0 << "," << c.x1 << "," << c.rows;
+    }
+    // A shear of a bitmap without ink gives no image, not the one the call was handed before.
+    VekError error(std::make_shared<VekLoggerFomrString>(vek::SEV_ERROR, 0, 10));
+    al::Bits out = forward({"#.", ".#"});
+    std::vector<int> shifts;
+    EXPECT_EQ(al::vek_al_slant_do(&error, 9, forward(std::vector<std::string>(3, "....")), out, shifts), -1);
+    EXPECT_EQ(out.rows, 0);
+    EXPECT_EQ(out.width, 0);
+    EXPECT_TRUE(shifts.empty());
+    EXPECT_NE(error.logger()->get_last_line().find("owner : 6656, severity : 192, code : 373Cannot allocate memory."), std::string::npos);
 }
 
 TEST(LineMetrics, BaseAndMeanLinesOfWords)
@@ -380,4 +407,183 @@ TEST(PartMerging, ShorterPartsBecomeAlternativesOfTheChosenPart)
     Chain e({0, 10}, {5, 5});
     e.path({0, 1});
     EXPECT_EQ(al::vek_al_parts_merge1(nullptr, rec, 32, e.breaks, e.parts), -1);
+}
+
+TEST(PartMerging, EveryCheaperSpanIsTriedHoweverLongTheChain)
+{
+    // A chain of twelve steps and parts over two steps or more: trade-mark readings that are
+    // never merged, and readings the chain's own readings back. Each merge opens spans over its
+    // neighbours, so that the last merges come after more than twice as many rounds as breaks.
+    struct Span {
+        int from, to, weight;
+        bool tradeMark;
+    };
+    const std::vector<Span> spans = {
+        {0, 2, 27, true},
+        {0, 5, 57, false},
+        {0, 7, 10, true},
+        {0, 8, 97, true},
+        {0, 9, 28, false},
+        {0, 10, 87, true},
+        {0, 11, 60, false},
+        {0, 12, 77, true},
+        {1, 3, 90, true},
+        {1, 4, 85, false},
+        {1, 6, 20, true},
+        {1, 7, 50, false},
+        {1, 8, 64, true},
+        {1, 9, 18, true},
+        {1, 11, 63, false},
+        {1, 12, 39, true},
+        {2, 4, 34, true},
+        {2, 5, 4, false},
+        {2, 6, 42, false},
+        {2, 10, 5, true},
+        {2, 11, 100, false},
+        {2, 12, 33, true},
+        {3, 5, 22, true},
+        {3, 6, 100, false},
+        {3, 7, 57, true},
+        {3, 8, 17, false},
+        {3, 9, 66, false},
+        {3, 11, 10, true},
+        {3, 12, 77, true},
+        {4, 6, 96, false},
+        {4, 7, 74, false},
+        {4, 8, 22, false},
+        {4, 9, 27, false},
+        {4, 10, 97, true},
+        {4, 11, 75, true},
+        {4, 12, 79, false},
+        {5, 7, 68, true},
+        {5, 8, 11, true},
+        {5, 9, 31, true},
+        {5, 10, 42, true},
+        {5, 11, 100, true},
+        {5, 12, 46, false},
+        {6, 8, 92, false},
+        {6, 9, 25, false},
+        {6, 10, 66, false},
+        {6, 11, 98, false},
+        {6, 12, 25, true},
+        {7, 9, 50, true},
+        {7, 10, 42, true},
+        {7, 11, 100, true},
+        {7, 12, 43, true},
+        {8, 10, 49, true},
+        {8, 11, 75, false},
+        {8, 12, 41, true},
+        {9, 11, 27, true},
+        {9, 12, 46, false},
+        {10, 12, 36, true},
+    };
+    Chain c(std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}, std::vector<int>(13, 5));
+    for (int i = 0; i < 12; ++i)
+        c.part(i, i + 1, {{u"a", 0}});
+    for (const Span& s : spans) {
+        const int p = c.part(s.from, s.to, {{s.tradeMark ? u"\u2122" : u"m", s.weight}});
+        if (s.tradeMark)
+            c.parts[p].text[0] = u'\u2122';
+    }
+    c.path({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const al::Recognizers rec;
+    ASSERT_EQ(al::vek_al_parts_merge2(nullptr, rec, 32, c.breaks, c.parts), 0);
+    std::vector<int> chain;
+    for (int b = c.at[0]; b >= 0; b = c.breaks[b].next_on_path)
+        chain.push_back(int(std::find(c.at.begin(), c.at.end(), b) - c.at.begin()));
+    EXPECT_EQ(chain, (std::vector<int>{0, 11, 12}));
+}
+
+TEST(PartRecognition, LookAlikesFollowTheCharsetAndBulletLikeReadingsGo)
+{
+    using R = std::vector<std::pair<std::u16string, int>>;
+    // A charset array of the allowed plane and the one derived from it; only the given
+    // characters allowed.
+    auto charset = [](std::u16string allowed) {
+        std::vector<uint8_t> c(2 * 10144, 0);
+        for (char16_t ch : allowed)
+            c[size_t(ch)] = 1;
+        return c;
+    };
+    const std::vector<uint8_t> withE = charset(u"ceo*\u2022\u00B7"), withoutE = charset(u"co*\u2022\u00B7");
+    struct Case {
+        const char* what;
+        R start;
+        const std::vector<uint8_t>* charset;
+        int dropBullets;
+        R expected;
+    };
+    const std::vector<Case> cases{
+        {"c gains e 2 heavier", R{{u"c", 10}, {u"o", 40}}, &withE, 0, R{{u"c", 10}, {u"e", 12}, {u"o", 40}}},
+        {"no e without the charset's leave", R{{u"c", 10}, {u"o", 40}}, &withoutE, 0, R{{u"c", 10}, {u"o", 40}}},
+        {"two bullet-like readings in a row and the reject mark go", R{{u"\u2022", 10}, {u"*", 12}, {u"o", 20}, {u"\x1F", 30}},
+         &withE, 1, R{{u"o", 20}}},
+        {"a middle dot is no bullet", R{{u"\u00B7", 10}, {u"o", 20}}, &withE, 1, R{{u"\u00B7", 10}, {u"o", 20}}},
+        {"bullets stay unless dropped", R{{u"\u2022", 10}, {u"o", 20}}, &withE, 0, R{{u"\u2022", 10}, {u"o", 20}}},
+    };
+    for (const Case& c : cases) {
+        al::stt_alblob l;
+        for (const auto& [t, w] : c.start)
+            ASSERT_TRUE(al::append_reading(l, t, w, 10, 20));
+        al::add_look_alikes(l, c.charset->data(), c.dropBullets);
+        R got;
+        for (int k = 0; k < l.nb_sol; ++k)
+            got.emplace_back(l.solution(k), l.sol_weight[k]);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST(LineMetrics, PieceHeightAndWordGapThreshold)
+{
+    struct Piece {
+        int x0, x1, y0, y1, gap;
+    };
+    auto pool = [](const std::vector<Piece>& ps) {
+        al::PiecePool pieces;
+        for (const Piece& p : ps) {
+            const int i = pieces.alloc();
+            pieces[i].x0 = int16_t(p.x0), pieces[i].x1 = int16_t(p.x1);
+            pieces[i].y0 = int16_t(p.y0), pieces[i].y1 = int16_t(p.y1);
+            pieces[i].gap = int16_t(p.gap);
+        }
+        return pieces;
+    };
+    // Words of five pieces 20 columns wide, 3 columns apart inside a word and 12 between words.
+    auto words = [](int count) {
+        std::vector<Piece> ps;
+        int x = 0;
+        for (int w = 0; w < count; ++w)
+            for (int i = 0; i < 5; ++i) {
+                const int gap = ps.empty() ? 0 : i == 0 ? 12 : 3;
+                x += gap;
+                ps.push_back({x, x + 20, 0, 30, gap});
+                x += 20;
+            }
+        return ps;
+    };
+    struct HeightCase {
+        const char* what;
+        std::vector<Piece> pieces;
+        int expected;
+    };
+    const std::vector<HeightCase> heights{
+        {"no piece", {}, 16},
+        {"only specks", {{0, 4, 0, 4, 0}, {8, 12, 2, 6, 4}}, 16},
+        {"a rule and a low dash do not move the letters' height",
+         {{0, 20, 0, 30, 0}, {25, 45, 0, 30, 5}, {50, 70, 0, 30, 5}, {75, 85, 0, 6, 5}, {90, 100, 0, 100, 5}}, 30},
+    };
+    for (const HeightCase& c : heights)
+        EXPECT_EQ(al::vek_al_hmean(pool(c.pieces)), c.expected) << c.what;
+    struct GapCase {
+        const char* what;
+        std::vector<Piece> pieces;
+        int H, expected;
+    };
+    const std::vector<GapCase> gaps{
+        {"no piece", {}, 30, 12},
+        {"two one-character pieces: two thirds of the height", {{0, 20, 0, 30, 0}, {30, 50, 0, 30, 10}}, 30, 20},
+        {"the valley between the gaps inside and between words", words(4), 30, 7},
+    };
+    for (const GapCase& c : gaps)
+        EXPECT_EQ(al::vek_al_find_break(pool(c.pieces), c.H), c.expected) << c.what;
 }

@@ -107,3 +107,39 @@ TEST(PrototypeSegments, BlobsWithABlankColumnOrWithoutALibraryAreLeftAlone)
     al::Recognizers none;
     EXPECT_EQ(al::vek_al_part_prsegm(nullptr, none, apart.bits, 0, apart.breaks, apart.first, apart.parts), 0);
 }
+
+TEST(PartRecognition, ALibraryAnswerKeepsItsKeyWhetherItStandsAloneOrJoinsTheTemplates)
+{
+    // A letter taught to the library with a weight: up to 200 the library's answer is the part's
+    // reading on its own; above, the template classifier is asked too (here it has nothing to
+    // say), and either way the part carries the key of the prototype that answered.
+    Typesetter t(resgen::DEJAVU_SANS, 12);
+    const Bitmap b = t.glyph(u'k');
+    ASSERT_GT(b.rows, 0);
+    for (int weight : {30, 200, 201, 240}) {
+        Library s = library();
+        uint8_t w = uint8_t(weight);
+        int taught = -1;
+        const char16_t k = u'k';
+        ASSERT_EQ(alpradap_s(nullptr, s.get(), b.words.data(), b.rows, b.width, 0, 1,
+                             reinterpret_cast<const uint16_t*>(&k), &w, &taught),
+                  0);
+        al::Recognizers rec;
+        rec.shapes = s.get();
+        al::Cut cut;
+        cut.bits = al::Bits(b.rows, b.width);
+        std::copy(b.words.begin(), b.words.begin() + ptrdiff_t(cut.bits.words.size()), cut.bits.words.begin());
+        al::stt_oper oper;
+        al::stt_part part;
+        ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, oper, 0, 30, 0, 0, cut, b.width, part), 0) << weight;
+        EXPECT_GE(part.key_pro, 0) << weight;
+        ASSERT_GT(part.sols.nb_sol, 0) << weight;
+        EXPECT_EQ(part.sols.solution(0), u"k") << weight;
+        EXPECT_EQ(part.weight, weight);
+        // Light mode never asks the library.
+        al::stt_part light;
+        ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, oper, 0, 30, 1, 0, cut, b.width, light), 0);
+        EXPECT_EQ(light.key_pro, -1) << weight;
+        EXPECT_EQ(light.sols.nb_sol, 0) << weight;
+    }
+}

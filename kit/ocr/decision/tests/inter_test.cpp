@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -61,7 +62,8 @@ int confirm_user(const VekError*, stt_al*, int key, const uint16_t* text, int* n
     return 0;
 }
 
-// The host: answers in order, each with its text; what it was shown.
+// The host: answers in order, each with its text (answer 0: it returns without answering); what
+// it was shown.
 struct Host {
     std::vector<std::pair<int, std::u16string>> script;
     size_t next = 0;
@@ -80,6 +82,8 @@ int host(void* context, stt_decdisplay* display, int code, void* data)
         if (h.next >= h.script.size())
             return vek_fyx_lrn_set_solution(display, display->suspect, nullptr, 0, DEC_ANSWER_NEXT_LINE) < 0 ? -1 : 0;
         const auto& [answer, text] = h.script[h.next++];
+        if (answer == 0)
+            return 0; // the host gives no answer
         std::vector<uint16_t> units(text.begin(), text.end());
         units.push_back(0);
         vek_fyx_lrn_set_solution(display, display->suspect, units.data(), 0, answer);
@@ -204,6 +208,129 @@ TEST_F(InteractiveLearning, StoppingAppliesNothingAndABadAnswerFails)
     bad.script = {{8, u""}};
     EXPECT_EQ(walk(r, bad), -1);
     EXPECT_EQ(r.texts(), (std::vector<std::string>{"ax"}));
+}
+
+TEST_F(InteractiveLearning, AHostReturningWithoutAnAnswerFailsTheWalk)
+{
+    Page p({{u"axy", 0}});
+    shapes_of(p, {{u'x', u"o"}, {u'y', u"o"}});
+    Host h;
+    h.script = {{DEC_ANSWER_TYPED, u"n"}, {0, u""}};
+    EXPECT_EQ(walk(p, h), -1);
+    EXPECT_EQ(h.asked.size(), 2u);
+    EXPECT_EQ(p.texts(), (std::vector<std::string>{"any"})) << "the answer given stays on its blob";
+}
+
+// The chain of a line list from its first element.
+std::vector<int> chain(const LineList& lines)
+{
+    std::vector<int> out;
+    for (int l = lines.first; lines.live(l) && out.size() <= size_t(lines.slots()); l = lines.next(l))
+        out.push_back(l);
+    return out;
+}
+
+// Two text zones around a table of two cells and a graphic zone, their lines made in an order
+// that is not the reading order.
+struct Layout {
+    ZoneList zones;
+    CellList cells;
+    LineList lines;
+    int a1, a2, t1, t2, t3, b1, stray, c1, c2;
+
+    Layout()
+    {
+        const auto zone = [&](int16_t type) {
+            const int z = zones.insert(-2);
+            zones[z] = stt_zone{};
+            zones[z].type = type;
+            return z;
+        };
+        const int a = zone(ZONE_TEXT), t = zone(ZONE_TABLE), g = zone(ZONE_GRAPHIC), b = zone(ZONE_TEXT);
+        (void)g;
+        const auto line = [&] {
+            const int l = lines.insert(-2);
+            lines[l] = ::line{};
+            return l;
+        };
+        b1 = line(), t3 = line(), stray = line(), a2 = line(), t1 = line(), a1 = line(), t2 = line();
+        const auto cell = [&] {
+            const int c = cells.insert(-2);
+            cells[c] = ::cell{};
+            return c;
+        };
+        c2 = cell(), c1 = cell();
+        zones[a].first_child = a1, lines[a1].next_in_parent = a2;
+        zones[t].first_child = c1, cells[c1].right_in_zone = c2;
+        cells[c1].first_line = t1;
+        cells[c2].first_line = t2, lines[t2].next_in_parent = t3;
+        zones[b].first_child = b1;
+    }
+};
+
+TEST(InteractiveLines, LinesAreRelinkedInReadingOrder)
+{
+    Layout page;
+    int ordered = 0;
+    ASSERT_EQ(vek_dec_inter_sort_lines(nullptr, page.zones, page.cells, page.lines, &ordered), 0);
+    EXPECT_EQ(ordered, 6);
+    // The line of no text or table zone stays in the list, behind the others.
+    EXPECT_EQ(chain(page.lines), (std::vector<int>{page.a1, page.a2, page.t1, page.t2, page.t3, page.b1, page.stray}));
+    EXPECT_EQ(page.lines.count, 7);
+    EXPECT_EQ(page.lines.last, page.stray);
+    EXPECT_EQ(page.lines.prev(page.a2), page.a1);
+}
+
+TEST(InteractiveLines, BrokenLinksFailWithoutTouchingTheList)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Layout&)> breakIt;
+    };
+    const Case cases[] = {
+        {"a line's next line is the one before it", [](Layout& p) { p.lines[p.a2].next_in_parent = p.a1; }},
+        {"a line is its own next line", [](Layout& p) { p.lines[p.b1].next_in_parent = p.b1; }},
+        {"a cell's next cell is the first", [](Layout& p) { p.cells[p.c2].right_in_zone = p.c1; }},
+        {"two cells share a line", [](Layout& p) { p.cells[p.c2].first_line = p.t1; }},
+        {"more lines met than the list holds", [](Layout& p) { p.lines.count = 4; }},
+    };
+    for (const Case& c : cases) {
+        Layout page;
+        c.breakIt(page);
+        const std::vector<int> before = chain(page.lines);
+        EXPECT_EQ(vek_dec_inter_sort_lines(nullptr, page.zones, page.cells, page.lines), -1) << c.name;
+        EXPECT_EQ(chain(page.lines), before) << c.name;
+    }
+}
+
+TEST_F(InteractiveLearning, TheWalkGoesInReadingOrderAndLeavesTheLinesSo)
+{
+    Page p({{u"ax", 0}});
+    const int first = p.line_index;
+    p.add_line({{u"bx", 0}});
+    const int second = p.line_index;
+    // The list holds the lines the other way round.
+    p.lines.resetLinks();
+    p.lines.setLink(second);
+    p.lines.setLink(first);
+    shapes_of(p, {{u'x', u"o"}});
+    Host h;
+    h.script = {{DEC_ANSWER_TYPED, u"n"}, {DEC_ANSWER_TYPED, u"m"}};
+    ASSERT_EQ(walk(p, h), 0);
+    const std::vector<std::pair<int, int>> asked = {{p.words_of(first)[0], 1}, {p.words_of(second)[0], 1}};
+    EXPECT_EQ(h.asked, asked);
+    EXPECT_EQ(chain(p.lines), (std::vector<int>{first, second}));
+    EXPECT_EQ(p.texts(first), (std::vector<std::string>{"an"}));
+    EXPECT_EQ(p.texts(second), (std::vector<std::string>{"bm"}));
+
+    // A loop in the lines' links fails the walk before the host is shown anything.
+    Page q({{u"ax", 0}});
+    q.add_line({{u"bx", 0}});
+    q.lines[q.line_index].next_in_parent = q.zones[q.zone].first_child;
+    shapes_of(q, {{u'x', u"o"}});
+    Host none;
+    EXPECT_EQ(walk(q, none), -1);
+    EXPECT_TRUE(none.codes.empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the blobs; the display calls with their codes and data.
 #include "dec_learning.h"
 
+#include "vek_stages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +125,40 @@ TEST(Learning, UnknownAnswersAndCharactersChangeNothing)
     EXPECT_EQ(p.display.answer, DEC_ANSWER_TYPED);
     for (int id : p.ids)
         EXPECT_EQ(p.blobs[id].status, 0);
+}
+
+// The shape bitmap of key 7: two rows of one word, 20 pixels wide.
+const uint32_t shape_bits[2] = {0xFFFF0000u, 0x0000FFFFu};
+const uint32_t* fake_bitmap(stt_al*, int key, uint16_t* height, uint16_t* width, int* status)
+{
+    *status = key == 7 ? 0 : -1;
+    if (key != 7)
+        return nullptr;
+    *height = 2, *width = 20;
+    return shape_bits;
+}
+
+TEST(Learning, HostGetsTheBitmapOfACharactersShape)
+{
+    const VekStages saved = vek_stages();
+    VekStages fake = saved;
+    fake.alprobmp = fake_bitmap;
+    vek_stages_install(fake);
+    Page p;
+    int library = 0;
+    p.display.al = reinterpret_cast<stt_al*>(&library);
+    p.blobs[p.ids[1]].shape = 7;
+    p.blobs[p.ids[2]].shape = 8; // not in the library
+    uint16_t width = 0, height = 0;
+    EXPECT_EQ(vek_fyx_lrn_get_bitmap_and_dim(&p.display, &width, &height, 1), shape_bits);
+    EXPECT_EQ(width, 20);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(vek_fyx_lrn_get_bitmap_and_dim(&p.display, &width, &height, 0), nullptr) << "a blob without a shape";
+    EXPECT_EQ(vek_fyx_lrn_get_bitmap_and_dim(&p.display, &width, &height, 2), nullptr);
+    EXPECT_EQ(vek_fyx_lrn_get_bitmap_and_dim(&p.display, &width, &height, 3), nullptr);
+    p.display.al = nullptr;
+    EXPECT_EQ(vek_fyx_lrn_get_bitmap_and_dim(&p.display, &width, &height, 1), nullptr) << "no library";
+    vek_stages_install(saved);
 }
 
 struct Recorder {

@@ -5,11 +5,15 @@
 #include "dec_post.h"
 #include "dec_test_util.h"
 
+#include "dec_page.h"
+#include "vek_logger.h"
 #include "vek_stages.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,25 +126,77 @@ TEST_F(PostProcess, LoneDigitStaysWhenTheLetterIsNotPermitted)
     EXPECT_EQ(p.texts()[1], "0");
 }
 
-TEST_F(PostProcess, ForcedReadingKeepsItsWeightsAndNoneWeighsLess)
+// Alternatives (text, wocr, wlint, wtypo) written into a blob, and read back.
+struct Weighed {
+    std::u16string text;
+    int ocr, lic, typ;
+    bool operator==(const Weighed& o) const
+    {
+        return text == o.text && ocr == o.ocr && lic == o.lic && typ == o.typ;
+    }
+};
+
+void put(sblob& b, const std::vector<Weighed>& list)
 {
-    sblob b;
-    const std::u16string texts[] = {u"0", u"O", u"o"};
-    int at = 0;
-    for (int k = 0; k < 3; ++k) {
-        for (char16_t c : texts[k])
+    std::fill(std::begin(b.alternatives), std::end(b.alternatives), uint16_t(0));
+    int at = 0, k = 0;
+    for (const Weighed& a : list) {
+        for (char16_t c : a.text)
             b.alternatives[at++] = c;
         b.alternatives[at++] = 0;
-        b.weight_ocr[k] = uint16_t(10 + 20 * k), b.weight_lic[k] = 100, b.weight_typ[k] = 0;
+        b.weight_ocr[k] = uint16_t(a.ocr), b.weight_lic[k] = uint16_t(a.lic), b.weight_typ[k] = uint16_t(a.typ);
+        ++k;
     }
-    b.nb_alternatives = 3;
-    ASSERT_EQ(vek_dec_pproc_update_blob(u"o", b), 0);
-    EXPECT_EQ(b.alternatives[0], u'o');
-    EXPECT_EQ(b.alternatives[1], 0);
-    EXPECT_EQ(b.nb_alternatives, 3);
-    EXPECT_EQ(b.weight_ocr[0], 50);
-    EXPECT_GE(b.weight_ocr[1] + b.weight_lic[1], 150);
-    EXPECT_GE(b.weight_ocr[2] + b.weight_lic[2], 150);
+    b.nb_alternatives = uint8_t(list.size());
+}
+
+std::vector<Weighed> get(const sblob& b)
+{
+    std::vector<Weighed> out;
+    int at = 0;
+    for (int k = 0; k < b.nb_alternatives; ++k) {
+        Weighed a{u"", b.weight_ocr[k], b.weight_lic[k], b.weight_typ[k]};
+        while (b.alternatives[at])
+            a.text += char16_t(b.alternatives[at++]);
+        ++at;
+        out.push_back(a);
+    }
+    return out;
+}
+
+TEST_F(PostProcess, ForcedReadingKeepsItsWeightsAndNoneWeighsLess)
+{
+    struct Case {
+        const char* name;
+        std::vector<Weighed> before;
+        std::u16string forced;
+        std::vector<Weighed> after;
+    };
+    const Case cases[] = {
+        // The forced reading's own weights; the first gives up none (it has no typographic weight),
+        // the others take on the difference as typographic weight.
+        {"forced reading among the alternatives",
+         {{u"0", 10, 100, 0}, {u"O", 30, 100, 0}, {u"o", 50, 100, 0}},
+         u"o",
+         {{u"o", 50, 100, 0}, {u"0", 10, 100, 40}, {u"O", 30, 100, 40}}},
+        // The first's typographic weight covers the difference: it comes down to the other's.
+        {"the first gives up typographic weight", {{u"x", 20, 0, 0}, {u"o", 15, 0, 15}}, u"o",
+         {{u"o", 15, 0, 5}, {u"x", 20, 0, 0}}},
+        {"the first gives up all it has, the others take the rest", {{u"x", 20, 0, 0}, {u"o", 26, 0, 4}}, u"o",
+         {{u"o", 26, 0, 0}, {u"x", 20, 0, 6}}},
+        // Typographic weight above 255 goes over to the linguistic weight.
+        {"typographic weight capped", {{u"x", 0, 10, 250}, {u"o", 300, 0, 0}}, u"o",
+         {{u"o", 300, 0, 0}, {u"x", 0, 45, 255}}},
+        // A reading no alternative holds takes the weights of the first.
+        {"new reading", {{u",,", 40, 30, 0}, {u"\"", 60, 30, 0}}, u"\u201E",
+         {{u"\u201E", 40, 30, 0}, {u",,", 40, 30, 0}, {u"\"", 60, 30, 0}}},
+    };
+    for (const Case& c : cases) {
+        sblob b;
+        put(b, c.before);
+        ASSERT_EQ(vek_dec_pproc_update_blob(c.forced, "Test", b, nullptr), 0) << c.name;
+        EXPECT_EQ(get(b), c.after) << c.name;
+    }
 }
 
 TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
@@ -153,8 +209,120 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
         // The second word: two commas in one blob.
         sblob& q = p.blobs[p.words[p.words_of()[1]].leftmost_blob];
         q.alternatives[0] = u',', q.alternatives[1] = u',', q.alternatives[2] = 0;
-        ASSERT_EQ(vek_dec_convert_quotation(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
+        ASSERT_EQ(
+            vek_dec_convert_quotation(nullptr, nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
         EXPECT_EQ(q.alternatives[0], uint16_t(expected));
+    }
+}
+
+// The logger's section flags: post-processing; the decision's path and alternative sections.
+constexpr int LOG_POSTPROCESS = 8, LOG_PATHS = 2, LOG_ALTERNATIVES = 0x80;
+
+// A logger that keeps the text of every record its callback is handed.
+class Capture final : public VekLogger {
+public:
+    explicit Capture(int flags) : VekLogger(vek::SEV_DUMP, flags, 1) {}
+    std::shared_ptr<VekLogger> clone() const override { return std::make_shared<Capture>(dump_flags); }
+    int callback(int, int, int, const std::string& text) override
+    {
+        captured += text;
+        return 0;
+    }
+    std::string captured;
+};
+
+TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
+{
+    const std::u16string strokes2(2, char16_t(DEC_STROKE));
+    Lexicon german({"Haus"}, 2);
+    const Env env(vek_lex_set_env(german.get()));
+    ASSERT_TRUE(env);
+    struct Case {
+        const char* name;
+        std::function<void(Page&, const VekError*)> pass;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::string logged;
+    };
+    const auto lone = [&](std::vector<std::u16string> shape) {
+        return [this, shape](Page& p, const VekError* e) {
+            shape_of(p, p.words_of()[1], 7, shape, 1);
+            ASSERT_EQ(vek_dec_single_blob(e, p.words, p.blobs, p.lines, p.cells, p.zones, library(), nullptr), 0);
+        };
+    };
+    const auto raised = [](int position) {
+        return [position](Page& p, const VekError* e) {
+            int b = p.words[p.words_of()[0]].leftmost_blob;
+            for (int k = 0; k < position; ++k)
+                b = p.blobs[b].right_in_word;
+            p.blobs[b].style = BLOB_SUPERSCRIPT;
+            ASSERT_EQ(vek_dec_post_sscript(nullptr, e, p.words, p.blobs, p.cells, p.lines, p.zones), 0);
+        };
+    };
+    const Case cases[] = {
+        {"lone 0 read as o", lone({u"0", u"o"}), {{u"cat", 0}, {u"0", 25}, {u"dog", 25}},
+         "<DEC_PPROC Description=\"SingleBlob_0_O\" WORD_ID=\"1\" FromSol=\"0\">O</DEC_PPROC>\n"},
+        {"lone 1 read as two strokes", lone({u"1", strokes2}), {{u"cat", 0}, {u"1", 25}, {u"dog", 25}},
+         "<DEC_PPROC Description=\"SingleBlob_1_I\" WORD_ID=\"1\" FromSol=\"1\">II</DEC_PPROC>\n"},
+        {"two commas",
+         [&](Page& p, const VekError* e) {
+             sblob& q = p.blobs[p.words[p.words_of()[1]].leftmost_blob];
+             q.alternatives[0] = u',', q.alternatives[1] = u',', q.alternatives[2] = 0;
+             ASSERT_EQ(
+                 vek_dec_convert_quotation(nullptr, e, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0);
+         },
+         {{u"er", 0}, {u"s", 25}, {u"Haus", 0}},
+         "<DEC_PPROC Description=\"ConvertQuotationMark\" WORD_ID=\"1\" FromSol=\",,\">\xE2\x80\x9E</DEC_PPROC>\n"},
+        {"raised o after N", raised(1), {{u"No", 0}},
+         "<DEC_PPROC Description=\"SSCRIPT_DEGREE\" WORD_ID=\"0\" FromSol=\"o\">\xC2\xB0</DEC_PPROC>\n"},
+        // Both neighbours speak for the degree sign: each test forces it on its own.
+        {"raised o between a digit and C", raised(1), {{u"2oC", 0}},
+         "<DEC_PPROC Description=\"SSCRIPT_DEGREE\" WORD_ID=\"0\" FromSol=\"o\">\xC2\xB0</DEC_PPROC>\n"
+         "<DEC_PPROC Description=\"SSCRIPT_DEGREE\" WORD_ID=\"0\" FromSol=\"\xC2\xB0\">\xC2\xB0</DEC_PPROC>\n"},
+    };
+    for (const Case& c : cases) {
+        for (const int flags : {LOG_POSTPROCESS, LOG_ALTERNATIVES | LOG_PATHS, 0}) {
+            auto log = std::make_shared<Capture>(flags);
+            const VekError error(log);
+            Page p(c.line);
+            c.pass(p, &error);
+            EXPECT_EQ(log->captured, flags & LOG_POSTPROCESS ? c.logged : "") << c.name << ", flags " << flags;
+        }
+        // Without an error context the reading is forced all the same.
+        Page p(c.line);
+        c.pass(p, nullptr);
+        Page logged(c.line);
+        auto log = std::make_shared<Capture>(LOG_POSTPROCESS);
+        const VekError error(log);
+        c.pass(logged, &error);
+        EXPECT_EQ(p.texts(), logged.texts()) << c.name;
+    }
+}
+
+TEST_F(PostProcess, LoggedTextsAreEscapedAndWrittenAsUtf8)
+{
+    struct Case {
+        std::u16string from, to;
+        const char* tag;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {u"\"<&\u00E9", u"\u201E", "A&B<C>",
+         "<DEC_PPROC Description=\"A&amp;B&lt;C&gt;\" WORD_ID=\"5\" FromSol=\"\"&lt;&amp;\xC3\xA9\">"
+         "\xE2\x80\x9E</DEC_PPROC>\n"},
+        {u"", u"O", "Empty", "<DEC_PPROC Description=\"Empty\" WORD_ID=\"5\" FromSol=\"~\">O</DEC_PPROC>\n"},
+        {std::u16string(1, char16_t(DEC_STROKE)), u"\u00B0>", "Stroke",
+         "<DEC_PPROC Description=\"Stroke\" WORD_ID=\"5\" FromSol=\"|\">\xC2\xB0&gt;</DEC_PPROC>\n"},
+    };
+    for (const Case& c : cases) {
+        auto log = std::make_shared<Capture>(LOG_POSTPROCESS);
+        const VekError error(log);
+        sblob b;
+        b.word = 5;
+        std::copy(c.from.begin(), c.from.end(), b.alternatives);
+        b.nb_alternatives = 1;
+        ASSERT_EQ(vek_dec_pproc_update_blob(c.to, c.tag, b, &error), 0);
+        EXPECT_EQ(log->captured, c.logged) << c.tag;
+        EXPECT_EQ(vek_dec_blob_text(b), c.to) << c.tag;
     }
 }
 
@@ -183,7 +351,7 @@ TEST_F(PostProcess, RaisedOBecomesTheDegreeSignBesideNumbersAndUnits)
         p.blobs[b].style = BLOB_SUPERSCRIPT;
         if (c.raisedDigit)
             p.blobs[p.blobs[b].left_in_word].style = BLOB_SUPERSCRIPT;
-        ASSERT_EQ(vek_dec_post_sscript(nullptr, p.words, p.blobs, p.cells, p.lines, p.zones), 0);
+        ASSERT_EQ(vek_dec_post_sscript(nullptr, nullptr, p.words, p.blobs, p.cells, p.lines, p.zones), 0);
         EXPECT_EQ(p.blobs[b].alternatives[0] == 0x00B0, c.degree) << c.name;
         EXPECT_EQ((p.blobs[b].style & BLOB_SUPERSCRIPT) == 0, c.degree) << c.name;
     }
