@@ -53,8 +53,9 @@ std::vector<Spec> page_set();
 // languages and sizes spread over them.
 std::vector<Spec> styled_set();
 
-// The Greek and Russian pages: each language clean in a font the dictionary builders used and in
-// fonts they left out (Linux Libertine or Carlito, and Open Sans).
+// The Greek and Russian pages: each language clean in a font the Greek and Cyrillic dictionaries
+// were built from and in fonts they were not (Linux Libertine or Carlito, which only the Latin
+// dictionary learned, and Open Sans, which no dictionary did).
 std::vector<Spec> script_page_set();
 
 // Throws std::runtime_error when the font cannot be read.

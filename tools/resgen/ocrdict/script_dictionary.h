@@ -22,9 +22,9 @@ struct ScriptDictionary {
     std::u16string word_repertoire;   // letters and punctuation of the word-pattern sets
 };
 
-// The fonts of Debian that carry Greek and Cyrillic, serif, sans and mono. Linux Libertine and
-// Carlito carry both too and are left out on purpose: the end-to-end pages read them as fonts no
-// builder saw.
+// The fonts of Debian that carry Greek and Cyrillic, serif, sans and mono. Linux Libertine,
+// Carlito and Open Sans carry both too and are left out on purpose: the end-to-end pages read
+// Greek and Russian in them as fonts these builders never saw (Open Sans no builder uses at all).
 const std::vector<BuilderFont>& scriptBuilderFonts();
 
 // The characters of the languages' sets in the engine's catalogue, each once, in the order the
