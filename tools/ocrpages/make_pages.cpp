@@ -1,8 +1,9 @@
 // Writes the end-to-end page set into a folder: each page's picture (PNG, or JPEG for the JPEG
 // look), its text as set (NAME.txt) and "pages.tsv", one line a page with its groups. With
-// --styled, the styled set of bold and italic pages instead, their style among the groups.
+// --styled, the styled set of bold and italic pages instead, their style among the groups; with
+// --scripts, the Greek and Russian pages.
 //
-// usage: qune_ocr_pages FOLDER [--styled]
+// usage: qune_ocr_pages FOLDER [--styled | --scripts]
 #include "ocr_pages.h"
 
 #include <cstdio>
@@ -13,9 +14,10 @@
 
 int main(int argc, char** argv)
 {
-    const bool styled = argc == 3 && std::string(argv[2]) == "--styled";
-    if (argc != 2 && !styled) {
-        std::fprintf(stderr, "usage: %s FOLDER [--styled]\n", argv[0]);
+    const std::string set = argc == 3 ? argv[2] : "";
+    const bool styled = set == "--styled", scripts = set == "--scripts";
+    if (argc != 2 && !styled && !scripts) {
+        std::fprintf(stderr, "usage: %s FOLDER [--styled | --scripts]\n", argv[0]);
         return 2;
     }
     try {
@@ -23,7 +25,9 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(folder);
         std::ofstream list(folder + "/pages.tsv");
         list << "picture\tlanguage\tfamily\tpoints\tcolumns\tlook\tfont" << (styled ? "\tstyle" : "") << '\n';
-        for (const ocrpages::Spec& s : styled ? ocrpages::styled_set() : ocrpages::page_set()) {
+        for (const ocrpages::Spec& s : styled    ? ocrpages::styled_set()
+                                       : scripts ? ocrpages::script_page_set()
+                                                 : ocrpages::page_set()) {
             const ocrpages::Page page = ocrpages::render(s);
             const std::string picture = ocrpages::write_picture(s, page, folder);
             std::ofstream(folder + "/" + s.name + ".txt") << page.truth;

@@ -3,7 +3,7 @@
 character error rate (edit distance over the length of the text as set, whitespace runs counted
 as one space) per page group for both, with each engine's time per page.
 
-usage: ocr_compare.py [--generator PROGRAM [--styled]] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
+usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
                       [--max-cer GROUP=CER ...] [--table FILE]
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
@@ -18,7 +18,7 @@ import subprocess
 import sys
 import time
 
-TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu"}
+TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus"}
 
 
 def normalise(text):
@@ -51,6 +51,7 @@ def main():
     parser.add_argument("--pages", required=True)
     parser.add_argument("--generator", help="make the pages into --pages first")
     parser.add_argument("--styled", action="store_true", help="the generator makes the styled set")
+    parser.add_argument("--scripts", action="store_true", help="the generator makes the Greek and Russian pages")
     parser.add_argument("--qune", required=True)
     parser.add_argument("--resources")
     parser.add_argument("--tesseract", default="tesseract")
@@ -59,7 +60,8 @@ def main():
     args = parser.parse_args()
 
     if args.generator:
-        subprocess.run([args.generator, args.pages] + (["--styled"] if args.styled else []), check=True, timeout=600)
+        chosen = ["--styled"] if args.styled else ["--scripts"] if args.scripts else []
+        subprocess.run([args.generator, args.pages] + chosen, check=True, timeout=600)
     with open(os.path.join(args.pages, "pages.tsv"), encoding="utf-8") as f:
         pages = list(csv.DictReader(f, delimiter="\t"))
     if not pages:

@@ -445,10 +445,49 @@ std::vector<Spec> page_set()
     return set;
 }
 
+std::vector<Spec> script_page_set()
+{
+    struct Row {
+        const char* language;
+        Family family;
+        const char* font;
+        bool held_out;
+        double points;
+    };
+    const Row rows[] = {
+        {"ell", Family::Serif, "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", false, 11},
+        {"ell", Family::Sans, "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", true, 12},
+        {"rus", Family::Sans, "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", false, 11},
+        {"rus", Family::Serif, "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", true, 12},
+        {"ell", Family::Sans, "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", true, 10},
+        {"rus", Family::Sans, "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", true, 10},
+    };
+    std::vector<Spec> set;
+    for (const Row& r : rows) {
+        Spec s;
+        s.language = r.language;
+        s.family = r.family;
+        s.font = r.font;
+        s.held_out = r.held_out;
+        s.points = r.points;
+        s.seed = unsigned(2000 + set.size());
+        char stem[96];
+        std::snprintf(stem, sizeof stem, "clean-%s-%s-%gpt-1col%s", r.language, name(r.family), r.points,
+                      r.held_out ? "-unseen" : "");
+        s.name = stem;
+        set.push_back(s);
+    }
+    return set;
+}
+
 Page render(const Spec& spec)
 {
     const Font font(spec.font, spec.points);
-    const std::string text = spec.language == "fra" ? FRENCH_TEXT : spec.language == "deu" ? GERMAN_TEXT : ENGLISH_TEXT;
+    const std::string text = spec.language == "fra"   ? FRENCH_TEXT
+                             : spec.language == "deu" ? GERMAN_TEXT
+                             : spec.language == "ell" ? GREEK_TEXT
+                             : spec.language == "rus" ? RUSSIAN_TEXT
+                                                      : ENGLISH_TEXT;
     const int column_width = (WIDTH - 2 * MARGIN - (spec.columns - 1) * GUTTER) / spec.columns;
     const std::vector<Line> lines = set_lines(font, decode(text), long(column_width) * 64);
     const int pitch = int(std::lround(spec.points * DPI / 72.0 * LEADING));

@@ -22,7 +22,7 @@ const char* name(Style s);
 
 struct Spec {
     std::string name;     // file stem
-    std::string language; // "eng", "fra", "deu"
+    std::string language; // "eng", "fra", "deu", "ell", "rus"
     Family family = Family::Serif;
     Style style = Style::Regular;
     std::string font;     // path of the font file
@@ -52,6 +52,11 @@ std::vector<Spec> page_set();
 // The styled set: each bold and italic face of styled_fonts on a clean page of its own, the
 // languages and sizes spread over them.
 std::vector<Spec> styled_set();
+
+// The Greek and Russian pages: each language clean in a font the Greek and Cyrillic dictionaries
+// were built from and in fonts they were not (Linux Libertine or Carlito, which only the Latin
+// dictionary learned, and Open Sans, which no dictionary did).
+std::vector<Spec> script_page_set();
 
 // Throws std::runtime_error when the font cannot be read.
 Page render(const Spec& spec);

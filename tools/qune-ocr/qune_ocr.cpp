@@ -1,20 +1,24 @@
 // qune-ocr: reads a picture with the OCR engine, through the engine's C interface only.
 //
-// usage: qune-ocr [--lang eng|fra|deu[+...]] [--format text|hocr|xml] [--resources DIR]
+// usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast] PICTURE [OUTPUT]
 //
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
-// "fast" keeps the character pass's reading.
+// "fast" keeps the character pass's reading. The languages choose the OCR dictionary of their
+// alphabet ("latin.ocr", "greek.ocr", "cyrillic.ocr") and, beyond Latin, the characters the engine
+// may answer with.
 // The picture (PNG, JPEG, TIFF, PNM) is read by the kit's image library; the engine's resources
-// (the OCR dictionary "latin.ocr", the font metrics beside it and the lexicons) come from the
+// (the OCR dictionary of the alphabet, the font metrics beside it and the lexicons) come from the
 // folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
 // folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
 // 4 resources missing or unusable.
 #include "quneocr.h"
+#include "vek_charsets.h"
 
 #include "image/image.h"
 #include "image/image_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,19 +108,55 @@ struct Options {
     bool best = true;
 };
 
-// The lexicon files of the languages the tool knows (the engine's own file names).
-const std::map<std::string, std::string>& lexicon_files()
+// The languages the tool knows: the engine's language number and lexicon file (its own file names).
+struct Language {
+    int number;
+    const char* lexicon;
+};
+const std::map<std::string, Language>& languages()
 {
-    static const std::map<std::string, std::string> files{{"eng", "eng.zlex"}, {"fra", "frn.zlex"},
-                                                          {"deu", "grm.zlex"}, {"spa", "spn.zlex"},
-                                                          {"ita", "itl.zlex"}, {"por", "prt.zlex"},
-                                                          {"nld", "dut.zlex"}, {"swe", "swd.zlex"}};
-    return files;
+    static const std::map<std::string, Language> table{
+        {"eng", {1, "eng.zlex"}},  {"fra", {3, "frn.zlex"}},  {"deu", {2, "grm.zlex"}}, {"spa", {4, "spn.zlex"}},
+        {"ita", {5, "itl.zlex"}},  {"por", {11, "prt.zlex"}}, {"nld", {10, "dut.zlex"}}, {"swe", {7, "swd.zlex"}},
+        {"ell", {17, "grk.zlex"}}, {"rus", {32, "rus.zlex"}}};
+    return table;
+}
+
+// The OCR dictionary of the languages' alphabet; languages of two alphabets are refused.
+std::string dictionary_name(const std::vector<std::string>& list)
+{
+    std::string name;
+    for (const std::string& l : list) {
+        const char* mine = vek_get_alphabet_lang(languages().at(l).number);
+        if (!mine)
+            throw Failure{EXIT_USAGE, "no OCR dictionary reads " + l};
+        if (!name.empty() && name != mine)
+            throw Failure{EXIT_USAGE, "the languages " + list.front() + " and " + l + " are of different alphabets"};
+        name = mine;
+    }
+    return name;
+}
+
+// The characters of the languages' sets in the engine's catalogue, zero-terminated.
+std::vector<uint16_t> language_characters(const std::vector<std::string>& list)
+{
+    std::vector<uint16_t> out;
+    for (const std::string& l : list) {
+        const int number = languages().at(l).number;
+        std::vector<uint16_t> set(size_t(std::max(vek_get_charset_lang_size(number), 1)) + 16, 0);
+        if (vek_get_charset_lang(number, int64_t(set.size()), set.data()) != 0)
+            throw Failure{EXIT_RECOGNITION, "the engine has no character set for " + l};
+        for (uint16_t u : set)
+            if (u)
+                out.push_back(u);
+    }
+    out.push_back(0);
+    return out;
 }
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu[+...]] [--format text|hocr|xml] [--resources DIR]\n"
+    std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
                      "                [--dpi N] [--accuracy best|fast] [--verbose] PICTURE [OUTPUT]\n");
 }
 
@@ -135,7 +175,7 @@ Options parse(int argc, char** argv)
             o.languages.clear();
             std::stringstream list(value());
             for (std::string l; std::getline(list, l, '+');) {
-                if (!lexicon_files().count(l))
+                if (!languages().count(l))
                     throw Failure{EXIT_USAGE, "unknown language '" + l + "'"};
                 o.languages.push_back(l);
             }
@@ -423,13 +463,14 @@ void write_out(const Options& o, const std::string& text)
 int run(const Options& o)
 {
     const fs::path folder = resource_folder(o);
-    const fs::path dictionary = folder / "latin.ocr";
+    const std::string dictionary_file = dictionary_name(o.languages);
+    const fs::path dictionary = folder / dictionary_file;
     if (!fs::exists(dictionary))
         throw Failure{EXIT_RESOURCES, "no OCR dictionary " + dictionary.string() +
                                           " (build the resources, or give --resources DIR)"};
     std::vector<fs::path> lexicons;
     for (const std::string& l : o.languages)
-        lexicons.push_back(lexicon_path(folder, lexicon_files().at(l)));
+        lexicons.push_back(lexicon_path(folder, languages().at(l).lexicon));
     Picture picture = load_picture(o);
 
     Engine e;
@@ -458,6 +499,10 @@ int run(const Options& o)
     for (size_t i = 1; i < e.lexicons.size(); ++i)
         if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
+    // The engine's default characters are the Latin languages'; another alphabet's dictionary
+    // answers with the characters of its languages.
+    if (dictionary_file != "latin.ocr" && vek_set_limit_charset(e.env, language_characters(o.languages).data()) != 0)
+        throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
 
     if (vek_set_best_accuracy(e.env, o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};

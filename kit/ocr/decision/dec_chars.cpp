@@ -21,6 +21,19 @@ bool every(const uint16_t* text, Test test)
     return true;
 }
 
+// Greek and Cyrillic small letters whose capital is the same shape drawn taller, neither with
+// an accent nor reaching below the base line (д, ц, щ and their like do: their heights differ
+// by less).
+constexpr char16_t PLAIN_TWINS_GREEK_CYRILLIC[] = u"κοвгжзиклмнопстхчшъыьэюяєѕљњ";
+
+bool greek_cyrillic_twin(uint16_t c)
+{
+    for (const char16_t* p = PLAIN_TWINS_GREEK_CYRILLIC; *p; ++p)
+        if (c == *p || c == Commom::lowercase_to_uppercase[uint16_t(*p)])
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool dec_permitted(const uint8_t* charset, uint16_t c) { return !charset || (c < DEC_CHARSET_EXTENT && charset[c]); }
@@ -55,11 +68,18 @@ bool dec_is_symbol(uint16_t c)
     return !dec_is_digit(c) && !dec_is_letter(c);
 }
 
+bool dec_twin_heights_compare(uint16_t c) { return dec_case_twin(c) && (c < 0x80 || greek_cyrillic_twin(c)); }
+
 uint16_t dec_case_twin(uint16_t c)
 {
     // Small letters of one shape with their capitals: the plain ones and their Latin-1 and
-    // Latin Extended-A accented forms whose accent sits the same over either.
+    // Latin Extended-A accented forms whose accent sits the same over either, and the plain
+    // Greek and Cyrillic ones.
     static const char16_t small[] = u"cosuvwxzçòóôõöøùúûüšž";
+    if (greek_cyrillic_twin(c)) {
+        const uint16_t lower = Commom::uppercase_to_lowercase[c], upper = Commom::lowercase_to_uppercase[c];
+        return c == lower ? upper : lower;
+    }
     for (const char16_t* p = small; *p; ++p) {
         const uint16_t lower = uint16_t(*p), upper = Commom::lowercase_to_uppercase[lower];
         if (c == lower)

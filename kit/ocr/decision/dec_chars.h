@@ -18,8 +18,11 @@ bool dec_is_small(uint16_t c);
 bool dec_is_letter(uint16_t c);
 bool dec_is_symbol(uint16_t c);
 // The other case of a letter whose small and capital forms have one shape and differ only in
-// size (o and O, s and S, ç and Ç), 0 for any other character.
+// size (o and O, s and S, ç and Ç, κ and Κ, т and Т), 0 for any other character.
 uint16_t dec_case_twin(uint16_t c);
+// A case twin whose height tells its case beside the line's small letters: no accent on either
+// form (the plain Latin, Greek and Cyrillic ones).
+bool dec_twin_heights_compare(uint16_t c);
 
 // Whole zero-terminated texts: true when not empty and every character is of the class.
 bool dec_text_is_digit(const uint16_t* text);

@@ -573,7 +573,7 @@ std::vector<DecReading> vek_dec_shape_twins(std::vector<DecReading> out, int mar
     constexpr int SMALL_AT_MOST = 72, CAPITAL_AT_LEAST = 80;
     const int reference = weights ? weights->small_height : 0;
     const auto twin_cost = [&](char16_t c) {
-        if (reference <= 0 || c > 0x7F)
+        if (reference <= 0 || !dec_twin_heights_compare(c))
             return 0; // an accent changes the height: the neighbours tell
         const bool capital = dec_is_capital(c);
         if (capital && 64 * height <= SMALL_AT_MOST * reference)
@@ -682,6 +682,9 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
 
 int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs)
 {
+    // Small letters of the x-height whose capitals look otherwise, so that their reading tells
+    // their case: Latin, Greek and Cyrillic ones.
+    constexpr std::u16string_view SMALL_LETTERS = u"aemnr" u"αεσω" u"ае";
     if (!lines.live(l))
         return 0;
     std::vector<int> heights;
@@ -691,7 +694,7 @@ int vek_dec_line_small_height(const LineList& lines, int l, const WordList& word
         for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             const char16_t c = char16_t(B.alternatives[0]);
-            if (B.alternatives[1] == 0 && c != 0 && std::u16string_view(u"aemnr").find(c) != std::u16string_view::npos)
+            if (B.alternatives[1] == 0 && c != 0 && SMALL_LETTERS.find(c) != std::u16string_view::npos)
                 heights.push_back(B.rect.y1 - B.rect.y0);
         }
     }

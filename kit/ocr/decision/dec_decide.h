@@ -59,7 +59,8 @@ struct DecWeights {
 };
 
 // The median height of the blobs of line `l` whose line reading is a small letter of the x
-// height that no capital shares a shape with (a, e, m, n, r); 0 without such blobs.
+// height that no capital shares a shape with (a, e, m, n, r; Greek α, ε, σ, ω; Cyrillic а, е); 0
+// without such blobs.
 int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs);
 
 // The rows of a blob position (top, one past the bottom) for the typography of its readings.

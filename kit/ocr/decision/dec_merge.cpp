@@ -151,7 +151,9 @@ private:
             }
             joined += t;
             const int gap = pair_gap(blobs_[words_[last].rightmost_blob], blobs_[words_[n].leftmost_blob]);
-            if (tested && endsDigit && !t.empty() && dec_is_digit(t[0]) && gap < u)
+            // A number cut at a narrow gap joins its own parts only: the words before it in the
+            // group stay apart ("как в 1 975" is "как в 1975", never "какв1975").
+            if (tested && i == 1 && endsDigit && !t.empty() && dec_is_digit(t[0]) && gap < u)
                 forced = true;
             // Digits of proportional fonts share one advance, wider than most letters, so the
             // gaps inside a number can pass the break value; a gap well under the line's word

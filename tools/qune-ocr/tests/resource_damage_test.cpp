@@ -1,7 +1,8 @@
-// Every resource file the engine loads, cut short and with bytes changed: the dictionary, a
-// lexicon and the font metrics. The engine refuses what it cannot use with an error through its
+// Every resource file the engine loads, cut short and with bytes changed: the dictionaries of
+// every alphabet, a lexicon and the font metrics. The engine refuses what it cannot use with an error through its
 // logger; what it accepts it can read a page with. Never a crash (AddressSanitizer watches).
 #include "quneocr.h"
+#include "vek_charsets.h"
 
 #include "ocr_pages.h"
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -111,25 +114,29 @@ struct Line {
     }
 };
 
-const Line& text_line()
+// The first lines of a page of the language ("eng", "ell", "rus") in a font of the builders.
+const Line& text_line(const std::string& language = "eng")
 {
-    static const Line line = [] {
-        ocrpages::Spec spec;
-        spec.language = "eng";
-        spec.font = ocrpages::seen_fonts(ocrpages::Family::Sans)[0];
-        spec.points = 12;
-        const ocrpages::Page page = ocrpages::render(spec);
-        Line l;
-        l.width = page.width;
-        l.height = 320; // the first lines of the page
-        l.grey.assign(page.grey.begin(), page.grey.begin() + ptrdiff_t(size_t(l.width) * size_t(l.height)));
-        return l;
-    }();
-    return line;
+    static std::map<std::string, Line> lines;
+    auto found = lines.find(language);
+    if (found != lines.end())
+        return found->second;
+    ocrpages::Spec spec;
+    spec.language = language;
+    spec.font = ocrpages::seen_fonts(ocrpages::Family::Sans)[0];
+    spec.points = 12;
+    const ocrpages::Page page = ocrpages::render(spec);
+    Line l;
+    l.width = page.width;
+    l.height = 320;
+    l.grey.assign(page.grey.begin(), page.grey.begin() + ptrdiff_t(size_t(l.width) * size_t(l.height)));
+    return lines.emplace(language, std::move(l)).first->second;
 }
 
-// Reads the line with the dictionary and lexicon given; the status of the recognition.
-int read_line(stt_ocrenv* dictionary, stt_zelklex* zelklex, void* lexicon, VekLogger* logger)
+// Reads the line with the dictionary and lexicon given, answering with the characters of the
+// engine's language `characters` (0: the engine's default, Latin); the status of the recognition.
+int read_line(stt_ocrenv* dictionary, stt_zelklex* zelklex, void* lexicon, VekLogger* logger,
+              const std::string& language = "eng", int characters = 0)
 {
     stt_infos* env = vekE_create_vek(logger);
     if (!env)
@@ -137,7 +144,19 @@ int read_line(stt_ocrenv* dictionary, stt_zelklex* zelklex, void* lexicon, VekLo
     int status = vekD_set_env_ocr(env, dictionary);
     if (status == 0 && lexicon)
         status = vekD_set_env_lex(env, zelklex, lexicon);
-    Line line = text_line();
+    if (status == 0 && characters) {
+        std::vector<uint16_t> set(size_t(vek_get_charset_lang_size(characters)) + 16, 0);
+        status = vek_get_charset_lang(characters, int64_t(set.size()), set.data());
+        // The set comes in zero-terminated pieces: one list of them all.
+        std::vector<uint16_t> list;
+        for (uint16_t u : set)
+            if (u)
+                list.push_back(u);
+        list.push_back(0);
+        if (status == 0)
+            status = vek_set_limit_charset(env, list.data());
+    }
+    Line line = text_line(language);
     if (status == 0)
         status = vek_set_resolution(env, 300);
     if (status == 0)
@@ -171,12 +190,13 @@ protected:
         vekE_logger_destroy(logger_);
         g_memory = nullptr;
     }
-    stt_ocrenv* load_dictionary(const std::vector<uint8_t>& bytes)
+    // `name` only places the files read beside the dictionary (font metrics, shape library).
+    stt_ocrenv* load_dictionary(const std::vector<uint8_t>& bytes, const std::string& name = "latin.ocr")
     {
         memory_.data = bytes;
         g_memory = &memory_;
         errors_.texts.clear();
-        return vekE_load_ocr("latin.ocr", mem_open, mem_close, mem_read, logger_);
+        return vekE_load_ocr(name.c_str(), mem_open, mem_close, mem_read, logger_);
     }
 
     Errors errors_;
@@ -186,15 +206,58 @@ protected:
     std::vector<uint8_t> dictionary_bytes_;
 };
 
-TEST_F(ResourceDamage, DictionaryCutShortIsRefusedWithItsError)
+// The dictionary of each alphabet with the lexicon and characters of one of its languages.
+struct DictionaryCase {
+    const char* file;
+    const char* language; // of the line read
+    int characters;       // the engine's language whose characters are answered (0: default)
+    const char* lexicon;
+};
+void PrintTo(const DictionaryCase& c, std::ostream* os) { *os << c.file; }
+const DictionaryCase DICTIONARIES[] = {
+    {"latin.ocr", "eng", 0, "eng.zlex"},
+    {"greek.ocr", "ell", 17, "grk.zlex"},
+    {"cyrillic.ocr", "rus", 32, "rus.zlex"},
+};
+
+class DictionaryDamage : public ResourceDamage, public ::testing::WithParamInterface<DictionaryCase> {
+protected:
+    void SetUp() override
+    {
+        ResourceDamage::SetUp();
+        dictionary_bytes_ = slurp(fs::path(QUNE_RESOURCES) / GetParam().file);
+        ASSERT_GT(dictionary_bytes_.size(), 1000u);
+        lexicon_ = vekD_load_lex(zelklex_, (fs::path(QUNE_RESOURCES) / "lexicons" / GetParam().lexicon).c_str());
+        ASSERT_NE(lexicon_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (lexicon_)
+            vekD_destroy_lex(zelklex_, lexicon_);
+        ResourceDamage::TearDown();
+    }
+    // The damaged bytes as the dictionary of the build's resource folder, font metrics beside it.
+    stt_ocrenv* load(const std::vector<uint8_t>& bytes)
+    {
+        return load_dictionary(bytes, (fs::path(QUNE_RESOURCES) / GetParam().file).string());
+    }
+    int read(stt_ocrenv* d)
+    {
+        errors_.texts.clear();
+        return read_line(d, zelklex_, lexicon_, logger_, GetParam().language, GetParam().characters);
+    }
+    void* lexicon_ = nullptr;
+};
+
+TEST_P(DictionaryDamage, CutShortIsRefusedWithItsError)
 {
-    stt_ocrenv* whole = load_dictionary(dictionary_bytes_);
+    stt_ocrenv* whole = load(dictionary_bytes_);
     ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(read(whole), 0) << (errors_.texts.empty() ? "" : errors_.texts.back());
     vekD_destroy_ocr(whole);
     for (size_t cut : cuts(dictionary_bytes_.size())) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        stt_ocrenv* d = load_dictionary(std::vector<uint8_t>(dictionary_bytes_.begin(),
-                                                             dictionary_bytes_.begin() + ptrdiff_t(cut)));
+        stt_ocrenv* d = load(std::vector<uint8_t>(dictionary_bytes_.begin(), dictionary_bytes_.begin() + ptrdiff_t(cut)));
         EXPECT_EQ(d, nullptr);
         EXPECT_FALSE(errors_.texts.empty());
         if (d)
@@ -202,25 +265,29 @@ TEST_F(ResourceDamage, DictionaryCutShortIsRefusedWithItsError)
     }
 }
 
-TEST_F(ResourceDamage, DictionaryWithChangedBytesIsRefusedOrReadsAPage)
+TEST_P(DictionaryDamage, WithChangedBytesIsRefusedOrReadsAPage)
 {
     int refused = 0, used = 0;
     for (int n = 0; n < MUTANTS; ++n) {
         SCOPED_TRACE("mutant " + std::to_string(n));
-        stt_ocrenv* d = load_dictionary(mutant(dictionary_bytes_, n));
+        stt_ocrenv* d = load(mutant(dictionary_bytes_, n));
         if (!d) {
             ++refused;
             EXPECT_FALSE(errors_.texts.empty());
             continue;
         }
         ++used;
-        errors_.texts.clear();
-        const int status = read_line(d, nullptr, nullptr, logger_);
+        const int status = read(d);
         EXPECT_TRUE(status == 0 || !errors_.texts.empty()) << status;
         EXPECT_EQ(vekD_destroy_ocr(d), 0);
     }
-    std::printf("dictionary mutants: %d refused, %d used\n", refused, used);
+    std::printf("%s mutants: %d refused, %d used\n", GetParam().file, refused, used);
 }
+
+INSTANTIATE_TEST_SUITE_P(Alphabets, DictionaryDamage, ::testing::ValuesIn(DICTIONARIES),
+                         [](const ::testing::TestParamInfo<DictionaryCase>& info) {
+                             return std::string(info.param.language);
+                         });
 
 TEST_F(ResourceDamage, LexiconCutShortOrChangedIsRefusedOrUsable)
 {

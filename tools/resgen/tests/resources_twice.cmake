@@ -1,4 +1,4 @@
-# Builds the OCR dictionary and a lexicon once more and compares them byte for byte with those
+# Builds the OCR dictionaries and a lexicon once more and compares them byte for byte with those
 # the build made: the builders give the same files from the same inputs.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -6,14 +6,26 @@ execute_process(COMMAND ${DICTIONARY_GEN} ${WORK}/latin.ocr RESULT_VARIABLE stat
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the dictionary builder failed (${status})")
 endif()
+# Each file made here and the one the build made: NAME=BUILT.
+set(compared "latin.ocr=${RESOURCES}/latin.ocr")
+if(SCRIPT_DICTIONARY_GEN)
+    foreach(script greek cyrillic)
+        execute_process(COMMAND ${SCRIPT_DICTIONARY_GEN} ${script} ${WORK}/${script}.ocr RESULT_VARIABLE status OUTPUT_QUIET)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "the ${script} dictionary builder failed (${status})")
+        endif()
+        list(APPEND compared "${script}.ocr=${RESOURCES}/${script}.ocr")
+    endforeach()
+endif()
 execute_process(COMMAND ${LEXICON_GEN} /usr/share/dict/american-english ${WORK}/eng.zlex 1 wamerican
     capitalize special_char RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the lexicon builder failed (${status})")
 endif()
-foreach(pair "latin.ocr;${RESOURCES}/latin.ocr" "eng.zlex;${RESOURCES}/lexicons/eng.zlex")
-    list(GET pair 0 made)
-    list(GET pair 1 built)
+list(APPEND compared "eng.zlex=${RESOURCES}/lexicons/eng.zlex")
+foreach(pair IN LISTS compared)
+    string(REGEX REPLACE "=.*" "" made "${pair}")
+    string(REGEX REPLACE "^[^=]*=" "" built "${pair}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${made} ${built} RESULT_VARIABLE differ)
     if(NOT differ EQUAL 0)
         message(FATAL_ERROR "${made} built again differs from ${built}")

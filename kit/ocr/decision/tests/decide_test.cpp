@@ -313,6 +313,65 @@ TEST(ShapeReadings, TheLinesSmallHeightIsTheMedianOfItsPlainSmallLetters)
     EXPECT_EQ(vek_dec_line_small_height(lines, l, words, blobs), 21);
 }
 
+// Cyrillic and Greek have many more letters whose capital is the same shape drawn taller (и И,
+// т Т, о О, κ Κ): the line's height weighs them as it weighs o and O. Letters reaching below the
+// base line or carrying an accent keep what the classifier read.
+TEST(ShapeReadings, GreekAndCyrillicLettersOfOneShapeAreWeighedByTheLinesHeight)
+{
+    DecWeights w;
+    w.small_height = 20;
+    struct Case {
+        const char16_t* read;
+        int height;
+        const char16_t* costless; // the reading left at the classifier's weight
+        const char16_t* costly;   // the twin that pays, or null for no twin read
+    };
+    const Case cases[] = {
+        {u"И", 21, u"и", u"И"}, // И at the small letters' height: и
+        {u"т", 28, u"Т", u"т"}, // т at a capital's height: Т
+        {u"о", 21, u"о", u"О"}, // о
+        {u"Κ", 21, u"κ", u"Κ"}, // Κ at the small letters' height: κ
+        {u"ο", 28, u"Ο", u"ο"}, // ο at a capital's height: Ο
+        {u"д", 28, u"д", nullptr},   // д reaches below the base line
+        {u"й", 21, u"й", nullptr},   // й carries a breve
+        {u"а", 21, u"а", nullptr},   // а and А differ
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.read[0]));
+        const auto r = vek_dec_shape_twins({{c.read, 0}}, 64, nullptr, c.height, &w);
+        EXPECT_EQ(weight_of(r, c.costless), 0);
+        if (c.costly)
+            EXPECT_EQ(weight_of(r, c.costly), w.twin_case);
+        else
+            EXPECT_EQ(r.size(), 1u);
+    }
+}
+
+TEST(ShapeReadings, TheLinesSmallHeightIsMeasuredOnGreekAndCyrillicLettersToo)
+{
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    const int l = lines.insert(-2);
+    lines[l] = line{};
+    // Cyrillic а and е and Greek α tell a small letter; Cyrillic н and о could be capitals.
+    const char16_t letters[] = {u'\u0430', u'\u041D', u'\u0435', u'\u043D', u'\u03B1', u'\u043E'};
+    const int heights[] = {20, 30, 22, 29, 21, 28};
+    const int w = words.insert(-2);
+    words[w] = word{};
+    lines[l].leftmost_word() = w;
+    int previous = -1;
+    for (int j = 0; j < 6; ++j) {
+        const int b = blobs.insert(-2);
+        blobs[b] = sblob{};
+        blobs[b].alternatives[0] = letters[j];
+        blobs[b].rect = vek_rect{int16_t(10 * j), int16_t(10 * j + 8), 100, int16_t(100 + heights[j])};
+        (previous < 0 ? words[w].leftmost_blob : blobs[previous].right_in_word) = b;
+        previous = b;
+    }
+    EXPECT_EQ(vek_dec_line_small_height(lines, l, words, blobs), 21);
+}
+
 TEST(WordDecision, AWordBehindAnElisionIsALexiconWord)
 {
     Lexicon french({"on", "ils"}, 3), english({"on"}, 1);

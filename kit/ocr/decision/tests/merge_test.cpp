@@ -34,6 +34,8 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
         {"too far apart", {{u"ca", 0}, {u"t", 2 * WORD_BREAK}}, {"ca", "t"}},
         {"split number", {{u"12", 0}, {u"345", WORD_BREAK - 1}}, {"12345"}},
         {"number gap of the break", {{u"12", 0}, {u"345", WORD_BREAK}}, {"12", "345"}},
+        {"split number after short words", {{u"house", 0}, {u"a", 25}, {u"1", 25}, {u"975", WORD_BREAK - 1}},
+         {"house", "a", "1975"}},
         {"closing mark", {{u"word", 0}, {u")", 25}}, {"word)"}},
         {"comma", {{u"house", 0}, {u",", 25}, {u"cat", 25}}, {"house,", "cat"}},
         {"opening mark", {{u"(", 0}, {u"word", 12}}, {"(", "word"}},

@@ -1,0 +1,21 @@
+# A hunspell dictionary of Debian as a word list: every form its affixes make (hunspell's
+# unmunch), recoded to UTF-8 from the dictionary's own character set.
+#   cmake -DUNMUNCH=... -DICONV=... -DDIC=x.dic -DAFF=x.aff -DOUTPUT=words.txt -P hunspell_words.cmake
+file(STRINGS ${AFF} set_line REGEX "^SET ")
+string(REGEX REPLACE "^SET[ \t]+([^ \t]+).*" "\\1" encoding "${set_line}")
+if(NOT encoding)
+    set(encoding UTF-8)
+endif()
+execute_process(COMMAND ${UNMUNCH} ${DIC} ${AFF} OUTPUT_FILE ${OUTPUT}.raw ERROR_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "unmunch failed on ${DIC} (${status})")
+endif()
+if(encoding STREQUAL "UTF-8")
+    file(RENAME ${OUTPUT}.raw ${OUTPUT})
+else()
+    execute_process(COMMAND ${ICONV} -f ${encoding} -t UTF-8 ${OUTPUT}.raw OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
+    file(REMOVE ${OUTPUT}.raw)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "iconv cannot recode ${DIC} from ${encoding} (${status})")
+    endif()
+endif()
