@@ -41,13 +41,10 @@ int main(int argc, char** argv)
             else
                 upright.push_back(f.path);
         }
-        for (const auto* list : {&resgen::latinWordPatternFonts(), &resgen::latinItalicWordPatternFonts()})
-            for (const resgen::WordPatternFont& f : *list)
-                if (!std::filesystem::exists(f.path)) {
-                    std::fprintf(stderr, "%s is missing: install the Debian fonts of debian-packages.txt\n",
-                                 f.path.c_str());
-                    return 1;
-                }
+        if (const char* missing = resgen::missingLatinWordPatternFont()) {
+            std::fprintf(stderr, "%s is missing: install the Debian fonts of debian-packages.txt\n", missing);
+            return 1;
+        }
         const auto templates = resgen::latinTemplates(fonts, resgen::latinDictionaryRepertoire(), options);
         std::vector<resgen::CharRecord> reader;
         for (const char* path : {resgen::OCR_A_FONT, resgen::OCR_B_FONT}) {

@@ -29,13 +29,10 @@ int main(int argc, char** argv)
             }
             fonts.push_back(f.path);
         }
-        for (const auto* list : {&resgen::latinWordPatternFonts(), &resgen::latinItalicWordPatternFonts()})
-            for (const resgen::WordPatternFont& f : *list)
-                if (!std::filesystem::exists(f.path)) {
-                    std::fprintf(stderr, "%s is missing: install the Debian fonts of debian-packages.txt\n",
-                                 f.path.c_str());
-                    return 1;
-                }
+        if (const char* missing = resgen::missingLatinWordPatternFont()) {
+            std::fprintf(stderr, "%s is missing: install the Debian fonts of debian-packages.txt\n", missing);
+            return 1;
+        }
         // The word-pattern fonts of the Latin sets carry both alphabets, upright and italic.
         resgen::TemplateKinds templates;
         const resgen::Bytes container = resgen::dictionaryContainer(

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -289,6 +290,15 @@ std::u16string latinWordPatternRepertoire()
 {
     return u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'-.,;:!?\"()«»"
            u"àâäçéèêëîïôöùûüÿœæÀÂÄÇÉÈÊËÎÏÔÖÙÛÜßŒÆ";
+}
+
+const char* missingLatinWordPatternFont()
+{
+    for (const auto* list : {&latinWordPatternFonts(), &latinItalicWordPatternFonts()})
+        for (const WordPatternFont& f : *list)
+            if (!std::filesystem::exists(f.path))
+                return f.path.c_str();
+    return nullptr;
 }
 
 } // namespace resgen

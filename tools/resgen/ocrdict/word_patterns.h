@@ -41,5 +41,7 @@ std::vector<Bytes> wordPatternSections(const std::vector<WordPatternFont>& uprig
 const std::vector<WordPatternFont>& latinWordPatternFonts();
 const std::vector<WordPatternFont>& latinItalicWordPatternFonts();
 std::u16string latinWordPatternRepertoire();
+// The first font of the Latin sets that is not installed, or nullptr when all are.
+const char* missingLatinWordPatternFont();
 
 } // namespace resgen
