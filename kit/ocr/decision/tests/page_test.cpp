@@ -6,6 +6,7 @@
 
 #include "al_library.h"
 #include "dec_test_util.h"
+#include "library_stages.h"
 #include "nn_chrset.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
@@ -19,14 +20,18 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using dectest::Env;
 using dectest::Lexicon;
 using dectest::Page;
 using Library = std::unique_ptr<stt_al, void (*)(stt_al*)>;
 
-Library new_library() { return Library(alshinit(nullptr), [](stt_al* p) { alshquit(nullptr, p); }); }
+Library new_library()
+{
+    return Library(alshinit(nullptr), [](stt_al* p) { alshquit(nullptr, p); });
+}
 
 // A distinct bitmap for every n: a frame of 6 + n rows and 3 + 3n columns around a bar, with the
 // two blank rows above and below.
@@ -54,8 +59,8 @@ int learn(stt_al* shapes, int n, const std::u16string& readings)
     std::vector<uint8_t> weights(readings.size(), 10);
     int key = -1;
     EXPECT_EQ(alpradap_s(nullptr, shapes, b.rows.data(), int(b.rows.size()), b.width, 0, int(readings.size()),
-                         reinterpret_cast<const uint16_t*>(readings.data()), weights.data(), &key),
-              0);
+                  reinterpret_cast<const uint16_t*>(readings.data()), weights.data(), &key),
+        0);
     return key;
 }
 
@@ -126,39 +131,9 @@ struct PageRun {
     }
 };
 
-// The shape library's entries of the stage table for the tests, the saved table back after.
-class DecisionDriver : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved_ = vek_stages();
-        VekStages t = saved_;
-        t.alproaltn = alproaltn;
-        t.alproalt = alproalt;
-        t.alproalt_get_witalic = alproalt_get_witalic;
-        t.alproalt_get_confirmed = alproalt_get_confirmed;
-        t.alproalt_get_confirmed_digit = alproalt_get_confirmed_digit;
-        t.alproalt_set_confirmed = alproalt_set_confirmed;
-        t.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;
-        t.alproalt_get_occurences = alproalt_get_occurences;
-        t.alproalt_set_occurences = alproalt_set_occurences;
-        t.alproalt_get_cnt_match = alproalt_get_cnt_match;
-        t.alproalt_set_cnt_match = alproalt_set_cnt_match;
-        t.alproalt_get_cnt_match_lexicon = alproalt_get_cnt_match_lexicon;
-        t.alproalt_set_cnt_match_lexicon = alproalt_set_cnt_match_lexicon;
-        t.alproalt_get_cnt_match_lexicon_alpha = alproalt_get_cnt_match_lexicon_alpha;
-        t.alproalt_set_cnt_match_lexicon_alpha = alproalt_set_cnt_match_lexicon_alpha;
-        t.alproalt_get_cnt_match_digit = alproalt_get_cnt_match_digit;
-        t.alproalt_set_cnt_match_digit = alproalt_set_cnt_match_digit;
-        t.vek_al_key_pro_first = vek_al_key_pro_first;
-        t.vek_al_key_pro_next = vek_al_key_pro_next;
-        t.nn_alphabet_include = nn_alphabet_include;
-        vek_stages_install(t);
-    }
-    void TearDown() override { vek_stages_install(saved_); }
-
-private:
-    VekStages saved_;
+// Decides with a real shape library.
+class DecisionDriver : public dectest::LibraryStagesTest
+{
 };
 
 TEST(DecisionDriverRules, ItalicHistory)
@@ -167,9 +142,18 @@ TEST(DecisionDriverRules, ItalicHistory)
         int history, score, expected;
     };
     const Case cases[] = {
-        {0, 17, 17}, {0, -9, -9},                        // no history yet: the word's score
-        {20, 10, 20}, {20, 20, 20}, {20, 40, 40}, {20, -5, -5}, {20, 25, 25}, {40, 35, 35},
-        {-20, -10, -20}, {-20, -40, -40}, {-20, 5, 5}, {-40, -35, -35},
+        { 0, 17, 17 },
+        { 0, -9, -9 }, // no history yet: the word's score
+        { 20, 10, 20 },
+        { 20, 20, 20 },
+        { 20, 40, 40 },
+        { 20, -5, -5 },
+        { 20, 25, 25 },
+        { 40, 35, 35 },
+        { -20, -10, -20 },
+        { -20, -40, -40 },
+        { -20, 5, 5 },
+        { -40, -35, -35 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(LineDecision::calculate_italic_weight_with_history(c.history, c.score), c.expected)
@@ -185,15 +169,14 @@ TEST(DecisionDriverRules, FlagsGiveTheBudgetAndTheMargin)
     EXPECT_EQ(vek_dec_weights(DEC_FLAGS_DEFAULT, 8).typo, 8);
     EXPECT_EQ(vek_dec_weights(DEC_FLAGS_DEFAULT, 9).typo, 8);
 
-    Page p({{u"cat", 0}});
+    Page p({ { u"cat", 0 } });
     PageRun run(nullptr);
     run.param.tuning = 15; // no budget bit
     EXPECT_EQ(run.decide(p), -1);
     run.param.tuning = DEC_FLAG_BUDGET_16 | DEC_FLAG_SPACES; // a budget, no margin
     EXPECT_EQ(run.decide(p), -1);
-    EXPECT_EQ(vek_dec_lines_one_iteration(nullptr, &run.param, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 16,
-                                          1),
-              -1);
+    EXPECT_EQ(
+        vek_dec_lines_one_iteration(nullptr, &run.param, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 16, 1), -1);
     // Without a progress record nothing is decided.
     run.param.tuning = DEC_FLAGS_DEFAULT;
     run.param.progress = nullptr;
@@ -204,15 +187,15 @@ TEST(DecisionDriverRules, FlagsGiveTheBudgetAndTheMargin)
 TEST(DecisionDriverRules, RefinedBreakOfALineOfOneWord)
 {
     // At most 8 blobs: the line's break value; more: the widest gap inside the word plus one.
-    Page p({{u"house", 0}});
+    Page p({ { u"house", 0 } });
     LineDecision d;
     d.lines = &p.lines, d.words = &p.words, d.blobs = &p.blobs;
     EXPECT_EQ(d.refine_break_value_between_words(p.line_index), dectest::WORD_BREAK);
-    const int nine = p.add_line({{u"abcdefghi", 0}});
+    const int nine = p.add_line({ { u"abcdefghi", 0 } });
     p.blobs[blob_of(p, nine, 0, 4)].spacing[0] = 6;
     EXPECT_EQ(d.refine_break_value_between_words(nine), 7);
     // Two words: the gap between them against the widest inside one.
-    const int two = p.add_line({{u"ab", 0}, {u"cd", 12}});
+    const int two = p.add_line({ { u"ab", 0 }, { u"cd", 12 } });
     p.blobs[blob_of(p, two, 0, 1)].spacing[0] = 4;
     EXPECT_EQ(d.refine_break_value_between_words(two), (12 + 1 + 4) / 2);
 }
@@ -222,7 +205,7 @@ TEST(DecisionDriverRules, RefinedBreakOfALineOfOneWord)
 // its continuation "inter-" + "national" is.
 TEST(DecisionDriverRules, AWordHyphenatedAtTheLinesEndIsDecidedWithItsContinuation)
 {
-    Lexicon words({"international", "the"});
+    Lexicon words({ "international", "the" });
     const Env env(vek_lex_set_env(words.get()));
     struct Case {
         const char* name;
@@ -232,11 +215,11 @@ TEST(DecisionDriverRules, AWordHyphenatedAtTheLinesEndIsDecidedWithItsContinuati
         bool hyphenated;
     };
     const Case cases[] = {
-        {"pair", {{u"the", 0}, {u"inler-", 20}}, {{u"national", 0}}, 1, {"the", "inter-"}, true},
+        { "pair", { { u"the", 0 }, { u"inler-", 20 } }, { { u"national", 0 } }, 1, { "the", "inter-" }, true },
         // A lone hyphen at the line's end is no hyphenated word.
-        {"lone_hyphen", {{u"inler", 0}, {u"-", 20}}, {{u"national", 0}}, 0, {"inler", "-"}, false},
+        { "lone_hyphen", { { u"inler", 0 }, { u"-", 20 } }, { { u"national", 0 } }, 0, { "inler", "-" }, false },
         // A hyphen inside the line ends no line.
-        {"not_last", {{u"inler-", 0}, {u"x", 20}}, {{u"national", 0}}, 0, {"inler-", "x"}, false},
+        { "not_last", { { u"inler-", 0 }, { u"x", 20 } }, { { u"national", 0 } }, 0, { "inler-", "x" }, false },
     };
     for (const Case& c : cases) {
         Page p(c.first);
@@ -246,7 +229,7 @@ TEST(DecisionDriverRules, AWordHyphenatedAtTheLinesEndIsDecidedWithItsContinuati
         PageRun run(env.get());
         ASSERT_EQ(run.decide(p), 0) << c.name;
         EXPECT_EQ(p.texts(firstLine), c.expected_first) << c.name;
-        EXPECT_EQ(p.texts(next), (std::vector<std::string>{"national"})) << c.name;
+        EXPECT_EQ(p.texts(next), (std::vector<std::string> { "national" })) << c.name;
         const int last = p.words_of(firstLine).back();
         EXPECT_EQ(p.words[last].hyphen_mark != DEC_NOT_HYPHENATED, c.hyphenated) << c.name;
         if (c.hyphenated) {
@@ -255,11 +238,11 @@ TEST(DecisionDriverRules, AWordHyphenatedAtTheLinesEndIsDecidedWithItsContinuati
         }
     }
     // On the page's last line the word has no continuation.
-    Page alone({{u"inler-", 0}});
+    Page alone({ { u"inler-", 0 } });
     second_reading(alone, blob_of(alone, alone.line_index, 0, 2), u't', 10, 30);
     PageRun run(env.get());
     ASSERT_EQ(run.decide(alone), 0);
-    EXPECT_EQ(alone.texts(), (std::vector<std::string>{"inler-"}));
+    EXPECT_EQ(alone.texts(), (std::vector<std::string> { "inler-" }));
     EXPECT_EQ(alone.words[alone.words_of().front()].hyphen_mark, DEC_NOT_HYPHENATED);
 }
 
@@ -272,17 +255,17 @@ TEST_F(DecisionDriver, LeaderDotsBeforeAnotherBlobConfirmTheirShapesDot)
         bool confirms;
     };
     const Case cases[] = {
-        {"seven_dots_then_digit", u".......5", true},
-        {"six_dots_then_digit", u"......5", true},
-        {"five_dots_then_digit", u".....5", false},
-        {"word_ends_with_dots", u"5......", false},
-        {"dots_then_dots_of_another_word", u"ab......", false},
+        { "seven_dots_then_digit", u".......5", true },
+        { "six_dots_then_digit", u"......5", true },
+        { "five_dots_then_digit", u".....5", false },
+        { "word_ends_with_dots", u"5......", false },
+        { "dots_then_dots_of_another_word", u"ab......", false },
     };
     int n = 1;
     for (const Case& c : cases) {
         const int dot = learn(shapes.get(), n++, u",.");
         ASSERT_GE(dot, 0) << c.name;
-        Page p({{c.text, 0}});
+        Page p({ { c.text, 0 } });
         for (int b : all_blobs(p))
             if (p.blobs[b].alternatives[0] == u'.')
                 p.blobs[b].shape = dot;
@@ -302,8 +285,15 @@ struct LibraryPage {
     explicit LibraryPage(int lineCount)
     {
         const std::pair<char16_t, std::u16string> readings[] = {
-            {u'h', u"h"}, {u'c', u"co"}, {u'u', u"u"}, {u's', u"s"}, {u'e', u"e"},
-            {u'a', u"a"}, {u't', u"t"},  {u'-', u"-_"}, {u'5', u"5s"},
+            { u'h', u"h" },
+            { u'c', u"co" },
+            { u'u', u"u" },
+            { u's', u"s" },
+            { u'e', u"e" },
+            { u'a', u"a" },
+            { u't', u"t" },
+            { u'-', u"-_" },
+            { u'5', u"5s" },
         };
         int n = 1;
         std::set<int> distinct;
@@ -315,12 +305,12 @@ struct LibraryPage {
         for (int i = 0; i < lineCount; ++i) {
             std::vector<std::pair<std::u16string, int>> line;
             if (i % 4 == 1)
-                line.push_back({u"national", 0});
-            line.push_back({u"hcuse", line.empty() ? 0 : 20});
-            line.push_back({u"cat", 20});
-            line.push_back({u"------5", 20});
+                line.push_back({ u"national", 0 });
+            line.push_back({ u"hcuse", line.empty() ? 0 : 20 });
+            line.push_back({ u"cat", 20 });
+            line.push_back({ u"------5", 20 });
             if (i % 4 == 0)
-                line.push_back({u"inler-", 20});
+                line.push_back({ u"inler-", 20 });
             if (!page)
                 page = std::make_unique<Page>(line);
             else
@@ -372,11 +362,11 @@ struct LibraryPage {
 
 TEST_F(DecisionDriver, OneThreadAndAPoolOfFourDecideThePageAlike)
 {
-    Lexicon words({"house", "cat", "international", "national"});
+    Lexicon words({ "house", "cat", "international", "national" });
     const Env env(vek_lex_set_env(words.get()));
     constexpr int LINES = 24;
     std::string reference;
-    for (const int threads : {1, 4, 64}) {
+    for (const int threads : { 1, 4, 64 }) {
         LibraryPage page(LINES);
         PageRun run(env.get(), page.shapes.get(), threads);
         ASSERT_EQ(run.decide(*page.page), 0) << threads;
@@ -387,8 +377,8 @@ TEST_F(DecisionDriver, OneThreadAndAPoolOfFourDecideThePageAlike)
         EXPECT_EQ(run.counter.calls, 2 * LINES + 2) << threads;
         const Page& p = *page.page;
         const int first = p.lines.first, second = p.lines[first].next_in_parent;
-        EXPECT_EQ(p.texts(first), (std::vector<std::string>{"house", "cat", "------5", "inter-"})) << threads;
-        EXPECT_EQ(p.texts(second), (std::vector<std::string>{"national", "house", "cat", "------5"})) << threads;
+        EXPECT_EQ(p.texts(first), (std::vector<std::string> { "house", "cat", "------5", "inter-" })) << threads;
+        EXPECT_EQ(p.texts(second), (std::vector<std::string> { "national", "house", "cat", "------5" })) << threads;
         // The rule of dashes: its shape confirmed as the dash by the line jobs.
         EXPECT_EQ(confirmed(page.shapes.get(), page.keys.at(u'-')), 0) << threads;
         const std::string state = page.state();
@@ -410,24 +400,26 @@ TEST_F(DecisionDriver, RulesAndLeadersOfOneShapeAreConfirmedInTheFirstIteration)
         bool confirms;
     };
     const Case cases[] = {
-        {"dashes_then_digit", u"------5", 1, true},
-        {"digit_then_dashes", u"5-----", 1, false}, // a word of 6
-        {"four_dashes", u"ab----cd", 1, false},
-        {"second_iteration", u"------5", 2, false},
+        { "dashes_then_digit", u"------5", 1, true },
+        { "digit_then_dashes", u"5-----", 1, false }, // a word of 6
+        { "four_dashes", u"ab----cd", 1, false },
+        { "second_iteration", u"------5", 2, false },
     };
     for (const Case& c : cases) {
         Library shapes = new_library();
         const int dash = learn(shapes.get(), 1, u"-_"), digit = learn(shapes.get(), 2, u"5s");
-        Page p({{c.text, 0}});
+        Page p({ { c.text, 0 } });
         for (int b : all_blobs(p))
-            p.blobs[b].shape = p.blobs[b].alternatives[0] == u'-' ? dash : p.blobs[b].alternatives[0] == u'5' ? digit : -1;
+            p.blobs[b].shape = p.blobs[b].alternatives[0] == u'-' ? dash
+                : p.blobs[b].alternatives[0] == u'5'              ? digit
+                                                                  : -1;
         DecWordCall call;
         call.mode = c.mode;
         std::u16string text;
         call.text = &text;
         ASSERT_EQ(vek_dec_word(nullptr, shapes.get(), nullptr, nullptr, nullptr, p.words, p.words_of().front(), p.blobs,
-                               vek_dec_weights(DEC_FLAGS_DEFAULT, 0), DEC_FLAGS_DEFAULT, call),
-                  0)
+                      vek_dec_weights(DEC_FLAGS_DEFAULT, 0), DEC_FLAGS_DEFAULT, call),
+            0)
             << c.name;
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(confirmed(shapes.get(), dash), c.confirms ? 0 : -1) << c.name;
@@ -439,14 +431,14 @@ TEST_F(DecisionDriver, RulesAndLeadersOfOneShapeAreConfirmedInTheFirstIteration)
 
 TEST_F(DecisionDriver, AStopAskedHalfwayEndsTheDecisionWithOne)
 {
-    Lexicon words({"house", "cat"});
+    Lexicon words({ "house", "cat" });
     const Env env(vek_lex_set_env(words.get()));
     constexpr int LINES = 24;
-    for (const int threads : {1, 4}) {
+    for (const int threads : { 1, 4 }) {
         // The position at which the callback answers stop, and the reports it gets: the first at
         // the start, one for each line handed out, the one at the end.
-        const std::pair<int, int> stops[] = {{0, 1}, {LINES / 2, LINES / 2 + 2}, {LINES + 3, LINES + 5},
-                                             {2 * LINES, 2 * LINES + 2}};
+        const std::pair<int, int> stops[]
+            = { { 0, 1 }, { LINES / 2, LINES / 2 + 2 }, { LINES + 3, LINES + 5 }, { 2 * LINES, 2 * LINES + 2 } };
         for (const auto& [stopAt, calls] : stops) {
             LibraryPage page(LINES);
             PageRun run(env.get(), page.shapes.get(), threads);
@@ -459,25 +451,25 @@ TEST_F(DecisionDriver, AStopAskedHalfwayEndsTheDecisionWithOne)
 
 TEST_F(DecisionDriver, DebugSectionsOfThePageItsIterationsLinesAndPasses)
 {
-    Lexicon words({"house", "cat"});
+    Lexicon words({ "house", "cat" });
     const Env env(vek_lex_set_env(words.get()));
     const auto logged = [&](int flags, int threads) {
         const VekError error(std::make_shared<VekLoggerFomrString>(vek::SEV_DUMP, flags, 1));
-        Page p({{u"hcuse", 0}, {u"cat", 20}});
-        p.add_line({{u"cat", 0}});
+        Page p({ { u"hcuse", 0 }, { u"cat", 20 } });
+        p.add_line({ { u"cat", 0 } });
         PageRun run(env.get(), nullptr, threads);
         EXPECT_EQ(run.decide(p, &error), 0);
         return error.logger()->get_last_line();
     };
-    for (const int threads : {1, 4}) {
+    for (const int threads : { 1, 4 }) {
         const std::string all = logged(DEC_LOG_PAGE | DEC_LOG_POST, threads);
         size_t at = 0;
-        for (const char* element :
-             {"<DEC_TEXT Description=\"Logging vek_dec_text() result\">", "<FirstIteration>",
-              "<ZONE ID=\"0\" Type=\"0\" NbCilds=\"2\">", "<LINE ID=\"0\" NbCilds=\"2\">", "</LINE>",
-              "<LINE ID=\"1\" NbCilds=\"1\">", "</ZONE>", "</FirstIteration>", "<SecondIteration>",
-              "</SecondIteration>", "<PostProcess>", "<DEC_MERGE_WORD Descrption=\"Logging vek_dec_merge_word() result\">",
-              "</DEC_MERGE_WORD>", "</PostProcess>", "</DEC_TEXT>"}) {
+        for (const char* element : { "<DEC_TEXT Description=\"Logging vek_dec_text() result\">", "<FirstIteration>",
+                 "<ZONE ID=\"0\" Type=\"0\" NbCilds=\"2\">", "<LINE ID=\"0\" NbCilds=\"2\">", "</LINE>",
+                 "<LINE ID=\"1\" NbCilds=\"1\">", "</ZONE>", "</FirstIteration>", "<SecondIteration>",
+                 "</SecondIteration>", "<PostProcess>",
+                 "<DEC_MERGE_WORD Descrption=\"Logging vek_dec_merge_word() result\">", "</DEC_MERGE_WORD>",
+                 "</PostProcess>", "</DEC_TEXT>" }) {
             const size_t found = all.find(element, at);
             ASSERT_NE(found, std::string::npos) << element << " with " << threads << " threads in\n" << all;
             at = found;
@@ -495,7 +487,7 @@ TEST_F(DecisionDriver, DebugSectionsOfThePageItsIterationsLinesAndPasses)
 // A table zone's lines are decided cell by cell, a graphic zone's not at all.
 TEST(DecisionDriverRules, TablesAreDecidedCellByCellGraphicsNot)
 {
-    Lexicon words({"house"});
+    Lexicon words({ "house" });
     const Env env(vek_lex_set_env(words.get()));
     struct Case {
         const char* name;
@@ -504,17 +496,17 @@ TEST(DecisionDriverRules, TablesAreDecidedCellByCellGraphicsNot)
         const char* element; // in the log
     };
     const Case cases[] = {
-        {"text", ZONE_TEXT, {"house"}, "<LINE ID=\"0\" NbCilds=\"1\">"},
-        {"table", ZONE_TABLE, {"house"}, "<CELL ID=\"0\" NbChilds=\"1\">"},
-        {"graphic", ZONE_GRAPHIC, {"hcuse"}, nullptr},
+        { "text", ZONE_TEXT, { "house" }, "<LINE ID=\"0\" NbCilds=\"1\">" },
+        { "table", ZONE_TABLE, { "house" }, "<CELL ID=\"0\" NbChilds=\"1\">" },
+        { "graphic", ZONE_GRAPHIC, { "hcuse" }, nullptr },
     };
     for (const Case& c : cases) {
-        Page p({{u"hcuse", 0}});
+        Page p({ { u"hcuse", 0 } });
         second_reading(p, blob_of(p, p.line_index, 0, 1), u'o', 10, 30);
         p.zones[p.zone].type = c.type;
         if (c.type == ZONE_TABLE) {
             const int cell = p.cells.insert(-2);
-            p.cells[cell] = ::cell{};
+            p.cells[cell] = ::cell {};
             p.cells[cell].first_line = p.cells[cell].last_line = p.line_index;
             p.cells[cell].zone = p.zone;
             p.cells[cell].nb_lines = 1;
@@ -535,9 +527,9 @@ TEST(DecisionDriverRules, TablesAreDecidedCellByCellGraphicsNot)
 
 TEST_F(DecisionDriver, TheSecondIterationMeasuresTheLines)
 {
-    Lexicon words({"house", "cat"});
+    Lexicon words({ "house", "cat" });
     const Env env(vek_lex_set_env(words.get()));
-    Page p({{u"house", 0}, {u"cat", 20}});
+    Page p({ { u"house", 0 }, { u"cat", 20 } });
     PageRun run(env.get());
     ASSERT_EQ(run.decide(p), 0);
     const ::line& L = p.lines[p.line_index];

@@ -6,6 +6,7 @@
 #include "dec_selflearn.h"
 
 #include "al_library.h"
+#include "library_stages.h"
 #include "nn_chrset.h"
 #include "vek_stages.h"
 
@@ -15,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Library = std::unique_ptr<stt_al, void (*)(stt_al*)>;
 
@@ -37,51 +39,25 @@ int learn(stt_al* shapes, int n, std::u16string readings)
     std::vector<uint8_t> weights(readings.size(), 10);
     int key = -1;
     EXPECT_EQ(alpradap_s(nullptr, shapes, b.data(), 14, 16, 0, int(readings.size()),
-                         reinterpret_cast<const uint16_t*>(readings.data()), weights.data(), &key),
-              0);
+                  reinterpret_cast<const uint16_t*>(readings.data()), weights.data(), &key),
+        0);
     return key;
 }
 
-// The stage table's library and alphabet entries for the test, the saved table back after it.
-class SelfLearning : public ::testing::Test {
+// Decides with a real shape library.
+class SelfLearning : public dectest::LibraryStagesTest
+{
 protected:
-    void SetUp() override
-    {
-        saved_ = vek_stages();
-        VekStages t = saved_;
-        t.alproaltn = alproaltn;
-        t.alproalt = alproalt;
-        t.alproalt_get_confirmed = alproalt_get_confirmed;
-        t.alproalt_get_confirmed_digit = alproalt_get_confirmed_digit;
-        t.alproalt_set_confirmed = alproalt_set_confirmed;
-        t.alproalt_set_confirmed_digit = alproalt_set_confirmed_digit;
-        t.alproalt_get_occurences = alproalt_get_occurences;
-        t.alproalt_set_occurences = alproalt_set_occurences;
-        t.alproalt_get_cnt_match = alproalt_get_cnt_match;
-        t.alproalt_set_cnt_match = alproalt_set_cnt_match;
-        t.alproalt_get_cnt_match_lexicon = alproalt_get_cnt_match_lexicon;
-        t.alproalt_set_cnt_match_lexicon = alproalt_set_cnt_match_lexicon;
-        t.alproalt_get_cnt_match_lexicon_alpha = alproalt_get_cnt_match_lexicon_alpha;
-        t.alproalt_set_cnt_match_lexicon_alpha = alproalt_set_cnt_match_lexicon_alpha;
-        t.alproalt_get_cnt_match_digit = alproalt_get_cnt_match_digit;
-        t.alproalt_set_cnt_match_digit = alproalt_set_cnt_match_digit;
-        t.vek_al_key_pro_first = vek_al_key_pro_first;
-        t.vek_al_key_pro_next = vek_al_key_pro_next;
-        t.nn_alphabet_include = nn_alphabet_include;
-        vek_stages_install(t);
-    }
-    void TearDown() override { vek_stages_install(saved_); }
-
     // A word of the line, of the decision type and lexicon weight given, with one blob a
     // (prototype, reading, text).
     void word_of(int type, int weight, std::vector<std::tuple<int, int, std::u16string>> members)
     {
         if (line_ < 0) {
             line_ = lines.insert(-2);
-            lines[line_] = line{};
+            lines[line_] = line {};
         }
         const int w = words.insert(-2);
-        words[w] = word{};
+        words[w] = word {};
         words[w].lexicon = int16_t(type);
         words[w].lexicon_weight() = int16_t(weight);
         (last_ < 0 ? lines[line_].leftmost_word() : words[last_].right_in_line) = w;
@@ -89,7 +65,7 @@ protected:
         int previous = -1;
         for (const auto& [key, alt, text] : members) {
             const int b = blobs.insert(-2);
-            blobs[b] = sblob{};
+            blobs[b] = sblob {};
             blobs[b].shape = key;
             blobs[b].alt() = alt;
             std::copy(text.begin(), text.end(), blobs[b].alternatives);
@@ -118,7 +94,6 @@ protected:
     int line_index() const { return line_; }
 
 private:
-    VekStages saved_;
     int line_ = -1, last_ = -1;
 };
 
@@ -129,19 +104,19 @@ TEST_F(SelfLearning, UnanimousReadingsOfAPrototypeAreConfirmed)
     Library s(alshinit(nullptr), [](stt_al* p) { alshquit(nullptr, p); });
     const int e = learn(s.get(), 1, u"ec"), once = learn(s.get(), 2, u"a"), zero = learn(s.get(), 3, u"0O");
     const int slash = learn(s.get(), 4, u"/1"), mixed = learn(s.get(), 5, u"p\u0440");
-    for (int k : {e, once, zero, slash, mixed})
+    for (int k : { e, once, zero, slash, mixed })
         ASSERT_GE(k, 0);
     // "e" twice in lexicon words of small letters; "a" once.
-    word_of(DEC_WORD, 3, {{e, 0, u"e"}, {once, 0, u"a"}});
-    word_of(DEC_WORD, 2, {{e, 0, u"e"}});
+    word_of(DEC_WORD, 3, { { e, 0, u"e" }, { once, 0, u"a" } });
+    word_of(DEC_WORD, 2, { { e, 0, u"e" } });
     // "0" in two numbers of several digits, "/" and "1" in numbers, a lone digit.
-    word_of(DEC_NUMB, 0, {{zero, 0, u"0"}, {zero, 0, u"0"}});
-    word_of(DEC_NUMB, 0, {{slash, 0, u"/"}, {slash, 1, u"1"}, {slash, 1, u"1"}});
-    word_of(DEC_NUMB, 0, {{zero, 1, u"O"}});
+    word_of(DEC_NUMB, 0, { { zero, 0, u"0" }, { zero, 0, u"0" } });
+    word_of(DEC_NUMB, 0, { { slash, 0, u"/" }, { slash, 1, u"1" }, { slash, 1, u"1" } });
+    word_of(DEC_NUMB, 0, { { zero, 1, u"O" } });
     // A Latin p and a Cyrillic er of one prototype, each twice in lexicon words.
-    word_of(DEC_WORD, 2, {{mixed, 0, u"p"}, {mixed, 1, u"\u0440"}});
-    word_of(DEC_WORD, 2, {{mixed, 0, u"p"}, {mixed, 1, u"\u0440"}});
-    const int order[] = {line_index()};
+    word_of(DEC_WORD, 2, { { mixed, 0, u"p" }, { mixed, 1, u"\u0440" } });
+    word_of(DEC_WORD, 2, { { mixed, 0, u"p" }, { mixed, 1, u"\u0440" } });
+    const int order[] = { line_index() };
     ASSERT_EQ(vek_dec_selflearning(nullptr, nullptr, lines, order, 1, words, blobs, s.get()), 0);
     EXPECT_EQ(confirmed(s.get(), e), 0);
     EXPECT_EQ(confirmed(s.get(), once), -1);
