@@ -403,6 +403,7 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
             const std::string n = std::to_string(page);
             const std::string text = capture_test::runTool({ "pdftotext", "-q", "-f", n, "-l", n, saved.path.string(), "-" }).out;
             const double cer = characterErrorRate(camsim::documentSceneText(), text);
+            std::cout << "page " << n << " of the saved scan: character error rate " << cer * 100 << " %\n";
             EXPECT_LE(cer, kLegible) << n << ": " << text;
             worst = std::max(worst, cer);
         }
@@ -412,11 +413,8 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     }
     joinDeviceSearch();
     resetShellState();
-    // Not met yet: the window's straightened page is a little larger than the captured scene's
-    // own road makes it; its small letters, about 14 rows high, are read at double size, but the
-    // engine still misreads some of them (a lone a as o, an e dropped after a letter, a comma as
-    // a period).
-    if (worst > kRead)
-        GTEST_SKIP() << "text expectation not met yet: the window's capture reads at " << worst * 100
-                     << " % (wanted at most " << kRead * 100 << " %)";
+    // The straightened page is a little larger than the captured scene's own road makes it: its
+    // small letters, about 14 rows high, are read at double size and against the small-print
+    // templates of the dictionary.
+    EXPECT_LE(worst, kRead);
 }

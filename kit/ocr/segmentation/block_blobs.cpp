@@ -21,9 +21,10 @@ constexpr int HALF_FROM = 129;          // a block this high or higher is read a
 constexpr int SMALL_TEXT_MIN_BOXES = 4;
 constexpr int SMALL_TEXT_MAX_HEIGHT = 64;
 constexpr int SMALL_TEXT_MAX_MEAN = 14;
-// The classifier reads a character of fewer than 15 rows against its third-size templates, which
-// hold marks, not letters: a line whose small letters are that short is read at double size
-// even when its capitals and ascenders lift the mean above SMALL_TEXT_MAX_MEAN. A median letter
+// The classifier reads a character of fewer than 15 rows against its third-size templates, where
+// a letter has lost most of its detail (a and o, c and e grow alike): a line whose small letters
+// are that short is read at double size even when its capitals and ascenders lift the mean
+// above SMALL_TEXT_MAX_MEAN. A median letter
 // box of 15 rows leaves about half the small letters at 14 rows or fewer.
 constexpr int SMALL_TEXT_MAX_MEDIAN = 15;
 constexpr int LEVEL_DOUBLE = -1, LEVEL_FULL = 0, LEVEL_HALF = 1;

@@ -1,6 +1,7 @@
 // Writes "latin.ocr", the OCR dictionary the engine reads Latin text with: the template
 // classifier's tables from glyph samples of the builder fonts (letters that often touch in print
-// included as pairs; the topology's metrics from the upright faces alone), the fixed-pitch
+// included as pairs; small prints of a few upright faces as third-size templates of letters and
+// digits; the topology's metrics from the upright faces alone), the fixed-pitch
 // reader's section from the OCR-A and OCR-B fonts, and the word matcher's four word-pattern sets.
 // The same fonts give the same bytes.
 //
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
     try {
         resgen::SampleOptions options;
         options.touching_pairs = resgen::latinTouchingPairs();
+        options.small_points = {5, 5.5, 6, 6.5, 7};
+        options.small_fonts = resgen::latinSmallPrintFonts();
+        options.small_blur = false;
         std::vector<std::string> fonts, upright;
         for (const resgen::BuilderFont& f : resgen::latinBuilderFonts()) {
             if (!std::filesystem::exists(f.path)) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 namespace resgen
@@ -25,7 +26,8 @@ struct Print {
     bool noise;
 };
 constexpr Print CLEAN_PRINT{false, 128, false};
-constexpr Print PRINTS[] = {CLEAN_PRINT, {true, 128, false}, {false, 80, false}, {false, 176, false},
+constexpr Print BLUR_PRINT{true, 128, false};
+constexpr Print PRINTS[] = {CLEAN_PRINT, BLUR_PRINT, {false, 80, false}, {false, 176, false},
                             {true, 100, false}, {false, 128, true}};
 
 InkBitmap print(const Coverage& c, const Print& p, uint32_t seed)
@@ -68,6 +70,16 @@ InkBitmap print(const Coverage& c, const Print& p, uint32_t seed)
             out.ink[size_t(y - y0) * size_t(out.width) + size_t(x - x0)] =
                 v[size_t(y) * size_t(W) + size_t(x)] >= p.threshold;
     return out;
+}
+
+constexpr int THIRD_ROWS = 10;         // the rows of the third-size templates
+
+// Letters and digits: the small prints worth a template (marks are learned from body sizes).
+bool isSmallPrintCharacter(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    return std::u16string_view(u"ßıœæ").find(c) != std::u16string_view::npos;
 }
 
 int differingBits(const Bytes& a, const Bytes& b)
@@ -126,6 +138,20 @@ const std::vector<BuilderFont>& latinBuilderFonts()
         {"/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf", "fonts-liberation", true},
         {"/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf", "fonts-liberation", true},
         {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", "fonts-urw-base35", true},
+    };
+    return fonts;
+}
+
+const std::set<std::string>& latinSmallPrintFonts()
+{
+    static const std::set<std::string> fonts{
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+        // Single-storey a and g, as geometric sans faces and stroke fonts print them.
+        "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf",
+        "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreadventor-regular.otf",
     };
     return fonts;
 }
@@ -218,6 +244,34 @@ TemplateKinds latinTemplates(const std::vector<std::string>& fonts, const std::u
                         keep(0, out.whole, std::move(made));
                     }
                 }
+    }
+    // The small prints last, so that every template above stays as it was.
+    for (const std::string& path : fonts) {
+        if (!options.small_fonts.count(path) || options.styled.count(path))
+            continue;
+        const GlyphRenderer font(path);
+        for (char16_t c : repertoire) {
+            if (!isSmallPrintCharacter(c) || !font.has(c))
+                continue;
+            for (double pt : options.small_points)
+                for (double phase : options.phases) {
+                    Coverage coverage;
+                    if (!font.renderCoverage(c, pt, TEMPLATE_DPI, phase, phase, coverage))
+                        continue;
+                    for (const Print& p : {CLEAN_PRINT, BLUR_PRINT}) {
+                        if (p.blur && !options.small_blur)
+                            continue;
+                        const InkBitmap glyph = print(coverage, p, seed++);
+                        if (glyph.width == 0)
+                            continue;
+                        std::vector<CharRecord> made = fittingTemplates(glyph, c);
+                        made.erase(std::remove_if(made.begin(), made.end(),
+                                                  [](const CharRecord& t) { return t.height != THIRD_ROWS; }),
+                                   made.end());
+                        keep(0, out.whole, std::move(made));
+                    }
+                }
+        }
     }
     // Grouped by template size (a table makes one dictionary a size, in first-seen order).
     for (auto* kind : {&out.whole, &out.wide, &out.pieces, &out.accents})

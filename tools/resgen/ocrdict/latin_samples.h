@@ -39,7 +39,17 @@ struct SampleOptions {
     // Bold and italic faces among the fonts: their single characters printed clean only, no
     // touching pairs. Their degraded prints read as other letters of upright degraded text.
     std::set<std::string> styled;
+    // Small print: letters and digits of these faces at these sizes, clean (and blurred when
+    // `small_blur`), kept only as third-size templates. Glyphs under 15 rows are read against the
+    // third-size tables, which the body-text sizes fill with marks alone; without small letters
+    // there a small a, n or e reads as a degree sign, a quote or an asterisk.
+    std::vector<double> small_points;
+    std::set<std::string> small_fonts;
+    bool small_blur = true;
 };
+
+// The upright faces whose small prints the Latin dictionary learns.
+const std::set<std::string>& latinSmallPrintFonts();
 
 // The pairs of letters that most often touch in print.
 const std::vector<std::u16string>& latinTouchingPairs();

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -145,6 +147,88 @@ TEST(IsolatedCharacter, AccentedLettersAreReadWhereTheTextTypeAnalysesAccents)
         else
             EXPECT_LE(right * 100, total * 10) << "text type " << c.type;
     }
+}
+
+// A dictionary of body-text sizes, and the same with the small prints of its faces.
+stt_nn* body_text_dictionary(bool smallPrints)
+{
+    const std::vector<std::string> fonts { resgen::DEJAVU_SANS, resgen::LIBERATION_SERIF };
+    resgen::SampleOptions options;
+    options.degrade = false;
+    if (smallPrints) {
+        options.small_points = { 5, 5.5, 6, 6.5, 7 };
+        options.small_fonts = { fonts.begin(), fonts.end() };
+        options.small_blur = false;
+    }
+    const resgen::TemplateKinds kinds = resgen::latinTemplates(fonts, resgen::latinRepertoire(), options);
+    auto* m = new resgen::MemoryContainer { resgen::container(
+        resgen::classifierSections(kinds), resgen::topologySection(resgen::topologyFontSets(fonts), fonts)) };
+    static std::vector<std::unique_ptr<resgen::MemoryContainer>> keep;
+    keep.emplace_back(m);
+    return nn_init(nullptr, m->name(), resgen::MemoryContainer::open, resgen::MemoryContainer::close,
+        resgen::MemoryContainer::read);
+}
+
+// Small letters 11 to 14 rows high, of a face no template was made from, read alone: the number
+// read as themselves, and in `marks` the number read as a mark (neither letter nor digit).
+int read_small_letters(stt_nn* dictionary, int* total, int* marks)
+{
+    std::vector<uint8_t> charset(2 * 10144, 0);
+    for (char16_t c : resgen::latinRepertoire())
+        charset[c] = 1;
+    stt_nn* nn = nn_clone(nullptr, dictionary);
+    EXPECT_NE(nn, nullptr);
+    if (!nn)
+        return 0;
+    EXPECT_EQ(nn_chset(nullptr, nn, charset.data()), 0);
+    stt_segocr context;
+    context.classifier = nn;
+    context.allowed = charset.data();
+    context.text_type = 0;
+    int right = 0;
+    *total = *marks = 0;
+    const resgen::GlyphRenderer r(resgen::FREE_SERIF);
+    for (double pt : { 5.5, 6.0, 6.5 })
+        for (char16_t c : std::u16string(u"acemnorsuvwxz")) {
+            resgen::InkBitmap g;
+            if (!r.render(c, pt, DPI, 0.3, 0.3, g) || g.height < 11 || g.height > 14)
+                continue;
+            int width = 0;
+            std::vector<uint8_t> bytes = entry_rows(g, &width);
+            int x0 = 0, x1 = 0, y0 = 0, y1 = 0, n = 0;
+            uint16_t codes[4] = {};
+            uint8_t weights[4] = {};
+            EXPECT_EQ(vek_nn_aloneocr(nullptr, &context, nullptr, bytes.data(), g.height, width, 0, &x0, &x1, &y0, &y1,
+                          4, &n, codes, weights),
+                0);
+            ++*total;
+            // A small letter and its capital of one shape (c, o, s, u, v, w, x, z) are one reading.
+            right += n > 0 && (codes[0] == c || codes[0] == c - 0x20) ? 1 : 0;
+            *marks += n > 0 && codes[0] < 0x80 && !std::isalnum(int(codes[0])) ? 1 : 0;
+        }
+    nn_clone_destroy(nn);
+    return right;
+}
+
+// Glyphs under 15 rows are read against the third-size templates: learned from body-text sizes
+// alone, those hold marks, and a small a, n or e reads as a degree sign, a quote or an asterisk.
+TEST(IsolatedCharacter, SmallLettersAreReadFromTheSmallPrintTemplates)
+{
+    stt_nn* body = body_text_dictionary(false);
+    stt_nn* small = body_text_dictionary(true);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(small, nullptr);
+    int total = 0, bodyTotal = 0, marks = 0, bodyMarks = 0;
+    const int bodyRight = read_small_letters(body, &bodyTotal, &bodyMarks);
+    const int right = read_small_letters(small, &total, &marks);
+    std::printf("small letters read: %d of %d with the small prints (%d as marks), %d of %d without (%d as marks)\n",
+        right, total, marks, bodyRight, bodyTotal, bodyMarks);
+    ASSERT_GT(total, 20);
+    EXPECT_GE(right * 100, total * 80);
+    EXPECT_GT(right, bodyRight);
+    EXPECT_EQ(marks, 0);
+    nn_exit(body);
+    nn_exit(small);
 }
 
 TEST(IsolatedCharacter, StageTableWeighsAPrototypeByAlphabet)
