@@ -23,17 +23,23 @@ struct Engine : Object {
     std::shared_ptr<Modules> modules = acquireModules();
     ~Engine() override;
 
-    // The OCR dictionary and the lexicon of a language; throw when missing or damaged.
-    stt_ocrenv* dictionary();
+    // The OCR dictionary of the languages' alphabet (languages of two alphabets are refused) and
+    // the lexicon of a language; throw when missing or damaged.
+    stt_ocrenv* dictionary(const std::vector<QUNE_LANGUAGE>& languages);
     void* lexicon(QUNE_LANGUAGE language, stt_zelklex** owner); // null when the language has none
 
 private:
     std::mutex mutex_;
-    std::shared_ptr<LoadedDictionary> dictionary_;
-    std::string dictionaryError_;
+    std::map<std::string, std::shared_ptr<LoadedDictionary>> dictionaries_; // by file name
+    std::map<std::string, std::string> dictionaryErrors_;
     stt_zelklex* zelklex_ = nullptr;
     std::map<int64_t, void*> lexicons_;
 };
+
+// The OCR engine's numbers of the recognition languages the kit reads with their own alphabet
+// and lexicon; the other languages read as Latin text without a lexicon (English's number
+// stands for them, or for a list of none of these).
+std::vector<int64_t> engineLanguages(const std::vector<QUNE_LANGUAGE>& languages);
 
 struct LanguageSet : Object {
     std::vector<QUNE_LANGUAGE> languages;

@@ -56,9 +56,13 @@ std::vector<std::string> resourceFolders()
 {
     std::vector<std::string> folders;
     {
+        // The folder the caller named holds the resources: a file it lacks is missing, not
+        // taken from another folder's (maybe older) set.
         std::lock_guard lock(g_mutex);
-        if (!g_resourceFolder.empty())
+        if (!g_resourceFolder.empty()) {
             folders.push_back(g_resourceFolder);
+            return folders;
+        }
     }
 #ifdef QUNE15_BUILD_RESOURCE_DIR
     if (isFolder(QUNE15_BUILD_RESOURCE_DIR))
@@ -133,6 +137,8 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "vek_get_word_next_in_line", ocr_.word_next_in_line, missing);
     bind(m, "vek_get_word_coordinates", ocr_.word_coordinates, missing);
     bind(m, "vek_get_word_solution", ocr_.word_solution, missing);
+    bind(m, "vek_get_alphabet_langs", ocr_.alphabet_langs, missing);
+    bind(m, "vek_set_limit_charset_langs", ocr_.limit_charset_langs, missing);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";
     else if (!missing.empty())
@@ -172,23 +178,24 @@ Modules::Modules(const std::string& folder) : folder_(folder)
 
 Modules::~Modules()
 {
-    recent_.reset(); // with the OCR module still open
+    recent_.clear(); // with the OCR module still open
     for (Module* m : {&ocrModule_, &preproModule_, &impModule_, &jbig2Module_})
         if (m->handle)
             dlclose(m->handle);
 }
 
-std::shared_ptr<LoadedDictionary> Modules::recentDictionary() const
+std::shared_ptr<LoadedDictionary> Modules::recentDictionary(const std::string& path) const
 {
     std::lock_guard lock(recentMutex_);
-    return recent_;
+    const auto found = recent_.find(path);
+    return found == recent_.end() ? nullptr : found->second;
 }
 
-void Modules::keepDictionary(std::shared_ptr<LoadedDictionary> dictionary)
+void Modules::keepDictionary(const std::string& path, std::shared_ptr<LoadedDictionary> dictionary)
 {
     std::shared_ptr<LoadedDictionary> former;
     std::lock_guard lock(recentMutex_);
-    former = std::exchange(recent_, std::move(dictionary)); // released after the lock, by the last holder
+    former = std::exchange(recent_[path], std::move(dictionary)); // released after the lock, by the last holder
 }
 
 const OcrFunctions& Modules::ocr() const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,8 @@ struct OcrFunctions {
     int (*word_next_in_line)(stt_infos*, int) = nullptr;
     int (*word_coordinates)(stt_infos*, int, int*, int*, int*, int*) = nullptr;
     int (*word_solution)(stt_infos*, int, wchar_t*, int) = nullptr;
+    int (*alphabet_langs)(const int64_t*, int64_t, const char**, int64_t*) = nullptr;
+    int (*limit_charset_langs)(stt_infos*, const int64_t*, int64_t) = nullptr;
 };
 
 struct PreproFunctions {
@@ -114,11 +117,11 @@ public:
     const ImpFunctions& imp() const;
     const Jbig2Functions* jbig2() const { return jbig2Ok_ ? &jbig2_ : nullptr; } // optional
 
-    // The OCR dictionary engines loaded last, kept while the modules are loaded: each document
-    // of the program's road is read by an engine of its own, which would load it again. It is
-    // unloaded before the modules close.
-    std::shared_ptr<LoadedDictionary> recentDictionary() const;
-    void keepDictionary(std::shared_ptr<LoadedDictionary> dictionary);
+    // The OCR dictionary engines loaded last from each path (one an alphabet), kept while the
+    // modules are loaded: each document of the program's road is read by an engine of its own,
+    // which would load it again. They are unloaded before the modules close.
+    std::shared_ptr<LoadedDictionary> recentDictionary(const std::string& path) const;
+    void keepDictionary(const std::string& path, std::shared_ptr<LoadedDictionary> dictionary);
 
 private:
     struct Module {
@@ -136,7 +139,7 @@ private:
     std::string ocrError_, preproError_, impError_;
     bool jbig2Ok_ = false;
     mutable std::mutex recentMutex_;
-    std::shared_ptr<LoadedDictionary> recent_;
+    std::map<std::string, std::shared_ptr<LoadedDictionary>> recent_;
 };
 
 // The loaded set, loading it when nothing holds it.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -108,23 +109,47 @@ int readFile(void* handle, void* buffer, int count)
     return int(std::fread(buffer, 1, size_t(count), static_cast<std::FILE*>(handle)));
 }
 
-// The lexicon files the kit builds, by recognition language.
+// The recognition languages with a lexicon the kit builds: their code, the OCR engine's number
+// of the language and the lexicon file.
+struct KitLanguage {
+    QUNE_LANGUAGE code;
+    int64_t engine;
+    const char* lexicon;
+};
+constexpr KitLanguage kKitLanguages[] = {
+    {0, 1, "lexicons/eng.zlex"},   {1, 2, "lexicons/grm.zlex"},  {2, 3, "lexicons/frn.zlex"},
+    {4, 5, "lexicons/itl.zlex"},   {9, 10, "lexicons/dut.zlex"}, {18, 11, "lexicons/prt.zlex"},
+    {45, 4, "lexicons/spn.zlex"},  {123, 7, "lexicons/swd.zlex"}, {14, 17, "lexicons/grk.zlex"},
+    {77, 32, "lexicons/rus.zlex"},
+};
+constexpr int64_t kEngineEnglish = 1;
+
+const KitLanguage* kitLanguage(QUNE_LANGUAGE code)
+{
+    for (const KitLanguage& l : kKitLanguages)
+        if (l.code == code)
+            return &l;
+    return nullptr;
+}
+
 const char* lexiconFile(QUNE_LANGUAGE language)
 {
-    switch (language) {
-    case 0: return "lexicons/eng.zlex";
-    case 1: return "lexicons/grm.zlex";
-    case 2: return "lexicons/frn.zlex";
-    case 4: return "lexicons/itl.zlex";
-    case 6: return "lexicons/spn.zlex";
-    case 9: return "lexicons/dut.zlex";
-    case 18: return "lexicons/prt.zlex";
-    case 133: return "lexicons/swd.zlex";
-    default: return nullptr;
-    }
+    const KitLanguage* l = kitLanguage(language);
+    return l ? l->lexicon : nullptr;
 }
 
 } // namespace
+
+std::vector<int64_t> detail::engineLanguages(const std::vector<QUNE_LANGUAGE>& languages)
+{
+    std::vector<int64_t> numbers;
+    for (QUNE_LANGUAGE code : languages)
+        if (const KitLanguage* l = kitLanguage(code))
+            numbers.push_back(l->engine);
+    if (numbers.empty())
+        numbers.push_back(kEngineEnglish);
+    return numbers;
+}
 
 Engine::~Engine()
 {
@@ -171,7 +196,7 @@ std::shared_ptr<LoadedDictionary> sharedDictionary(Modules& modules, const std::
 {
     const std::string key = fileKey(path);
     std::lock_guard lock(loadingMutex);
-    if (auto recent = modules.recentDictionary(); recent && !key.empty() && recent->file == key)
+    if (auto recent = modules.recentDictionary(path); recent && !key.empty() && recent->file == key)
         return recent;
     auto loaded = std::make_shared<LoadedDictionary>();
     loaded->ocr = &modules.ocr();
@@ -180,30 +205,49 @@ std::shared_ptr<LoadedDictionary> sharedDictionary(Modules& modules, const std::
     if (!loaded->dictionary)
         return nullptr;
     if (!key.empty())
-        modules.keepDictionary(loaded);
+        modules.keepDictionary(path, loaded);
     return loaded;
 }
 
 } // namespace
 
-stt_ocrenv* Engine::dictionary()
+stt_ocrenv* Engine::dictionary(const std::vector<QUNE_LANGUAGE>& languages)
 {
+    const OcrFunctions& f = modules->ocr();
+    const std::vector<int64_t> numbers = engineLanguages(languages);
+    const char* name = nullptr;
+    int64_t at = 0;
+    if (f.alphabet_langs(numbers.data(), int64_t(numbers.size()), &name, &at) != 0 || !name) {
+        // Only the kit's own languages count, so the one at fault is found among them.
+        std::vector<QUNE_LANGUAGE> known;
+        for (QUNE_LANGUAGE code : languages)
+            if (kitLanguage(code))
+                known.push_back(code);
+        const size_t i = std::min(size_t(std::max<int64_t>(at, 0)), known.empty() ? 0 : known.size() - 1);
+        const std::string first = known.empty() ? "?" : std::to_string(known.front());
+        const std::string other = known.empty() ? "?" : std::to_string(known[i]);
+        fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the languages " + first + " and " + other +
+                                            " are written in different alphabets; one context reads one alphabet");
+    }
+    const std::string file = name;
     std::lock_guard lock(mutex_);
-    if (dictionary_)
-        return dictionary_->dictionary;
-    if (!dictionaryError_.empty())
-        fail(QUNE_ERR_RESOURCES, dictionaryError_);
-    const std::string path = findResource("latin.ocr");
+    if (auto found = dictionaries_.find(file); found != dictionaries_.end())
+        return found->second->dictionary;
+    if (auto error = dictionaryErrors_.find(file); error != dictionaryErrors_.end())
+        fail(QUNE_ERR_RESOURCES, error->second);
+    const std::string path = findResource(file);
     if (path.empty()) {
-        dictionaryError_ = "The recognition resources are missing: latin.ocr is in none of " + resourceFoldersText();
-        fail(QUNE_ERR_RESOURCES, dictionaryError_);
+        const std::string& error = dictionaryErrors_[file] =
+            "The recognition resources are missing: " + file + " is in none of " + resourceFoldersText();
+        fail(QUNE_ERR_RESOURCES, error);
     }
-    dictionary_ = sharedDictionary(*modules, path);
-    if (!dictionary_) {
-        dictionaryError_ = "The recognition resources in " + path + " cannot be loaded (missing or damaged)";
-        fail(QUNE_ERR_RESOURCES, dictionaryError_);
+    auto loaded = sharedDictionary(*modules, path);
+    if (!loaded) {
+        const std::string& error = dictionaryErrors_[file] =
+            "The recognition resources in " + path + " cannot be loaded (missing or damaged)";
+        fail(QUNE_ERR_RESOURCES, error);
     }
-    return dictionary_->dictionary;
+    return dictionaries_.emplace(file, std::move(loaded)).first->second->dictionary;
 }
 
 void* Engine::lexicon(QUNE_LANGUAGE language, stt_zelklex** owner)

@@ -213,9 +213,11 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
             page.pixels = turnedClockwise(page.pixels, angle);
     }
     const OcrFunctions& f = engine.modules->ocr();
-    stt_ocrenv* dictionary = engine.dictionary();
+    stt_ocrenv* dictionary = engine.dictionary(languages);
     Environment env(f);
     check(f.set_env_ocr(env.get(), dictionary), "take its dictionary");
+    const std::vector<int64_t> numbers = engineLanguages(languages);
+    check(f.limit_charset_langs(env.get(), numbers.data(), int64_t(numbers.size())), "take the languages' characters");
     for (QUNE_LANGUAGE language : languages) {
         stt_zelklex* owner = nullptr;
         if (void* lexicon = engine.lexicon(language, &owner)) {

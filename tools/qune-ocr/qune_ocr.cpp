@@ -122,36 +122,26 @@ const std::map<std::string, Language>& languages()
     return table;
 }
 
+// The engine's numbers of the languages.
+std::vector<int64_t> language_numbers(const std::vector<std::string>& list)
+{
+    std::vector<int64_t> numbers;
+    for (const std::string& l : list)
+        numbers.push_back(languages().at(l).number);
+    return numbers;
+}
+
 // The OCR dictionary of the languages' alphabet; languages of two alphabets are refused.
 std::string dictionary_name(const std::vector<std::string>& list)
 {
-    std::string name;
-    for (const std::string& l : list) {
-        const char* mine = vek_get_alphabet_lang(languages().at(l).number);
-        if (!mine)
-            throw Failure{EXIT_USAGE, "no OCR dictionary reads " + l};
-        if (!name.empty() && name != mine)
-            throw Failure{EXIT_USAGE, "the languages " + list.front() + " and " + l + " are of different alphabets"};
-        name = mine;
+    const std::vector<int64_t> numbers = language_numbers(list);
+    const char* file = nullptr;
+    int64_t at = 0;
+    switch (vek_get_alphabet_langs(numbers.data(), int64_t(numbers.size()), &file, &at)) {
+    case 0: return file;
+    case -3: throw Failure{EXIT_USAGE, "the languages " + list.front() + " and " + list[size_t(at)] + " are of different alphabets"};
+    default: throw Failure{EXIT_USAGE, "no OCR dictionary reads " + list[size_t(at)]};
     }
-    return name;
-}
-
-// The characters of the languages' sets in the engine's catalogue, zero-terminated.
-std::vector<uint16_t> language_characters(const std::vector<std::string>& list)
-{
-    std::vector<uint16_t> out;
-    for (const std::string& l : list) {
-        const int number = languages().at(l).number;
-        std::vector<uint16_t> set(size_t(std::max(vek_get_charset_lang_size(number), 1)) + 16, 0);
-        if (vek_get_charset_lang(number, int64_t(set.size()), set.data()) != 0)
-            throw Failure{EXIT_RECOGNITION, "the engine has no character set for " + l};
-        for (uint16_t u : set)
-            if (u)
-                out.push_back(u);
-    }
-    out.push_back(0);
-    return out;
 }
 
 void usage(std::FILE* to)
@@ -499,10 +489,13 @@ int run(const Options& o)
     for (size_t i = 1; i < e.lexicons.size(); ++i)
         if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
-    // The engine's default characters are the Latin languages'; another alphabet's dictionary
-    // answers with the characters of its languages.
-    if (dictionary_file != "latin.ocr" && vek_set_limit_charset(e.env, language_characters(o.languages).data()) != 0)
-        throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
+    // Beyond Latin, the dictionary answers with the characters of its languages only.
+    const std::vector<int64_t> numbers = language_numbers(o.languages);
+    switch (vek_set_limit_charset_langs(e.env, numbers.data(), int64_t(numbers.size()))) {
+    case 0: break;
+    case -2: throw Failure{EXIT_RECOGNITION, "the engine has no character set for the languages"};
+    default: throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
+    }
 
     if (vek_set_best_accuracy(e.env, o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};

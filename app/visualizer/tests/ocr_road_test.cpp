@@ -135,6 +135,8 @@ TEST(OcrLanguage, RowsGiveTheirCodes)
         {127, "", {50, 0}, 2, 127, ""},
         {1, "", {118, 0}, 1, 1, ""},
         {125, "", {117, 0}, 1, 125, ""},
+        {40, "", {14, 0}, 1, 40, ""}, // Greek: the kit's Greek, read with greek.ocr
+        {93, "", {77, 0}, 1, 93, ""}, // Russian: the kit's Russian, read with cyrillic.ocr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + c.locale);

@@ -2,6 +2,7 @@
 // sub-engine resources of alphabets, text types and Asian languages, script classes, and the
 // module's version texts. Constant tables; nothing here logs or keeps state.
 #include "vek_charsets.h"
+#include "quneocr.h"
 #include "vek_alphabets.h"
 
 #include "vek_env.h"
@@ -276,6 +277,54 @@ VEK_EXPORT const char* vek_get_alphabet_lang(int64_t alphabet)
         (alphabet >= 70 && alphabet <= 76) || (alphabet >= 80 && alphabet <= 104))
         return nullptr;
     return "latin.ocr";
+}
+
+VEK_EXPORT int vek_get_alphabet_langs(const int64_t* languages, int64_t count, const char** file, int64_t* index)
+{
+    if (!languages || count < 1 || !file)
+        return -1;
+    *file = nullptr;
+    for (int64_t i = 0; i < count; ++i) {
+        if (index)
+            *index = i;
+        const char* mine = vek_get_alphabet_lang(languages[i]);
+        if (!mine) {
+            *file = nullptr;
+            return -2;
+        }
+        if (*file && std::strcmp(*file, mine) != 0) {
+            *file = nullptr;
+            return -3;
+        }
+        *file = mine;
+    }
+    return 0;
+}
+
+VEK_EXPORT int vek_set_limit_charset_langs(stt_infos* env, const int64_t* languages, int64_t count)
+{
+    const char* file = nullptr;
+    if (!env || vek_get_alphabet_langs(languages, count, &file, nullptr) != 0)
+        return -1;
+    // The engine's default characters are the Latin languages'; another alphabet's dictionary
+    // answers with the characters of its languages.
+    if (std::strcmp(file, "latin.ocr") == 0)
+        return 0;
+    try {
+        std::vector<uint16_t> out;
+        for (int64_t i = 0; i < count; ++i) {
+            std::vector<uint16_t> set(size_t(std::max(vek_get_charset_lang_size(languages[i]), 1)) + 16, 0);
+            if (vek_get_charset_lang(languages[i], int64_t(set.size()), set.data()) != 0)
+                return -2;
+            for (uint16_t u : set)
+                if (u)
+                    out.push_back(u);
+        }
+        out.push_back(0);
+        return vek_set_limit_charset(env, out.data()) == 0 ? 0 : -4;
+    } catch (...) {
+        return -1; // no memory for the list
+    }
 }
 
 VEK_EXPORT const char* vek_get_ocrtype(int64_t type)

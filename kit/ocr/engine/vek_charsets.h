@@ -11,6 +11,15 @@ int vek_get_charset_lang_size(int64_t language);
 int vek_get_charset_lang(int64_t language, int64_t capacity, uint16_t* buffer);
 const char* vek_get_lexicon_lang(int64_t language);
 const char* vek_get_alphabet_lang(int64_t alphabet);
+// The OCR dictionary file of the languages' one alphabet: 0 with *file set; -1 for a missing
+// argument; -2 when no dictionary reads languages[*index]; -3 when languages[*index] is of
+// another alphabet than the languages before it (index may be null).
+int vek_get_alphabet_langs(const int64_t* languages, int64_t count, const char** file, int64_t* index);
+// Beyond the Latin alphabet, limits the environment's characters to those of the languages'
+// sets (the Latin languages keep the engine's default characters): 0, -1 for a missing
+// argument or languages of no single dictionary, -2 when a language has no character set, -4
+// when the environment refuses the list.
+int vek_set_limit_charset_langs(stt_infos* env, const int64_t* languages, int64_t count);
 const char* vek_get_ocrtype(int64_t type);
 int vekD_get_asiandic(int64_t language, const char** name);
 int vekD_get_asiandic_v2(int64_t language, int64_t fast, const char** name);

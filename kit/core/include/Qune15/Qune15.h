@@ -35,7 +35,8 @@ QUNE15_API int qune_sntprintf(char* buffer, size_t count, const char* format, ..
     __attribute__((format(printf, 3, 4)));
 
 // Language codes of the recognition (0 English, 1 German, 2 French, 4 Italian, 9 Dutch,
-// 47 Japanese, 49 simplified Chinese, 50 traditional Chinese, …).
+// 14 Greek, 18 Portuguese, 45 Spanish, 47 Japanese, 49 simplified Chinese, 50 traditional
+// Chinese, 77 Russian, 123 Swedish, …). One context reads one alphabet: Latin, Greek or Cyrillic.
 using QUNE_LANGUAGE = int32_t;
 enum QUNE_ENGINE : int32_t { QUNE_ENGINE_DEFAULT = 0 };
 enum TEXT_TYPE : int32_t { TEXT_TYPE_NORMAL = 0 };

@@ -180,6 +180,44 @@ TEST(Charsets, VersionTexts)
     EXPECT_EQ(std::string(vek_get_branch_name()).rfind("git branch: ", 0), 0u);
 }
 
+TEST(Charsets, TheLanguagesOfOneAlphabetShareADictionaryAndItsCharacters)
+{
+    const struct {
+        std::vector<int64_t> languages;
+        int status;
+        const char* file;
+        int64_t index;
+    } cases[] = {{{1, 2, 3}, 0, "latin.ocr", 2},      {{17}, 0, "greek.ocr", 0},   {{32, 34}, 0, "cyrillic.ocr", 1},
+                 {{1, 32}, -3, nullptr, 1},           {{32, 17, 1}, -3, nullptr, 1}, {{1, 122}, -2, nullptr, 1},
+                 {{}, -1, nullptr, 0}};
+    for (const auto& c : cases) {
+        const char* file = "x";
+        int64_t index = 0;
+        const int64_t count = int64_t(c.languages.size());
+        EXPECT_EQ(vek_get_alphabet_langs(c.languages.data(), count, &file, &index), c.status) << c.languages.size();
+        if (c.status == -1)
+            continue;
+        EXPECT_EQ(file ? std::string(file) : "null", c.file ? c.file : "null");
+        EXPECT_EQ(index, c.index);
+    }
+    EXPECT_EQ(vek_get_alphabet_langs(nullptr, 1, nullptr, nullptr), -1);
+
+    stt_infos* env = vekD_create_vek(nullptr, nullptr);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(vek_set_full_charset(env), 0);
+    const int64_t english[] = {1}, greek[] = {17}, mixed[] = {1, 17};
+    ASSERT_EQ(vek_set_limit_charset_langs(env, english, 1), 0);
+    EXPECT_TRUE(env->allowed['A']);
+    EXPECT_FALSE(env->allowed[0x3B1]) << "the Latin languages keep the default characters";
+    ASSERT_EQ(vek_set_limit_charset_langs(env, greek, 1), 0);
+    EXPECT_TRUE(env->allowed[0x3B1]);
+    EXPECT_TRUE(env->allowed[0x3A9]);
+    EXPECT_FALSE(env->allowed[0xE4]) << "a Greek page holds no Latin accented letters";
+    EXPECT_EQ(vek_set_limit_charset_langs(env, mixed, 2), -1);
+    EXPECT_EQ(vek_set_limit_charset_langs(nullptr, greek, 1), -1);
+    vekD_destroy_vek(env);
+}
+
 TEST(Charsets, ClassicAllowedTableFromTheCatalogue)
 {
     stt_infos* env = vekD_create_vek(nullptr, nullptr);

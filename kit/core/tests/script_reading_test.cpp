@@ -1,0 +1,181 @@
+// Recognition languages of other alphabets through the framework: Greek and Russian pages read
+// with their own dictionaries, lexicons and characters; a context of two alphabets is refused; a
+// resource folder without the Greek dictionary says so and still reads English.
+#include "Qune15/Qune15.h"
+#include "ocr_pages.h"
+#include "test_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace Qune;
+namespace fs = std::filesystem;
+using namespace qune_test;
+
+namespace {
+
+constexpr QUNE_LANGUAGE kEnglish = 0, kGreek = 14, kRussian = 77;
+
+std::u32string codePoints(const std::string& utf8)
+{
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        char32_t u = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
+            u = u << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3f);
+        out += u;
+        i += size_t(n);
+    }
+    return out;
+}
+
+// The words of a text, one space apart, as code points.
+std::u32string joinedWords(const std::string& text)
+{
+    std::string joined;
+    for (const std::string& w : wordsOf(text))
+        joined += (joined.empty() ? "" : " ") + w;
+    return codePoints(joined);
+}
+
+double characterErrorRate(const std::string& truth, const std::string& read)
+{
+    const std::u32string a = joinedWords(truth), b = joinedWords(read);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return a.empty() ? 1.0 : double(row[b.size()]) / double(a.size());
+}
+
+// The clean page of the language in a font its dictionary was built from, as a PNG file.
+struct ScriptPage {
+    std::string picture, truth;
+};
+ScriptPage scriptPage(const TempFolder& folder, const std::string& language)
+{
+    std::vector<ocrpages::Spec> specs = ocrpages::script_page_set();
+    for (const ocrpages::Spec& spec : ocrpages::page_set())
+        if (spec.look == ocrpages::Look::Clean && spec.columns == 1)
+            specs.push_back(spec);
+    for (const ocrpages::Spec& spec : specs)
+        if (spec.language == language && !spec.held_out) {
+            const ocrpages::Page page = ocrpages::render(spec);
+            return {ocrpages::write_picture(spec, page, folder.path().string()), page.truth};
+        }
+    ADD_FAILURE() << "no page of " << language;
+    return {};
+}
+
+std::string recognized(const CQUNE& engine, const std::string& picture, std::vector<QUNE_LANGUAGE> languages)
+{
+    CPageRecognition recognition = CPageRecognition::Create(engine);
+    recognition.SetContext(COcrContext::Create(languages.data(), uint32_t(languages.size()), TEXT_TYPE_NORMAL,
+                                               TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT));
+    CPage page = CPage::Create(engine);
+    page.LoadSourceImage(picture.c_str(), 1, 0);
+    recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+    return page.GetText();
+}
+
+class ScriptReading : public ::testing::Test {
+protected:
+    void SetUp() override { CQUNESetup::SetResourceFolder(QUNE_RESOURCES); }
+    void TearDown() override { CQUNESetup::SetResourceFolder(""); }
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(ScriptReading, GreekAndRussianReadWithTheirOwnAlphabet)
+{
+    struct Case {
+        const char* language;
+        QUNE_LANGUAGE code;
+        double maxCer;
+    };
+    const CQUNE engine = CQUNE::Create();
+    for (const Case& c : {Case{"ell", kGreek, 0.01}, Case{"rus", kRussian, 0.01}}) {
+        SCOPED_TRACE(c.language);
+        const ScriptPage page = scriptPage(folder, c.language);
+        const std::string text = recognized(engine, page.picture, {c.code});
+        const double cer = characterErrorRate(page.truth, text);
+        std::printf("%s: CER %.4f\n", c.language, cer);
+        EXPECT_LE(cer, c.maxCer) << text;
+        // Twice on one engine: the dictionary loaded once stays the one read.
+        EXPECT_EQ(recognized(engine, page.picture, {c.code}), text);
+    }
+}
+
+TEST_F(ScriptReading, EnglishReadsAsBeforeBesideOtherAlphabets)
+{
+    const CQUNE engine = CQUNE::Create();
+    const ScriptPage english = scriptPage(folder, "eng");
+    const std::string& picture = english.picture;
+    const std::string before = recognized(engine, picture, {kEnglish});
+    const double cer = characterErrorRate(english.truth, before);
+    std::printf("eng: CER %.4f\n", cer);
+    EXPECT_LE(cer, 0.01) << before;
+    const ScriptPage russian = scriptPage(folder, "rus");
+    recognized(engine, russian.picture, {kRussian});
+    EXPECT_EQ(recognized(engine, picture, {kEnglish}), before) << "the Russian reading leaves English as it was";
+    EXPECT_EQ(recognized(CQUNE::Create(), picture, {kEnglish, 1, 2}), before);
+}
+
+TEST_F(ScriptReading, LanguagesOfTwoAlphabetsAreRefused)
+{
+    const CQUNE engine = CQUNE::Create();
+    const std::string picture = scriptPage(folder, "eng").picture;
+    for (const std::vector<QUNE_LANGUAGE>& languages :
+         {std::vector<QUNE_LANGUAGE>{kEnglish, kRussian}, {kRussian, kEnglish}, {kGreek, kRussian}}) {
+        SCOPED_TRACE(std::to_string(languages[0]) + "+" + std::to_string(languages[1]));
+        try {
+            recognized(engine, picture, languages);
+            ADD_FAILURE() << "languages of two alphabets were read";
+        } catch (const CQUNEException& e) {
+            EXPECT_EQ(e.GetErrorCode(), QUNE_ERR_INVALID_ARGUMENT);
+            EXPECT_STREQ(e.what(), ("RecognizePage: the languages " + std::to_string(languages[0]) + " and " +
+                                    std::to_string(languages[1]) +
+                                    " are written in different alphabets; one context reads one alphabet")
+                                       .c_str());
+        }
+    }
+}
+
+TEST_F(ScriptReading, AFolderWithoutTheGreekDictionarySaysSoAndStillReadsEnglish)
+{
+    TempFolder resources;
+    fs::copy(QUNE_RESOURCES, resources.path(), fs::copy_options::recursive);
+    fs::remove(resources / "greek.ocr");
+    CQUNESetup::SetResourceFolder(resources.path().c_str());
+    const CQUNE engine = CQUNE::Create();
+    const ScriptPage greek = scriptPage(folder, "ell");
+    for (int attempt = 0; attempt < 2; ++attempt) { // the answer stays the same when asked again
+        try {
+            recognized(engine, greek.picture, {kGreek});
+            ADD_FAILURE() << "a Greek page was read without greek.ocr";
+        } catch (const CQUNEException& e) {
+            EXPECT_EQ(e.GetErrorCode(), QUNE_ERR_RESOURCES);
+            EXPECT_STREQ(e.what(), ("The recognition resources are missing: greek.ocr is in none of " +
+                                    resources.path().string())
+                                       .c_str());
+        }
+    }
+    const ScriptPage english = scriptPage(folder, "eng");
+    const std::string text = recognized(engine, english.picture, {kEnglish});
+    EXPECT_LE(characterErrorRate(english.truth, text), 0.01) << text;
+    const ScriptPage russian = scriptPage(folder, "rus");
+    EXPECT_LE(characterErrorRate(russian.truth, recognized(engine, russian.picture, {kRussian})), 0.01);
+}
