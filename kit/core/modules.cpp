@@ -56,13 +56,9 @@ std::vector<std::string> resourceFolders()
 {
     std::vector<std::string> folders;
     {
-        // The folder the caller named holds the resources: a file it lacks is missing, not
-        // taken from another folder's (maybe older) set.
         std::lock_guard lock(g_mutex);
-        if (!g_resourceFolder.empty()) {
+        if (!g_resourceFolder.empty())
             folders.push_back(g_resourceFolder);
-            return folders;
-        }
     }
 #ifdef QUNE15_BUILD_RESOURCE_DIR
     if (isFolder(QUNE15_BUILD_RESOURCE_DIR))

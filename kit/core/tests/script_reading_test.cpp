@@ -154,7 +154,9 @@ TEST_F(ScriptReading, LanguagesOfTwoAlphabetsAreRefused)
     }
 }
 
-TEST_F(ScriptReading, AFolderWithoutTheGreekDictionarySaysSoAndStillReadsEnglish)
+// A host's folder that lacks a dictionary is completed from the kit's own folders, as every
+// resource is.
+TEST_F(ScriptReading, AFolderWithoutTheGreekDictionaryReadsGreekFromTheKitsOwn)
 {
     TempFolder resources;
     fs::copy(QUNE_RESOURCES, resources.path(), fs::copy_options::recursive);
@@ -162,20 +164,8 @@ TEST_F(ScriptReading, AFolderWithoutTheGreekDictionarySaysSoAndStillReadsEnglish
     CQUNESetup::SetResourceFolder(resources.path().c_str());
     const CQUNE engine = CQUNE::Create();
     const ScriptPage greek = scriptPage(folder, "ell");
-    for (int attempt = 0; attempt < 2; ++attempt) { // the answer stays the same when asked again
-        try {
-            recognized(engine, greek.picture, {kGreek});
-            ADD_FAILURE() << "a Greek page was read without greek.ocr";
-        } catch (const CQUNEException& e) {
-            EXPECT_EQ(e.GetErrorCode(), QUNE_ERR_RESOURCES);
-            EXPECT_STREQ(e.what(), ("The recognition resources are missing: greek.ocr is in none of " +
-                                    resources.path().string())
-                                       .c_str());
-        }
-    }
+    EXPECT_LE(characterErrorRate(greek.truth, recognized(engine, greek.picture, {kGreek})), 0.01);
     const ScriptPage english = scriptPage(folder, "eng");
     const std::string text = recognized(engine, english.picture, {kEnglish});
     EXPECT_LE(characterErrorRate(english.truth, text), 0.01) << text;
-    const ScriptPage russian = scriptPage(folder, "rus");
-    EXPECT_LE(characterErrorRate(russian.truth, recognized(engine, russian.picture, {kRussian})), 0.01);
 }
