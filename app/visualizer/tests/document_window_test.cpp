@@ -2,6 +2,7 @@
 // window finds the page in the live picture, and the user's Capture writes a straightened page
 // whose corners lie within 1 % of the page's diagonal from the truth, marked 300 dpi, in every
 // colour mode. The straightened page is matched to the page camsim printed.
+#include "character_error_rate.h"
 #include "../../devices/tests/CamsimProcess.h"
 #include "core/GlobalVar.h"
 #include "core/VisualizerHooks.h"
@@ -246,31 +247,7 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
 
 namespace {
 
-// Character error rate: edit distance over the reference's length, white space folded to one blank.
-double characterErrorRate(const std::string& reference, const std::string& text)
-{
-    auto fold = [](const std::string& s) {
-        std::istringstream in(s);
-        std::string out;
-        for (std::string w; in >> w;)
-            out += (out.empty() ? "" : " ") + w;
-        return out;
-    };
-    const std::string a = fold(reference), b = fold(text);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            diagonal = up;
-        }
-    }
-    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
-}
+using ocrtest::characterErrorRate;
 
 QWidget* visibleMessage(QWidget& window)
 {

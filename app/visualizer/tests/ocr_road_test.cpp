@@ -3,6 +3,7 @@
 // pages, and whole roads over camsim's document scene (searchable PDF, Word, Excel, text, a
 // three-page scan, pages upside down and on their side, and four export threads against one),
 // judged by qpdf, poppler's tools, python3-docx and python3-openpyxl.
+#include "character_error_rate.h"
 #include "document_scene.h"
 #include "ocr_pages.h"
 #include "settings/CollatedRows.h"
@@ -30,43 +31,8 @@ using capture_test::TempFolder;
 
 namespace {
 
-// Words of a text, any white space between them.
-std::vector<std::string> wordsOf(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
-// The words of a text with one blank between them: line and paragraph breaks are the layout's.
-std::string folded(const std::string& text)
-{
-    std::string out;
-    for (const std::string& w : wordsOf(text))
-        out += (out.empty() ? "" : " ") + w;
-    return out;
-}
-
-// Character error rate: edit distance over the reference's length, white space folded to one blank.
-double characterErrorRate(const std::string& reference, const std::string& text)
-{
-    const std::string a = folded(reference), b = folded(text);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
-}
+using ocrtest::characterErrorRate;
+using ocrtest::folded;
 
 std::string readAll(const fs::path& path)
 {
