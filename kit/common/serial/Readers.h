@@ -191,6 +191,15 @@ public:
         return *this;
     }
 
+    // After the root: the end of the document element, so that a document cut short there
+    // is not taken as whole.
+    void read_document_end()
+    {
+        skip_to_tag();
+        if (read_tag_text() != "/zelk_serialization>")
+            throw std::string("Error line ") + std::to_string(line_number) + ". the document does not end after its root";
+    }
+
     template <class T>
     void serialize_primary_type(T& value)
     {

@@ -67,6 +67,7 @@ Base* read_root(common::FileReadBuffer& buffer, const std::string& root_name, bo
             reader.skip_header();
             register_all_rnn(reader);
             reader.serialize(root_name.c_str(), zs::make_virtual_pointer(root));
+            reader.read_document_end();
         } else {
             common::ZelkSerializeReaderBinary<common::FileReadBuffer> reader(buffer);
             register_all_rnn(reader);
@@ -92,6 +93,7 @@ MetaData* read_meta_root(common::FileReadBuffer& buffer, bool xml)
             reader.skip_header();
             register_all_rnn(reader);
             reader.serialize("meta_data", root);
+            reader.read_document_end();
         } else {
             common::ZelkSerializeReaderBinary<common::FileReadBuffer> reader(buffer);
             register_all_rnn(reader);

@@ -81,13 +81,12 @@ struct access<ocr::OCRResult> {
     {
         bool filter = result.get_filter_spaces_between_asian_chars();
         ar.serialize("filter_spaces_between_asian_chars", filter);
-        if constexpr (Archive::is_reader) {
+        if constexpr (Archive::is_reader)
             result.set_filter_spaces_between_asian_chars(filter);
-            // Only version 2 stored a language, which nothing takes.
-            if (version == 2) {
-                common::Language dropped;
-                ar.serialize("language", dropped);
-            }
+        // Only version 2 stored a language, which nothing takes.
+        if (version == 2) {
+            common::Language dropped;
+            ar.serialize("language", dropped);
         }
     }
 };
@@ -239,6 +238,10 @@ struct access<ocr::BasicOCRResult> {
         }
         // Results made before zones existed: their lines become one text zone.
         common::ID<ocr::BasicLine> first_line;
+        if constexpr (!Archive::is_reader) {
+            if (r.zones.in_use(r.first_zone))
+                first_line = r.zones[r.first_zone].first_line;
+        }
         ar.serialize("first_line", first_line);
         if constexpr (Archive::is_reader) {
             ocr::BasicZone zone;
