@@ -25,7 +25,7 @@ public:
     TimeDuration() = default;
     explicit TimeDuration(int64_t microseconds) : us_(microseconds) {}
     TimeDuration(const boost::posix_time::time_duration& d) : us_(d.total_microseconds()) {} // NOLINT: a clock's difference is a duration
-    operator boost::posix_time::time_duration() const { return boost::posix_time::microseconds(us_); }
+    explicit operator boost::posix_time::time_duration() const { return boost::posix_time::microseconds(us_); }
 
     int64_t total_microseconds() const { return us_; }
     friend bool operator==(const TimeDuration& a, const TimeDuration& b) { return a.us_ == b.us_; }
