@@ -144,7 +144,7 @@ public:
 } // namespace ocr
 
 // Turns a normalized line image into columns of "columnHeight" features each.
-class SimpleFeatureExtractor3 : public common::FeatureExtractor {
+class SimpleFeatureExtractor3 final : public common::FeatureExtractor {
 public:
     static constexpr unsigned serialization_version = 0;
 

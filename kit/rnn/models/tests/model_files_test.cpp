@@ -238,8 +238,11 @@ TEST_F(ModelFiles, TruncatedAndMutatedDocumentsOfEveryClassGiveTheirCodes)
                     EXPECT_TRUE(e.code() == ocr::RNN_LOAD_READ_FAILED || e.code() == ocr::RNN_LOAD_STANDARD_ERROR);
                 }
             }
+            // Binary values have no framing: each byte is changed three ways; XML once.
+            const std::vector<char> masks = xml ? std::vector<char> {char(0x21)}
+                                                : std::vector<char> {char(0x01), char(0x80), char(0xFF)};
             for (size_t at = 0; at < whole.size(); ++at)
-                for (char mask : {char(0x01), char(0x80), char(0xFF)}) {
+                for (char mask : masks) {
                     std::vector<char> changed = whole;
                     changed[at] ^= mask;
                     expect_code_or_success([&] { doc.read(changed, xml); });

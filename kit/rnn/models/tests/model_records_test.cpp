@@ -182,8 +182,9 @@ TEST(ModelLayouts, BinaryExamplesAreReproducedAndReadBack)
         const Bytes bytes = to_bytes(doc);
         ASSERT_GE(bytes.size(), c.prefix.size());
         EXPECT_EQ(hex(Bytes(bytes.begin(), bytes.begin() + c.prefix.size())), hex(c.prefix));
-        if (c.size)
+        if (c.size) {
             EXPECT_EQ(bytes.size(), c.size);
+        }
         EXPECT_EQ(hex(to_bytes(c.reread(doc))), hex(bytes));
     }
 }
@@ -476,8 +477,9 @@ TEST(ModelVersions, SegmentorScriptEngineAndResultRecordsOfOlderVersions)
         // A base of version 2 holds a language that is read and dropped.
         ocr::BasicOCRResult base2;
         const std::vector<char> doc = write_value(AsVersion<ocr::OCRResult, 2> {result.get()}, xml);
-        if (xml)
+        if (xml) {
             EXPECT_NE(to_text(doc).find("<tag>NOLANGUAGE</tag>"), std::string::npos);
+        }
         read_value(static_cast<ocr::OCRResult&>(base2), doc, xml);
         EXPECT_TRUE(base2.get_filter_spaces_between_asian_chars());
     }
