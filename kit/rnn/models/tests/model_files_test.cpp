@@ -344,3 +344,26 @@ TEST(ModelDurations, PartsJoinAsWrittenAndOverflowIsRefused)
         EXPECT_NE(std::string(e.what()).find("2^63"), std::string::npos);
     }
 }
+
+// An extractor shared by an engine and its second engine is stored once and comes back shared.
+TEST(ModelSharing, SharedMembersAreWrittenOnceAndReadBackShared)
+{
+    auto outer = boost::make_shared<ocr::DUVIZAZivezo>();
+    auto inner = boost::make_shared<ocr::DUVIZAZivezo>();
+    outer->extractor = inner->extractor = boost::make_shared<SimpleFeatureExtractor3>(24);
+    outer->latin_recognizer_with_decision = inner;
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "xml" : "binary");
+        const std::vector<char> doc = ocr::write_registered_rnn<ocr::OCREngine>(*outer, "ocr_engine", xml);
+        if (xml) {
+            const std::string text = to_text(doc);
+            EXPECT_EQ(text.find("<shared_pointer_value"), text.rfind("<shared_pointer_value version=\"0\">"));
+        }
+        auto back = ocr::parse_registered_rnn<ocr::OCREngine>("ocr_engine", doc.data(), doc.size(), xml, "d");
+        auto& o = dynamic_cast<ocr::DUVIZAZivezo&>(*back);
+        auto& i = dynamic_cast<ocr::DUVIZAZivezo&>(*o.latin_recognizer_with_decision);
+        ASSERT_TRUE(o.extractor);
+        EXPECT_EQ(o.extractor.get(), i.extractor.get());
+        EXPECT_EQ(o.extractor->nb_features(), 24);
+    }
+}
