@@ -1,6 +1,9 @@
 #include "result/meta_data.h"
 
+#include "base/basic_exception.h"
+
 #include <algorithm>
+#include <climits>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <iostream>
 #include <utility>
@@ -184,6 +187,48 @@ ProfileTimer::~ProfileTimer()
         metadata_.add_time(
             TimeResult(boost::posix_time::microsec_clock::universal_time() - start_, std::move(phase_)));
     } catch (...) {
+    }
+}
+
+} // namespace common
+
+namespace common {
+
+TimeDuration::Parts TimeDuration::parts() const
+{
+    // Integer division truncates toward zero, so every part keeps the sign of the duration.
+    const int64_t t = us_;
+    const int64_t hours = t / US_PER_HOUR;
+    return {hours, t / US_PER_MINUTE - 60 * hours, t / US_PER_SECOND - 60 * (t / US_PER_MINUTE),
+            t - US_PER_SECOND * (t / US_PER_SECOND)};
+}
+
+TimeDuration TimeDuration::from_parts(const Parts& p)
+{
+    const int64_t in[4] = {p.hours, p.minutes, p.seconds, p.fractional_seconds};
+    const int64_t scale[4] = {US_PER_HOUR, US_PER_MINUTE, US_PER_SECOND, 1};
+    bool negative = false;
+    int64_t sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (in[i] == INT64_MIN)
+            throw KitError("time duration part out of range");
+        negative = negative || in[i] < 0;
+        int64_t term = 0;
+        if (__builtin_mul_overflow(in[i] < 0 ? -in[i] : in[i], scale[i], &term)
+            || __builtin_add_overflow(sum, term, &sum))
+            throw KitError("time duration of more than 2^63 microseconds");
+    }
+    return TimeDuration(negative ? -sum : sum);
+}
+
+void TimeDuration::narrow_parts(const Parts& p, int32_t (&out)[4])
+{
+    const int64_t in[4] = {p.hours, p.minutes, p.seconds, p.fractional_seconds};
+    for (int i = 0; i < 4; ++i) {
+        if (in[i] < INT32_MIN || in[i] > INT32_MAX)
+            throw KitError("time duration part " + std::to_string(in[i])
+                           + " does not fit the 32-bit parts of a binary document");
+        out[i] = static_cast<int32_t>(in[i]);
     }
 }
 

@@ -13,20 +13,69 @@
 
 namespace common {
 
-struct TimeResult {
-    boost::posix_time::time_duration duration; // microsecond resolution
-    std::string name;
+// An elapsed time in microseconds, stored as hours, minutes, seconds and microseconds, each
+// truncated toward zero so that all four carry the sign of the duration: 64-bit parts in XML,
+// 32-bit parts in binary. Parts that do not fit, or that join to more than 64 bits, are refused.
+class TimeDuration {
+public:
+    static constexpr int64_t US_PER_SECOND = 1000000;
+    static constexpr int64_t US_PER_MINUTE = 60 * US_PER_SECOND;
+    static constexpr int64_t US_PER_HOUR = 60 * US_PER_MINUTE;
 
-    TimeResult() = default;
-    TimeResult(boost::posix_time::time_duration d, std::string phase) : duration(d), name(std::move(phase)) {}
+    TimeDuration() = default;
+    explicit TimeDuration(int64_t microseconds) : us_(microseconds) {}
+    TimeDuration(const boost::posix_time::time_duration& d) : us_(d.total_microseconds()) {} // NOLINT: a clock's difference is a duration
+    explicit operator boost::posix_time::time_duration() const { return boost::posix_time::microseconds(us_); }
+
+    int64_t total_microseconds() const { return us_; }
+    friend bool operator==(const TimeDuration& a, const TimeDuration& b) { return a.us_ == b.us_; }
+    friend bool operator!=(const TimeDuration& a, const TimeDuration& b) { return a.us_ != b.us_; }
+
+    struct Parts {
+        int64_t hours, minutes, seconds, fractional_seconds;
+    };
+    Parts parts() const;
+    // Throws common::KitError when the parts join to more than a signed 64-bit count.
+    static TimeDuration from_parts(const Parts& p);
 
     template <class Archive>
     void serialize(Archive& ar, unsigned /*version*/)
     {
-        long microseconds = static_cast<long>(duration.total_microseconds());
-        ar.serialize("duration", microseconds).serialize("name", name);
+        Parts p = Archive::is_reader ? Parts {} : parts();
+        if constexpr (Archive::is_binary) {
+            int32_t narrow[4] = {};
+            if constexpr (!Archive::is_reader)
+                narrow_parts(p, narrow);
+            ar.serialize("hours", narrow[0]).serialize("minutes", narrow[1]);
+            ar.serialize("seconds", narrow[2]).serialize("fractional_seconds", narrow[3]);
+            p = {narrow[0], narrow[1], narrow[2], narrow[3]};
+        } else {
+            long wide[4] = {p.hours, p.minutes, p.seconds, p.fractional_seconds};
+            ar.serialize("hours", wide[0]).serialize("minutes", wide[1]);
+            ar.serialize("seconds", wide[2]).serialize("fractional_seconds", wide[3]);
+            p = {wide[0], wide[1], wide[2], wide[3]};
+        }
         if constexpr (Archive::is_reader)
-            duration = boost::posix_time::microseconds(microseconds);
+            *this = from_parts(p);
+    }
+
+private:
+    // Throws common::KitError when a part does not fit 32 bits (durations of over 596 523 hours).
+    static void narrow_parts(const Parts& p, int32_t (&out)[4]);
+    int64_t us_ = 0;
+};
+
+struct TimeResult {
+    TimeDuration duration;
+    std::string name;
+
+    TimeResult() = default;
+    TimeResult(TimeDuration d, std::string phase) : duration(d), name(std::move(phase)) {}
+
+    template <class Archive>
+    void serialize(Archive& ar, unsigned /*version*/)
+    {
+        ar.serialize("duration", duration).serialize("name", name);
     }
 };
 

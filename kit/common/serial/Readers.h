@@ -138,6 +138,7 @@ class ZelkSerializeReaderXml : public ZelkSerializeReaderCommon<ZelkSerializeRea
     using Common = ZelkSerializeReaderCommon<ZelkSerializeReaderXml<Buffer>>;
 
 public:
+    static constexpr bool is_binary = false;
     explicit ZelkSerializeReaderXml(Buffer& buffer) : buffer_(&buffer) {}
 
     int line_number = 0;
@@ -152,36 +153,51 @@ public:
         }
     }
 
+    // Fields are matched by position. With strict names (the model documents) an element must
+    // be the one asked for and close under its own name, so that a missing or an extra element
+    // is an error naming the field instead of shifting every later field by one.
+    bool strict_names = false;
+
     template <class V>
-    ZelkSerializeReaderXml& serialize(const char* /*name*/, V&& forwarded)
+    ZelkSerializeReaderXml& serialize(const char* name, V&& forwarded)
     {
         using T = std::remove_reference_t<V>;
         T& value = forwarded;
         typename Common::DepthGuard guard(this->depth_);
         // The start tag.
-        while (next_counting() != '<') {
+        skip_to_tag();
+        const std::string tag = read_tag_text();
+        if (strict_names) {
+            const std::string found = tag.substr(0, tag.find_first_of(" \t\r\n/>"));
+            if (found != name)
+                throw std::string("Error line ") + std::to_string(line_number) + ". expected the element <" + name
+                    + "> but found <" + found + ">";
         }
-        std::string tag;
-        char c;
-        do {
-            c = next_counting();
-            tag.push_back(c);
-        } while (c != '>');
         int version = get_version_number_out_of_string(tag);
         if (version < 0)
             version = 0;
         text_closed_ = false;
         zelk_serialization::serialize_content(*this, value, static_cast<unsigned>(version));
-        // The closing tag; its name is not checked.
+        // The closing tag.
         if (!text_closed_) {
-            while (next_counting() != '<') {
-            }
+            skip_to_tag();
             ++line_number;
         }
         text_closed_ = false;
-        while (next_counting() != '>') {
-        }
+        const std::string end = read_tag_text();
+        if (strict_names && end != std::string("/") + name + ">")
+            throw std::string("Error line ") + std::to_string(line_number) + ". expected the end of <" + name
+                + "> but found <" + end.substr(0, end.find_first_of(" \t\r\n>")) + ">";
         return *this;
+    }
+
+    // After the root: the end of the document element, so that a document cut short there
+    // is not taken as whole.
+    void read_document_end()
+    {
+        skip_to_tag();
+        if (read_tag_text() != "/zelk_serialization>")
+            throw std::string("Error line ") + std::to_string(line_number) + ". the document does not end after its root";
     }
 
     template <class T>
@@ -226,6 +242,28 @@ public:
     }
 
 private:
+    // Moves past the next '<'; in strict mode only blanks may stand before it.
+    void skip_to_tag()
+    {
+        char c;
+        while ((c = next_counting()) != '<') {
+            if (strict_names && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                throw std::string("Error line ") + std::to_string(line_number)
+                    + ". text found where an element was expected";
+        }
+    }
+    // The characters after '<' up to and including the next '>'.
+    std::string read_tag_text()
+    {
+        std::string tag;
+        char c;
+        do {
+            c = next_counting();
+            tag.push_back(c);
+        } while (c != '>');
+        return tag;
+    }
+
     char next()
     {
         if (buffer_->cursor >= buffer_->end)
@@ -293,6 +331,7 @@ class ZelkSerializeReaderBinary : public ZelkSerializeReaderCommon<ZelkSerialize
     using Common = ZelkSerializeReaderCommon<ZelkSerializeReaderBinary<Buffer>>;
 
 public:
+    static constexpr bool is_binary = true;
     explicit ZelkSerializeReaderBinary(Buffer& buffer) : buffer_(&buffer) {}
 
     template <class V>

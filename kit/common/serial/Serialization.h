@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -160,17 +162,23 @@ struct ClassNamesHash {
 template <class Archive>
 class VirtualLoader {
 public:
+    // The base class the loader was registered for: a registered pair found in a member of
+    // another base must not be cast to that member's type.
+    const std::type_index base_type;
+
     // `pointer` holds a Base* (as void*) of the member being read or written.
     virtual void serializer(Archive& ar, void*& pointer, unsigned version) = 0;
     virtual void serializer_shared_ptr(Archive& ar, boost::shared_ptr<void>& pointer, unsigned version) = 0;
 
 protected:
+    explicit VirtualLoader(std::type_index base) : base_type(base) {}
     ~VirtualLoader() = default;
 };
 
 template <class Base, class Derived, class Archive>
 class LoaderImpl final : public VirtualLoader<Archive> {
 public:
+    LoaderImpl() : VirtualLoader<Archive>(typeid(Base)) {}
     void serializer(Archive& ar, void*& pointer, unsigned version) override;
     void serializer_shared_ptr(Archive& ar, boost::shared_ptr<void>& pointer, unsigned version) override;
 };
@@ -191,6 +199,14 @@ void serialize_class_fields(Archive& ar, T& value, unsigned version)
 template <class Archive, class T>
 void serialize_content(Archive& ar, T& value, unsigned version);
 
+template <class Base, class Loader>
+void check_loader_base(const Loader& loader, const ClassNames& names)
+{
+    if (loader.base_type != std::type_index(typeid(Base)))
+        throw std::string("The class pair ") + names.first + "_" + names.second
+            + " is registered under another base class than the member being read";
+}
+
 template <class Archive, class Base>
 void serialize_registered(Archive& ar, Base*& pointer, unsigned version)
 {
@@ -204,6 +220,7 @@ void serialize_registered(Archive& ar, Base*& pointer, unsigned version)
         if (names.first.empty() || names.second.empty())
             return;
         auto loader = ar.get_appropriated_loader(names);
+        check_loader_base<Base>(*loader, names);
         void* untyped = nullptr;
         try {
             loader->serializer(ar, untyped, version);
@@ -235,6 +252,7 @@ void serialize_registered(Archive& ar, boost::shared_ptr<Base>& pointer, unsigne
         if (names.first.empty() || names.second.empty())
             return;
         auto loader = ar.get_appropriated_loader(names);
+        check_loader_base<Base>(*loader, names);
         boost::shared_ptr<void> untyped;
         loader->serializer_shared_ptr(ar, untyped, version);
         pointer = boost::static_pointer_cast<Base>(untyped);

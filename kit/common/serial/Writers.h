@@ -107,6 +107,7 @@ private:
 template <class Buffer>
 class ZelkSerializeWriterXml : public ZelkSerializeWriterCommon<ZelkSerializeWriterXml<Buffer>> {
 public:
+    static constexpr bool is_binary = false;
     explicit ZelkSerializeWriterXml(Buffer& out) : out_(out)
     {
         write_string_without_size_of_buffer(
@@ -193,6 +194,7 @@ private:
 template <class Buffer>
 class ZelkSerializeWriterBinary : public ZelkSerializeWriterCommon<ZelkSerializeWriterBinary<Buffer>> {
 public:
+    static constexpr bool is_binary = true;
     explicit ZelkSerializeWriterBinary(Buffer& out) : out_(out) {}
 
     template <class T>

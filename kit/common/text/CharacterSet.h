@@ -29,6 +29,8 @@ public:
     }
 
     bool is_full() const { return full_; }
+    // Only the unrestricted mark; the members stay.
+    void set_full(bool unrestricted) { full_ = unrestricted; }
     bool contains(const ExtendedUnicode& c) const;  // the member bit, whatever the flag
     bool allows(const ExtendedUnicode& c) const { return full_ || contains(c); }
 

@@ -137,6 +137,10 @@ void Enum<Tag, String>::serialize(Archive& ar, unsigned)
             name = string();
         else
             name = common::encode_utf8(string());
+        // A value without a name could not be read back: no document is written from it.
+        if (name.empty())
+            throw std::string("enumeration value ") + std::to_string(static_cast<long long>(value))
+                + " has no name and cannot be stored";
         ar.serialize("tag", name);
     }
 }

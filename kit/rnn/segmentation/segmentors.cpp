@@ -1,0 +1,98 @@
+#include "segmentors.h"
+
+#include "base/basic_exception.h"
+#include "single_line_segmentor.h"
+
+#include <boost/make_shared.hpp>
+
+namespace ocr_rnn {
+
+boost::shared_ptr<common::RessourcesManager> SettingsOnlySegmentor::create_resources_manager() const
+{
+    return boost::make_shared<common::RessourcesManager>();
+}
+
+SegmentedText* SettingsOnlySegmentor::segment(const common::Image&, const common::Image&, const common::Language&,
+                                              common::ProgressMonitor&, ocr::MetaData&) const
+{
+    throw common::KitError("the " + name() + " carries its settings only and cannot segment a page");
+}
+
+NearestNeighborSegmentor::NearestNeighborSegmentor() : debug_directory(absolute_debug_directory(".")) {}
+
+boost::shared_ptr<TextSegmentor> NearestNeighborSegmentor::clone(bool) const
+{
+    return boost::make_shared<NearestNeighborSegmentor>(*this);
+}
+
+void NearestNeighborSegmentor::set_debug_log_directory(const boost::filesystem::path& folder)
+{
+    debug_directory = absolute_debug_directory(folder);
+}
+
+void NearestNeighborSegmentor::set_despeckle(int min_distance, int max_pixels)
+{
+    despeckle_min_distance = min_distance;
+    despeckle_max_pixels = max_pixels;
+}
+
+void NearestNeighborSegmentor::set_lines_removal(bool horizontal, bool vertical)
+{
+    remove_horizontal_lines = horizontal;
+    remove_vertical_lines = vertical;
+}
+
+VekSegmentor::VekSegmentor() : debug_directory(absolute_debug_directory(".")) {}
+
+boost::shared_ptr<TextSegmentor> VekSegmentor::clone(bool) const
+{
+    return boost::make_shared<VekSegmentor>(*this);
+}
+
+void VekSegmentor::set_debug_log_directory(const boost::filesystem::path& folder)
+{
+    debug_directory = absolute_debug_directory(folder);
+}
+
+boost::shared_ptr<TextSegmentor> SimilarityOfErosionProfileSegmentor::clone(bool) const
+{
+    return boost::make_shared<SimilarityOfErosionProfileSegmentor>(*this);
+}
+
+boost::shared_ptr<TextSegmentor> create_text_segmentor_nearest_neighbor()
+{
+    auto segmentor = boost::make_shared<NearestNeighborSegmentor>();
+    segmentor->force_text_direction = common::RIGHT_TO_LEFT;
+    return segmentor;
+}
+
+boost::shared_ptr<TextSegmentor> create_vek_text_segmentor()
+{
+    return boost::make_shared<VekSegmentor>();
+}
+
+boost::shared_ptr<TextSegmentor> create_single_line_text_segmentor()
+{
+    return boost::make_shared<ocr::SingleLineSegmentor>();
+}
+
+boost::shared_ptr<TextSegmentor> create_projection_line_text_segmentor()
+{
+    return boost::make_shared<ocr::ProjectionLineSegmentor>();
+}
+
+boost::shared_ptr<TextSegmentor> create_sep_segmentor()
+{
+    return boost::make_shared<SimilarityOfErosionProfileSegmentor>();
+}
+
+} // namespace ocr_rnn
+
+namespace ocr {
+
+boost::shared_ptr<ocr_rnn::TextSegmentor> ProjectionLineSegmentor::clone(bool) const
+{
+    return boost::make_shared<ProjectionLineSegmentor>(*this);
+}
+
+} // namespace ocr
