@@ -323,6 +323,82 @@ void VisualizerPreview::resetVariables()
     sortHandler_ = std::make_shared<JuxSortFrameHandler>();
 }
 
+// Tells the camera its starting state. A camera that does not answer one request is asked
+// nothing more: each further request would wait out its whole time limit again.
+VisualizerPreview::PrepareOutcome VisualizerPreview::prepareWifiCamera(const MyWiFiDevice2& camera,
+                                                                     const std::vector<std::shared_ptr<MyVideoFormat2>>& formats,
+                                                                     uint64_t generation)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    auto& kestal = devices::KestalCOM::sharedInstance();
+    // Each request is followed by this check (the start may have been abandoned meanwhile).
+    auto stop = [&]() -> std::optional<PrepareOutcome> {
+        if (cancelled(generation))
+            return PrepareOutcome::Cancelled;
+        if (!kestal.answering())
+            return PrepareOutcome::NoAnswer;
+        return std::nullopt;
+    };
+#define SOLVIK_ASK(request)                                                                                            \
+    do {                                                                                                               \
+        request;                                                                                                       \
+        if (auto s = stop())                                                                                           \
+            return *s;                                                                                                 \
+    } while (false)
+
+    if (camera.nASICType == kASICTypeStandard || camera.nASICType == kASICTypeHalvy) {
+        SOLVIK_ASK(kestal.QueryAllPropertyState());
+    } else {
+        kestal.nMinBrightness = 0;
+        kestal.nMaxBrightness = 255;
+        kestal.nBrightness = 127;
+        kestal.nDefaultBrightness = 127;
+        SOLVIK_ASK(kestal.SetBrightness(127));
+    }
+    SOLVIK_ASK(kestal.GetRotate());
+    if (kestal.nRotate != 0) {
+        SOLVIK_ASK(kestal.SetRotate(0));
+        SOLVIK_ASK(kestal.GetRotate());
+    }
+    gv.setIndexOfSelectedRotate_Visualizer(kestal.nRotate);
+    SOLVIK_ASK(kestal.GetLamp());
+    if (kestal.nLamp != 0) {
+        SOLVIK_ASK(kestal.SetLamp(0));
+        SOLVIK_ASK(kestal.GetLamp());
+    }
+    SOLVIK_ASK(kestal.GetFreeze());
+    if (kestal.nFreeze != 0) {
+        SOLVIK_ASK(kestal.SetFreeze(0));
+        SOLVIK_ASK(kestal.GetFreeze());
+    }
+
+    // Resolution: the last used one, else the size the camera streams.
+    if (!formats.empty()) {
+        std::vector<std::pair<int, int>> sizes;
+        for (auto& f : formats)
+            sizes.emplace_back(f->width, f->height);
+        const WifiFormatChoice c = chooseWifiFormat(sizes, gv.strApp_Visualizer_Resolution(), integerValue(camera.str_vidresw),
+                                                    integerValue(camera.str_vidresh), gv.indexOfSelectedWiFiDevFormat_Visualizer());
+        if (c.storedFormat >= 0)
+            gv.setMySelectedWiFiDevFormat_Visualizer(formats[size_t(c.storedFormat)]);
+        gv.setIndexOfSelectedWiFiDevFormat_Visualizer(c.selectedIndex);
+        if (!c.logLine.empty())
+            platformLog(c.logLine);
+        if (c.sendResolution)
+            SOLVIK_ASK(kestal.SetResolution(formats[size_t(c.selectedIndex)]->nCGIValue));
+    }
+    if (const auto chosen = gv.mySelectedWiFiDevFormat_Visualizer()) {
+        const std::string text = resolutionText(chosen->width, chosen->height);
+        gv.updatePlistSettings({"App", "Visualizer", "Resolution"}, platform::PValue(text));
+        gv.setStrApp_Visualizer_Resolution(text);
+    }
+    SOLVIK_ASK(kestal.GetFrameRate());
+    SOLVIK_ASK(kestal.GetPowerLineFrequency());
+    kestal.GetFPS_withPLF(kestal.nPowerLineFrequency, kestal.nFrameRate);
+#undef SOLVIK_ASK
+    return PrepareOutcome::Ready;
+}
+
 void VisualizerPreview::wifiStartThread(uint64_t generation)
 {
     auto& gv = GlobalVar::sharedInstance();
@@ -350,65 +426,11 @@ void VisualizerPreview::wifiStartThread(uint64_t generation)
     }
     auto& kestal = devices::KestalCOM::sharedInstance();
     kestal.setStr_ip_address(camera->str_ip_address);
-
-    // Camera preparation: every request waits for the camera's answer (bounded).
-    if (camera->nASICType == kASICTypeStandard || camera->nASICType == kASICTypeHalvy) {
-        kestal.QueryAllPropertyState();
-    } else {
-        kestal.nMinBrightness = 0;
-        kestal.nMaxBrightness = 255;
-        kestal.nBrightness = 127;
-        kestal.nDefaultBrightness = 127;
-        kestal.SetBrightness(127);
-    }
-    if (cancelled(generation))
+    const PrepareOutcome prepared = prepareWifiCamera(*camera, formats, generation);
+    if (prepared == PrepareOutcome::Cancelled)
         return;
-    kestal.GetRotate();
-    if (kestal.nRotate != 0) {
-        kestal.SetRotate(0);
-        kestal.GetRotate();
-    }
-    gv.setIndexOfSelectedRotate_Visualizer(kestal.nRotate);
-    if (cancelled(generation))
-        return;
-    kestal.GetLamp();
-    if (kestal.nLamp != 0) {
-        kestal.SetLamp(0);
-        kestal.GetLamp();
-    }
-    kestal.GetFreeze();
-    if (kestal.nFreeze != 0) {
-        kestal.SetFreeze(0);
-        kestal.GetFreeze();
-    }
-    if (cancelled(generation))
-        return;
-
-    // Resolution: the last used one, else the size the camera streams.
-    if (!formats.empty()) {
-        std::vector<std::pair<int, int>> sizes;
-        for (auto& f : formats)
-            sizes.emplace_back(f->width, f->height);
-        const WifiFormatChoice c = chooseWifiFormat(sizes, gv.strApp_Visualizer_Resolution(), integerValue(camera->str_vidresw),
-                                                    integerValue(camera->str_vidresh), gv.indexOfSelectedWiFiDevFormat_Visualizer());
-        if (c.storedFormat >= 0)
-            gv.setMySelectedWiFiDevFormat_Visualizer(formats[size_t(c.storedFormat)]);
-        gv.setIndexOfSelectedWiFiDevFormat_Visualizer(c.selectedIndex);
-        if (c.sendResolution)
-            kestal.SetResolution(formats[size_t(c.selectedIndex)]->nCGIValue);
-        if (!c.logLine.empty())
-            platformLog(c.logLine);
-    }
-    if (const auto chosen = gv.mySelectedWiFiDevFormat_Visualizer()) {
-        const std::string text = resolutionText(chosen->width, chosen->height);
-        gv.updatePlistSettings({"App", "Visualizer", "Resolution"}, platform::PValue(text));
-        gv.setStrApp_Visualizer_Resolution(text);
-    }
-    kestal.GetFrameRate();
-    kestal.GetPowerLineFrequency();
-    kestal.GetFPS_withPLF(kestal.nPowerLineFrequency, kestal.nFrameRate);
-    if (cancelled(generation))
-        return;
+    if (prepared == PrepareOutcome::NoAnswer)
+        platformLog("< the camera does not answer its control requests; its stream is tried still >");
 
     onMain(host_.showWaiting);
     pipeline_.requestFirstRender();
@@ -431,9 +453,13 @@ void VisualizerPreview::openWifiStream(uint64_t generation)
         // The demultiplexer gave up within its bound: say so instead of waiting for ever.
         onMain(host_.hideWaiting);
         const std::string name = camera->str_devname.empty() ? camera->str_ip_address : camera->str_devname;
-        onMain([this, name] {
+        // A camera whose control requests went unanswered too is most likely off or out of reach.
+        std::string informative = platform::tr("Connection Error!");
+        if (!devices::KestalCOM::sharedInstance().answering())
+            informative.append(" ").append(platform::tr("The camera does not answer."));
+        onMain([this, name, informative] {
             if (host_.tellUser)
-                host_.tellUser(platform::tr("Device") + ": " + name, platform::tr("Connection Error!"));
+                host_.tellUser(platform::tr("Device") + ": " + name, informative);
         });
         return;
     }
@@ -483,6 +509,8 @@ void VisualizerPreview::shutdown()
         ++startGeneration_;
         wifi_.cancelStart();
     }
+    // A start waiting on the camera's answer gives up now: closing never waits on a camera.
+    devices::KestalCOM::sharedInstance().abandonRequests();
     wifi_.stopWifiParseHandlerRunning();
     stopCaptureSessions();
     sessionQueue_.drain(std::chrono::seconds(5));

@@ -23,6 +23,7 @@
 #include <vector>
 
 class MyVideo2;
+class MyWiFiDevice2;
 class MyVideoFormat2;
 
 namespace preview {
@@ -158,6 +159,9 @@ private:
     void resetVariables();
     // Runs Wi-Fi work on a worker; a later start or stop abandons it.
     void startWifiWork(std::function<void(uint64_t generation)> work);
+    enum class PrepareOutcome { Ready, NoAnswer, Cancelled };
+    PrepareOutcome prepareWifiCamera(const MyWiFiDevice2& camera, const std::vector<std::shared_ptr<MyVideoFormat2>>& formats,
+                                     uint64_t generation);
     void openWifiStream(uint64_t generation);
     void wifiFormatSwitch(uint64_t generation);
     void wifiStartThread(uint64_t generation);
