@@ -67,7 +67,14 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
                   host_.setParseHandlerRunning(true);
               pipeline_.deliverFrame(std::move(frame), FeedKind::WiFi);
           };
-          h.isRecording = [this] { return !closing_ && host_.isRecording && host_.isRecording(); };
+          h.isRecording = [this] {
+              const bool recording = !closing_ && host_.isRecording && host_.isRecording();
+              // A recording that lost its camera keeps its file as it was: a camera that comes
+              // back feeds the next recording, not that one.
+              if (!recording)
+                  lostDuringRecording_ = false;
+              return recording && !lostDuringRecording_;
+          };
           h.recordVideo = [this](FramePtr frame) { recordFrame(frame, FeedKind::WiFi); };
           h.recordAudio = [this](const DecodedAudio& audio) {
               if (!audio.chunk || integerValue(GlobalVar::sharedInstance().strSettings_Recording_EnableMicrophone_Current()) != 1)
@@ -78,8 +85,15 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
           };
           h.streamEnded = [this] {
               platformLog("< the camera's stream ended; the last picture stays >");
-              if (!closing_ && host_.cameraLost)
+              if (closing_)
+                  return;
+              if (host_.isRecording && host_.isRecording())
+                  lostDuringRecording_ = true;
+              if (host_.cameraLost)
                   host_.cameraLost();
+              // The camera is looked for until it answers again (or another start or a stop
+              // ends the search).
+              startWifiWork([this](uint64_t generation) { watchLostCamera(generation); });
           };
           return h;
       }())
@@ -289,6 +303,7 @@ void VisualizerPreview::startWifiWork(std::function<void(uint64_t)> work)
         return;
     std::lock_guard lock(startMutex_);
     const uint64_t generation = ++startGeneration_;
+    wakeWatcher();
     wifi_.cancelStart(); // an earlier start waiting for its camera gives up
     // Earlier starts that have ended are joined; one still winding down is joined later.
     for (auto it = starts_.begin(); it != starts_.end();) {
@@ -399,7 +414,7 @@ VisualizerPreview::PrepareOutcome VisualizerPreview::prepareWifiCamera(const MyW
     return PrepareOutcome::Ready;
 }
 
-void VisualizerPreview::wifiStartThread(uint64_t generation)
+bool VisualizerPreview::wifiStartThread(uint64_t generation, bool quiet)
 {
     auto& gv = GlobalVar::sharedInstance();
     platformLog("< Start Running... >");
@@ -422,34 +437,37 @@ void VisualizerPreview::wifiStartThread(uint64_t generation)
     const auto camera = gv.mySelectedWiFiDev_Visualizer();
     if (!camera) {
         platformLog("< no Wi-Fi camera is chosen >");
-        return;
+        return false;
     }
     auto& kestal = devices::KestalCOM::sharedInstance();
     kestal.setStr_ip_address(camera->str_ip_address);
     const PrepareOutcome prepared = prepareWifiCamera(*camera, formats, generation);
     if (prepared == PrepareOutcome::Cancelled)
-        return;
+        return false;
+    if (quiet && prepared == PrepareOutcome::NoAnswer)
+        return false;
     if (prepared == PrepareOutcome::NoAnswer)
         platformLog("< the camera does not answer its control requests; its stream is tried still >");
 
-    onMain(host_.showWaiting);
+    if (!quiet)
+        onMain(host_.showWaiting);
     pipeline_.requestFirstRender();
-    openWifiStream(generation);
+    return openWifiStream(generation, quiet);
 }
 
-void VisualizerPreview::openWifiStream(uint64_t generation)
+bool VisualizerPreview::openWifiStream(uint64_t generation, bool quiet)
 {
     const auto camera = GlobalVar::sharedInstance().mySelectedWiFiDev_Visualizer();
     if (!camera || cancelled(generation))
-        return;
+        return false;
     const std::string address = streamAddress(camera->str_ip_address, camera->str_rtsport);
     {
         std::lock_guard lock(startMutex_);
         address_ = address;
     }
     if (!wifi_.startWifiParseHandlerRunning(address, demuxerOptions)) {
-        if (cancelled(generation))
-            return;
+        if (cancelled(generation) || quiet)
+            return false;
         // The demultiplexer gave up within its bound: say so instead of waiting for ever.
         onMain(host_.hideWaiting);
         const std::string name = camera->str_devname.empty() ? camera->str_ip_address : camera->str_devname;
@@ -461,10 +479,53 @@ void VisualizerPreview::openWifiStream(uint64_t generation)
             if (host_.tellUser)
                 host_.tellUser(platform::tr("Device") + ": " + name, informative);
         });
-        return;
+        return false;
     }
-    if (cancelled(generation)) // abandoned while opening: the stream of a later choice wins
+    if (cancelled(generation)) { // abandoned while opening: the stream of a later choice wins
         wifi_.stopWifiParseHandlerRunning();
+        return false;
+    }
+    return true;
+}
+
+// The lost camera is asked, every reconnectInterval, whether it answers; once it does, it is
+// started again as at a first start, without the waiting indicator or a message when it
+// fails (the search goes on). A later start, a stop or the window going away ends the search.
+void VisualizerPreview::watchLostCamera(uint64_t generation)
+{
+    const auto camera = GlobalVar::sharedInstance().mySelectedWiFiDev_Visualizer();
+    if (!camera)
+        return;
+    auto& kestal = devices::KestalCOM::sharedInstance();
+    for (;;) {
+        {
+            std::unique_lock lock(watchMutex_);
+            watchWake_.wait_for(lock, reconnectInterval, [&] { return cancelled(generation); });
+        }
+        if (cancelled(generation))
+            return;
+        kestal.setStr_ip_address(camera->str_ip_address);
+        kestal.GetWifiDeviceModel();
+        if (cancelled(generation))
+            return;
+        if (!kestal.answering())
+            continue;
+        platformLog("< the lost camera answers again: its picture is started again >");
+        if (wifiStartThread(generation, true)) {
+            onMain(host_.cameraBack);
+            return;
+        }
+        if (cancelled(generation))
+            return;
+    }
+}
+
+
+
+void VisualizerPreview::wakeWatcher()
+{
+    std::lock_guard lock(watchMutex_); // a watcher between its check and its wait is not missed
+    watchWake_.notify_all();
 }
 
 void VisualizerPreview::stopWifiParseHandlerRunning()
@@ -474,6 +535,7 @@ void VisualizerPreview::stopWifiParseHandlerRunning()
         ++startGeneration_;
         wifi_.cancelStart();
     }
+    wakeWatcher();
     wifi_.stopWifiParseHandlerRunning();
     if (host_.setParseHandlerRunning)
         host_.setParseHandlerRunning(false);
@@ -509,6 +571,7 @@ void VisualizerPreview::shutdown()
         ++startGeneration_;
         wifi_.cancelStart();
     }
+    wakeWatcher();
     // A start waiting on the camera's answer gives up now: closing never waits on a camera.
     devices::KestalCOM::sharedInstance().abandonRequests();
     wifi_.stopWifiParseHandlerRunning();
