@@ -513,6 +513,7 @@ void VisualizerPreview::watchLostCamera(uint64_t generation)
         platformLog("< the lost camera answers again: its picture is started again >");
         if (wifiStartThread(generation, true)) {
             onMain(host_.cameraBack);
+            platformLog("< the lost camera's picture is back >");
             return;
         }
         if (cancelled(generation))
