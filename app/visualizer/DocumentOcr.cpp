@@ -57,9 +57,12 @@ std::string recognitionFailure(const CQUNEException& e)
     return std::string("The document could not be recognized: ") + e.what() + ". Nothing was saved.";
 }
 
-// The document was recognized, but its file could not be written (a full disk, most often).
+// The document's file could not be written (the kit's file error: a full disk, most often);
+// any other failure of the save is one of recognition.
 std::string saveFailure(const fs::path& folder, const CQUNEException& e)
 {
+    if (e.GetErrorCode() != QUNE_ERR_FILE)
+        return recognitionFailure(e);
     return "The document could not be saved in " + folder.string() + ": " + e.what() + ". Nothing was saved.";
 }
 

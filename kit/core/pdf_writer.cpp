@@ -52,7 +52,7 @@ public:
     void check(const char* step, int osError = 0) const
     {
         if ((errors_.first == HPDF_FILE_IO_ERROR || errors_.first == HPDF_FILE_OPEN_ERROR) && osError)
-            fail(QUNE_ERR_OUTPUT, std::string("The PDF cannot be written: ") + writeFailureText(osError));
+            fail(QUNE_ERR_FILE, std::string("The PDF cannot be written: ") + writeFailureText(osError));
         if (errors_.first != HPDF_OK) {
             char code[48];
             std::snprintf(code, sizeof code, " (libharu error 0x%04X, %u)", unsigned(errors_.first), unsigned(errors_.detail));
