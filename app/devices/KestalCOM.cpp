@@ -1,7 +1,7 @@
 #include "devices/KestalCOM.h"
 
-#include "devices/CameraHttp.h"
 #include "core/StateCodes.h"
+#include "devices/CameraHttp.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceLog.h"
 #include "platform/DispatchQueue.h"
@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <climits>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 using namespace devices;
 
@@ -187,7 +187,8 @@ void KestalCOM::send(std::atomic<bool>& flag, const std::string& path, const std
         cancel = cancel_;
     }
     std::thread t([this, &flag, address, port, target = path + query, timeout, handler = std::move(handler), done, cancel] {
-        // The targets are built from numbers only; sent as the camera expects them, commas unescaped.
+        // The targets are built from numbers only and go out as built, commas unescaped, as the
+        // camera expects them.
         const CameraReply reply = cameraGet(address, port, target, timeout, cancel.get());
         answering_ = reply.answered;
         if (reply.ok)

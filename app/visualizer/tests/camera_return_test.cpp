@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -37,10 +38,12 @@ int freePort()
 struct Events {
     std::mutex m;
     std::condition_variable cv;
-    int displays = 0, lost = 0, back = 0, told = 0;
+    int displays = 0, lost = 0, back = 0, told = 0, recorded = 0;
+    std::atomic<bool> recording{false};
     PreviewHost host()
     {
         PreviewHost h;
+        h.isRecording = [this] { return recording.load(); };
         h.displayPreview = [this](FramePtr, RectD) { bump(displays); };
         h.areaSize = [] { return SizeI{160, 120}; };
         h.cameraLost = [this] { bump(lost); };
@@ -84,22 +87,28 @@ TEST(CameraReturn, ALostCameraThatComesBackShowsItsPictureAgain)
     camera->str_devname = "Tellum Cam";
     camera->nASICType = kASICTypeStandard;
     gv.setMySelectedWiFiDev_Visualizer(camera);
+    // The camera's smallest size, as last used: the start tells the camera (camsim streams it).
+    gv.setStrApp_Visualizer_Resolution("1024 x 768");
+    gv.setMySelectedWiFiDevFormat_Visualizer(nullptr);
 
     Events e;
     {
         VisualizerPreview p(e.host(), false);
-        p.demuxerOptions.attempts = 1;
-        p.demuxerOptions.attemptTimeout = std::chrono::milliseconds(2000);
         p.reconnectInterval = std::chrono::milliseconds(300);
+        p.setRecordingVideoSink([&](FramePtr) { e.bump(e.recorded); });
         p.startRunning_WiFi_AfterFindDevices_Visualizer();
         ASSERT_TRUE(e.waitFor([&] { return e.displays >= 3; }, std::chrono::seconds(60))) << "no picture at the start";
+        // A recording runs when the camera goes away.
+        e.recording = true;
+        ASSERT_TRUE(e.waitFor([&] { return e.recorded >= 3; }, std::chrono::seconds(30))) << "the recording got no pictures";
 
         camsim->killNow();
         ASSERT_TRUE(e.waitFor([&] { return e.lost >= 1; }, std::chrono::seconds(30))) << "the loss was not noticed";
-        int before = 0;
+        int before = 0, recordedBefore = 0;
         {
             std::lock_guard l(e.m);
             before = e.displays;
+            recordedBefore = e.recorded;
         }
         camsim = std::make_unique<CamsimProcess>(args);
         ASSERT_FALSE(camsim->url().empty()) << "camsim did not start again";
@@ -110,7 +119,16 @@ TEST(CameraReturn, ALostCameraThatComesBackShowsItsPictureAgain)
             std::lock_guard l(e.m);
             EXPECT_EQ(e.told, 0) << "the search told a failure while it looked";
             EXPECT_EQ(e.lost, 1);
+            // The recording keeps its file as it was when the camera went away.
+            EXPECT_EQ(e.recorded, recordedBefore) << "the returned camera fed the recording it had left";
         }
+        // The next recording takes the returned camera's pictures.
+        e.recording = false;
+        ASSERT_TRUE(e.waitFor([&] { return e.displays >= before + 6; }, std::chrono::seconds(30)));
+        e.recording = true;
+        EXPECT_TRUE(e.waitFor([&] { return e.recorded >= recordedBefore + 3; }, std::chrono::seconds(30)))
+            << "a new recording got no pictures";
+        e.recording = false;
 
         // Lost again and stopped by the program: the search ends with the stop (the preview's
         // end below joins it).
