@@ -114,12 +114,12 @@ HttpReplyReader::State HttpReplyReader::feed(const char* data, size_t size)
         return state_;
     if (!headerDone_) {
         // The blank line may straddle two reads: look from a little before the new bytes.
-        const size_t before = header_.size(); // at most maxHeader_: more has failed already
-        const size_t take = std::min(size, maxHeader_ + 4 - before);
-        header_.append(data, take);
+        // The header section, its blank line included, is at most maxHeader_ bytes.
+        const size_t before = header_.size(); // below maxHeader_: a full one has failed already
+        header_.append(data, std::min(size, maxHeader_ - before));
         const size_t end = header_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
         if (end == std::string::npos) {
-            if (header_.size() > maxHeader_)
+            if (header_.size() >= maxHeader_)
                 return fail("the reply's headers are longer than " + std::to_string(maxHeader_) + " bytes");
             return state_;
         }

@@ -16,7 +16,7 @@ namespace devices {
 
 // Far above any real camera reply (the longest, the query-all reply, is under 2 KB).
 inline constexpr size_t kMaxCameraReplyBytes = 256 * 1024;
-// Status line and headers together.
+// Status line and headers together, with the blank line that ends them.
 inline constexpr size_t kMaxCameraHeaderBytes = 16 * 1024;
 
 // Wakes every request that waits on it, once and for good (the program is quitting).

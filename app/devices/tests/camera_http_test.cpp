@@ -63,6 +63,10 @@ TEST(HttpReplyReader, ReadsWholeRepliesAndRefusesBrokenOnes)
         {"header without colon", "HTTP/1.1 200 OK\r\nnonsense\r\n\r\n", false, S::Failed, 200, ""},
         {"unknown transfer encoding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", false, S::Failed, 200, ""},
         {"headers beyond the limit", "HTTP/1.1 200 OK\r\n" + std::string(2000, 'h'), false, S::Failed, 0, ""},
+        {"headers of the limit, blank line included", "HTTP/1.1 200 OK\r\nX: " + std::string(1000, 'h') + "\r\n\r\n", true,
+         S::Done, 200, ""},
+        {"headers a byte beyond the limit", "HTTP/1.1 200 OK\r\nX: " + std::string(1001, 'h') + "\r\n\r\n", true,
+         S::Failed, 0, ""},
         {"body to the close beyond the limit", "HTTP/1.1 200 OK\r\n\r\n" + std::string(65537, 'b'), false, S::Failed, 200, ""},
     };
     constexpr size_t kBody = 65536, kHeader = 1024;
