@@ -1,6 +1,7 @@
 #include "devices/KestalCOM.h"
 
 #include "core/StateCodes.h"
+#include "devices/CameraHttp.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceLog.h"
 #include "platform/DispatchQueue.h"
@@ -10,7 +11,7 @@
 #include <QEventLoop>
 #include <climits>
 #include <cstdio>
-#include <httplib.h>
+#include <utility>
 
 using namespace devices;
 
@@ -83,10 +84,15 @@ uint32_t devices::oneTouchAFValue(int32_t state)
     return state == 1 ? 65550 : 14;
 }
 
-KestalCOM::KestalCOM() : queue_(std::make_unique<platform::DispatchQueue>("KestalCOM")) {}
+KestalCOM::KestalCOM()
+    : cancel_(std::make_shared<CancelToken>()), queue_(std::make_unique<platform::DispatchQueue>("KestalCOM"))
+{
+}
 
 KestalCOM::~KestalCOM()
 {
+    closing_ = true; // operations still queued fail at once instead of asking the camera
+    abandonRequests();
     queue_.reset();
     std::vector<Worker> workers;
     {
@@ -96,6 +102,16 @@ KestalCOM::~KestalCOM()
     for (Worker& w : workers)
         if (w.thread.joinable())
             w.thread.join();
+}
+
+void KestalCOM::abandonRequests()
+{
+    std::shared_ptr<CancelToken> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::exchange(cancel_, std::make_shared<CancelToken>());
+    }
+    old->cancel();
 }
 
 KestalCOM& KestalCOM::sharedInstance()
@@ -152,6 +168,11 @@ void KestalCOM::send(std::atomic<bool>& flag, const std::string& path, const std
     flag = false;
     const std::string address = str_ip_address();
     const uint16_t port = deviceLinkConfig().httpPort;
+    if (closing_) {
+        handler(false, "the channel is closing");
+        complete(flag);
+        return;
+    }
     // The address goes into a URL: only an IPv4 dotted quad is accepted.
     if (!isDottedQuad(address)) {
         platformLog("<* ** Error:not an IPv4 address: " + address + " ** *>");
@@ -160,23 +181,20 @@ void KestalCOM::send(std::atomic<bool>& flag, const std::string& path, const std
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([this, &flag, address, port, target = path + query, timeout, handler = std::move(handler), done] {
-        httplib::Client client(address, port);
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-        auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
-        client.set_connection_timeout(seconds.count(), micros.count());
-        client.set_read_timeout(seconds.count(), micros.count());
-        client.set_write_timeout(seconds.count(), micros.count());
-        client.set_keep_alive(false);
-        // The targets are built from numbers only; sent as the camera expects them, commas unescaped.
-        client.set_url_encode(false);
-        auto result = client.Get(target.c_str());
-        if (result && result->status == 200)
-            handler(true, result->body);
-        else if (result)
-            handler(false, "HTTP status " + std::to_string(result->status));
+    std::shared_ptr<CancelToken> cancel;
+    {
+        std::lock_guard lock(mutex_);
+        cancel = cancel_;
+    }
+    std::thread t([this, &flag, address, port, target = path + query, timeout, handler = std::move(handler), done, cancel] {
+        // The targets are built from numbers only and go out as built, commas unescaped, as the
+        // camera expects them.
+        const CameraReply reply = cameraGet(address, port, target, timeout, cancel.get());
+        answering_ = reply.answered;
+        if (reply.ok)
+            handler(true, reply.body);
         else
-            handler(false, httplib::to_string(result.error()));
+            handler(false, reply.error);
         complete(flag);
         *done = true;
     });

@@ -1,6 +1,7 @@
 // The HTTP command channel to one Wi-Fi document camera. Every request is a GET on the
-// camera's web server; each Kestal_ operation starts one without waiting and the plain
-// operation of the same name waits for it (bounded by the request time-out). On the main
+// camera's web server (devices/CameraHttp.h: bounded in time and size); each Kestal_ operation
+// starts one without waiting and the plain operation of the same name waits for it (bounded by
+// the request time-out). On the main
 // thread a wait keeps the event loop running; callers there should prefer async().
 #pragma once
 
@@ -20,6 +21,7 @@ class DispatchQueue;
 }
 
 namespace devices {
+class CancelToken;
 
 // Request paths of the cameras' web server (the command and property paths take the query
 // directly after them).
@@ -64,7 +66,7 @@ uint32_t oneTouchAFValue(int32_t state);
 class KestalCOM {
 public:
     KestalCOM();
-    ~KestalCOM(); // waits for requests in flight (each bounded by its time-out)
+    ~KestalCOM(); // abandons the requests in flight and waits for their threads (at once)
     KestalCOM(const KestalCOM&) = delete;
     KestalCOM& operator=(const KestalCOM&) = delete;
 
@@ -75,7 +77,15 @@ public:
     // "http://<address>[:port]<path><query>" as sent; the port is the configured camera port.
     std::string urlFor(const std::string& path, const std::string& query) const;
 
-    // Blocking operations.
+    // Ends every request in flight now (each closes its connection and fails); later requests
+    // run as usual. For a window going away or the program quitting, which never wait on a camera.
+    void abandonRequests();
+    // Whether the last request that ended got a whole reply from the camera (any status): false
+    // after a refused connection, a time-out, or a reply beyond the size limit or malformed.
+    bool answering() const { return answering_; }
+
+    // Blocking operations. Each request is bounded in time (its time-out covers the whole
+    // exchange) and in the size of the reply it reads.
     std::string GetWifiDeviceModel();
     std::string GetWifiDeviceASICType();
     int64_t AP_QueryAll();
@@ -174,6 +184,9 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Worker> workers_;
+    std::shared_ptr<devices::CancelToken> cancel_; // the requests started since the last abandonRequests()
+    std::atomic<bool> answering_{true};
+    std::atomic<bool> closing_{false};
     std::unique_ptr<platform::DispatchQueue> queue_; // for async()
 };
 

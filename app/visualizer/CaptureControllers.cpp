@@ -18,21 +18,31 @@ RecordingController::RecordingController(Recorder& recorder, Hooks hooks) : reco
             hooks_.setDuration(formatRecordingDuration(seconds));
     };
     recorder_.onFinished = [this](const RecordingOutcome& o) {
-        if (o.status == RecordingOutcome::Status::Failed) {
-            // A failed recording ends at once: the camera menu comes back, the user is told where
-            // the movie was kept.
-            if (GlobalVar::sharedInstance().isVideoRecording()) {
-                GlobalVar::sharedInstance().setIsVideoRecording(false);
-                platform::NotificationCenter::defaultCenter().post("event_enableMenuVBtn");
-            }
+        const bool failed = o.status == RecordingOutcome::Status::Failed;
+        const bool refused = o.status == RecordingOutcome::Status::NothingRecorded && !o.message.empty();
+        if (failed || refused) {
+            // A recording that failed or could not start has ended: Record comes back, the timer
+            // and the camera menu are reset, and the user is told why (and where the movie is).
+            showEnded();
             if (hooks_.tellUser)
                 hooks_.tellUser(o.message);
-        } else if (o.status == RecordingOutcome::Status::NothingRecorded && !o.message.empty() && hooks_.tellUser) {
-            hooks_.tellUser(o.message);
         }
         if (o.status != RecordingOutcome::Status::NothingRecorded && hooks_.updateTableViewOutput)
             hooks_.updateTableViewOutput();
     };
+}
+
+void RecordingController::showEnded()
+{
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    if (gv.isVideoRecording()) {
+        gv.setIsVideoRecording(false);
+        platform::NotificationCenter::defaultCenter().post("event_enableMenuVBtn");
+    }
+    if (hooks_.setDuration)
+        hooks_.setDuration("00:00:00");
+    if (hooks_.showRecordButtons)
+        hooks_.showRecordButtons(false);
 }
 
 RecordingController::~RecordingController()
@@ -49,9 +59,11 @@ void RecordingController::Button_Record_click()
         planRecording(recordingRequest(gv, cam.formatWidth, cam.formatHeight, cam.softwareRotation, cam.hasVideo, cam.hasAudio));
     if (hooks_.hideExpandPanel)
         hooks_.hideExpandPanel();
+    // A plan that cannot be recorded is told at once (through onFinished) and nothing runs.
+    if (!recorder_.start(plan))
+        return;
     if (hooks_.showRecordButtons)
         hooks_.showRecordButtons(true);
-    recorder_.start(plan);
     gv.setIsVideoRecording(true);
     platform::NotificationCenter::defaultCenter().post("event_disableMenuVBtn");
 }
@@ -59,15 +71,7 @@ void RecordingController::Button_Record_click()
 void RecordingController::Button_StopRecord_click()
 {
     recorder_.finishRecording();
-    GlobalVar& gv = GlobalVar::sharedInstance();
-    if (gv.isVideoRecording()) {
-        gv.setIsVideoRecording(false);
-        platform::NotificationCenter::defaultCenter().post("event_enableMenuVBtn");
-    }
-    if (hooks_.setDuration)
-        hooks_.setDuration("00:00:00");
-    if (hooks_.showRecordButtons)
-        hooks_.showRecordButtons(false);
+    showEnded();
 }
 
 bool RecordingController::isRecording() const { return recorder_.writeState() == kWriteRecording; }

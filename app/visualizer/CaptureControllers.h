@@ -28,7 +28,7 @@ public:
     struct Hooks {
         std::function<RecordingCamera()> camera;
         std::function<void()> hideExpandPanel;
-        std::function<void(bool recording)> showRecordButtons; // Record hidden and Stop shown while recording
+        std::function<void(bool recording)> showRecordButtons; // Record hidden and Stop shown while recording (any thread)
         std::function<void(const std::string& text)> setDuration;
         std::function<void()> updateTableViewOutput;
         std::function<void(const std::string& message)> tellUser;
@@ -43,6 +43,8 @@ public:
     bool wantsSound() const;
 
 private:
+    // The window shows no recording: Record, a reset timer, the camera menu enabled.
+    void showEnded();
     Recorder& recorder_;
     Hooks hooks_;
 };

@@ -57,6 +57,15 @@ std::string recognitionFailure(const CQUNEException& e)
     return std::string("The document could not be recognized: ") + e.what() + ". Nothing was saved.";
 }
 
+// The document's file could not be written (the kit's file error: a full disk, most often);
+// any other failure of the save is one of recognition.
+std::string saveFailure(const fs::path& folder, const CQUNEException& e)
+{
+    if (e.GetErrorCode() != QUNE_ERR_FILE)
+        return recognitionFailure(e);
+    return "The document could not be saved in " + folder.string() + ": " + e.what() + ". Nothing was saved.";
+}
+
 void setLanguage(OcrPipeline& p, const OcrRoadSettings& road)
 {
     getLanguage_to_QUNELanguage(p.state().language, int32_t(settingsInt(road.ocrLanguage)), road.collatorIdentifier, road.log);
@@ -119,7 +128,12 @@ DocumentWriteResult saveDocumentThroughOcr(OcrPipeline& p, const cv::Mat& docume
         p.OcrCreateExportObjects();
         p.OcrAddPagesToPageSet(ocrTemp.string());
         pending.path = temporaryPathIn(s.outputFolder, request.extension);
-        p.OcrSaveDocument(pending.path.string());
+        try {
+            p.OcrSaveDocument(pending.path.string());
+        } catch (const CQUNEException& e) {
+            r.error = saveFailure(s.outputFolder, e);
+            return r;
+        }
         p.OcrPipelineRelease();
     } catch (const CQUNEException& e) {
         r.error = recognitionFailure(e);
@@ -247,10 +261,16 @@ MultiPageSaveResult saveMultiPageScanThroughOcr(OcrPipeline& p, const std::vecto
             for (const auto& [exportFile, pictureFile] : pairs)
                 p.state().ocrPageSet.Add(exportFile.c_str(), pictureFile.c_str());
             pending.path = temporaryPathIn(s.outputFolder, ".pdf");
-            p.OcrSaveDocument(pending.path.string());
         } catch (const CQUNEException& e) {
             call(hooks.hidePanel);
             r.error = recognitionFailure(e) + " The pages are kept.";
+            return r;
+        }
+        try {
+            p.OcrSaveDocument(pending.path.string());
+        } catch (const CQUNEException& e) {
+            call(hooks.hidePanel);
+            r.error = saveFailure(s.outputFolder, e) + " The pages are kept.";
             return r;
         }
     }
@@ -261,7 +281,7 @@ MultiPageSaveResult saveMultiPageScanThroughOcr(OcrPipeline& p, const std::vecto
     }
     PublishResult published = publishWithoutOverwrite(pending.path, request, when);
     if (!published.path) {
-        r.error = "The document could not be saved: " + published.error + ". The pages are kept.";
+        r.error = "The document could not be saved in " + s.outputFolder.string() + ": " + published.error + ". The pages are kept.";
         return r;
     }
     pending.path.clear();

@@ -181,11 +181,24 @@ fs::path temporaryPathIn(const fs::path& folder, std::string_view extension)
     return folder / text;
 }
 
+std::string writeErrorText(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return "there is no space left on the disk";
+    case EFBIG: // a file-size limit: to the user the disk is full just the same
+        return "there is no space left on the disk for a file this large";
+    default:
+        return std::strerror(err);
+    }
+}
+
 bool writeNewFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* why)
 {
     auto fail = [&](int err) {
         if (why)
-            *why = std::strerror(err);
+            *why = writeErrorText(err);
         return false;
     };
     FILE* f = std::fopen(path.c_str(), "wbx");
@@ -232,7 +245,7 @@ static PublishResult publishLoop(const OutputNameRequest& r, std::chrono::system
             return result;
         }
         if (err != EEXIST) {
-            result.error = candidate.string() + ": " + std::strerror(err);
+            result.error = candidate.string() + ": " + writeErrorText(err);
             return result;
         }
         // A serial taken between the search and the move: the next search sees the new file.
@@ -247,21 +260,70 @@ PublishResult publishWithoutOverwrite(const fs::path& temporary, const OutputNam
     return publishLoop(r, when, [&](const fs::path& to) { return renameNoReplace(temporary, to); });
 }
 
+namespace {
+
+// Copies into a new file (never over one) and flushes it; 0, or the errno of the first failure
+// (kept as it is: the library copy reports a full disk as a plain I/O error).
+int copyToNewFile(const fs::path& from, const fs::path& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    int err = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                err = errno;
+            else
+                done += w;
+        }
+        if (err)
+            break;
+    }
+    if (!err && ::fsync(out) != 0)
+        err = errno;
+    if (::close(out) != 0 && !err)
+        err = errno;
+    ::close(in);
+    return err;
+}
+
+} // namespace
+
 PublishResult copyWithoutOverwrite(const fs::path& source, const OutputNameRequest& r,
                                    std::chrono::system_clock::time_point when)
 {
     // Copy next to the target first, then move it in without replacing: a reader never sees a
     // half-written movie under its final name.
     const fs::path partial = temporaryPathIn(r.folder, r.extension);
-    std::error_code ec;
-    fs::copy_file(source, partial, fs::copy_options::none, ec);
-    if (ec) {
+    if (const int err = copyToNewFile(source, partial)) {
+        std::error_code ec;
         fs::remove(partial, ec);
         PublishResult failed;
-        failed.error = "copy to " + r.folder.string() + " failed: " + ec.message();
+        failed.error = "copying it to " + r.folder.string() + " failed: " + writeErrorText(err);
         return failed;
     }
     PublishResult result = publishWithoutOverwrite(partial, r, when);
+    std::error_code ec;
     if (!result.path)
         fs::remove(partial, ec);
     return result;

@@ -82,6 +82,10 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 // caller to remove).
 bool writeNewFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* why = nullptr);
 
+// What a failed write means to the user: a full disk (ENOSPC, EDQUOT, EFBIG) is said so, other
+// errors in the system's words.
+std::string writeErrorText(int err);
+
 // A fresh temporary path in the folder for a file that will be published under the extension
 // (hidden, so the output lists never show it).
 std::filesystem::path temporaryPathIn(const std::filesystem::path& folder, std::string_view extension);

@@ -228,6 +228,12 @@ private:
             c->isParseHandlerRunning = false;
             c->runOnMainThread([this, c] { tellCameraLost(*c); });
         };
+        h.cameraBack = [this, weak = controller_] {
+            if (auto c = weak.lock(); c && window_) {
+                c->display_LSide_DeviceConnect();
+                window_->hideStatus();
+            }
+        };
         return h;
     }
 
@@ -243,7 +249,8 @@ private:
             name = camera->str_devname;
         using platform::tr;
         const std::string message = tr("Device") + ": " + name + " — " + tr("Connection Error!") + " " +
-                                    tr("The camera stopped sending pictures.");
+                                    tr("The camera stopped sending pictures.") + " " +
+                                    tr("Its picture comes back by itself when it answers again.");
         QPointer<VisualizerWindow> window = window_;
         window_->showStatus(message, tr("Reconnect"), [window] {
             if (window)

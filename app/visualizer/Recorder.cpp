@@ -140,12 +140,15 @@ bool Recorder::start(const RecordingPlan& plan)
     }
     pending_.store(0);
     dropped_.store(0);
-    writeState_.store(kWriteRecording);
     if (!plan.valid) {
-        // No writer: the appends are dropped and Stop reports that nothing was recorded.
+        // No writer: nothing is recorded, and the reason is reported now rather than at Stop.
         s->failed = true;
+        writeState_.store(kWriteFinished);
+        report(s, {RecordingOutcome::Status::NothingRecorded, {}, {}, plan.whyInvalid});
+        return false;
     }
-    return plan.valid;
+    writeState_.store(kWriteRecording);
+    return true;
 }
 
 bool Recorder::appendVideo(std::shared_ptr<const cv::Mat> picture, int64_t pts)

@@ -295,11 +295,18 @@ void VisualizerCapture::setUpRecording()
     RecordingController::Hooks rh;
     rh.camera = [this] { return recordingCamera(); };
     rh.hideExpandPanel = [this] { panel_->setHidden(C::View_BSide_Expand, true); };
-    rh.showRecordButtons = [this](bool recording) {
-        if (QWidget *rec = outlet("Button_Record"), *stop = outlet("Button_StopRecord"); rec && stop)
-            stop->setGeometry(rec->geometry());
-        panel_->setHidden(C::Button_Record, recording);
-        panel_->setHidden(C::Button_StopRecord, !recording);
+    rh.showRecordButtons = [this, post](bool recording) {
+        auto show = [recording](VisualizerCapture& me) {
+            if (QWidget *rec = me.outlet("Button_Record"), *stop = me.outlet("Button_StopRecord"); rec && stop)
+                stop->setGeometry(rec->geometry());
+            me.panel_->setHidden(C::Button_Record, recording);
+            me.panel_->setHidden(C::Button_StopRecord, !recording);
+        };
+        // A click shows them at once; a recording that fails ends on the writer's thread.
+        if (platform::MainThread::isCurrent())
+            show(*this);
+        else
+            post(show);
     };
     rh.setDuration = [post](const std::string& text) {
         post([text](VisualizerCapture& me) {

@@ -67,7 +67,14 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
                   host_.setParseHandlerRunning(true);
               pipeline_.deliverFrame(std::move(frame), FeedKind::WiFi);
           };
-          h.isRecording = [this] { return !closing_ && host_.isRecording && host_.isRecording(); };
+          h.isRecording = [this] {
+              const bool recording = !closing_ && host_.isRecording && host_.isRecording();
+              // A recording that lost its camera keeps its file as it was: a camera that comes
+              // back feeds the next recording, not that one.
+              if (!recording)
+                  lostDuringRecording_ = false;
+              return recording && !lostDuringRecording_;
+          };
           h.recordVideo = [this](FramePtr frame) { recordFrame(frame, FeedKind::WiFi); };
           h.recordAudio = [this](const DecodedAudio& audio) {
               if (!audio.chunk || integerValue(GlobalVar::sharedInstance().strSettings_Recording_EnableMicrophone_Current()) != 1)
@@ -78,8 +85,15 @@ VisualizerPreview::VisualizerPreview(PreviewHost host, bool hopToMainThread)
           };
           h.streamEnded = [this] {
               platformLog("< the camera's stream ended; the last picture stays >");
-              if (!closing_ && host_.cameraLost)
+              if (closing_)
+                  return;
+              if (host_.isRecording && host_.isRecording())
+                  lostDuringRecording_ = true;
+              if (host_.cameraLost)
                   host_.cameraLost();
+              // The camera is looked for until it answers again (or another start or a stop
+              // ends the search).
+              startWifiWork([this](uint64_t generation) { watchLostCamera(generation); });
           };
           return h;
       }())
@@ -289,6 +303,7 @@ void VisualizerPreview::startWifiWork(std::function<void(uint64_t)> work)
         return;
     std::lock_guard lock(startMutex_);
     const uint64_t generation = ++startGeneration_;
+    wakeWatcher();
     wifi_.cancelStart(); // an earlier start waiting for its camera gives up
     // Earlier starts that have ended are joined; one still winding down is joined later.
     for (auto it = starts_.begin(); it != starts_.end();) {
@@ -323,7 +338,83 @@ void VisualizerPreview::resetVariables()
     sortHandler_ = std::make_shared<JuxSortFrameHandler>();
 }
 
-void VisualizerPreview::wifiStartThread(uint64_t generation)
+// Tells the camera its starting state. A camera that does not answer one request is asked
+// nothing more: each further request would wait out its whole time limit again.
+VisualizerPreview::PrepareOutcome VisualizerPreview::prepareWifiCamera(const MyWiFiDevice2& camera,
+                                                                     const std::vector<std::shared_ptr<MyVideoFormat2>>& formats,
+                                                                     uint64_t generation)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    auto& kestal = devices::KestalCOM::sharedInstance();
+    // Each request is followed by this check (the start may have been abandoned meanwhile).
+    auto stop = [&]() -> std::optional<PrepareOutcome> {
+        if (cancelled(generation))
+            return PrepareOutcome::Cancelled;
+        if (!kestal.answering())
+            return PrepareOutcome::NoAnswer;
+        return std::nullopt;
+    };
+#define SOLVIK_ASK(request)                                                                                            \
+    do {                                                                                                               \
+        request;                                                                                                       \
+        if (auto s = stop())                                                                                           \
+            return *s;                                                                                                 \
+    } while (false)
+
+    if (camera.nASICType == kASICTypeStandard || camera.nASICType == kASICTypeHalvy) {
+        SOLVIK_ASK(kestal.QueryAllPropertyState());
+    } else {
+        kestal.nMinBrightness = 0;
+        kestal.nMaxBrightness = 255;
+        kestal.nBrightness = 127;
+        kestal.nDefaultBrightness = 127;
+        SOLVIK_ASK(kestal.SetBrightness(127));
+    }
+    SOLVIK_ASK(kestal.GetRotate());
+    if (kestal.nRotate != 0) {
+        SOLVIK_ASK(kestal.SetRotate(0));
+        SOLVIK_ASK(kestal.GetRotate());
+    }
+    gv.setIndexOfSelectedRotate_Visualizer(kestal.nRotate);
+    SOLVIK_ASK(kestal.GetLamp());
+    if (kestal.nLamp != 0) {
+        SOLVIK_ASK(kestal.SetLamp(0));
+        SOLVIK_ASK(kestal.GetLamp());
+    }
+    SOLVIK_ASK(kestal.GetFreeze());
+    if (kestal.nFreeze != 0) {
+        SOLVIK_ASK(kestal.SetFreeze(0));
+        SOLVIK_ASK(kestal.GetFreeze());
+    }
+
+    // Resolution: the last used one, else the size the camera streams.
+    if (!formats.empty()) {
+        std::vector<std::pair<int, int>> sizes;
+        for (auto& f : formats)
+            sizes.emplace_back(f->width, f->height);
+        const WifiFormatChoice c = chooseWifiFormat(sizes, gv.strApp_Visualizer_Resolution(), integerValue(camera.str_vidresw),
+                                                    integerValue(camera.str_vidresh), gv.indexOfSelectedWiFiDevFormat_Visualizer());
+        if (c.storedFormat >= 0)
+            gv.setMySelectedWiFiDevFormat_Visualizer(formats[size_t(c.storedFormat)]);
+        gv.setIndexOfSelectedWiFiDevFormat_Visualizer(c.selectedIndex);
+        if (!c.logLine.empty())
+            platformLog(c.logLine);
+        if (c.sendResolution)
+            SOLVIK_ASK(kestal.SetResolution(formats[size_t(c.selectedIndex)]->nCGIValue));
+    }
+    if (const auto chosen = gv.mySelectedWiFiDevFormat_Visualizer()) {
+        const std::string text = resolutionText(chosen->width, chosen->height);
+        gv.updatePlistSettings({"App", "Visualizer", "Resolution"}, platform::PValue(text));
+        gv.setStrApp_Visualizer_Resolution(text);
+    }
+    SOLVIK_ASK(kestal.GetFrameRate());
+    SOLVIK_ASK(kestal.GetPowerLineFrequency());
+    kestal.GetFPS_withPLF(kestal.nPowerLineFrequency, kestal.nFrameRate);
+#undef SOLVIK_ASK
+    return PrepareOutcome::Ready;
+}
+
+bool VisualizerPreview::wifiStartThread(uint64_t generation, bool quiet)
 {
     auto& gv = GlobalVar::sharedInstance();
     platformLog("< Start Running... >");
@@ -346,99 +437,96 @@ void VisualizerPreview::wifiStartThread(uint64_t generation)
     const auto camera = gv.mySelectedWiFiDev_Visualizer();
     if (!camera) {
         platformLog("< no Wi-Fi camera is chosen >");
-        return;
+        return false;
     }
     auto& kestal = devices::KestalCOM::sharedInstance();
     kestal.setStr_ip_address(camera->str_ip_address);
+    const PrepareOutcome prepared = prepareWifiCamera(*camera, formats, generation);
+    if (prepared == PrepareOutcome::Cancelled)
+        return false;
+    if (quiet && prepared == PrepareOutcome::NoAnswer)
+        return false;
+    if (prepared == PrepareOutcome::NoAnswer)
+        platformLog("< the camera does not answer its control requests; its stream is tried still >");
 
-    // Camera preparation: every request waits for the camera's answer (bounded).
-    if (camera->nASICType == kASICTypeStandard || camera->nASICType == kASICTypeHalvy) {
-        kestal.QueryAllPropertyState();
-    } else {
-        kestal.nMinBrightness = 0;
-        kestal.nMaxBrightness = 255;
-        kestal.nBrightness = 127;
-        kestal.nDefaultBrightness = 127;
-        kestal.SetBrightness(127);
-    }
-    if (cancelled(generation))
-        return;
-    kestal.GetRotate();
-    if (kestal.nRotate != 0) {
-        kestal.SetRotate(0);
-        kestal.GetRotate();
-    }
-    gv.setIndexOfSelectedRotate_Visualizer(kestal.nRotate);
-    if (cancelled(generation))
-        return;
-    kestal.GetLamp();
-    if (kestal.nLamp != 0) {
-        kestal.SetLamp(0);
-        kestal.GetLamp();
-    }
-    kestal.GetFreeze();
-    if (kestal.nFreeze != 0) {
-        kestal.SetFreeze(0);
-        kestal.GetFreeze();
-    }
-    if (cancelled(generation))
-        return;
-
-    // Resolution: the last used one, else the size the camera streams.
-    if (!formats.empty()) {
-        std::vector<std::pair<int, int>> sizes;
-        for (auto& f : formats)
-            sizes.emplace_back(f->width, f->height);
-        const WifiFormatChoice c = chooseWifiFormat(sizes, gv.strApp_Visualizer_Resolution(), integerValue(camera->str_vidresw),
-                                                    integerValue(camera->str_vidresh), gv.indexOfSelectedWiFiDevFormat_Visualizer());
-        if (c.storedFormat >= 0)
-            gv.setMySelectedWiFiDevFormat_Visualizer(formats[size_t(c.storedFormat)]);
-        gv.setIndexOfSelectedWiFiDevFormat_Visualizer(c.selectedIndex);
-        if (c.sendResolution)
-            kestal.SetResolution(formats[size_t(c.selectedIndex)]->nCGIValue);
-        if (!c.logLine.empty())
-            platformLog(c.logLine);
-    }
-    if (const auto chosen = gv.mySelectedWiFiDevFormat_Visualizer()) {
-        const std::string text = resolutionText(chosen->width, chosen->height);
-        gv.updatePlistSettings({"App", "Visualizer", "Resolution"}, platform::PValue(text));
-        gv.setStrApp_Visualizer_Resolution(text);
-    }
-    kestal.GetFrameRate();
-    kestal.GetPowerLineFrequency();
-    kestal.GetFPS_withPLF(kestal.nPowerLineFrequency, kestal.nFrameRate);
-    if (cancelled(generation))
-        return;
-
-    onMain(host_.showWaiting);
+    if (!quiet)
+        onMain(host_.showWaiting);
     pipeline_.requestFirstRender();
-    openWifiStream(generation);
+    return openWifiStream(generation, quiet);
 }
 
-void VisualizerPreview::openWifiStream(uint64_t generation)
+bool VisualizerPreview::openWifiStream(uint64_t generation, bool quiet)
 {
     const auto camera = GlobalVar::sharedInstance().mySelectedWiFiDev_Visualizer();
     if (!camera || cancelled(generation))
-        return;
+        return false;
     const std::string address = streamAddress(camera->str_ip_address, camera->str_rtsport);
     {
         std::lock_guard lock(startMutex_);
         address_ = address;
     }
     if (!wifi_.startWifiParseHandlerRunning(address, demuxerOptions)) {
-        if (cancelled(generation))
-            return;
+        if (cancelled(generation) || quiet)
+            return false;
         // The demultiplexer gave up within its bound: say so instead of waiting for ever.
         onMain(host_.hideWaiting);
         const std::string name = camera->str_devname.empty() ? camera->str_ip_address : camera->str_devname;
-        onMain([this, name] {
+        // A camera whose control requests went unanswered too is most likely off or out of reach.
+        std::string informative = platform::tr("Connection Error!");
+        if (!devices::KestalCOM::sharedInstance().answering())
+            informative.append(" ").append(platform::tr("The camera does not answer."));
+        onMain([this, name, informative] {
             if (host_.tellUser)
-                host_.tellUser(platform::tr("Device") + ": " + name, platform::tr("Connection Error!"));
+                host_.tellUser(platform::tr("Device") + ": " + name, informative);
         });
-        return;
+        return false;
     }
-    if (cancelled(generation)) // abandoned while opening: the stream of a later choice wins
+    if (cancelled(generation)) { // abandoned while opening: the stream of a later choice wins
         wifi_.stopWifiParseHandlerRunning();
+        return false;
+    }
+    return true;
+}
+
+// The lost camera is asked, every reconnectInterval, whether it answers; once it does, it is
+// started again as at a first start, without the waiting indicator or a message when it
+// fails (the search goes on). A later start, a stop or the window going away ends the search.
+void VisualizerPreview::watchLostCamera(uint64_t generation)
+{
+    const auto camera = GlobalVar::sharedInstance().mySelectedWiFiDev_Visualizer();
+    if (!camera)
+        return;
+    auto& kestal = devices::KestalCOM::sharedInstance();
+    for (;;) {
+        {
+            std::unique_lock lock(watchMutex_);
+            watchWake_.wait_for(lock, reconnectInterval, [&] { return cancelled(generation); });
+        }
+        if (cancelled(generation))
+            return;
+        kestal.setStr_ip_address(camera->str_ip_address);
+        kestal.GetWifiDeviceModel();
+        if (cancelled(generation))
+            return;
+        if (!kestal.answering())
+            continue;
+        platformLog("< the lost camera answers again: its picture is started again >");
+        if (wifiStartThread(generation, true)) {
+            onMain(host_.cameraBack);
+            platformLog("< the lost camera's picture is back >");
+            return;
+        }
+        if (cancelled(generation))
+            return;
+    }
+}
+
+
+
+void VisualizerPreview::wakeWatcher()
+{
+    std::lock_guard lock(watchMutex_); // a watcher between its check and its wait is not missed
+    watchWake_.notify_all();
 }
 
 void VisualizerPreview::stopWifiParseHandlerRunning()
@@ -448,6 +536,7 @@ void VisualizerPreview::stopWifiParseHandlerRunning()
         ++startGeneration_;
         wifi_.cancelStart();
     }
+    wakeWatcher();
     wifi_.stopWifiParseHandlerRunning();
     if (host_.setParseHandlerRunning)
         host_.setParseHandlerRunning(false);
@@ -483,6 +572,9 @@ void VisualizerPreview::shutdown()
         ++startGeneration_;
         wifi_.cancelStart();
     }
+    wakeWatcher();
+    // A start waiting on the camera's answer gives up now: closing never waits on a camera.
+    devices::KestalCOM::sharedInstance().abandonRequests();
     wifi_.stopWifiParseHandlerRunning();
     stopCaptureSessions();
     sessionQueue_.drain(std::chrono::seconds(5));

@@ -23,6 +23,7 @@
 #include <vector>
 
 class MyVideo2;
+class MyWiFiDevice2;
 class MyVideoFormat2;
 
 namespace preview {
@@ -60,6 +61,9 @@ struct PreviewHost {
     // The Wi-Fi camera's stream ended or broke off (not stopped by the program): the last
     // picture stays; the stream's thread calls it.
     std::function<void()> cameraLost;
+    // The lost Wi-Fi camera answered again and its picture is back (the preview keeps looking
+    // for it after cameraLost).
+    std::function<void()> cameraBack; // main
 };
 
 class VisualizerPreview {
@@ -140,6 +144,8 @@ public:
     // options of the stream open.
     std::function<std::unique_ptr<CaptureSource>(const std::string& devNode)> makeCaptureSource;
     DemuxerOptions demuxerOptions;
+    // How often a lost Wi-Fi camera is asked whether it answers again.
+    std::chrono::milliseconds reconnectInterval{2000};
     // The formats a USB camera offers (default: the device finder's list).
     std::function<std::vector<std::shared_ptr<MyVideoFormat2>>(const MyVideo2& camera, bool pipRule)> listFormats;
 
@@ -158,9 +164,16 @@ private:
     void resetVariables();
     // Runs Wi-Fi work on a worker; a later start or stop abandons it.
     void startWifiWork(std::function<void(uint64_t generation)> work);
-    void openWifiStream(uint64_t generation);
+    enum class PrepareOutcome { Ready, NoAnswer, Cancelled };
+    PrepareOutcome prepareWifiCamera(const MyWiFiDevice2& camera, const std::vector<std::shared_ptr<MyVideoFormat2>>& formats,
+                                     uint64_t generation);
+    // quiet: a start of the search for a lost camera, which neither shows the waiting indicator
+    // nor tells a failure (the search goes on); true when the stream runs.
+    bool openWifiStream(uint64_t generation, bool quiet);
     void wifiFormatSwitch(uint64_t generation);
-    void wifiStartThread(uint64_t generation);
+    bool wifiStartThread(uint64_t generation, bool quiet = false);
+    void watchLostCamera(uint64_t generation);
+    void wakeWatcher();
     void onMain(const std::function<void()>& work);
     bool cancelled(uint64_t generation) const;
     void joinWifiStart();
@@ -190,6 +203,9 @@ private:
     std::atomic<uint64_t> startGeneration_{0};
     std::atomic<bool> wifiStartRunning_{false};
     std::string address_;
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_; // wakes the search for a lost camera when it is ended
+    std::atomic<bool> lostDuringRecording_{false};
 
     std::shared_ptr<JuxSortFrameHandler> sortHandler_; // made at each Wi-Fi start; nothing feeds it here
 

@@ -178,7 +178,7 @@ void VisualizerPreview::wifiFormatSwitch(uint64_t generation)
     if (cancelled(generation))
         return;
     pipeline_.requestFirstRender();
-    openWifiStream(generation);
+    openWifiStream(generation, false);
 }
 
 // ---------------------------------------------------------------------------------------------

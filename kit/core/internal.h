@@ -2,6 +2,10 @@
 // are made and read, and the throw helpers.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "Qune15/Qune15.h"
 
 #include <string>
@@ -46,5 +50,14 @@ struct Access {
 };
 
 [[noreturn]] inline void fail(QUNE_ERROR code, std::string message) { throw CQUNEException(code, std::move(message)); }
+
+// Why a document file could not be written, for its message: a full disk (or a file-size limit,
+// which a user meets the same way) is said so; other system errors in the system's words.
+inline std::string writeFailureText(int err)
+{
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+        return "there is no space left on the disk";
+    return err ? std::strerror(err) : "the file could not be written";
+}
 
 } // namespace Qune::detail

@@ -65,11 +65,13 @@ void writeText(const std::vector<PreparedPage>& pages, bool mergeLines, const st
         text += pageText(pages[i].layout, mergeLines);
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f)
-        ok = std::fclose(f) == 0 && ok;
-    if (!ok)
-        fail(QUNE_ERR_OUTPUT, "The text document cannot be written");
+    int err = f ? 0 : errno;
+    if (f && std::fwrite(text.data(), 1, text.size(), f) != text.size())
+        err = errno ? errno : EIO;
+    if (f && std::fclose(f) != 0 && !err)
+        err = errno;
+    if (err)
+        fail(QUNE_ERR_FILE, "The text document cannot be written: " + writeFailureText(err));
 }
 
 // ---- Word ------------------------------------------------------------------------------------
@@ -189,6 +191,16 @@ std::string documentXml(const std::vector<PreparedPage>& pages, const DocxOption
     return xml;
 }
 
+// libzip's failure: a system error (a full disk) as a file error in the words the other writers
+// use, anything else as libzip says it.
+[[noreturn]] void failZip(zip_t* zip)
+{
+    zip_error_t* e = zip_get_error(zip);
+    if (zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
+        fail(QUNE_ERR_FILE, "The Word document cannot be written: " + writeFailureText(zip_error_code_system(e)));
+    fail(QUNE_ERR_OUTPUT, std::string("The Word document cannot be written: ") + zip_strerror(zip));
+}
+
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
@@ -213,13 +225,13 @@ void writeDocx(const std::vector<PreparedPage>& pages, const DocxOptions& option
         if (index < 0) {
             if (source)
                 zip_source_free(source);
-            fail(QUNE_ERR_OUTPUT, std::string("The Word document cannot be written: ") + zip_strerror(zip.get()));
+            failZip(zip.get());
         }
         zip_file_set_mtime(zip.get(), zip_uint64_t(index), kEntryTime, 0);
     }
     // The buffers stay alive until the archive is written here.
     if (zip_close(zip.get()) != 0)
-        fail(QUNE_ERR_OUTPUT, std::string("The Word document cannot be written: ") + zip_strerror(zip.get()));
+        failZip(zip.get());
     zip.release();
 }
 
@@ -293,7 +305,11 @@ void writeXlsx(const std::vector<PreparedPage>& pages, const XlsxOptions& option
     }
     if (sheets == 0)
         newSheet("Page 1"); // a workbook holds at least one sheet
+    errno = 0;
     const lxw_error result = workbook_close(guard.release());
+    const int err = errno; // libxlsxwriter reports a failed write only as its own code
+    if (result != LXW_NO_ERROR && err)
+        fail(QUNE_ERR_FILE, "The Excel document cannot be written: " + writeFailureText(err));
     if (result != LXW_NO_ERROR)
         fail(QUNE_ERR_OUTPUT, std::string("The Excel document cannot be written: ") + lxw_strerror(result));
 }

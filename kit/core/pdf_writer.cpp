@@ -48,8 +48,11 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     HPDF_Doc get() const { return pdf_; }
-    void check(const char* step) const
+    // osError: errno after a step that writes the file; libharu's own detail does not carry it.
+    void check(const char* step, int osError = 0) const
     {
+        if ((errors_.first == HPDF_FILE_IO_ERROR || errors_.first == HPDF_FILE_OPEN_ERROR) && osError)
+            fail(QUNE_ERR_FILE, std::string("The PDF cannot be written: ") + writeFailureText(osError));
         if (errors_.first != HPDF_OK) {
             char code[48];
             std::snprintf(code, sizeof code, " (libharu error 0x%04X, %u)", unsigned(errors_.first), unsigned(errors_.detail));
@@ -193,8 +196,9 @@ void writePdf(const std::vector<PreparedPage>& pages, const PdfOptions& options,
         }
         doc.check(("writing page " + std::to_string(i + 1)).c_str());
     }
+    errno = 0;
     HPDF_SaveToFile(pdf, path.c_str());
-    doc.check("saving the file");
+    doc.check("saving the file", errno);
 }
 
 } // namespace Qune::detail

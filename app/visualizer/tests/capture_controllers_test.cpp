@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using namespace visualizer;
@@ -135,4 +137,90 @@ TEST(StopMotionController, OneCaptureAtATimeAndExportWithReminder)
     EXPECT_EQ(counts.back(), "0 / 0");
     EXPECT_TRUE(fs::exists(fs::path(out.path()) / "0000.mp4"));
     EXPECT_FALSE(c.exportFilm(good, runHere)); // nothing to export
+}
+
+// A recording that cannot start (its writer cannot open the temporary movie) or whose plan
+// cannot be recorded ends at once: Record comes back, the timer is reset, the camera menu is
+// enabled again and the user is told, without a click on Stop.
+TEST(RecordingController, AFailedStartShowsTheRecordingEnded)
+{
+    capture_test::TempFolder out;
+    GlobalVar& gv = GlobalVar::sharedInstance();
+    gv.setStringOfPath_Output(out.path());
+    gv.setStrSettings_Recording_VideoQuality_Current("1");
+    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current("Movie");
+    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+    gv.setStrSettings_Recording_EnableMicrophone_Current("0");
+    gv.setIndexOfSelectedRotate_Visualizer(0);
+    gv.setNConnectionType(0);
+    struct Case {
+        const char* name;
+        const char* outputFormat;
+        std::string temporaryFolder;
+        const char* told;
+    } cases[] = {
+        // The folder goes away after Record and before the first picture opens the writer.
+        {"the temporary movie cannot be made", "1", (fs::path(out.path()) / "gone").string(), "could not be started"},
+        {"the plan has no writer", "7", out.path(), "format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.temporaryFolder);
+        gv.setStringOfPath_SharedPublicTemp(c.temporaryFolder);
+        gv.setStrSettings_Recording_OutputFormat_Current(c.outputFormat);
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<bool> buttons; // every showRecordButtons call
+        std::vector<std::string> labels, told;
+        std::vector<std::string> notes;
+        auto& nc = platform::NotificationCenter::defaultCenter();
+        int token = 0;
+        for (const char* name : {"event_disableMenuVBtn", "event_enableMenuVBtn"})
+            nc.addObserver(&token, name, platform::Delivery::PostingThread, [&](const platform::Notification& n) {
+                std::lock_guard l(m);
+                notes.push_back(n.name);
+            });
+        Recorder recorder;
+        RecordingController::Hooks hooks;
+        hooks.camera = [] { return RecordingCamera{160, 120, false, true, true}; };
+        hooks.showRecordButtons = [&](bool recording) {
+            std::lock_guard l(m);
+            buttons.push_back(recording);
+            cv.notify_all();
+        };
+        hooks.setDuration = [&](const std::string& t) {
+            std::lock_guard l(m);
+            labels.push_back(t);
+        };
+        hooks.tellUser = [&](const std::string& msg) {
+            std::lock_guard l(m);
+            told.push_back(msg);
+            cv.notify_all();
+        };
+        {
+            RecordingController rc(recorder, hooks);
+            rc.Button_Record_click();
+            if (c.temporaryFolder != out.path())
+                fs::remove_all(c.temporaryFolder);
+            // The writer opens at the first picture.
+            recorder.appendVideo(frameAt(160, 120, 1000000));
+            recorder.waitUntilWritten(std::chrono::seconds(30));
+            std::unique_lock l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return !told.empty(); }));
+            EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+            EXPECT_FALSE(buttons.empty());
+            if (!buttons.empty())
+                EXPECT_FALSE(buttons.back()) << "Stop is still shown";
+            ASSERT_FALSE(labels.empty());
+            EXPECT_EQ(labels.back(), "00:00:00");
+            EXPECT_FALSE(gv.isVideoRecording());
+            EXPECT_FALSE(rc.isRecording());
+            if (!notes.empty())
+                EXPECT_EQ(notes.back(), "event_enableMenuVBtn");
+        }
+        recorder.finishRecording();
+        EXPECT_TRUE(recorder.waitUntilFinished(std::chrono::seconds(30)));
+        EXPECT_EQ(told.size(), 1u) << "told once";
+        nc.removeObserver(&token);
+    }
 }

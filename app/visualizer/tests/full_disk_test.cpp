@@ -6,6 +6,7 @@
 #include "visualizer/StillSources.h"
 #include "visualizer/StopMotion.h"
 
+#include "real_full_disk.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,52 @@ TEST(FullDisk, RecordingFailsAndTellsTheUserAndNothingHalfIsSaved)
     EXPECT_EQ(contents(earlier), kEarlier);
     // Only the earlier movie is in the output folder: no half movie under a final name.
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
+// The movie is written whole in the temporary folder, and the output folder's disk is full when
+// it is copied there: the user is told the disk is full and where the movie is kept.
+TEST(FullDisk, AMovieThatCannotBeCopiedToAFullOutputDiskIsToldWithWhereItIsKept)
+{
+    capture_test::TempFolder out, tmp, said;
+    const fs::path message = fs::path(said.path()) / "message.txt";
+    const int rc = capture_test::onRealFullDisk(out.path(), 16 * 1024, [&] {
+        RecordingRequest r;
+        r.outputFormat = "1", r.videoQuality = "2", r.prefix = "Rec", r.namedBy = "0";
+        r.outputFolder = out.path(), r.temporaryFolder = tmp.path();
+        r.formatWidth = 320, r.formatHeight = 240;
+        Recorder rec;
+        rec.setMaxPendingPictures(1000);
+        std::promise<RecordingOutcome> done;
+        rec.onFinished = [&](const RecordingOutcome& o) { done.set_value(o); };
+        if (!rec.start(planRecording(r)))
+            return 1;
+        for (int i = 0; i < 60; ++i)
+            rec.appendVideo(std::make_shared<const cv::Mat>(noise(320, 240, i)), 1000000 + int64_t(i) * 1000000 / 30);
+        rec.waitUntilWritten(std::chrono::seconds(60));
+        rec.finishRecording();
+        if (!rec.waitUntilFinished(std::chrono::seconds(60)))
+            return 2;
+        auto outcome = done.get_future();
+        if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            return 3;
+        const RecordingOutcome o = outcome.get();
+        std::ofstream(message) << o.message << "\n" << o.keptTemporary.string();
+        if (o.status != RecordingOutcome::Status::Failed)
+            return 4;
+        return std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()) == 0 ? 0 : 5;
+    });
+    if (rc == capture_test::kNoFullDisk)
+        GTEST_SKIP() << "no mount namespace for a full disk here";
+    ASSERT_EQ(rc, 0) << contents(message);
+    std::ifstream in(message);
+    std::string told, kept;
+    std::getline(in, told);
+    std::getline(in, kept);
+    EXPECT_NE(told.find("no space left on the disk"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Success"), std::string::npos) << told;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(told.find(kept), std::string::npos) << told;
+    EXPECT_GT(fs::file_size(kept), 16u * 1024) << "the kept movie is whole";
 }
 
 TEST(FullDisk, SnapshotFailsAndKeepsTheEarlierPicture)

@@ -6,6 +6,7 @@
 #include "character_error_rate.h"
 #include "document_scene.h"
 #include "ocr_pages.h"
+#include "real_full_disk.h"
 #include "settings/CollatedRows.h"
 #include "tool_run.h"
 #include "visualizer/DocumentCapture.h"
@@ -270,6 +271,35 @@ TEST(OcrRoad, SearchablePdfOfTheCapturedScene)
     EXPECT_LE(cer, 0.02);
     EXPECT_EQ(filesIn(rig.out.path()), 1u);
     EXPECT_EQ(filesIn(rig.temp.path()), 0u);
+}
+
+// A full output disk while a recognized document is saved: the user is told the disk is full,
+// not that the document could not be recognized, and no half file is left.
+TEST(OcrRoad, AFullDiskIsToldAsAFullDisk)
+{
+    const cv::Mat page = capturedScenePage();
+    for (const char* format : {"2", "4", "5", "6"}) {
+        SCOPED_TRACE(format);
+        RoadRig rig(format);
+        const fs::path message = fs::path(rig.temp.path()) / "message.txt";
+        const int rc = capture_test::onRealFullDisk(rig.out.path(), 8192, [&] {
+            // A file that fills most of the disk, as the user's earlier files would.
+            std::ofstream(fs::path(rig.out.path()) / "earlier.bin") << std::string(6000, 'e');
+            const DocumentWriteResult r = saveDocumentOutput(page, rig.settings);
+            std::ofstream(message) << r.error;
+            if (r.ok)
+                return 1;
+            return filesIn(rig.out.path()) == 1 ? 0 : 2;
+        });
+        if (rc == capture_test::kNoFullDisk)
+            GTEST_SKIP() << "no mount namespace for a full disk here";
+        EXPECT_EQ(rc, 0) << "saved, or a half file left";
+        const std::string told = readAll(message);
+        EXPECT_NE(told.find("no space left on the disk"), std::string::npos) << told;
+        EXPECT_NE(told.find(rig.out.path()), std::string::npos) << told;
+        EXPECT_EQ(told.find("recognized"), std::string::npos) << told;
+        EXPECT_EQ(told.find("libharu"), std::string::npos) << told;
+    }
 }
 
 // A capture straightened a little larger than the page's own corners make it (as the window's

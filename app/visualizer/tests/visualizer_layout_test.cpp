@@ -202,6 +202,12 @@ TEST(VisualizerLayout, RecordingShowsItsTimerAndStops)
     EXPECT_TRUE(s.shown("View_RecordingDuration"));
     EXPECT_EQ(static_cast<QLabel*>(s.outlet("Label_RecordingDuration"))->text().toStdString(), "00:00:00");
     s.check("record");
+    // Settings a recording can be made with (a start that cannot record is told at once).
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStrSettings_Recording_OutputFormat_Current("1");
+    gv.setStrSettings_Recording_VideoQuality_Current("1");
+    gv.setStrSettings_Recording_FileNameSettings_NamedBy_Current("0");
+    gv.setStrSettings_Recording_FileNameSettings_Prefix_Current("Rec");
     ASSERT_TRUE(userClick(s.outlet("Button_Record")));
     ASSERT_TRUE(waitFor([&] { return s.shown("Button_StopRecord"); }));
     // The time label is big enough for its text.

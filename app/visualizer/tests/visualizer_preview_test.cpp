@@ -1,6 +1,8 @@
 // The Visualizer preview controller without a window: camera starts, the hand-off of pictures
 // to the window, the disconnection notice and the sound queue for recording.
+#include "../../devices/tests/FakeCameraServer.h"
 #include "../../preview/tests/FakeCaptureSource.h"
+#include "core/StateCodes.h"
 #include "core/GlobalVar.h"
 #include "devices/DeviceConfig.h"
 #include "devices/DeviceRecords.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -478,5 +481,90 @@ TEST(VisualizerPreview, RecordingFramesAreComposedAtTheRecordingSizeWithTheFrame
         EXPECT_EQ(f->height(), 640);
         EXPECT_GT(f->timing.ptsUs, 0);
         EXPECT_EQ(f->timing.ptsUs % 40000, 0); // the camera frame's own time
+    }
+}
+
+namespace {
+
+// A Wi-Fi camera chosen at 127.0.0.1 whose control server misbehaves and whose stream port
+// has nobody listening.
+struct MisbehavingWifiCamera {
+    devices_test::FakeCameraServer server;
+    devices::DeviceLinkConfig saved = devices::deviceLinkConfig();
+    MisbehavingWifiCamera(devices_test::Misbehaviour mode, std::chrono::milliseconds httpTimeout) : server(mode)
+    {
+        auto config = saved;
+        config.httpPort = server.port();
+        config.httpTimeout = httpTimeout;
+        devices::setDeviceLinkConfig(config);
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setNConnectionType(2);
+        auto camera = std::make_shared<MyWiFiDevice2>();
+        camera->str_ip_address = "127.0.0.1";
+        camera->str_rtsport = std::to_string(closedPort());
+        camera->str_devname = "Babbling Cam";
+        camera->nASICType = kASICTypeStandard;
+        gv.setMySelectedWiFiDev_Visualizer(camera);
+    }
+    ~MisbehavingWifiCamera()
+    {
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setMySelectedWiFiDev_Visualizer(nullptr);
+        gv.setNConnectionType(-1);
+        devices::setDeviceLinkConfig(saved);
+    }
+    static int closedPort()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        close(fd);
+        return ntohs(a.sin_port);
+    }
+};
+
+} // namespace
+
+// A camera whose control replies never end: the start asks it nothing more after the first
+// unanswered request, tries its stream, and tells the user the camera does not answer.
+TEST(VisualizerPreview, ACameraWhoseRepliesNeverEndIsToldAsNotAnswering)
+{
+    using devices_test::Misbehaviour;
+    for (Misbehaviour mode : {Misbehaviour::EndlessBody, Misbehaviour::EndlessHeaders, Misbehaviour::SlowDrip}) {
+        MisbehavingWifiCamera camera(mode, std::chrono::milliseconds(1000));
+        Recorder r;
+        {
+            VisualizerPreview p(r.host(), false);
+            p.demuxerOptions.attempts = 1;
+            p.demuxerOptions.attemptTimeout = std::chrono::milliseconds(1000);
+            p.startRunning_WiFi_AfterFindDevices_Visualizer();
+            ASSERT_TRUE(r.waitFor([&] { return r.told >= 1; }, std::chrono::seconds(30))) << nameOf(mode);
+            EXPECT_NE(r.message.find("Babbling Cam"), std::string::npos) << r.message;
+            EXPECT_NE(r.message.find("does not answer"), std::string::npos) << r.message;
+        }
+        EXPECT_EQ(camera.server.connections(), 1) << nameOf(mode) << ": asked again after no answer";
+        EXPECT_TRUE(camera.server.waitClientClosed(1, std::chrono::seconds(5))) << nameOf(mode);
+    }
+}
+
+// The window going away while the start waits on a camera that drips its reply (with a long
+// time limit): the preview's end abandons the request and the camera sees the connection closed.
+TEST(VisualizerPreview, ClosingNeverWaitsOnTheCamera)
+{
+    using devices_test::Misbehaviour;
+    for (Misbehaviour mode : {Misbehaviour::SlowDrip, Misbehaviour::Silent}) {
+        MisbehavingWifiCamera camera(mode, std::chrono::seconds(60));
+        Recorder r;
+        auto p = std::make_unique<VisualizerPreview>(r.host(), false);
+        p->startRunning_WiFi_AfterFindDevices_Visualizer();
+        ASSERT_TRUE(camera.server.waitConnections(1, std::chrono::seconds(10)));
+        auto closed = std::async(std::launch::async, [&] { p.reset(); });
+        ASSERT_EQ(closed.wait_for(std::chrono::seconds(2)), std::future_status::ready) << nameOf(mode);
+        EXPECT_TRUE(camera.server.waitClientClosed(1, std::chrono::seconds(5))) << nameOf(mode);
+        EXPECT_EQ(r.told, 0);
     }
 }
