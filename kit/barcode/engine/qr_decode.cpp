@@ -324,10 +324,31 @@ bool qr_parse_segments(const std::vector<int>& data, int version, QrDecoded& out
                 const int code = (v / 0xC0) * 0x100 + v % 0xC0 + (v < 0x1740 ? 0x8140 : 0xC140);
                 t.push_back(dtct_dbcs2uni(932, code));
             }
+        } else if (mode == 13 && model == 2) {
+            // Hanzi (GB 2312) of the Chinese QR standard: 13-bit values as zxing-cpp and
+            // Chinese encoders write them; a subset other than GB 2312 is not known.
+            if (get(4) != 1)
+                return false;
+            const int c = get(row == 0 ? 8 : row == 1 ? 10 : 12);
+            if (t.size() + size_t(c) > kMax || !fits(int64_t(c) * 13))
+                return false;
+            const size_t first = t.size();
+            for (int i = 0; i < c; ++i) {
+                const int v = get(13);
+                const int packed = (v / 0x60) << 8 | v % 0x60;
+                const int code = packed + (packed < 0xA00 ? 0xA1A1 : 0xA6A1);
+                t.push_back(uint32_t(code >> 8 & 0xFF)), t.push_back(uint32_t(code & 0xFF));
+            }
+            const int n = eci_decode(29, t.data() + first, 2 * c);
+            if (c > 0 && n == 2 * c)
+                return false; // not GB 2312: the bits are no Hanzi
+            t.resize(first + size_t(n));
         } else if (mode == 9) {
             get(8); // FNC1 in second position: its application indicator is no mode
+        } else if (mode != 5) {
+            // No such mode: the bits are no QR data, and reading on would make up text.
+            return false;
         }
-        // Other indicators (FNC1 in first position among them) carry no payload.
     }
     return true;
 }
