@@ -186,11 +186,11 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
     const QrFormatInfo none[2];
     const QrFormatInfo run[2] = {qr_format_info(f1), qr_format_info(f2)};
     const QrFormatInfo f = qr_combine_format(none, QrFormatInfo{}, run);
-    if (f.model != 2 || f.level < 0 || f.mask < 0)
+    if (f.model < 1 || f.level < 0 || f.mask < 0 || (f.model == 1 && version > 14))
         return false;
     static const int kLevelIndex[4] = {1, 0, 3, 2};
     const int level = kLevelIndex[f.level], mask = f.mask;
-    if (version >= 7) {
+    if (f.model == 2 && version >= 7) {
         int v1 = 0, v2 = 0;
         for (int y = 5; y >= 0; --y)
             for (int x = side - 9; x >= side - 11; --x)
@@ -210,10 +210,12 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
             matrix[size_t(i) * size_t(side) + size_t(j)] = m(j, i);
     QrCodewords cw;
     std::vector<int> data;
-    if (!qr_extract_codewords(matrix, version, level, mask, cw) || !qr_correct_blocks(cw, data))
+    const bool read = f.model == 1 ? qr_extract_codewords_model1(matrix, version, level, mask, cw)
+                                   : qr_extract_codewords(matrix, version, level, mask, cw);
+    if (!read || !qr_correct_blocks(cw, data))
         return false;
     out.version = version;
-    return qr_parse_segments(data, version, out);
+    return qr_parse_segments(data, version, out, f.model);
 }
 
 int dtct_qr_vector_get(const std::vector<int>& stream, int pos, int* out, int n)
