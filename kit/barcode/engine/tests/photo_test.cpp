@@ -112,6 +112,9 @@ TEST(GreyPictures, CasesOfCameraPictures)
         {"QR Code turned 100 degrees", kQr, [](photo::Look& l) { l.angle = 100; }},
         {"QR Code in 5% perspective", kQr, [](photo::Look& l) { l.angle = 12, l.keystone = 0.05, l.keystone_dir = 60; }},
         {"QR Code in 25% perspective", kQr, [](photo::Look& l) { l.angle = 200, l.keystone = 0.25, l.keystone_dir = 135; }},
+        // seen steeply across a corner: one finder's modules twice the size of another's
+        {"QR Code in 50% perspective across a corner", kQr, [](photo::Look& l) { l.angle = 5, l.keystone = 0.5, l.keystone_dir = 45; }},
+        {"QR Code in 55% perspective across a corner", kQr, [](photo::Look& l) { l.angle = 170, l.keystone = 0.55, l.keystone_dir = 235; }},
         {"QR Code on a bottle", kQr, [](photo::Look& l) { l.angle = 3, l.curve = 1.3; }},
         {"QR Code without quiet zone on grey paper", kQr, [](photo::Look& l) { l.paper = 150, l.ink = 25, l.margin = 0; }},
         {"PDF417, dense", spec("pdf417", "-b PDF417 --cols=12", std::string(300, 'x') + "1234567890", std::string(300, 'x') + "1234567890"),
