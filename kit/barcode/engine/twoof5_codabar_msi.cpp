@@ -110,6 +110,52 @@ int i2of5_digit_any(int pattern)
     return ('0' + digits[0]) * 256 + ('0' + digits[1]);
 }
 
+// The wide elements of a true symbol are two to three times the narrow ones; evenly spaced
+// stripes (corrugated board, ruled print, a grille) have elements alike, which the classes
+// split into "wide" and "narrow" all the same. Bars and spaces are compared apart: ink that
+// spreads widens the bars and narrows the spaces alike.
+namespace {
+
+constexpr double kMinWideRatio = 1.5;
+
+struct WideNarrow {
+    double sum[2][2] = {{0, 0}, {0, 0}}; // [bar or space][narrow or wide]
+    int n[2][2] = {{0, 0}, {0, 0}};
+
+    void add(int element, int cls, int width)
+    {
+        sum[element % 2][cls - 1] += width, ++n[element % 2][cls - 1];
+    }
+    // True when the wide elements of each colour stand well above its narrow ones.
+    bool apart() const
+    {
+        for (int c = 0; c < 2; ++c)
+            if (n[c][0] > 0 && n[c][1] > 0 && sum[c][1] / n[c][1] < kMinWideRatio * sum[c][0] / n[c][0])
+                return false;
+        return true;
+    }
+};
+
+// Classes (1 narrow, 2 wide) of the elements of a digit pair's pattern as var_binomial gives it.
+bool classes_of_pair(int pattern, int cls[10])
+{
+    if (pattern <= 0)
+        return false;
+    int bits = 32 - __builtin_clz(uint32_t(pattern)), n = 0;
+    while (bits > 0 && n < 10) {
+        const int colour = (pattern >> (bits - 1)) & 1;
+        int len = 0;
+        while (bits > 0 && ((pattern >> (bits - 1)) & 1) == colour)
+            ++len, --bits;
+        if (len > 2)
+            return false;
+        cls[n++] = len;
+    }
+    return n == 10 && bits == 0;
+}
+
+} // namespace
+
 QBC_DECODER(i2of5_code)
 {
     (void)profile, (void)profile_size;
@@ -143,17 +189,25 @@ QBC_DECODER(i2of5_code)
         auto close = [](int a, int b) { return 5 * a > 4 * b && 5 * b > 4 * a; };
         if (hi >= 2 * lo && !(close(w[0], w[2]) && close(w[1], w[3])))
             return kGuardNotRead;
+        WideNarrow classes;
         for (int k = 0; k < h; ++k) {
             prepare_widths_bl(bars + 2 + 5 * k, w, 10);
+            int widths[10], cls[10];
+            std::copy(w, w + 10, widths); // var_binomial leaves residuals
             const int p = var_binomial(w, 2, 3, 2, 3, &err);
             if (p < 0)
                 return p;
             const int d = i2of5_digit_any(p);
             if (d < 0)
                 return d;
+            if (classes_of_pair(p, cls))
+                for (int e = 0; e < 10; ++e)
+                    classes.add(e, cls[e], widths[e]);
             s += char(d >> 8);
             s += char(d & 0xFF);
         }
+        if (!classes.apart())
+            return kRejected;
         prepare_widths_bl(bars + count - 2, w, 3);
         const int wide = w[0], narrow = w[2];
         const int p = var_binomial(w, 1, 1, 0, 1, &err);
@@ -198,13 +252,18 @@ QBC_DECODER(i2of5_code)
             if (!balanced(sw[1], sw[3]) || !balanced(sw[0], sw[2]))
                 return kGuardNotRead;
         }
+        WideNarrow classes;
         for (int k = 0; k < h; ++k) {
             const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
             if (d < 0)
                 return d;
+            for (int e = 0; e < 10; ++e)
+                classes.add(e, cls[size_t(4 + 10 * k + e)], w[size_t(4 + 10 * k + e)]);
             s += char(d >> 8);
             s += char(d & 0xFF);
         }
+        if (!classes.apart())
+            return kRejected;
         if (!partial && pattern_of_classes(cls.data() + 10 * h + 4, 3) != 13) {
             slot->partial_detection = 1;
             partial = true;

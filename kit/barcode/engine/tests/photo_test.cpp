@@ -168,6 +168,14 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
         const std::vector<std::string> got = read_grey(g);
         EXPECT_TRUE(got.empty()) << "picture " << i << ": " << (got.empty() ? "" : got.front());
     }
+    // Packaging: stripes of many widths, ruled tables, large print, corrugated board (whose
+    // even ridges once read as Interleaved 2 of 5).
+    for (int i = 0; i < 16; ++i) {
+        photo::Rng r(photo::seed_of("test", "package", i));
+        const cv::Mat g = cv::imdecode(photo::make_nocode_picture(3, r), cv::IMREAD_GRAYSCALE);
+        const std::vector<std::string> got = read_grey(g);
+        EXPECT_TRUE(got.empty()) << "package " << i << ": " << (got.empty() ? "" : got.front());
+    }
 }
 
 // Kanji-mode and ECI texts come out as the characters they encode (UTF-8 here), on a one-bit
