@@ -3,6 +3,7 @@
 #include "widths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cstring>
 #include <string>
@@ -118,21 +119,42 @@ namespace {
 
 constexpr double kMinWideRatio = 1.5;
 
+// Within one digit pair the two wide bars (and the two wide spaces) of a true symbol are
+// clearly wider than its three narrow ones. Where the classes are forced onto elements that are
+// no digit pair (another symbology's bars, 64 of Codabar's make 12 pairs), a narrow element
+// ranks among the wide ones or a wide one among the narrow, in most pairs. A symbol stands only
+// when at most a third of its pairs lack the gap.
+constexpr double kPairGap = 1.15;
+
 struct WideNarrow {
     double sum[2][2] = {{0, 0}, {0, 0}}; // [bar or space][narrow or wide]
     int n[2][2] = {{0, 0}, {0, 0}};
+    int pairs = 0, gapless = 0;
 
-    void add(int element, int cls, int width)
+    // The ten elements of a pair: classes 1 narrow, 2 wide, and widths.
+    void add_pair(const int* cls, const int* widths)
     {
-        sum[element % 2][cls - 1] += width, ++n[element % 2][cls - 1];
+        int min_wide[2] = {INT32_MAX, INT32_MAX}, max_narrow[2] = {0, 0};
+        for (int e = 0; e < 10; ++e) {
+            const int c = e % 2, k = cls[e] - 1;
+            sum[c][k] += widths[e], ++n[c][k];
+            if (k == 1)
+                min_wide[c] = std::min(min_wide[c], widths[e]);
+            else
+                max_narrow[c] = std::max(max_narrow[c], widths[e]);
+        }
+        ++pairs;
+        if (min_wide[0] < kPairGap * max_narrow[0] || min_wide[1] < kPairGap * max_narrow[1])
+            ++gapless;
     }
-    // True when the wide elements of each colour stand well above its narrow ones.
+    // True when the wide elements of each colour stand well above its narrow ones, over the
+    // symbol and in most pairs.
     bool apart() const
     {
         for (int c = 0; c < 2; ++c)
             if (n[c][0] > 0 && n[c][1] > 0 && sum[c][1] / n[c][1] < kMinWideRatio * sum[c][0] / n[c][0])
                 return false;
-        return true;
+        return 3 * gapless <= pairs;
     }
 };
 
@@ -201,8 +223,7 @@ QBC_DECODER(i2of5_code)
             if (d < 0)
                 return d;
             if (classes_of_pair(p, cls))
-                for (int e = 0; e < 10; ++e)
-                    classes.add(e, cls[e], widths[e]);
+                classes.add_pair(cls, widths);
             s += char(d >> 8);
             s += char(d & 0xFF);
         }
@@ -257,8 +278,7 @@ QBC_DECODER(i2of5_code)
             const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
             if (d < 0)
                 return d;
-            for (int e = 0; e < 10; ++e)
-                classes.add(e, cls[size_t(4 + 10 * k + e)], w[size_t(4 + 10 * k + e)]);
+            classes.add_pair(cls.data() + 4 + 10 * k, w.data() + 4 + 10 * k);
             s += char(d >> 8);
             s += char(d & 0xFF);
         }

@@ -107,6 +107,11 @@ TEST(GreyPictures, CasesOfCameraPictures)
          [](photo::Look& l) { l.module = 2.1, l.angle = 8; }},
         {"Codabar of 1-pixel bars between 3 to 4-pixel spaces", spec("codabar", "-b CODABAR", "A40156B", "A40156B"),
          [](photo::Look& l) { l.module = 2.5, l.spread = -1.5, l.blur = 0.5; }},
+        // 16 characters make 64 bars, 12 digit pairs of Interleaved 2 of 5: not a reading of it
+        {"Codabar of 64 bars, thin", spec("codabar", "-b CODABAR", "A31117013206375A", "A31117013206375A"),
+         [](photo::Look& l) { l.module = 1.8, l.blur = 0.5; }},
+        {"Codabar of 64 bars", spec("codabar", "-b CODABAR", "B40156017293844C", "B40156017293844C"),
+         [](photo::Look& l) { l.module = 2.2; }},
         {"QR Code turned 30 degrees", kQr, [](photo::Look& l) { l.angle = 30; }},
         {"QR Code turned 45 degrees", kQr, [](photo::Look& l) { l.angle = 45; }},
         {"QR Code turned 100 degrees", kQr, [](photo::Look& l) { l.angle = 100; }},
