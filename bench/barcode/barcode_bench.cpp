@@ -3,7 +3,10 @@
 //    noise), one-bit, read per symbology with that symbology asked for;
 //  - photo_...: grey pictures as a camera takes them (tests/photo.h: any turn, perspective,
 //    curvature, blur, uneven light, JPEG), every symbology asked for at once, as a camera
-//    program does; photo_all is the time per picture over all of them.
+//    program does; photo_all is the time per picture over all of them;
+//  - real_...: the real photographs of ../shared/data/barcode-photos (QBC_BENCH_PHOTOS names
+//    another folder of the same form), per symbology and all together, every symbology asked
+//    for at once; rows whose folder is missing are skipped.
 // Counters: "read" is the share of symbols whose text came back; items are pages or pictures.
 // At the end the ratio of our time to zxing-cpp's is printed for every row.
 #include "qunebarcode.h"
@@ -17,10 +20,14 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -248,6 +255,126 @@ void photo_bench(benchmark::State& state, const std::string& family, Reader read
     state.counters["read"] = double(read) / double(std::max(1, symbols));
 }
 
+// ---- real photographs ----
+
+void append_utf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The manifest's escapes: \\ \t \n \r \xNN (a code point below 256) \u{X}.
+std::string unescape(const std::string& e)
+{
+    std::string out;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e[i] != '\\' || i + 1 >= e.size()) {
+            out += e[i];
+            continue;
+        }
+        const char c = e[++i];
+        if (c == 't' || c == 'n' || c == 'r') {
+            out += c == 't' ? '\t' : c == 'n' ? '\n' : '\r';
+        } else if (c == 'x' && i + 2 < e.size() + 1) {
+            append_utf8(out, uint32_t(std::stoul(e.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else if (c == 'u' && i + 1 < e.size() && e[i + 1] == '{') {
+            const size_t end = e.find('}', i);
+            append_utf8(out, uint32_t(std::stoul(e.substr(i + 2, end - i - 2), nullptr, 16)));
+            i = end;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string photo_folder()
+{
+    const char* env = std::getenv("QBC_BENCH_PHOTOS");
+    return env ? env : QBC_BENCH_PHOTOS_DIR;
+}
+
+// Every photograph of the manifest, unpacked and decoded before any timing.
+const std::vector<Photo>& real_photos()
+{
+    static std::vector<Photo> all;
+    static bool loaded = false;
+    if (loaded)
+        return all;
+    loaded = true;
+    const std::string dir = photo_folder();
+    std::ifstream manifest(dir + "/manifest.tsv");
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, '\t');)
+            f.push_back(cell);
+        if (f.size() < 3)
+            continue;
+        gzFile in = gzopen((dir + "/" + f[0]).c_str(), "rb");
+        if (!in)
+            continue;
+        std::vector<uint8_t> bytes;
+        uint8_t buf[65536];
+        for (int n; (n = gzread(in, buf, sizeof buf)) > 0;)
+            bytes.insert(bytes.end(), buf, buf + n);
+        gzclose(in);
+        Photo p;
+        p.family = f[1];
+        p.expected.push_back(unescape(f[2]));
+        for (size_t k = 4; k < f.size(); ++k)
+            p.expected.push_back(unescape(f[k]));
+        p.grey = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
+        if (!p.grey.empty())
+            all.push_back(std::move(p));
+    }
+    return all;
+}
+
+// Only line breaks may differ: some readers give CR LF where others give LF.
+bool real_matches(const std::string& t, const Photo& p)
+{
+    for (const std::string& e : p.expected)
+        if (photo_matches(t, p.family, e))
+            return true;
+    return false;
+}
+
+template <class Reader>
+void real_bench(benchmark::State& state, const std::string& family, Reader reader)
+{
+    std::vector<const Photo*> set;
+    for (const Photo& p : real_photos())
+        if (family == "all" || p.family == family)
+            set.push_back(&p);
+    if (set.empty()) {
+        state.SkipWithError("no photographs in this folder");
+        return;
+    }
+    int read = 0;
+    for (auto _ : state) {
+        read = 0;
+        for (const Photo* p : set) {
+            const std::vector<std::string> got = reader(p->grey);
+            read += std::any_of(got.begin(), got.end(), [&](const std::string& t) { return real_matches(t, *p); });
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(set.size()));
+    state.counters["read"] = double(read) / double(set.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -260,6 +387,19 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), [f](benchmark::State& s) { photo_bench(s, f, [](const cv::Mat& g) { return photo::engine_read(g); }); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(), [f](benchmark::State& s) { photo_bench(s, f, zxing_photo); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    std::vector<std::string> real_families;
+    for (const Photo& p : real_photos())
+        if (std::find(real_families.begin(), real_families.end(), p.family) == real_families.end())
+            real_families.push_back(p.family);
+    if (!real_families.empty())
+        real_families.push_back("all");
+    for (const std::string& f : real_families) {
+        names.push_back("real_" + f);
+        benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), [f](benchmark::State& s) { real_bench(s, f, [](const cv::Mat& g) { return photo::engine_read(g); }); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(), [f](benchmark::State& s) { real_bench(s, f, zxing_photo); })
             ->Unit(benchmark::kMillisecond);
     }
     for (size_t s = 0; s < std::size(kSymbols); ++s) {

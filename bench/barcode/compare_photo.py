@@ -5,6 +5,11 @@ camera program does. Prints per part and symbology the symbols each reader read,
 each reported that are on no symbol of the picture (wrong texts), the no-code pictures where
 each reported anything, and the time per picture of each (process start included).
 
+CORPUS_DIR is either a corpus of qbc_photo_corpus or a folder of real photographs: gzip'd PGM
+files listed in a manifest.tsv of file, symbology, escaped text, source and alternate texts
+(../shared/data/barcode-photos/); those are unpacked once into a scratch folder so that the
+three readers see the very same pixels, and all count as one "photo" part.
+
 Usage: compare_photo.py [-r REPEATS] [--parts tune,check,nocode] [--engine-args "..."]
                         [--json FILE] QBC_READ CORPUS_DIR
 ZXingReader runs without downscaling (-noscale): Debian's build asserts on its downscaling path.
@@ -12,10 +17,14 @@ With -r each reader's run is repeated and the shortest time kept (the machine ma
 """
 import argparse
 import collections
+import gzip
 import html
 import json
+import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 
 # The engine's decoder types with the check-character settings of the engine plug-in
@@ -28,11 +37,63 @@ ZBAR_SYMBOLOGIES = ["ean13", "ean8", "upca", "upce", "i25", "code39", "code93", 
 READERS = ("engine", "zxing", "zbar")
 
 
-def matches(text, family, expected):
+def unescape(text):
+    """The photo manifest's escapes: \\\\ \\t \\n \\r \\xNN \\u{X}."""
+    simple = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
+
+    def one(m):
+        e = m.group(1)
+        if e in simple:
+            return simple[e]
+        if e[0] == "x":
+            return chr(int(e[1:], 16))
+        return chr(int(e[2:-1], 16))
+    return re.sub(r"\\(\\|t|n|r|x[0-9A-Fa-f]{2}|u\{[0-9A-Fa-f]+\})", one, text)
+
+
+def load_photos(root, scratch):
+    """Real photographs: (pictures, part_of) with every picture unpacked to scratch as PGM."""
+    pictures, part_of = collections.OrderedDict(), {}
+    for line in open(os.path.join(root, "manifest.tsv"), encoding="utf-8"):
+        if line.startswith("#") or not line.strip():
+            continue
+        f = line.rstrip("\n").split("\t")
+        name = f[0][:-3] if f[0].endswith(".gz") else f[0]
+        out = os.path.join(scratch, name)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        opener = gzip.open if f[0].endswith(".gz") else open
+        with opener(os.path.join(root, f[0]), "rb") as src, open(out, "wb") as dst:
+            shutil.copyfileobj(src, dst)
+        part_of[name] = "photo"
+        alternates = tuple(unescape(t) for t in f[4:])
+        pictures.setdefault(name, []).append((f[1], f[1], unescape(f[2]), alternates))
+    return pictures, part_of
+
+
+# ZXingReader -1 shows control characters by their ASCII names
+CONTROL_NAMES = ["NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR", "SO",
+                 "SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS",
+                 "RS", "US"]
+
+
+def zxing_text(text):
+    text = re.sub(r"<U\+([0-9A-Fa-f]+)>", lambda u: chr(int(u.group(1), 16)), text)
+    return re.sub(r"<(%s|DEL)>" % "|".join(CONTROL_NAMES),
+                  lambda m: "\x7f" if m.group(1) == "DEL" else chr(CONTROL_NAMES.index(m.group(1))), text)
+
+
+def same_line(text):
+    """qbc_read prints a result on one line, with tabs and line breaks as spaces."""
+    return re.sub(r"[\t\r\n]", " ", text)
+
+
+def matches(text, family, expected, alternates=()):
     """The same content, allowing for how each reader shows number systems and guards."""
     if text is None:
         return False
-    if text == expected:
+    text = same_line(text)
+    expected = same_line(expected)
+    if text == expected or text in [same_line(t) for t in alternates]:
         return True
     if family in ("upca", "ean13") and (text == "0" + expected or (expected[:1] == "0" and text == expected[1:])):
         return True
@@ -58,12 +119,12 @@ def run(cmd, repeats):
 
 
 def read_engine(qbc, files, root, repeats, extra, types=None):
-    cmd = [qbc] + extra
+    cmd = [qbc, "-qrtext"] + extra
     for t in types or ENGINE_TYPES:
         cmd += ["-t", t]
     out, t = run(cmd + [root + "/" + f for f in files], repeats)
     found = collections.defaultdict(list)
-    for line in out.splitlines():
+    for line in out.split("\n"):  # not splitlines: it also cuts at GS, RS, FS
         f = line.split("\t")
         if len(f) >= 3 and f[1] != "-":
             found[f[0][len(root) + 1:]].append(f[2])
@@ -89,7 +150,7 @@ def read_zxing(files, root, repeats):
                 best, out, code = t, p.stdout.decode("utf-8", "replace"), p.returncode
         total += best
         done = set()
-        for line in out.splitlines():
+        for line in out.split("\n"):  # not splitlines: it also cuts at GS, RS, FS
             m = re.match(r'^(\S+) (.*)$', line)
             if not m:
                 continue
@@ -97,8 +158,7 @@ def read_zxing(files, root, repeats):
             done.add(f)
             m = re.match(r'^\S+ "(.*)"$', m.group(2))
             if m:
-                text = re.sub(r"<U\+([0-9A-Fa-f]+)>", lambda u: chr(int(u.group(1), 16)), m.group(1))
-                found[f].append(text)
+                found[f].append(zxing_text(m.group(1)))
         if code == 0:
             break
         last = max([rest.index(f) for f in done], default=-1)
@@ -132,16 +192,33 @@ def main():
     a = ap.parse_args()
     parts = a.parts.split(",")
     readers = a.only.split(",")
-    rows = [line.rstrip("\n").split("\t") for line in open(a.corpus + "/manifest.tsv", encoding="utf-8")]
-    pictures = collections.OrderedDict()  # file -> [(family, kind, expected)]
-    part_of = {}
-    for part, f, family, kind, expected, _look in rows:
-        if part not in parts:
-            continue
-        part_of[f] = part
-        pictures.setdefault(f, [])
-        if family != "-":
-            pictures[f].append((family, kind, expected))
+    with open(a.corpus + "/manifest.tsv", encoding="utf-8") as m:
+        photos = m.readline().startswith("# file")
+    scratch = None
+    if photos:
+        scratch = tempfile.mkdtemp(prefix="compare_photo_")
+        pictures, part_of = load_photos(a.corpus, scratch)
+        parts = ["photo"]
+        a.corpus = scratch
+    else:
+        rows = [line.rstrip("\n").split("\t") for line in open(a.corpus + "/manifest.tsv", encoding="utf-8")]
+        pictures = collections.OrderedDict()  # file -> [(family, kind, expected, alternates)]
+        part_of = {}
+        for part, f, family, kind, expected, _look in rows:
+            if part not in parts:
+                continue
+            part_of[f] = part
+            pictures.setdefault(f, [])
+            if family != "-":
+                pictures[f].append((family, kind, expected, ()))
+    try:
+        run_readers(a, parts, readers, pictures, part_of)
+    finally:
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run_readers(a, parts, readers, pictures, part_of):
     files = list(pictures)
     found, seconds = {}, {}
     for who in readers:
@@ -160,16 +237,21 @@ def main():
             for f, symbols in pictures.items():
                 if part_of[f] != part:
                     continue
-                for family, kind, expected in symbols:
+                for family, kind, expected, alternates in symbols:
                     key = family if group == "family" else kind
                     cell = table.setdefault(key, {"n": 0, **{w: 0 for w in readers}})
                     cell["n"] += 1
                     for who in readers:
-                        if any(matches(t, family, expected) for t in found[who].get(f, [])):
+                        if any(matches(t, family, expected, alternates) for t in found[who].get(f, [])):
                             cell[who] += 1
                         elif who == "engine":
                             report["missed"].setdefault(part, []).append(f)
             report["read"]["%s/%s" % (part, group)] = table
+            if group == "family" and "engine" in readers and "zxing" in readers:
+                lost = [f for f, symbols in pictures.items() if part_of[f] == part for fam, _k, exp, alt in symbols
+                        if any(matches(t, fam, exp, alt) for t in found["zxing"].get(f, []))
+                        and not any(matches(t, fam, exp, alt) for t in found["engine"].get(f, []))]
+                print("%s part, read by ZXingReader, not by the engine: %s" % (part, " ".join(lost) or "none"))
             if group == "kind" and part != "check":
                 continue
             print("%s part, per %s: symbols read (engine | ZXingReader | zbarimg)" % (part, group))
@@ -188,7 +270,7 @@ def main():
                 if part_of[f] != part:
                     continue
                 for t in found[who].get(f, []):
-                    if not any(matches(t, fam, exp) for fam, _k, exp in symbols):
+                    if not any(matches(t, fam, exp, alt) for fam, _k, exp, alt in symbols):
                         bad.append((f, t))
             wrong[who] = bad
         report["wrong"][part] = {w: len(v) for w, v in wrong.items()}

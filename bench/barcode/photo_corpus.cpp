@@ -2,7 +2,7 @@
 // kit/barcode/engine/tests/photo.h) and pictures without any symbol.
 //   DIR/tune/*.jpg    for working on the readers
 //   DIR/check/*.jpg   the same kinds of picture from other seeds, kept out of all tuning
-//   DIR/nocode/*.jpg  text pages, desks and noise: no reader may report anything there
+//   DIR/nocode/*.jpg  text pages, desks, noise and packages: no reader may report anything there
 //   DIR/manifest.tsv  part, file, family, kind, expected text (UTF-8), look; one line a symbol
 // Usage: qbc_photo_corpus DIR [pictures per family and part]
 #include "tests/photo.h"
@@ -93,13 +93,14 @@ int main(int argc, char** argv)
             }
         }
     }
-    // Pictures without a symbol: 80 text pages, 70 desks, 50 textures and noise.
+    // Pictures without a symbol: 80 text pages, 70 desks, 50 textures and noise, 60 packages.
     std::filesystem::create_directories(dir / "nocode");
-    for (int i = 0; i < 200; ++i) {
+    static const char* kKinds[] = {"text", "desk", "noise", "package"};
+    for (int i = 0; i < 260; ++i) {
         photo::Rng r(photo::seed_of("nocode", "picture", i));
-        const int kind = i < 80 ? 0 : i < 150 ? 1 : 2;
+        const int kind = i < 80 ? 0 : i < 150 ? 1 : i < 200 ? 2 : 3;
         char name[64];
-        std::snprintf(name, sizeof name, "nocode/%s_%03d.jpg", kind == 0 ? "text" : kind == 1 ? "desk" : "noise", i);
+        std::snprintf(name, sizeof name, "nocode/%s_%03d.jpg", kKinds[kind], i);
         if (!write(dir / name, photo::make_nocode_picture(kind, r)))
             ++failures;
         std::fprintf(manifest, "nocode\t%s\t-\t-\t\t-\n", name);

@@ -3,10 +3,13 @@
 // A PBM page is handed over as its bits; any other picture (PGM, PNG, JPEG, TIFF; read by the
 // kit's image files) is taken as grey and handed to the engine's grey entry point, or cut at a
 // fixed level with -threshold.
-// Usage: qbc_read [-l log-folder] [-threshold LEVEL] [-t type[,checksum[,strip]]]... picture...
+// With -qrtext a QR Code text goes through the plug-ins' text detection with UTF-8 and
+// Shift_JIS allowed, as a host that allows both shows it.
+// Usage: qbc_read [-l log-folder] [-threshold LEVEL] [-qrtext] [-t type[,checksum[,strip]]]... picture...
 // (QBC_LOG6=1 in the environment logs at level 6: sampled QR matrices too). The time spent
 // reading (pictures loaded, engine calls) goes to stderr as "read-seconds N".
 #include "image/image_file.h"
+#include "qr_encoding.h"
 #include "qunebarcode.h"
 #include "tests/pbm.h"
 
@@ -22,18 +25,74 @@ namespace {
 struct Out {
     const char* file;
     find_ha_barcode_handle* handle;
+    bool qr_text;
     int count = 0;
 };
+
+constexpr int kQrType = 28;
+
+std::u32string from_utf8(const std::string& s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + size_t(k) < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out.push_back(cp);
+        i += size_t(n);
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The QR text as the plug-ins hand it to a host: bytes read as UTF-8 or Shift_JIS when valid.
+std::string host_qr_text(const std::string& utf8)
+{
+    const std::u32string cps = from_utf8(utf8);
+    std::u16string units;
+    for (char32_t c : cps)
+        if (c > 0xFFFF)
+            return utf8; // beyond 16 bits: the engine decoded it already
+        else
+            units.push_back(char16_t(c));
+    std::u16string out(units.size() + 1, 0);
+    CQRCodeEncodingDetection::ConvertQRCodeResult(units.data(), units.size(), out.data(), 1, 1);
+    std::string text;
+    for (char16_t u : out) {
+        if (u == 0)
+            break;
+        append_utf8(text, u);
+    }
+    return text;
+}
 
 int32_t on_result(void* user, const void* text, int32_t length, int32_t slot, int32_t, int32_t, int32_t, int32_t,
                   int32_t orientation)
 {
     auto* o = static_cast<Out*>(user);
     std::string t(static_cast<const char*>(text), size_t(length));
+    const int type = find_ha_barcode_get_type(o->handle, slot);
+    if (o->qr_text && type == kQrType)
+        t = host_qr_text(t);
     for (char& c : t) // one line a result
         if (c == '\n' || c == '\t' || c == '\r')
             c = ' ';
-    std::printf("%s\t%d\t%s\t%d\n", o->file, find_ha_barcode_get_type(o->handle, slot), t.c_str(), orientation);
+    std::printf("%s\t%d\t%s\t%d\n", o->file, type, t.c_str(), orientation);
     o->count++;
     return 0;
 }
@@ -56,7 +115,12 @@ int main(int argc, char** argv)
     std::vector<const char*> files;
     const char* log_dir = nullptr;
     int threshold = -1;
+    bool qr_text = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-qrtext") == 0) {
+            qr_text = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc) {
             log_dir = argv[++i];
         } else if (std::strcmp(argv[i], "-threshold") == 0 && i + 1 < argc) {
@@ -130,7 +194,7 @@ int main(int argc, char** argv)
             dtct_set_log_filename(ctx, (std::string(base ? base + 1 : f) + ".log").c_str());
             dtct_set_option(ctx, 5, getenv("QBC_LOG6") ? 6 : 5);
         }
-        Out out{f, h};
+        Out out{f, h, qr_text};
         dtct_set_barcode_callback(ctx, reinterpret_cast<void*>(on_result));
         dtct_set_handle_barcode_callback(ctx, &out);
         dtct_set_option(ctx, 37, 3);

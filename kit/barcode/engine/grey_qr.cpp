@@ -28,6 +28,13 @@ constexpr int kGreyFinderRows = 2;
 constexpr double kModuleRatio = 1.6;
 constexpr double kCornerDegrees = 30.0;
 constexpr double kSideRatio = 1.6;
+// A symbol seen at a steep angle: the finder nearest the camera has modules up to
+// kSteepModuleRatio times the farthest one's, and both sides, measured in their own finders'
+// modules, still hold the same number of modules (within kSteepSideRatio: a finder's module,
+// taken from its shortest crossing, is off by up to a third when seen that steeply).
+constexpr double kSteepModuleRatio = 2.6;
+constexpr double kSteepSideRatio = 1.4;
+constexpr double kSteepCornerDegrees = 40.0;
 // A region whose edges nearly all face one way holds bars, not modules.
 constexpr double kMaxCoherence = 0.8;
 // Paper kept around a region in the crop, in pixels.
@@ -196,18 +203,24 @@ std::vector<Triad> find_triads(const std::vector<Finder>& f)
                     continue;
                 const Finder &a = f[size_t(i)], &b = f[size_t(j)], &c = f[size_t(k)];
                 const double mods[] = {a.module, b.module, c.module};
-                if (*std::max_element(mods, mods + 3) > kModuleRatio * *std::min_element(mods, mods + 3))
+                const double module_ratio = *std::max_element(mods, mods + 3) / *std::min_element(mods, mods + 3);
+                if (module_ratio > kSteepModuleRatio)
                     continue;
+                const bool steep = module_ratio > kModuleRatio;
                 const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
                 const double lb = std::hypot(bx, by), lc = std::hypot(cx, cy);
+                // sides in modules, each of its own two finders
+                const double mb = lb / ((a.module + b.module) / 2), mc = lc / ((a.module + c.module) / 2);
                 const double m = (a.module + b.module + c.module) / 3;
-                if (lb < 12 * m || lc < 12 * m || lb > 180 * m || lc > 180 * m)
+                if (steep ? (mb < 12 || mc < 12 || mb > 180 || mc > 180)
+                          : (lb < 12 * m || lc < 12 * m || lb > 180 * m || lc > 180 * m))
                     continue;
-                if (std::max(lb, lc) > kSideRatio * std::min(lb, lc))
+                if (steep ? std::max(mb, mc) > kSteepSideRatio * std::min(mb, mc)
+                          : std::max(lb, lc) > kSideRatio * std::min(lb, lc))
                     continue;
                 const double cosine = (bx * cx + by * cy) / (lb * lc);
                 const double degrees = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / M_PI;
-                if (std::fabs(degrees - 90) > kCornerDegrees)
+                if (std::fabs(degrees - 90) > (steep ? kSteepCornerDegrees : kCornerDegrees))
                     continue;
                 Triad t;
                 t.tl = a;
@@ -216,7 +229,8 @@ std::vector<Triad> find_triads(const std::vector<Finder>& f)
                     t.tr = b, t.bl = c;
                 else
                     t.tr = c, t.bl = b;
-                t.score = std::fabs(degrees - 90) / kCornerDegrees + std::fabs(lb - lc) / std::max(lb, lc);
+                t.score = std::fabs(degrees - 90) / kCornerDegrees + std::fabs(lb - lc) / std::max(lb, lc) +
+                          (steep ? 1.0 : 0.0); // square views first
                 all.push_back(t);
             }
     std::sort(all.begin(), all.end(), [](const Triad& a, const Triad& b) { return a.score < b.score; });

@@ -186,11 +186,11 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
     const QrFormatInfo none[2];
     const QrFormatInfo run[2] = {qr_format_info(f1), qr_format_info(f2)};
     const QrFormatInfo f = qr_combine_format(none, QrFormatInfo{}, run);
-    if (f.model != 2 || f.level < 0 || f.mask < 0)
+    if (f.model < 1 || f.level < 0 || f.mask < 0 || (f.model == 1 && version > 14))
         return false;
     static const int kLevelIndex[4] = {1, 0, 3, 2};
     const int level = kLevelIndex[f.level], mask = f.mask;
-    if (version >= 7) {
+    if (f.model == 2 && version >= 7) {
         int v1 = 0, v2 = 0;
         for (int y = 5; y >= 0; --y)
             for (int x = side - 9; x >= side - 11; --x)
@@ -210,10 +210,12 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
             matrix[size_t(i) * size_t(side) + size_t(j)] = m(j, i);
     QrCodewords cw;
     std::vector<int> data;
-    if (!qr_extract_codewords(matrix, version, level, mask, cw) || !qr_correct_blocks(cw, data))
+    const bool read = f.model == 1 ? qr_extract_codewords_model1(matrix, version, level, mask, cw)
+                                   : qr_extract_codewords(matrix, version, level, mask, cw);
+    if (!read || !qr_correct_blocks(cw, data))
         return false;
     out.version = version;
-    return qr_parse_segments(data, version, out);
+    return qr_parse_segments(data, version, out, f.model);
 }
 
 int dtct_qr_vector_get(const std::vector<int>& stream, int pos, int* out, int n)
@@ -324,10 +326,31 @@ bool qr_parse_segments(const std::vector<int>& data, int version, QrDecoded& out
                 const int code = (v / 0xC0) * 0x100 + v % 0xC0 + (v < 0x1740 ? 0x8140 : 0xC140);
                 t.push_back(dtct_dbcs2uni(932, code));
             }
+        } else if (mode == 13 && model == 2) {
+            // Hanzi (GB 2312) of the Chinese QR standard: 13-bit values as zxing-cpp and
+            // Chinese encoders write them; a subset other than GB 2312 is not known.
+            if (get(4) != 1)
+                return false;
+            const int c = get(row == 0 ? 8 : row == 1 ? 10 : 12);
+            if (t.size() + size_t(c) > kMax || !fits(int64_t(c) * 13))
+                return false;
+            const size_t first = t.size();
+            for (int i = 0; i < c; ++i) {
+                const int v = get(13);
+                const int packed = (v / 0x60) << 8 | v % 0x60;
+                const int code = packed + (packed < 0xA00 ? 0xA1A1 : 0xA6A1);
+                t.push_back(uint32_t(code >> 8 & 0xFF)), t.push_back(uint32_t(code & 0xFF));
+            }
+            const int n = eci_decode(29, t.data() + first, 2 * c);
+            if (c > 0 && n == 2 * c)
+                return false; // not GB 2312: the bits are no Hanzi
+            t.resize(first + size_t(n));
         } else if (mode == 9) {
             get(8); // FNC1 in second position: its application indicator is no mode
+        } else if (mode != 5) {
+            // No such mode: the bits are no QR data, and reading on would make up text.
+            return false;
         }
-        // Other indicators (FNC1 in first position among them) carry no payload.
     }
     return true;
 }

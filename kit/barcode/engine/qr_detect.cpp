@@ -93,16 +93,19 @@ void log_matrix(dtct_handle* ctx, const char* title, const std::vector<int32_t>&
     }
 }
 
-bool decode_matrix(dtct_handle* ctx, std::vector<int32_t>& matrix, int version, int level, int mask, Decoded& out)
+bool decode_matrix(dtct_handle* ctx, std::vector<int32_t>& matrix, int version, int level, int mask, int model,
+                   Decoded& out)
 {
     log_matrix(ctx, "matrix :", matrix, 4 * version + 17);
     QrCodewords cw;
     std::vector<int> data;
-    if (!qr_extract_codewords(matrix, version, level, mask, cw) || !qr_correct_blocks(cw, data))
+    const bool read = model == 1 ? qr_extract_codewords_model1(matrix, version, level, mask, cw)
+                                 : qr_extract_codewords(matrix, version, level, mask, cw);
+    if (!read || !qr_correct_blocks(cw, data))
         return false;
     QrDecoded d;
     log(ctx, 5, "QR decoding:\n");
-    if (!qr_parse_segments(data, version, d))
+    if (!qr_parse_segments(data, version, d, model))
         return false;
     if (d.append_word)
         log(ctx, 5, "Append mode, serial %d, total %d, parity 0x%02x\n", int(d.append_word >> 12 & 15),
@@ -148,10 +151,7 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
         log(ctx, 5, "Grid mask unavailable, setting mask to %d from [%d,%d]\n", f.mask, run[0].mask, run[1].mask);
     if (f.level < 0 || f.mask < 0 || f.model < 1)
         return false;
-    if (f.model != 2) {
-        log(ctx, 5, "Model %d symbol: not read\n", f.model);
-        return false;
-    }
+    const int model = f.model;
     const int level = kLevelIndex[f.level], mask = f.mask;
     log(ctx, 5, "mask %d, level %d\n", mask, level);
 
@@ -159,7 +159,7 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
     int versions[2] = {grid.version, 0};
     {
         int v = qr_estimate_version(ctx, g, win);
-        if (v >= 6) {
+        if (v >= 6 && model == 2) { // Model 1 symbols carry no version words
             const int w2 = qr_sample_version(g, win, 2), w3 = qr_sample_version(g, win, 3);
             const int v2 = qr_decode_version(w2), v3 = qr_decode_version(w3);
             log(ctx, 5, "pattern2 0x%05x, bch2 0x%04x, version 0x%02x\n", w2, w2 & 0xFFF, v2);
@@ -179,13 +179,13 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
     log(ctx, 5, "Done\n");
     std::vector<int32_t> matrix;
     for (int version : versions) {
-        if (version < 1 || version > 40)
+        if (version < 1 || version > (model == 1 ? 14 : 40))
             continue;
         const int n = 4 * version + 17;
         qr_log_alignment_patterns(ctx, g, win, version);
         if (grid.version == version && grid.side == n) {
             matrix.assign(grid.modules.begin(), grid.modules.end());
-            if (decode_matrix(ctx, matrix, version, level, mask, out))
+            if (decode_matrix(ctx, matrix, version, level, mask, model, out))
                 return true;
             continue;
         }
@@ -193,11 +193,12 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
         // every symbol shares (noise in a finder moves its centre by a pixel or so).
         QrGeometry fitted = g;
         for (int fit = 0; fit < 2; ++fit) {
-            if (fit == 1 && !qr_fit_function_patterns(win, version, fitted))
+            // (the refit looks for Model 2's alignment patterns)
+            if (fit == 1 && (model == 1 || !qr_fit_function_patterns(win, version, fitted)))
                 break;
             for (int t = g.pass_start; t < g.pass_end; t += g.pass_step) {
                 qr_sample_modules(fitted, win, version, t, matrix);
-                if (decode_matrix(ctx, matrix, version, level, mask, out))
+                if (decode_matrix(ctx, matrix, version, level, mask, model, out))
                     return true;
             }
             // Single pixels of two or three pixel modules give way to noise: a window of one
@@ -206,7 +207,7 @@ bool attempt(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& 
                 const int side = (g.w + 3) / 7, area = side * side;
                 for (int t = std::max(1, (area - 1) / 2 - 1); t <= (area - 1) / 2 + 1 && t < area; ++t) {
                     qr_sample_modules(fitted, win, version, side, side / 2, t, matrix);
-                    if (decode_matrix(ctx, matrix, version, level, mask, out))
+                    if (decode_matrix(ctx, matrix, version, level, mask, model, out))
                         return true;
                 }
             }

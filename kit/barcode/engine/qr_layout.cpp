@@ -31,6 +31,62 @@ int qr_parameter_sets(int version, int level, QrParameterSet out[2])
     return n;
 }
 
+// Model 1 block rows known for certain: version 1 has the capacities of Model 2's version 1,
+// and the rows (212, 170, 21) of 7-L and 6 x (101, 35, 33) of 14-H. A version and level
+// without a row is not read: a symbol parsed without error correction would give misreads.
+struct Model1Row {
+    int version, level, blocks, c, k, r;
+};
+constexpr Model1Row kModel1Rows[] = {
+    {1, 0, 1, 26, 19, 2}, {1, 1, 1, 26, 16, 4}, {1, 2, 1, 26, 13, 6}, {1, 3, 1, 26, 9, 8},
+    {2, 1, 1, 46, 30, 8},
+    {7, 0, 1, 212, 170, 21}, {14, 3, 6, 101, 35, 33},
+};
+constexpr int kModel1Codewords[14] = {26, 46, 72, 100, 134, 170, 212, 256, 306, 358, 416, 476, 540, 610};
+
+int qr_parameter_sets_model1(int version, int level, QrParameterSet out[2])
+{
+    if (version < 1 || version > 14 || level < 0 || level > 3)
+        return 0;
+    for (const Model1Row& row : kModel1Rows)
+        if (row.version == version && row.level == level) {
+            out[0] = {version, kModel1Codewords[version - 1], level, row.blocks * (row.c - row.k), row.blocks, row.c,
+                      row.k, row.r};
+            return 1;
+        }
+    return 0;
+}
+
+void qr_function_map_model1(int version, std::vector<int32_t>& f)
+{
+    const int n = 4 * version + 17;
+    f.assign(size_t(n) * size_t(n), 0);
+    auto set = [&](int r0, int r1, int c0, int c1, int32_t letter) {
+        for (int r = std::max(r0, 0); r <= std::min(r1, n - 1); ++r)
+            for (int c = std::max(c0, 0); c <= std::min(c1, n - 1); ++c)
+                f[size_t(r) * size_t(n) + size_t(c)] = letter;
+    };
+    set(6, 6, 0, n - 1, 'C');
+    set(0, n - 1, 6, 6, 'C');
+    set(0, 8, 0, 8, 'P');
+    set(0, 8, n - 8, n - 1, 'P');
+    set(n - 8, n - 1, 0, 8, 'P');
+    // Extension patterns: the bottom-right corner, then groups of four along the right and
+    // bottom edges every 8 modules.
+    set(n - 2, n - 1, n - 2, n - 1, 'e');
+    set(n - 1, n - 1, n - 1, n - 1, 'E');
+    if (version >= 2) {
+        const int first = version % 2 == 0 ? 13 : 17;
+        for (int g = 0; g < version / 2; ++g) {
+            const int at = first + 8 * g;
+            set(at, at + 3, n - 1, n - 1, 'E');
+            set(at, at + 3, n - 2, n - 2, 'e');
+            set(n - 1, n - 1, at, at + 3, 'E');
+            set(n - 2, n - 2, at, at + 3, 'e');
+        }
+    }
+}
+
 void qr_function_map(int version, std::vector<int32_t>& f)
 {
     const int n = 4 * version + 17;
@@ -71,6 +127,108 @@ bool qr_mask_bit(int mask, int i, int j)
     case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
     default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
     }
+}
+
+namespace {
+
+// Model 1 placement: codeword 0 (four bits) in the two right columns above the corner, then
+// the two right columns upward, the next two upward, groups of four columns upward two rows a
+// codeword, and the left column pairs; each part counts its bits anew.
+void read_model1(const std::vector<int32_t>& m, std::vector<int32_t>& fmap, int n, std::vector<int>& codewords)
+{
+    auto dark = [&](int row, int col) { return m[size_t(row) * size_t(n) + size_t(col)] > 0; };
+    auto data = [&](int row, int col) { return fmap[size_t(row) * size_t(n) + size_t(col)] < 8; };
+    int current = 0, bits = 0;
+    auto take = [&](int row, int col) {
+        current = (current << 1) | dark(row, col);
+        ++bits;
+    };
+    // 1. Codeword 0: rows n-3 and n-4, columns n-1 then n-2.
+    for (int row = n - 3; row >= n - 4; --row)
+        for (int col : {n - 1, n - 2})
+            if (data(row, col))
+                take(row, col);
+    codewords.push_back(current & 0x0F);
+    // 2. and 3. Two-column strips upward to row 9; a row whose right module is no data is
+    // skipped whole.
+    auto strip = [&](int right, int from) {
+        current = bits = 0;
+        for (int row = from; row >= 9; --row) {
+            if (!data(row, right))
+                continue;
+            for (int col : {right, right - 1}) {
+                if (!data(row, col))
+                    continue;
+                take(row, col);
+                if (bits == 8) {
+                    codewords.push_back(current);
+                    current = bits = 0;
+                }
+            }
+        }
+    };
+    strip(n - 1, n - 5);
+    strip(n - 3, n - 1);
+    // 4. Groups of four columns, from (n-5 .. n-8) down to (12 .. 9), bottom row to top, each
+    // row right to left; a codeword ends only at the end of a row.
+    for (int right = n - 5; right - 3 >= 9; right -= 4) {
+        current = bits = 0;
+        for (int row = n - 1; row >= 0; --row) {
+            for (int col = right; col >= right - 3; --col)
+                if (data(row, col))
+                    take(row, col);
+            if (bits == 8) {
+                codewords.push_back(current);
+                current = bits = 0;
+            } else if (bits > 8) {
+                current = bits = 0; // no codeword spans rows this way: the part is lost
+            }
+        }
+    }
+    // 5. Column pairs left of the upper-left finder's column 9.
+    for (int right : {8, 5, 3, 1}) {
+        current = bits = 0;
+        for (int row = n - 1; row >= 0; --row)
+            for (int col : {right, right - 1}) {
+                if (!data(row, col))
+                    continue;
+                take(row, col);
+                if (bits == 8) {
+                    codewords.push_back(current);
+                    current = bits = 0;
+                }
+            }
+    }
+}
+
+} // namespace
+
+bool qr_extract_codewords_model1(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)
+{
+    out.groups = qr_parameter_sets_model1(version, level, out.sets);
+    if (out.groups == 0 || mask < 0 || mask > 7)
+        return false;
+    const int n = 4 * version + 17;
+    if (m.size() != size_t(n) * size_t(n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if ((i <= 8 && j <= 8) || (i <= 8 && j >= n - 8) || (i >= n - 8 && j <= 8) || i == 6 || j == 6)
+                continue;
+            int32_t& v = m[size_t(i) * size_t(n) + size_t(j)];
+            v = (v > 0) ^ qr_mask_bit(mask, i, j);
+        }
+    std::vector<int32_t> fmap;
+    qr_function_map_model1(version, fmap);
+    std::vector<int> codewords;
+    read_model1(m, fmap, n, codewords);
+    const QrParameterSet& p = out.sets[0];
+    const size_t k = size_t(p.blocks) * size_t(p.k), e = size_t(p.blocks) * size_t(p.c - p.k);
+    if (codewords.size() < k + e)
+        return false;
+    out.data.assign(codewords.begin(), codewords.begin() + std::ptrdiff_t(k));
+    out.ec.assign(codewords.begin() + std::ptrdiff_t(k), codewords.begin() + std::ptrdiff_t(k + e));
+    return true;
 }
 
 bool qr_extract_codewords(std::vector<int32_t>& m, int version, int level, int mask, QrCodewords& out)

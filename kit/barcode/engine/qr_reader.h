@@ -125,6 +125,12 @@ struct QrCodewords {
 };
 // Unmasks `matrix` in place and reads its codewords (Model 2).
 bool qr_extract_codewords(std::vector<int32_t>& matrix, int version, int level, int mask, QrCodewords& out);
+// The same for a Model 1 symbol (versions 1-14); false for a version and level whose blocks
+// are not known.
+bool qr_extract_codewords_model1(std::vector<int32_t>& matrix, int version, int level, int mask, QrCodewords& out);
+int qr_parameter_sets_model1(int version, int level, QrParameterSet out[2]);
+// Model 1 function map: 'P', 'C' and the extension patterns 'E' and 'e'.
+void qr_function_map_model1(int version, std::vector<int32_t>& map);
 // Corrects every block and leaves the data codewords in order; false when a block fails.
 bool qr_correct_blocks(QrCodewords& cw, std::vector<int>& data);
 

@@ -3,6 +3,7 @@
 #include "widths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cstring>
 #include <string>
@@ -110,6 +111,73 @@ int i2of5_digit_any(int pattern)
     return ('0' + digits[0]) * 256 + ('0' + digits[1]);
 }
 
+// The wide elements of a true symbol are two to three times the narrow ones; evenly spaced
+// stripes (corrugated board, ruled print, a grille) have elements alike, which the classes
+// split into "wide" and "narrow" all the same. Bars and spaces are compared apart: ink that
+// spreads widens the bars and narrows the spaces alike.
+namespace {
+
+constexpr double kMinWideRatio = 1.5;
+
+// Within one digit pair the two wide bars (and the two wide spaces) of a true symbol are
+// clearly wider than its three narrow ones. Where the classes are forced onto elements that are
+// no digit pair (another symbology's bars, 64 of Codabar's make 12 pairs), a narrow element
+// ranks among the wide ones or a wide one among the narrow, in most pairs. A symbol stands only
+// when at most a third of its pairs lack the gap.
+constexpr double kPairGap = 1.15;
+
+struct WideNarrow {
+    double sum[2][2] = {{0, 0}, {0, 0}}; // [bar or space][narrow or wide]
+    int n[2][2] = {{0, 0}, {0, 0}};
+    int pairs = 0, gapless = 0;
+
+    // The ten elements of a pair: classes 1 narrow, 2 wide, and widths.
+    void add_pair(const int* cls, const int* widths)
+    {
+        int min_wide[2] = {INT32_MAX, INT32_MAX}, max_narrow[2] = {0, 0};
+        for (int e = 0; e < 10; ++e) {
+            const int c = e % 2, k = cls[e] - 1;
+            sum[c][k] += widths[e], ++n[c][k];
+            if (k == 1)
+                min_wide[c] = std::min(min_wide[c], widths[e]);
+            else
+                max_narrow[c] = std::max(max_narrow[c], widths[e]);
+        }
+        ++pairs;
+        if (min_wide[0] < kPairGap * max_narrow[0] || min_wide[1] < kPairGap * max_narrow[1])
+            ++gapless;
+    }
+    // True when the wide elements of each colour stand well above its narrow ones, over the
+    // symbol and in most pairs.
+    bool apart() const
+    {
+        for (int c = 0; c < 2; ++c)
+            if (n[c][0] > 0 && n[c][1] > 0 && sum[c][1] / n[c][1] < kMinWideRatio * sum[c][0] / n[c][0])
+                return false;
+        return 3 * gapless <= pairs;
+    }
+};
+
+// Classes (1 narrow, 2 wide) of the elements of a digit pair's pattern as var_binomial gives it.
+bool classes_of_pair(int pattern, int cls[10])
+{
+    if (pattern <= 0)
+        return false;
+    int bits = 32 - __builtin_clz(uint32_t(pattern)), n = 0;
+    while (bits > 0 && n < 10) {
+        const int colour = (pattern >> (bits - 1)) & 1;
+        int len = 0;
+        while (bits > 0 && ((pattern >> (bits - 1)) & 1) == colour)
+            ++len, --bits;
+        if (len > 2)
+            return false;
+        cls[n++] = len;
+    }
+    return n == 10 && bits == 0;
+}
+
+} // namespace
+
 QBC_DECODER(i2of5_code)
 {
     (void)profile, (void)profile_size;
@@ -143,17 +211,24 @@ QBC_DECODER(i2of5_code)
         auto close = [](int a, int b) { return 5 * a > 4 * b && 5 * b > 4 * a; };
         if (hi >= 2 * lo && !(close(w[0], w[2]) && close(w[1], w[3])))
             return kGuardNotRead;
+        WideNarrow classes;
         for (int k = 0; k < h; ++k) {
             prepare_widths_bl(bars + 2 + 5 * k, w, 10);
+            int widths[10], cls[10];
+            std::copy(w, w + 10, widths); // var_binomial leaves residuals
             const int p = var_binomial(w, 2, 3, 2, 3, &err);
             if (p < 0)
                 return p;
             const int d = i2of5_digit_any(p);
             if (d < 0)
                 return d;
+            if (classes_of_pair(p, cls))
+                classes.add_pair(cls, widths);
             s += char(d >> 8);
             s += char(d & 0xFF);
         }
+        if (!classes.apart())
+            return kRejected;
         prepare_widths_bl(bars + count - 2, w, 3);
         const int wide = w[0], narrow = w[2];
         const int p = var_binomial(w, 1, 1, 0, 1, &err);
@@ -198,13 +273,17 @@ QBC_DECODER(i2of5_code)
             if (!balanced(sw[1], sw[3]) || !balanced(sw[0], sw[2]))
                 return kGuardNotRead;
         }
+        WideNarrow classes;
         for (int k = 0; k < h; ++k) {
             const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
             if (d < 0)
                 return d;
+            classes.add_pair(cls.data() + 4 + 10 * k, w.data() + 4 + 10 * k);
             s += char(d >> 8);
             s += char(d & 0xFF);
         }
+        if (!classes.apart())
+            return kRejected;
         if (!partial && pattern_of_classes(cls.data() + 10 * h + 4, 3) != 13) {
             slot->partial_detection = 1;
             partial = true;

@@ -309,8 +309,13 @@ TEST(QrSegments, Modes)
         // FNC1 in first position has no payload; in second position an application indicator
         {"0101" + std::string("0100") + bin(1, 8) + bin('g', 8) + "0000", {'g'}, true},
         {"1001" + bin(0x41, 8) + "0100" + bin(1, 8) + bin('h', 8) + "0000", {'h'}, true},
-        // an unknown indicator is skipped
-        {"1011" + std::string("0100") + bin(1, 8) + bin('u', 8) + "0000", {'u'}, true},
+        // an indicator of no mode ends the parse: what follows would be made-up text
+        {"1011" + std::string("0100") + bin(1, 8) + bin('u', 8) + "0000", {}, false},
+        {"0110" + std::string("0100") + bin(1, 8) + bin('u', 8) + "0000", {}, false},
+        {"0111" + bin(3, 8) + "0111" + bin(3, 8) + "0000", {}, false}, // an ECI after an ECI
+        // Hanzi (GB 2312 subset): 0x0001 is A1A2, 961 is B0A2
+        {"1101" + std::string("0001") + bin(2, 8) + bin(1, 13) + bin(961, 13) + "0000", {0x3001, 0x963F}, true},
+        {"1101" + std::string("0010") + bin(1, 8) + bin(1, 13) + "0000", {}, false}, // another subset
         // a count that runs past the data codewords
         {"0100" + bin(200, 8) + bin('a', 8), {}, false},
         {"1000" + bin(30, 8) + bin(0, 13), {}, false},
@@ -330,11 +335,15 @@ TEST(QrSegments, Modes)
                                                          bin(2, 4) + bin(3, 4) + bin(0x33, 8) + "0000"),
                                        1, sa));
     EXPECT_EQ(sa.append_word, 0x33u | 3u << 8 | 2u << 12 | 2u << 16);
-    // Model 1: the first codeword holds four bits; no ECI.
+    // Model 1: the first codeword holds four bits; no ECI, no Hanzi.
     qbc::QrDecoded m1;
-    ASSERT_TRUE(qbc::qr_parse_segments(bits_to_codewords("1111" + std::string("0111") + "0100" + bin(1, 8) + bin('m', 8)),
-                                       1, m1, 1));
+    ASSERT_TRUE(qbc::qr_parse_segments(bits_to_codewords("1111" + std::string("0100") + bin(1, 8) + bin('m', 8)), 1,
+                                       m1, 1));
     EXPECT_EQ(m1.text, (std::vector<uint32_t>{'m'}));
+    EXPECT_FALSE(qbc::qr_parse_segments(bits_to_codewords("1111" + std::string("0111") + "0100" + bin(1, 8) + bin('m', 8)),
+                                        1, m1, 1));
+    EXPECT_FALSE(qbc::qr_parse_segments(bits_to_codewords("1111" + std::string("1101") + "0001" + bin(1, 8) + bin(1, 13)),
+                                        1, m1, 1));
 }
 
 TEST(QrSegments, BufferHoldsExactly7089Characters)

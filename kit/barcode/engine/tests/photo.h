@@ -604,7 +604,56 @@ inline bool family_picture(const std::string& family, uint32_t seed, const std::
 
 // ---- pictures without symbols --------------------------------------------------------------
 
-// A page of text lines (Hershey fonts), a desk with objects, or textures and noise; kind 0, 1, 2.
+// Packaging without a symbol: printed stripes of many widths (the nearest thing to bars),
+// ruled tables, large print and corrugated board.
+inline void draw_packaging(cv::Mat& c, Rng& r)
+{
+    const int W = c.cols, H = c.rows;
+    c.setTo(cv::Scalar(r.uniform(0.6, 1.0)));
+    for (int i = r.integer(2, 5); i > 0; --i) {
+        const double angle = r.uniform(0, 180), shade = r.uniform(0.0, 0.5);
+        const cv::Point2f centre(float(r.uniform(0, W)), float(r.uniform(0, H)));
+        const int kind = r.integer(0, 3);
+        cv::Mat layer(H, W, CV_32F, cv::Scalar(-1));
+        if (kind == 0) { // a band of stripes of random widths
+            const int h = r.integer(60, 400);
+            for (int x = int(centre.x) - r.integer(100, 600), end = x + r.integer(200, 1200); x < end;) {
+                const int bar = r.integer(1, 12), gap = r.integer(1, 14);
+                cv::rectangle(layer, cv::Rect(x, int(centre.y) - h / 2, bar, h), cv::Scalar(shade), -1);
+                x += bar + gap;
+            }
+        } else if (kind == 1) { // a ruled table of figures
+            const int rows = r.integer(4, 14), cols = r.integer(2, 5), cw = r.integer(60, 160), ch = r.integer(20, 40);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x) {
+                    const cv::Rect cell(int(centre.x) + x * cw, int(centre.y) + y * ch, cw, ch);
+                    cv::rectangle(layer, cell, cv::Scalar(shade), 1 + r.integer(0, 1));
+                    cv::putText(layer, std::to_string(r.integer(1, 999)) + (r.chance(0.5) ? " g" : " %"),
+                                cell.tl() + cv::Point(6, ch - 8), cv::FONT_HERSHEY_SIMPLEX, ch / 40.0, cv::Scalar(shade), 1,
+                                cv::LINE_AA);
+                }
+        } else if (kind == 2) { // large print
+            static const char* words[] = {"ORGANIC", "NET WT 500 g", "FRAGILE", "THIS SIDE UP", "1111 IIII llll",
+                                          "MADE IN EU", "BEST BEFORE"};
+            cv::putText(layer, words[r.integer(0, 6)], centre, cv::FONT_HERSHEY_DUPLEX, r.uniform(1.5, 5.0),
+                        cv::Scalar(shade), r.integer(2, 10), cv::LINE_AA);
+        } else { // corrugated board: soft regular ridges
+            const double period = r.uniform(6, 20);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    layer.at<float>(y, x) = float(0.55 + 0.15 * std::sin(2 * M_PI * x / period));
+        }
+        const cv::Mat rot = cv::getRotationMatrix2D(centre, angle, 1.0);
+        cv::warpAffine(layer, layer, rot, layer.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(-1));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (layer.at<float>(y, x) >= 0)
+                    c.at<float>(y, x) = layer.at<float>(y, x);
+    }
+}
+
+// A page of text lines (Hershey fonts), a desk with objects, textures and noise, or packaging;
+// kind 0, 1, 2, 3.
 inline std::vector<uint8_t> make_nocode_picture(int kind, Rng& r)
 {
     const int W = 2 * (r.chance(0.5) ? 1024 : 800), H = W * 3 / 4;
@@ -654,6 +703,8 @@ inline std::vector<uint8_t> make_nocode_picture(int kind, Rng& r)
                     cv::rectangle(c, cv::Rect(int(centre.x) + (k % 10) * 30, int(centre.y) + (k / 10) * 30, 24, 24),
                                   cv::Scalar(r.uniform(0.1, 0.9)), -1);
         }
+    } else if (kind == 3) {
+        draw_packaging(c, r);
     } else {
         const int scale = 1 << r.integer(0, 5);
         cv::Mat n(std::max(1, H / scale), std::max(1, W / scale), CV_32F);
@@ -670,7 +721,7 @@ inline std::vector<uint8_t> make_nocode_picture(int kind, Rng& r)
     }
     Look l = random_look(r, "qr");
     l.paper = r.integer(160, 250);
-    if (kind == 0) // print is read sharp enough to look like bars
+    if (kind == 0 || kind == 3) // print is read sharp enough to look like bars
         l.blur = r.uniform(0.5, 1.2);
     Canvas canvas{c};
     return develop(canvas, l, r);

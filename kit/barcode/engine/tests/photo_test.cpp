@@ -107,11 +107,19 @@ TEST(GreyPictures, CasesOfCameraPictures)
          [](photo::Look& l) { l.module = 2.1, l.angle = 8; }},
         {"Codabar of 1-pixel bars between 3 to 4-pixel spaces", spec("codabar", "-b CODABAR", "A40156B", "A40156B"),
          [](photo::Look& l) { l.module = 2.5, l.spread = -1.5, l.blur = 0.5; }},
+        // 16 characters make 64 bars, 12 digit pairs of Interleaved 2 of 5: not a reading of it
+        {"Codabar of 64 bars, thin", spec("codabar", "-b CODABAR", "A31117013206375A", "A31117013206375A"),
+         [](photo::Look& l) { l.module = 1.8, l.blur = 0.5; }},
+        {"Codabar of 64 bars", spec("codabar", "-b CODABAR", "B40156017293844C", "B40156017293844C"),
+         [](photo::Look& l) { l.module = 2.2; }},
         {"QR Code turned 30 degrees", kQr, [](photo::Look& l) { l.angle = 30; }},
         {"QR Code turned 45 degrees", kQr, [](photo::Look& l) { l.angle = 45; }},
         {"QR Code turned 100 degrees", kQr, [](photo::Look& l) { l.angle = 100; }},
         {"QR Code in 5% perspective", kQr, [](photo::Look& l) { l.angle = 12, l.keystone = 0.05, l.keystone_dir = 60; }},
         {"QR Code in 25% perspective", kQr, [](photo::Look& l) { l.angle = 200, l.keystone = 0.25, l.keystone_dir = 135; }},
+        // seen steeply across a corner: one finder's modules twice the size of another's
+        {"QR Code in 50% perspective across a corner", kQr, [](photo::Look& l) { l.angle = 5, l.keystone = 0.5, l.keystone_dir = 45; }},
+        {"QR Code in 55% perspective across a corner", kQr, [](photo::Look& l) { l.angle = 170, l.keystone = 0.55, l.keystone_dir = 235; }},
         {"QR Code on a bottle", kQr, [](photo::Look& l) { l.angle = 3, l.curve = 1.3; }},
         {"QR Code without quiet zone on grey paper", kQr, [](photo::Look& l) { l.paper = 150, l.ink = 25, l.margin = 0; }},
         {"PDF417, dense", spec("pdf417", "-b PDF417 --cols=12", std::string(300, 'x') + "1234567890", std::string(300, 'x') + "1234567890"),
@@ -164,6 +172,14 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
         const cv::Mat g = cv::imdecode(photo::make_nocode_picture(i % 3, r), cv::IMREAD_GRAYSCALE);
         const std::vector<std::string> got = read_grey(g);
         EXPECT_TRUE(got.empty()) << "picture " << i << ": " << (got.empty() ? "" : got.front());
+    }
+    // Packaging: stripes of many widths, ruled tables, large print, corrugated board (whose
+    // even ridges once read as Interleaved 2 of 5).
+    for (int i = 0; i < 16; ++i) {
+        photo::Rng r(photo::seed_of("test", "package", i));
+        const cv::Mat g = cv::imdecode(photo::make_nocode_picture(3, r), cv::IMREAD_GRAYSCALE);
+        const std::vector<std::string> got = read_grey(g);
+        EXPECT_TRUE(got.empty()) << "package " << i << ": " << (got.empty() ? "" : got.front());
     }
 }
 

@@ -481,3 +481,199 @@ TEST(QrDriver, NoFinderPatternNoRecord)
 }
 
 } // namespace
+
+// ---- QR Code Model 1 ----
+
+namespace {
+
+// GF(256) of x^8 + x^4 + x^3 + x^2 + 1 for the test's own Reed-Solomon encoder.
+int gf_mul(int a, int b)
+{
+    int p = 0;
+    for (; b; b >>= 1, a = (a << 1) ^ (a & 0x80 ? 0x11D : 0))
+        if (b & 1)
+            p ^= a;
+    return p & 0xFF;
+}
+
+// The e check codewords of the generator with roots alpha^0 .. alpha^(e-1).
+std::vector<int> rs_check(const std::vector<int>& data, int e)
+{
+    std::vector<int> g{1};
+    for (int i = 0, root = 1; i < e; ++i, root = gf_mul(root, 2)) {
+        std::vector<int> next(g.size() + 1, 0);
+        for (size_t k = 0; k < g.size(); ++k) {
+            next[k] ^= g[k];
+            next[k + 1] ^= gf_mul(g[k], root);
+        }
+        g = next;
+    }
+    std::vector<int> rem(size_t(e), 0);
+    for (int d : data) {
+        const int f = d ^ rem[0];
+        rem.erase(rem.begin());
+        rem.push_back(0);
+        for (int k = 0; k < e; ++k)
+            rem[size_t(k)] ^= gf_mul(g[size_t(k) + 1], f);
+    }
+    return rem;
+}
+
+// A version 1 Model 1 symbol written from the layout of the standard: finders, timing, both
+// format copies (masked with 0x2825), the codewords in the Model 1 order, the data mask.
+std::vector<std::vector<int>> model1_symbol(const std::vector<int>& codewords, int level_code, int mask)
+{
+    const int n = 21;
+    std::vector<std::vector<int>> m(n, std::vector<int>(n, 0)), fn(n, std::vector<int>(n, 0));
+    auto finder = [&](int r0, int c0) {
+        for (int r = -1; r <= 7; ++r)
+            for (int c = -1; c <= 7; ++c) {
+                const int y = r0 + r, x = c0 + c;
+                if (y < 0 || y >= n || x < 0 || x >= n)
+                    continue;
+                const int d = std::max(std::abs(r - 3), std::abs(c - 3));
+                m[size_t(y)][size_t(x)] = d != 2 && d != 4;
+            }
+    };
+    finder(0, 0), finder(0, n - 7), finder(n - 7, 0);
+    for (int i = 8; i < n - 8; ++i)
+        m[6][size_t(i)] = m[size_t(i)][6] = i % 2 == 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            fn[size_t(r)][size_t(c)] = r == 6 || c == 6 || (r <= 8 && c <= 8) || (r <= 8 && c >= n - 8) ||
+                                       (r >= n - 8 && c <= 8) || (r >= n - 2 && c >= n - 2);
+    m[size_t(n - 1)][size_t(n - 1)] = 1; // extension pattern corner (its pattern is not read)
+    // Format word: BCH(15,5) of level and mask, then the Model 1 mask.
+    int word = (level_code << 3 | mask) << 10;
+    for (int b = 14; b >= 10; --b)
+        if (word & (1 << b))
+            word ^= 0x537 << (b - 10);
+    word = ((level_code << 3 | mask) << 10 | word) ^ 0x2825;
+    auto bit = [&](int i) { return (word >> (14 - i)) & 1; }; // bit 14 first
+    const int a[15][2] = {{8, 0}, {8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 5}, {8, 7}, {8, 8},
+                          {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8}}; // (row, col)
+    for (int i = 0; i < 15; ++i) {
+        m[size_t(a[i][0])][size_t(a[i][1])] = bit(i);
+        // second copy: down the column beside the lower-left finder, then along row 8 right
+        if (i < 7)
+            m[size_t(n - 1 - i)][8] = bit(i);
+        else
+            m[8][size_t(n - 15 + i)] = bit(i);
+    }
+    m[size_t(n - 8)][8] = 1; // the dark module
+    // The Model 1 placement as module positions in reading order.
+    std::vector<std::pair<int, int>> order;
+    auto free_ = [&](int r, int c) { return !fn[size_t(r)][size_t(c)]; };
+    std::vector<size_t> ends; // where each part's bits end, for the byte boundaries
+    for (int r = n - 3; r >= n - 4; --r)
+        for (int c : {n - 1, n - 2})
+            order.push_back({r, c});
+    ends.push_back(order.size());
+    for (auto [right, from] : {std::pair<int, int>{n - 1, n - 5}, {n - 3, n - 1}}) {
+        for (int r = from; r >= 9; --r)
+            if (free_(r, right))
+                for (int c : {right, right - 1})
+                    if (free_(r, c))
+                        order.push_back({r, c});
+        ends.push_back(order.size());
+    }
+    for (int right = n - 5; right - 3 >= 9; right -= 4) {
+        for (int r = n - 1; r >= 0; --r)
+            for (int c = right; c >= right - 3; --c)
+                if (free_(r, c))
+                    order.push_back({r, c});
+        ends.push_back(order.size());
+    }
+    for (int right : {8, 5, 3, 1}) {
+        for (int r = n - 1; r >= 0; --r)
+            for (int c : {right, right - 1})
+                if (free_(r, c))
+                    order.push_back({r, c});
+        ends.push_back(order.size());
+    }
+    // Codeword 0 has four bits; each part then holds whole codewords in turn.
+    size_t at = 0, cw = 0;
+    for (size_t part = 0; part < ends.size(); ++part) {
+        const int width = part == 0 ? 4 : 8;
+        while (at + size_t(width) <= ends[part] && cw < codewords.size()) {
+            for (int b = width - 1; b >= 0; --b, ++at)
+                m[size_t(order[at].first)][size_t(order[at].second)] = (codewords[cw] >> b) & 1;
+            ++cw;
+        }
+        at = ends[part];
+    }
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (!fn[size_t(r)][size_t(c)])
+                m[size_t(r)][size_t(c)] ^= qbc::qr_mask_bit(mask, r, c);
+    return m;
+}
+
+} // namespace
+
+// The Model 1 function map leaves exactly the symbol's codewords (the first of four bits).
+TEST(QrModel1, FunctionMapHoldsTheCodewords)
+{
+    const int cases[][2] = {{1, 26}, {2, 46}, {7, 212}, {14, 610}};
+    for (const auto& c : cases) {
+        std::vector<int32_t> map;
+        qbc::qr_function_map_model1(c[0], map);
+        EXPECT_EQ(std::count(map.begin(), map.end(), 0), 8 * c[1] - 4) << "version " << c[0];
+    }
+    std::vector<int32_t> map;
+    qbc::qr_function_map_model1(1, map);
+    EXPECT_EQ(std::count(map.begin(), map.end(), int32_t('E')), 1);
+    EXPECT_EQ(std::count(map.begin(), map.end(), int32_t('e')), 3);
+    qbc::QrParameterSet s[2];
+    ASSERT_EQ(qbc::qr_parameter_sets_model1(14, 3, s), 1);
+    EXPECT_EQ(s[0].blocks, 6);
+    EXPECT_EQ(s[0].c, 101);
+    EXPECT_EQ(s[0].r, 33);
+    EXPECT_EQ(qbc::qr_parameter_sets_model1(15, 0, s), 0);
+}
+
+// A version 1 Model 1 symbol reads back, with codeword errors up to the block's capacity.
+TEST(QrModel1, SymbolsReadBack)
+{
+    // Level M: 16 data codewords, the first of four bits; byte mode "Model 1".
+    std::vector<int> bits;
+    auto put = [&](int v, int n) {
+        for (int b = n - 1; b >= 0; --b)
+            bits.push_back((v >> b) & 1);
+    };
+    const std::string text = "Model 1";
+    put(4, 4), put(int(text.size()), 8);
+    for (char ch : text)
+        put(ch, 8);
+    put(0, 4);
+    std::vector<int> data{0};
+    for (int i = 0; i < 4; ++i)
+        data[0] = data[0] << 1 | bits[size_t(i)];
+    for (size_t i = 4; i < bits.size(); i += 8) {
+        int v = 0;
+        for (size_t k = i; k < i + 8; ++k)
+            v = v << 1 | (k < bits.size() ? bits[k] : 0);
+        data.push_back(v);
+    }
+    for (int pad = 0xEC; data.size() < 16; pad ^= 0xEC ^ 0x11)
+        data.push_back(pad);
+    const std::vector<int> ec = rs_check(data, 10);
+    struct Case {
+        int mask, errors;
+        bool read;
+    };
+    const Case cases[] = {{5, 0, true}, {0, 0, true}, {3, 3, true}, {7, 5, false}};
+    for (const Case& c : cases) {
+        std::vector<int> cw = data;
+        cw.insert(cw.end(), ec.begin(), ec.end());
+        for (int e = 0; e < c.errors; ++e)
+            cw[size_t(2 + 5 * e)] ^= 0x5A;
+        const auto m = model1_symbol(cw, 0, c.mask); // level M
+        qbc::QrDecoded out;
+        const bool read = qbc::qr_decode_matrix(21, [&](int x, int y) { return m[size_t(y)][size_t(x)] != 0; }, out);
+        EXPECT_EQ(read, c.read) << "mask " << c.mask;
+        if (c.read) {
+            EXPECT_EQ(out.text, std::vector<uint32_t>(text.begin(), text.end())) << "mask " << c.mask;
+        }
+    }
+}

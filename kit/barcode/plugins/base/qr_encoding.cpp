@@ -4,6 +4,7 @@
 #include "qune_barcode_plugin.h"
 
 #include <algorithm>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,25 @@ int validSjis(const T* in, size_t n)
         }
     }
     return !expect_trail && seen_double;
+}
+
+// Shift_JIS bytes without a two-byte code: valid only when they hold a run of at least three
+// half-width katakana (0xA1-0xDF). Latin-1 capitals fall in the same range, but three of them
+// in a row are rare, while katakana words are at least that long.
+constexpr int kKatakanaRun = 3;
+
+template <typename T>
+int singleByteSjis(const T* in, size_t n)
+{
+    int run = 0, longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t d = byteOf(in, i);
+        if (d <= 0x08 || (d >= 0x0E && d <= 0x1A) || (d >= 0x7F && d <= 0xA0) || d > 0xDF)
+            return 0;
+        run = d >= 0xA1 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest >= kKatakanaRun;
 }
 
 } // namespace
@@ -242,7 +262,7 @@ void CQRCodeEncodingDetection::ConvertQRCodeResult(const uint8_t* in, size_t n, 
             return;
         }
     }
-    if (!ascii && IsValidSJIS(in, n) && sjis == 1) {
+    if (!ascii && (IsValidSJIS(in, n) || singleByteSjis(in, n)) && sjis == 1) {
         const size_t k = ConvertJSISToUtf16(in, n, out, n + 1);
         if (k > 0) {
             out[k] = 0;
@@ -279,11 +299,54 @@ void CQRCodeEncodingDetection::ConvertQRCodeResult(const char16_t* in, size_t n,
     }
     // Units beyond a byte are characters the engine has already decoded (Kanji mode, an ECI):
     // read as Shift_JIS bytes, their low bytes would turn into other characters.
-    if (!ascii && bytes && IsValidSJIS(in, n) && sjis == 1) {
+    if (!ascii && bytes && (IsValidSJIS(in, n) || singleByteSjis(in, n)) && sjis == 1) {
         const auto copy = lowBytes();
         const size_t k = ConvertJSISToUtf16(copy.data(), n, out, n + 1);
         if (k > 0) {
             out[k] = 0;
+            return;
+        }
+    }
+    // Kanji-mode characters mark a Japanese symbol: its byte segments between them are
+    // Shift_JIS too (half-width katakana, JIS X 0201 Roman), each run converted on its own.
+    if (!bytes && sjis == 1) {
+        std::u16string text;
+        bool converted = true;
+        for (size_t i = 0; i < n && converted;) {
+            if (in[i] > 255) {
+                text.push_back(in[i++]);
+                continue;
+            }
+            size_t end = i;
+            bool plain = true;
+            for (; end < n && in[end] <= 255; ++end)
+                plain = plain && in[end] <= 126;
+            if (plain) {
+                text.append(in + i, in + end);
+            } else {
+                std::vector<uint8_t> run(end - i + 1, 0);
+                for (size_t k = i; k < end; ++k)
+                    run[k - i] = uint8_t(in[k]);
+                const size_t len = end - i;
+                bool valid = validSjis(run.data(), len) == 1;
+                if (!valid) { // single bytes only: any half-width katakana will do beside Kanji
+                    valid = true;
+                    for (size_t k = 0; k < len && valid; ++k)
+                        valid = run[k] != 0 && run[k] != 0x7F && (run[k] < 0x80 || (run[k] >= 0xA1 && run[k] <= 0xDF));
+                }
+                if (!valid) {
+                    converted = false;
+                    break;
+                }
+                std::u16string part(len + 1, 0);
+                part.resize(ConvertJSISToUtf16(run.data(), len, part.data(), len + 1));
+                text += part;
+            }
+            i = end;
+        }
+        if (converted && text.size() <= n) {
+            std::copy(text.begin(), text.end(), out);
+            out[text.size()] = 0;
             return;
         }
     }

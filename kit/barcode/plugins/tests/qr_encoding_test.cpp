@@ -66,6 +66,10 @@ TEST(QrTextEncoding, ChoosesBetweenUtf8ShiftJisAndBytes)
         {"four-byte utf-8 cannot be converted", {0xF0, 0x9F, 0x98, 0x80}, 1, 0, u"", 1101},
         {"conversion stops at a zero byte", {0x41, 0x00, 0xC3, 0xA9}, 1, 0, u"A", 0},
         {"both refused", {0x82, 0xA0}, 0, 0, u"\u0082\u00A0", 0},
+        // single-byte Shift_JIS: a run of three half-width katakana, not fewer
+        {"half-width katakana word", {0xC3, 0xDE, 0xBB, 0xDE, 0x51, 0x0D, 0x0A}, 1, 1, u"\uFF83\uFF9E\uFF7B\uFF9E\u0051\r\n", 0},
+        {"two latin-1 capitals stay", {0x41, 0xC4, 0xD6, 0x20, 0x42}, 1, 1, u"A\u00C4\u00D6 B", 0},
+        {"katakana refused without shift_jis", {0xC3, 0xDE, 0xBB}, 1, 0, u"\u00C3\u00DE\u00BB", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +103,31 @@ TEST(QrTextEncoding, DecodedCharactersAreKept)
         buffer.push_back(0);
         CQRCodeEncodingDetection::ConvertQRCodeResult(buffer.data(), c.units.size(), buffer.data(), 1, 1);
         EXPECT_EQ(buffer.substr(0, c.units.size()), c.units);
+    }
+}
+
+// Beside Kanji-mode characters, byte segments are Shift_JIS: each run of bytes converted on
+// its own, the decoded characters kept; a run that is no Shift_JIS leaves the text unchanged.
+TEST(QrTextEncoding, BytesBesideKanjiAreShiftJis)
+{
+    struct Case {
+        const char* name;
+        std::u16string units, expected;
+        uint32_t sjis;
+    };
+    const Case cases[] = {
+        {"half-width katakana after kanji", u"\u5916*\u00C0\u00DEQR", u"\u5916*\uFF80\uFF9EQR", 1},
+        {"a two-byte code between kanji", u"\u5916\u0082\u00A0\u5074", u"\u5916\u3042\u5074", 1},
+        {"not allowed", u"\u5916\u00C0\u00DE", u"\u5916\u00C0\u00DE", 0},
+        {"a lone lead byte is no shift_jis", u"\u5916\u0082", u"\u5916\u0082", 1},
+        {"a latin-1 letter beyond the katakana", u"\u5916\u00E9", u"\u5916\u00E9", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string buffer = c.units;
+        buffer.push_back(0);
+        CQRCodeEncodingDetection::ConvertQRCodeResult(buffer.data(), c.units.size(), buffer.data(), 1, c.sjis);
+        EXPECT_EQ(std::u16string(buffer.c_str()), c.expected);
     }
 }
 
