@@ -16,6 +16,7 @@
 #include "preview/RtspDemuxer.h"
 #include "platform/DispatchQueue.h"
 #include "splitscreen/PaneRender.h"
+#include "visualizer/Microphone.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,12 +41,22 @@ struct PaneHooks {
     // The pane's camera went away or its stream ended (source thread); reported once per start,
     // with the start's generation so that a report overtaken by a newer start is dropped.
     std::function<void(int pane, uint64_t generation, const std::string& reason)> lost;
+    // The pane's USB camera was unplugged (source thread); reported instead of `lost`.
+    std::function<void(int pane, uint64_t generation)> disconnected;
     // A Wi-Fi camera could not be opened (session queue).
     std::function<void(int pane, uint64_t generation, const std::string& reason)> startFailed;
     // Decoded sound of the pane's Wi-Fi camera, while wantsAudio answers true (decoder thread).
     std::function<bool()> wantsAudio;
     std::function<void(int pane, const preview::DecodedAudio&)> audio;
+    // Sound of the pane's microphone (the sound server's thread), times on the monotonic clock.
+    std::function<void(int pane, std::shared_ptr<const std::vector<int16_t>> samples, int channels, int sampleRate,
+                       int64_t ptsMicros)>
+        microphoneSound;
 };
+
+// Where a pane's microphone is read from: the sound-server source, asked on the session queue
+// (the answer may take the server's bound); empty is the server's default.
+using MicrophoneSourceFn = std::function<std::string()>;
 
 class SplitPane {
 public:
@@ -62,7 +73,15 @@ public:
     uint64_t generation() const { return generation_.load(); }
 
     // Replaces what the pane shows by a USB camera; the start runs on the session queue.
-    void startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format);
+    // With a microphone source, the microphone is opened with the camera and closed with it.
+    void startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format,
+                  MicrophoneSourceFn microphone = {});
+    // Another microphone for a running USB camera that has one: the old one is closed and the new
+    // one opened on the session queue; the camera goes on.
+    void changeMicrophone(MicrophoneSourceFn microphone);
+    // The microphone delivers sound; when it could not be opened, why (empty before a try).
+    bool microphoneRunning() const { return microphoneRunning_.load(); }
+    std::string microphoneError() const;
     // Replaces what the pane shows by the camera's RTSP stream at "host[:port]".
     void startWifi(const std::string& address, const preview::DemuxerOptions& options = {});
     // Shows a picture file; false (and nothing changes) when it cannot be read.
@@ -91,7 +110,8 @@ private:
     void deliver(uint64_t generation, preview::FramePtr frame);
     void render();
     void setStatus(int64_t status);
-    void reportLost(uint64_t generation, const std::string& reason);
+    void reportLost(uint64_t generation, const std::string& reason, bool unplugged = false);
+    void openMicrophoneOnQueue(uint64_t generation);
 
     const int number_;
     PaneHooks hooks_;
@@ -106,6 +126,11 @@ private:
     // Owned and touched on the session queue only.
     std::unique_ptr<preview::CaptureSource> usb_;
     std::unique_ptr<preview::WifiStream> wifi_;
+    MicrophoneSourceFn microphoneSource_;
+    visualizer::Microphone microphone_;
+    std::atomic<bool> microphoneRunning_{false};
+    mutable std::mutex microphoneErrorMutex_;
+    std::string microphoneError_;
     std::filesystem::path picturePath_; // main thread
 };
 

@@ -232,7 +232,9 @@ TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
     c.viewWillDisappear();
 }
 
-TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
+// An unplugged USB camera stops every USB pane, not only its own, and shows its notice: the
+// finder then looks for a camera again (split_finder_test follows it back).
+TEST_F(SplitPanes, UsbPaneRemovedMidStreamStopsTheUsbPanesAndShowsItsNotice)
 {
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(0);
@@ -247,6 +249,9 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
     }
     FakeView view;
     SplitScreenViewController c(&view);
+    c.deviceHooks = {};
+    int finderShown = 0;
+    c.presentFinder = [&] { ++finderShown; };
     // Pane 2's camera goes away after 40 frames; pane 1's is the synthetic pattern source.
     c.makeCaptureSource = [](const std::string& node) -> std::unique_ptr<preview::CaptureSource> {
         if (node == "synthetic1")
@@ -262,14 +267,15 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
     }
     ASSERT_TRUE(waitUntil([&] { return !view.notices[1].empty(); })) << "pane 2's loss was not shown";
     EXPECT_EQ(view.notices[1], "Camera disconnected");
-    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
-    EXPECT_EQ(g.pane(2).indexOfSelectedSSDevice(), 0);
-    EXPECT_FALSE(view.pictures[1]);
-    // Pane 1 keeps streaming: new pictures and new composed frames keep coming.
-    const int before = view.shown[0];
-    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > before + 10; }));
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(g.pane(n).nStatus_Preview(), preview::kPaneEmpty);
+        EXPECT_EQ(g.pane(n).indexOfSelectedSSDevice(), 0);
+        EXPECT_FALSE(view.pictures[size_t(n - 1)]);
+    }
     EXPECT_TRUE(view.notices[0].empty());
-    EXPECT_EQ(g.pane(1).nStatus_Preview(), preview::kPaneStreaming);
+    EXPECT_EQ(c.connectionState(), ConnectionState::Finding);
+    EXPECT_TRUE(waitUntil([&] { return finderShown == 1; }));
     c.viewWillDisappear();
 }
 
