@@ -6,6 +6,8 @@
 #include "preview/PictureFile.h"
 #include "preview/WifiStream.h"
 
+#include <cstdio>
+
 
 namespace splitscreen {
 
@@ -28,6 +30,13 @@ PaneState& paneState(int number)
 }
 
 } // namespace
+
+int ringSlotBefore(int64_t index)
+{
+    if (index < 1 || index > kRingSlots)
+        return 0;
+    return index == 1 ? kRingSlots : int(index - 1);
+}
 
 SplitPane::SplitPane(int number, PaneHooks hooks)
     : number_(number), hooks_(std::move(hooks)), sessionQueue_(queueName("CaptureSession", number)),
@@ -243,6 +252,11 @@ void SplitPane::render()
             frame = kept;
     } else {
         lastFrame_.store(frame);
+        if (kind_ != PaneSource::Picture) {
+            std::lock_guard lock(ringMutex_);
+            ringIndex_ = ringIndex_ >= kRingSlots ? 1 : ringIndex_ + 1;
+            ring_[size_t(ringIndex_ - 1)] = frame; // shared, not copied: the frame is immutable
+        }
     }
     FramePtr display = renderPaneDisplay(*frame, view());
     display_.store(display);
@@ -264,6 +278,50 @@ void SplitPane::reportLost(uint64_t generation, const std::string& reason, bool 
                 hooks_.lost(number_, generation, reason);
             return;
         }
+}
+
+int64_t SplitPane::ringIndex() const
+{
+    std::lock_guard lock(ringMutex_);
+    return ringIndex_;
+}
+
+FramePtr SplitPane::ringStill() const
+{
+    std::lock_guard lock(ringMutex_);
+    const int slot = ringSlotBefore(ringIndex_);
+    platformLog("< CaptureNew_SS" + std::to_string(number_) + ": nIdx_ciImageSS_OriStream" + std::to_string(number_) +
+                ": " + std::to_string(ringIndex_) + " >");
+    if (slot == 0) {
+        platformLog("< Using nIdx:default >");
+        return lastFrame_.load();
+    }
+    char used[32];
+    std::snprintf(used, sizeof used, "< Using nIdx:%02d >", slot);
+    platformLog(used);
+    return ring_[size_t(slot - 1)];
+}
+
+void SplitPane::emptyRing()
+{
+    std::lock_guard lock(ringMutex_);
+    ring_.fill(nullptr);
+}
+
+std::optional<std::vector<uint8_t>> SplitPane::capturePhoto(std::chrono::milliseconds bound)
+{
+    // Shared with the task: past the bound the task may still run after this returns.
+    auto photo = std::make_shared<std::optional<std::vector<uint8_t>>>();
+    const uint64_t generation = generation_.load();
+    const bool ran = sessionQueue_.sync(
+        [this, photo, generation, bound] {
+            if (usb_ && generation == generation_)
+                *photo = usb_->capturePhoto(bound);
+        },
+        bound + std::chrono::seconds(1));
+    if (!ran)
+        return std::nullopt;
+    return std::move(*photo);
 }
 
 bool SplitPane::drain(std::chrono::milliseconds bound)

@@ -18,6 +18,7 @@
 #include "splitscreen/PaneRender.h"
 #include "visualizer/Microphone.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace preview {
 class WifiStream;
@@ -34,6 +36,13 @@ class WifiStream;
 namespace splitscreen {
 
 enum class PaneSource { None, Usb, Wifi, Picture };
+
+// The ring of a camera pane's most recent frames: slots 1 to 15, the index names the slot
+// written last (0 before the first frame).
+inline constexpr int kRingSlots = 15;
+// The slot a still is taken from: the one before the newest (index 1 takes slot 15); 0 when the
+// index names no slot, and the latest frame serves.
+int ringSlotBefore(int64_t index);
 
 struct PaneHooks {
     // A new display picture was stored (render queue). Pane 1's hook composes the split view.
@@ -95,6 +104,14 @@ public:
     // The last display picture and the last camera frame (or the picture).
     preview::FramePtr display() const { return display_.load(); }
     preview::FramePtr lastFrame() const { return lastFrame_.load(); }
+    // The ring: its index, and the still it gives (the frame before the newest; the latest frame
+    // before the first; null when that slot is still empty).
+    int64_t ringIndex() const;
+    preview::FramePtr ringStill() const;
+    // The window goes away: the ring lets its frames go (its index stays).
+    void emptyRing();
+    // The USB camera's own still photo (JPEG data), asked on the session queue within the bound.
+    std::optional<std::vector<uint8_t>> capturePhoto(std::chrono::milliseconds bound);
     // The view settings read from GlobalVar and the clip size the layout recorded.
     PaneView view() const;
 
@@ -120,6 +137,9 @@ private:
     preview::Mailbox<preview::Frame> slot_;
     preview::SharedSlot<preview::Frame> display_;
     preview::SharedSlot<preview::Frame> lastFrame_;
+    mutable std::mutex ringMutex_;
+    std::array<preview::FramePtr, kRingSlots> ring_{};
+    int64_t ringIndex_ = 0;
     std::atomic<PaneSource> kind_{PaneSource::None};
     std::atomic<uint64_t> generation_{0};
     std::atomic<uint64_t> lostGeneration_{0};

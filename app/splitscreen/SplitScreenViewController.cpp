@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "preview/DropImageView.h"
 #include "preview/MicrophoneSources.h"
+#include "visualizer/CaptureSettings.h"
 #include "visualizer/OutputNaming.h"
 #include "visualizer/Recorder.h"
 #include "visualizer/SnapshotFile.h"
@@ -30,7 +31,8 @@ const cv::Scalar kSnapshotBackground(52, 44, 51, 255);
 // Pane frames in the snapshot: the selected pane's and the others' (BGRA).
 const cv::Scalar kSelectedFrame(230, 255, 0, 255);
 const cv::Scalar kOtherFrame(79, 89, 96, 255);
-constexpr int kPanePhotoJpegQuality = 95;
+constexpr int kPanePhotoJpegQuality = 100; // the highest quality
+constexpr auto kPanePhotoBound = std::chrono::seconds(3);
 constexpr auto kRecordFinishBound = std::chrono::seconds(20);
 
 GlobalVar& gv()
@@ -558,6 +560,9 @@ void SplitScreenViewController::viewWillDisappear()
     for (auto& p : panes_)
         if (p && p->source() != PaneSource::None)
             p->close();
+    for (auto& p : panes_)
+        if (p)
+            p->emptyRing();
 }
 
 void SplitScreenViewController::detachView()
@@ -829,7 +834,32 @@ FramePtr SplitScreenViewController::composeNow()
 
 bool SplitScreenViewController::capturePanePhoto(int n, const std::filesystem::path& path)
 {
-    FramePtr frame = pane(n).lastFrame();
+    SplitPane& p = pane(n);
+    const bool camera = p.source() == PaneSource::Usb || p.source() == PaneSource::Wifi;
+    FramePtr frame;
+    if (camera && visualizer::stillsFromRing(gv())) {
+        frame = p.ringStill();
+    } else {
+        if (p.source() == PaneSource::Usb) {
+            if (auto photo = p.capturePhoto(kPanePhotoBound)) {
+                // The camera's own data, written whole or not at all.
+                const std::filesystem::path part = path.string() + ".part";
+                std::FILE* f = std::fopen(part.c_str(), "wb");
+                bool ok = f && std::fwrite(photo->data(), 1, photo->size(), f) == photo->size();
+                ok = f && std::fclose(f) == 0 && ok;
+                std::error_code ec;
+                if (ok)
+                    std::filesystem::rename(part, path, ec);
+                if (!ok || ec) {
+                    std::filesystem::remove(part, ec);
+                    return false;
+                }
+                platformLog("< CapturePhotoOutput" + std::to_string(n) + " >");
+                return true;
+            }
+        }
+        frame = p.lastFrame();
+    }
     if (!frame)
         return false;
     cv::Mat bgr;

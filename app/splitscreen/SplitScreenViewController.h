@@ -158,7 +158,9 @@ public:
     void Button_Snapshot_click();
     bool snapshotRunning() const { return snapshotRunning_; }
     bool waitSnapshot(std::chrono::milliseconds bound);
-    // One pane's present frame at the camera's size as a JPEG file.
+    // One pane's still as a JPEG file: with the setting for stills from the ring (App
+    // USB_Main_Cap_New), the frame before the newest; else a USB camera's own still photo where it
+    // gives one; else the pane's latest frame at the camera's size. False when there is none.
     bool capturePanePhoto(int pane, const std::filesystem::path& path);
 
     // Recording of the composed view, paced by pane 1.
