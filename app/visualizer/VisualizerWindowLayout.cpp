@@ -456,6 +456,8 @@ void VisualizerWindow::showStatus(const std::string& message, const std::string&
     statusLine_->findChild<QLabel*>("Label_StatusLine")->setText(QString::fromStdString(message));
     auto* button = statusLine_->findChild<KlemAnswerButton*>("Button_StatusLine_Action");
     button->setTitle(QString::fromStdString(actionTitle));
+    if (!actionTitle.empty())
+        button->setAccessibleName(QString::fromStdString(actionTitle));
     button->setVisible(!actionTitle.empty());
     statusAction_ = std::move(action);
     statusLine_->show();

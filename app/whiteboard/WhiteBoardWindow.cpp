@@ -7,6 +7,7 @@
 #include "drawing/Renderer.h"
 #include "drawing/TextField.h"
 #include "menus/PipZoomMenus.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WidgetRoles.h"
@@ -311,6 +312,7 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     connect(resizeEnd_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
 
     controller_->viewDidLoad();
+    platform::nameInnerParts(this);
     GlobalVar::sharedInstance().setNMainMode(kModeWhiteboard);
     syncToolButtons();
     layoutAll();
@@ -525,7 +527,8 @@ void WhiteBoardWindow::buildBottomBar()
         {"Button_Text", "Text"},                {"Button_ColorOption", "Color"},
         {"Button_Eraser", "Eraser"},            {"Button_ClearAll", "Clear All"}};
     for (auto [name, tip] : kTooltips)
-        outlet(name)->setToolTip(t(tip));
+        platform::nameControl(outlet(name), tip, true);
+    platform::nameControl(barScroll_, "Tools");
     // The drawing colour, shown on the colour button itself.
     colourSwatch_ = new QLabel(outlet("Button_ColorOption"));
     registerOutlet(colourSwatch_, "TextField_ColorOption1");
@@ -682,7 +685,7 @@ void WhiteBoardWindow::buildExpanders()
         }
         b->setIcon(QIcon(swatch));
         b->setIconSize(swatch.size());
-        b->setToolTip(t(kBackgroundNames[size_t(i)]));
+        platform::nameControl(b, kBackgroundNames[size_t(i)], true);
         bgRow->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, i] {
             controller_->addPage_withBGColorIndex(i);
@@ -752,6 +755,7 @@ void WhiteBoardWindow::buildExpanders()
     registerOutlet(label, "Label_BSideExpand_LineOption");
     thickness_ = new QSlider(Qt::Horizontal, linePanel_);
     registerOutlet(thickness_, "Slider_BSideExpand_LineOption");
+    platform::nameControl(thickness_, "Thickness");
     thickness_->setRange(kMinThickness, kMaxThickness);
     thickness_->setFixedWidth(160);
     thicknessValue_ = new QLabel(linePanel_);
