@@ -43,11 +43,16 @@ void nameInnerParts(QWidget* root)
         QString name = accessibleNameOf(c);
         if (name.isEmpty())
             name = c->currentText();
+        if (name.isEmpty())
+            name = QString::fromStdString(tr("Choices"));
         if (c->view() && c->view()->accessibleName().isEmpty())
             c->view()->setAccessibleName(name);
     }
     // A table's corner button selects every cell.
-    for (QTableView* t : root->findChildren<QTableView*>())
+    QList<QTableView*> tables = root->findChildren<QTableView*>();
+    if (auto* t = qobject_cast<QTableView*>(root))
+        tables.append(t);
+    for (QTableView* t : tables)
         for (QAbstractButton* b : t->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
             if (b->accessibleName().isEmpty() && b->text().isEmpty())
                 b->setAccessibleName(QString::fromStdString(tr("Select all")));
