@@ -261,6 +261,7 @@ STALoginDialog::STALoginDialog(STALoginController::Kind kind, QWidget* parent) :
     layout->addLayout(pw);
     auto* buttons = new QHBoxLayout;
     auto* help = new QPushButton("?", this);
+    platform::nameControl(help, "Help", true);
     auto* cancel = new QPushButton(trq("Cancel"), this);
     auto* loginButton = new QPushButton(trq("Login"), this);
     buttons->addWidget(help);

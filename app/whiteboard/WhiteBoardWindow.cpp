@@ -312,6 +312,22 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     connect(resizeEnd_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
 
     controller_->viewDidLoad();
+    // Buttons that show a symbol: their name in words, their tooltip the same.
+    platform::nameControls(this, {{"Button_Func_MoveUp", "Move the page up"},
+                                  {"Button_Func_MoveDown", "Move the page down"},
+                                  {"Button_Func_AddPage", "Add Page"},
+                                  {"Button_Func_Delete", "Delete the page"},
+                                  {"Button_BSideExpand_RectLine", "Tooltip_Shape_SquareLine"},
+                                  {"Button_BSideExpand_Rect", "Tooltip_Shape_Square"},
+                                  {"Button_BSideExpand_RoundLine", "Tooltip_Shape_RoundLine"},
+                                  {"Button_BSideExpand_Round", "Tooltip_Shape_Round"},
+                                  {"Button_BSideExpand_TriangleLine", "Tooltip_Shape_TriangleLine"},
+                                  {"Button_BSideExpand_Triangle", "Tooltip_Shape_Triangle"},
+                                  {"Button_BSideExpand_Line", "Tooltip_Shape_Line"},
+                                  {"Button_BSideExpand_DottedLine", "Tooltip_Shape_DottedLine"},
+                                  {"Button_BSideExpand_SingleArrow", "Tooltip_Shape_SingleArrow"},
+                                  {"Button_BSideExpand_DoubleArrow", "Tooltip_Shape_DoubleArrow"}},
+                           true);
     platform::nameInnerParts(this);
     GlobalVar::sharedInstance().setNMainMode(kModeWhiteboard);
     syncToolButtons();

@@ -214,13 +214,22 @@ bool isControl(QAccessibleInterface* node)
     }
 }
 
+// A name of symbols alone ("…", "▲", "+") tells a screen reader's user nothing.
+bool saysSomething(const QString& name)
+{
+    for (QChar c : name)
+        if (c.isLetterOrNumber())
+            return true;
+    return false;
+}
+
 void collectUnnamed(QAccessibleInterface* node, std::vector<std::string>& out, std::set<QObject*>& seen, int depth)
 {
     if (!node || !node->isValid() || depth > 64)
         return;
     if (QObject* o = node->object(); o && !seen.insert(o).second)
         return;
-    if (isControl(node) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+    if (isControl(node) && !saysSomething(node->text(QAccessible::Name))) {
         std::ostringstream line;
         QObject* o = node->object();
         const QRect r = qobject_cast<QWidget*>(o) ? qobject_cast<QWidget*>(o)->geometry() : QRect();

@@ -36,7 +36,7 @@ bool userClickAt(QWidget* target, QPoint point);
 QWidget* widgetUnderCentre(QWidget* target);
 
 // The focusable controls of the window's accessibility tree (buttons, boxes, fields, sliders,
-// pop-ups, ...) that have no accessible name, each as "Class objectName (x,y wxh)": what a screen
+// pop-ups, ...) that have no accessible name (or one of symbols alone), each as "Class objectName (x,y wxh)": what a screen
 // reader or an automation tool cannot tell apart. Hidden controls count too, since a panel shows
 // them later.
 std::vector<std::string> unnamedControls(QWidget* window);
