@@ -8,7 +8,6 @@
 #include "devices/DeviceWindows.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppIcons.h"
-#include "settings/Availability.h"
 #include "visualizer/AnnotationWidgets.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"

@@ -6,7 +6,6 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/WidgetRoles.h"
 #include "settings/AppIcons.h"
-#include "settings/Availability.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
