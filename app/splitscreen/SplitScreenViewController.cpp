@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "preview/DropImageView.h"
 #include "preview/MicrophoneSources.h"
+#include "preview/PictureFile.h"
 #include "visualizer/CaptureSettings.h"
 #include "visualizer/OutputNaming.h"
 #include "visualizer/Recorder.h"
@@ -18,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <ctime>
 
 namespace splitscreen {
 
@@ -867,6 +869,32 @@ bool SplitScreenViewController::capturePanePhoto(int n, const std::filesystem::p
     return cv::imwrite(path.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, kPanePhotoJpegQuality});
 }
 
+FramePtr SplitScreenViewController::paneStill(int n)
+{
+    SplitPane& p = pane(n);
+    const std::string temp = gv().stringOfPath_SharedPublicTemp();
+    // A frozen pane's snapshot is the picture it holds, not the camera's present one.
+    if (temp.empty() || p.status() != preview::kPaneStreaming || gv().pane(n).isSSFreeze() ||
+        (p.source() != PaneSource::Usb && p.source() != PaneSource::Wifi))
+        return nullptr;
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    const std::filesystem::path file = std::filesystem::path(temp) / (std::string(stamp) + "_Prev" + std::to_string(n) + ".jpg");
+    FramePtr still;
+    if (capturePanePhoto(n, file)) {
+        std::string why;
+        still = preview::readPictureFile(file, &why);
+        if (!still)
+            platformLog("< pane " + std::to_string(n) + " still unreadable: " + why + " >");
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return still;
+}
+
 SnapshotResult SplitScreenViewController::snapshot()
 {
     auto& state = gv();
@@ -883,10 +911,15 @@ SnapshotResult SplitScreenViewController::snapshot()
         SplitPane& p = pane(n);
         if (p.status() == preview::kPaneEmpty)
             continue;
-        // The pane as it is shown: its display picture, cut to what one-to-one view shows.
+        // The pane as it is shown: a camera's still (its own photo where it gives one) rendered
+        // as the pane shows its frames, else the display picture; cut to what one-to-one shows.
         PaneView v = p.view();
         v.clip = g.compose.clips[size_t(n - 1)];
-        FramePtr picture = visiblePart(p.display(), v, g.scroll[size_t(n - 1)]);
+        FramePtr picture;
+        if (FramePtr still = paneStill(n))
+            picture = visiblePart(renderPaneDisplay(*still, v), v, g.scroll[size_t(n - 1)]);
+        if (!picture)
+            picture = visiblePart(p.display(), v, g.scroll[size_t(n - 1)]);
         if (!picture)
             continue;
         const PixelRect r = snapshotPaneRect(n, g.compose.mode, g.compose.frames, v.clip, picture->width(),

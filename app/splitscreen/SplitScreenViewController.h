@@ -200,6 +200,9 @@ private:
     void startWifiPane(int pane, int64_t item);
     void emptyPane(int pane);
     void recordingFinished(const visualizer::RecordingOutcome& outcome);
+    // A streaming pane's still for the snapshot, through a file in the Temp folder that is gone
+    // afterwards; null for other panes or when none could be taken.
+    preview::FramePtr paneStill(int pane);
     void microphoneSound(std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate, int64_t pts);
     MicrophoneSourceFn chosenMicrophone();
 

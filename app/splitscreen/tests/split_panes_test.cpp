@@ -538,6 +538,16 @@ TEST_F(SplitPanes, PanePhotoIsTheCamerasStillWhereItGivesOne)
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes == still, k.camerasBytes);
         EXPECT_FALSE(fs::exists(photo.string() + ".part"));
+        // The composed snapshot shows the same still in the pane, through no file left behind:
+        // the camera's green photo, else the test pattern's frame.
+        const SnapshotResult r = c.snapshot();
+        ASSERT_TRUE(r.written) << r.error;
+        cv::Mat back = cv::imread(r.path.string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(back.empty());
+        const PaneGeometry geo = geometryFor(32, 800, 450);
+        const cv::Vec3b centre = back.at<cv::Vec3b>(paneCentre(2, geo));
+        EXPECT_EQ(near(centre, {10, 200, 30}, 12), k.camerasBytes) << show(centre);
+        EXPECT_TRUE(fs::is_empty(dir / "temp"));
         c.viewWillDisappear();
     }
     g.setStrApp_USB_Main_CapNew("0");
