@@ -380,20 +380,40 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
     return longest;
 }
 
+// A symbol reading the path's context does not vouch for: one that sits in the trimmed edge of the
+// path's text (leading and trailing symbols) weighs as if the path had no context.
+void check_wlic(const DecDecision& d, const DecPath& p, DecNode& node)
+{
+    if (p.Wctxt == DEC_NO_CONTEXT || node.text.empty() ||
+        !std::all_of(node.text.begin(), node.text.end(), [](char16_t c) { return dec_is_symbol(c); }))
+        return;
+    const std::u16string text = text_of(d, p.nodes);
+    size_t from = 0, to = text.size();
+    while (from < to && dec_is_symbol(text[from]))
+        ++from;
+    while (to > from && dec_is_symbol(text[to - 1]))
+        --to;
+    if (text.substr(from, to - from).find(node.text) != std::u16string::npos)
+        return;
+    DecPath unvouched = p;
+    unvouched.Wctxt = DEC_NO_CONTEXT;
+    node.best_wling = vek_dec_path_calc_wlinguistic(unvouched);
+}
+
 // Every alternative node of the chosen path's positions that no kept path goes through gets a
 // path of its own, the chosen one with that node in its place, weighed afresh (typography from
 // its first node, then context), and carries that path's weights.
 int assign_nodes(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags, int split,
                  const std::vector<DecBox>* boxes, stt_nn* classifier)
 {
-    if (d.paths.empty() || !(flags & DEC_FLAG_ALL_NODES))
+    if (d.paths.empty())
         return 0;
     const DecPath best = d.paths.front();
     Typography typography(d, boxes, classifier);
     std::vector<DecPath> kept;
     kept.swap(d.paths);
     int status = 0;
-    for (size_t n = 0; n < d.nodes.size() && status == 0; ++n) {
+    for (size_t n = 0; n < d.nodes.size() && status == 0 && (flags & DEC_FLAG_ALL_NODES); ++n) {
         DecNode& o = d.nodes[n];
         if (o.has_path || o.position < 0 || size_t(o.position) >= best.nodes.size() ||
             best.nodes[size_t(o.position)] == int(n))
@@ -421,11 +441,16 @@ int assign_nodes(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int
         d.paths = {q};
         if (add_penalties(env, d, w, flags, split, false) < 0)
             status = -1;
-        else if (!d.paths.empty())
+        else if (!d.paths.empty()) {
             o.has_path = true, o.best_wling = vek_dec_path_calc_wlinguistic(d.paths.front()),
             o.best_wtyp = vek_dec_path_calc_wtypographic(d.paths.front());
+            check_wlic(d, d.paths.front(), o);
+        }
     }
     d.paths.swap(kept);
+    for (int n : best.nodes)
+        if (n >= 0 && size_t(n) < d.nodes.size())
+            check_wlic(d, best, d.nodes[size_t(n)]);
     return status;
 }
 

@@ -504,3 +504,23 @@ TEST(WordDecision, AlternativesCarryTheWeightsOfTheirPaths)
         EXPECT_LT(second.weight_lic[0], second.weight_lic[1]) << "the lexicon vouches for the chosen reading";
     }
 }
+
+// A symbol the lexicon's word does not hold: the period after "house" is weighed as if the word
+// had no context, the letters of the word are not.
+TEST(WordDecision, ASymbolAtTheWordsEdgeIsNotVouchedForByItsContext)
+{
+    Lexicon words({"house"});
+    const Env env(vek_lex_set_env(words.get()));
+    DecDecision d;
+    ASSERT_EQ(vek_dec_word_choose(env.get(), plain(u"house."), DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    ASSERT_FALSE(d.paths.empty());
+    const DecPath& best = d.paths.front();
+    ASSERT_EQ(best.text, u"house.");
+    ASSERT_LT(best.Wctxt, DEC_NO_CONTEXT) << "the lexicon vouches for the word";
+    const DecNode& period = d.nodes[size_t(best.nodes.back())];
+    const DecNode& letter = d.nodes[size_t(best.nodes.front())];
+    EXPECT_EQ(letter.best_wling, vek_dec_path_calc_wlinguistic(best));
+    DecPath unvouched = best;
+    unvouched.Wctxt = DEC_NO_CONTEXT;
+    EXPECT_EQ(period.best_wling, vek_dec_path_calc_wlinguistic(unvouched));
+}
