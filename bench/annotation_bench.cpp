@@ -5,8 +5,8 @@
 // ratio ours / obvious, for three kinds of frame:
 // - still: nothing changed since the last frame (a repaint);
 // - drawing: the last object, a pen stroke, gained a point (a drag of the pen);
-// - changed: an object early in the list changed (a selection, a re-map): everything is drawn,
-//   from the paths kept in the records.
+// - changed: an object early in the list changed (a selection, a re-map): what lies over its
+//   place is drawn again there, the pen strokes from their kept pictures.
 #include "drawing/PathBuilder.h"
 #include "drawing/Renderer.h"
 
@@ -159,6 +159,7 @@ void run(benchmark::State& state, Frame kind)
     QImage a(kW, kH, QImage::Format_ARGB32_Premultiplied), b(kW, kH, QImage::Format_ARGB32_Premultiplied);
     ours(a, scene, cache); // the first frame builds what is kept
     std::vector<double> oursMs, obviousMs;
+    double redrawn = 0;
     int step = 0;
     for (auto _ : state) {
         ++step;
@@ -176,12 +177,15 @@ void run(benchmark::State& state, Frame kind)
         benchmark::DoNotOptimize(a.constBits());
         benchmark::DoNotOptimize(b.constBits());
         oursMs.push_back(t1 - t0);
+        redrawn = double(cache.lastDrawn());
         obviousMs.push_back(t2 - t1);
     }
     const double o = median(oursMs), n = median(obviousMs);
     state.counters["ms_ours"] = o;
     state.counters["ms_obvious"] = n;
     state.counters["ratio_ours_vs_obvious"] = o / n;
+    state.counters["objects_redrawn"] = redrawn;
+    state.counters["kept_stroke_MB"] = double(cache.keptStrokeBytes()) / (1 << 20);
 }
 
 void BM_Annotation1000_Still(benchmark::State& s) { run(s, Frame::Still); }

@@ -1,5 +1,6 @@
 #include "devices/DeviceWindows.h"
 
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "settings/AppIcons.h"
 
@@ -85,6 +86,7 @@ FindDevicesWindow::FindDevicesWindow(FindDevicesController::Mode mode, QWidget* 
     auto* al = new QVBoxLayout(ap);
     al->addWidget(new QLabel(trq("Connection_WiFiAP"), ap));
     apList_ = new QListWidget(ap);
+    apList_->setAccessibleName(trq("Connection_WiFiAP"));
     apProgress_ = spinner(ap);
     nothingFound_[1] = new QLabel(ap);
     auto* ab = new QHBoxLayout;
@@ -107,6 +109,8 @@ FindDevicesWindow::FindDevicesWindow(FindDevicesController::Mode mode, QWidget* 
     sl->addWidget(new QLabel(trq("Connection_WiFiSTA"), sta));
     staTable_ = new QTableWidget(0, 2, sta);
     staTable_->setHorizontalHeaderLabels({trq("SSID"), trq("IP")});
+    staTable_->setAccessibleName(trq("Connection_WiFiSTA"));
+    platform::nameInnerParts(staTable_);
     staTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     staTable_->setSelectionMode(QAbstractItemView::SingleSelection);
     staTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -246,6 +250,10 @@ STALoginDialog::STALoginDialog(STALoginController::Kind kind, QWidget* parent) :
     plain_ = new QLineEdit(qs(controller_.password), this);
     lock_ = new QPushButton(this);
     lock_->setObjectName("Button_LockStatus");
+    user_->setAccessibleName(trq("User Name"));
+    secure_->setAccessibleName(trq("Password"));
+    plain_->setAccessibleName(trq("Password"));
+    platform::nameControl(lock_, "Show or hide the password", true);
     lock_->setIconSize(QSize(kLockIconSize, kLockIconSize));
     pw->addWidget(secure_);
     pw->addWidget(plain_);
@@ -253,6 +261,7 @@ STALoginDialog::STALoginDialog(STALoginController::Kind kind, QWidget* parent) :
     layout->addLayout(pw);
     auto* buttons = new QHBoxLayout;
     auto* help = new QPushButton("?", this);
+    platform::nameControl(help, "Help", true);
     auto* cancel = new QPushButton(trq("Cancel"), this);
     auto* loginButton = new QPushButton(trq("Login"), this);
     buttons->addWidget(help);
@@ -319,6 +328,7 @@ APPasswordDialog::APPasswordDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(trq("Please input password"), this));
     password_ = new QLineEdit(this);
     password_->setEchoMode(QLineEdit::Password);
+    password_->setAccessibleName(trq("Password"));
     layout->addWidget(password_);
     auto* buttons = new QHBoxLayout;
     cancel_ = new QPushButton(trq("Cancel"), this);

@@ -1,5 +1,7 @@
 #include "drawing/Renderer.h"
 
+#include <unordered_set>
+
 #include "drawing/HitTests.h"
 #include "drawing/PathBuilder.h"
 
@@ -94,6 +96,21 @@ uint64_t appearanceKey(const DrawRecord& o, double opacity)
     k.add(o.isDrawBoundingBox);
     return k.value();
 }
+
+namespace {
+
+// The inputs of a body's pixels: geometry, kind, colour, thickness and opacity.
+uint64_t bodyKey(const DrawRecord& o, double opacity)
+{
+    KeyHash k;
+    k.add(geometryKey(o));
+    k.add(o.objColor);
+    k.add(o.nObjThickness);
+    k.add(opacity);
+    return k.value();
+}
+
+} // namespace
 
 bool refreshGeometry(DrawRecord& o)
 {
@@ -195,6 +212,8 @@ namespace {
 // Beyond its path an object may touch this much: half its line, its frame and handles, and the
 // edge pixels of antialiasing.
 constexpr double kPlaceMargin = kHandleSize + kFrameLineWidth + 2;
+// How far past a stroke's outline antialiasing may touch a pixel.
+constexpr double kEdgeMargin = 2;
 // Above this share of the layer a change is drawn whole.
 constexpr double kWholeDrawShare = 0.4;
 
@@ -211,10 +230,65 @@ QRect placeOf(const DrawRecord& o, int height)
 
 } // namespace
 
+QPainterPath pathWithin(const QPainterPath& path, const std::vector<QRectF>& clip, double halfWidth)
+{
+    // Past half the line: the round cap or join, and the antialiased edge pixels.
+    const double m = halfWidth + kEdgeMargin;
+    auto near = [&](const QRectF& box) {
+        const QRectF grown = box.adjusted(-m, -m, m, m);
+        for (const QRectF& c : clip)
+            if (grown.intersects(c))
+                return true;
+        return false;
+    };
+    QPainterPath out;
+    QPointF at;
+    bool open = false; // `out` ends where the next kept segment starts
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            at = e;
+            open = false;
+            continue;
+        }
+        if (e.isLineTo()) {
+            const QPointF to = e;
+            if (near(QRectF(at, to).normalized().adjusted(0, 0, 1e-9, 1e-9))) {
+                if (!open)
+                    out.moveTo(at);
+                out.lineTo(to);
+                open = true;
+            } else {
+                open = false;
+            }
+            at = to;
+            continue;
+        }
+        if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+            // A cubic lies inside the box of its four points.
+            const QRectF box = QRectF(at, to).normalized().united(QRectF(c1, c2).normalized());
+            if (near(box.adjusted(0, 0, 1e-9, 1e-9))) {
+                if (!open)
+                    out.moveTo(at);
+                out.cubicTo(c1, c2, to);
+                open = true;
+            } else {
+                open = false;
+            }
+            at = to;
+            i += 2;
+        }
+    }
+    return out;
+}
+
 void LayerCache::clear()
 {
     layer_ = QImage();
     kept_.clear();
+    sprites_.clear();
+    spriteBytes_ = 0;
 }
 
 void LayerCache::drawWhole(QSize size, const std::vector<DrawItem>& items)
@@ -223,10 +297,68 @@ void LayerCache::drawWhole(QSize size, const std::vector<DrawItem>& items)
         layer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     layer_.fill(Qt::transparent);
     QPainter p(&layer_);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(flipTransform(size.height()));
-    drawItems(p, items);
+    for (const DrawItem& item : items)
+        paintKept(p, item, {});
     lastDrawn_ = items.size();
     lastWasWhole_ = true;
+}
+
+bool LayerCache::paintKept(QPainter& p, const DrawItem& item, const std::vector<QRectF>& clip)
+{
+    DrawRecord* o = item.record;
+    if (!o || !refreshGeometry(*o))
+        return false;
+    if (!isPen(o->nObjType)) {
+        paintObject(p, *o, item.opacity);
+        return true;
+    }
+    const double halfWidth = double(std::max<int64_t>(o->nObjThickness, 0)) / 2;
+    if (const QImage* body = penBody(*o, item.opacity)) {
+        // The stroke's pixels as they were drawn last: one blend, the same as drawing it.
+        p.save();
+        p.resetTransform();
+        p.drawImage(sprites_[o].at, *body);
+        p.restore();
+    } else {
+        // A long stroke is drawn where it passes through the clip: its other pieces could not
+        // touch a pixel there, and building their outline is what a redraw would spend.
+        paintBody(p, o->nObjType, clip.empty() ? o->mutablePathRef_Draw : pathWithin(o->mutablePathRef_Draw, clip, halfWidth),
+                  o->objColor, o->nObjThickness, item.opacity);
+    }
+    if (o->isDrawBoundingBox || o->isObjSelected)
+        strokeFrame(p, o->mutablePathRef_BoundingBox);
+    return true;
+}
+
+const QImage* LayerCache::penBody(const DrawRecord& o, double opacity)
+{
+    const uint64_t key = bodyKey(o, opacity);
+    auto it = sprites_.find(&o);
+    if (it != sprites_.end() && it->second.key == key)
+        return &it->second.image;
+    if (it != sprites_.end()) {
+        spriteBytes_ -= size_t(it->second.image.sizeInBytes());
+        sprites_.erase(it);
+    }
+    const QRect place = placeOf(o, layer_.height()) & QRect(QPoint(0, 0), layer_.size());
+    const size_t bytes = size_t(place.width()) * size_t(place.height()) * 4;
+    if (place.isEmpty() || spriteBytes_ + bytes > spriteBudget_)
+        return nullptr;
+    Sprite sprite;
+    sprite.key = key;
+    sprite.at = place.topLeft();
+    sprite.image = QImage(place.size(), QImage::Format_ARGB32_Premultiplied);
+    sprite.image.fill(Qt::transparent);
+    {
+        QPainter sp(&sprite.image);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setTransform(flipTransform(layer_.height()) * QTransform::fromTranslate(-place.x(), -place.y()));
+        paintBody(sp, o.nObjType, o.mutablePathRef_Draw, o.objColor, o.nObjThickness, opacity);
+    }
+    spriteBytes_ += bytes;
+    return &(sprites_[&o] = std::move(sprite)).image;
 }
 
 bool LayerCache::drawChanges(const std::vector<DrawItem>& items, const std::vector<Kept>& now)
@@ -237,8 +369,10 @@ bool LayerCache::drawChanges(const std::vector<DrawItem>& items, const std::vect
             [](const Kept& a, const Kept& b) { return a.id == b.id && a.key == b.key; });
     if (prefix) {
         QPainter p(&layer_);
+        p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(flipTransform(layer_.height()));
-        drawItems(p, std::vector<DrawItem>(items.begin() + ptrdiff_t(kept_.size()), items.end()));
+        for (size_t i = kept_.size(); i < items.size(); ++i)
+            paintKept(p, items[i], {});
         lastDrawn_ = items.size() - kept_.size();
         return true;
     }
@@ -287,7 +421,13 @@ bool LayerCache::drawChanges(const std::vector<DrawItem>& items, const std::vect
     for (size_t i = 0; i < items.size(); ++i)
         if (dirty.intersects(now[i].place))
             over.push_back(items[i]);
-    drawItems(p, over);
+    // The clip in record coordinates (y up), for the strokes that only pass through it.
+    std::vector<QRectF> clip;
+    for (const QRect& r : dirty)
+        clip.push_back(QRectF(r.x(), layer_.height() - (r.y() + r.height()), r.width(), r.height()));
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const DrawItem& item : over)
+        paintKept(p, item, clip);
     lastDrawn_ = over.size();
     return true;
 }
@@ -313,9 +453,26 @@ void LayerCache::paint(QPainter& target, QSize size, const std::vector<DrawItem>
         }
         now.push_back(k);
     }
+    if (layer_.size() != size) {
+        sprites_.clear(); // their places are rows of the old size
+        spriteBytes_ = 0;
+    }
     if (layer_.size() != size || !drawChanges(below, now))
         drawWhole(size, below);
     kept_ = std::move(now);
+    // The strokes of objects gone let their pixels go.
+    if (sprites_.size() > kept_.size()) {
+        std::unordered_set<const void*> present;
+        for (const Kept& k : kept_)
+            present.insert(k.id);
+        for (auto it = sprites_.begin(); it != sprites_.end();)
+            if (present.count(it->first)) {
+                ++it;
+            } else {
+                spriteBytes_ -= size_t(it->second.image.sizeInBytes());
+                it = sprites_.erase(it);
+            }
+    }
     target.save();
     target.setCompositionMode(QPainter::CompositionMode_SourceOver);
     target.drawImage(QPoint(0, 0), layer_);

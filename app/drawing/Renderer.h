@@ -15,6 +15,7 @@
 #include <QPainterPath>
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,11 @@ void paintObject(QPainter& painter, const DrawRecord& o, double opacity = -1);
 // Draws items in order, each refreshed and then painted: later items cover earlier ones.
 void drawItems(QPainter& painter, const std::vector<DrawItem>& items);
 
+// The pieces of a stroke's path that can touch the clip (record coordinates) when stroked at
+// half-width `halfWidth` with round caps and joins; a piece that starts after a left-out one
+// starts a new subpath there, whose cap then lies outside the clip.
+QPainterPath pathWithin(const QPainterPath& path, const std::vector<QRectF>& clip, double halfWidth);
+
 // The flip from record coordinates (y up) to the rows of a target `height` points high.
 QTransform flipTransform(double height);
 
@@ -65,7 +71,9 @@ QTransform flipTransform(double height);
 // taken away its old and new places are cleared and every item over them is drawn there again,
 // in order, so that the picture is the one a full draw gives. The last item (the object being
 // drawn) is drawn over the kept picture at every paint. A change over a large part of the layer,
-// a new order of the items or a new size draws the whole layer.
+// a new order of the items or a new size draws the whole layer. Pen strokes, the costly bodies,
+// keep their own picture (up to a memory budget), so drawing one again where something under it
+// changed is one blend; a stroke without one is drawn only where it passes through the change.
 class LayerCache {
 public:
     // Draws the items onto the painter, whose device is `size` pixels (one per point), with
@@ -76,6 +84,9 @@ public:
     // kept picture (tests, benchmark).
     size_t lastDrawn() const { return lastDrawn_; }
     bool lastWasWhole() const { return lastWasWhole_; }
+    // Memory the kept pictures of pen strokes take, and the most they may take.
+    size_t keptStrokeBytes() const { return spriteBytes_; }
+    void setKeptStrokeBudget(size_t bytes) { spriteBudget_ = bytes; }
 
 private:
     struct Kept {
@@ -83,10 +94,28 @@ private:
         uint64_t key = 0;
         QRect place; // the pixels the item may touch, rows from the top
     };
+    // A kept pen stroke's body: its pixels as drawn alone over nothing, blended in one step,
+    // which gives the pixels drawing it gives.
+    struct Sprite {
+        uint64_t key = 0;
+        QPoint at;
+        QImage image;
+    };
+    // The kept pictures of pen strokes may take this much memory; strokes beyond it are drawn.
+    static constexpr size_t kSpriteBudget = size_t(96) << 20;
+
     void drawWhole(QSize size, const std::vector<DrawItem>& items);
     bool drawChanges(const std::vector<DrawItem>& items, const std::vector<Kept>& now);
+    // Draws one item into the kept picture (record coordinates, antialiased); a redraw passes its
+    // clip in record coordinates. False when the item has nothing to draw.
+    bool paintKept(QPainter& p, const DrawItem& item, const std::vector<QRectF>& clip);
+    // The stroke's kept body, made now when it is missing or stale; null beyond the budget.
+    const QImage* penBody(const DrawRecord& o, double opacity);
 
     QImage layer_;
+    std::unordered_map<const void*, Sprite> sprites_;
+    size_t spriteBytes_ = 0;
+    size_t spriteBudget_ = kSpriteBudget;
     std::vector<Kept> kept_;
     size_t lastDrawn_ = 0;
     bool lastWasWhole_ = false;

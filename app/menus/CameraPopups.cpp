@@ -11,6 +11,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,6 +146,7 @@ SliderPopup::SliderPopup(MenuTarget target, std::string control, const std::stri
     auto* row = new QHBoxLayout;
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName("Slider_" + q(titleKey));
+    slider_->setAccessibleName(localized(titleKey));
     slider_->setTracking(false); // one camera write per release
     value_ = new QLabel(this);
     value_->setObjectName("TextField_CurrentValue");
@@ -347,6 +349,7 @@ ListPopup::ListPopup(MenuTarget target, std::string control, const std::string& 
     title_->setText(localized(titleKey));
     table_ = new QListWidget(this);
     table_->setObjectName("TableView_" + q(titleKey));
+    table_->setAccessibleName(localized(titleKey));
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* box = static_cast<QVBoxLayout*>(layout());
@@ -500,6 +503,7 @@ FocusPopup::FocusPopup(MenuTarget target, QWidget* parent) : CameraPopup(target,
     check_->setObjectName("CheckBox_AutoFocus");
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName("Slider_Focus");
+    slider_->setAccessibleName(localized("Focus"));
     slider_->setTracking(false);
     value_ = new QLabel(this);
     value_->setObjectName("TextField_Focus");
@@ -765,6 +769,8 @@ DevicePopup::DevicePopup(MenuTarget target, QWidget* parent) : CameraPopup(targe
     title_->setText(localized("Device"));
     devices_ = new QComboBox(this);
     devices_->setObjectName("PopUpButton_Device");
+    devices_->setAccessibleName(localized("Device"));
+    devices_->view()->setAccessibleName(localized("Device"));
     powerLabel_ = new QLabel(localized("Power Line Frequency"), this);
     powerLabel_->setObjectName("Label_PowerLineFrequency");
     radio50_ = new QRadioButton("50 Hz", this);

@@ -381,12 +381,62 @@ void V4l2CaptureSource::run()
                 auto f = std::const_pointer_cast<Frame>(frame);
                 f->timing.ptsUs = int64_t(buf.timestamp.tv_sec) * 1000000 + buf.timestamp.tv_usec;
                 f->sequence = ++sequence_;
+                if (format_.fourcc == uint32_t(CaptureFourCC::MJPEG)) {
+                    std::lock_guard lock(photoMutex_);
+                    if (photoWanted_) {
+                        const auto* data = static_cast<const uint8_t*>(buffers_[buf.index].start);
+                        photo_ = std::vector<uint8_t>(data, data + buf.bytesused);
+                        photoWanted_ = false;
+                        photoReady_.notify_all();
+                    }
+                }
                 if (onFrame_)
                     onFrame_(frame);
             }
         }
         xioctl(fd_, VIDIOC_QBUF, &buf);
     }
+}
+
+std::optional<std::vector<uint8_t>> V4l2CaptureSource::capturePhoto(std::chrono::milliseconds bound)
+{
+    if (!running_ || format_.fourcc != uint32_t(CaptureFourCC::MJPEG))
+        return std::nullopt;
+    std::unique_lock lock(photoMutex_);
+    photo_.reset();
+    photoWanted_ = true;
+    photoReady_.wait_for(lock, bound, [&] { return photo_.has_value() || !running_; });
+    photoWanted_ = false;
+    std::optional<std::vector<uint8_t>> photo = std::move(photo_);
+    photo_.reset();
+    if (photo && !jpegHasHuffmanTables(photo->data(), photo->size()))
+        return std::nullopt;
+    return photo;
+}
+
+bool jpegHasHuffmanTables(const uint8_t* data, size_t bytes)
+{
+    if (!data || bytes < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t at = 2;
+    while (at + 4 <= bytes) {
+        if (data[at] != 0xFF)
+            return false;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0xC4)
+            return true;
+        if (marker == 0xDA || marker == 0xD9)
+            return false; // the scan begins without tables
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2)
+            return false;
+        at += 2 + length;
+    }
+    return false;
 }
 
 } // namespace preview

@@ -6,10 +6,12 @@
 #include "preview/Frame.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,9 @@ public:
     virtual bool startRunning() = 0;
     virtual void stopRunning() = 0; // bounded: the capture thread ends within a second
     virtual bool isRunning() const = 0;
+    // A still photo: the camera's own JPEG data at the capture size, where the camera gives one;
+    // nullopt when it gives none or none came within the bound.
+    virtual std::optional<std::vector<uint8_t>> capturePhoto(std::chrono::milliseconds /*bound*/) { return std::nullopt; }
 
 protected:
     FrameHandler onFrame_;
@@ -97,6 +102,9 @@ public:
     bool startRunning() override;
     void stopRunning() override;
     bool isRunning() const override { return running_; }
+    // The next whole MJPEG frame as it came from the camera, when it streams MJPEG with its own
+    // Huffman tables (many UVC cameras leave them out; such a frame is no JPEG file).
+    std::optional<std::vector<uint8_t>> capturePhoto(std::chrono::milliseconds bound) override;
     const std::string& lastError() const { return lastError_; }
 
     // Formats the device offers (frame sizes of each pixel format it can deliver).
@@ -121,7 +129,14 @@ private:
     std::thread thread_;
     std::string lastError_;
     uint64_t sequence_ = 0;
+    std::mutex photoMutex_;
+    std::condition_variable photoReady_;
+    bool photoWanted_ = false;
+    std::optional<std::vector<uint8_t>> photo_;
 };
+
+// Whether JPEG data carry Huffman tables (a DHT segment before the scan).
+bool jpegHasHuffmanTables(const uint8_t* data, size_t bytes);
 
 // Converts one captured image to BGRA (exposed for tests): null when the data are not a whole
 // image of the format (a truncated or corrupt buffer).

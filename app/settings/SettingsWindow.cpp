@@ -3,6 +3,7 @@
 #include "core/FindMyOutput.h"
 #include "core/GlobalVar.h"
 #include "core/Log.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -518,6 +519,14 @@ SettingsWindow::SettingsWindow(Window window, QWidget* parent) : QDialog(parent)
     row->addWidget(default_);
     row->addStretch(1);
     row->addWidget(close_);
+    // Controls named by a label beside them, or by nothing a screen reader reads.
+    platform::nameControls(this, {{"TabView_Settings", "Settings"},
+                                  {"TextField_Output", "Output folder"},
+                                  {"TableView_DeviceManager", "Cameras"},
+                                  {"TableView_Log", "Log files"},
+                                  {"Button_AppIcon", "About"},
+                                  {"PopUpButton_Microphone", "Microphone"}});
+    platform::nameInnerParts(this);
     row->addStretch(0); // grows on the About tab, so that Close stands in the middle
     v->addWidget(buttons);
     connect(default_, &QPushButton::clicked, this, &SettingsWindow::Button_Default_click);

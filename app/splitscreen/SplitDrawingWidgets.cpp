@@ -5,6 +5,7 @@
 #include "drawing/Gestures.h"
 #include "drawing/PackedColor.h"
 #include "drawing/TextField.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/WidgetRoles.h"
 #include "settings/AnswerButtonState.h"
@@ -13,6 +14,7 @@
 #include "splitscreen/SplitScreenWindow.h"
 
 #include <QColorDialog>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
@@ -269,6 +271,8 @@ void SplitDrawingWidgets::buildBars()
             const int x = 6 + (i % columns) * cellW, y = 6 + (i / columns) * cellH;
             auto* ib = button(b, item.button, item.icon, true);
             ib->move(x + (cellW - kItemButton) / 2, y);
+            if (titled)
+                platform::nameControl(ib, item.title); // the title under it names it
             if (titled) {
                 auto* t = new QLabel(q(platform::tr(item.title)), b);
                 t->setAlignment(Qt::AlignCenter);
@@ -370,15 +374,55 @@ void SplitDrawingWidgets::buildAdjustControls()
 
 void SplitDrawingWidgets::setupTooltips(bool on)
 {
-    const std::pair<const char*, const char*> tips[] = {
-        {"Button_Mask", "Mask"},           {"Button_Highlight", "Spotlight"}, {"Button_GridLines", "Grid Lines"},
-        {"Button_Select", "Select"},       {"Button_Move", "Move"},          {"Button_Shape", "Shape"},
-        {"Button_Pen", "Pen"},             {"Button_Eraser", "Eraser"},      {"Button_LineOption", "Thickness"},
-        {"Button_ColorOption", "Color"},   {"Button_Text", "Text"},          {"Button_ClearAll", "Clear All"},
-    };
-    for (const auto& [name, key] : tips)
-        if (QWidget* w = outlet(name))
-            w->setToolTip(on ? q(platform::tr(key)) : QString());
+    // The tool panel's buttons: a name always, the same text as tooltip while tooltips are on.
+    platform::nameControls(&window_,
+                           {{"Button_Mask", "Tooltip_Mark"},
+                            {"Button_Highlight", "Tooltip_Spotlight"},
+                            {"Button_LBE_Highlight_Circle", "Tooltip_Spotlight_Circle"},
+                            {"Button_LBE_Highlight_Rect", "Tooltip_Spotlight_Rectangle"},
+                            {"Button_MH_AdjBlack", "Tooltip_AdujstBlackMask"},
+                            {"Button_MH_AdjTransparent", "Tooltip_AdjustTransparentMask"},
+                            {"ImageView_MH_AdjScale", "Tooltip_AdjustScaling"},
+                            {"Button_MH_AdjCancel", "Tooltip_AdjustCancel"},
+                            {"Button_GridLines", "Tooltip_GridLines"},
+                            {"Button_Select", "Tooltip_Select"},
+                            {"Button_Move", "Tooltip_Move"},
+                            {"Button_Shape", "Tooltip_Shape"},
+                            {"Button_LBE_Shape_SquareLine", "Tooltip_Shape_SquareLine"},
+                            {"Button_LBE_Shape_Square", "Tooltip_Shape_Square"},
+                            {"Button_LBE_Shape_RoundLine", "Tooltip_Shape_RoundLine"},
+                            {"Button_LBE_Shape_Round", "Tooltip_Shape_Round"},
+                            {"Button_LBE_Shape_TriangleLine", "Tooltip_Shape_TriangleLine"},
+                            {"Button_LBE_Shape_Triangle", "Tooltip_Shape_Triangle"},
+                            {"Button_LBE_Shape_Line", "Tooltip_Shape_Line"},
+                            {"Button_LBE_Shape_DottedLine", "Tooltip_Shape_DottedLine"},
+                            {"Button_LBE_Shape_SingleArrow", "Tooltip_Shape_SingleArrow"},
+                            {"Button_LBE_Shape_DoubleArrow", "Tooltip_Shape_DoubleArrow"},
+                            {"Button_Pen", "Tooltip_Pen"},
+                            {"Button_LBE_Pen_SmoothPen", "Tooltip_Pen_SmoothPen"},
+                            {"Button_LBE_Pen_HighlighterPen", "Tooltip_Pen_HighlighterPen"},
+                            {"Button_LBE_Pen_DisappearInk", "Tooltip_Pen_DisappearingInk"},
+                            {"Button_Eraser", "Tooltip_Eraser"},
+                            {"Button_LineOption", "Tooltip_LineOption"},
+                            {"Button_ColorOption", "Tooltip_ColorOption"},
+                            {"Button_Text", "Tooltip_Text"},
+                            {"Button_ClearAll", "Tooltip_ClearAll"},
+                            // Icon-only controls outside the tooltip list: the camera link and the
+                            // panel's arrows show their tooltip too.
+                            {"Button_DeviceConnect", "Camera connected: choose the connection"},
+                            {"Button_DeviceDisconnect", "No camera: choose the connection"},
+                            {"Button_LSide_ArrowLeft", "Hide the tools"},
+                            {"Button_LSide_ArrowRight", "Show the tools"},
+                            {"Button_LBE_Mask", "Black mask"},
+                            {"Button_LBE_MaskTransparent", "Transparent mask"}},
+                           on);
+    // Names only: these show their value or sit in a bar with a title.
+    platform::nameControls(&window_, {{"ScrollView_LSideFuncBtn", "Tools"},
+                                      {"Slider_LBE_LineOption", "Tooltip_LineOption"},
+                                      {"Slider_LBE_Eraser", "Eraser Size"},
+                                      {"PopUpButton_LBE_Pen_DisappearInk", "Disappearing ink delay"}});
+    if (auto* delay = qobject_cast<QComboBox*>(outlet("PopUpButton_LBE_Pen_DisappearInk")))
+        platform::nameControl(delay->view(), "Disappearing ink delay");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "preview/PictureFile.h"
 #include "preview/WifiStream.h"
 
+#include <cstdio>
+
 
 namespace splitscreen {
 
@@ -28,6 +30,13 @@ PaneState& paneState(int number)
 }
 
 } // namespace
+
+int ringSlotBefore(int64_t index)
+{
+    if (index < 1 || index > kRingSlots)
+        return 0;
+    return index == 1 ? kRingSlots : int(index - 1);
+}
 
 SplitPane::SplitPane(int number, PaneHooks hooks)
     : number_(number), hooks_(std::move(hooks)), sessionQueue_(queueName("CaptureSession", number)),
@@ -70,6 +79,9 @@ PaneView SplitPane::view() const
 
 void SplitPane::stopOnQueue()
 {
+    microphone_.stop();
+    microphoneRunning_ = false;
+    microphoneSource_ = {};
     if (usb_) {
         usb_->stopRunning();
         usb_.reset();
@@ -80,7 +92,8 @@ void SplitPane::stopOnQueue()
     }
 }
 
-void SplitPane::startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format)
+void SplitPane::startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format,
+                         MicrophoneSourceFn microphone)
 {
     const uint64_t generation = ++generation_;
     kind_ = PaneSource::Usb;
@@ -88,20 +101,64 @@ void SplitPane::startUsb(std::unique_ptr<preview::CaptureSource> camera, std::op
     setStatus(preview::kPaneStreaming);
     // std::function wants a copyable task: the camera travels in a shared holder.
     auto holder = std::make_shared<std::unique_ptr<preview::CaptureSource>>(std::move(camera));
-    sessionQueue_.async([this, generation, holder, format] {
+    sessionQueue_.async([this, generation, holder, format, microphone = std::move(microphone)] {
         stopOnQueue();
         if (generation != generation_ || !*holder)
             return;
         usb_ = std::move(*holder);
         usb_->setFrameHandler([this, generation](FramePtr f) { deliver(generation, std::move(f)); });
         usb_->setErrorHandler([this, generation](preview::CaptureError e, const std::string& what) {
-            reportLost(generation, e == preview::CaptureError::DeviceWasDisconnected ? "disconnected" : what);
+            const bool unplugged = e == preview::CaptureError::DeviceWasDisconnected;
+            reportLost(generation, unplugged ? "disconnected" : what, unplugged);
         });
         if (format && !usb_->setFormat(*format))
             platformLog("< pane camera did not take the chosen format; it runs with its own >");
-        if (!usb_->startRunning())
+        if (!usb_->startRunning()) {
             reportLost(generation, "the camera could not be started");
+            return;
+        }
+        microphoneSource_ = microphone;
+        openMicrophoneOnQueue(generation);
     });
+}
+
+void SplitPane::changeMicrophone(MicrophoneSourceFn microphone)
+{
+    const uint64_t generation = generation_.load();
+    sessionQueue_.async([this, generation, microphone = std::move(microphone)] {
+        if (generation != generation_ || !usb_ || !microphoneSource_)
+            return; // no camera with a microphone now: the next start asks for the choice itself
+        microphone_.stop();
+        microphoneRunning_ = false;
+        microphoneSource_ = microphone;
+        openMicrophoneOnQueue(generation);
+    });
+}
+
+void SplitPane::openMicrophoneOnQueue(uint64_t generation)
+{
+    if (!microphoneSource_)
+        return;
+    const std::string source = microphoneSource_();
+    microphone_.setSource(source);
+    const bool ok = microphone_.start([this, generation](std::shared_ptr<const std::vector<int16_t>> samples,
+                                                         int channels, int rate, int64_t pts) {
+        if (generation == generation_ && hooks_.microphoneSound)
+            hooks_.microphoneSound(number_, std::move(samples), channels, rate, pts);
+    });
+    microphoneRunning_ = ok;
+    {
+        std::lock_guard lock(microphoneErrorMutex_);
+        microphoneError_ = ok ? std::string() : microphone_.error();
+    }
+    platformLog("< pane " + std::to_string(number_) + " microphone " + (source.empty() ? "default" : source) + ": " +
+                (ok ? std::string("open") : microphone_.error()) + " >");
+}
+
+std::string SplitPane::microphoneError() const
+{
+    std::lock_guard lock(microphoneErrorMutex_);
+    return microphoneError_;
 }
 
 void SplitPane::startWifi(const std::string& address, const preview::DemuxerOptions& options)
@@ -195,6 +252,11 @@ void SplitPane::render()
             frame = kept;
     } else {
         lastFrame_.store(frame);
+        if (kind_ != PaneSource::Picture) {
+            std::lock_guard lock(ringMutex_);
+            ringIndex_ = ringIndex_ >= kRingSlots ? 1 : ringIndex_ + 1;
+            ring_[size_t(ringIndex_ - 1)] = frame; // shared, not copied: the frame is immutable
+        }
     }
     FramePtr display = renderPaneDisplay(*frame, view());
     display_.store(display);
@@ -202,16 +264,64 @@ void SplitPane::render()
         hooks_.rendered(number_, display, frame);
 }
 
-void SplitPane::reportLost(uint64_t generation, const std::string& reason)
+void SplitPane::reportLost(uint64_t generation, const std::string& reason, bool unplugged)
 {
     // Once per start, whichever of the source's threads reports first.
     uint64_t seen = lostGeneration_.load();
     while (seen < generation)
         if (lostGeneration_.compare_exchange_weak(seen, generation)) {
-            if (generation == generation_ && hooks_.lost)
+            if (generation != generation_)
+                return;
+            if (unplugged && hooks_.disconnected)
+                hooks_.disconnected(number_, generation);
+            else if (hooks_.lost)
                 hooks_.lost(number_, generation, reason);
             return;
         }
+}
+
+int64_t SplitPane::ringIndex() const
+{
+    std::lock_guard lock(ringMutex_);
+    return ringIndex_;
+}
+
+FramePtr SplitPane::ringStill() const
+{
+    std::lock_guard lock(ringMutex_);
+    const int slot = ringSlotBefore(ringIndex_);
+    platformLog("< CaptureNew_SS" + std::to_string(number_) + ": nIdx_ciImageSS_OriStream" + std::to_string(number_) +
+                ": " + std::to_string(ringIndex_) + " >");
+    if (slot == 0) {
+        platformLog("< Using nIdx:default >");
+        return lastFrame_.load();
+    }
+    char used[32];
+    std::snprintf(used, sizeof used, "< Using nIdx:%02d >", slot);
+    platformLog(used);
+    return ring_[size_t(slot - 1)];
+}
+
+void SplitPane::emptyRing()
+{
+    std::lock_guard lock(ringMutex_);
+    ring_.fill(nullptr);
+}
+
+std::optional<std::vector<uint8_t>> SplitPane::capturePhoto(std::chrono::milliseconds bound)
+{
+    // Shared with the task: past the bound the task may still run after this returns.
+    auto photo = std::make_shared<std::optional<std::vector<uint8_t>>>();
+    const uint64_t generation = generation_.load();
+    const bool ran = sessionQueue_.sync(
+        [this, photo, generation, bound] {
+            if (usb_ && generation == generation_)
+                *photo = usb_->capturePhoto(bound);
+        },
+        bound + std::chrono::seconds(1));
+    if (!ran)
+        return std::nullopt;
+    return std::move(*photo);
 }
 
 bool SplitPane::drain(std::chrono::milliseconds bound)

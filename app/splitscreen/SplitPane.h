@@ -16,7 +16,9 @@
 #include "preview/RtspDemuxer.h"
 #include "platform/DispatchQueue.h"
 #include "splitscreen/PaneRender.h"
+#include "visualizer/Microphone.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace preview {
 class WifiStream;
@@ -34,18 +37,35 @@ namespace splitscreen {
 
 enum class PaneSource { None, Usb, Wifi, Picture };
 
+// The ring of a camera pane's most recent frames: slots 1 to 15, the index names the slot
+// written last (0 before the first frame).
+inline constexpr int kRingSlots = 15;
+// The slot a still is taken from: the one before the newest (index 1 takes slot 15); 0 when the
+// index names no slot, and the latest frame serves.
+int ringSlotBefore(int64_t index);
+
 struct PaneHooks {
     // A new display picture was stored (render queue). Pane 1's hook composes the split view.
     std::function<void(int pane, const preview::FramePtr& display, const preview::FramePtr& frame)> rendered;
     // The pane's camera went away or its stream ended (source thread); reported once per start,
     // with the start's generation so that a report overtaken by a newer start is dropped.
     std::function<void(int pane, uint64_t generation, const std::string& reason)> lost;
+    // The pane's USB camera was unplugged (source thread); reported instead of `lost`.
+    std::function<void(int pane, uint64_t generation)> disconnected;
     // A Wi-Fi camera could not be opened (session queue).
     std::function<void(int pane, uint64_t generation, const std::string& reason)> startFailed;
     // Decoded sound of the pane's Wi-Fi camera, while wantsAudio answers true (decoder thread).
     std::function<bool()> wantsAudio;
     std::function<void(int pane, const preview::DecodedAudio&)> audio;
+    // Sound of the pane's microphone (the sound server's thread), times on the monotonic clock.
+    std::function<void(int pane, std::shared_ptr<const std::vector<int16_t>> samples, int channels, int sampleRate,
+                       int64_t ptsMicros)>
+        microphoneSound;
 };
+
+// Where a pane's microphone is read from: the sound-server source, asked on the session queue
+// (the answer may take the server's bound); empty is the server's default.
+using MicrophoneSourceFn = std::function<std::string()>;
 
 class SplitPane {
 public:
@@ -62,7 +82,15 @@ public:
     uint64_t generation() const { return generation_.load(); }
 
     // Replaces what the pane shows by a USB camera; the start runs on the session queue.
-    void startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format);
+    // With a microphone source, the microphone is opened with the camera and closed with it.
+    void startUsb(std::unique_ptr<preview::CaptureSource> camera, std::optional<preview::CaptureFormat> format,
+                  MicrophoneSourceFn microphone = {});
+    // Another microphone for a running USB camera that has one: the old one is closed and the new
+    // one opened on the session queue; the camera goes on.
+    void changeMicrophone(MicrophoneSourceFn microphone);
+    // The microphone delivers sound; when it could not be opened, why (empty before a try).
+    bool microphoneRunning() const { return microphoneRunning_.load(); }
+    std::string microphoneError() const;
     // Replaces what the pane shows by the camera's RTSP stream at "host[:port]".
     void startWifi(const std::string& address, const preview::DemuxerOptions& options = {});
     // Shows a picture file; false (and nothing changes) when it cannot be read.
@@ -76,6 +104,14 @@ public:
     // The last display picture and the last camera frame (or the picture).
     preview::FramePtr display() const { return display_.load(); }
     preview::FramePtr lastFrame() const { return lastFrame_.load(); }
+    // The ring: its index, and the still it gives (the frame before the newest; the latest frame
+    // before the first; null when that slot is still empty).
+    int64_t ringIndex() const;
+    preview::FramePtr ringStill() const;
+    // The window goes away: the ring lets its frames go (its index stays).
+    void emptyRing();
+    // The USB camera's own still photo (JPEG data), asked on the session queue within the bound.
+    std::optional<std::vector<uint8_t>> capturePhoto(std::chrono::milliseconds bound);
     // The view settings read from GlobalVar and the clip size the layout recorded.
     PaneView view() const;
 
@@ -91,7 +127,8 @@ private:
     void deliver(uint64_t generation, preview::FramePtr frame);
     void render();
     void setStatus(int64_t status);
-    void reportLost(uint64_t generation, const std::string& reason);
+    void reportLost(uint64_t generation, const std::string& reason, bool unplugged = false);
+    void openMicrophoneOnQueue(uint64_t generation);
 
     const int number_;
     PaneHooks hooks_;
@@ -100,12 +137,20 @@ private:
     preview::Mailbox<preview::Frame> slot_;
     preview::SharedSlot<preview::Frame> display_;
     preview::SharedSlot<preview::Frame> lastFrame_;
+    mutable std::mutex ringMutex_;
+    std::array<preview::FramePtr, kRingSlots> ring_{};
+    int64_t ringIndex_ = 0;
     std::atomic<PaneSource> kind_{PaneSource::None};
     std::atomic<uint64_t> generation_{0};
     std::atomic<uint64_t> lostGeneration_{0};
     // Owned and touched on the session queue only.
     std::unique_ptr<preview::CaptureSource> usb_;
     std::unique_ptr<preview::WifiStream> wifi_;
+    MicrophoneSourceFn microphoneSource_;
+    visualizer::Microphone microphone_;
+    std::atomic<bool> microphoneRunning_{false};
+    mutable std::mutex microphoneErrorMutex_;
+    std::string microphoneError_;
     std::filesystem::path picturePath_; // main thread
 };
 

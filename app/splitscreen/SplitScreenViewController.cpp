@@ -6,6 +6,9 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "preview/DropImageView.h"
+#include "preview/MicrophoneSources.h"
+#include "preview/PictureFile.h"
+#include "visualizer/CaptureSettings.h"
 #include "visualizer/OutputNaming.h"
 #include "visualizer/Recorder.h"
 #include "visualizer/SnapshotFile.h"
@@ -16,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <ctime>
 
 namespace splitscreen {
 
@@ -29,7 +33,8 @@ const cv::Scalar kSnapshotBackground(52, 44, 51, 255);
 // Pane frames in the snapshot: the selected pane's and the others' (BGRA).
 const cv::Scalar kSelectedFrame(230, 255, 0, 255);
 const cv::Scalar kOtherFrame(79, 89, 96, 255);
-constexpr int kPanePhotoJpegQuality = 95;
+constexpr int kPanePhotoJpegQuality = 100; // the highest quality
+constexpr auto kPanePhotoBound = std::chrono::seconds(3);
 constexpr auto kRecordFinishBound = std::chrono::seconds(20);
 
 GlobalVar& gv()
@@ -88,6 +93,7 @@ SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : vi
     hooks.lost = [this](int n, uint64_t generation, const std::string& why) {
         paneLost(n, generation, why, "Camera disconnected");
     };
+    hooks.disconnected = [this](int n, uint64_t generation) { cameraDisconnected(n, generation); };
     hooks.startFailed = [this](int n, uint64_t generation, const std::string& why) {
         paneLost(n, generation, why, "The camera cannot be reached");
     };
@@ -108,8 +114,56 @@ SplitScreenViewController::SplitScreenViewController(SplitScreenView* view) : vi
         recorder_->appendAudio(samples, preview::AudioChunk::kChannels, preview::AudioChunk::kSampleRate,
                                std::max<int64_t>(0, pts));
     };
+    hooks.microphoneSound = [this](int n, std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate,
+                                   int64_t pts) {
+        if (n == 1)
+            microphoneSound(std::move(samples), channels, rate, pts);
+    };
     for (int n = 1; n <= kMaxPanes; ++n)
         panes_[size_t(n - 1)] = std::make_unique<SplitPane>(n, hooks);
+}
+
+void SplitScreenViewController::microphoneSound(std::shared_ptr<const std::vector<int16_t>> samples, int channels,
+                                                int rate, int64_t pts)
+{
+    if (!recording_ || gv().strSettings_Recording_EnableMicrophone_Current() != "1" || !samples || channels < 1 ||
+        rate <= 0)
+        return;
+    std::lock_guard lock(recordMutex_);
+    if (!recorder_ || !recordsMicrophone_)
+        return;
+    // The microphone's times and the recording's start are both on the monotonic clock.
+    const int64_t startUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(recordStart_.time_since_epoch()).count();
+    const int64_t lengthUs = int64_t(samples->size() / size_t(channels)) * 1000000 / rate;
+    if (pts + lengthUs <= startUs)
+        return; // sound from before Record
+    recorder_->appendAudio(std::move(samples), channels, rate, pts - startUs);
+}
+
+MicrophoneSourceFn SplitScreenViewController::chosenMicrophone()
+{
+    if (microphoneSource)
+        return microphoneSource;
+    return [mic = gv().mySelectedSSAudio()] {
+        if (!mic)
+            return std::string();
+        preview::PulseSourceList server;
+        const preview::MicrophoneChoice choice = preview::chooseMicrophoneSource(mic.get(), server);
+        if (choice.source.empty())
+            platformLog("< microphone: " + choice.error + " >");
+        return choice.source;
+    };
+}
+
+void SplitScreenViewController::restartRunning_AVFoundation1_SS_For_MicUpdate()
+{
+    auto& g = gv();
+    auto audios = g.arraySSAudioDevices();
+    const int64_t index = g.indexOfSelectedSSAudio();
+    g.setMySelectedSSAudio(audios && index >= 0 && size_t(index) < audios->count() ? audios->at(index) : nullptr);
+    if (pane(1).source() == PaneSource::Usb)
+        pane(1).changeMicrophone(chosenMicrophone());
 }
 
 SplitScreenViewController::~SplitScreenViewController()
@@ -487,6 +541,8 @@ void SplitScreenViewController::observe()
                       [this, n](const auto&) { func_ChangeSS_DisplayMode(n, kDisplayFit); });
         c.addObserver(this, "event_OpenImage" + d, main, [this, n](const auto&) { func_OpenImage(n); });
     }
+    c.addObserver(this, "event_Update_MicrophoneDevice", main,
+                  [this](const auto&) { restartRunning_AVFoundation1_SS_For_MicUpdate(); });
     c.addObserver(this, "event_SelectConnection_USB", main, [this](const auto&) { func_SelectConnection(kConnectionUSB); });
     c.addObserver(this, "event_SelectConnection_WiFiAP", main,
                   [this](const auto&) { func_SelectConnection(kConnectionWiFiAP); });
@@ -506,6 +562,9 @@ void SplitScreenViewController::viewWillDisappear()
     for (auto& p : panes_)
         if (p && p->source() != PaneSource::None)
             p->close();
+    for (auto& p : panes_)
+        if (p)
+            p->emptyRing();
 }
 
 void SplitScreenViewController::detachView()
@@ -577,10 +636,17 @@ void SplitScreenViewController::startUsbPane(int n, int64_t item)
     std::optional<preview::CaptureFormat> format;
     if (auto f = gv().pane(n).mySelectedSSVideoFormat(); f && f->width > 0)
         format = preview::CaptureFormat{f->width, f->height};
-    if (n == 1)
-        gv().setIsAVCaptureSessionErrorKey(false);
+    // A camera runs again: its loss is recovered from again.
+    gv().setIsAVCaptureSessionErrorKey(false);
+    if (n == 1) {
+        // Pane 1 alone opens the shared microphone choice.
+        auto audios = gv().arraySSAudioDevices();
+        const int64_t mic = gv().indexOfSelectedSSAudio();
+        if (audios && mic >= 0 && size_t(mic) < audios->count())
+            gv().setMySelectedSSAudio(audios->at(mic));
+    }
     view_->setSpinnerShown(n, true);
-    pane(n).startUsb(std::move(source), format);
+    pane(n).startUsb(std::move(source), format, n == 1 ? chosenMicrophone() : MicrophoneSourceFn{});
 }
 
 void SplitScreenViewController::startWifiPane(int n, int64_t item)
@@ -684,6 +750,34 @@ void SplitScreenViewController::paneLost(int n, uint64_t generation, const std::
     });
 }
 
+void SplitScreenViewController::cameraDisconnected(int n, uint64_t generation)
+{
+    // On the main thread, so that the test and set of the recovery flag is one step.
+    post([this, n, generation] {
+        auto& g = gv();
+        platformLog("< pane " + std::to_string(n) + " camera: AVErrorDeviceWasDisconnected >");
+        if (g.isAVCaptureSessionErrorKey())
+            return; // a recovery for this loss runs already
+        if (pane(n).generation() != generation || pane(n).source() != PaneSource::Usb)
+            return; // the pane shows something else by now
+        platformLog("< * CaptureSessionRuntimeError * >");
+        g.setIsAVCaptureSessionErrorKey(true);
+        if (isRecording())
+            finishRecording();
+        for (int k = 1; k <= kMaxPanes; ++k) {
+            if (pane(k).source() != PaneSource::Usb)
+                continue; // pictures stay, as at a connection change
+            auto& p = g.pane(k);
+            p.setIndexOfSelectedSSDevice(0);
+            p.setIndexOfSelectedSSWiFiDevice(0);
+            emptyPane(k);
+        }
+        view_->setPaneNotice(n, platform::tr("Camera disconnected"));
+        platformLog("< AVErrorDeviceWasDisconnected, go back to FindDevices... >");
+        findCamera(true);
+    });
+}
+
 // ---- Rendering and composition ----
 
 void SplitScreenViewController::paneRendered(int n, const FramePtr& display, const FramePtr& frame)
@@ -742,12 +836,63 @@ FramePtr SplitScreenViewController::composeNow()
 
 bool SplitScreenViewController::capturePanePhoto(int n, const std::filesystem::path& path)
 {
-    FramePtr frame = pane(n).lastFrame();
+    SplitPane& p = pane(n);
+    const bool camera = p.source() == PaneSource::Usb || p.source() == PaneSource::Wifi;
+    FramePtr frame;
+    if (camera && visualizer::stillsFromRing(gv())) {
+        frame = p.ringStill();
+    } else {
+        if (p.source() == PaneSource::Usb) {
+            if (auto photo = p.capturePhoto(kPanePhotoBound)) {
+                // The camera's own data, written whole or not at all.
+                const std::filesystem::path part = path.string() + ".part";
+                std::FILE* f = std::fopen(part.c_str(), "wb");
+                bool ok = f && std::fwrite(photo->data(), 1, photo->size(), f) == photo->size();
+                ok = f && std::fclose(f) == 0 && ok;
+                std::error_code ec;
+                if (ok)
+                    std::filesystem::rename(part, path, ec);
+                if (!ok || ec) {
+                    std::filesystem::remove(part, ec);
+                    return false;
+                }
+                platformLog("< CapturePhotoOutput" + std::to_string(n) + " >");
+                return true;
+            }
+        }
+        frame = p.lastFrame();
+    }
     if (!frame)
         return false;
     cv::Mat bgr;
     cv::cvtColor(wrap(*frame), bgr, cv::COLOR_BGRA2BGR);
     return cv::imwrite(path.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, kPanePhotoJpegQuality});
+}
+
+FramePtr SplitScreenViewController::paneStill(int n)
+{
+    SplitPane& p = pane(n);
+    const std::string temp = gv().stringOfPath_SharedPublicTemp();
+    // A frozen pane's snapshot is the picture it holds, not the camera's present one.
+    if (temp.empty() || p.status() != preview::kPaneStreaming || gv().pane(n).isSSFreeze() ||
+        (p.source() != PaneSource::Usb && p.source() != PaneSource::Wifi))
+        return nullptr;
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    const std::filesystem::path file = std::filesystem::path(temp) / (std::string(stamp) + "_Prev" + std::to_string(n) + ".jpg");
+    FramePtr still;
+    if (capturePanePhoto(n, file)) {
+        std::string why;
+        still = preview::readPictureFile(file, &why);
+        if (!still)
+            platformLog("< pane " + std::to_string(n) + " still unreadable: " + why + " >");
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return still;
 }
 
 SnapshotResult SplitScreenViewController::snapshot()
@@ -766,10 +911,15 @@ SnapshotResult SplitScreenViewController::snapshot()
         SplitPane& p = pane(n);
         if (p.status() == preview::kPaneEmpty)
             continue;
-        // The pane as it is shown: its display picture, cut to what one-to-one view shows.
+        // The pane as it is shown: a camera's still (its own photo where it gives one) rendered
+        // as the pane shows its frames, else the display picture; cut to what one-to-one shows.
         PaneView v = p.view();
         v.clip = g.compose.clips[size_t(n - 1)];
-        FramePtr picture = visiblePart(p.display(), v, g.scroll[size_t(n - 1)]);
+        FramePtr picture;
+        if (FramePtr still = paneStill(n))
+            picture = visiblePart(renderPaneDisplay(*still, v), v, g.scroll[size_t(n - 1)]);
+        if (!picture)
+            picture = visiblePart(p.display(), v, g.scroll[size_t(n - 1)]);
         if (!picture)
             continue;
         const PixelRect r = snapshotPaneRect(n, g.compose.mode, g.compose.frames, v.clip, picture->width(),
@@ -887,7 +1037,10 @@ bool SplitScreenViewController::Button_Record_click()
     req.formatHeight = g.compose.canvasHeight & ~1;
     req.wifi = pane(1).source() == PaneSource::Wifi;
     req.hasVideo = true;
-    req.hasAudio = req.wifi && state.strSettings_Recording_EnableMicrophone_Current() == "1";
+    const bool wantsSound = state.strSettings_Recording_EnableMicrophone_Current() == "1";
+    // A USB pane 1 brings its microphone; one that did not open leaves the recording silent.
+    const bool microphone = !req.wifi && wantsSound && pane(1).microphoneRunning();
+    req.hasAudio = req.wifi ? wantsSound : microphone;
     const visualizer::RecordingPlan plan = visualizer::planRecording(req);
     if (!plan.valid || req.formatWidth <= 0 || req.formatHeight <= 0) {
         view_->showMessage(plan.whyInvalid.empty() ? "no view" : plan.whyInvalid);
@@ -919,11 +1072,17 @@ bool SplitScreenViewController::Button_Record_click()
         lastRecording_.clear();
         recorder_ = std::move(recorder);
         recordedPictures_ = false;
+        recordsMicrophone_ = microphone;
         recordStart_ = std::chrono::steady_clock::now();
     }
     recording_ = true;
     state.setIsSSVideoRecording(true);
     view_->recordingChanged(true);
+    if (!req.wifi && wantsSound && !microphone) {
+        const std::string why = pane(1).microphoneError();
+        view_->showMessage(platform::tr("The microphone cannot be used: the recording has no sound.") +
+                           (why.empty() ? std::string() : " " + why));
+    }
     return true;
 }
 

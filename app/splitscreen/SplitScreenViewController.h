@@ -118,6 +118,12 @@ public:
     void detachView();
 
     CaptureFactory makeCaptureSource;
+    // The sound-server source of the chosen microphone (GlobalVar mySelectedSSAudio), asked on
+    // pane 1's session queue; tests give their own. Empty is the server's default.
+    MicrophoneSourceFn microphoneSource;
+    // The microphone choice changed (event_Update_MicrophoneDevice): pane 1's USB camera goes on
+    // with the new microphone, also during a recording.
+    void restartRunning_AVFoundation1_SS_For_MicUpdate();
     preview::DemuxerOptions demuxerOptions;
     std::function<void()> playCaptureSound;
     // The drawing and tool layers over the panes (annotations, ink, grid, mask), BGRA with alpha
@@ -152,7 +158,9 @@ public:
     void Button_Snapshot_click();
     bool snapshotRunning() const { return snapshotRunning_; }
     bool waitSnapshot(std::chrono::milliseconds bound);
-    // One pane's present frame at the camera's size as a JPEG file.
+    // One pane's still as a JPEG file: with the setting for stills from the ring (App
+    // USB_Main_Cap_New), the frame before the newest; else a USB camera's own still photo where it
+    // gives one; else the pane's latest frame at the camera's size. False when there is none.
     bool capturePanePhoto(int pane, const std::filesystem::path& path);
 
     // Recording of the composed view, paced by pane 1.
@@ -168,6 +176,10 @@ public:
     // report about an earlier start than the pane's present one is dropped.
     void paneLost(int pane, const std::string& reason);
     void paneLost(int pane, uint64_t generation, const std::string& reason, const std::string& notice);
+    // A pane's USB camera was unplugged (any thread): the recording ends, every USB pane stops and
+    // the finder looks for a camera again, which then comes into pane 1. One recovery per loss,
+    // however many panes report it, until pane 1's USB camera starts again.
+    void cameraDisconnected(int pane, uint64_t generation);
 
 private:
     void observe();
@@ -188,6 +200,11 @@ private:
     void startWifiPane(int pane, int64_t item);
     void emptyPane(int pane);
     void recordingFinished(const visualizer::RecordingOutcome& outcome);
+    // A streaming pane's still for the snapshot, through a file in the Temp folder that is gone
+    // afterwards; null for other panes or when none could be taken.
+    preview::FramePtr paneStill(int pane);
+    void microphoneSound(std::shared_ptr<const std::vector<int16_t>> samples, int channels, int rate, int64_t pts);
+    MicrophoneSourceFn chosenMicrophone();
 
     SplitScreenView* view_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -201,6 +218,7 @@ private:
     std::unique_ptr<visualizer::Recorder> finishing_; // a finished recording whose file is being written
     std::atomic<bool> recording_{false};
     bool recordedPictures_ = false; // the running recording took a picture (under recordMutex_)
+    bool recordsMicrophone_ = false; // the running recording has a sound track of the microphone (under recordMutex_)
     std::chrono::steady_clock::time_point recordStart_;
     mutable std::mutex recordMutex_; // the recording hand-off and its file
     std::filesystem::path lastRecording_;

@@ -5,6 +5,7 @@
 #include "core/VisualizerHooks.h"
 #include "devices/DeviceWindows.h"
 #include "menus/MenuBar.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WidgetRoles.h"
@@ -372,8 +373,10 @@ void SplitScreenWindow::setup_SS_Tooltips()
 {
     const bool on = GlobalVar::sharedInstance().strSettings_General_ShowTooltip_Current() == "1";
     for (const auto& t : kTooltips)
-        if (QWidget* w = outlet(t.outlet))
-            w->setToolTip(on ? q(platform::tr(t.key)) : QString());
+        platform::nameControl(outlet(t.outlet), t.key, on);
+    for (int n = 1; n <= kMaxPanes; ++n)
+        platform::nameControl(outlet("ScrollView_Preview" + std::to_string(n)),
+                              ("Pane " + std::to_string(n)).c_str());
     if (drawingWidgets_)
         drawingWidgets_->setupTooltips(on);
 }

@@ -327,6 +327,7 @@ void MainViewController::viewDidLoad()
     WriteLogFile("\n\n\n<* *** Visualizer Mode *** *>\n");
     setColorOptionAtStart();
     setSharedStateAtStart();
+    nameControls();
     setControllerStateAtStart();
     setStopMotionControlsAtStart();
     startInkClock();
@@ -905,6 +906,12 @@ void MainViewController::setupTooltips()
         setupTooltips_Enable();
     else
         setupTooltips_Disable();
+}
+
+void MainViewController::nameControls()
+{
+    for (const auto& t : kTooltips)
+        view_.setAccessibleName(t.outlet, tr(t.key));
 }
 
 void MainViewController::setupTooltips_Enable()

@@ -79,6 +79,8 @@ public:
     // Tooltips, live resize.
     void setupTooltips();
     void setupTooltips_Enable();
+    // Every control of the tooltip list gets its tooltip's text as its accessible name, always.
+    void nameControls();
     void setupTooltips_Disable();
     void mainViewWindowDidEndLiveResize();
 

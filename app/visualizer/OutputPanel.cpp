@@ -189,6 +189,7 @@ OutputPanelView::OutputPanelView(FileListSource& controller, std::shared_ptr<Thu
     browse_->setVisible(folderButtons);
     open_->setVisible(folderButtons);
     table_ = new QListWidget(this);
+    table_->setAccessibleName(QString::fromStdString(platform::tr("Output files")));
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setIconSize(QSize(64, 48));
     table_->setContextMenuPolicy(Qt::CustomContextMenu);

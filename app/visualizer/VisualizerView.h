@@ -23,6 +23,8 @@ public:
     virtual std::string text(const std::string& outlet) const = 0;
     virtual void setToolTip(const std::string& outlet, const std::string& tip) = 0;
     virtual std::string toolTip(const std::string& outlet) const = 0;
+    // What a screen reader or an automation tool reads for the control, whatever the tooltips.
+    virtual void setAccessibleName(const std::string& /*outlet*/, const std::string& /*name*/) {}
     // KlemAnswerButton state and flags.
     virtual void setButtonState(const std::string& outlet, uint64_t state) = 0;
     virtual uint64_t buttonState(const std::string& outlet) const = 0;

@@ -1,13 +1,13 @@
 #include "visualizer/VisualizerWindow.h"
 
 #include "core/FindMyOutput.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "settings/KlemAnswerButton.h"
 #include "devices/DeviceWindows.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppIcons.h"
-#include "settings/Availability.h"
 #include "visualizer/AnnotationWidgets.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
@@ -151,6 +151,42 @@ VisualizerWindow::VisualizerWindow(QWidget* parent) : QWidget(parent)
             fit(*controller_);
     };
     connectWindowButtons();
+    nameControls();
+}
+
+// Names of the controls that show a picture, a value or a list rather than a title; the
+// controller names those of the tooltip list. The icon-only ones of the panels' edges show the
+// same text as tooltip.
+void VisualizerWindow::nameControls()
+{
+    platform::nameControls(this, {{"Button_BSideExpand", "Functions"},
+                                  {"Button_LSide_ArrowLeft", "Hide the tools"},
+                                  {"Button_LSide_ArrowRight", "Show the tools"},
+                                  {"Button_RSide_ArrowLeft", "Show the output files"},
+                                  {"Button_RSide_ArrowRight", "Hide the output files"},
+                                  {"Button_ChangeDevicePIP", "Change the inset camera"}},
+                           true);
+    platform::nameControls(this, {{"Button_LSide_Mask", "Black mask"},
+                                  {"Button_LSide_MaskTransparent", "Transparent mask"},
+                                  {"Button_DocMultiPageScanMode", "Multi-page scanning"},
+                                  {"Button_StatusLine_Close", "Close"},
+                                  {"Button_StatusLine_Action", "Notice action"},
+                                  {"ScrollView_RenderPreview_Visualizer", "Live picture"},
+                                  {"ScrollView_MyVMSharedView", "Live picture"},
+                                  {"ScrollView_MyVMPaintObjs", "Annotations"},
+                                  {"ScrollView_MyVMDisappearInkObjs", "Disappearing ink"},
+                                  {"ScrollView_MyVMDocCrop", "Document crop"},
+                                  {"ScrollView_StopMotionTransparentLayer", "Stop motion overlay"},
+                                  {"ScrollView_LSideFuncBtn", "Tools"},
+                                  {"Slider_LSide_LineOption", "Tooltip_LineOption"},
+                                  {"Slider_LSide_Eraser", "Eraser Size"},
+                                  {"ColorWell_ColorOption", "Tooltip_ColorOption"},
+                                  {"TableView_Output", "Output files"},
+                                  {"TableView_DocRSide_MultiPageScan", "Scanned pages"},
+                                  {"CollectionView_StopMotionThumbList", "Stop motion frames"},
+                                  {"StopMotionStripView", "Stop motion frames"},
+                                  {"PopUpButton_LSide_Pen_DisappearInk", "Disappearing ink delay"}});
+    platform::nameInnerParts(this);
 }
 
 // A mode window opens on the frame the last mode window had in this run, else on the frame the
@@ -363,6 +399,12 @@ void VisualizerWindow::setToolTip(const std::string& name, const std::string& ti
 {
     if (auto* w = outlet(name))
         w->setToolTip(QString::fromStdString(tip));
+}
+
+void VisualizerWindow::setAccessibleName(const std::string& name, const std::string& text)
+{
+    if (auto* w = outlet(name))
+        w->setAccessibleName(QString::fromStdString(text));
 }
 
 std::string VisualizerWindow::toolTip(const std::string& name) const

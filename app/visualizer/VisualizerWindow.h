@@ -54,6 +54,7 @@ public:
     void setText(const std::string& outlet, const std::string& text) override;
     std::string text(const std::string& outlet) const override;
     void setToolTip(const std::string& outlet, const std::string& tip) override;
+    void setAccessibleName(const std::string& outlet, const std::string& name) override;
     std::string toolTip(const std::string& outlet) const override;
     void setButtonState(const std::string& outlet, uint64_t state) override;
     uint64_t buttonState(const std::string& outlet) const override;
@@ -93,6 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void nameControls();
     void buildOutlets();
     // The looks of the outlets: icons, titles, plates and overlays.
     void setUpLooks();

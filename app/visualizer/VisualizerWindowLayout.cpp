@@ -6,7 +6,6 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/WidgetRoles.h"
 #include "settings/AppIcons.h"
-#include "settings/Availability.h"
 #include "settings/KlemAnswerButton.h"
 #include "visualizer/VisualizerCapture.h"
 #include "visualizer/VisualizerOutlets.h"
@@ -456,6 +455,8 @@ void VisualizerWindow::showStatus(const std::string& message, const std::string&
     statusLine_->findChild<QLabel*>("Label_StatusLine")->setText(QString::fromStdString(message));
     auto* button = statusLine_->findChild<KlemAnswerButton*>("Button_StatusLine_Action");
     button->setTitle(QString::fromStdString(actionTitle));
+    if (!actionTitle.empty())
+        button->setAccessibleName(QString::fromStdString(actionTitle));
     button->setVisible(!actionTitle.empty());
     statusAction_ = std::move(action);
     statusLine_->show();

@@ -7,6 +7,7 @@
 #include "drawing/Renderer.h"
 #include "drawing/TextField.h"
 #include "menus/PipZoomMenus.h"
+#include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WidgetRoles.h"
@@ -311,6 +312,23 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     connect(resizeEnd_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
 
     controller_->viewDidLoad();
+    // Buttons that show a symbol: their name in words, their tooltip the same.
+    platform::nameControls(this, {{"Button_Func_MoveUp", "Move the page up"},
+                                  {"Button_Func_MoveDown", "Move the page down"},
+                                  {"Button_Func_AddPage", "Add Page"},
+                                  {"Button_Func_Delete", "Delete the page"},
+                                  {"Button_BSideExpand_RectLine", "Tooltip_Shape_SquareLine"},
+                                  {"Button_BSideExpand_Rect", "Tooltip_Shape_Square"},
+                                  {"Button_BSideExpand_RoundLine", "Tooltip_Shape_RoundLine"},
+                                  {"Button_BSideExpand_Round", "Tooltip_Shape_Round"},
+                                  {"Button_BSideExpand_TriangleLine", "Tooltip_Shape_TriangleLine"},
+                                  {"Button_BSideExpand_Triangle", "Tooltip_Shape_Triangle"},
+                                  {"Button_BSideExpand_Line", "Tooltip_Shape_Line"},
+                                  {"Button_BSideExpand_DottedLine", "Tooltip_Shape_DottedLine"},
+                                  {"Button_BSideExpand_SingleArrow", "Tooltip_Shape_SingleArrow"},
+                                  {"Button_BSideExpand_DoubleArrow", "Tooltip_Shape_DoubleArrow"}},
+                           true);
+    platform::nameInnerParts(this);
     GlobalVar::sharedInstance().setNMainMode(kModeWhiteboard);
     syncToolButtons();
     layoutAll();
@@ -525,7 +543,8 @@ void WhiteBoardWindow::buildBottomBar()
         {"Button_Text", "Text"},                {"Button_ColorOption", "Color"},
         {"Button_Eraser", "Eraser"},            {"Button_ClearAll", "Clear All"}};
     for (auto [name, tip] : kTooltips)
-        outlet(name)->setToolTip(t(tip));
+        platform::nameControl(outlet(name), tip, true);
+    platform::nameControl(barScroll_, "Tools");
     // The drawing colour, shown on the colour button itself.
     colourSwatch_ = new QLabel(outlet("Button_ColorOption"));
     registerOutlet(colourSwatch_, "TextField_ColorOption1");
@@ -682,7 +701,7 @@ void WhiteBoardWindow::buildExpanders()
         }
         b->setIcon(QIcon(swatch));
         b->setIconSize(swatch.size());
-        b->setToolTip(t(kBackgroundNames[size_t(i)]));
+        platform::nameControl(b, kBackgroundNames[size_t(i)], true);
         bgRow->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, i] {
             controller_->addPage_withBGColorIndex(i);
@@ -752,6 +771,7 @@ void WhiteBoardWindow::buildExpanders()
     registerOutlet(label, "Label_BSideExpand_LineOption");
     thickness_ = new QSlider(Qt::Horizontal, linePanel_);
     registerOutlet(thickness_, "Slider_BSideExpand_LineOption");
+    platform::nameControl(thickness_, "Thickness");
     thickness_->setRange(kMinThickness, kMaxThickness);
     thickness_->setFixedWidth(160);
     thicknessValue_ = new QLabel(linePanel_);

@@ -144,3 +144,27 @@ TEST(DeviceWindows, TheConnectionWindowsAreLaidOutForTheirUser)
         window->close();
     }
 }
+
+// Every control of the connection windows has a name a screen reader or an automation tool finds.
+TEST(DeviceWindows, EveryControlHasAnAccessibleName)
+{
+    widgetApp();
+    GlobalVarScope scope;
+    FakeUsbPlatform usb;
+    GlobalVar::sharedInstance().setMyDevices2(std::make_shared<FindMyDevice2>(std::make_shared<FakeCapture>(), &usb));
+    GlobalVar::sharedInstance().setNConnectionType(0);
+    const std::vector<std::pair<std::string, std::function<QWidget*()>>> windows = {
+        {"connection-chooser", [] { return new SelectConnectionWindow; }},
+        {"device-finder", [] { return new FindDevicesWindow; }},
+        {"station-login", [] { return new STALoginDialog; }},
+        {"auto-login-prompt", [] { return new AutoLoginErrorDialog; }},
+    };
+    for (const auto& [name, make] : windows) {
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;
+        const auto unnamed = widget_checks::unnamedControls(window.get());
+        EXPECT_TRUE(unnamed.empty()) << name << ":\n" << widget_checks::describe(unnamed);
+        window->close();
+    }
+}

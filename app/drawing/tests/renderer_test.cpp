@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -169,72 +170,98 @@ TEST(Renderer, DottedLinesBreakEveryTwiceTheirThickness)
 
 TEST(Renderer, LayerCacheDrawsWhatDirectDrawingDrawsAndDrawsAgainOnlyWhereSomethingChanged)
 {
-    std::vector<std::unique_ptr<DrawRecord>> records;
-    for (int i = 0; i < 6; ++i) {
-        auto o = std::make_unique<DrawRecord>(rectangle(i % 3 == 0 ? SquareLine : (i % 3 == 1 ? Round : Line),
-            {10.0 + 15 * i, 10.0 + 10 * i}, {60.0 + 20 * i, 70.0 + 8 * i}));
-        o->objColor = {i / 6.0, 0.5, 1 - i / 6.0, 0.8};
-        records.push_back(std::move(o));
-    }
-    auto itemsOf = [&] {
-        std::vector<DrawItem> items;
+    // With the strokes' kept pictures, and without (each stroke drawn where it passes a change).
+    for (const bool keptStrokes : {true, false}) {
+        SCOPED_TRACE(keptStrokes ? "kept strokes" : "no kept strokes");
+        std::vector<std::unique_ptr<DrawRecord>> records;
+        for (int i = 0; i < 6; ++i) {
+            auto o = std::make_unique<DrawRecord>(rectangle(i % 3 == 0 ? SquareLine : (i % 3 == 1 ? Round : Line),
+                {10.0 + 15 * i, 10.0 + 10 * i}, {60.0 + 20 * i, 70.0 + 8 * i}));
+            o->objColor = {i / 6.0, 0.5, 1 - i / 6.0, 0.8};
+            records.push_back(std::move(o));
+        }
+        auto itemsOf = [&] {
+            std::vector<DrawItem> items;
+            for (auto& r : records)
+                items.push_back({r.get()});
+            return items;
+        };
+        LayerCache cache;
+        if (!keptStrokes)
+            cache.setKeptStrokeBudget(0);
+        auto viaCache = [&] {
+            QImage image = blank();
+            QPainter p(&image);
+            cache.paint(p, image.size(), itemsOf());
+            return image;
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool whole;
+        };
+        const Step steps[] = {
+            {"first paint", [] {}, true},
+            {"nothing changed", [] {}, false},
+            {"the last grows, as a drag does",
+                [&] {
+                    records.back()->pt_Apex2 = {165, 112};
+                },
+                false},
+            {"a new object",
+                [&] {
+                    records.push_back(std::make_unique<DrawRecord>(rectangle(Square, {100, 10}, {130, 40})));
+                },
+                false},
+            {"an early object selected", [&] { records.front()->isObjSelected = true; }, false},
+            {"one taken from the middle", [&] { records.erase(records.begin() + 2); }, false},
+            {"an object moved under others",
+                [&] {
+                    records[1]->pt_Apex1 = {5, 5};
+                },
+                false},
+            {"a new order", [&] { std::swap(records[0], records[3]); }, true},
+            {"long strokes added across the layer",
+                [&] {
+                    for (int k = 0; k < 3; ++k) {
+                        auto pen = std::make_unique<DrawRecord>();
+                        pen->nObjType = k == 1 ? HighlighterPen : SmoothPen;
+                        pen->nObjThickness = 3 + 3 * k;
+                        pen->objColor = {0.2 * k, 0.7, 0.3, k == 1 ? 0.5 : 0.9};
+                        for (int i = 0; i < 120; ++i)
+                            pen->arrayPenObjs.push_back(
+                                {int(5 + i * 1.6), int(75 + 60 * std::sin(i / (7.0 + k)) * (k == 2 ? -1 : 1))});
+                        records.insert(records.end() - 1, std::move(pen));
+                    }
+                },
+                false},
+            {"a small object under the strokes changes: they are drawn again where they pass over it",
+                [&] {
+                    records[1]->pt_Apex3.x += 6;
+                },
+                false},
+        };
+        for (const Step& s : steps) {
+            s.change();
+            EXPECT_EQ(viaCache(), draw(itemsOf())) << s.what;
+            EXPECT_EQ(cache.lastWasWhole(), s.whole) << s.what;
+            // Nothing changed, the last one changed: only the last one is drawn; a new object: the
+            // former last goes into the kept picture.
+            if (std::string(s.what) == "nothing changed" || std::string(s.what) == "the last grows, as a drag does") {
+                EXPECT_EQ(cache.lastDrawn(), 1u) << s.what;
+            }
+            if (std::string(s.what) == "a new object") {
+                EXPECT_EQ(cache.lastDrawn(), 2u);
+            }
+        }
+        // A change over most of the layer draws it whole.
         for (auto& r : records)
-            items.push_back({r.get()});
-        return items;
-    };
-    LayerCache cache;
-    auto viaCache = [&] {
-        QImage image = blank();
-        QPainter p(&image);
-        cache.paint(p, image.size(), itemsOf());
-        return image;
-    };
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        bool whole;
-    };
-    const Step steps[] = {
-        {"first paint", [] {}, true},
-        {"nothing changed", [] {}, false},
-        {"the last grows, as a drag does",
-            [&] {
-                records.back()->pt_Apex2 = {165, 112};
-            },
-            false},
-        {"a new object",
-            [&] {
-                records.push_back(std::make_unique<DrawRecord>(rectangle(Square, {100, 10}, {130, 40})));
-            },
-            false},
-        {"an early object selected", [&] { records.front()->isObjSelected = true; }, false},
-        {"one taken from the middle", [&] { records.erase(records.begin() + 2); }, false},
-        {"an object moved under others",
-            [&] {
-                records[1]->pt_Apex1 = {5, 5};
-            },
-            false},
-        {"a new order", [&] { std::swap(records[0], records[3]); }, true},
-    };
-    for (const Step& s : steps) {
-        s.change();
-        EXPECT_EQ(viaCache(), draw(itemsOf())) << s.what;
-        EXPECT_EQ(cache.lastWasWhole(), s.whole) << s.what;
-        // Nothing changed, the last one changed: only the last one is drawn; a new object: the
-        // former last goes into the kept picture.
-        if (std::string(s.what) == "nothing changed" || std::string(s.what) == "the last grows, as a drag does") {
-            EXPECT_EQ(cache.lastDrawn(), 1u) << s.what;
-        }
-        if (std::string(s.what) == "a new object") {
-            EXPECT_EQ(cache.lastDrawn(), 2u);
-        }
+            r->isObjSelected = !r->isObjSelected;
+        records.front()->pt_Apex3 = {195, 145};
+        EXPECT_EQ(viaCache(), draw(itemsOf()));
+        EXPECT_TRUE(cache.lastWasWhole());
+        EXPECT_EQ(cache.keptStrokeBytes() > 0, keptStrokes);
     }
-    // A change over most of the layer draws it whole.
-    for (auto& r : records)
-        r->isObjSelected = !r->isObjSelected;
-    records.front()->pt_Apex3 = {195, 145};
-    EXPECT_EQ(viaCache(), draw(itemsOf()));
-    EXPECT_TRUE(cache.lastWasWhole());
 }
 
 TEST(Renderer, OpacityOfAnItemOverridesTheColoursAlpha)

@@ -1090,3 +1090,24 @@ TEST_F(WifiFixture, PaneWifiBrightnessIsCopiedToLiveSameCameraPanes)
 }
 
 } // namespace
+
+// The camera menu bar and its pop-ups: every control has a name a screen reader or an automation
+// tool finds.
+TEST_F(MenusFixture, EveryControlOfTheBarAndItsPopupsHasAnAccessibleName)
+{
+    auto cam = tableCamera();
+    usbCamera(cam);
+    MenuBar* bar = openBar();
+    auto unnamed = widget_checks::unnamedControls(bar);
+    EXPECT_TRUE(unnamed.empty()) << "bar:\n" << widget_checks::describe(unnamed);
+    const char* buttons[] = {"Button_Brightness", "Button_Backlight", "Button_Lamp", "Button_Focus", "Button_Device",
+                             "Button_Rotate"};
+    for (const char* b : buttons) {
+        QWidget* popup = openPopup<CameraPopup>(bar, b);
+        ASSERT_NE(popup, nullptr) << b;
+        unnamed = widget_checks::unnamedControls(popup);
+        EXPECT_TRUE(unnamed.empty()) << b << ":\n" << widget_checks::describe(unnamed);
+        closePopup(bar, popup, b);
+    }
+    bar->close();
+}

@@ -3,6 +3,7 @@
 #include "platform/WidgetRoles.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <set>
 #include <sstream>
 
 namespace widget_checks {
@@ -188,6 +190,75 @@ bool saveScreenshot(QWidget* window, const std::string& path)
 {
     settle();
     return window && window->grab().save(QString::fromStdString(path), "PNG");
+}
+
+namespace {
+
+// What a user works: a button never takes the keyboard focus on some desktops, so the role counts
+// as much as the focus.
+bool isControl(QAccessibleInterface* node)
+{
+    switch (node->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::EditableText:
+    case QAccessible::Link: return true;
+    default: return node->state().focusable && qobject_cast<QWidget*>(node->object());
+    }
+}
+
+// A name of symbols alone ("…", "▲", "+") tells a screen reader's user nothing.
+bool saysSomething(const QString& name)
+{
+    for (QChar c : name)
+        if (c.isLetterOrNumber())
+            return true;
+    return false;
+}
+
+void collectUnnamed(QAccessibleInterface* node, std::vector<std::string>& out, std::set<QObject*>& seen, int depth)
+{
+    if (!node || !node->isValid() || depth > 64)
+        return;
+    if (QObject* o = node->object(); o && !seen.insert(o).second)
+        return;
+    if (isControl(node) && !saysSomething(node->text(QAccessible::Name))) {
+        std::ostringstream line;
+        QObject* o = node->object();
+        const QRect r = qobject_cast<QWidget*>(o) ? qobject_cast<QWidget*>(o)->geometry() : QRect();
+        line << (o ? o->metaObject()->className() : "?") << " "
+             << (o && !o->objectName().isEmpty() ? o->objectName().toStdString() : std::string("(no object name)"))
+             << " (" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+        // An unnamed part of a composite control: which control it belongs to.
+        for (QObject* up = o ? o->parent() : nullptr; o && o->objectName().isEmpty() && up; up = up->parent())
+            if (!up->objectName().isEmpty()) {
+                line << " in " << up->objectName().toStdString();
+                break;
+            }
+        out.push_back(line.str());
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        collectUnnamed(node->child(i), out, seen, depth + 1);
+}
+
+} // namespace
+
+std::vector<std::string> unnamedControls(QWidget* window)
+{
+    std::vector<std::string> out;
+    std::set<QObject*> seen;
+    collectUnnamed(QAccessible::queryAccessibleInterface(window), out, seen, 0);
+    // Widgets the tree leaves out (hidden ones, some desktops' views) are walked on their own.
+    for (QWidget* w : window->findChildren<QWidget*>())
+        collectUnnamed(QAccessible::queryAccessibleInterface(w), out, seen, 0);
+    return out;
 }
 
 } // namespace widget_checks

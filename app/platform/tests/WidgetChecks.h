@@ -35,6 +35,12 @@ bool userClickAt(QWidget* target, QPoint point);
 // The widget a click at the widget's centre reaches.
 QWidget* widgetUnderCentre(QWidget* target);
 
+// The focusable controls of the window's accessibility tree (buttons, boxes, fields, sliders,
+// pop-ups, ...) that have no accessible name (or one of symbols alone), each as "Class objectName (x,y wxh)": what a screen
+// reader or an automation tool cannot tell apart. Hidden controls count too, since a panel shows
+// them later.
+std::vector<std::string> unnamedControls(QWidget* window);
+
 // Saves a picture of the window (as it is drawn) as a PNG file; false when it cannot be written.
 bool saveScreenshot(QWidget* window, const std::string& path);
 

@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace preview::test {
 
@@ -68,8 +70,17 @@ public:
             thread_.join();
     }
     bool isRunning() const override { return running_; }
+    // The still photo the camera gives (none when empty), as its own JPEG data.
+    void setPhoto(std::vector<uint8_t> jpeg) { photo_ = std::move(jpeg); }
+    std::optional<std::vector<uint8_t>> capturePhoto(std::chrono::milliseconds) override
+    {
+        if (!running_ || photo_.empty())
+            return std::nullopt;
+        return photo_;
+    }
 
 private:
+    std::vector<uint8_t> photo_;
     int disconnectAfter_;
     std::function<void()> onGone_;
     std::chrono::milliseconds period_;

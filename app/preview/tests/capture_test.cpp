@@ -90,3 +90,39 @@ TEST(V4l2Capture, MissingDeviceIsAClearError)
     EXPECT_NE(source.lastError().find("/nonexistent/video99"), std::string::npos);
     EXPECT_TRUE(V4l2CaptureSource::listFormats("/nonexistent/video99").empty());
 }
+
+// A still photo from an MJPEG stream is the camera's data only when it is a JPEG file of its own:
+// with Huffman tables before the scan.
+TEST(StillPhoto, HuffmanTablesBeforeTheScan)
+{
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC3, cv::Scalar(1, 2, 3)), whole));
+    // The same data with every DHT segment cut out, as many UVC cameras send their frames.
+    std::vector<uint8_t> stripped(whole.begin(), whole.begin() + 2);
+    for (size_t at = 2; at + 4 <= whole.size();) {
+        const size_t length = size_t(whole[at + 2]) << 8 | whole[at + 3];
+        if (whole[at + 1] == 0xDA) {
+            stripped.insert(stripped.end(), whole.begin() + long(at), whole.end());
+            break;
+        }
+        if (whole[at + 1] != 0xC4)
+            stripped.insert(stripped.end(), whole.begin() + long(at), whole.begin() + long(at + 2 + length));
+        at += 2 + length;
+    }
+    ASSERT_LT(stripped.size(), whole.size());
+    const std::vector<uint8_t> garbage = {0xFF, 0xD8, 0x12, 0x34, 0x56};
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& data;
+        size_t bytes;
+        bool tables;
+    } cases[] = {
+        {"whole JPEG", whole, whole.size(), true},
+        {"tables cut out", stripped, stripped.size(), false},
+        {"truncated before the tables", whole, 20, false},
+        {"no marker after the start", garbage, garbage.size(), false},
+        {"empty", garbage, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(preview::jpegHasHuffmanTables(c.data.data(), c.bytes), c.tables) << c.name;
+}

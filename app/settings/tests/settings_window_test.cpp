@@ -938,3 +938,15 @@ TEST_F(SettingsFixture, WhiteboardWindowHasItsOwnPages)
 }
 
 } // namespace
+
+// Every control of every page has a name a screen reader or an automation tool finds.
+TEST_F(SettingsFixture, EveryControlHasAnAccessibleName)
+{
+    open();
+    for (int i = 0; i < window->tabs()->count(); ++i) {
+        window->tabs()->setCurrentIndex(i);
+        QApplication::processEvents();
+        const auto unnamed = widget_checks::unnamedControls(window);
+        EXPECT_TRUE(unnamed.empty()) << window->tabs()->tabText(i).toStdString() << ":\n" << widget_checks::describe(unnamed);
+    }
+}

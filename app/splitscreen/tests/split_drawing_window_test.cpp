@@ -382,6 +382,9 @@ TEST_F(SplitDrawingWindow, DeleteKeyMovesListedFilesToTheTrash)
     cancel->stop();
     EXPECT_TRUE(fs::exists(out / "Snap0001.png")) << "Cancel leaves the file";
 
+    // The list was read again and selects its newest file, which of the two files written in
+    // one second may be either: the user picks the file again.
+    table->setCurrentRow(rowOf("Snap0001"));
     QTimer* ok = answer("OK");
     QTest::keyClick(&w, Qt::Key_Backspace, Qt::ControlModifier);
     ok->stop();

@@ -365,3 +365,88 @@ TEST_F(SplitFinder, CamsimFoundCheckedStreamedAndConnectionChanged)
     EXPECT_EQ(controller.pane(1).source(), PaneSource::None);
     ASSERT_TRUE(waitUntil([&] { return finderShown == 2; }, 10s));
 }
+
+// A USB camera unplugged while two USB panes stream and pane 3 shows a picture: both cameras
+// stop, the picture stays, and the finder is shown again; while the camera is
+// away the finder waits, and when discovery lists it again pane 1 streams it. A second report of
+// the same loss starts no second recovery.
+TEST_F(SplitFinder, CameraLossStopsThePanesAndTheFinderFindsItAgain)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(kConnectionUSB);
+    g.setIsFindDevicesFinish(false);
+    g.setNSplitMode(kSplitThreeSideBySide);
+    FinderView view;
+    SplitScreenViewController controller(&view);
+    controller.viewDidLoad();
+    controller.finderTiming = quick();
+    const fs::path picture = dir / "picture.png";
+    ASSERT_TRUE(cv::imwrite(picture.string(), cv::Mat(120, 160, CV_8UC3, cv::Scalar(0, 200, 0))));
+
+    std::mutex m;
+    DiscoveryResults present;
+    present.arrayDetectVideoDevices = {camera("Desk", kDeviceTypeSupported), camera("Side", kDeviceTypeOther)};
+    present.hasSupportBuiltInDevice = true;
+    DiscoveryResults found = present;
+    controller.deviceHooks = {};
+    controller.deviceHooks.discoveryResults = [&] {
+        std::lock_guard lock(m);
+        return found;
+    };
+    controller.deviceHooks.canOpenUVC = [](const std::string& id) { return id == "uid-Desk"; };
+    std::atomic<int> finderShown{0};
+    controller.presentFinder = [&] { ++finderShown; };
+    // The side camera goes away after 30 frames; the desk camera runs on.
+    std::atomic<int> opened{0};
+    controller.makeCaptureSource = [&](const std::string& node) -> std::unique_ptr<preview::CaptureSource> {
+        ++opened;
+        if (node == "synthetic-Side")
+            return std::make_unique<preview::test::FakeCaptureSource>(30);
+        return std::make_unique<preview::test::FakeCaptureSource>();
+    };
+    controller.startCameraFinding();
+    ASSERT_TRUE(waitUntil([&] { return controller.pane(1).status() == preview::kPaneStreaming && view.pictures[0]; }, 10s));
+    EXPECT_EQ(finderShown, 0);
+    g.pane(3).setStringOfOpenImage(picture.string());
+    controller.func_OpenImage(3);
+    ASSERT_EQ(controller.pane(3).source(), PaneSource::Picture);
+
+    // The side camera is unplugged: discovery no longer lists it, nor the desk camera for now.
+    {
+        std::lock_guard lock(m);
+        found = {};
+    }
+    g.setIsFindDevicesFinish(false);
+    g.pane(2).setIndexOfSelectedSSDevice(2);
+    controller.func_ChangeSSDevice(2);
+    ASSERT_TRUE(waitUntil([&] { return finderShown == 1; }, 10s)) << "no finder after the loss";
+    EXPECT_TRUE(g.isAVCaptureSessionErrorKey());
+    EXPECT_EQ(controller.connectionState(), ConnectionState::Finding);
+    EXPECT_EQ(controller.pane(1).source(), PaneSource::None);
+    EXPECT_EQ(controller.pane(2).source(), PaneSource::None);
+    EXPECT_EQ(g.pane(1).indexOfSelectedSSDevice(), 0);
+    EXPECT_EQ(g.pane(2).indexOfSelectedSSDevice(), 0);
+    EXPECT_EQ(controller.pane(3).source(), PaneSource::Picture);
+    EXPECT_FALSE(view.pictures[0]);
+    // A late report of the same loss is only logged.
+    controller.cameraDisconnected(2, controller.pane(2).generation());
+    const int openedBefore = opened;
+
+    // While nothing is listed the finder goes on looking; pane 1 stays empty.
+    waitUntil([] { return false; }, 1s);
+    EXPECT_EQ(controller.pane(1).source(), PaneSource::None);
+    EXPECT_EQ(finderShown, 1);
+    // The desk camera comes back: the finder finds it and pane 1 streams it.
+    {
+        std::lock_guard lock(m);
+        found = present;
+    }
+    g.setIsFindDevicesFinish(true);
+    ASSERT_TRUE(waitUntil([&] { return controller.pane(1).status() == preview::kPaneStreaming && view.pictures[0]; }, 10s));
+    EXPECT_EQ(controller.connectionState(), ConnectionState::Connected);
+    EXPECT_EQ(g.pane(1).indexOfSelectedSSDevice(), 1);
+    EXPECT_EQ(opened, openedBefore + 1);
+    EXPECT_FALSE(g.isAVCaptureSessionErrorKey());
+    EXPECT_EQ(finderShown, 1);
+    controller.viewWillDisappear();
+}

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -232,7 +233,9 @@ TEST_F(SplitPanes, FourCamerasAndAPictureComposeInEveryLayout)
     c.viewWillDisappear();
 }
 
-TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
+// An unplugged USB camera stops every USB pane, not only its own, and shows its notice: the
+// finder then looks for a camera again (split_finder_test follows it back).
+TEST_F(SplitPanes, UsbPaneRemovedMidStreamStopsTheUsbPanesAndShowsItsNotice)
 {
     auto& g = GlobalVar::sharedInstance();
     g.setNConnectionType(0);
@@ -247,6 +250,9 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
     }
     FakeView view;
     SplitScreenViewController c(&view);
+    c.deviceHooks = {};
+    int finderShown = 0;
+    c.presentFinder = [&] { ++finderShown; };
     // Pane 2's camera goes away after 40 frames; pane 1's is the synthetic pattern source.
     c.makeCaptureSource = [](const std::string& node) -> std::unique_ptr<preview::CaptureSource> {
         if (node == "synthetic1")
@@ -262,14 +268,15 @@ TEST_F(SplitPanes, UsbPaneRemovedMidStreamShowsItsNoticeWhileTheOtherRuns)
     }
     ASSERT_TRUE(waitUntil([&] { return !view.notices[1].empty(); })) << "pane 2's loss was not shown";
     EXPECT_EQ(view.notices[1], "Camera disconnected");
-    EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
-    EXPECT_EQ(g.pane(2).indexOfSelectedSSDevice(), 0);
-    EXPECT_FALSE(view.pictures[1]);
-    // Pane 1 keeps streaming: new pictures and new composed frames keep coming.
-    const int before = view.shown[0];
-    ASSERT_TRUE(waitUntil([&] { return view.shown[0] > before + 10; }));
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(g.pane(n).nStatus_Preview(), preview::kPaneEmpty);
+        EXPECT_EQ(g.pane(n).indexOfSelectedSSDevice(), 0);
+        EXPECT_FALSE(view.pictures[size_t(n - 1)]);
+    }
     EXPECT_TRUE(view.notices[0].empty());
-    EXPECT_EQ(g.pane(1).nStatus_Preview(), preview::kPaneStreaming);
+    EXPECT_EQ(c.connectionState(), ConnectionState::Finding);
+    EXPECT_TRUE(waitUntil([&] { return finderShown == 1; }));
     c.viewWillDisappear();
 }
 
@@ -436,4 +443,112 @@ TEST_F(SplitPanes, AnUnreachableCameraIsToldAndThePaneStaysEmpty)
     EXPECT_EQ(g.pane(2).nStatus_Preview(), preview::kPaneEmpty);
     EXPECT_EQ(g.pane(2).indexOfSelectedSSWiFiDevice(), 0);
     c.viewWillDisappear();
+}
+
+// The ring's slot before the newest: index 1 wraps to slot 15; no slot before the first frame.
+TEST(PaneRing, SlotBeforeTheNewest)
+{
+    const std::pair<int64_t, int> cases[] = {{0, 0}, {1, 15}, {2, 1}, {9, 8}, {15, 14}, {16, 0}, {-1, 0}};
+    for (auto [index, slot] : cases)
+        EXPECT_EQ(ringSlotBefore(index), slot) << "index " << index;
+}
+
+// A camera pane's ring: after the first frame the slot before it is still empty; later the still
+// is an earlier frame than the newest; a picture pane feeds no ring.
+TEST_F(SplitPanes, PaneRingKeepsTheRecentFrames)
+{
+    struct Case {
+        const char* name;
+        int frames; // delivered before the camera goes away
+        bool still;
+    };
+    const Case cases[] = {{"one frame: slot 15 still empty", 1, false}, {"twenty frames", 20, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SplitPane pane(2, {});
+        pane.startUsb(std::make_unique<preview::test::FakeCaptureSource>(k.frames + 1), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return pane.lastFrame() &&
+                                           preview::SyntheticCaptureSource::readNumber(*pane.lastFrame()) == k.frames; }));
+        ASSERT_TRUE(pane.drain(std::chrono::seconds(10)));
+        const int64_t index = pane.ringIndex();
+        EXPECT_GE(index, 1);
+        EXPECT_LE(index, kRingSlots);
+        const FramePtr still = pane.ringStill();
+        ASSERT_EQ(bool(still), k.still);
+        if (still) {
+            const int64_t n = preview::SyntheticCaptureSource::readNumber(*still);
+            EXPECT_GE(n, 1);
+            EXPECT_LT(n, k.frames);
+        }
+        pane.emptyRing();
+        EXPECT_FALSE(pane.ringStill());
+        EXPECT_EQ(pane.ringIndex(), index); // the index stays
+        pane.shutDown();
+    }
+}
+
+// A pane photo: the camera's own still photo byte for byte where it gives one, else the latest
+// frame at the camera's size, and the ring's frame with the setting for stills from the ring.
+TEST_F(SplitPanes, PanePhotoIsTheCamerasStillWhereItGivesOne)
+{
+    std::vector<uint8_t> still;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(720, 1280, CV_8UC3, cv::Scalar(10, 200, 30)), still));
+    struct Case {
+        const char* name;
+        const char* fromRing;
+        bool cameraGivesStill;
+        const char* identify;
+        bool camerasBytes;
+    };
+    const Case cases[] = {
+        {"the camera's still", "0", true, "JPEG 1280 720", true},
+        {"no still from the camera: the latest frame", "0", false, "JPEG 320 240", false},
+        {"stills from the ring", "1", true, "JPEG 320 240", false},
+    };
+    auto& g = GlobalVar::sharedInstance();
+    g.setNConnectionType(0);
+    auto list = g.arraySSVideoDevices_ensure();
+    list->removeAll();
+    auto v = std::make_shared<MyVideo2>();
+    auto d = std::make_shared<devices::CaptureDevice>();
+    d->devNode = "fake";
+    v->device = d;
+    list->append(v);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        g.setStrApp_USB_Main_CapNew(k.fromRing);
+        FakeView view;
+        SplitScreenViewController c(&view);
+        c.makeCaptureSource = [&](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+            auto s = std::make_unique<preview::test::FakeCaptureSource>();
+            if (k.cameraGivesStill)
+                s->setPhoto(still);
+            return s;
+        };
+        c.viewDidLoad();
+        c.setSplitMode(32);
+        c.setGeometry(geometryFor(32, 800, 450));
+        g.pane(2).setIndexOfSelectedSSDevice(1);
+        c.func_ChangeSSDevice(2);
+        ASSERT_TRUE(waitUntil([&] { return view.shown[1] > 3; }));
+        const fs::path photo = dir / "out" / "pane2.jpg";
+        ASSERT_TRUE(c.capturePanePhoto(2, photo));
+        EXPECT_EQ(run("identify -format '%m %w %h' '" + photo.string() + "'"), k.identify);
+        std::ifstream in(photo, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes == still, k.camerasBytes);
+        EXPECT_FALSE(fs::exists(photo.string() + ".part"));
+        // The composed snapshot shows the same still in the pane, through no file left behind:
+        // the camera's green photo, else the test pattern's frame.
+        const SnapshotResult r = c.snapshot();
+        ASSERT_TRUE(r.written) << r.error;
+        cv::Mat back = cv::imread(r.path.string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(back.empty());
+        const PaneGeometry geo = geometryFor(32, 800, 450);
+        const cv::Vec3b centre = back.at<cv::Vec3b>(paneCentre(2, geo));
+        EXPECT_EQ(near(centre, {10, 200, 30}, 12), k.camerasBytes) << show(centre);
+        EXPECT_TRUE(fs::is_empty(dir / "temp"));
+        c.viewWillDisappear();
+    }
+    g.setStrApp_USB_Main_CapNew("0");
 }

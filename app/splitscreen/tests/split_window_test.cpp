@@ -273,3 +273,27 @@ TEST_F(SplitWindow, WithoutACameraTheToolsRestAndTheChooserSearchesAgain)
     EXPECT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); })); // the choice closes it
     EXPECT_EQ(g.nConnectionType(), kConnectionUSB);
 }
+
+// Every control of the window, icon-only ones included, has a name a screen reader or an
+// automation tool finds, whether tooltips are on or off, in the largest arrangement.
+TEST_F(SplitWindow, EveryControlHasAnAccessibleName)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setNSplitMode(64);
+    for (const char* tooltips : {"0", "1"}) {
+        SCOPED_TRACE(std::string("tooltips ") + tooltips);
+        g.setStrSettings_General_ShowTooltip_Current(tooltips);
+        SplitScreenWindow w;
+        w.resize(1280, 800);
+        w.show();
+        ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+        const auto unnamed = widget_checks::unnamedControls(&w);
+        EXPECT_TRUE(unnamed.empty()) << widget_checks::describe(unnamed);
+        // The camera link, the panel's arrow and a shape follow the tooltip setting.
+        for (const char* icon : {"Button_DeviceDisconnect", "Button_LSide_ArrowLeft", "Button_LBE_Shape_Round"})
+            EXPECT_EQ(w.outlet(icon)->toolTip().isEmpty(), std::string(tooltips) == "0") << icon;
+        EXPECT_EQ(w.outlet("Button_LBE_Shape_Round")->accessibleName().toStdString(), platform::tr("Tooltip_Shape_Round"));
+        if (std::string(tooltips) == "1")
+            widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_four_panes_named.png");
+    }
+}

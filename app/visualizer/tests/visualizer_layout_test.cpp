@@ -394,3 +394,21 @@ TEST(VisualizerLayout, TheWindowKeepsItsSizeAndPlaceForTheNextRun)
         EXPECT_EQ(next.size(), saved);
     }
 }
+
+// Every control of the window, the icon-only ones included (the function chooser, the camera
+// link, the panels' arrows, the tool buttons), has a name a screen reader or an automation tool
+// finds, with tooltips on and off.
+TEST(VisualizerLayout, EveryControlHasAnAccessibleName)
+{
+    Shown s;
+    for (bool tooltips : {false, true}) {
+        SCOPED_TRACE(tooltips ? "tooltips on" : "tooltips off");
+        if (tooltips)
+            s.window->controller().setupTooltips_Enable();
+        else
+            s.window->controller().setupTooltips_Disable();
+        const auto unnamed = widget_checks::unnamedControls(s.window.get());
+        EXPECT_TRUE(unnamed.empty()) << describe(unnamed);
+    }
+    s.check("named-controls");
+}

@@ -574,3 +574,13 @@ TEST_F(WindowFixture, WindowNoticesReachTheController)
     c.myWhiteboardWindow_WindowDidChangeScreen(1);
     EXPECT_EQ(c.screenID(), 1u);
 }
+
+// Every control of the window, the icon-only shape, pen, colour and page buttons included, has a
+// name a screen reader or an automation tool finds.
+TEST_F(WindowFixture, EveryControlHasAnAccessibleName)
+{
+    const auto unnamed = widget_checks::unnamedControls(w.get());
+    EXPECT_TRUE(unnamed.empty()) << widget_checks::describe(unnamed);
+    click("Button_Shape");
+    shot("whiteboard-named-controls.png");
+}

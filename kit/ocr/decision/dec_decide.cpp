@@ -2,6 +2,7 @@
 // of the next blob and pruned to the budget after each position; the penalties then weigh the
 // survivors against the lexicons, the word rules, numbers and symbols, best first.
 #include "dec_decide.h"
+#include "dec_alts.h"
 
 #include "dec_break.h"
 
@@ -310,7 +311,8 @@ void match_pattern(const stt_lexenv* env, DecPath& p, const DecWeights& w, int f
     }
 }
 
-int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags, int split)
+int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags, int split,
+                  bool storeNodeWeights = true)
 {
     auto& paths = d.paths;
     if (paths.empty())
@@ -353,6 +355,17 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
             bonus /= 2;
         p.Wctxt = bonus_to_context(bonus);
     }
+    if (storeNodeWeights)
+        for (const DecPath& p : paths) {
+            const int J = vek_dec_path_calc_wlinguistic(p), K = vek_dec_path_calc_wtypographic(p);
+            for (int n : p.nodes) {
+                if (n < 0 || size_t(n) >= d.nodes.size())
+                    continue;
+                DecNode& node = d.nodes[size_t(n)];
+                if (!node.has_path || J + K < node.best_wling + node.best_wtyp)
+                    node.has_path = true, node.best_wling = J, node.best_wtyp = K;
+            }
+        }
     for (DecPath& p : paths) {
         if (p.type == DEC_WORD || p.type == DEC_URL || p.type == DEC_EMAIL || p.type == DEC_REGEX) {
             // A word the lexicon or a rule vouches for pays each kind of change once.
@@ -367,7 +380,110 @@ int add_penalties(const stt_lexenv* env, DecDecision& d, const DecWeights& w, in
     return longest;
 }
 
+// A symbol reading the path's context does not vouch for: one that sits in the trimmed edge of the
+// path's text (leading and trailing symbols) weighs as if the path had no context.
+void check_wlic(const DecDecision& d, const DecPath& p, DecNode& node)
+{
+    if (p.Wctxt == DEC_NO_CONTEXT || node.text.empty() ||
+        !std::all_of(node.text.begin(), node.text.end(), [](char16_t c) { return dec_is_symbol(c); }))
+        return;
+    const std::u16string text = text_of(d, p.nodes);
+    size_t from = 0, to = text.size();
+    while (from < to && dec_is_symbol(text[from]))
+        ++from;
+    while (to > from && dec_is_symbol(text[to - 1]))
+        --to;
+    if (text.substr(from, to - from).find(node.text) != std::u16string::npos)
+        return;
+    DecPath unvouched = p;
+    unvouched.Wctxt = DEC_NO_CONTEXT;
+    node.best_wling = vek_dec_path_calc_wlinguistic(unvouched);
+}
+
+// Every alternative node of the chosen path's positions that no kept path goes through gets a
+// path of its own, the chosen one with that node in its place, weighed afresh (typography from
+// its first node, then context), and carries that path's weights.
+int assign_nodes(const stt_lexenv* env, DecDecision& d, const DecWeights& w, int flags, int split,
+                 const std::vector<DecBox>* boxes, stt_nn* classifier)
+{
+    if (d.paths.empty())
+        return 0;
+    const DecPath best = d.paths.front();
+    Typography typography(d, boxes, classifier);
+    std::vector<DecPath> kept;
+    kept.swap(d.paths);
+    int status = 0;
+    for (size_t n = 0; n < d.nodes.size() && status == 0 && (flags & DEC_FLAG_ALL_NODES); ++n) {
+        DecNode& o = d.nodes[n];
+        if (o.has_path || o.position < 0 || size_t(o.position) >= best.nodes.size() ||
+            best.nodes[size_t(o.position)] == int(n))
+            continue;
+        if (!o.text.empty() && o.text[0] == u' ')
+            continue;
+        DecPath q;
+        q.italic_it = std::max(w.word_italic, 0);
+        q.italic_up = std::max(-w.word_italic, 0);
+        q.nodes = best.nodes;
+        q.nodes[size_t(o.position)] = int(n);
+        for (size_t j = 0; j < q.nodes.size(); ++j) {
+            const DecNode& K = d.nodes[size_t(q.nodes[j])];
+            q.wocr += K.wocr;
+            if (j >= 1) {
+                const int C = q.nodes[j - 1], D = j >= 2 ? q.nodes[j - 2] : C;
+                q.wtypo += w.typo * (typography.pair(C, q.nodes[j]) + typography.pair(D, q.nodes[j])) / 256;
+            }
+            q.italic_it += std::max(K.italic, 0);
+            q.italic_up += std::max(-K.italic, 0);
+        }
+        q.witalic = w.italic * std::min(q.italic_it, q.italic_up) / 256;
+        vek_dec_path_retext(d, q, w);
+        q.nb_chars = int(q.text.size());
+        d.paths = {q};
+        if (add_penalties(env, d, w, flags, split, false) < 0)
+            status = -1;
+        else if (!d.paths.empty()) {
+            o.has_path = true, o.best_wling = vek_dec_path_calc_wlinguistic(d.paths.front()),
+            o.best_wtyp = vek_dec_path_calc_wtypographic(d.paths.front());
+            check_wlic(d, d.paths.front(), o);
+        }
+    }
+    d.paths.swap(kept);
+    for (int n : best.nodes)
+        if (n >= 0 && size_t(n) < d.nodes.size())
+            check_wlic(d, best, d.nodes[size_t(n)]);
+    return status;
+}
+
 } // namespace
+
+int vek_dec_path_calc_wlinguistic(const DecPath& p)
+{
+    // 165 is the context of the largest bonus: a word the lexicon vouches for fully weighs 0.
+    return p.Wctxt + p.wlowup + p.wbreaksp + p.wnumalpha - (DEC_NO_CONTEXT - DEC_MAX_BONUS);
+}
+
+int vek_dec_path_calc_wtypographic(const DecPath& p) { return p.witalic + p.wtypo; }
+
+std::vector<int> vek_dec_alt_sort_nodes(const DecDecision& d, int position)
+{
+    std::vector<int> order;
+    if (d.paths.empty() || position < 0 || size_t(position) >= d.paths.front().nodes.size())
+        return order;
+    const int chosen = d.paths.front().nodes[size_t(position)];
+    std::vector<std::pair<int, int>> others;
+    for (size_t n = 0; n < d.nodes.size(); ++n) {
+        const DecNode& o = d.nodes[n];
+        if (o.position != position || int(n) == chosen)
+            continue;
+        const int weight = o.wocr + (o.has_path ? o.best_wling + o.best_wtyp : 2 * NOT_FOUND);
+        others.emplace_back(weight, int(n));
+    }
+    std::sort(others.begin(), others.end());
+    order.push_back(chosen);
+    for (const auto& [weight, n] : others)
+        order.push_back(n);
+    return order;
+}
 
 void vek_dec_path_retext(const DecDecision& d, DecPath& p, const DecWeights& w)
 {
@@ -500,7 +616,9 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
     if (spaces && spaces->blobs && spaces->members && spaces->members->size() == positions.size() &&
         (spaces->sure_gap > 0 || spaces->scale > 0))
         vek_dec_insert_space(*spaces->blobs, *spaces->members, spaces->sure_gap, spaces->scale, w, out);
-    return add_penalties(env, *out, w, flags, split) < 0 ? -1 : 0;
+    if (add_penalties(env, *out, w, flags, split) < 0)
+        return -1;
+    return assign_nodes(env, *out, w, flags, split, boxes, classifier) < 0 ? -1 : 0;
 }
 
 namespace {
@@ -561,6 +679,41 @@ void write_first(sblob& b, const std::vector<DecReading>& readings, const DecRea
     std::memcpy(b.alternatives, units, sizeof units);
     b.nb_alternatives = uint8_t(n);
     b.alt() = first.alt;
+}
+
+// Writes the decided reading first in its blob and the position's other readings behind it,
+// each with the weights of its best path, merged with what the blob held, on the 0..255 scale
+// and none weighing less than the first. With `alone` only the decided reading.
+void write_decided(sblob& b, const DecDecision& d, size_t k, const std::vector<DecReading>& readings,
+                   const std::u16string& text, int alt, const DecWeights& w, bool alone)
+{
+    // A reading no path weighed is as far from the lexicon as can be.
+    constexpr int UNWEIGHED = NOT_FOUND * DEC_MAX_BONUS;
+    const DecPath& best = d.paths.front();
+    stt_dalt list[DEC_ALT_MAX];
+    int n = alone ? 0 : std::min(vek_dec_alt_read(b, list), DEC_ALT_MAX);
+    if (!alone)
+        for (int node : vek_dec_alt_sort_nodes(d, int(k))) {
+            const DecNode& o = d.nodes[size_t(node)];
+            if (node == best.nodes[k] || o.reading < 0 || size_t(o.reading) >= readings.size())
+                continue;
+            stt_dalt r;
+            dec_alt_set_text(r, o.text.data(), o.text.size());
+            r.wocr = o.wocr;
+            r.wlint = o.has_path ? o.best_wling : UNWEIGHED;
+            r.wtypo = o.has_path ? o.best_wtyp : 0;
+            r.altID = readings[size_t(o.reading)].alt;
+            n = vek_dec_alt_add(n, list, r);
+        }
+    std::vector<uint16_t> first(text.begin(), text.end());
+    first.resize(std::min<size_t>(first.size(), DEC_ALT_TEXT - 1));
+    first.push_back(0);
+    const DecNode& chosen = d.nodes[size_t(best.nodes[k])];
+    n = vek_dec_alt_updateFirst(list, n, chosen.wocr, vek_dec_path_calc_wlinguistic(best),
+                                vek_dec_path_calc_wtypographic(best), alt, first.data());
+    stt_dalt out[DEC_ALT_MAX];
+    vek_dec_alt_normalize(list, n, int(best.nodes.size()), out, w.word_context);
+    vek_dec_alt_pushback(b, out, n);
 }
 
 } // namespace
@@ -902,7 +1055,11 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O')
                 text[i] = settled[offset + i];
         offset += node.text.size();
-        write_first(b, only[k] ? std::vector<DecReading>{} : positions[k], DecReading{text, node.wocr, alt}, linguistic);
+        if (best.nodes.size() == members.size())
+            write_decided(b, d, k, positions[k], text, alt, weights, only[k]);
+        else
+            write_first(b, only[k] ? std::vector<DecReading>{} : positions[k], DecReading{text, node.wocr, alt},
+                        linguistic);
         b.lexicon = int16_t(best.type);
         if (best.lex_id >= 0 && best.lex_id < 256)
             b.language = uint8_t(best.lex_id);

@@ -92,12 +92,25 @@ struct DecNode {
     std::u16string text;
     int wocr = 0;
     int italic = 0;
+    // The linguistic and typographic weights of the best path through the node (after the
+    // penalties; with DEC_FLAG_ALL_NODES every alternative of the chosen path's positions has one).
+    bool has_path = false;
+    int best_wling = 0, best_wtyp = 0;
 };
+
+// A path's linguistic weight (context and the changes inside the word, 0 at the largest bonus)
+// and its typographic weight, the two weights its nodes carry into their blobs' alternatives.
+int vek_dec_path_calc_wlinguistic(const DecPath& p);
+int vek_dec_path_calc_wtypographic(const DecPath& p);
 
 struct DecDecision {
     std::vector<DecNode> nodes;
     std::vector<DecPath> paths; // best first
 };
+
+// The nodes of `position` in the order their blobs list them: the chosen path's node first, the
+// others by their best path's weights plus their own recognition weight, then by index.
+std::vector<int> vek_dec_alt_sort_nodes(const DecDecision& d, int position);
 
 // Spaces a word's paths may read at wide gaps between its blobs: the blob of each position, the
 // gap above which a space is sure and the scale of the gaps tried below it (both 0: none).

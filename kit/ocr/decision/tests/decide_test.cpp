@@ -444,3 +444,83 @@ TEST(WordDecision, ReadingsThatDisagreeOnTheSlantCostThePath)
         EXPECT_EQ(d.paths.front().witalic, c.witalic) << c.weight << " " << c.word;
     }
 }
+
+// The alternatives behind the chosen reading carry the weights of their own paths: with the
+// all-nodes flag every alternative of the chosen path's positions has a path (here the budget
+// keeps one path only), without it an alternative no kept path weighs is as far from the lexicon
+// as can be. None weighs less than the first, and the first keeps its reading.
+TEST(WordDecision, AlternativesCarryTheWeightsOfTheirPaths)
+{
+    Lexicon words({"house"});
+    const Env env(vek_lex_set_env(words.get()));
+    struct Case {
+        const char* name;
+        int flags;
+        bool weighed;
+    };
+    const Case cases[] = {{"all nodes", DEC_FLAGS_DEFAULT, true},
+                          {"kept paths only", DEC_FLAGS_DEFAULT & ~DEC_FLAG_ALL_NODES, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordList wordList;
+        BlobList blobs;
+        const int w = wordList.insert(-2);
+        wordList[w] = word{};
+        const std::u16string texts[] = {u"h", std::u16string(u"o\0c", 3), u"u", u"s", u"e"};
+        int previous = -1;
+        for (int k = 0; k < 5; ++k) {
+            const int b = blobs.insert(-2);
+            blobs[b] = sblob{};
+            std::copy(texts[k].begin(), texts[k].end(), blobs[b].alternatives);
+            blobs[b].nb_alternatives = uint8_t(k == 1 ? 2 : 1);
+            blobs[b].weight_ocr[0] = 5;
+            blobs[b].weight_ocr[1] = 20;
+            if (previous < 0)
+                wordList[w].leftmost_blob = b;
+            else
+                blobs[previous].right_in_word = b;
+            previous = b;
+        }
+        DecWordCall call;
+        call.budget = 1;
+        std::u16string decided;
+        call.text = &decided;
+        ASSERT_EQ(vek_dec_word(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{}, c.flags,
+                               call),
+                  0);
+        EXPECT_EQ(decided, u"house");
+        const sblob& second = blobs[blobs.next(wordList[w].leftmost_blob)];
+        ASSERT_EQ(second.nb_alternatives, 2);
+        EXPECT_EQ(second.alternatives[0], u'o');
+        EXPECT_EQ(second.alternatives[2], u'c');
+        const int first = second.weight_ocr[0] + second.weight_lic[0] + second.weight_typ[0];
+        const int behind = second.weight_ocr[1] + second.weight_lic[1] + second.weight_typ[1];
+        EXPECT_LE(first, behind);
+        // "hcuse" is no word: its path has no context, the largest linguistic weight on the word
+        // context's scale (12), not the unweighed 255.
+        EXPECT_EQ(second.weight_lic[1] == 255, !c.weighed) << second.weight_lic[1];
+        if (c.weighed)
+            EXPECT_EQ(second.weight_lic[1], DecWeights{}.word_context);
+        EXPECT_LT(second.weight_lic[0], second.weight_lic[1]) << "the lexicon vouches for the chosen reading";
+    }
+}
+
+// A symbol the lexicon's word does not hold: the period after "house" is weighed as if the word
+// had no context, the letters of the word are not.
+TEST(WordDecision, ASymbolAtTheWordsEdgeIsNotVouchedForByItsContext)
+{
+    Lexicon words({"house"});
+    const Env env(vek_lex_set_env(words.get()));
+    DecDecision d;
+    ASSERT_EQ(vek_dec_word_choose(env.get(), plain(u"house."), DecWeights{}, DEC_FLAGS_DEFAULT, &d), 0);
+    ASSERT_FALSE(d.paths.empty());
+    const DecPath& best = d.paths.front();
+    ASSERT_EQ(best.text, u"house.");
+    ASSERT_LT(best.Wctxt, DEC_NO_CONTEXT) << "the lexicon vouches for the word";
+    const DecNode& period = d.nodes[size_t(best.nodes.back())];
+    const DecNode& letter = d.nodes[size_t(best.nodes.front())];
+    EXPECT_EQ(letter.best_wling, vek_dec_path_calc_wlinguistic(best));
+    DecPath unvouched = best;
+    unvouched.Wctxt = DEC_NO_CONTEXT;
+    EXPECT_EQ(period.best_wling, vek_dec_path_calc_wlinguistic(unvouched));
+}

@@ -1,6 +1,7 @@
 // Pages with known formatting, from their set text through formatting and the XML page
 // document: every document passes xmllint, and the sections, columns, styles, lists, tab stops,
 // colours and table cells read back from it with libxml2 are what was set.
+#include "dec_decide.h"
 #include "page_builder.h"
 
 #include "result/string_metrics.h"
@@ -482,6 +483,57 @@ TEST(FormatPages, MarkupEmojiAndControlsRoundTripThroughAnXmlParser)
     for (xmlNodePtr b : alts.nodes("//B"))
         first += attr(b, "FirstSol");
     EXPECT_EQ(first, expected);
+}
+
+// The decision's alternatives as the alternatives document shows them: each blob whose shape
+// also reads as another letter lists that reading behind the chosen one, with the weights of its
+// own path (no lexicon here: no context, the largest linguistic weight on the word context's
+// scale), never lighter than the chosen reading.
+TEST(FormatPages, AlternativesDocumentCarriesTheDecisionsWeights)
+{
+    Builder page(2400, 600);
+    page.text_zone(150, 2200, 100, 500);
+    page.line(200, 150, u"house cat", body);
+    int doubled = 0;
+    Formatted f(page, false, "decided_alts", [&](stt_infos* env) {
+        for (int b = env->blobs->first; b >= 0; b = env->blobs->next(b)) {
+            sblob& blob = (*env->blobs)[b];
+            if (blob.alternatives[0] != u'o' && blob.alternatives[0] != u'c')
+                continue;
+            // The classifier's second reading of the round letters.
+            blob.alternatives[1] = 0;
+            blob.alternatives[2] = blob.alternatives[0] == u'o' ? u'c' : u'o';
+            blob.alternatives[3] = 0;
+            blob.nb_alternatives = 2;
+            blob.weight_ocr[0] = 10;
+            blob.weight_ocr[1] = 30;
+            ++doubled;
+        }
+        for (int w = env->words->first; w >= 0; w = env->words->next(w))
+            ASSERT_EQ(vek_dec_word_blobs(nullptr, nullptr, nullptr, nullptr, nullptr, *env->words, w, *env->blobs,
+                                         DecWeights{}, DEC_FLAGS_DEFAULT),
+                      0);
+    });
+    ASSERT_EQ(doubled, 2);
+    Document alts(f.alts);
+    ASSERT_NE(alts.doc, nullptr);
+    int listed = 0;
+    for (xmlNodePtr b : alts.nodes("//B")) {
+        std::vector<xmlNodePtr> readings;
+        for (xmlNodePtr a = b->children; a; a = a->next)
+            if (a->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(a->name)) == "A")
+                readings.push_back(a);
+        if (readings.size() < 2)
+            continue;
+        ++listed;
+        const std::string first = attr(b, "FirstSol");
+        EXPECT_TRUE(first == "o" || first == "c") << first;
+        EXPECT_LE(iattr(readings[0], "wsum"), iattr(readings[1], "wsum")) << first;
+        EXPECT_EQ(iattr(readings[1], "wlic"), DecWeights{}.word_context) << first;
+        EXPECT_EQ(iattr(readings[1], "wsum"),
+                  iattr(readings[1], "wocr") + iattr(readings[1], "wtyp") + iattr(readings[1], "wlic"));
+    }
+    EXPECT_EQ(listed, 2);
 }
 
 } // namespace

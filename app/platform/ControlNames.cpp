@@ -1,0 +1,81 @@
+#include "platform/ControlNames.h"
+
+#include "platform/LocalizedStrings.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QWidget>
+
+namespace platform {
+
+void nameControl(QWidget* control, const char* key, std::optional<bool> tooltip)
+{
+    if (!control || !key)
+        return;
+    const QString text = QString::fromStdString(tr(key));
+    control->setAccessibleName(text);
+    if (tooltip)
+        control->setToolTip(*tooltip ? text : QString());
+}
+
+namespace {
+
+QString accessibleNameOf(QWidget* w)
+{
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+void nameInnerParts(QWidget* root)
+{
+    if (!root)
+        return;
+    for (QComboBox* c : root->findChildren<QComboBox*>()) {
+        QString name = accessibleNameOf(c);
+        if (name.isEmpty())
+            name = c->currentText();
+        if (name.isEmpty())
+            name = QString::fromStdString(tr("Choices"));
+        if (c->view() && c->view()->accessibleName().isEmpty())
+            c->view()->setAccessibleName(name);
+    }
+    // A table's corner button selects every cell.
+    QList<QTableView*> tables = root->findChildren<QTableView*>();
+    if (auto* t = qobject_cast<QTableView*>(root))
+        tables.append(t);
+    for (QTableView* t : tables)
+        for (QAbstractButton* b : t->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->accessibleName().isEmpty() && b->text().isEmpty())
+                b->setAccessibleName(QString::fromStdString(tr("Select all")));
+    for (QAbstractSpinBox* b : root->findChildren<QAbstractSpinBox*>()) {
+        const QString name = accessibleNameOf(b);
+        for (QLineEdit* e : b->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            if (e->accessibleName().isEmpty())
+                e->setAccessibleName(name);
+    }
+}
+
+void nameControls(QWidget* root, std::initializer_list<ControlName> names, std::optional<bool> tooltips)
+{
+    if (!root)
+        return;
+    for (const ControlName& n : names) {
+        if (root->objectName() == QLatin1String(n.object)) {
+            nameControl(root, n.key, tooltips);
+            continue;
+        }
+        for (QWidget* w : root->findChildren<QWidget*>(QString::fromLatin1(n.object)))
+            nameControl(w, n.key, tooltips);
+    }
+}
+
+} // namespace platform
