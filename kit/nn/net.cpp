@@ -49,8 +49,12 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
         for (int j = 0; j < layer.top_size(); ++j)
             last_top[layer.top(j)] = Idx(i, j);
         const int n = std::min(layer.loss_weight_size(), layer.top_size());
-        for (int j = 0; j < n; ++j)
+        // A top used as a loss counts as one more consumer of it.
+        for (int j = 0; j < n; ++j) {
             loss_weights[Idx(i, j)] = layer.loss_weight(j);
+            if (layer.loss_weight(j) != 0)
+                ++bottom_count[Idx(i, j)];
+        }
     }
     for (int i = 0; i < param.layer_size(); ++i) {
         LayerParameter* layer = param_split->add_layer();
@@ -77,9 +81,10 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
                     if (weight != 0)
                         split->add_loss_weight(k == 0 ? weight : 0);
                 }
-                if (weight != 0)
+                if (weight != 0) {
                     layer->clear_loss_weight();
-                split_idx[top]++;
+                    split_idx[top]++;
+                }
             }
         }
     }
