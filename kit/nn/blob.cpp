@@ -121,7 +121,9 @@ template <typename Dtype> int Blob<Dtype>::offset(const std::vector<int>& indice
 
 template <typename Dtype> int Blob<Dtype>::offset(const std::vector<int>& indices, int value) const
 {
-    NN_CHECK_LE(int(indices.size()), num_axes() - 1, "");
+    if (int(indices.size()) > num_axes() - 1)
+        throw_error("Check failed: indices.size() <= num_axes() -1 (" + std::to_string(indices.size()) + " vs. " +
+                    std::to_string(num_axes() - 1) + ")");
     int off = 0;
     for (int i = 0; i < num_axes(); ++i) {
         off *= shape(i);

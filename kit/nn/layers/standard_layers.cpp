@@ -367,8 +367,10 @@ public:
         if (inferred_axis_ >= 0) {
             int64_t explicit_count = 1;
             for (size_t i = 0; i < top_shape.size(); ++i)
-                if (int(i) != input_start + inferred_axis_)
+                if (int(i) != input_start + inferred_axis_) {
                     explicit_count *= top_shape[i];
+                    NN_CHECK_LE(explicit_count, int64_t(INT_MAX), "reshape dimensions too large");
+                }
             NN_CHECK(explicit_count != 0 && bottom[0]->count() % explicit_count == 0,
                      "bottom count (" << bottom[0]->count() << ") must be divisible by the product of the specified dimensions (" << explicit_count << ")");
             top_shape[size_t(input_start + inferred_axis_)] = int(bottom[0]->count() / explicit_count);

@@ -7,6 +7,7 @@
 #include "layer.h"
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace caffe {
@@ -44,6 +45,13 @@ public:
 
     void Forward_cpu_regular(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
     void Forward_cpu_sse_optimized(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
+
+    // Tracing: the reference forward pass printing every product, sum and unit on the way; the
+    // backward trace prints the gradients the last backward pass left, step by step.
+    void Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top,
+                             std::ostream& os);
+    void Explain_backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
+                              const std::vector<Blob<Dtype>*>& bottom, std::ostream& os);
 
 protected:
     void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;

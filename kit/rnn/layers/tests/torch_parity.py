@@ -107,8 +107,9 @@ def ours_from_torch(w):  # rows [i f g o] -> [i f o g]
     return np.concatenate([w[:H], w[H:2 * H], w[3 * H:], w[2 * H:3 * H]])
 
 
-def torch_lstm_manual(x, wi, wh, b, direction, clip):
-    """Our gate order; clip clamps each step's pre-activation gradient like the layer does."""
+def torch_lstm_manual(x, wi, wh, b, direction, clip, cont=None):
+    """Our gate order; clip clamps each step's pre-activation gradient like the layer does; a zero
+    continuation flag restarts the sequence at its step."""
     T, N, _ = x.shape
     H = wh.shape[1]
     h = torch.zeros(N, H, dtype=x.dtype)
@@ -116,6 +117,9 @@ def torch_lstm_manual(x, wi, wh, b, direction, clip):
     outs = [None] * T
     steps = range(T) if direction == 1 else range(T - 1, -1, -1)
     for t_ in steps:
+        if cont is not None:
+            keep = torch.tensor(cont[t_], dtype=x.dtype).reshape(N, 1)
+            h, c = h * keep, c * keep
         z = x[t_] @ wi.T + b + h @ wh.T
         if clip > 0:
             z.register_hook(lambda g: g.clamp(-clip, clip))
@@ -176,6 +180,31 @@ for (T, N, I, H, direction, clip) in lstm_cases:
         compare(case, "dbias/%s" % prec, bw["lstm.2"], bt.grad.numpy(), TOL[prec], note)
     fast = run(case, net, weights, {"x": x.reshape(T * N, I), "g": gout.reshape(T * N, H)}, ["h"], "float", exact=False)
     compare(case, "forward/float fast pass", fast["h"], h_ref.detach().numpy(), FAST_LSTM_BOUND, note)
+
+
+# Continuation flags restarting the sequence inside a call: the recurrent weights get no
+# gradient from the restarted steps.
+T, N, I, H = 6, 2, 3, 5
+cont = np.array([[0, 0], [1, 1], [1, 0], [0, 1], [1, 1], [1, 1]], dtype=np.float64)
+wi, wh, bb = rng.uniform(-0.6, 0.6, (4 * H, I)), rng.uniform(-0.6, 0.6, (4 * H, H)), rng.uniform(-0.3, 0.3, 4 * H)
+x = rng.standard_normal((T, N, I))
+gout = rng.standard_normal((T, N, H))
+net = "\n".join([
+    input_layer([("x", (T * N, I)), ("cont", (T * N,)), ("g", (T * N, H))]),
+    'layer { name: "lstm" type: "Lstm" bottom: "x" bottom: "cont" top: "h" lstm_param { num_output: %d batch_size: %d } }' % (H, N),
+    'layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "loss" }'])
+xm, wit, wht, bt = t(x), t(wi), t(wh), t(bb)
+h_man = torch_lstm_manual(xm, wit, wht, bt, 1, 0.0, cont)
+(h_man * torch.tensor(gout)).sum().backward()
+case = "lstm_cont_T6_N2"
+feeds = {"x": x.reshape(T * N, I), "cont": cont.reshape(T * N), "g": gout.reshape(T * N, H)}
+for prec in ("float", "double"):
+    fw = run(case, net, fmt_blob("lstm", [wi, wh, bb]), feeds, ["h"], prec)
+    compare(case, "forward/%s vs unroll" % prec, fw["h"], h_man.detach().numpy(), TOL[prec], "x(12,3) H5 cont")
+    bw = run(case, net, fmt_blob("lstm", [wi, wh, bb]), feeds, precision=prec, backward=True)
+    compare(case, "dx/%s" % prec, bw["x"], xm.grad.numpy(), TOL[prec], "x(12,3) H5 cont")
+    compare(case, "dW_h/%s" % prec, bw["lstm.1"], wht.grad.numpy(), TOL[prec], "x(12,3) H5 cont")
+    compare(case, "dW_i/%s" % prec, bw["lstm.0"], wit.grad.numpy(), TOL[prec], "x(12,3) H5 cont")
 
 
 # ---- InnerProduct, Convolution, Pooling, Softmax, Transpose, Concat/Split/Slice.
