@@ -2,6 +2,7 @@
 
 #include "math_functions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -32,6 +33,11 @@ template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shap
         data_.reset();
         diff_.reset();
     }
+    // Memory taken over from another blob may be smaller than this blob's own capacity.
+    if (data_ && data_->size() < size_t(count_))
+        data_.reset();
+    if (diff_ && diff_->size() < size_t(count_))
+        diff_.reset();
 }
 
 template <typename Dtype> void Blob<Dtype>::Reshape(const BlobShape& shape)
@@ -143,7 +149,7 @@ template <typename Dtype> void Blob<Dtype>::ensure(std::shared_ptr<Memory>& memo
 {
     if (!memory) {
         try {
-            memory = std::make_shared<Memory>(size_t(capacity_), Dtype(0));
+            memory = std::make_shared<Memory>(size_t(std::max(capacity_, count_)), Dtype(0));
         } catch (const std::bad_alloc&) {
             throw_error("Check failed: blob memory of " + std::to_string(capacity_) + " elements could not be allocated");
         }

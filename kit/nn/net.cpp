@@ -273,6 +273,12 @@ void Net<Dtype>::AppendTop(const NetParameter& param, int layer_id, int top_id, 
     const std::string blob_name = lp.top_size() > top_id ? lp.top(top_id) : "(automatic)";
     const size_t l = size_t(layer_id);
     if (blob_name_to_idx && lp.bottom_size() > top_id && blob_name == lp.bottom(top_id)) {
+        // Only element-wise layers may write over their input; any other would read its input
+        // at a shape the output already replaced.
+        static const std::set<std::string> in_place{"ReLU", "Sigmoid", "TanH", "Dropout", "Power", "Exp", "Log",
+                                                    "BNLL", "Threshold", "BatchNorm", "Scale", "Bias", "Softmax"};
+        NN_CHECK(in_place.count(lp.type()) > 0,
+                 "Layer " << lp.name() << " of type " << lp.type() << " does not allow in-place computation.");
         const int blob_id = (*blob_name_to_idx)[blob_name];
         top_vecs_[l].push_back(blobs_[size_t(blob_id)].get());
         top_id_vecs_[l].push_back(blob_id);

@@ -28,6 +28,13 @@ TEST(BlobSlices, OffsetsFollowTheLeadingIndices)
     };
     for (const Case& c : cases)
         EXPECT_NE(failure_of(c.call).find(c.expected), std::string::npos) << c.expected << ": " << failure_of(c.call);
+    // Memory shared from a smaller blob is replaced when this blob grows again.
+    caffe::Blob<float> big(std::vector<int>{10}), small(std::vector<int>{4});
+    big.Reshape(std::vector<int>{4});
+    big.ShareData(small);
+    big.Reshape(std::vector<int>{8});
+    big.mutable_cpu_data()[7] = 1.f;
+    EXPECT_NE(big.cpu_data(), small.cpu_data());
     blob.reset_data_to(2.5f);
     blob.reset_diff_to(-1.f);
     for (int i = 0; i < blob.count(); ++i) {

@@ -85,6 +85,9 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
         {R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 100000 dim: 100000 } } })",
          "blob size exceeds"},
         {R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
+            layer { name: "l" type: "InnerProduct" bottom: "x" top: "x" inner_product_param { num_output: 9 } })",
+         "Layer l of type InnerProduct does not allow in-place computation."},
+        {R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
             layer { name: "l" type: "ReLU" bottom: "nothing" top: "y" })",
          "Unknown bottom blob 'nothing' (layer 'l', bottom index 0)"},
     };
