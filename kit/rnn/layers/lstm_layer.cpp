@@ -9,9 +9,10 @@
 namespace caffe {
 
 template <typename Dtype>
-void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>&)
+void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     NN_CHECK_GE(int(bottom.size()), 1, "Lstm Layer takes at least one bottom blob as input.");
+    NN_CHECK_GE(int(top.size()), 1, "Lstm Layer produces at least one top blob as output.");
     const LSTMParameter& p = this->layer_param_.lstm_param();
     clipping_threshold_ = Dtype(p.clipping_threshold());
     NN_CHECK(p.batch_size() >= 1 && p.batch_size() <= unsigned(INT_MAX), "batch_size must be at least 1");

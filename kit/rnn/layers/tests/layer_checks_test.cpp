@@ -1,11 +1,13 @@
 #include "layer_factory.h"
 #include "lstm_layer.h"
+#include "lstm_unit_layer.h"
 #include "softmax_layer.h"
 #include "test_util.h"
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 using nn_test::failure_of;
 using nn_test::parse_net;
@@ -46,6 +48,9 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
         {R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
             layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 2 batch_size: 0 } })",
          "batch_size must be at least 1"},
+        {R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" lstm_param { num_output: 2 } })",
+         "Lstm Layer produces at least one top blob as output."},
         {R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 12 dim: 3 } } }
             layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 2 batch_size: 5 } })",
          "Input size should be multiple of batch size"},
@@ -244,6 +249,11 @@ TEST(LstmUnit, GateErrorsAreBoundedAndIndicatorsRefused)
         EXPECT_LE(std::fabs(x.cpu_diff()[k]), 1.f);
     EXPECT_FLOAT_EQ(x.cpu_diff()[1], 1.f) << "30 * 40 * 0.25 is bounded to 1";
     EXPECT_FLOAT_EQ(c_prev.cpu_diff()[0], 20.f) << "the previous-cell error is not bounded";
+    std::ostringstream trace;
+    std::dynamic_pointer_cast<caffe::LSTMUnitLayer<float>>(unit)->explain_backward_cpu(top, {true, true, false}, bottom, trace);
+    EXPECT_NE(trace.str().find("------------------ dimension = 0 ------------------\ninput gate = 0.5\n"), std::string::npos)
+        << trace.str();
+    EXPECT_NE(trace.str().find("f_diff = 1 = 40 * 30 * 0.5 * (1 - 0.5)\n"), std::string::npos) << trace.str();
     EXPECT_EQ(failure_of([&] { unit->Backward(top, {true, true, true}, bottom); }),
               "Check failed: !propagate_down[2] Cannot backpropagate to sequence indicators.");
 }
