@@ -165,26 +165,34 @@ TEST(Net, UnrolledLstmMatchesTheLstmLayerInBothDirections)
 {
     for (int direction : {1, -1}) {
         const int T = 6, N = 2, F = 3, H = 4;
-        const std::string lstm = R"(
-            layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 12 dim: 3 } } }
+        const std::string dir = std::to_string(direction);
+        const std::string lstm = R"(force_backward: true
+            layer { name: "in" type: "Input" top: "x" top: "g" input_param { shape { dim: 12 dim: 3 } shape { dim: 12 dim: 4 } } }
             layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 4 batch_size: 2 direction: )" +
-                                 std::to_string(direction) + R"( weight_filler { type: "uniform" min: -0.7 max: 0.7 }
-                    bias_filler { type: "uniform" min: -0.3 max: 0.3 } } })";
-        const std::string inline_lstm = R"(
-            layer { name: "in" type: "Input" top: "x" top: "cont" input_param { shape { dim: 6 dim: 2 dim: 3 } shape { dim: 6 dim: 2 } } }
+                                 dir + R"( weight_filler { type: "uniform" min: -0.7 max: 0.7 }
+                    bias_filler { type: "uniform" min: -0.3 max: 0.3 } } }
+            layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "l" })";
+        const std::string inline_lstm = R"(force_backward: true
+            layer { name: "in" type: "Input" top: "x" top: "cont" top: "g"
+                    input_param { shape { dim: 6 dim: 2 dim: 3 } shape { dim: 6 dim: 2 } shape { dim: 6 dim: 2 dim: 4 } } }
             layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "cont" top: "h" recurrent_param { num_output: 4 direction: )" +
-                                        std::to_string(direction) + " } }";
+                                        dir + R"( } }
+            layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "l" })";
         caffe::Net<double> a(parse_net(lstm));
         caffe::Net<double> b(parse_net(inline_lstm));
         auto& pa = a.layer_by_name("l")->blobs();
         auto& pb = b.layer_by_name("l")->blobs();
         ASSERT_EQ(pb.size(), 3u);
-        // W_xc, b_c, W_hc against weight_i, weight_h, bias.
-        caffe::caffe_copy(pa[0]->count(), pa[0]->cpu_data(), pb[0]->mutable_cpu_data());
-        caffe::caffe_copy(pa[2]->count(), pa[2]->cpu_data(), pb[1]->mutable_cpu_data());
-        caffe::caffe_copy(pa[1]->count(), pa[1]->cpu_data(), pb[2]->mutable_cpu_data());
+        // W_xc, b_c, W_hc against weight_i, bias, weight_h.
+        const int order[3] = {0, 2, 1};
+        for (int k = 0; k < 3; ++k)
+            caffe::caffe_copy(pa[size_t(order[k])]->count(), pa[size_t(order[k])]->cpu_data(), pb[size_t(k)]->mutable_cpu_data());
         random_input(*a.blob_by_name("x"), 11);
+        random_input(*a.blob_by_name("g"), 12);
+        // Small errors keep the unit layer's bound on gate errors out of play.
+        caffe::caffe_scal(a.blob_by_name("g")->count(), 0.05, a.blob_by_name("g")->mutable_cpu_data());
         caffe::caffe_copy(T * N * F, a.blob_by_name("x")->cpu_data(), b.blob_by_name("x")->mutable_cpu_data());
+        caffe::caffe_copy(T * N * H, a.blob_by_name("g")->cpu_data(), b.blob_by_name("g")->mutable_cpu_data());
         double* cont = b.blob_by_name("cont")->mutable_cpu_data();
         for (int i = 0; i < T * N; ++i)
             cont[i] = 1;
@@ -198,6 +206,17 @@ TEST(Net, UnrolledLstmMatchesTheLstmLayerInBothDirections)
         ASSERT_EQ(hb->shape(), (std::vector<int>{T, N, H}));
         for (int i = 0; i < ha->count(); ++i)
             EXPECT_NEAR(ha->cpu_data()[i], hb->cpu_data()[i], 1e-12) << "direction " << direction << " at " << i;
+        a.ClearParamDiffs();
+        b.ClearParamDiffs();
+        a.Backward();
+        b.Backward();
+        const auto xa = a.blob_by_name("x"), xb = b.blob_by_name("x");
+        for (int i = 0; i < xa->count(); ++i)
+            EXPECT_NEAR(xa->cpu_diff()[i], xb->cpu_diff()[i], 1e-12) << "dx, direction " << direction;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < pb[size_t(k)]->count(); ++i)
+                EXPECT_NEAR(pa[size_t(order[k])]->cpu_diff()[i], pb[size_t(k)]->cpu_diff()[i], 1e-12)
+                    << "param " << k << ", direction " << direction;
     }
 }
 
