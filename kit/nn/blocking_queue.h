@@ -67,7 +67,9 @@ public:
     T pop(const std::string& log_on_wait = "", std::chrono::milliseconds timeout = std::chrono::seconds(60),
           const std::atomic<bool>* stop = nullptr)
     {
-        const auto deadline = Clock::now() + timeout;
+        // A worker that waits for its stop request passes no timeout: it waits in slices until then.
+        const bool until_stopped = timeout == std::chrono::milliseconds::max() && stop;
+        const auto deadline = until_stopped ? Clock::time_point::max() : Clock::now() + timeout;
         std::unique_lock<std::mutex> lock(mutex_);
         while (queue_.empty() || !queue_.front().second) {
             if (stop && stop->load())

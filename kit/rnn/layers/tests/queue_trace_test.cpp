@@ -1,3 +1,4 @@
+#include "base_data_layer.h"
 #include "explain_printers.h"
 #include "internal_thread.h"
 #include "layer_factory.h"
@@ -5,6 +6,7 @@
 #include "test_util.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 using nn_test::failure_of;
@@ -138,4 +140,49 @@ TEST(Tracing, LstmForwardTraceComputesTheForwardPass)
     layer->Explain_backward_cpu(top_traced, {true}, bottom, back);
     EXPECT_NE(back.str().find("printing blob: pre_gate_diff"), std::string::npos);
     EXPECT_NE(back.str().find("Computing h_to_h_ <= 1 pre_gate_diff * weight_h"), std::string::npos);
+}
+
+namespace {
+// Numbers its batches in the order the workers fill them.
+class CountingDataLayer : public caffe::BasePrefetchingDataLayer<float> {
+public:
+    using caffe::BasePrefetchingDataLayer<float>::BasePrefetchingDataLayer;
+    ~CountingDataLayer() override { StopInternalThreads(); }
+    std::atomic<int> filled{0};
+
+protected:
+    void load_batch(caffe::Batch<float>* batch) override
+    {
+        batch->data_.Reshape(std::vector<int>{2, 3});
+        batch->label_.Reshape(std::vector<int>{2});
+        const int n = filled.fetch_add(1);
+        caffe::caffe_set(6, float(n), batch->data_.mutable_cpu_data());
+        caffe::caffe_set(2, float(-n), batch->label_.mutable_cpu_data());
+    }
+};
+} // namespace
+
+TEST(PrefetchingDataLayer, WorkersCirculateTheBatches)
+{
+    struct Case {
+        const char* param;
+        int batches;
+    } cases[] = {{"data_param { prefetch: 3 }", 6}, {"", 8}};
+    for (const Case& c : cases) {
+        caffe::LayerParameter p;
+        ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(std::string("name: 'd' ") + c.param, &p));
+        CountingDataLayer layer(p);
+        EXPECT_EQ(layer.batch_count(), c.batches);
+        caffe::Blob<float> data, label;
+        std::vector<caffe::Blob<float>*> bottom, top{&data, &label};
+        layer.SetUp(bottom, top);
+        std::set<int> seen;
+        for (int i = 0; i < 20; ++i) {
+            layer.Forward(bottom, top);
+            ASSERT_EQ(data.shape(), (std::vector<int>{2, 3}));
+            EXPECT_EQ(label.cpu_data()[0], -data.cpu_data()[0]);
+            seen.insert(int(data.cpu_data()[0]));
+        }
+        EXPECT_EQ(seen.size(), 20u) << "every forward pass takes a freshly filled batch";
+    } // destroying the layer stops workers waiting on the free queue
 }
