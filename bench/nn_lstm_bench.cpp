@@ -13,20 +13,21 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr int kSteps = 800, kFeatures = 48, kHidden = 128, kRepeats = 15;
 
 std::string description(bool stack)
 {
-    std::string s = "layer { name: 'in' type: 'Input' top: 'x' input_param { shape { dim: " + std::to_string(kSteps) +
-                    " dim: " + std::to_string(kFeatures) + " } } }\n";
+    std::string s = "layer { name: 'in' type: 'Input' top: 'x' input_param { shape { dim: " + std::to_string(kSteps)
+        + " dim: " + std::to_string(kFeatures) + " } } }\n";
     const std::string filler = " weight_filler { type: 'uniform' min: -0.1 max: 0.1 }";
-    s += "layer { name: 'fw' type: 'Lstm' bottom: 'x' top: 'hf' lstm_param { num_output: " + std::to_string(kHidden) +
-         filler + " } }\n";
+    s += "layer { name: 'fw' type: 'Lstm' bottom: 'x' top: 'hf' lstm_param { num_output: " + std::to_string(kHidden)
+        + filler + " } }\n";
     if (stack) {
-        s += "layer { name: 'bw' type: 'Lstm' bottom: 'x' top: 'hb' lstm_param { num_output: " + std::to_string(kHidden) +
-             " direction: -1" + filler + " } }\n";
+        s += "layer { name: 'bw' type: 'Lstm' bottom: 'x' top: 'hb' lstm_param { num_output: " + std::to_string(kHidden)
+            + " direction: -1" + filler + " } }\n";
         s += "layer { name: 'cat' type: 'Concat' bottom: 'hf' bottom: 'hb' top: 'h' }\n";
     }
     return s;
@@ -57,8 +58,8 @@ double median_ms(bool stack, bool exact)
 std::map<std::string, double> torch_ms()
 {
     std::map<std::string, double> result;
-    const std::string cmd = "/usr/bin/python3 " NN_TORCH_SCRIPT " " + std::to_string(kSteps) + " " +
-                            std::to_string(kFeatures) + " " + std::to_string(kHidden) + " " + std::to_string(kRepeats);
+    const std::string cmd = "/usr/bin/python3 " NN_TORCH_SCRIPT " " + std::to_string(kSteps) + " "
+        + std::to_string(kFeatures) + " " + std::to_string(kHidden) + " " + std::to_string(kRepeats);
     FILE* f = popen(cmd.c_str(), "r");
     if (!f)
         return result;
@@ -77,8 +78,8 @@ int main()
     const std::map<std::string, double> torch = torch_ms();
     std::printf("Lstm forward, %d steps x %d features, %d hidden, float, one thread\n", kSteps, kFeatures, kHidden);
     std::printf("%-22s %10s %10s %8s\n", "case", "ours ms", "torch ms", "ratio");
-    for (bool stack : {false, true})
-        for (bool exact : {false, true}) {
+    for (bool stack : { false, true })
+        for (bool exact : { false, true }) {
             const double ours = median_ms(stack, exact);
             const auto peer = torch.find(stack ? "stack" : "single");
             const std::string name = std::string(stack ? "two-direction" : "one layer") + (exact ? " exact" : " fast");

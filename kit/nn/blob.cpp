@@ -6,10 +6,12 @@
 #include <atomic>
 #include <new>
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
-std::atomic<int64_t> g_max_blob_count{INT_MAX};
+namespace
+{
+std::atomic<int64_t> g_max_blob_count { INT_MAX };
 }
 
 int64_t max_blob_count() { return g_max_blob_count.load(); }
@@ -53,7 +55,7 @@ template <typename Dtype> void Blob<Dtype>::Reshape(const BlobShape& shape)
 
 template <typename Dtype> void Blob<Dtype>::Reshape(int num, int channels, int height, int width)
 {
-    Reshape(std::vector<int>{num, channels, height, width});
+    Reshape(std::vector<int> { num, channels, height, width });
 }
 
 template <typename Dtype> std::string Blob<Dtype>::shape_string() const
@@ -80,10 +82,10 @@ template <typename Dtype> int Blob<Dtype>::count(int start_axis, int end_axis) c
 
 template <typename Dtype> int Blob<Dtype>::CanonicalAxisIndex(int axis_index) const
 {
-    NN_CHECK_GE(axis_index, -num_axes(), "axis " << axis_index << " out of range for " << num_axes()
-                                                 << "-D Blob with shape " << shape_string());
-    NN_CHECK_LT(axis_index, num_axes(), "axis " << axis_index << " out of range for " << num_axes()
-                                                << "-D Blob with shape " << shape_string());
+    NN_CHECK_GE(axis_index, -num_axes(),
+        "axis " << axis_index << " out of range for " << num_axes() << "-D Blob with shape " << shape_string());
+    NN_CHECK_LT(axis_index, num_axes(),
+        "axis " << axis_index << " out of range for " << num_axes() << "-D Blob with shape " << shape_string());
     return axis_index < 0 ? axis_index + num_axes() : axis_index;
 }
 
@@ -128,8 +130,8 @@ template <typename Dtype> int Blob<Dtype>::offset(const std::vector<int>& indice
 template <typename Dtype> int Blob<Dtype>::offset(const std::vector<int>& indices, int value) const
 {
     if (int(indices.size()) > num_axes() - 1)
-        throw_error("Check failed: indices.size() <= num_axes() -1 (" + std::to_string(indices.size()) + " vs. " +
-                    std::to_string(num_axes() - 1) + ")");
+        throw_error("Check failed: indices.size() <= num_axes() -1 (" + std::to_string(indices.size()) + " vs. "
+            + std::to_string(num_axes() - 1) + ")");
     int off = 0;
     for (int i = 0; i < num_axes(); ++i) {
         off *= shape(i);
@@ -151,7 +153,8 @@ template <typename Dtype> void Blob<Dtype>::ensure(std::shared_ptr<Memory>& memo
         try {
             memory = std::make_shared<Memory>(size_t(std::max(capacity_, count_)), Dtype(0));
         } catch (const std::bad_alloc&) {
-            throw_error("Check failed: blob memory of " + std::to_string(capacity_) + " elements could not be allocated");
+            throw_error(
+                "Check failed: blob memory of " + std::to_string(capacity_) + " elements could not be allocated");
         }
     }
 }
@@ -248,15 +251,19 @@ template <typename Dtype> void Blob<Dtype>::Update()
 template <typename Dtype> Dtype Blob<Dtype>::asum_data() const
 {
     Dtype s = 0;
-    for (int i = 0; i < count_; ++i)
-        { const Dtype v = cpu_data()[i]; s += v < Dtype(0) ? Dtype(0) - v : v; }
+    for (int i = 0; i < count_; ++i) {
+        const Dtype v = cpu_data()[i];
+        s += v < Dtype(0) ? Dtype(0) - v : v;
+    }
     return s;
 }
 template <typename Dtype> Dtype Blob<Dtype>::asum_diff() const
 {
     Dtype s = 0;
-    for (int i = 0; i < count_; ++i)
-        { const Dtype v = cpu_diff()[i]; s += v < Dtype(0) ? Dtype(0) - v : v; }
+    for (int i = 0; i < count_; ++i) {
+        const Dtype v = cpu_diff()[i];
+        s += v < Dtype(0) ? Dtype(0) - v : v;
+    }
     return s;
 }
 template <typename Dtype> Dtype Blob<Dtype>::sumsq_data() const
@@ -277,11 +284,11 @@ std::vector<int> blob_proto_shape(const BlobProto& proto)
 {
     std::vector<int> shape;
     if (proto.has_num() || proto.has_channels() || proto.has_height() || proto.has_width()) {
-        shape = {proto.num(), proto.channels(), proto.height(), proto.width()};
+        shape = { proto.num(), proto.channels(), proto.height(), proto.width() };
     } else {
         for (int i = 0; i < proto.shape().dim_size(); ++i) {
             NN_CHECK(proto.shape().dim(i) >= 0 && proto.shape().dim(i) <= INT_MAX,
-                     "blob dimension out of range: " << proto.shape().dim(i));
+                "blob dimension out of range: " << proto.shape().dim(i));
             shape.push_back(int(proto.shape().dim(i)));
         }
     }
@@ -292,8 +299,8 @@ template <typename Dtype> bool Blob<Dtype>::ShapeEquals(const BlobProto& other) 
 {
     if (other.has_num() || other.has_channels() || other.has_height() || other.has_width()) {
         // Legacy shape: the blob may have fewer than four axes, the missing leading ones 1.
-        return num_axes() <= 4 && LegacyShape(-4) == other.num() && LegacyShape(-3) == other.channels() &&
-               LegacyShape(-2) == other.height() && LegacyShape(-1) == other.width();
+        return num_axes() <= 4 && LegacyShape(-4) == other.num() && LegacyShape(-3) == other.channels()
+            && LegacyShape(-2) == other.height() && LegacyShape(-1) == other.width();
     }
     return blob_proto_shape(other) == shape_;
 }

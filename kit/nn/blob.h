@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
 constexpr int kMaxBlobAxes = 32;
 
@@ -19,7 +20,8 @@ constexpr int kMaxBlobAxes = 32;
 int64_t max_blob_count();
 void set_max_blob_count(int64_t count);
 
-template <typename Dtype> class Blob {
+template <typename Dtype> class Blob
+{
 public:
     Blob() = default;
     explicit Blob(const std::vector<int>& shape) { Reshape(shape); }

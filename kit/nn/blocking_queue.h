@@ -13,15 +13,21 @@
 #include <mutex>
 #include <utility>
 
-namespace caffe {
+namespace caffe
+{
 
 // Raised inside a wait whose thread was asked to stop; a worker's loop ends on it quietly.
-class ThreadInterrupted : public Error {
+class ThreadInterrupted : public Error
+{
 public:
-    ThreadInterrupted() : Error("thread interrupted") {}
+    ThreadInterrupted()
+        : Error("thread interrupted")
+    {
+    }
 };
 
-template <typename T> class PrePushBlockingQueue {
+template <typename T> class PrePushBlockingQueue
+{
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -65,7 +71,7 @@ public:
 
     // Waits while the queue is empty or its front is only reserved.
     T pop(const std::string& log_on_wait = "", std::chrono::milliseconds timeout = std::chrono::seconds(60),
-          const std::atomic<bool>* stop = nullptr)
+        const std::atomic<bool>* stop = nullptr)
     {
         // A worker that waits for its stop request passes no timeout: it waits in slices until then.
         const bool until_stopped = timeout == std::chrono::milliseconds::max() && stop;
@@ -107,7 +113,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     std::deque<std::pair<T, bool>> queue_;
-    static inline std::atomic<unsigned long> waits_{0};
+    static inline std::atomic<unsigned long> waits_ { 0 };
 };
 
 } // namespace caffe

@@ -8,11 +8,16 @@
 #include <cmath>
 #include <memory>
 
-namespace caffe {
+namespace caffe
+{
 
-template <typename Dtype> class Filler {
+template <typename Dtype> class Filler
+{
 public:
-    explicit Filler(const FillerParameter& param) : filler_param_(param) {}
+    explicit Filler(const FillerParameter& param)
+        : filler_param_(param)
+    {
+    }
     virtual ~Filler() = default;
     virtual void Fill(Blob<Dtype>* blob) = 0;
 
@@ -32,7 +37,8 @@ protected:
     FillerParameter filler_param_;
 };
 
-template <typename Dtype> class ConstantFiller : public Filler<Dtype> {
+template <typename Dtype> class ConstantFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override
@@ -42,25 +48,27 @@ public:
     }
 };
 
-template <typename Dtype> class UniformFiller : public Filler<Dtype> {
+template <typename Dtype> class UniformFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override
     {
         caffe_rng_uniform<Dtype>(blob->count(), Dtype(this->filler_param_.min()), Dtype(this->filler_param_.max()),
-                                 blob->mutable_cpu_data());
+            blob->mutable_cpu_data());
         NN_CHECK_EQ(this->filler_param_.sparse(), -1, "Sparsity not supported by this Filler.");
     }
 };
 
-template <typename Dtype> class GaussianFiller : public Filler<Dtype> {
+template <typename Dtype> class GaussianFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override
     {
         Dtype* data = blob->mutable_cpu_data();
-        caffe_rng_gaussian<Dtype>(blob->count(), Dtype(this->filler_param_.mean()), Dtype(this->filler_param_.std()),
-                                  data);
+        caffe_rng_gaussian<Dtype>(
+            blob->count(), Dtype(this->filler_param_.mean()), Dtype(this->filler_param_.std()), data);
         const int sparse = this->filler_param_.sparse();
         NN_CHECK_GE(sparse, -1, "");
         if (sparse >= 0) {
@@ -77,7 +85,8 @@ public:
     }
 };
 
-template <typename Dtype> class PositiveUnitballFiller : public Filler<Dtype> {
+template <typename Dtype> class PositiveUnitballFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override
@@ -98,7 +107,8 @@ public:
     }
 };
 
-template <typename Dtype> class XavierFiller : public Filler<Dtype> {
+template <typename Dtype> class XavierFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override
@@ -109,7 +119,8 @@ public:
     }
 };
 
-template <typename Dtype> class MSRAFiller : public Filler<Dtype> {
+template <typename Dtype> class MSRAFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override
@@ -120,7 +131,8 @@ public:
     }
 };
 
-template <typename Dtype> class BilinearFiller : public Filler<Dtype> {
+template <typename Dtype> class BilinearFiller : public Filler<Dtype>
+{
 public:
     using Filler<Dtype>::Filler;
     void Fill(Blob<Dtype>* blob) override

@@ -2,7 +2,8 @@
 
 #include "math_functions.h"
 
-namespace caffe {
+namespace caffe
+{
 
 InternalThread::InternalThread(int n)
 {

@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
-class InternalThread {
+class InternalThread
+{
 public:
     explicit InternalThread(int n);
     virtual ~InternalThread();
@@ -30,14 +32,14 @@ public:
 
 protected:
     // Runs in the worker of slot `index`; a ThreadInterrupted leaving it ends the worker quietly.
-    virtual void InternalThreadEntry(int /*index*/) {}
+    virtual void InternalThreadEntry(int /*index*/) { }
 
 private:
     void entry(int index, unsigned seed, bool exact);
 
     struct Slot {
         std::thread thread;
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop { false };
     };
     std::vector<std::unique_ptr<Slot>> slots_;
 };

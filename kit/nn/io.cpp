@@ -3,19 +3,21 @@
 #include "nn_common.h"
 
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/io/tokenizer.h>
+#include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/text_format.h>
 
 #include <climits>
 #include <fstream>
 
-namespace caffe {
+namespace caffe
+{
 
 namespace fs = std::filesystem;
 using google::protobuf::Message;
 
-namespace {
+namespace
+{
 
 void require_exists(const std::string& filename, const char* form)
 {
@@ -24,8 +26,8 @@ void require_exists(const std::string& filename, const char* form)
     if (ec || !exists) {
         std::error_code ec2;
         const fs::path absolute = fs::absolute(fs::path(filename), ec2);
-        throw Error(std::string("error while reading proto from ") + form + " file, " + filename + " was not found \n" +
-                    "full path is : " + absolute.string());
+        throw Error(std::string("error while reading proto from ") + form + " file, " + filename + " was not found \n"
+            + "full path is : " + absolute.string());
     }
 }
 
@@ -61,8 +63,8 @@ bool ReadProtoFromTextFile(const std::string& filename, Message* proto)
     // The text parser reports its errors on the library's log; a silent collector keeps the
     // host's log clean, the failure is reported by our exception.
     struct Quiet : google::protobuf::io::ErrorCollector {
-        void AddError(int, int, const std::string&) override {}
-        void AddWarning(int, int, const std::string&) override {}
+        void AddError(int, int, const std::string&) override { }
+        void AddWarning(int, int, const std::string&) override { }
     } quiet;
     google::protobuf::TextFormat::Parser parser;
     parser.RecordErrorsTo(&quiet);
@@ -107,7 +109,8 @@ void ReadNetParamsFromTextFileOrDie(const fs::path& param_file, NetParameter* pa
     const std::string name = param_file.string();
     if (!ReadProtoFromTextFile(name, param))
         throw Error("Check failed: ReadProtoFromTextFile(common::path_to_utf8_string(param_file), param) "
-                    "Failed to parse NetParameter file: " + quoted(name));
+                    "Failed to parse NetParameter file: "
+            + quoted(name));
     UpgradeNetAsNeeded(name, param);
 }
 
@@ -116,7 +119,8 @@ void ReadNetParamsFromBinaryFileOrDie(const fs::path& param_file, NetParameter* 
     const std::string name = param_file.string();
     if (!ReadProtoFromBinaryFile(name, param))
         throw Error("Check failed: ReadProtoFromBinaryFile(common::path_to_utf8_string(param_file), param) "
-                    "Failed to parse NetParameter file: " + quoted(name));
+                    "Failed to parse NetParameter file: "
+            + quoted(name));
     UpgradeNetAsNeeded(name, param);
 }
 
@@ -136,51 +140,92 @@ void ReadNetParamsByExtension(const fs::path& file, NetParameter* param)
         ReadNetParamsFromTextFileOrDie(file, param);
 }
 
-namespace {
+namespace
+{
 
 const char* v1_type_name(V1LayerParameter_LayerType type)
 {
     switch (type) {
-    case V1LayerParameter_LayerType_NONE: return "";
-    case V1LayerParameter_LayerType_ABSVAL: return "AbsVal";
-    case V1LayerParameter_LayerType_ACCURACY: return "Accuracy";
-    case V1LayerParameter_LayerType_ARGMAX: return "ArgMax";
-    case V1LayerParameter_LayerType_BNLL: return "BNLL";
-    case V1LayerParameter_LayerType_CONCAT: return "Concat";
-    case V1LayerParameter_LayerType_CONTRASTIVE_LOSS: return "ContrastiveLoss";
-    case V1LayerParameter_LayerType_CONVOLUTION: return "Convolution";
-    case V1LayerParameter_LayerType_DECONVOLUTION: return "Deconvolution";
-    case V1LayerParameter_LayerType_DATA: return "Data";
-    case V1LayerParameter_LayerType_DROPOUT: return "Dropout";
-    case V1LayerParameter_LayerType_DUMMY_DATA: return "DummyData";
-    case V1LayerParameter_LayerType_EUCLIDEAN_LOSS: return "EuclideanLoss";
-    case V1LayerParameter_LayerType_ELTWISE: return "Eltwise";
-    case V1LayerParameter_LayerType_EXP: return "Exp";
-    case V1LayerParameter_LayerType_FLATTEN: return "Flatten";
-    case V1LayerParameter_LayerType_HDF5_DATA: return "HDF5Data";
-    case V1LayerParameter_LayerType_HDF5_OUTPUT: return "HDF5Output";
-    case V1LayerParameter_LayerType_HINGE_LOSS: return "HingeLoss";
-    case V1LayerParameter_LayerType_IM2COL: return "Im2col";
-    case V1LayerParameter_LayerType_IMAGE_DATA: return "ImageData";
-    case V1LayerParameter_LayerType_INFOGAIN_LOSS: return "InfogainLoss";
-    case V1LayerParameter_LayerType_INNER_PRODUCT: return "InnerProduct";
-    case V1LayerParameter_LayerType_LRN: return "LRN";
-    case V1LayerParameter_LayerType_MEMORY_DATA: return "MemoryData";
-    case V1LayerParameter_LayerType_MULTINOMIAL_LOGISTIC_LOSS: return "MultinomialLogisticLoss";
-    case V1LayerParameter_LayerType_MVN: return "MVN";
-    case V1LayerParameter_LayerType_POOLING: return "Pooling";
-    case V1LayerParameter_LayerType_POWER: return "Power";
-    case V1LayerParameter_LayerType_RELU: return "ReLU";
-    case V1LayerParameter_LayerType_SIGMOID: return "Sigmoid";
-    case V1LayerParameter_LayerType_SIGMOID_CROSS_ENTROPY_LOSS: return "SigmoidCrossEntropyLoss";
-    case V1LayerParameter_LayerType_SILENCE: return "Silence";
-    case V1LayerParameter_LayerType_SOFTMAX: return "Softmax";
-    case V1LayerParameter_LayerType_SOFTMAX_LOSS: return "SoftmaxWithLoss";
-    case V1LayerParameter_LayerType_SPLIT: return "Split";
-    case V1LayerParameter_LayerType_SLICE: return "Slice";
-    case V1LayerParameter_LayerType_TANH: return "TanH";
-    case V1LayerParameter_LayerType_WINDOW_DATA: return "WindowData";
-    case V1LayerParameter_LayerType_THRESHOLD: return "Threshold";
+    case V1LayerParameter_LayerType_NONE:
+        return "";
+    case V1LayerParameter_LayerType_ABSVAL:
+        return "AbsVal";
+    case V1LayerParameter_LayerType_ACCURACY:
+        return "Accuracy";
+    case V1LayerParameter_LayerType_ARGMAX:
+        return "ArgMax";
+    case V1LayerParameter_LayerType_BNLL:
+        return "BNLL";
+    case V1LayerParameter_LayerType_CONCAT:
+        return "Concat";
+    case V1LayerParameter_LayerType_CONTRASTIVE_LOSS:
+        return "ContrastiveLoss";
+    case V1LayerParameter_LayerType_CONVOLUTION:
+        return "Convolution";
+    case V1LayerParameter_LayerType_DECONVOLUTION:
+        return "Deconvolution";
+    case V1LayerParameter_LayerType_DATA:
+        return "Data";
+    case V1LayerParameter_LayerType_DROPOUT:
+        return "Dropout";
+    case V1LayerParameter_LayerType_DUMMY_DATA:
+        return "DummyData";
+    case V1LayerParameter_LayerType_EUCLIDEAN_LOSS:
+        return "EuclideanLoss";
+    case V1LayerParameter_LayerType_ELTWISE:
+        return "Eltwise";
+    case V1LayerParameter_LayerType_EXP:
+        return "Exp";
+    case V1LayerParameter_LayerType_FLATTEN:
+        return "Flatten";
+    case V1LayerParameter_LayerType_HDF5_DATA:
+        return "HDF5Data";
+    case V1LayerParameter_LayerType_HDF5_OUTPUT:
+        return "HDF5Output";
+    case V1LayerParameter_LayerType_HINGE_LOSS:
+        return "HingeLoss";
+    case V1LayerParameter_LayerType_IM2COL:
+        return "Im2col";
+    case V1LayerParameter_LayerType_IMAGE_DATA:
+        return "ImageData";
+    case V1LayerParameter_LayerType_INFOGAIN_LOSS:
+        return "InfogainLoss";
+    case V1LayerParameter_LayerType_INNER_PRODUCT:
+        return "InnerProduct";
+    case V1LayerParameter_LayerType_LRN:
+        return "LRN";
+    case V1LayerParameter_LayerType_MEMORY_DATA:
+        return "MemoryData";
+    case V1LayerParameter_LayerType_MULTINOMIAL_LOGISTIC_LOSS:
+        return "MultinomialLogisticLoss";
+    case V1LayerParameter_LayerType_MVN:
+        return "MVN";
+    case V1LayerParameter_LayerType_POOLING:
+        return "Pooling";
+    case V1LayerParameter_LayerType_POWER:
+        return "Power";
+    case V1LayerParameter_LayerType_RELU:
+        return "ReLU";
+    case V1LayerParameter_LayerType_SIGMOID:
+        return "Sigmoid";
+    case V1LayerParameter_LayerType_SIGMOID_CROSS_ENTROPY_LOSS:
+        return "SigmoidCrossEntropyLoss";
+    case V1LayerParameter_LayerType_SILENCE:
+        return "Silence";
+    case V1LayerParameter_LayerType_SOFTMAX:
+        return "Softmax";
+    case V1LayerParameter_LayerType_SOFTMAX_LOSS:
+        return "SoftmaxWithLoss";
+    case V1LayerParameter_LayerType_SPLIT:
+        return "Split";
+    case V1LayerParameter_LayerType_SLICE:
+        return "Slice";
+    case V1LayerParameter_LayerType_TANH:
+        return "TanH";
+    case V1LayerParameter_LayerType_WINDOW_DATA:
+        return "WindowData";
+    case V1LayerParameter_LayerType_THRESHOLD:
+        return "Threshold";
     }
     return "";
 }
@@ -200,7 +245,8 @@ void upgrade_v1_layer(const V1LayerParameter& v1, LayerParameter* layer)
         layer->add_exclude()->CopyFrom(r);
     for (const auto& b : v1.blobs())
         layer->add_blobs()->CopyFrom(b);
-    const int nparams = std::max({v1.param_size(), v1.blob_share_mode_size(), v1.blobs_lr_size(), v1.weight_decay_size()});
+    const int nparams
+        = std::max({ v1.param_size(), v1.blob_share_mode_size(), v1.blobs_lr_size(), v1.weight_decay_size() });
     for (int i = 0; i < nparams; ++i) {
         ParamSpec* spec = layer->add_param();
         if (i < v1.param_size())
@@ -214,8 +260,8 @@ void upgrade_v1_layer(const V1LayerParameter& v1, LayerParameter* layer)
     }
     for (float w : v1.loss_weight())
         layer->add_loss_weight(w);
-#define NN_V1_PARAM(field)                                                                                            \
-    if (v1.has_##field())                                                                                             \
+#define NN_V1_PARAM(field)                                                                                             \
+    if (v1.has_##field())                                                                                              \
         layer->mutable_##field()->CopyFrom(v1.field());
     NN_V1_PARAM(accuracy_param)
     NN_V1_PARAM(argmax_param)
@@ -269,10 +315,10 @@ bool UpgradeNetAsNeeded(const std::string& param_file, NetParameter* param)
         const bool has_dim = param->input_dim_size() > 0;
         if (has_shape)
             NN_CHECK_EQ(param->input_shape_size(), param->input_size(),
-                        "input_shape must be specified once per input in " << param_file);
+                "input_shape must be specified once per input in " << param_file);
         if (has_dim)
             NN_CHECK_EQ(param->input_dim_size(), 4 * param->input_size(),
-                        "input_dim must be specified four times per input in " << param_file);
+                "input_dim must be specified four times per input in " << param_file);
         NetParameter upgraded_param;
         upgraded_param.CopyFrom(*param);
         upgraded_param.clear_layer();

@@ -9,7 +9,8 @@
 #include <istream>
 #include <string>
 
-namespace caffe {
+namespace caffe
+{
 
 bool ReadProtoFromTextFile(const std::string& filename, google::protobuf::Message* proto);
 bool ReadProtoFromBinaryFile(const std::string& filename, google::protobuf::Message* proto);

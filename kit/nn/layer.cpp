@@ -1,6 +1,7 @@
 #include "layer.h"
 
-namespace caffe {
+namespace caffe
+{
 
 std::string shape_text(const std::vector<int>& shape)
 {
@@ -12,7 +13,9 @@ std::string shape_text(const std::vector<int>& shape)
     return os.str();
 }
 
-template <typename Dtype> Layer<Dtype>::Layer(const LayerParameter& param) : layer_param_(param)
+template <typename Dtype>
+Layer<Dtype>::Layer(const LayerParameter& param)
+    : layer_param_(param)
 {
     phase_ = param.phase();
     if (layer_param_.blobs_size() > 0) {
@@ -48,17 +51,23 @@ void Layer<Dtype>::CheckBlobCounts(const std::vector<Blob<Dtype>*>& bottom, cons
     const int nb = int(bottom.size());
     const int nt = int(top.size());
     if (ExactNumBottomBlobs() >= 0)
-        NN_CHECK_EQ(ExactNumBottomBlobs(), nb, type() << " Layer takes " << ExactNumBottomBlobs() << " bottom blob(s) as input.");
+        NN_CHECK_EQ(ExactNumBottomBlobs(), nb,
+            type() << " Layer takes " << ExactNumBottomBlobs() << " bottom blob(s) as input.");
     if (MinBottomBlobs() >= 0)
-        NN_CHECK_LE(MinBottomBlobs(), nb, type() << " Layer takes at least " << MinBottomBlobs() << " bottom blob(s) as input.");
+        NN_CHECK_LE(MinBottomBlobs(), nb,
+            type() << " Layer takes at least " << MinBottomBlobs() << " bottom blob(s) as input.");
     if (MaxBottomBlobs() >= 0)
-        NN_CHECK_GE(MaxBottomBlobs(), nb, type() << " Layer takes at most " << MaxBottomBlobs() << " bottom blob(s) as input.");
+        NN_CHECK_GE(
+            MaxBottomBlobs(), nb, type() << " Layer takes at most " << MaxBottomBlobs() << " bottom blob(s) as input.");
     if (ExactNumTopBlobs() >= 0)
-        NN_CHECK_EQ(ExactNumTopBlobs(), nt, type() << " Layer produces " << ExactNumTopBlobs() << " top blob(s) as output.");
+        NN_CHECK_EQ(
+            ExactNumTopBlobs(), nt, type() << " Layer produces " << ExactNumTopBlobs() << " top blob(s) as output.");
     if (MinTopBlobs() >= 0)
-        NN_CHECK_LE(MinTopBlobs(), nt, type() << " Layer produces at least " << MinTopBlobs() << " top blob(s) as output.");
+        NN_CHECK_LE(
+            MinTopBlobs(), nt, type() << " Layer produces at least " << MinTopBlobs() << " top blob(s) as output.");
     if (MaxTopBlobs() >= 0)
-        NN_CHECK_GE(MaxTopBlobs(), nt, type() << " Layer produces at most " << MaxTopBlobs() << " top blob(s) as output.");
+        NN_CHECK_GE(
+            MaxTopBlobs(), nt, type() << " Layer produces at most " << MaxTopBlobs() << " top blob(s) as output.");
     if (EqualNumBottomTopBlobs())
         NN_CHECK_EQ(nb, nt, type() << " Layer produces one top blob as output for each bottom blob input.");
 }
@@ -67,7 +76,8 @@ template <typename Dtype> void Layer<Dtype>::SetLossWeights(const std::vector<Bl
 {
     const int num_loss_weights = layer_param_.loss_weight_size();
     if (num_loss_weights) {
-        NN_CHECK_EQ(int(top.size()), num_loss_weights, "loss_weight must be unspecified or specified once per top blob.");
+        NN_CHECK_EQ(
+            int(top.size()), num_loss_weights, "loss_weight must be unspecified or specified once per top blob.");
         for (int top_id = 0; top_id < int(top.size()); ++top_id) {
             const Dtype loss_weight = Dtype(layer_param_.loss_weight(top_id));
             if (loss_weight == Dtype(0))
@@ -95,7 +105,7 @@ Dtype Layer<Dtype>::Forward(const std::vector<Blob<Dtype>*>& bottom, const std::
 
 template <typename Dtype>
 void Layer<Dtype>::Backward(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                            const std::vector<Blob<Dtype>*>& bottom)
+    const std::vector<Blob<Dtype>*>& bottom)
 {
     Backward_cpu(top, propagate_down, bottom);
 }
@@ -103,11 +113,11 @@ void Layer<Dtype>::Backward(const std::vector<Blob<Dtype>*>& top, const std::vec
 template <typename Dtype> void Layer<Dtype>::CheckParamShapes(const std::vector<std::vector<int>>& expected) const
 {
     NN_CHECK_EQ(blobs_.size(), expected.size(),
-                "Layer " << layer_param_.name() << " carries a wrong number of parameter blobs");
+        "Layer " << layer_param_.name() << " carries a wrong number of parameter blobs");
     for (size_t i = 0; i < expected.size(); ++i)
         NN_CHECK(blobs_[i]->shape() == expected[i],
-                 "Layer " << layer_param_.name() << " parameter blob " << i << " has shape "
-                          << shape_text(blobs_[i]->shape()) << ", expected " << shape_text(expected[i]));
+            "Layer " << layer_param_.name() << " parameter blob " << i << " has shape "
+                     << shape_text(blobs_[i]->shape()) << ", expected " << shape_text(expected[i]));
 }
 
 template <typename Dtype>
@@ -120,7 +130,7 @@ void LossLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>&, const std::v
 template <typename Dtype>
 void LossLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>& top)
 {
-    top[0]->Reshape(std::vector<int>{});
+    top[0]->Reshape(std::vector<int> {});
 }
 
 INSTANTIATE_CLASS(Layer);

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
-template <typename Dtype> class Layer {
+template <typename Dtype> class Layer
+{
 public:
     explicit Layer(const LayerParameter& param);
     virtual ~Layer() = default;
@@ -22,7 +24,7 @@ public:
     // Checks the blob counts, sets the layer up, shapes the tops and sets their loss weights.
     void SetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
 
-    virtual void LayerSetUp(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) {}
+    virtual void LayerSetUp(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) { }
     virtual bool ShareInParallel() const { return false; }
     virtual void Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) = 0;
     virtual void ToProto(LayerParameter* param, bool write_diff = false);
@@ -44,22 +46,23 @@ protected:
         Forward_cpu(bottom, top);
     }
     virtual void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                              const std::vector<Blob<Dtype>*>& bottom) = 0;
+        const std::vector<Blob<Dtype>*>& bottom)
+        = 0;
     virtual void Backward_gpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                              const std::vector<Blob<Dtype>*>& bottom)
+        const std::vector<Blob<Dtype>*>& bottom)
     {
         Backward_cpu(top, propagate_down, bottom);
     }
     virtual void CheckBlobCounts(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
 
 public:
-    virtual void Reset() {}
-    virtual void RestartDataSequence() {}
+    virtual void Reset() { }
+    virtual void RestartDataSequence() { }
 
     // Reshape, then the forward pass; returns the weighted loss of the tops.
     Dtype Forward(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
     void Backward(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                  const std::vector<Blob<Dtype>*>& bottom);
+        const std::vector<Blob<Dtype>*>& bottom);
 
     std::vector<std::shared_ptr<Blob<Dtype>>>& blobs() { return blobs_; }
     const LayerParameter& layer_param() const { return layer_param_; }
@@ -95,7 +98,8 @@ protected:
 
 // The loss base: two bottoms (predictions, labels), one automatic scalar top, weight 1 unless
 // the description gives one.
-template <typename Dtype> class LossLayer : public Layer<Dtype> {
+template <typename Dtype> class LossLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;

@@ -1,6 +1,7 @@
 #include "layer_factory.h"
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
 typename LayerRegistry<Dtype>::CreatorRegistry& LayerRegistry<Dtype>::Registry(bool register_layers)
@@ -18,14 +19,13 @@ template <typename Dtype> void LayerRegistry<Dtype>::AddCreator(const std::strin
     registry[type] = creator;
 }
 
-template <typename Dtype>
-std::shared_ptr<Layer<Dtype>> LayerRegistry<Dtype>::CreateLayer(const LayerParameter& param)
+template <typename Dtype> std::shared_ptr<Layer<Dtype>> LayerRegistry<Dtype>::CreateLayer(const LayerParameter& param)
 {
     log_info("Creating layer " + param.name());
     const std::string& type = param.type();
     CreatorRegistry& registry = Registry(true);
     NN_CHECK_EQ(registry.count(type), size_t(1),
-                "Unknown layer type: " << type << " (known types: " << LayerTypeListString() << ")");
+        "Unknown layer type: " << type << " (known types: " << LayerTypeListString() << ")");
     return registry[type](param);
 }
 

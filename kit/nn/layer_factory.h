@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
 void register_all_layers();
 
-template <typename Dtype> class LayerRegistry {
+template <typename Dtype> class LayerRegistry
+{
 public:
     using Creator = std::shared_ptr<Layer<Dtype>> (*)(const LayerParameter&);
     using CreatorRegistry = std::map<std::string, Creator>;

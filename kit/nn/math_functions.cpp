@@ -7,24 +7,25 @@
 #include <limits>
 #include <random>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
-void caffe_cpu_gemm(CAFFE_TRANSPOSE TransA, CAFFE_TRANSPOSE TransB, int M, int N, int K, Dtype alpha,
-                    const Dtype* A, const Dtype* B, Dtype beta, Dtype* C)
+void caffe_cpu_gemm(CAFFE_TRANSPOSE TransA, CAFFE_TRANSPOSE TransB, int M, int N, int K, Dtype alpha, const Dtype* A,
+    const Dtype* B, Dtype beta, Dtype* C)
 {
-    common::matrix_multiplication_gemm_eigen_sse_or_avx(TransA == CaffeTrans, TransB == CaffeTrans, M, N, K, alpha,
-                                                        A, B, beta, C);
+    common::matrix_multiplication_gemm_eigen_sse_or_avx(
+        TransA == CaffeTrans, TransB == CaffeTrans, M, N, K, alpha, A, B, beta, C);
 }
 
 // y^T = alpha x^T op(A)^T + beta y^T as a one-row product.
 template <typename Dtype>
-void caffe_cpu_gemv(CAFFE_TRANSPOSE TransA, int M, int N, Dtype alpha, const Dtype* A, const Dtype* x,
-                    Dtype beta, Dtype* y)
+void caffe_cpu_gemv(
+    CAFFE_TRANSPOSE TransA, int M, int N, Dtype alpha, const Dtype* A, const Dtype* x, Dtype beta, Dtype* y)
 {
     const bool noTrans = TransA == CaffeNoTrans;
-    common::matrix_multiplication_gemm_eigen_sse_or_avx(false, noTrans, 1, noTrans ? M : N, noTrans ? N : M, alpha,
-                                                        x, A, beta, y);
+    common::matrix_multiplication_gemm_eigen_sse_or_avx(
+        false, noTrans, 1, noTrans ? M : N, noTrans ? N : M, alpha, x, A, beta, y);
 }
 
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y)
@@ -138,32 +139,32 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
         r[i] = dist(Caffe::rng());
 }
 
-#define NN_MATH_INSTANTIATE(T)                                                                                   \
-    template void caffe_cpu_gemm<T>(CAFFE_TRANSPOSE, CAFFE_TRANSPOSE, int, int, int, T, const T*, const T*, T, T*); \
-    template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                    \
-    template void caffe_axpy<T>(int, T, const T*, T*);                                                           \
-    template void caffe_scal<T>(int, T, T*);                                                                     \
-    template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                   \
-    template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                      \
-    template void caffe_add<T>(int, const T*, const T*, T*);                                                     \
-    template void caffe_sub<T>(int, const T*, const T*, T*);                                                     \
-    template void caffe_mul<T>(int, const T*, const T*, T*);                                                     \
-    template void caffe_div<T>(int, const T*, const T*, T*);                                                     \
-    template void caffe_powx<T>(int, const T*, T, T*);                                                           \
-    template void caffe_sqr<T>(int, const T*, T*);                                                               \
-    template void caffe_sqrt<T>(int, const T*, T*);                                                              \
-    template void caffe_exp<T>(int, const T*, T*);                                                               \
-    template void caffe_log<T>(int, const T*, T*);                                                               \
-    template void caffe_abs<T>(int, const T*, T*);                                                               \
-    template T caffe_cpu_dot<T>(int, const T*, const T*);                                                       \
-    template T caffe_cpu_strided_dot<T>(int, const T*, int, const T*, int);                                      \
-    template T caffe_cpu_asum<T>(int, const T*);                                                                 \
-    template void caffe_add_scalar<T>(int, T, T*);                                                               \
-    template void caffe_bound<T>(int, const T*, T, T, T*);                                                       \
-    template T caffe_nextafter<T>(T);                                                                            \
-    template void caffe_rng_uniform<T>(int, T, T, T*);                                                           \
-    template void caffe_rng_gaussian<T>(int, T, T, T*);                                                          \
-    template void caffe_rng_bernoulli<T>(int, T, int*);                                                          \
+#define NN_MATH_INSTANTIATE(T)                                                                                         \
+    template void caffe_cpu_gemm<T>(CAFFE_TRANSPOSE, CAFFE_TRANSPOSE, int, int, int, T, const T*, const T*, T, T*);    \
+    template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
+    template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
+    template void caffe_scal<T>(int, T, T*);                                                                           \
+    template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
+    template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \
+    template void caffe_add<T>(int, const T*, const T*, T*);                                                           \
+    template void caffe_sub<T>(int, const T*, const T*, T*);                                                           \
+    template void caffe_mul<T>(int, const T*, const T*, T*);                                                           \
+    template void caffe_div<T>(int, const T*, const T*, T*);                                                           \
+    template void caffe_powx<T>(int, const T*, T, T*);                                                                 \
+    template void caffe_sqr<T>(int, const T*, T*);                                                                     \
+    template void caffe_sqrt<T>(int, const T*, T*);                                                                    \
+    template void caffe_exp<T>(int, const T*, T*);                                                                     \
+    template void caffe_log<T>(int, const T*, T*);                                                                     \
+    template void caffe_abs<T>(int, const T*, T*);                                                                     \
+    template T caffe_cpu_dot<T>(int, const T*, const T*);                                                              \
+    template T caffe_cpu_strided_dot<T>(int, const T*, int, const T*, int);                                            \
+    template T caffe_cpu_asum<T>(int, const T*);                                                                       \
+    template void caffe_add_scalar<T>(int, T, T*);                                                                     \
+    template void caffe_bound<T>(int, const T*, T, T, T*);                                                             \
+    template T caffe_nextafter<T>(T);                                                                                  \
+    template void caffe_rng_uniform<T>(int, T, T, T*);                                                                 \
+    template void caffe_rng_gaussian<T>(int, T, T, T*);                                                                \
+    template void caffe_rng_bernoulli<T>(int, T, int*);                                                                \
     template void caffe_rng_bernoulli<T>(int, T, unsigned int*);
 
 NN_MATH_INSTANTIATE(float)

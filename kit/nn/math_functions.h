@@ -4,16 +4,17 @@
 
 #include <cstring>
 
-namespace caffe {
+namespace caffe
+{
 
 enum CAFFE_TRANSPOSE { CaffeNoTrans = 111, CaffeTrans = 112 };
 
 template <typename Dtype>
-void caffe_cpu_gemm(CAFFE_TRANSPOSE TransA, CAFFE_TRANSPOSE TransB, int M, int N, int K, Dtype alpha,
-                    const Dtype* A, const Dtype* B, Dtype beta, Dtype* C);
+void caffe_cpu_gemm(CAFFE_TRANSPOSE TransA, CAFFE_TRANSPOSE TransB, int M, int N, int K, Dtype alpha, const Dtype* A,
+    const Dtype* B, Dtype beta, Dtype* C);
 template <typename Dtype>
-void caffe_cpu_gemv(CAFFE_TRANSPOSE TransA, int M, int N, Dtype alpha, const Dtype* A, const Dtype* x,
-                    Dtype beta, Dtype* y);
+void caffe_cpu_gemv(
+    CAFFE_TRANSPOSE TransA, int M, int N, Dtype alpha, const Dtype* A, const Dtype* x, Dtype beta, Dtype* y);
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y);
 template <typename Dtype> void caffe_scal(int N, Dtype alpha, Dtype* X);
 template <typename Dtype> void caffe_cpu_axpby(int N, Dtype alpha, const Dtype* X, Dtype beta, Dtype* Y);

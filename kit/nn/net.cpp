@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 
 std::string split_layer_name(const std::string& layer, const std::string& blob, int blob_idx)
 {
@@ -40,8 +42,8 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
         for (int j = 0; j < layer.bottom_size(); ++j) {
             const std::string& blob = layer.bottom(j);
             if (last_top.find(blob) == last_top.end())
-                NN_FATAL("Unknown bottom blob '" << blob << "' (layer '" << layer.name() << "', bottom index " << j
-                                                 << ")");
+                NN_FATAL(
+                    "Unknown bottom blob '" << blob << "' (layer '" << layer.name() << "', bottom index " << j << ")");
             const Idx source = last_top[blob];
             bottom_source[Idx(i, j)] = source;
             ++bottom_count[source];
@@ -63,7 +65,8 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
             const Idx source = bottom_source[Idx(i, j)];
             if (bottom_count[source] > 1) {
                 const std::string blob = layer->bottom(j);
-                layer->set_bottom(j, split_blob_name(layer_name[source.first], blob, source.second, split_idx[source]++));
+                layer->set_bottom(
+                    j, split_blob_name(layer_name[source.first], blob, source.second, split_idx[source]++));
             }
         }
         for (int j = 0; j < layer->top_size(); ++j) {
@@ -123,7 +126,7 @@ template <typename Dtype> void Net<Dtype>::FilterNet(const NetParameter& param, 
     for (int i = 0; i < param.layer_size(); ++i) {
         const LayerParameter& layer = param.layer(i);
         NN_CHECK(layer.include_size() == 0 || layer.exclude_size() == 0,
-                 "Specify either include rules or exclude rules; not both.");
+            "Specify either include rules or exclude rules; not both.");
         bool included = layer.include_size() == 0;
         for (int j = 0; included && j < layer.exclude_size(); ++j)
             if (StateMeetsRule(state, layer.exclude(j), layer.name()))
@@ -159,7 +162,7 @@ template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param)
         const LayerParameter& lp = param.layer(layer_id);
         if (lp.propagate_down_size() > 0)
             NN_CHECK_EQ(lp.propagate_down_size(), lp.bottom_size(),
-                        "propagate_down param must be specified either 0 or bottom_size times ");
+                "propagate_down param must be specified either 0 or bottom_size times ");
         layers_.push_back(LayerRegistry<Dtype>::CreateLayer(lp));
         layer_names_.push_back(lp.name());
         bool need_backward = false;
@@ -267,7 +270,7 @@ template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param)
 
 template <typename Dtype>
 void Net<Dtype>::AppendTop(const NetParameter& param, int layer_id, int top_id, std::set<std::string>* available,
-                           std::map<std::string, int>* blob_name_to_idx)
+    std::map<std::string, int>* blob_name_to_idx)
 {
     const LayerParameter& lp = param.layer(layer_id);
     const std::string blob_name = lp.top_size() > top_id ? lp.top(top_id) : "(automatic)";
@@ -275,10 +278,10 @@ void Net<Dtype>::AppendTop(const NetParameter& param, int layer_id, int top_id, 
     if (blob_name_to_idx && lp.bottom_size() > top_id && blob_name == lp.bottom(top_id)) {
         // Only element-wise layers may write over their input; any other would read its input
         // at a shape the output already replaced.
-        static const std::set<std::string> in_place{"ReLU", "Sigmoid", "TanH", "Dropout", "Power", "Exp", "Log",
-                                                    "BNLL", "Threshold", "BatchNorm", "Scale", "Bias", "Softmax"};
+        static const std::set<std::string> in_place { "ReLU", "Sigmoid", "TanH", "Dropout", "Power", "Exp", "Log",
+            "BNLL", "Threshold", "BatchNorm", "Scale", "Bias", "Softmax" };
         NN_CHECK(in_place.count(lp.type()) > 0,
-                 "Layer " << lp.name() << " of type " << lp.type() << " does not allow in-place computation.");
+            "Layer " << lp.name() << " of type " << lp.type() << " does not allow in-place computation.");
         const int blob_id = (*blob_name_to_idx)[blob_name];
         top_vecs_[l].push_back(blobs_[size_t(blob_id)].get());
         top_id_vecs_[l].push_back(blob_id);
@@ -301,7 +304,7 @@ void Net<Dtype>::AppendTop(const NetParameter& param, int layer_id, int top_id, 
 
 template <typename Dtype>
 int Net<Dtype>::AppendBottom(const NetParameter& param, int layer_id, int bottom_id, std::set<std::string>* available,
-                             std::map<std::string, int>* blob_name_to_idx)
+    std::map<std::string, int>* blob_name_to_idx)
 {
     const LayerParameter& lp = param.layer(layer_id);
     const std::string& blob_name = lp.bottom(bottom_id);
@@ -345,18 +348,16 @@ template <typename Dtype> void Net<Dtype>::AppendParam(const NetParameter&, int 
     const Blob<Dtype>* owner_blob = layers_[size_t(owner_layer)]->blobs()[size_t(owner_param)].get();
     if (lp.param(param_id).share_mode() == ParamSpec_DimCheckMode_PERMISSIVE) {
         NN_CHECK_EQ(this_blob->count(), owner_blob->count(),
-                    "Cannot share param '" << param_name << "' owned by layer '" << layer_names_[size_t(owner_layer)]
-                                           << "' with layer '" << layer_names_[size_t(layer_id)]
-                                           << "'; count mismatch.  Owner layer param shape is "
-                                           << owner_blob->shape_string() << "; sharing layer shape is "
-                                           << this_blob->shape_string());
+            "Cannot share param '" << param_name << "' owned by layer '" << layer_names_[size_t(owner_layer)]
+                                   << "' with layer '" << layer_names_[size_t(layer_id)]
+                                   << "'; count mismatch.  Owner layer param shape is " << owner_blob->shape_string()
+                                   << "; sharing layer shape is " << this_blob->shape_string());
     } else {
         NN_CHECK(this_blob->shape() == owner_blob->shape(),
-                 "Cannot share param '" << param_name << "' owned by layer '" << layer_names_[size_t(owner_layer)]
-                                        << "' with layer '" << layer_names_[size_t(layer_id)]
-                                        << "'; shape mismatch.  Owner layer param shape is "
-                                        << owner_blob->shape_string() << "; sharing layer expects shape "
-                                        << this_blob->shape_string());
+            "Cannot share param '" << param_name << "' owned by layer '" << layer_names_[size_t(owner_layer)]
+                                   << "' with layer '" << layer_names_[size_t(layer_id)]
+                                   << "'; shape mismatch.  Owner layer param shape is " << owner_blob->shape_string()
+                                   << "; sharing layer expects shape " << this_blob->shape_string());
     }
     learnable_param_ids_.push_back(learnable_param_ids_[size_t(owner)]);
 }
@@ -385,8 +386,8 @@ template <typename Dtype> void Net<Dtype>::BackwardFromTo(int start, int end)
     NN_CHECK_LT(start, int(layers_.size()), "");
     for (int i = start; i >= end; --i)
         if (layer_need_backward_[size_t(i)])
-            layers_[size_t(i)]->Backward(top_vecs_[size_t(i)], bottom_need_backward_[size_t(i)],
-                                         bottom_vecs_[size_t(i)]);
+            layers_[size_t(i)]->Backward(
+                top_vecs_[size_t(i)], bottom_need_backward_[size_t(i)], bottom_vecs_[size_t(i)]);
 }
 
 template <typename Dtype> void Net<Dtype>::Backward()
@@ -438,16 +439,16 @@ template <typename Dtype> void Net<Dtype>::CopyTrainedLayersFrom(const NetParame
             continue;
         }
         auto& target = layers_[size_t(found->second)]->blobs();
-        NN_CHECK_EQ(target.size(), size_t(source.blobs_size()),
-                    "Incompatible number of blobs for layer " << source.name());
+        NN_CHECK_EQ(
+            target.size(), size_t(source.blobs_size()), "Incompatible number of blobs for layer " << source.name());
         for (int j = 0; j < source.blobs_size(); ++j) {
             if (!target[size_t(j)]->ShapeEquals(source.blobs(j)))
-                NN_FATAL("Cannot copy param " << j << " weights from layer '" << source.name()
-                                              << "'; shape mismatch.  Source param shape is "
-                                              << shape_text(blob_proto_shape(source.blobs(j)))
-                                              << "; target param shape is " << target[size_t(j)]->shape_string()
-                                              << ". To learn this layer's parameters from scratch rather than "
-                                                 "copying from a saved net, rename the layer.");
+                NN_FATAL("Cannot copy param "
+                    << j << " weights from layer '" << source.name() << "'; shape mismatch.  Source param shape is "
+                    << shape_text(blob_proto_shape(source.blobs(j))) << "; target param shape is "
+                    << target[size_t(j)]->shape_string()
+                    << ". To learn this layer's parameters from scratch rather than "
+                       "copying from a saved net, rename the layer.");
             target[size_t(j)]->FromProto(source.blobs(j), false);
         }
         ++matched;
@@ -470,9 +471,9 @@ template <typename Dtype> void Net<Dtype>::ShareTrainedLayersWith(const Net* oth
         for (size_t j = 0; j < target.size(); ++j) {
             const Blob<Dtype>* src = source->blobs()[j].get();
             NN_CHECK(target[j]->shape() == src->shape(),
-                     "Cannot share param " << j << " weights from layer '" << name
-                                           << "'; shape mismatch.  Source param shape is " << src->shape_string()
-                                           << "; target param shape is " << target[j]->shape_string());
+                "Cannot share param " << j << " weights from layer '" << name
+                                      << "'; shape mismatch.  Source param shape is " << src->shape_string()
+                                      << "; target param shape is " << target[j]->shape_string());
             target[j]->ShareData(*src);
         }
     }

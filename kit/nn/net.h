@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
-template <typename Dtype> class Net {
+template <typename Dtype> class Net
+{
 public:
     explicit Net(const NetParameter& param);
     Net(const Net&) = delete;
@@ -60,9 +62,9 @@ public:
 private:
     void Init(const NetParameter& param);
     void AppendTop(const NetParameter& param, int layer_id, int top_id, std::set<std::string>* available,
-                   std::map<std::string, int>* blob_name_to_idx);
+        std::map<std::string, int>* blob_name_to_idx);
     int AppendBottom(const NetParameter& param, int layer_id, int bottom_id, std::set<std::string>* available,
-                     std::map<std::string, int>* blob_name_to_idx);
+        std::map<std::string, int>* blob_name_to_idx);
     void AppendParam(const NetParameter& param, int layer_id, int param_id);
 
     std::string name_;

@@ -2,11 +2,13 @@
 
 #include <mutex>
 
-namespace caffe {
+namespace caffe
+{
 
 void throw_error(const std::string& message) { throw Error(message); }
 
-namespace {
+namespace
+{
 std::mutex& sink_mutex()
 {
     static std::mutex m;

@@ -13,13 +13,18 @@
 #include <string>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
 // A refused description, weights file, shape or setting. The C interfaces turn it into their
 // error codes like any other kit failure.
-class Error : public common::KitError {
+class Error : public common::KitError
+{
 public:
-    explicit Error(const std::string& message) : common::KitError(message) {}
+    explicit Error(const std::string& message)
+        : common::KitError(message)
+    {
+    }
 };
 
 [[noreturn]] void throw_error(const std::string& message);
@@ -31,7 +36,8 @@ void set_info_log_sink(LogSink sink);
 void log_info(const std::string& line);
 
 // The framework's per-thread settings: phase-independent mode and random generator.
-class Caffe {
+class Caffe
+{
 public:
     enum Brew { CPU, GPU };
     static Caffe& Get();
@@ -44,7 +50,7 @@ public:
     static void set_exact_activations(bool exact) { Get().exact_activations_ = exact; }
 
 private:
-    std::mt19937 rng_{std::random_device{}()};
+    std::mt19937 rng_ { std::random_device {}() };
     bool exact_activations_ = false;
 };
 
@@ -52,25 +58,24 @@ std::string format_int(int n, int width = 0);
 
 } // namespace caffe
 
-#define NN_CHECK(cond, msg)                                                                        \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::ostringstream nn_os_;                                                             \
-            nn_os_ << "Check failed: " #cond " " << msg;                                          \
-            ::caffe::throw_error(nn_os_.str());                                                    \
-        }                                                                                          \
+#define NN_CHECK(cond, msg)                                                                                            \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::ostringstream nn_os_;                                                                                 \
+            nn_os_ << "Check failed: " #cond " " << msg;                                                               \
+            ::caffe::throw_error(nn_os_.str());                                                                        \
+        }                                                                                                              \
     } while (0)
 
-#define NN_CHECK_OP(a, op, b, msg)                                                                 \
-    do {                                                                                           \
-        const auto nn_a_ = (a);                                                                    \
-        const auto nn_b_ = (b);                                                                    \
-        if (!(nn_a_ op nn_b_)) {                                                                   \
-            std::ostringstream nn_os_;                                                             \
-            nn_os_ << "Check failed: " #a " " #op " " #b " (" << nn_a_ << " vs. " << nn_b_ << ") " \
-                   << msg;                                                                         \
-            ::caffe::throw_error(nn_os_.str());                                                    \
-        }                                                                                          \
+#define NN_CHECK_OP(a, op, b, msg)                                                                                     \
+    do {                                                                                                               \
+        const auto nn_a_ = (a);                                                                                        \
+        const auto nn_b_ = (b);                                                                                        \
+        if (!(nn_a_ op nn_b_)) {                                                                                       \
+            std::ostringstream nn_os_;                                                                                 \
+            nn_os_ << "Check failed: " #a " " #op " " #b " (" << nn_a_ << " vs. " << nn_b_ << ") " << msg;             \
+            ::caffe::throw_error(nn_os_.str());                                                                        \
+        }                                                                                                              \
     } while (0)
 
 #define NN_CHECK_EQ(a, b, msg) NN_CHECK_OP(a, ==, b, msg)
@@ -80,15 +85,15 @@ std::string format_int(int n, int width = 0);
 #define NN_CHECK_GE(a, b, msg) NN_CHECK_OP(a, >=, b, msg)
 #define NN_CHECK_GT(a, b, msg) NN_CHECK_OP(a, >, b, msg)
 
-#define NN_FATAL(msg)                                                                              \
-    do {                                                                                           \
-        std::ostringstream nn_os_;                                                                 \
-        nn_os_ << msg;                                                                             \
-        ::caffe::throw_error(nn_os_.str());                                                        \
+#define NN_FATAL(msg)                                                                                                  \
+    do {                                                                                                               \
+        std::ostringstream nn_os_;                                                                                     \
+        nn_os_ << msg;                                                                                                 \
+        ::caffe::throw_error(nn_os_.str());                                                                            \
     } while (0)
 
 #define NN_NO_GPU NN_FATAL("Cannot use GPU in CPU-only Caffe: check mode.")
 
-#define INSTANTIATE_CLASS(classname)                                                               \
-    template class classname<float>;                                                               \
+#define INSTANTIATE_CLASS(classname)                                                                                   \
+    template class classname<float>;                                                                                   \
     template class classname<double>

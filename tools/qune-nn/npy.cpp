@@ -6,9 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace qune_nn {
+namespace qune_nn
+{
 
-namespace {
+namespace
+{
 
 constexpr char kMagic[] = "\x93NUMPY";
 constexpr size_t kMaxHeader = 1 << 16;
@@ -125,8 +127,8 @@ NpyArray read_npy(const std::string& path)
     return a;
 }
 
-void write_npy(const std::string& path, const std::vector<int>& shape, const std::vector<double>& values,
-               bool as_double)
+void write_npy(
+    const std::string& path, const std::vector<int>& shape, const std::vector<double>& values, bool as_double)
 {
     std::string dims;
     for (int d : shape)
@@ -135,8 +137,8 @@ void write_npy(const std::string& path, const std::vector<int>& shape, const std
         dims.erase(dims.size() - 2);
     else if (shape.size() == 1)
         dims.erase(dims.size() - 1);
-    std::string header = std::string("{'descr': '") + (as_double ? "<f8" : "<f4") +
-                         "', 'fortran_order': False, 'shape': (" + dims + "), }";
+    std::string header = std::string("{'descr': '") + (as_double ? "<f8" : "<f4")
+        + "', 'fortran_order': False, 'shape': (" + dims + "), }";
     const size_t total = 10 + header.size() + 1;
     header.append((64 - total % 64) % 64, ' ');
     header += '\n';
@@ -144,10 +146,10 @@ void write_npy(const std::string& path, const std::vector<int>& shape, const std
     if (!out)
         throw std::runtime_error("cannot write " + path);
     out.write(kMagic, 6);
-    const char version[2] = {1, 0};
+    const char version[2] = { 1, 0 };
     out.write(version, 2);
-    const unsigned char len[2] = {static_cast<unsigned char>(header.size() & 0xff),
-                                  static_cast<unsigned char>(header.size() >> 8)};
+    const unsigned char len[2]
+        = { static_cast<unsigned char>(header.size() & 0xff), static_cast<unsigned char>(header.size() >> 8) };
     out.write(reinterpret_cast<const char*>(len), 2);
     out << header;
     for (double v : values) {

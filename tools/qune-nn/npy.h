@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace qune_nn {
+namespace qune_nn
+{
 
 struct NpyArray {
     std::vector<int> shape;
@@ -15,7 +16,7 @@ struct NpyArray {
 };
 
 NpyArray read_npy(const std::string& path);
-void write_npy(const std::string& path, const std::vector<int>& shape, const std::vector<double>& values,
-               bool as_double);
+void write_npy(
+    const std::string& path, const std::vector<int>& shape, const std::vector<double>& values, bool as_double);
 
 } // namespace qune_nn

@@ -17,7 +17,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct Options {
     std::string command, net, weights, grad_dir;
@@ -30,14 +31,15 @@ std::pair<std::string, std::string> split_binding(const std::string& arg)
     const size_t eq = arg.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == arg.size())
         throw std::runtime_error("expected BLOB=FILE.npy, got '" + arg + "'");
-    return {arg.substr(0, eq), arg.substr(eq + 1)};
+    return { arg.substr(0, eq), arg.substr(eq + 1) };
 }
 
 Options parse(int argc, char** argv)
 {
     if (argc < 4)
-        throw std::runtime_error("usage: qune-nn forward|backward NET WEIGHTS --input BLOB=IN.npy ... "
-                                 "(--output BLOB=OUT.npy ... | --grad-output DIR) [--precision float|double] [--exact]");
+        throw std::runtime_error(
+            "usage: qune-nn forward|backward NET WEIGHTS --input BLOB=IN.npy ... "
+            "(--output BLOB=OUT.npy ... | --grad-output DIR) [--precision float|double] [--exact]");
     Options o;
     o.command = argv[1];
     if (o.command != "forward" && o.command != "backward")
@@ -135,15 +137,14 @@ template <typename Dtype> int run(const Options& o)
     for (const auto& [name, file] : o.inputs) {
         const auto blob = net.blob_by_name(name);
         qune_nn::write_npy((fs::path(o.grad_dir) / (file_part(name) + ".npy")).string(), blob->shape(),
-                           values_of(blob->cpu_diff(), blob->count()), o.is_double);
+            values_of(blob->cpu_diff(), blob->count()), o.is_double);
     }
     for (size_t l = 0; l < net.layers().size(); ++l) {
         const auto& blobs = net.layers()[l]->blobs();
         for (size_t j = 0; j < blobs.size(); ++j)
-            qune_nn::write_npy((fs::path(o.grad_dir) /
-                                (file_part(net.layer_names()[l]) + "." + std::to_string(j) + ".npy"))
-                                   .string(),
-                               blobs[j]->shape(), values_of(blobs[j]->cpu_diff(), blobs[j]->count()), o.is_double);
+            qune_nn::write_npy(
+                (fs::path(o.grad_dir) / (file_part(net.layer_names()[l]) + "." + std::to_string(j) + ".npy")).string(),
+                blobs[j]->shape(), values_of(blobs[j]->cpu_diff(), blobs[j]->count()), o.is_double);
     }
     std::cout << "loss " << loss << "\n";
     return 0;

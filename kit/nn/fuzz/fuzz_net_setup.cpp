@@ -13,7 +13,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char* kLineNet = R"(
 layer { name: "in" type: "Input" top: "x" top: "l" input_param { shape { dim: 6 dim: 4 } shape { dim: 3 } } }

@@ -2,22 +2,25 @@
 
 #include <chrono>
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 int worker_count(const LayerParameter& param)
 {
     if (!param.has_data_param())
         return 1;
-    NN_CHECK(param.data_param().prefetch() >= 1 && param.data_param().prefetch() <= 64,
-             "prefetch must be between 1 and 64");
+    NN_CHECK(
+        param.data_param().prefetch() >= 1 && param.data_param().prefetch() <= 64, "prefetch must be between 1 and 64");
     return int(param.data_param().prefetch());
 }
 } // namespace
 
 template <typename Dtype>
 BasePrefetchingDataLayer<Dtype>::BasePrefetchingDataLayer(const LayerParameter& param)
-    : BaseDataLayer<Dtype>(param), InternalThread(worker_count(param))
+    : BaseDataLayer<Dtype>(param)
+    , InternalThread(worker_count(param))
 {
     const int batches = 2 * int(param.data_param().prefetch());
     for (int i = 0; i < batches; ++i) {
@@ -27,8 +30,8 @@ BasePrefetchingDataLayer<Dtype>::BasePrefetchingDataLayer(const LayerParameter& 
 }
 
 template <typename Dtype>
-void BasePrefetchingDataLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom,
-                                                 const std::vector<Blob<Dtype>*>& top)
+void BasePrefetchingDataLayer<Dtype>::LayerSetUp(
+    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     BaseDataLayer<Dtype>::LayerSetUp(bottom, top);
     // Memory is made here, on this thread, before the workers fill it.
@@ -52,7 +55,8 @@ template <typename Dtype> void BasePrefetchingDataLayer<Dtype>::InternalThreadEn
 }
 
 template <typename Dtype>
-void BasePrefetchingDataLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>& top)
+void BasePrefetchingDataLayer<Dtype>::Forward_cpu(
+    const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>& top)
 {
     Batch<Dtype>* batch = prefetch_full_.pop("Data layer prefetch queue empty");
     top[0]->ReshapeLike(batch->data_);

@@ -11,13 +11,15 @@
 #include <memory>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype> struct Batch {
     Blob<Dtype> data_, label_, third_;
 };
 
-template <typename Dtype> class BaseDataLayer : public Layer<Dtype> {
+template <typename Dtype> class BaseDataLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
@@ -26,22 +28,23 @@ public:
         output_third_ = top.size() >= 3;
         DataLayerSetUp(bottom, top);
     }
-    virtual void DataLayerSetUp(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) {}
-    void Reshape(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override {}
+    virtual void DataLayerSetUp(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) { }
+    void Reshape(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { }
     int ExactNumBottomBlobs() const override { return 0; }
     int MinTopBlobs() const override { return 1; }
     int MaxTopBlobs() const override { return 3; }
 
 protected:
-    void Backward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>&) override
+    void Backward_cpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
     {
     }
     bool output_labels_ = false;
     bool output_third_ = false;
 };
 
-template <typename Dtype> class BasePrefetchingDataLayer : public BaseDataLayer<Dtype>, public InternalThread {
+template <typename Dtype> class BasePrefetchingDataLayer : public BaseDataLayer<Dtype>, public InternalThread
+{
 public:
     explicit BasePrefetchingDataLayer(const LayerParameter& param);
     // Derived layers stop the workers in their own destructor, before their members go.

@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#define NN_DECLARE_CREATOR(name)                                                                  \
+#define NN_DECLARE_CREATOR(name)                                                                                       \
     template <typename Dtype> std::shared_ptr<Layer<Dtype>> name(const LayerParameter& param);
 
-namespace caffe {
+namespace caffe
+{
 
 NN_DECLARE_CREATOR(Creator_InputLayer)
 NN_DECLARE_CREATOR(Creator_InnerProductLayer)
@@ -55,22 +56,22 @@ NN_DECLARE_CREATOR(GetSoftmaxLayer)
 
 } // namespace caffe
 
-#define NN_DEFINE_CREATOR(fn, cls)                                                              \
-    template <typename Dtype> std::shared_ptr<Layer<Dtype>> fn(const LayerParameter& param)    \
-    {                                                                                             \
-        return std::make_shared<cls<Dtype>>(param);                                               \
-    }                                                                                             \
-    template std::shared_ptr<Layer<float>> fn<float>(const LayerParameter&);                    \
+#define NN_DEFINE_CREATOR(fn, cls)                                                                                     \
+    template <typename Dtype> std::shared_ptr<Layer<Dtype>> fn(const LayerParameter& param)                            \
+    {                                                                                                                  \
+        return std::make_shared<cls<Dtype>>(param);                                                                    \
+    }                                                                                                                  \
+    template std::shared_ptr<Layer<float>> fn<float>(const LayerParameter&);                                           \
     template std::shared_ptr<Layer<double>> fn<double>(const LayerParameter&);
 
 // An engine-selecting creator: DEFAULT and CAFFE build the CPU layer, anything else is refused.
-#define NN_DEFINE_ENGINE_CREATOR(fn, cls, field)                                                \
-    template <typename Dtype> std::shared_ptr<Layer<Dtype>> fn(const LayerParameter& param)    \
-    {                                                                                             \
-        const int engine = int(param.field().engine());                                          \
-        if (engine != 0 && engine != 1)                                                           \
-            NN_FATAL("Layer " << param.name() << " has unknown engine.");                        \
-        return std::make_shared<cls<Dtype>>(param);                                               \
-    }                                                                                             \
-    template std::shared_ptr<Layer<float>> fn<float>(const LayerParameter&);                    \
+#define NN_DEFINE_ENGINE_CREATOR(fn, cls, field)                                                                       \
+    template <typename Dtype> std::shared_ptr<Layer<Dtype>> fn(const LayerParameter& param)                            \
+    {                                                                                                                  \
+        const int engine = int(param.field().engine());                                                                \
+        if (engine != 0 && engine != 1)                                                                                \
+            NN_FATAL("Layer " << param.name() << " has unknown engine.");                                              \
+        return std::make_shared<cls<Dtype>>(param);                                                                    \
+    }                                                                                                                  \
+    template std::shared_ptr<Layer<float>> fn<float>(const LayerParameter&);                                           \
     template std::shared_ptr<Layer<double>> fn<double>(const LayerParameter&);

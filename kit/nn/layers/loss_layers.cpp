@@ -8,13 +8,16 @@
 #include <cmath>
 #include <functional>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename T> using BV = std::vector<Blob<T>*>;
 
-namespace {
+namespace
+{
 
-template <typename Dtype> class SoftmaxWithLossLayer : public LossLayer<Dtype> {
+template <typename Dtype> class SoftmaxWithLossLayer : public LossLayer<Dtype>
+{
 public:
     using LossLayer<Dtype>::LossLayer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -24,8 +27,8 @@ public:
         softmax_param.set_type("Softmax");
         softmax_param.clear_loss_weight();
         softmax_ = LayerRegistry<Dtype>::CreateLayer(softmax_param);
-        softmax_bottom_ = {bottom[0]};
-        softmax_top_ = {&prob_};
+        softmax_bottom_ = { bottom[0] };
+        softmax_top_ = { &prob_ };
         softmax_->SetUp(softmax_bottom_, softmax_top_);
         has_ignore_ = this->layer_param_.loss_param().has_ignore_label();
         ignore_ = this->layer_param_.loss_param().ignore_label();
@@ -43,9 +46,9 @@ public:
         outer_ = bottom[0]->count(0, axis_);
         inner_ = bottom[0]->count(axis_ + 1);
         NN_CHECK_EQ(int64_t(outer_) * inner_, int64_t(bottom[1]->count()),
-                    "Number of labels must match number of predictions; e.g., if softmax axis == 1 and prediction "
-                    "shape is (N, C, H, W), label count (number of labels) must be N*H*W, with integer values in "
-                    "{0, 1, ..., C-1}.");
+            "Number of labels must match number of predictions; e.g., if softmax axis == 1 and prediction "
+            "shape is (N, C, H, W), label count (number of labels) must be N*H*W, with integer values in "
+            "{0, 1, ..., C-1}.");
         if (top.size() >= 2)
             top[1]->ReshapeLike(*bottom[0]);
     }
@@ -59,10 +62,18 @@ protected:
     {
         Dtype n = 1;
         switch (norm_) {
-        case LossParameter_NormalizationMode_FULL: n = Dtype(outer_ * inner_); break;
-        case LossParameter_NormalizationMode_VALID: n = valid < 0 ? Dtype(outer_ * inner_) : Dtype(valid); break;
-        case LossParameter_NormalizationMode_BATCH_SIZE: n = Dtype(outer_); break;
-        case LossParameter_NormalizationMode_NONE: n = 1; break;
+        case LossParameter_NormalizationMode_FULL:
+            n = Dtype(outer_ * inner_);
+            break;
+        case LossParameter_NormalizationMode_VALID:
+            n = valid < 0 ? Dtype(outer_ * inner_) : Dtype(valid);
+            break;
+        case LossParameter_NormalizationMode_BATCH_SIZE:
+            n = Dtype(outer_);
+            break;
+        case LossParameter_NormalizationMode_NONE:
+            n = 1;
+            break;
         }
         return std::max(Dtype(1), n);
     }
@@ -129,7 +140,8 @@ private:
     LossParameter_NormalizationMode norm_ = LossParameter_NormalizationMode_VALID;
 };
 
-template <typename Dtype> class EuclideanLossLayer : public LossLayer<Dtype> {
+template <typename Dtype> class EuclideanLossLayer : public LossLayer<Dtype>
+{
 public:
     using LossLayer<Dtype>::LossLayer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -157,7 +169,7 @@ protected:
                 const Dtype sign = i == 0 ? 1 : -1;
                 const Dtype alpha = sign * top[0]->cpu_diff()[0] / Dtype(std::max(bottom[size_t(i)]->shape(0), 1));
                 caffe_cpu_axpby(bottom[size_t(i)]->count(), alpha, diff_.cpu_data(), Dtype(0),
-                                bottom[size_t(i)]->mutable_cpu_diff());
+                    bottom[size_t(i)]->mutable_cpu_diff());
             }
     }
 
@@ -165,7 +177,8 @@ private:
     Blob<Dtype> diff_;
 };
 
-template <typename Dtype> class AccuracyLayer : public Layer<Dtype> {
+template <typename Dtype> class AccuracyLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -173,16 +186,17 @@ public:
         const AccuracyParameter& p = this->layer_param_.accuracy_param();
         top_k_ = int(p.top_k());
         axis_ = bottom[0]->CanonicalAxisIndex(p.axis());
-        NN_CHECK_LE(top_k_, bottom[0]->count() / std::max(bottom[1]->count(), 1), "top_k must be less than or equal to the number of classes.");
+        NN_CHECK_LE(top_k_, bottom[0]->count() / std::max(bottom[1]->count(), 1),
+            "top_k must be less than or equal to the number of classes.");
         outer_ = bottom[0]->count(0, axis_);
         inner_ = bottom[0]->count(axis_ + 1);
         NN_CHECK_EQ(int64_t(outer_) * inner_, int64_t(bottom[1]->count()),
-                    "Number of labels must match number of predictions; e.g., if label axis == 1 and prediction "
-                    "shape is (N, C, H, W), label count (number of labels) must be N*H*W, with integer values in "
-                    "{0, 1, ..., C-1}.");
-        top[0]->Reshape(std::vector<int>{});
+            "Number of labels must match number of predictions; e.g., if label axis == 1 and prediction "
+            "shape is (N, C, H, W), label count (number of labels) must be N*H*W, with integer values in "
+            "{0, 1, ..., C-1}.");
+        top[0]->Reshape(std::vector<int> {});
         if (top.size() > 1)
-            top[1]->Reshape(std::vector<int>{bottom[0]->shape(axis_)});
+            top[1]->Reshape(std::vector<int> { bottom[0]->shape(axis_) });
     }
     const char* type() const override { return "Accuracy"; }
     int ExactNumBottomBlobs() const override { return 2; }

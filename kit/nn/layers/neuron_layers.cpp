@@ -4,13 +4,16 @@
 
 #include <cmath>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename T> using BV = std::vector<Blob<T>*>;
 
-namespace {
+namespace
+{
 
-template <typename Dtype> class NeuronLayer : public Layer<Dtype> {
+template <typename Dtype> class NeuronLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override { top[0]->ReshapeLike(*bottom[0]); }
@@ -19,9 +22,14 @@ public:
 };
 
 // f(x) and its derivative from x and y (y = f(x), read before an in-place backward overwrites).
-template <typename Dtype, typename F> class PointwiseLayer : public NeuronLayer<Dtype> {
+template <typename Dtype, typename F> class PointwiseLayer : public NeuronLayer<Dtype>
+{
 public:
-    PointwiseLayer(const LayerParameter& param, const char* name) : NeuronLayer<Dtype>(param), name_(name) {}
+    PointwiseLayer(const LayerParameter& param, const char* name)
+        : NeuronLayer<Dtype>(param)
+        , name_(name)
+    {
+    }
     const char* type() const override { return name_; }
 
 protected:
@@ -109,45 +117,67 @@ template <typename Dtype> struct LogF {
     Dtype derivative(Dtype x, Dtype) const { return input_scale * base_scale / (input_shift + input_scale * x); }
 };
 
-template <typename Dtype> class ReLULayer : public PointwiseLayer<Dtype, ReLUF<Dtype>> {
+template <typename Dtype> class ReLULayer : public PointwiseLayer<Dtype, ReLUF<Dtype>>
+{
 public:
-    explicit ReLULayer(const LayerParameter& p) : PointwiseLayer<Dtype, ReLUF<Dtype>>(p, "ReLU")
+    explicit ReLULayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, ReLUF<Dtype>>(p, "ReLU")
     {
         this->f_.slope = Dtype(p.relu_param().negative_slope());
     }
 };
-template <typename Dtype> class TanHLayer : public PointwiseLayer<Dtype, TanHF<Dtype>> {
+template <typename Dtype> class TanHLayer : public PointwiseLayer<Dtype, TanHF<Dtype>>
+{
 public:
-    explicit TanHLayer(const LayerParameter& p) : PointwiseLayer<Dtype, TanHF<Dtype>>(p, "TanH") {}
+    explicit TanHLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, TanHF<Dtype>>(p, "TanH")
+    {
+    }
 };
-template <typename Dtype> class SigmoidLayer : public PointwiseLayer<Dtype, SigmoidF<Dtype>> {
+template <typename Dtype> class SigmoidLayer : public PointwiseLayer<Dtype, SigmoidF<Dtype>>
+{
 public:
-    explicit SigmoidLayer(const LayerParameter& p) : PointwiseLayer<Dtype, SigmoidF<Dtype>>(p, "Sigmoid") {}
+    explicit SigmoidLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, SigmoidF<Dtype>>(p, "Sigmoid")
+    {
+    }
 };
-template <typename Dtype> class AbsValLayer : public PointwiseLayer<Dtype, AbsValF<Dtype>> {
+template <typename Dtype> class AbsValLayer : public PointwiseLayer<Dtype, AbsValF<Dtype>>
+{
 public:
-    explicit AbsValLayer(const LayerParameter& p) : PointwiseLayer<Dtype, AbsValF<Dtype>>(p, "AbsVal") {}
+    explicit AbsValLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, AbsValF<Dtype>>(p, "AbsVal")
+    {
+    }
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         NN_CHECK_NE(top[0], bottom[0], this->type() << " Layer does not allow in-place computation.");
     }
 };
-template <typename Dtype> class BNLLLayer : public PointwiseLayer<Dtype, BNLLF<Dtype>> {
+template <typename Dtype> class BNLLLayer : public PointwiseLayer<Dtype, BNLLF<Dtype>>
+{
 public:
-    explicit BNLLLayer(const LayerParameter& p) : PointwiseLayer<Dtype, BNLLF<Dtype>>(p, "BNLL") {}
+    explicit BNLLLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, BNLLF<Dtype>>(p, "BNLL")
+    {
+    }
 };
-template <typename Dtype> class PowerLayer : public PointwiseLayer<Dtype, PowerF<Dtype>> {
+template <typename Dtype> class PowerLayer : public PointwiseLayer<Dtype, PowerF<Dtype>>
+{
 public:
-    explicit PowerLayer(const LayerParameter& p) : PointwiseLayer<Dtype, PowerF<Dtype>>(p, "Power")
+    explicit PowerLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, PowerF<Dtype>>(p, "Power")
     {
         this->f_.power = Dtype(p.power_param().power());
         this->f_.scale = Dtype(p.power_param().scale());
         this->f_.shift = Dtype(p.power_param().shift());
     }
 };
-template <typename Dtype> class ExpLayer : public PointwiseLayer<Dtype, ExpF<Dtype>> {
+template <typename Dtype> class ExpLayer : public PointwiseLayer<Dtype, ExpF<Dtype>>
+{
 public:
-    explicit ExpLayer(const LayerParameter& p) : PointwiseLayer<Dtype, ExpF<Dtype>>(p, "Exp")
+    explicit ExpLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, ExpF<Dtype>>(p, "Exp")
     {
         const Dtype base = Dtype(p.exp_param().base());
         if (base != Dtype(-1))
@@ -156,12 +186,15 @@ public:
         NN_CHECK(!std::isnan(log_base), "NaN result: log(base) = log(" << base << ") = " << log_base);
         NN_CHECK(!std::isinf(log_base), "Inf result: log(base) = log(" << base << ") = " << log_base);
         this->f_.inner_scale = log_base * Dtype(p.exp_param().scale());
-        this->f_.outer_scale = Dtype(p.exp_param().shift()) == 0 ? Dtype(1) : std::exp(log_base * Dtype(p.exp_param().shift()));
+        this->f_.outer_scale
+            = Dtype(p.exp_param().shift()) == 0 ? Dtype(1) : std::exp(log_base * Dtype(p.exp_param().shift()));
     }
 };
-template <typename Dtype> class LogLayer : public PointwiseLayer<Dtype, LogF<Dtype>> {
+template <typename Dtype> class LogLayer : public PointwiseLayer<Dtype, LogF<Dtype>>
+{
 public:
-    explicit LogLayer(const LayerParameter& p) : PointwiseLayer<Dtype, LogF<Dtype>>(p, "Log")
+    explicit LogLayer(const LayerParameter& p)
+        : PointwiseLayer<Dtype, LogF<Dtype>>(p, "Log")
     {
         const Dtype base = Dtype(p.log_param().base());
         if (base != Dtype(-1))
@@ -176,7 +209,8 @@ public:
     }
 };
 
-template <typename Dtype> class ThresholdLayer : public NeuronLayer<Dtype> {
+template <typename Dtype> class ThresholdLayer : public NeuronLayer<Dtype>
+{
 public:
     using NeuronLayer<Dtype>::NeuronLayer;
     const char* type() const override { return "Threshold"; }
@@ -195,7 +229,8 @@ protected:
 };
 
 // Training drops each value with probability p and scales the rest by 1/(1-p); testing passes.
-template <typename Dtype> class DropoutLayer : public NeuronLayer<Dtype> {
+template <typename Dtype> class DropoutLayer : public NeuronLayer<Dtype>
+{
 public:
     using NeuronLayer<Dtype>::NeuronLayer;
     void LayerSetUp(const BV<Dtype>&, const BV<Dtype>&) override

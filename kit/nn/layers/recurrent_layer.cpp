@@ -1,6 +1,7 @@
 #include "recurrent_layer.h"
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
 void RecurrentLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
@@ -132,9 +133,9 @@ void RecurrentLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, con
         const size_t offset = 2 + (static_input_ ? 1 : 0);
         for (size_t i = 0; i < recur_input_blobs_.size(); ++i) {
             NN_CHECK(recur_input_blobs_[i]->shape() == bottom[offset + i]->shape(),
-                     "shape mismatch - recur_input_blobs_[" << i << "]: " << recur_input_blobs_[i]->shape_string()
-                                                            << " vs. bottom[" << offset + i
-                                                            << "]: " << bottom[offset + i]->shape_string());
+                "shape mismatch - recur_input_blobs_[" << i << "]: " << recur_input_blobs_[i]->shape_string()
+                                                       << " vs. bottom[" << offset + i
+                                                       << "]: " << bottom[offset + i]->shape_string());
             recur_input_blobs_[i]->ShareData(*bottom[offset + i]);
         }
     }
@@ -162,7 +163,7 @@ void RecurrentLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>&, const 
         for (size_t i = 0; i < recur_input_blobs_.size(); ++i) {
             NN_CHECK_EQ(recur_input_blobs_[i]->count(), recur_output_blobs_[i]->count(), "");
             caffe_copy(recur_input_blobs_[i]->count(), recur_output_blobs_[i]->cpu_data(),
-                       recur_input_blobs_[i]->mutable_cpu_data());
+                recur_input_blobs_[i]->mutable_cpu_data());
         }
     unrolled_net_->ForwardFromTo(0, last_layer_index_);
     if (expose_hidden_)
@@ -171,8 +172,8 @@ void RecurrentLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>&, const 
 }
 
 template <typename Dtype>
-void RecurrentLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>& propagate_down,
-                                         const std::vector<Blob<Dtype>*>&)
+void RecurrentLayer<Dtype>::Backward_cpu(
+    const std::vector<Blob<Dtype>*>&, const std::vector<bool>& propagate_down, const std::vector<Blob<Dtype>*>&)
 {
     NN_CHECK(!propagate_down[1], "Cannot backpropagate to sequence indicators.");
     unrolled_net_->BackwardFromTo(last_layer_index_, 0);

@@ -6,9 +6,11 @@
 
 #include "net.h"
 
-namespace caffe {
+namespace caffe
+{
 
-template <typename Dtype> class RecurrentLayer : public Layer<Dtype> {
+template <typename Dtype> class RecurrentLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
@@ -49,7 +51,7 @@ public:
 protected:
     void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                      const std::vector<Blob<Dtype>*>& bottom) override;
+        const std::vector<Blob<Dtype>*>& bottom) override;
 
     std::unique_ptr<Net<Dtype>> unrolled_net_;
     int N_ = 0;

@@ -9,13 +9,16 @@
 #include <functional>
 #include <numeric>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename T> using BV = std::vector<Blob<T>*>;
 
-namespace {
+namespace
+{
 
-template <typename Dtype> class InputLayer : public Layer<Dtype> {
+template <typename Dtype> class InputLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>&, const BV<Dtype>& top) override
@@ -23,23 +26,24 @@ public:
         const InputParameter& p = this->layer_param_.input_param();
         const int num_shape = p.shape_size();
         NN_CHECK(num_shape == 0 || num_shape == 1 || num_shape == int(top.size()),
-                 "Must specify 'shape' once, once per top blob, or not at all: " << top.size() << " tops vs. "
-                                                                                 << num_shape << " shapes.");
+            "Must specify 'shape' once, once per top blob, or not at all: " << top.size() << " tops vs. " << num_shape
+                                                                            << " shapes.");
         if (num_shape > 0)
             for (size_t i = 0; i < top.size(); ++i)
                 top[i]->Reshape(p.shape(num_shape == 1 ? 0 : int(i)));
     }
-    void Reshape(const BV<Dtype>&, const BV<Dtype>&) override {}
+    void Reshape(const BV<Dtype>&, const BV<Dtype>&) override { }
     const char* type() const override { return "Input"; }
     int ExactNumBottomBlobs() const override { return 0; }
     int MinTopBlobs() const override { return 1; }
 
 protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override {}
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override {}
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
+    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 };
 
-template <typename Dtype> class InnerProductLayer : public Layer<Dtype> {
+template <typename Dtype> class InnerProductLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -51,10 +55,10 @@ public:
         transpose_ = p.transpose();
         const int axis = bottom[0]->CanonicalAxisIndex(p.axis());
         K_ = bottom[0]->count(axis);
-        const std::vector<int> wshape = transpose_ ? std::vector<int>{K_, N_} : std::vector<int>{N_, K_};
-        std::vector<std::vector<int>> shapes{wshape};
+        const std::vector<int> wshape = transpose_ ? std::vector<int> { K_, N_ } : std::vector<int> { N_, K_ };
+        std::vector<std::vector<int>> shapes { wshape };
         if (bias_term_)
-            shapes.push_back({N_});
+            shapes.push_back({ N_ });
         if (!this->blobs_.empty()) {
             this->CheckParamShapes(shapes);
             log_info("Skipping parameter initialization");
@@ -62,7 +66,7 @@ public:
             this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
             GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
             if (bias_term_) {
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int>{N_}));
+                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { N_ }));
                 GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
             }
         }
@@ -77,7 +81,7 @@ public:
         top_shape.push_back(N_);
         top[0]->Reshape(top_shape);
         if (bias_term_) {
-            bias_multiplier_.Reshape(std::vector<int>{M_});
+            bias_multiplier_.Reshape(std::vector<int> { M_ });
             caffe_set(M_, Dtype(1), bias_multiplier_.mutable_cpu_data());
         }
     }
@@ -89,10 +93,10 @@ protected:
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, transpose_ ? CaffeNoTrans : CaffeTrans, M_, N_, K_, Dtype(1),
-                              bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(), Dtype(0), top[0]->mutable_cpu_data());
+            bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(), Dtype(0), top[0]->mutable_cpu_data());
         if (bias_term_)
             caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, M_, N_, 1, Dtype(1), bias_multiplier_.cpu_data(),
-                                  this->blobs_[1]->cpu_data(), Dtype(1), top[0]->mutable_cpu_data());
+                this->blobs_[1]->cpu_data(), Dtype(1), top[0]->mutable_cpu_data());
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
@@ -100,17 +104,17 @@ protected:
         if (this->param_propagate_down(0)) {
             if (transpose_)
                 caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, K_, N_, M_, Dtype(1), bottom[0]->cpu_data(), top_diff,
-                                      Dtype(1), this->blobs_[0]->mutable_cpu_diff());
+                    Dtype(1), this->blobs_[0]->mutable_cpu_diff());
             else
                 caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, N_, K_, M_, Dtype(1), top_diff, bottom[0]->cpu_data(),
-                                      Dtype(1), this->blobs_[0]->mutable_cpu_diff());
+                    Dtype(1), this->blobs_[0]->mutable_cpu_diff());
         }
         if (bias_term_ && this->param_propagate_down(1))
             caffe_cpu_gemv<Dtype>(CaffeTrans, M_, N_, Dtype(1), top_diff, bias_multiplier_.cpu_data(), Dtype(1),
-                                  this->blobs_[1]->mutable_cpu_diff());
+                this->blobs_[1]->mutable_cpu_diff());
         if (propagate_down[0])
             caffe_cpu_gemm<Dtype>(CaffeNoTrans, transpose_ ? CaffeTrans : CaffeNoTrans, M_, K_, N_, Dtype(1), top_diff,
-                                  this->blobs_[0]->cpu_data(), Dtype(0), bottom[0]->mutable_cpu_diff());
+                this->blobs_[0]->cpu_data(), Dtype(0), bottom[0]->mutable_cpu_diff());
     }
 
 private:
@@ -119,7 +123,8 @@ private:
     Blob<Dtype> bias_multiplier_;
 };
 
-template <typename Dtype> class ConcatLayer : public Layer<Dtype> {
+template <typename Dtype> class ConcatLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>&, const BV<Dtype>&) override
@@ -133,7 +138,10 @@ public:
         const int num_axes = bottom[0]->num_axes();
         if (p.has_concat_dim()) {
             axis_ = int(p.concat_dim());
-            NN_CHECK_GE(axis_, 0, "casting concat_dim from uint32 to int32 produced negative result; concat_dim must satisfy 0 <= concat_dim < " << kMaxBlobAxes);
+            NN_CHECK_GE(axis_, 0,
+                "casting concat_dim from uint32 to int32 produced negative result; concat_dim must satisfy 0 <= "
+                "concat_dim < "
+                    << kMaxBlobAxes);
             NN_CHECK_LT(axis_, num_axes, "concat_dim out of range.");
         } else {
             axis_ = bottom[0]->CanonicalAxisIndex(p.axis());
@@ -147,7 +155,7 @@ public:
             for (int j = 0; j < num_axes; ++j)
                 if (j != axis_)
                     NN_CHECK_EQ(top_shape[size_t(j)], bottom[i]->shape(j),
-                                "All inputs must have the same shape, except at concat_axis.");
+                        "All inputs must have the same shape, except at concat_axis.");
             axis_total += bottom[i]->shape(axis_);
         }
         NN_CHECK_LE(axis_total, int64_t(INT_MAX), "");
@@ -189,7 +197,7 @@ protected:
             if (propagate_down[i])
                 for (int n = 0; n < num_; ++n)
                     caffe_copy(ax * inner_, in + (n * top_axis + offset) * inner_,
-                               bottom[i]->mutable_cpu_diff() + n * ax * inner_);
+                        bottom[i]->mutable_cpu_diff() + n * ax * inner_);
             offset += ax;
         }
     }
@@ -198,7 +206,8 @@ private:
     int axis_ = 1, num_ = 0, inner_ = 0;
 };
 
-template <typename Dtype> class SplitLayer : public Layer<Dtype> {
+template <typename Dtype> class SplitLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -214,7 +223,7 @@ public:
     int MinTopBlobs() const override { return 1; }
 
 protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override {}
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
         if (!propagate_down[0])
@@ -227,7 +236,8 @@ protected:
     }
 };
 
-template <typename Dtype> class SliceLayer : public Layer<Dtype> {
+template <typename Dtype> class SliceLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>&, const BV<Dtype>&) override
@@ -268,7 +278,8 @@ public:
                 count += top[i]->count();
             }
         } else {
-            NN_CHECK_EQ(dim % int(top.size()), 0, "Number of top blobs (" << top.size() << ") should evenly divide input slice axis (" << dim << ")");
+            NN_CHECK_EQ(dim % int(top.size()), 0,
+                "Number of top blobs (" << top.size() << ") should evenly divide input slice axis (" << dim << ")");
             top_shape[size_t(axis_)] = dim / int(top.size());
             for (Blob<Dtype>* t : top) {
                 t->Reshape(top_shape);
@@ -296,7 +307,7 @@ protected:
             const int ax = t->shape(axis_);
             for (int n = 0; n < num_; ++n)
                 caffe_copy(ax * inner_, bottom[0]->cpu_data() + (n * bottom_axis + offset) * inner_,
-                           t->mutable_cpu_data() + n * ax * inner_);
+                    t->mutable_cpu_data() + n * ax * inner_);
             offset += ax;
         }
     }
@@ -310,7 +321,7 @@ protected:
             const int ax = t->shape(axis_);
             for (int n = 0; n < num_; ++n)
                 caffe_copy(ax * inner_, t->cpu_diff() + n * ax * inner_,
-                           bottom[0]->mutable_cpu_diff() + (n * bottom_axis + offset) * inner_);
+                    bottom[0]->mutable_cpu_diff() + (n * bottom_axis + offset) * inner_);
             offset += ax;
         }
     }
@@ -320,7 +331,8 @@ private:
     std::vector<unsigned> slice_point_;
 };
 
-template <typename Dtype> class ReshapeLayer : public Layer<Dtype> {
+template <typename Dtype> class ReshapeLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -335,7 +347,8 @@ public:
             if (d == 0) {
                 copy_axes_.push_back(i);
             } else if (d == -1) {
-                NN_CHECK_EQ(inferred_axis_, -1, "new shape contains multiple -1 dims; at most a single (1) value of -1 may be specified");
+                NN_CHECK_EQ(inferred_axis_, -1,
+                    "new shape contains multiple -1 dims; at most a single (1) value of -1 may be specified");
                 inferred_axis_ = i;
             }
         }
@@ -361,7 +374,8 @@ public:
         for (int i = input_end; i < bottom[0]->num_axes(); ++i)
             top_shape[top_i++] = bottom[0]->shape(i);
         for (int a : copy_axes_) {
-            NN_CHECK_GT(bottom[0]->num_axes(), input_start + a, "new shape contains a 0, but there was no corresponding bottom axis to copy");
+            NN_CHECK_GT(bottom[0]->num_axes(), input_start + a,
+                "new shape contains a 0, but there was no corresponding bottom axis to copy");
             top_shape[size_t(input_start + a)] = bottom[0]->shape(input_start + a);
         }
         if (inferred_axis_ >= 0) {
@@ -372,7 +386,9 @@ public:
                     NN_CHECK_LE(explicit_count, int64_t(INT_MAX), "reshape dimensions too large");
                 }
             NN_CHECK(explicit_count != 0 && bottom[0]->count() % explicit_count == 0,
-                     "bottom count (" << bottom[0]->count() << ") must be divisible by the product of the specified dimensions (" << explicit_count << ")");
+                "bottom count (" << bottom[0]->count()
+                                 << ") must be divisible by the product of the specified dimensions (" << explicit_count
+                                 << ")");
             top_shape[size_t(input_start + inferred_axis_)] = int(bottom[0]->count() / explicit_count);
         }
         top[0]->Reshape(top_shape);
@@ -385,15 +401,16 @@ public:
     int ExactNumTopBlobs() const override { return 1; }
 
 protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override {}
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override {}
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
+    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 
 private:
     std::vector<int> copy_axes_;
     int inferred_axis_ = -1;
 };
 
-template <typename Dtype> class FlattenLayer : public Layer<Dtype> {
+template <typename Dtype> class FlattenLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -416,11 +433,12 @@ public:
     int ExactNumTopBlobs() const override { return 1; }
 
 protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override {}
-    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override {}
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
+    void Backward_cpu(const BV<Dtype>&, const std::vector<bool>&, const BV<Dtype>&) override { }
 };
 
-template <typename Dtype> class EltwiseLayer : public Layer<Dtype> {
+template <typename Dtype> class EltwiseLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -428,9 +446,9 @@ public:
         const EltwiseParameter& p = this->layer_param_.eltwise_param();
         op_ = p.operation();
         NN_CHECK(p.coeff_size() == 0 || p.coeff_size() == int(bottom.size()),
-                 "Eltwise Layer takes one coefficient per bottom blob.");
+            "Eltwise Layer takes one coefficient per bottom blob.");
         NN_CHECK(!(op_ == EltwiseParameter_EltwiseOp_PROD && p.coeff_size()),
-                 "Eltwise layer only takes coefficients for summation.");
+            "Eltwise layer only takes coefficients for summation.");
         coeffs_.assign(bottom.size(), Dtype(1));
         for (int i = 0; i < p.coeff_size(); ++i)
             coeffs_[size_t(i)] = Dtype(p.coeff(i));
@@ -440,7 +458,7 @@ public:
     {
         for (size_t i = 1; i < bottom.size(); ++i)
             NN_CHECK(bottom[0]->shape() == bottom[i]->shape(),
-                     "bottom[0]: " << bottom[0]->shape_string() << ", bottom[" << i << "]: " << bottom[i]->shape_string());
+                "bottom[0]: " << bottom[0]->shape_string() << ", bottom[" << i << "]: " << bottom[i]->shape_string());
         top[0]->ReshapeLike(*bottom[0]);
         if (op_ == EltwiseParameter_EltwiseOp_MAX && top.size() == 1)
             max_idx_.Reshape(bottom[0]->shape());
@@ -536,9 +554,14 @@ private:
 };
 
 // Scale and Bias: y = x * s (+ b) with s broadcast over the axes from `axis`.
-template <typename Dtype> class ScaleBiasBase : public Layer<Dtype> {
+template <typename Dtype> class ScaleBiasBase : public Layer<Dtype>
+{
 public:
-    ScaleBiasBase(const LayerParameter& param, bool scale) : Layer<Dtype>(param), scale_(scale) {}
+    ScaleBiasBase(const LayerParameter& param, bool scale)
+        : Layer<Dtype>(param)
+        , scale_(scale)
+    {
+    }
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
     {
         int axis, num_axes;
@@ -560,10 +583,12 @@ public:
             NN_CHECK_GE(num_axes, -1, "num_axes must be non-negative, or -1 to extend to the end of bottom[0]");
             const int start = bottom[0]->CanonicalAxisIndex(axis);
             if (num_axes >= 0)
-                NN_CHECK_GE(bottom[0]->num_axes(), start + num_axes, "scale blob's shape extends past bottom[0]'s shape when applied starting with bottom[0] axis = " << start);
+                NN_CHECK_GE(bottom[0]->num_axes(), start + num_axes,
+                    "scale blob's shape extends past bottom[0]'s shape when applied starting with bottom[0] axis = "
+                        << start);
             const int end = num_axes == -1 ? bottom[0]->num_axes() : start + num_axes;
             std::vector<int> shape(bottom[0]->shape().begin() + start, bottom[0]->shape().begin() + end);
-            std::vector<std::vector<int>> shapes{shape};
+            std::vector<std::vector<int>> shapes { shape };
             if (bias_term_)
                 shapes.push_back(shape);
             if (!this->blobs_.empty()) {
@@ -589,7 +614,7 @@ public:
                 const ScaleParameter& p = this->layer_param_.scale_param();
                 GetFiller<Dtype>(p.has_bias_filler() ? p.bias_filler() : bdef)->Fill(this->blobs_[0].get());
             } else {
-                this->CheckParamShapes({shape});
+                this->CheckParamShapes({ shape });
             }
         }
         this->param_propagate_down_.assign(this->blobs_.size(), true);
@@ -599,9 +624,11 @@ public:
     {
         const Blob<Dtype>* s = bottom.size() > 1 ? bottom[1] : this->blobs_[0].get();
         axis_ = s->num_axes() == 0 ? 0 : bottom[0]->CanonicalAxisIndex(axis_param_);
-        NN_CHECK_GE(bottom[0]->num_axes(), axis_ + s->num_axes(), "scale blob's shape extends past bottom[0]'s shape when applied starting with bottom[0] axis = " << axis_);
+        NN_CHECK_GE(bottom[0]->num_axes(), axis_ + s->num_axes(),
+            "scale blob's shape extends past bottom[0]'s shape when applied starting with bottom[0] axis = " << axis_);
         for (int i = 0; i < s->num_axes(); ++i)
-            NN_CHECK_EQ(bottom[0]->shape(axis_ + i), s->shape(i), "dimension mismatch between bottom[0]->shape(" << axis_ + i << ") and scale->shape(" << i << ")");
+            NN_CHECK_EQ(bottom[0]->shape(axis_ + i), s->shape(i),
+                "dimension mismatch between bottom[0]->shape(" << axis_ + i << ") and scale->shape(" << i << ")");
         outer_ = bottom[0]->count(0, axis_);
         dim_ = s->count();
         inner_ = bottom[0]->count(axis_ + s->num_axes());
@@ -693,7 +720,8 @@ protected:
             }
         }
         if (propagate_down[0]) {
-            const Dtype* s = scale_ ? (scale_from_bottom ? bottom[1]->cpu_data() : this->blobs_[0]->cpu_data()) : nullptr;
+            const Dtype* s
+                = scale_ ? (scale_from_bottom ? bottom[1]->cpu_data() : this->blobs_[0]->cpu_data()) : nullptr;
             Dtype* dx = bottom[0]->mutable_cpu_diff();
             for (int n = 0; n < outer_; ++n)
                 for (int d = 0; d < dim_; ++d) {
@@ -712,25 +740,34 @@ private:
     Blob<Dtype> temp_;
 };
 
-template <typename Dtype> class ScaleLayer : public ScaleBiasBase<Dtype> {
+template <typename Dtype> class ScaleLayer : public ScaleBiasBase<Dtype>
+{
 public:
-    explicit ScaleLayer(const LayerParameter& p) : ScaleBiasBase<Dtype>(p, true) {}
+    explicit ScaleLayer(const LayerParameter& p)
+        : ScaleBiasBase<Dtype>(p, true)
+    {
+    }
 };
-template <typename Dtype> class BiasLayer : public ScaleBiasBase<Dtype> {
+template <typename Dtype> class BiasLayer : public ScaleBiasBase<Dtype>
+{
 public:
-    explicit BiasLayer(const LayerParameter& p) : ScaleBiasBase<Dtype>(p, false) {}
+    explicit BiasLayer(const LayerParameter& p)
+        : ScaleBiasBase<Dtype>(p, false)
+    {
+    }
 };
 
-template <typename Dtype> class SilenceLayer : public Layer<Dtype> {
+template <typename Dtype> class SilenceLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
-    void Reshape(const BV<Dtype>&, const BV<Dtype>&) override {}
+    void Reshape(const BV<Dtype>&, const BV<Dtype>&) override { }
     const char* type() const override { return "Silence"; }
     int MinBottomBlobs() const override { return 1; }
     int ExactNumTopBlobs() const override { return 0; }
 
 protected:
-    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override {}
+    void Forward_cpu(const BV<Dtype>&, const BV<Dtype>&) override { }
     void Backward_cpu(const BV<Dtype>&, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
         for (size_t i = 0; i < bottom.size(); ++i)
@@ -739,7 +776,8 @@ protected:
     }
 };
 
-template <typename Dtype> class ReductionLayer : public Layer<Dtype> {
+template <typename Dtype> class ReductionLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>&, const BV<Dtype>&) override
@@ -771,9 +809,9 @@ protected:
             Dtype s = 0;
             for (int j = 0; j < dim_; ++j) {
                 const Dtype v = x[i * dim_ + j];
-                s += op_ == ReductionParameter_ReductionOp_ASUM ? std::abs(v)
-                     : op_ == ReductionParameter_ReductionOp_SUMSQ ? v * v
-                                                                   : v;
+                s += op_ == ReductionParameter_ReductionOp_ASUM   ? std::abs(v)
+                    : op_ == ReductionParameter_ReductionOp_SUMSQ ? v * v
+                                                                  : v;
             }
             y[i] = s * coeff_;
         }
@@ -789,8 +827,8 @@ protected:
             for (int j = 0; j < dim_; ++j) {
                 const Dtype v = x[i * dim_ + j];
                 const Dtype g = op_ == ReductionParameter_ReductionOp_ASUM ? Dtype((v > 0) - (v < 0))
-                                : op_ == ReductionParameter_ReductionOp_SUMSQ ? Dtype(2) * v
-                                                                              : Dtype(1);
+                    : op_ == ReductionParameter_ReductionOp_SUMSQ          ? Dtype(2) * v
+                                                                           : Dtype(1);
                 dx[i * dim_ + j] = g * dy[i] * coeff_;
             }
     }
@@ -801,7 +839,8 @@ private:
     Dtype coeff_ = 1;
 };
 
-template <typename Dtype> class TileLayer : public Layer<Dtype> {
+template <typename Dtype> class TileLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -848,7 +887,8 @@ private:
     int axis_ = 1, tiles_ = 1, outer_ = 0, inner_ = 0;
 };
 
-template <typename Dtype> class EmbedLayer : public Layer<Dtype> {
+template <typename Dtype> class EmbedLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>&, const BV<Dtype>&) override
@@ -859,9 +899,9 @@ public:
         K_ = int(p.input_dim());
         NN_CHECK_GT(K_, 0, "EmbedLayer input_dim must be positive.");
         bias_term_ = p.bias_term();
-        std::vector<std::vector<int>> shapes{{K_, N_}};
+        std::vector<std::vector<int>> shapes { { K_, N_ } };
         if (bias_term_)
-            shapes.push_back({N_});
+            shapes.push_back({ N_ });
         if (!this->blobs_.empty()) {
             this->CheckParamShapes(shapes);
         } else {
@@ -924,7 +964,8 @@ private:
     bool bias_term_ = true;
 };
 
-template <typename Dtype> class ArgMaxLayer : public Layer<Dtype> {
+template <typename Dtype> class ArgMaxLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -936,9 +977,11 @@ public:
         NN_CHECK_GE(top_k_, 1, " top k must not be less than 1.");
         if (has_axis_) {
             axis_ = bottom[0]->CanonicalAxisIndex(p.axis());
-            NN_CHECK_LE(top_k_, bottom[0]->shape(axis_), "top_k must be less than or equal to the dimension of the axis.");
+            NN_CHECK_LE(
+                top_k_, bottom[0]->shape(axis_), "top_k must be less than or equal to the dimension of the axis.");
         } else {
-            NN_CHECK_LE(top_k_, bottom[0]->count(1), "top_k must be less than or equal to the dimension of the flattened bottom blob per instance.");
+            NN_CHECK_LE(top_k_, bottom[0]->count(1),
+                "top_k must be less than or equal to the dimension of the flattened bottom blob per instance.");
         }
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
@@ -977,7 +1020,7 @@ protected:
         std::vector<std::pair<Dtype, int>> v(static_cast<size_t>(dim));
         for (int i = 0; i < num; ++i) {
             for (int j = 0; j < dim; ++j)
-                v[size_t(j)] = {x[(i / axis_dist * dim + j) * axis_dist + i % axis_dist], j};
+                v[size_t(j)] = { x[(i / axis_dist * dim + j) * axis_dist + i % axis_dist], j };
             std::partial_sort(v.begin(), v.begin() + top_k_, v.end(), std::greater<std::pair<Dtype, int>>());
             for (int j = 0; j < top_k_; ++j) {
                 if (out_max_val_) {
@@ -1003,7 +1046,8 @@ private:
     int top_k_ = 1, axis_ = 0;
 };
 
-template <typename Dtype> class BatchNormLayer : public Layer<Dtype> {
+template <typename Dtype> class BatchNormLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -1015,7 +1059,7 @@ public:
             use_global_stats_ = p.use_global_stats();
         channels_ = bottom[0]->num_axes() == 1 ? 1 : bottom[0]->shape(1);
         eps_ = Dtype(p.eps());
-        const std::vector<std::vector<int>> shapes{{channels_}, {channels_}, {1}};
+        const std::vector<std::vector<int>> shapes { { channels_ }, { channels_ }, { 1 } };
         if (!this->blobs_.empty()) {
             this->CheckParamShapes(shapes);
         } else {

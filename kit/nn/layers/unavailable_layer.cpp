@@ -2,10 +2,13 @@
 // less common losses): they are known to the registry and refuse at set-up.
 #include "layer_creators.h"
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
-template <typename Dtype> class UnavailableLayer : public Layer<Dtype> {
+namespace
+{
+template <typename Dtype> class UnavailableLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override
@@ -13,13 +16,13 @@ public:
         NN_FATAL("Layer " << this->layer_param_.name() << " of type " << this->layer_param_.type()
                           << " is not available: this build has no implementation of that layer type");
     }
-    void Reshape(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override {}
+    void Reshape(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { }
     const char* type() const override { return "Unavailable"; }
 
 protected:
-    void Forward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override {}
-    void Backward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>&) override
+    void Forward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { }
+    void Backward_cpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
     {
     }
 };

@@ -7,11 +7,13 @@
 #include <cfloat>
 #include <cmath>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename T> using BV = std::vector<Blob<T>*>;
 
-namespace {
+namespace
+{
 
 struct Geometry {
     int kernel_h = 1, kernel_w = 1, stride_h = 1, stride_w = 1, pad_h = 0, pad_w = 0, dil_h = 1, dil_w = 1;
@@ -26,8 +28,8 @@ Geometry conv_geometry(const ConvolutionParameter& p)
         g.kernel_w = int(p.kernel_w());
     } else {
         NN_CHECK(p.kernel_size_size() == 1 || p.kernel_size_size() == 2,
-                 "kernel_size must be specified once, or once per spatial dimension (kernel_size specified "
-                     << p.kernel_size_size() << " times; 2 spatial dims).");
+            "kernel_size must be specified once, or once per spatial dimension (kernel_size specified "
+                << p.kernel_size_size() << " times; 2 spatial dims).");
         g.kernel_h = int(p.kernel_size(0));
         g.kernel_w = int(p.kernel_size(p.kernel_size_size() - 1));
     }
@@ -54,9 +56,9 @@ Geometry conv_geometry(const ConvolutionParameter& p)
         g.dil_h = int(p.dilation(0));
         g.dil_w = int(p.dilation(p.dilation_size() - 1));
     }
-    NN_CHECK(g.pad_h >= 0 && g.pad_w >= 0 && g.dil_h > 0 && g.dil_w > 0 && g.kernel_h < 65536 && g.kernel_w < 65536 &&
-                 g.pad_h < 65536 && g.pad_w < 65536 && g.dil_h < 65536 && g.dil_w < 65536,
-             "convolution geometry out of range");
+    NN_CHECK(g.pad_h >= 0 && g.pad_w >= 0 && g.dil_h > 0 && g.dil_w > 0 && g.kernel_h < 65536 && g.kernel_w < 65536
+            && g.pad_h < 65536 && g.pad_w < 65536 && g.dil_h < 65536 && g.dil_w < 65536,
+        "convolution geometry out of range");
     return g;
 }
 
@@ -102,7 +104,8 @@ int conv_out(int in, int pad, int dil, int kernel, int stride)
     return int(out);
 }
 
-template <typename Dtype> class ConvolutionLayer : public Layer<Dtype> {
+template <typename Dtype> class ConvolutionLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -120,17 +123,17 @@ public:
         NN_CHECK_EQ(channels_ % group_, 0, "");
         NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
         bias_term_ = p.bias_term();
-        const std::vector<int> wshape{num_output_, channels_ / group_, g_.kernel_h, g_.kernel_w};
-        std::vector<std::vector<int>> shapes{wshape};
+        const std::vector<int> wshape { num_output_, channels_ / group_, g_.kernel_h, g_.kernel_w };
+        std::vector<std::vector<int>> shapes { wshape };
         if (bias_term_)
-            shapes.push_back({num_output_});
+            shapes.push_back({ num_output_ });
         if (!this->blobs_.empty()) {
             this->CheckParamShapes(shapes);
         } else {
             this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
             GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
             if (bias_term_) {
-                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int>{num_output_}));
+                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { num_output_ }));
                 GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
             }
         }
@@ -141,16 +144,18 @@ public:
         for (size_t i = 0; i < bottom.size(); ++i) {
             NN_CHECK_EQ(bottom[i]->num_axes(), 4, "");
             NN_CHECK_EQ(bottom[i]->shape(1), channels_, "Input size incompatible with convolution kernel.");
-            NN_CHECK(bottom[i]->shape() == bottom[0]->shape(), "shape mismatch - bottom[0]: " << bottom[0]->shape_string() << " vs. bottom[" << i << "]: " << bottom[i]->shape_string());
+            NN_CHECK(bottom[i]->shape() == bottom[0]->shape(),
+                "shape mismatch - bottom[0]: " << bottom[0]->shape_string() << " vs. bottom[" << i
+                                               << "]: " << bottom[i]->shape_string());
         }
         height_ = bottom[0]->shape(2);
         width_ = bottom[0]->shape(3);
         out_h_ = conv_out(height_, g_.pad_h, g_.dil_h, g_.kernel_h, g_.stride_h);
         out_w_ = conv_out(width_, g_.pad_w, g_.dil_w, g_.kernel_w, g_.stride_w);
         for (Blob<Dtype>* t : top)
-            t->Reshape(std::vector<int>{bottom[0]->shape(0), num_output_, out_h_, out_w_});
-        col_.Reshape(std::vector<int>{channels_ * g_.kernel_h * g_.kernel_w, out_h_ * out_w_});
-        bias_multiplier_.Reshape(std::vector<int>{out_h_ * out_w_});
+            t->Reshape(std::vector<int> { bottom[0]->shape(0), num_output_, out_h_, out_w_ });
+        col_.Reshape(std::vector<int> { channels_ * g_.kernel_h * g_.kernel_w, out_h_ * out_w_ });
+        bias_multiplier_.Reshape(std::vector<int> { out_h_ * out_w_ });
         caffe_set(bias_multiplier_.count(), Dtype(1), bias_multiplier_.mutable_cpu_data());
     }
     const char* type() const override { return "Convolution"; }
@@ -167,15 +172,15 @@ protected:
         for (size_t i = 0; i < bottom.size(); ++i)
             for (int n = 0; n < bottom[i]->shape(0); ++n) {
                 im2col(bottom[i]->cpu_data() + n * channels_ * height_ * width_, channels_, height_, width_, g_, out_h_,
-                       out_w_, col_.mutable_cpu_data());
+                    out_w_, col_.mutable_cpu_data());
                 Dtype* out = top[i]->mutable_cpu_data() + n * num_output_ * spatial;
                 for (int gi = 0; gi < group_; ++gi)
                     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, og, spatial, kdim, Dtype(1),
-                                          this->blobs_[0]->cpu_data() + gi * og * kdim, col_.cpu_data() + gi * kdim * spatial,
-                                          Dtype(0), out + gi * og * spatial);
+                        this->blobs_[0]->cpu_data() + gi * og * kdim, col_.cpu_data() + gi * kdim * spatial, Dtype(0),
+                        out + gi * og * spatial);
                 if (bias_term_)
                     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, num_output_, spatial, 1, Dtype(1),
-                                          this->blobs_[1]->cpu_data(), bias_multiplier_.cpu_data(), Dtype(1), out);
+                        this->blobs_[1]->cpu_data(), bias_multiplier_.cpu_data(), Dtype(1), out);
             }
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
@@ -188,23 +193,23 @@ protected:
                 const Dtype* dy = top[i]->cpu_diff() + n * num_output_ * spatial;
                 if (bias_term_ && this->param_propagate_down(1))
                     caffe_cpu_gemv<Dtype>(CaffeNoTrans, num_output_, spatial, Dtype(1), dy, bias_multiplier_.cpu_data(),
-                                          Dtype(1), this->blobs_[1]->mutable_cpu_diff());
+                        Dtype(1), this->blobs_[1]->mutable_cpu_diff());
                 if (!this->param_propagate_down(0) && !propagate_down[i])
                     continue;
                 im2col(bottom[i]->cpu_data() + n * channels_ * height_ * width_, channels_, height_, width_, g_, out_h_,
-                       out_w_, col_.mutable_cpu_data());
+                    out_w_, col_.mutable_cpu_data());
                 if (this->param_propagate_down(0))
                     for (int gi = 0; gi < group_; ++gi)
-                        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, og, kdim, spatial, Dtype(1), dy + gi * og * spatial,
-                                              col_.cpu_data() + gi * kdim * spatial, Dtype(1),
-                                              this->blobs_[0]->mutable_cpu_diff() + gi * og * kdim);
+                        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, og, kdim, spatial, Dtype(1),
+                            dy + gi * og * spatial, col_.cpu_data() + gi * kdim * spatial, Dtype(1),
+                            this->blobs_[0]->mutable_cpu_diff() + gi * og * kdim);
                 if (propagate_down[i]) {
                     for (int gi = 0; gi < group_; ++gi)
                         caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, kdim, spatial, og, Dtype(1),
-                                              this->blobs_[0]->cpu_data() + gi * og * kdim, dy + gi * og * spatial,
-                                              Dtype(0), col_.mutable_cpu_data() + gi * kdim * spatial);
+                            this->blobs_[0]->cpu_data() + gi * og * kdim, dy + gi * og * spatial, Dtype(0),
+                            col_.mutable_cpu_data() + gi * kdim * spatial);
                     col2im(col_.cpu_data(), channels_, height_, width_, g_, out_h_, out_w_,
-                           bottom[i]->mutable_cpu_diff() + n * channels_ * height_ * width_);
+                        bottom[i]->mutable_cpu_diff() + n * channels_ * height_ * width_);
                 }
             }
     }
@@ -216,7 +221,8 @@ private:
     Blob<Dtype> col_, bias_multiplier_;
 };
 
-template <typename Dtype> class Im2colLayer : public Layer<Dtype> {
+template <typename Dtype> class Im2colLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -233,7 +239,7 @@ public:
         oh_ = conv_out(h_, g_.pad_h, g_.dil_h, g_.kernel_h, g_.stride_h);
         ow_ = conv_out(w_, g_.pad_w, g_.dil_w, g_.kernel_w, g_.stride_w);
         NN_CHECK_LE(int64_t(c_) * g_.kernel_h * g_.kernel_w, int64_t(INT_MAX), "");
-        top[0]->Reshape(std::vector<int>{bottom[0]->shape(0), c_ * g_.kernel_h * g_.kernel_w, oh_, ow_});
+        top[0]->Reshape(std::vector<int> { bottom[0]->shape(0), c_ * g_.kernel_h * g_.kernel_w, oh_, ow_ });
     }
     const char* type() const override { return "Im2col"; }
     int ExactNumBottomBlobs() const override { return 1; }
@@ -244,7 +250,7 @@ protected:
     {
         for (int n = 0; n < bottom[0]->shape(0); ++n)
             im2col(bottom[0]->cpu_data() + n * c_ * h_ * w_, c_, h_, w_, g_, oh_, ow_,
-                   top[0]->mutable_cpu_data() + n * top[0]->count(1));
+                top[0]->mutable_cpu_data() + n * top[0]->count(1));
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
@@ -252,7 +258,7 @@ protected:
             return;
         for (int n = 0; n < bottom[0]->shape(0); ++n)
             col2im(top[0]->cpu_diff() + n * top[0]->count(1), c_, h_, w_, g_, oh_, ow_,
-                   bottom[0]->mutable_cpu_diff() + n * c_ * h_ * w_);
+                bottom[0]->mutable_cpu_diff() + n * c_ * h_ * w_);
     }
 
 private:
@@ -260,7 +266,8 @@ private:
     int c_ = 0, h_ = 0, w_ = 0, oh_ = 0, ow_ = 0;
 };
 
-template <typename Dtype> class PoolingLayer : public Layer<Dtype> {
+template <typename Dtype> class PoolingLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
@@ -270,12 +277,12 @@ public:
         global_ = p.global_pooling();
         if (global_) {
             NN_CHECK(!(p.has_kernel_size() || p.has_kernel_h() || p.has_kernel_w()),
-                     "With Global_pooling: true Filter size cannot specified");
+                "With Global_pooling: true Filter size cannot specified");
         } else {
             NN_CHECK(!p.has_kernel_size() != !(p.has_kernel_h() && p.has_kernel_w()),
-                     "Filter size is kernel_size OR kernel_h and kernel_w; not both");
+                "Filter size is kernel_size OR kernel_h and kernel_w; not both");
             NN_CHECK(p.has_kernel_size() || (p.has_kernel_h() && p.has_kernel_w()),
-                     "For non-square filters both kernel_h and kernel_w are required.");
+                "For non-square filters both kernel_h and kernel_w are required.");
         }
         kh_ = int(p.has_kernel_size() ? p.kernel_size() : p.kernel_h());
         kw_ = int(p.has_kernel_size() ? p.kernel_size() : p.kernel_w());
@@ -286,18 +293,20 @@ public:
         if (!global_)
             NN_CHECK(kh_ > 0 && kw_ > 0, "Filter dimensions cannot be zero.");
         NN_CHECK(sh_ > 0 && sw_ > 0 && ph_ >= 0 && pw_ >= 0 && kh_ < 65536 && kw_ < 65536 && ph_ < 65536 && pw_ < 65536,
-                 "pooling geometry out of range");
+            "pooling geometry out of range");
         if (ph_ || pw_) {
             NN_CHECK(p.pool() == PoolingParameter_PoolMethod_AVE || p.pool() == PoolingParameter_PoolMethod_MAX,
-                     "Padding implemented only for average and max pooling.");
+                "Padding implemented only for average and max pooling.");
             NN_CHECK_LT(ph_, kh_, "");
             NN_CHECK_LT(pw_, kw_, "");
         }
-        NN_CHECK(p.pool() != PoolingParameter_PoolMethod_STOCHASTIC, "Stochastic pooling is not available in this build");
+        NN_CHECK(
+            p.pool() != PoolingParameter_PoolMethod_STOCHASTIC, "Stochastic pooling is not available in this build");
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
-        NN_CHECK_EQ(bottom[0]->num_axes(), 4, "Input must have 4 axes, corresponding to (num, channels, height, width)");
+        NN_CHECK_EQ(
+            bottom[0]->num_axes(), 4, "Input must have 4 axes, corresponding to (num, channels, height, width)");
         c_ = bottom[0]->shape(1);
         h_ = bottom[0]->shape(2);
         w_ = bottom[0]->shape(3);
@@ -315,7 +324,7 @@ public:
                 --ow_;
         }
         NN_CHECK(oh_ >= 1 && ow_ >= 1, "pooling output would be empty");
-        top[0]->Reshape(std::vector<int>{bottom[0]->shape(0), c_, oh_, ow_});
+        top[0]->Reshape(std::vector<int> { bottom[0]->shape(0), c_, oh_, ow_ });
         if (top.size() > 1)
             top[1]->ReshapeLike(*top[0]);
         mask_.Reshape(top[0]->shape());

@@ -5,11 +5,14 @@
 #include <iostream>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 
-template <typename Dtype> class CTCLossLayer : public LossLayer<Dtype> {
+template <typename Dtype> class CTCLossLayer : public LossLayer<Dtype>
+{
 public:
     using LF = LogFloat<Dtype>;
     using LossLayer<Dtype>::LossLayer;
@@ -38,7 +41,7 @@ public:
 
     // The frame-wise gradient: one label per time step.
     virtual void Backward_cpu_same_size(const std::vector<Blob<Dtype>*>&, const std::vector<bool>& propagate_down,
-                                        const std::vector<Blob<Dtype>*>& bottom)
+        const std::vector<Blob<Dtype>*>& bottom)
     {
         NN_CHECK(!propagate_down[1], type() << " Layer cannot backpropagate to label inputs.");
         if (!propagate_down[0])
@@ -121,8 +124,8 @@ protected:
                 LF b = y(s) * beta_[size_t(t + 1)][size_t(s)];
                 if (s + 1 < L && !y(s + 1).isZero_ && !beta_[size_t(t + 1)][size_t(s + 1)].isZero_)
                     b += y(s + 1) * beta_[size_t(t + 1)][size_t(s + 1)];
-                if (s + 2 < L && e[size_t(s)] != blank && e[size_t(s)] != e[size_t(s + 2)] && !y(s + 2).isZero_ &&
-                    !beta_[size_t(t + 1)][size_t(s + 2)].isZero_)
+                if (s + 2 < L && e[size_t(s)] != blank && e[size_t(s)] != e[size_t(s + 2)] && !y(s + 2).isZero_
+                    && !beta_[size_t(t + 1)][size_t(s + 2)].isZero_)
                     b += y(s + 2) * beta_[size_t(t + 1)][size_t(s + 2)];
                 beta_[size_t(t)][size_t(s)] = b;
             }
@@ -130,7 +133,7 @@ protected:
         forwarded_ = true;
     }
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                      const std::vector<Blob<Dtype>*>& bottom) override
+        const std::vector<Blob<Dtype>*>& bottom) override
     {
         NN_CHECK(!propagate_down[1], type() << " Layer cannot backpropagate to label inputs.");
         if (!propagate_down[0])
@@ -171,8 +174,7 @@ protected:
                               << "dEdYTerms[label] = " << terms[size_t(k)] << std::endl;
                     continue;
                 }
-                diff[t * C + k] =
-                    -weight * LF::safe_exp(terms[size_t(k)].value_ - (logProb_.value_ + act.value_));
+                diff[t * C + k] = -weight * LF::safe_exp(terms[size_t(k)].value_ - (logProb_.value_ + act.value_));
             }
         }
     }

@@ -7,7 +7,8 @@
 #include <limits>
 #include <ostream>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype> struct LogFloatLimits;
 template <> struct LogFloatLimits<float> {

@@ -2,11 +2,12 @@
 
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
-void print_matrix(CAFFE_TRANSPOSE trans, const Dtype* data, int rows, int cols, const std::string& name,
-                  std::ostream& os)
+void print_matrix(
+    CAFFE_TRANSPOSE trans, const Dtype* data, int rows, int cols, const std::string& name, std::ostream& os)
 {
     os << name << " : dimensions (";
     if (trans == CaffeNoTrans) {
@@ -28,8 +29,8 @@ void print_matrix(CAFFE_TRANSPOSE trans, const Dtype* data, int rows, int cols, 
 
 template <typename Dtype>
 void caffe_explain_gemm(CAFFE_TRANSPOSE transA, CAFFE_TRANSPOSE transB, int M, int N, int K, Dtype alpha,
-                        const Dtype* A, const Dtype* B, Dtype beta, const Dtype* C, const std::string& nameA,
-                        const std::string& nameB, const std::string& nameC, std::ostream& os)
+    const Dtype* A, const Dtype* B, Dtype beta, const Dtype* C, const std::string& nameA, const std::string& nameB,
+    const std::string& nameC, std::ostream& os)
 {
     os << "Computing " << nameC << " <= " << alpha << " " << nameA << " * " << nameB;
     if (beta != Dtype(0)) {
@@ -46,16 +47,19 @@ void caffe_explain_gemm(CAFFE_TRANSPOSE transA, CAFFE_TRANSPOSE transB, int M, i
 
 template <typename Dtype>
 void caffe_explain_add(int n, const Dtype* a, const Dtype* b, const Dtype* y, const std::string& nameA,
-                       const std::string& nameB, const std::string& nameY, std::ostream& os)
+    const std::string& nameB, const std::string& nameY, std::ostream& os)
 {
     os << "computing " << nameY << " <= " << nameA << " + " << nameB << std::endl;
     for (int j = 0; j < n; ++j)
-        os << nameY << "[" << j << "]" << " = " << y[j] << " = " << a[j] << " + " << b[j] << std::endl;
+        os << nameY << "[" << j << "]"
+           << " = " << y[j] << " = " << a[j] << " + " << b[j] << std::endl;
 }
 
-namespace {
+namespace
+{
 
-template <typename Dtype> void print_blob(const Blob<Dtype>& blob, const Dtype* values, const std::string& name, std::ostream& os)
+template <typename Dtype>
+void print_blob(const Blob<Dtype>& blob, const Dtype* values, const std::string& name, std::ostream& os)
 {
     os << "printing blob: " << name << std::endl;
     if (blob.num_axes() == 0) {
@@ -88,21 +92,20 @@ template <typename Dtype> void print_blob(const Blob<Dtype>& blob, const Dtype* 
 
 } // namespace
 
-#define NN_EXPLAIN_INSTANTIATE(T)                                                                                     \
-    template void print_matrix<T>(CAFFE_TRANSPOSE, const T*, int, int, const std::string&, std::ostream&);            \
-    template void caffe_explain_gemm<T>(CAFFE_TRANSPOSE, CAFFE_TRANSPOSE, int, int, int, T, const T*, const T*, T,    \
-                                        const T*, const std::string&, const std::string&, const std::string&,         \
-                                        std::ostream&);                                                               \
-    template void caffe_explain_add<T>(int, const T*, const T*, const T*, const std::string&, const std::string&,     \
-                                       const std::string&, std::ostream&);
+#define NN_EXPLAIN_INSTANTIATE(T)                                                                                      \
+    template void print_matrix<T>(CAFFE_TRANSPOSE, const T*, int, int, const std::string&, std::ostream&);             \
+    template void caffe_explain_gemm<T>(CAFFE_TRANSPOSE, CAFFE_TRANSPOSE, int, int, int, T, const T*, const T*, T,     \
+        const T*, const std::string&, const std::string&, const std::string&, std::ostream&);                          \
+    template void caffe_explain_add<T>(                                                                                \
+        int, const T*, const T*, const T*, const std::string&, const std::string&, const std::string&, std::ostream&);
 NN_EXPLAIN_INSTANTIATE(float)
 NN_EXPLAIN_INSTANTIATE(double)
-
 
 } // namespace caffe
 
 template <typename Dtype>
-void ActivationPrint::print_activations_static(const caffe::Blob<Dtype>& blob, const std::string& name, std::ostream& os)
+void ActivationPrint::print_activations_static(
+    const caffe::Blob<Dtype>& blob, const std::string& name, std::ostream& os)
 {
     caffe::print_blob(blob, blob.cpu_data(), name, os);
 }
@@ -113,7 +116,9 @@ void ErrorPrint::print_errors_static(const caffe::Blob<Dtype>& blob, const std::
     caffe::print_blob(blob, blob.cpu_diff(), name, os);
 }
 
-template void ActivationPrint::print_activations_static<float>(const caffe::Blob<float>&, const std::string&, std::ostream&);
-template void ActivationPrint::print_activations_static<double>(const caffe::Blob<double>&, const std::string&, std::ostream&);
+template void ActivationPrint::print_activations_static<float>(
+    const caffe::Blob<float>&, const std::string&, std::ostream&);
+template void ActivationPrint::print_activations_static<double>(
+    const caffe::Blob<double>&, const std::string&, std::ostream&);
 template void ErrorPrint::print_errors_static<float>(const caffe::Blob<float>&, const std::string&, std::ostream&);
 template void ErrorPrint::print_errors_static<double>(const caffe::Blob<double>&, const std::string&, std::ostream&);

@@ -9,20 +9,21 @@
 #include <ostream>
 #include <string>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
-void print_matrix(CAFFE_TRANSPOSE trans, const Dtype* data, int rows, int cols, const std::string& name,
-                  std::ostream& os);
+void print_matrix(
+    CAFFE_TRANSPOSE trans, const Dtype* data, int rows, int cols, const std::string& name, std::ostream& os);
 
 template <typename Dtype>
 void caffe_explain_gemm(CAFFE_TRANSPOSE transA, CAFFE_TRANSPOSE transB, int M, int N, int K, Dtype alpha,
-                        const Dtype* A, const Dtype* B, Dtype beta, const Dtype* C, const std::string& nameA,
-                        const std::string& nameB, const std::string& nameC, std::ostream& os);
+    const Dtype* A, const Dtype* B, Dtype beta, const Dtype* C, const std::string& nameA, const std::string& nameB,
+    const std::string& nameC, std::ostream& os);
 
 template <typename Dtype>
 void caffe_explain_add(int n, const Dtype* a, const Dtype* b, const Dtype* y, const std::string& nameA,
-                       const std::string& nameB, const std::string& nameY, std::ostream& os);
+    const std::string& nameB, const std::string& nameY, std::ostream& os);
 
 } // namespace caffe
 

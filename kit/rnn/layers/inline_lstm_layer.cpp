@@ -4,19 +4,22 @@
 #include "layer_creators.h"
 #include "recurrent_layer.h"
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 
-template <typename Dtype> class InlineLSTMLayer : public RecurrentLayer<Dtype> {
+template <typename Dtype> class InlineLSTMLayer : public RecurrentLayer<Dtype>
+{
 public:
     using RecurrentLayer<Dtype>::RecurrentLayer;
     const char* type() const override { return "LSTM"; }
 
-    void RecurrentInputBlobNames(std::vector<std::string>* names) const override { *names = {"h_0", "c_0"}; }
+    void RecurrentInputBlobNames(std::vector<std::string>* names) const override { *names = { "h_0", "c_0" }; }
     void RecurrentOutputBlobNames(std::vector<std::string>* names) const override
     {
-        *names = {"h_" + format_int(this->T_), "c_T"};
+        *names = { "h_" + format_int(this->T_), "c_T" };
     }
     void RecurrentInputShapes(std::vector<BlobShape>* shapes) const override
     {
@@ -28,7 +31,7 @@ public:
             s.add_dim(num_output);
         }
     }
-    void OutputBlobNames(std::vector<std::string>* names) const override { *names = {"h"}; }
+    void OutputBlobNames(std::vector<std::string>* names) const override { *names = { "h" }; }
 
     void FillUnrolledNet(NetParameter* net_param) const override
     {

@@ -6,7 +6,8 @@
 
 #include <emmintrin.h>
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
 void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
@@ -25,7 +26,7 @@ void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const
     tmp_f_.assign(size_t(H_), 0.f);
     tmp_o_.assign(size_t(H_), 0.f);
     tmp_g_.assign(size_t(H_), 0.f);
-    const std::vector<std::vector<int>> shapes{{4 * H_, I_}, {4 * H_, H_}, {4 * H_}};
+    const std::vector<std::vector<int>> shapes { { 4 * H_, I_ }, { 4 * H_, H_ }, { 4 * H_ } };
     if (!this->blobs_.empty()) {
         this->CheckParamShapes(shapes);
         log_info("Skipping parameter initialization");
@@ -38,9 +39,9 @@ void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const
         GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[2].get());
     }
     this->param_propagate_down_.assign(this->blobs_.size(), true);
-    for (Blob<Dtype>* b : {&c_0_, &h_0_, &c_T_, &h_T_, &h_to_h_})
-        b->Reshape(std::vector<int>{N_, H_});
-    h_to_gate_.Reshape(std::vector<int>{N_, 4, H_});
+    for (Blob<Dtype>* b : { &c_0_, &h_0_, &c_T_, &h_T_, &h_to_h_ })
+        b->Reshape(std::vector<int> { N_, H_ });
+    h_to_gate_.Reshape(std::vector<int> { N_, 4, H_ });
     direction_ = p.direction();
     NN_CHECK(direction_ == 1 || direction_ == -1, "direction should be +1 or -1");
 }
@@ -53,14 +54,14 @@ void LstmLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, const st
     T_ = bottom[0]->num() / N_;
     NN_CHECK_EQ(bottom[0]->num() % N_, 0, "Input size should be multiple of batch size");
     NN_CHECK_EQ(bottom[0]->count() / T_ / N_, I_, "Input size incompatible with inner product parameters.");
-    top[0]->Reshape(std::vector<int>{T_ * N_, H_});
-    pre_gate_.Reshape(std::vector<int>{T_, N_, 4, H_});
-    gate_.Reshape(std::vector<int>{T_, N_, 4, H_});
-    cell_.Reshape(std::vector<int>{T_, N_, H_});
-    top_.Reshape(std::vector<int>{T_, N_, H_});
+    top[0]->Reshape(std::vector<int> { T_ * N_, H_ });
+    pre_gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
+    gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
+    cell_.Reshape(std::vector<int> { T_, N_, H_ });
+    top_.Reshape(std::vector<int> { T_, N_, H_ });
     top_.ShareData(*top[0]);
     top_.ShareDiff(*top[0]);
-    bias_multiplier_.Reshape(std::vector<int>{T_ * N_});
+    bias_multiplier_.Reshape(std::vector<int> { T_ * N_ });
     caffe_set(bias_multiplier_.count(), Dtype(1), bias_multiplier_.mutable_cpu_data());
 }
 
@@ -75,8 +76,8 @@ template <typename Dtype> const Dtype* LstmLayer<Dtype>::check_cont(const std::v
 }
 
 template <typename Dtype>
-const Dtype* LstmLayer<Dtype>::begin_forward(const std::vector<Blob<Dtype>*>& bottom,
-                                             const std::vector<Blob<Dtype>*>& top)
+const Dtype* LstmLayer<Dtype>::begin_forward(
+    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     NN_CHECK_EQ(top[0]->cpu_data(), top_.cpu_data(), "");
     const Dtype* cont = check_cont(bottom);
@@ -90,24 +91,25 @@ const Dtype* LstmLayer<Dtype>::begin_forward(const std::vector<Blob<Dtype>*>& bo
     }
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
-                          this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
+        this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, 4 * H_, 1, Dtype(1), bias_multiplier_.cpu_data(),
-                          this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
+        this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
     return cont;
 }
 
 template <typename Dtype>
 void LstmLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
-    if (std::is_same<Dtype, float>::value && !Caffe::exact_activations() && common::DetectSimdRuntime::is_sse2_available())
+    if (std::is_same<Dtype, float>::value && !Caffe::exact_activations()
+        && common::DetectSimdRuntime::is_sse2_available())
         Forward_cpu_sse_optimized(bottom, top);
     else
         Forward_cpu_regular(bottom, top);
 }
 
 template <typename Dtype>
-void LstmLayer<Dtype>::Forward_cpu_regular(const std::vector<Blob<Dtype>*>& bottom,
-                                           const std::vector<Blob<Dtype>*>& top)
+void LstmLayer<Dtype>::Forward_cpu_regular(
+    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     const Dtype* cont = begin_forward(bottom, top);
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
@@ -149,7 +151,8 @@ void LstmLayer<Dtype>::Forward_cpu_regular(const std::vector<Blob<Dtype>*>& bott
     caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
 }
 
-namespace {
+namespace
+{
 
 inline __m128 approx_tanh_sse(__m128 x)
 {
@@ -176,15 +179,15 @@ inline __m128 fast_sigmoid_sse(__m128 x)
 } // namespace
 
 template <>
-void LstmLayer<double>::Forward_cpu_sse_optimized(const std::vector<Blob<double>*>& bottom,
-                                                  const std::vector<Blob<double>*>& top)
+void LstmLayer<double>::Forward_cpu_sse_optimized(
+    const std::vector<Blob<double>*>& bottom, const std::vector<Blob<double>*>& top)
 {
     Forward_cpu_regular(bottom, top);
 }
 
 template <>
-void LstmLayer<float>::Forward_cpu_sse_optimized(const std::vector<Blob<float>*>& bottom,
-                                                 const std::vector<Blob<float>*>& top)
+void LstmLayer<float>::Forward_cpu_sse_optimized(
+    const std::vector<Blob<float>*>& bottom, const std::vector<Blob<float>*>& top)
 {
     const float* cont = begin_forward(bottom, top);
     float* pre_gate = pre_gate_.mutable_cpu_data();
@@ -239,7 +242,8 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(const std::vector<Blob<float>*>
             }
             int d = 0;
             for (; d < H4; d += 4)
-                _mm_storeu_ps(hv + d, _mm_mul_ps(_mm_loadu_ps(&tmp_o_[size_t(d)]), approx_tanh_sse(_mm_loadu_ps(cv + d))));
+                _mm_storeu_ps(
+                    hv + d, _mm_mul_ps(_mm_loadu_ps(&tmp_o_[size_t(d)]), approx_tanh_sse(_mm_loadu_ps(cv + d))));
             for (; d < H_; ++d)
                 hv[d] = tmp_o_[size_t(d)] * approx_tanh_scalar(cv[d]);
         }
@@ -251,7 +255,7 @@ void LstmLayer<float>::Forward_cpu_sse_optimized(const std::vector<Blob<float>*>
 
 template <typename Dtype>
 void LstmLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                                    const std::vector<Blob<Dtype>*>& bottom)
+    const std::vector<Blob<Dtype>*>& bottom)
 {
     (void)top;
     const Dtype* cont = check_cont(bottom);
@@ -269,7 +273,7 @@ void LstmLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>& top, const 
     caffe_copy(NH, c_T_.cpu_diff(), dc_all + last * NH);
     // The hidden state that entered each row, zero where the step restarted the sequence: the
     // recurrent weights took no part there, so they get no gradient from it.
-    Blob<Dtype> h_in(std::vector<int>{T_ * N_, H_});
+    Blob<Dtype> h_in(std::vector<int> { T_ * N_, H_ });
     Dtype* h_in_data = h_in.mutable_cpu_data();
     for (int k = T_ - 1; k >= 0; --k) {
         const int t = step_at(k);
@@ -314,24 +318,24 @@ void LstmLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>& top, const 
                 caffe_set(H_, Dtype(0), hin);
         }
         Dtype* h_to_h = h_to_h_.mutable_cpu_data();
-        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, N_, H_, G, Dtype(1), dpre + t * N_ * G, weight_h, Dtype(0),
-                              h_to_h);
+        caffe_cpu_gemm<Dtype>(
+            CaffeNoTrans, CaffeNoTrans, N_, H_, G, Dtype(1), dpre + t * N_ * G, weight_h, Dtype(0), h_to_h);
         for (int n = 0; n < N_; ++n)
             if (cont_at(cont, t, n, first) != Dtype(0))
                 caffe_add(H_, dh_prev + n * H_, h_to_h + n * H_, dh_prev + n * H_);
     }
     if (this->param_propagate_down(0))
         caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, G, I_, T_ * N_, Dtype(1), dpre, bottom[0]->cpu_data(), Dtype(1),
-                              this->blobs_[0]->mutable_cpu_diff());
+            this->blobs_[0]->mutable_cpu_diff());
     if (this->param_propagate_down(1))
         caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, G, H_, T_ * N_, Dtype(1), dpre, h_in_data, Dtype(1),
-                              this->blobs_[1]->mutable_cpu_diff());
+            this->blobs_[1]->mutable_cpu_diff());
     if (this->param_propagate_down(2))
         caffe_cpu_gemv<Dtype>(CaffeTrans, T_ * N_, G, Dtype(1), dpre, bias_multiplier_.cpu_data(), Dtype(1),
-                              this->blobs_[2]->mutable_cpu_diff());
+            this->blobs_[2]->mutable_cpu_diff());
     if (propagate_down[0])
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, I_, G, Dtype(1), dpre, this->blobs_[0]->cpu_data(),
-                              Dtype(0), bottom[0]->mutable_cpu_diff());
+            Dtype(0), bottom[0]->mutable_cpu_diff());
 }
 
 INSTANTIATE_CLASS(LstmLayer);

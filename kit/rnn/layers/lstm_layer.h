@@ -10,7 +10,8 @@
 #include <ostream>
 #include <vector>
 
-namespace caffe {
+namespace caffe
+{
 
 // The fast pass's activations. The sigmoid's argument is clamped at 256, where (1 - x/256)
 // reaches 0: beyond it the even power would grow again and the curve turn back down.
@@ -35,7 +36,8 @@ inline float fast_sigmoid_scalar(float x)
 inline float exact_sigmoid(float x) { return float(1.0 / (1.0 + double(std::exp(-x)))); }
 inline double exact_sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
-template <typename Dtype> class LstmLayer : public Layer<Dtype> {
+template <typename Dtype> class LstmLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
@@ -48,18 +50,18 @@ public:
 
     // Tracing: the reference forward pass printing every product, sum and unit on the way; the
     // backward trace prints the gradients the last backward pass left, step by step.
-    void Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top,
-                             std::ostream& os);
+    void Explain_forward_cpu(
+        const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top, std::ostream& os);
     void Explain_backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                              const std::vector<Blob<Dtype>*>& bottom, std::ostream& os);
+        const std::vector<Blob<Dtype>*>& bottom, std::ostream& os);
 
 protected:
     void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
     void Forward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { NN_NO_GPU; }
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                      const std::vector<Blob<Dtype>*>& bottom) override;
-    void Backward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>&) override
+        const std::vector<Blob<Dtype>*>& bottom) override;
+    void Backward_gpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
     {
         NN_NO_GPU;
     }

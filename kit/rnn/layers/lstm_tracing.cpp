@@ -1,11 +1,12 @@
 #include "explain_printers.h"
 #include "lstm_layer.h"
 
-namespace caffe {
+namespace caffe
+{
 
 template <typename Dtype>
-void LstmLayer<Dtype>::Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bottom,
-                                           const std::vector<Blob<Dtype>*>& top, std::ostream& os)
+void LstmLayer<Dtype>::Explain_forward_cpu(
+    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top, std::ostream& os)
 {
     NN_CHECK_EQ(top[0]->cpu_data(), top_.cpu_data(), "");
     ActivationPrint::print_activations_static(pre_gate_, "pre_gate_", os);
@@ -27,16 +28,15 @@ void LstmLayer<Dtype>::Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bott
     Dtype* pre_gate = pre_gate_.mutable_cpu_data();
     const Dtype* x_in = bottom[0]->cpu_data();
     caffe_explain_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, G, I_, Dtype(1), x_in, this->blobs_[0]->cpu_data(),
-                              Dtype(0), pre_gate, "bottom_data", "weight_i", "pre_gate_data", os);
+        Dtype(0), pre_gate, "bottom_data", "weight_i", "pre_gate_data", os);
     os << std::endl;
-    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, G, I_, Dtype(1), x_in, this->blobs_[0]->cpu_data(),
-                          Dtype(0), pre_gate);
+    caffe_cpu_gemm<Dtype>(
+        CaffeNoTrans, CaffeTrans, T_ * N_, G, I_, Dtype(1), x_in, this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
     caffe_explain_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, G, 1, Dtype(1), bias_multiplier_.cpu_data(),
-                              this->blobs_[2]->cpu_data(), Dtype(1), pre_gate, "bias_multiplier_", "bias",
-                              "pre_gate_data", os);
+        this->blobs_[2]->cpu_data(), Dtype(1), pre_gate, "bias_multiplier_", "bias", "pre_gate_data", os);
     os << std::endl;
     caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, G, 1, Dtype(1), bias_multiplier_.cpu_data(),
-                          this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
+        this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
     Dtype* gate = gate_.mutable_cpu_data();
     Dtype* cell = cell_.mutable_cpu_data();
     Dtype* out = top_.mutable_cpu_data();
@@ -48,7 +48,7 @@ void LstmLayer<Dtype>::Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bott
         const Dtype* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * NH;
         const Dtype* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * NH;
         caffe_explain_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate,
-                                  "h_t_1", "weight_h", "h_to_gate", os);
+            "h_t_1", "weight_h", "h_to_gate", os);
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
         os << std::endl;
         for (int n = 0; n < N_; ++n) {
@@ -89,7 +89,8 @@ void LstmLayer<Dtype>::Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bott
                 os << "c_t[d] = gate_t[H_ + d] * c_t_1[d] + gate_t[d] * gate_t[3*H_ + d];" << std::endl;
                 os << cv << " = " << f << " * " << cp << " + " << i << " * " << g << std::endl;
                 os << "h_t[d] = gate_t[2*H_ + d] * tanh(c_t[d]);" << std::endl;
-                os << h << " = " << o << " * " << " tanh(" << cv << ")" << std::endl;
+                os << h << " = " << o << " * "
+                   << " tanh(" << cv << ")" << std::endl;
             }
         }
     }
@@ -100,7 +101,7 @@ void LstmLayer<Dtype>::Explain_forward_cpu(const std::vector<Blob<Dtype>*>& bott
 
 template <typename Dtype>
 void LstmLayer<Dtype>::Explain_backward_cpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                                            const std::vector<Blob<Dtype>*>& bottom, std::ostream& os)
+    const std::vector<Blob<Dtype>*>& bottom, std::ostream& os)
 {
     const Dtype* cont = check_cont(bottom);
     ErrorPrint::print_errors_static(pre_gate_, "pre_gate_diff", os);
@@ -146,18 +147,20 @@ void LstmLayer<Dtype>::Explain_backward_cpu(const std::vector<Blob<Dtype>*>&, co
                 os << "gate_diff_t[3*H_ +d] = dc_t[d] * gate_t[d];" << std::endl;
                 os << gd[3 * H_ + d] << " = " << dc[d] << " * " << i << std::endl;
                 os << "pre_gate_diff_t[d] = gate_diff_t[d] * gate_t[d] * (Dtype(1.) - gate_t[d]);" << std::endl;
-                os << pgd[d] << " = " << gd[d] << " * " << i << " * " << "(1-" << i << ")" << std::endl;
+                os << pgd[d] << " = " << gd[d] << " * " << i << " * "
+                   << "(1-" << i << ")" << std::endl;
                 os << "pre_gate_diff_t[H_ + d] = gate_diff_t[H_ + d] * gate_t[H_ + d] * (1 - gate_t[H_ + d]);"
                    << std::endl;
-                os << pgd[H_ + d] << " = " << gd[H_ + d] << " * " << f << " * " << "(1 - " << f << ")" << std::endl;
+                os << pgd[H_ + d] << " = " << gd[H_ + d] << " * " << f << " * "
+                   << "(1 - " << f << ")" << std::endl;
                 os << "pre_gate_diff_t[2*H_ + d] = gate_diff_t[2*H_ + d] * gate_t[2*H_ + d] * (1 - gate_t[2*H_ + d]);"
                    << std::endl;
                 os << pgd[2 * H_ + d] << " = " << gd[2 * H_ + d] << " * " << o << " * (1 - " << o << ")" << std::endl;
                 os << "pre_gate_diff_t[3*H_ + d] = gate_diff_t[3*H_ + d] * (Dtype(1.) - gate_t[3*H_ + d] * "
                       "gate_t[3*H_ + d]);"
                    << std::endl;
-                os << pgd[3 * H_ + d] << " = " << gd[3 * H_ + d] << " * " << "(Dtype(1.) - " << g << " * " << g << ")"
-                   << std::endl;
+                os << pgd[3 * H_ + d] << " = " << gd[3 * H_ + d] << " * "
+                   << "(Dtype(1.) - " << g << " * " << g << ")" << std::endl;
             }
             os << "clipping ..." << std::endl;
             if (clipping_threshold_ > Dtype(0))
@@ -174,25 +177,24 @@ void LstmLayer<Dtype>::Explain_backward_cpu(const std::vector<Blob<Dtype>*>&, co
         os << "pre_gate_diff_t = " << static_cast<const void*>(dpre + (t + 1) * N_ * G) << std::endl;
         std::vector<Dtype> h_to_h(size_t(NH), Dtype(0));
         caffe_explain_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, N_, H_, G, Dtype(1), dpre + t * N_ * G,
-                                  this->blobs_[1]->cpu_data(), Dtype(0), h_to_h.data(), "pre_gate_diff", "weight_h",
-                                  "h_to_h_", os);
+            this->blobs_[1]->cpu_data(), Dtype(0), h_to_h.data(), "pre_gate_diff", "weight_h", "h_to_h_", os);
         caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, N_, H_, G, Dtype(1), dpre + t * N_ * G,
-                              this->blobs_[1]->cpu_data(), Dtype(0), h_to_h.data());
+            this->blobs_[1]->cpu_data(), Dtype(0), h_to_h.data());
         if (first)
             continue;
         const Dtype* dh_prev = dh_all + (t - direction_) * NH;
         for (int n = 0; n < N_; ++n)
             if (cont_at(cont, t, n, first) != Dtype(0))
-                caffe_explain_add<Dtype>(H_, dh_prev + n * H_, h_to_h.data() + n * H_, dh_prev + n * H_, "dh_t_1",
-                                         "h_to_h", "dh_t_1", os);
+                caffe_explain_add<Dtype>(
+                    H_, dh_prev + n * H_, h_to_h.data() + n * H_, dh_prev + n * H_, "dh_t_1", "h_to_h", "dh_t_1", os);
     }
 }
 
-#define NN_TRACE_INSTANTIATE(T)                                                                                   \
-    template void LstmLayer<T>::Explain_forward_cpu(const std::vector<Blob<T>*>&, const std::vector<Blob<T>*>&,   \
-                                                    std::ostream&);                                               \
-    template void LstmLayer<T>::Explain_backward_cpu(const std::vector<Blob<T>*>&, const std::vector<bool>&,       \
-                                                     const std::vector<Blob<T>*>&, std::ostream&);
+#define NN_TRACE_INSTANTIATE(T)                                                                                        \
+    template void LstmLayer<T>::Explain_forward_cpu(                                                                   \
+        const std::vector<Blob<T>*>&, const std::vector<Blob<T>*>&, std::ostream&);                                    \
+    template void LstmLayer<T>::Explain_backward_cpu(                                                                  \
+        const std::vector<Blob<T>*>&, const std::vector<bool>&, const std::vector<Blob<T>*>&, std::ostream&);
 NN_TRACE_INSTANTIATE(float)
 NN_TRACE_INSTANTIATE(double)
 

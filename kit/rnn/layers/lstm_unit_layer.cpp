@@ -2,7 +2,8 @@
 
 #include "layer_creators.h"
 
-namespace caffe {
+namespace caffe
+{
 
 NN_DEFINE_CREATOR(Creator_LSTMUnitLayer, LSTMUnitLayer)
 

@@ -8,15 +8,16 @@
 #include <cmath>
 #include <ostream>
 
-namespace caffe {
-
+namespace caffe
+{
 
 inline float unit_sigmoid(float x) { return float(1.0 / (1.0 + double(std::exp(-x)))); }
 inline double unit_sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 inline float unit_tanh(float x) { return float(2.0 / (1.0 + std::exp(-2.0 * double(x))) - 1.0); }
 inline double unit_tanh(double x) { return 2.0 / (1.0 + std::exp(-2.0 * x)) - 1.0; }
 
-template <typename Dtype> class LSTMUnitLayer : public Layer<Dtype> {
+template <typename Dtype> class LSTMUnitLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
@@ -77,7 +78,7 @@ protected:
     }
     void Forward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { NN_NO_GPU; }
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                      const std::vector<Blob<Dtype>*>& bottom) override
+        const std::vector<Blob<Dtype>*>& bottom) override
     {
         NN_CHECK(!propagate_down[2], "Cannot backpropagate to sequence indicators.");
         if (!propagate_down[0] && !propagate_down[1])
@@ -126,15 +127,15 @@ protected:
             X_diff += 4 * D;
         }
     }
-    void Backward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>&) override
+    void Backward_gpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
     {
         NN_NO_GPU;
     }
 
 public:
     void explain_backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                              const std::vector<Blob<Dtype>*>& bottom, std::ostream& os)
+        const std::vector<Blob<Dtype>*>& bottom, std::ostream& os)
     {
         NN_CHECK(!propagate_down[2], "Cannot backpropagate to sequence indicators.");
         if (!propagate_down[0] && !propagate_down[1])
@@ -165,7 +166,8 @@ public:
                 os << "tanh(c) = " << tanh_c << std::endl;
                 os << "c_term_diff = " << c_term << " = " << dc << " + " << dh << " * " << o << " * (1 - " << tanh_c
                    << "**2)" << std::endl;
-                os << "c_prev_diff = " << bottom[0]->cpu_diff()[n * D + d] << " = " << c_term << " * " << f << std::endl;
+                os << "c_prev_diff = " << bottom[0]->cpu_diff()[n * D + d] << " = " << c_term << " * " << f
+                   << std::endl;
                 os << "i_diff = " << Xd[d] << " = " << c_term << " * " << g << " * " << i << " * (1 - " << i << ")"
                    << std::endl;
                 os << "f_diff = " << Xd[D + d] << " = " << c_term << " * " << c_prev << " * " << f << " * (1 - " << f
@@ -180,6 +182,5 @@ public:
 private:
     int hidden_dim_ = 0;
 };
-
 
 } // namespace caffe

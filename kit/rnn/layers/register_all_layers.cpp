@@ -5,9 +5,11 @@
 #include <array>
 #include <mutex>
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 
 struct Entry {
     const char* type;
@@ -15,9 +17,10 @@ struct Entry {
     LayerRegistry<double>::Creator twice;
 };
 
-#define NN_ENTRY(type, creator) Entry{type, &creator<float>, &creator<double>}
+#define NN_ENTRY(type, creator)                                                                                        \
+    Entry { type, &creator<float>, &creator<double> }
 
-const std::array<Entry, 53> kLayerTable = {{
+const std::array<Entry, 53> kLayerTable = { {
     NN_ENTRY("Data", Creator_UnavailableLayer),
     NN_ENTRY("AbsVal", Creator_AbsValLayer),
     NN_ENTRY("Accuracy", Creator_AccuracyLayer),
@@ -71,7 +74,7 @@ const std::array<Entry, 53> kLayerTable = {{
     NN_ENTRY("Sigmoid", GetSigmoidLayer),
     NN_ENTRY("Softmax", GetSoftmaxLayer),
     NN_ENTRY("TanH", GetTanHLayer),
-}};
+} };
 
 } // namespace
 

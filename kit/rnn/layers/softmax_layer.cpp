@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
-namespace caffe {
+namespace caffe
+{
 
 float fast_exp_scalar(float v)
 {
@@ -53,7 +54,8 @@ void minusA_multX_plusC(const float* a, const float* x, float* c, int count)
         c[i] = c[i] - a[i] * x[i];
 }
 
-namespace {
+namespace
+{
 
 template <typename Dtype> void exponentiate(Dtype* values, int count)
 {
@@ -70,7 +72,8 @@ template <> void exponentiate<float>(float* values, int count)
             values[i] = std::exp(values[i]);
 }
 
-template <typename Dtype> class SoftmaxLayer : public Layer<Dtype> {
+template <typename Dtype> class SoftmaxLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
@@ -78,7 +81,7 @@ public:
         softmax_axis_ = bottom[0]->CanonicalAxisIndex(this->layer_param_.softmax_param().axis());
         top[0]->ReshapeLike(*bottom[0]);
         const int channels = bottom[0]->shape(softmax_axis_);
-        sum_multiplier_.Reshape(std::vector<int>{channels});
+        sum_multiplier_.Reshape(std::vector<int> { channels });
         caffe_set(channels, Dtype(1), sum_multiplier_.mutable_cpu_data());
         outer_num_ = bottom[0]->count(0, softmax_axis_);
         inner_num_ = bottom[0]->count(softmax_axis_ + 1);
@@ -106,7 +109,7 @@ protected:
                     if (b[j * inner_num_ + k] > scale[k])
                         scale[k] = b[j * inner_num_ + k];
             caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, channels, inner_num_, 1, Dtype(-1),
-                                  sum_multiplier_.cpu_data(), scale, Dtype(1), t);
+                sum_multiplier_.cpu_data(), scale, Dtype(1), t);
             exponentiate(t, dim);
             // One sum per inner position, accumulated in channel order.
             for (int k = 0; k < inner_num_; ++k) {
@@ -120,7 +123,7 @@ protected:
     }
     void Forward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { NN_NO_GPU; }
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                      const std::vector<Blob<Dtype>*>& bottom) override
+        const std::vector<Blob<Dtype>*>& bottom) override
     {
         if (!propagate_down[0])
             return;
@@ -133,15 +136,15 @@ protected:
         caffe_copy(top[0]->count(), top_diff, bottom_diff);
         for (int i = 0; i < outer_num_; ++i) {
             for (int k = 0; k < inner_num_; ++k)
-                scale[k] = caffe_cpu_strided_dot<Dtype>(channels, bottom_diff + i * dim + k, inner_num_,
-                                                        top_data + i * dim + k, inner_num_);
+                scale[k] = caffe_cpu_strided_dot<Dtype>(
+                    channels, bottom_diff + i * dim + k, inner_num_, top_data + i * dim + k, inner_num_);
             caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, channels, inner_num_, 1, Dtype(-1),
-                                  sum_multiplier_.cpu_data(), scale, Dtype(1), bottom_diff + i * dim);
+                sum_multiplier_.cpu_data(), scale, Dtype(1), bottom_diff + i * dim);
         }
         caffe_mul(top[0]->count(), bottom_diff, top_data, bottom_diff);
     }
-    void Backward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>&) override
+    void Backward_gpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
     {
         NN_NO_GPU;
     }

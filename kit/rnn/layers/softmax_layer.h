@@ -5,7 +5,8 @@
 
 #include "layer.h"
 
-namespace caffe {
+namespace caffe
+{
 
 void exp_all_elements_sse(float* values, int count);
 void dot_product(const float* a, const float* b, float& out, int count);

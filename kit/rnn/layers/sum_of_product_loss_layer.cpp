@@ -2,11 +2,14 @@
 // scaled by the error held at the scalar output.
 #include "layer_creators.h"
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 
-template <typename Dtype> class SumOfProductLossLayer : public LossLayer<Dtype> {
+template <typename Dtype> class SumOfProductLossLayer : public LossLayer<Dtype>
+{
 public:
     using LossLayer<Dtype>::LossLayer;
     void Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
@@ -31,7 +34,7 @@ protected:
     }
     void Forward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { NN_NO_GPU; }
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
-                      const std::vector<Blob<Dtype>*>& bottom) override
+        const std::vector<Blob<Dtype>*>& bottom) override
     {
         const Dtype g = top[0]->cpu_diff()[0];
         if (propagate_down[0])
@@ -39,8 +42,8 @@ protected:
         if (propagate_down[1])
             caffe_cpu_axpby(bottom[1]->count(), g, bottom[0]->cpu_data(), Dtype(0), bottom[1]->mutable_cpu_diff());
     }
-    void Backward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>&) override
+    void Backward_gpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
     {
         NN_NO_GPU;
     }

@@ -1,9 +1,11 @@
 // Transpose: output axis k is input axis dim[k]; backward moves the errors the other way.
 #include "layer_creators.h"
 
-namespace caffe {
+namespace caffe
+{
 
-namespace {
+namespace
+{
 
 int count_from(const std::vector<int>& shape, size_t start)
 {
@@ -14,8 +16,8 @@ int count_from(const std::vector<int>& shape, size_t start)
 }
 
 template <typename Dtype>
-void copy_and_transpose(const std::vector<int>& in_shape, const std::vector<int>& out_shape, const std::vector<int>& order,
-                        const Dtype* src, Dtype* dst, size_t depth)
+void copy_and_transpose(const std::vector<int>& in_shape, const std::vector<int>& out_shape,
+    const std::vector<int>& order, const Dtype* src, Dtype* dst, size_t depth)
 {
     const int in_step = count_from(in_shape, depth + 1);
     const int out_step = count_from(out_shape, size_t(order[depth]) + 1);
@@ -29,7 +31,8 @@ void copy_and_transpose(const std::vector<int>& in_shape, const std::vector<int>
     }
 }
 
-template <typename Dtype> class TransposeLayer : public Layer<Dtype> {
+template <typename Dtype> class TransposeLayer : public Layer<Dtype>
+{
 public:
     using Layer<Dtype>::Layer;
     void LayerSetUp(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override
@@ -41,8 +44,8 @@ public:
         std::vector<bool> seen(size_t(n), false);
         for (int k = 0; k < n; ++k) {
             NN_CHECK(dim.Get(k) >= 0 && dim.Get(k) < n && !seen[size_t(dim.Get(k))],
-                     "transpose dim must be a permutation of 0 .. " << n - 1 << " (entry " << k << " is "
-                                                                     << dim.Get(k) << ")");
+                "transpose dim must be a permutation of 0 .. " << n - 1 << " (entry " << k << " is " << dim.Get(k)
+                                                               << ")");
             seen[size_t(dim.Get(k))] = true;
             old2New_[size_t(dim.Get(k))] = k;
         }
@@ -64,17 +67,17 @@ public:
 protected:
     void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
     {
-        copy_and_transpose(bottom[0]->shape(), top[0]->shape(), old2New_, bottom[0]->cpu_data(),
-                           top[0]->mutable_cpu_data(), 0);
+        copy_and_transpose(
+            bottom[0]->shape(), top[0]->shape(), old2New_, bottom[0]->cpu_data(), top[0]->mutable_cpu_data(), 0);
     }
     void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>&,
-                      const std::vector<Blob<Dtype>*>& bottom) override
+        const std::vector<Blob<Dtype>*>& bottom) override
     {
         std::vector<int> reverse(old2New_.size(), 0);
         for (size_t a = 0; a < old2New_.size(); ++a)
             reverse[size_t(old2New_[a])] = int(a);
-        copy_and_transpose(top[0]->shape(), bottom[0]->shape(), reverse, top[0]->cpu_diff(),
-                           bottom[0]->mutable_cpu_diff(), 0);
+        copy_and_transpose(
+            top[0]->shape(), bottom[0]->shape(), reverse, top[0]->cpu_diff(), bottom[0]->mutable_cpu_diff(), 0);
     }
 
 private:

@@ -9,7 +9,8 @@
 using nn_test::failure_of;
 using nn_test::parse_net;
 
-namespace {
+namespace
+{
 
 // The line recognizer's shape of network: a (1, 1, features, columns) line, columns become
 // time steps of a two-direction Lstm stack, then per-step class scores.
@@ -45,9 +46,9 @@ template <typename Dtype> void random_input(caffe::Blob<Dtype>& blob, unsigned s
 
 template <typename Dtype> std::vector<Dtype> run_line(caffe::Net<Dtype>& net, int width, unsigned seed)
 {
-    caffe::Blob<Dtype> line(std::vector<int>{1, 1, 8, width});
+    caffe::Blob<Dtype> line(std::vector<int> { 1, 1, 8, width });
     random_input(line, seed);
-    net.Reshape({&line});
+    net.Reshape({ &line });
     caffe::caffe_copy(line.count(), line.cpu_data(), net.input_blobs()[0]->mutable_cpu_data());
     net.Forward();
     const auto p = net.blob_by_name("p");
@@ -59,15 +60,15 @@ template <typename Dtype> std::vector<Dtype> run_line(caffe::Net<Dtype>& net, in
 TEST(Net, ReshapesToEachLine)
 {
     caffe::Net<float> net(parse_net(kLineNet));
-    for (int width : {200, 57, 1, 300}) {
-        caffe::Blob<float> line(std::vector<int>{1, 1, 8, width});
-        net.Reshape({&line});
-        EXPECT_EQ(net.blob_by_name("xt")->shape(), (std::vector<int>{width, 1, 1, 8}));
-        EXPECT_EQ(net.blob_by_name("h")->shape(), (std::vector<int>{width, 10}));
-        EXPECT_EQ(net.blob_by_name("p")->shape(), (std::vector<int>{width, 7}));
+    for (int width : { 200, 57, 1, 300 }) {
+        caffe::Blob<float> line(std::vector<int> { 1, 1, 8, width });
+        net.Reshape({ &line });
+        EXPECT_EQ(net.blob_by_name("xt")->shape(), (std::vector<int> { width, 1, 1, 8 }));
+        EXPECT_EQ(net.blob_by_name("h")->shape(), (std::vector<int> { width, 10 }));
+        EXPECT_EQ(net.blob_by_name("p")->shape(), (std::vector<int> { width, 7 }));
     }
     caffe::Blob<float> a, b;
-    EXPECT_NE(failure_of([&] { net.Reshape({&a, &b}); }).find("more inputs than the network has"), std::string::npos);
+    EXPECT_NE(failure_of([&] { net.Reshape({ &a, &b }); }).find("more inputs than the network has"), std::string::npos);
 }
 
 TEST(Net, NetworksSharingTrainedWeightsRunOnSeveralThreads)
@@ -90,9 +91,11 @@ TEST(Net, NetworksSharingTrainedWeightsRunOnSeveralThreads)
         ASSERT_EQ(r.wait_for(std::chrono::seconds(120)), std::future_status::ready);
         EXPECT_TRUE(r.get());
     }
-    caffe::Net<float> other(parse_net(std::string(kLineNet).replace(std::string(kLineNet).find("num_output: 7"), 13, "num_output: 9")));
-    EXPECT_NE(failure_of([&] { other.ShareTrainedLayersWith(&owner); }).find("Cannot share param 0 weights from layer 'ip'"),
-              std::string::npos);
+    caffe::Net<float> other(
+        parse_net(std::string(kLineNet).replace(std::string(kLineNet).find("num_output: 7"), 13, "num_output: 9")));
+    EXPECT_NE(
+        failure_of([&] { other.ShareTrainedLayersWith(&owner); }).find("Cannot share param 0 weights from layer 'ip'"),
+        std::string::npos);
 }
 
 TEST(Net, WeightsCopyRefusesFilesThatDoNotFit)
@@ -109,15 +112,21 @@ TEST(Net, WeightsCopyRefusesFilesThatDoNotFit)
         std::function<void(caffe::NetParameter&)> spoil;
         const char* expected;
     } cases[] = {
-        {"empty file", [](caffe::NetParameter& w) { w.Clear(); }, "The weights name no layer of network 'line'"},
-        {"other names", [](caffe::NetParameter& w) { for (auto& l : *w.mutable_layer()) l.set_name(l.name() + "x"); },
-         "The weights name no layer"},
-        {"blob missing", [](caffe::NetParameter& w) { layer_named(w, "fw").mutable_blobs()->RemoveLast(); },
-         "Incompatible number of blobs for layer fw"},
-        {"shape", [](caffe::NetParameter& w) { layer_named(w, "ip").mutable_blobs(0)->mutable_shape()->set_dim(0, 8); },
-         "Cannot copy param 0 weights from layer 'ip'; shape mismatch."},
-        {"data short", [](caffe::NetParameter& w) { layer_named(w, "ip").mutable_blobs(1)->mutable_data()->RemoveLast(); },
-         "Check failed"},
+        { "empty file", [](caffe::NetParameter& w) { w.Clear(); }, "The weights name no layer of network 'line'" },
+        { "other names",
+            [](caffe::NetParameter& w) {
+                for (auto& l : *w.mutable_layer())
+                    l.set_name(l.name() + "x");
+            },
+            "The weights name no layer" },
+        { "blob missing", [](caffe::NetParameter& w) { layer_named(w, "fw").mutable_blobs()->RemoveLast(); },
+            "Incompatible number of blobs for layer fw" },
+        { "shape",
+            [](caffe::NetParameter& w) { layer_named(w, "ip").mutable_blobs(0)->mutable_shape()->set_dim(0, 8); },
+            "Cannot copy param 0 weights from layer 'ip'; shape mismatch." },
+        { "data short",
+            [](caffe::NetParameter& w) { layer_named(w, "ip").mutable_blobs(1)->mutable_data()->RemoveLast(); },
+            "Check failed" },
     };
     for (const Case& c : cases) {
         caffe::NetParameter w = weights;
@@ -142,9 +151,9 @@ TEST(Net, ParametersSharedByNameHaveOneDataAndOneGradient)
     auto& w2 = net.layer_by_name("ip2")->blobs()[0];
     EXPECT_EQ(w1->cpu_data(), w2->cpu_data());
     EXPECT_EQ(net.learnable_params().size(), 2u);
-    nn_test::fill(*net.blob_by_name("a"), {1, 2, 3, 4, 5, 6});
-    nn_test::fill(*net.blob_by_name("b"), {-1, 0.5, 2});
-    nn_test::fill(*net.blob_by_name("g"), {1, -2, 0.5, 3, 1, 1, 2, -1});
+    nn_test::fill(*net.blob_by_name("a"), { 1, 2, 3, 4, 5, 6 });
+    nn_test::fill(*net.blob_by_name("b"), { -1, 0.5, 2 });
+    nn_test::fill(*net.blob_by_name("g"), { 1, -2, 0.5, 3, 1, 1, 2, -1 });
     net.Forward();
     net.ClearParamDiffs();
     net.Backward();
@@ -163,20 +172,20 @@ TEST(Net, ParametersSharedByNameHaveOneDataAndOneGradient)
 
 TEST(Net, UnrolledLstmMatchesTheLstmLayerInBothDirections)
 {
-    for (int direction : {1, -1}) {
+    for (int direction : { 1, -1 }) {
         const int T = 6, N = 2, F = 3, H = 4;
         const std::string dir = std::to_string(direction);
         const std::string lstm = R"(force_backward: true
             layer { name: "in" type: "Input" top: "x" top: "g" input_param { shape { dim: 12 dim: 3 } shape { dim: 12 dim: 4 } } }
-            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 4 batch_size: 2 direction: )" +
-                                 dir + R"( weight_filler { type: "uniform" min: -0.7 max: 0.7 }
+            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 4 batch_size: 2 direction: )"
+            + dir + R"( weight_filler { type: "uniform" min: -0.7 max: 0.7 }
                     bias_filler { type: "uniform" min: -0.3 max: 0.3 } } }
             layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "l" })";
         const std::string inline_lstm = R"(force_backward: true
             layer { name: "in" type: "Input" top: "x" top: "cont" top: "g"
                     input_param { shape { dim: 6 dim: 2 dim: 3 } shape { dim: 6 dim: 2 } shape { dim: 6 dim: 2 dim: 4 } } }
-            layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "cont" top: "h" recurrent_param { num_output: 4 direction: )" +
-                                        dir + R"( } }
+            layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "cont" top: "h" recurrent_param { num_output: 4 direction: )"
+            + dir + R"( } }
             layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "l" })";
         caffe::Net<double> a(parse_net(lstm));
         caffe::Net<double> b(parse_net(inline_lstm));
@@ -184,9 +193,10 @@ TEST(Net, UnrolledLstmMatchesTheLstmLayerInBothDirections)
         auto& pb = b.layer_by_name("l")->blobs();
         ASSERT_EQ(pb.size(), 3u);
         // W_xc, b_c, W_hc against weight_i, bias, weight_h.
-        const int order[3] = {0, 2, 1};
+        const int order[3] = { 0, 2, 1 };
         for (int k = 0; k < 3; ++k)
-            caffe::caffe_copy(pa[size_t(order[k])]->count(), pa[size_t(order[k])]->cpu_data(), pb[size_t(k)]->mutable_cpu_data());
+            caffe::caffe_copy(
+                pa[size_t(order[k])]->count(), pa[size_t(order[k])]->cpu_data(), pb[size_t(k)]->mutable_cpu_data());
         random_input(*a.blob_by_name("x"), 11);
         random_input(*a.blob_by_name("g"), 12);
         // Small errors keep the unit layer's bound on gate errors out of play.
@@ -203,7 +213,7 @@ TEST(Net, UnrolledLstmMatchesTheLstmLayerInBothDirections)
         const auto ha = a.blob_by_name("h");
         const auto hb = b.blob_by_name("h");
         ASSERT_EQ(ha->count(), T * N * H);
-        ASSERT_EQ(hb->shape(), (std::vector<int>{T, N, H}));
+        ASSERT_EQ(hb->shape(), (std::vector<int> { T, N, H }));
         for (int i = 0; i < ha->count(); ++i)
             EXPECT_NEAR(ha->cpu_data()[i], hb->cpu_data()[i], 1e-12) << "direction " << direction << " at " << i;
         a.ClearParamDiffs();
@@ -226,8 +236,8 @@ TEST(Net, ResetClearsTheUnrolledLayersRecurrentOutputs)
         layer { name: "in" type: "Input" top: "x" top: "cont" input_param { shape { dim: 3 dim: 1 dim: 2 } shape { dim: 3 dim: 1 } } }
         layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "cont" top: "h" recurrent_param { num_output: 2
                 weight_filler { type: "uniform" min: -1 max: 1 } } })"));
-    nn_test::fill(*net.blob_by_name("x"), {0.5, -1, 2, 0.25, 1, -0.5});
-    nn_test::fill(*net.blob_by_name("cont"), {1, 1, 1});
+    nn_test::fill(*net.blob_by_name("x"), { 0.5, -1, 2, 0.25, 1, -0.5 });
+    nn_test::fill(*net.blob_by_name("cont"), { 1, 1, 1 });
     net.Forward();
     const std::vector<double> first(net.blob_by_name("h")->cpu_data(), net.blob_by_name("h")->cpu_data() + 6);
     net.Forward();

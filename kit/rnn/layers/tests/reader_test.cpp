@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 using nn_test::failure_of;
 using nn_test::parse_net;
 
-namespace {
+namespace
+{
 
 fs::path temp_dir()
 {
@@ -36,8 +37,8 @@ void spit(const fs::path& p, const std::string& bytes)
 
 int protoc(const std::string& schema_dir, const std::string& mode, const fs::path& in, const fs::path& out)
 {
-    const std::string cmd = std::string(PROTOC) + " --" + mode + "=caffe.NetParameter -I" + schema_dir + " " +
-                            schema_dir + "/caffe.proto < " + in.string() + " > " + out.string();
+    const std::string cmd = std::string(PROTOC) + " --" + mode + "=caffe.NetParameter -I" + schema_dir + " "
+        + schema_dir + "/caffe.proto < " + in.string() + " > " + out.string();
     return std::system(cmd.c_str());
 }
 
@@ -116,25 +117,26 @@ TEST(NetReaders, FailuresAreKitErrorsWithTheFrameworkTexts)
     const fs::path d = temp_dir();
     caffe::NetParameter p;
     const std::string missing = failure_of([&] { caffe::ReadNetParamsFromTextFileOrDie(d / "none.prototxt", &p); });
-    EXPECT_EQ(missing.rfind("error while reading proto from text file, " + (d / "none.prototxt").string() +
-                                " was not found \nfull path is : ",
-                            0),
-              0u)
+    EXPECT_EQ(missing.rfind("error while reading proto from text file, " + (d / "none.prototxt").string()
+                      + " was not found \nfull path is : ",
+                  0),
+        0u)
         << missing;
-    EXPECT_NE(failure_of([&] { caffe::ReadNetParamsFromBinaryFileOrDie(d / "none.caffemodel", &p); })
-                  .find("was not found"),
-              std::string::npos);
+    EXPECT_NE(
+        failure_of([&] { caffe::ReadNetParamsFromBinaryFileOrDie(d / "none.caffemodel", &p); }).find("was not found"),
+        std::string::npos);
 
     const fs::path odd = d / "a&b\"c.prototxt";
     spit(odd, "layer { name: ");
     EXPECT_EQ(failure_of([&] { caffe::ReadNetParamsFromTextFileOrDie(odd, &p); }),
-              "Check failed: ReadProtoFromTextFile(common::path_to_utf8_string(param_file), param) Failed to parse "
-              "NetParameter file: \"" + (d / "a&&b&\"c.prototxt").string() + "\"");
+        "Check failed: ReadProtoFromTextFile(common::path_to_utf8_string(param_file), param) Failed to parse "
+        "NetParameter file: \""
+            + (d / "a&&b&\"c.prototxt").string() + "\"");
 
     std::string bytes = parse_net(kDescription).SerializeAsString();
     std::istringstream truncated(bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(failure_of([&] { caffe::ReadNetParamsFromBinaryStreamOrDie(truncated, &p); }),
-              "Check failed: ReadProtoFromBinaryStream(is, param) Failed to parse NetParameter file: ");
+        "Check failed: ReadProtoFromBinaryStream(is, param) Failed to parse NetParameter file: ");
 
     // An empty file parses as an empty description; it is the weights copy that refuses it.
     spit(d / "empty.caffemodel", "");
@@ -156,6 +158,6 @@ TEST(NetReaders, OlderFormsAreUpgraded)
     EXPECT_EQ(p.layer(1).type(), "InnerProduct");
     EXPECT_FLOAT_EQ(p.layer(1).param(0).lr_mult(), 2.f);
     caffe::Net<float> net(p);
-    EXPECT_EQ(net.blob_by_name("ip")->shape(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(net.blob_by_name("ip")->shape(), (std::vector<int> { 2, 3 }));
     EXPECT_EQ(net.input_blobs().size(), 1u);
 }

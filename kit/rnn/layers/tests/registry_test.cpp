@@ -9,12 +9,15 @@ TEST(LayerRegistry, HoldsTheFiftyThreeTypesInBothPrecisionsOnce)
 {
     caffe::register_all_layers();
     caffe::register_all_layers();
-    caffe::Net<float> a(parse_net(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } })"));
-    caffe::Net<double> b(parse_net(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } })"));
+    caffe::Net<float> a(
+        parse_net(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } })"));
+    caffe::Net<double> b(
+        parse_net(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } })"));
     const auto singles = LayerRegistry<float>::LayerTypeList();
     EXPECT_EQ(singles.size(), 53u);
     EXPECT_EQ(singles, LayerRegistry<double>::LayerTypeList());
-    const std::vector<std::string> first{"AbsVal", "Accuracy", "ArgMax", "BNLL", "BatchNorm", "Bias", "CTCLoss", "Concat"};
+    const std::vector<std::string> first { "AbsVal", "Accuracy", "ArgMax", "BNLL", "BatchNorm", "Bias", "CTCLoss",
+        "Concat" };
     EXPECT_EQ(std::vector<std::string>(singles.begin(), singles.begin() + 8), first);
 }
 
@@ -24,15 +27,20 @@ TEST(LayerRegistry, RefusesUnregisteredTypesAndEngines)
         const char* layer;
         const char* expected;
     } cases[] = {
-        {R"(type: "LSTM")", "Unknown layer type: LSTM (known types: AbsVal, Accuracy, ArgMax, BNLL, BatchNorm, Bias, CTCLoss, Concat,"},
-        {R"(type: "Recurrent")", "Unknown layer type: Recurrent (known types: AbsVal, "},
-        {R"(type: "Softmax" softmax_param { engine: CUDNN })", "Layer L has unknown engine."},
-        {R"(type: "Convolution" convolution_param { engine: CUDNN num_output: 1 kernel_size: 1 })", "Layer L has unknown engine."},
-        {R"(type: "Data")", "Layer L of type Data is not available"},
+        { R"(type: "LSTM")",
+            "Unknown layer type: LSTM (known types: AbsVal, Accuracy, ArgMax, BNLL, BatchNorm, Bias, CTCLoss, "
+            "Concat," },
+        { R"(type: "Recurrent")", "Unknown layer type: Recurrent (known types: AbsVal, " },
+        { R"(type: "Softmax" softmax_param { engine: CUDNN })", "Layer L has unknown engine." },
+        { R"(type: "Convolution" convolution_param { engine: CUDNN num_output: 1 kernel_size: 1 })",
+            "Layer L has unknown engine." },
+        { R"(type: "Data")", "Layer L of type Data is not available" },
     };
     for (const Case& c : cases) {
-        const auto p = parse_net(std::string(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } }
-                                                layer { name: "L" bottom: "x" top: "y" )") + c.layer + " }");
+        const auto p = parse_net(
+            std::string(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } }
+                                                layer { name: "L" bottom: "x" top: "y" )")
+            + c.layer + " }");
         const std::string error = failure_of([&] { caffe::Net<float> net(p); });
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.layer << " gave: " << error;
     }
@@ -43,8 +51,9 @@ TEST(LayerRegistry, ReportedTypeNamesOfTheKitLayers)
     struct Case {
         const char* type;
         const char* reports;
-    } cases[] = {{"InlineLSTM", "LSTM"}, {"CTCLoss", "CTCLossLayer"}, {"Lstm", "Lstm"}, {"Transpose", "Transpose"},
-                 {"SumOfProductLoss", "SumOfProductLoss"}, {"LSTMUnit", "LSTMUnit"}, {"Softmax", "Softmax"}};
+    } cases[]
+        = { { "InlineLSTM", "LSTM" }, { "CTCLoss", "CTCLossLayer" }, { "Lstm", "Lstm" }, { "Transpose", "Transpose" },
+              { "SumOfProductLoss", "SumOfProductLoss" }, { "LSTMUnit", "LSTMUnit" }, { "Softmax", "Softmax" } };
     for (const Case& c : cases) {
         caffe::LayerParameter p;
         p.set_type(c.type);

@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-namespace nn_test {
+namespace nn_test
+{
 
 inline caffe::NetParameter parse_net(const std::string& text)
 {
