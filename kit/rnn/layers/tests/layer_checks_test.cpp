@@ -116,8 +116,9 @@ TEST(FastActivations, SigmoidStaysMonotoneOnTheWholeRangeAndCloseInside)
         const float s = caffe::fast_sigmoid_scalar(float(x));
         ASSERT_GE(s, previous) << "at " << x;
         previous = s;
-        if (std::fabs(x) <= 100)
+        if (std::fabs(x) <= 100) {
             ASSERT_LT(std::fabs(s - caffe::exact_sigmoid(float(x))), 1e-3) << "at " << x;
+        }
     }
     EXPECT_EQ(caffe::fast_sigmoid_scalar(0.f), 0.5f);
     EXPECT_EQ(caffe::fast_sigmoid_scalar(600.f), 1.f) << "above 256 the curve no longer turns back down";
