@@ -43,6 +43,12 @@ NN_DECLARE_CREATOR(Creator_Im2colLayer)
 NN_DECLARE_CREATOR(Creator_SoftmaxWithLossLayer)
 NN_DECLARE_CREATOR(Creator_EuclideanLossLayer)
 NN_DECLARE_CREATOR(Creator_AccuracyLayer)
+NN_DECLARE_CREATOR(Creator_PReLULayer)
+NN_DECLARE_CREATOR(Creator_MVNLayer)
+NN_DECLARE_CREATOR(Creator_SigmoidCrossEntropyLossLayer)
+NN_DECLARE_CREATOR(Creator_MultinomialLogisticLossLayer)
+NN_DECLARE_CREATOR(Creator_HingeLossLayer)
+NN_DECLARE_CREATOR(Creator_DummyDataLayer)
 // Types whose classes this build does not carry: they refuse at set-up with a clear error.
 NN_DECLARE_CREATOR(Creator_UnavailableLayer)
 // The kit's own layers (kit/rnn/layers).

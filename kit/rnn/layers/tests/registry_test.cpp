@@ -60,3 +60,23 @@ TEST(LayerRegistry, ReportedTypeNamesOfTheKitLayers)
         EXPECT_STREQ(LayerRegistry<double>::CreateLayer(p)->type(), c.reports);
     }
 }
+
+TEST(DummyData, ConstantTopsFillOnceOthersEveryPass)
+{
+    caffe::Net<float> net(parse_net(R"(
+        layer { name: "d" type: "DummyData" top: "c" top: "g"
+                dummy_data_param { data_filler { type: "constant" value: 3 } data_filler { type: "gaussian" }
+                                   shape { dim: 2 dim: 3 } shape { dim: 4 } } })"));
+    net.Forward();
+    const auto c = net.blob_by_name("c"), g = net.blob_by_name("g");
+    EXPECT_EQ(c->shape(), (std::vector<int> { 2, 3 }));
+    EXPECT_EQ(c->cpu_data()[5], 3.f);
+    const std::vector<float> first(g->cpu_data(), g->cpu_data() + 4);
+    net.Forward();
+    EXPECT_NE(std::vector<float>(g->cpu_data(), g->cpu_data() + 4), first);
+    EXPECT_NE(failure_of([&] {
+        caffe::Net<float> bad(parse_net(R"(layer { name: "d" type: "DummyData" top: "a" top: "b" top: "c"
+                      dummy_data_param { shape { dim: 1 } shape { dim: 2 } } })"));
+    }).find("Number of shapes must be 1 or the number of tops"),
+        std::string::npos);
+}

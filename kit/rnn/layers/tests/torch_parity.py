@@ -282,6 +282,59 @@ layer_case("concat_slice_split",
            lambda x: torch.cat([torch.cat([x, 2 * x], 1)[:, :2], 2 * torch.cat([x, 2 * x], 1)[:, 2:5],
                                 torch.cat([x, 2 * x], 1)[:, 5:]], 1), (3, 8))
 
+# PReLU with one slope per channel and MVN in its three forms.
+a = rng.uniform(0.05, 0.5, 3)
+layer_case("prelu_2x3x4x5", 'layer { name: "layer" type: "PReLU" bottom: "x" top: "y" }', [a], (2, 3, 4, 5),
+           lambda x, a: F.prelu(x, a), (2, 3, 4, 5))
+EPS = float(np.float32(1e-9))  # the schema's float eps as the layers read it
+for (across, normvar) in [(False, True), (True, True), (False, False)]:
+    def mvn(x, across=across, normvar=normvar):
+        dims = (1, 2, 3) if across else (2, 3)
+        c = x - x.mean(dim=dims, keepdim=True)
+        if not normvar:
+            return c
+        return c / ((c * c).mean(dim=dims, keepdim=True).sqrt() + EPS)
+    layer_case("mvn_across%d_var%d" % (across, normvar),
+               'layer { name: "layer" type: "MVN" bottom: "x" top: "y" mvn_param { across_channels: %s '
+               'normalize_variance: %s } }' % (str(across).lower(), str(normvar).lower()),
+               [], (2, 3, 4, 5), mvn, (2, 3, 4, 5))
+
+
+# ---- Losses of scores and labels: value and gradient.
+def loss_case(case, layer_text, x, label, torch_fn):
+    net = "\n".join([input_layer([("x", x.shape), ("t", label.shape)]), layer_text])
+    # The forward net reads the loss through one more layer; the backward net ends in the loss.
+    shown = net + '\nlayer { name: "keep" type: "Power" bottom: "loss" top: "lossout" }'
+    xt = t(x)
+    loss = torch_fn(xt, torch.tensor(label))
+    loss.backward()
+    note = "x%s" % (tuple(x.shape),)
+    for prec in ("float", "double"):
+        fw = run(case, shown, 'layer { name: "loss" }', {"x": x, "t": label}, ["lossout"], prec)
+        compare(case, "loss/%s" % prec, fw["lossout"], loss.item(), TOL[prec], note, relative=True)
+        bw = run(case, net, 'layer { name: "loss" }', {"x": x, "t": label}, precision=prec, backward=True)
+        compare(case, "dx/%s" % prec, bw["x"], xt.grad.numpy(), TOL[prec], note, relative=True)
+
+
+x = rng.standard_normal((4, 5))
+loss_case("sigmoid_cross_entropy", 'layer { name: "loss" type: "SigmoidCrossEntropyLoss" bottom: "x" bottom: "t" top: "loss" }',
+          x, rng.uniform(0, 1, (4, 5)),
+          lambda x, t: F.binary_cross_entropy_with_logits(x, t, reduction="sum") / x.numel())
+labels = rng.integers(0, 6, 4).astype(np.float64)
+scores = rng.standard_normal((4, 6))
+probs = np.exp(scores) / np.exp(scores).sum(1, keepdims=True)
+loss_case("multinomial_logistic", 'layer { name: "loss" type: "MultinomialLogisticLoss" bottom: "x" bottom: "t" top: "loss" }',
+          probs, labels, lambda p, l: -p.log()[torch.arange(4), l.long()].sum() / 4)
+for norm in ("L1", "L2"):
+    def hinge(x, l, norm=norm):
+        sign = torch.ones_like(x)
+        sign[torch.arange(x.shape[0]), l.long()] = -1
+        m = F.relu(1 + x * sign)
+        return (m if norm == "L1" else m * m).sum() / x.shape[0]
+    loss_case("hinge_%s" % norm, 'layer { name: "loss" type: "HingeLoss" bottom: "x" bottom: "t" top: "loss" '
+              'hinge_loss_param { norm: %s } }' % norm, scores, labels, hinge)
+
+
 # ---- CTC loss against torch.nn.functional.ctc_loss (blank = last class, label 0 a filler).
 def ctc_reference(p, target, blank):
     ext = [blank]
