@@ -54,7 +54,7 @@ const std::array<Entry, 53> kLayerTable = { {
     NN_ENTRY("PReLU", Creator_PReLULayer),
     NN_ENTRY("Reduction", Creator_ReductionLayer),
     NN_ENTRY("Reshape", Creator_ReshapeLayer),
-    NN_ENTRY("RNN", Creator_UnavailableLayer),
+    NN_ENTRY("RNN", Creator_RNNLayer),
     NN_ENTRY("Scale", Creator_ScaleLayer),
     NN_ENTRY("SigmoidCrossEntropyLoss", Creator_SigmoidCrossEntropyLossLayer),
     NN_ENTRY("Silence", Creator_SilenceLayer),

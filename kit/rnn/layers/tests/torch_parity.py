@@ -207,6 +207,39 @@ for prec in ("float", "double"):
     compare(case, "dW_i/%s" % prec, bw["lstm.0"], wit.grad.numpy(), TOL[prec], "x(12,3) H5 cont")
 
 
+# The plain recurrent layer against torch.nn.RNN (tanh) with a tanh output layer on top.
+T, N, F_, H = 5, 2, 3, 4
+rnn = torch.nn.RNN(F_, H).double()
+with torch.no_grad():
+    for p_ in rnn.parameters():
+        p_.uniform_(-0.6, 0.6)
+w_ho, b_o = rng.uniform(-0.6, 0.6, (3, H)), rng.uniform(-0.3, 0.3, 3)
+w_xh, w_hh = rnn.weight_ih_l0.detach().numpy(), rnn.weight_hh_l0.detach().numpy()
+b_h = (rnn.bias_ih_l0 + rnn.bias_hh_l0).detach().numpy()
+x = rng.standard_normal((T, N, F_))
+cont = np.ones((T, N))
+cont[0] = 0
+gout = rng.standard_normal((T, N, 3))
+net = "\n".join([
+    input_layer([("x", (T, N, F_)), ("cont", (T, N)), ("g", (T, N, 3))]),
+    'layer { name: "rnn" type: "RNN" bottom: "x" bottom: "cont" top: "o" recurrent_param { num_output: %d } }' % H,
+    'layer { name: "out" type: "InnerProduct" bottom: "o" top: "o2" inner_product_param { num_output: 3 axis: 2 } }',
+    'layer { name: "loss" type: "SumOfProductLoss" bottom: "o2" bottom: "g" top: "loss" }'])
+# The recurrent layer's own output layer has num_output H; the test's extra layer maps it to 3.
+w_ho_sq, b_o_sq = rng.uniform(-0.6, 0.6, (H, H)), rng.uniform(-0.3, 0.3, H)
+weights = "\n".join([fmt_blob("rnn", [w_xh, b_h, w_hh, w_ho_sq, b_o_sq]), fmt_blob("out", [w_ho, b_o])])
+xt = t(x)
+h_ref, _ = rnn(xt)
+o_ref = torch.tanh(h_ref @ torch.tensor(w_ho_sq).T + torch.tensor(b_o_sq))
+o2 = o_ref @ torch.tensor(w_ho).T + torch.tensor(b_o)
+(o2 * torch.tensor(gout)).sum().backward()
+for prec in ("float", "double"):
+    fw = run("rnn_T5_N2", net, weights, {"x": x, "cont": cont, "g": gout}, ["o2"], prec)
+    compare("rnn_T5_N2", "forward/%s vs nn.RNN" % prec, fw["o2"], o2.detach().numpy(), TOL[prec], "x(5,2,3) H4")
+    bw = run("rnn_T5_N2", net, weights, {"x": x, "cont": cont, "g": gout}, precision=prec, backward=True)
+    compare("rnn_T5_N2", "dx/%s vs nn.RNN" % prec, bw["x"], xt.grad.numpy(), TOL[prec], "x(5,2,3) H4")
+
+
 # ---- InnerProduct, Convolution, Pooling, Softmax, Transpose, Concat/Split/Slice.
 def layer_case(case, layer_text, weight_arrays, x_shape, torch_fn, out_shape, params=(), extra_layers=""):
     x = rng.standard_normal(x_shape)
