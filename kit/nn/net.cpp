@@ -20,6 +20,16 @@ std::string split_blob_name(const std::string& layer, const std::string& blob, i
     return split_layer_name(layer, blob, blob_idx) + "_" + std::to_string(split_idx);
 }
 
+std::vector<float> effective_loss_weights(const LayerParameter& layer)
+{
+    std::vector<float> weights(layer.loss_weight().begin(), layer.loss_weight().end());
+    const std::string& type = layer.type();
+    const bool loss_type = type.size() >= 4 && type.compare(type.size() - 4, 4, "Loss") == 0;
+    if (weights.empty() && loss_type && layer.top_size() > 0)
+        weights.push_back(1.f);
+    return weights;
+}
+
 } // namespace
 
 void InsertSplits(const NetParameter& param, NetParameter* param_split)
@@ -50,11 +60,13 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
         }
         for (int j = 0; j < layer.top_size(); ++j)
             last_top[layer.top(j)] = Idx(i, j);
-        const int n = std::min(layer.loss_weight_size(), layer.top_size());
-        // A top used as a loss counts as one more consumer of it.
+        // A top used as a loss counts as one more consumer of it; loss layers without a weight
+        // get 1 on their first top when they are set up, so they count the same way here.
+        const std::vector<float> weights = effective_loss_weights(layer);
+        const int n = std::min(int(weights.size()), layer.top_size());
         for (int j = 0; j < n; ++j) {
-            loss_weights[Idx(i, j)] = layer.loss_weight(j);
-            if (layer.loss_weight(j) != 0)
+            loss_weights[Idx(i, j)] = weights[size_t(j)];
+            if (weights[size_t(j)] != 0)
                 ++bottom_count[Idx(i, j)];
         }
     }
@@ -85,7 +97,12 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
                         split->add_loss_weight(k == 0 ? weight : 0);
                 }
                 if (weight != 0) {
+                    // The split's first top carries the loss now; an explicit 0 keeps the loss
+                    // layer from taking its default weight again.
+                    const std::vector<float> weights = effective_loss_weights(*layer);
                     layer->clear_loss_weight();
+                    for (int k = 0; k < layer->top_size(); ++k)
+                        layer->add_loss_weight(k == j || size_t(k) >= weights.size() ? 0.f : weights[size_t(k)]);
                     split_idx[top]++;
                 }
             }

@@ -249,3 +249,24 @@ TEST(Net, ResetClearsTheUnrolledLayersRecurrentOutputs)
     net.Forward();
     EXPECT_EQ(std::vector<double>(net.blob_by_name("h")->cpu_data(), net.blob_by_name("h")->cpu_data() + 6), first);
 }
+
+TEST(Net, ALossReadByAnotherLayerKeepsItsWeightOnce)
+{
+    for (const char* weight : { "", " loss_weight: 1", " loss_weight: 0.5" }) {
+        caffe::Net<double> net(parse_net(std::string(R"(
+            force_backward: true
+            layer { name: "in" type: "Input" top: "a" top: "b" input_param { shape { dim: 1 dim: 3 } shape { dim: 1 dim: 3 } } }
+            layer { name: "loss" type: "SumOfProductLoss" bottom: "a" bottom: "b" top: "l")")
+            + weight + R"( }
+            layer { name: "keep" type: "Power" bottom: "l" top: "l2" })"));
+        nn_test::fill(*net.blob_by_name("a"), { 1, 2, 3 });
+        nn_test::fill(*net.blob_by_name("b"), { 4, 5, 6 });
+        const double w = std::string(weight).find("0.5") != std::string::npos ? 0.5 : 1.0;
+        double loss = 0;
+        net.Forward(&loss);
+        EXPECT_DOUBLE_EQ(loss, 32 * w) << weight;
+        net.Backward();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(net.blob_by_name("a")->cpu_diff()[i], (4 + i) * w) << weight;
+    }
+}
