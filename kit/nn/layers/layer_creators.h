@@ -50,6 +50,7 @@ NN_DECLARE_CREATOR(Creator_MultinomialLogisticLossLayer)
 NN_DECLARE_CREATOR(Creator_HingeLossLayer)
 NN_DECLARE_CREATOR(Creator_DummyDataLayer)
 NN_DECLARE_CREATOR(Creator_RNNLayer)
+NN_DECLARE_CREATOR(Creator_DeconvolutionLayer)
 // Types whose classes this build does not carry: they refuse at set-up with a clear error.
 NN_DECLARE_CREATOR(Creator_UnavailableLayer)
 // The kit's own layers (kit/rnn/layers).

@@ -420,10 +420,120 @@ private:
     Blob<int> mask_;
 };
 
+// Deconvolution: the convolution's data gradient as the forward pass. Weights are
+// (input channels, output channels / group, kh, kw); output = stride (in - 1) + extent - 2 pad.
+template <typename Dtype> class DeconvolutionLayer : public Layer<Dtype>
+{
+public:
+    using Layer<Dtype>::Layer;
+    void LayerSetUp(const BV<Dtype>& bottom, const BV<Dtype>&) override
+    {
+        const ConvolutionParameter& p = this->layer_param_.convolution_param();
+        NN_CHECK_EQ(bottom[0]->num_axes(), 4, "Deconvolution takes (N, C, H, W) inputs in this build");
+        NN_CHECK_EQ(bottom[0]->CanonicalAxisIndex(p.axis()), 1, "Deconvolution runs over axis 1 in this build");
+        g_ = conv_geometry(p);
+        channels_ = bottom[0]->shape(1);
+        num_output_ = int(p.num_output());
+        NN_CHECK_GT(num_output_, 0, "");
+        group_ = int(p.group());
+        NN_CHECK_GT(group_, 0, "");
+        NN_CHECK_EQ(channels_ % group_, 0, "");
+        NN_CHECK_EQ(num_output_ % group_, 0, "Number of output should be multiples of group.");
+        bias_term_ = p.bias_term();
+        const std::vector<int> wshape { channels_, num_output_ / group_, g_.kernel_h, g_.kernel_w };
+        std::vector<std::vector<int>> shapes { wshape };
+        if (bias_term_)
+            shapes.push_back({ num_output_ });
+        if (!this->blobs_.empty()) {
+            this->CheckParamShapes(shapes);
+        } else {
+            this->blobs_.push_back(std::make_shared<Blob<Dtype>>(wshape));
+            GetFiller<Dtype>(p.weight_filler())->Fill(this->blobs_[0].get());
+            if (bias_term_) {
+                this->blobs_.push_back(std::make_shared<Blob<Dtype>>(std::vector<int> { num_output_ }));
+                GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[1].get());
+            }
+        }
+        this->param_propagate_down_.assign(this->blobs_.size(), true);
+    }
+    void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
+    {
+        NN_CHECK_EQ(bottom[0]->num_axes(), 4, "");
+        NN_CHECK_EQ(bottom[0]->shape(1), channels_, "Input size incompatible with convolution kernel.");
+        in_h_ = bottom[0]->shape(2);
+        in_w_ = bottom[0]->shape(3);
+        auto out = [](int in, int stride, int dil, int kernel, int pad) {
+            const int64_t o = int64_t(stride) * (in - 1) + int64_t(dil) * (kernel - 1) + 1 - 2 * int64_t(pad);
+            NN_CHECK(o >= 1 && o <= INT_MAX, "deconvolution output size " << o << " out of range");
+            return int(o);
+        };
+        out_h_ = out(in_h_, g_.stride_h, g_.dil_h, g_.kernel_h, g_.pad_h);
+        out_w_ = out(in_w_, g_.stride_w, g_.dil_w, g_.kernel_w, g_.pad_w);
+        top[0]->Reshape(std::vector<int> { bottom[0]->shape(0), num_output_, out_h_, out_w_ });
+        col_.Reshape(std::vector<int> { num_output_ * g_.kernel_h * g_.kernel_w, in_h_ * in_w_ });
+    }
+    const char* type() const override { return "Deconvolution"; }
+    int ExactNumBottomBlobs() const override { return 1; }
+    int ExactNumTopBlobs() const override { return 1; }
+
+protected:
+    void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
+    {
+        const int spatial = in_h_ * in_w_, kdim = num_output_ / group_ * g_.kernel_h * g_.kernel_w;
+        const int cg = channels_ / group_, out_count = num_output_ * out_h_ * out_w_;
+        for (int n = 0; n < bottom[0]->shape(0); ++n) {
+            const Dtype* x = bottom[0]->cpu_data() + n * channels_ * spatial;
+            for (int gi = 0; gi < group_; ++gi)
+                caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, kdim, spatial, cg, Dtype(1),
+                    this->blobs_[0]->cpu_data() + gi * cg * kdim, x + gi * cg * spatial, Dtype(0),
+                    col_.mutable_cpu_data() + gi * kdim * spatial);
+            Dtype* y = top[0]->mutable_cpu_data() + n * out_count;
+            col2im(col_.cpu_data(), num_output_, out_h_, out_w_, g_, in_h_, in_w_, y);
+            if (bias_term_)
+                for (int o = 0; o < num_output_; ++o)
+                    caffe_add_scalar(out_h_ * out_w_, this->blobs_[1]->cpu_data()[o], y + o * out_h_ * out_w_);
+        }
+    }
+    void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
+    {
+        const int spatial = in_h_ * in_w_, kdim = num_output_ / group_ * g_.kernel_h * g_.kernel_w;
+        const int cg = channels_ / group_, out_count = num_output_ * out_h_ * out_w_;
+        for (int n = 0; n < bottom[0]->shape(0); ++n) {
+            const Dtype* dy = top[0]->cpu_diff() + n * out_count;
+            if (bias_term_ && this->param_propagate_down(1))
+                for (int o = 0; o < num_output_; ++o) {
+                    Dtype sum = 0;
+                    for (int k = 0; k < out_h_ * out_w_; ++k)
+                        sum += dy[o * out_h_ * out_w_ + k];
+                    this->blobs_[1]->mutable_cpu_diff()[o] += sum;
+                }
+            im2col(dy, num_output_, out_h_, out_w_, g_, in_h_, in_w_, col_.mutable_cpu_data());
+            const Dtype* x = bottom[0]->cpu_data() + n * channels_ * spatial;
+            for (int gi = 0; gi < group_; ++gi) {
+                if (this->param_propagate_down(0))
+                    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, cg, kdim, spatial, Dtype(1), x + gi * cg * spatial,
+                        col_.cpu_data() + gi * kdim * spatial, Dtype(1),
+                        this->blobs_[0]->mutable_cpu_diff() + gi * cg * kdim);
+                if (propagate_down[0])
+                    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, cg, spatial, kdim, Dtype(1),
+                        this->blobs_[0]->cpu_data() + gi * cg * kdim, col_.cpu_data() + gi * kdim * spatial, Dtype(0),
+                        bottom[0]->mutable_cpu_diff() + n * channels_ * spatial + gi * cg * spatial);
+            }
+        }
+    }
+
+private:
+    Geometry g_;
+    int channels_ = 0, num_output_ = 0, group_ = 1, in_h_ = 0, in_w_ = 0, out_h_ = 0, out_w_ = 0;
+    bool bias_term_ = true;
+    Blob<Dtype> col_;
+};
+
 } // namespace
 
 NN_DEFINE_ENGINE_CREATOR(GetConvolutionLayer, ConvolutionLayer, convolution_param)
 NN_DEFINE_ENGINE_CREATOR(GetPoolingLayer, PoolingLayer, pooling_param)
 NN_DEFINE_CREATOR(Creator_Im2colLayer, Im2colLayer)
+NN_DEFINE_CREATOR(Creator_DeconvolutionLayer, DeconvolutionLayer)
 
 } // namespace caffe

@@ -65,7 +65,7 @@ const std::array<Entry, 53> kLayerTable = { {
     NN_ENTRY("SPP", Creator_UnavailableLayer),
     NN_ENTRY("Threshold", Creator_ThresholdLayer),
     NN_ENTRY("Tile", Creator_TileLayer),
-    NN_ENTRY("Deconvolution", Creator_UnavailableLayer),
+    NN_ENTRY("Deconvolution", Creator_DeconvolutionLayer),
     NN_ENTRY("Transpose", Creator_TransposeLayer),
     NN_ENTRY("Input", Creator_InputLayer),
     NN_ENTRY("Convolution", GetConvolutionLayer),

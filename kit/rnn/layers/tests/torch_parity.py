@@ -283,6 +283,21 @@ for (Nn, C, Hh, W, O, k, s, p, dl, gr) in conv_cases:
                lambda x, w, b, s=s, p=p, dl=dl, gr=gr: F.conv2d(x, w, b, stride=s, padding=p, dilation=dl, groups=gr),
                (Nn, O, oh, ow))
 
+deconv_cases = [  # N, C, H, W, out, kernel, stride, pad, group
+    (2, 4, 5, 4, 6, 3, 2, 1, 2),
+    (1, 3, 4, 6, 2, 2, 1, 0, 1),
+]
+for (Nn, C, Hh, W, O, k, s, p, gr) in deconv_cases:
+    w = rng.standard_normal((C, O // gr, k, k)) * 0.3
+    b = rng.standard_normal(O)
+    oh, ow = s * (Hh - 1) + k - 2 * p, s * (W - 1) + k - 2 * p
+    layer_case("deconv_%dx%dx%dx%d_k%d_s%d_p%d_g%d" % (Nn, C, Hh, W, k, s, p, gr),
+               'layer { name: "layer" type: "Deconvolution" bottom: "x" top: "y" convolution_param { num_output: %d '
+               'kernel_size: %d stride: %d pad: %d group: %d } }' % (O, k, s, p, gr),
+               [w, b], (Nn, C, Hh, W),
+               lambda x, w, b, s=s, p=p, gr=gr: F.conv_transpose2d(x, w, b, stride=s, padding=p, groups=gr),
+               (Nn, O, oh, ow))
+
 pool_cases = [("MAX", 3, 2, 0), ("AVE", 3, 2, 1), ("MAX", 2, 2, 0)]
 for (method, k, s, p) in pool_cases:
     Nn, C, Hh, W = 2, 3, 9, 10
