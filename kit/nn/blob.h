@@ -1,0 +1,102 @@
+// The framework's n-dimensional array: data and gradient of count elements, a shape of up to
+// kMaxBlobAxes axes, legacy four-axis accessors and the BlobProto form. Memory is shared between
+// blobs only through ShareData/ShareDiff.
+#pragma once
+
+#include "caffe.pb.h"
+#include "nn_common.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace caffe
+{
+
+constexpr int kMaxBlobAxes = 32;
+
+// Upper bound on the elements of one blob; a description asking for more is refused.
+int64_t max_blob_count();
+void set_max_blob_count(int64_t count);
+
+template <typename Dtype> class Blob
+{
+public:
+    Blob() = default;
+    explicit Blob(const std::vector<int>& shape) { Reshape(shape); }
+    Blob(int num, int channels, int height, int width) { Reshape(num, channels, height, width); }
+    Blob(const Blob&) = delete;
+    Blob& operator=(const Blob&) = delete;
+
+    void Reshape(const std::vector<int>& shape);
+    void Reshape(const BlobShape& shape);
+    void Reshape(int num, int channels, int height, int width);
+    void ReshapeLike(const Blob& other) { Reshape(other.shape()); }
+
+    std::string shape_string() const;
+    const std::vector<int>& shape() const { return shape_; }
+    int shape(int index) const { return shape_[size_t(CanonicalAxisIndex(index))]; }
+    int num_axes() const { return int(shape_.size()); }
+    int count() const { return count_; }
+    int count(int start_axis, int end_axis) const;
+    int count(int start_axis) const { return count(start_axis, num_axes()); }
+    int CanonicalAxisIndex(int axis_index) const;
+
+    int num() const { return LegacyShape(0); }
+    int channels() const { return LegacyShape(1); }
+    int height() const { return LegacyShape(2); }
+    int width() const { return LegacyShape(3); }
+    int LegacyShape(int index) const;
+
+    int offset(int n, int c = 0, int h = 0, int w = 0) const;
+    int offset(const std::vector<int>& indices) const;
+    int offset(const std::vector<int>& indices, int value) const;
+
+    void CopyFrom(const Blob& source, bool copy_diff = false, bool reshape = false);
+
+    Dtype data_at(int n, int c, int h, int w) const { return cpu_data()[offset(n, c, h, w)]; }
+    Dtype diff_at(int n, int c, int h, int w) const { return cpu_diff()[offset(n, c, h, w)]; }
+
+    const Dtype* cpu_data() const;
+    const Dtype* cpu_diff() const;
+    Dtype* mutable_cpu_data();
+    Dtype* mutable_cpu_diff();
+
+    Dtype* data_slice_at(const std::vector<int>& indices);
+    Dtype* data_slice_at(const std::vector<int>& indices, int value);
+    Dtype* data_slice_at(int n);
+    Dtype* diff_slice_at(const std::vector<int>& indices);
+    Dtype* diff_slice_at(const std::vector<int>& indices, int value);
+    Dtype* diff_slice_at(int n);
+    void reset_data_to(Dtype value);
+    void reset_diff_to(Dtype value);
+
+    void FromProto(const BlobProto& proto, bool reshape = true);
+    void ToProto(BlobProto* proto, bool write_diff = false) const;
+
+    bool ShapeEquals(const BlobProto& other) const;
+    void ShareData(const Blob& other);
+    void ShareDiff(const Blob& other);
+
+    // Gradient update and norms, for training callers.
+    void Update();
+    Dtype asum_data() const;
+    Dtype asum_diff() const;
+    Dtype sumsq_data() const;
+    void scale_diff(Dtype factor);
+
+private:
+    using Memory = std::vector<Dtype>;
+    void ensure(std::shared_ptr<Memory>& memory) const;
+
+    mutable std::shared_ptr<Memory> data_;
+    mutable std::shared_ptr<Memory> diff_;
+    std::vector<int> shape_;
+    int count_ = 0;
+    int capacity_ = 0;
+};
+
+std::vector<int> blob_proto_shape(const BlobProto& proto);
+
+} // namespace caffe

@@ -1,0 +1,54 @@
+#include "layer_factory.h"
+
+namespace caffe
+{
+
+template <typename Dtype>
+typename LayerRegistry<Dtype>::CreatorRegistry& LayerRegistry<Dtype>::Registry(bool register_layers)
+{
+    static CreatorRegistry registry;
+    if (register_layers)
+        register_all_layers();
+    return registry;
+}
+
+template <typename Dtype> void LayerRegistry<Dtype>::AddCreator(const std::string& type, Creator creator)
+{
+    CreatorRegistry& registry = Registry(false);
+    NN_CHECK_EQ(registry.count(type), size_t(0), "Layer type " << type << " already registered.");
+    registry[type] = creator;
+}
+
+template <typename Dtype> std::shared_ptr<Layer<Dtype>> LayerRegistry<Dtype>::CreateLayer(const LayerParameter& param)
+{
+    log_info("Creating layer " + param.name());
+    const std::string& type = param.type();
+    CreatorRegistry& registry = Registry(true);
+    NN_CHECK_EQ(registry.count(type), size_t(1),
+        "Unknown layer type: " << type << " (known types: " << LayerTypeListString() << ")");
+    return registry[type](param);
+}
+
+template <typename Dtype> std::vector<std::string> LayerRegistry<Dtype>::LayerTypeList()
+{
+    std::vector<std::string> list;
+    for (const auto& entry : Registry(true))
+        list.push_back(entry.first);
+    return list;
+}
+
+template <typename Dtype> std::string LayerRegistry<Dtype>::LayerTypeListString()
+{
+    std::string s;
+    for (const auto& type : LayerTypeList()) {
+        if (!s.empty())
+            s += ", ";
+        s += type;
+    }
+    return s;
+}
+
+template class LayerRegistry<float>;
+template class LayerRegistry<double>;
+
+} // namespace caffe

@@ -1,0 +1,344 @@
+#include "lstm_layer.h"
+
+#include "filler.h"
+#include "layer_creators.h"
+#include "math/SimdDetect.h"
+
+#include <emmintrin.h>
+
+namespace caffe
+{
+
+template <typename Dtype>
+void LstmLayer<Dtype>::LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
+{
+    NN_CHECK_GE(int(bottom.size()), 1, "Lstm Layer takes at least one bottom blob as input.");
+    NN_CHECK_GE(int(top.size()), 1, "Lstm Layer produces at least one top blob as output.");
+    const LSTMParameter& p = this->layer_param_.lstm_param();
+    clipping_threshold_ = Dtype(p.clipping_threshold());
+    NN_CHECK(p.batch_size() >= 1 && p.batch_size() <= unsigned(INT_MAX), "batch_size must be at least 1");
+    N_ = int(p.batch_size());
+    NN_CHECK(p.num_output() <= unsigned(INT_MAX / 4), "num_output out of range");
+    H_ = int(p.num_output());
+    NN_CHECK_GE(bottom[0]->num(), N_, "Input size should be multiple of batch size");
+    I_ = bottom[0]->count() / bottom[0]->num();
+    tmp_i_.assign(size_t(H_), 0.f);
+    tmp_f_.assign(size_t(H_), 0.f);
+    tmp_o_.assign(size_t(H_), 0.f);
+    tmp_g_.assign(size_t(H_), 0.f);
+    const std::vector<std::vector<int>> shapes { { 4 * H_, I_ }, { 4 * H_, H_ }, { 4 * H_ } };
+    if (!this->blobs_.empty()) {
+        this->CheckParamShapes(shapes);
+        log_info("Skipping parameter initialization");
+    } else {
+        for (const auto& s : shapes)
+            this->blobs_.push_back(std::make_shared<Blob<Dtype>>(s));
+        auto weight_filler = GetFiller<Dtype>(p.weight_filler());
+        weight_filler->Fill(this->blobs_[0].get());
+        weight_filler->Fill(this->blobs_[1].get());
+        GetFiller<Dtype>(p.bias_filler())->Fill(this->blobs_[2].get());
+    }
+    this->param_propagate_down_.assign(this->blobs_.size(), true);
+    for (Blob<Dtype>* b : { &c_0_, &h_0_, &c_T_, &h_T_, &h_to_h_ })
+        b->Reshape(std::vector<int> { N_, H_ });
+    h_to_gate_.Reshape(std::vector<int> { N_, 4, H_ });
+    direction_ = p.direction();
+    NN_CHECK(direction_ == 1 || direction_ == -1, "direction should be +1 or -1");
+}
+
+template <typename Dtype>
+void LstmLayer<Dtype>::Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
+{
+    // A line with fewer rows than the batch would make T_ zero and the feature width undefined.
+    NN_CHECK_GE(bottom[0]->num(), N_, "Input size should be multiple of batch size");
+    T_ = bottom[0]->num() / N_;
+    NN_CHECK_EQ(bottom[0]->num() % N_, 0, "Input size should be multiple of batch size");
+    NN_CHECK_EQ(bottom[0]->count() / T_ / N_, I_, "Input size incompatible with inner product parameters.");
+    top[0]->Reshape(std::vector<int> { T_ * N_, H_ });
+    pre_gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
+    gate_.Reshape(std::vector<int> { T_, N_, 4, H_ });
+    cell_.Reshape(std::vector<int> { T_, N_, H_ });
+    top_.Reshape(std::vector<int> { T_, N_, H_ });
+    top_.ShareData(*top[0]);
+    top_.ShareDiff(*top[0]);
+    bias_multiplier_.Reshape(std::vector<int> { T_ * N_ });
+    caffe_set(bias_multiplier_.count(), Dtype(1), bias_multiplier_.mutable_cpu_data());
+}
+
+template <typename Dtype> const Dtype* LstmLayer<Dtype>::check_cont(const std::vector<Blob<Dtype>*>& bottom) const
+{
+    if (bottom.size() < 2)
+        return nullptr;
+    NN_CHECK_EQ(bottom[1]->num(), bottom[1]->count(), "");
+    // One flag per (step, sample): a shorter input would be read past its end.
+    NN_CHECK_GE(bottom[1]->count(), T_ * N_, "the continuation input needs one flag per step and sample");
+    return bottom[1]->cpu_data();
+}
+
+template <typename Dtype>
+const Dtype* LstmLayer<Dtype>::begin_forward(
+    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
+{
+    NN_CHECK_EQ(top[0]->cpu_data(), top_.cpu_data(), "");
+    const Dtype* cont = check_cont(bottom);
+    const int nh = N_ * H_;
+    if (cont) {
+        caffe_copy(nh, c_T_.cpu_data(), c_0_.mutable_cpu_data());
+        caffe_copy(nh, h_T_.cpu_data(), h_0_.mutable_cpu_data());
+    } else {
+        caffe_set(nh, Dtype(0), c_0_.mutable_cpu_data());
+        caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
+    }
+    Dtype* pre_gate = pre_gate_.mutable_cpu_data();
+    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, T_ * N_, 4 * H_, I_, Dtype(1), bottom[0]->cpu_data(),
+        this->blobs_[0]->cpu_data(), Dtype(0), pre_gate);
+    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, 4 * H_, 1, Dtype(1), bias_multiplier_.cpu_data(),
+        this->blobs_[2]->cpu_data(), Dtype(1), pre_gate);
+    return cont;
+}
+
+template <typename Dtype>
+void LstmLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
+{
+    if (std::is_same<Dtype, float>::value && !Caffe::exact_activations()
+        && common::DetectSimdRuntime::is_sse2_available())
+        Forward_cpu_sse_optimized(bottom, top);
+    else
+        Forward_cpu_regular(bottom, top);
+}
+
+template <typename Dtype>
+void LstmLayer<Dtype>::Forward_cpu_regular(
+    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
+{
+    const Dtype* cont = begin_forward(bottom, top);
+    Dtype* pre_gate = pre_gate_.mutable_cpu_data();
+    Dtype* gate = gate_.mutable_cpu_data();
+    Dtype* cell = cell_.mutable_cpu_data();
+    Dtype* out = top_.mutable_cpu_data();
+    const Dtype* weight_h = this->blobs_[1]->cpu_data();
+    Dtype* h_to_gate = h_to_gate_.mutable_cpu_data();
+    const int G = 4 * H_;
+    for (int k = 0; k < T_; ++k) {
+        const int t = step_at(k);
+        const bool first = k == 0;
+        const Dtype* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
+        const Dtype* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * N_ * H_;
+        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
+        for (int n = 0; n < N_; ++n) {
+            const Dtype c = cont_at(cont, t, n, first);
+            Dtype* x = pre_gate + (t * N_ + n) * G;
+            Dtype* gt = gate + (t * N_ + n) * G;
+            if (c != Dtype(0))
+                caffe_add(G, x, h_to_gate + n * G, x);
+            for (int d = 0; d < H_; ++d) {
+                const Dtype i = exact_sigmoid(x[d]);
+                const Dtype f = c != Dtype(0) ? exact_sigmoid(x[H_ + d]) : Dtype(0);
+                const Dtype o = exact_sigmoid(x[2 * H_ + d]);
+                const Dtype g = std::tanh(x[3 * H_ + d]);
+                gt[d] = i;
+                gt[H_ + d] = f;
+                gt[2 * H_ + d] = o;
+                gt[3 * H_ + d] = g;
+                const Dtype cv = i * g + f * c_prev[n * H_ + d];
+                cell[(t * N_ + n) * H_ + d] = cv;
+                out[(t * N_ + n) * H_ + d] = o * std::tanh(cv);
+            }
+        }
+    }
+    const int last = step_at(T_ - 1);
+    caffe_copy(N_ * H_, cell + last * N_ * H_, c_T_.mutable_cpu_data());
+    caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
+}
+
+namespace
+{
+
+inline __m128 approx_tanh_sse(__m128 x)
+{
+    static const __m128 mask_abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    static const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 a = _mm_and_ps(x, mask_abs);
+    const __m128 q = _mm_mul_ps(x, x);
+    const __m128 p = _mm_add_ps(_mm_add_ps(q, a), _mm_mul_ps(q, q));
+    const __m128 r = _mm_div_ps(p, _mm_add_ps(one, p));
+    const __m128 sign = _mm_andnot_ps(mask_abs, x);
+    return _mm_or_ps(r, sign);
+}
+
+inline __m128 fast_sigmoid_sse(__m128 x)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    x = _mm_min_ps(x, _mm_set1_ps(256.0f));
+    __m128 b = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), x), _mm_set1_ps(0.00390625f)), one);
+    for (int i = 0; i < 8; ++i)
+        b = _mm_mul_ps(b, b);
+    return _mm_div_ps(one, _mm_add_ps(one, b));
+}
+
+} // namespace
+
+template <>
+void LstmLayer<double>::Forward_cpu_sse_optimized(
+    const std::vector<Blob<double>*>& bottom, const std::vector<Blob<double>*>& top)
+{
+    Forward_cpu_regular(bottom, top);
+}
+
+template <>
+void LstmLayer<float>::Forward_cpu_sse_optimized(
+    const std::vector<Blob<float>*>& bottom, const std::vector<Blob<float>*>& top)
+{
+    const float* cont = begin_forward(bottom, top);
+    float* pre_gate = pre_gate_.mutable_cpu_data();
+    float* gate = gate_.mutable_cpu_data();
+    float* cell = cell_.mutable_cpu_data();
+    float* out = top_.mutable_cpu_data();
+    const float* weight_h = this->blobs_[1]->cpu_data();
+    float* h_to_gate = h_to_gate_.mutable_cpu_data();
+    const int G = 4 * H_;
+    const int H4 = H_ / 4 * 4;
+    for (int k = 0; k < T_; ++k) {
+        const int t = step_at(k);
+        const bool first = k == 0;
+        const float* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
+        const float* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * N_ * H_;
+        caffe_cpu_gemm<float>(CaffeNoTrans, CaffeTrans, N_, G, H_, 1.f, h_prev, weight_h, 0.f, h_to_gate);
+        for (int n = 0; n < N_; ++n) {
+            const float c = cont_at(cont, t, n, first);
+            float* x = pre_gate + (t * N_ + n) * G;
+            float* gt = gate + (t * N_ + n) * G;
+            if (c != 0.f) {
+                const float* r = h_to_gate + n * G;
+                int j = 0;
+                for (; j + 4 <= G; j += 4)
+                    _mm_storeu_ps(x + j, _mm_add_ps(_mm_loadu_ps(x + j), _mm_loadu_ps(r + j)));
+                for (; j < G; ++j)
+                    x[j] += r[j];
+            }
+            for (int d = 0; d < H4; d += 4) {
+                _mm_storeu_ps(&tmp_g_[size_t(d)], approx_tanh_sse(_mm_loadu_ps(x + 3 * H_ + d)));
+                _mm_storeu_ps(&tmp_i_[size_t(d)], fast_sigmoid_sse(_mm_loadu_ps(x + d)));
+                _mm_storeu_ps(&tmp_f_[size_t(d)], fast_sigmoid_sse(_mm_loadu_ps(x + H_ + d)));
+                _mm_storeu_ps(&tmp_o_[size_t(d)], fast_sigmoid_sse(_mm_loadu_ps(x + 2 * H_ + d)));
+            }
+            for (int d = H4; d < H_; ++d) {
+                tmp_g_[size_t(d)] = approx_tanh_scalar(x[3 * H_ + d]);
+                tmp_i_[size_t(d)] = exact_sigmoid(x[d]);
+                tmp_f_[size_t(d)] = exact_sigmoid(x[H_ + d]);
+                tmp_o_[size_t(d)] = exact_sigmoid(x[2 * H_ + d]);
+            }
+            float* cv = cell + (t * N_ + n) * H_;
+            float* hv = out + (t * N_ + n) * H_;
+            for (int d = 0; d < H_; ++d) {
+                const float i = tmp_i_[size_t(d)];
+                const float f = c != 0.f ? tmp_f_[size_t(d)] : 0.f;
+                const float g = tmp_g_[size_t(d)];
+                gt[d] = i;
+                gt[H_ + d] = f;
+                gt[2 * H_ + d] = tmp_o_[size_t(d)];
+                gt[3 * H_ + d] = g;
+                cv[d] = g * i + f * c_prev[n * H_ + d];
+            }
+            int d = 0;
+            for (; d < H4; d += 4)
+                _mm_storeu_ps(
+                    hv + d, _mm_mul_ps(_mm_loadu_ps(&tmp_o_[size_t(d)]), approx_tanh_sse(_mm_loadu_ps(cv + d))));
+            for (; d < H_; ++d)
+                hv[d] = tmp_o_[size_t(d)] * approx_tanh_scalar(cv[d]);
+        }
+    }
+    const int last = step_at(T_ - 1);
+    caffe_copy(N_ * H_, cell + last * N_ * H_, c_T_.mutable_cpu_data());
+    caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
+}
+
+template <typename Dtype>
+void LstmLayer<Dtype>::Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
+    const std::vector<Blob<Dtype>*>& bottom)
+{
+    (void)top;
+    const Dtype* cont = check_cont(bottom);
+    const int G = 4 * H_;
+    const int NH = N_ * H_;
+    const Dtype* gate = gate_.cpu_data();
+    const Dtype* cell = cell_.cpu_data();
+    const Dtype* out = top_.cpu_data();
+    Dtype* dh_all = top_.mutable_cpu_diff();
+    Dtype* dc_all = cell_.mutable_cpu_diff();
+    Dtype* dgate = gate_.mutable_cpu_diff();
+    Dtype* dpre = pre_gate_.mutable_cpu_diff();
+    const Dtype* weight_h = this->blobs_[1]->cpu_data();
+    const int last = step_at(T_ - 1);
+    caffe_copy(NH, c_T_.cpu_diff(), dc_all + last * NH);
+    // The hidden state that entered each row, zero where the step restarted the sequence: the
+    // recurrent weights took no part there, so they get no gradient from it.
+    Blob<Dtype> h_in(std::vector<int> { T_ * N_, H_ });
+    Dtype* h_in_data = h_in.mutable_cpu_data();
+    for (int k = T_ - 1; k >= 0; --k) {
+        const int t = step_at(k);
+        const bool first = k == 0;
+        const Dtype* c_prev = first ? c_0_.cpu_data() : cell + (t - direction_) * NH;
+        const Dtype* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * NH;
+        Dtype* dc_prev = first ? c_0_.mutable_cpu_diff() : dc_all + (t - direction_) * NH;
+        Dtype* dh_prev = first ? h_0_.mutable_cpu_diff() : dh_all + (t - direction_) * NH;
+        for (int n = 0; n < N_; ++n) {
+            const Dtype cv = cont_at(cont, t, n, first);
+            const int row = t * N_ + n;
+            const Dtype* gt = gate + row * G;
+            Dtype* gd = dgate + row * G;
+            Dtype* pgd = dpre + row * G;
+            const Dtype* dh = dh_all + row * H_;
+            Dtype* dc = dc_all + row * H_;
+            for (int d = 0; d < H_; ++d) {
+                const Dtype i = gt[d], f = gt[H_ + d], o = gt[2 * H_ + d], g = gt[3 * H_ + d];
+                const Dtype tanh_c = std::tanh(cell[row * H_ + d]);
+                gd[2 * H_ + d] = dh[d] * tanh_c;
+                dc[d] += (Dtype(1) - tanh_c * tanh_c) * (dh[d] * o);
+                if (cv != Dtype(0)) {
+                    dc_prev[n * H_ + d] = dc[d] * f;
+                    gd[H_ + d] = dc[d] * c_prev[n * H_ + d];
+                } else {
+                    dc_prev[n * H_ + d] = 0;
+                    gd[H_ + d] = 0;
+                }
+                gd[d] = dc[d] * g;
+                gd[3 * H_ + d] = dc[d] * i;
+                pgd[d] = (Dtype(1) - i) * (gd[d] * i);
+                pgd[H_ + d] = (Dtype(1) - f) * (gd[H_ + d] * f);
+                pgd[2 * H_ + d] = (Dtype(1) - o) * (gd[2 * H_ + d] * o);
+                pgd[3 * H_ + d] = (Dtype(1) - g * g) * gd[3 * H_ + d];
+            }
+            if (clipping_threshold_ > Dtype(0))
+                caffe_bound(G, pgd, -clipping_threshold_, clipping_threshold_, pgd);
+            Dtype* hin = h_in_data + row * H_;
+            if (cv != Dtype(0))
+                caffe_copy(H_, h_prev + n * H_, hin);
+            else
+                caffe_set(H_, Dtype(0), hin);
+        }
+        Dtype* h_to_h = h_to_h_.mutable_cpu_data();
+        caffe_cpu_gemm<Dtype>(
+            CaffeNoTrans, CaffeNoTrans, N_, H_, G, Dtype(1), dpre + t * N_ * G, weight_h, Dtype(0), h_to_h);
+        for (int n = 0; n < N_; ++n)
+            if (cont_at(cont, t, n, first) != Dtype(0))
+                caffe_add(H_, dh_prev + n * H_, h_to_h + n * H_, dh_prev + n * H_);
+    }
+    if (this->param_propagate_down(0))
+        caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, G, I_, T_ * N_, Dtype(1), dpre, bottom[0]->cpu_data(), Dtype(1),
+            this->blobs_[0]->mutable_cpu_diff());
+    if (this->param_propagate_down(1))
+        caffe_cpu_gemm<Dtype>(CaffeTrans, CaffeNoTrans, G, H_, T_ * N_, Dtype(1), dpre, h_in_data, Dtype(1),
+            this->blobs_[1]->mutable_cpu_diff());
+    if (this->param_propagate_down(2))
+        caffe_cpu_gemv<Dtype>(CaffeTrans, T_ * N_, G, Dtype(1), dpre, bias_multiplier_.cpu_data(), Dtype(1),
+            this->blobs_[2]->mutable_cpu_diff());
+    if (propagate_down[0])
+        caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, T_ * N_, I_, G, Dtype(1), dpre, this->blobs_[0]->cpu_data(),
+            Dtype(0), bottom[0]->mutable_cpu_diff());
+}
+
+INSTANTIATE_CLASS(LstmLayer);
+NN_DEFINE_CREATOR(Creator_LstmLayer, LstmLayer)
+
+} // namespace caffe

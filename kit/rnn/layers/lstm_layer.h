@@ -1,0 +1,87 @@
+// The kit's self-contained LSTM layer ("Lstm"): one forward call runs T steps of N samples
+// (time-major rows t*N + n), gates in the order i, f, o, g with one bias; the state of the last
+// step can seed the next call through a continuation input. Single precision takes a
+// vectorised pass with approximated activations unless exact activations are asked for.
+#pragma once
+
+#include "layer.h"
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace caffe
+{
+
+// The fast pass's activations. The sigmoid's argument is clamped at 256, where (1 - x/256)
+// reaches 0: beyond it the even power would grow again and the curve turn back down.
+inline float approx_tanh_scalar(float x)
+{
+    const float a = std::fabs(x);
+    const float q = x * x;
+    const float p = (q + a) + q * q;
+    const float r = p / (1.0f + p);
+    return x < 0 ? -r : r;
+}
+
+inline float fast_sigmoid_scalar(float x)
+{
+    x = x > 256.0f ? 256.0f : x;
+    float b = (-x) * 0.00390625f + 1.0f;
+    for (int i = 0; i < 8; ++i)
+        b = b * b;
+    return 1.0f / (1.0f + b);
+}
+
+inline float exact_sigmoid(float x) { return float(1.0 / (1.0 + double(std::exp(-x)))); }
+inline double exact_sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+
+template <typename Dtype> class LstmLayer : public Layer<Dtype>
+{
+public:
+    using Layer<Dtype>::Layer;
+    void LayerSetUp(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
+    void Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
+    const char* type() const override { return "Lstm"; }
+    virtual bool IsRecurrent() const { return true; }
+
+    void Forward_cpu_regular(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
+    void Forward_cpu_sse_optimized(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
+
+    // Tracing: the reference forward pass printing every product, sum and unit on the way; the
+    // backward trace prints the gradients the last backward pass left, step by step.
+    void Explain_forward_cpu(
+        const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top, std::ostream& os);
+    void Explain_backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
+        const std::vector<Blob<Dtype>*>& bottom, std::ostream& os);
+
+protected:
+    void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override;
+    void Forward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { NN_NO_GPU; }
+    void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
+        const std::vector<Blob<Dtype>*>& bottom) override;
+    void Backward_gpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
+    {
+        NN_NO_GPU;
+    }
+
+private:
+    // The continuation flag of (step t, sample n); without the input, 0 at the first processed
+    // step and 1 elsewhere.
+    Dtype cont_at(const Dtype* cont, int t, int n, bool first) const
+    {
+        return cont ? cont[t * N_ + n] : (first ? Dtype(0) : Dtype(1));
+    }
+    const Dtype* begin_forward(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
+    const Dtype* check_cont(const std::vector<Blob<Dtype>*>& bottom) const;
+    int step_at(int k) const { return direction_ == 1 ? k : T_ - 1 - k; }
+
+    int I_ = 0, H_ = 0, T_ = 0, N_ = 1, direction_ = 1;
+    Dtype clipping_threshold_ = 0;
+    Blob<Dtype> bias_multiplier_, top_, cell_, pre_gate_, gate_;
+    Blob<Dtype> c_0_, h_0_, c_T_, h_T_, h_to_gate_, h_to_h_;
+    std::vector<float> tmp_i_, tmp_f_, tmp_o_, tmp_g_;
+};
+
+} // namespace caffe

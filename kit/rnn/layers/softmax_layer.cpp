@@ -1,0 +1,161 @@
+#include "softmax_layer.h"
+
+#include "layer_creators.h"
+#include "math/SimdDetect.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace caffe
+{
+
+float fast_exp_scalar(float v)
+{
+    float s = (v < -256.0f ? -256.0f : v) * 0.00390625f + 1.0f;
+    for (int i = 0; i < 8; ++i)
+        s = s * s;
+    return s;
+}
+
+void exp_all_elements_sse(float* values, int count)
+{
+    int j = 0;
+    while (j < count && (reinterpret_cast<uintptr_t>(values + j) & 15) != 0) {
+        values[j] = std::exp(values[j]);
+        ++j;
+    }
+    const int end = count - (count - j) % 4;
+    const __m128 scale = _mm_set1_ps(0.00390625f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 low = _mm_set1_ps(-256.0f);
+    for (; j < end; j += 4) {
+        __m128 s = _mm_max_ps(_mm_load_ps(values + j), low);
+        s = _mm_add_ps(_mm_mul_ps(s, scale), one);
+        for (int k = 0; k < 8; ++k)
+            s = _mm_mul_ps(s, s);
+        _mm_store_ps(values + j, s);
+    }
+    for (; j < count; ++j)
+        values[j] = std::exp(values[j]);
+}
+
+void dot_product(const float* a, const float* b, float& out, int count)
+{
+    out = 0;
+    for (int i = 0; i < count; ++i)
+        out = a[i] * b[i] + out;
+}
+
+void minusA_multX_plusC(const float* a, const float* x, float* c, int count)
+{
+    for (int i = 0; i < count; ++i)
+        c[i] = c[i] - a[i] * x[i];
+}
+
+namespace
+{
+
+template <typename Dtype> void exponentiate(Dtype* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = std::exp(values[i]);
+}
+
+template <> void exponentiate<float>(float* values, int count)
+{
+    if (!Caffe::exact_activations() && common::DetectSimdRuntime::is_sse2_available())
+        exp_all_elements_sse(values, count);
+    else
+        for (int i = 0; i < count; ++i)
+            values[i] = std::exp(values[i]);
+}
+
+template <typename Dtype> class SoftmaxLayer : public Layer<Dtype>
+{
+public:
+    using Layer<Dtype>::Layer;
+    void Reshape(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
+    {
+        softmax_axis_ = bottom[0]->CanonicalAxisIndex(this->layer_param_.softmax_param().axis());
+        top[0]->ReshapeLike(*bottom[0]);
+        const int channels = bottom[0]->shape(softmax_axis_);
+        sum_multiplier_.Reshape(std::vector<int> { channels });
+        caffe_set(channels, Dtype(1), sum_multiplier_.mutable_cpu_data());
+        outer_num_ = bottom[0]->count(0, softmax_axis_);
+        inner_num_ = bottom[0]->count(softmax_axis_ + 1);
+        std::vector<int> scale_dims = bottom[0]->shape();
+        scale_dims[size_t(softmax_axis_)] = 1;
+        scale_.Reshape(scale_dims);
+    }
+    const char* type() const override { return "Softmax"; }
+    int ExactNumBottomBlobs() const override { return 1; }
+    int ExactNumTopBlobs() const override { return 1; }
+
+protected:
+    void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
+    {
+        const Dtype* b = bottom[0]->cpu_data();
+        Dtype* t = top[0]->mutable_cpu_data();
+        Dtype* scale = scale_.mutable_cpu_data();
+        const int channels = bottom[0]->shape(softmax_axis_);
+        const int dim = channels * inner_num_;
+        caffe_copy(bottom[0]->count(), b, t);
+        for (int i = 0; i < outer_num_; ++i, b += dim, t += dim) {
+            caffe_copy(inner_num_, b, scale);
+            for (int j = 0; j < channels; ++j)
+                for (int k = 0; k < inner_num_; ++k)
+                    if (b[j * inner_num_ + k] > scale[k])
+                        scale[k] = b[j * inner_num_ + k];
+            caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, channels, inner_num_, 1, Dtype(-1),
+                sum_multiplier_.cpu_data(), scale, Dtype(1), t);
+            exponentiate(t, dim);
+            // One sum per inner position, accumulated in channel order.
+            for (int k = 0; k < inner_num_; ++k) {
+                Dtype sum = 0;
+                for (int j = 0; j < channels; ++j)
+                    sum = t[j * inner_num_ + k] + sum;
+                for (int j = 0; j < channels; ++j)
+                    t[j * inner_num_ + k] = t[j * inner_num_ + k] / sum;
+            }
+        }
+    }
+    void Forward_gpu(const std::vector<Blob<Dtype>*>&, const std::vector<Blob<Dtype>*>&) override { NN_NO_GPU; }
+    void Backward_cpu(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
+        const std::vector<Blob<Dtype>*>& bottom) override
+    {
+        if (!propagate_down[0])
+            return;
+        const Dtype* top_diff = top[0]->cpu_diff();
+        const Dtype* top_data = top[0]->cpu_data();
+        Dtype* bottom_diff = bottom[0]->mutable_cpu_diff();
+        Dtype* scale = scale_.mutable_cpu_data();
+        const int channels = top[0]->shape(softmax_axis_);
+        const int dim = channels * inner_num_;
+        caffe_copy(top[0]->count(), top_diff, bottom_diff);
+        for (int i = 0; i < outer_num_; ++i) {
+            for (int k = 0; k < inner_num_; ++k)
+                scale[k] = caffe_cpu_strided_dot<Dtype>(
+                    channels, bottom_diff + i * dim + k, inner_num_, top_data + i * dim + k, inner_num_);
+            caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeNoTrans, channels, inner_num_, 1, Dtype(-1),
+                sum_multiplier_.cpu_data(), scale, Dtype(1), bottom_diff + i * dim);
+        }
+        caffe_mul(top[0]->count(), bottom_diff, top_data, bottom_diff);
+    }
+    void Backward_gpu(
+        const std::vector<Blob<Dtype>*>&, const std::vector<bool>&, const std::vector<Blob<Dtype>*>&) override
+    {
+        NN_NO_GPU;
+    }
+
+private:
+    int outer_num_ = 0, inner_num_ = 0, softmax_axis_ = 1;
+    Blob<Dtype> sum_multiplier_, scale_;
+};
+
+} // namespace
+
+NN_DEFINE_ENGINE_CREATOR(GetSoftmaxLayer, SoftmaxLayer, softmax_param)
+
+} // namespace caffe

@@ -1,0 +1,170 @@
+#include "layer_factory.h"
+#include "math_functions.h"
+#include "test_util.h"
+
+#include <cmath>
+#include <limits>
+
+using nn_test::failure_of;
+
+TEST(BlobSlices, OffsetsFollowTheLeadingIndices)
+{
+    caffe::Blob<float> blob(std::vector<int> { 2, 3, 4 });
+    const float* start = blob.cpu_data();
+    EXPECT_EQ(blob.data_slice_at(std::vector<int> { 1 }) - start, 12);
+    EXPECT_EQ(blob.data_slice_at(std::vector<int> { 1 }, 2) - start, 20);
+    EXPECT_EQ(blob.data_slice_at(std::vector<int> { 1, 2 }, 3) - start, 23);
+    EXPECT_EQ(blob.diff_slice_at(std::vector<int> { 1, 2 }, 3) - blob.cpu_diff(), 23);
+    caffe::Blob<float> legacy(std::vector<int> { 2, 3, 4, 5 });
+    EXPECT_EQ(legacy.data_slice_at(1) - legacy.cpu_data(), 60);
+    struct Case {
+        std::function<void()> call;
+        const char* expected;
+    } cases[] = {
+        { [&] {
+             blob.data_slice_at(std::vector<int> { 1, 2, 3 }, 0);
+         },
+            "indices.size() <= num_axes() -1" },
+        { [&] { blob.offset(std::vector<int> { 1 }, 3); }, "Check failed" },
+        { [&] { blob.offset(std::vector<int> { 2 }); }, "indices[size_t(i)] < shape(i)" },
+        { [&] { blob.offset(std::vector<int> { -1 }); }, "indices[size_t(i)] >= 0" },
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(failure_of(c.call).find(c.expected), std::string::npos) << c.expected << ": " << failure_of(c.call);
+    // Memory shared from a smaller blob is replaced when this blob grows again.
+    caffe::Blob<float> big(std::vector<int> { 10 }), small(std::vector<int> { 4 });
+    big.Reshape(std::vector<int> { 4 });
+    big.ShareData(small);
+    big.Reshape(std::vector<int> { 8 });
+    big.mutable_cpu_data()[7] = 1.f;
+    EXPECT_NE(big.cpu_data(), small.cpu_data());
+    blob.reset_data_to(2.5f);
+    blob.reset_diff_to(-1.f);
+    for (int i = 0; i < blob.count(); ++i) {
+        EXPECT_EQ(blob.cpu_data()[i], 2.5f);
+        EXPECT_EQ(blob.cpu_diff()[i], -1.f);
+    }
+}
+
+TEST(BlobProtoForm, RoundTripsBothPrecisionsAndLegacyShapes)
+{
+    caffe::Blob<double> d(std::vector<int> { 2, 3 });
+    nn_test::fill(d, { 0.1, 1e-300, -7.25, 3.0, 1.0 / 3.0, -0.0 });
+    caffe::BlobProto proto;
+    d.ToProto(&proto, true);
+    EXPECT_EQ(proto.double_data_size(), 6);
+    caffe::Blob<double> back;
+    back.FromProto(proto);
+    EXPECT_EQ(back.shape(), d.shape());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.cpu_data()[i], d.cpu_data()[i]);
+    caffe::BlobProto legacy;
+    legacy.set_num(1);
+    legacy.set_channels(2);
+    legacy.set_height(1);
+    legacy.set_width(2);
+    for (int i = 0; i < 4; ++i)
+        legacy.add_data(float(i));
+    caffe::Blob<float> f;
+    f.FromProto(legacy);
+    EXPECT_EQ(f.shape(), (std::vector<int> { 1, 2, 1, 2 }));
+    caffe::Blob<float> three(std::vector<int> { 2, 1, 2 });
+    EXPECT_TRUE(three.ShapeEquals(legacy)) << "a legacy shape pads missing leading axes with 1";
+    legacy.clear_data();
+    EXPECT_NE(failure_of([&] { f.FromProto(legacy); }).find("Check failed: count_ == proto.data_size() (4 vs. 0)"),
+        std::string::npos);
+}
+
+TEST(MathEntryPoints, EdgeCases)
+{
+    // gemm with beta 0 ignores NaN in C; M = 1 agrees with the general case.
+    const double A[6] = { 1, 2, 3, 4, 5, 6 }, B[6] = { 1, 0, -1, 2, 0.5, 1 };
+    double C[4] = { std::nan(""), std::nan(""), std::nan(""), std::nan("") };
+    caffe::caffe_cpu_gemm<double>(caffe::CaffeNoTrans, caffe::CaffeNoTrans, 2, 2, 3, 1.0, A, B, 0.0, C);
+    EXPECT_DOUBLE_EQ(C[0], 1 * 1 + 2 * -1 + 3 * 0.5);
+    EXPECT_DOUBLE_EQ(C[3], 4 * 0 + 5 * 2 + 6 * 1);
+    double row[2] = { 0, 0 };
+    caffe::caffe_cpu_gemm<double>(caffe::CaffeNoTrans, caffe::CaffeNoTrans, 1, 2, 3, 1.0, A + 3, B, 0.0, row);
+    EXPECT_DOUBLE_EQ(row[0], C[2]);
+    EXPECT_DOUBLE_EQ(row[1], C[3]);
+    // gemv: 2 x 3 matrix, NoTrans writes 2 entries, Trans writes 3.
+    const double x3[3] = { 1, 1, 1 }, x2[2] = { 1, -1 };
+    double y[3] = { 0, 0, 99 };
+    caffe::caffe_cpu_gemv<double>(caffe::CaffeNoTrans, 2, 3, 1.0, A, x3, 0.0, y);
+    EXPECT_EQ(y[0], 6);
+    EXPECT_EQ(y[1], 15);
+    EXPECT_EQ(y[2], 99);
+    caffe::caffe_cpu_gemv<double>(caffe::CaffeTrans, 2, 3, 1.0, A, x2, 0.0, y);
+    EXPECT_EQ(y[0], -3);
+    EXPECT_EQ(y[1], -3);
+    EXPECT_EQ(y[2], -3);
+    float s[3] = { -3, 4, -1 };
+    float out[3];
+    caffe::caffe_sqr(3, s, out);
+    EXPECT_EQ(out[0], 9);
+    caffe::caffe_sqrt(3, s, out);
+    EXPECT_TRUE(std::isnan(out[0]));
+    EXPECT_EQ(out[1], 2);
+    const float b[3] = { -2, 0.5, 2 };
+    caffe::caffe_bound(3, b, -1.f, 1.f, out);
+    EXPECT_EQ(out[0], -1);
+    EXPECT_EQ(out[1], 0.5);
+    EXPECT_EQ(out[2], 1);
+    float keep[2] = { 1, 2 };
+    caffe::caffe_add_scalar(0, 5.f, keep);
+    caffe::caffe_add_scalar(-3, 5.f, keep);
+    EXPECT_EQ(keep[0], 1);
+    float big[3] = { 1e30f, -7, 0 };
+    caffe::caffe_scal(3, 0.f, big);
+    EXPECT_EQ(big[0], 0);
+    EXPECT_EQ(big[1], 0);
+    float nan_y[2] = { std::nanf(""), std::nanf("") };
+    const float two[2] = { 1, 2 };
+    caffe::caffe_cpu_scale(2, 3.f, two, nan_y);
+    EXPECT_EQ(nan_y[1], 6);
+    EXPECT_EQ(caffe::caffe_cpu_dot<float>(0, two, two), 0);
+}
+
+TEST(CtcLoss, ExtendedSequenceAndItsFailures)
+{
+    auto run = [](int T, int C, std::vector<double> probs, std::vector<double> labels, double* grad_out = nullptr) {
+        caffe::LayerParameter p;
+        p.set_type("CTCLoss");
+        auto layer = caffe::LayerRegistry<double>::CreateLayer(p);
+        caffe::Blob<double> prob(std::vector<int> { T, C }), lab(std::vector<int> { int(labels.size()) }), loss;
+        nn_test::fill(prob, probs);
+        nn_test::fill(lab, labels);
+        std::vector<caffe::Blob<double>*> bottom { &prob, &lab }, top { &loss };
+        layer->SetUp(bottom, top);
+        layer->Forward(bottom, top);
+        if (grad_out) {
+            layer->Backward(top, { true, false }, bottom);
+            for (int i = 0; i < prob.count(); ++i)
+                grad_out[i] = prob.cpu_diff()[i];
+        }
+        return loss.cpu_data()[0];
+    };
+    // All labels zero: one blank, the loss is the sum of -ln y_blank(t).
+    EXPECT_NEAR(
+        run(3, 3, { 0.2, 0.3, 0.5, 0.1, 0.1, 0.8, 0.3, 0.3, 0.4 }, { 0, 0 }), -std::log(0.5 * 0.8 * 0.4), 1e-12);
+    // T = 1 with one label: too long for its blanks, but the label alone fits.
+    EXPECT_NEAR(run(1, 3, { 0.25, 0.6, 0.15 }, { 1 }), -std::log(0.6), 1e-12);
+    // 2.9 counts as label 2.
+    EXPECT_NEAR(run(1, 4, { 0.1, 0.2, 0.3, 0.4 }, { 2.9 }), -std::log(0.3), 1e-12);
+    // Repeated labels need a blank between them: 2 steps cannot hold "1 1".
+    double grad[6];
+    EXPECT_EQ(run(2, 3, { 0.4, 0.4, 0.2, 0.4, 0.4, 0.2 }, { 1, 1 }, grad), 1000000.0);
+    for (double g : grad)
+        EXPECT_EQ(g, 0.0);
+    for (double bad : { 2.0, -1.0 })
+        EXPECT_EQ(failure_of([&] {
+            run(2, 3, { 0.4, 0.4, 0.2, 0.4, 0.4, 0.2 }, { 1, bad });
+        }),
+            "problem in CTC, found value out of bound in expected string, check your network");
+    // Classes absent from the extended sequence get no gradient.
+    double g2[8];
+    run(2, 4, { 0.3, 0.3, 0.2, 0.2, 0.1, 0.5, 0.2, 0.2 }, { 2 }, g2);
+    EXPECT_EQ(g2[0], 0.0);
+    EXPECT_EQ(g2[1], 0.0);
+    EXPECT_LT(g2[2], 0.0);
+}

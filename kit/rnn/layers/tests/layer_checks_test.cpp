@@ -1,0 +1,268 @@
+#include "layer_factory.h"
+#include "lstm_layer.h"
+#include "lstm_unit_layer.h"
+#include "softmax_layer.h"
+#include "test_util.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+using nn_test::failure_of;
+using nn_test::parse_net;
+
+namespace
+{
+// A blob of zeros in text form.
+std::string blob_text(std::vector<int> dims)
+{
+    std::string s = "blobs { shape {";
+    int count = 1;
+    for (int d : dims) {
+        s += " dim: " + std::to_string(d);
+        count *= d;
+    }
+    s += " }";
+    for (int i = 0; i < count; ++i)
+        s += " data: 0";
+    return s + " }";
+}
+} // namespace
+
+TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
+{
+    const std::string lstm_head = R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 2 } )";
+    const std::string wrong_lstm = lstm_head + blob_text({ 8, 4 }) + blob_text({ 8, 2 }) + blob_text({ 8 }) + " }";
+    const std::string short_lstm = lstm_head + blob_text({ 8, 3 }) + " }";
+    const std::string wrong_ip = R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
+            layer { name: "l" type: "InnerProduct" bottom: "x" top: "h" inner_product_param { num_output: 2 } )"
+        + blob_text({ 2, 4 }) + blob_text({ 2 }) + " }";
+    struct Case {
+        const char* net;
+        const char* expected;
+    } cases[] = {
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 2 direction: 2 } })",
+            "Check failed: direction_ == 1 || direction_ == -1 direction should be +1 or -1" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 2 batch_size: 0 } })",
+            "batch_size must be at least 1" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 6 dim: 3 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" lstm_param { num_output: 2 } })",
+            "Lstm Layer produces at least one top blob as output." },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 12 dim: 3 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 2 batch_size: 5 } })",
+            "Input size should be multiple of batch size" },
+        { wrong_lstm.c_str(), "Layer l parameter blob 0 has shape (8, 4), expected (8, 3)" },
+        { short_lstm.c_str(), "carries a wrong number of parameter blobs" },
+        { wrong_ip.c_str(), "parameter blob 0 has shape (2, 4), expected (2, 3)" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 dim: 4 } } }
+            layer { name: "t" type: "Transpose" bottom: "x" top: "y" transpose_param { dim: 0 dim: 0 dim: 1 } })",
+            "transpose dim must be a permutation of 0 .. 2 (entry 1 is 0)" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 dim: 4 } } }
+            layer { name: "t" type: "Transpose" bottom: "x" top: "y" transpose_param { dim: 0 dim: 5 dim: 1 } })",
+            "transpose dim must be a permutation" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } }
+            layer { name: "t" type: "Transpose" bottom: "x" top: "y" transpose_param { dim: 1 dim: 0 } })",
+            "Check failed: old2New_.size() > 2 transpose layer does not make sens with less than 2 dimensions" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 dim: 4 dim: 5 } } }
+            layer { name: "t" type: "Transpose" bottom: "x" top: "y" transpose_param { dim: 1 dim: 0 dim: 2 } })",
+            "Wrong number of dimensions in bottom blob" },
+        { R"(layer { name: "in" type: "Input" top: "a" top: "b" input_param { shape { dim: 2 dim: 3 } shape { dim: 3 dim: 3 } } }
+            layer { name: "s" type: "SumOfProductLoss" bottom: "a" bottom: "b" top: "l" })",
+            "Check failed: bottom[0]->count() == bottom[1]->count() (6 vs. 9) Inputs must have the same dimension." },
+        { R"(layer { name: "in" type: "Input" top: "a" top: "b" input_param { shape { dim: 2 dim: 3 } shape { dim: 2 dim: 4 } } }
+            layer { name: "s" type: "SumOfProductLoss" bottom: "a" bottom: "b" top: "l" })",
+            "Check failed: bottom[0]->count(1) == bottom[1]->count(1) (3 vs. 4) Inputs must have the same dimension." },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "c" input_param { shape { dim: 3 dim: 1 dim: 2 } shape { dim: 3 dim: 1 } } }
+            layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "c" top: "h" recurrent_param { num_output: 0 } })",
+            "num_output must be positive" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "c" input_param { shape { dim: 3 dim: 1 dim: 2 } shape { dim: 3 dim: 1 } } }
+            layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "c" top: "h" recurrent_param { num_output: 2 direction: 0 } })",
+            "Check failed: direction == 1 || direction == -1 " },
+        { R"(layer { name: "in" type: "Input" top: "c" top: "x" top: "k" input_param { shape { dim: 1 dim: 2 dim: 3 } shape { dim: 1 dim: 2 dim: 11 } shape { dim: 1 dim: 2 } } }
+            layer { name: "u" type: "LSTMUnit" bottom: "c" bottom: "x" bottom: "k" top: "c2" top: "h" })",
+            "Check failed: int64_t(4) * hidden_dim_ == int64_t(bottom[1]->shape(2)) (12 vs. 11)" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 100000 dim: 100000 } } })",
+            "blob size exceeds" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
+            layer { name: "l" type: "InnerProduct" bottom: "x" top: "x" inner_product_param { num_output: 9 } })",
+            "Layer l of type InnerProduct does not allow in-place computation." },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
+            layer { name: "l" type: "ReLU" bottom: "nothing" top: "y" })",
+            "Unknown bottom blob 'nothing' (layer 'l', bottom index 0)" },
+    };
+    for (const Case& c : cases) {
+        const auto p = parse_net(c.net);
+        const std::string error = failure_of([&] {
+            caffe::Net<float> net(p);
+            net.Forward();
+        });
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.net << "\n gave: " << error;
+        const std::string error_double = failure_of([&] {
+            caffe::Net<double> net(p);
+            net.Forward();
+        });
+        EXPECT_EQ(error_double, error);
+    }
+}
+
+TEST(FastActivations, SigmoidStaysMonotoneOnTheWholeRangeAndCloseInside)
+{
+    float previous = 0;
+    for (double x = -2000; x <= 2000; x += 0.125) {
+        const float s = caffe::fast_sigmoid_scalar(float(x));
+        ASSERT_GE(s, previous) << "at " << x;
+        previous = s;
+        if (std::fabs(x) <= 100) {
+            ASSERT_LT(std::fabs(s - caffe::exact_sigmoid(float(x))), 1e-3) << "at " << x;
+        }
+    }
+    EXPECT_EQ(caffe::fast_sigmoid_scalar(0.f), 0.5f);
+    EXPECT_EQ(caffe::fast_sigmoid_scalar(600.f), 1.f) << "above 256 the curve no longer turns back down";
+    EXPECT_EQ(caffe::fast_sigmoid_scalar(FLT_MAX), 1.f);
+    EXPECT_EQ(caffe::fast_sigmoid_scalar(-FLT_MAX), 0.f);
+    for (double x = -30; x <= 30; x += 0.01)
+        ASSERT_LT(std::fabs(caffe::approx_tanh_scalar(float(x)) - std::tanh(x)), 0.0161) << "at " << x;
+    EXPECT_EQ(caffe::approx_tanh_scalar(1.f), 0.75f);
+    EXPECT_EQ(caffe::approx_tanh_scalar(-1.f), -0.75f);
+}
+
+TEST(FastActivations, SoftmaxExponentialStaysMonotoneBelowMinus256)
+{
+    std::vector<float> v;
+    for (double x = -1200; x <= 0; x += 0.5)
+        v.push_back(float(x));
+    std::vector<float> e = v;
+    caffe::exp_all_elements_sse(e.data(), int(e.size()));
+    for (size_t i = 1; i < e.size(); ++i)
+        ASSERT_GE(e[i], e[i - 1]) << "at " << v[i];
+    struct Case {
+        float in, out;
+    } cases[] = { { 0.f, 1.f }, { -256.f, 0.f }, { -512.f, 0.f }, { -1000.f, 0.f } };
+    for (const Case& c : cases) {
+        // Aligned groups of four take the vector path.
+        alignas(16) float four[4] = { c.in, c.in, c.in, c.in };
+        caffe::exp_all_elements_sse(four, 4);
+        EXPECT_EQ(four[0], c.out) << c.in;
+    }
+    alignas(16) float minus_one[4] = { -1.f, -1.f, -1.f, -1.f };
+    caffe::exp_all_elements_sse(minus_one, 4);
+    EXPECT_NEAR(minus_one[0], 0.36715966f, 1e-7f);
+}
+
+TEST(FastActivations, LstmFastPassKeepsExactGatesOnLeftoverUnits)
+{
+    for (int H : { 8, 6 }) {
+        caffe::LayerParameter p;
+        p.set_type("Lstm");
+        p.mutable_lstm_param()->set_num_output(uint32_t(H));
+        p.mutable_lstm_param()->mutable_weight_filler()->set_type("uniform");
+        p.mutable_lstm_param()->mutable_bias_filler()->set_type("uniform");
+        auto layer = std::dynamic_pointer_cast<caffe::LstmLayer<float>>(caffe::LayerRegistry<float>::CreateLayer(p));
+        ASSERT_TRUE(layer);
+        caffe::Blob<float> x(std::vector<int> { 5, 3 }), h_fast, h_exact;
+        nn_test::fill(x, { 0.3, -1.2, 2.0, 0.7, -0.1 });
+        std::vector<caffe::Blob<float>*> bottom { &x }, top_fast { &h_fast }, top_exact { &h_exact };
+        layer->SetUp(bottom, top_fast);
+        layer->Forward_cpu_sse_optimized(bottom, top_fast);
+        const std::vector<float> fast(h_fast.cpu_data(), h_fast.cpu_data() + h_fast.count());
+        layer->Reshape(bottom, top_exact);
+        layer->Forward_cpu_regular(bottom, top_exact);
+        double worst = 0;
+        for (int i = 0; i < h_exact.count(); ++i)
+            worst = std::max(worst, double(std::fabs(fast[size_t(i)] - h_exact.cpu_data()[i])));
+        EXPECT_LT(worst, 0.03) << "H " << H;
+        EXPECT_GT(worst, 0.0) << "the fast pass approximates";
+    }
+}
+
+TEST(LstmUnit, ForgetGateErrorFollowsAScaledIndicator)
+{
+    // Loss = sum(dc * c + dh * h); compare the forget-gate error with a central difference.
+    const int D = 3;
+    for (double indicator : { 0.0, 0.5, 1.0, 2.0 }) {
+        caffe::LayerParameter p;
+        p.set_type("LSTMUnit");
+        auto unit = caffe::LayerRegistry<double>::CreateLayer(p);
+        caffe::Blob<double> c_prev(std::vector<int> { 1, 1, D }), x(std::vector<int> { 1, 1, 4 * D }),
+            cont(std::vector<int> { 1, 1 });
+        caffe::Blob<double> c(std::vector<int> { 1, 1, D }), h(std::vector<int> { 1, 1, D });
+        nn_test::fill(c_prev, { 0.4, -0.3, 0.2 });
+        nn_test::fill(x, { 0.1, -0.2, 0.3, 0.05, 0.4, -0.6, 0.2, -0.1, 0.3, 0.25, -0.35, 0.15 });
+        cont.mutable_cpu_data()[0] = indicator;
+        std::vector<caffe::Blob<double>*> bottom { &c_prev, &x, &cont }, top { &c, &h };
+        unit->SetUp(bottom, top);
+        const std::vector<double> dc { 0.3, -0.2, 0.1 }, dh { 0.25, 0.5, -0.4 };
+        auto loss = [&]() {
+            unit->Forward(bottom, top);
+            double l = 0;
+            for (int d = 0; d < D; ++d)
+                l += dc[size_t(d)] * c.cpu_data()[d] + dh[size_t(d)] * h.cpu_data()[d];
+            return l;
+        };
+        loss();
+        for (int d = 0; d < D; ++d) {
+            c.mutable_cpu_diff()[d] = dc[size_t(d)];
+            h.mutable_cpu_diff()[d] = dh[size_t(d)];
+        }
+        unit->Backward(top, { true, true, false }, bottom);
+        const std::vector<double> analytic(x.cpu_diff(), x.cpu_diff() + 4 * D);
+        const std::vector<double> prev_error(c_prev.cpu_diff(), c_prev.cpu_diff() + D);
+        for (int k = 0; k < 4 * D; ++k) {
+            const double keep = x.cpu_data()[k], eps = 1e-6;
+            x.mutable_cpu_data()[k] = keep + eps;
+            const double up = loss();
+            x.mutable_cpu_data()[k] = keep - eps;
+            const double down = loss();
+            x.mutable_cpu_data()[k] = keep;
+            EXPECT_NEAR(analytic[size_t(k)], (up - down) / (2 * eps), 1e-8)
+                << "indicator " << indicator << " input " << k;
+        }
+        for (int d = 0; d < D; ++d) {
+            const double keep = c_prev.cpu_data()[d], eps = 1e-6;
+            c_prev.mutable_cpu_data()[d] = keep + eps;
+            const double up = loss();
+            c_prev.mutable_cpu_data()[d] = keep - eps;
+            const double down = loss();
+            c_prev.mutable_cpu_data()[d] = keep;
+            EXPECT_NEAR(prev_error[size_t(d)], (up - down) / (2 * eps), 1e-8);
+        }
+    }
+}
+
+TEST(LstmUnit, GateErrorsAreBoundedAndIndicatorsRefused)
+{
+    caffe::LayerParameter p;
+    p.set_type("LSTMUnit");
+    auto unit = caffe::LayerRegistry<float>::CreateLayer(p);
+    caffe::Blob<float> c_prev(std::vector<int> { 1, 1, 1 }), x(std::vector<int> { 1, 1, 4 }),
+        cont(std::vector<int> { 1, 1 });
+    caffe::Blob<float> c, h;
+    nn_test::fill(c_prev, { 30 });
+    nn_test::fill(x, { 0, 0, 0, 0 });
+    cont.mutable_cpu_data()[0] = 1;
+    std::vector<caffe::Blob<float>*> bottom { &c_prev, &x, &cont }, top { &c, &h };
+    unit->SetUp(bottom, top);
+    unit->Forward(bottom, top);
+    c.mutable_cpu_diff()[0] = 40;
+    h.mutable_cpu_diff()[0] = 0;
+    unit->Backward(top, { true, true, false }, bottom);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LE(std::fabs(x.cpu_diff()[k]), 1.f);
+    EXPECT_FLOAT_EQ(x.cpu_diff()[1], 1.f) << "30 * 40 * 0.25 is bounded to 1";
+    EXPECT_FLOAT_EQ(c_prev.cpu_diff()[0], 20.f) << "the previous-cell error is not bounded";
+    std::ostringstream trace;
+    std::dynamic_pointer_cast<caffe::LSTMUnitLayer<float>>(unit)->explain_backward_cpu(
+        top, { true, true, false }, bottom, trace);
+    EXPECT_NE(
+        trace.str().find("------------------ dimension = 0 ------------------\ninput gate = 0.5\n"), std::string::npos)
+        << trace.str();
+    EXPECT_NE(trace.str().find("f_diff = 1 = 40 * 30 * 0.5 * (1 - 0.5)\n"), std::string::npos) << trace.str();
+    EXPECT_EQ(failure_of([&] {
+        unit->Backward(top, { true, true, true }, bottom);
+    }),
+        "Check failed: !propagate_down[2] Cannot backpropagate to sequence indicators.");
+}

@@ -1,0 +1,272 @@
+#include "io.h"
+#include "layer_factory.h"
+#include "test_util.h"
+
+#include <chrono>
+#include <future>
+#include <random>
+
+using nn_test::failure_of;
+using nn_test::parse_net;
+
+namespace
+{
+
+// The line recognizer's shape of network: a (1, 1, features, columns) line, columns become
+// time steps of a two-direction Lstm stack, then per-step class scores.
+const char* kLineNet = R"(
+name: "line"
+layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 1 dim: 8 dim: 30 } } }
+layer { name: "tr" type: "Transpose" bottom: "x" top: "xt" transpose_param { dim: 3 dim: 0 dim: 1 dim: 2 } }
+layer { name: "fw" type: "Lstm" bottom: "xt" top: "hf" lstm_param { num_output: 5
+        weight_filler { type: "uniform" min: -0.5 max: 0.5 } bias_filler { type: "uniform" min: -0.1 max: 0.1 } } }
+layer { name: "bw" type: "Lstm" bottom: "xt" top: "hb" lstm_param { num_output: 5 direction: -1
+        weight_filler { type: "uniform" min: -0.5 max: 0.5 } } }
+layer { name: "cat" type: "Concat" bottom: "hf" bottom: "hb" top: "h" concat_param { axis: 1 } }
+layer { name: "ip" type: "InnerProduct" bottom: "h" top: "s" inner_product_param { num_output: 7
+        weight_filler { type: "xavier" } } }
+layer { name: "sm" type: "Softmax" bottom: "s" top: "p" }
+)";
+
+caffe::LayerParameter& layer_named(caffe::NetParameter& w, const std::string& name)
+{
+    for (auto& l : *w.mutable_layer())
+        if (l.name() == name)
+            return l;
+    throw std::runtime_error("no layer " + name);
+}
+
+template <typename Dtype> void random_input(caffe::Blob<Dtype>& blob, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> dist;
+    for (int i = 0; i < blob.count(); ++i)
+        blob.mutable_cpu_data()[i] = Dtype(dist(gen));
+}
+
+template <typename Dtype> std::vector<Dtype> run_line(caffe::Net<Dtype>& net, int width, unsigned seed)
+{
+    caffe::Blob<Dtype> line(std::vector<int> { 1, 1, 8, width });
+    random_input(line, seed);
+    net.Reshape({ &line });
+    caffe::caffe_copy(line.count(), line.cpu_data(), net.input_blobs()[0]->mutable_cpu_data());
+    net.Forward();
+    const auto p = net.blob_by_name("p");
+    return std::vector<Dtype>(p->cpu_data(), p->cpu_data() + p->count());
+}
+
+} // namespace
+
+TEST(Net, ReshapesToEachLine)
+{
+    caffe::Net<float> net(parse_net(kLineNet));
+    for (int width : { 200, 57, 1, 300 }) {
+        caffe::Blob<float> line(std::vector<int> { 1, 1, 8, width });
+        net.Reshape({ &line });
+        EXPECT_EQ(net.blob_by_name("xt")->shape(), (std::vector<int> { width, 1, 1, 8 }));
+        EXPECT_EQ(net.blob_by_name("h")->shape(), (std::vector<int> { width, 10 }));
+        EXPECT_EQ(net.blob_by_name("p")->shape(), (std::vector<int> { width, 7 }));
+    }
+    caffe::Blob<float> a, b;
+    EXPECT_NE(failure_of([&] { net.Reshape({ &a, &b }); }).find("more inputs than the network has"), std::string::npos);
+}
+
+TEST(Net, NetworksSharingTrainedWeightsRunOnSeveralThreads)
+{
+    caffe::Net<float> owner(parse_net(kLineNet));
+    std::vector<float> expected[4];
+    for (int i = 0; i < 4; ++i)
+        expected[i] = run_line(owner, 40 + 7 * i, unsigned(i));
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(std::async(std::launch::async, [&owner, &expected, i] {
+            caffe::Net<float> mine(parse_net(kLineNet));
+            mine.ShareTrainedLayersWith(&owner);
+            bool same = true;
+            for (int repeat = 0; repeat < 20; ++repeat)
+                same = same && run_line(mine, 40 + 7 * i, unsigned(i)) == expected[i];
+            return same;
+        }));
+    for (auto& r : runs) {
+        ASSERT_EQ(r.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        EXPECT_TRUE(r.get());
+    }
+    caffe::Net<float> other(
+        parse_net(std::string(kLineNet).replace(std::string(kLineNet).find("num_output: 7"), 13, "num_output: 9")));
+    EXPECT_NE(
+        failure_of([&] { other.ShareTrainedLayersWith(&owner); }).find("Cannot share param 0 weights from layer 'ip'"),
+        std::string::npos);
+}
+
+TEST(Net, WeightsCopyRefusesFilesThatDoNotFit)
+{
+    caffe::Net<float> source(parse_net(kLineNet));
+    caffe::NetParameter weights;
+    source.ToProto(&weights);
+    caffe::Net<float> target(parse_net(kLineNet));
+    target.CopyTrainedLayersFrom(weights);
+    EXPECT_EQ(run_line(target, 33, 5), run_line(source, 33, 5));
+
+    struct Case {
+        const char* what;
+        std::function<void(caffe::NetParameter&)> spoil;
+        const char* expected;
+    } cases[] = {
+        { "empty file", [](caffe::NetParameter& w) { w.Clear(); }, "The weights name no layer of network 'line'" },
+        { "other names",
+            [](caffe::NetParameter& w) {
+                for (auto& l : *w.mutable_layer())
+                    l.set_name(l.name() + "x");
+            },
+            "The weights name no layer" },
+        { "blob missing", [](caffe::NetParameter& w) { layer_named(w, "fw").mutable_blobs()->RemoveLast(); },
+            "Incompatible number of blobs for layer fw" },
+        { "shape",
+            [](caffe::NetParameter& w) { layer_named(w, "ip").mutable_blobs(0)->mutable_shape()->set_dim(0, 8); },
+            "Cannot copy param 0 weights from layer 'ip'; shape mismatch." },
+        { "data short",
+            [](caffe::NetParameter& w) { layer_named(w, "ip").mutable_blobs(1)->mutable_data()->RemoveLast(); },
+            "Check failed" },
+    };
+    for (const Case& c : cases) {
+        caffe::NetParameter w = weights;
+        c.spoil(w);
+        const std::string error = failure_of([&] { target.CopyTrainedLayersFrom(w); });
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(Net, ParametersSharedByNameHaveOneDataAndOneGradient)
+{
+    caffe::Net<double> net(parse_net(R"(
+        force_backward: true
+        layer { name: "in" type: "Input" top: "a" top: "b" top: "g" input_param { shape { dim: 2 dim: 3 } shape { dim: 2 dim: 3 } shape { dim: 4 dim: 2 } } }
+        layer { name: "ip1" type: "InnerProduct" bottom: "a" top: "ya" param { name: "w" } param { name: "bias" }
+                inner_product_param { num_output: 2 weight_filler { type: "gaussian" } } }
+        layer { name: "ip2" type: "InnerProduct" bottom: "b" top: "yb" param { name: "w" } param { name: "bias" }
+                inner_product_param { num_output: 2 } }
+        layer { name: "cat" type: "Concat" bottom: "ya" bottom: "yb" top: "y" concat_param { axis: 0 } }
+        layer { name: "loss" type: "SumOfProductLoss" bottom: "y" bottom: "g" top: "l" })"));
+    auto& w1 = net.layer_by_name("ip1")->blobs()[0];
+    auto& w2 = net.layer_by_name("ip2")->blobs()[0];
+    EXPECT_EQ(w1->cpu_data(), w2->cpu_data());
+    EXPECT_EQ(net.learnable_params().size(), 2u);
+    nn_test::fill(*net.blob_by_name("a"), { 1, 2, 3, 4, 5, 6 });
+    nn_test::fill(*net.blob_by_name("b"), { -1, 0.5, 2 });
+    nn_test::fill(*net.blob_by_name("g"), { 1, -2, 0.5, 3, 1, 1, 2, -1 });
+    net.Forward();
+    net.ClearParamDiffs();
+    net.Backward();
+    // dW = g_a^T a + g_b^T b, both into the one gradient.
+    const double* a = net.blob_by_name("a")->cpu_data();
+    const double* b = net.blob_by_name("b")->cpu_data();
+    const double* g = net.blob_by_name("g")->cpu_data();
+    for (int o = 0; o < 2; ++o)
+        for (int k = 0; k < 3; ++k) {
+            double expect = 0;
+            for (int n = 0; n < 2; ++n)
+                expect += g[n * 2 + o] * a[n * 3 + k] + g[(n + 2) * 2 + o] * b[n * 3 + k];
+            EXPECT_NEAR(w1->cpu_diff()[o * 3 + k], expect, 1e-12);
+        }
+}
+
+TEST(Net, UnrolledLstmMatchesTheLstmLayerInBothDirections)
+{
+    for (int direction : { 1, -1 }) {
+        const int T = 6, N = 2, F = 3, H = 4;
+        const std::string dir = std::to_string(direction);
+        const std::string lstm = R"(force_backward: true
+            layer { name: "in" type: "Input" top: "x" top: "g" input_param { shape { dim: 12 dim: 3 } shape { dim: 12 dim: 4 } } }
+            layer { name: "l" type: "Lstm" bottom: "x" top: "h" lstm_param { num_output: 4 batch_size: 2 direction: )"
+            + dir + R"( weight_filler { type: "uniform" min: -0.7 max: 0.7 }
+                    bias_filler { type: "uniform" min: -0.3 max: 0.3 } } }
+            layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "l" })";
+        const std::string inline_lstm = R"(force_backward: true
+            layer { name: "in" type: "Input" top: "x" top: "cont" top: "g"
+                    input_param { shape { dim: 6 dim: 2 dim: 3 } shape { dim: 6 dim: 2 } shape { dim: 6 dim: 2 dim: 4 } } }
+            layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "cont" top: "h" recurrent_param { num_output: 4 direction: )"
+            + dir + R"( } }
+            layer { name: "loss" type: "SumOfProductLoss" bottom: "h" bottom: "g" top: "l" })";
+        caffe::Net<double> a(parse_net(lstm));
+        caffe::Net<double> b(parse_net(inline_lstm));
+        auto& pa = a.layer_by_name("l")->blobs();
+        auto& pb = b.layer_by_name("l")->blobs();
+        ASSERT_EQ(pb.size(), 3u);
+        // W_xc, b_c, W_hc against weight_i, bias, weight_h.
+        const int order[3] = { 0, 2, 1 };
+        for (int k = 0; k < 3; ++k)
+            caffe::caffe_copy(
+                pa[size_t(order[k])]->count(), pa[size_t(order[k])]->cpu_data(), pb[size_t(k)]->mutable_cpu_data());
+        random_input(*a.blob_by_name("x"), 11);
+        random_input(*a.blob_by_name("g"), 12);
+        // Small errors keep the unit layer's bound on gate errors out of play.
+        caffe::caffe_scal(a.blob_by_name("g")->count(), 0.05, a.blob_by_name("g")->mutable_cpu_data());
+        caffe::caffe_copy(T * N * F, a.blob_by_name("x")->cpu_data(), b.blob_by_name("x")->mutable_cpu_data());
+        caffe::caffe_copy(T * N * H, a.blob_by_name("g")->cpu_data(), b.blob_by_name("g")->mutable_cpu_data());
+        double* cont = b.blob_by_name("cont")->mutable_cpu_data();
+        for (int i = 0; i < T * N; ++i)
+            cont[i] = 1;
+        for (int n = 0; n < N; ++n)
+            cont[(direction == 1 ? 0 : T - 1) * N + n] = 0;
+        a.Forward();
+        b.Forward();
+        const auto ha = a.blob_by_name("h");
+        const auto hb = b.blob_by_name("h");
+        ASSERT_EQ(ha->count(), T * N * H);
+        ASSERT_EQ(hb->shape(), (std::vector<int> { T, N, H }));
+        for (int i = 0; i < ha->count(); ++i)
+            EXPECT_NEAR(ha->cpu_data()[i], hb->cpu_data()[i], 1e-12) << "direction " << direction << " at " << i;
+        a.ClearParamDiffs();
+        b.ClearParamDiffs();
+        a.Backward();
+        b.Backward();
+        const auto xa = a.blob_by_name("x"), xb = b.blob_by_name("x");
+        for (int i = 0; i < xa->count(); ++i)
+            EXPECT_NEAR(xa->cpu_diff()[i], xb->cpu_diff()[i], 1e-12) << "dx, direction " << direction;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < pb[size_t(k)]->count(); ++i)
+                EXPECT_NEAR(pa[size_t(order[k])]->cpu_diff()[i], pb[size_t(k)]->cpu_diff()[i], 1e-12)
+                    << "param " << k << ", direction " << direction;
+    }
+}
+
+TEST(Net, ResetClearsTheUnrolledLayersRecurrentOutputs)
+{
+    caffe::Net<double> net(parse_net(R"(
+        layer { name: "in" type: "Input" top: "x" top: "cont" input_param { shape { dim: 3 dim: 1 dim: 2 } shape { dim: 3 dim: 1 } } }
+        layer { name: "l" type: "InlineLSTM" bottom: "x" bottom: "cont" top: "h" recurrent_param { num_output: 2
+                weight_filler { type: "uniform" min: -1 max: 1 } } })"));
+    nn_test::fill(*net.blob_by_name("x"), { 0.5, -1, 2, 0.25, 1, -0.5 });
+    nn_test::fill(*net.blob_by_name("cont"), { 1, 1, 1 });
+    net.Forward();
+    const std::vector<double> first(net.blob_by_name("h")->cpu_data(), net.blob_by_name("h")->cpu_data() + 6);
+    net.Forward();
+    const std::vector<double> carried(net.blob_by_name("h")->cpu_data(), net.blob_by_name("h")->cpu_data() + 6);
+    EXPECT_NE(first, carried) << "the second pass starts from the first pass's final state";
+    const std::vector<double> x(net.blob_by_name("x")->cpu_data(), net.blob_by_name("x")->cpu_data() + 6);
+    net.Reset();
+    EXPECT_EQ(std::vector<double>(net.blob_by_name("x")->cpu_data(), net.blob_by_name("x")->cpu_data() + 6), x);
+    net.Forward();
+    EXPECT_EQ(std::vector<double>(net.blob_by_name("h")->cpu_data(), net.blob_by_name("h")->cpu_data() + 6), first);
+}
+
+TEST(Net, ALossReadByAnotherLayerKeepsItsWeightOnce)
+{
+    for (const char* weight : { "", " loss_weight: 1", " loss_weight: 0.5" }) {
+        caffe::Net<double> net(parse_net(std::string(R"(
+            force_backward: true
+            layer { name: "in" type: "Input" top: "a" top: "b" input_param { shape { dim: 1 dim: 3 } shape { dim: 1 dim: 3 } } }
+            layer { name: "loss" type: "SumOfProductLoss" bottom: "a" bottom: "b" top: "l")")
+            + weight + R"( }
+            layer { name: "keep" type: "Power" bottom: "l" top: "l2" })"));
+        nn_test::fill(*net.blob_by_name("a"), { 1, 2, 3 });
+        nn_test::fill(*net.blob_by_name("b"), { 4, 5, 6 });
+        const double w = std::string(weight).find("0.5") != std::string::npos ? 0.5 : 1.0;
+        double loss = 0;
+        net.Forward(&loss);
+        EXPECT_DOUBLE_EQ(loss, 32 * w) << weight;
+        net.Backward();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(net.blob_by_name("a")->cpu_diff()[i], (4 + i) * w) << weight;
+    }
+}
