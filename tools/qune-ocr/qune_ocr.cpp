@@ -14,6 +14,7 @@
 // 4 resources missing or unusable.
 #include "quneocr.h"
 #include "vek_charsets.h"
+#include "vek_limits.h"
 
 #include "image/image.h"
 #include "image/image_file.h"
@@ -279,6 +280,9 @@ Picture load_picture(const Options& o)
     if (!fs::exists(o.picture))
         throw Failure{EXIT_PICTURE, "no picture " + o.picture};
     common::BasicImage image;
+    // A picture the engine would refuse is refused from its header, before it is decoded.
+    common::set_max_image_file_side(VEK_MAX_COORDINATE);
+    common::set_max_image_file_pixels(int64_t(VEK_MAX_AREA));
     try {
         image = common::read_image(o.picture);
     } catch (const std::string& e) {

@@ -91,8 +91,39 @@ protected:
 fs::path QuneOcr::dir_;
 std::string QuneOcr::picture_, QuneOcr::truth_;
 
+namespace {
+
+uint32_t crc32(const std::string& bytes)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// The PNG with its header chunk saying width x height (and its checksum made to match).
+std::string pngDeclaring(std::string png, uint32_t width, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(png.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+} // namespace
+
 TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
 {
+    // Pictures larger than the engine takes are refused from their header, saying their size.
+    std::ofstream(dir_ / "huge.png", std::ios::binary) << pngDeclaring(slurp(picture_), 16000, 16000);
+    std::ofstream(dir_ / "long.png", std::ios::binary) << pngDeclaring(slurp(picture_), 40000, 100);
     std::ofstream(dir_ / "words.png") << "these are words, not a picture";
     const std::string png = slurp(picture_);
     std::ofstream(dir_ / "cut.png", std::ios::binary) << png.substr(0, png.size() / 3);
@@ -109,6 +140,10 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
         {"text named .png", quote((dir_ / "words.png").string()), 3, "cannot read the picture"},
         {"PNG cut short", quote((dir_ / "cut.png").string()), 3, "cannot read the picture"},
         {"empty JPEG", quote((dir_ / "empty.jpg").string()), 3, "cannot read the picture"},
+        {"16000 x 16000 PNG", quote((dir_ / "huge.png").string()), 3,
+         "huge.png: the picture is 16000 x 16000 pixels, larger than can be read"},
+        {"PNG wider than a page can be", quote((dir_ / "long.png").string()), 3,
+         "the picture is 40000 x 100 pixels, larger than can be read (at most 32767 pixels a side"},
         {"unknown language", "--lang xyz " + quote(picture_), 2, "unknown language"},
         {"languages of two alphabets", "--lang eng+ell " + quote(picture_), 2, "different alphabets"},
         {"no Greek dictionary",
