@@ -203,3 +203,66 @@ TEST_F(QuneOcr, PageReadAsTextBoxesAndXml)
 }
 
 } // namespace
+
+// Resources as the builders made them, each with its check file, then one of them damaged: a
+// single flipped bit, a cut, a missing file. Every damage is told with the file's name.
+TEST_F(QuneOcr, DamagedResourcesAreNamedWithWhatIsWrong)
+{
+    enum class Damage { FlipBit, Cut, Remove, FlipBitInCheckFile };
+    struct Case {
+        const char* what;
+        const char* file; // within the resource folder
+        Damage damage;
+        const char* format;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one bit of the dictionary", "latin.ocr", Damage::FlipBit, "text", 4, "latin.ocr is damaged"},
+        {"the dictionary cut short", "latin.ocr", Damage::Cut, "text", 4, "latin.ocr is damaged"},
+        {"one bit of the shape library", "latin.shapes", Damage::FlipBit, "text", 4,
+         "the shape library beside the OCR dictionary"},
+        {"the shape library's own name", "latin.shapes", Damage::FlipBit, "text", 4, "latin.shapes is damaged"},
+        {"no shape library", "latin.shapes", Damage::Remove, "text", 0, "latin.shapes is missing"},
+        {"one bit of the lexicon", "lexicons/eng.zlex", Damage::FlipBit, "text", 4, "eng.zlex is damaged"},
+        {"one bit of the font metrics, text", "fontmetrics.bin", Damage::FlipBit, "text", 0,
+         "fontmetrics.bin is damaged"},
+        {"one bit of the font metrics, hOCR", "fontmetrics.bin", Damage::FlipBit, "hocr", 0,
+         "fontmetrics.bin is damaged"},
+        {"one bit of the font metrics, XML", "fontmetrics.bin", Damage::FlipBit, "xml", 4,
+         "fontmetrics.bin is damaged"},
+        {"no font metrics, text", "fontmetrics.bin", Damage::Remove, "text", 0, "fontmetrics.bin is missing"},
+        {"a damaged check file", "latin.ocr", Damage::FlipBitInCheckFile, "text", 4,
+         "latin.ocr.check of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_ / "damaged";
+        fs::remove_all(folder);
+        fs::copy(QUNE_RESOURCES, folder, fs::copy_options::recursive);
+        const fs::path target = folder / c.file;
+        ASSERT_TRUE(fs::exists(target.string() + ".check")) << "the builders write a check file beside " << c.file;
+        const fs::path damaged = c.damage == Damage::FlipBitInCheckFile ? fs::path(target.string() + ".check") : target;
+        std::string bytes = slurp(damaged);
+        switch (c.damage) {
+        case Damage::FlipBit:
+        case Damage::FlipBitInCheckFile:
+            bytes[bytes.size() * 2 / 3] ^= 0x10;
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+            break;
+        case Damage::Cut:
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
+            break;
+        case Damage::Remove:
+            fs::remove(damaged);
+            break;
+        }
+        const fs::path out = dir_ / "damaged-out.xml";
+        const Result r = run("--format " + std::string(c.format) + " --resources " + quote(folder.string()) + " " +
+                             quote(picture_) + (std::string(c.format) == "text" ? "" : " " + quote(out.string())));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos);
+    }
+    fs::remove_all(dir_ / "damaged");
+}
