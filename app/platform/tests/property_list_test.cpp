@@ -237,3 +237,44 @@ TEST(PropertyList, WriteLeavesNoTemporaryFiles)
     EXPECT_EQ(files, 1);
     fs::remove_all(dir);
 }
+
+// What a damaged list still holds: the values complete before the damage, nothing after it.
+TEST(PropertyList, SalvageKeepsWhatCameBeforeTheDamage)
+{
+    const std::string good = toXml(sample());
+    const size_t afterLanguage = good.find("</dict>", good.find("English")) + 7;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool some;
+        bool hasLanguage;
+    };
+    const Case cases[] = {
+        {"whole", good, true, true},
+        {"cut after the language", good.substr(0, afterLanguage + 3), true, true},
+        {"garbage after the language", good.substr(0, afterLanguage) + "\x01 junk <<<", true, true},
+        {"cut inside the language", good.substr(0, good.find("English") + 3), true, false},
+        {"garbage", "not a list", false, false},
+        {"binary", "bplist00\x01\x02", false, false},
+        {"empty", "", false, false},
+        {"nested too deep", nestedXml(200000).substr(0, 1400000), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kept = salvagePropertyList(c.bytes);
+        ASSERT_EQ(kept.has_value(), c.some);
+        if (!kept)
+            continue;
+        EXPECT_TRUE(std::holds_alternative<PValue>(parsePropertyList(toXml(*kept)))) << "what is kept writes and reads back";
+        const PValue* language = kept->findPath({"Settings", "General", "Language", "Current"});
+        EXPECT_EQ(language != nullptr, c.hasLanguage);
+        if (c.hasLanguage) {
+            EXPECT_EQ(language->asString(), "English");
+            EXPECT_EQ(kept->find("Version")->asInteger(), 7);
+        }
+    }
+    EXPECT_EQ(*salvagePropertyList(good), sample()) << "a whole list is salvaged as it is";
+    const auto escaped = salvagePropertyList("<plist><dict><key>a&lt;b</key><string>&#x41;&amp;&#66;</string>");
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->find("a<b")->asString(), "A&B");
+}
