@@ -264,6 +264,9 @@ public:
     // Settings document paths (the tree itself is below)
     GV_VALUE(std::string, plistSettingsPath_BuildIn, setPlistSettingsPath_BuildIn)
     GV_VALUE(std::string, plistSettingsPath_SharedPublic, setPlistSettingsPath_SharedPublic)
+    // What the start-up found wrong with the settings file, told once by the first window shown
+    // (which empties it); empty when the file was sound.
+    GV_VALUE(std::string, settingsDocumentNotice, setSettingsDocumentNotice)
 
     // Discovery, capture and output
     GV_SCALAR(bool, isFindDevicesFinish, setIsFindDevicesFinish)

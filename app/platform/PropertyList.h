@@ -83,6 +83,12 @@ struct PlistError {
 // Reads an XML or binary property list. A missing, truncated or corrupt file is an error.
 std::variant<PValue, PlistError> readPropertyList(const std::filesystem::path& path);
 std::variant<PValue, PlistError> parsePropertyList(const std::string& bytes);
+// What can still be read of a damaged XML list (cut off, or garbage from some point on): the
+// values that were complete before the damage, their containers closed there. A key whose value
+// is lost is left out. Empty when nothing before the damage is a dictionary or an array.
+std::optional<PValue> salvagePropertyList(const std::string& bytes);
+// The file's bytes when it is a regular file that can be read; nothing otherwise.
+std::optional<std::string> readPropertyListBytes(const std::filesystem::path& path, PlistError* error = nullptr);
 // Writes XML atomically: a temporary file in the same folder, flushed, then renamed over the
 // target. On failure the file on disk is left as it was.
 std::optional<PlistError> writePropertyList(const std::filesystem::path& path, const PValue& root);

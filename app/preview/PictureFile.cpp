@@ -3,10 +3,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace preview {
@@ -106,33 +109,105 @@ bool bmpHeader(const uint8_t* d, size_t n, PictureHeader& h, std::string* error)
     return setSize(h, uint64_t(width), uint64_t(height < 0 ? -height : height), error);
 }
 
-// TIFF: the first image directory's ImageWidth (256) and ImageLength (257), SHORT or LONG.
+// TIFF is read by libtiff itself, for its size as for its pixels: a directory can repeat its
+// width and length tags or hide them in forms a hand-written reader takes differently, so the
+// size that is checked must come from the reader that decodes.
+struct MemoryTiff {
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t at = 0;
+};
+
+tmsize_t tiffRead(thandle_t h, void* out, tmsize_t n)
+{
+    auto* m = static_cast<MemoryTiff*>(h);
+    if (n <= 0 || m->at >= m->size)
+        return 0;
+    const uint64_t take = std::min<uint64_t>(uint64_t(n), m->size - m->at);
+    std::memcpy(out, m->data + m->at, size_t(take));
+    m->at += take;
+    return tmsize_t(take);
+}
+
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t tiffSeek(thandle_t h, toff_t offset, int whence)
+{
+    auto* m = static_cast<MemoryTiff*>(h);
+    uint64_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->size : 0;
+    if (offset > UINT64_MAX - base)
+        return toff_t(-1);
+    m->at = base + offset;
+    return m->at;
+}
+
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->size; }
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+// libtiff's complaints stay out of the program's output; its verdict is what counts.
+int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+// Opens the first directory; libtiff allocates no single block beyond `maxAlloc`.
+TiffPtr openTiff(MemoryTiff& memory, tmsize_t maxAlloc)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, maxAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    TIFF* t = TIFFClientOpenExt("picture", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                                tiffUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return TiffPtr(t);
+}
+
+constexpr tmsize_t kTiffHeaderAlloc = tmsize_t(64) << 20; // directories of a real file are far smaller
+
 bool tiffHeader(const uint8_t* d, size_t n, PictureHeader& h, std::string* error)
 {
-    const bool little = d[0] == 'I';
-    auto u16 = [&](size_t at) { return little ? le16(d + at) : be16(d + at); };
-    auto u32 = [&](size_t at) { return little ? le32(d + at) : be32(d + at); };
-    constexpr uint32_t kClassicMagic = 42, kShort = 3, kLong = 4, kImageWidth = 256, kImageLength = 257;
-    if (n < 8 || u16(2) != kClassicMagic)
-        return fail(error, "TIFF of an unsupported kind");
-    const uint64_t ifd = u32(4);
-    if (ifd + 2 > n)
-        return fail(error, "TIFF directory beyond the end of the file");
-    const uint64_t entries = u16(size_t(ifd));
-    uint64_t width = 0, height = 0;
-    for (uint64_t i = 0; i < entries; ++i) {
-        const uint64_t e = ifd + 2 + i * 12;
-        if (e + 12 > n)
-            return fail(error, "TIFF directory cut off");
-        const uint32_t tag = u16(size_t(e)), type = u16(size_t(e + 2));
-        if (tag != kImageWidth && tag != kImageLength)
-            continue;
-        if ((type != kShort && type != kLong) || u32(size_t(e + 4)) < 1)
-            return fail(error, "TIFF size of an unexpected type");
-        const uint64_t value = type == kShort ? u16(size_t(e + 8)) : u32(size_t(e + 8));
-        (tag == kImageWidth ? width : height) = value;
-    }
+    MemoryTiff memory{d, n};
+    TiffPtr t = openTiff(memory, kTiffHeaderAlloc);
+    if (!t)
+        return fail(error, "TIFF whose first directory cannot be read");
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &height))
+        return fail(error, "TIFF without its width or length");
     return setSize(h, width, height, error);
+}
+
+// The first directory's pixels as BGR, at the size libtiff reports, within the limits.
+cv::Mat decodeTiff(const uint8_t* d, size_t n, const PictureLimits& limits, std::string* error)
+{
+    MemoryTiff memory{d, n};
+    const tmsize_t maxAlloc = tmsize_t(std::max<int64_t>(limits.maxPixels * 4, kTiffHeaderAlloc));
+    TiffPtr t = openTiff(memory, maxAlloc);
+    uint32_t width = 0, height = 0;
+    if (!t || !TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0) {
+        fail(error, "the picture could not be decoded");
+        return {};
+    }
+    if (width > uint32_t(limits.maxSide) || height > uint32_t(limits.maxSide) ||
+        int64_t(width) * height > limits.maxPixels) {
+        fail(error, "the picture is too large");
+        return {};
+    }
+    cv::Mat rgba(int(height), int(width), CV_8UC4);
+    if (!TIFFReadRGBAImageOriented(t.get(), width, height, reinterpret_cast<uint32_t*>(rgba.data), ORIENTATION_TOPLEFT,
+                                   1)) {
+        fail(error, "the picture could not be decoded");
+        return {};
+    }
+    // libtiff packs each pixel as ABGR in a native word: R G B A in memory on little-endian.
+    cv::Mat bgr;
+    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    return bgr;
 }
 
 bool withinLimits(int width, int height, const PictureLimits& limits, std::string* error)
@@ -204,6 +279,13 @@ cv::Mat decodePictureBgr(const uint8_t* data, size_t size, std::string* error, c
     static constexpr int kReducedFlags[] = {cv::IMREAD_COLOR, cv::IMREAD_REDUCED_COLOR_2, cv::IMREAD_REDUCED_COLOR_4,
                                             cv::IMREAD_REDUCED_COLOR_8};
     const int reduction = reductionFor(header, fitWidth, fitHeight);
+    if (header.format == PictureFormat::Tiff) {
+        cv::Mat bgr = decodeTiff(data, size, limits, error);
+        if (!bgr.empty() && reduction > 1)
+            cv::resize(bgr, bgr, cv::Size((bgr.cols + reduction - 1) / reduction, (bgr.rows + reduction - 1) / reduction),
+                       0, 0, cv::INTER_AREA);
+        return bgr;
+    }
     const int flags = kReducedFlags[reduction == 8 ? 3 : reduction == 4 ? 2 : reduction == 2 ? 1 : 0];
     cv::Mat bgr;
     try {

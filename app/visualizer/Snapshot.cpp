@@ -165,7 +165,7 @@ SnapshotFileResult SnapshotSequence::run(const std::string& stamp, bool wifi)
         hooks_.setDisappearInkUpdate(true);
     if (result.status == SnapshotFileResult::Status::Saved)
         call(hooks_.playCaptureSound);
-    else if (result.status == SnapshotFileResult::Status::Failed && hooks_.tellUser)
+    else if (hooks_.tellUser) // an unknown format writes nothing, which the user must learn too
         hooks_.tellUser(result.error);
     if (hooks_.afterAnnotations)
         hooks_.afterAnnotations(drawnUnderFit);

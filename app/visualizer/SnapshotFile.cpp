@@ -77,6 +77,8 @@ SnapshotFileResult writeSnapshotFile(const cv::Mat& picture, const SnapshotFileS
     auto format = settingInteger(s.outputFormat);
     if (!format || *format < 0 || *format > 3) {
         result.status = SnapshotFileResult::Status::NoFormat;
+        result.error = "The snapshot was not saved: its file format setting (\"" + s.outputFormat +
+                       "\") is none of JPG, BMP, PNG or TIFF. Choose one in the Settings window.";
         return result;
     }
     if (picture.empty() || picture.depth() != CV_8U || (picture.channels() != 3 && picture.channels() != 4)) {

@@ -24,7 +24,7 @@ struct SnapshotFileSettings {
 struct SnapshotFileResult {
     enum class Status { Saved, NoFormat, Failed } status = Status::Failed;
     std::filesystem::path path; // the written file when Saved
-    std::string error;          // what went wrong when Failed, in the user's words
+    std::string error;          // what went wrong when not Saved, in the user's words
 };
 
 // Quality of the intermediate JPEG every snapshot passes through (JPEG and BMP follow the
@@ -35,7 +35,8 @@ int snapshotIntermediateJpegQuality(std::string_view outputFormat, std::string_v
 std::vector<int> snapshotEncoderParameters(std::string_view outputFormat, std::string_view quality);
 
 // Encodes an 8-bit BGR (or BGRA, whose alpha is dropped) picture as the settings say, marks it
-// 300 dpi and publishes it in the output folder. An OutputFormat outside 0..3 writes nothing.
+// 300 dpi and publishes it in the output folder. An OutputFormat outside 0..3 writes nothing
+// and says why.
 SnapshotFileResult writeSnapshotFile(const cv::Mat& picture, const SnapshotFileSettings& settings,
                                      std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 

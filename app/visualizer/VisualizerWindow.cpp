@@ -1,6 +1,7 @@
 #include "visualizer/VisualizerWindow.h"
 
 #include "core/FindMyOutput.h"
+#include "core/GlobalVar.h"
 #include "platform/ControlNames.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -619,6 +620,12 @@ void VisualizerWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     layoutPanels();
     controller_->viewWillAppear();
+    // A damaged settings file found at start is told once, in the first window the user sees.
+    auto& gv = GlobalVar::sharedInstance();
+    if (const std::string notice = gv.settingsDocumentNotice(); !notice.empty()) {
+        gv.setSettingsDocumentNotice({});
+        showStatus(notice);
+    }
 }
 
 void VisualizerWindow::hideEvent(QHideEvent* event)

@@ -607,7 +607,12 @@ void VisualizerWindow::layoutPreviewOverlays(const QRect& preview)
     centred("View_StopMotion_ExportProcessing", kExportProcessing);
     centred("View_DocMultiPageSaving", kMultiPageSaving);
     const int statusW = std::min(kStatusLine.width(), preview.width() - 40);
-    statusLine_->setGeometry(c.x() - statusW / 2, preview.bottom() - 12 - kStatusLine.height(), statusW, kStatusLine.height());
+    // A long notice wraps: the line grows to show all of it (up to half the picture).
+    QLayout* statusRow = statusLine_->layout();
+    const int statusH = std::clamp(statusRow && statusRow->hasHeightForWidth() ? statusRow->totalHeightForWidth(statusW)
+                                                                               : kStatusLine.height(),
+                                   kStatusLine.height(), std::max(kStatusLine.height(), preview.height() / 2));
+    statusLine_->setGeometry(c.x() - statusW / 2, preview.bottom() - 12 - statusH, statusW, statusH);
     const QRect bside = outlet("View_BSide")->geometry();
     // The multi-page switch's note: centred over the switch, 5 points above the bottom plate, where
     // the controller puts it again after a resize.

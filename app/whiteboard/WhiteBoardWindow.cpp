@@ -1367,7 +1367,7 @@ void WhiteBoardWindow::Button_Snapshot_click()
     const cv::Mat bgr(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
     const auto result = visualizer::writeSnapshotFile(bgr, settings);
     // A picture that could not be written is told, not passed over.
-    if (result.status == visualizer::SnapshotFileResult::Status::Failed)
+    if (result.status != visualizer::SnapshotFileResult::Status::Saved)
         showMessage(result.error);
     else if (result.status == visualizer::SnapshotFileResult::Status::Saved)
         lastSnapshot_ = result.path;

@@ -7,6 +7,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 
 #include <array>
 #include <cstdio>
@@ -45,6 +46,36 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 
 // The picture's declared size, read from its header where the format is known, so that a
 // picture too large is refused before the decoder allocates it.
+// libtiff's complaints stay out of the host's output; its verdict is what counts.
+int quietTiff(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// A TIFF's size as libtiff, the decoder, reads it from the directory of the page: a directory
+// may repeat its size tags, and only the decoder's reading of them counts.
+bool tiffDeclaredSize(const std::string& path, uint32_t index, int64_t& width, int64_t& height)
+{
+    constexpr tmsize_t kDirectoryAlloc = tmsize_t(64) << 20;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kDirectoryAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiff, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "rm", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return false;
+    uint32_t w = 0, h = 0;
+    const bool known = TIFFSetDirectory(tiff, tdir_t(index)) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) &&
+                       TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    TIFFClose(tiff);
+    if (known)
+        width = w, height = h;
+    return known;
+}
+
+bool isTiff(const std::vector<uint8_t>& h)
+{
+    return h.size() >= 4 && ((h[0] == 'I' && h[1] == 'I') || (h[0] == 'M' && h[1] == 'M'));
+}
+
 bool declaredSize(const std::vector<uint8_t>& h, int64_t& width, int64_t& height)
 {
     static constexpr std::array<uint8_t, 8> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -115,7 +146,9 @@ uint32_t picturePageCount(const std::string& path)
     try {
         checkFile(path);
         int64_t w = 0, h = 0;
-        if (declaredSize(head(path, 1 << 16), w, h) && (w < 1 || h < 1 || w * h > kMaxPagePixels))
+        const std::vector<uint8_t> start = head(path, 1 << 16);
+        const bool declared = isTiff(start) ? tiffDeclaredSize(path, 0, w, h) : declaredSize(start, w, h);
+        if (declared && (w < 1 || h < 1 || w * h > kMaxPagePixels))
             return 0;
         if (!cv::haveImageReader(path))
             return 0;
@@ -219,8 +252,15 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
 {
     checkFile(path);
     int64_t w = 0, h = 0;
-    if (declaredSize(head(path, 1 << 16), w, h) && (w < 1 || h < 1 || w * h > kMaxPagePixels))
-        fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large or has no size");
+    const std::vector<uint8_t> start = head(path, 1 << 16);
+    if (isTiff(start) ? tiffDeclaredSize(path, index, w, h) : declaredSize(start, w, h)) {
+        if (w < 1 || h < 1)
+            fail(QUNE_ERR_IMAGE, "The picture " + path + " declares no pixels");
+        if (w * h > kMaxPagePixels)
+            fail(QUNE_ERR_IMAGE, "The picture " + path + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                                     " pixels, larger than a page can be (at most " + std::to_string(kMaxPagePixels) +
+                                     " pixels)");
+    }
     if (std::optional<PagePicture> known = recalled(path, index, keepColour))
         return std::move(*known);
     PagePicture page;

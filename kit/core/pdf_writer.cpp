@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace Qune::detail {
 
@@ -35,6 +39,53 @@ void onError(HPDF_STATUS error, HPDF_STATUS detail, void* data)
     auto* e = static_cast<Errors*>(data);
     if (e->first == HPDF_OK)
         e->first = error, e->detail = detail;
+}
+
+// The text layer's codes are Unicode code units (libharu's UTF-8 encoding over Identity-H), so
+// the map from codes to text is the identity. libharu writes that map with begincidrange, which
+// belongs to character-code maps, not to ToUnicode maps; viewers then copy and find nothing, or
+// warn. Written here with bfrange, one range per high byte (a range may not cross one), the
+// surrogate codes left out, at most 100 ranges a block.
+std::string identityToUnicode()
+{
+    constexpr unsigned kSurrogatesFirst = 0xD8, kSurrogatesLast = 0xDF, kRangesPerBlock = 100;
+    std::vector<unsigned> highs;
+    for (unsigned high = 0; high <= 0xFF; ++high)
+        if (high < kSurrogatesFirst || high > kSurrogatesLast)
+            highs.push_back(high);
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    char line[32];
+    for (size_t first = 0; first < highs.size(); first += kRangesPerBlock) {
+        const size_t n = std::min<size_t>(kRangesPerBlock, highs.size() - first);
+        cmap += std::to_string(n) + " beginbfrange\n";
+        for (size_t i = first; i < first + n; ++i) {
+            std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", highs[i], highs[i], highs[i]);
+            cmap += line;
+        }
+        cmap += "endbfrange\n";
+    }
+    return cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// Puts the identity map in place of the one libharu made for the font (or adds it).
+void replaceToUnicode(HPDF_Doc pdf, HPDF_Font font)
+{
+    auto* fontDict = reinterpret_cast<HPDF_Dict>(font);
+    auto cmap = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(fontDict, "ToUnicode", HPDF_OCLASS_DICT));
+    if (cmap && cmap->stream) {
+        HPDF_MemStream_FreeData(cmap->stream);
+        // A ToUnicode stream has no type, name or system information of its own.
+        for (const char* key : {"Type", "CMapName", "CIDSystemInfo", "WMode"})
+            HPDF_Dict_RemoveElement(cmap, key); // a missing key is no error
+    } else {
+        cmap = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+        if (!cmap || HPDF_Dict_Add(fontDict, "ToUnicode", cmap) != HPDF_OK)
+            return; // the document's error handler has the failure
+    }
+    HPDF_Stream_WriteStr(cmap->stream, identityToUnicode().c_str());
 }
 
 class Document {
@@ -155,6 +206,8 @@ void writePdf(const std::vector<PreparedPage>& pages, const PdfOptions& options,
         const char* name = HPDF_LoadTTFontFromFile(pdf, file, HPDF_TRUE); // embedded, only the glyphs used
         font = name ? HPDF_GetFont(pdf, name, "UTF-8") : nullptr;
         doc.check("loading the text font");
+        replaceToUnicode(pdf, font);
+        doc.check("writing the text font's Unicode map");
     }
     HPDF_Outline root = nullptr;
     if (options.bookmarks)

@@ -14,7 +14,9 @@
 // 4 resources missing or unusable.
 #include "quneocr.h"
 #include "vek_charsets.h"
+#include "vek_limits.h"
 
+#include "base/resource_check.h"
 #include "image/image.h"
 #include "image/image_file.h"
 
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,6 +42,8 @@ namespace {
 constexpr int EXIT_RECOGNITION = 1, EXIT_USAGE = 2, EXIT_PICTURE = 3, EXIT_RESOURCES = 4;
 constexpr int SEVERITY_ERROR = 192;
 constexpr int OWNER_FORMATTING = 0x1AA0, CODE_FONT_METRICS = 0x620; // the formatter's "font metrics unusable"
+constexpr int OWNER_API = 0x1800, CODE_SHAPES_FAILED = 1106;          // "Fail to load shape dictionary."
+constexpr int SEVERITY_WARNING = 180;
 constexpr int DEFAULT_DPI = 300;
 constexpr int TEXT_BUFFER = 1 << 16;
 constexpr int ZONE_TEXT = 0, ZONE_TABLE = 2;
@@ -55,6 +60,7 @@ struct Messages {
         std::string text;
     };
     bool verbose = false;
+    bool loading = false; // warnings about the resources are told while they are loaded
     std::vector<Error> errors;
     static int deliver(void* context, int owner, int severity, int code, const char* text)
     {
@@ -62,6 +68,8 @@ struct Messages {
         const std::string line = text ? text : "";
         if (severity >= SEVERITY_ERROR)
             m->errors.push_back({owner, code, line});
+        else if (severity >= SEVERITY_WARNING && m->loading && !m->verbose)
+            std::fprintf(stderr, "qune-ocr: warning: %s\n", line.c_str());
         if (m->verbose)
             std::fprintf(stderr, "qune-ocr: engine [%d] %s\n", severity, line.c_str());
         return 0;
@@ -279,6 +287,9 @@ Picture load_picture(const Options& o)
     if (!fs::exists(o.picture))
         throw Failure{EXIT_PICTURE, "no picture " + o.picture};
     common::BasicImage image;
+    // A picture the engine would refuse is refused from its header, before it is decoded.
+    common::set_max_image_file_side(VEK_MAX_COORDINATE);
+    common::set_max_image_file_pixels(int64_t(VEK_MAX_AREA));
     try {
         image = common::read_image(o.picture);
     } catch (const std::string& e) {
@@ -450,6 +461,26 @@ void write_out(const Options& o, const std::string& text)
         throw Failure{EXIT_RECOGNITION, "cannot write " + o.output};
 }
 
+// The font metrics are read only when a page is formatted (the XML output); for the other
+// formats a missing or damaged file would pass unseen, so it is told when the resources load.
+void warn_about_font_metrics(const fs::path& folder, const std::string& format)
+{
+    if (format == "xml")
+        return; // formatting refuses it with its reason
+    const fs::path metrics = folder / "fontmetrics.bin";
+    std::ifstream in(metrics, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qune-ocr: warning: %s is missing: the XML output would not be possible\n",
+                     metrics.c_str());
+        return;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string problem;
+    if (common::check_resource(metrics.string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                               problem) == common::ResourceCheck::Damaged)
+        std::fprintf(stderr, "qune-ocr: warning: %s: the XML output would not be possible\n", problem.c_str());
+}
+
 int run(const Options& o)
 {
     const fs::path folder = resource_folder(o);
@@ -468,10 +499,17 @@ int run(const Options& o)
     e.logger = vekE_logger_create(Messages::deliver, &e.messages);
     if (!e.logger)
         throw Failure{EXIT_RECOGNITION, "the engine cannot make its logger"};
-    vekE_logger_set_level(e.logger, o.verbose ? 160 : SEVERITY_ERROR);
+    vekE_logger_set_level(e.logger, o.verbose ? 160 : SEVERITY_WARNING);
+    e.messages.loading = true;
     e.dictionary = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, e.logger);
-    if (!e.dictionary)
-        throw Failure{EXIT_RESOURCES, "the OCR dictionary " + dictionary.string() + " is not usable" + e.messages.last()};
+    if (!e.dictionary) {
+        // The shape library beside the dictionary has its own reasons, told as such.
+        const bool shapes = e.messages.toldSince(0, OWNER_API, CODE_SHAPES_FAILED);
+        throw Failure{EXIT_RESOURCES, (shapes ? "the shape library beside the OCR dictionary " + dictionary.string()
+                                              : "the OCR dictionary " + dictionary.string()) +
+                                          " is not usable" + e.messages.since(0)};
+    }
+    warn_about_font_metrics(folder, o.format);
     e.zelklex = vekE_load_zelklex("zelklex", nullptr, e.logger);
     if (!e.zelklex)
         throw Failure{EXIT_RESOURCES, "the lexicon engine cannot start" + e.messages.last()};
@@ -481,6 +519,7 @@ int run(const Options& o)
             throw Failure{EXIT_RESOURCES, "the lexicon " + p.string() + " is not usable" + e.messages.last()};
         e.lexicons.push_back(lexicon);
     }
+    e.messages.loading = false;
     e.env = vekE_create_vek(e.logger);
     if (!e.env)
         throw Failure{EXIT_RECOGNITION, "the engine cannot make its environment" + e.messages.last()};

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 
@@ -33,7 +34,70 @@ std::vector<uint8_t> pngDeclaring(uint32_t width, uint32_t height)
     return png;
 }
 
+// A little-endian TIFF of 8-bit grey whose directory holds the given entries (tag, type SHORT or
+// LONG, value), then 96 bytes of pixels the strip tags point at.
+std::vector<uint8_t> tiffWith(std::vector<std::array<uint32_t, 3>> entries)
+{
+    constexpr uint32_t kShort = 3, kLong = 4;
+    const uint32_t pixelsAt = 8 + 2 + 12 * uint32_t(entries.size() + 7) + 4;
+    for (auto e : std::vector<std::array<uint32_t, 3>>{{258, kShort, 8}, {259, kShort, 1}, {262, kShort, 1},
+                                                       {273, kLong, pixelsAt}, {277, kShort, 1}, {278, kShort, 16},
+                                                       {279, kLong, 96}})
+        entries.push_back(e);
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(uint32_t(entries.size()), 2);
+    for (auto [tag, type, value] : entries) {
+        put(tag, 2), put(type, 2), put(1, 4), put(value, 4);
+    }
+    put(0, 4);
+    out.resize(out.size() + 96, 0x80);
+    return out;
+}
+
 } // namespace
+
+// The size the header check reports is the size the decoder makes: a directory that names its
+// width and length twice once passed as 6 x 16 and decoded as 14857 x 65286.
+TEST(PictureFile, ATiffWhoseHeaderLiesIsJudgedAtTheSizeItDecodesTo)
+{
+    constexpr uint32_t kShort = 3, kWidth = 256, kLength = 257;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int width, height;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"big sizes first, small ones repeated after",
+         tiffWith({{kWidth, kShort, 14857}, {kWidth, kShort, 6}, {kLength, kShort, 65286}, {kLength, kShort, 16}}),
+         14857, 65286, false},
+        {"small sizes first, big ones repeated after",
+         tiffWith({{kWidth, kShort, 6}, {kWidth, kShort, 14857}, {kLength, kShort, 16}, {kLength, kShort, 65286}}),
+         6, 16, true},
+        {"sizes once", tiffWith({{kWidth, kShort, 6}, {kLength, kShort, 16}}), 6, 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureHeader header;
+        std::string error;
+        ASSERT_TRUE(readPictureHeader(c.bytes.data(), c.bytes.size(), header, &error)) << error;
+        EXPECT_EQ(header.width, c.width);
+        EXPECT_EQ(header.height, c.height);
+        const FramePtr frame = decodePicture(c.bytes.data(), c.bytes.size(), &error);
+        if (c.decodes) {
+            ASSERT_TRUE(frame) << error;
+            EXPECT_EQ(frame->width(), c.width);
+            EXPECT_EQ(frame->height(), c.height);
+        } else {
+            EXPECT_EQ(frame, nullptr);
+            EXPECT_EQ(error, "the picture is too large");
+        }
+    }
+}
 
 TEST(PictureFile, DecodesTheFourFormatsAtTheirSize)
 {

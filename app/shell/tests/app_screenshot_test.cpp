@@ -100,6 +100,69 @@ TEST_F(AppScreenshotTest, AChosenOutputFolderLeadsStraightToTheVisualizer)
     EXPECT_TRUE(plistutilReads(homeDir / "Public" / "Settings.plist"));
 }
 
+// The program started on damaged settings files: it starts every time, keeps what can be read,
+// moves the damaged file aside and tells the user once (the second start says nothing).
+TEST_F(AppScreenshotTest, ADamagedSettingsFileIsToldOnceAndTheProgramStarts)
+{
+    const fs::path output = homeDir / "Lessons";
+    fs::create_directories(output);
+    writeFile(homeDir / ".config" / "solvik-visual" / "UserDefaults.ini",
+              "[General]\nOutputPath_Final=" + output.string() + "\n");
+    const std::string good = readFile(SOLVIK_SETTINGS_PLIST);
+    const size_t prefix = good.find("<string>Snapshot_</string>");
+    ASSERT_NE(prefix, std::string::npos);
+    std::string marked = good;
+    marked.replace(prefix, 26, "<string>Lesson_</string>");
+    std::string deep = "<plist>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<array>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool folder = false;
+        bool keepsPrefix = false;
+    };
+    const Case cases[] = {
+        {"truncated", marked.substr(0, prefix + 200), false, true},
+        {"garbage", "\x01\x02 not a settings file"},
+        {"empty", ""},
+        {"wrongly typed", "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>"},
+        {"nested 200000 deep", deep},
+        {"a folder in its place", "", true},
+    };
+    const fs::path settings = homeDir / "Public" / "Settings.plist";
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(homeDir / "Public");
+        fs::create_directories(homeDir / "Public");
+        if (c.folder)
+            fs::create_directories(settings);
+        else
+            writeFile(settings, c.bytes);
+        const fs::path picture = fs::path(SCREENSHOT_DIR) / ("damaged-settings-" + std::to_string(++shot) + ".png");
+        const ProgramRun first = runProgram(homeDir, picture);
+        ASSERT_EQ(first.status, 0) << first.log;
+        EXPECT_NE(first.log.find("< window shown: MainViewController >"), std::string::npos) << first.log;
+        EXPECT_NE(first.log.find("The settings file"), std::string::npos) << first.log;
+        EXPECT_TRUE(isPng(picture));
+        EXPECT_TRUE(plistutilReads(settings));
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(homeDir / "Public"))
+            aside += e.path().filename().string().rfind("Settings (damaged ", 0) == 0;
+        EXPECT_EQ(aside, 1);
+        auto doc = platform::readPropertyList(settings);
+        ASSERT_TRUE(std::holds_alternative<platform::PValue>(doc));
+        const auto* kept = std::get<platform::PValue>(doc).findPath({"Settings", "Snapshot", "FileNameSettings", "Prefix", "Current"});
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->asString(), c.keepsPrefix ? "Lesson_" : "Snapshot_");
+
+        const ProgramRun second = runProgram(homeDir, fs::path(SCREENSHOT_DIR) / "damaged-settings-again.png");
+        ASSERT_EQ(second.status, 0) << second.log;
+        EXPECT_EQ(second.log.find("The settings file"), std::string::npos) << "told once: " << second.log;
+    }
+}
+
 // Whiteboard pages written as one PDF at quit: qpdf and pdfinfo judge the file.
 TEST_F(AppScreenshotTest, QuitTimePdfOfPagesIsAValidDocument)
 {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -156,6 +158,151 @@ TEST_F(StartupTest, NoReadableDocumentLeavesTheTreeEmpty)
     EXPECT_EQ(gv.strSettings_ExportLog_Current(), "");
     EXPECT_FALSE(gv.updatePlistSettings({"Settings", "ExportLog", "Current"}, "1"));
     EXPECT_EQ(readFile(home.publicDir() / "Settings.plist"), "not a property list");
+}
+
+// The damaged file beside the public copy, when one was moved aside.
+std::optional<fs::path> movedAside(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("Settings (damaged ", 0) == 0)
+            return entry.path();
+    return std::nullopt;
+}
+
+TEST_F(StartupTest, ADamagedPublicCopyIsMovedAsideAndWhatCanBeReadIsKept)
+{
+    const fs::path builtIn = writeDocument(home.root() / "resources" / "Settings.plist", 1, "resource");
+    PValue userDoc = makeSettingsTemplate();
+    userDoc.find("Settings")->find("Snapshot")->find("FileNameSettings")->find("Prefix")->set("Current", "user");
+    userDoc.find("Settings")->find("Snapshot")->find("OutputFormat")->set("Current", "2");
+    const std::string good = platform::toXml(userDoc);
+    // Cut a little past the user's prefix: everything before it is whole.
+    const size_t cut = good.find("<string>user</string>") + 60;
+    ASSERT_LT(cut, good.size());
+    std::string deep = "<plist>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<array>";
+    std::string flipped = good;
+    flipped[good.find("<dict>", cut) + 2] ^= 0x04; // one flipped bit in a tag after the prefix
+    struct Case {
+        const char* name;
+        std::string bytes;          // the damaged file
+        bool folder = false;        // a folder in the file's place instead
+        bool unreadable = false;    // no read permission
+        bool keepsUserValues = false;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, cut), false, false, true},
+        {"garbage after the user's values", good.substr(0, cut) + "\x01\xFF garbage <<<", false, false, true},
+        {"one flipped bit", flipped, false, false, true},
+        {"garbage", "\x7F" "ELF\x02\x01 not a list at all"},
+        {"empty", ""},
+        {"wrongly typed", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>"},
+        {"binary cut off", "bplist00\xD1\x01\x02"},
+        {"nested 200000 deep", deep},
+        {"a folder", "", true},
+        {"unreadable", good, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unreadable && geteuid() == 0)
+            continue; // root reads any file
+        const fs::path pub = home.publicDir() / "Settings.plist";
+        fs::create_directories(home.publicDir());
+        if (c.folder)
+            fs::create_directories(pub / "inside");
+        else
+            writeFile(pub, c.bytes);
+        if (c.unreadable)
+            fs::permissions(pub, fs::perms::none);
+
+        ViewController vc(builtIn);
+        vc.generatePath_to_GlobalVar();
+        vc.setupSettingsPlist();
+
+        auto& gv = GlobalVar::sharedInstance();
+        ASSERT_TRUE(gv.plistSettingsData().has_value());
+        EXPECT_EQ(installedMarker(), c.keepsUserValues ? "user" : "resource");
+        if (c.keepsUserValues) {
+            EXPECT_EQ(gv.plistSettingsString({"Settings", "Snapshot", "OutputFormat", "Current"}), "2");
+        }
+        const std::string notice = gv.settingsDocumentNotice();
+        const auto aside = movedAside(home.publicDir());
+        ASSERT_TRUE(aside.has_value());
+        EXPECT_NE(notice.find(aside->string()), std::string::npos) << notice;
+        EXPECT_NE(notice.find("Settings.plist"), std::string::npos) << "the notice names the file: " << notice;
+        if (c.folder) {
+            EXPECT_TRUE(fs::is_directory(*aside / "inside"));
+        } else {
+            fs::permissions(*aside, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(readFile(*aside), c.bytes) << "the damaged file is kept as it was";
+        }
+        // The new public copy is whole and holds what was kept.
+        auto reread = platform::readPropertyList(pub);
+        ASSERT_TRUE(std::holds_alternative<PValue>(reread));
+        EXPECT_EQ(std::get<PValue>(reread), *gv.plistSettingsData());
+        EXPECT_EQ(settingsDocumentVersion(pub), 1);
+
+        // Told once: the next start finds a sound file and says nothing.
+        ViewController again(builtIn);
+        again.generatePath_to_GlobalVar();
+        again.setupSettingsPlist();
+        EXPECT_EQ(gv.settingsDocumentNotice(), "");
+        EXPECT_EQ(installedMarker(), c.keepsUserValues ? "user" : "resource");
+        fs::remove_all(*aside);
+        fs::remove(pub);
+    }
+}
+
+// Readable documents whose values would make an action do nothing are put right on loading.
+TEST_F(StartupTest, ValuesOfTheWrongTypeOrOutsideTheirChoicesFallBackToTheirDefaults)
+{
+    const fs::path builtIn = writeDocument(home.root() / "resources" / "Settings.plist", 1, "resource");
+    struct Case {
+        const char* name;
+        std::function<void(PValue&)> damage;
+        std::vector<std::string> path;
+        std::string expected;
+    };
+    auto snapshot = [](PValue& doc) { return doc.find("Settings")->find("Snapshot"); };
+    const Case cases[] = {
+        {"format number beyond the list", [&](PValue& d) { snapshot(d)->find("OutputFormat")->set("Current", "9"); },
+         {"Settings", "Snapshot", "OutputFormat", "Current"}, "0"},
+        {"negative format number", [&](PValue& d) { snapshot(d)->find("OutputFormat")->set("Current", "-1"); },
+         {"Settings", "Snapshot", "OutputFormat", "Current"}, "0"},
+        {"format that is no number", [&](PValue& d) { snapshot(d)->find("OutputFormat")->set("Current", "PNG"); },
+         {"Settings", "Snapshot", "OutputFormat", "Current"}, "0"},
+        {"format of the wrong type", [&](PValue& d) { snapshot(d)->find("OutputFormat")->set("Current", PValue(3)); },
+         {"Settings", "Snapshot", "OutputFormat", "Current"}, "0"},
+        {"section of the wrong type", [&](PValue& d) { d.find("Settings")->set("Snapshot", "oops"); },
+         {"Settings", "Snapshot", "Annotations", "Current"}, "1"},
+        {"a valid choice stays", [&](PValue& d) { snapshot(d)->find("OutputFormat")->set("Current", "3"); },
+         {"Settings", "Snapshot", "OutputFormat", "Current"}, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PValue doc = makeSettingsTemplate();
+        doc.find("Settings")->find("Recording")->find("FileNameSettings")->find("Prefix")->set("Current", "user");
+        c.damage(doc);
+        const fs::path pub = home.publicDir() / "Settings.plist";
+        fs::create_directories(home.publicDir());
+        ASSERT_FALSE(platform::writePropertyList(pub, doc).has_value());
+        ViewController vc(builtIn);
+        vc.generatePath_to_GlobalVar();
+        vc.setupSettingsPlist();
+        auto& gv = GlobalVar::sharedInstance();
+        ASSERT_TRUE(gv.plistSettingsData().has_value());
+        const auto loaded = gv.plistSettingsData();
+        const PValue* at = &*loaded;
+        for (const auto& key : c.path)
+            at = at ? at->find(key) : nullptr;
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->asString(), c.expected);
+        EXPECT_EQ(gv.plistSettingsString({"Settings", "Recording", "FileNameSettings", "Prefix", "Current"}), "user")
+            << "the rest of the user's settings stay";
+        EXPECT_FALSE(movedAside(home.publicDir())) << "a readable file is not moved aside";
+        EXPECT_EQ(std::get<PValue>(platform::readPropertyList(pub)), *gv.plistSettingsData()) << "and is put right on disk";
+    }
 }
 
 TEST_F(StartupTest, OutputFolderRule)

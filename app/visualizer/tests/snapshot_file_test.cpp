@@ -132,9 +132,7 @@ TEST(SnapshotFile, FailuresAreReportedAndWriteNothing)
     for (const auto& c : cases) {
         auto r = writeSnapshotFile(c.picture, c.settings);
         EXPECT_EQ(r.status, c.status) << c.settings.prefix << " " << c.settings.outputFolder;
-        if (c.status == SnapshotFileResult::Status::Failed) {
-            EXPECT_FALSE(r.error.empty());
-        }
+        EXPECT_FALSE(r.error.empty()) << "a snapshot that writes nothing says why";
     }
     EXPECT_EQ(filesIn(dir.path()), 0u);
 }

@@ -253,6 +253,23 @@ TEST(SnapshotSequence, ACameraThatDoesNotAnswerEndsTheSnapshotInTime)
     }
 }
 
+// A format setting the program does not know writes nothing, and the user learns why.
+TEST(SnapshotSequence, AnUnknownFormatIsToldNotPassedOver)
+{
+    for (const char* format : {"4", "-1", "PNG", ""}) {
+        SCOPED_TRACE(format);
+        Harness h;
+        SnapshotHooks hooks = h.hooks();
+        hooks.fileSettings = [&h, format] { return SnapshotFileSettings{h.out.path(), format, "1", "IMG_", "0"}; };
+        SnapshotSequence seq(h.stills, hooks, h.temp.path());
+        auto r = seq.threadFunc_Snapshot("20250302_143008");
+        EXPECT_EQ(r.status, SnapshotFileResult::Status::NoFormat);
+        ASSERT_EQ(h.told.size(), 1u);
+        EXPECT_NE(h.told[0].find("not saved"), std::string::npos) << h.told[0];
+        EXPECT_TRUE(fs::is_empty(h.out.path()));
+    }
+}
+
 TEST(SnapshotSequence, WifiUsesTheLivePictureWithoutTheRing)
 {
     Harness h;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -206,6 +207,34 @@ TEST(VisualizerCapture, SnapshotWithoutAPictureTellsTheUserAndWritesNothing)
     EXPECT_NE(told.front().find("snapshot could not be taken"), std::string::npos) << told.front();
     EXPECT_TRUE(fs::is_empty(home.output));
     EXPECT_TRUE(window.outlet("Button_Snapshot")->isEnabled());
+}
+
+// A format setting the program does not know (changed while it runs) writes nothing, and the
+// window says why in its message box.
+TEST(VisualizerCapture, SnapshotOfAnUnknownFormatIsToldInTheWindow)
+{
+    Home home;
+    GlobalVar::sharedInstance().setStrSettings_Snapshot_OutputFormat_Current("7");
+    VisualizerWindow window;
+    window.resize(1200, 800);
+    window.show();
+    Preview preview(320, 240);
+    preview.deliver(solidFrame(320, 240, 20, 140, 230, 0));
+    VisualizerCapture& capture = window.capture();
+    capture.attachPreview(&preview.pipeline);
+    click(window, "Button_Snapshot");
+    ASSERT_TRUE(snapshotDone(capture));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (box = window.findChild<QMessageBox*>()) && box->isVisible(); }));
+    EXPECT_NE(box->text().toStdString().find("The snapshot was not saved"), std::string::npos)
+        << box->text().toStdString();
+    EXPECT_TRUE(fs::is_empty(home.output));
+    if (const char* folder = std::getenv("SOLVIK_SCREENSHOT_DIR")) {
+        window.grab().save(QString::fromStdString(std::string(folder) + "/snapshot-unknown-format-window.png"));
+        box->grab().save(QString::fromStdString(std::string(folder) + "/snapshot-unknown-format-box.png"));
+    }
+    box->accept();
+    capture.attachPreview(nullptr);
 }
 
 TEST(VisualizerCapture, FunctionButtonsSwitchTheBottomPanel)

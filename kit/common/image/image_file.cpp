@@ -29,18 +29,31 @@ namespace common {
 namespace {
 
 std::atomic<int64_t> pixel_limit{int64_t(1) << 28};
+std::atomic<int64_t> side_limit{INT32_MAX};
 
 const char* const ERR_TRUNCATED = "error, image file is truncated";
 const char* const ERR_TOO_LARGE = "error, image file declares a size that is negative or too large";
 
-// Refuses sizes that are negative or beyond the reader limit before anything is allocated.
-void check_size(int64_t width, int64_t height)
+std::string path_text(const fs::path& path) { return path_to_utf8_string(path); }
+
+// What a user can act on: the file, the size it declares and the most that is read.
+[[noreturn]] void refuse_size(const fs::path& path, int64_t width, int64_t height)
 {
-    if (width < 0 || height < 0 || (width && height > max_image_file_pixels() / width))
-        throw common::KitError(ERR_TOO_LARGE);
+    throw common::KitError(path_text(path) + ": the picture is " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels, larger than can be read (at most " +
+                           std::to_string(max_image_file_side()) + " pixels a side and " +
+                           std::to_string(max_image_file_pixels()) + " pixels in all)");
 }
 
-std::string path_text(const fs::path& path) { return path_to_utf8_string(path); }
+// Refuses sizes that are negative or beyond the reader limits before anything is allocated.
+void check_size(const fs::path& path, int64_t width, int64_t height)
+{
+    if (width < 0 || height < 0)
+        throw common::KitError(path_text(path) + ": " + ERR_TOO_LARGE);
+    if (width > max_image_file_side() || height > max_image_file_side() ||
+        (width && height > max_image_file_pixels() / width))
+        refuse_size(path, width, height);
+}
 
 void ensure_parent(const fs::path& path)
 {
@@ -95,6 +108,8 @@ struct TiffCloser {
 
 int64_t max_image_file_pixels() { return pixel_limit.load(); }
 void set_max_image_file_pixels(int64_t pixels) { pixel_limit.store(pixels); }
+int64_t max_image_file_side() { return side_limit.load(); }
+void set_max_image_file_side(int64_t pixels) { side_limit.store(pixels); }
 
 // ---- by extension --------------------------------------------------------------------------
 
@@ -184,7 +199,7 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    check_size(width, height);
+    check_size(path, width, height);
     const std::string no_memory =
         "Image: Could not allocate enough memory for the decompression of tif image " + path_text(path);
     image.delete_buffer();
@@ -255,7 +270,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
         throw std::string("Image: tif image " + path_text(path) + " does not define its width");
     if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height))
         throw std::string("Image: tif image " + path_text(path) + " does not define its height");
-    check_size(width, height);
+    check_size(path, width, height);
 
     if (!bilevel) {
         read_tiff_default(image, path, t, x_res, y_res);
@@ -388,7 +403,10 @@ static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* fi
     if (info->out_color_space != JCS_GRAYSCALE && info->out_color_space != JCS_RGB)
         info->out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(info);
-    if (int64_t(info->output_width) * info->output_height > allowed_pixels) {
+    if (int64_t(info->output_width) * info->output_height > allowed_pixels ||
+        int64_t(std::max(info->output_width, info->output_height)) > max_image_file_side()) {
+        out->width = int(info->output_width);
+        out->height = int(info->output_height);
         info->err->msg_code = JERR_IMAGE_TOO_BIG;
         my_error_exit(reinterpret_cast<j_common_ptr>(info));
     }
@@ -437,6 +455,8 @@ void read_jpeg(BasicImage& image, const fs::path& path)
     const bool ok = decode_jpeg(info.get(), error.get(), file.get(), &out, max_image_file_pixels());
     jpeg_destroy_decompress(info.get());
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(out.pixels, free_with_hook);
+    if (!ok && error->manager.msg_code == JERR_IMAGE_TOO_BIG && out.width > 0)
+        refuse_size(path, out.width, out.height);
     if (!ok) {
         std::string message = "Image: Error occured while processing jpeg image " + path_text(path);
         const int code = error->manager.msg_code;
@@ -469,7 +489,7 @@ void read_png(BasicImage& image, const fs::path& path)
     if (lodepng::load_file(file, path.string()) != 0 ||
         lodepng_inspect(&w, &h, &state, file.data(), file.size()) != 0)
         throw path.string() + " : PNG file seems to be corrupted.";
-    check_size(w, h);
+    check_size(path, w, h);
     const LodePNGColorType color = state.info_png.color.colortype;
     ImageType type;
     LodePNGColorType decoded_as;
@@ -599,7 +619,7 @@ void read_pgm(BasicImage& image, const fs::path& path)
     };
     const int width = boost::lexical_cast<int>(collect(c, ' '));
     const int height = boost::lexical_cast<int>(collect(std::fgetc(f), '\n'));
-    check_size(width, height);
+    check_size(path, width, height);
     if (int64_t(width) * height > remaining_bytes(f))
         throw common::KitError(ERR_TRUNCATED);
     image.reset({ width, height }, IMAGE_TYPE_GREY, 300, 300);
@@ -716,7 +736,7 @@ std::vector<BasicImage> read_h4(fs::path path)
     std::vector<BasicImage> images;
     if (count <= 0)
         return images;
-    check_size(width, height);
+    check_size(path, width, height);
     const int64_t row = width / 8;
     // Every image costs at least one row word, so empty images also count against the limit.
     if ((int64_t(width) + 32) * std::max(height, 1) > max_image_file_pixels() / count)

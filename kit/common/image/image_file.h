@@ -18,6 +18,9 @@ namespace common {
 // Readers refuse files whose image would hold more pixels than this (a page at 1200 dpi fits).
 int64_t max_image_file_pixels();
 void set_max_image_file_pixels(int64_t pixels);
+// And whose width or height is larger than this (no limit unless set).
+int64_t max_image_file_side();
+void set_max_image_file_side(int64_t pixels);
 
 BasicImage read_image(const boost::filesystem::path& path);
 void read_image(BasicImage& image, boost::filesystem::path path);

@@ -1,9 +1,14 @@
 #include "text/AllFontMetrics.h"
 
+#include "base/basic_exception.h"
+#include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "serial/Load.h"
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace common {
 
@@ -11,6 +16,19 @@ namespace {
 
 constexpr const char* DEFAULT_FILES[5] = { "fontmetrics.bin", "korean_fontmetrics.bin", "japanese_fontmetrics.bin",
     "chinese_fontmetrics.bin", "chinese_traditional_fontmetrics.bin" };
+
+// A font-metrics file whose bytes differ from its check file is refused before it is read.
+void refuse_if_damaged(const boost::filesystem::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    if (!in)
+        return; // the load says the file is missing
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string problem;
+    if (check_resource(path.string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), problem) ==
+        ResourceCheck::Damaged)
+        throw KitError(problem);
+}
 
 std::mutex& fallback_mutex()
 {
@@ -73,6 +91,7 @@ void AllFontMetrics::load(E_Script group) const
             }
         }
     }
+    refuse_if_damaged(paths_[g]);
     try {
         zelk_serialization::load(maps_[g], "font_metrics", paths_[g]);
     } catch (...) {

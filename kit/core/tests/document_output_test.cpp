@@ -191,6 +191,16 @@ TEST(DocumentOutput, AnyUnicodeTextSurvivesInAnEmbeddedSubset)
     const std::string path = f.save(pdf(), "unicode.pdf");
     EXPECT_EQ(runTool({"qpdf", "--check", path}).exitCode, 0);
     EXPECT_EQ(wordsOf(pdftotext(path)), words);
+    // The text layer's Unicode map is one every viewer reads: poppler says nothing about it, and
+    // it is written with the operators of a ToUnicode map.
+    const ToolOutput extracted = runTool({"pdftotext", "-enc", "UTF-8", path, "-"}, true);
+    EXPECT_EQ(extracted.out.find("Warning"), std::string::npos) << extracted.out;
+    EXPECT_EQ(extracted.out.find("Error"), std::string::npos) << extracted.out;
+    const std::string qdf = f.folder / "unicode-qdf.pdf";
+    ASSERT_EQ(runTool({"qpdf", "--qdf", "--object-streams=disable", path, qdf}).exitCode, 0);
+    const std::string plain = readFile(qdf);
+    EXPECT_EQ(plain.find("begincidrange"), std::string::npos);
+    EXPECT_NE(plain.find("beginbfrange"), std::string::npos);
     const std::string fonts = runTool({"pdffonts", path}).out;
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts; // embedded, subset, with Unicode map
     EXPECT_LT(fs::file_size(path), 400000u); // a subset, not the whole font

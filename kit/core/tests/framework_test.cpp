@@ -162,6 +162,26 @@ TEST(Framework, PageSetKeepsPairsInOrderAndRefusesSmallBuffers)
     EXPECT_THROW(set.GetPage(2, e, p, sizeof e), CQUNEException);
 }
 
+// A grey TIFF whose directory gives the width and length twice: 14857 x 65286, then 6 x 16.
+std::string lyingTiff()
+{
+    const uint16_t entries[][2] = {{256, 14857}, {256, 6}, {257, 65286}, {257, 16}, {258, 8}, {259, 1}, {262, 1},
+                                   {273, 0}, {277, 1}, {278, 16}, {279, 96}};
+    const uint32_t count = sizeof entries / sizeof entries[0], pixelsAt = 8 + 2 + 12 * count + 4;
+    std::string out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out += char(v >> (8 * i));
+    };
+    put(count, 2);
+    for (const auto& e : entries) {
+        const bool offset = e[0] == 273, length = e[0] == 279;
+        put(e[0], 2), put(offset || length ? 4 : 3, 2), put(1, 4), put(offset ? pixelsAt : e[1], 4);
+    }
+    put(0, 4);
+    return out + std::string(96, char(0x80));
+}
+
 TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
 {
     TempFolder folder;
@@ -202,6 +222,17 @@ TEST(Framework, PagesLoadWithTheirResolutionAndRefuseBadPictures)
     }
     EXPECT_THROW(p.LoadSourceImage((folder / "none.png").c_str(), 1, 0), CQUNEException);
     EXPECT_THROW(p.LoadSourceImage(tiff.c_str(), 1, 7), CQUNEException);
+
+    // A TIFF that names its size twice is judged at the size the decoder reads (the first), from
+    // its header, and the refusal says how large it is.
+    writeFile(folder / "lying.tif", lyingTiff());
+    EXPECT_EQ(CImage::GetPageCount(engine, (folder / "lying.tif").c_str()), 0u);
+    try {
+        p.LoadSourceImage((folder / "lying.tif").c_str(), 1, 0);
+        ADD_FAILURE() << "the lying TIFF was loaded";
+    } catch (const CQUNEException& e) {
+        EXPECT_NE(std::string(e.what()).find("14857 x 65286 pixels"), std::string::npos) << e.what();
+    }
 }
 
 // The page picture a page set keeps: a PNG that pngcheck passes and that reads back pixel for

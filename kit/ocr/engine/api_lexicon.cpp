@@ -6,8 +6,13 @@
 #include "vek_handles.h"
 #include "vek_stages.h"
 
+#include "base/resource_check.h"
+
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 
 namespace {
@@ -18,20 +23,47 @@ void info(const stt_zelklex* h, const std::string& text)
         h->log->logging(vek::OWNER_API, vek::SEV_INFO, 0, text);
 }
 
-void lexicon_error(const stt_zelklex* h, int code)
+void lexicon_error(const stt_zelklex* h, int code, const std::string& path = {})
 {
     const auto& st = vek_stages();
+    const std::string why = st.lex_getLastError && st.lex_getLastError() ? st.lex_getLastError() : "";
+    // The library's own words name its reader or writer; the user needs the file first.
     if (h && h->log)
         h->log->logging(vek::OWNER_API, vek::SEV_ERROR, code,
-                        st.lex_getLastError && st.lex_getLastError() ? st.lex_getLastError() : "");
+                        path.empty() ? why : "the lexicon " + path + " cannot be read: " + why);
+}
+
+constexpr int LEXICON_DAMAGED = 1107;
+constexpr std::streamsize LEXICON_LIMIT = std::streamsize(1) << 30;
+
+// The lexicon's bytes against its check file, before the library reads it. A file that cannot
+// be opened is left to the library, which says so.
+bool checked(const stt_zelklex* h, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return true;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || std::streamsize(bytes.size()) > LEXICON_LIMIT)
+        return true;
+    std::string problem;
+    const auto verdict =
+        common::check_resource(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), problem);
+    if (verdict != common::ResourceCheck::Damaged)
+        return true; // without a check file (a host's own lexicon) there is nothing to compare
+    if (h && h->log)
+        h->log->logging(vek::OWNER_API, vek::SEV_ERROR, LEXICON_DAMAGED, problem);
+    return false;
 }
 
 void* load(stt_zelklex* h, const std::string& path)
 {
     const auto& st = vek_stages();
+    if (!checked(h, path))
+        return nullptr;
     void* lexicon = st.lex_load ? st.lex_load(path.c_str(), 0) : nullptr;
     if (!lexicon) {
-        lexicon_error(h, 896);
+        lexicon_error(h, 896, path);
         return nullptr;
     }
     info(h, "Finish to load lexicon into lexicon environment.");

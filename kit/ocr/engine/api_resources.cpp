@@ -4,6 +4,7 @@
 
 #include "vek_stages.h"
 
+#include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include <boost/filesystem/operations.hpp>
 #include "text/AllFontMetrics.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -31,6 +33,43 @@ void offer_font_folder(const char* path)
 constexpr size_t SHAPES_CHUNK = 65536;
 constexpr size_t SHAPES_LIMIT = size_t(16) << 20; // far above a full base block
 constexpr int SHAPES_FAILED = 1106;
+constexpr size_t DICTIONARY_LIMIT = size_t(1) << 30; // far above any dictionary
+constexpr int RESOURCE_DAMAGED = 1107;
+constexpr int SHAPES_MISSING = 1109;
+
+// Compares a resource's bytes with its check file: a damaged one is an error naming the file
+// and what is wrong. Without a check file there is nothing to compare (a host's own copy).
+bool checked(const VekError& error, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::string problem;
+    if (common::check_resource(name, bytes.data(), bytes.size(), problem) != common::ResourceCheck::Damaged)
+        return true;
+    error.logging(vek::OWNER_API, vek::SEV_ERROR, RESOURCE_DAMAGED, problem);
+    return false;
+}
+
+// The dictionary file on disk, when a check file rides beside it, compared before any of it is
+// taken. The caller's callbacks are left alone: they may serve one reading only.
+bool dictionary_checked(const VekError& error, const char* path)
+{
+    if (!path)
+        return true;
+    try {
+        const auto check = common::string_to_path(common::resource_check_path(path));
+        boost::system::error_code ec;
+        if (!boost::filesystem::is_regular_file(check, ec))
+            return true;
+        std::ifstream in(common::string_to_path(path).string(), std::ios::binary);
+        std::vector<uint8_t> bytes;
+        if (in)
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in || in.bad() || bytes.size() > DICTIONARY_LIMIT)
+            return true; // the loader reports what it cannot read
+        return checked(error, path, bytes);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
 
 // A byte stream over memory behind the shape library's reader.
 struct MemoryStream {
@@ -68,8 +107,15 @@ int read_shape_base(const VekError& error, const char* path, stt_ocrenv& handle)
     try {
         const auto file = common::string_to_path(name);
         boost::system::error_code missing;
-        if (!boost::filesystem::is_regular_file(file, missing))
+        if (!boost::filesystem::is_regular_file(file, missing)) {
+            // Only the Latin dictionary has a shape library; without it recognition goes on,
+            // less well, and the user is to know why.
+            if (boost::filesystem::exists(common::string_to_path(common::resource_check_path(name)), missing) ||
+                boost::filesystem::path(file).stem() == "latin")
+                error.logging(vek::OWNER_API, vek::SEV_WARNING, SHAPES_MISSING,
+                              name + " is missing: the shape library of the dictionary is not used");
             return 0;
+        }
         std::ifstream in(file.string(), std::ios::binary);
         std::vector<char> chunk(SHAPES_CHUNK);
         while (in && bytes->size() <= SHAPES_LIMIT) {
@@ -80,13 +126,18 @@ int read_shape_base(const VekError& error, const char* path, stt_ocrenv& handle)
     } catch (const std::exception&) {
         whole = false;
     }
+    if (whole && !checked(error, name, *bytes)) {
+        error.logging(vek::OWNER_API, vek::SEV_ERROR, SHAPES_FAILED, "Fail to load shape dictionary.");
+        return -1;
+    }
     const VekStages& st = vek_stages();
     stt_al* scratch = whole && st.alshinit ? st.alshinit(&error) : nullptr;
     const int loaded = scratch ? vek_load_shape_base(&error, *bytes, scratch) : -1;
     if (scratch)
         st.alshquit(&error, scratch);
     if (loaded < 0) {
-        error.logging(vek::OWNER_API, vek::SEV_ERROR, SHAPES_FAILED, name);
+        error.logging(vek::OWNER_API, vek::SEV_ERROR, SHAPES_FAILED,
+                      name + (whole ? " cannot be read as a shape library" : " cannot be read whole"));
         error.logging(vek::OWNER_API, vek::SEV_ERROR, SHAPES_FAILED, "Fail to load shape dictionary.");
         return -1;
     }
@@ -131,6 +182,10 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
         handle->error = std::move(error);
         info(*handle->error, "Start to load OCR resources into OCR environment: ");
         info(*handle->error, path ? path : "");
+        if (!dictionary_checked(*handle->error, path)) {
+            handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
+            return nullptr;
+        }
         handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn) {
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
@@ -160,6 +215,8 @@ VEK_EXPORT stt_ocrenv* vekD_load_ocr(const char* path, vek_open_cb open, vek_clo
                 status(context, vek::OWNER_API, vek::SEV_ERROR, 771);
             return nullptr;
         }
+        if (!dictionary_checked(*handle->error, path))
+            return nullptr;
         handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn)
             return nullptr;

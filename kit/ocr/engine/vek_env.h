@@ -4,6 +4,7 @@
 // counted objects.
 #pragma once
 
+#include "vek_limits.h"
 #include "vek_logger.h"
 #include "vek_page_records.h"
 #include "vek_run_records.h"
@@ -25,8 +26,7 @@ constexpr int VEK_CHARSET_SIZE = 10144;
 // The charset array: the allowed plane, then the permitted plane the template classifier derives.
 constexpr int VEK_CHARSET_ARRAY = 2 * VEK_CHARSET_SIZE;
 constexpr int VEK_DEBUG_DIRECTORY = 260;
-// Page records hold 16-bit coordinates: no working page may be larger.
-constexpr int VEK_MAX_COORDINATE = 32767;
+
 
 // The script setting (vek_set_script): which recognition path a run takes.
 constexpr int VEK_SCRIPT_CLASSIC = 0; // the classic path

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint64_t MAX_AREA = 75000000;
+constexpr uint64_t MAX_AREA = VEK_MAX_AREA;
 constexpr int64_t MAX_ENLARGED_AREA = 34806377;
 
 void invalid(const stt_infos* env, const char* text) { vek_fail(env, vek::CODE_INVALID_PARAMETERS, text); }

@@ -91,8 +91,39 @@ protected:
 fs::path QuneOcr::dir_;
 std::string QuneOcr::picture_, QuneOcr::truth_;
 
+namespace {
+
+uint32_t crc32(const std::string& bytes)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// The PNG with its header chunk saying width x height (and its checksum made to match).
+std::string pngDeclaring(std::string png, uint32_t width, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(png.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+} // namespace
+
 TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
 {
+    // Pictures larger than the engine takes are refused from their header, saying their size.
+    std::ofstream(dir_ / "huge.png", std::ios::binary) << pngDeclaring(slurp(picture_), 16000, 16000);
+    std::ofstream(dir_ / "long.png", std::ios::binary) << pngDeclaring(slurp(picture_), 40000, 100);
     std::ofstream(dir_ / "words.png") << "these are words, not a picture";
     const std::string png = slurp(picture_);
     std::ofstream(dir_ / "cut.png", std::ios::binary) << png.substr(0, png.size() / 3);
@@ -109,6 +140,10 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
         {"text named .png", quote((dir_ / "words.png").string()), 3, "cannot read the picture"},
         {"PNG cut short", quote((dir_ / "cut.png").string()), 3, "cannot read the picture"},
         {"empty JPEG", quote((dir_ / "empty.jpg").string()), 3, "cannot read the picture"},
+        {"16000 x 16000 PNG", quote((dir_ / "huge.png").string()), 3,
+         "huge.png: the picture is 16000 x 16000 pixels, larger than can be read"},
+        {"PNG wider than a page can be", quote((dir_ / "long.png").string()), 3,
+         "the picture is 40000 x 100 pixels, larger than can be read (at most 32767 pixels a side"},
         {"unknown language", "--lang xyz " + quote(picture_), 2, "unknown language"},
         {"languages of two alphabets", "--lang eng+ell " + quote(picture_), 2, "different alphabets"},
         {"no Greek dictionary",
@@ -168,3 +203,66 @@ TEST_F(QuneOcr, PageReadAsTextBoxesAndXml)
 }
 
 } // namespace
+
+// Resources as the builders made them, each with its check file, then one of them damaged: a
+// single flipped bit, a cut, a missing file. Every damage is told with the file's name.
+TEST_F(QuneOcr, DamagedResourcesAreNamedWithWhatIsWrong)
+{
+    enum class Damage { FlipBit, Cut, Remove, FlipBitInCheckFile };
+    struct Case {
+        const char* what;
+        const char* file; // within the resource folder
+        Damage damage;
+        const char* format;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one bit of the dictionary", "latin.ocr", Damage::FlipBit, "text", 4, "latin.ocr is damaged"},
+        {"the dictionary cut short", "latin.ocr", Damage::Cut, "text", 4, "latin.ocr is damaged"},
+        {"one bit of the shape library", "latin.shapes", Damage::FlipBit, "text", 4,
+         "the shape library beside the OCR dictionary"},
+        {"the shape library's own name", "latin.shapes", Damage::FlipBit, "text", 4, "latin.shapes is damaged"},
+        {"no shape library", "latin.shapes", Damage::Remove, "text", 0, "latin.shapes is missing"},
+        {"one bit of the lexicon", "lexicons/eng.zlex", Damage::FlipBit, "text", 4, "eng.zlex is damaged"},
+        {"one bit of the font metrics, text", "fontmetrics.bin", Damage::FlipBit, "text", 0,
+         "fontmetrics.bin is damaged"},
+        {"one bit of the font metrics, hOCR", "fontmetrics.bin", Damage::FlipBit, "hocr", 0,
+         "fontmetrics.bin is damaged"},
+        {"one bit of the font metrics, XML", "fontmetrics.bin", Damage::FlipBit, "xml", 4,
+         "fontmetrics.bin is damaged"},
+        {"no font metrics, text", "fontmetrics.bin", Damage::Remove, "text", 0, "fontmetrics.bin is missing"},
+        {"a damaged check file", "latin.ocr", Damage::FlipBitInCheckFile, "text", 4,
+         "latin.ocr.check of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_ / "damaged";
+        fs::remove_all(folder);
+        fs::copy(QUNE_RESOURCES, folder, fs::copy_options::recursive);
+        const fs::path target = folder / c.file;
+        ASSERT_TRUE(fs::exists(target.string() + ".check")) << "the builders write a check file beside " << c.file;
+        const fs::path damaged = c.damage == Damage::FlipBitInCheckFile ? fs::path(target.string() + ".check") : target;
+        std::string bytes = slurp(damaged);
+        switch (c.damage) {
+        case Damage::FlipBit:
+        case Damage::FlipBitInCheckFile:
+            bytes[bytes.size() * 2 / 3] ^= 0x10;
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+            break;
+        case Damage::Cut:
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
+            break;
+        case Damage::Remove:
+            fs::remove(damaged);
+            break;
+        }
+        const fs::path out = dir_ / "damaged-out.xml";
+        const Result r = run("--format " + std::string(c.format) + " --resources " + quote(folder.string()) + " " +
+                             quote(picture_) + (std::string(c.format) == "text" ? "" : " " + quote(out.string())));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos);
+    }
+    fs::remove_all(dir_ / "damaged");
+}

@@ -16,6 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!std::holds_alternative<platform::PValue>(again))
             __builtin_trap(); // our own XML of a tree we read must read back
     }
+    // What a damaged list still holds must itself be a tree that writes and reads back.
+    if (auto kept = platform::salvagePropertyList(bytes)) {
+        if (!kept->isDict() && !kept->isArray())
+            __builtin_trap();
+        if (!std::holds_alternative<platform::PValue>(platform::parsePropertyList(platform::toXml(*kept))))
+            __builtin_trap();
+    }
     MemoryFile file(data, size);
     if (file.ok()) {
         auto read = platform::readPropertyList(file.path());

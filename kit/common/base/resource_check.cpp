@@ -1,0 +1,71 @@
+#include "base/resource_check.h"
+
+#include <boost/crc.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace common {
+
+namespace {
+
+constexpr const char* kHeading = "qune resource check 1";
+constexpr size_t kMaxCheckFile = 4096;
+
+uint32_t crc32_of(const uint8_t* data, size_t size)
+{
+    boost::crc_32_type crc;
+    crc.process_bytes(data, size);
+    return crc.checksum();
+}
+
+} // namespace
+
+std::string resource_check_path(const std::string& resource) { return resource + ".check"; }
+
+std::string resource_check_text(const uint8_t* data, size_t size)
+{
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", unsigned(crc32_of(data, size)));
+    return std::string(kHeading) + "\nsize " + std::to_string(size) + "\ncrc32 " + crc + "\n";
+}
+
+ResourceCheck check_resource(const std::string& resource, const uint8_t* data, size_t size, std::string& problem)
+{
+    const std::string path = resource_check_path(resource);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = resource + " has no check file (" + path + "): it cannot be told whether it is damaged";
+        return ResourceCheck::NoCheckFile;
+    }
+    std::string text(kMaxCheckFile + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    std::istringstream lines(text);
+    std::string heading, sizeWord, crcWord, crc;
+    unsigned long long expectedSize = 0;
+    std::getline(lines, heading);
+    lines >> sizeWord >> expectedSize >> crcWord >> crc;
+    if (text.size() > kMaxCheckFile || heading != kHeading || sizeWord != "size" || crcWord != "crc32" ||
+        crc.size() != 8 || !lines) {
+        problem = "the check file " + path + " of " + resource + " is damaged";
+        return ResourceCheck::Damaged;
+    }
+    if (expectedSize != size) {
+        problem = resource + " is damaged: it holds " + std::to_string(size) + " bytes where " +
+                  std::to_string(expectedSize) + " were written (a cut-off or changed copy)";
+        return ResourceCheck::Damaged;
+    }
+    char actual[16];
+    std::snprintf(actual, sizeof actual, "%08x", unsigned(crc32_of(data, size)));
+    if (crc != actual) {
+        problem = resource + " is damaged: its bytes differ from those that were written (its checksum is " + actual +
+                  ", " + path + " says " + crc + ")";
+        return ResourceCheck::Damaged;
+    }
+    problem.clear();
+    return ResourceCheck::Matches;
+}
+
+} // namespace common

@@ -1,0 +1,28 @@
+// The check file that rides beside every resource file the kit's builders make: "<file>.check",
+// a few lines of text with the resource's size and CRC-32. The resource's own format is left as
+// it is; the engine compares what it loads with the check file and names the file and what is
+// wrong when they differ.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace common {
+
+std::string resource_check_path(const std::string& resource);
+
+// The check file's text for a resource of these bytes.
+std::string resource_check_text(const uint8_t* data, size_t size);
+
+enum class ResourceCheck {
+    Matches,     // the check file describes these bytes
+    NoCheckFile, // nothing to compare with
+    Damaged,     // the bytes or the check file differ from what was built
+};
+
+// Compares the bytes loaded as `resource` with its check file. Unless they match, `problem`
+// says in words what is wrong, naming the file.
+ResourceCheck check_resource(const std::string& resource, const uint8_t* data, size_t size, std::string& problem);
+
+} // namespace common
