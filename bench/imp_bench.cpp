@@ -1,6 +1,7 @@
 // The image-geometry module against OpenCV: labelling a bi-level A4 page at 300 dpi, Canny edges
 // and line segments of the grey page, and finding and straightening a page photographed in a
-// 3840 x 2160 frame. Every peer runs on one thread in the same run; the program ends with the
+// 3840 x 2160 frame, and the corner search alone against OpenCV's contour recipe (findContours +
+// approxPolyDP) on 800 x 600 photographs of Pango pages on wood and on paper. Every peer runs on one thread in the same run; the program ends with the
 // ratios of CPU time (below 1: we are faster).
 #include "corners/filters.h"
 #include "photographed_pages.h"
@@ -11,6 +12,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -166,6 +171,67 @@ void PageCornersAndWarp_OpenCV(benchmark::State& state)
     }
 }
 
+// Photographs of pages made by the Pango renderer of qune-ocr's tests, RGB, made once.
+std::vector<cv::Mat>& desk_photos()
+{
+    static std::vector<cv::Mat> photos = [] {
+        std::vector<cv::Mat> out;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("imp-bench-photos-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        int seed = 1;
+        for (const char* background : {"wood", "paper"})
+            for (int rounded = 0; rounded < 2; ++rounded, ++seed) {
+                const std::string file = (dir / ("photo-" + std::to_string(seed) + ".png")).string();
+                const std::string command = std::string("/usr/bin/python3 '") + PAGE_PHOTO + "' '" + file + "' " +
+                                            std::to_string(seed) + " " + background + " " + std::to_string(rounded) +
+                                            " 800 600";
+                cv::Mat bgr;
+                if (std::system(command.c_str()) == 0)
+                    bgr = cv::imread(file);
+                if (!bgr.empty()) {
+                    cv::Mat rgb;
+                    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+                    out.push_back(rgb);
+                }
+            }
+        std::filesystem::remove_all(dir);
+        return out;
+    }();
+    return photos;
+}
+
+void PageCorners_Ours(benchmark::State& state)
+{
+    std::vector<ImageCApi> records;
+    for (cv::Mat& p : desk_photos())
+        records.push_back(imp_test::record_of(p));
+    if (records.empty()) {
+        state.SkipWithError("no photographs");
+        return;
+    }
+    void* engine = create_corner_search_enginee(6);
+    for (auto _ : state)
+        for (ImageCApi& r : records) {
+            ControlPointCorners corners{};
+            benchmark::DoNotOptimize(perform_corner_searching(engine, &r, &corners));
+        }
+    destroy_corner_search_enginee(engine);
+}
+
+void PageCorners_OpenCV(benchmark::State& state)
+{
+    if (desk_photos().empty()) {
+        state.SkipWithError("no photographs");
+        return;
+    }
+    for (auto _ : state)
+        for (const cv::Mat& p : desk_photos()) {
+            std::array<cv::Point2f, 4> c;
+            benchmark::DoNotOptimize(imp_test::opencv_find_page(p, c));
+        }
+}
+
 BENCHMARK(Label_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Label_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(Edges_Ours)->Unit(benchmark::kMillisecond);
@@ -174,6 +240,8 @@ BENCHMARK(Segments_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Segments_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCorners_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCorners_OpenCV)->Unit(benchmark::kMillisecond);
 
 
 } // namespace
@@ -185,8 +253,9 @@ int main(int argc, char** argv)
     grey_image();
     bitonal_record();
     photo();
+    desk_photos();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp"}, {"OpenCV"});
+    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp", "PageCorners"}, {"OpenCV"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,10 @@
 // qune-ocr: reads a picture with the OCR engine, through the engine's C interface only.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
-//                 [--dpi N] [--accuracy best|fast] PICTURE [OUTPUT]
+//                 [--dpi N] [--accuracy best|fast] [--find-page] PICTURE [OUTPUT]
+//
+// With --find-page the picture is a photograph of a page: the image-geometry module finds the
+// paper's four corners and straightens it before it is read, as the program's document road does.
 //
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
 // "fast" keeps the character pass's reading. The languages choose the OCR dictionary of their
@@ -12,6 +15,7 @@
 // folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
 // folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
 // 4 resources missing or unusable.
+#include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
 #include "vek_limits.h"
@@ -47,6 +51,8 @@ constexpr int SEVERITY_WARNING = 180;
 constexpr int DEFAULT_DPI = 300;
 constexpr int TEXT_BUFFER = 1 << 16;
 constexpr int ZONE_TEXT = 0, ZONE_TABLE = 2;
+constexpr int CORNER_SEARCH_MODE = 6;              // binary, edge, then line steps
+constexpr int64_t MAX_PAGE_PIXELS = 32767LL * 32767; // the engine's coordinates are 16-bit
 
 struct Failure {
     int status;
@@ -114,6 +120,7 @@ struct Options {
     int dpi = 0;
     bool verbose = false;
     bool best = true;
+    bool find_page = false;
 };
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
@@ -155,7 +162,7 @@ std::string dictionary_name(const std::vector<std::string>& list)
 void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
-                     "                [--dpi N] [--accuracy best|fast] [--verbose] PICTURE [OUTPUT]\n");
+                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose] PICTURE [OUTPUT]\n");
 }
 
 Options parse(int argc, char** argv)
@@ -197,6 +204,8 @@ Options parse(int argc, char** argv)
             if (v != "best" && v != "fast")
                 throw Failure{EXIT_USAGE, "--accuracy takes best or fast"};
             o.best = v == "best";
+        } else if (a == "--find-page") {
+            o.find_page = true;
         } else if (a == "--verbose" || a == "-v") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -333,6 +342,42 @@ Picture load_picture(const Options& o)
         }
     }
     return p;
+}
+
+// The page of a photograph: the corner search of the image-geometry module on the grey picture,
+// then its projective correction to the straightened page.
+Picture find_page(const Options& o, Picture photo)
+{
+    if (photo.bilevel)
+        throw Failure{EXIT_PICTURE, "--find-page needs a grey or colour photograph, not a 1-bit picture"};
+    ImageCApi in{photo.width, photo.height, photo.dpi, photo.dpi, 1, 0, photo.pixels.data()};
+    struct Search {
+        void* engine = create_corner_search_enginee(CORNER_SEARCH_MODE);
+        ~Search()
+        {
+            if (engine)
+                destroy_corner_search_enginee(engine);
+        }
+    } search;
+    if (!search.engine)
+        throw Failure{EXIT_RECOGNITION, "the image-geometry module cannot make its corner search"};
+    ControlPointCorners c{};
+    if (perform_corner_searching(search.engine, &in, &c) != 1)
+        throw Failure{EXIT_PICTURE, "no page was found in the photograph " + o.picture};
+    int width = 0, height = 0;
+    if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
+        int64_t(width) * height > MAX_PAGE_PIXELS)
+        throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: page corners (%d,%d) (%d,%d) (%d,%d) (%d,%d), straightened %d x %d\n", c.x[0],
+                     c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], width, height);
+    Picture page;
+    page.width = width, page.height = height, page.dpi = photo.dpi;
+    page.pixels.assign(size_t(width) * size_t(height), 255);
+    ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
+    if (perform_projective_correction(&c, &in, &out) != 0)
+        throw Failure{EXIT_RECOGNITION, "the page found in " + o.picture + " could not be straightened"};
+    return page;
 }
 
 std::string utf8(const std::wstring& w)
@@ -493,6 +538,8 @@ int run(const Options& o)
     for (const std::string& l : o.languages)
         lexicons.push_back(lexicon_path(folder, languages().at(l).lexicon));
     Picture picture = load_picture(o);
+    if (o.find_page)
+        picture = find_page(o, std::move(picture));
 
     Engine e;
     e.messages.verbose = o.verbose;

@@ -1040,11 +1040,14 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         if (vek_dec_lexicon_Il(env, settled, charset, best.lex_id) < 0)
             return -1;
     } else {
+        if (vek_dec_lookalike_strokes(settled, env) < 0)
+            return -1;
         if (vek_dec_special_Il(settled, env, charset) < 0)
             settled = best.text; // a stroke that can be no letter of the page stays a stroke
         vek_dec_special_Ii(settled, charset);
         vek_dec_special_O0(settled, charset);
     }
+    vek_dec_special_brackets(settled, charset);
     size_t offset = 0;
     for (size_t k = 0; k < members.size(); ++k) {
         const DecNode& node = d.nodes[size_t(best.nodes[k])];
@@ -1052,7 +1055,8 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O')
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'1' ||
+                text[i] == u'[' || text[i] == u']' || text[i] == u'{' || text[i] == u'}')
                 text[i] = settled[offset + i];
         offset += node.text.size();
         if (best.nodes.size() == members.size())

@@ -308,6 +308,24 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
     });
 }
 
+int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
+                                     WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    if (!dec_permitted(charset, u'"'))
+        return 0;
+    // Marks that a double quotation mark's two strokes are read as, one each.
+    const auto tick = [](char16_t c) { return c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'\u00B4' || c == u'`'; };
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string sol = vek_dec_blob_text(blobs[b]);
+            if (sol.size() == 2 && tick(sol[0]) && tick(sol[1]))
+                vek_dec_pproc_update_blob(u"\"", "ConvertDoubleQuotationMark", blobs[b], error);
+        }
+        return 0;
+    });
+}
+
 int vek_dec_post_sscript(const uint8_t* charset, const VekError* error, WordList& words, BlobList& blobs,
                          const CellList& cells, const LineList& lines, const ZoneList& zones)
 {

@@ -33,6 +33,10 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
                               const LineList& lines, WordList& words, BlobList& blobs, const CellList& cells,
                               const ZoneList& zones);
+// A blob read as two apostrophes (straight or curly) is one double quotation mark, when that is
+// permitted: one shape of two strokes, which no word spells as two marks.
+int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* error, const LineList& lines,
+                                     WordList& words, BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A raised 0, O or o after n, N or a digit on the line, or before C, F or K, becomes the degree
 // sign and loses its superscript bit.
 int vek_dec_post_sscript(const uint8_t* charset, const VekError* error, WordList& words, BlobList& blobs,

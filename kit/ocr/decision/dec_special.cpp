@@ -156,6 +156,64 @@ int vek_dec_special_convert_Il(const stt_lexenv* env, std::u16string& text, size
     return text[k] == DEC_STROKE ? -1 : 0;
 }
 
+int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env)
+{
+    int changed = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::u16string piece = text.substr(start, end - start);
+        // A 1 stands for a stroke only among letters: in 10 or 1st it is the digit.
+        const auto letter_at = [&](size_t i) { return i < piece.size() && (dec_is_small(piece[i]) || dec_is_capital(piece[i])); };
+        std::u16string strokes = piece;
+        bool any = false;
+        for (size_t k = 0; k < strokes.size(); ++k) {
+            const char16_t c = strokes[k];
+            const bool one = c == u'1' && (k > 0 && letter_at(k - 1)) && letter_at(k + 1);
+            if (c == u'l' || c == u'I' || one)
+                strokes[k] = DEC_STROKE, any = true;
+        }
+        if (any) {
+            const int was = found(env, piece);
+            if (was < 0)
+                return -1;
+            if (was == 0) {
+                const int r = found(env, strokes);
+                if (r < 0)
+                    return -1;
+                if (r > 0) {
+                    std::copy(strokes.begin(), strokes.end(), text.begin() + ptrdiff_t(start));
+                    changed = 1;
+                }
+            }
+        }
+        start = end + 1;
+    }
+    return changed;
+}
+
+int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
+{
+    if (!permitted(charset, u'(') || !permitted(charset, u')'))
+        return 0;
+    const auto opening = [](char16_t c) { return c == u'(' || c == u'[' || c == u'{'; };
+    const auto closing = [](char16_t c) { return c == u')' || c == u']' || c == u'}'; };
+    const auto partner = [](char16_t c) { return c == u'(' ? u')' : c == u'[' ? u']' : u'}'; };
+    std::vector<size_t> open;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (opening(text[i])) {
+            open.push_back(i);
+        } else if (closing(text[i]) && !open.empty()) {
+            const size_t o = open.back();
+            open.pop_back();
+            if (partner(text[o]) != text[i])
+                text[o] = u'(', text[i] = u')';
+        }
+    }
+    return 0;
+}
+
 int vek_dec_special_Il(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
 {
     // By the lexicon, piece by piece between spaces.

@@ -15,6 +15,14 @@ int vek_dec_special_Il(std::u16string& text, const stt_lexenv* env, const uint8_
 // The stroke at position k of a lexicon word: l, else I, else i, the first that keeps it a
 // lexicon word (the last written stays). 0, or -1 when the stroke stays.
 int vek_dec_special_convert_Il(const stt_lexenv* env, std::u16string& text, size_t k, const uint8_t* charset);
+// Letters read where print leaves a bare stroke (l, I, and 1 between letters) in a piece of a word
+// that is no lexicon word: when the piece with those letters as strokes is a lexicon word, they
+// become strokes, for vek_dec_special_Il to settle. 1 when a piece changed, 0 when none did, -1
+// on a lookup error.
+int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
+// A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the
+// commonest brackets of print, when they are permitted.
+int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset);
 // Capital I between letters of a small word becomes i.
 int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 // A capital O next to digits becomes 0.

@@ -186,8 +186,30 @@ int Sides::block_zone(int k, std::vector<int16_t>& left, std::vector<int16_t>& r
 {
     const stt_block K = blocks_[k];
     const int L = std::max(X0_, K.x0 - BAND_X), R = std::min(X1_, K.x1 + BAND_X);
-    const int T = std::max(Y0_, K.y0 - BAND_Y), B = std::min(Y1_, K.y1 + BAND_Y);
     const bool table = K.flags & zn::KB_TABLE;
+    // Rows the block's boxes reach: on a skewed page a tall block's boxes stand out of its rectangle,
+    // and every row they touch must start empty, not with what an earlier block left there.
+    auto box_rows = [&](int first_line, int& top, int& bottom) {
+        for (int l : zn_chain_lines(first_line, lines_)) {
+            int guard = boxes_.slots();
+            for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line) {
+                top = std::min(top, boxes_[b].rect.y0 - BAND_Y);
+                bottom = std::max(bottom, boxes_[b].rect.y1 + BAND_Y);
+            }
+        }
+    };
+    int T = std::max(Y0_, K.y0 - BAND_Y), B = std::min(Y1_, K.y1 + BAND_Y);
+    if (K.child_count > 0) {
+        int top = T, bottom = B;
+        if (table) {
+            int guard = cells_.slots();
+            for (int c = K.first_child; cells_.live(c) && guard-- > 0; c = cells_[c].right_in_zone)
+                box_rows(cells_[c].first_line, top, bottom);
+        } else {
+            box_rows(K.first_child, top, bottom);
+        }
+        T = std::max(Y0_, top), B = std::min(Y1_, bottom);
+    }
     int V, U;
     if (K.child_count == 0) {
         for (int y = T; y < B; ++y)

@@ -215,6 +215,40 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
     }
 }
 
+TEST_F(PostProcess, TwoApostrophesInOneBlobAreADoubleQuotationMark)
+{
+    struct Case {
+        const char* name;
+        std::u16string read;
+        bool permitted;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"straight pair", u"''", true, u"\""},
+        {"closing curly pair", u"\u2019\u2019", true, u"\""},
+        {"opening curly pair", u"\u2018\u2018", true, u"\""},
+        {"mixed pair", u"'\u2019", true, u"\""},
+        {"one apostrophe", u"'", true, u"'"},
+        {"apostrophe and letter", u"'s", true, u"'s"},
+        {"two commas", u",,", true, u",,"},
+        {"three apostrophes", u"'''", true, u"'''"},
+        {"quotation mark not on the page", u"''", false, u"''"},
+    };
+    for (const Case& c : cases) {
+        Page p({{u"he", 0}, {u"xcome", 25}, {u"here", 25}});
+        sblob& q = p.blobs[p.words[p.words_of()[1]].leftmost_blob];
+        std::copy(c.read.begin(), c.read.end(), q.alternatives);
+        q.alternatives[c.read.size()] = 0;
+        std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
+        charset[u'"'] = c.permitted;
+        ASSERT_EQ(vek_dec_convert_double_quotation(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells,
+                                                   p.zones),
+                  0)
+            << c.name;
+        EXPECT_EQ(vek_dec_blob_text(q), c.expected) << c.name;
+    }
+}
+
 // The logger's section flags: post-processing; the decision's path and alternative sections.
 constexpr int LOG_POSTPROCESS = 8, LOG_PATHS = 2, LOG_ALTERNATIVES = 0x80;
 

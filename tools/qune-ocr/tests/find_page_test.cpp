@@ -1,0 +1,237 @@
+// qune-ocr --find-page on photographs of pages made by another renderer (Pango/Cairo pages seen
+// in perspective on wood or on a larger sheet, soft and rounded paper corners, a cast shadow,
+// uneven light): the corners it finds lie on the paper's, beside OpenCV's contour recipe
+// (findContours + approxPolyDP) on the same photographs, and the straightened page reads, beside
+// OpenCV's recipe + warpPerspective + Tesseract. A photograph without a page is a clear error.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Quad = std::array<cv::Point2d, 4>; // top left, top right, bottom right, bottom left
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ToolRun run(const std::string& command, const fs::path& dir)
+{
+    const fs::path out = dir / "out.txt", err = dir / "err.txt";
+    const int raw = std::system((command + " > " + quote(out.string()) + " 2> " + quote(err.string())).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+std::string words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string w, out;
+    while (in >> w)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+double character_error_rate(const std::string& truth, const std::string& text)
+{
+    const std::string a = words(truth), b = words(text);
+    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(prev, cur);
+    }
+    return a.empty() ? 0.0 : double(prev[b.size()]) / double(a.size());
+}
+
+// The largest corner distance as a share of the paper's diagonal.
+double corner_error(const Quad& truth, const Quad& found)
+{
+    double worst = 0;
+    for (size_t k = 0; k < 4; ++k)
+        worst = std::max(worst, cv::norm(truth[k] - found[k]));
+    return worst / cv::norm(truth[2] - truth[0]);
+}
+
+// Four points in the order top left, top right, bottom right, bottom left.
+Quad ordered(std::vector<cv::Point2d> p)
+{
+    std::sort(p.begin(), p.end(), [](const cv::Point2d& a, const cv::Point2d& b) { return a.y < b.y; });
+    if (p[0].x > p[1].x)
+        std::swap(p[0], p[1]);
+    if (p[2].x < p[3].x)
+        std::swap(p[2], p[3]);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// OpenCV's contour recipe: edges of the blurred grey picture, the largest contour whose polygon
+// approximation has four corners.
+bool opencv_corners(const cv::Mat& photo, Quad& quad)
+{
+    cv::Mat grey, edges;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(grey, grey, {5, 5}, 0);
+    cv::Canny(grey, edges, 50, 150);
+    cv::dilate(edges, edges, cv::Mat());
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    double best = 0;
+    for (const auto& c : contours) {
+        std::vector<cv::Point> poly;
+        cv::approxPolyDP(c, poly, 0.02 * cv::arcLength(c, true), true);
+        const double area = std::fabs(cv::contourArea(poly));
+        if (poly.size() == 4 && cv::isContourConvex(poly) && area > best) {
+            best = area;
+            quad = ordered({poly[0], poly[1], poly[2], poly[3]});
+        }
+    }
+    return best > 0;
+}
+
+bool parse_corners(const std::string& err, Quad& quad)
+{
+    const size_t at = err.find("page corners ");
+    int v[8];
+    if (at == std::string::npos ||
+        std::sscanf(err.c_str() + at, "page corners (%d,%d) (%d,%d) (%d,%d) (%d,%d)", &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7]) != 8)
+        return false;
+    for (size_t k = 0; k < 4; ++k)
+        quad[k] = cv::Point2d(v[2 * k], v[2 * k + 1]);
+    return true;
+}
+
+struct Photo {
+    fs::path picture;
+    Quad truth;
+    std::string text;
+};
+
+Photo make_photo(const fs::path& dir, int seed, const char* background, bool rounded, int width, int height)
+{
+    Photo p;
+    p.picture = dir / ("photo-" + std::to_string(seed) + "-" + background + (rounded ? "-r" : "") + "-" +
+                       std::to_string(width) + ".png");
+    std::ostringstream command;
+    command << "/usr/bin/python3 " << quote(PAGE_PHOTO) << " " << quote(p.picture.string()) << " " << seed << " "
+            << background << " " << (rounded ? 1 : 0) << " " << width << " " << height;
+    EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
+    std::istringstream corners(slurp(p.picture.string() + ".corners"));
+    for (auto& c : p.truth)
+        corners >> c.x >> c.y;
+    EXPECT_TRUE(corners) << "no corners beside " << p.picture;
+    p.text = slurp(p.picture.string() + ".txt");
+    return p;
+}
+
+class FindPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("qune-ocr-find-page-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(FindPage, CornersLieOnThePapersCorners)
+{
+    struct Case {
+        int seed;
+        const char* background;
+        bool rounded;
+    };
+    constexpr Case cases[] = {
+        {1, "wood", false}, {2, "wood", true},   {3, "wood", false},  {4, "wood", true},
+        {5, "paper", false}, {6, "paper", true}, {7, "paper", false}, {8, "paper", true},
+    };
+    constexpr double kWithin = 0.01; // of the paper's diagonal
+    for (const Case& c : cases) {
+        const Photo photo = make_photo(dir_, c.seed, c.background, c.rounded, 800, 600);
+        const ToolRun r = run(quote(QUNE_OCR) + " --verbose --find-page " + quote(photo.picture.string()) + " /dev/null", dir_);
+        ASSERT_EQ(r.status, 0) << photo.picture << ": " << r.err;
+        Quad ours;
+        ASSERT_TRUE(parse_corners(r.err, ours)) << r.err;
+        Quad peer;
+        const bool peer_found = opencv_corners(cv::imread(photo.picture.string()), peer);
+        std::printf("%s: ours %.2f %% of the diagonal, OpenCV's contour recipe %s\n",
+                    photo.picture.filename().c_str(), 100 * corner_error(photo.truth, ours),
+                    peer_found ? (std::to_string(100 * corner_error(photo.truth, peer)) + " %").c_str() : "no page");
+        EXPECT_LE(corner_error(photo.truth, ours), kWithin) << photo.picture;
+    }
+}
+
+TEST_F(FindPage, StraightenedPageReads)
+{
+    struct Case {
+        int seed;
+        const char* background;
+    };
+    constexpr Case cases[] = {{11, "wood"}, {12, "paper"}};
+    for (const Case& c : cases) {
+        const Photo photo = make_photo(dir_, c.seed, c.background, true, 2400, 1800);
+        const ToolRun ours = run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_);
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        const double cer = character_error_rate(photo.text, ours.out);
+        // The peer's road: OpenCV's corners, warpPerspective to the paper's size, Tesseract.
+        std::string peer_text;
+        Quad q;
+        const cv::Mat picture = cv::imread(photo.picture.string());
+        if (opencv_corners(picture, q)) {
+            const double w = std::max(cv::norm(q[1] - q[0]), cv::norm(q[2] - q[3]));
+            const double h = std::max(cv::norm(q[3] - q[0]), cv::norm(q[2] - q[1]));
+            const cv::Point2f src[4] = {q[0], q[1], q[2], q[3]};
+            const cv::Point2f dst[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+            cv::Mat page;
+            cv::warpPerspective(picture, page, cv::getPerspectiveTransform(src, dst), cv::Size(int(w), int(h)));
+            const fs::path straight = dir_ / "opencv-page.png";
+            cv::imwrite(straight.string(), page);
+            peer_text = run("tesseract " + quote(straight.string()) + " - --psm 3", dir_).out;
+        }
+        std::printf("%s: ours CER %.2f %%, OpenCV + warpPerspective + Tesseract %.2f %%\n",
+                    photo.picture.filename().c_str(), 100 * cer, 100 * character_error_rate(photo.text, peer_text));
+        EXPECT_LE(cer, 0.10) << ours.out;
+    }
+}
+
+TEST_F(FindPage, PhotographWithoutAPageIsAClearError)
+{
+    const fs::path desk = dir_ / "desk.png";
+    cv::Mat wood(600, 800, CV_8UC3);
+    cv::randn(wood, cv::Scalar(60, 90, 130), cv::Scalar(6, 6, 6));
+    ASSERT_TRUE(cv::imwrite(desk.string(), wood));
+    const ToolRun r = run(quote(QUNE_OCR) + " --find-page " + quote(desk.string()), dir_);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("no page was found"), std::string::npos) << r.err;
+}
+
+} // namespace
