@@ -106,3 +106,34 @@ TEST(SimpleFeatureExtractor3, CloneIsIndependentAndNamed)
 }
 
 } // namespace
+
+#include "line_features.h"
+
+namespace {
+
+TEST(LineFeatures, PictureToNetworkInputAndRefusals)
+{
+    BasicImage line = grey_line(300, 40, 230);
+    for (int x = 20; x < 280; ++x)
+        if (x % 7 < 4)
+            for (int y = 12; y < 28; ++y)
+                line.set_pixel(x, y, 30);
+    const auto f = ocr::features_of_line_picture(line, 32, 128, true);
+    EXPECT_EQ(f.height, 32);
+    ASSERT_TRUE(f.normalized);
+    EXPECT_EQ(f.frames, f.normalized->width());
+    EXPECT_EQ(f.values.size(), size_t(f.frames) * 32);
+    const auto binary_only = ocr::features_of_line_picture(line, 32, 128, false);
+    EXPECT_EQ(binary_only.frames, f.frames);
+    EXPECT_THROW(ocr::features_of_line_picture(grey_line(50, 20, 255), 32, 128, true), common::KitError); // no ink
+    EXPECT_THROW(ocr::features_of_line_picture(line, 0, 128, true), common::KitError);
+    EXPECT_THROW(ocr::features_of_line_picture(BasicImage(), 32, 128, true), common::KitError);
+    ocr::LineFeatures broken;
+    broken.values = {1.0, 2.0, 3.0};
+    broken.height = 2;
+    broken.frames = 1;
+    EXPECT_THROW(ocr::write_npy("/nonexistent-dir/x.npy", f), common::KitError);
+    EXPECT_THROW(ocr::write_npy("/tmp/unused.npy", broken), common::KitError);
+}
+
+} // namespace
