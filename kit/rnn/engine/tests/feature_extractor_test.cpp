@@ -137,3 +137,92 @@ TEST(LineFeatures, PictureToNetworkInputAndRefusals)
 }
 
 } // namespace
+
+#include "feature_extractors.h"
+
+namespace {
+
+// The module's grey resize replaced by nearest neighbour: the extractor's own work is judged.
+int32_t nearest_grey(unsigned char* src, int32_t sh, int32_t sw, int32_t sbpr, unsigned char* dst, int32_t dh,
+                     int32_t dw, int32_t dbpr)
+{
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+            dst[y * dbpr + x] = src[(y * sh / dh) * sbpr + x * sw / dw];
+    return 0;
+}
+
+prepro_functions resize_table()
+{
+    prepro_functions t{};
+    t.bilinear_grey = nearest_grey;
+    return t;
+}
+
+TEST(SimpleFeatureExtractor2, PixelsOfEveryColumnPaddedToWholeVectors)
+{
+    BasicImage binary(ImageSize{10, 32}, common::IMAGE_TYPE_BINARY, 300, 300);
+    binary.set_all_pixels_to_white();
+    binary.set_pixel(3, 5, 1);
+    const SimpleFeatureExtractor2 e(32, 1);
+    std::vector<double> f;
+    e.extract(binary, f, nullptr);
+    ASSERT_EQ(f.size(), 320u);
+    for (size_t i = 0; i < f.size(); ++i)
+        EXPECT_EQ(f[i], i == 3 * 32 + 5 ? 1.0 : -1.0) << i;
+    std::vector<double> g;
+    SimpleFeatureExtractor2(32, 1).extract(grey_line(3, 20, 0), g, nullptr);
+    ASSERT_EQ(g.size(), 64u);
+    EXPECT_DOUBLE_EQ(g[59], 1.0);
+    EXPECT_DOUBLE_EQ(g[60], 0.0);
+    EXPECT_EQ(SimpleFeatureExtractor2(32, 3).nb_features(), 96);
+    EXPECT_EQ(e.name(), "SimpleFeatureExtractor");
+    EXPECT_EQ(e.recreate_images_from_features_vector(f).at(0)->width(), 10);
+    EXPECT_THROW(SimpleFeatureExtractor2(0, 1), common::KitError);
+}
+
+TEST(SimpleDerivativeFeatureExtractor, IntensityThenFourDirections)
+{
+    const prepro_functions table = resize_table();
+    const SimpleDerivativeFeatureExtractor e(32, 4, 1, table);
+    EXPECT_EQ(e.nb_features(), 48);
+    EXPECT_EQ(e.name(), "SimpleDerivativeFeatureExtractor");
+    std::vector<double> flat;
+    e.extract(grey_line(20, 32, 90), flat, nullptr);
+    ASSERT_EQ(flat.size(), 20u * 48u);
+    for (size_t t = 0; t < 20; ++t) {
+        EXPECT_DOUBLE_EQ(flat[t * 48], 1.0 - 90.0 / 128.0);
+        for (size_t k = 32; k < 48; ++k)
+            EXPECT_DOUBLE_EQ(flat[t * 48 + k], -1.0) << "uniform grey has no derivative";
+    }
+    // A dark-to-light step rising to the right: only the 0 degree derivative sees it.
+    BasicImage step = grey_line(20, 32, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 10; x < 20; ++x)
+            step.set_pixel(x, y, 255);
+    std::vector<double> f;
+    e.extract(step, f, nullptr);
+    double strongest[4] = {-1, -1, -1, -1};
+    for (size_t t = 0; t < 20; ++t)
+        for (int d = 0; d < 4; ++d)
+            for (int k = 0; k < 4; ++k)
+                strongest[d] = std::max(strongest[d], f[t * 48 + 32 + size_t(d * 4 + k)]);
+    EXPECT_GT(strongest[0], 0.5);
+    EXPECT_DOUBLE_EQ(strongest[1], -1.0);
+    EXPECT_DOUBLE_EQ(strongest[2], -1.0);
+    EXPECT_DOUBLE_EQ(strongest[3], -1.0);
+    const auto pictures = e.recreate_images_from_features_vector(f);
+    ASSERT_EQ(pictures.size(), 5u);
+    EXPECT_EQ(pictures[0]->height(), 32);
+    EXPECT_EQ(pictures[1]->height(), 4);
+    EXPECT_EQ(SimpleDerivativeFeatureExtractor(32, 4, 2, table).clone(false)->nb_features(), 48);
+    std::vector<double> reduced;
+    SimpleDerivativeFeatureExtractor(32, 4, 2, table).extract(step, reduced, nullptr);
+    EXPECT_EQ(reduced.size(), 10u * 48u);
+    EXPECT_THROW(e.extract(BasicImage(ImageSize{8, 8}, common::IMAGE_TYPE_BINARY, 300, 300), f, nullptr),
+                 common::KitError);
+    const prepro_functions empty{};
+    EXPECT_THROW(SimpleDerivativeFeatureExtractor(32, 4, 1, empty).extract(step, f, nullptr), common::KitError);
+}
+
+} // namespace
