@@ -4,8 +4,13 @@
 #include "text/Arabic.h"
 #include "text/Classification.h"
 
+#include "base/Utf8.h"
+
+#include <boost/filesystem/fstream.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <ios>
 
 namespace ocr {
 
@@ -113,6 +118,42 @@ std::vector<LabelAndDico> ViterbiNode::get_last_word() const
         path.push_back(n->is_blank ? LabelAndDico{-1, false} : LabelAndDico{n->label, !n->out_of_dictionary});
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+std::wstring ViterbiNode::get_last_word(const std::wstring& alphabet) const
+{
+    return collapse_label_path(get_last_word(), alphabet, -1);
+}
+
+std::ostream& operator<<(std::ostream& out, const NodeDescriptor& d)
+{
+    NodePlusChar p{};
+    p.descriptor = d;
+    out << position_index(p);
+    const uint32_t s = d.state;
+    const bool first = (s >> 22) & 1u;
+    if (first)
+        out << " firstLetter";
+    switch ((s >> 23) & 3u) {
+    case 2: out << " allLettersUpperCaseRule "; break;
+    case 1: out << " FirsLetterUpperCase "; break;
+    case 3:
+        if (!first)
+            out << "capitalization ERROR ";
+        break;
+    default: break;
+    }
+    if ((s >> 25) & 1u)
+        out << " hyphen ";
+    if ((s >> 26) & 1u)
+        out << " prefixAffix ";
+    if ((s >> 27) & 1u)
+        out << " tryAffix ";
+    if ((s >> 28) & 1u)
+        out << " terminal ";
+    if (d.partCount & 0x1F)
+        out << " nbPartsOfWord = " << int(d.partCount & 0x1F);
+    return out;
 }
 
 void ViterbiSlice::push(const ViterbiNode& x, int beam_width)
@@ -369,15 +410,85 @@ std::wstring ViterbiGraph::get_best_label_seq() const
     return n ? n->get_best_label_seq(alphabet) : std::wstring();
 }
 
+namespace {
+
+// Graphviz label text: quotes and backslashes escaped.
+std::string for_graphviz(const std::wstring& text)
+{
+    std::string out;
+    for (char c : common::encode_utf8(text)) {
+        if (c == '"' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void ViterbiGraph::export_as_dot(const boost::filesystem::path& path) const
+{
+    boost::filesystem::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw common::KitError("cannot create the decision graph file " + path.string());
+    std::vector<LabelAndDico> best;
+    if (!slices.empty() && slices.back()->size() > 0)
+        slices.back()->begin()->get_best_path(-1, best);
+    auto matches = [&](size_t t, const ViterbiNode& n) {
+        return t < best.size() && (n.label == best[t].label || (best[t].label == -1 && n.is_blank));
+    };
+    const char* br = "\\n";
+    out << "digraph G {\n" << "node [width=.025,height=.0375,fontsize=3];\n" << "edge [fontsize=3];\n";
+    for (size_t t = 0; t < slices.size(); ++t) {
+        size_t i = 0;
+        for (const ViterbiNode& n : *slices[t]) {
+            out << beam_width * int64_t(t) + int64_t(i) << " [label = \"weight = " << n.weight << br
+                << "node = " << n.position.descriptor << br;
+            if (!n.is_blank)
+                out << "value = " << for_graphviz(n.get_last_word(alphabet)) << br;
+            if (n.out_of_dictionary)
+                out << " out of dico " << br;
+            out << "\" " << (matches(t, n) ? "color = red" : "color = blue") << " ];\n";
+            ++i;
+        }
+    }
+    for (size_t t = 1; t < slices.size(); ++t) {
+        size_t i = 0;
+        for (const ViterbiNode& n : *slices[t]) {
+            size_t p = 0;
+            for (const ViterbiNode& candidate : *slices[t - 1]) {
+                if (n.previous && candidate.same_key(*n.previous))
+                    break;
+                ++p;
+            }
+            out << beam_width * int64_t(t - 1) + int64_t(p) << " -> " << beam_width * int64_t(t) + int64_t(i) << "[";
+            if (!n.is_blank) {
+                const wchar_t c = character_of(n.label);
+                out << " label = \"value = " << for_graphviz(std::wstring(1, c)) << " (" << std::hex << uint32_t(c)
+                    << std::dec << ")\" ";
+            }
+            const bool red = matches(t, n) && n.previous && matches(t - 1, *n.previous);
+            out << (red ? " color = red" : " color = blue") << " ];\n";
+            ++i;
+        }
+    }
+    out << "}\n";
+    out.close();
+    if (!out)
+        throw common::KitError("writing the decision graph file " + path.string() + " failed");
+}
+
 common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, const ActivationMatrix& activations,
                                      const std::vector<void*>& lexicons, const std::wstring& alphabet,
                                      const common::BasicImage& line_image,
                                      const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
                                      std::vector<BoxPlusIsConnected>& components, int network_offset,
-                                     int network_stride, int beam_width)
+                                     int network_stride, int beam_width, const boost::filesystem::path* dot_file)
 {
     ViterbiGraph graph(activations, beam_width, alphabet, lexicons);
     graph.populate_slices();
+    if (dot_file)
+        graph.export_as_dot(*dot_file);
     const ViterbiNode* chosen = graph.choose_final_node();
     if (!chosen)
         return -1;

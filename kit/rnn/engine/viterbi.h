@@ -7,7 +7,10 @@
 
 #include "lexicon.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -37,7 +40,11 @@ struct ViterbiNode {
     void get_best_path(int blank_value, std::vector<LabelAndDico>& path) const;
     std::wstring get_best_label_seq(const std::wstring& alphabet) const;
     std::vector<LabelAndDico> get_last_word() const;
+    std::wstring get_last_word(const std::wstring& alphabet) const;
 };
+
+// A lexicon position as the decision graph prints it.
+std::ostream& operator<<(std::ostream& out, const NodeDescriptor& descriptor);
 
 class ViterbiSlice {
 public:
@@ -79,6 +86,8 @@ public:
     // The chosen node of the last slice, or null when the last slice is empty.
     const ViterbiNode* choose_final_node() const;
     std::wstring get_best_label_seq() const;
+    // The graph in Graphviz DOT, the best path of the last slice in red.
+    void export_as_dot(const boost::filesystem::path& path) const;
     const std::vector<std::unique_ptr<ViterbiSlice>>& get_slices() const { return slices; }
 
 private:
@@ -102,6 +111,7 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
                                      const common::BasicImage& line_image,
                                      const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
                                      std::vector<BoxPlusIsConnected>& components, int network_offset,
-                                     int network_stride, int beam_width);
+                                     int network_stride, int beam_width,
+                                     const boost::filesystem::path* dot_file = nullptr);
 
 } // namespace ocr

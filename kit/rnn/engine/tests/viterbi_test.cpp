@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -239,6 +240,72 @@ TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
     ASSERT_FALSE(second.is_null());
     EXPECT_EQ(result.get_value(second), L"x");
     EXPECT_FALSE(result.is_in_dictionary(second));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LexiconBeam, DecisionGraphInDot)
+{
+    TestLexicon lexicon({"cat"});
+    ASSERT_TRUE(lexicon.ok());
+    Frames f{L"\uFFFD acot\"", {}};
+    f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}});
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, {lexicon.get()});
+    graph.populate_slices();
+    const auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("dot-%%%%%%");
+    boost::filesystem::create_directories(dir);
+    graph.export_as_dot(dir / "graph.dot");
+    boost::filesystem::ifstream in(dir / "graph.dot");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "digraph G {");
+    EXPECT_EQ(lines[1], "node [width=.025,height=.0375,fontsize=3];");
+    EXPECT_EQ(lines[2], "edge [fontsize=3];");
+    EXPECT_EQ(lines.back(), "}");
+    size_t nodes = 0, edges = 0, red_edges = 0;
+    for (const auto& l : lines) {
+        if (l.find(" -> ") != std::string::npos) {
+            ++edges;
+            red_edges += l.find("color = red") != std::string::npos;
+        } else if (l.find("[label = \"weight = ") != std::string::npos) {
+            ++nodes;
+        }
+    }
+    size_t expected_nodes = 0;
+    for (const auto& s : graph.get_slices())
+        expected_nodes += s->size();
+    EXPECT_EQ(nodes, expected_nodes);
+    EXPECT_EQ(edges, expected_nodes - graph.get_slices()[0]->size());
+    // The best path through three slices (nodes are matched by label, so its twins are red too).
+    EXPECT_GE(red_edges, 2u);
+    EXPECT_LT(red_edges, edges);
+    // Nodes of slice 1 are numbered from the beam width.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("30 [label", 0) == 0; }));
+    // Graphviz itself reads the file when it is installed.
+    if (boost::filesystem::exists("/usr/bin/dot")) {
+        EXPECT_EQ(std::system(("/usr/bin/dot -Tsvg -o /dev/null " + (dir / "graph.dot").string()).c_str()), 0);
+    }
+    EXPECT_THROW(graph.export_as_dot("/nonexistent-dir/graph.dot"), common::KitError);
+    boost::filesystem::remove_all(dir);
+}
+
+TEST(LexiconBeam, PositionsPrintTheirFlags)
+{
+    std::ostringstream out;
+    NodeDescriptor d{};
+    d.state = 5u | (1u << 22) | (2u << 23) | (1u << 28);
+    d.partCount = 2;
+    out << d;
+    EXPECT_EQ(out.str(), "5 firstLetter allLettersUpperCaseRule  terminal  nbPartsOfWord = 2");
+    std::ostringstream negative;
+    NodeDescriptor n{};
+    n.state = 0x3FFFFF | (3u << 23);
+    negative << n;
+    EXPECT_EQ(negative.str(), "-1capitalization ERROR ");
 }
 
 } // namespace
