@@ -4,6 +4,8 @@
 
 #include "base/basic_exception.h"
 #include "image/connected_components.h"
+#include "image/drawing.h"
+#include "image/image_file.h"
 #include "text/Bidi.h"
 
 #include <algorithm>
@@ -229,6 +231,37 @@ void connect_all_remaining_connected_components_to_nearest(std::vector<BoxPlusIs
     }
 }
 
+void print_debug_blobs_and_boxes_image(const common::BasicImage& line_image, const std::vector<Activation>& activations,
+                                       const AttachmentMap& attachments,
+                                       const std::vector<BoxPlusIsConnected>& components,
+                                       const boost::filesystem::path& file)
+{
+    common::BasicImage picture = line_image.copy();
+    if (picture.type() == common::IMAGE_TYPE_BINARY)
+        picture.from_binary_to_grey();
+    if (picture.type() == common::IMAGE_TYPE_GREY)
+        picture.from_grey_to_color();
+    double dx = 0, dy = 0;
+    if (!components.empty()) {
+        dx = components.front().box.left();
+        dy = components.front().box.top();
+        for (const auto& c : components) {
+            dx = std::min(dx, c.box.left());
+            dy = std::min(dy, c.box.top());
+        }
+    }
+    const double ox = double(int64_t(dx)), oy = double(int64_t(dy));
+    auto moved = [&](const Box& b) { return Box(b.right() - ox, b.bottom() - oy, b.left() - ox, b.top() - oy); };
+    for (size_t i = 0; i < activations.size(); ++i) {
+        const unsigned colour = unsigned(1256u + uint32_t(i) * 1354317u);
+        common::draw(picture, moved(activations[i].box), colour);
+        if (const auto it = attachments.find(activations[i].box); it != attachments.end())
+            for (const Box& b : it->second)
+                common::draw(picture, moved(b), colour);
+    }
+    common::write_image(picture, file);
+}
+
 common::ID<BasicLine> build_ocr_result_from_activations_and_computed_blobs(
     BasicOCRResult& result, bool drop_capital, const std::vector<Activation>& input, const AttachmentMap& attachments,
     const common::BasicImage& line_image, bool reorder)
@@ -345,7 +378,7 @@ common::ID<BasicLine> calculate_blobs_and_create_result_from_path(
     int offset, int stride, const common::BasicImage& line_image, const common::BasicCoordinate<double>& origin,
     const LineNormalizer& normalizer, BasicOCRResult& result, bool drop_capital,
     const std::vector<LabelAndDico>& path, const ActivationMatrix& matrix, const std::wstring& alphabet,
-    int reject_label, std::vector<BoxPlusIsConnected>& components)
+    int reject_label, std::vector<BoxPlusIsConnected>& components, const boost::filesystem::path* debug_picture)
 {
     check_output_matches_alphabet(matrix, alphabet);
     std::vector<Activation> activations;
@@ -355,6 +388,8 @@ common::ID<BasicLine> calculate_blobs_and_create_result_from_path(
                                                                    path, matrix, alphabet, reject_label, normalizer);
     connect_all_remaining_connected_components_to_nearest(
         components, activations, attachments, normalizer.get_normalized_image_height_before_rescale());
+    if (debug_picture)
+        print_debug_blobs_and_boxes_image(line_image, activations, attachments, components, *debug_picture);
     return build_ocr_result_from_activations_and_computed_blobs(result, drop_capital, activations, attachments,
                                                                 line_image, true);
 }

@@ -90,6 +90,12 @@ void connect_activations_to_closest_box_and_push_activations_scores(
 void connect_all_remaining_connected_components_to_nearest(std::vector<BoxPlusIsConnected>& components,
                                                            const std::vector<Activation>& activations,
                                                            AttachmentMap& attachments, int line_height);
+// The line in colour with each character's component and its attachments outlined, one colour
+// a character; the format follows the file's extension.
+void print_debug_blobs_and_boxes_image(const common::BasicImage& line_image, const std::vector<Activation>& activations,
+                                       const AttachmentMap& attachments,
+                                       const std::vector<BoxPlusIsConnected>& components,
+                                       const boost::filesystem::path& file);
 common::ID<BasicLine> build_ocr_result_from_activations_and_computed_blobs(
     BasicOCRResult& result, bool drop_capital, const std::vector<Activation>& activations,
     const AttachmentMap& attachments, const common::BasicImage& line_image, bool reorder);
@@ -97,7 +103,8 @@ common::ID<BasicLine> calculate_blobs_and_create_result_from_path(
     int offset, int stride, const common::BasicImage& line_image, const common::BasicCoordinate<double>& origin,
     const LineNormalizer& normalizer, BasicOCRResult& result, bool drop_capital,
     const std::vector<LabelAndDico>& path, const ActivationMatrix& matrix, const std::wstring& alphabet,
-    int reject_label, std::vector<BoxPlusIsConnected>& components);
+    int reject_label, std::vector<BoxPlusIsConnected>& components,
+    const boost::filesystem::path* debug_picture = nullptr);
 // Best path without lexicon, then the line; -1 when the line yields no word.
 common::ID<BasicLine> best_label_seq_no_lexicon(BasicOCRResult& result, bool drop_capital,
                                                 const ActivationMatrix& activations, const std::wstring& alphabet,

@@ -263,3 +263,46 @@ TEST_F(Activations, RightToLeftLineIsInVisualOrder)
 }
 
 } // namespace
+
+#include "image/image_file.h"
+
+#include <boost/filesystem.hpp>
+
+namespace {
+
+TEST(DebugPicture, ComponentsOfEachCharacterOutlined)
+{
+    LineNormalizer normalizer(32, 10000);
+    normalizer.set_x_mapping(0, 1.0);
+    const std::wstring alphabet = L"?ab";
+    std::vector<float> m(2 * 4, 0.0f);
+    m[1] = 0.9f;
+    m[4 + 2] = 0.9f;
+    const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), 4);
+    BasicImage line(common::ImageSize{30, 20}, common::IMAGE_TYPE_BINARY, 300, 300);
+    line.set_all_pixels_to_white();
+    for (int y = 5; y < 15; ++y)
+        for (int x : {2, 3, 12, 13})
+            line.set_pixel(x, y, 1);
+    std::vector<BoxPlusIsConnected> components;
+    get_all_connected_components(components, line);
+    ASSERT_EQ(components.size(), 2u);
+    const auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("blobs-%%%%%%");
+    boost::filesystem::create_directories(dir);
+    const auto file = dir / "blobs_and_boxes_0.png";
+    BasicOCRResult result;
+    // Stride 10: frame 0 covers columns 0..9, frame 1 columns 10..19.
+    calculate_blobs_and_create_result_from_path(0, 10, line, {0, 0}, normalizer, result, false, labels({1, 2}), matrix,
+                                                alphabet, -1, components, &file);
+    const BasicImage picture = common::read_image(file);
+    EXPECT_EQ(picture.width(), 30);
+    // The first character's outline is drawn in its colour, the second's in another (the PNG
+    // may come back as a palette read as grey).
+    const unsigned white = picture.type() == common::IMAGE_TYPE_RGB ? 0xFFFFFFu : 255u;
+    EXPECT_NE(picture.get_pixel(0, 0), white);
+    EXPECT_EQ(picture.get_pixel(25, 18), white);
+    EXPECT_NE(picture.get_pixel(0, 0), picture.get_pixel(10, 0));
+    boost::filesystem::remove_all(dir);
+}
+
+} // namespace
