@@ -57,6 +57,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
             return {};
         if (binary.width() != grey->width() || binary.height() != grey->height())
             throw common::KitError("the binary and grey line images differ in size");
+        if (grey->type() != common::IMAGE_TYPE_GREY)
+            throw common::KitError("the grey line image must hold grey levels");
         auto N = normalize_contrast(binary, *grey);
         if (!N)
             return {};
