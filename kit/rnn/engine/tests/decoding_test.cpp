@@ -306,3 +306,23 @@ TEST(DebugPicture, ComponentsOfEachCharacterOutlined)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineBuilding, AFirstZoneOfAnotherKindIsKept)
+{
+    BasicOCRResult result;
+    result.first_zone = result.zones.add(BasicZone(-1, -1, -1, Box(50, 50, 0, 0), kLeftToRight, OCRResult::ZONE_GRAPHIC));
+    Activation a;
+    a.character = L'a';
+    BasicImage line(common::ImageSize{8, 8}, common::IMAGE_TYPE_BINARY, 300, 300);
+    const auto id = build_ocr_result_from_activations_and_computed_blobs(result, false, {a}, {}, line, false);
+    ASSERT_FALSE(id.is_null());
+    const auto text_zone = result.get_first_text_zone(0);
+    ASSERT_FALSE(text_zone.is_null());
+    EXPECT_EQ(result.get_first_line(text_zone), common::ID<Line>(id));
+    // The graphic zone still follows.
+    EXPECT_EQ(result.get_zone_type(result.get_next_zone(common::ID<Zone>(text_zone))), OCRResult::ZONE_GRAPHIC);
+}
+
+} // namespace

@@ -226,3 +226,15 @@ TEST(SimpleDerivativeFeatureExtractor, IntensityThenFourDirections)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SimpleFeatureExtractor3, LinesTooWideToReadAreRefusedNotDropped)
+{
+    // 600000 columns of 1 row resample to 19.2 million columns of 32 rows.
+    std::vector<double> features;
+    EXPECT_THROW(SimpleFeatureExtractor3(32).extract(grey_line(600000, 1, 0), features, nullptr), common::KitError);
+    EXPECT_TRUE(features.empty());
+}
+
+} // namespace
