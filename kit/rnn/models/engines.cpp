@@ -6,6 +6,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+
 namespace ocr {
 
 boost::shared_ptr<common::RessourcesManager> SettingsOnlyEngine::create_resources_manager()
@@ -48,19 +50,48 @@ common::Language DUVIZAZivezo::get_nth_language(int index) const
 } // namespace ocr
 
 void SimpleFeatureExtractor3::extract(const common::Image& image, std::vector<double>& features,
-                                      common::NormalizationWarnings*) const
+                                      common::NormalizationWarnings* warnings) const
 {
     features.clear();
     if (image.height() <= 0 || columnHeight <= 0)
         return;
     const common::GreyLevelImage grey(image);
     const int64_t width = int64_t(grey.width()) * columnHeight / grey.height();
-    if (width <= 1 || width > (int64_t(1) << 24))
+    if (width <= 1) {
+        if (warnings)
+            warnings->line_too_narrow = 1;
         return;
+    }
+    if (width > (int64_t(1) << 24))
+        throw common::KitError("a line of " + std::to_string(width) + " feature columns is too wide to read");
     const auto scaled = common::scale_image_lanczos_algorithm(grey, static_cast<int>(width), columnHeight);
     features.reserve(size_t(scaled->width()) * size_t(scaled->height()));
     // Column by column: each column of the scaled line is one frame of columnHeight features.
     for (int x = 0; x < scaled->width(); ++x)
         for (int y = 0; y < scaled->height(); ++y)
             features.push_back(1.0 - static_cast<double>(scaled->get_pixel(x, y)) / 128.0);
+}
+
+std::vector<boost::shared_ptr<common::BasicImage>> SimpleFeatureExtractor3::recreate_images_from_features_vector(
+    const std::vector<double>& features) const
+{
+    std::vector<boost::shared_ptr<common::BasicImage>> images;
+    if (columnHeight <= 0)
+        return images;
+    const size_t per_column = size_t(columnHeight);
+    const size_t T = features.size() / per_column;
+    if (T == 0)
+        return images;
+    const auto [lo, hi] = std::minmax_element(features.begin(), features.begin() + std::ptrdiff_t(T * per_column));
+    const double low = *lo, range = *hi - *lo;
+    auto image = boost::make_shared<common::BasicImage>(common::ImageSize{int(T), columnHeight}, common::IMAGE_TYPE_GREY,
+                                                        300, 300);
+    for (size_t t = 0; t < T; ++t)
+        for (size_t k = 0; k < per_column; ++k) {
+            // Equal values carry no contrast: the picture is then mid-grey.
+            const double v = range > 0 ? (features[t * per_column + k] - low) * 255.0 / range : 128.0;
+            image->set_pixel(int(t), int(k), unsigned(std::clamp<int64_t>(int64_t(v), 0, 255)));
+        }
+    images.push_back(image);
+    return images;
 }

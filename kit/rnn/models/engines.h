@@ -153,10 +153,16 @@ public:
 
     // The stored key has no digit.
     std::string name() const override { return "SimpleFeatureExtractor"; }
+    boost::shared_ptr<common::FeatureExtractor> clone(bool) const override
+    {
+        return boost::shared_ptr<common::FeatureExtractor>(new SimpleFeatureExtractor3(*this));
+    }
     int nb_features() const override { return columnHeight; }
     void extract(const common::Image& image, std::vector<double>& features,
                  common::NormalizationWarnings* warnings) const override;
     using common::FeatureExtractor::extract;
+    std::vector<boost::shared_ptr<common::BasicImage>> recreate_images_from_features_vector(
+        const std::vector<double>& features) const override;
     void set_debug_directory(const boost::filesystem::path&) override {}
     void set_debug_mode(bool) override {}
     void set_image_name(const std::string&) override {}

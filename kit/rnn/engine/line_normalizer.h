@@ -1,0 +1,58 @@
+// Turns the image of one text line into the fixed-height grey picture the feature
+// extractors read: contrast stretched between ink and paper, each column shifted so that the
+// middle of the writing runs along one row, white margins, then scaled to the target height.
+// It keeps the column mapping back to the line image.
+#pragma once
+
+#include "image/image.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+class LineNormalizer {
+public:
+    using ImagePtr = boost::shared_ptr<common::BasicImage>;
+
+    LineNormalizer(int normalized_height, int max_width);
+
+    void set_debug(bool debug, const boost::filesystem::path& directory);
+
+    // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
+    // too wide). `binary` must be a binary image; `grey`, when given, of the same size.
+    ImagePtr normalize_line(const common::BasicImage& binary, const common::Image* grey);
+
+    int get_normalized_image_height_before_rescale() const { return height_before_rescale; }
+    double get_x_original_image_from_x_normalized(double x) const { return x * x_scale - x_offset; }
+    double get_x_normalized_from_x_original_image(double x) const { return (x + x_offset) / x_scale; }
+    const std::vector<int>* get_center_line() const { return center_line.get(); }
+
+    ImagePtr normalize_contrast(const common::Image& binary, const common::Image& grey) const;
+    ImagePtr normalize_contrast(const common::Image& grey, const std::vector<int>& dark,
+                                const std::vector<int>& light, int above, int below) const;
+    ImagePtr normalize_contrast_average_by_bands(const common::Image& grey) const;
+    ImagePtr normalize_contrast_using_mean_and_variance(const common::Image& grey) const;
+    bool propagate_if_below_threshold(std::vector<int>& values, std::vector<int>& counts, int threshold) const;
+    void measure(const common::BasicImage& binary);
+    ImagePtr dewrap(const common::BasicImage& image);
+    ImagePtr add_white_borders(const common::BasicImage& image) const;
+    ImagePtr scale(const common::BasicImage& image);
+
+    // Only for tests of the mapping.
+    void set_x_mapping(double offset, double scale)
+    {
+        x_offset = offset;
+        x_scale = scale;
+    }
+
+private:
+    int normalized_height;
+    int max_width;
+    int height_before_rescale = 0;
+    boost::shared_ptr<std::vector<int>> center_line;
+    bool debug = false;
+    boost::filesystem::path debug_directory;
+    double x_scale = 0;
+    mutable double x_offset = 0;
+};

@@ -1,0 +1,269 @@
+#include "line_normalizer.h"
+
+#include "base/basic_exception.h"
+#include "image/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using common::BasicImage;
+using common::ImageSize;
+
+BasicImage blank_binary(int w, int h)
+{
+    BasicImage b(ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
+    b.set_all_pixels_to_white();
+    return b;
+}
+
+BasicImage grey_of(const BasicImage& binary, int ink, int paper)
+{
+    BasicImage g(ImageSize{binary.width(), binary.height()}, common::IMAGE_TYPE_GREY, 300, 300);
+    for (int y = 0; y < binary.height(); ++y)
+        for (int x = 0; x < binary.width(); ++x)
+            g.set_pixel(x, y, binary.get_pixel(x, y) ? unsigned(ink) : unsigned(paper));
+    return g;
+}
+
+// Glyph-like blocks: ink in rows [top(x), top(x) + band) on 3 columns out of 5.
+BasicImage band_line(int w, int h, int band, int (*top)(int x, int w))
+{
+    BasicImage b = blank_binary(w, h);
+    for (int x = 0; x < w; ++x)
+        if (x % 5 < 3)
+            for (int y = top(x, w); y < top(x, w) + band && y < h; ++y)
+                if (y >= 0)
+                    b.set_pixel(x, y, 1);
+    return b;
+}
+
+double ink_row_centroid(const common::Image& grey, int x0, int x1)
+{
+    double sum = 0, weight = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = std::max(0, x0); x < std::min(grey.width(), x1); ++x) {
+            const double ink = 255.0 - grey.get_pixel(x, y);
+            sum += ink * y;
+            weight += ink;
+        }
+    return weight > 0 ? sum / weight : -1;
+}
+
+TEST(LineNormalizer, BlankBinaryLineGivesWhiteOutputOfBorderedWidth)
+{
+    LineNormalizer n(32, 10000);
+    const auto out = n.normalize_line(blank_binary(50, 20), nullptr);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(n.get_normalized_image_height_before_rescale(), 20);
+    ASSERT_TRUE(n.get_center_line());
+    EXPECT_EQ(*n.get_center_line(), std::vector<int>(50, 0));
+    const int b = int(20 / 4.0 + 0.5);
+    EXPECT_EQ(out->height(), 32);
+    EXPECT_EQ(out->width(), 32 * (50 + 2 * b) / 20);
+    for (int y = 0; y < out->height(); ++y)
+        for (int x = 0; x < out->width(); ++x)
+            ASSERT_EQ(out->get_pixel(x, y), 255u);
+}
+
+TEST(LineNormalizer, BandAroundTheMiddleMeasuresAbout21Rows)
+{
+    LineNormalizer n(32, 10000);
+    const auto line = band_line(200, 32, 10, [](int, int) { return 11; });
+    const auto out = n.normalize_line(line, nullptr);
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(n.get_normalized_image_height_before_rescale(), 21, 2);
+    EXPECT_EQ(out->height(), 32);
+    EXPECT_NEAR(ink_row_centroid(*out, 0, out->width()), 15.5, 1.5);
+}
+
+TEST(LineNormalizer, DriftingWritingIsStraightenedAroundTheMiddleRow)
+{
+    const int W = 400, H = 48;
+    const auto line = band_line(W, H, 8, [](int x, int w) { return 10 + 20 * x / w; });
+    LineNormalizer n(32, 10000);
+    n.measure(line);
+    const auto dewrapped = n.dewrap(line);
+    const double middle = (dewrapped->height() - 1) / 2.0;
+    BasicImage grey;
+    grey.create_grey_level_from_binary(*dewrapped);
+    // The mirrored ends of the centre-line smoothing flatten a drift there: judge the inside.
+    for (int x0 = 60; x0 <= 300; x0 += 40)
+        EXPECT_NEAR(ink_row_centroid(grey, x0, x0 + 40), middle, 2.0) << "columns from " << x0;
+}
+
+TEST(LineNormalizer, WidthNotAMultipleOf8GivesOneCentreRowPerColumn)
+{
+    for (int w : {1, 7, 37, 63}) {
+        LineNormalizer n(32, 10000);
+        n.measure(band_line(w, 24, 6, [](int, int) { return 9; }));
+        ASSERT_TRUE(n.get_center_line());
+        EXPECT_EQ(n.get_center_line()->size(), size_t(w));
+    }
+}
+
+TEST(LineNormalizer, VeryNarrowLinesStayInsideTheirColumns)
+{
+    // The centre-line smoothing spans about the line height: far wider than these lines.
+    for (int w : {1, 2, 3, 5}) {
+        LineNormalizer n(32, 10000);
+        const auto line = band_line(w, 60, 20, [](int, int) { return 30; });
+        const auto out = n.normalize_line(line, nullptr);
+        ASSERT_TRUE(out) << w;
+        EXPECT_EQ(out->height(), 32);
+        for (int row : *n.get_center_line()) {
+            EXPECT_GE(row, 0);
+            EXPECT_LT(row, 60);
+        }
+    }
+}
+
+TEST(LineNormalizer, LinesTooWideForTheLimitAreRefused)
+{
+    // Measured height 40: 32 x 12501 / 40 = 10000 is accepted, 12502 gives 10001.
+    for (const auto& [width, accepted] : std::vector<std::pair<int, bool>>{{12501, true}, {12502, false}}) {
+        LineNormalizer n(32, 10000);
+        BasicImage grey(ImageSize{width, 40}, common::IMAGE_TYPE_GREY, 300, 300);
+        grey.set_all_pixels_to_white();
+        const auto out = n.scale(grey);
+        EXPECT_EQ(bool(out), accepted) << width;
+        if (out) {
+            EXPECT_EQ(out->width(), 10000);
+        }
+    }
+}
+
+TEST(LineNormalizer, ColumnMappingBothWays)
+{
+    LineNormalizer n(32, 10000);
+    n.set_x_mapping(6, 2.0);
+    EXPECT_DOUBLE_EQ(n.get_x_original_image_from_x_normalized(10), 14);
+    EXPECT_DOUBLE_EQ(n.get_x_normalized_from_x_original_image(14), 10);
+    // After a real normalization the mapping takes line columns to output columns and back.
+    const auto line = band_line(300, 30, 10, [](int, int) { return 10; });
+    const auto out = n.normalize_line(line, nullptr);
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(n.get_x_normalized_from_x_original_image(n.get_x_original_image_from_x_normalized(77)), 77, 1e-9);
+    const double border = std::floor(n.get_normalized_image_height_before_rescale() / 4.0 + 0.5);
+    EXPECT_NEAR(n.get_x_original_image_from_x_normalized(0), -border, 1e-9);
+}
+
+TEST(LineNormalizer, PropagateFillsColumnsWithFewSamples)
+{
+    LineNormalizer n(32, 10000);
+    std::vector<int> values{10, 20, 30, 40, 50}, counts{0, 0, 7, 1, 6};
+    ASSERT_TRUE(n.propagate_if_below_threshold(values, counts, 5));
+    EXPECT_EQ(counts, (std::vector<int>{7, 7, 7, 7, 6}));
+    EXPECT_EQ(values, (std::vector<int>{30, 30, 30, 30, 50}));
+    values = {1, 2, 3};
+    counts = {1, 2, 0};
+    ASSERT_TRUE(n.propagate_if_below_threshold(values, counts, 5));
+    EXPECT_EQ(counts, (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(values, (std::vector<int>{2, 2, 2}));
+    values = {1, 2};
+    counts = {0, 0};
+    EXPECT_FALSE(n.propagate_if_below_threshold(values, counts, 5));
+    EXPECT_EQ(values, (std::vector<int>{1, 2}));
+    std::vector<int> none;
+    EXPECT_FALSE(n.propagate_if_below_threshold(none, none, 5));
+}
+
+TEST(LineNormalizer, ContrastStretchMapsInkAndPaperLevels)
+{
+    LineNormalizer n(32, 10000);
+    const auto line = band_line(120, 30, 10, [](int, int) { return 10; });
+    const auto stretched = n.normalize_contrast(line, grey_of(line, 90, 180));
+    ASSERT_TRUE(stretched);
+    // Ink 90 maps to 50, paper 180 to 305 (clamped to 255).
+    EXPECT_EQ(stretched->get_pixel(0, 12), 50u);
+    EXPECT_EQ(stretched->get_pixel(0, 2), 255u);
+}
+
+TEST(LineNormalizer, FlatLineDoesNotDivideByZero)
+{
+    // Ink marked in the binary image, but the grey line is one flat level.
+    const auto line = band_line(80, 24, 8, [](int, int) { return 8; });
+    const auto grey = grey_of(line, 140, 140);
+    LineNormalizer n(32, 10000);
+    const auto stretched = n.normalize_contrast(line, grey);
+    ASSERT_TRUE(stretched);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(stretched->get_pixel(x, y), 140u);
+    const std::vector<int> level(80, 140);
+    const auto direct = n.normalize_contrast(grey, level, level, 50, -50);
+    EXPECT_EQ(direct->get_pixel(3, 3), 140u);
+    const auto out = n.normalize_line(line, &grey);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->height(), 32);
+}
+
+TEST(LineNormalizer, RefusalsAndUnreadableLines)
+{
+    LineNormalizer n(32, 10000);
+    EXPECT_FALSE(n.normalize_line(blank_binary(0, 10), nullptr));
+    const auto empty_line = blank_binary(40, 20);
+    const auto paper = grey_of(empty_line, 0, 230);
+    EXPECT_FALSE(n.normalize_line(empty_line, &paper)); // no ink
+    BasicImage all_ink = blank_binary(40, 20);
+    all_ink.set_all_pixels_to_black();
+    const auto ink = grey_of(all_ink, 20, 20);
+    EXPECT_FALSE(n.normalize_line(all_ink, &ink)); // no paper
+    const auto other_size = grey_of(blank_binary(41, 20), 0, 200);
+    EXPECT_THROW(n.normalize_line(empty_line, &other_size), common::KitError);
+    EXPECT_THROW(n.normalize_line(paper, nullptr), common::KitError); // not a binary line
+    BasicImage colour(ImageSize{40, 20}, common::IMAGE_TYPE_RGB, 300, 300);
+    EXPECT_THROW(n.normalize_line(empty_line, &colour), common::KitError);
+}
+
+TEST(LineNormalizer, GreyPixelsFarFromInkBecomePaper)
+{
+    auto line = band_line(100, 30, 8, [](int, int) { return 11; });
+    auto grey = grey_of(line, 30, 200);
+    grey.set_pixel(60, 0, 120); // a smudge well above the writing, on paper in the binary image
+    LineNormalizer n(32, 10000);
+    const auto with_smudge = n.normalize_line(line, &grey);
+    const auto clean_grey = grey_of(line, 30, 200);
+    LineNormalizer m(32, 10000);
+    const auto clean = m.normalize_line(line, &clean_grey);
+    ASSERT_TRUE(with_smudge && clean);
+    EXPECT_TRUE(*with_smudge == *clean);
+}
+
+// Real scanned lines: each one, thresholded, comes out 32 rows high with its ink centred.
+TEST(LineNormalizer, RealScannedLinesComeOutCentred)
+{
+    const boost::filesystem::path root = "/work/shared/data/ocr-lines-real/data";
+    if (!boost::filesystem::exists(root))
+        GTEST_SKIP() << "no real lines on this machine";
+    std::vector<boost::filesystem::path> files;
+    for (boost::filesystem::recursive_directory_iterator it(root), end; it != end; ++it)
+        if (it->path().extension() == ".png" && it->path().parent_path().filename() == "GT-pairs")
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (size_t i = 0; i < files.size(); i += files.size() / 60 + 1) {
+        BasicImage picture = common::read_image(files[i]);
+        BasicImage grey;
+        if (picture.type() == common::IMAGE_TYPE_GREY)
+            grey.copy_from(picture);
+        else if (picture.type() == common::IMAGE_TYPE_RGB)
+            grey.create_grey_level_from_rgb(picture);
+        else
+            grey.create_grey_level_from_binary(picture);
+        BasicImage binary = grey.copy();
+        binary.from_grey_to_binary(128);
+        LineNormalizer n(32, 10000);
+        const auto out = n.normalize_line(binary, &grey);
+        ASSERT_TRUE(out) << files[i];
+        EXPECT_EQ(out->height(), 32) << files[i];
+        EXPECT_NEAR(ink_row_centroid(*out, 0, out->width()), 15.5, 4.0) << files[i];
+    }
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "viterbi.h"
+
+#include "base/basic_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <boost/filesystem/fstream.hpp>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace ocr;
+
+// A lexicon compiled from a word list in a private folder; closed with the object.
+class TestLexicon {
+public:
+    explicit TestLexicon(const std::vector<std::string>& words)
+    {
+        folder_ = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("viterbi-%%%%%%");
+        boost::filesystem::create_directories(folder_);
+        const auto source = folder_ / "words.txt";
+        {
+            boost::filesystem::ofstream out(source, std::ios::binary);
+            for (const auto& w : words)
+                out << w << "\n";
+        }
+        ok_ = lex_buildAndLoad(&handle_, source.string().c_str(), 0, nullptr, nullptr) == 1;
+    }
+    ~TestLexicon()
+    {
+        if (handle_)
+            lex_close(handle_);
+        boost::filesystem::remove_all(folder_);
+    }
+    bool ok() const { return ok_; }
+    void* get() const { return handle_; }
+
+private:
+    boost::filesystem::path folder_;
+    lex_handle handle_ = nullptr;
+    bool ok_ = false;
+};
+
+// Frames given as characters with probabilities; the rest of each frame goes to the blank.
+// A frame written with no character is a blank frame.
+struct Frames {
+    std::wstring alphabet;
+    std::vector<float> data;
+    int labels() const { return int(alphabet.size()) + 1; }
+    Frames& add(std::map<wchar_t, float> chars)
+    {
+        std::vector<float> row(size_t(labels()), 0.0f);
+        float rest = 1.0f;
+        for (const auto& [c, p] : chars) {
+            const size_t k = alphabet.find(c);
+            EXPECT_NE(k, std::wstring::npos);
+            row[k] = p;
+            rest -= p;
+        }
+        row.back() = std::max(rest, 0.0f);
+        data.insert(data.end(), row.begin(), row.end());
+        return *this;
+    }
+    Frames& blank() { return add({}); }
+    ActivationMatrix matrix() const { return ActivationMatrix::from_count(data.data(), int64_t(data.size()), labels()); }
+};
+
+std::wstring best_path_text(const Frames& f)
+{
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(f.matrix(), path, -1);
+    return collapse_label_path(path, f.alphabet);
+}
+
+std::wstring beam_text(const Frames& f, const std::vector<void*>& lexicons)
+{
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, lexicons);
+    graph.populate_slices();
+    return graph.get_best_label_seq();
+}
+
+TEST(LexiconBeam, WordsAreReadThroughTheLexicon)
+{
+    TestLexicon lexicon({"cat", "dog", "cattle"});
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD acdgot";
+    struct Case {
+        const char* what;
+        Frames frames;
+        std::wstring greedy, beam;
+    };
+    std::vector<Case> cases;
+    {
+        Frames f{alphabet, {}};
+        f.add({{L'c', 0.9f}}).blank().add({{L'o', 0.5f}, {L'a', 0.45f}}).blank().add({{L't', 0.9f}});
+        cases.push_back({"a close misreading is mended", f, L"cot", L"cat"});
+    }
+    {
+        Frames f{alphabet, {}};
+        f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}}).add({{L' ', 0.9f}});
+        f.add({{L'd', 0.9f}}).add({{L'o', 0.8f}}).add({{L'g', 0.4f}, {L'c', 0.5f}});
+        cases.push_back({"two words, both mended", f, L"cot doc", L"cat dog"});
+    }
+    {
+        Frames f{alphabet, {}};
+        // The first frame of a line is its white margin: the first slice only starts words
+        // of the lexicon.
+        f.blank().add({{L'g', 0.95f}}).blank().add({{L'o', 0.95f}}).blank().add({{L'a', 0.95f}}).blank().add({{L't', 0.95f}});
+        cases.push_back({"a clear word outside the lexicon is kept", f, L"goat", L"goat"});
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(best_path_text(c.frames), c.greedy) << c.what;
+        EXPECT_EQ(beam_text(c.frames, {lexicon.get()}), c.beam) << c.what;
+    }
+}
+
+TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
+{
+    TestLexicon greek({"\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C"}); // καλό
+    TestLexicon russian({"\xD0\xB4\xD0\xBE\xD0\xBC"});        // дом
+    ASSERT_TRUE(greek.ok() && russian.ok()) << lex_getLastError();
+    Frames g{L"\uFFFD \u03BA\u03B1\u03BB\u03BF\u03CC", {}};
+    g.add({{0x3BA, 0.9f}}).add({{0x3B1, 0.9f}}).add({{0x3BB, 0.9f}}).add({{0x3BF, 0.5f}, {0x3CC, 0.45f}});
+    EXPECT_EQ(best_path_text(g), L"\u03BA\u03B1\u03BB\u03BF");
+    EXPECT_EQ(beam_text(g, {greek.get()}), L"\u03BA\u03B1\u03BB\u03CC");
+    Frames r{L"\uFFFD \u0434\u043C\u043E\u0441", {}};
+    r.add({{0x434, 0.9f}}).add({{0x43E, 0.9f}}).add({{0x441, 0.5f}, {0x43C, 0.45f}});
+    EXPECT_EQ(best_path_text(r), L"\u0434\u043E\u0441");
+    EXPECT_EQ(beam_text(r, {russian.get(), greek.get()}), L"\u0434\u043E\u043C");
+}
+
+TEST(LexiconBeam, NoWordStartsWithTheCharacterNoNodeInTheFirstSlice)
+{
+    TestLexicon lexicon({"cat"});
+    ASSERT_TRUE(lexicon.ok());
+    Frames f{L"\uFFFD cq", {}};
+    f.add({{L'q', 0.9f}, {L'c', 0.05f}});
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, {lexicon.get()});
+    graph.populate_slices();
+    ASSERT_EQ(graph.get_slices().size(), 1u);
+    for (const auto& n : *graph.get_slices()[0])
+        EXPECT_NE(n.label, 3) << "q starts no word";
+    // Outside the lexicon a character costs ln 2 more than its label.
+    double in = -1, out = -1;
+    for (const auto& n : *graph.get_slices()[0])
+        if (n.label == 2 && !n.is_blank)
+            (n.out_of_dictionary ? out : in) = n.weight;
+    EXPECT_NEAR(in, -std::log(0.05f), 1e-6);
+    EXPECT_NEAR(out - in, 0.6931471805599453, 1e-9);
+}
+
+TEST(LexiconBeam, IncompatiblePairs)
+{
+    Frames f{L"\uFFFD .;,", {}};
+    f.blank();
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, {});
+    int pairs = 0;
+    for (wchar_t a = 0; a < 0x100; ++a)
+        for (wchar_t b = 0; b < 0x100; ++b)
+            pairs += graph.are_incompatible_chars(a, b);
+    EXPECT_EQ(pairs, 35);
+    EXPECT_TRUE(graph.are_incompatible_chars(L'.', L';'));
+    EXPECT_FALSE(graph.are_incompatible_chars(L'.', L','));
+    EXPECT_TRUE(graph.are_incompatible_chars(0xE9, L'E'));
+}
+
+TEST(LexiconBeam, SliceKeepsTheBestWithinTheBeam)
+{
+    ViterbiSlice slice;
+    for (int i = 0; i < 40; ++i) {
+        ViterbiNode n;
+        n.label = i;
+        n.weight = 1.0 + i * 0.1;
+        slice.push(n, 30);
+    }
+    EXPECT_EQ(slice.size(), 30u);
+    ViterbiNode same;
+    same.label = 3;
+    same.weight = 5.0; // worse than the kept node of that key
+    slice.push(same, 30);
+    same.weight = 0.5; // better: replaces it
+    slice.push(same, 30);
+    slice.sort();
+    EXPECT_EQ(slice.begin()->label, 3);
+    EXPECT_DOUBLE_EQ(slice.begin()->weight, 0.5);
+    EXPECT_EQ(slice.size(), 30u);
+    ViterbiNode impossible;
+    impossible.label = 99;
+    impossible.weight = 1000000.0;
+    ViterbiSlice small;
+    ViterbiNode good;
+    good.weight = 2.0;
+    small.push(good, 30);
+    small.push(impossible, 30);
+    EXPECT_EQ(small.size(), 1u);
+    small.sort();
+    small.prune_nodes_far_from_best(6, 10);
+    EXPECT_EQ(small.size(), 1u);
+}
+
+TEST(LexiconBeam, RefusalsAndEmptyAnswers)
+{
+    Frames f{L"\uFFFD a", {}};
+    f.add({{L'a', 0.9f}});
+    EXPECT_EQ(beam_text(f, {}), L""); // no lexicon: no hypothesis
+    EXPECT_THROW(ViterbiGraph(f.matrix(), 30, L"\uFFFD ab", {}), common::KitError);
+    EXPECT_THROW(ViterbiGraph(f.matrix(), 0, f.alphabet, {}), common::KitError);
+    EXPECT_THROW(ViterbiGraph(f.matrix(), 30, f.alphabet, {nullptr}), common::KitError);
+    BasicOCRResult result;
+    common::BasicImage line(common::ImageSize{8, 8}, common::IMAGE_TYPE_BINARY, 300, 300);
+    LineNormalizer normalizer(32, 10000);
+    std::vector<BoxPlusIsConnected> components;
+    EXPECT_TRUE(best_label_seq(result, false, f.matrix(), {}, f.alphabet, line, {0, 0}, normalizer, components, 4, 2, 30)
+                    .is_null());
+}
+
+TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
+{
+    TestLexicon lexicon({"cat"});
+    ASSERT_TRUE(lexicon.ok());
+    Frames f{L"\uFFFD acotx", {}};
+    f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}}).add({{L' ', 0.9f}});
+    f.add({{L'x', 0.95f}});
+    BasicOCRResult result;
+    common::BasicImage line(common::ImageSize{40, 16}, common::IMAGE_TYPE_BINARY, 300, 300);
+    LineNormalizer normalizer(32, 10000);
+    normalizer.set_x_mapping(0, 1.0);
+    std::vector<BoxPlusIsConnected> components;
+    const auto id = best_label_seq(result, false, f.matrix(), {lexicon.get()}, f.alphabet, line, {0, 0}, normalizer,
+                                   components, 0, 1, 30);
+    ASSERT_FALSE(id.is_null());
+    const auto first = result.get_first_word(common::ID<Line>(id));
+    EXPECT_EQ(result.get_value(first), L"cat");
+    EXPECT_TRUE(result.is_in_dictionary(first));
+    const auto second = result.get_next_word(first);
+    ASSERT_FALSE(second.is_null());
+    EXPECT_EQ(result.get_value(second), L"x");
+    EXPECT_FALSE(result.is_in_dictionary(second));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LexiconBeam, DecisionGraphInDot)
+{
+    TestLexicon lexicon({"cat"});
+    ASSERT_TRUE(lexicon.ok());
+    Frames f{L"\uFFFD acot\"", {}};
+    f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}});
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, {lexicon.get()});
+    graph.populate_slices();
+    const auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("dot-%%%%%%");
+    boost::filesystem::create_directories(dir);
+    graph.export_as_dot(dir / "graph.dot");
+    boost::filesystem::ifstream in(dir / "graph.dot");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "digraph G {");
+    EXPECT_EQ(lines[1], "node [width=.025,height=.0375,fontsize=3];");
+    EXPECT_EQ(lines[2], "edge [fontsize=3];");
+    EXPECT_EQ(lines.back(), "}");
+    size_t nodes = 0, edges = 0, red_edges = 0;
+    for (const auto& l : lines) {
+        if (l.find(" -> ") != std::string::npos) {
+            ++edges;
+            red_edges += l.find("color = red") != std::string::npos;
+        } else if (l.find("[label = \"weight = ") != std::string::npos) {
+            ++nodes;
+        }
+    }
+    size_t expected_nodes = 0;
+    for (const auto& s : graph.get_slices())
+        expected_nodes += s->size();
+    EXPECT_EQ(nodes, expected_nodes);
+    EXPECT_EQ(edges, expected_nodes - graph.get_slices()[0]->size());
+    // The best path through three slices (nodes are matched by label, so its twins are red too).
+    EXPECT_GE(red_edges, 2u);
+    EXPECT_LT(red_edges, edges);
+    // Nodes of slice 1 are numbered from the beam width.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("30 [label", 0) == 0; }));
+    // Graphviz itself reads the file when it is installed.
+    if (boost::filesystem::exists("/usr/bin/dot")) {
+        EXPECT_EQ(std::system(("/usr/bin/dot -Tsvg -o /dev/null " + (dir / "graph.dot").string()).c_str()), 0);
+    }
+    EXPECT_THROW(graph.export_as_dot("/nonexistent-dir/graph.dot"), common::KitError);
+    boost::filesystem::remove_all(dir);
+}
+
+TEST(LexiconBeam, PositionsPrintTheirFlags)
+{
+    std::ostringstream out;
+    NodeDescriptor d{};
+    d.state = 5u | (1u << 22) | (2u << 23) | (1u << 28);
+    d.partCount = 2;
+    out << d;
+    EXPECT_EQ(out.str(), "5 firstLetter allLettersUpperCaseRule  terminal  nbPartsOfWord = 2");
+    std::ostringstream negative;
+    NodeDescriptor n{};
+    n.state = 0x3FFFFF | (3u << 23);
+    negative << n;
+    EXPECT_EQ(negative.str(), "-1capitalization ERROR ");
+}
+
+} // namespace

@@ -1,0 +1,502 @@
+#include "viterbi.h"
+
+#include "base/basic_exception.h"
+#include "text/Arabic.h"
+#include "text/Classification.h"
+
+#include "base/Utf8.h"
+
+#include <boost/filesystem/fstream.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <ios>
+
+namespace ocr {
+
+namespace {
+
+constexpr double kLn2 = 0.6931471805599453;
+constexpr double kLn10 = 2.3025850929940455;
+constexpr double kLn20 = 2.995732273553991;
+constexpr double kImpossible = 1000000.0;
+constexpr int kRoom = 20;
+
+double cost(float p) { return double(-std::log(p)); }
+
+double blank_cost(float p) { return p > 0 ? cost(p) : kImpossible; }
+
+bool ends_word(void* lexicon, const NodePlusChar& p) { return lexicon && lex_isLastNode(lexicon, &p) != 0; }
+
+} // namespace
+
+bool positions_equal(const NodePlusChar& a, const NodePlusChar& b)
+{
+    return (a.descriptor.state & 0x1FFFFFFFu) == (b.descriptor.state & 0x1FFFFFFFu) &&
+           (a.descriptor.partCount & 0x1F) == (b.descriptor.partCount & 0x1F) && a.character == b.character;
+}
+
+int position_index(const NodePlusChar& p)
+{
+    const int32_t v = int32_t(p.descriptor.state & 0x3FFFFFu);
+    return v & 0x200000 ? v - 0x400000 : v;
+}
+
+bool position_is_first_letter(const NodePlusChar& p) { return (p.descriptor.state >> 22) & 1u; }
+
+int lex_get_first_node(void* lexicon, NodePlusChar* out, int room) { return lex_getFirstNode(lexicon, out, room); }
+
+int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePlusChar* out, int room)
+{
+    auto several = [&](std::initializer_list<uint16_t> forms) {
+        int count = 0;
+        for (uint16_t f : forms) {
+            if (count >= room)
+                break;
+            count += lex_getNextNode(lexicon, from, f, out + count, room - count);
+        }
+        return count;
+    };
+    if (c == 0xFE8D)
+        return several({0xFE8D, 0xFE83, 0xFE87});
+    if (c == 0xFE8E)
+        return several({0xFE8E, 0xFE84, 0xFE88});
+    if (c == 0xFEEF)
+        c = 0xFEF1;
+    else if (c == 0xFEF0)
+        c = 0xFEF2;
+    if (common::is_arabic_diacritic(c)) {
+        if (room < 1)
+            return 0;
+        out[0] = *from;
+        return 1;
+    }
+    // The lexicon holds UTF-16 units: a character beyond them is in no word.
+    if (uint32_t(c) > 0xFFFF)
+        return 0;
+    return lex_getNextNode(lexicon, from, uint16_t(c), out, room);
+}
+
+bool ViterbiNode::same_key(const ViterbiNode& o) const
+{
+    return label == o.label && out_of_dictionary == o.out_of_dictionary && lexicon == o.lexicon &&
+           positions_equal(position, o.position);
+}
+
+bool ViterbiNode::operator<(const ViterbiNode& o) const
+{
+    if (weight != o.weight)
+        return weight < o.weight;
+    if (is_blank != o.is_blank)
+        return is_blank;
+    if (out_of_dictionary != o.out_of_dictionary)
+        return out_of_dictionary;
+    if (position_index(position) != position_index(o.position))
+        return position_index(position) < position_index(o.position);
+    return label < o.label;
+}
+
+void ViterbiNode::get_best_path(int blank_value, std::vector<LabelAndDico>& path) const
+{
+    path.clear();
+    for (const ViterbiNode* n = this; n; n = n->previous)
+        path.push_back(n->is_blank ? LabelAndDico{blank_value, false} : LabelAndDico{n->label, !n->out_of_dictionary});
+    std::reverse(path.begin(), path.end());
+}
+
+std::wstring ViterbiNode::get_best_label_seq(const std::wstring& alphabet) const
+{
+    std::vector<LabelAndDico> path;
+    get_best_path(-1, path);
+    return collapse_label_path(path, alphabet, -1);
+}
+
+std::vector<LabelAndDico> ViterbiNode::get_last_word() const
+{
+    std::vector<LabelAndDico> path;
+    for (const ViterbiNode* n = this; n && !position_is_first_letter(n->position); n = n->previous)
+        path.push_back(n->is_blank ? LabelAndDico{-1, false} : LabelAndDico{n->label, !n->out_of_dictionary});
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+std::wstring ViterbiNode::get_last_word(const std::wstring& alphabet) const
+{
+    return collapse_label_path(get_last_word(), alphabet, -1);
+}
+
+std::ostream& operator<<(std::ostream& out, const NodeDescriptor& d)
+{
+    NodePlusChar p{};
+    p.descriptor = d;
+    out << position_index(p);
+    const uint32_t s = d.state;
+    const bool first = (s >> 22) & 1u;
+    if (first)
+        out << " firstLetter";
+    switch ((s >> 23) & 3u) {
+    case 2: out << " allLettersUpperCaseRule "; break;
+    case 1: out << " FirsLetterUpperCase "; break;
+    case 3:
+        if (!first)
+            out << "capitalization ERROR ";
+        break;
+    default: break;
+    }
+    if ((s >> 25) & 1u)
+        out << " hyphen ";
+    if ((s >> 26) & 1u)
+        out << " prefixAffix ";
+    if ((s >> 27) & 1u)
+        out << " tryAffix ";
+    if ((s >> 28) & 1u)
+        out << " terminal ";
+    if (d.partCount & 0x1F)
+        out << " nbPartsOfWord = " << int(d.partCount & 0x1F);
+    return out;
+}
+
+void ViterbiSlice::push(const ViterbiNode& x, int beam_width)
+{
+    if (int(nodes.size()) >= beam_width && !nodes.empty() && !(x < nodes.front()))
+        return;
+    if (x.weight > 6 * best_weight && x.weight - best_weight > 10)
+        return;
+    for (auto it = nodes.begin(); it != nodes.end(); ++it)
+        if (it->same_key(x)) {
+            if (!(x < *it))
+                return;
+            nodes.erase(it);
+            std::make_heap(nodes.begin(), nodes.end());
+            break;
+        }
+    nodes.push_back(x);
+    std::push_heap(nodes.begin(), nodes.end());
+    if (int(nodes.size()) > beam_width) {
+        std::pop_heap(nodes.begin(), nodes.end());
+        nodes.pop_back();
+    }
+    best_weight = std::min(best_weight, x.weight);
+}
+
+void ViterbiSlice::sort() { std::sort(nodes.begin(), nodes.end()); }
+
+void ViterbiSlice::prune_nodes_far_from_best(double factor, double margin)
+{
+    if (nodes.empty())
+        return;
+    const double w0 = nodes.front().weight;
+    const auto cut = std::find_if(nodes.begin(), nodes.end(), [&](const ViterbiNode& n) {
+        return n.weight > factor * w0 && n.weight > w0 + margin;
+    });
+    nodes.erase(cut, nodes.end());
+}
+
+ViterbiGraph::ViterbiGraph(const ActivationMatrix& activations_, int beam_width_, const std::wstring& alphabet_,
+                           std::vector<void*> lexicons_)
+    : beam_width(beam_width_), activations(activations_), lexicons(std::move(lexicons_)), alphabet(alphabet_)
+{
+    if (beam_width < 1)
+        throw common::KitError("the beam must keep at least one hypothesis");
+    for (void* l : lexicons)
+        if (!l)
+            throw common::KitError("a lexicon of the beam search is not loaded");
+    check_output_matches_alphabet(activations, alphabet);
+    initialize_incompatible_chars();
+}
+
+void ViterbiGraph::initialize_incompatible_chars()
+{
+    incompatible_chars.clear();
+    incompatible_chars.max_load_factor(1.0f);
+    const std::vector<std::pair<wchar_t, std::wstring>> table = {
+        {L'.', L";!?"},     {L',', L";!?."},    {L';', L".,!?"},   {L'!', L".,;?"},     {L'?', L",;!."},
+        {L'\'', L"\""},     {L'"', L"'"},       {L'(', L",.;?!"},  {L'{', L",.;?!"},    {0xC9, L"e"},
+        {0xE9, L"E"},       {L'a', L"\u00C0"},  {L'A', L"\u00E0"},
+    };
+    for (const auto& [previous, nexts] : table)
+        for (wchar_t next : nexts)
+            incompatible_chars.insert({previous, next});
+}
+
+bool ViterbiGraph::are_incompatible_chars(wchar_t previous, wchar_t next) const
+{
+    return incompatible_chars.count({previous, next}) != 0;
+}
+
+bool ViterbiGraph::is_lexicon_character(wchar_t c) const
+{
+    if (common::is_in_arabic_or_latin_dictionary(c))
+        return true;
+    // Lexicons of other scripts (Greek, Russian, Hebrew) hold their letters too.
+    return (common::is_greek(c) || common::is_cyrillic(c) || common::is_hebrew(c)) && !common::is_punctuation(c) &&
+           !common::is_digit(c);
+}
+
+bool ViterbiGraph::is_word_character(wchar_t c) const
+{
+    return is_lexicon_character(c) && c != L' ' && c != L'-' && c != L'\'';
+}
+
+wchar_t ViterbiGraph::character_of(int label) const
+{
+    return label >= 0 && size_t(label) < alphabet.size() ? alphabet[size_t(label)] : wchar_t(0);
+}
+
+void ViterbiGraph::push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions,
+                                   double weight, const ViterbiNode& from)
+{
+    const bool new_character = label != from.label || from.is_blank || position_is_first_letter(from.position);
+    if (!new_character)
+        return;
+    for (int i = 0; i < count; ++i) {
+        ViterbiNode n;
+        n.label = label;
+        n.previous = &from;
+        n.position = positions[i];
+        n.weight = weight;
+        n.lexicon = from.lexicon;
+        slice.push(n, beam_width);
+    }
+}
+
+void ViterbiGraph::populate_initial_slice(ViterbiSlice& slice, int row)
+{
+    const int A = int(alphabet.size());
+    const size_t space = alphabet.find(L' ');
+    const int space_label = space == std::wstring::npos ? A : int(space);
+    for (void* lexicon : lexicons) {
+        NodePlusChar starts[kRoom];
+        const int nstarts = std::clamp(lex_get_first_node(lexicon, starts, kRoom), 0, kRoom);
+        for (int r = 0; r < nstarts; ++r) {
+            for (int k = 0; k < A; ++k) {
+                const float p = activations.at(row, k);
+                if (!(p >= 1e-4f))
+                    continue;
+                const wchar_t c = alphabet[size_t(k)];
+                NodePlusChar next[kRoom];
+                const int n = is_word_character(c) ? lex_get_next_node(lexicon, &starts[r], c, next, kRoom)
+                                                   : lex_get_first_node(lexicon, next, kRoom);
+                for (int s = 0; s < std::clamp(n, 0, kRoom); ++s) {
+                    ViterbiNode node;
+                    node.label = k;
+                    node.position = next[s];
+                    node.weight = cost(p);
+                    node.lexicon = lexicon;
+                    slice.push(node, beam_width);
+                    node.out_of_dictionary = true;
+                    node.weight += kLn2;
+                    slice.push(node, beam_width);
+                }
+            }
+            ViterbiNode blank;
+            blank.label = space_label;
+            blank.is_blank = true;
+            blank.position = starts[r];
+            blank.weight = blank_cost(activations.at(row, A));
+            blank.lexicon = lexicon;
+            slice.push(blank, beam_width);
+            blank.out_of_dictionary = true;
+            slice.push(blank, beam_width);
+        }
+    }
+    slice.sort();
+    slice.prune_nodes_far_from_best(6, 10);
+}
+
+void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice, int row)
+{
+    const int A = int(alphabet.size());
+    NodePlusChar starts[kRoom];
+    const int nstarts = std::clamp(lex_get_first_node(n.lexicon, starts, kRoom), 0, kRoom);
+    for (int j = 0; j < A; ++j) {
+        const float p = activations.at(row, j);
+        if (!(p >= 0.001f))
+            continue;
+        const wchar_t c = alphabet[size_t(j)];
+        double base = n.weight + cost(p);
+        if (are_incompatible_chars(character_of(n.label), c))
+            base += kLn10;
+        bool word_end_taken = false;
+        if (is_separator(c) && (ends_word(n.lexicon, n.position) || position_is_first_letter(n.position))) {
+            push_next_nodes(slice, j, nstarts, starts, base, n);
+            word_end_taken = true;
+        }
+        if (is_lexicon_character(c)) {
+            if (j == n.label && !n.is_blank) {
+                ViterbiNode repeat;
+                repeat.label = j;
+                repeat.previous = &n;
+                repeat.position = n.position;
+                repeat.weight = n.weight + cost(p);
+                repeat.lexicon = n.lexicon;
+                slice.push(repeat, beam_width);
+            }
+            if (!n.out_of_dictionary) {
+                NodePlusChar next[kRoom];
+                const int count = std::clamp(lex_get_next_node(n.lexicon, &n.position, c, next, kRoom), 0, kRoom);
+                if (count > 0) {
+                    push_next_nodes(slice, j, count, next, base, n);
+                } else {
+                    ViterbiNode leave;
+                    leave.label = j;
+                    leave.out_of_dictionary = true;
+                    leave.previous = &n;
+                    leave.position = n.position;
+                    leave.weight = base + kLn20;
+                    leave.lexicon = n.lexicon;
+                    slice.push(leave, beam_width);
+                }
+            }
+        }
+        if (word_end_taken || n.out_of_dictionary) {
+            ViterbiNode outside;
+            outside.label = j;
+            outside.out_of_dictionary = true;
+            outside.previous = &n;
+            outside.position = nstarts > 0 ? starts[0] : n.position;
+            outside.weight = base + (n.out_of_dictionary ? kLn2 : 0.0);
+            outside.lexicon = n.lexicon;
+            slice.push(outside, beam_width);
+        }
+    }
+    ViterbiNode blank;
+    blank.label = n.label;
+    blank.is_blank = true;
+    blank.out_of_dictionary = n.out_of_dictionary;
+    blank.previous = &n;
+    blank.position = n.position;
+    blank.weight = n.weight + blank_cost(activations.at(row, A));
+    blank.lexicon = n.lexicon;
+    slice.push(blank, beam_width);
+}
+
+void ViterbiGraph::populate_slices()
+{
+    slices.clear();
+    if (activations.frames <= 0)
+        return;
+    slices.push_back(std::make_unique<ViterbiSlice>());
+    populate_initial_slice(*slices.back(), 0);
+    for (int t = 1; t < activations.frames; ++t) {
+        auto next = std::make_unique<ViterbiSlice>();
+        for (const ViterbiNode& n : *slices.back())
+            populate_next_slice(n, *next, t);
+        next->sort();
+        next->prune_nodes_far_from_best(6, 10);
+        slices.push_back(std::move(next));
+    }
+}
+
+const ViterbiNode* ViterbiGraph::choose_final_node() const
+{
+    if (slices.empty() || slices.back()->size() == 0)
+        return nullptr;
+    for (const ViterbiNode& n : *slices.back()) {
+        if (n.out_of_dictionary)
+            return &n;
+        for (void* l : lexicons)
+            if (ends_word(l, n.position))
+                return &n;
+        if (size_t(n.label) < alphabet.size() && is_separator(alphabet[size_t(n.label)]))
+            return &n;
+    }
+    return &*slices.back()->begin();
+}
+
+std::wstring ViterbiGraph::get_best_label_seq() const
+{
+    const ViterbiNode* n = choose_final_node();
+    return n ? n->get_best_label_seq(alphabet) : std::wstring();
+}
+
+namespace {
+
+// Graphviz label text: quotes and backslashes escaped.
+std::string for_graphviz(const std::wstring& text)
+{
+    std::string out;
+    for (char c : common::encode_utf8(text)) {
+        if (c == '"' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void ViterbiGraph::export_as_dot(const boost::filesystem::path& path) const
+{
+    boost::filesystem::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw common::KitError("cannot create the decision graph file " + path.string());
+    std::vector<LabelAndDico> best;
+    if (!slices.empty() && slices.back()->size() > 0)
+        slices.back()->begin()->get_best_path(-1, best);
+    auto matches = [&](size_t t, const ViterbiNode& n) {
+        return t < best.size() && (n.label == best[t].label || (best[t].label == -1 && n.is_blank));
+    };
+    const char* br = "\\n";
+    out << "digraph G {\n" << "node [width=.025,height=.0375,fontsize=3];\n" << "edge [fontsize=3];\n";
+    for (size_t t = 0; t < slices.size(); ++t) {
+        size_t i = 0;
+        for (const ViterbiNode& n : *slices[t]) {
+            out << beam_width * int64_t(t) + int64_t(i) << " [label = \"weight = " << n.weight << br
+                << "node = " << n.position.descriptor << br;
+            if (!n.is_blank)
+                out << "value = " << for_graphviz(n.get_last_word(alphabet)) << br;
+            if (n.out_of_dictionary)
+                out << " out of dico " << br;
+            out << "\" " << (matches(t, n) ? "color = red" : "color = blue") << " ];\n";
+            ++i;
+        }
+    }
+    for (size_t t = 1; t < slices.size(); ++t) {
+        size_t i = 0;
+        for (const ViterbiNode& n : *slices[t]) {
+            size_t p = 0;
+            for (const ViterbiNode& candidate : *slices[t - 1]) {
+                if (n.previous && candidate.same_key(*n.previous))
+                    break;
+                ++p;
+            }
+            out << beam_width * int64_t(t - 1) + int64_t(p) << " -> " << beam_width * int64_t(t) + int64_t(i) << "[";
+            if (!n.is_blank) {
+                const wchar_t c = character_of(n.label);
+                out << " label = \"value = " << for_graphviz(std::wstring(1, c)) << " (" << std::hex << uint32_t(c)
+                    << std::dec << ")\" ";
+            }
+            const bool red = matches(t, n) && n.previous && matches(t - 1, *n.previous);
+            out << (red ? " color = red" : " color = blue") << " ];\n";
+            ++i;
+        }
+    }
+    out << "}\n";
+    out.close();
+    if (!out)
+        throw common::KitError("writing the decision graph file " + path.string() + " failed");
+}
+
+common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, const ActivationMatrix& activations,
+                                     const std::vector<void*>& lexicons, const std::wstring& alphabet,
+                                     const common::BasicImage& line_image,
+                                     const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
+                                     std::vector<BoxPlusIsConnected>& components, int network_offset,
+                                     int network_stride, int beam_width, const boost::filesystem::path* dot_file)
+{
+    ViterbiGraph graph(activations, beam_width, alphabet, lexicons);
+    graph.populate_slices();
+    if (dot_file)
+        graph.export_as_dot(*dot_file);
+    const ViterbiNode* chosen = graph.choose_final_node();
+    if (!chosen)
+        return -1;
+    std::vector<LabelAndDico> path;
+    chosen->get_best_path(-1, path);
+    return calculate_blobs_and_create_result_from_path(network_offset, network_stride, line_image, origin, normalizer,
+                                                       result, drop_capital, path, activations, alphabet, -1,
+                                                       components);
+}
+
+} // namespace ocr

@@ -1,0 +1,117 @@
+// Beam search over the activations of one line, constrained by the engine's lexicons: each
+// time step keeps the best hypotheses of which label the line shows, where the text stands in
+// a lexicon's automaton (or that it has left the lexicons) and at what cost.
+#pragma once
+
+#include "decoding.h"
+
+#include "lexicon.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace ocr {
+
+bool positions_equal(const NodePlusChar& a, const NodePlusChar& b);
+int position_index(const NodePlusChar& p);
+bool position_is_first_letter(const NodePlusChar& p);
+
+int lex_get_first_node(void* lexicon, NodePlusChar* out, int room);
+// Successors for a character; alef forms match each other and Arabic diacritics stay put.
+int lex_get_next_node(void* lexicon, const NodePlusChar* from, wchar_t c, NodePlusChar* out, int room);
+
+struct ViterbiNode {
+    int32_t label = -1;
+    bool is_blank = false;
+    bool out_of_dictionary = false;
+    const ViterbiNode* previous = nullptr;
+    NodePlusChar position{};
+    double weight = 0;
+    void* lexicon = nullptr;
+
+    bool same_key(const ViterbiNode& o) const;
+    bool operator<(const ViterbiNode& o) const;
+    void get_best_path(int blank_value, std::vector<LabelAndDico>& path) const;
+    std::wstring get_best_label_seq(const std::wstring& alphabet) const;
+    std::vector<LabelAndDico> get_last_word() const;
+    std::wstring get_last_word(const std::wstring& alphabet) const;
+};
+
+// A lexicon position as the decision graph prints it.
+std::ostream& operator<<(std::ostream& out, const NodeDescriptor& descriptor);
+
+class ViterbiSlice {
+public:
+    ViterbiSlice() { nodes.reserve(31); }
+    void push(const ViterbiNode& node, int beam_width);
+    // Ascending, best first.
+    void sort();
+    void prune_nodes_far_from_best(double factor, double margin);
+    std::vector<ViterbiNode>::const_iterator begin() const { return nodes.begin(); }
+    std::vector<ViterbiNode>::const_iterator end() const { return nodes.end(); }
+    size_t size() const { return nodes.size(); }
+
+private:
+    std::vector<ViterbiNode> nodes;
+    double best_weight = 1000000.0;
+};
+
+struct CharPairHash {
+    size_t operator()(const std::pair<wchar_t, wchar_t>& p) const noexcept
+    {
+        return uint32_t(p.first) + uint32_t(p.second) * 65599u;
+    }
+};
+
+class ViterbiGraph {
+public:
+    ViterbiGraph(const ActivationMatrix& activations, int beam_width, const std::wstring& alphabet,
+                 std::vector<void*> lexicons);
+
+    void initialize_incompatible_chars();
+    bool are_incompatible_chars(wchar_t previous, wchar_t next) const;
+    // Characters a lexicon may hold: the letters of the model's alphabet, of any script, with
+    // hyphen-minus and apostrophe.
+    bool is_lexicon_character(wchar_t c) const;
+    bool is_word_character(wchar_t c) const;
+    bool is_separator(wchar_t c) const { return !is_word_character(c); }
+
+    void populate_slices();
+    // The chosen node of the last slice, or null when the last slice is empty.
+    const ViterbiNode* choose_final_node() const;
+    std::wstring get_best_label_seq() const;
+    // The graph in Graphviz DOT, the best path of the last slice in red.
+    void export_as_dot(const boost::filesystem::path& path) const;
+    const std::vector<std::unique_ptr<ViterbiSlice>>& get_slices() const { return slices; }
+
+private:
+    void populate_initial_slice(ViterbiSlice& slice, int row);
+    void populate_next_slice(const ViterbiNode& node, ViterbiSlice& slice, int row);
+    void push_next_nodes(ViterbiSlice& slice, int label, int count, const NodePlusChar* positions, double weight,
+                         const ViterbiNode& from);
+    wchar_t character_of(int label) const;
+
+    int beam_width;
+    const ActivationMatrix activations;
+    std::vector<std::unique_ptr<ViterbiSlice>> slices;
+    std::vector<void*> lexicons;
+    const std::wstring& alphabet;
+    std::unordered_set<std::pair<wchar_t, wchar_t>, CharPairHash> incompatible_chars;
+};
+
+// Decodes one line through the lexicons into the result; -1 when the line yields no word.
+common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, const ActivationMatrix& activations,
+                                     const std::vector<void*>& lexicons, const std::wstring& alphabet,
+                                     const common::BasicImage& line_image,
+                                     const common::BasicCoordinate<double>& origin, const LineNormalizer& normalizer,
+                                     std::vector<BoxPlusIsConnected>& components, int network_offset,
+                                     int network_stride, int beam_width,
+                                     const boost::filesystem::path* dot_file = nullptr);
+
+} // namespace ocr
