@@ -1,4 +1,5 @@
-// qune-ocr: reads a picture with the OCR engine, through the engine's C interface only.
+// qune-ocr: reads a picture with the OCR engine, through the C interfaces of the engine and of the
+// image-geometry module (its resolution estimate) only.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast] PICTURE [OUTPUT]
@@ -12,11 +13,17 @@
 // folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
 // folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
 // 4 resources missing or unusable.
+// The page is read at the resolution the picture declares (300 dpi when it declares none) unless
+// its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
+// way to the image-geometry module's estimate, and the tool says so on standard error. --dpi is
+// taken as given. The resolution used is in the hOCR page's scan_res.
+#include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
 
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/resolution_fit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -259,6 +266,7 @@ struct Engine {
 // goes in as it is).
 struct Picture {
     int width = 0, height = 0, dpi = 0;
+    int declared = 0; // what the file says, 0 for nothing usable
     bool bilevel = false;
     std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
     int bytes_per_row = 0;
@@ -293,8 +301,8 @@ Picture load_picture(const Options& o)
     p.height = image.height();
     if (p.width <= 0 || p.height <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
-    p.dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
-                                                                                       : DEFAULT_DPI;
+    p.declared = image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution() : 0;
+    p.dpi = o.dpi ? o.dpi : p.declared ? p.declared : DEFAULT_DPI;
     const common::ImageType type = image.type();
     if (type == common::ImageType(1)) {
         p.bilevel = true;
@@ -322,6 +330,48 @@ Picture load_picture(const Options& o)
         }
     }
     return p;
+}
+
+// The image-geometry module's estimate of the resolution from the height of the page's letters,
+// 0 when it has none.
+int estimated_resolution(const Picture& p)
+{
+    // A 1-bit page is measured as grey: the module's grey analysis is the one it estimates
+    // resolutions with on scans and photos alike, so both kinds of picture get one yardstick.
+    std::vector<uint8_t> grey;
+    if (p.bilevel) {
+        grey.resize(size_t(p.width) * size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                grey[size_t(y) * size_t(p.width) + size_t(x)] =
+                    p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)) ? 0 : 255;
+    }
+    ImageCApi record{p.width, p.height, 0, 0, 1, 0,
+                     const_cast<unsigned char*>(p.bilevel ? grey.data() : p.pixels.data())};
+    void* corrector = corrector_create();
+    if (!corrector)
+        return 0;
+    int dpi = 0;
+    estimate_spatial_resolution(corrector, &record, &dpi);
+    destroy_corrector(corrector);
+    return dpi;
+}
+
+// The resolution to read at: the declared one unless the letters contradict it.
+void fit_resolution(const Options& o, Picture& p)
+{
+    if (o.dpi)
+        return;
+    const int declared = p.dpi;
+    const int estimate = estimated_resolution(p);
+    const int fitted = common::fitted_resolution(declared, estimate);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: the letters' resolution estimate is %d dpi\n", estimate);
+    if (fitted == declared)
+        return;
+    p.dpi = std::clamp(fitted, 72, 1200);
+    std::fprintf(stderr, "qune-ocr: %s %d dpi does not fit its letters: read at %d dpi\n",
+                 p.declared ? "the picture declares" : "the default of", declared, p.dpi);
 }
 
 std::string utf8(const std::wstring& w)
@@ -410,7 +460,7 @@ std::string hocr(stt_infos* env, const Picture& picture, const std::string& name
          "<meta name=\"ocr-system\" content=\"qune-ocr\"/>\n"
          "<meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_line ocrx_word\"/>\n</head>\n<body>\n";
     o << "<div class=\"ocr_page\" id=\"page_1\" title=\"image &quot;" << escape(name) << "&quot;; "
-      << bbox(0, picture.width, 0, picture.height) << "\">\n";
+      << bbox(0, picture.width, 0, picture.height) << "; scan_res " << picture.dpi << " " << picture.dpi << "\">\n";
     std::vector<wchar_t> buffer(TEXT_BUFFER);
     int area = 0, line = 0, word = 0;
     for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z)) {
@@ -462,6 +512,9 @@ int run(const Options& o)
     for (const std::string& l : o.languages)
         lexicons.push_back(lexicon_path(folder, languages().at(l).lexicon));
     Picture picture = load_picture(o);
+    fit_resolution(o, picture);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
 
     Engine e;
     e.messages.verbose = o.verbose;
