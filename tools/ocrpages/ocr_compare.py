@@ -50,6 +50,9 @@ def edit_distance(a, b):
     return previous[-1]
 
 
+SET_PREFIXES = ("pango/", "real-page/", "real-lines/")
+
+
 def word_counts(text):
     counts = {}
     for w in text.split():
@@ -227,8 +230,10 @@ def main():
     lines = ["| group | pages | characters | CER ours | CER Tesseract | word F1 ours | word F1 Tesseract "
              "| s/page ours | s/page Tesseract |",
              "|---|---|---|---|---|---|---|---|---|"]
-    order = sorted(groups, key=lambda k: (k.count("/") and k.split("/")[0], not k.endswith("all"),
-                                          k.split(":")[0], k))
+    def set_of(key):
+        return key.split("/", 1)[0] if key.startswith(SET_PREFIXES) else ""
+
+    order = sorted(groups, key=lambda k: (set_of(k), not k.endswith("all"), k.split(":")[0], k))
     for key in order:
         n, chars, ours_e, theirs_e, ours_t, theirs_t, words, om, on, tm, tn = groups[key]
         lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.3f | %.3f | %.2f | %.2f |" % (

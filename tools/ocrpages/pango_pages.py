@@ -4,7 +4,9 @@ that Debian ships (the message catalogs of base packages), in ten languages, and
 picture beside its truth: the text as laid out, one line a line, in reading order (heading, the
 columns left to right, the table row by row, the footnote).
 
-usage: pango_pages.py OUTPUT_DIR
+usage: pango_pages.py OUTPUT_DIR [--only N,N,...]
+
+--only draws the pages of those numbers alone, each as in the whole set.
 
 The same command writes the same files: every choice is a function of the page's number, and the
 looks' noise comes from seeded generators. pages.tsv lists the pages and their groups.
@@ -314,13 +316,23 @@ def apply_look(spec, grey):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    chosen = range(PAGES)
+    if len(args) == 3 and args[1] == "--only":
+        try:
+            chosen = sorted({int(n) for n in args[2].split(",")})
+        except ValueError:
+            sys.exit("--only takes page numbers")
+        if not chosen or chosen[0] < 0 or chosen[-1] >= PAGES:
+            sys.exit("--only takes numbers from 0 to %d" % (PAGES - 1))
+        args = args[:1]
+    if len(args) != 1:
         sys.exit(__doc__)
-    out = sys.argv[1]
+    out = args[0]
     os.makedirs(out, exist_ok=True)
     prose = {}
     rows = []
-    for i in range(PAGES):
+    for i in chosen:
         spec = page_spec(i)
         if spec["language"] not in prose:
             prose[spec["language"]] = catalog_prose(spec["language"])
