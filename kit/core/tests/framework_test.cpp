@@ -456,3 +456,27 @@ TEST(Framework, RecognitionReplacesAResolutionThatDoesNotFitTheLetters)
     }
     CQUNESetup::SetResourceFolder("");
 }
+
+// A photograph stored turned with an EXIF orientation loads upright, in both loading modes.
+TEST(Framework, PagesLoadUprightFromTheirExifOrientation)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    cv::Mat picture(200, 300, CV_8UC3, cv::Scalar(255, 255, 255));
+    picture(cv::Rect(0, 0, 40, 40)).setTo(cv::Scalar(0, 0, 0)); // a dark top-left corner as stored
+    const std::string path = savedPicture(folder, picture, "turned.jpg");
+    ASSERT_EQ(runTool({"/usr/bin/exiftool", "-q", "-n", "-overwrite_original", "-Orientation=6", path}).exitCode, 0);
+    for (int mode : {0, 1}) {
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(path.c_str(), mode, 0);
+        EXPECT_EQ(page.GetWidth(), 200u) << mode;
+        EXPECT_EQ(page.GetHeight(), 300u) << mode;
+        // Turned a quarter clockwise, the stored top-left corner lies at the top right.
+        const std::string upright = folder / ("upright" + std::to_string(mode) + ".png");
+        page.SaveSourceImage(upright.c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptionsPng::Create());
+        const cv::Mat seen = cv::imread(upright, cv::IMREAD_GRAYSCALE);
+        ASSERT_EQ(seen.cols, 200) << mode;
+        EXPECT_LT(seen.at<uint8_t>(10, 190), 60) << mode;
+        EXPECT_GT(seen.at<uint8_t>(10, 10), 200) << mode;
+    }
+}
