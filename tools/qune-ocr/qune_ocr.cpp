@@ -425,6 +425,27 @@ bool reads_text(stt_infos* env, int zone)
     return vek_get_zone_type(env, zone, &type) == 0 && (type == ZONE_TEXT || type == ZONE_TABLE);
 }
 
+// The lines of a zone in reading order: a text zone's own, a table's cell by cell (each cell's
+// lines together), so that text the engine laid out as a table is written too.
+std::vector<int> zone_lines(stt_infos* env, int zone)
+{
+    std::vector<int> lines;
+    int type = -1;
+    vek_get_zone_type(env, zone, &type);
+    auto chain = [&](int first) {
+        for (int l = first; l >= 0 && lines.size() < 1000000; l = vek_get_line_next_in_parent(env, l))
+            lines.push_back(l);
+    };
+    if (type == ZONE_TABLE) {
+        size_t cells = 0;
+        for (int c = vek_get_zone_topleft_cell(env, zone); c >= 0 && ++cells < 100000; c = vek_get_cell_next_in_zone(env, c))
+            chain(vek_get_cell_first_line(env, c));
+    } else {
+        chain(vek_get_zone_first_child(env, zone));
+    }
+    return lines;
+}
+
 std::string plain_text(stt_infos* env)
 {
     std::string out;
@@ -433,7 +454,7 @@ std::string plain_text(stt_infos* env)
         if (!reads_text(env, z))
             continue;
         std::string zone;
-        for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l)) {
+        for (int l : zone_lines(env, z)) {
             buffer[0] = 0;
             zone += utf8(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer)) + "\n";
         }
@@ -469,7 +490,7 @@ std::string hocr(stt_infos* env, const Picture& picture, const std::string& name
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         vek_get_zone_coordinates(env, z, &x0, &x1, &y0, &y1);
         o << " <div class=\"ocr_carea\" id=\"block_" << ++area << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">\n";
-        for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l)) {
+        for (int l : zone_lines(env, z)) {
             vek_get_line_coordinates(env, l, &x0, &x1, &y0, &y1);
             o << "  <span class=\"ocr_line\" id=\"line_" << ++line << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">";
             for (int w = vek_get_line_first_word(env, l); w >= 0; w = vek_get_word_next_in_line(env, w)) {
