@@ -28,7 +28,7 @@ constexpr int MAX_WORDS_WITHOUT_CALLBACK = 511;
 // lexicon mostly rejects (heavy or worn print, merged words) it would otherwise take many times
 // the character pass. The allowance grows with the page's words; a unit is a cubed x-height, so
 // a word of five x-heights costs 125 and one of fifteen 3375.
-constexpr int64_t BUDGET_PER_WORD = 12, BUDGET_MIN = 2000;
+constexpr int64_t BUDGET_PER_WORD = 24, BUDGET_MIN = 3000;
 constexpr int MIN_XHEIGHT = 7;
 constexpr int BOUND1 = 90, BOUND2_LARGE = 220, PARAM = 85;
 constexpr int ITALIC_FROM = 9, ITALIC_ALWAYS = 16, ITALIC_SHEAR = 16;
