@@ -19,6 +19,8 @@ PictureRead readFrom(QIODevice& device, const PictureLimits& limits)
 {
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
+    // Phones store upright photographs as turned pixels plus an EXIF orientation.
+    reader.setAutoTransform(true);
     const QByteArray format = reader.format().toLower();
     bool accepted = false;
     for (const char* f : kAcceptedFormats)

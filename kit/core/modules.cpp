@@ -157,6 +157,9 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "destroy_corner_search_enginee", imp_.destroy_search, missing);
     bind(m, "obtain_output_image_dimension", imp_.output_size, missing);
     bind(m, "perform_projective_correction", imp_.correct, missing);
+    bind(m, "corrector_create", imp_.corrector_create, missing);
+    bind(m, "estimate_spatial_resolution", imp_.estimate_resolution, missing);
+    bind(m, "destroy_corrector", imp_.destroy_corrector, missing);
     if (!m)
         impError_ = "The image-geometry module cannot be loaded (" + impModule_.error + ")";
     else if (!missing.empty())

@@ -87,6 +87,10 @@ struct ImpFunctions {
     void (*destroy_search)(void*) = nullptr;
     int (*output_size)(const Corners*, int*, int*) = nullptr;
     int (*correct)(const Corners*, const Image*, Image*) = nullptr;
+    // The resolution estimate from the height of a page's letters.
+    void* (*corrector_create)() = nullptr;
+    void (*estimate_resolution)(void*, const Image*, int*) = nullptr;
+    void (*destroy_corrector)(void*) = nullptr;
 };
 
 struct Jbig2Functions {
@@ -115,6 +119,7 @@ public:
     const OcrFunctions& ocr() const;
     const PreproFunctions& prepro() const;
     const ImpFunctions& imp() const;
+    const ImpFunctions* impIfLoaded() const { return impError_.empty() ? &imp_ : nullptr; }
     const Jbig2Functions* jbig2() const { return jbig2Ok_ ? &jbig2_ : nullptr; } // optional
 
     // The OCR dictionary engines loaded last from each path (one an alphabet), kept while the

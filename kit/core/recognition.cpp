@@ -2,6 +2,7 @@
 // engine's shared resources, fed with the page's grey picture; the result walkers' zones, lines
 // and words become the page's layout. Orientation is found from the picture itself.
 #include "engine.h"
+#include "image/resolution_fit.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -194,6 +195,23 @@ PageLayout walkResults(const OcrFunctions& f, stt_infos* env, int width, int hei
     return page;
 }
 
+// The image-geometry module's estimate of the page's resolution from its letters; 0 without one
+// (the module missing, no text found).
+int estimatedResolution(const Modules& modules, const cv::Mat& grey)
+{
+    const ImpFunctions* f = modules.impIfLoaded();
+    if (!f || !grey.isContinuous() || grey.type() != CV_8UC1)
+        return 0;
+    ImpFunctions::Image record{grey.cols, grey.rows, 0, 0, 1, 0, const_cast<unsigned char*>(grey.ptr<unsigned char>())};
+    void* corrector = f->corrector_create();
+    if (!corrector)
+        return 0;
+    int dpi = 0;
+    f->estimate_resolution(corrector, &record, &dpi);
+    f->destroy_corrector(corrector);
+    return dpi;
+}
+
 void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
 {
     Engine& engine = Access::get<Engine>(r.engine, "RecognizePage");
@@ -227,6 +245,9 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     }
     f.set_work_depth(env.get(), depth);
     const cv::Mat grey = toGrey(page.pixels);
+    // A declared resolution that does not fit the page's letters (a 300-dpi scan marked 72 dpi)
+    // is replaced by the estimate: the page is read at it, and GetResolution reports it.
+    page.dpi = common::fitted_resolution(page.dpi, estimatedResolution(*engine.modules, grey));
     check(f.set_resolution(env.get(), uint64_t(page.dpi)), "take the resolution");
     GreyRows rows{&grey};
     check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(grey.cols), uint64_t(grey.rows)), "take the page");

@@ -1,10 +1,18 @@
 #!/usr/bin/env python3
-"""Reads the end-to-end page set with qune-ocr and with Tesseract in the same run and prints the
-character error rate (edit distance over the length of the text as set, whitespace runs counted
-as one space) per page group for both, with each engine's time per page.
+"""Reads page sets with qune-ocr and with Tesseract (--psm 3) in the same run and prints, per page
+group and for both, the character error rate (edit distance over the length of the text as set,
+whitespace runs counted as one space), the order-free word F1 (words as a multiset) and each
+engine's processor seconds per page.
 
-usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] --pages DIR --qune QUNE_OCR [--resources DIR] [--tesseract PROGRAM]
+usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR] --qune QUNE_OCR [--resources DIR]
+                      [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
+                      [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
                       [--max-cer GROUP=CER ...] [--table FILE]
+
+--pages is the kit-drawn set (its groups carry no prefix); --pango-pages the set Pango draws
+(groups "pango/..."); --real-page a folder of scanned pages with their text (.tif/.png beside .txt,
+groups "real-page/..."); --real-lines the folder of the real text lines (every N-th line of each
+book without Greek letters, groups "real-lines/...").
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
 meets today, so that a regression shows. Groups: all, look:*, language:*, family:*, points:*,
@@ -18,7 +26,11 @@ import subprocess
 import sys
 import time
 
-TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus"}
+TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus", "spa": "spa",
+                       "ita": "ita", "por": "por", "nld": "nld", "swe": "swe"}
+# The real lines' books: their language for both engines (Latin is read as English: neither has it).
+LINE_BOOKS = {"Wecklein1894": "deu", "sophokle1v3soph": "deu", "cu31924087948174": "eng",
+              "sophoclesplaysa05campgoog": "eng", "bsb10234118": "eng"}
 
 
 def normalise(text):
@@ -38,6 +50,22 @@ def edit_distance(a, b):
     return previous[-1]
 
 
+SET_PREFIXES = ("pango/", "real-page/", "real-lines/")
+
+
+def word_counts(text):
+    counts = {}
+    for w in text.split():
+        counts[w] = counts.get(w, 0) + 1
+    return counts
+
+
+def matched_words(truth, read):
+    """Words of the reading found in the truth, each truth word matched once (order-free)."""
+    t, r = word_counts(truth), word_counts(read)
+    return sum(min(n, t.get(w, 0)) for w, n in r.items()), sum(t.values()), sum(r.values())
+
+
 def run(command, env=None):
     before = os.times()
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=600)
@@ -46,70 +74,171 @@ def run(command, env=None):
     return result, cpu
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pages", required=True)
-    parser.add_argument("--generator", help="make the pages into --pages first")
-    parser.add_argument("--styled", action="store_true", help="the generator makes the styled set")
-    parser.add_argument("--scripts", action="store_true", help="the generator makes the Greek and Russian pages")
-    parser.add_argument("--qune", required=True)
-    parser.add_argument("--resources")
-    parser.add_argument("--tesseract", default="tesseract")
-    parser.add_argument("--max-cer", action="append", default=[])
-    parser.add_argument("--table")
-    args = parser.parse_args()
-
-    if args.generator:
-        chosen = ["--styled"] if args.styled else ["--scripts"] if args.scripts else []
-        subprocess.run([args.generator, args.pages] + chosen, check=True, timeout=600)
-    with open(os.path.join(args.pages, "pages.tsv"), encoding="utf-8") as f:
+def read_pages(folder, prefix):
+    """(picture, language, group keys) of a set listed in pages.tsv."""
+    with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:
         pages = list(csv.DictReader(f, delimiter="\t"))
     if not pages:
-        sys.exit("no pages in " + args.pages)
-
-    tesseract_env = dict(os.environ, OMP_THREAD_LIMIT="1")
-    groups = {}
-    failures = []
+        sys.exit("no pages in " + folder)
+    out = []
     for page in pages:
-        picture = os.path.join(args.pages, page["picture"])
-        truth_path = os.path.splitext(picture)[0] + ".txt"
-        with open(truth_path, encoding="utf-8") as f:
-            truth = normalise(f.read())
-        command = [args.qune, "--lang", page["language"], picture]
-        if args.resources:
-            command[1:1] = ["--resources", args.resources]
-        ours, ours_cpu = run(command)
-        if ours.returncode != 0:
-            failures.append("%s: qune-ocr status %d: %s" % (page["picture"], ours.returncode,
-                                                            ours.stderr.decode(errors="replace").strip()))
-        theirs, theirs_cpu = run([args.tesseract, picture, "stdout", "-l", TESSERACT_LANGUAGES[page["language"]]],
-                                 env=tesseract_env)
-        if theirs.returncode != 0:
-            failures.append("%s: tesseract status %d" % (page["picture"], theirs.returncode))
-        ours_errors = edit_distance(truth, normalise(ours.stdout.decode("utf-8", errors="replace")))
-        theirs_errors = edit_distance(truth, normalise(theirs.stdout.decode("utf-8", errors="replace")))
-        print("%-44s ours %6.2f%%  tesseract %6.2f%%" % (page["picture"], 100.0 * ours_errors / len(truth),
-                                                         100.0 * theirs_errors / len(truth)), flush=True)
         keys = ["all", "look:" + page["look"], "language:" + page["language"], "family:" + page["family"],
                 "points:" + page["points"], "columns:" + page["columns"], "fonts:" + page["font"]]
         if page.get("style"):
             keys += ["style:" + page["style"], "style:%s/fonts:%s" % (page["style"], page["font"])]
+        if page.get("dpi"):
+            keys.append("dpi:" + page["dpi"])
+            keys.append("declared:" + ("as-drawn" if page["declared"] == page["dpi"] else "wrong"))
+        picture = os.path.join(folder, page["picture"])
+        out.append((picture, os.path.splitext(picture)[0] + ".txt", page["language"],
+                    [prefix + k for k in keys]))
+    return out
+
+
+def read_real_page(folder):
+    out = []
+    for name in sorted(os.listdir(folder)):
+        stem, ext = os.path.splitext(name)
+        if ext.lower() in (".tif", ".tiff", ".png") and os.path.exists(os.path.join(folder, stem + ".txt")):
+            out.append((os.path.join(folder, name), os.path.join(folder, stem + ".txt"), "eng",
+                        ["real-page/all", "real-page/" + stem]))
+    if not out:
+        sys.exit("no pages with their text in " + folder)
+    return out
+
+
+def has_greek(text):
+    return any("\u0370" <= c <= "\u03ff" or "\u1f00" <= c <= "\u1fff" for c in text)
+
+
+def read_real_lines(folder, every):
+    out = []
+    data = os.path.join(folder, "data")
+    for book in sorted(os.listdir(data)):
+        pairs = os.path.join(data, book, "GT-pairs")
+        if not os.path.isdir(pairs):
+            continue
+        names = sorted(n[:-len(".gt.txt")] for n in os.listdir(pairs) if n.endswith(".gt.txt"))
+        kept = []
+        for n in names:
+            with open(os.path.join(pairs, n + ".gt.txt"), encoding="utf-8") as f:
+                if not has_greek(f.read()) and os.path.exists(os.path.join(pairs, n + ".png")):
+                    kept.append(n)
+        language = LINE_BOOKS.get(book, "eng")
+        for n in kept[::every]:
+            out.append((os.path.join(pairs, n + ".png"), os.path.join(pairs, n + ".gt.txt"), language,
+                        ["real-lines/all", "real-lines/book:" + book, "real-lines/language:" + language]))
+    if not out:
+        sys.exit("no lines in " + folder)
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pages")
+    parser.add_argument("--generator", help="make the pages into --pages first")
+    parser.add_argument("--styled", action="store_true", help="the generator makes the styled set")
+    parser.add_argument("--scripts", action="store_true", help="the generator makes the Greek and Russian pages")
+    parser.add_argument("--pango-pages")
+    parser.add_argument("--pango-generator", help="draw the Pango set into --pango-pages first")
+    parser.add_argument("--real-page")
+    parser.add_argument("--real-lines")
+    parser.add_argument("--lines-per-book", type=int, default=40, help="read every N-th line of each book")
+    parser.add_argument("--qune", required=True)
+    parser.add_argument("--resources")
+    parser.add_argument("--accuracy", choices=["best", "fast"])
+    parser.add_argument("--tesseract", default="tesseract")
+    parser.add_argument("--max-cer", action="append", default=[])
+    parser.add_argument("--table")
+    parser.add_argument("--readings", help="a folder to keep both engines' text of every page")
+    args = parser.parse_args()
+
+    items = []
+    if args.pages:
+        if args.generator:
+            chosen = ["--styled"] if args.styled else ["--scripts"] if args.scripts else []
+            subprocess.run([args.generator, args.pages] + chosen, check=True, timeout=600)
+        items += read_pages(args.pages, "")
+    if args.pango_pages:
+        if args.pango_generator:
+            subprocess.run([sys.executable, args.pango_generator, args.pango_pages], check=True, timeout=1200)
+        items += read_pages(args.pango_pages, "pango/")
+    if args.real_page:
+        items += read_real_page(args.real_page)
+    if args.real_lines:
+        items += read_real_lines(args.real_lines, max(1, args.lines_per_book))
+    if not items:
+        sys.exit("no page set given")
+    if args.readings:
+        os.makedirs(args.readings, exist_ok=True)
+
+    tesseract_env = dict(os.environ, OMP_THREAD_LIMIT="1")
+    groups = {}
+    failures = []
+    for picture, truth_path, language, keys in items:
+        with open(truth_path, encoding="utf-8") as f:
+            truth = normalise(f.read())
+        if not truth:
+            continue
+        command = [args.qune, "--lang", language, picture]
+        if args.resources:
+            command[1:1] = ["--resources", args.resources]
+        if args.accuracy:
+            command[1:1] = ["--accuracy", args.accuracy]
+        ours, ours_cpu = run(command)
+        if ours.returncode != 0:
+            failures.append("%s: qune-ocr status %d: %s" % (picture, ours.returncode,
+                                                            ours.stderr.decode(errors="replace").strip()))
+        theirs, theirs_cpu = run([args.tesseract, picture, "stdout", "--psm", "3", "-l", TESSERACT_LANGUAGES[language]],
+                                 env=tesseract_env)
+        if theirs.returncode != 0:
+            failures.append("%s: tesseract status %d" % (picture, theirs.returncode))
+        ours_text = normalise(ours.stdout.decode("utf-8", errors="replace"))
+        theirs_text = normalise(theirs.stdout.decode("utf-8", errors="replace"))
+        if args.readings:
+            stem = os.path.splitext(os.path.basename(picture))[0]
+            for who, text in (("qune", ours.stdout), ("tesseract", theirs.stdout)):
+                with open(os.path.join(args.readings, "%s.%s.txt" % (stem, who)), "wb") as f:
+                    f.write(text)
+        ours_errors = edit_distance(truth, ours_text)
+        theirs_errors = edit_distance(truth, theirs_text)
+        ours_words = matched_words(truth, ours_text)
+        theirs_words = matched_words(truth, theirs_text)
+        print("%-60s ours %6.2f%%  tesseract %6.2f%%  %5.2fs %5.2fs" % (
+            os.path.basename(picture)[:60], 100.0 * ours_errors / len(truth), 100.0 * theirs_errors / len(truth),
+            ours_cpu, theirs_cpu), flush=True)
         for key in keys:
-            g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0])
+            g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0])
             g[0] += 1
             g[1] += len(truth)
             g[2] += ours_errors
             g[3] += theirs_errors
             g[4] += ours_cpu
             g[5] += theirs_cpu
+            g[6] += ours_words[1]  # words of the truth
+            g[7] += ours_words[0]
+            g[8] += ours_words[2]
+            g[9] += theirs_words[0]
+            g[10] += theirs_words[2]
 
-    lines = ["| group | pages | characters | CER ours | CER Tesseract | s/page ours | s/page Tesseract |",
-             "|---|---|---|---|---|---|---|"]
-    order = sorted(groups, key=lambda k: (k != "all", k.split(":")[0], k))
+    def f1(matched, truth_words, read_words):
+        if not matched:
+            return 0.0
+        precision, recall = matched / read_words, matched / truth_words
+        return 2 * precision * recall / (precision + recall)
+
+    lines = ["| group | pages | characters | CER ours | CER Tesseract | word F1 ours | word F1 Tesseract "
+             "| s/page ours | s/page Tesseract |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    def set_of(key):
+        return key.split("/", 1)[0] if key.startswith(SET_PREFIXES) else ""
+
+    order = sorted(groups, key=lambda k: (set_of(k), not k.endswith("all"), k.split(":")[0], k))
     for key in order:
-        n, chars, ours_e, theirs_e, ours_t, theirs_t = groups[key]
-        lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.2f | %.2f |" % (
-            key, n, chars, 100.0 * ours_e / chars, 100.0 * theirs_e / chars, ours_t / n, theirs_t / n))
+        n, chars, ours_e, theirs_e, ours_t, theirs_t, words, om, on, tm, tn = groups[key]
+        lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.3f | %.3f | %.2f | %.2f |" % (
+            key, n, chars, 100.0 * ours_e / chars, 100.0 * theirs_e / chars, f1(om, words, on), f1(tm, words, tn),
+            ours_t / n, theirs_t / n))
     table = "\n".join(lines)
     print(table)
     if args.table:

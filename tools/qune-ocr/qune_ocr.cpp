@@ -1,4 +1,5 @@
-// qune-ocr: reads a picture with the OCR engine, through the engine's C interface only.
+// qune-ocr: reads a picture with the OCR engine, through the C interfaces of the engine and of the
+// image-geometry module (its resolution estimate) only.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast] [--find-page] PICTURE [OUTPUT]
@@ -15,6 +16,10 @@
 // folder given, else from $QUNE_RESOURCES, else from the build tree's or the installed data
 // folder. Exit status: 0 read, 1 recognition failed, 2 wrong usage, 3 picture unreadable,
 // 4 resources missing or unusable.
+// The page is read at the resolution the picture declares (300 dpi when it declares none) unless
+// its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
+// way to the image-geometry module's estimate, and the tool says so on standard error. --dpi is
+// taken as given. The resolution used is in the hOCR page's scan_res.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -23,6 +28,7 @@
 #include "base/resource_check.h"
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/resolution_fit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -276,6 +282,7 @@ struct Engine {
 // goes in as it is).
 struct Picture {
     int width = 0, height = 0, dpi = 0;
+    int declared = 0; // what the file says, 0 for nothing usable
     bool bilevel = false;
     std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
     int bytes_per_row = 0;
@@ -313,8 +320,8 @@ Picture load_picture(const Options& o)
     p.height = image.height();
     if (p.width <= 0 || p.height <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
-    p.dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
-                                                                                       : DEFAULT_DPI;
+    p.declared = image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution() : 0;
+    p.dpi = o.dpi ? o.dpi : p.declared ? p.declared : DEFAULT_DPI;
     const common::ImageType type = image.type();
     if (type == common::ImageType(1)) {
         p.bilevel = true;
@@ -372,12 +379,54 @@ Picture find_page(const Options& o, Picture photo)
         std::fprintf(stderr, "qune-ocr: page corners (%d,%d) (%d,%d) (%d,%d) (%d,%d), straightened %d x %d\n", c.x[0],
                      c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], width, height);
     Picture page;
-    page.width = width, page.height = height, page.dpi = photo.dpi;
+    page.width = width, page.height = height, page.dpi = photo.dpi, page.declared = photo.declared;
     page.pixels.assign(size_t(width) * size_t(height), 255);
     ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
     if (perform_projective_correction(&c, &in, &out) != 0)
         throw Failure{EXIT_RECOGNITION, "the page found in " + o.picture + " could not be straightened"};
     return page;
+}
+
+// The image-geometry module's estimate of the resolution from the height of the page's letters,
+// 0 when it has none.
+int estimated_resolution(const Picture& p)
+{
+    // A 1-bit page is measured as grey: the module's grey analysis is the one it estimates
+    // resolutions with on scans and photos alike, so both kinds of picture get one yardstick.
+    std::vector<uint8_t> grey;
+    if (p.bilevel) {
+        grey.resize(size_t(p.width) * size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                grey[size_t(y) * size_t(p.width) + size_t(x)] =
+                    p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)) ? 0 : 255;
+    }
+    ImageCApi record{p.width, p.height, 0, 0, 1, 0,
+                     const_cast<unsigned char*>(p.bilevel ? grey.data() : p.pixels.data())};
+    void* corrector = corrector_create();
+    if (!corrector)
+        return 0;
+    int dpi = 0;
+    estimate_spatial_resolution(corrector, &record, &dpi);
+    destroy_corrector(corrector);
+    return dpi;
+}
+
+// The resolution to read at: the declared one unless the letters contradict it.
+void fit_resolution(const Options& o, Picture& p)
+{
+    if (o.dpi)
+        return;
+    const int declared = p.dpi;
+    const int estimate = estimated_resolution(p);
+    const int fitted = common::fitted_resolution(declared, estimate);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: the letters' resolution estimate is %d dpi\n", estimate);
+    if (fitted == declared)
+        return;
+    p.dpi = std::clamp(fitted, 72, 1200);
+    std::fprintf(stderr, "qune-ocr: %s %d dpi does not fit its letters: read at %d dpi\n",
+                 p.declared ? "the picture declares" : "the default of", declared, p.dpi);
 }
 
 std::string utf8(const std::wstring& w)
@@ -431,6 +480,27 @@ bool reads_text(stt_infos* env, int zone)
     return vek_get_zone_type(env, zone, &type) == 0 && (type == ZONE_TEXT || type == ZONE_TABLE);
 }
 
+// The lines of a zone in reading order: a text zone's own, a table's cell by cell (each cell's
+// lines together), so that text the engine laid out as a table is written too.
+std::vector<int> zone_lines(stt_infos* env, int zone)
+{
+    std::vector<int> lines;
+    int type = -1;
+    vek_get_zone_type(env, zone, &type);
+    auto chain = [&](int first) {
+        for (int l = first; l >= 0 && lines.size() < 1000000; l = vek_get_line_next_in_parent(env, l))
+            lines.push_back(l);
+    };
+    if (type == ZONE_TABLE) {
+        size_t cells = 0;
+        for (int c = vek_get_zone_topleft_cell(env, zone); c >= 0 && ++cells < 100000; c = vek_get_cell_next_in_zone(env, c))
+            chain(vek_get_cell_first_line(env, c));
+    } else {
+        chain(vek_get_zone_first_child(env, zone));
+    }
+    return lines;
+}
+
 std::string plain_text(stt_infos* env)
 {
     std::string out;
@@ -439,7 +509,7 @@ std::string plain_text(stt_infos* env)
         if (!reads_text(env, z))
             continue;
         std::string zone;
-        for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l)) {
+        for (int l : zone_lines(env, z)) {
             buffer[0] = 0;
             zone += utf8(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer)) + "\n";
         }
@@ -466,7 +536,7 @@ std::string hocr(stt_infos* env, const Picture& picture, const std::string& name
          "<meta name=\"ocr-system\" content=\"qune-ocr\"/>\n"
          "<meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_line ocrx_word\"/>\n</head>\n<body>\n";
     o << "<div class=\"ocr_page\" id=\"page_1\" title=\"image &quot;" << escape(name) << "&quot;; "
-      << bbox(0, picture.width, 0, picture.height) << "\">\n";
+      << bbox(0, picture.width, 0, picture.height) << "; scan_res " << picture.dpi << " " << picture.dpi << "\">\n";
     std::vector<wchar_t> buffer(TEXT_BUFFER);
     int area = 0, line = 0, word = 0;
     for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z)) {
@@ -475,7 +545,7 @@ std::string hocr(stt_infos* env, const Picture& picture, const std::string& name
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         vek_get_zone_coordinates(env, z, &x0, &x1, &y0, &y1);
         o << " <div class=\"ocr_carea\" id=\"block_" << ++area << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">\n";
-        for (int l = vek_get_zone_first_child(env, z); l >= 0; l = vek_get_line_next_in_parent(env, l)) {
+        for (int l : zone_lines(env, z)) {
             vek_get_line_coordinates(env, l, &x0, &x1, &y0, &y1);
             o << "  <span class=\"ocr_line\" id=\"line_" << ++line << "\" title=\"" << bbox(x0, x1, y0, y1) << "\">";
             for (int w = vek_get_line_first_word(env, l); w >= 0; w = vek_get_word_next_in_line(env, w)) {
@@ -540,6 +610,9 @@ int run(const Options& o)
     Picture picture = load_picture(o);
     if (o.find_page)
         picture = find_page(o, std::move(picture));
+    fit_resolution(o, picture);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
 
     Engine e;
     e.messages.verbose = o.verbose;

@@ -9,6 +9,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <fstream>
 
 using namespace preview;
@@ -197,4 +202,29 @@ TEST(PictureFile, ReadsFilesAndSaysWhyNot)
     std::remove(path.c_str());
     EXPECT_EQ(readPictureFile(path, &error), nullptr);
     EXPECT_EQ(error, "the picture file cannot be read");
+}
+
+// A photograph stored turned, with an EXIF orientation, decodes upright, also when the decode is
+// reduced for a thumbnail.
+TEST(PictureFile, JpegDecodesUprightFromItsExifOrientation)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("picture-exif-" + std::to_string(::getpid()) + ".jpg")).string();
+    cv::Mat stored(400, 800, CV_8UC3, cv::Scalar(255, 255, 255));
+    stored(cv::Rect(0, 0, 100, 100)).setTo(cv::Scalar(0, 0, 0)); // dark top-left corner as stored
+    ASSERT_TRUE(cv::imwrite(path, stored));
+    ASSERT_EQ(std::system(("/usr/bin/exiftool -q -n -overwrite_original -Orientation=6 " + path).c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    for (int box : {0, 200}) {
+        SCOPED_TRACE(box);
+        std::string error;
+        const FramePtr frame = decodePicture(bytes.data(), bytes.size(), &error, {}, box, box);
+        ASSERT_TRUE(frame) << error;
+        ASSERT_LT(frame->width(), frame->height()); // turned a quarter: upright
+        const int w = frame->width();
+        EXPECT_LT(frame->row(5)[4 * (w - 5)], 60);  // the stored top-left corner, now top right
+        EXPECT_GT(frame->row(5)[4 * 5], 200);
+    }
 }

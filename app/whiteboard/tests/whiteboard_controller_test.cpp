@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QBuffer>
 #include <QImageWriter>
 
@@ -385,6 +387,22 @@ TEST_F(Board, PicturesImportCheckedByContentAndSize)
     EXPECT_EQ(pic.nObjType, WBImage);
     EXPECT_EQ(pic.rect_imageViewObj.size.width, 300);
     EXPECT_EQ(pic.pt_ApexRotate, (CGPoint{pic.pt_Apex1.x + 150, pic.pt_Apex2.y + 5}));
+}
+
+// A phone's photograph, stored turned with an EXIF orientation, lands on the page upright.
+TEST_F(Board, PhotographsImportUprightFromTheirExifOrientation)
+{
+    capture_test::TempFolder dir;
+    const fs::path photo = fs::path(dir.path()) / "phone.jpg";
+    QImage img(300, 200, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(QString::fromStdString(photo.string()), "JPEG", 90));
+    ASSERT_EQ(std::system(("/usr/bin/exiftool -q -n -overwrite_original -Orientation=6 " + photo.string()).c_str()), 0);
+    ASSERT_TRUE(c->myWBDragImageDetect(photo.string()));
+    const MyWBObj& pic = *page().arrayWBObjs.back();
+    EXPECT_EQ(pic.nObjType, WBImage);
+    EXPECT_EQ(pic.rect_imageViewObj.size.width, 200);
+    EXPECT_EQ(pic.rect_imageViewObj.size.height, 300);
 }
 
 TEST_F(Board, PictureRotationRefitsTheFrameAtTheRelease)

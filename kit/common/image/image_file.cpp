@@ -389,7 +389,68 @@ BasicImage read_jpeg(const fs::path& path)
 struct JpegOutput {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, components = 0, x_res = 0, y_res = 0;
+    int orientation = 1; // the EXIF orientation, 1 to 8
 };
+
+namespace {
+
+// The Orientation tag (0x0112) of IFD0 in an APP1 "Exif" segment, 1 when there is none or the
+// segment is malformed. Phones write upright pictures as turned pixels plus this tag.
+int exif_orientation(const unsigned char* data, unsigned size)
+{
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const unsigned char* t = data + 6;
+    const uint64_t n = size - 6;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M'))
+        return 1;
+    auto u16 = [&](uint64_t at) { return little ? unsigned(t[at] | t[at + 1] << 8) : unsigned(t[at] << 8 | t[at + 1]); };
+    auto u32 = [&](uint64_t at) {
+        return little ? uint64_t(t[at]) | uint64_t(t[at + 1]) << 8 | uint64_t(t[at + 2]) << 16 | uint64_t(t[at + 3]) << 24
+                      : uint64_t(t[at]) << 24 | uint64_t(t[at + 1]) << 16 | uint64_t(t[at + 2]) << 8 | uint64_t(t[at + 3]);
+    };
+    if (u16(2) != 42)
+        return 1;
+    const uint64_t ifd = u32(4);
+    if (ifd + 2 > n)
+        return 1;
+    const unsigned entries = u16(ifd);
+    for (unsigned i = 0; i < entries; ++i) {
+        const uint64_t e = ifd + 2 + uint64_t(i) * 12;
+        if (e + 12 > n)
+            return 1;
+        if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+            const unsigned v = u16(e + 8);
+            return v >= 1 && v <= 8 ? int(v) : 1;
+        }
+    }
+    return 1;
+}
+
+// The pixels as the picture is meant to be seen: `orientation` says how the stored rows lie.
+void apply_orientation(const unsigned char* src, int w, int h, int c, int orientation, unsigned char* dst)
+{
+    const bool swap = orientation >= 5;
+    const int W = swap ? h : w, H = swap ? w : h;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; break;
+            case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+            case 4: sy = h - 1 - y; break;
+            case 5: sx = y, sy = x; break;
+            case 6: sx = y, sy = h - 1 - x; break;
+            case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+            case 8: sx = w - 1 - y, sy = x; break;
+            default: break;
+            }
+            std::memcpy(dst + (int64_t(y) * W + x) * c, src + (int64_t(sy) * w + sx) * c, size_t(c));
+        }
+}
+
+} // namespace
 
 // Kept free of objects with destructors between setjmp and longjmp.
 static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* file, JpegOutput* out,
@@ -399,7 +460,11 @@ static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* fi
         return false;
     jpeg_create_decompress(info);
     jpeg_stdio_src(info, file);
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(info, TRUE);
+    for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && out->orientation == 1)
+            out->orientation = exif_orientation(m->data, m->data_length);
     if (info->out_color_space != JCS_GRAYSCALE && info->out_color_space != JCS_RGB)
         info->out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(info);
@@ -465,9 +530,14 @@ void read_jpeg(BasicImage& image, const fs::path& path)
                        std::to_string(code) + ").";
         throw message;
     }
-    BasicImage decoded(
-        { out.width, out.height }, out.components == 1 ? IMAGE_TYPE_GREY : IMAGE_TYPE_RGB, out.x_res, out.y_res);
-    std::memcpy(decoded.image(), out.pixels, size_t(decoded.buffer_size()));
+    const bool turned = out.orientation >= 5;
+    BasicImage decoded({ turned ? out.height : out.width, turned ? out.width : out.height },
+                       out.components == 1 ? IMAGE_TYPE_GREY : IMAGE_TYPE_RGB, turned ? out.y_res : out.x_res,
+                       turned ? out.x_res : out.y_res);
+    if (out.orientation == 1 || uint64_t(decoded.buffer_size()) != uint64_t(out.width) * out.height * out.components)
+        std::memcpy(decoded.image(), out.pixels, size_t(decoded.buffer_size()));
+    else
+        apply_orientation(out.pixels, out.width, out.height, out.components, out.orientation, decoded.image());
     image.swap(decoded);
 }
 

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -428,5 +429,85 @@ TEST(Framework, RecognitionWithoutResourcesFailsClearly)
         EXPECT_TRUE(e.GetErrorCode() == QUNE_ERR_RESOURCES || e.GetErrorCode() == QUNE_ERR_RECOGNITION) << e.what();
         EXPECT_FALSE(page.IsRecognized());
         EXPECT_THROW(CExport::Create(QUNE_EXPORT_TYPE_PAGE).Export(page, (folder / "p.qpage").c_str()), CQUNEException);
+    }
+}
+
+// A page whose picture declares a resolution its letters contradict (a scan marked 72 dpi) is
+// read at the resolution its letters give, which the page then reports; a declaration that fits
+// stays as it is.
+TEST(Framework, RecognitionReplacesAResolutionThatDoesNotFitTheLetters)
+{
+    TempFolder folder;
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    CQUNE engine = CQUNE::Create();
+    const RenderedPage rendered = renderPage(kPage);
+    const QUNE_LANGUAGE english = 0;
+    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    // The page's letters are those of 14-point print at 300 dpi: its reading there is the yardstick.
+    std::vector<std::string> truth;
+    struct Case {
+        int declared;
+        bool kept;
+    };
+    for (const Case c : {Case{300, true}, Case{400, true}, Case{72, false}, Case{96, false}, Case{2400, false}}) {
+        // A JPEG whose JFIF segment declares the resolution in dots per inch.
+        std::vector<uint8_t> bytes;
+        cv::imencode(".jpg", rendered.pixels, bytes, {cv::IMWRITE_JPEG_QUALITY, 95});
+        ASSERT_TRUE(bytes.size() > 18 && bytes[3] == 0xe0 && std::equal(bytes.begin() + 6, bytes.begin() + 10, "JFIF"));
+        bytes[13] = 1;
+        bytes[14] = bytes[16] = uint8_t(c.declared >> 8);
+        bytes[15] = bytes[17] = uint8_t(c.declared & 0xff);
+        const std::string jpeg = folder / ("page-" + std::to_string(c.declared) + ".jpg");
+        writeFile(jpeg, std::string(bytes.begin(), bytes.end()));
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(jpeg.c_str(), 1, 0);
+        ASSERT_EQ(page.GetResolution(), uint32_t(c.declared));
+        CPageRecognition recognition = CPageRecognition::Create(engine);
+        recognition.SetContext(context);
+        recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+        const uint32_t used = page.GetResolution();
+        if (c.kept) {
+            EXPECT_EQ(used, uint32_t(c.declared));
+        } else {
+            EXPECT_NE(used, uint32_t(c.declared));
+            EXPECT_GE(used, 100u);
+            EXPECT_LE(used, 600u);
+        }
+        const std::vector<std::string> read = wordsOf(page.GetText());
+        if (truth.empty()) {
+            truth = read;
+            ASSERT_GE(truth.size(), 40u) << page.GetText();
+            continue;
+        }
+        size_t found = 0;
+        for (const std::string& w : truth)
+            found += std::find(read.begin(), read.end(), w) != read.end();
+        EXPECT_GE(found * 10, truth.size() * 9) << "declared " << c.declared << ", read at " << used << ":\n"
+                                                << page.GetText();
+    }
+    CQUNESetup::SetResourceFolder("");
+}
+
+// A photograph stored turned with an EXIF orientation loads upright, in both loading modes.
+TEST(Framework, PagesLoadUprightFromTheirExifOrientation)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    cv::Mat picture(200, 300, CV_8UC3, cv::Scalar(255, 255, 255));
+    picture(cv::Rect(0, 0, 40, 40)).setTo(cv::Scalar(0, 0, 0)); // a dark top-left corner as stored
+    const std::string path = savedPicture(folder, picture, "turned.jpg");
+    ASSERT_EQ(runTool({"/usr/bin/exiftool", "-q", "-n", "-overwrite_original", "-Orientation=6", path}).exitCode, 0);
+    for (int mode : {0, 1}) {
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(path.c_str(), mode, 0);
+        EXPECT_EQ(page.GetWidth(), 200u) << mode;
+        EXPECT_EQ(page.GetHeight(), 300u) << mode;
+        // Turned a quarter clockwise, the stored top-left corner lies at the top right.
+        const std::string upright = folder / ("upright" + std::to_string(mode) + ".png");
+        page.SaveSourceImage(upright.c_str(), QUNE_IMAGE_FILE_FORMAT_PNG, CImageOptionsPng::Create());
+        const cv::Mat seen = cv::imread(upright, cv::IMREAD_GRAYSCALE);
+        ASSERT_EQ(seen.cols, 200) << mode;
+        EXPECT_LT(seen.at<uint8_t>(10, 190), 60) << mode;
+        EXPECT_GT(seen.at<uint8_t>(10, 10), 200) << mode;
     }
 }

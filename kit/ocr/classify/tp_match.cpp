@@ -8,7 +8,37 @@
 
 namespace {
 
-using Row = std::vector<uint32_t>;
+// A row of bitmap words. Every trial match builds and combines thousands of short rows; held in
+// place up to a few words (128 pixels), they cost no allocation, which was most of the time of
+// the character pass on pages of touching letters.
+class Row {
+public:
+    Row() = default;
+    explicit Row(size_t n, uint32_t value = 0) { assign(n, value); }
+    void assign(size_t n, uint32_t value)
+    {
+        n_ = n;
+        if (n > INLINE) {
+            heap_.assign(n, value);
+        } else {
+            heap_.clear();
+            std::fill(inline_, inline_ + n, value);
+        }
+    }
+    size_t size() const { return n_; }
+    uint32_t* data() { return n_ > INLINE ? heap_.data() : inline_; }
+    const uint32_t* data() const { return n_ > INLINE ? heap_.data() : inline_; }
+    uint32_t& operator[](size_t i) { return data()[i]; }
+    const uint32_t& operator[](size_t i) const { return data()[i]; }
+    const uint32_t* begin() const { return data(); }
+    const uint32_t* end() const { return data() + n_; }
+
+private:
+    static constexpr size_t INLINE = 4;
+    size_t n_ = 0;
+    uint32_t inline_[INLINE] = {};
+    std::vector<uint32_t> heap_;
+};
 constexpr int OWNER = vek::OWNER_SHAPES;
 constexpr int CODE_BAD_DX = 0x149;
 constexpr int CODE_BAD_DY = 0x145;

@@ -271,10 +271,17 @@ int vek_dtw_denormalize_segment(stt_lobjects* list, int segment, int width, int 
 int vek_dtw_chars(const VekError* error, stt_al* shapes, int italic, int lineIndex, LineList& lines, int wordIndex,
                   WordList& words, BlobList& blobs, const uint8_t* image, int stride, int decodedWidth, int language,
                   int lexlevel, stt_lobjects* segments);
+// The page's allowance for re-reading: the matcher's work grows with the cube of a word's width
+// in x-heights, so that is what a word is charged; a word beyond what is left keeps its reading.
+struct DtwBudget {
+    int64_t left = 0;
+    int skipped = 0;
+};
+int64_t vek_dtw_word_cost(int width, int xheight);
 int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* context, stt_al* shapes, stt_nn* nn,
                  const stt_lexenv* env, const uint8_t* charset, int pitch, const uint8_t* page, int stride,
                  int lineIndex, LineList& lines, int wordIndex, WordList& words, BlobList& blobs, int* nwords,
-                 int* nchanged);
+                 int* nchanged, DtwBudget* budget = nullptr);
 int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), void* context, stt_param* param,
                   const uint8_t* page, int stride, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                   BlobList* blobs);

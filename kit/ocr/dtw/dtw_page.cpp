@@ -24,6 +24,11 @@ namespace {
 constexpr int PHASE = 5;
 constexpr int REPORT_EVERY = 16;
 constexpr int MAX_WORDS_WITHOUT_CALLBACK = 511;
+// Without a callback the re-reading is also budgeted by the page: on a page whose words the
+// lexicon mostly rejects (heavy or worn print, merged words) it would otherwise take many times
+// the character pass. The allowance grows with the page's words; a unit is a cubed x-height, so
+// a word of five x-heights costs 125 and one of fifteen 3375.
+constexpr int64_t BUDGET_PER_WORD = 24, BUDGET_MIN = 3000;
 constexpr int MIN_XHEIGHT = 7;
 constexpr int BOUND1 = 90, BOUND2_LARGE = 220, PARAM = 85;
 constexpr int ITALIC_FROM = 9, ITALIC_ALWAYS = 16, ITALIC_SHEAR = 16;
@@ -245,10 +250,19 @@ int vek_dtw_coherent_alphabet(const stt_lexenv* env, const uint16_t* text)
     return 1;
 }
 
+int64_t vek_dtw_word_cost(int width, int xheight)
+{
+    if (width <= 0)
+        return 0;
+    const int64_t x = std::max(xheight, 1);
+    // Rounded up, so that even a short word costs something.
+    return (int64_t(width) * width * width + x * x * x - 1) / (x * x * x);
+}
+
 int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* context, stt_al* shapes, stt_nn* nn,
                  const stt_lexenv* env, const uint8_t* charset, int pitch, const uint8_t* page, int stride,
                  int lineIndex, LineList& lines, int wordIndex, WordList& words, BlobList& blobs, int* nwords,
-                 int* nchanged)
+                 int* nchanged, DtwBudget* budget)
 {
     const word& W = words[wordIndex];
     const int xh = W.iwf_yc - W.iwf_yt, w = W.rect.x1 - W.rect.x0, h = W.rect.y1 - W.rect.y0;
@@ -315,6 +329,15 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
     if (callback && callback(context, *nwords) == 0) {
         dtw_trace(error, "</DTW_WORD Ret=\"Callback stop!\">\n");
         return 1;
+    }
+    if (budget) {
+        const int64_t cost = vek_dtw_word_cost(w, xh);
+        if (cost > budget->left) {
+            ++budget->skipped;
+            dtw_trace(error, "</DTW_WORD Ret=\"Beyond the page's budget\">\n");
+            return 0;
+        }
+        budget->left -= cost;
     }
     const int colour = lines[lineIndex].inverted ? 1 : 0;
     const uint8_t* top = page + size_t(W.rect.y0) * size_t(stride);
@@ -443,6 +466,18 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
         return dtw_fail(error, CODE_BUFFERS);
     }
     int n = 0, nwords = 0, nchanged = 0;
+    int64_t pageWords = 0;
+    for (int l : all)
+        pageWords += int64_t(line_words(*lines, *words, l).size());
+    DtwBudget allowance;
+    allowance.left = std::max(BUDGET_MIN, BUDGET_PER_WORD * pageWords);
+    DtwBudget* budget = callback ? nullptr : &allowance;
+    auto report = [&]() {
+        if (budget && budget->skipped && error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_INFO, 0,
+                           "Best accuracy: the page's budget is spent; " + std::to_string(budget->skipped) +
+                               " words keep the character pass's reading.");
+    };
     try {
         for (int l : all) {
             const line& L = (*lines)[l];
@@ -491,11 +526,12 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
                 }
                 if (f == NOT_FOUND) {
                     const int r = vek_dtw_word(error, callback, context, c->shapes, nn, env, c->allowed, pitch, page,
-                                               stride, l, *lines, w, *words, *blobs, &nwords, &nchanged);
+                                               stride, l, *lines, w, *words, *blobs, &nwords, &nchanged, budget);
                     if (r < 0)
                         return dtw_fail(error, CODE_WORD);
                     if (r == 1 || (!callback && nwords > MAX_WORDS_WITHOUT_CALLBACK)) {
                         dtw_trace(error, "Exit of vek_dtw_lines: too many words already processed.\n");
+                        report();
                         const int stop = finish();
                         dtw_trace(error, "</DTW_LINES Ret=\"Normal exit\">\n");
                         return stop;
@@ -510,6 +546,7 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
     } catch (const std::bad_alloc&) {
         return dtw_no_memory(error, CODE_FRESH);
     }
+    report();
     const int stop = finish();
     dtw_trace(error, "</DTW_LINES Ret=\"Normal exit\">\n");
     return stop;

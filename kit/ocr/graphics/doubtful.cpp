@@ -63,8 +63,12 @@ int vek_gr_filter_ocr(VekError* e, stt_param* param, int orientation, int skew, 
         if (!read)
             return gr::fail(e, 1025);
         int weight = 0;
-        if (read(e, param, 0, skew, page, height, width, bpl, &blocks[i], boxes, &weight) < 0)
-            return -1;
+        // A block that cannot be read on trial stays text: recognition reads it, or says why not.
+        if (read(e, param, 0, skew, page, height, width, bpl, &blocks[i], boxes, &weight) < 0) {
+            if (e)
+                e->logging(gr::OWNER, vek::SEV_WARNING, 0, "A lone-mark block could not be read on trial: kept as text.");
+            continue;
+        }
         if (weight <= 80)
             continue;
         guard = boxes.slots();
@@ -100,8 +104,12 @@ int vek_gr_filter_dropcap(VekError* e, stt_param* param, int orientation, stt_im
             if (!st.vek_zn_orient_dropcap_ocr || !st.vek_zn_remove_box_from_line)
                 return gr::fail(e, 1025);
             stt_score score;
-            if (st.vek_zn_orient_dropcap_ocr(e, param, page, height, width, bpl, B, boxes, &score) < 0)
-                return -1;
+            // A drop-cap candidate that cannot be read on trial stays in its line.
+            if (st.vek_zn_orient_dropcap_ocr(e, param, page, height, width, bpl, B, boxes, &score) < 0) {
+                if (e)
+                    e->logging(gr::OWNER, vek::SEV_WARNING, 0, "A drop-cap candidate could not be read on trial: kept as text.");
+                continue;
+            }
             if (score.weight < 225)
                 continue;
             gb::paint(R, c, mask);

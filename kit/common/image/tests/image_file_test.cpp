@@ -285,6 +285,48 @@ TEST(ImageFile, NetpbmWritersJudgedByPamfile)
     EXPECT_EQ(im.get_pixel(0, 3), 0u);
 }
 
+// A JPEG's EXIF orientation is honoured: the picture reads as it is meant to be seen. The stored
+// pixels are four grey quarters (top left 0, top right 80, bottom left 160, bottom right 240) of a
+// 32 x 16 picture; each case names the quarters as seen.
+TEST(ImageFile, JpegExifOrientationIsHonoured)
+{
+    TempFolder t;
+    struct Case {
+        int orientation;
+        std::array<int, 4> seen; // top left, top right, bottom left, bottom right
+    } cases[] = {{1, {0, 80, 160, 240}},  {2, {80, 0, 240, 160}}, {3, {240, 160, 80, 0}},
+                 {4, {160, 240, 0, 80}},  {5, {0, 160, 80, 240}}, {6, {160, 0, 240, 80}},
+                 {7, {240, 80, 160, 0}},  {8, {80, 240, 0, 160}}};
+    for (const auto& c : cases) {
+        const std::string path = t / ("o" + std::to_string(c.orientation) + ".jpg");
+        run(CONVERT + " -size 32x16 xc:white -fill 'gray(0)' -draw 'rectangle 0,0 15,7' -fill 'gray(80)'"
+                      " -draw 'rectangle 16,0 31,7' -fill 'gray(160)' -draw 'rectangle 0,8 15,15' -fill 'gray(240)'"
+                      " -draw 'rectangle 16,8 31,15' -colorspace Gray -quality 100 -units PixelsPerInch"
+                      " -density 300x150 " + path);
+        run("/usr/bin/exiftool -q -n -overwrite_original -Orientation=" + std::to_string(c.orientation) + " " + path);
+        const BasicImage image = read_image(path);
+        const bool turned = c.orientation >= 5;
+        ASSERT_EQ(image.width(), turned ? 16 : 32) << c.orientation;
+        ASSERT_EQ(image.height(), turned ? 32 : 16) << c.orientation;
+        EXPECT_EQ(image.x_resolution(), turned ? 150 : 300) << c.orientation;
+        const int w = image.width(), h = image.height();
+        const std::array<int, 4> read = {int(image.get_nth_line(2)[2]), int(image.get_nth_line(2)[w - 3]),
+                                         int(image.get_nth_line(h - 3)[2]), int(image.get_nth_line(h - 3)[w - 3])};
+        for (size_t q = 0; q < 4; ++q)
+            EXPECT_NEAR(read[q], c.seen[q], 12) << "orientation " << c.orientation << ", quarter " << q;
+    }
+    // A damaged EXIF segment leaves the picture as stored.
+    const std::string cut = t / "cut.jpg";
+    run(CONVERT + " -size 32x16 xc:gray " + cut);
+    std::ifstream in(cut, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string app1 = std::string("\xff\xe1\x00\x10" "Exif\0\0" "II*\0\xff\xff\xff\x7f", 18);
+    bytes.insert(2, app1);
+    std::ofstream(cut, std::ios::binary) << bytes;
+    const BasicImage image = read_image(cut);
+    EXPECT_EQ(image.width(), 32);
+}
+
 TEST(ImageFile, JpegDensityAndColour)
 {
     TempFolder t;

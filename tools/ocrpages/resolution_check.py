@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""A page whose file declares a resolution that does not fit its letters reads as the same page
+declaring the right one.
+
+usage: resolution_check.py --qune QUNE_OCR --resources DIR --work DIR [--real PICTURE]
+
+Pages of the Pango set drawn at 300 dpi are written again declaring 300, 96 and 72 dpi (grey and
+1-bit); each copy is read with qune-ocr, and the character error rate of every wrong declaration
+must be within 0.1 point of the right one's, with qune-ocr saying what it read at instead. --real names
+a real scan (read at its own declaration): copies of it declaring 72 and 96 dpi must read, and
+find the words of the right reading.
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ocr_compare  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = "0,26,45"  # 300 dpi: 8 pt serif, 12 pt sans in two columns, 9 pt serif declared 96
+TOLERANCE = 0.001
+
+
+def read(args, picture, language):
+    command = [args.qune, "--resources", args.resources, "--lang", language, picture]
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qune", required=True)
+    parser.add_argument("--resources", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--real")
+    args = parser.parse_args()
+    pages = os.path.join(args.work, "pages")
+    subprocess.run([sys.executable, os.path.join(HERE, "pango_pages.py"), pages, "--only", PAGES], check=True,
+                   timeout=600)
+    failures = []
+    for page in ocr_compare.read_pages(pages, ""):
+        picture, truth_path, language = page[:3]
+        with open(truth_path, encoding="utf-8") as f:
+            truth = ocr_compare.normalise(f.read())
+        stem = os.path.splitext(os.path.basename(picture))[0]
+        image = Image.open(picture).convert("L")
+        for kind, pixels in (("grey", image), ("1-bit", image.point(lambda v: 255 if v > 128 else 0).convert("1"))):
+            cer = {}
+            for dpi in (300, 96, 72):
+                copy = os.path.join(args.work, "%s-%s-%d.png" % (stem, kind, dpi))
+                pixels.save(copy, dpi=(dpi, dpi))
+                status, text, told = read(args, copy, language)
+                if status != 0:
+                    failures.append("%s %s declaring %d dpi: qune-ocr status %d: %s" % (stem, kind, dpi, status,
+                                                                                        told.strip()))
+                    continue
+                if dpi != 300 and "does not fit its letters: read at" not in told:
+                    failures.append("%s %s declaring %d dpi: qune-ocr does not say what it read at: %r" % (
+                        stem, kind, dpi, told.strip()))
+                cer[dpi] = ocr_compare.edit_distance(truth, ocr_compare.normalise(text)) / len(truth)
+                print("%s %-5s declaring %3d dpi: CER %.2f%%" % (stem, kind, dpi, 100 * cer[dpi]), flush=True)
+            for dpi in (96, 72):
+                if 300 in cer and dpi in cer and abs(cer[dpi] - cer[300]) > TOLERANCE:
+                    failures.append("%s %s: CER %.2f%% declaring %d dpi against %.2f%% declaring 300 dpi" % (
+                        stem, kind, 100 * cer[dpi], dpi, 100 * cer[300]))
+    if args.real:
+        status, right, told = read(args, args.real, "eng")
+        if status != 0 or not right.split():
+            failures.append("%s: no reading at its own resolution (%d): %s" % (args.real, status, told.strip()))
+        else:
+            image = Image.open(args.real)
+            for dpi in (72, 96):
+                copy = os.path.join(args.work, "real-%d.png" % dpi)
+                image.save(copy, dpi=(dpi, dpi))
+                status, text, told = read(args, copy, "eng")
+                matched, right_words, read_words = ocr_compare.matched_words(ocr_compare.normalise(right),
+                                                                             ocr_compare.normalise(text))
+                found = matched / right_words
+                print("real scan declaring %d dpi: status %d, %.1f%% of the words of its right reading" % (
+                    dpi, status, 100 * found), flush=True)
+                if status != 0 or found < 0.8:
+                    failures.append("real scan declaring %d dpi: status %d, %.1f%% of the words: %s" % (
+                        dpi, status, 100 * found, told.strip()))
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
