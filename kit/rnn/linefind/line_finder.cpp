@@ -250,6 +250,7 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
     remove_sccs_of_borders(tree);
     cut_big_sccs_that_cross_a_line(tree, ccs, direction);
     merge_sccs_close_enough(tree, direction);
+    join_line_pieces(tree, direction);
     remove_lines_not_text(tree);
 }
 
@@ -496,6 +497,43 @@ void LineFinder::merge_sccs_close_enough(QuadTreeOfLines& tree, int direction) c
                     if (m != &p)
                         break;
                 }
+            }
+        }
+    }
+}
+
+void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (TextElementCandidate& p : tree.elements) {
+            if (!tree.is_line(&p))
+                continue;
+            const Box g = p.get_global_bounding_box();
+            const double h = box_height(g);
+            SimpleQuadTreeVisitor found;
+            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + h * 0.6, g.max_corner.y), found);
+            for (TextElementCandidate* q : found.visited) {
+                if (q == &p || !tree.is_line(q))
+                    continue;
+                const Box b = q->get_global_bounding_box();
+                const double gap = b.min_corner.x - g.max_corner.x;
+                const double hmin = std::min(h, box_height(b)), hmax = std::max(h, box_height(b));
+                if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > 0.6 * hmin || hmax > 2 * hmin)
+                    continue;
+                const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
+                const TextElementCandidate& longer = p_longer ? p : *q;
+                const TextElementCandidate& shorter = p_longer ? *q : p;
+                float score = 0;
+                if (!longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) ||
+                    !longer.has_compatible_stroke_width(shorter, nullptr))
+                    continue;
+                tree.merge_in_reading_order(&p, q, 2);
+                joined = true;
+                break;
             }
         }
     }

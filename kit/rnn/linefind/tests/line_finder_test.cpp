@@ -297,7 +297,8 @@ TEST_P(Pages, EveryStampedLineFoundOnceInReadingOrderWithAnyThreadCount)
 
 INSTANTIATE_TEST_SUITE_P(Stamped, Pages,
     ::testing::Values(PageCase{"one_column", 1, 12, false}, PageCase{"two_columns", 2, 12, false},
-                      PageCase{"small_type", 1, 9, false}, PageCase{"white_on_black", 1, 12, true}),
+                      PageCase{"large_type", 1, 16, false}, PageCase{"small_type", 1, 9, false},
+                      PageCase{"white_on_black", 1, 12, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
