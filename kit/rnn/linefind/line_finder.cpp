@@ -506,6 +506,9 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
 {
     if (direction == 1)
         return;
+    // Wide word spaces of large or justified type reach past the probe strip; a column gutter
+    // is wider than this in all but the largest type.
+    constexpr double max_gap = 1.3;
     tree.switch_mode(LINE_BOUNDING_BOX);
     for (bool joined = true; joined;) {
         joined = false;
@@ -515,14 +518,14 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
             const Box g = p.get_global_bounding_box();
             const double h = box_height(g);
             SimpleQuadTreeVisitor found;
-            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + h * 0.6, g.max_corner.y), found);
+            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + h * max_gap, g.max_corner.y), found);
             for (TextElementCandidate* q : found.visited) {
                 if (q == &p || !tree.is_line(q))
                     continue;
                 const Box b = q->get_global_bounding_box();
                 const double gap = b.min_corner.x - g.max_corner.x;
                 const double hmin = std::min(h, box_height(b)), hmax = std::max(h, box_height(b));
-                if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > 0.6 * hmin || hmax > 2 * hmin)
+                if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > max_gap * hmin || hmax > 2 * hmin)
                     continue;
                 const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
                 const TextElementCandidate& longer = p_longer ? p : *q;

@@ -37,8 +37,8 @@ public:
     void cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs, int direction) const;
     void merge_sccs_close_enough(QuadTreeOfLines& tree, int direction) const;
     // Joins a line to the line that goes on right after it on the same baseline: a piece that
-    // falls outside the probe strip (a comma below the middle of the last letter) otherwise
-    // cuts a line in two.
+    // falls outside the probe strip (a comma below the middle of the last letter) or a wide word
+    // space otherwise cuts a line in two.
     void join_line_pieces(QuadTreeOfLines& tree, int direction) const;
     void remove_lines_not_text(QuadTreeOfLines& tree) const;
     void merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
