@@ -53,7 +53,9 @@ LineStatistics::LineStatistics(const common::Stroke& stroke, bool exact)
         minx = std::min(minx, run->start), maxx = std::max(maxx, run->end + 1);
         miny = std::min(miny, y), maxy = std::max(maxy, y + 1);
     }
-    sxx = float(XX - X * X / N), sxy = float(XY - X * Y / N), syy = float(YY - Y * Y / N);
+    // The squared sums of a page-sized stroke (the background of an inverted page) overflow 64 bits.
+    using Wide = __int128;
+    sxx = float(Wide(XX) - Wide(X) * X / N), sxy = float(Wide(XY) - Wide(X) * Y / N), syy = float(Wide(YY) - Wide(Y) * Y / N);
     mean = {float(X / N), float(Y / N)};
     nb_pixels = int32_t(N);
     box = common::BasicBox<double>(maxx, maxy, minx, miny);

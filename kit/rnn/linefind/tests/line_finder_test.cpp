@@ -54,6 +54,21 @@ TEST(LineStatistics, RunAndSquareValues)
     EXPECT_FALSE(run.is_likely_inside_line({5, 5}, score)); // no vertical spread
 }
 
+TEST(LineStatistics, PageSizedComponentKeepsItsSpread)
+{
+    // The background of an inverted A4 page: its squared coordinate sums pass 64 bits.
+    const int w = 2480, h = 3508;
+    BasicImage img = blank(w, h);
+    fill(img, 0, 0, w, h, 1);
+    common::ConnectedComponentsOfImage ccs(img, true);
+    ASSERT_EQ(ccs.components().size(), 1u);
+    const LineStatistics s(*ccs.components()[0], true);
+    const double n = double(w) * h;
+    EXPECT_NEAR(s.sxx / (n * (double(w) * w - 1) / 12), 1.0, 1e-3);
+    EXPECT_NEAR(s.syy / (n * (double(h) * h - 1) / 12), 1.0, 1e-3);
+    EXPECT_NEAR(s.line_height_estimation(), 2.5 * std::sqrt((double(h) * h - 1) / 12), 2.0);
+}
+
 struct WidthCase {
     int h, w;
     float width, variance;
