@@ -316,6 +316,38 @@ INSTANTIATE_TEST_SUITE_P(Stamped, Pages,
                       PageCase{"white_on_black", 1, 12, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Pages, BothDirectionsFillTheVerticalTextTooTheSameWithAnyThreadCount)
+{
+    const Stamped s = stamp_page(1, 12, true);
+    std::shared_mutex mutex;
+    LineFinderSettings only_h;
+    BasicSegmentedText h0, v0;
+    LineFinder(only_h, mutex).segment(s.page, s.page, h0, v0);
+    std::vector<BasicBox<double>> vertical_first;
+    for (int threads : {1, 4}) {
+        LineFinderSettings both;
+        both.text_direction = 3;
+        both.nb_threads = threads;
+        BasicSegmentedText h, v;
+        LineFinder(both, mutex).segment(s.page, s.page, h, v);
+        EXPECT_EQ(found_lines(h), found_lines(h0)) << threads << " threads";
+        EXPECT_EQ(int(v.global_text_direction), 1);
+        EXPECT_EQ(v.binarized_image, &s.page);
+        const auto vertical = found_lines(v);
+        if (threads == 1)
+            vertical_first = vertical;
+        else
+            EXPECT_EQ(vertical, vertical_first);
+        // Every line record of the vertical text is a chain of blobs ending in -1.
+        for (const auto& line : v.lines) {
+            int blobs = 0;
+            for (BlobId b = v.get_first_blob(WordId(line.first_word.id)); !b.is_null(); b = v.get_next_blob(b))
+                ASSERT_LT(++blobs, 10000);
+            EXPECT_GT(blobs, 0);
+        }
+    }
+}
+
 TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
 {
     const BasicImage page = blank(300, 200);
