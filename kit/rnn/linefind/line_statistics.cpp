@@ -9,11 +9,12 @@ namespace ocr_rnn {
 namespace {
 constexpr float inside_limit = 7.8f;
 
+// Components are held by their first stroke; walking from it writes nothing, so jobs that share
+// a component set may read the same component at once.
 template <class F>
 void for_each_stroke(const common::ConnectedComponent& component, F f)
 {
-    auto* c = const_cast<common::ConnectedComponent&>(component).get_first_element();
-    for (; c; c = c->next)
+    for (const common::ConnectedComponent* c = &component; c; c = c->next)
         f(*c);
 }
 } // namespace
