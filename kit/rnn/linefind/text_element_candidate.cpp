@@ -213,26 +213,37 @@ struct Grid {
     uint8_t at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? px[size_t(y) * size_t(w) + size_t(x)] : 0; }
 };
 
-// One 3 x 3 erosion step; the number of pixels removed.
+// One 3 x 3 erosion step, done as a 3-wide pass along rows then a 3-high pass along columns;
+// the number of pixels removed.
 int erode(Grid& g)
 {
-    Grid out{g.w, g.h, std::vector<uint8_t>(g.px.size(), 0)};
-    int removed = 0;
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) {
-            if (!g.at(x, y))
-                continue;
-            bool keep = true;
-            for (int dy = -1; dy <= 1 && keep; ++dy)
-                for (int dx = -1; dx <= 1 && keep; ++dx)
-                    keep = g.at(x + dx, y + dy);
-            if (keep)
-                out.px[size_t(y) * size_t(g.w) + size_t(x)] = 1;
-            else
-                ++removed;
+    const size_t w = size_t(g.w), h = size_t(g.h);
+    std::vector<uint8_t> across(g.px.size(), 0);
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* r = &g.px[y * w];
+        uint8_t* o = &across[y * w];
+        for (size_t x = 1; x + 1 < w; ++x)
+            o[x] = r[x - 1] & r[x] & r[x + 1];
+    }
+    std::vector<uint8_t> out(g.px.size(), 0);
+    int before = 0, after = 0;
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* r = &g.px[y * w];
+        for (size_t x = 0; x < w; ++x)
+            before += r[x];
+        if (y == 0 || y + 1 >= h)
+            continue;
+        const uint8_t* a = &across[(y - 1) * w];
+        const uint8_t* b = &across[y * w];
+        const uint8_t* c = &across[(y + 1) * w];
+        uint8_t* o = &out[y * w];
+        for (size_t x = 0; x < w; ++x) {
+            o[x] = a[x] & b[x] & c[x];
+            after += o[x];
         }
-    g = std::move(out);
-    return removed;
+    }
+    g.px = std::move(out);
+    return before - after;
 }
 
 // Keeps one row in two and halves the columns, so that deep erosions stay cheap.
