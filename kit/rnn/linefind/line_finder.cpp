@@ -502,6 +502,16 @@ void LineFinder::merge_sccs_close_enough(QuadTreeOfLines& tree, int direction) c
     }
 }
 
+namespace {
+double widest_space(const TextElementCandidate* head)
+{
+    double widest = 0;
+    for (const TextElementCandidate* e = head; e->next; e = e->next)
+        widest = std::max(widest, e->next->get_local_bounding_box().min_corner.x - e->get_local_bounding_box().max_corner.x);
+    return widest;
+}
+} // namespace
+
 void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
 {
     if (direction == 1)
@@ -526,6 +536,10 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
                 const double gap = b.min_corner.x - g.max_corner.x;
                 const double hmin = std::min(h, box_height(b)), hmax = std::max(h, box_height(b));
                 if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > max_gap * hmin || hmax > 2 * hmin)
+                    continue;
+                // Past a short gap, only as wide as the widest word space of the two lines: a
+                // column gutter is wider than the spaces of the lines on either side of it.
+                if (gap > 0.6 * hmin && gap > 1.2 * std::max(widest_space(&p), widest_space(q)))
                     continue;
                 const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
                 const TextElementCandidate& longer = p_longer ? p : *q;

@@ -348,6 +348,30 @@ TEST(Pages, BothDirectionsFillTheVerticalTextTooTheSameWithAnyThreadCount)
     }
 }
 
+TEST(Pages, NarrowGutterKeepsColumnsApart)
+{
+    init_font();
+    Stamped s{blank(2400, 340), {}};
+    // Left column, then a right column one line height (and a bit) further on the same rows.
+    for (int row = 0; row < 3; ++row) {
+        const int y = 40 + row * 100;
+        common::print_text(s.page, sentences[row], {40.0, double(y)}, 12, 0, "");
+        const BasicBox<double> left = ink_box(s.page, 0, y - 20, 1300, y + 80, 1);
+        const int gutter = int((left.max_corner.y - left.min_corner.y) * 1.15);
+        const int x = int(left.max_corner.x) + gutter;
+        common::print_text(s.page, sentences[row + 3], {double(x), double(y)}, 12, 0, "");
+        s.truth.push_back(left);
+        s.truth.push_back(ink_box(s.page, x - 5, y - 20, 2400, y + 80, 1));
+    }
+    BasicSegmentedText h, v;
+    std::shared_mutex mutex;
+    LineFinder(LineFinderSettings{}, mutex).segment(s.page, s.page, h, v);
+    const auto lines = found_lines(h);
+    ASSERT_EQ(lines.size(), s.truth.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << "line " << i;
+}
+
 TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
 {
     const BasicImage page = blank(300, 200);
