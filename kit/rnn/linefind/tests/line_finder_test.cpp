@@ -399,6 +399,26 @@ TEST(Segmentor, CloneKeepsSettingsWithOneThread)
     EXPECT_TRUE(copy->debug);
 }
 
+TEST(Pages, AJobThatCannotWriteItsLogFailsTheCallWithAKitError)
+{
+    const Stamped s = stamp_page(1, 12, false);
+    for (int threads : {1, 4}) {
+        LineFinderSettings settings;
+        settings.debug = true;
+        settings.debug_log_dir = "/nonexistent-folder/linefind";
+        settings.nb_threads = threads;
+        settings.text_direction = 3;
+        BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        try {
+            LineFinder(settings, mutex).segment(s.page, s.page, h, v);
+            ADD_FAILURE() << "no error with " << threads << " threads";
+        } catch (const common::KitError& e) {
+            EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/linefind"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Pages, GreyInputIsRefusedClearly)
 {
     BasicImage grey(common::ImageSize{20, 20}, common::IMAGE_TYPE_GREY, 300, 300);
