@@ -1,12 +1,17 @@
 // qune-ocr: reads a picture with the OCR engine, through the C interfaces of the engine and of the
-// image-geometry module (its resolution estimate) only.
+// image-geometry module (its resolution estimate and page finding); --lines runs the kit's line
+// finder on the picture itself.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast] [--find-page] PICTURE [OUTPUT]
+//        qune-ocr --lines PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
 // paper's four corners and straightens it before it is read, as the program's document road does.
 //
+// --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
+// origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
+// order, then the lines of white text on a dark ground. It needs no resources.
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
 // "fast" keeps the character pass's reading. The languages choose the OCR dictionary of their
 // alphabet ("latin.ocr", "greek.ocr", "cyrillic.ocr") and, beyond Latin, the characters the engine
@@ -29,6 +34,8 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/resolution_fit.h"
+#include "binarize.h"
+#include "line_finder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +134,7 @@ struct Options {
     bool verbose = false;
     bool best = true;
     bool find_page = false;
+    bool lines = false;
 };
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
@@ -168,7 +176,8 @@ std::string dictionary_name(const std::vector<std::string>& list)
 void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
-                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose] PICTURE [OUTPUT]\n");
+                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose] PICTURE [OUTPUT]\n"
+                     "       qune-ocr --lines PICTURE\n");
 }
 
 Options parse(int argc, char** argv)
@@ -212,6 +221,8 @@ Options parse(int argc, char** argv)
             o.best = v == "best";
         } else if (a == "--find-page") {
             o.find_page = true;
+        } else if (a == "--lines") {
+            o.lines = true;
         } else if (a == "--verbose" || a == "-v") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -226,6 +237,8 @@ Options parse(int argc, char** argv)
     if (rest.empty() || rest.size() > 2)
         throw Failure{EXIT_USAGE, "give one picture and at most one output file"};
     o.picture = rest[0];
+    if (o.lines && rest.size() != 1)
+        throw Failure{EXIT_USAGE, "--lines takes one picture"};
     if (rest.size() == 2)
         o.output = rest[1];
     return o;
@@ -596,8 +609,70 @@ void warn_about_font_metrics(const fs::path& folder, const std::string& format)
         std::fprintf(stderr, "qune-ocr: warning: %s: the XML output would not be possible\n", problem.c_str());
 }
 
+// The page made binary: bilevel pictures as they are, others by Otsu's level of their grey.
+common::BasicImage binary_page(const common::BasicImage& image)
+{
+    const int w = image.width(), h = image.height();
+    common::BasicImage page(common::ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
+    if (image.type() == common::IMAGE_TYPE_BINARY) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                page.set_pixel(x, y, image.get_pixel(x, y) ? 1 : 0);
+        return page;
+    }
+    const bool rgb = image.type() == common::IMAGE_TYPE_RGB;
+    std::vector<uint8_t> grey(size_t(w) * size_t(h));
+    uint32_t histogram[256] = {};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned v = image.get_pixel(x, y);
+            const uint8_t g = rgb ? uint8_t(((v >> 16 & 255) * 299 + (v >> 8 & 255) * 587 + (v & 255) * 114) / 1000) : uint8_t(v);
+            grey[size_t(y) * size_t(w) + size_t(x)] = g;
+            ++histogram[g];
+        }
+    bool separable = false;
+    const uint8_t level = bi_otsu_level(histogram, &separable);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            page.set_pixel(x, y, separable && grey[size_t(y) * size_t(w) + size_t(x)] <= level ? 1 : 0);
+    return page;
+}
+
+int print_lines(const Options& o)
+{
+    if (!fs::exists(o.picture))
+        throw Failure{EXIT_PICTURE, "no picture " + o.picture};
+    common::BasicImage image;
+    common::set_max_image_file_side(VEK_MAX_COORDINATE);
+    common::set_max_image_file_pixels(int64_t(VEK_MAX_AREA));
+    try {
+        image = common::read_image(o.picture);
+    } catch (const std::string& e) {
+        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
+    } catch (const char* e) {
+        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
+    } catch (const std::exception& e) {
+        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e.what()};
+    }
+    if (image.width() <= 0 || image.height() <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    const common::BasicImage page = binary_page(image);
+    ocr_rnn::BasicSegmentedText horizontal, vertical;
+    std::shared_mutex mutex;
+    ocr_rnn::LineFinderSettings settings;
+    settings.nb_threads = 4;
+    ocr_rnn::LineFinder(settings, mutex).segment(page, page, horizontal, vertical);
+    for (const auto& line : horizontal.lines) {
+        const auto& b = line.bounding_box;
+        std::printf("%d %d %d %d\n", int(b.min_corner.x), int(b.min_corner.y), int(b.max_corner.x), int(b.max_corner.y));
+    }
+    return 0;
+}
+
 int run(const Options& o)
 {
+    if (o.lines)
+        return print_lines(o);
     const fs::path folder = resource_folder(o);
     const std::string dictionary_file = dictionary_name(o.languages);
     const fs::path dictionary = folder / dictionary_file;

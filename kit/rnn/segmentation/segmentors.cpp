@@ -1,4 +1,5 @@
 #include "segmentors.h"
+#include "line_finder.h"
 
 #include "base/basic_exception.h"
 #include "single_line_segmentor.h"
@@ -54,9 +55,38 @@ void VekSegmentor::set_debug_log_directory(const boost::filesystem::path& folder
     debug_directory = absolute_debug_directory(folder);
 }
 
+SimilarityOfErosionProfileSegmentor::SimilarityOfErosionProfileSegmentor(const SimilarityOfErosionProfileSegmentor& o)
+    : SettingsOnlySegmentor(o), text_direction(o.text_direction), debug_log_dir_(o.debug_log_dir_), debug(o.debug)
+{
+}
+
 boost::shared_ptr<TextSegmentor> SimilarityOfErosionProfileSegmentor::clone(bool) const
 {
     return boost::make_shared<SimilarityOfErosionProfileSegmentor>(*this);
+}
+
+SegmentedText* SimilarityOfErosionProfileSegmentor::segment(const common::Image& grey, const common::Image& binarized,
+                                                            const common::Language& language,
+                                                            common::ProgressMonitor& progress, ocr::MetaData& metadata) const
+{
+    segment(grey, binarized, language, progress, metadata, horizontal_result, vertical_result);
+    return &horizontal_result;
+}
+
+void SimilarityOfErosionProfileSegmentor::segment(const common::Image& grey, const common::Image& binarized,
+                                                  const common::Language&, common::ProgressMonitor&, ocr::MetaData&,
+                                                  SegmentedText& horizontal, SegmentedText& vertical) const
+{
+    auto* h = dynamic_cast<BasicSegmentedText*>(&horizontal);
+    auto* v = dynamic_cast<BasicSegmentedText*>(&vertical);
+    if (!h || !v)
+        throw common::KitError("the line finder fills only basic segmented texts");
+    LineFinderSettings settings;
+    settings.text_direction = text_direction;
+    settings.debug = debug;
+    settings.debug_log_dir = debug_log_dir_;
+    settings.nb_threads = nb_threads;
+    LineFinder(settings, components_mutex).segment(grey, binarized, *h, *v);
 }
 
 boost::shared_ptr<TextSegmentor> create_text_segmentor_nearest_neighbor()

@@ -3,7 +3,10 @@
 // them; a field that an older class version lacks keeps its constructor value when read.
 #pragma once
 
+#include "segmented_text.h"
 #include "text_segmentor.h"
+
+#include <shared_mutex>
 
 #include <boost/filesystem/path.hpp>
 
@@ -102,11 +105,23 @@ public:
     }
 };
 
+// The erosion-profile line finder (kit/rnn/linefind) behind the segmentor interface.
 class SimilarityOfErosionProfileSegmentor : public SettingsOnlySegmentor {
 public:
     static constexpr unsigned serialization_version = 0;
 
+    SimilarityOfErosionProfileSegmentor() = default;
+    // Settings only: a copy starts with one thread, empty texts and its own lock.
+    SimilarityOfErosionProfileSegmentor(const SimilarityOfErosionProfileSegmentor& other);
+    SimilarityOfErosionProfileSegmentor& operator=(const SimilarityOfErosionProfileSegmentor&) = delete;
+
     boost::shared_ptr<TextSegmentor> clone(bool) const override;
+    SegmentedText* segment(const common::Image& grey, const common::Image& binarized, const common::Language& language,
+                           common::ProgressMonitor& progress, ocr::MetaData& metadata) const override;
+    // Both texts must be BasicSegmentedText; the second is filled only when the direction is 3.
+    void segment(const common::Image& grey, const common::Image& binarized, const common::Language& language,
+                 common::ProgressMonitor& progress, ocr::MetaData& metadata, SegmentedText& horizontal,
+                 SegmentedText& vertical) const override;
     std::string name() const override { return "SimilarityOfErosionProfileSegmentor"; }
     void set_debug_log_directory(const boost::filesystem::path& folder) override { debug_log_dir_ = folder; }
     void set_debug_mode(bool on) override { debug = on; }
@@ -119,6 +134,9 @@ public:
     boost::filesystem::path debug_log_dir_;
     bool debug = false;
     int nb_threads = 1; // not stored
+    mutable BasicSegmentedText horizontal_result;
+    mutable BasicSegmentedText vertical_result;
+    mutable std::shared_mutex components_mutex; // shared component sets of concurrent jobs
 
     template <class Archive>
     void serialize(Archive& ar, unsigned)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,9 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
          "latinonly/greek.ocr"},
         {"unknown format", "--format pdf " + quote(picture_), 2, "unknown format"},
         {"two outputs", quote(picture_) + " a b", 2, "one picture"},
+        {"lines of no picture", "--lines " + quote((dir_ / "missing.png").string()), 3, "no picture"},
+        {"lines of a PNG cut short", "--lines " + quote((dir_ / "cut.png").string()), 3, "cannot read the picture"},
+        {"lines of two pictures", "--lines " + quote(picture_) + " " + quote(picture_), 2, "one picture"},
         {"no resources", "--resources " + quote((dir_ / "nowhere").string()) + " " + quote(picture_), 4,
          "no OCR dictionary"},
         {"dictionary cut to its head", "--resources " + quote(resources("head", 12).string()) + " " + quote(picture_),
@@ -202,6 +206,32 @@ TEST_F(QuneOcr, PageReadAsTextBoxesAndXml)
     EXPECT_EQ(std::system(("xmllint --noout " + quote(xml.string())).c_str()), 0);
 }
 
+TEST_F(QuneOcr, LinesPrintsOneBoxPerTextLineTopToBottom)
+{
+    const Result r = run("--lines " + quote(picture_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t text_lines = 0;
+    std::istringstream truth(truth_);
+    for (std::string l; std::getline(truth, l);)
+        text_lines += l.find_first_not_of(" \t") != std::string::npos;
+    std::istringstream out(r.out);
+    std::vector<std::array<int, 4>> boxes;
+    for (std::string l; std::getline(out, l);) {
+        std::istringstream f(l);
+        std::array<int, 4> b{};
+        std::string rest;
+        ASSERT_TRUE(f >> b[0] >> b[1] >> b[2] >> b[3]) << l;
+        EXPECT_FALSE(f >> rest) << l;
+        EXPECT_LT(b[0], b[2]) << l;
+        EXPECT_LT(b[1], b[3]) << l;
+        EXPECT_GE(b[0], 0) << l;
+        EXPECT_GE(b[1], 0) << l;
+        if (!boxes.empty())
+            EXPECT_GT(b[1], boxes.back()[1]) << l;
+        boxes.push_back(b);
+    }
+    EXPECT_EQ(boxes.size(), text_lines) << r.out;
+}
 } // namespace
 
 // Resources as the builders made them, each with its check file, then one of them damaged: a

@@ -1,0 +1,689 @@
+#include "line_finder.h"
+#include "base/basic_exception.h"
+#include <boost/filesystem/fstream.hpp>
+#include <boost/make_shared.hpp>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ocr_rnn {
+
+using Box = common::BasicBox<double>;
+
+namespace {
+
+Box make_box(double x0, double y0, double x1, double y1) { return Box(x1, y1, x0, y0); }
+double box_height(const Box& b) { return b.max_corner.y - b.min_corner.y; }
+double box_width(const Box& b) { return b.max_corner.x - b.min_corner.x; }
+double box_area(const Box& b) { return box_width(b) * box_height(b); }
+
+struct SimpleQuadTreeVisitor : CandidateVisitor {
+    std::vector<TextElementCandidate*> visited;
+    void visit_element(TextElementCandidate* const& e) override { visited.push_back(e); }
+};
+
+struct PossibleNeighborVisitor : CandidateVisitor {
+    TextElementCandidate* line_end = nullptr;
+    int direction = 2;
+    std::vector<TextElementCandidate*> absorbed_heads;
+    void visit_element(TextElementCandidate* const& e) override
+    {
+        TextElementCandidate* first = line_end->get_first_in_line();
+        if (e == first || !line_end->is_likely_next_in_line(*e, direction))
+            return;
+        // A head absorbed earlier in this walk is no longer a head.
+        if (!e->is_first_in_line() || std::find(absorbed_heads.begin(), absorbed_heads.end(), e) != absorbed_heads.end())
+            return;
+        TextElementCandidate* survivor = first->merge_in_reading_order(e, direction);
+        absorbed_heads.push_back(survivor == first ? e : first);
+    }
+};
+
+struct BorderVisitor : CandidateVisitor {
+    TextElementCandidate* border_candidate = nullptr;
+    int contained_score = 0;
+    Box border_box;
+    void visit_element(TextElementCandidate* const& e) override
+    {
+        if (e == border_candidate || !e->is_first_in_line())
+            return;
+        const Box s = e->get_line_stats().box;
+        const Box& b = border_box;
+        if (!(s.min_corner.x >= b.min_corner.x && s.min_corner.y >= b.min_corner.y && b.max_corner.x >= s.max_corner.x &&
+              b.max_corner.y >= s.max_corner.y))
+            return;
+        if (box_area(s) * 1.5 > box_area(b))
+            return;
+        const int k = e->nb_elems_in_line();
+        if (k >= 4)
+            contained_score += k * k;
+    }
+};
+
+// A log of one step in the debug folder, or nothing.
+struct StepLog {
+    std::unique_ptr<boost::filesystem::ofstream> file;
+    StepLog(const LineFinderSettings& s, const std::string& name)
+    {
+        if (!s.debug)
+            return;
+        file = std::make_unique<boost::filesystem::ofstream>(s.debug_log_dir / name);
+        if (!*file)
+            throw common::KitError("cannot write the line finder log " + (s.debug_log_dir / name).string());
+    }
+    std::ostream* get() const { return file.get(); }
+};
+
+} // namespace
+
+void run_jobs(const std::vector<std::function<void()>>& jobs, int max_threads)
+{
+    std::vector<std::exception_ptr> failures(jobs.size());
+    const size_t threads = std::min(jobs.size(), size_t(std::max(1, max_threads)));
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            try {
+                jobs[i]();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    if (threads <= 1) {
+        worker();
+    } else {
+        std::vector<std::thread> pool;
+        try {
+            for (size_t t = 0; t < threads; ++t)
+                pool.emplace_back(worker);
+        } catch (...) {
+            // Fewer threads than asked: the started ones and this one finish the jobs.
+            worker();
+        }
+        for (auto& t : pool)
+            t.join();
+    }
+    for (const auto& f : failures) {
+        if (!f)
+            continue;
+        try {
+            std::rethrow_exception(f);
+        } catch (const common::KitError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw common::KitError(std::string("line finding failed: ") + e.what());
+        } catch (...) {
+            throw common::KitError("line finding failed");
+        }
+    }
+}
+
+std::vector<TextElementCandidate*> heads_in_reading_order(const HeadSet& heads, int direction)
+{
+    struct Item {
+        TextElementCandidate* head;
+        Box box;
+    };
+    std::vector<Item> items;
+    for (TextElementCandidate* h : heads) {
+        Box u = h->get_local_bounding_box();
+        for (TextElementCandidate* e = h->next; e; e = e->next) {
+            const Box& b = e->get_local_bounding_box();
+            u.min_corner.x = std::min(u.min_corner.x, b.min_corner.x), u.min_corner.y = std::min(u.min_corner.y, b.min_corner.y);
+            u.max_corner.x = std::max(u.max_corner.x, b.max_corner.x), u.max_corner.y = std::max(u.max_corner.y, b.max_corner.y);
+        }
+        items.push_back({h, u});
+    }
+    const bool vertical = direction == 1;
+    // Primary axis: down the page (across columns right to left for vertical text); lines that
+    // share most of their extent on it sit side by side and go by the other axis.
+    const auto lo = [vertical](const Box& b) { return vertical ? -b.max_corner.x : b.min_corner.y; };
+    const auto hi = [vertical](const Box& b) { return vertical ? -b.min_corner.x : b.max_corner.y; };
+    const auto across = [vertical](const Box& b) { return vertical ? b.min_corner.y : b.min_corner.x; };
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (lo(a.box) != lo(b.box))
+            return lo(a.box) < lo(b.box);
+        if (across(a.box) != across(b.box))
+            return across(a.box) < across(b.box);
+        return a.head->id < b.head->id;
+    });
+    const auto side_by_side = [&](const Box& a, const Box& b) {
+        const double overlap = std::min(hi(a), hi(b)) - std::max(lo(a), lo(b));
+        return overlap > 0.5 * std::min(hi(a) - lo(a), hi(b) - lo(b));
+    };
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < items.size(); ++i)
+            if (side_by_side(items[i].box, items[i + 1].box) && across(items[i + 1].box) < across(items[i].box)) {
+                std::swap(items[i], items[i + 1]);
+                swapped = true;
+            }
+    }
+    std::vector<TextElementCandidate*> out;
+    for (const Item& it : items)
+        out.push_back(it.head);
+    return out;
+}
+
+void LineFinder::segment(const common::Image& grey, const common::Image& binarized, BasicSegmentedText& horizontal,
+                         BasicSegmentedText& vertical) const
+{
+    if (binarized.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("the line finder needs a binary image");
+    auto runs = boost::make_shared<common::ImageAsRuns>(binarized);
+    common::ConnectedComponentsOfImage page(runs);
+    common::ConnectedComponentsOfImage inverse(runs->invert());
+    const Box region = make_box(0, 0, binarized.width(), binarized.height());
+    QuadTreeOfLines regular(region, "regular"), inverted(region, "inverted");
+    QuadTreeOfLines regular_vertical(region, "regular_vertical"), inverted_vertical(region, "inverted_vertical");
+    const bool both = settings_.text_direction == 3;
+    const int n = settings_.nb_threads;
+
+    if (both)
+        run_jobs({[&] { create_text_element_candidates_from_ccs(page, regular, regular_vertical); },
+                  [&] { create_text_element_candidates_from_ccs(inverse, inverted, inverted_vertical); }},
+                 std::min(n, 2));
+    else
+        run_jobs({[&] { create_text_element_candidates_from_ccs(page, regular); },
+                  [&] { create_text_element_candidates_from_ccs(inverse, inverted); }},
+                 std::min(n, 2));
+
+    std::vector<std::function<void()>> lines{[&] { create_lines_from_text_element_candidates(regular, page, 2); },
+                                             [&] { create_lines_from_text_element_candidates(inverted, inverse, 2); }};
+    if (both) {
+        lines.push_back([&] { create_lines_from_text_element_candidates(regular_vertical, page, 1); });
+        lines.push_back([&] { create_lines_from_text_element_candidates(inverted_vertical, inverse, 1); });
+    }
+    run_jobs(lines, std::min(n, 4));
+
+    std::vector<std::function<void()>> merges{[&] { merge_inverted_to_lines(regular, inverted); }};
+    if (both)
+        merges.push_back([&] { merge_inverted_to_lines(regular_vertical, inverted_vertical); });
+    run_jobs(merges, std::min(n, 2));
+
+    create_basic_segmented_text(grey, binarized, 2, horizontal);
+    add_to_basic_segmented_text(regular.lines, horizontal, 2, false);
+    add_to_basic_segmented_text(inverted.lines, horizontal, 2, true);
+    if (both) {
+        create_basic_segmented_text(grey, binarized, 1, vertical);
+        add_to_basic_segmented_text(regular_vertical.lines, vertical, 1, false);
+        add_to_basic_segmented_text(inverted_vertical.lines, vertical, 1, true);
+    }
+}
+
+void LineFinder::create_text_element_candidates_from_ccs(common::ConnectedComponentsOfImage& ccs, QuadTreeOfLines& tree) const
+{
+    for (common::ConnectedComponent* c : ccs.components()) {
+        TextElementCandidate& e = tree.create_element(*c);
+        if (e.is_likely_text_element())
+            tree.insert_line(&e);
+        else
+            tree.insert_image(&e);
+    }
+}
+
+void LineFinder::create_text_element_candidates_from_ccs(common::ConnectedComponentsOfImage& ccs, QuadTreeOfLines& h,
+                                                         QuadTreeOfLines& v) const
+{
+    for (common::ConnectedComponent* c : ccs.components()) {
+        TextElementCandidate& eh = h.create_element(*c);
+        TextElementCandidate& ev = v.create_element(*c);
+        if (eh.is_likely_text_element()) {
+            h.insert_line(&eh);
+            v.insert_line(&ev);
+        } else {
+            h.insert_image(&eh);
+            v.insert_image(&ev);
+        }
+    }
+}
+
+void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
+                                                           int direction) const
+{
+    merge_lines(tree, direction);
+    remove_sccs_of_borders(tree);
+    cut_big_sccs_that_cross_a_line(tree, ccs, direction);
+    merge_sccs_close_enough(tree, direction);
+    join_line_pieces(tree, direction);
+    remove_lines_not_text(tree);
+}
+
+void LineFinder::merge_lines(QuadTreeOfLines& tree, int direction) const
+{
+    const int d = direction == 1 ? 1 : 2;
+    for (bool changed = !tree.elements.empty(); changed;) {
+        changed = false;
+        for (TextElementCandidate& p : tree.elements) {
+            if (!tree.is_line(&p))
+                continue;
+            TextElementCandidate* last = p.get_last_in_line();
+            const Box& l = last->get_local_bounding_box();
+            Box q;
+            if (d == 2) {
+                const int h = int(l.max_corner.y - l.min_corner.y), k = h / 4;
+                q = make_box(l.max_corner.x, l.min_corner.y + k, l.max_corner.x + 3 * h, l.max_corner.y - k);
+            } else {
+                const int w = int(l.max_corner.x - l.min_corner.x), k = w / 4;
+                q = make_box(l.min_corner.x + k, l.max_corner.y, l.max_corner.x - k, l.max_corner.y + 3 * w);
+            }
+            PossibleNeighborVisitor visitor;
+            visitor.line_end = last;
+            visitor.direction = d;
+            tree.visit_intersecting_elements(q, visitor);
+            for (TextElementCandidate* a : visitor.absorbed_heads)
+                tree.remove_line(a);
+            changed = changed || !visitor.absorbed_heads.empty();
+        }
+    }
+}
+
+void LineFinder::remove_sccs_of_borders(QuadTreeOfLines& tree) const
+{
+    StepLog log(settings_, "remove_sccs_of_borders_" + tree.name + ".log");
+    for (TextElementCandidate& p : tree.elements) {
+        if (!tree.is_line(&p))
+            continue;
+        const int n = p.nb_elems_in_line();
+        if (n > 3)
+            continue;
+        BorderVisitor visitor;
+        visitor.border_candidate = &p;
+        visitor.border_box = p.get_global_bounding_box();
+        tree.visit_intersecting_elements(visitor.border_box, visitor);
+        static const int needed[] = {15, 15, 20, 25};
+        if (visitor.contained_score <= needed[n])
+            continue;
+        float mean = 0;
+        int count = 0;
+        const float variance = p.compute_stroke_width_variance_of_full_line(mean, count);
+        const float ratio = variance / (mean * mean);
+        if (log.get())
+            *log.get() << "found a potential border : " << p.id << " with " << visitor.contained_score
+                       << " elems inside; ratio : " << ratio << std::endl;
+        if (ratio > 0.7f)
+            continue;
+        const float r2 = mean * mean / float(count);
+        const Box& g = visitor.border_box;
+        if (!(r2 <= 0.05f) && tree.region.max_corner.y * 0.9 > box_height(g) && tree.region.max_corner.x * 0.9 > box_width(g))
+            continue;
+        tree.remove_line(&p);
+        tree.insert_border(&p);
+    }
+}
+
+void LineFinder::cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
+                                                int direction) const
+{
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<TextElementCandidate*> candidates;
+    for (TextElementCandidate& e : tree.elements) {
+        if (tree.is_border(&e))
+            continue;
+        int strokes = 0;
+        {
+            std::shared_lock lock(mutex_);
+            strokes = e.component->count_strokes();
+        }
+        if (strokes <= 100)
+            candidates.push_back(&e);
+    }
+    while (!candidates.empty()) {
+        TextElementCandidate* c = candidates.back();
+        candidates.pop_back();
+        const Box& l = c->get_local_bounding_box();
+        const double h = box_height(l);
+        SimpleQuadTreeVisitor found;
+        tree.visit_intersecting_elements(make_box(l.min_corner.x - h, l.min_corner.y, l.max_corner.x + h, l.max_corner.y), found);
+        std::vector<TextElementCandidate*>& list = found.visited;
+        while (!list.empty()) {
+            TextElementCandidate* x = list.back();
+            TextElementCandidate* own = c->get_first_in_line();
+            if (x == own || c->get_line_stats().is_same_line(x->get_line_stats())) {
+                list.pop_back();
+                continue;
+            }
+            const bool above = c->get_line_stats().is_above(x->get_line_stats());
+            const bool below = c->get_line_stats().is_below(x->get_line_stats());
+            if (!above && !below) {
+                list.pop_back();
+                continue;
+            }
+            list.pop_back();
+            std::vector<TextElementCandidate*> group;
+            for (size_t i = 0; i < list.size();) {
+                if (list[i] != own && list[i]->get_line_stats().is_same_line(x->get_line_stats())) {
+                    group.insert(group.begin(), list[i]);
+                    list.erase(list.begin() + long(i));
+                } else {
+                    ++i;
+                }
+            }
+            group.push_back(x);
+            int s = 0;
+            for (TextElementCandidate* g : group)
+                s += g->nb_elems_in_line();
+            if (s > 3 && cut_candidate_that_belong_to_these_lines(c, group, !above, tree, ccs, candidates, direction))
+                break; // c changed: its remaining neighbours are looked at again through its pieces
+        }
+    }
+}
+
+bool LineFinder::cut_candidate_that_belong_to_these_lines(TextElementCandidate* c, const std::vector<TextElementCandidate*>& group,
+                                                          bool u, QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
+                                                          std::vector<TextElementCandidate*>& candidates, int direction) const
+{
+    for (TextElementCandidate* g : group) {
+        // A group head may have stopped heading a line through an earlier cut.
+        if (!tree.is_line(g))
+            continue;
+        const Box l = c->get_local_bounding_box();
+        const float my = g->get_line_stats().mean.y;
+        if (u ? l.max_corner.y <= my : l.min_corner.y > my)
+            continue;
+        if (g->get_line_stats().line_height_estimation() > box_height(l))
+            continue;
+        const float r = c->get_local__average_stroke_width() / g->get_local__average_stroke_width();
+        if (r > 2 || r < 0.5f)
+            continue;
+        TextElementCandidate* own = c->get_first_in_line();
+        for (TextElementCandidate* e = g; e; e = e->next) {
+            if (own->contains_element(e))
+                continue;
+            const Box& eb = e->get_local_bounding_box();
+            const float gx = float(std::max({0.0, l.min_corner.x - eb.max_corner.x, eb.min_corner.x - l.max_corner.x}));
+            const float gy = float(std::max({0.0, l.min_corner.y - eb.max_corner.y, eb.min_corner.y - l.max_corner.y}));
+            const double limit = box_height(eb) * 0.5;
+            if (gx + gy > limit)
+                continue;
+            int dx = 0;
+            {
+                std::shared_lock lock(mutex_);
+                dx = distance_in_x(*c->component, *e->component);
+            }
+            if (dx > limit)
+                continue;
+            cut_candidate_and_put_into_other_line(c, e, u, tree, ccs, candidates, direction);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LineFinder::cut_candidate_and_put_into_other_line(TextElementCandidate* c, TextElementCandidate* e, bool u,
+                                                       QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
+                                                       std::vector<TextElementCandidate*>& candidates, int direction) const
+{
+    const Box l = c->get_local_bounding_box();
+    const int y = int(e->get_line_stats().get_cut_height(float((l.min_corner.x + l.max_corner.x) * 0.5), !u));
+    std::pair<common::ConnectedComponent*, common::ConnectedComponent*> parts;
+    {
+        std::unique_lock lock(mutex_);
+        parts = ccs.cut_CC_horizontally(*c->component, y);
+    }
+    common::ConnectedComponent* moved = u ? parts.first : parts.second;
+    common::ConnectedComponent* kept = u ? parts.second : parts.first;
+    if (!moved)
+        return;
+    if (!kept) {
+        tree.disconnect_from_any(c, c->get_first_in_line());
+        if (tree.is_line(c)) // c was alone: it leaves its line for the other one
+            tree.remove_line(c);
+        tree.images.erase(c);
+        tree.borders.erase(c);
+        tree.merge_in_reading_order(e->get_first_in_line(), c, direction);
+        return;
+    }
+    TextElementCandidate* const old_head = c->get_first_in_line();
+    const bool stored = tree.is_line(old_head);
+    if (stored)
+        tree.remove_line(old_head); // its box changes with c's
+    {
+        std::shared_lock lock(mutex_);
+        c->replace_component(*kept);
+    }
+    TextElementCandidate* head = old_head;
+    if (!head->is_in_reading_order(direction))
+        head = head->sort_in_reading_order(direction);
+    if (stored) {
+        tree.insert_line(head);
+    } else if (head != old_head) {
+        for (HeadSet* set : {&tree.images, &tree.borders})
+            if (set->erase(old_head))
+                set->insert(head);
+    }
+    TextElementCandidate& n = tree.create_element(*moved);
+    const float ratio = float(box_height(e->get_local_bounding_box()) / box_height(n.get_local_bounding_box()));
+    if (ratio < 0.5f) {
+        tree.insert_line(&n);
+        candidates.push_back(&n);
+    } else {
+        tree.merge_in_reading_order(e->get_first_in_line(), &n, direction);
+    }
+}
+
+void LineFinder::merge_sccs_close_enough(QuadTreeOfLines& tree, int direction) const
+{
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    StepLog log(settings_, "merge_sccs_close_enough_" + tree.name + ".log");
+    const int d = direction == 1 ? 1 : 2;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (TextElementCandidate& p : tree.elements) {
+            if (!tree.is_line(&p) || p.nb_elems_in_line() == 1)
+                continue;
+            const Box g = p.get_global_bounding_box();
+            Box q;
+            if (d == 2) {
+                const double h = box_height(g);
+                q = make_box(g.min_corner.x - h, g.min_corner.y, g.max_corner.x + h, g.max_corner.y);
+            } else {
+                const double w = box_width(g);
+                q = make_box(g.min_corner.x, g.min_corner.y - w, g.max_corner.x, g.max_corner.y + w);
+            }
+            SimpleQuadTreeVisitor found;
+            tree.visit_intersecting_elements(q, found);
+            for (TextElementCandidate* other : found.visited) {
+                if (other == &p || !tree.is_line(other) || !tree.is_line(&p))
+                    continue;
+                if (p.contains_fully_compatible(*other, log.get(), false) || other->contains_fully_compatible(p, log.get(), false)) {
+                    TextElementCandidate* m = tree.merge_in_reading_order(other, &p, d);
+                    merged = true;
+                    if (m != &p)
+                        break;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+double widest_space(const TextElementCandidate* head)
+{
+    double widest = 0;
+    for (const TextElementCandidate* e = head; e->next; e = e->next)
+        widest = std::max(widest, e->next->get_local_bounding_box().min_corner.x - e->get_local_bounding_box().max_corner.x);
+    return widest;
+}
+} // namespace
+
+void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    // Wide word spaces of large or justified type reach past the probe strip; a column gutter
+    // is wider than this in all but the largest type.
+    constexpr double max_gap = 1.3;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (TextElementCandidate& p : tree.elements) {
+            if (!tree.is_line(&p))
+                continue;
+            const Box g = p.get_global_bounding_box();
+            const double h = box_height(g);
+            SimpleQuadTreeVisitor found;
+            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + h * max_gap, g.max_corner.y), found);
+            for (TextElementCandidate* q : found.visited) {
+                if (q == &p || !tree.is_line(q))
+                    continue;
+                const Box b = q->get_global_bounding_box();
+                const double gap = b.min_corner.x - g.max_corner.x;
+                const double hmin = std::min(h, box_height(b)), hmax = std::max(h, box_height(b));
+                if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > max_gap * hmin || hmax > 2 * hmin)
+                    continue;
+                // Past a short gap, only as wide as the widest word space of the two lines: a
+                // column gutter is wider than the spaces of the lines on either side of it.
+                if (gap > 0.6 * hmin && gap > 1.2 * std::max(widest_space(&p), widest_space(q)))
+                    continue;
+                const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
+                const TextElementCandidate& longer = p_longer ? p : *q;
+                const TextElementCandidate& shorter = p_longer ? *q : p;
+                float score = 0;
+                if (!longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) ||
+                    !longer.has_compatible_stroke_width(shorter, nullptr))
+                    continue;
+                tree.merge_in_reading_order(&p, q, 2);
+                joined = true;
+                break;
+            }
+        }
+    }
+}
+
+void LineFinder::remove_lines_not_text(QuadTreeOfLines& tree) const
+{
+    StepLog log(settings_, "remove_lines_not_text_" + tree.name + ".txt");
+    const std::vector<TextElementCandidate*> snapshot(tree.lines.begin(), tree.lines.end());
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    int sum_h = 0, sum_n = 0;
+    std::vector<TextElementCandidate*> short_lines;
+    for (TextElementCandidate* h : snapshot) {
+        const int n = h->nb_elems_in_line();
+        if (n < 3) {
+            tree.remove_line(h);
+            tree.insert_image(h);
+            short_lines.push_back(h);
+        } else {
+            sum_h = int(float(sum_h) + h->get_line_stats().line_height_estimation() * float(n));
+            sum_n += n;
+        }
+    }
+    if (sum_n == 0)
+        return;
+    const float average = float(sum_h / sum_n);
+    common::L1<TextElementCandidate*, TextElementCandidateContainer> dist(&tree);
+    for (TextElementCandidate* s : short_lines) {
+        TextElementCandidate* nearest = nullptr;
+        const double d = tree.tree.find_nearest(s, nearest, dist);
+        if (!nearest)
+            continue;
+        const float hs = s->get_line_stats().line_height_estimation();
+        const float hn = nearest->get_line_stats().line_height_estimation();
+        if (!(2 * hs > average && hs < 2 * average))
+            continue;
+        const bool neighbour = nearest->has_compatible_stroke_width(*s, nullptr) && hn < 2 * hs && hs < 2 * hn;
+        if (neighbour || (d > 2 * average && s->is_likely_text_element_strict(average))) {
+            tree.remove_image(s);
+            tree.insert_line(s);
+        }
+    }
+}
+
+void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const
+{
+    const std::vector<TextElementCandidate*> snapshot(inverted.lines.begin(), inverted.lines.end());
+    for (TextElementCandidate* v : snapshot) {
+        SimpleQuadTreeVisitor found;
+        regular.visit_intersecting_elements(v->get_global_bounding_box(), found);
+        for (TextElementCandidate* r : found.visited) {
+            if (!regular.is_line(r))
+                continue;
+            const LineStatistics& lv = v->get_line_stats();
+            const LineStatistics& lr = r->get_line_stats();
+            float score = 0;
+            if (!lv.is_likely_inside_line(lr.mean, score) && !lr.is_likely_inside_line(lv.mean, score))
+                continue;
+            const int dv = v->nb_elems_in_line(), er = r->nb_elems_in_line();
+            bool drop_inverted;
+            if (dv == 1)
+                drop_inverted = true;
+            else if (er == 1)
+                drop_inverted = false;
+            else if (dv <= 3)
+                drop_inverted = true;
+            else if (er == 2)
+                drop_inverted = false;
+            else if (lr.nb_pixels > 4 * int64_t(lv.nb_pixels))
+                drop_inverted = true; // the page's own line holds far more ink
+            else if (lv.nb_pixels > 4 * int64_t(lr.nb_pixels))
+                drop_inverted = false;
+            else
+                drop_inverted = er >= dv;
+            if (drop_inverted) {
+                inverted.remove_line(v);
+                break;
+            }
+            regular.remove_line(r);
+        }
+    }
+}
+
+void LineFinder::create_basic_segmented_text(const common::Image& grey, const common::Image& binarized, int direction,
+                                             BasicSegmentedText& text) const
+{
+    text.clear();
+    text.binarized_image = &binarized;
+    text.grey_level_image = &grey;
+    text.global_text_direction = common::TextDirection(direction);
+}
+
+void LineFinder::add_to_basic_segmented_text(const HeadSet& heads, BasicSegmentedText& text, int direction, bool inverted) const
+{
+    const std::vector<TextElementCandidate*> order = heads_in_reading_order(heads, direction);
+    for (size_t k = 0; k < order.size(); ++k) {
+        TextElementCandidate* p = order[k];
+        TextElementCandidate* last = p->get_last_in_line();
+        Box u = last->get_local_bounding_box();
+        for (TextElementCandidate* e = last; e; e = e->previous) {
+            const Box& b = e->get_local_bounding_box();
+            u.min_corner.x = std::min(u.min_corner.x, b.min_corner.x), u.min_corner.y = std::min(u.min_corner.y, b.min_corner.y);
+            u.max_corner.x = std::max(u.max_corner.x, b.max_corner.x), u.max_corner.y = std::max(u.max_corner.y, b.max_corner.y);
+        }
+        int32_t previous_blob = -1;
+        for (TextElementCandidate* e = last; e; e = e->previous) {
+            boost::shared_ptr<common::BasicImage> image;
+            int pixels = 0;
+            {
+                std::shared_lock lock(mutex_);
+                image = e->component->get_image();
+                pixels = e->component->nb_pixels();
+            }
+            const AtomId atom(text.atoms.add(BasicSegmentedAtom(e->get_local_bounding_box(), common::BasicImage(static_cast<const common::Image&>(*image)), pixels)).id);
+            BasicSegmentedBlob blob(e->get_local_bounding_box(), *image, 1.0, {common::ID<BasicSegmentedAtom>(atom.id)},
+                                    common::ID<BasicSegmentedBlob>(previous_blob), common::ID<BasicSegmentedBlob>(), pixels);
+            text.blobs.push_back(blob);
+            previous_blob = int32_t(text.blobs.size() - 1);
+        }
+        BasicSegmentedWord word;
+        word.first_blob = previous_blob;
+        word.box = u;
+        word.proba_of_existence = 1.0;
+        text.words.push_back(word);
+        BasicSegmentedLine line;
+        line.bounding_box = line.statistical_box = u;
+        line.first_word = int32_t(text.words.size() - 1);
+        line.next_line = k + 1 < order.size() ? int32_t(text.lines.size() + 1) : -1;
+        const double w = box_width(u), h = box_height(u);
+        line.proba_of_existence = std::atan(direction == 1 ? h / w : w / h) / 1.5708;
+        line.is_inverted = inverted;
+        text.lines.push_back(line);
+    }
+}
+
+} // namespace ocr_rnn

@@ -1,0 +1,430 @@
+// Line statistics, stroke widths, chains and the tree of lines on small fixtures; the whole
+// line finder on pages stamped from a font no dictionary builder uses, judged by the ink
+// boxes of the stamped lines.
+#include "line_finder.h"
+#include "segmentors.h"
+#include "image/image.h"
+#include "image/text_stamping.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <random>
+
+namespace {
+using namespace ocr_rnn;
+using common::BasicBox;
+using common::BasicImage;
+
+BasicImage blank(int w, int h)
+{
+    BasicImage img(common::ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.set_pixel(x, y, 0);
+    return img;
+}
+
+void fill(BasicImage& img, int x0, int y0, int x1, int y1, unsigned v)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            img.set_pixel(x, y, v);
+}
+
+TEST(LineStatistics, RunAndSquareValues)
+{
+    const LineStatistics run(common::Run(3, 12), 5);
+    EXPECT_EQ(run.box, BasicBox<double>(13, 6, 3, 5));
+    EXPECT_FLOAT_EQ(run.sxx, 82.5f);
+    EXPECT_FLOAT_EQ(run.syy, 0.0f);
+    EXPECT_FLOAT_EQ(run.line_height_estimation(), 0.0f);
+
+    BasicImage img = blank(20, 20);
+    fill(img, 0, 0, 10, 10, 1);
+    common::ConnectedComponentsOfImage ccs(img, true);
+    ASSERT_EQ(ccs.components().size(), 1u);
+    const LineStatistics sq(*ccs.components()[0], true);
+    EXPECT_FLOAT_EQ(sq.mean.x, 4.0f);
+    EXPECT_FLOAT_EQ(sq.mean.y, 4.0f);
+    EXPECT_NEAR(sq.sxx, 825, 1e-3);
+    EXPECT_NEAR(sq.syy, 825, 1e-3);
+    EXPECT_NEAR(sq.line_height_estimation(), 7.1807, 1e-3);
+    EXPECT_NEAR(sq.get_cut_height(4.5f, false), 9.0265, 1e-3);
+    EXPECT_NEAR(sq.get_cut_height(4.5f, true), -1.0265, 1e-3);
+    float score = 0;
+    EXPECT_FALSE(run.is_likely_inside_line({5, 5}, score)); // no vertical spread
+}
+
+TEST(LineStatistics, PageSizedComponentKeepsItsSpread)
+{
+    // The background of an inverted A4 page: its squared coordinate sums pass 64 bits.
+    const int w = 2480, h = 3508;
+    BasicImage img = blank(w, h);
+    fill(img, 0, 0, w, h, 1);
+    common::ConnectedComponentsOfImage ccs(img, true);
+    ASSERT_EQ(ccs.components().size(), 1u);
+    const LineStatistics s(*ccs.components()[0], true);
+    const double n = double(w) * h;
+    EXPECT_NEAR(s.sxx / (n * (double(w) * w - 1) / 12), 1.0, 1e-3);
+    EXPECT_NEAR(s.syy / (n * (double(h) * h - 1) / 12), 1.0, 1e-3);
+    EXPECT_NEAR(s.line_height_estimation(), 2.5 * std::sqrt((double(h) * h - 1) / 12), 2.0);
+}
+
+struct WidthCase {
+    int h, w;
+    float width, variance;
+    int eroded;
+};
+class StrokeWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(StrokeWidth, SolidRectangles)
+{
+    const WidthCase c = GetParam();
+    BasicImage img = blank(c.w + 4, c.h + 4);
+    fill(img, 2, 2, 2 + c.w, 2 + c.h, 1);
+    common::ConnectedComponentsOfImage ccs(img, true);
+    TextElementCandidate e(*ccs.components()[0], 0);
+    EXPECT_NEAR(e.get_local__average_stroke_width(), c.width, 1e-3);
+    EXPECT_NEAR(e.get_stroke_width_variance(), c.variance, 1e-3);
+    EXPECT_EQ(e.total_pixels_eroded(), c.eroded);
+}
+INSTANTIATE_TEST_SUITE_P(Rectangles, StrokeWidth,
+    ::testing::Values(WidthCase{1, 10, 2, 0, 10}, WidthCase{2, 10, 2, 0, 20}, WidthCase{3, 10, 92.0f / 30, 312.0f / 30 - (92.0f / 30) * (92.0f / 30), 30},
+                      WidthCase{4, 10, 3.6f, 0.64f, 40}, WidthCase{5, 10, 4.4f, 1.92f, 50}));
+
+// Components of a row of small squares, left to right, with ids in creation order.
+struct Row {
+    BasicImage img = blank(200, 60);
+    std::unique_ptr<common::ConnectedComponentsOfImage> ccs;
+    explicit Row(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            fill(img, 10 + 20 * i, 10, 20 + 20 * i, 22, 1);
+        ccs = std::make_unique<common::ConnectedComponentsOfImage>(img, true);
+    }
+};
+
+TEST(Chains, MergeSortDisconnectKeepOrderAndStatistics)
+{
+    Row row(5);
+    QuadTreeOfLines tree(BasicBox<double>(200, 60, 0, 0), "t");
+    std::vector<TextElementCandidate*> e;
+    for (auto* c : row.ccs->components())
+        e.push_back(&tree.create_element(*c));
+    std::sort(e.begin(), e.end(), [](auto* a, auto* b) { return a->get_local_stats().mean.x < b->get_local_stats().mean.x; });
+    for (auto* x : e)
+        tree.insert_line(x);
+    // Merge right to left: the leftmost always survives.
+    TextElementCandidate* head = e[4];
+    for (int i = 3; i >= 0; --i)
+        head = tree.merge_in_reading_order(e[size_t(i)], head, 2);
+    EXPECT_EQ(head, e[0]);
+    EXPECT_EQ(head->nb_elems_in_line(), 5);
+    EXPECT_TRUE(head->is_in_reading_order(2));
+    EXPECT_TRUE(head->check_line_stats());
+    EXPECT_EQ(head->get_line_stats().nb_pixels, 5 * 120);
+    EXPECT_TRUE(tree.check_consistency(2));
+    EXPECT_EQ(tree.lines.size(), 1u);
+    // Taking the head out makes the second element the head, in the index too.
+    tree.disconnect_from_line(e[0], e[0]);
+    EXPECT_TRUE(tree.is_line(e[1]));
+    EXPECT_FALSE(tree.is_line(e[0]));
+    EXPECT_EQ(e[1]->nb_elems_in_line(), 4);
+    EXPECT_TRUE(tree.check_consistency(2));
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    EXPECT_TRUE(tree.check_consistency(2));
+}
+
+TEST(Chains, ChecksCatchBrokenState)
+{
+    Row row(3);
+    QuadTreeOfLines tree(BasicBox<double>(200, 60, 0, 0), "t");
+    std::vector<TextElementCandidate*> e;
+    for (auto* c : row.ccs->components()) {
+        e.push_back(&tree.create_element(*c));
+        tree.insert_line(e.back());
+    }
+    ASSERT_TRUE(tree.check_consistency(2));
+    // A head in the index but also among the images.
+    tree.images.insert(e[0]);
+    EXPECT_FALSE(tree.check_consistency(2));
+    tree.images.erase(e[0]);
+    // A head that left the index but not the set of lines.
+    tree.tree.remove(e[1]);
+    EXPECT_FALSE(tree.check_consistency(2));
+    tree.tree.insert(e[1]);
+    EXPECT_TRUE(tree.check_consistency(2));
+    // A chain out of reading order.
+    e[2]->connect(e[1]);
+    tree.remove_line(e[1]);
+    EXPECT_FALSE(e[2]->is_in_reading_order(2));
+    EXPECT_FALSE(tree.check_consistency(2));
+    // A link that points back at itself.
+    TextElementCandidate* saved = e[0]->next;
+    e[0]->next = e[0];
+    EXPECT_TRUE(e[0]->has_loop());
+    EXPECT_FALSE(e[0]->check_line_stats());
+    e[0]->next = saved;
+}
+
+TEST(Jobs, EveryFailureReachesTheCallerAsKitError)
+{
+    for (int threads : {1, 2, 4}) {
+        std::atomic<int> ran{0};
+        std::vector<std::function<void()>> jobs{[&] { ++ran; }, [&] { ++ran; throw std::runtime_error("disk full"); },
+                                                [&] { ++ran; throw std::bad_alloc(); }, [&] { ++ran; }};
+        try {
+            run_jobs(jobs, threads);
+            ADD_FAILURE() << "no error with " << threads << " threads";
+        } catch (const common::KitError& e) {
+            EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ran.load(), 4); // the other jobs still ran: no thread was left behind
+    }
+}
+
+// ---- whole pages ----
+
+struct Stamped {
+    BasicImage page;
+    std::vector<BasicBox<double>> truth; // ink box of each stamped line
+};
+
+BasicBox<double> ink_box(const BasicImage& img, int x0, int y0, int x1, int y1, unsigned ink)
+{
+    int a = x1, b = y1, c = x0 - 1, d = y0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (img.get_pixel(x, y) == ink)
+                a = std::min(a, x), b = std::min(b, y), c = std::max(c, x), d = std::max(d, y);
+    return BasicBox<double>(c + 1, d + 1, a, b);
+}
+
+void init_font()
+{
+    static bool done = [] {
+        common::set_text_stamping_font_candidates({"/usr/share/fonts/truetype/gentium-basic/GenBasR.ttf",
+                                                   "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"});
+        return true;
+    }();
+    (void)done;
+}
+
+const char* const sentences[] = {
+    "Quietly the harbour lights were fading over",
+    "seven grey ships that waited for the morning",
+    "tide, while bakers opened their warm shops",
+    "and the first trams rang along the avenue.",
+    "Nobody spoke of the storm that had passed;",
+    "children gathered shells by the broken pier",
+};
+
+// Lines of text at the given size, one column or two, with an optional inverted band.
+Stamped stamp_page(int columns, int size, bool inverted_band)
+{
+    init_font();
+    Stamped s{blank(2400, 1400), {}};
+    const int pitch = size * 300 / 72 * 17 / 10;
+    const int col_w = 2400 / columns;
+    for (int c = 0; c < columns; ++c)
+        for (int i = 0; i < 5; ++i) {
+            const int x = c * col_w + 60, y = 60 + i * pitch;
+            std::string text = sentences[(i + c) % 6];
+            if (columns == 2)
+                text = text.substr(0, 22);
+            common::print_text(s.page, text, {double(x), double(y)}, size, 0, "");
+            s.truth.push_back(ink_box(s.page, c * col_w, y - pitch / 4, (c + 1) * col_w, y + pitch * 3 / 4, 1));
+        }
+    if (inverted_band) {
+        const int y = 60 + 5 * pitch + 40;
+        fill(s.page, 40, y - 30, 2360, y + pitch, 1);
+        BasicImage line = blank(2200, pitch);
+        common::print_text(line, sentences[5], {10.0, 10.0}, size, 0, "");
+        for (int yy = 0; yy < pitch; ++yy)
+            for (int xx = 0; xx < 2200; ++xx)
+                if (line.get_pixel(xx, yy))
+                    s.page.set_pixel(100 + xx, y + yy, 0);
+        s.truth.push_back(ink_box(s.page, 100, y, 2300, y + pitch, 0));
+    }
+    return s;
+}
+
+double iou(const BasicBox<double>& a, const BasicBox<double>& b)
+{
+    const double w = std::min(a.max_corner.x, b.max_corner.x) - std::max(a.min_corner.x, b.min_corner.x);
+    const double h = std::min(a.max_corner.y, b.max_corner.y) - std::max(a.min_corner.y, b.min_corner.y);
+    if (w <= 0 || h <= 0)
+        return 0;
+    const auto area = [](const BasicBox<double>& x) { return (x.max_corner.x - x.min_corner.x) * (x.max_corner.y - x.min_corner.y); };
+    return w * h / (area(a) + area(b) - w * h);
+}
+
+std::vector<BasicBox<double>> found_lines(const BasicSegmentedText& t)
+{
+    std::vector<BasicBox<double>> out;
+    for (LineId l = t.get_first_line(); !l.is_null(); l = t.get_next_line(l))
+        out.push_back(t.get_bounding_box(l));
+    // Inverted lines form a chain of their own after the black lines.
+    for (size_t i = 0; i < t.lines.size(); ++i)
+        if (t.lines[i].is_inverted && (i == 0 || !t.lines[i - 1].is_inverted))
+            for (LineId l{int32_t(i)}; !l.is_null(); l = t.get_next_line(l))
+                out.push_back(t.get_bounding_box(l));
+    return out;
+}
+
+struct PageCase {
+    const char* name;
+    int columns, size;
+    bool inverted;
+};
+class Pages : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(Pages, EveryStampedLineFoundOnceInReadingOrderWithAnyThreadCount)
+{
+    const PageCase c = GetParam();
+    const Stamped s = stamp_page(c.columns, c.size, c.inverted);
+    std::vector<BasicBox<double>> first;
+    for (int threads : {1, 2, 4}) {
+        BasicSegmentedText h, v;
+        v.global_text_direction = common::TextDirection(3); // must stay as it is
+        LineFinderSettings settings;
+        settings.nb_threads = threads;
+        std::shared_mutex mutex;
+        LineFinder(settings, mutex).segment(s.page, s.page, h, v);
+        EXPECT_TRUE(v.lines.empty());
+        EXPECT_EQ(int(v.global_text_direction), 3);
+        const auto lines = found_lines(h);
+        if (threads == 1) {
+            first = lines;
+            ASSERT_EQ(lines.size(), s.truth.size()) << c.name;
+            // Black lines in reading order (top to bottom, columns side by side left to right),
+            // then the inverted line.
+            for (size_t i = 0; i < s.truth.size(); ++i) {
+                size_t expect = i;
+                if (c.columns == 2 && i < 10)
+                    expect = (i % 2) * 5 + i / 2;
+                EXPECT_GE(iou(lines[i], s.truth[expect]), 0.75) << c.name << " line " << i;
+            }
+        } else {
+            EXPECT_EQ(lines, first) << c.name << " with " << threads << " threads";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamped, Pages,
+    ::testing::Values(PageCase{"one_column", 1, 12, false}, PageCase{"two_columns", 2, 12, false},
+                      PageCase{"large_type", 1, 16, false}, PageCase{"small_type", 1, 9, false},
+                      PageCase{"white_on_black", 1, 12, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pages, BothDirectionsFillTheVerticalTextTooTheSameWithAnyThreadCount)
+{
+    const Stamped s = stamp_page(1, 12, true);
+    std::shared_mutex mutex;
+    LineFinderSettings only_h;
+    BasicSegmentedText h0, v0;
+    LineFinder(only_h, mutex).segment(s.page, s.page, h0, v0);
+    std::vector<BasicBox<double>> vertical_first;
+    for (int threads : {1, 4}) {
+        LineFinderSettings both;
+        both.text_direction = 3;
+        both.nb_threads = threads;
+        BasicSegmentedText h, v;
+        LineFinder(both, mutex).segment(s.page, s.page, h, v);
+        EXPECT_EQ(found_lines(h), found_lines(h0)) << threads << " threads";
+        EXPECT_EQ(int(v.global_text_direction), 1);
+        EXPECT_EQ(v.binarized_image, &s.page);
+        const auto vertical = found_lines(v);
+        if (threads == 1)
+            vertical_first = vertical;
+        else
+            EXPECT_EQ(vertical, vertical_first);
+        // Every line record of the vertical text is a chain of blobs ending in -1.
+        for (const auto& line : v.lines) {
+            int blobs = 0;
+            for (BlobId b = v.get_first_blob(WordId(line.first_word.id)); !b.is_null(); b = v.get_next_blob(b))
+                ASSERT_LT(++blobs, 10000);
+            EXPECT_GT(blobs, 0);
+        }
+    }
+}
+
+TEST(Pages, NarrowGutterKeepsColumnsApart)
+{
+    init_font();
+    Stamped s{blank(2400, 340), {}};
+    // Left column, then a right column one line height (and a bit) further on the same rows.
+    for (int row = 0; row < 3; ++row) {
+        const int y = 40 + row * 100;
+        common::print_text(s.page, sentences[row], {40.0, double(y)}, 12, 0, "");
+        const BasicBox<double> left = ink_box(s.page, 0, y - 20, 1300, y + 80, 1);
+        const int gutter = int((left.max_corner.y - left.min_corner.y) * 1.15);
+        const int x = int(left.max_corner.x) + gutter;
+        common::print_text(s.page, sentences[row + 3], {double(x), double(y)}, 12, 0, "");
+        s.truth.push_back(left);
+        s.truth.push_back(ink_box(s.page, x - 5, y - 20, 2400, y + 80, 1));
+    }
+    BasicSegmentedText h, v;
+    std::shared_mutex mutex;
+    LineFinder(LineFinderSettings{}, mutex).segment(s.page, s.page, h, v);
+    const auto lines = found_lines(h);
+    ASSERT_EQ(lines.size(), s.truth.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_GE(iou(lines[i], s.truth[i]), 0.75) << "line " << i;
+}
+
+TEST(Pages, BlankPageGivesClearedTextWithImagesAndDirection)
+{
+    const BasicImage page = blank(300, 200);
+    BasicSegmentedText h;
+    h.lines.emplace_back();
+    LineFinderSettings settings;
+    std::shared_mutex mutex;
+    BasicSegmentedText v;
+    LineFinder(settings, mutex).segment(page, page, h, v);
+    EXPECT_TRUE(h.lines.empty());
+    EXPECT_EQ(h.binarized_image, &page);
+    EXPECT_EQ(int(h.global_text_direction), 2);
+}
+
+TEST(Segmentor, CloneKeepsSettingsWithOneThread)
+{
+    SimilarityOfErosionProfileSegmentor seg;
+    seg.set_nb_threads(4);
+    seg.set_text_direction(common::TextDirection(3));
+    seg.set_debug_mode(true);
+    auto copy = boost::dynamic_pointer_cast<SimilarityOfErosionProfileSegmentor>(seg.clone(false));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->nb_threads, 1);
+    EXPECT_EQ(copy->text_direction, 3);
+    EXPECT_TRUE(copy->debug);
+}
+
+TEST(Pages, AJobThatCannotWriteItsLogFailsTheCallWithAKitError)
+{
+    const Stamped s = stamp_page(1, 12, false);
+    for (int threads : {1, 4}) {
+        LineFinderSettings settings;
+        settings.debug = true;
+        settings.debug_log_dir = "/nonexistent-folder/linefind";
+        settings.nb_threads = threads;
+        settings.text_direction = 3;
+        BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        try {
+            LineFinder(settings, mutex).segment(s.page, s.page, h, v);
+            ADD_FAILURE() << "no error with " << threads << " threads";
+        } catch (const common::KitError& e) {
+            EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/linefind"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Pages, GreyInputIsRefusedClearly)
+{
+    BasicImage grey(common::ImageSize{20, 20}, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicSegmentedText h, v;
+    LineFinderSettings settings;
+    std::shared_mutex mutex;
+    EXPECT_THROW(LineFinder(settings, mutex).segment(grey, grey, h, v), common::KitError);
+}
+} // namespace
