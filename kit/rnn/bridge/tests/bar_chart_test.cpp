@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <unistd.h>
 
 using common::BarChart;
 using common::DataCollector;
@@ -17,9 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+fs::path scratch_dir() { return fs::temp_directory_path() / ("qune_bar_chart_" + std::to_string(::getpid())); }
+
+// The scratch folder goes when the test program ends.
+struct RemoveScratch {
+    ~RemoveScratch()
+    {
+        std::error_code ec;
+        fs::remove_all(scratch_dir(), ec);
+    }
+} remove_scratch;
+
 fs::path scratch(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("qune_bar_chart_" + std::to_string(::getpid()));
+    const fs::path dir = scratch_dir();
     fs::create_directories(dir);
     return dir / name;
 }
