@@ -18,6 +18,7 @@ public:
     void stop();
     boost::posix_time::time_duration elapsed() const;
     void reset();
+    bool running() const { return running_; }
     void set_auto_print(bool on) { autoPrint_ = on; }
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }

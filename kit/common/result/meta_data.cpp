@@ -44,6 +44,13 @@ void MetaData::add_time_per_phase(std::map<int, common::TimeResult> times)
     timeResults_.push_back(std::move(vector));
 }
 
+void MetaData::add_time_to(size_t index, const common::TimeResult& time)
+{
+    if (timeResults_.empty())
+        timeResults_.emplace_back();
+    timeResults_[std::min(index, timeResults_.size() - 1)].push_back(time);
+}
+
 void MetaData::add_time(const common::TimeResult& time)
 {
     if (timeResults_.empty())
@@ -174,19 +181,33 @@ boost::shared_ptr<MetaData> MetaDataReference::get_metadata_from_engine_and_mach
 
 namespace common {
 
-ProfileTimer::ProfileTimer(std::string phase, ocr::MetaData& metadata)
-    : phase_(std::move(phase)), metadata_(metadata), start_(boost::posix_time::microsec_clock::universal_time())
+ProfileTimer::ProfileTimer(std::string phase, std::vector<TimeResult>& target)
+    : Timer(std::move(phase), false, std::cout), target_(&target)
 {
-    if (metadata_.time_results().empty())
-        metadata_.push_empty_time_vect();
+    start();
+}
+
+ProfileTimer::ProfileTimer(std::string phase, ocr::MetaData& metadata)
+    : Timer(std::move(phase), false, std::cout), metadata_(&metadata)
+{
+    if (metadata.time_results().empty())
+        metadata.push_empty_time_vect();
+    vector_index_ = metadata.time_results().size() - 1;
+    start();
 }
 
 ProfileTimer::~ProfileTimer()
 {
+    if (running())
+        stop();
     try {
-        metadata_.add_time(
-            TimeResult(boost::posix_time::microsec_clock::universal_time() - start_, std::move(phase_)));
+        TimeResult record(total(), name());
+        if (target_)
+            target_->push_back(std::move(record));
+        else
+            metadata_->add_time_to(vector_index_, record);
     } catch (...) {
+        // A destructor must not throw; only memory can fail here and the record is then lost.
     }
 }
 

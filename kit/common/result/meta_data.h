@@ -3,6 +3,8 @@
 // store of reference runs keyed by engine and machine.
 #pragma once
 
+#include "base/timer.h"
+
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
@@ -99,6 +101,8 @@ public:
     void add_time_per_phase(std::map<int, common::TimeResult> times);
     // Appends one phase's time to the last time vector, opening one when there is none.
     void add_time(const common::TimeResult& time);
+    // Appends to the time vector at `index`; an index past the vectors appends to the last.
+    void add_time_to(size_t index, const common::TimeResult& time);
 
     bool is_memory_peak_set() const;
     // True when no peak (total time) of this run exceeds the other's times (1 + margin); any
@@ -153,19 +157,22 @@ private:
 
 namespace common {
 
-// Times one phase of a run: opens a time vector when the metadata has none, and appends the
-// phase's elapsed time to the last one when it ends.
-class ProfileTimer {
+// Times one phase of a run: a Timer (on the standard output, no report) started when it is
+// made; when it ends it stops if still running and appends the phase's total to its list: a
+// given list, or the time vector that was the metadata's last when the timer was made (one is
+// opened when there is none), found again by its place as the metadata's vectors grow.
+class ProfileTimer : public Timer {
 public:
+    ProfileTimer(std::string phase, std::vector<TimeResult>& target);
     ProfileTimer(std::string phase, ocr::MetaData& metadata);
     ~ProfileTimer();
     ProfileTimer(const ProfileTimer&) = delete;
     ProfileTimer& operator=(const ProfileTimer&) = delete;
 
 private:
-    std::string phase_;
-    ocr::MetaData& metadata_;
-    boost::posix_time::ptime start_;
+    std::vector<TimeResult>* target_ = nullptr;
+    ocr::MetaData* metadata_ = nullptr;
+    size_t vector_index_ = 0;
 };
 
 } // namespace common
