@@ -260,11 +260,12 @@ PortalOutcome ScreenCastPortal::request(std::chrono::milliseconds answerTimeout,
     if (!bus_) {
         DBusError err;
         dbus_error_init(&err);
-        if (address_.empty() && env("DBUS_SESSION_BUS_ADDRESS").empty())
+        // Read now, not libdbus's copy of the address from its first use.
+        const std::string address = address_.empty() ? env("DBUS_SESSION_BUS_ADDRESS") : address_;
+        if (address.empty())
             return fail(PortalStatus::Missing, "no session bus");
-        bus_ = address_.empty() ? dbus_bus_get_private(DBUS_BUS_SESSION, &err)
-                                : dbus_connection_open_private(address_.c_str(), &err);
-        if (bus_ && !address_.empty() && !dbus_bus_register(bus_, &err)) {
+        bus_ = dbus_connection_open_private(address.c_str(), &err);
+        if (bus_ && !dbus_bus_register(bus_, &err)) {
             dbus_connection_close(bus_);
             dbus_connection_unref(bus_);
             bus_ = nullptr;

@@ -3,22 +3,11 @@
 // shape and a desktop without the portal.
 #include "whiteboard/ScreenCastPortal.h"
 
+#include "PrivatePortalBus.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
-#include <vector>
 
 using namespace std::chrono_literals;
 using whiteboard::PortalStatus;
@@ -26,111 +15,12 @@ using whiteboard::ScreenCastPortal;
 
 namespace {
 
-// A child whose standard output the test reads line by line, each read bounded.
-class Child {
-public:
-    explicit Child(std::vector<std::string> argv)
-    {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            std::vector<char*> args;
-            for (auto& a : argv)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        fd_ = out[0];
-    }
-    ~Child()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    // The next line, or empty when none comes within `timeout`.
-    std::string line(std::chrono::milliseconds timeout = 10s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const auto nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                std::string l = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return l;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
-                return {};
-            char chunk[512];
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-            if (n <= 0)
-                return {};
-            buffer_.append(chunk, size_t(n));
-        }
-    }
-    // Reads lines until one is `wanted`; false when it does not come.
-    bool expect(const std::string& wanted)
-    {
-        for (std::string l = line(); !l.empty(); l = line())
-            if (l == wanted)
-                return true;
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string buffer_;
-};
-
 class PortalTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/solvik-portal-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
-        // A bus of the test's own that starts no services: a portal is there only when the test runs one.
-        const std::string config = dir_ + "/bus.conf";
-        FILE* f = std::fopen(config.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fprintf(f, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                        "<busconfig><type>session</type><listen>unix:path=%s/bus</listen>"
-                        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
-                     dir_.c_str());
-        std::fclose(f);
-        bus_ = std::make_unique<Child>(std::vector<std::string>{
-            "dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
-        address_ = bus_->line();
-        ASSERT_FALSE(address_.empty()) << "the private bus did not start";
-    }
-    void TearDown() override
-    {
-        portal_.reset();
-        bus_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void startPortal(const std::string& mode)
-    {
-        portal_ = std::make_unique<Child>(std::vector<std::string>{FAKE_PORTAL, address_, mode});
-        ASSERT_EQ(portal_->line(), "ready");
-    }
-
-    std::string dir_, address_;
-    std::unique_ptr<Child> bus_, portal_;
+    void SetUp() override { ASSERT_FALSE(bus_.address().empty()) << "the private bus did not start"; }
+    void startPortal(const std::string& mode) { ASSERT_TRUE(bus_.startPortal(mode)); }
+    portal_test::PrivateBus bus_;
+    std::string address_ = bus_.address();
 };
 
 TEST_F(PortalTest, GrantGivesTheNodeTheSizeAndAPipeWireConnection)
@@ -150,13 +40,13 @@ TEST_F(PortalTest, GrantGivesTheNodeTheSizeAndAPipeWireConnection)
         ::close(fd);
         EXPECT_EQ(portal.takePipeWireFd(), -1);
         // The user is asked for one monitor with the pointer drawn into the picture.
-        EXPECT_TRUE(portal_->expect("CreateSession"));
-        EXPECT_TRUE(portal_->expect("SelectSources types=1 cursor_mode=2"));
-        EXPECT_TRUE(portal_->expect("Start"));
-        EXPECT_TRUE(portal_->expect("OpenPipeWireRemote"));
+        EXPECT_TRUE(bus_.portal().expect("CreateSession"));
+        EXPECT_TRUE(bus_.portal().expect("SelectSources types=1 cursor_mode=2"));
+        EXPECT_TRUE(bus_.portal().expect("Start"));
+        EXPECT_TRUE(bus_.portal().expect("OpenPipeWireRemote"));
     }
     // Done with it, the program ends the portal session (the desktop's sharing indicator goes).
-    EXPECT_TRUE(portal_->expect("Close org.freedesktop.portal.Session"));
+    EXPECT_TRUE(bus_.portal().expect("Close org.freedesktop.portal.Session"));
 }
 
 struct FailureCase {
@@ -204,7 +94,7 @@ TEST_F(PortalTest, AnUnansweredRequestTimesOutAndIsWithdrawn)
     EXPECT_EQ(outcome.status, PortalStatus::TimedOut) << outcome.detail;
     EXPECT_NE(outcome.message.find("did not answer"), std::string::npos) << outcome.message;
     // The desktop's dialog is taken down.
-    EXPECT_TRUE(portal_->expect("Close org.freedesktop.portal.Request"));
+    EXPECT_TRUE(bus_.portal().expect("Close org.freedesktop.portal.Request"));
 }
 
 TEST_F(PortalTest, CancelEndsAWaitingRequest)
@@ -214,12 +104,12 @@ TEST_F(PortalTest, CancelEndsAWaitingRequest)
     whiteboard::PortalOutcome outcome;
     // The wait is long: only the cancel ends it.
     std::thread asking([&] { outcome = portal.request(10min, 5s); });
-    EXPECT_TRUE(portal_->expect("Start"));
+    EXPECT_TRUE(bus_.portal().expect("Start"));
     portal.cancel();
     asking.join();
     EXPECT_EQ(outcome.status, PortalStatus::Cancelled) << outcome.detail;
     EXPECT_NE(outcome.message.find("cancelled"), std::string::npos) << outcome.message;
-    EXPECT_TRUE(portal_->expect("Close org.freedesktop.portal.Request"));
+    EXPECT_TRUE(bus_.portal().expect("Close org.freedesktop.portal.Request"));
 }
 
 TEST_F(PortalTest, ADesktopWithoutThePortalIsTold)
