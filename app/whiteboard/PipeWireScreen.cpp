@@ -153,7 +153,7 @@ bool PipeWireScreen::open(int fd, uint32_t node, Frame onFrame, std::function<vo
     auto fail = [&](const std::string& why) {
         platformLog("< PipeWire screen: " + why + " >");
         close();
-        error_ = platform::tr("The screen cannot be recorded: the shared screen cannot be read.") + " (" + why + ")";
+        error_ = platform::tr("The shared screen cannot be read.") + " (" + why + ")";
         return false;
     };
     loop_ = pw_thread_loop_new("PipeWireScreenWB", nullptr);

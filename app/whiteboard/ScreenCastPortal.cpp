@@ -145,22 +145,22 @@ PortalOutcome ScreenCastPortal::fail(PortalStatus status, const std::string& det
     o.detail = detail;
     switch (status) {
     case PortalStatus::Refused:
-        o.message = platform::tr("The screen cannot be recorded: sharing the screen was not allowed.");
+        o.message = platform::tr("Sharing the screen was not allowed.");
         break;
     case PortalStatus::Cancelled:
-        o.message = platform::tr("The screen cannot be recorded: sharing the screen was cancelled.");
+        o.message = platform::tr("Sharing the screen was cancelled.");
         break;
     case PortalStatus::TimedOut:
-        o.message = platform::tr("The screen cannot be recorded: the desktop did not answer the request to share the screen.");
+        o.message = platform::tr("The desktop did not answer the request to share the screen.");
         break;
     case PortalStatus::Missing:
-        o.message = platform::tr("The screen cannot be recorded: this desktop offers no screen sharing (xdg-desktop-portal).");
+        o.message = platform::tr("This desktop offers no screen sharing (xdg-desktop-portal).");
         break;
     case PortalStatus::Malformed:
-        o.message = platform::tr("The screen cannot be recorded: the desktop's screen sharing gave an answer that cannot be used.");
+        o.message = platform::tr("The desktop's screen sharing gave an answer that cannot be used.");
         break;
     default:
-        o.message = platform::tr("The screen cannot be recorded: screen sharing failed.");
+        o.message = platform::tr("Sharing the screen failed.");
         break;
     }
     platformLog("< screen-cast portal: " + detail + " >");

@@ -22,7 +22,7 @@ enum class PortalStatus { Granted, Refused, Cancelled, TimedOut, Missing, Malfor
 
 struct PortalOutcome {
     PortalStatus status = PortalStatus::Failed;
-    std::string message; // for the user; empty when granted
+    std::string message; // for the user, after what could not be done; empty when granted
     std::string detail;  // for the log
 };
 

@@ -18,6 +18,7 @@ extern "C" {
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -69,6 +70,49 @@ std::string screenUnreadableReason(const std::string& display)
         return platform::tr("The screen cannot be recorded: the X display cannot be opened.");
     XCloseDisplay(dpy);
     return {};
+}
+
+QImage sharedScreenPicture(std::string* why, const std::string& portalBus)
+{
+    ScreenCastPortal portal(portalBus);
+    const PortalOutcome outcome = portal.request();
+    if (outcome.status != PortalStatus::Granted) {
+        *why = outcome.message;
+        return {};
+    }
+    std::mutex mutex;
+    std::condition_variable came;
+    QImage picture;
+    std::string failure;
+    PipeWireScreen screen;
+    auto frame = [&](const uint8_t* pixels, int w, int h, int stride, visualizer::PixelLayout layout) {
+        std::lock_guard lock(mutex);
+        if (!picture.isNull())
+            return;
+        // BGRx in memory is Qt's RGB32 on this little-endian machine; RGBx is RGBX8888.
+        const QImage view(pixels, w, h, stride,
+                          layout == visualizer::PixelLayout::RGBA ? QImage::Format_RGBX8888 : QImage::Format_RGB32);
+        picture = view.convertToFormat(QImage::Format_RGB32);
+        came.notify_all();
+    };
+    auto failed = [&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        failure = text;
+        came.notify_all();
+    };
+    if (!screen.open(portal.takePipeWireFd(), portal.node(), frame, failed)) {
+        *why = screen.error();
+        return {};
+    }
+    {
+        std::unique_lock lock(mutex);
+        came.wait_for(lock, std::chrono::seconds(5), [&] { return !picture.isNull() || !failure.empty(); });
+    }
+    screen.close();
+    std::lock_guard lock(mutex);
+    if (picture.isNull())
+        *why = failure.empty() ? platform::tr("The shared screen gave no picture.") : failure;
+    return picture;
 }
 
 struct ScreenRecorder::Impl {
@@ -175,7 +219,7 @@ bool ScreenRecorder::startShared(const ScreenRecordingRequest& request)
     d->portal = std::make_unique<ScreenCastPortal>(request.portalBus);
     const PortalOutcome outcome = d->portal->request();
     if (outcome.status != PortalStatus::Granted) {
-        error_ = outcome.message;
+        error_ = platform::tr("The screen cannot be recorded.") + " " + outcome.message;
         d->portal.reset();
         return false;
     }
@@ -199,7 +243,7 @@ bool ScreenRecorder::startShared(const ScreenRecordingRequest& request)
             onFailure(why);
     };
     if (!d->shared->open(d->portal->takePipeWireFd(), d->portal->node(), frame, failure)) {
-        error_ = d->shared->error();
+        error_ = platform::tr("The screen cannot be recorded.") + " " + d->shared->error();
         d->shared.reset();
         d->portal.reset();
         return false;

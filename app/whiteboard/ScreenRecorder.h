@@ -9,6 +9,8 @@
 
 #include "visualizer/MovieWriter.h"
 
+#include <QImage>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +44,10 @@ struct ScreenRecordingRequest {
 std::string screenUnreadableReason(const std::string& display);
 // The screen's size in pixels, or 0 x 0 when the display cannot be opened.
 ScreenArea screenSize(const std::string& display);
+
+// One picture of the screen the desktop shares (asked of its screen-cast portal, for a Wayland
+// session); null with the reason, in the user's words, when the user or the desktop gives none.
+QImage sharedScreenPicture(std::string* why, const std::string& portalBus = {});
 
 class ScreenRecorder {
 public:

@@ -252,9 +252,9 @@ TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
         const char* portal; // empty: no portal on the bus
         const char* words;
     };
-    const Case cases[] = {{"refuse", "sharing the screen was not allowed"},
-                          {"ended", "sharing the screen was cancelled"},
-                          {"", "this desktop offers no screen sharing"},
+    const Case cases[] = {{"refuse", "Sharing the screen was not allowed"},
+                          {"ended", "Sharing the screen was cancelled"},
+                          {"", "This desktop offers no screen sharing"},
                           {"no-streams", "gave an answer that cannot be used"}};
     const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string keepBus = savedBus ? savedBus : "";
@@ -277,17 +277,25 @@ TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_ScreenRecord")));
+        const std::string recordMessage = w.lastMessage();
+        // Desktop paint asks the same portal and tells the same answer.
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_WhiteboardPaint")));
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_DesktopPaint")));
+        ASSERT_TRUE(pumpUntil([&] { return w.lastMessage() != recordMessage; })) << w.lastMessage();
+        const std::string paintMessage = w.lastMessage();
+        EXPECT_EQ(paintMessage.rfind("The desktop picture cannot be taken.", 0), 0u) << paintMessage;
+        EXPECT_NE(paintMessage.find(c.words), std::string::npos) << paintMessage;
+        EXPECT_NE(w.controller().currentPage()->nWhiteboardMode, DesktopPaint);
         unsetenv("WAYLAND_DISPLAY");
         savedBus ? (void)setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1) : (void)unsetenv("DBUS_SESSION_BUS_ADDRESS");
         EXPECT_FALSE(w.isRecording());
-        EXPECT_NE(w.lastMessage().find(c.words), std::string::npos) << w.lastMessage();
+        EXPECT_NE(recordMessage.find(c.words), std::string::npos) << recordMessage;
+        EXPECT_EQ(recordMessage.rfind("The screen cannot be recorded.", 0), 0u) << w.lastMessage();
         EXPECT_FALSE(w.outlet("Button_StopScreenRecord")->isVisible());
         EXPECT_TRUE(w.outlet("Button_VisualizerMode")->isEnabled());
         EXPECT_TRUE(fs::is_empty(out.path())) << "nothing is written when nothing is recorded";
-        if (std::string(c.portal) == "refuse") {
-            QApplication::processEvents();
-            widget_checks::saveScreenshot(&w, "screenshots/whiteboard-wayland-share-refused.png");
-        }
+        if (std::string(c.portal) == "refuse")
+            widget_checks::saveScreenshot(&w, "screenshots/whiteboard-wayland-desktop-paint-refused.png");
     }
 }
 

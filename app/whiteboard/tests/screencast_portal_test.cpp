@@ -65,7 +65,6 @@ TEST_P(PortalFailureTest, IsToldToTheUserAndGivesNoConnection)
     const auto outcome = portal.request(10s, 5s);
     EXPECT_EQ(outcome.status, c.status) << outcome.detail;
     EXPECT_NE(outcome.message.find(c.words), std::string::npos) << outcome.message;
-    EXPECT_NE(outcome.message.find("The screen cannot be recorded"), std::string::npos);
     EXPECT_EQ(portal.takePipeWireFd(), -1);
 }
 
