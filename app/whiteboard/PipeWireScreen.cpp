@@ -45,6 +45,7 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param)
         return;
     }
     self->formatChanged(int(info.size.width), int(info.size.height), layout);
+    self->askForMappableBuffers();
 }
 
 void onProcess(void* data) { static_cast<PipeWireScreen*>(data)->frame(); }
@@ -91,6 +92,17 @@ void PipeWireScreen::formatChanged(int width, int height, visualizer::PixelLayou
     layout_ = layout;
     negotiated_ = width > 0 && height > 0;
     changed_.notify_all();
+}
+
+// Shared memory only: a DMA buffer of the graphics card is not readable as plain memory here.
+void PipeWireScreen::askForMappableBuffers()
+{
+    uint8_t space[256];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
+    const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))))};
+    pw_stream_update_params(stream_, params, 1);
 }
 
 void PipeWireScreen::failed(const std::string& why)

@@ -39,6 +39,7 @@ public:
     // PipeWire's callbacks.
     void formatChanged(int width, int height, visualizer::PixelLayout layout);
     void frame();
+    void askForMappableBuffers();
     void failed(const std::string& why);
 
 private:
