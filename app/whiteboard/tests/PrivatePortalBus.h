@@ -121,9 +121,11 @@ public:
     // Empty when the bus did not start.
     const std::string& address() const { return address_; }
     // Runs the fake portal in `mode`; false when it does not come up.
-    bool startPortal(const std::string& mode)
+    bool startPortal(const std::string& mode, std::vector<std::string> more = {})
     {
-        portal_ = std::make_unique<Child>(std::vector<std::string>{FAKE_PORTAL, address_, mode});
+        std::vector<std::string> argv{FAKE_PORTAL, address_, mode};
+        argv.insert(argv.end(), more.begin(), more.end());
+        portal_ = std::make_unique<Child>(argv);
         return portal_->line() == "ready";
     }
     Child& portal() { return *portal_; }

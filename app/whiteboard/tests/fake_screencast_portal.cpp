@@ -1,21 +1,27 @@
 // A stand-in for the desktop's screen-cast portal on a test's private bus. It answers as the
 // portal does, or in one of the wrong ways a test asks for, and writes "ready" and then each call
 // it gets as a line on its standard output.
-//   fake_screencast_portal BUS_ADDRESS MODE
+//   fake_screencast_portal BUS_ADDRESS MODE [PIPEWIRE_SOCKET NODE]
+// With a PipeWire socket it hands over a connection to it and that node; else /dev/null and 57.
 // MODE: accept | refuse | ended | silent | bad-response | no-session | no-streams | bad-handle | no-fd
 // "refuse", "ended" and "silent" happen at Start, where the desktop asks the user.
 #include <dbus/dbus.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 std::string g_mode;
+std::string g_pipewire;
+dbus_uint32_t g_node = 57;
 FILE* g_log = nullptr;
 int g_requests = 0;
 
@@ -90,8 +96,7 @@ void respond(DBusConnection* bus, const std::string& path, const char* destinati
             dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(ua{sv})", &variant);
             dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(ua{sv})", &array);
             dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &stream);
-            const dbus_uint32_t node = 57;
-            dbus_message_iter_append_basic(&stream, DBUS_TYPE_UINT32, &node);
+            dbus_message_iter_append_basic(&stream, DBUS_TYPE_UINT32, &g_node);
             dbus_message_iter_open_container(&stream, DBUS_TYPE_ARRAY, "{sv}", &props);
             const char* sizeKey = "size";
             dbus_message_iter_open_container(&props, DBUS_TYPE_DICT_ENTRY, nullptr, &pentry);
@@ -143,7 +148,16 @@ void handle(DBusConnection* bus, DBusMessage* m)
             const char* text = "no";
             dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
         } else {
-            const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            int fd = -1;
+            if (g_pipewire.empty()) {
+                fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            } else {
+                fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un a{};
+                a.sun_family = AF_UNIX;
+                std::snprintf(a.sun_path, sizeof a.sun_path, "%s", g_pipewire.c_str());
+                ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            }
             dbus_message_append_args(reply, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID);
             ::close(fd);
         }
@@ -178,9 +192,13 @@ void handle(DBusConnection* bus, DBusMessage* m)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 5)
         return 2;
     g_mode = argv[2];
+    if (argc == 5) {
+        g_pipewire = argv[3];
+        g_node = dbus_uint32_t(std::strtoul(argv[4], nullptr, 10));
+    }
     g_log = stdout;
     DBusError err;
     dbus_error_init(&err);

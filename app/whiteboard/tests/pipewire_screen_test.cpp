@@ -3,6 +3,7 @@
 // reader's stream as the desktop's session manager would, and checks the picture that arrives.
 // A connection that is no PipeWire daemon is told, not waited on for ever.
 #include "whiteboard/PipeWireScreen.h"
+#include "whiteboard/ScreenRecorder.h"
 
 #include "PrivatePortalBus.h"
 
@@ -109,6 +110,7 @@ struct Desktop {
     std::condition_variable changed;
     uint32_t sourceNode = SPA_ID_INVALID;
     uint32_t readerNode = SPA_ID_INVALID;
+    int produced = 0;
     bool linked = false;
     pw_proxy* link = nullptr;
 
@@ -148,6 +150,16 @@ struct Desktop {
             d.chunk->size = kW * kH * 4;
         }
         pw_stream_queue_buffer(self->source, b);
+        std::lock_guard lock(self->mutex);
+        ++self->produced;
+        self->changed.notify_all();
+    }
+    // True once `n` more frames went out.
+    bool waitFrames(int n)
+    {
+        std::unique_lock lock(mutex);
+        const int target = produced + n;
+        return changed.wait_for(lock, 10s, [&] { return produced >= target; });
     }
     // The source and the reader's stream (a node with the Screen role) show up in the registry:
     // once both are there, the source is linked to the reader.
@@ -277,6 +289,45 @@ TEST(PipeWireScreen, TheSharedPictureArrivesWithItsSizeAndColours)
     EXPECT_EQ(firstPixel & 0x00FFFFFFu, 0x00E08020u); // B 0x20, G 0x80, R 0xE0 in memory order
     lock.unlock();
     screen.close();
+}
+
+// The whole way on a Wayland desktop: the portal (a fake on a private bus) grants the screen,
+// the picture comes over PipeWire and is recorded into a file ffprobe reads.
+TEST(PipeWireScreen, TheRecordingOfASharedScreenHoldsItsPicture)
+{
+    pw_init(nullptr, nullptr);
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start());
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(daemon.connectFd()));
+    portal_test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    ASSERT_TRUE(bus.startPortal("accept", {daemon.dir + "/pipewire-0", std::to_string(desktop.node())}));
+    setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
+    const std::string file = daemon.dir + "/shared.mp4";
+    {
+        whiteboard::ScreenRecorder recorder;
+        whiteboard::ScreenRecordingRequest request;
+        request.portalBus = bus.address();
+        request.withMicrophone = false;
+        request.file = file;
+        const bool started = recorder.start(request);
+        unsetenv("WAYLAND_DISPLAY");
+        ASSERT_TRUE(started) << recorder.error();
+        ASSERT_TRUE(desktop.waitFrames(30));
+        ASSERT_TRUE(recorder.stop()) << recorder.error();
+        EXPECT_GT(recorder.framesWritten(), 0);
+    }
+    // The desktop's sharing ends with the recording.
+    EXPECT_TRUE(bus.portal().expect("Close org.freedesktop.portal.Session"));
+    FILE* probe = ::popen(("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                           file + "'").c_str(), "r");
+    ASSERT_NE(probe, nullptr);
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, probe) != nullptr;
+    ::pclose(probe);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(line), "h264,64,48\n");
 }
 
 TEST(PipeWireScreen, AConnectionThatIsNoDaemonIsTold)
