@@ -14,8 +14,10 @@ struct DBusConnection;
 
 namespace whiteboard {
 
-// True where the screen must be asked of the desktop: a Wayland session without a usable X
-// display, or Qt running on Wayland. `display` is the X display asked for (empty: $DISPLAY).
+// True where the screen must be asked of the desktop: Qt running on Wayland, or a Wayland
+// session ($WAYLAND_DISPLAY) where no X display was named or the one named cannot be opened;
+// Xwayland's $DISPLAY sees only X windows, so it does not count. `display` is the X display
+// asked for.
 bool screenNeedsPortal(const std::string& display);
 
 enum class PortalStatus { Granted, Refused, Cancelled, TimedOut, Missing, Malformed, Failed };
