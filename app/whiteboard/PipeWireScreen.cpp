@@ -168,6 +168,8 @@ bool PipeWireScreen::open(int fd, uint32_t node, Frame onFrame, std::function<vo
         error_ = platform::tr("The shared screen cannot be read.") + " (" + why + ")";
         return false;
     };
+    if (fd < 0)
+        return fail("no connection to PipeWire was given");
     loop_ = pw_thread_loop_new("PipeWireScreenWB", nullptr);
     if (!loop_) {
         ::close(fd);
