@@ -1,5 +1,8 @@
 #include "whiteboard/ScreenRecorder.h"
 
+#include "whiteboard/PipeWireScreen.h"
+#include "whiteboard/ScreenCastPortal.h"
+
 #include "core/Log.h"
 #include "platform/LocalizedStrings.h"
 #include "visualizer/Microphone.h"
@@ -15,6 +18,7 @@ extern "C" {
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -56,10 +60,9 @@ ScreenArea screenSize(const std::string& display)
 std::string screenUnreadableReason(const std::string& display)
 {
     const std::string name = displayName(display);
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    // Under Wayland the X server (if any) sees only X windows: a recording would be black.
-    if (display.empty() && session && std::string(session) == "wayland")
-        return platform::tr("The screen cannot be recorded in a Wayland session. Sign in to an X11 session to record the screen.");
+    // The desktop is asked for the screen when recording starts.
+    if (screenNeedsPortal(display))
+        return {};
     if (name.empty())
         return platform::tr("The screen cannot be recorded: there is no X display.");
     Display* dpy = XOpenDisplay(name.c_str());
@@ -67,6 +70,49 @@ std::string screenUnreadableReason(const std::string& display)
         return platform::tr("The screen cannot be recorded: the X display cannot be opened.");
     XCloseDisplay(dpy);
     return {};
+}
+
+QImage sharedScreenPicture(std::string* why, const std::string& portalBus)
+{
+    ScreenCastPortal portal(portalBus);
+    const PortalOutcome outcome = portal.request();
+    if (outcome.status != PortalStatus::Granted) {
+        *why = outcome.message;
+        return {};
+    }
+    std::mutex mutex;
+    std::condition_variable came;
+    QImage picture;
+    std::string failure;
+    PipeWireScreen screen;
+    auto frame = [&](const uint8_t* pixels, int w, int h, int stride, visualizer::PixelLayout layout) {
+        std::lock_guard lock(mutex);
+        if (!picture.isNull())
+            return;
+        // BGRx in memory is Qt's RGB32 on this little-endian machine; RGBx is RGBX8888.
+        const QImage view(pixels, w, h, stride,
+                          layout == visualizer::PixelLayout::RGBA ? QImage::Format_RGBX8888 : QImage::Format_RGB32);
+        picture = view.convertToFormat(QImage::Format_RGB32);
+        came.notify_all();
+    };
+    auto failed = [&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        failure = text;
+        came.notify_all();
+    };
+    if (!screen.open(portal.takePipeWireFd(), portal.node(), frame, failed)) {
+        *why = screen.error();
+        return {};
+    }
+    {
+        std::unique_lock lock(mutex);
+        came.wait_for(lock, std::chrono::seconds(5), [&] { return !picture.isNull() || !failure.empty(); });
+    }
+    screen.close();
+    std::lock_guard lock(mutex);
+    if (picture.isNull())
+        *why = failure.empty() ? platform::tr("The shared screen gave no picture.") : failure;
+    return picture;
 }
 
 struct ScreenRecorder::Impl {
@@ -80,9 +126,15 @@ struct ScreenRecorder::Impl {
     std::atomic<int64_t> lastPts{0};
     std::atomic<int64_t> frames{0};
     int64_t startMicros = 0;
+    // A shared screen: the portal's session lives as long as the recording.
+    std::unique_ptr<ScreenCastPortal> portal;
+    std::unique_ptr<PipeWireScreen> shared;
+    std::atomic<bool> writerReady{false};
+    std::atomic<bool> failureTold{false};
 
     ~Impl()
     {
+        shared.reset(); // its thread ends before the writer goes
         avcodec_free_context(&decoder);
         avformat_close_input(&input);
     }
@@ -109,6 +161,8 @@ bool ScreenRecorder::start(const ScreenRecordingRequest& request)
     }
     d = std::make_unique<Impl>();
     d->request = request;
+    if (screenNeedsPortal(request.display))
+        return startShared(request);
     error_ = screenUnreadableReason(request.display);
     if (!error_.empty())
         return false;
@@ -152,12 +206,72 @@ bool ScreenRecorder::start(const ScreenRecordingRequest& request)
         return false;
     }
 
+    if (!startWriterAndMicrophone(request, par->width, par->height))
+        return false;
+    running_ = true;
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+bool ScreenRecorder::startShared(const ScreenRecordingRequest& request)
+{
+    d->portal = std::make_unique<ScreenCastPortal>(request.portalBus);
+    const PortalOutcome outcome = d->portal->request();
+    if (outcome.status != PortalStatus::Granted) {
+        error_ = platform::tr("The screen cannot be recorded.") + " " + outcome.message;
+        d->portal.reset();
+        return false;
+    }
+    d->shared = std::make_unique<PipeWireScreen>();
+    Impl* impl = d.get();
+    auto frame = [this, impl](const uint8_t* pixels, int w, int h, int stride, visualizer::PixelLayout layout) {
+        if (!impl->writerReady || stopping_)
+            return;
+        const int64_t pts = visualizer::monotonicMicros() - impl->startMicros;
+        std::lock_guard lock(impl->writerMutex);
+        if (!impl->writer.writeVideo(pixels, w, h, stride, layout, pts)) {
+            if (!impl->failureTold.exchange(true) && onFailure)
+                onFailure(platform::tr("The recording file cannot be written.") + " " + impl->writer.error());
+            return;
+        }
+        impl->lastPts = pts;
+        ++impl->frames;
+    };
+    auto failure = [this, impl](const std::string& why) {
+        if (!stopping_ && !impl->failureTold.exchange(true) && onFailure)
+            onFailure(why);
+    };
+    if (!d->shared->open(d->portal->takePipeWireFd(), d->portal->node(), frame, failure)) {
+        error_ = platform::tr("The screen cannot be recorded.") + " " + d->shared->error();
+        d->shared.reset();
+        d->portal.reset();
+        return false;
+    }
+    // The writer's size is the screen's; frames of another size later are scaled to it.
+    if (!startWriterAndMicrophone(request, d->shared->width() & ~1, d->shared->height() & ~1)) {
+        d->shared.reset();
+        d->portal.reset();
+        return false;
+    }
+    running_ = true;
+    stopping_ = false;
+    d->writerReady = true;
+    return true;
+}
+
+bool ScreenRecorder::startWriterAndMicrophone(const ScreenRecordingRequest& request, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        error_ = platform::tr("The screen cannot be recorded: the area to record is empty.");
+        return false;
+    }
     visualizer::MovieSettings settings;
     settings.container = request.container;
-    settings.width = par->width;
-    settings.height = par->height;
+    settings.width = width;
+    settings.height = height;
     settings.videoBitRate = request.videoBitRate > 0 ? request.videoBitRate
-                                                     : defaultBitRate(par->width, par->height, request.frameRate);
+                                                     : defaultBitRate(width, height, request.frameRate);
     settings.nominalFrameRate = request.frameRate;
     settings.keyFrameInterval = request.frameRate * 2;
     settings.x264Preset = request.x264Preset;
@@ -174,9 +288,6 @@ bool ScreenRecorder::start(const ScreenRecordingRequest& request)
         if (!startMicrophone(request.microphoneSource, &why))
             warning_ = platform::tr("The microphone cannot be used: the recording has no sound.") + " " + why;
     }
-    running_ = true;
-    stopping_ = false;
-    thread_ = std::thread([this] { run(); });
     return true;
 }
 
@@ -267,6 +378,9 @@ bool ScreenRecorder::stop()
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
+    if (d->shared)
+        d->shared->close(); // no frame arrives after this
+    d->portal.reset();      // the desktop stops sharing
     {
         std::lock_guard lock(micMutex_);
         d->microphone.stop();

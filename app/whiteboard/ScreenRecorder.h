@@ -1,11 +1,15 @@
 // Recording an area of the X11 screen (FFmpeg's x11grab device) with the microphone (the sound
 // server's source) as H.264 and AAC into an MP4 or MOV file through the movie writer. Frames are
 // read on a named thread at the asked rate; sound arrives on the sound server's thread; the
-// writer is used under one lock. A screen that cannot be read (no X server, a Wayland session
-// without X) is told before anything is recorded, never recorded black.
+// writer is used under one lock. Where there is no X root window (a Wayland session), the
+// desktop's screen-cast portal asks the user for a screen and its picture comes over PipeWire,
+// whole (a Wayland program does not know where its window lies). A screen that cannot be read
+// (no X server, a refusal, no portal) is told before anything is recorded, never recorded black.
 #pragma once
 
 #include "visualizer/MovieWriter.h"
+
+#include <QImage>
 
 #include <atomic>
 #include <cstdint>
@@ -33,12 +37,17 @@ struct ScreenRecordingRequest {
     bool withMicrophone = true;
     std::string microphoneSource;        // the sound server's source; empty takes its default
     int encoderThreads = 0;              // 0: the encoder's choice
+    std::string portalBus;               // the screen-cast portal's bus; empty: the session bus
 };
 
 // Why the display cannot be recorded, in the user's words; empty when it can.
 std::string screenUnreadableReason(const std::string& display);
 // The screen's size in pixels, or 0 x 0 when the display cannot be opened.
 ScreenArea screenSize(const std::string& display);
+
+// One picture of the screen the desktop shares (asked of its screen-cast portal, for a Wayland
+// session); null with the reason, in the user's words, when the user or the desktop gives none.
+QImage sharedScreenPicture(std::string* why, const std::string& portalBus = {});
 
 class ScreenRecorder {
 public:
@@ -70,6 +79,8 @@ public:
 
 private:
     void run();
+    bool startShared(const ScreenRecordingRequest& request);
+    bool startWriterAndMicrophone(const ScreenRecordingRequest& request, int width, int height);
     struct Impl;
     std::unique_ptr<Impl> d;
     std::atomic<bool> running_{false};

@@ -20,6 +20,7 @@
 #include "devices/DeviceRecords.h"
 #include "preview/CaptureSource.h"
 #include "preview/MicrophoneSources.h"
+#include "whiteboard/ScreenCastPortal.h"
 #include "whiteboard/ScreenRecorder.h"
 
 #include <QApplication>
@@ -1127,8 +1128,9 @@ void WhiteBoardWindow::setPaintMode(int64_t mode)
 }
 
 // The desktop as the user sees it without this window: the window steps aside, the X server's
-// root window is read (without a compositor it holds what the screen shows), the window comes
-// back and the picture lies under the page's drawing.
+// root window is read (without a compositor it holds what the screen shows) or, on Wayland, the
+// desktop shares the screen the user picks, the window comes back and the picture lies under
+// the page's drawing.
 void WhiteBoardWindow::startDesktopPaint()
 {
     paintPanel_->hide();
@@ -1146,11 +1148,16 @@ void WhiteBoardWindow::startDesktopPaint()
     QTimer::singleShot(kDesktopCaptureDelayMs, this, [self, screen, wasFullScreen] {
         if (!self)
             return;
-        const QImage picture = screen->grabWindow(0).toImage();
+        // Without an X root window the desktop is asked for the picture through its portal.
+        std::string why;
+        const bool shared = screenNeedsPortal(self->recordingDisplay);
+        const QImage picture = shared ? sharedScreenPicture(&why) : screen->grabWindow(0).toImage();
+        if (!self)
+            return;
         wasFullScreen ? self->showFullScreen() : self->showNormal();
         self->activateWindow();
         if (picture.isNull()) {
-            self->showMessage(platform::tr("The desktop picture cannot be taken."));
+            self->showMessage(platform::tr("The desktop picture cannot be taken.") + (why.empty() ? "" : " " + why));
             return;
         }
         GlobalVar::sharedInstance().setNsImage_FullScreenCapture(picture);

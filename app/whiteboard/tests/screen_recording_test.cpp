@@ -4,6 +4,7 @@
 // and stop buttons. ffprobe judges the streams, ffmpeg's volume detector the sound, and a frame
 // of the video shows the camera inset where the window shows it.
 #include "FakeWhiteBoardView.h"
+#include "PrivatePortalBus.h"
 
 #include "core/GlobalVar.h"
 #include "core/tests/core_test_support.h"
@@ -238,6 +239,64 @@ TEST(ScreenRecording, AScreenThatCannotBeReadIsToldNotRecordedBlack)
     EXPECT_FALSE(r.start(req));
     EXPECT_NE(r.error().find("cannot be recorded"), std::string::npos) << r.error();
     EXPECT_FALSE(fs::exists(req.file));
+}
+
+// On a Wayland desktop the screen is asked of the desktop's screen-cast portal (a fake one on a
+// bus of the test's own); whatever keeps the recording from starting is told in the window.
+TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    platform::testApplication();
+    struct Case {
+        const char* portal; // empty: no portal on the bus
+        const char* words;
+    };
+    const Case cases[] = {{"refuse", "Sharing the screen was not allowed"},
+                          {"ended", "Sharing the screen was cancelled"},
+                          {"", "This desktop offers no screen sharing"},
+                          {"no-streams", "gave an answer that cannot be used"}};
+    const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keepBus = savedBus ? savedBus : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.portal);
+        portal_test::PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        if (*c.portal)
+            ASSERT_TRUE(bus.startPortal(c.portal));
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
+        resetWhiteboardState();
+        capture_test::TempFolder out;
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setStringOfPath_Output(out.path());
+        gv.setStrSettings_Recording_EnableMicrophone_Current("0");
+        WhiteBoardWindow w;
+        w.move(0, 0);
+        w.resize(1280, 800);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_ScreenRecord")));
+        const std::string recordMessage = w.lastMessage();
+        // Desktop paint asks the same portal and tells the same answer.
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_WhiteboardPaint")));
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_DesktopPaint")));
+        ASSERT_TRUE(pumpUntil([&] { return w.lastMessage() != recordMessage; })) << w.lastMessage();
+        const std::string paintMessage = w.lastMessage();
+        EXPECT_EQ(paintMessage.rfind("The desktop picture cannot be taken.", 0), 0u) << paintMessage;
+        EXPECT_NE(paintMessage.find(c.words), std::string::npos) << paintMessage;
+        EXPECT_NE(w.controller().currentPage()->nWhiteboardMode, DesktopPaint);
+        unsetenv("WAYLAND_DISPLAY");
+        savedBus ? (void)setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1) : (void)unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_FALSE(w.isRecording());
+        EXPECT_NE(recordMessage.find(c.words), std::string::npos) << recordMessage;
+        EXPECT_EQ(recordMessage.rfind("The screen cannot be recorded.", 0), 0u) << w.lastMessage();
+        EXPECT_FALSE(w.outlet("Button_StopScreenRecord")->isVisible());
+        EXPECT_TRUE(w.outlet("Button_VisualizerMode")->isEnabled());
+        EXPECT_TRUE(fs::is_empty(out.path())) << "nothing is written when nothing is recorded";
+        if (std::string(c.portal) == "refuse")
+            widget_checks::saveScreenshot(&w, "screenshots/whiteboard-wayland-desktop-paint-refused.png");
+    }
 }
 
 TEST(DesktopPaint, TheDesktopPictureLiesUnderThePage)
