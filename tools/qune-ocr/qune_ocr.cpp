@@ -311,7 +311,8 @@ struct Picture {
     }
 };
 
-Picture load_picture(const Options& o)
+// The picture file decoded by the kit's image library, or the tool's picture error.
+common::BasicImage read_picture_file(const Options& o)
 {
     if (!fs::exists(o.picture))
         throw Failure{EXIT_PICTURE, "no picture " + o.picture};
@@ -328,6 +329,12 @@ Picture load_picture(const Options& o)
     } catch (const std::exception& e) {
         throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e.what()};
     }
+    return image;
+}
+
+Picture load_picture(const Options& o)
+{
+    const common::BasicImage image = read_picture_file(o);
     Picture p;
     p.width = image.width();
     p.height = image.height();
@@ -640,20 +647,7 @@ common::BasicImage binary_page(const common::BasicImage& image)
 
 int print_lines(const Options& o)
 {
-    if (!fs::exists(o.picture))
-        throw Failure{EXIT_PICTURE, "no picture " + o.picture};
-    common::BasicImage image;
-    common::set_max_image_file_side(VEK_MAX_COORDINATE);
-    common::set_max_image_file_pixels(int64_t(VEK_MAX_AREA));
-    try {
-        image = common::read_image(o.picture);
-    } catch (const std::string& e) {
-        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
-    } catch (const char* e) {
-        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e};
-    } catch (const std::exception& e) {
-        throw Failure{EXIT_PICTURE, "cannot read the picture " + o.picture + ": " + e.what()};
-    }
+    const common::BasicImage image = read_picture_file(o);
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
     const common::BasicImage page = binary_page(image);
