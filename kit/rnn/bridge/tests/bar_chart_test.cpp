@@ -1,6 +1,8 @@
 #include "bar_chart.h"
 #include "base/basic_exception.h"
 
+#include "scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,23 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch_dir() { return fs::temp_directory_path() / ("qune_bar_chart_" + std::to_string(::getpid())); }
-
-// The scratch folder goes when the test program ends.
-struct RemoveScratch {
-    ~RemoveScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(scratch_dir(), ec);
-    }
-} remove_scratch;
-
-fs::path scratch(const std::string& name)
-{
-    const fs::path dir = scratch_dir();
-    fs::create_directories(dir);
-    return dir / name;
-}
+using bridge_test::scratch;
+using bridge_test::scratch_dir;
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -2,6 +2,8 @@
 #include "base/basic_exception.h"
 #include "image/image.h"
 
+#include "scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,16 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch_dir() { return fs::temp_directory_path() / ("qune_dia_" + std::to_string(::getpid())); }
-
-struct RemoveScratch {
-    ~RemoveScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(scratch_dir(), ec);
-    }
-} remove_scratch;
-
+using bridge_test::scratch;
+using bridge_test::scratch_dir;
 std::string read(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);

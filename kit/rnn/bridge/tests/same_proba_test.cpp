@@ -2,6 +2,8 @@
 #include "base/basic_exception.h"
 #include "serial/Load.h"
 
+#include "scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,23 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch_dir() { return fs::temp_directory_path() / ("qune_same_proba_" + std::to_string(::getpid())); }
-
-// The scratch folder goes when the test program ends.
-struct RemoveScratch {
-    ~RemoveScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(scratch_dir(), ec);
-    }
-} remove_scratch;
-
-fs::path scratch(const std::string& name)
-{
-    const fs::path dir = scratch_dir();
-    fs::create_directories(dir);
-    return dir / name;
-}
+using bridge_test::scratch;
+using bridge_test::scratch_dir;
 
 SameProba from_text(const std::string& text, const std::vector<std::pair<ExtendedUnicode, double>>* charset = nullptr,
                     bool fullwidth = false, std::vector<ExtendedUnicode>* accepted = nullptr,
