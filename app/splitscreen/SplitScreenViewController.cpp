@@ -764,9 +764,10 @@ void SplitScreenViewController::cameraDisconnected(int n, uint64_t generation)
         g.setIsAVCaptureSessionErrorKey(true);
         if (isRecording())
             finishRecording();
+        // Every pane returns to empty, pictures too: the finder starts the Split Screen afresh.
         for (int k = 1; k <= kMaxPanes; ++k) {
-            if (pane(k).source() != PaneSource::Usb)
-                continue; // pictures stay, as at a connection change
+            if (pane(k).source() == PaneSource::None)
+                continue;
             auto& p = g.pane(k);
             p.setIndexOfSelectedSSDevice(0);
             p.setIndexOfSelectedSSWiFiDevice(0);

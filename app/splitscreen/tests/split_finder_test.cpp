@@ -426,8 +426,10 @@ TEST_F(SplitFinder, CameraLossStopsThePanesAndTheFinderFindsItAgain)
     EXPECT_EQ(controller.pane(2).source(), PaneSource::None);
     EXPECT_EQ(g.pane(1).indexOfSelectedSSDevice(), 0);
     EXPECT_EQ(g.pane(2).indexOfSelectedSSDevice(), 0);
-    EXPECT_EQ(controller.pane(3).source(), PaneSource::Picture);
+    EXPECT_EQ(controller.pane(3).source(), PaneSource::None); // the picture goes too
+    EXPECT_EQ(g.pane(3).nStatus_Preview(), preview::kPaneEmpty);
     EXPECT_FALSE(view.pictures[0]);
+    EXPECT_FALSE(view.pictures[2]);
     // A late report of the same loss is only logged.
     controller.cameraDisconnected(2, controller.pane(2).generation());
     const int openedBefore = opened;
