@@ -651,9 +651,9 @@ TEST_F(Checks, UnreadBlockBecomesGraphics)
     }
 }
 
-TEST_F(Checks, BlockOcrIsSkippedOrFails)
+TEST_F(Checks, BlockOcrIsSkippedOrKeptAsText)
 {
-    doubtful(200, 200);
+    const int b = doubtful(200, 200);
     EXPECT_EQ(ocr(1), 0);
     settings.asian = 1;
     EXPECT_EQ(ocr(), 0);
@@ -667,8 +667,10 @@ TEST_F(Checks, BlockOcrIsSkippedOrFails)
     EXPECT_EQ(ocr(), 0);
     EXPECT_EQ(block_calls, 0);
     boxes[boxes.last].npix = 3;
+    // A block that cannot be read on trial stays text, for recognition to read or report.
     recognizer_fails = true;
-    EXPECT_EQ(ocr(), -1);
+    EXPECT_EQ(ocr(), 0);
+    EXPECT_EQ(blocks[b].flags, BLOCK_TEXT);
 }
 
 class Dropcap : public Graphics
@@ -721,7 +723,7 @@ TEST_F(Dropcap, UnreadCapitalBecomesAGraphicBlock)
     }
 }
 
-TEST_F(Dropcap, OnlyInModeTwoUprightAndFailuresReported)
+TEST_F(Dropcap, OnlyInModeTwoUprightAndUnreadCandidatesKept)
 {
     dropcap_weight = 300;
     line_with_capital(80);
@@ -732,9 +734,11 @@ TEST_F(Dropcap, OnlyInModeTwoUprightAndFailuresReported)
         vek_gr_filter_dropcap(nullptr, &param, 3, mask, page->data, PAGE, PAGE, BPL, blocks, lines, boxes, graphics),
         0);
     EXPECT_EQ(dropcap_calls, 0);
+    // A candidate that cannot be read on trial stays in its line: the page is read all the same.
     recognizer_fails = true;
-    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(graphics.count, 0);
+    EXPECT_EQ(boxes.count, 2);
 }
 
 } // namespace
