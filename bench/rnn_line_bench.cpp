@@ -33,7 +33,7 @@ std::vector<Line>& lines()
 {
     static std::vector<Line> all = [] {
         std::vector<Line> out;
-        const boost::filesystem::path root = "/work/shared/data/ocr-lines-real/data";
+        const boost::filesystem::path root = SOLVIK_SHARED_DATA_DIR "/ocr-lines-real/data";
         std::vector<boost::filesystem::path> files;
         if (boost::filesystem::exists(root))
             for (boost::filesystem::recursive_directory_iterator it(root), end; it != end; ++it)

@@ -238,7 +238,7 @@ TEST(LineNormalizer, GreyPixelsFarFromInkBecomePaper)
 // Real scanned lines: each one, thresholded, comes out 32 rows high with its ink centred.
 TEST(LineNormalizer, RealScannedLinesComeOutCentred)
 {
-    const boost::filesystem::path root = "/work/shared/data/ocr-lines-real/data";
+    const boost::filesystem::path root = SOLVIK_SHARED_DATA_DIR "/ocr-lines-real/data";
     if (!boost::filesystem::exists(root))
         GTEST_SKIP() << "no real lines on this machine";
     std::vector<boost::filesystem::path> files;

@@ -164,7 +164,7 @@ TEST(SingleLineSegmentor, DebugFileHoldsTheLine)
 // labels in the line's pixels, box for box and pixel count for pixel count.
 TEST(SingleLineSegmentor, ScannedLinesGiveTheConnectedComponentsAsAtoms)
 {
-    const fs::path root = "/work/shared/data/ocr-lines-real/data";
+    const fs::path root = SOLVIK_SHARED_DATA_DIR "/ocr-lines-real/data";
     if (!fs::exists(root))
         GTEST_SKIP() << "no scanned lines";
     std::vector<fs::path> lines;
