@@ -9,6 +9,7 @@
 //    for at once; rows whose folder is missing are skipped.
 // Counters: "read" is the share of symbols whose text came back; items are pages or pictures.
 // At the end the ratio of our time to zxing-cpp's is printed for every row.
+#include "utf8_append.h"
 #include "qunebarcode.h"
 #include "tests/photo.h"
 #include "tests/photo_read.h"
@@ -257,20 +258,6 @@ void photo_bench(benchmark::State& state, const std::string& family, Reader read
 
 // ---- real photographs ----
 
-void append_utf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // The manifest's escapes: \\ \t \n \r \xNN (a code point below 256) \u{X}.
 std::string unescape(const std::string& e)
 {
@@ -284,11 +271,11 @@ std::string unescape(const std::string& e)
         if (c == 't' || c == 'n' || c == 'r') {
             out += c == 't' ? '\t' : c == 'n' ? '\n' : '\r';
         } else if (c == 'x' && i + 2 < e.size() + 1) {
-            append_utf8(out, uint32_t(std::stoul(e.substr(i + 1, 2), nullptr, 16)));
+            append_utf8(out, char32_t(std::stoul(e.substr(i + 1, 2), nullptr, 16)));
             i += 2;
         } else if (c == 'u' && i + 1 < e.size() && e[i + 1] == '{') {
             const size_t end = e.find('}', i);
-            append_utf8(out, uint32_t(std::stoul(e.substr(i + 2, end - i - 2), nullptr, 16)));
+            append_utf8(out, char32_t(std::stoul(e.substr(i + 2, end - i - 2), nullptr, 16)));
             i = end;
         } else {
             out += c;

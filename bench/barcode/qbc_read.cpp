@@ -8,6 +8,7 @@
 // Usage: qbc_read [-l log-folder] [-threshold LEVEL] [-qrtext] [-t type[,checksum[,strip]]]... picture...
 // (QBC_LOG6=1 in the environment logs at level 6: sampled QR matrices too). The time spent
 // reading (pictures loaded, engine calls) goes to stderr as "read-seconds N".
+#include "utf8_append.h"
 #include "image/image_file.h"
 #include "qr_encoding.h"
 #include "qunebarcode.h"
@@ -44,20 +45,6 @@ std::u32string from_utf8(const std::string& s)
         i += size_t(n);
     }
     return out;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // The QR text as the plug-ins hand it to a host: bytes read as UTF-8 or Shift_JIS when valid.
