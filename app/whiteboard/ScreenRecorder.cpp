@@ -75,6 +75,11 @@ std::string screenUnreadableReason(const std::string& display)
 QImage sharedScreenPicture(std::string* why, const std::string& portalBus)
 {
     ScreenCastPortal portal(portalBus);
+    return sharedScreenPicture(portal, why);
+}
+
+QImage sharedScreenPicture(ScreenCastPortal& portal, std::string* why)
+{
     const PortalOutcome outcome = portal.request();
     if (outcome.status != PortalStatus::Granted) {
         *why = outcome.message;
@@ -159,10 +164,14 @@ bool ScreenRecorder::start(const ScreenRecordingRequest& request)
         error_ = "already recording";
         return false;
     }
+    if (asked_) {
+        asked_ = false;
+        return startShared(request);
+    }
     d = std::make_unique<Impl>();
     d->request = request;
     if (screenNeedsPortal(request.display))
-        return startShared(request);
+        return askForSharedScreen(request) && startShared(request);
     error_ = screenUnreadableReason(request.display);
     if (!error_.empty())
         return false;
@@ -214,13 +223,33 @@ bool ScreenRecorder::start(const ScreenRecordingRequest& request)
     return true;
 }
 
-bool ScreenRecorder::startShared(const ScreenRecordingRequest& request)
+bool ScreenRecorder::askForSharedScreen(const ScreenRecordingRequest& request)
 {
-    d->portal = std::make_unique<ScreenCastPortal>(request.portalBus);
+    error_.clear();
+    if (running_) {
+        error_ = "already recording";
+        return false;
+    }
+    auto portal = std::make_unique<ScreenCastPortal>(request.portalBus);
+    {
+        std::lock_guard lock(askMutex_);
+        if (askCancelled_) {
+            error_ = platform::tr("The screen cannot be recorded.") + " " + platform::tr("Sharing the screen was cancelled.");
+            return false;
+        }
+        d = std::make_unique<Impl>();
+        d->request = request;
+        d->portal = std::move(portal);
+    }
     const PortalOutcome outcome = d->portal->request();
+    auto forget = [this] {
+        std::lock_guard lock(askMutex_);
+        d->shared.reset();
+        d->portal.reset();
+    };
     if (outcome.status != PortalStatus::Granted) {
         error_ = platform::tr("The screen cannot be recorded.") + " " + outcome.message;
-        d->portal.reset();
+        forget();
         return false;
     }
     d->shared = std::make_unique<PipeWireScreen>();
@@ -244,10 +273,23 @@ bool ScreenRecorder::startShared(const ScreenRecordingRequest& request)
     };
     if (!d->shared->open(d->portal->takePipeWireFd(), d->portal->node(), frame, failure)) {
         error_ = platform::tr("The screen cannot be recorded.") + " " + d->shared->error();
-        d->shared.reset();
-        d->portal.reset();
+        forget();
         return false;
     }
+    asked_ = true;
+    return true;
+}
+
+void ScreenRecorder::cancelAsking()
+{
+    std::lock_guard lock(askMutex_);
+    askCancelled_ = true;
+    if (d && d->portal)
+        d->portal->cancel();
+}
+
+bool ScreenRecorder::startShared(const ScreenRecordingRequest& request)
+{
     // The writer's size is the screen's; frames of another size later are scaled to it.
     if (!startWriterAndMicrophone(request, d->shared->width() & ~1, d->shared->height() & ~1)) {
         d->shared.reset();

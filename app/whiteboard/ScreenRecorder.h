@@ -48,6 +48,9 @@ ScreenArea screenSize(const std::string& display);
 // One picture of the screen the desktop shares (asked of its screen-cast portal, for a Wayland
 // session); null with the reason, in the user's words, when the user or the desktop gives none.
 QImage sharedScreenPicture(std::string* why, const std::string& portalBus = {});
+// The same with a portal the caller holds, so that another thread can cancel() the question.
+class ScreenCastPortal;
+QImage sharedScreenPicture(ScreenCastPortal& portal, std::string* why);
 
 class ScreenRecorder {
 public:
@@ -60,6 +63,13 @@ public:
     // cannot be read or the file cannot be made. A microphone that cannot be opened leaves the
     // recording silent and says so in warning().
     bool start(const ScreenRecordingRequest& request);
+    // Where the screen is asked of the portal: the user's answer and the shared screen's
+    // connection, the part of start() that waits on the desktop (bounded by the portal's limits).
+    // A window runs it on a worker thread and then start() on its own, which goes on with the
+    // screen found here. False with error() when refused, cancelled or unreadable.
+    bool askForSharedScreen(const ScreenRecordingRequest& request);
+    // Ends askForSharedScreen() under way (any thread); the portal's request is withdrawn.
+    void cancelAsking();
     // Stops reading and finishes the file; false with error() when the file is not whole.
     bool stop();
     bool running() const { return running_; }
@@ -80,6 +90,9 @@ public:
 private:
     void run();
     bool startShared(const ScreenRecordingRequest& request);
+    std::mutex askMutex_; // the portal of an askForSharedScreen() against cancelAsking()
+    bool askCancelled_ = false;
+    bool asked_ = false;  // askForSharedScreen() found the screen; start() goes on with it
     bool startWriterAndMicrophone(const ScreenRecordingRequest& request, int width, int height);
     struct Impl;
     std::unique_ptr<Impl> d;

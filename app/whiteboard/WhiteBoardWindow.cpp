@@ -21,6 +21,7 @@
 #include "preview/CaptureSource.h"
 #include "preview/MicrophoneSources.h"
 #include "whiteboard/ScreenCastPortal.h"
+#include "whiteboard/ScreenCastPortal.h"
 #include "whiteboard/ScreenRecorder.h"
 
 #include <QApplication>
@@ -338,6 +339,7 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
 WhiteBoardWindow::~WhiteBoardWindow()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    cancelDesktopAsk();
     if (recorder_)
         Button_StopScreenRecord_click();
     if (micChange_.joinable())
@@ -1133,6 +1135,8 @@ void WhiteBoardWindow::setPaintMode(int64_t mode)
 // the page's drawing.
 void WhiteBoardWindow::startDesktopPaint()
 {
+    if (isWaitingForDesktop())
+        return;
     paintPanel_->hide();
     klem(outlet("Button_WhiteboardPaint"))->setButtonState(AnswerButtonStateNormal);
     GlobalVar::sharedInstance().setIsWB_BSideSelected_WhiteboardPaint(false);
@@ -1148,21 +1152,96 @@ void WhiteBoardWindow::startDesktopPaint()
     QTimer::singleShot(kDesktopCaptureDelayMs, this, [self, screen, wasFullScreen] {
         if (!self)
             return;
-        // Without an X root window the desktop is asked for the picture through its portal.
-        std::string why;
-        const bool shared = screenNeedsPortal(self->recordingDisplay);
-        const QImage picture = shared ? sharedScreenPicture(&why) : screen->grabWindow(0).toImage();
-        if (!self)
-            return;
-        wasFullScreen ? self->showFullScreen() : self->showNormal();
-        self->activateWindow();
-        if (picture.isNull()) {
-            self->showMessage(platform::tr("The desktop picture cannot be taken.") + (why.empty() ? "" : " " + why));
+        if (!screenNeedsPortal(self->recordingDisplay)) {
+            self->restoreAfterDesktopPicture(wasFullScreen, screen->grabWindow(0).toImage(), {});
             return;
         }
-        GlobalVar::sharedInstance().setNsImage_FullScreenCapture(picture);
-        self->setPaintMode(DesktopPaint);
+        // Without an X root window the desktop is asked for the picture through its portal; the
+        // user may take minutes to answer, so the question waits on a worker.
+        auto portal = std::make_shared<ScreenCastPortal>();
+        auto picture = std::make_shared<QImage>();
+        auto why = std::make_shared<std::string>();
+        WhiteBoardWindow* window = self;
+        window->askDesktop([portal, picture, why] { *picture = sharedScreenPicture(*portal, why.get()); },
+                           [portal] { portal->cancel(); },
+                           [window, wasFullScreen, picture, why] {
+                               window->restoreAfterDesktopPicture(wasFullScreen, *picture, *why);
+                           });
     });
+}
+
+void WhiteBoardWindow::restoreAfterDesktopPicture(bool wasFullScreen, const QImage& picture, const std::string& why)
+{
+    wasFullScreen ? showFullScreen() : showNormal();
+    activateWindow();
+    if (picture.isNull()) {
+        showMessage(platform::tr("The desktop picture cannot be taken.") + (why.empty() ? "" : " " + why));
+        return;
+    }
+    GlobalVar::sharedInstance().setNsImage_FullScreenCapture(picture);
+    setPaintMode(DesktopPaint);
+}
+
+void WhiteBoardWindow::askDesktop(std::function<void()> ask, std::function<void()> cancel,
+                                  std::function<void()> answered)
+{
+    const unsigned generation = ++desktopGeneration_;
+    desktopCancel_ = std::move(cancel);
+    desktopAnswered_ = std::move(answered);
+    setWaitingForDesktop(true);
+    QPointer<WhiteBoardWindow> self = this;
+    desktopAsk_ = std::thread([self, generation, ask = std::move(ask)] {
+        pthread_setname_np(pthread_self(), "PortalAskWB");
+        ask();
+        // The answer goes on on the main thread.
+        QMetaObject::invokeMethod(qApp, [self, generation] {
+            if (self)
+                self->desktopAnswered(generation);
+        });
+    });
+}
+
+void WhiteBoardWindow::desktopAnswered(unsigned generation)
+{
+    if (generation != desktopGeneration_ || !desktopAsk_.joinable())
+        return; // cancelled; its thread was joined then
+    desktopAsk_.join(); // it ends right after posting the answer
+    auto answered = std::move(desktopAnswered_);
+    desktopAnswered_ = nullptr;
+    desktopCancel_ = nullptr;
+    setWaitingForDesktop(false);
+    if (answered)
+        answered();
+}
+
+// Closing or quitting withdraws the question; the worker ends within the portal's short call
+// bounds.
+void WhiteBoardWindow::cancelDesktopAsk()
+{
+    if (!desktopAsk_.joinable())
+        return;
+    ++desktopGeneration_;
+    if (desktopCancel_)
+        desktopCancel_();
+    desktopAsk_.join();
+    desktopCancel_ = nullptr;
+    desktopAnswered_ = nullptr;
+    askingRecorder_.reset();
+    setWaitingForDesktop(false);
+}
+
+void WhiteBoardWindow::setWaitingForDesktop(bool waiting)
+{
+    const bool pages = controller_->hasPage();
+    outlet("Button_ScreenRecord")->setEnabled(pages && !waiting);
+    outlet("Button_BSideExpand_DesktopPaint")->setEnabled(!waiting);
+    const std::string text = platform::tr("Waiting for the desktop: choose the screen to share in its dialog.");
+    if (waiting) {
+        showMessage(text);
+        messageTimer_->stop(); // shown as long as the desktop has not answered
+    } else if (lastMessage_ == text) {
+        messageLabel_->hide();
+    }
 }
 
 // ---- WhiteBoardView ----
@@ -1203,6 +1282,8 @@ void WhiteBoardWindow::updateBar()
         outlet(name)->setEnabled(pages);
     }
     outlet("Button_WhiteboardPaint")->setEnabled(pages && !isFullScreen());
+    if (isWaitingForDesktop())
+        outlet("Button_ScreenRecord")->setEnabled(false);
     const QColor c = drawing::toQColor(controller_->colour());
     colourSwatch_->setVisible(pages);
     colourSwatch_->setStyleSheet(QString("background-color: %1; border: 1px solid white; border-radius: 3px;")
@@ -1385,7 +1466,7 @@ void WhiteBoardWindow::Button_Snapshot_click()
 void WhiteBoardWindow::Button_ScreenRecord_click()
 {
     auto& gv = GlobalVar::sharedInstance();
-    if (gv.isWBVideoRecording() || !controller_->hasPage())
+    if (gv.isWBVideoRecording() || !controller_->hasPage() || isWaitingForDesktop())
         return;
     const auto ext = visualizer::movieExtensionFromOutputFormat(gv.strSettings_Recording_OutputFormat_Current());
     const std::filesystem::path folder = gv.stringOfPath_Output();
@@ -1412,9 +1493,9 @@ void WhiteBoardWindow::Button_ScreenRecord_click()
     recordingExtension_ = ext.value_or(".mp4");
     recordingTemp_ = visualizer::temporaryPathIn(folder, recordingExtension_);
     r.file = recordingTemp_;
-    recorder_ = std::make_unique<ScreenRecorder>();
+    auto recorder = std::make_unique<ScreenRecorder>();
     QPointer<WhiteBoardWindow> self = this;
-    recorder_->onFailure = [self](const std::string& why) {
+    recorder->onFailure = [self](const std::string& why) {
         QMetaObject::invokeMethod(qApp, [self, why] {
             if (self) {
                 self->showMessage(why);
@@ -1422,7 +1503,32 @@ void WhiteBoardWindow::Button_ScreenRecord_click()
             }
         });
     };
-    if (!recorder_->start(r)) {
+    askedRecording_ = r;
+    if (!screenNeedsPortal(r.display)) {
+        recorder_ = std::move(recorder);
+        finishRecordingStart();
+        return;
+    }
+    // The desktop asks the user which screen to share; the window goes on meanwhile.
+    askingRecorder_ = std::move(recorder);
+    ScreenRecorder* asking = askingRecorder_.get();
+    auto found = std::make_shared<bool>(false);
+    askDesktop([asking, r, found] { *found = asking->askForSharedScreen(r); }, [asking] { asking->cancelAsking(); },
+               [this, found] {
+                   recorder_ = std::move(askingRecorder_);
+                   if (!*found) {
+                       showMessage(recorder_->error());
+                       recorder_.reset();
+                       return;
+                   }
+                   finishRecordingStart();
+               });
+}
+
+void WhiteBoardWindow::finishRecordingStart()
+{
+    auto& gv = GlobalVar::sharedInstance();
+    if (!recorder_->start(askedRecording_)) {
         showMessage(recorder_->error());
         recorder_.reset();
         return;
@@ -1606,6 +1712,7 @@ bool WhiteBoardWindow::eventFilter(QObject* watched, QEvent* event)
 
 void WhiteBoardWindow::closeEvent(QCloseEvent* event)
 {
+    cancelDesktopAsk();
     controller_->generate_CurrentWBTempPage();
     colorPanel_->hide();
     if (fontPanel_)

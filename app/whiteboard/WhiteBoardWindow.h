@@ -6,6 +6,7 @@
 #pragma once
 
 #include "drawing/TextField.h"
+#include "whiteboard/ScreenRecorder.h"
 #include "whiteboard/WhiteBoardViewController.h"
 
 #include <QPointer>
@@ -44,6 +45,7 @@ namespace whiteboard {
 
 class WhiteBoardCanvas;
 class ScreenRecorder;
+class ScreenCastPortal;
 
 class WhiteBoardWindow : public QWidget, public WhiteBoardView {
     Q_OBJECT
@@ -92,6 +94,9 @@ public:
     std::function<std::string()> microphoneSource;
     const std::filesystem::path& lastRecording() const { return lastRecording_; }
     bool isRecording() const { return recorder_ != nullptr; }
+    // The desktop's screen-cast portal is asked (for a recording or desktop paint) and its
+    // answer has not come yet.
+    bool isWaitingForDesktop() const { return desktopAsk_.joinable(); }
     // The sound source the running recording reads now; empty when none.
     std::string recordingMicrophone() const;
     const std::filesystem::path& lastSnapshot() const { return lastSnapshot_; }
@@ -142,6 +147,14 @@ private:
     void startDesktopPaint();
     void windowDidEndLiveResize();
     std::string currentMicrophoneSource() const;
+    // The portal's question, off the GUI thread: `ask` runs on a worker, `answered` then on the
+    // main thread unless the wait was cancelled.
+    void askDesktop(std::function<void()> ask, std::function<void()> cancel, std::function<void()> answered);
+    void desktopAnswered(unsigned generation);
+    void cancelDesktopAsk();
+    void setWaitingForDesktop(bool waiting);
+    void finishRecordingStart();
+    void restoreAfterDesktopPicture(bool wasFullScreen, const QImage& picture, const std::string& why);
 
     std::unique_ptr<WhiteBoardViewController> controller_;
     std::map<std::string, QWidget*> outlets_;
@@ -186,6 +199,11 @@ private:
     QTimer* resizeEnd_ = nullptr;
     bool screenWatched_ = false;
     std::thread micChange_;
+    std::thread desktopAsk_;
+    std::function<void()> desktopCancel_, desktopAnswered_;
+    unsigned desktopGeneration_ = 0; // an answer of a cancelled question is not taken
+    std::unique_ptr<ScreenRecorder> askingRecorder_; // the recorder whose screen is asked
+    ScreenRecordingRequest askedRecording_;
 };
 
 // The page area: paints the shown page's layers, the rubber band and the picture handles, takes

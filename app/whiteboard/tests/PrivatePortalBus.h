@@ -49,6 +49,11 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
+    void signal(int number)
+    {
+        if (pid_ > 0)
+            ::kill(pid_, number);
+    }
     // The next line, or empty when none comes within `timeout`.
     std::string line(std::chrono::milliseconds timeout = 10s)
     {

@@ -3,11 +3,13 @@
 // it gets as a line on its standard output.
 //   fake_screencast_portal BUS_ADDRESS MODE [PIPEWIRE_SOCKET NODE]
 // With a PipeWire socket it hands over a connection to it and that node; else /dev/null and 57.
-// MODE: accept | refuse | ended | silent | bad-response | no-session | no-streams | bad-handle | no-fd
-// "refuse", "ended" and "silent" happen at Start, where the desktop asks the user.
+// MODE: accept | refuse | ended | silent | late | bad-response | no-session | no-streams | bad-handle | no-fd
+// "refuse", "ended", "silent" and "late" happen at Start, where the desktop asks the user; "late"
+// grants it when the fake gets SIGUSR1 (the user answering whenever the test says).
 #include <dbus/dbus.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,6 +26,9 @@ std::string g_pipewire;
 dbus_uint32_t g_node = 57;
 FILE* g_log = nullptr;
 int g_requests = 0;
+volatile sig_atomic_t g_answer = 0;
+std::string g_lateStart;  // the Start request "late" holds
+std::string g_lateSender;
 
 void addEntry(DBusMessageIter* dict, const char* key, int type, const void* value)
 {
@@ -184,6 +189,11 @@ void handle(DBusConnection* bus, DBusMessage* m)
     const bool atStart = std::strcmp(member, "Start") == 0;
     if (atStart && g_mode == "silent")
         return;
+    if (atStart && g_mode == "late") {
+        g_lateStart = path;
+        g_lateSender = sender ? sender : "";
+        return;
+    }
     const dbus_uint32_t code = atStart && g_mode == "refuse" ? 1 : atStart && g_mode == "ended" ? 2 : 0;
     respond(bus, path, sender, code, member);
 }
@@ -208,10 +218,19 @@ int main(int argc, char** argv)
     if (dbus_bus_request_name(bus, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) !=
         DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
         return 4;
+    struct sigaction answer {};
+    answer.sa_handler = [](int) { g_answer = 1; };
+    sigaction(SIGUSR1, &answer, nullptr);
     std::printf("ready\n");
     std::fflush(stdout);
-    // Ends when the test's bus goes away.
-    while (dbus_connection_read_write(bus, -1)) {
+    // Ends when the test's bus goes away; short slices, so that SIGUSR1 is seen.
+    while (dbus_connection_read_write(bus, 50)) {
+        if (g_answer && !g_lateStart.empty()) {
+            respond(bus, g_lateStart, g_lateSender.c_str(), 0, "Start");
+            std::fprintf(g_log, "Answered Start\n");
+            std::fflush(g_log);
+            g_lateStart.clear();
+        }
         while (DBusMessage* m = dbus_connection_pop_message(bus)) {
             if (dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_METHOD_CALL)
                 handle(bus, m);

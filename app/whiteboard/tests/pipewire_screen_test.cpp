@@ -330,6 +330,68 @@ TEST(PipeWireScreen, TheRecordingOfASharedScreenHoldsItsPicture)
     EXPECT_EQ(std::string(line), "h264,64,48\n");
 }
 
+// The window's way: the desktop's question waits on a worker while the user takes their time,
+// and the recording then starts on the caller's thread with the screen that was found.
+TEST(PipeWireScreen, AnAnswerThatComesLateStartsTheRecording)
+{
+    pw_init(nullptr, nullptr);
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start());
+    Desktop desktop;
+    ASSERT_TRUE(desktop.start(daemon.connectFd()));
+    portal_test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    ASSERT_TRUE(bus.startPortal("late", {daemon.dir + "/pipewire-0", std::to_string(desktop.node())}));
+    setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
+    whiteboard::ScreenRecorder recorder;
+    whiteboard::ScreenRecordingRequest request;
+    request.portalBus = bus.address();
+    request.withMicrophone = false;
+    request.file = daemon.dir + "/late.mp4";
+    std::atomic<bool> asked{false}, found{false};
+    std::thread worker([&] {
+        found = recorder.askForSharedScreen(request);
+        asked = true;
+    });
+    const bool startAsked = bus.portal().expect("Start");
+    EXPECT_FALSE(asked) << "the question waits for the user's answer";
+    bus.portal().signal(SIGUSR1);
+    worker.join();
+    ASSERT_TRUE(startAsked);
+    ASSERT_TRUE(found) << recorder.error();
+    const bool started = recorder.start(request);
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(started) << recorder.error();
+    ASSERT_TRUE(desktop.waitFrames(30));
+    ASSERT_TRUE(recorder.stop()) << recorder.error();
+    EXPECT_GT(recorder.framesWritten(), 0);
+}
+
+// A question cancelled from another thread is withdrawn at the portal and ends with no screen.
+TEST(PipeWireScreen, ACancelledQuestionIsWithdrawn)
+{
+    portal_test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    ASSERT_TRUE(bus.startPortal("late"));
+    setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
+    whiteboard::ScreenRecorder recorder;
+    whiteboard::ScreenRecordingRequest request;
+    request.portalBus = bus.address();
+    request.withMicrophone = false;
+    request.file = "/nonexistent-solvik/never.mp4";
+    bool found = true;
+    std::thread worker([&] { found = recorder.askForSharedScreen(request); });
+    const bool startAsked = bus.portal().expect("Start");
+    recorder.cancelAsking();
+    worker.join();
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(startAsked);
+    EXPECT_FALSE(found);
+    EXPECT_NE(recorder.error().find("Sharing the screen was cancelled"), std::string::npos) << recorder.error();
+    EXPECT_TRUE(bus.portal().expect("Close org.freedesktop.portal.Request"));
+    EXPECT_FALSE(recorder.running());
+}
+
 TEST(PipeWireScreen, AConnectionThatIsNoDaemonIsTold)
 {
     int pair[2];

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QTimer>
 #include <QTest>
 
 #include <mutex>
@@ -277,11 +278,13 @@ TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_ScreenRecord")));
+        ASSERT_TRUE(pumpUntil([&] { return !w.isWaitingForDesktop(); }));
         const std::string recordMessage = w.lastMessage();
         // Desktop paint asks the same portal and tells the same answer.
         ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_WhiteboardPaint")));
         ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_DesktopPaint")));
-        ASSERT_TRUE(pumpUntil([&] { return w.lastMessage() != recordMessage; })) << w.lastMessage();
+        ASSERT_TRUE(pumpUntil([&] { return !w.isWaitingForDesktop() && w.lastMessage() != recordMessage; }))
+            << w.lastMessage();
         const std::string paintMessage = w.lastMessage();
         EXPECT_EQ(paintMessage.rfind("The desktop picture cannot be taken.", 0), 0u) << paintMessage;
         EXPECT_NE(paintMessage.find(c.words), std::string::npos) << paintMessage;
@@ -296,6 +299,125 @@ TEST(ScreenRecordingOnWayland, WhatTheDesktopAnswersIsToldInTheWindow)
         EXPECT_TRUE(fs::is_empty(out.path())) << "nothing is written when nothing is recorded";
         if (std::string(c.portal) == "refuse")
             widget_checks::saveScreenshot(&w, "screenshots/whiteboard-wayland-desktop-paint-refused.png");
+    }
+}
+
+// While the desktop asks the user (a fake portal that answers when the test says), the window
+// goes on: its timers fire, another button works, it tells that it waits and takes no second
+// question; the answer then goes on in the window. With no PipeWire daemon behind the fake's
+// connection the shared screen cannot be read, which the window tells.
+TEST(ScreenRecordingOnWayland, TheWindowGoesOnWhileTheDesktopAsks)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    platform::testApplication();
+    struct Case {
+        bool desktopPaint; // else the Rec button
+        const char* told;
+    };
+    const Case cases[] = {{false, "The screen cannot be recorded. The shared screen cannot be read."},
+                          {true, "The desktop picture cannot be taken. The shared screen cannot be read."}};
+    const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keepBus = savedBus ? savedBus : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktopPaint ? "desktop paint" : "record");
+        portal_test::PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        ASSERT_TRUE(bus.startPortal("late"));
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
+        resetWhiteboardState();
+        capture_test::TempFolder out;
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setStringOfPath_Output(out.path());
+        gv.setStrSettings_Recording_EnableMicrophone_Current("0");
+        WhiteBoardWindow w;
+        w.move(0, 0);
+        w.resize(1280, 800);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        if (c.desktopPaint) {
+            ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_WhiteboardPaint")));
+            ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_DesktopPaint")));
+        } else {
+            ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_ScreenRecord")));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return w.isWaitingForDesktop(); }));
+        ASSERT_TRUE(bus.portal().expect("Start"));
+        EXPECT_EQ(w.lastMessage(), "Waiting for the desktop: choose the screen to share in its dialog.");
+        EXPECT_FALSE(w.outlet("Button_ScreenRecord")->isEnabled());
+        EXPECT_FALSE(w.outlet("Button_BSideExpand_DesktopPaint")->isEnabled());
+        // The event loop runs: a timer fires and a click on another button is handled.
+        bool fired = false;
+        QTimer::singleShot(0, &w, [&] { fired = true; });
+        EXPECT_TRUE(pumpUntil([&] { return fired; }));
+        if (!c.desktopPaint) {
+            const size_t pages = gv.arrayWBPageObjs_ensure()->items().size();
+            ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_AddPage")));
+            ASSERT_TRUE(w.outlet("View_BSideExpand_BGColor")->isVisible());
+            ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_BSideExpand_Green")));
+            EXPECT_EQ(gv.arrayWBPageObjs_ensure()->items().size(), pages + 1);
+            EXPECT_FALSE(w.outlet("Button_ScreenRecord")->isEnabled()) << "a new page does not free the Rec button";
+            EXPECT_TRUE(w.isWaitingForDesktop());
+            widget_checks::saveScreenshot(&w, "screenshots/whiteboard-wayland-waiting-for-desktop.png");
+        }
+        bus.portal().signal(SIGUSR1);
+        ASSERT_TRUE(bus.portal().expect("Answered Start"));
+        ASSERT_TRUE(pumpUntil([&] { return !w.isWaitingForDesktop(); }));
+        unsetenv("WAYLAND_DISPLAY");
+        savedBus ? (void)setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1) : (void)unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_EQ(w.lastMessage().rfind(c.told, 0), 0u) << w.lastMessage();
+        EXPECT_FALSE(w.isRecording());
+        EXPECT_TRUE(w.outlet("Button_ScreenRecord")->isEnabled());
+        EXPECT_TRUE(w.outlet("Button_BSideExpand_DesktopPaint")->isEnabled());
+    }
+}
+
+// Closing the window, or quitting (the window destroyed), while the desktop asks withdraws the
+// question at the portal and returns: the worker is not left waiting for the user.
+TEST(ScreenRecordingOnWayland, ClosingTheWindowWithdrawsTheQuestion)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    platform::testApplication();
+    const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keepBus = savedBus ? savedBus : "";
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+        portal_test::PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        ASSERT_TRUE(bus.startPortal("late"));
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "solvik-test-wayland", 1);
+        resetWhiteboardState();
+        capture_test::TempFolder out;
+        auto& gv = GlobalVar::sharedInstance();
+        gv.setStringOfPath_Output(out.path());
+        gv.setStrSettings_Recording_EnableMicrophone_Current("0");
+        auto w = std::make_unique<WhiteBoardWindow>();
+        w->resize(1280, 800);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(widget_checks::userClick(w->outlet("Button_ScreenRecord")));
+        ASSERT_TRUE(bus.portal().expect("Start"));
+        ASSERT_TRUE(w->isWaitingForDesktop());
+        if (destroyed) {
+            w.reset();
+        } else {
+            EXPECT_TRUE(w->close());
+            EXPECT_FALSE(w->isWaitingForDesktop());
+            EXPECT_FALSE(w->isRecording());
+        }
+        EXPECT_TRUE(bus.portal().expect("Close org.freedesktop.portal.Request"));
+        // A late answer after the close starts nothing.
+        bus.portal().signal(SIGUSR1);
+        QCoreApplication::processEvents();
+        if (w)
+            EXPECT_FALSE(w->isRecording());
+        w.reset();
+        unsetenv("WAYLAND_DISPLAY");
+        savedBus ? (void)setenv("DBUS_SESSION_BUS_ADDRESS", keepBus.c_str(), 1) : (void)unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_TRUE(fs::is_empty(out.path()));
     }
 }
 
