@@ -373,3 +373,32 @@ TEST(LstmUnit, GateErrorsAreBoundedAndIndicatorsRefused)
     }),
         "Check failed: !propagate_down[2] Cannot backpropagate to sequence indicators.");
 }
+
+// A net reshaped to another input size pools each level with the geometry of the new size:
+// the same as a net built at that size.
+TEST(SPP, ReshapedInputPoolsLikeANetBuiltAtThatSize)
+{
+    const auto text = [](int h, int w) {
+        return R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 2 dim: )"
+            + std::to_string(h) + " dim: " + std::to_string(w) + R"( } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: 3 } })";
+    };
+    caffe::Net<double> reshaped(parse_net(text(8, 8)));
+    reshaped.Forward();
+    EXPECT_EQ(reshaped.blob_by_name("y")->shape(), (std::vector<int> { 1, 42 }));
+    caffe::Blob<double> x(1, 2, 7, 10);
+    for (int i = 0; i < x.count(); ++i)
+        x.mutable_cpu_data()[i] = std::sin(0.37 * i) + 0.01 * i;
+    reshaped.Reshape({ &x });
+    reshaped.input_blobs()[0]->CopyFrom(x);
+    reshaped.Forward();
+    caffe::Net<double> built(parse_net(text(7, 10)));
+    built.input_blobs()[0]->CopyFrom(x);
+    built.Forward();
+    const auto a = reshaped.blob_by_name("y"), b = built.blob_by_name("y");
+    ASSERT_EQ(a->shape(), b->shape());
+    EXPECT_EQ(std::vector<double>(a->cpu_data(), a->cpu_data() + a->count()),
+        std::vector<double>(b->cpu_data(), b->cpu_data() + b->count()));
+    // The level of 4 bins over 7 x 10 takes kernel 2 x 3 with padding 1 x 1: its first bin is row 0, columns 0 and 1.
+    EXPECT_EQ(b->cpu_data()[10], std::max(x.cpu_data()[0], x.cpu_data()[1]));
+}
