@@ -256,7 +256,7 @@ protected:
         pp->set_pad_h(uint32_t((kh * bins - h_ + 1) / 2));
         pp->set_pad_w(uint32_t((kw * bins - w_ + 1) / 2));
         pp->set_pool(p.pool() == SPPParameter_PoolMethod_AVE ? PoolingParameter_PoolMethod_AVE
-                                                              : PoolingParameter_PoolMethod_MAX);
+                                                             : PoolingParameter_PoolMethod_MAX);
         return lp;
     }
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override

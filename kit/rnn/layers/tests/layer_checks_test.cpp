@@ -102,7 +102,8 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
             "Top.size() should be equal to bottom.size() - 1" },
         { R"(layer { name: "in" type: "Input" top: "x" top: "s" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 dim: 2 } } }
             layer { name: "f" type: "Filter" bottom: "x" bottom: "s" top: "y" })",
-            "Check failed: sel.shape(i) == 1 (2 vs. 1) Selector blob dimensions must be singletons (1), except the first" },
+            "Check failed: sel.shape(i) == 1 (2 vs. 1) Selector blob dimensions must be singletons (1), except the "
+            "first" },
         { R"(layer { name: "in" type: "Input" top: "x" top: "s" input_param { shape { dim: 5 dim: 3 } shape { dim: 4 } } }
             layer { name: "f" type: "Filter" bottom: "x" bottom: "s" top: "y" })",
             "Each bottom should have the same 0th dimension as the selector blob" },
@@ -190,7 +191,8 @@ TEST(InfogainLoss, MatrixFileRefusedWhenMissingUnreadableOrOfTheWrongShape)
         { good_file, "" },
     };
     for (const Case& c : cases) {
-        const auto p = parse_net(R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
+        const auto p = parse_net(
+            R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
             layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" top: "l" infogain_loss_param { source: ")"
             + c.file + "\" } }");
         const std::string error = failure_of([&] {
@@ -208,7 +210,8 @@ TEST(InfogainLoss, MatrixFileRefusedWhenMissingUnreadableOrOfTheWrongShape)
             error);
     }
     // Uniform scores over 3 classes and an all-ones H: the loss is 3 log 3 per item.
-    caffe::Net<double> net(parse_net(R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
+    caffe::Net<double> net(parse_net(
+        R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
             layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" top: "l" infogain_loss_param { source: ")"
         + good_file + "\" } }"));
     net.Forward();

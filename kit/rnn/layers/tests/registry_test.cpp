@@ -52,11 +52,10 @@ TEST(LayerRegistry, ReportedTypeNamesOfTheKitLayers)
     struct Case {
         const char* type;
         const char* reports;
-    } cases[]
-        = { { "InlineLSTM", "LSTM" }, { "CTCLoss", "CTCLossLayer" }, { "Lstm", "Lstm" }, { "Transpose", "Transpose" },
-              { "SumOfProductLoss", "SumOfProductLoss" }, { "LSTMUnit", "LSTMUnit" }, { "Softmax", "Softmax" },
-              { "ContrastiveLoss", "ContrastiveLoss" }, { "Filter", "Filter" }, { "SPP", "SPP" },
-              { "InfogainLoss", "InfogainLoss" } };
+    } cases[] = { { "InlineLSTM", "LSTM" }, { "CTCLoss", "CTCLossLayer" }, { "Lstm", "Lstm" },
+        { "Transpose", "Transpose" }, { "SumOfProductLoss", "SumOfProductLoss" }, { "LSTMUnit", "LSTMUnit" },
+        { "Softmax", "Softmax" }, { "ContrastiveLoss", "ContrastiveLoss" }, { "Filter", "Filter" }, { "SPP", "SPP" },
+        { "InfogainLoss", "InfogainLoss" } };
     for (const Case& c : cases) {
         caffe::LayerParameter p;
         p.set_type(c.type);
