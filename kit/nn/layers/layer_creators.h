@@ -51,6 +51,10 @@ NN_DECLARE_CREATOR(Creator_HingeLossLayer)
 NN_DECLARE_CREATOR(Creator_DummyDataLayer)
 NN_DECLARE_CREATOR(Creator_RNNLayer)
 NN_DECLARE_CREATOR(Creator_DeconvolutionLayer)
+NN_DECLARE_CREATOR(Creator_ContrastiveLossLayer)
+NN_DECLARE_CREATOR(Creator_FilterLayer)
+NN_DECLARE_CREATOR(Creator_SPPLayer)
+NN_DECLARE_CREATOR(Creator_InfogainLossLayer)
 // Types whose classes this build does not carry: they refuse at set-up with a clear error.
 NN_DECLARE_CREATOR(Creator_UnavailableLayer)
 // The kit's own layers (kit/rnn/layers).

@@ -1,5 +1,5 @@
-// Registered types whose classes this build does not carry (database-backed data layers,
-// less common losses): they are known to the registry and refuse at set-up.
+// Registered types whose classes this build does not carry (the data layers fed by a database
+// or a host feed): they are known to the registry and refuse at set-up.
 #include "layer_creators.h"
 
 namespace caffe

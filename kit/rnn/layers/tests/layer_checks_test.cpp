@@ -6,8 +6,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
+#include <unistd.h>
 
 using nn_test::failure_of;
 using nn_test::parse_net;
@@ -85,6 +88,52 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
         { R"(layer { name: "in" type: "Input" top: "c" top: "x" top: "k" input_param { shape { dim: 1 dim: 2 dim: 3 } shape { dim: 1 dim: 2 dim: 11 } shape { dim: 1 dim: 2 } } }
             layer { name: "u" type: "LSTMUnit" bottom: "c" bottom: "x" bottom: "k" top: "c2" top: "h" })",
             "Check failed: int64_t(4) * hidden_dim_ == int64_t(bottom[1]->shape(2)) (12 vs. 11)" },
+        { R"(layer { name: "in" type: "Input" top: "a" top: "b" top: "y" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 dim: 2 } shape { dim: 4 } } }
+            layer { name: "c" type: "ContrastiveLoss" bottom: "a" bottom: "b" bottom: "y" top: "l" })",
+            "Check failed: bottom[0]->count() == bottom[1]->count() (12 vs. 8)" },
+        { R"(layer { name: "in" type: "Input" top: "a" top: "b" top: "y" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 dim: 3 } shape { dim: 3 } } }
+            layer { name: "c" type: "ContrastiveLoss" bottom: "a" bottom: "b" bottom: "y" top: "l" })",
+            "Check failed: bottom[2]->count() == bottom[0]->shape(0) (3 vs. 4)" },
+        { R"(layer { name: "in" type: "Input" top: "a" top: "b" top: "y" input_param { shape { dim: 4 dim: 3 dim: 2 } shape { dim: 4 dim: 3 dim: 2 } shape { dim: 4 } } }
+            layer { name: "c" type: "ContrastiveLoss" bottom: "a" bottom: "b" bottom: "y" top: "l" })",
+            "Check failed: bottom[0]->shape(i) == 1 (2 vs. 1)" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "s" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
+            layer { name: "f" type: "Filter" bottom: "x" bottom: "s" top: "y" top: "z" })",
+            "Top.size() should be equal to bottom.size() - 1" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "s" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 dim: 2 } } }
+            layer { name: "f" type: "Filter" bottom: "x" bottom: "s" top: "y" })",
+            "Check failed: sel.shape(i) == 1 (2 vs. 1) Selector blob dimensions must be singletons (1), except the "
+            "first" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "s" input_param { shape { dim: 5 dim: 3 } shape { dim: 4 } } }
+            layer { name: "f" type: "Filter" bottom: "x" bottom: "s" top: "y" })",
+            "Each bottom should have the same 0th dimension as the selector blob" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 2 dim: 8 dim: 8 } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" })",
+            "Check failed: p.pyramid_height() >= 1u (0 vs. 1) pyramid_height must be at least 1" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 2 dim: 8 dim: 8 } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: 40 } })",
+            "pyramid_height too large" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 8 dim: 8 } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: 2 } })",
+            "Input must have 4 axes, corresponding to (num, channels, height, width)" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 2 dim: 5 dim: 8 } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: 3 } })",
+            "Check failed: ph_ < kh_ (2 vs. 2)" },
+        { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 2 dim: 8 dim: 8 } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: 2 pool: STOCHASTIC } })",
+            "Stochastic pooling is not available in this build" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
+            layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" top: "l" })",
+            "Check failed: p.has_source() Infogain matrix source must be specified." },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "t" top: "H" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } shape { dim: 2 dim: 3 } } }
+            layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" bottom: "H" top: "l" })",
+            "Infogain matrix must be of size 3x3" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "t" top: "H" input_param { shape { dim: 4 dim: 3 } shape { dim: 5 } shape { dim: 3 dim: 3 } } }
+            layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" bottom: "H" top: "l" })",
+            "(4 vs. 5) Number of labels must match the number of predictions" },
+        { R"(layer { name: "in" type: "Input" top: "x" top: "t" top: "H" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } shape { dim: 3 dim: 3 } } }
+            layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" bottom: "H" top: "l" infogain_loss_param { axis: 2 } })",
+            "axis 2 out of range" },
         { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 100000 dim: 100000 } } })",
             "blob size exceeds" },
         { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
@@ -107,6 +156,67 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
         });
         EXPECT_EQ(error_double, error);
     }
+}
+
+TEST(InfogainLoss, MatrixFileRefusedWhenMissingUnreadableOrOfTheWrongShape)
+{
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("qune-nn-infogain-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    caffe::BlobProto wrong;
+    wrong.mutable_shape()->add_dim(2);
+    wrong.mutable_shape()->add_dim(2);
+    for (int i = 0; i < 4; ++i)
+        wrong.add_data(1.f);
+    caffe::BlobProto good = wrong;
+    good.mutable_shape()->set_dim(0, 3);
+    good.mutable_shape()->set_dim(1, 3);
+    for (int i = 4; i < 9; ++i)
+        good.add_data(1.f);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    const std::string good_file = write("good.binaryproto", good.SerializeAsString());
+    struct Case {
+        std::string file;
+        const char* expected;
+    } cases[] = {
+        { (dir / "absent.binaryproto").string(), "was not found" },
+        { write("garbage.binaryproto", "\xff\xff\xff\xff"), "is not a readable BlobProto file" },
+        { write("truncated.binaryproto", good.SerializeAsString().substr(0, 9)), "is not a readable BlobProto file" },
+        { write("wrong.binaryproto", wrong.SerializeAsString()),
+            "Check failed: int64_t(h.count()) == int64_t(labels_) * labels_ (4 vs. 9) Infogain matrix must be of size "
+            "3x3" },
+        { good_file, "" },
+    };
+    for (const Case& c : cases) {
+        const auto p = parse_net(
+            R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
+            layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" top: "l" infogain_loss_param { source: ")"
+            + c.file + "\" } }");
+        const std::string error = failure_of([&] {
+            caffe::Net<float> net(p);
+            net.Forward();
+        });
+        if (*c.expected)
+            EXPECT_NE(error.find(c.expected), std::string::npos) << c.file << " gave: " << error;
+        else
+            EXPECT_EQ(error, "") << c.file;
+        EXPECT_EQ(failure_of([&] {
+            caffe::Net<double> net(p);
+            net.Forward();
+        }),
+            error);
+    }
+    // Uniform scores over 3 classes and an all-ones H: the loss is 3 log 3 per item.
+    caffe::Net<double> net(parse_net(
+        R"(layer { name: "in" type: "Input" top: "x" top: "t" input_param { shape { dim: 4 dim: 3 } shape { dim: 4 } } }
+            layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" top: "l" infogain_loss_param { source: ")"
+        + good_file + "\" } }"));
+    net.Forward();
+    EXPECT_NEAR(net.blob_by_name("l")->cpu_data()[0], 3 * std::log(3.0), 1e-12);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FastActivations, SigmoidStaysMonotoneOnTheWholeRangeAndCloseInside)
@@ -265,4 +375,33 @@ TEST(LstmUnit, GateErrorsAreBoundedAndIndicatorsRefused)
         unit->Backward(top, { true, true, true }, bottom);
     }),
         "Check failed: !propagate_down[2] Cannot backpropagate to sequence indicators.");
+}
+
+// A net reshaped to another input size pools each level with the geometry of the new size:
+// the same as a net built at that size.
+TEST(SPP, ReshapedInputPoolsLikeANetBuiltAtThatSize)
+{
+    const auto text = [](int h, int w) {
+        return R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 2 dim: )"
+            + std::to_string(h) + " dim: " + std::to_string(w) + R"( } } }
+            layer { name: "p" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: 3 } })";
+    };
+    caffe::Net<double> reshaped(parse_net(text(8, 8)));
+    reshaped.Forward();
+    EXPECT_EQ(reshaped.blob_by_name("y")->shape(), (std::vector<int> { 1, 42 }));
+    caffe::Blob<double> x(1, 2, 7, 10);
+    for (int i = 0; i < x.count(); ++i)
+        x.mutable_cpu_data()[i] = std::sin(0.37 * i) + 0.01 * i;
+    reshaped.Reshape({ &x });
+    reshaped.input_blobs()[0]->CopyFrom(x);
+    reshaped.Forward();
+    caffe::Net<double> built(parse_net(text(7, 10)));
+    built.input_blobs()[0]->CopyFrom(x);
+    built.Forward();
+    const auto a = reshaped.blob_by_name("y"), b = built.blob_by_name("y");
+    ASSERT_EQ(a->shape(), b->shape());
+    EXPECT_EQ(std::vector<double>(a->cpu_data(), a->cpu_data() + a->count()),
+        std::vector<double>(b->cpu_data(), b->cpu_data() + b->count()));
+    // The level of 4 bins over 7 x 10 takes kernel 2 x 3 with padding 1 x 1: its first bin is row 0, columns 0 and 1.
+    EXPECT_EQ(b->cpu_data()[10], std::max(x.cpu_data()[0], x.cpu_data()[1]));
 }

@@ -35,6 +35,7 @@ TEST(LayerRegistry, RefusesUnregisteredTypesAndEngines)
         { R"(type: "Convolution" convolution_param { engine: CUDNN num_output: 1 kernel_size: 1 })",
             "Layer L has unknown engine." },
         { R"(type: "Data")", "Layer L of type Data is not available" },
+        { R"(type: "MemoryData")", "Layer L of type MemoryData is not available" },
     };
     for (const Case& c : cases) {
         const auto p = parse_net(
@@ -51,9 +52,10 @@ TEST(LayerRegistry, ReportedTypeNamesOfTheKitLayers)
     struct Case {
         const char* type;
         const char* reports;
-    } cases[]
-        = { { "InlineLSTM", "LSTM" }, { "CTCLoss", "CTCLossLayer" }, { "Lstm", "Lstm" }, { "Transpose", "Transpose" },
-              { "SumOfProductLoss", "SumOfProductLoss" }, { "LSTMUnit", "LSTMUnit" }, { "Softmax", "Softmax" } };
+    } cases[] = { { "InlineLSTM", "LSTM" }, { "CTCLoss", "CTCLossLayer" }, { "Lstm", "Lstm" },
+        { "Transpose", "Transpose" }, { "SumOfProductLoss", "SumOfProductLoss" }, { "LSTMUnit", "LSTMUnit" },
+        { "Softmax", "Softmax" }, { "ContrastiveLoss", "ContrastiveLoss" }, { "Filter", "Filter" }, { "SPP", "SPP" },
+        { "InfogainLoss", "InfogainLoss" } };
     for (const Case& c : cases) {
         caffe::LayerParameter p;
         p.set_type(c.type);

@@ -383,6 +383,176 @@ for norm in ("L1", "L2"):
               'hinge_loss_param { norm: %s } }' % norm, scores, labels, hinge)
 
 
+# ---- ContrastiveLoss written out in torch: y ? d^2 : max(margin - d, 0)^2 (legacy max(margin - d^2, 0)),
+# over 2N. The gradient of the non-legacy dissimilar term divides by d + 1e-4 as the framework does,
+# so that gradient is written out too.
+def contrastive_case(case, N, C, margin, legacy):
+    a, b = rng.standard_normal((N, C)) * 0.4, rng.standard_normal((N, C)) * 0.4
+    y = (rng.uniform(0, 1, N) < 0.4).astype(np.float64)
+    y[0], y[1] = 1, 0
+    at, bt = t(a), t(b)
+    yt = torch.tensor(y)
+    diff = at - bt
+    dsq = (diff * diff).sum(1)
+    if legacy:
+        dis = (margin - dsq).clamp(min=0)
+    else:
+        dis = (margin - dsq.sqrt()).clamp(min=0) ** 2
+    loss = torch.where(yt != 0, dsq, dis).sum() / N / 2
+    if legacy:
+        loss.backward()
+        ga, gb = at.grad.numpy(), bt.grad.numpy()
+    else:
+        d_ = diff.detach()
+        dist = dsq.detach().sqrt()
+        m = margin - dist
+        coef = torch.where(yt != 0, torch.ones_like(dist), torch.where(m > 0, -m / (dist + 1e-4), torch.zeros_like(dist)))
+        ga = (coef[:, None] * d_ / N).numpy()
+        gb = -ga
+    layer = ('layer { name: "loss" type: "ContrastiveLoss" bottom: "a" bottom: "b" bottom: "y" top: "loss" '
+             'contrastive_loss_param { margin: %r legacy_version: %s } }' % (margin, str(legacy).lower()))
+    net = "\n".join([input_layer([("a", (N, C)), ("b", (N, C)), ("y", (N,))]), layer])
+    shown = net + '\nlayer { name: "keep" type: "Power" bottom: "loss" top: "lossout" }'
+    feeds = {"a": a, "b": b, "y": y}
+    note = "a,b(%d,%d) margin %g" % (N, C, margin)
+    for prec in ("float", "double"):
+        fw = run(case, shown, 'layer { name: "loss" }', feeds, ["lossout"], prec)
+        compare(case, "loss/%s" % prec, fw["lossout"], loss.item(), TOL[prec], note, relative=True)
+        bw = run(case, net, 'layer { name: "loss" }', feeds, precision=prec, backward=True)
+        compare(case, "da/%s" % prec, bw["a"], ga, TOL[prec], note, relative=True)
+        compare(case, "db/%s" % prec, bw["b"], gb, TOL[prec], note, relative=True)
+
+
+for (N, C, margin, legacy) in [(6, 5, 1.0, False), (8, 3, 0.5, True), (5, 4, 2.0, False)]:
+    contrastive_case("contrastive_N%d_C%d_m%g_%s" % (N, C, margin, "legacy" if legacy else "std"), N, C, margin, legacy)
+
+
+# ---- InfogainLoss: softmax over axis, -sum_l H[label, l] log p_l over the valid positions, H from a
+# third bottom or from a binary BlobProto file.
+def varint(v):
+    out = bytearray()
+    while True:
+        byte = v & 0x7F
+        v >>= 7
+        out.append(byte | (0x80 if v else 0))
+        if not v:
+            return bytes(out)
+
+
+def blobproto_bytes(a):
+    dims = b"".join(varint(int(d)) for d in a.shape)
+    shape = b"\x0a" + varint(len(dims)) + dims  # BlobShape.dim, packed
+    values = np.asarray(a, dtype="<f8").tobytes()
+    return b"\x3a" + varint(len(shape)) + shape + b"\x42" + varint(len(values)) + values  # shape, double_data
+
+
+def infogain_case(case, x_shape, axis, from_file):
+    C = x_shape[axis]
+    x = rng.standard_normal(x_shape)
+    lshape = x_shape[:axis] + x_shape[axis + 1:]
+    label = rng.integers(0, C, lshape).astype(np.float64)
+    H = np.round(rng.uniform(0, 2, (C, C)) * 8) / 8  # exact in float
+    np.fill_diagonal(H, 1.5)
+    xt = t(x)
+    logp = F.log_softmax(xt, dim=axis).movedim(axis, -1).reshape(-1, C)
+    rows = torch.tensor(H)[torch.tensor(label.ravel(), dtype=torch.long)]
+    loss = -(rows * logp).sum() / label.size
+    loss.backward()
+    if from_file:
+        d = os.path.join(WORK, case)
+        os.makedirs(d, exist_ok=True)
+        src = os.path.join(d, "H.binaryproto")
+        with open(src, "wb") as f:
+            f.write(blobproto_bytes(H))
+        net = "\n".join([input_layer([("x", x_shape), ("t", lshape)]),
+                         'layer { name: "loss" type: "InfogainLoss" bottom: "x" bottom: "t" top: "loss" '
+                         'infogain_loss_param { source: "%s" axis: %d } }' % (src, axis)])
+        feeds = {"x": x, "t": label}
+    else:
+        net = "\n".join([input_layer([("x", x_shape), ("t", lshape), ("H", (C, C))]),
+                         'layer { name: "loss" type: "InfogainLoss" bottom: "x" bottom: "t" bottom: "H" top: "loss" '
+                         'infogain_loss_param { axis: %d } }' % axis])
+        feeds = {"x": x, "t": label, "H": H}
+    shown = net + '\nlayer { name: "keep" type: "Power" bottom: "loss" top: "lossout" }'
+    note = "x%s axis %d H %s" % (tuple(x_shape), axis, "file" if from_file else "bottom")
+    for prec in ("float", "double"):
+        fw = run(case, shown, 'layer { name: "loss" }', feeds, ["lossout"], prec)
+        compare(case, "loss/%s" % prec, fw["lossout"], loss.item(), TOL[prec], note, relative=True)
+        bw = run(case, net, 'layer { name: "loss" }', feeds, precision=prec, backward=True)
+        compare(case, "dx/%s" % prec, bw["x"], xt.grad.numpy(), TOL[prec], note, relative=True)
+
+
+infogain_case("infogain_6x5_bottom", (6, 5), 1, False)
+infogain_case("infogain_2x4x3_axis1_file", (2, 4, 3), 1, True)
+infogain_case("infogain_3x2x5_axis2_bottom", (3, 2, 5), 2, False)
+
+
+# ---- Filter against index_select: the last bottom selects rows; backward puts the gradient back at
+# the selected rows and zeros elsewhere.
+for (sel, shape) in [([1, 0, 1, 1, 0, 0, 1], (7, 3, 2)), ([0, 0, 0, 1], (4, 5)), ([0, 2.5, -1, 0, 0], (5, 2, 2))]:
+    N = shape[0]
+    keep = [i for i, v in enumerate(sel) if v != 0]
+    case = "filter_%s_%s" % ("x".join(map(str, shape)), "".join("1" if v else "0" for v in sel))
+    x, x2 = rng.standard_normal(shape), rng.standard_normal((N, 4))
+    # The output weights go through the same filter: at set-up its tops hold the whole batch.
+    g, g2 = rng.standard_normal(shape), rng.standard_normal((N, 4))
+    net = "\n".join([
+        input_layer([("x", shape), ("x2", (N, 4)), ("g", shape), ("g2", (N, 4)), ("s", (N,))]),
+        'layer { name: "f" type: "Filter" bottom: "x" bottom: "x2" bottom: "g" bottom: "g2" bottom: "s" '
+        'top: "y" top: "y2" top: "gf" top: "g2f" }',
+        'layer { name: "l1" type: "SumOfProductLoss" bottom: "y" bottom: "gf" top: "loss1" }',
+        'layer { name: "l2" type: "SumOfProductLoss" bottom: "y2" bottom: "g2f" top: "loss2" }'])
+    xt, x2t = t(x), t(x2)
+    idx = torch.tensor(keep, dtype=torch.long)
+    y, y2 = xt.index_select(0, idx), x2t.index_select(0, idx)
+    ((y * torch.tensor(g)[idx]).sum() + (y2 * torch.tensor(g2)[idx]).sum()).backward()
+    feeds = {"x": x, "x2": x2, "s": np.array(sel, dtype=np.float64), "g": g, "g2": g2}
+    note = "x%s keeps %d" % (shape, len(keep))
+    for prec in ("float", "double"):
+        fw = run(case, net, 'layer { name: "f" }', feeds, ["y", "y2"], prec)
+        compare(case, "forward/%s" % prec, fw["y"], y.detach().numpy(), TOL[prec], note)
+        compare(case, "forward2/%s" % prec, fw["y2"], y2.detach().numpy(), TOL[prec], note)
+        bw = run(case, net, 'layer { name: "f" }', feeds, precision=prec, backward=True)
+        compare(case, "dx/%s" % prec, bw["x"], xt.grad.numpy(), TOL[prec], note)
+        compare(case, "dx2/%s" % prec, bw["x2"], x2t.grad.numpy(), TOL[prec], note)
+
+# A selector that selects nothing gives tops of 0 items.
+net = "\n".join([input_layer([("x", (3, 2)), ("s", (3,))]),
+                 'layer { name: "f" type: "Filter" bottom: "x" bottom: "s" top: "y" }'])
+fw = run("filter_none", net, 'layer { name: "f" }', {"x": rng.standard_normal((3, 2)), "s": np.zeros(3)}, ["y"])
+ok = fw["y"].shape == (0, 2)
+rows.append(("filter_none", "forward shape", "x(3, 2) keeps 0", str(fw["y"].shape), "(0, 2)", "ok" if ok else "FAIL"))
+if not ok:
+    failures.append("filter_none: shape %s" % (fw["y"].shape,))
+
+
+# ---- SPP against max_pool2d/avg_pool2d per level (2^l bins, kernel ceil(size/bins), stride = kernel,
+# padding half the remainder), flattened and concatenated.
+def spp_torch(x, levels, method):
+    Hh, W = x.shape[2], x.shape[3]
+    outs = []
+    for l in range(levels):
+        bins = 2 ** l
+        kh, kw = -(-Hh // bins), -(-W // bins)
+        ph, pw = (kh * bins - Hh + 1) // 2, (kw * bins - W + 1) // 2
+        if method == "MAX":
+            y = F.max_pool2d(x, (kh, kw), (kh, kw), (ph, pw), ceil_mode=True)
+        else:
+            y = F.avg_pool2d(x, (kh, kw), (kh, kw), (ph, pw), ceil_mode=True, count_include_pad=True)
+        outs.append(y)
+    if levels == 1:
+        return outs[0]
+    return torch.cat([o.flatten(1) for o in outs], 1)
+
+
+for (shape, levels, method) in [((2, 3, 7, 10), 3, "MAX"), ((2, 3, 7, 10), 3, "AVE"), ((1, 2, 8, 8), 4, "MAX"),
+                                ((3, 2, 5, 6), 1, "AVE"), ((2, 2, 6, 9), 2, "AVE")]:
+    out = tuple(spp_torch(torch.zeros(shape, dtype=torch.float64), levels, method).shape)
+    layer_case("spp_%s_h%d_%s" % ("x".join(map(str, shape)), levels, method),
+               'layer { name: "layer" type: "SPP" bottom: "x" top: "y" spp_param { pyramid_height: %d pool: %s } }'
+               % (levels, method), [], shape, lambda x, levels=levels, method=method: spp_torch(x, levels, method), out)
+
+
 # ---- CTC loss against torch.nn.functional.ctc_loss (blank = last class, label 0 a filler).
 def ctc_reference(p, target, blank):
     ext = [blank]
