@@ -162,30 +162,6 @@ private:
     std::vector<Dtype> scale_, spread_;
 };
 
-template <typename Dtype> Dtype loss_normalizer(const LayerParameter& param, int outer, int inner, int valid)
-{
-    LossParameter_NormalizationMode mode = param.loss_param().normalization();
-    if (!param.loss_param().has_normalization() && param.loss_param().has_normalize())
-        mode = param.loss_param().normalize() ? LossParameter_NormalizationMode_VALID
-                                              : LossParameter_NormalizationMode_BATCH_SIZE;
-    Dtype n = 1;
-    switch (mode) {
-    case LossParameter_NormalizationMode_FULL:
-        n = Dtype(outer) * Dtype(inner);
-        break;
-    case LossParameter_NormalizationMode_VALID:
-        n = valid < 0 ? Dtype(outer) * Dtype(inner) : Dtype(valid);
-        break;
-    case LossParameter_NormalizationMode_BATCH_SIZE:
-        n = Dtype(outer);
-        break;
-    case LossParameter_NormalizationMode_NONE:
-        n = 1;
-        break;
-    }
-    return std::max(Dtype(1), n);
-}
-
 template <typename Dtype> class SigmoidCrossEntropyLossLayer : public LossLayer<Dtype>
 {
 public:
@@ -220,7 +196,7 @@ protected:
             ++valid;
         }
         valid_ = valid;
-        top[0]->mutable_cpu_data()[0] = loss / loss_normalizer<Dtype>(this->layer_param_, outer_, inner_, valid);
+        top[0]->mutable_cpu_data()[0] = loss / loss_normalizer<Dtype>(loss_normalization_mode(this->layer_param_.loss_param()), outer_, inner_, valid);
     }
     void Backward_cpu(const BV<Dtype>& top, const std::vector<bool>& propagate_down, const BV<Dtype>& bottom) override
     {
@@ -230,7 +206,7 @@ protected:
         const Dtype* x = bottom[0]->cpu_data();
         const Dtype* t = bottom[1]->cpu_data();
         Dtype* dx = bottom[0]->mutable_cpu_diff();
-        const Dtype scale = top[0]->cpu_diff()[0] / loss_normalizer<Dtype>(this->layer_param_, outer_, inner_, valid_);
+        const Dtype scale = top[0]->cpu_diff()[0] / loss_normalizer<Dtype>(loss_normalization_mode(this->layer_param_.loss_param()), outer_, inner_, valid_);
         for (int i = 0; i < bottom[0]->count(); ++i)
             dx[i] = ignored(t[i]) ? Dtype(0) : (Dtype(1) / (Dtype(1) + std::exp(-x[i])) - t[i]) * scale;
     }

@@ -3,6 +3,7 @@
 
 #include "layer.h"
 
+#include <algorithm>
 #include <memory>
 
 #define NN_DECLARE_CREATOR(name)                                                                                       \
@@ -65,6 +66,37 @@ NN_DECLARE_CREATOR(Creator_TransposeLayer)
 NN_DECLARE_CREATOR(Creator_SumOfProductLossLayer)
 NN_DECLARE_CREATOR(Creator_CTCLossLayer)
 NN_DECLARE_CREATOR(GetSoftmaxLayer)
+
+// The normalization a loss asks for: the older `normalize` flag where no mode is set.
+inline LossParameter_NormalizationMode loss_normalization_mode(const LossParameter& lp)
+{
+    if (!lp.has_normalization() && lp.has_normalize())
+        return lp.normalize() ? LossParameter_NormalizationMode_VALID : LossParameter_NormalizationMode_BATCH_SIZE;
+    return lp.normalization();
+}
+
+// What a loss over outer x inner positions is divided by, never less than 1; `valid` < 0 counts
+// every position as valid.
+template <typename Dtype> Dtype loss_normalizer(LossParameter_NormalizationMode mode, int outer, int inner, int valid)
+{
+    Dtype n = 1;
+    switch (mode) {
+    case LossParameter_NormalizationMode_FULL:
+        n = Dtype(outer) * Dtype(inner);
+        break;
+    case LossParameter_NormalizationMode_VALID:
+        n = valid < 0 ? Dtype(outer) * Dtype(inner) : Dtype(valid);
+        break;
+    case LossParameter_NormalizationMode_BATCH_SIZE:
+        n = Dtype(outer);
+        break;
+    case LossParameter_NormalizationMode_NONE:
+        n = 1;
+        break;
+    }
+    return std::max(Dtype(1), n);
+}
+
 
 } // namespace caffe
 

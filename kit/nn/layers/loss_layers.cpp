@@ -32,11 +32,7 @@ public:
         softmax_->SetUp(softmax_bottom_, softmax_top_);
         has_ignore_ = this->layer_param_.loss_param().has_ignore_label();
         ignore_ = this->layer_param_.loss_param().ignore_label();
-        if (!this->layer_param_.loss_param().has_normalization() && this->layer_param_.loss_param().has_normalize())
-            norm_ = this->layer_param_.loss_param().normalize() ? LossParameter_NormalizationMode_VALID
-                                                                : LossParameter_NormalizationMode_BATCH_SIZE;
-        else
-            norm_ = this->layer_param_.loss_param().normalization();
+        norm_ = loss_normalization_mode(this->layer_param_.loss_param());
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
@@ -58,25 +54,7 @@ public:
     int MaxTopBlobs() const override { return 2; }
 
 protected:
-    Dtype normalizer(int valid) const
-    {
-        Dtype n = 1;
-        switch (norm_) {
-        case LossParameter_NormalizationMode_FULL:
-            n = Dtype(outer_ * inner_);
-            break;
-        case LossParameter_NormalizationMode_VALID:
-            n = valid < 0 ? Dtype(outer_ * inner_) : Dtype(valid);
-            break;
-        case LossParameter_NormalizationMode_BATCH_SIZE:
-            n = Dtype(outer_);
-            break;
-        case LossParameter_NormalizationMode_NONE:
-            n = 1;
-            break;
-        }
-        return std::max(Dtype(1), n);
-    }
+    Dtype normalizer(int valid) const { return loss_normalizer<Dtype>(norm_, outer_, inner_, valid); }
     int label_at(const Dtype* label, int i, int dim) const
     {
         const int l = int(label[i]);

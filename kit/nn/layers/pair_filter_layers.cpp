@@ -328,10 +328,7 @@ public:
         const LossParameter& lp = this->layer_param_.loss_param();
         has_ignore_ = lp.has_ignore_label();
         ignore_ = lp.ignore_label();
-        if (!lp.has_normalization() && lp.has_normalize())
-            norm_ = lp.normalize() ? LossParameter_NormalizationMode_VALID : LossParameter_NormalizationMode_BATCH_SIZE;
-        else
-            norm_ = lp.normalization();
+        norm_ = loss_normalization_mode(lp);
     }
     void Reshape(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
@@ -361,25 +358,7 @@ public:
     bool AllowForceBackward(const int bottom_index) const override { return bottom_index == 0; }
 
 protected:
-    Dtype normalizer(int valid) const
-    {
-        Dtype n = 1;
-        switch (norm_) {
-        case LossParameter_NormalizationMode_FULL:
-            n = Dtype(outer_ * inner_);
-            break;
-        case LossParameter_NormalizationMode_VALID:
-            n = valid < 0 ? Dtype(outer_ * inner_) : Dtype(valid);
-            break;
-        case LossParameter_NormalizationMode_BATCH_SIZE:
-            n = Dtype(outer_);
-            break;
-        case LossParameter_NormalizationMode_NONE:
-            n = 1;
-            break;
-        }
-        return std::max(Dtype(1), n);
-    }
+    Dtype normalizer(int valid) const { return loss_normalizer<Dtype>(norm_, outer_, inner_, valid); }
     // The label at position i, or -1 for an ignored one.
     int label_at(const Dtype* label, int i) const
     {
