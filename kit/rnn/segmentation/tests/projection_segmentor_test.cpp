@@ -591,6 +591,23 @@ TEST(ProjectionLineSegmentor, DebugFilesAreOfTheirTypesAndDiagramsAreValid)
     const std::string result = read_file(dir.path / "result.dia");
     EXPECT_EQ(count_in(result, "#line 0#"), 1);
     EXPECT_EQ(count_in(result, "#next blob#"), 6); // seven blobs in one chain
+
+    // Dia itself opens the diagram, finds its atom pictures and draws all eight boxes (the
+    // line, its word and seven blobs) and the seven pictures.
+    if (!fs::exists(DIA) || !fs::exists(XVFB_RUN))
+        GTEST_SKIP() << "Debian's dia or xvfb-run is not installed";
+    int status = 0;
+    const fs::path svg = dir.path / "result.svg";
+    const std::string log = run_command("cd '" + dir.path.string() + "' && " + XVFB_RUN + " -a " + DIA +
+                                            " -n -e result.svg -t svg result.dia 2>&1",
+                                        status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("was not found"), std::string::npos) << log;
+    run_command(std::string(XMLLINT) + " --noout '" + svg.string() + "' 2>&1", status);
+    EXPECT_EQ(status, 0);
+    const std::string drawn = read_file(svg);
+    EXPECT_EQ(count_in(drawn, "<image"), 7);
+    EXPECT_GE(count_in(drawn, "<rect"), 8);
 }
 
 // ---- the Dia export -----------------------------------------------------------------------
