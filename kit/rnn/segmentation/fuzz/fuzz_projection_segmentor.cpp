@@ -2,7 +2,8 @@
 // behind the segmentor base, then a page picture to segment. Layout: byte 0 picks the document
 // form (even: binary, odd: XML), bytes 1-2 the document's length (little-endian), then the
 // document, then the page: one byte of width, one of height (each plus one) and its rows of
-// pixels, eight to a byte. A refusal must be a common::BasicException; anything else is a bug.
+// pixels, eight to a byte. The document readers may refuse in any way (the model loaders turn
+// that into a load error); the segmentor refuses only with a common::BasicException.
 #include "model_files.h"
 #include "projection_line_segmentor.h"
 
@@ -55,8 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t length = std::min<size_t>(data[1] | (size_t(data[2]) << 8), size - 3);
     const uint8_t* page_bytes = data + 3 + length;
     const size_t page_size = size - 3 - length;
+    boost::shared_ptr<ocr_rnn::TextSegmentor> segmentor;
     try {
-        auto segmentor = read_segmentor(data + 3, length, xml);
+        segmentor = read_segmentor(data + 3, length, xml);
+    } catch (...) {
+        return 0; // the model loaders turn every failure of the readers into a load error
+    }
+    try {
         auto* projection = dynamic_cast<ocr::ProjectionLineSegmentor*>(segmentor.get());
         if (!projection || page_size < 2)
             return 0;
