@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -684,32 +685,70 @@ TEST(PrintSegmentedText, SharedBlobsOnceLabelsAndCycles)
     }
 }
 
-// A recursion as deep as the chain would overflow this small stack long before the end.
-TEST(PrintSegmentedText, LongChainsOnASmallStack)
+namespace {
+
+// Runs f on a thread of 128 KB of stack: a recursion as deep as a chain of thousands of
+// elements overflows it long before the end. True when f returned.
+bool on_small_stack(std::function<void()> f)
 {
-    TempDir dir;
-    const common::BasicImage page = page_of(100, 20, {});
     struct Job {
-        ocr_rnn::BasicSegmentedText text;
-        fs::path file;
+        std::function<void()> f;
         bool ok = false;
-    } job {chain_of_blobs(5000, page), dir.path / "long.dia"};
+    } job {std::move(f)};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, 128 * 1024);
     pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attributes,
-                  [](void* p) -> void* {
-                      auto* j = static_cast<Job*>(p);
-                      ocr_rnn::export_to_dia(j->text, j->file);
-                      j->ok = true;
-                      return nullptr;
-                  },
-                  &job),
-              0);
-    pthread_join(thread, nullptr);
+    const int made = pthread_create(
+        &thread, &attributes,
+        [](void* p) -> void* {
+            auto* j = static_cast<Job*>(p);
+            j->f();
+            j->ok = true;
+            return nullptr;
+        },
+        &job);
     pthread_attr_destroy(&attributes);
-    ASSERT_TRUE(job.ok);
-    EXPECT_EQ(count_in(read_file(job.file), "#next blob#"), 4999);
+    if (made != 0)
+        return false;
+    pthread_join(thread, nullptr);
+    return job.ok;
+}
+
+} // namespace
+
+TEST(PrintSegmentedText, LongChainsOnASmallStack)
+{
+    TempDir dir;
+    const common::BasicImage page = page_of(100, 20, {});
+    ocr_rnn::BasicSegmentedText text = chain_of_blobs(5000, page);
+    ASSERT_TRUE(on_small_stack([&] { ocr_rnn::export_to_dia(text, dir.path / "long.dia"); }));
+    EXPECT_EQ(count_in(read_file(dir.path / "long.dia"), "#next blob#"), 4999);
+}
+
+// Long chains of alternates, of blobs and of words, are listed without a recursion as deep.
+TEST(SegmentedTextLists, LongAlternateChainsOnASmallStack)
+{
+    const common::BasicImage page = page_of(100, 20, {});
+    constexpr int n = 20000;
+    ocr_rnn::BasicSegmentedText text = chain_of_blobs(n, page);
+    for (int i = 0; i < n; ++i) {
+        text.blobs[i].next_blob = -1;
+        text.blobs[i].next_alternate = i + 1 < n ? i + 1 : -1;
+    }
+    text.words.resize(n, text.words[0]);
+    for (int i = 0; i < n; ++i)
+        text.words[i].next_alternate = i + 1 < n ? i + 1 : -1;
+    std::vector<ocr_rnn::BlobId> blobs;
+    std::vector<ocr_rnn::WordId> words;
+    ASSERT_TRUE(on_small_stack([&] {
+        words = text.get_all_words();
+        blobs = text.get_all_blobs();
+    }));
+    ASSERT_EQ(words.size(), size_t(n));
+    ASSERT_EQ(blobs.size(), size_t(n));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(words[i].id, i);
+        EXPECT_EQ(blobs[i].id, i);
+    }
 }
