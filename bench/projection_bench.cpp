@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 common::BasicImage to_image(const sgpage::Page& page)
 {
-    common::BasicImage img(common::ImageSize {page.width, page.height}, common::IMAGE_TYPE_BINARY, page.dpi, page.dpi);
+    common::BasicImage img(
+        common::ImageSize { page.width, page.height }, common::IMAGE_TYPE_BINARY, page.dpi, page.dpi);
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x)
             img.set_pixel(x, y, page.bitmap[size_t(y) * size_t(page.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8) & 1);
@@ -33,7 +35,7 @@ std::vector<sgpage::Box> find_lines(const ocr::ProjectionLineSegmentor& segmento
     std::vector<sgpage::Box> out;
     for (auto l = text->get_first_line(); !l.is_null(); l = text->get_next_line(l)) {
         const auto& b = text->get_bounding_box(l);
-        out.push_back({int(b.left()), int(b.right()), int(b.top()), int(b.bottom())});
+        out.push_back({ int(b.left()), int(b.right()), int(b.top()), int(b.bottom()) });
     }
     return out;
 }
@@ -94,7 +96,7 @@ void f1_report()
     struct Case {
         const char* name;
         double angle;
-    } cases[] = {{"straight", 0}, {"turned +1", 1}, {"turned -3", -3}};
+    } cases[] = { { "straight", 0 }, { "turned +1", 1 }, { "turned -3", -3 } };
     std::printf("\nLine F1 against the truth at IoU 0.5, A5 pages at 300 dpi, 8 to 16 pt\n");
     std::printf("  %-10s %12s %12s\n", "page", "ours", "Tesseract");
     for (const Case& c : cases) {
@@ -105,7 +107,7 @@ void f1_report()
         const auto ours = find_lines(segmentor(), to_image(page));
         const auto theirs = tesseract().ready() ? tesseract().boxes(page).lines : std::vector<sgpage::Box> {};
         std::printf("  %-10s %12.3f %12.3f\n", c.name, sgpage::score(truth, ours, 0.5).f1(),
-                    sgpage::score(truth, theirs, 0.5).f1());
+            sgpage::score(truth, theirs, 0.5).f1());
     }
 }
 
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
 {
     // Tesseract runs on one thread, as the segmentor does.
     setenv("OMP_THREAD_LIMIT", "1", 1);
-    bench::PeerRatioReporter reporter("ProjectionLines_Ours", "ProjectionLines_Tesseract",
-                                      "A4 page projection line segmentation", f1_report);
+    bench::PeerRatioReporter reporter(
+        "ProjectionLines_Ours", "ProjectionLines_Tesseract", "A4 page projection line segmentation", f1_report);
     return bench::run_against_peer(argc, argv, reporter);
 }

@@ -32,8 +32,8 @@ int main(int argc, char** argv)
         segmentor.init(nullptr, nullptr, *manager);
         for (int i = first; i < argc; i += 2) {
             const common::BasicImage picture = common::read_png(argv[i]);
-            common::BasicImage page(common::ImageSize {picture.width(), picture.height()}, common::IMAGE_TYPE_BINARY,
-                                    300, 300);
+            common::BasicImage page(
+                common::ImageSize { picture.width(), picture.height() }, common::IMAGE_TYPE_BINARY, 300, 300);
             page.set_all_pixels_to_white();
             for (int y = 0; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
@@ -46,7 +46,8 @@ int main(int argc, char** argv)
             std::ofstream out(argv[i + 1]);
             for (auto l = text->get_first_line(); !l.is_null(); l = text->get_next_line(l)) {
                 const auto& b = text->get_bounding_box(l);
-                out << int(b.left()) << '\t' << int(b.top()) << '\t' << int(b.right()) << '\t' << int(b.bottom()) << '\n';
+                out << int(b.left()) << '\t' << int(b.top()) << '\t' << int(b.right()) << '\t' << int(b.bottom())
+                    << '\n';
             }
             if (!out.flush()) {
                 std::fprintf(stderr, "cannot write %s\n", argv[i + 1]);

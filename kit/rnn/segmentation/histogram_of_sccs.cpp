@@ -7,7 +7,8 @@
 #include <boost/make_shared.hpp>
 #include <queue>
 
-namespace ocr {
+namespace ocr
+{
 
 void HistogramCell::push_cell_starting_here(SCC* c)
 {
@@ -120,7 +121,7 @@ void HistogramOfSCCs::make_histogram()
     items.reserve(pending_additions.size());
     for (SCC* c : pending_additions) {
         const auto b = c->get_bounding_box();
-        items.push_back({c, b.top(), b.bottom()});
+        items.push_back({ c, b.top(), b.bottom() });
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.top < b.top; });
     auto later_end = [](const Item& a, const Item& b) { return a.bottom > b.bottom; };
@@ -193,8 +194,8 @@ boost::shared_ptr<common::BasicImage> HistogramOfSCCs::make_image() const
         }
     }
     const double w = all.right() - all.left(), h = all.bottom() - all.top();
-    auto image = boost::make_shared<common::BasicImage>(common::ImageSize {int(1.3 * w), int(h)},
-                                                        common::IMAGE_TYPE_BINARY, 300, 300);
+    auto image = boost::make_shared<common::BasicImage>(
+        common::ImageSize { int(1.3 * w), int(h) }, common::IMAGE_TYPE_BINARY, 300, 300);
     image->set_all_pixels_to_white();
     for (const auto& [c, is_live] : cells.data)
         if (is_live)

@@ -14,13 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
-namespace ocr {
+namespace ocr
+{
 
 using SCC = common::ConnectedComponent;
 
-class HistogramCell {
+class HistogramCell
+{
 public:
-    int32_t delta = 0;     // pixels of the components starting here minus those ending here
+    int32_t delta = 0; // pixels of the components starting here minus those ending here
     int32_t nb_pixels = 0; // running sum, valid after a sum update
     std::vector<SCC*> sccs_starting_here;
     std::vector<SCC*> sccs_ending_here;
@@ -43,7 +45,8 @@ struct ReverseSortConnectedComponentsTopToBottomMaxCoord {
     bool operator()(const SCC* a, const SCC* b) const;
 };
 
-class HistogramOfSCCs {
+class HistogramOfSCCs
+{
 public:
     using CellId = common::ID<HistogramCell>;
     using Iterator = std::vector<SCC*>::const_iterator;

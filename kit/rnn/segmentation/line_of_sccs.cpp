@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-namespace common {
+namespace common
+{
 
 std::ostream& operator<<(std::ostream& out, const BasicBox<double>& b)
 {
@@ -17,15 +18,17 @@ std::ostream& operator<<(std::ostream& out, const BasicBox<int>& b)
 
 } // namespace common
 
-namespace ocr {
+namespace ocr
+{
 
 using common::BasicBox;
 using common::ConnectedComponent;
 
-const double LineOfSCCs::accentDetectionThresholds[2][6] = {{3.0, 2.0, 1.4, 3.0, 1.5, 1.5},
-                                                             {3.0, 1.45, 1.3, 1.65, 1.0, 0.25}};
+const double LineOfSCCs::accentDetectionThresholds[2][6]
+    = { { 3.0, 2.0, 1.4, 3.0, 1.5, 1.5 }, { 3.0, 1.45, 1.3, 1.65, 1.0, 0.25 } };
 
-namespace {
+namespace
+{
 
 BasicBox<double> union_box(const std::vector<ConnectedComponent*>& a, const std::vector<ConnectedComponent*>* b)
 {
@@ -55,15 +58,15 @@ BasicBox<double> union_box(const std::vector<ConnectedComponent*>& a, const std:
 
 double box_gap(const BasicBox<double>& a, const BasicBox<double>& b)
 {
-    const double dx = std::max({0.0, b.left() - a.right(), a.left() - b.right()});
-    const double dy = std::max({0.0, b.top() - a.bottom(), a.top() - b.bottom()});
+    const double dx = std::max({ 0.0, b.left() - a.right(), a.left() - b.right() });
+    const double dy = std::max({ 0.0, b.top() - a.bottom(), a.top() - b.bottom() });
     return dx + dy;
 }
 
 int box_gap(const BasicBox<int>& a, const BasicBox<int>& b)
 {
-    const int dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
-    const int dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
+    const int dx = std::max({ 0, b.left() - a.right(), a.left() - b.right() });
+    const int dy = std::max({ 0, b.top() - a.bottom(), a.top() - b.bottom() });
     return dx + dy;
 }
 
@@ -115,7 +118,7 @@ double LineOfSCCs::distance_of_bounding_boxes_no_accent(const LineOfSCCs& other)
 double LineOfSCCs::distance_in_y(const LineOfSCCs& other) const
 {
     const BasicBox<double> a = bounding_box_no_accents(), b = other.bounding_box_no_accents();
-    return std::max({0.0, b.top() - a.bottom(), a.top() - b.bottom()});
+    return std::max({ 0.0, b.top() - a.bottom(), a.top() - b.bottom() });
 }
 
 double LineOfSCCs::distance_no_accent(const ConnectedComponent* c) const
@@ -159,7 +162,7 @@ double LineOfSCCs::distance_no_accent(const LineOfSCCs& other) const
 
 void LineOfSCCs::split_accent_line_between_2_lines(LineOfSCCs& line1, LineOfSCCs& line2)
 {
-    for (auto* list : {&sccs, &accent_sccs})
+    for (auto* list : { &sccs, &accent_sccs })
         for (ConnectedComponent* c : *list) {
             const double d1 = line1.distance_no_accent(c), d2 = line2.distance_no_accent(c);
             (d2 > d1 ? line1 : line2).accent_sccs.push_back(c);

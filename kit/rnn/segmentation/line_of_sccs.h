@@ -11,19 +11,26 @@
 #include <ostream>
 #include <vector>
 
-namespace common {
+namespace common
+{
 std::ostream& operator<<(std::ostream& out, const BasicBox<double>& box);
 std::ostream& operator<<(std::ostream& out, const BasicBox<int>& box);
 } // namespace common
 
-namespace ocr {
+namespace ocr
+{
 
-class LineOfSCCs {
+class LineOfSCCs
+{
 public:
     enum E_ScriptType : int32_t { SCRIPT_DEFAULT = 0, SCRIPT_THAI = 1 };
     static const double accentDetectionThresholds[2][6];
 
-    LineOfSCCs(double coordinate, E_ScriptType script) : coordinate(coordinate), script_type(script) {}
+    LineOfSCCs(double coordinate, E_ScriptType script)
+        : coordinate(coordinate)
+        , script_type(script)
+    {
+    }
 
     common::BasicBox<double> bounding_box() const;
     common::BasicBox<double> bounding_box_no_accents() const;

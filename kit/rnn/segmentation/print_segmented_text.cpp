@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace ocr_rnn {
+namespace ocr_rnn
+{
 
-namespace {
+namespace
+{
 
 std::string two_decimals(double p)
 {
@@ -24,7 +26,12 @@ std::string two_decimals(double p)
 
 } // namespace
 
-PrintSegmentedText::PrintSegmentedText(const boost::filesystem::path& p, SegmentedText& t) : path(p), text(t), dia(p) {}
+PrintSegmentedText::PrintSegmentedText(const boost::filesystem::path& p, SegmentedText& t)
+    : path(p)
+    , text(t)
+    , dia(p)
+{
+}
 
 void PrintSegmentedText::export_to_dia()
 {
@@ -61,12 +68,12 @@ int PrintSegmentedText::export_line(LineId first)
         green = blue = 1.0;
         const int number = ++element_count;
         const Box& box = text.get_bounding_box(line);
-        dia.print_element(number, box, common::ExportToDia::color(red, green, blue), "line " + std::to_string(line.id),
-                          0.2);
+        dia.print_element(
+            number, box, common::ExportToDia::color(red, green, blue), "line " + std::to_string(line.id), 0.2);
         if (it != chain.rbegin()) {
             const Box& next_box = text.get_bounding_box(*(it - 1));
             dia.print_transition(++element_count, number, common::ExportToDia::get_from_connection_point(box),
-                                 next_number, common::ExportToDia::get_to_connection_point(next_box), "next line");
+                next_number, common::ExportToDia::get_to_connection_point(next_box), "next line");
         }
         const WordId word = text.get_first_word(line);
         if (!word.is_null())
@@ -85,7 +92,7 @@ int PrintSegmentedText::export_word(WordId start)
         int stage;
     };
     std::unordered_set<WordId> open;
-    std::vector<Frame> stack {{start, 0}};
+    std::vector<Frame> stack { { start, 0 } };
     while (!stack.empty()) {
         Frame& f = stack.back();
         const WordId w = f.word;
@@ -99,12 +106,12 @@ int PrintSegmentedText::export_word(WordId start)
             f.stage = 1;
             const WordId alternate = text.get_next_alternate(w);
             if (!alternate.is_null())
-                stack.push_back({alternate, 0});
+                stack.push_back({ alternate, 0 });
         } else if (f.stage == 1) {
             f.stage = 2;
             const WordId next = text.get_next_word(w);
             if (!next.is_null())
-                stack.push_back({next, 0});
+                stack.push_back({ next, 0 });
         } else {
             stack.pop_back();
             const double p = text.get_proba_of_existence(w);
@@ -114,15 +121,14 @@ int PrintSegmentedText::export_word(WordId start)
             const int number = ++element_count;
             const Box& box = text.getBoundingBox(w);
             dia.print_element(number, box, common::ExportToDia::color(red, green, blue),
-                              "word " + std::to_string(w.id) + " (p=" + two_decimals(p) + ")", 0.2);
+                "word " + std::to_string(w.id) + " (p=" + two_decimals(p) + ")", 0.2);
             word_elements[w] = number;
             open.erase(w);
             const WordId next = text.get_next_word(w);
             if (!next.is_null())
                 dia.print_transition(++element_count, number, common::ExportToDia::get_from_connection_point(box),
-                                     word_elements.at(next),
-                                     common::ExportToDia::get_to_connection_point(text.getBoundingBox(next)),
-                                     "next word");
+                    word_elements.at(next), common::ExportToDia::get_to_connection_point(text.getBoundingBox(next)),
+                    "next word");
             const BlobId blob = text.get_first_blob(w);
             if (!blob.is_null())
                 export_blob(blob);
@@ -141,7 +147,7 @@ int PrintSegmentedText::export_blob(BlobId start)
         bool alternate_later;
     };
     std::unordered_set<BlobId> open;
-    std::vector<Frame> stack {{start, 0, false}};
+    std::vector<Frame> stack { { start, 0, false } };
     while (!stack.empty()) {
         const size_t at = stack.size() - 1;
         const BlobId b = stack[at].blob;
@@ -159,7 +165,7 @@ int PrintSegmentedText::export_blob(BlobId start)
                 if (text.get_proba_of_existence(alternate) > text.get_proba_of_existence(b))
                     stack[at].alternate_later = true;
                 else
-                    stack.push_back({alternate, 0, false});
+                    stack.push_back({ alternate, 0, false });
             }
             break;
         }
@@ -167,7 +173,7 @@ int PrintSegmentedText::export_blob(BlobId start)
             stack[at].stage = 2;
             const BlobId next = text.get_next_blob(b);
             if (!next.is_null())
-                stack.push_back({next, 0, false});
+                stack.push_back({ next, 0, false });
             break;
         }
         case 2: {
@@ -178,21 +184,20 @@ int PrintSegmentedText::export_blob(BlobId start)
             blob_elements[b] = number;
             const Box& box = text.getBoundingBox(b);
             dia.print_element(number, box, common::ExportToDia::color(red, green, blue),
-                              "blob " + std::to_string(b.id) + " (p=" + two_decimals(text.get_proba_of_existence(b)) +
-                                  " nb pixels=" + std::to_string(text.nb_pixels(b)) + ")",
-                              0.1);
+                "blob " + std::to_string(b.id) + " (p=" + two_decimals(text.get_proba_of_existence(b))
+                    + " nb pixels=" + std::to_string(text.nb_pixels(b)) + ")",
+                0.1);
             const BlobId next = text.get_next_blob(b);
             if (!next.is_null())
                 dia.print_transition(++element_count, number, common::ExportToDia::get_from_connection_point(box),
-                                     blob_elements.at(next),
-                                     common::ExportToDia::get_to_connection_point(text.getBoundingBox(next)),
-                                     "next blob");
+                    blob_elements.at(next), common::ExportToDia::get_to_connection_point(text.getBoundingBox(next)),
+                    "next blob");
             break;
         }
         case 3:
             stack[at].stage = 4;
             if (stack[at].alternate_later)
-                stack.push_back({text.get_next_alternate(b), 0, false});
+                stack.push_back({ text.get_next_alternate(b), 0, false });
             break;
         default: {
             stack.pop_back();

@@ -11,12 +11,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace ocr_rnn {
+namespace ocr_rnn
+{
 
-class PrintSegmentedText {
+class PrintSegmentedText
+{
 public:
-    static constexpr double LINE_SHADES[3] = {0.75, 0.5, 0.25};
-    static constexpr double BLOB_SHADES[6] = {0.85, 0.4, 0.7, 0.25, 0.55, 0.1};
+    static constexpr double LINE_SHADES[3] = { 0.75, 0.5, 0.25 };
+    static constexpr double BLOB_SHADES[6] = { 0.85, 0.4, 0.7, 0.25, 0.55, 0.1 };
 
     PrintSegmentedText(const boost::filesystem::path& path, SegmentedText& text);
 

@@ -14,12 +14,14 @@
 #include <memory>
 #include <unordered_set>
 
-namespace ocr {
+namespace ocr
+{
 
 using common::BasicBox;
 using common::ConnectedComponent;
 
-namespace {
+namespace
+{
 
 // Above this many components the diagrams would be too large to be of use.
 constexpr size_t kMaxComponentsForDiagrams = 10000;
@@ -32,7 +34,10 @@ std::unique_ptr<boost::filesystem::ofstream> open_log(const boost::filesystem::p
     return log;
 }
 
-BasicBox<double> as_double(const BasicBox<int>& b) { return BasicBox<double>(b.right(), b.bottom(), b.left(), b.top()); }
+BasicBox<double> as_double(const BasicBox<int>& b)
+{
+    return BasicBox<double>(b.right(), b.bottom(), b.left(), b.top());
+}
 
 } // namespace
 
@@ -43,8 +48,10 @@ bool SortConnectedComponentsRightToLeft::operator()(const ConnectedComponent* a,
 }
 
 ProjectionLineSegmentor::ProjectionLineSegmentor(const ProjectionLineSegmentor& o)
-    : ocr_rnn::TextSegmentor(o), debug_log_dir_(o.debug_log_dir_), in_line_ratio(o.in_line_ratio),
-      print_lines(o.print_lines)
+    : ocr_rnn::TextSegmentor(o)
+    , debug_log_dir_(o.debug_log_dir_)
+    , in_line_ratio(o.in_line_ratio)
+    , print_lines(o.print_lines)
 {
 }
 
@@ -64,8 +71,7 @@ boost::filesystem::path ProjectionLineSegmentor::debug_path(const std::string& n
 }
 
 ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& grey, const common::Image& binarized,
-                                                         const common::Language& language, common::ProgressMonitor&,
-                                                         MetaData&) const
+    const common::Language& language, common::ProgressMonitor&, MetaData&) const
 {
     if (!initialised)
         throw common::KitError("the ProjectionLineSegmentor was asked to segment before init");
@@ -96,8 +102,8 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     return &text;
 }
 
-std::vector<ConnectedComponent*>& ProjectionLineSegmentor::new_line(double coordinate,
-                                                                    const common::Language& language) const
+std::vector<ConnectedComponent*>& ProjectionLineSegmentor::new_line(
+    double coordinate, const common::Language& language) const
 {
     const auto script = int(language) == common::THAI ? LineOfSCCs::SCRIPT_THAI : LineOfSCCs::SCRIPT_DEFAULT;
     lines.emplace_back(coordinate, script);
@@ -314,7 +320,7 @@ void ProjectionLineSegmentor::print_image_of_lines(const boost::filesystem::path
         w = std::max(w, b.right());
         h = std::max(h, b.bottom());
     }
-    common::BasicImage image(common::ImageSize {int(10 + w), int(10 + h)}, common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage image(common::ImageSize { int(10 + w), int(10 + h) }, common::IMAGE_TYPE_GREY, 300, 300);
     image.set_all_pixels_to_white();
     // Boxes are half-open: the outline runs on the last ink column and row.
     for (const LineOfSCCs& p : lines) {
@@ -399,7 +405,7 @@ void ProjectionLineSegmentor::populate_result(const common::Image& grey, const c
             const auto image = c->get_image();
             const auto atom = text.atoms.add(BasicSegmentedAtom(box, image->copy(), n));
             BasicSegmentedBlob blob;
-            blob.atoms = {atom.id};
+            blob.atoms = { atom.id };
             blob.next_blob = previous_blob;
             blob.box = box;
             blob.image = boost::make_shared<common::BasicImage>(image->copy());

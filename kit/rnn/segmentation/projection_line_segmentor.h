@@ -14,14 +14,16 @@
 #include <list>
 #include <memory>
 
-namespace ocr {
+namespace ocr
+{
 
 // Increasing horizontal centres ((left + right) / 2 of the component box, in integers).
 struct SortConnectedComponentsRightToLeft {
     bool operator()(const common::ConnectedComponent* a, const common::ConnectedComponent* b) const;
 };
 
-class ProjectionLineSegmentor : public ocr_rnn::TextSegmentor {
+class ProjectionLineSegmentor : public ocr_rnn::TextSegmentor
+{
 public:
     static constexpr unsigned serialization_version = 0;
     using Lines = std::list<LineOfSCCs>;
@@ -40,15 +42,14 @@ public:
     // Throws common::KitError before init, for a page whose two images differ in size and for
     // an in_line_ratio that is not a finite number.
     ocr_rnn::SegmentedText* segment(const common::Image& grey, const common::Image& binarized,
-                                    const common::Language& language, common::ProgressMonitor& progress,
-                                    MetaData& metadata) const override;
+        const common::Language& language, common::ProgressMonitor& progress, MetaData& metadata) const override;
     using ocr_rnn::TextSegmentor::segment;
     std::string name() const override { return "ProjectionLineSegmentor"; }
     void set_debug_log_directory(const boost::filesystem::path& folder) override { debug_log_dir_ = folder; }
     void set_debug_mode(bool on) override { print_lines = on; }
-    void set_text_direction(common::TextDirection) override {}
-    void set_despeckle(int, int) override {}
-    void set_lines_removal(bool, bool) override {}
+    void set_text_direction(common::TextDirection) override { }
+    void set_despeckle(int, int) override { }
+    void set_lines_removal(bool, bool) override { }
 
     // The steps of segment, public for tests.
     void make_lines(const common::Language& language) const;
@@ -69,10 +70,10 @@ public:
     bool print_lines = false;
     bool initialised = false; // not stored
 
-    template <class Archive>
-    void serialize(Archive& ar, unsigned)
+    template <class Archive> void serialize(Archive& ar, unsigned)
     {
-        ar.serialize("in_line_ratio", in_line_ratio).serialize("debug_log_dir_", debug_log_dir_)
+        ar.serialize("in_line_ratio", in_line_ratio)
+            .serialize("debug_log_dir_", debug_log_dir_)
             .serialize("print_lines", print_lines);
     }
 

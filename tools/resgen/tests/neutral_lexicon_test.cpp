@@ -7,7 +7,8 @@
 #include <iterator>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string read_all(const std::string& path)
 {
@@ -19,12 +20,12 @@ std::string read_all(const std::string& path)
 
 TEST(NeutralLexicon, LoadsAsLanguageZeroAndHoldsNoWordOfText)
 {
-    for (const std::string path : {std::string(RESOURCES "/nop.zlex"), std::string(RESOURCES "/lexicons/nop.zlex")}) {
+    for (const std::string path : { std::string(RESOURCES "/nop.zlex"), std::string(RESOURCES "/lexicons/nop.zlex") }) {
         SCOPED_TRACE(path);
         lex_handle lexicon = nullptr;
         ASSERT_EQ(lex_load(path.c_str(), LEX_DICTIONARY_WITH_LEAVES, &lexicon), 1) << lex_getLastError();
         EXPECT_EQ(lex_getIdentifier(lexicon), 0);
-        for (const char* word : {"a", "the", "de", "und", "le", "I", "0", "1", "\xc3\xa9t\xc3\xa9", "\xd0\xb8"})
+        for (const char* word : { "a", "the", "de", "und", "le", "I", "0", "1", "\xc3\xa9t\xc3\xa9", "\xd0\xb8" })
             EXPECT_EQ(lex_find_fast(lexicon, word), 0) << word;
         EXPECT_EQ(lex_find_fast(lexicon, "\xee\x80\x80"), 1);
         lex_close(lexicon);

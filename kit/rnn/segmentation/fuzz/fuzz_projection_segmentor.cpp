@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 boost::shared_ptr<ocr_rnn::TextSegmentor> read_segmentor(const uint8_t* data, size_t size, bool xml)
 {
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // the input names.
         projection->set_debug_log_directory(debug_folder());
         const int width = page_bytes[0] + 1, height = page_bytes[1] + 1;
-        common::BasicImage page(common::ImageSize {width, height}, common::IMAGE_TYPE_BINARY, 300, 300);
+        common::BasicImage page(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, 300, 300);
         page.set_all_pixels_to_white();
         size_t bit = 0;
         for (int y = 0; y < height; ++y)

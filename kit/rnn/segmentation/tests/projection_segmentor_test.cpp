@@ -33,7 +33,8 @@ using common::BasicBox;
 using common::ConnectedComponent;
 using common::ConnectedComponentsOfImage;
 
-namespace {
+namespace
+{
 
 // Inclusive pixel rectangle.
 struct Rect {
@@ -42,7 +43,7 @@ struct Rect {
 
 common::BasicImage page_of(int width, int height, const std::vector<Rect>& rects)
 {
-    common::BasicImage page(common::ImageSize {width, height}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage page(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, 300, 300);
     page.set_all_pixels_to_white();
     for (const Rect& r : rects)
         for (int y = r.y0; y <= r.y1; ++y)
@@ -56,7 +57,7 @@ std::vector<Rect> text_row(int x0, int y0, int n, int w = 12, int h = 20, int st
 {
     std::vector<Rect> out;
     for (int i = 0; i < n; ++i)
-        out.push_back({x0 + i * step, y0, x0 + i * step + w - 1, y0 + h - 1});
+        out.push_back({ x0 + i * step, y0, x0 + i * step + w - 1, y0 + h - 1 });
     return out;
 }
 
@@ -160,9 +161,9 @@ std::vector<std::string> dia_ids(const fs::path& file, bool& well_formed)
     int status = 0;
     run_command(std::string(XMLLINT) + " --noout '" + file.string() + "' 2>&1", status);
     well_formed = status == 0;
-    const std::string out = run_command(std::string(XMLLINT) + " --xpath \"//*[local-name()='object']/@id\" '" +
-                                            file.string() + "' 2>/dev/null",
-                                        status);
+    const std::string out = run_command(
+        std::string(XMLLINT) + " --xpath \"//*[local-name()='object']/@id\" '" + file.string() + "' 2>/dev/null",
+        status);
     std::vector<std::string> ids;
     std::istringstream in(out);
     std::string token;
@@ -193,10 +194,11 @@ TEST(HistogramOfSCCs, CellsAndRunningSums)
     // Boxes are half-open: a bar on rows 10..19 begins at 10 and ends at 20 and counts on all
     // ten of its rows.
     const std::vector<Case> cases = {
-        {"overlapping", {{0, 10, 0, 19}, {5, 15, 6, 29}}, {{10, 10}, {15, 40}, {20, 30}, {30, 0}}},
-        {"one ends where the other begins", {{0, 10, 0, 19}, {5, 20, 5, 24}}, {{10, 10}, {20, 5}, {25, 0}}},
-        {"one row tall", {{0, 7, 9, 7}}, {{7, 10}, {8, 0}}},
-        {"same rows", {{0, 3, 1, 5}, {10, 3, 10, 5}}, {{3, 9}, {6, 0}}},
+        { "overlapping", { { 0, 10, 0, 19 }, { 5, 15, 6, 29 } }, { { 10, 10 }, { 15, 40 }, { 20, 30 }, { 30, 0 } } },
+        { "one ends where the other begins", { { 0, 10, 0, 19 }, { 5, 20, 5, 24 } },
+            { { 10, 10 }, { 20, 5 }, { 25, 0 } } },
+        { "one row tall", { { 0, 7, 9, 7 } }, { { 7, 10 }, { 8, 0 } } },
+        { "same rows", { { 0, 3, 1, 5 }, { 10, 3, 10, 5 } }, { { 3, 9 }, { 6, 0 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,14 +217,14 @@ TEST(HistogramOfSCCs, LargestCellRemovalAndNeighbours)
 {
     // Equal sums: the topmost wins.
     {
-        const common::BasicImage page = page_of(40, 40, {{0, 0, 1, 4}, {5, 10, 6, 14}});
+        const common::BasicImage page = page_of(40, 40, { { 0, 0, 1, 4 }, { 5, 10, 6, 14 } });
         ConnectedComponentsOfImage cc(page, true);
         HistogramOfSCCs h;
         for (ConnectedComponent* s : cc.components())
             h.add(s);
         EXPECT_EQ(h.get_coordinate(h.get_max()), 0);
     }
-    const common::BasicImage page = page_of(40, 40, {{0, 10, 0, 19}, {5, 15, 6, 29}});
+    const common::BasicImage page = page_of(40, 40, { { 0, 10, 0, 19 }, { 5, 15, 6, 29 } });
     ConnectedComponentsOfImage cc(page, true);
     HistogramOfSCCs h;
     for (ConnectedComponent* s : cc.components())
@@ -230,7 +232,7 @@ TEST(HistogramOfSCCs, LargestCellRemovalAndNeighbours)
     EXPECT_EQ(h.get_coordinate(h.get_max()), 15);
     h.remove(component_at(cc, 0, 10));
     h.update();
-    EXPECT_EQ(cells_of(h), (std::vector<std::pair<double, int>> {{15, 30}, {30, 0}}));
+    EXPECT_EQ(cells_of(h), (std::vector<std::pair<double, int>> { { 15, 30 }, { 30, 0 } }));
     const auto first = h.get_max();
     EXPECT_EQ(h.get_coordinate(first), 15);
     EXPECT_TRUE(h.get_previous_cell(first).is_null());
@@ -247,37 +249,39 @@ TEST(HistogramOfSCCs, LargestCellRemovalAndNeighbours)
 
 TEST(LineOfSCCs, TextFormsAndComponentLists)
 {
-    const common::BasicImage page = page_of(60, 60, {{3, 4, 9, 19}, {20, 4, 22, 6}, {30, 4, 34, 5}, {40, 4, 42, 6}});
+    const common::BasicImage page
+        = page_of(60, 60, { { 3, 4, 9, 19 }, { 20, 4, 22, 6 }, { 30, 4, 34, 5 }, { 40, 4, 42, 6 } });
     ConnectedComponentsOfImage cc(page, true);
     ConnectedComponent* big = component_at(cc, 3, 4);
     ConnectedComponent* nine = component_at(cc, 20, 4);
     ConnectedComponent* ten = component_at(cc, 30, 4);
     LineOfSCCs line(4, LineOfSCCs::SCRIPT_DEFAULT);
-    line.sccs = {big};
+    line.sccs = { big };
     std::ostringstream text;
     text << line;
     EXPECT_EQ(text.str(), "[bbox = [(3,4) ; (10,20)] nb atoms = 1]");
     EXPECT_EQ(line.max_atom_height(), 16);
 
     LineOfSCCs repeated(0, LineOfSCCs::SCRIPT_DEFAULT);
-    repeated.sccs = {ten, big, ten, nine};
+    repeated.sccs = { ten, big, ten, nine };
     repeated.sort_and_uniquify_sccs();
-    std::vector<ConnectedComponent*> sorted = {big, nine, ten};
+    std::vector<ConnectedComponent*> sorted = { big, nine, ten };
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(repeated.sccs, sorted);
 
     LineOfSCCs accent(0, LineOfSCCs::SCRIPT_DEFAULT);
-    accent.sccs = {nine};
-    accent.accent_sccs = {ten};
+    accent.sccs = { nine };
+    accent.accent_sccs = { ten };
     line.merge_with_accent_line(accent);
     line.merge_with_accent_line(accent);
-    EXPECT_EQ(line.accent_sccs, (std::vector<ConnectedComponent*> {nine, ten, nine, ten}));
+    EXPECT_EQ(line.accent_sccs, (std::vector<ConnectedComponent*> { nine, ten, nine, ten }));
 
     struct Noise {
         std::vector<ConnectedComponent*> sccs;
         bool noise;
     };
-    for (const Noise& n : std::vector<Noise> {{{}, true}, {{nine}, true}, {{ten}, false}, {{nine, ten}, false}}) {
+    for (const Noise& n :
+        std::vector<Noise> { { {}, true }, { { nine }, true }, { { ten }, false }, { { nine, ten }, false } }) {
         LineOfSCCs l(0, LineOfSCCs::SCRIPT_DEFAULT);
         l.sccs = n.sccs;
         EXPECT_EQ(l.is_line_made_of_noise(), n.noise) << n.sccs.size();
@@ -290,17 +294,18 @@ TEST(LineOfSCCs, SplitSendsEachComponentToTheNearerLineAndTiesToTheSecond)
 {
     // Main lines on rows 0..9 and 40..49; accents at rows 14..15 (nearer the first), 24..25
     // (equal) and 34..35 (nearer the second).
-    const common::BasicImage page =
-        page_of(80, 60, {{0, 0, 30, 9}, {0, 40, 30, 49}, {2, 14, 6, 15}, {10, 24, 14, 25}, {20, 34, 24, 35}});
+    const common::BasicImage page = page_of(
+        80, 60, { { 0, 0, 30, 9 }, { 0, 40, 30, 49 }, { 2, 14, 6, 15 }, { 10, 24, 14, 25 }, { 20, 34, 24, 35 } });
     ConnectedComponentsOfImage cc(page, true);
     LineOfSCCs one(0, LineOfSCCs::SCRIPT_DEFAULT), two(40, LineOfSCCs::SCRIPT_DEFAULT),
         accents(14, LineOfSCCs::SCRIPT_DEFAULT);
-    one.sccs = {component_at(cc, 0, 0)};
-    two.sccs = {component_at(cc, 0, 40)};
-    accents.sccs = {component_at(cc, 2, 14), component_at(cc, 10, 24), component_at(cc, 20, 34)};
+    one.sccs = { component_at(cc, 0, 0) };
+    two.sccs = { component_at(cc, 0, 40) };
+    accents.sccs = { component_at(cc, 2, 14), component_at(cc, 10, 24), component_at(cc, 20, 34) };
     accents.split_accent_line_between_2_lines(one, two);
-    EXPECT_EQ(one.accent_sccs, (std::vector<ConnectedComponent*> {component_at(cc, 2, 14)}));
-    EXPECT_EQ(two.accent_sccs, (std::vector<ConnectedComponent*> {component_at(cc, 10, 24), component_at(cc, 20, 34)}));
+    EXPECT_EQ(one.accent_sccs, (std::vector<ConnectedComponent*> { component_at(cc, 2, 14) }));
+    EXPECT_EQ(
+        two.accent_sccs, (std::vector<ConnectedComponent*> { component_at(cc, 10, 24), component_at(cc, 20, 34) }));
     EXPECT_TRUE(accents.sccs.empty());
     EXPECT_TRUE(accents.accent_sccs.empty());
 }
@@ -317,15 +322,16 @@ TEST(LineOfSCCs, AccentTestDistanceLimitsByScriptAndSide)
         bool accent;
     };
     const std::vector<Case> cases = {
-        {"general, above", LineOfSCCs::SCRIPT_DEFAULT, 89, true},
-        {"general, below", LineOfSCCs::SCRIPT_DEFAULT, 128, true},
-        {"Thai, above", LineOfSCCs::SCRIPT_THAI, 89, true},
-        {"Thai, below", LineOfSCCs::SCRIPT_THAI, 128, false},
-        {"general, far above", LineOfSCCs::SCRIPT_DEFAULT, 60, false},
+        { "general, above", LineOfSCCs::SCRIPT_DEFAULT, 89, true },
+        { "general, below", LineOfSCCs::SCRIPT_DEFAULT, 128, true },
+        { "Thai, above", LineOfSCCs::SCRIPT_THAI, 89, true },
+        { "Thai, below", LineOfSCCs::SCRIPT_THAI, 128, false },
+        { "general, far above", LineOfSCCs::SCRIPT_DEFAULT, 60, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const common::BasicImage page = page_of(200, 200, text_row(10, 100, 5) + std::vector<Rect> {{30, c.mark_top, 32, c.mark_top + 3}});
+        const common::BasicImage page
+            = page_of(200, 200, text_row(10, 100, 5) + std::vector<Rect> { { 30, c.mark_top, 32, c.mark_top + 3 } });
         ConnectedComponentsOfImage cc(page, true);
         LineOfSCCs main(100, c.script), mark(c.mark_top, c.script);
         for (ConnectedComponent* s : cc.components())
@@ -345,7 +351,7 @@ TEST(ProjectionLineSegmentor, ComponentsOnSameRowsMakeOneLineChainedLeftToRight)
     // Drawn right to left so that labelling order differs from reading order.
     std::vector<Rect> rects;
     for (int i = 4; i >= 0; --i)
-        rects.push_back({10 + 30 * i, 20, 10 + 30 * i + 9 + i, 39});
+        rects.push_back({ 10 + 30 * i, 20, 10 + 30 * i + 9 + i, 39 });
     const common::BasicImage page = page_of(200, 60, rects);
     ProjectionLineSegmentor s = ready_segmentor();
     Segmenter run;
@@ -407,14 +413,15 @@ TEST(ProjectionLineSegmentor, BlobBoxesHoldTheirWholeInk)
 TEST(ProjectionLineSegmentor, PagesOfOneRowComponentsEnd)
 {
     std::vector<Rect> dashes;
-    for (int row : {10, 30, 50, 70})
-        dashes.push_back({5, row, 24, row});
-    dashes.push_back({40, 90, 40, 90}); // a single pixel, dropped as a speck
+    for (int row : { 10, 30, 50, 70 })
+        dashes.push_back({ 5, row, 24, row });
+    dashes.push_back({ 40, 90, 40, 90 }); // a single pixel, dropped as a speck
     const common::BasicImage page = page_of(60, 100, dashes);
     ProjectionLineSegmentor s = ready_segmentor();
     Segmenter run;
     auto& text = run(s, page);
-    EXPECT_EQ(line_boxes(text), (std::vector<ocr_rnn::Box> {{25, 11, 5, 10}, {25, 31, 5, 30}, {25, 51, 5, 50}, {25, 71, 5, 70}}));
+    EXPECT_EQ(line_boxes(text),
+        (std::vector<ocr_rnn::Box> { { 25, 11, 5, 10 }, { 25, 31, 5, 30 }, { 25, 51, 5, 50 }, { 25, 71, 5, 70 } }));
 }
 
 TEST(ProjectionLineSegmentor, AccentRowsJoinTheirTextLines)
@@ -428,21 +435,21 @@ TEST(ProjectionLineSegmentor, AccentRowsJoinTheirTextLines)
     const auto dots_at = [](int row, std::vector<int> xs) {
         std::vector<Rect> out;
         for (int x : xs)
-            out.push_back({x, row, x + 3, row + 2});
+            out.push_back({ x, row, x + 3, row + 2 });
         return out;
     };
     const std::vector<Case> cases = {
         // Marks above a line with nothing above them go wholly into it.
-        {"above", text_row(10, 100, 6) + dots_at(93, {14, 50, 86}), {{10 + 5 * 18 + 12, 120, 10, 93}}, {9}},
-        {"below", text_row(10, 100, 6) + dots_at(123, {14, 50}), {{10 + 5 * 18 + 12, 126, 10, 100}}, {8}},
+        { "above", text_row(10, 100, 6) + dots_at(93, { 14, 50, 86 }), { { 10 + 5 * 18 + 12, 120, 10, 93 } }, { 9 } },
+        { "below", text_row(10, 100, 6) + dots_at(123, { 14, 50 }), { { 10 + 5 * 18 + 12, 126, 10, 100 } }, { 8 } },
         // A row between two text lines is shared by distance: 14 and 50 nearer the upper line.
-        {"between two lines",
-         text_row(10, 100, 6) + text_row(10, 140, 6) +
-             std::vector<Rect> {{14, 124, 17, 126}, {50, 125, 53, 127}, {86, 131, 89, 133}},
-         {{10 + 5 * 18 + 12, 128, 10, 100}, {10 + 5 * 18 + 12, 160, 10, 131}},
-         {8, 7}},
+        { "between two lines",
+            text_row(10, 100, 6) + text_row(10, 140, 6)
+                + std::vector<Rect> { { 14, 124, 17, 126 }, { 50, 125, 53, 127 }, { 86, 131, 89, 133 } },
+            { { 10 + 5 * 18 + 12, 128, 10, 100 }, { 10 + 5 * 18 + 12, 160, 10, 131 } }, { 8, 7 } },
         // Marks farther than a character height stay a line of their own.
-        {"too far", text_row(10, 100, 6) + text_row(10, 40, 3, 4, 4, 30), {{10 + 60 + 4, 44, 10, 40}, {10 + 5 * 18 + 12, 120, 10, 100}}, {3, 6}},
+        { "too far", text_row(10, 100, 6) + text_row(10, 40, 3, 4, 4, 30),
+            { { 10 + 60 + 4, 44, 10, 40 }, { 10 + 5 * 18 + 12, 120, 10, 100 } }, { 3, 6 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,10 +483,10 @@ TEST(ProjectionLineSegmentor, ComponentsSpanningThreeLinesAreDroppedAndSpecksRem
     // Text lines on rows 0..19, 40..59, 80..99 and 120..139; a bar from row 0 down to
     // bar_bottom at the right. Spanning three other lines strictly, it goes; spanning two, it
     // stays. A speck of 9 pixels goes, a mark of 10 stays.
-    for (const Case& c : std::vector<Case> {{"spans three", 150, false}, {"spans two", 110, true}}) {
+    for (const Case& c : std::vector<Case> { { "spans three", 150, false }, { "spans two", 110, true } }) {
         SCOPED_TRACE(c.name);
-        const auto rects = text_row(10, 0, 5) + text_row(10, 40, 5) + text_row(10, 80, 5) + text_row(10, 120, 5) +
-                           std::vector<Rect> {{180, 0, 182, c.bar_bottom}, {10, 180, 12, 182}, {60, 220, 64, 221}};
+        const auto rects = text_row(10, 0, 5) + text_row(10, 40, 5) + text_row(10, 80, 5) + text_row(10, 120, 5)
+            + std::vector<Rect> { { 180, 0, 182, c.bar_bottom }, { 10, 180, 12, 182 }, { 60, 220, 64, 221 } };
         const common::BasicImage page = page_of(200, 240, rects);
         ProjectionLineSegmentor s = ready_segmentor();
         Segmenter run;
@@ -497,8 +504,8 @@ TEST(ProjectionLineSegmentor, ComponentsSpanningThreeLinesAreDroppedAndSpecksRem
 
 TEST(ProjectionLineSegmentor, RefusesWithClearErrors)
 {
-    const common::BasicImage page = page_of(40, 40, {{5, 5, 20, 20}});
-    const common::BasicImage other = page_of(41, 40, {{5, 5, 20, 20}});
+    const common::BasicImage page = page_of(40, 40, { { 5, 5, 20, 20 } });
+    const common::BasicImage other = page_of(41, 40, { { 5, 5, 20, 20 } });
     struct Case {
         const char* name;
         bool init;
@@ -507,10 +514,10 @@ TEST(ProjectionLineSegmentor, RefusesWithClearErrors)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"before init", false, 0.7, &page, "before init"},
-        {"ratio not a number", true, std::nan(""), &page, "in_line_ratio"},
-        {"infinite ratio", true, INFINITY, &page, "in_line_ratio"},
-        {"images of two sizes", true, 0.7, &other, "differ in size"},
+        { "before init", false, 0.7, &page, "before init" },
+        { "ratio not a number", true, std::nan(""), &page, "in_line_ratio" },
+        { "infinite ratio", true, INFINITY, &page, "in_line_ratio" },
+        { "images of two sizes", true, 0.7, &other, "differ in size" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +534,7 @@ TEST(ProjectionLineSegmentor, RefusesWithClearErrors)
         }
     }
     // Ratios outside 0..1 are settings, not errors: every pass still takes a line.
-    for (double ratio : {-3.0, 0.0, 1.0, 5.0, 1e300}) {
+    for (double ratio : { -3.0, 0.0, 1.0, 5.0, 1e300 }) {
         ProjectionLineSegmentor s = ready_segmentor();
         s.in_line_ratio = ratio;
         Segmenter run;
@@ -569,19 +576,19 @@ TEST(ProjectionLineSegmentor, DebugFilesAreOfTheirTypesAndDiagramsAreValid)
     s.set_debug_log_directory(dir.path);
     s.set_debug_mode(true);
     Segmenter run;
-    const common::BasicImage page = page_of(200, 200, text_row(10, 100, 6) + std::vector<Rect> {{14, 93, 17, 95}});
+    const common::BasicImage page = page_of(200, 200, text_row(10, 100, 6) + std::vector<Rect> { { 14, 93, 17, 95 } });
     run(s, page);
-    for (const char* name : {"make_lines.log", "merge_lines.log"})
+    for (const char* name : { "make_lines.log", "merge_lines.log" })
         EXPECT_FALSE(read_file(dir.path / name).empty()) << name;
     // Two lines before the merge, one after; the pictures are PNG files named as such.
-    for (const char* name : {"merge_2.png", "merge_1.png"}) {
+    for (const char* name : { "merge_2.png", "merge_1.png" }) {
         const std::string png = read_file(dir.path / name);
         ASSERT_GE(png.size(), 8u) << name;
         EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
     }
     EXPECT_FALSE(fs::exists(dir.path / "merge_2.tiff"));
     EXPECT_NE(read_file(dir.path / "merge_lines.log").find("merging accent line"), std::string::npos);
-    for (const char* name : {"after_make_lines.dia", "result.dia"}) {
+    for (const char* name : { "after_make_lines.dia", "result.dia" }) {
         SCOPED_TRACE(name);
         bool well_formed = false;
         const auto ids = dia_ids(dir.path / name, well_formed);
@@ -599,9 +606,9 @@ TEST(ProjectionLineSegmentor, DebugFilesAreOfTheirTypesAndDiagramsAreValid)
         GTEST_SKIP() << "Debian's dia or xvfb-run is not installed";
     int status = 0;
     const fs::path svg = dir.path / "result.svg";
-    const std::string log = run_command("cd '" + dir.path.string() + "' && " + XVFB_RUN + " -a " + DIA +
-                                            " -n -e result.svg -t svg result.dia 2>&1",
-                                        status);
+    const std::string log = run_command(
+        "cd '" + dir.path.string() + "' && " + XVFB_RUN + " -a " + DIA + " -n -e result.svg -t svg result.dia 2>&1",
+        status);
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(log.find("was not found"), std::string::npos) << log;
     run_command(std::string(XMLLINT) + " --noout '" + svg.string() + "' 2>&1", status);
@@ -613,7 +620,8 @@ TEST(ProjectionLineSegmentor, DebugFilesAreOfTheirTypesAndDiagramsAreValid)
 
 // ---- the Dia export -----------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // A text of one line, one word and `n` chained blobs without atoms.
 ocr_rnn::BasicSegmentedText chain_of_blobs(int n, const common::Image& page)
@@ -654,7 +662,8 @@ TEST(PrintSegmentedText, SharedBlobsOnceLabelsAndCycles)
     text.blobs[0].next_alternate = 1;
     text.blobs[1].proba_of_existence = 0.9;
     text.blobs[1].next_blob = 2;
-    text.blobs[2].atoms = {text.atoms.add(ocr_rnn::BasicSegmentedAtom(ocr_rnn::Box(5, 10, 4, 0), page_of(1, 10, {{0, 0, 0, 9}}), 10))};
+    text.blobs[2].atoms = { text.atoms.add(
+        ocr_rnn::BasicSegmentedAtom(ocr_rnn::Box(5, 10, 4, 0), page_of(1, 10, { { 0, 0, 0, 9 } }), 10)) };
     text.blobs[1].atoms = text.blobs[2].atoms;
     ocr_rnn::export_to_dia(text, dir.path / "shared.dia");
     const std::string dia = read_file(dir.path / "shared.dia");
@@ -673,10 +682,10 @@ TEST(PrintSegmentedText, SharedBlobsOnceLabelsAndCycles)
         std::function<void(ocr_rnn::BasicSegmentedText&)> make;
     };
     const std::vector<Loop> loops = {
-        {"blob", [](ocr_rnn::BasicSegmentedText& t) { t.blobs[2].next_blob = 0; }},
-        {"blob alternate", [](ocr_rnn::BasicSegmentedText& t) { t.blobs[1].next_alternate = 0; }},
-        {"word", [](ocr_rnn::BasicSegmentedText& t) { t.words[0].next_word = 0; }},
-        {"line", [](ocr_rnn::BasicSegmentedText& t) { t.lines[0].next_line = 0; }},
+        { "blob", [](ocr_rnn::BasicSegmentedText& t) { t.blobs[2].next_blob = 0; } },
+        { "blob alternate", [](ocr_rnn::BasicSegmentedText& t) { t.blobs[1].next_alternate = 0; } },
+        { "word", [](ocr_rnn::BasicSegmentedText& t) { t.words[0].next_word = 0; } },
+        { "line", [](ocr_rnn::BasicSegmentedText& t) { t.lines[0].next_line = 0; } },
     };
     for (const Loop& l : loops) {
         ocr_rnn::BasicSegmentedText looped = chain_of_blobs(3, page);
@@ -685,7 +694,8 @@ TEST(PrintSegmentedText, SharedBlobsOnceLabelsAndCycles)
     }
 }
 
-namespace {
+namespace
+{
 
 // Runs f on a thread of 128 KB of stack: a recursion as deep as a chain of thousands of
 // elements overflows it long before the end. True when f returned.
@@ -694,7 +704,7 @@ bool on_small_stack(std::function<void()> f)
     struct Job {
         std::function<void()> f;
         bool ok = false;
-    } job {std::move(f)};
+    } job { std::move(f) };
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, 128 * 1024);

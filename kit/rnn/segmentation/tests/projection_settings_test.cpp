@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 namespace zs = zelk_serialization;
 
@@ -57,14 +58,14 @@ TEST(ProjectionLineSegmentorSettings, ReadBackBehindTheBaseAndSegments)
     stored->in_line_ratio = 0.45;
     stored->debug_log_dir_ = "/var/tmp/projection";
     const boost::shared_ptr<ocr_rnn::TextSegmentor> as_base = stored;
-    common::BasicImage page(common::ImageSize {80, 80}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage page(common::ImageSize { 80, 80 }, common::IMAGE_TYPE_BINARY, 300, 300);
     page.set_all_pixels_to_white();
-    for (int row : {10, 50})
+    for (int row : { 10, 50 })
         for (int y = row; y < row + 12; ++y)
             for (int x = 5; x < 70; ++x)
                 if (x % 10 < 6)
                     page.set_pixel(x, y, 1);
-    for (bool xml : {false, true}) {
+    for (bool xml : { false, true }) {
         SCOPED_TRACE(xml ? "xml" : "binary");
         const std::vector<char> document = write_segmentor(as_base, xml);
         const std::string text(document.begin(), document.end());
