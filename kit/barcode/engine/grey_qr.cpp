@@ -749,8 +749,8 @@ std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, i
 // Places in the region's grey rows where a row and the column through its crossing both cross a
 // dark, light, dark, light, dark sequence in the proportions 1:1:3:1:1; crossings of one finder
 // count once. The median
-// module seen goes to *module. With `count_only` (the module is not asked for) the count stops
-// at kFinderPlaces.
+// module seen goes to *module. With `count_only` the count stops at kFinderPlaces and the
+// module is that of those places.
 int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, bool count_only, double* module_out)
 {
     std::vector<find_ha_bar> bars, cross;
@@ -864,17 +864,21 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
         const int x0 = r.x0 - kCropMargin, y0 = r.y0 - kCropMargin;
         const int x1 = r.x1 + kCropMargin, y1 = r.y1 + kCropMargin;
         double module = 0;
-        // The module decides on the scaled-up crop, which a large region does not get.
-        const bool large = double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea;
-        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1, large, &module) < kFinderPlaces)
+        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1, true, &module) < kFinderPlaces)
             continue;
         const int light = light_level(grey, x0, y0, x1, y1);
         // A crop of the picture's own pixels first. Where it reads nothing and the finders
         // crossed have small modules, the crop scaled up: its binarization keeps a finder's
         // light ring and its sampling lands inside each module.
         for (const double scale : {1.0, kUpscale}) {
-            if (scale > 1 && (module >= kSmallModule || double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea))
-                break;
+            if (scale > 1) {
+                if (double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea)
+                    break;
+                // The module of all the places decides; most regions are read before it is needed.
+                finder_places(grey, x0, y0, x1, y1, false, &module);
+                if (module >= kSmallModule)
+                    break;
+            }
             GreyCrop crop;
             if (make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, scale, int((x1 - x0) * scale),
                                int((y1 - y0) * scale), crop, light) &&
