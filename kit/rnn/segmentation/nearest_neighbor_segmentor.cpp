@@ -203,6 +203,8 @@ PageSegmentor* NearestNeighborSegmentor::create_segmentor_autodetect_mode(PageSe
         if (!file_path_for_columns.empty())
             export_page(*this, columns, file_path_for_columns, "_after_cut_auto_detect");
     }
+    lines.cut_across_gutters();
+    columns.cut_across_gutters();
     lines.merge_collinear_lines_that_are_close_enough();
     columns.merge_collinear_lines_that_are_close_enough();
     lines.update_top_level_clusters();
@@ -261,6 +263,7 @@ SegmentedText* NearestNeighborSegmentor::segment(const common::Image& grey, cons
     const bool debug_pages = print_lines_or_not || print_columns;
     const fs::path& pattern = vertical ? file_path_for_columns : file_path_for_lines;
     chosen->cut();
+    chosen->cut_across_gutters();
     if (debug_pages)
         export_page(*this, *chosen, pattern, "_after_cut");
     chosen->merge_lines_of_accents();

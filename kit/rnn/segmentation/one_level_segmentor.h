@@ -376,6 +376,71 @@ public:
         return true;
     }
 
+    // Two pieces of one row further apart than three line heights lie in two columns of text
+    // (a word space is well under one height): they stay two lines.
+    bool across_gutter(Id a, Id b) const
+    {
+        const Box& A = rbox(a);
+        const Box& B = rbox(b);
+        if (reading_direction == 1)
+            return hgap(A, B) > 3 * std::max(box_height(A), box_height(B));
+        if (reading_direction == 0 || reading_direction == 2)
+            return vgap(A, B) > 3 * std::max(box_width(A), box_width(B));
+        return false;
+    }
+
+    // Splits every top-level cluster whose atoms leave a gap of more than three times its
+    // thickness along the reading direction: the line score favours long clusters and may pick
+    // a row that runs over two columns of text. Each side is joined again, atom by atom.
+    void cut_across_gutters()
+    {
+        const bool lines = reading_direction == 1;
+        if (!lines && reading_direction != 0 && reading_direction != 2)
+            return;
+        const std::vector<Id> roots = this->top_level_ids();
+        for (const Id root : roots) {
+            if (this->is_atomic(root))
+                continue;
+            const Box& whole = this->node(root).box;
+            const double thickness = lines ? box_height(whole) : box_width(whole);
+            std::vector<Id> leaves;
+            this->for_each_preorder(root, [&](Id n) {
+                if (this->is_atomic(n))
+                    leaves.push_back(n);
+            });
+            const auto low = [&](Id n) { return lines ? this->node(n).box.min_corner.x : this->node(n).box.min_corner.y; };
+            const auto high = [&](Id n) { return lines ? this->node(n).box.max_corner.x : this->node(n).box.max_corner.y; };
+            std::sort(leaves.begin(), leaves.end(), [&](Id a, Id b) { return low(a) < low(b) || (low(a) == low(b) && a.id < b.id); });
+            std::vector<size_t> starts{0};
+            double reach = high(leaves[0]);
+            for (size_t i = 1; i < leaves.size(); ++i) {
+                if (low(leaves[i]) - reach > 3 * thickness)
+                    starts.push_back(i);
+                reach = std::max(reach, high(leaves[i]));
+            }
+            if (starts.size() == 1)
+                continue;
+            std::vector<Id> stack{root};
+            while (!stack.empty()) {
+                const Id n = stack.back();
+                stack.pop_back();
+                if (this->is_atomic(n))
+                    continue;
+                const Id c1 = this->get_first_child(n), c2 = this->get_second_child(n);
+                remove_top_level_cluster(n);
+                stack.push_back(c2);
+                stack.push_back(c1);
+            }
+            starts.push_back(leaves.size());
+            for (size_t g = 0; g + 1 < starts.size(); ++g) {
+                Id joined = leaves[starts[g]];
+                this->set_cut_proba(joined, 0.0);
+                for (size_t i = starts[g] + 1; i < starts[g + 1]; ++i)
+                    joined = join(joined, leaves[i]);
+            }
+        }
+    }
+
     bool is_drop_capital(Id p, size_t position) const
     {
         if (reading_direction != 1)
@@ -535,7 +600,7 @@ public:
                     set_as_dropcap(prev);
                 const bool same = collinear_only || this->is_noise(cur) || this->is_noise(prev)
                     ? are_same_line_collinear_and_close_enough(cur, prev)
-                    : are_same_line(cur, prev);
+                    : are_same_line(cur, prev) && !across_gutter(cur, prev);
                 if (dropcap || !same || !this->is_top_level(cur) || !this->is_top_level(prev)) {
                     prev = cur;
                     continue;

@@ -377,14 +377,35 @@ TEST(LineMerging, AccentsSplitLinesAndNoise)
     page.merge_lines_of_accents();
     ASSERT_EQ(page.top_level_ids().size(), 1u);
     EXPECT_FALSE(page.is_top_level(accent));
-    // Two halves of one text row, far apart horizontally, are one line for merge_lines.
-    PageSegmentor halves;
-    halves.fast_power_function = power(-0.75);
-    halves.reading_direction = 1;
-    add(halves, box(0, 0, 100, 20));
-    add(halves, box(600, 2, 700, 22));
-    halves.merge_lines();
-    EXPECT_EQ(halves.top_level_ids().size(), 1u);
+    // Two pieces of one text row are one line; across a column gutter (more than three line
+    // heights apart) they stay two.
+    struct Gap {
+        double gap;
+        size_t lines;
+    } gaps[] = {{10, 1}, {60, 1}, {61, 2}, {500, 2}};
+    for (const Gap& g : gaps) {
+        PageSegmentor halves;
+        halves.fast_power_function = power(-0.75);
+        halves.reading_direction = 1;
+        add(halves, box(0, 0, 100, 20));
+        add(halves, box(100 + g.gap, 2, 200 + g.gap, 22));
+        halves.merge_lines();
+        EXPECT_EQ(halves.top_level_ids().size(), g.lines) << g.gap;
+    }
+    // A row picked over two columns is split at the gutter, each side one cluster again.
+    PageSegmentor row;
+    row.fast_power_function = power(-0.75);
+    row.reading_direction = 1;
+    auto joined = add(row, box(0, 0, 10, 20));
+    for (int i = 1; i < 12; ++i) {
+        const double x = i * 14 + (i >= 6 ? 200 : 0);
+        joined = row.add_node(joined, add(row, box(x, 0, x + 10, 20)));
+    }
+    row.cut_across_gutters();
+    row.update_top_level_clusters();
+    ASSERT_EQ(row.top_level_clusters.size(), 2u);
+    EXPECT_EQ(row.node(row.top_level_clusters[0]).box, box(0, 0, 80, 20));
+    EXPECT_EQ(row.get_cut_proba(row.top_level_clusters[1]), 0.0);
     // Noise clusters go with their whole subtree.
     PageSegmentor noisy;
     noisy.fast_power_function = power(-0.75);
