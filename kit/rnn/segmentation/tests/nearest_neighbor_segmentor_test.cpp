@@ -5,6 +5,7 @@
 #include "print_tree.h"
 
 #include "result/meta_data.h"
+#include "serial/Load.h"
 #include "text/ProgressMonitor.h"
 
 #include <boost/filesystem.hpp>
@@ -281,6 +282,29 @@ TEST(NearestNeighborSegmentor, DebugDiagramsAreWellFormedWithUniqueIds)
         EXPECT_FALSE(ids.empty()) << d;
         EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "duplicate id in " << d;
     }
+}
+
+// The settings document the fuzz target reads: written and read back field by field.
+TEST(NearestNeighborSegmentor, SettingsDocumentRoundTrip)
+{
+    NearestNeighborSegmentor s;
+    s.force_text_direction = 1;
+    s.max_nb_atoms_per_blob = 3;
+    s.max_blob_width_height_ratio = 1.75;
+    s.readColumnsFromRightToLeft = false;
+    s.despeckle_max_pixels = 4;
+    s.remove_vertical_lines = false;
+    const fs::path file = scratch() / "settings.xml";
+    zelk_serialization::save(s, "NearestNeighborSegmentor", file);
+    NearestNeighborSegmentor back;
+    zelk_serialization::load(back, "NearestNeighborSegmentor", file);
+    EXPECT_EQ(back.force_text_direction, 1);
+    EXPECT_EQ(back.max_nb_atoms_per_blob, 3);
+    EXPECT_EQ(back.max_blob_width_height_ratio, 1.75);
+    EXPECT_FALSE(back.readColumnsFromRightToLeft);
+    EXPECT_EQ(back.despeckle_max_pixels, 4);
+    EXPECT_FALSE(back.remove_vertical_lines);
+    EXPECT_EQ(xmllint(file), 0);
 }
 
 TEST(PrintTree, ATopLevelLeafGetsABoxAndAPictureWithDistinctIds)
