@@ -413,4 +413,44 @@ TEST(NearestNeighborPages, ShippedAreaWeightIsAmongTheBest)
     EXPECT_GE(shipped, best - 0.02);
 }
 
+// The debug diagrams open in Debian's dia: exported to SVG under a virtual X server, every box
+// and every atom picture is there.
+TEST(NearestNeighborPages, DiagramsOpenInDia)
+{
+    if (std::system("command -v dia >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Debian's dia or xvfb-run is not installed";
+    const fs::path dir = work_dir() / "dia";
+    fs::create_directories(dir);
+    const Page page = make_page(cases().front(), work_dir());
+    const auto s = segmentor(fs::path(QUNE_RESOURCE_DIR) / "fast_invert_x_power_y.bin");
+    s->set_debug_log_directory(dir);
+    s->force_text_direction = common::LEFT_TO_RIGTH;
+    s->print_lines_or_not = true;
+    s->file_path_for_lines = "page.dia";
+    common::Language language;
+    common::DummyProgressMonitor progress;
+    ocr::MetaData metadata;
+    const auto& text = dynamic_cast<BasicSegmentedText&>(*s->segment(page.binary, page.binary, language, progress, metadata));
+    ASSERT_FALSE(text.lines.empty());
+    const fs::path dia = dir / "page_after_remove_noise.dia", svg = dir / "page.svg";
+    ASSERT_TRUE(fs::exists(dia));
+    const std::string cmd = "timeout 120 xvfb-run -a dia -n -e " + quote(svg.string()) + " -t svg " + quote(dia.string()) +
+        " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_TRUE(fs::exists(svg));
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(svg.string())).c_str()), 0);
+    std::ifstream in(svg.string());
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t images = 0;
+    for (size_t at = xml.find("<image"); at != std::string::npos; at = xml.find("<image", at + 1))
+        ++images;
+    std::ifstream din(dia.string());
+    const std::string diagram((std::istreambuf_iterator<char>(din)), std::istreambuf_iterator<char>());
+    size_t pictures = 0;
+    for (size_t at = diagram.find("Standard - Image"); at != std::string::npos; at = diagram.find("Standard - Image", at + 1))
+        ++pictures;
+    EXPECT_GT(pictures, 0u);
+    EXPECT_EQ(images, pictures); // every atom picture made it into the drawing
+}
+
 } // namespace
