@@ -103,6 +103,15 @@ constexpr int max_alternative_depth = 32;
 
 } // namespace
 
+// An undefined cost is the worst, not a vote for columns: a horizontal page whose line cost
+// cannot be computed stays horizontal unless the column cost is a real, lower number. Ties go
+// to lines.
+bool prefer_columns(double cost_lines, double cost_columns)
+{
+    const bool lines_ok = std::isfinite(cost_lines), columns_ok = std::isfinite(cost_columns);
+    return columns_ok && (!lines_ok || cost_columns < cost_lines);
+}
+
 void NearestNeighborSegmentor::configure_lines(PageSegmentor& page, LanguageTag language) const
 {
     page.limit_tall = true;
@@ -216,10 +225,7 @@ PageSegmentor* NearestNeighborSegmentor::create_segmentor_autodetect_mode(PageSe
         *lines.debug_log << "finished segmenting. Global Cost = " << cost_lines << std::endl;
     if (print_columns && columns.debug_log)
         *columns.debug_log << "finished segmenting. Global Cost = " << cost_columns << std::endl;
-    // An undefined cost is the worst, not a vote for columns: a horizontal page whose line cost
-    // cannot be computed stays horizontal unless the column cost is a real, lower number.
-    const bool lines_ok = std::isfinite(cost_lines), columns_ok = std::isfinite(cost_columns);
-    const bool choose_columns = columns_ok && (!lines_ok || cost_columns < cost_lines);
+    const bool choose_columns = prefer_columns(cost_lines, cost_columns);
     detected_text_direction = choose_columns ? common::VERTICAL : common::LEFT_TO_RIGTH;
     text.global_text_direction = detected_text_direction;
     return choose_columns ? &columns : &lines;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <limits>
 #include <set>
 
 using namespace ocr_rnn;
@@ -176,6 +177,18 @@ TEST(NearestNeighborSegmentor, SetUpErrorsAreClear)
     const auto copy = boost::dynamic_pointer_cast<NearestNeighborSegmentor>(ok->clone(true));
     EXPECT_EQ(copy->fast_power_function, ok->fast_power_function);
     EXPECT_TRUE(copy->text.lines.empty());
+}
+
+TEST(NearestNeighborSegmentor, AutomaticChoiceNeverFollowsAnUndefinedCost)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double lines, columns;
+        bool columns_chosen;
+    } cases[] = {{0.2, 0.1, true}, {0.1, 0.2, false}, {0.1, 0.1, false}, {nan, 0.1, true}, {0.1, nan, false},
+                 {nan, nan, false}, {inf, 0.1, true}, {0.1, inf, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(prefer_columns(c.lines, c.columns), c.columns_chosen) << c.lines << " " << c.columns;
 }
 
 TEST(NearestNeighborSegmentor, BlankPageGivesNoLine)
