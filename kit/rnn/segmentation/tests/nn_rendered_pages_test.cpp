@@ -271,13 +271,13 @@ std::vector<std::string> two_column_text()
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
-        {"one_column", "DejaVu Serif 11", english},
-        {"two_columns", "Liberation Sans 10", two_column_text(), 2},
-        {"skewed", "DejaVu Sans 10", english, 1, 1.5},
-        {"french", "Liberation Serif 12", french, 1, 0, false, true},
-        {"vietnamese", "DejaVu Sans 11", vietnamese, 1, 0, false, true},
-        {"thai", "Noto Serif Thai 14", thai, 1, 0, false, true},
-        {"vertical_cjk", "Noto Sans CJK JP 14", cjk, 1, 0, true},
+        {"one_column", "DejaVu Serif 11", english, 1, 0, false, false, {}},
+        {"two_columns", "Liberation Sans 10", two_column_text(), 2, 0, false, false, {}},
+        {"skewed", "DejaVu Sans 10", english, 1, 1.5, false, false, {}},
+        {"french", "Liberation Serif 12", french, 1, 0, false, true, {}},
+        {"vietnamese", "DejaVu Sans 11", vietnamese, 1, 0, false, true, {}},
+        {"thai", "Noto Serif Thai 14", thai, 1, 0, false, true, {}},
+        {"vertical_cjk", "Noto Sans CJK JP 14", cjk, 1, 0, true, false, {}},
     };
     return all;
 }
@@ -306,7 +306,7 @@ boost::shared_ptr<NearestNeighborSegmentor> segmentor(const fs::path& weight_fil
 // Mixed sizes: a heading, body lines and a small caption on one page.
 Case mixed_case()
 {
-    Case c{"mixed_sizes", "DejaVu Serif 10", {}};
+    Case c{"mixed_sizes", "DejaVu Serif 10", {}, 1, 0, false, false, {}};
     c.lines = {"Winter on the River"};
     c.sizes = {"xx-large"};
     for (size_t i = 0; i < 5; ++i) {
