@@ -195,7 +195,9 @@ TEST(NearestNeighborSegmentor, BlankPageGivesNoLine)
 {
     PageRun run;
     for (int direction : {2, 1, 3}) {
-        const BasicSegmentedText& t = run(*ready(direction), blank(300, 200));
+        const auto s = ready(direction);
+        const common::BasicImage page = blank(300, 200);
+        const BasicSegmentedText& t = run(*s, page); // the text lives in its segmentor
         EXPECT_TRUE(t.lines.empty()) << direction;
         EXPECT_EQ(t.get_first_line().id, -1);
     }
