@@ -6,11 +6,6 @@
 namespace common
 {
 
-std::ostream& operator<<(std::ostream& out, const BasicBox<double>& b)
-{
-    return out << "[(" << b.left() << "," << b.top() << ") ; (" << b.right() << "," << b.bottom() << ")]";
-}
-
 std::ostream& operator<<(std::ostream& out, const BasicBox<int>& b)
 {
     return out << "[(" << b.left() << "," << b.top() << ") ; (" << b.right() << "," << b.bottom() << ")]";

@@ -11,14 +11,22 @@
 #include <ostream>
 #include <vector>
 
+namespace ocr_rnn
+{
+// "[(left,top) ; (right,bottom)]" in the stream's double format (defined with the cluster trees).
+std::ostream& operator<<(std::ostream& out, const common::BasicBox<double>& box);
+} // namespace ocr_rnn
+
 namespace common
 {
-std::ostream& operator<<(std::ostream& out, const BasicBox<double>& box);
+// The integer box in the same form.
 std::ostream& operator<<(std::ostream& out, const BasicBox<int>& box);
 } // namespace common
 
 namespace ocr
 {
+
+using ocr_rnn::operator<<;
 
 class LineOfSCCs
 {
