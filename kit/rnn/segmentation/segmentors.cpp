@@ -110,12 +110,3 @@ boost::shared_ptr<TextSegmentor> create_sep_segmentor()
 }
 
 } // namespace ocr_rnn
-
-namespace ocr {
-
-boost::shared_ptr<ocr_rnn::TextSegmentor> ProjectionLineSegmentor::clone(bool) const
-{
-    return boost::make_shared<ProjectionLineSegmentor>(*this);
-}
-
-} // namespace ocr

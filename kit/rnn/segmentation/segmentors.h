@@ -3,6 +3,7 @@
 // them; a field that an older class version lacks keeps its constructor value when read.
 #pragma once
 
+#include "projection_line_segmentor.h"
 #include "segmented_text.h"
 #include "text_segmentor.h"
 #include "result/function_fits.h"
@@ -214,32 +215,6 @@ public:
 
 } // namespace ocr_rnn
 
-namespace ocr {
-
-class ProjectionLineSegmentor : public ocr_rnn::SettingsOnlySegmentor {
-public:
-    static constexpr unsigned serialization_version = 0;
-
-    boost::shared_ptr<ocr_rnn::TextSegmentor> clone(bool) const override;
-    std::string name() const override { return "ProjectionLineSegmentor"; }
-    void set_debug_log_directory(const boost::filesystem::path& folder) override { debug_log_dir_ = folder; }
-    void set_debug_mode(bool on) override { print_lines = on; }
-    void set_despeckle(int, int) override {}
-    void set_lines_removal(bool, bool) override {}
-
-    double in_line_ratio = 0.7;
-    boost::filesystem::path debug_log_dir_;
-    bool print_lines = false;
-
-    template <class Archive>
-    void serialize(Archive& ar, unsigned)
-    {
-        ar.serialize("in_line_ratio", in_line_ratio).serialize("debug_log_dir_", debug_log_dir_)
-            .serialize("print_lines", print_lines);
-    }
-};
-
-} // namespace ocr
 
 namespace ocr_rnn {
 

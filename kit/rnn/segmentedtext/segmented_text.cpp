@@ -119,25 +119,43 @@ int SegmentedText::nb_lines() const
 void SegmentedText::push_current_next_and_alternates(std::vector<BlobId>& list, BlobId blob,
                                                      std::unordered_set<BlobId>& visited) const
 {
-    // Iterative on the next links, recursive on the alternates: a long chain takes no stack.
-    while (!blob.is_null() && visited.insert(blob).second) {
-        list.push_back(blob);
-        const BlobId alternate = get_next_alternate(blob);
-        if (!alternate.is_null())
-            push_current_next_and_alternates(list, alternate, visited);
-        blob = get_next_blob(blob);
+    // Depth first, an element's alternates before its next element; the next elements still to
+    // visit wait on a stack of their own, so that no chain of nexts or of alternates, however
+    // long, deepens the call stack.
+    std::vector<BlobId> pending {blob};
+    while (!pending.empty()) {
+        BlobId b = pending.back();
+        pending.pop_back();
+        while (!b.is_null() && visited.insert(b).second) {
+            list.push_back(b);
+            const BlobId alternate = get_next_alternate(b);
+            if (alternate.is_null()) {
+                b = get_next_blob(b);
+                continue;
+            }
+            pending.push_back(get_next_blob(b));
+            b = alternate;
+        }
     }
 }
 
 void SegmentedText::push_current_next_and_alternates(std::vector<WordId>& list, WordId word,
                                                      std::unordered_set<WordId>& visited) const
 {
-    while (!word.is_null() && visited.insert(word).second) {
-        list.push_back(word);
-        const WordId alternate = get_next_alternate(word);
-        if (!alternate.is_null())
-            push_current_next_and_alternates(list, alternate, visited);
-        word = get_next_word(word);
+    std::vector<WordId> pending {word};
+    while (!pending.empty()) {
+        WordId w = pending.back();
+        pending.pop_back();
+        while (!w.is_null() && visited.insert(w).second) {
+            list.push_back(w);
+            const WordId alternate = get_next_alternate(w);
+            if (alternate.is_null()) {
+                w = get_next_word(w);
+                continue;
+            }
+            pending.push_back(get_next_word(w));
+            w = alternate;
+        }
     }
 }
 
