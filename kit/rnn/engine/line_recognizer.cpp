@@ -81,8 +81,7 @@ void read_net_parameters(const boost::filesystem::path& stored, const boost::fil
             }
             if (!key.is_set())
                 refuse("the model file " + found.string() + " is enciphered and no model key is set");
-            const auto plain =
-                common::unescape_model_content(common::decipher_model_bytes(read_bytes(found), key.key, key.iv));
+            const auto plain = common::decipher_model_bytes(read_bytes(found), key.key, key.iv);
             std::istringstream in(std::string(plain.begin(), plain.end()));
             caffe::ReadNetParamsFromBinaryStreamOrDie(in, &param);
         } else if (ext == ".proto" || (weights && ext == ".caffemodel")) {
@@ -656,7 +655,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         create_best_path_from_activations_no_decision(matrix, path, reject);
         return calculate_blobs_and_create_result_from_path(network_offset, network_stride, binary, origin,
                                                            normalizer, result, drop_capital, path, matrix,
-                                                           defaultWalphabet, reject, boxes);
+                                                           defaultWalphabet, -1, boxes);
     }
     std::vector<void*> handles;
     for (const auto& l : lexicons_)
