@@ -259,7 +259,7 @@ int RnnOcrStopError::get_default_character_set(wchar_t* buffer, int bytes)
     int status = 0;
     const int guard = guarded(ROVIV_INIT_FAILED, false, [&] {
         const auto set = engine->get_default_character_set();
-        const std::wstring text = set.is_full() ? std::wstring() : set.to_wstring(false, false);
+        const std::wstring text = set.is_full() ? std::wstring() : set.to_wstring(true, true);
         const int64_t need = 4 * (int64_t(text.size()) + 1);
         if (!buffer || bytes < need) {
             last_error = "get_default_character_set: need buffer size of at least " + std::to_string(need) + " bytes";

@@ -129,9 +129,7 @@ ROVIV_EXPORT int roviv_create_engine(roviv_engine** out, const char* model, cons
     if (!*out)
         return kNoHandle;
     try {
-        if (!model || !*model)
-            throw std::string("no model path given");
-        return (*out)->handle.init(model, paths_of(first_path, last_path), manager ? &manager->manager : nullptr);
+        return (*out)->handle.init(model ? model : "", paths_of(first_path, last_path), manager ? &manager->manager : nullptr);
     } catch (...) {
         return kNoHandle;
     }
