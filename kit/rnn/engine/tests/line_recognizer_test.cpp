@@ -458,4 +458,43 @@ TEST_F(LineRecognizer, ResourcesManagerIsMadeOnceAndShared)
     EXPECT_EQ(manager, held);
 }
 
+// Writes the seeds of fuzz_rnn_engine into $QUNE_FUZZ_SEEDS (run by hand with
+// --gtest_also_run_disabled_tests when the model format changes).
+TEST(FuzzSeeds, DISABLED_WriteRnnEngineSeeds)
+{
+    const char* target = std::getenv("QUNE_FUZZ_SEEDS");
+    ASSERT_TRUE(target);
+    const fs::path folder = temp_folder("seeds");
+    auto pack = [](uint8_t flags, const std::string& doc, const std::string& net, const std::string& weights) {
+        std::string out(1, char(flags));
+        for (const std::string* part : {&doc, &net}) {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(char((part->size() >> (8 * i)) & 0xFF));
+            out += *part;
+        }
+        return out + weights;
+    };
+    const auto xml = tiny::write_model(folder, "f");
+    const std::string net = read(folder / "f_net.prototxt"), weights = read(folder / "f.caffemodel");
+    write(fs::path(target) / "tiny_xml", pack(0, read(xml.model), net, weights));
+    std::string text_weights;
+    google::protobuf::TextFormat::PrintToString(tiny::weights(int(tiny::kAlphabet.size()) + 1), &text_weights);
+    tiny::write_model(folder, "t", [](ocr::DUVIZAZivezo& s) {
+        s.net_file_name = "f_net.prototxt";
+        s.weights_file_name = "f_weights.txt";
+        s.nb_threads = 2;
+    });
+    write(fs::path(target) / "tiny_text_weights_2_threads", pack(2, read(folder / "t.xml"), net, text_weights));
+    ocr::DUVIZAZivezo settings;
+    settings.extractor.reset(new SimpleFeatureExtractor3(32));
+    settings.defaultWalphabet = tiny::kAlphabet;
+    settings.net_file_name = "f_net.prototxt";
+    settings.weights_file_name = "f.caffemodel";
+    settings.network_offset = 0;
+    settings.network_stride = 1;
+    ocr::save_rnn(settings, folder / "b.bin");
+    write(fs::path(target) / "tiny_bin", pack(1, read(folder / "b.bin"), net, weights));
+    fs::remove_all(folder);
+}
+
 } // namespace
