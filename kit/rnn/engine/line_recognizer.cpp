@@ -2,6 +2,7 @@
 
 #include "aes_stream.h"
 #include "alphabets.h"
+#include "line_dumps.h"
 #include "model_files.h"
 #include "point_size.h"
 #include "segmented_text.h"
@@ -653,6 +654,10 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     if (lexicons_.empty()) {
         std::vector<LabelAndDico> path;
         create_best_path_from_activations_no_decision(matrix, path, reject);
+        if (print_activation_image && !debug_log_dir.empty())
+            print_best_label_seq_activations(network_offset, network_stride, matrix, path, defaultWalphabet,
+                                             *normalized, true, &normalizer,
+                                             debug_log_dir / ("activations." + std::to_string(debug_number) + ".png"));
         return calculate_blobs_and_create_result_from_path(network_offset, network_stride, binary, origin,
                                                            normalizer, result, drop_capital, path, matrix,
                                                            defaultWalphabet, -1, boxes);
