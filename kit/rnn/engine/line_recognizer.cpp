@@ -646,8 +646,8 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     caffe::Blob<float>* out = net->output_blobs()[0];
     const int L = out->shape(out->num_axes() - 1);
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
-    set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
     check_output_matches_alphabet(matrix, defaultWalphabet);
+    set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
 
     // Label 0 is the reject placeholder in our models: it never becomes a character.
     const int reject = defaultWalphabet[0] == kRejectPlaceholder ? 0 : -1;
@@ -837,6 +837,13 @@ void RnnLineRecognizer::run_line_by_line_ocr(BasicOCRResult& result, const ocr_r
         }
         std::vector<BoxPlusIsConnected> boxes;
         get_all_atom_bounding_boxes_for_line(boxes, text, job.id);
+        if (boxes.empty()) {
+            // A segmentor that gives lines without atoms: the line's own components, on the page.
+            get_all_connected_components(boxes, *line_binary);
+            for (auto& b : boxes)
+                b.box = Box(b.box.right() + box.left(), b.box.bottom() + box.top(), b.box.left() + box.left(),
+                            b.box.top() + box.top());
+        }
         float score = 0;
         job.line = run_one_line_ocr(into, text.is_dropcap(job.id), score, *line_binary, line_grey.get(),
                                     common::BasicCoordinate<double>(box.left(), box.top()), boxes, job.number);

@@ -246,6 +246,16 @@ TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
             const auto result = engine->read(page.grey, page.binary, progress, metadata);
             EXPECT_EQ(text_of(*result), page.expected) << threads << " threads, page " << round;
             texts[k] = text_of(*result);
+            // Each line's characters lie on its band of the page: 40 rows from 20 + 60 l.
+            int l = 0;
+            const auto zone = result->get_first_text_zone(result->get_first_page());
+            for (auto line = result->get_first_line(zone); !line.is_null(); line = result->get_next_line(line), ++l) {
+                const auto blob = result->get_first_blob(result->get_first_word(line));
+                const auto box = result->get_global_coordinates(blob);
+                EXPECT_NEAR(box.top(), 20 + 60 * l, 1) << "line " << l;
+                EXPECT_NEAR(box.bottom(), 60 + 60 * l, 1) << "line " << l;
+                EXPECT_NEAR(box.left(), 20, 1) << "line " << l;
+            }
             // The line images keep the page's resolution (point sizes depend on it).
             const auto& basic = dynamic_cast<const ocr::BasicOCRResult&>(*result);
             for (const auto& slot : basic.lines.data)
