@@ -8,6 +8,7 @@
 #include "segmented_text.h"
 #include "viterbi.h"
 
+#include "base/Utf8.h"
 #include "base/basic_exception.h"
 #include "base/resource_paths.h"
 #include "image/boxed_image.h"
@@ -19,6 +20,7 @@
 #include "text/Classification.h"
 #include "text/FontMetrics.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 #include <glog/logging.h>
 #include <google/protobuf/text_format.h>
@@ -611,12 +613,14 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
     if (!normalized)
         return -1;
-    if (print_normalized_image && !debug_log_dir.empty()) {
+    const boost::filesystem::path dir = debug_dir();
+    if (print_normalized_image && !dir.empty()) {
+        boost::filesystem::create_directories(dir);
         const std::string n = std::to_string(debug_number);
-        common::write_image(*normalized, debug_log_dir / ("normalized_line." + n + ".png"));
+        common::write_image(*normalized, dir / ("normalized_line." + n + ".png"));
         if (grey)
-            common::write_image(common::BasicImage(*grey), debug_log_dir / ("original_line." + n + ".png"));
-        common::write_image(binary, debug_log_dir / ("binarized_line." + n + ".png"));
+            common::write_image(common::BasicImage(*grey), dir / ("original_line." + n + ".png"));
+        common::write_image(binary, dir / ("binarized_line." + n + ".png"));
     }
     std::vector<double> features;
     common::NormalizationWarnings warnings;
@@ -654,10 +658,10 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     if (lexicons_.empty()) {
         std::vector<LabelAndDico> path;
         create_best_path_from_activations_no_decision(matrix, path, reject);
-        if (print_activation_image && !debug_log_dir.empty())
+        if (print_activation_image && !dir.empty() && (boost::filesystem::create_directories(dir) || true))
             print_best_label_seq_activations(network_offset, network_stride, matrix, path, defaultWalphabet,
                                              *normalized, true, &normalizer,
-                                             debug_log_dir / ("activations." + std::to_string(debug_number) + ".png"));
+                                             dir / ("activations." + std::to_string(debug_number) + ".png"));
         return calculate_blobs_and_create_result_from_path(network_offset, network_stride, binary, origin,
                                                            normalizer, result, drop_capital, path, matrix,
                                                            defaultWalphabet, -1, boxes);
@@ -703,6 +707,11 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& image,
     if (image.width() <= 0 || image.height() <= 0)
         throw "the page image is empty";
     ++zone_counter_;
+    start_read_debug();
+    struct End {
+        const RnnLineRecognizer& e;
+        ~End() { e.end_read_debug(); }
+    } end_debug{*this};
     std::unique_ptr<common::BasicImage> grey, binary;
     const common::Image* source = &image;
     std::unique_ptr<common::BasicImage> scaled;
@@ -738,6 +747,11 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& image,
     if (remove_horizontal_lines || remove_vertical_lines)
         binary = std::make_unique<LineRemovalImage>(*binary, table(), remove_horizontal_lines, remove_vertical_lines,
                                                     200, LineRemovalImage::CONTEXT_1);
+    if (print_binarized_image && !debug_dir().empty()) {
+        boost::filesystem::create_directories(debug_dir());
+        common::write_image(*binary, debug_dir() / binarized_image_file);
+        common::write_image(*grey, debug_dir() / "grey.png");
+    }
     progress.report_percent(10);
     auto result = read_from_grey_and_bin(*grey, *binary, progress, metadata);
     progress.report_percent(100);
@@ -755,6 +769,11 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& grey, 
     if (grey.type() != common::IMAGE_TYPE_GREY || binary.type() != common::IMAGE_TYPE_BINARY)
         throw "Unexpected image type";
     ++zone_counter_;
+    start_read_debug();
+    struct End {
+        const RnnLineRecognizer& e;
+        ~End() { e.end_read_debug(); }
+    } end_debug{*this};
     auto result = read_from_grey_and_bin(grey, binary, progress, metadata);
     progress.report_percent(100);
     return result;
@@ -791,8 +810,41 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(const com
         result->normalize_presentation_to_regular_all_blobs();
         result->combine_diacritical_marks(main_language, alphabet_charset_);
     }
+    print_result(*result);
     progress.report_percent(80);
     return result;
+}
+
+void RnnLineRecognizer::start_read_debug() const
+{
+    if (!add_zone_to_debug_log_dir)
+        return;
+    read_debug_dir_ = debug_log_dir / std::to_string(zone_counter_);
+    if (segmentor)
+        segmentor->set_debug_log_directory(read_debug_dir_);
+}
+
+void RnnLineRecognizer::end_read_debug() const
+{
+    if (read_debug_dir_.empty())
+        return;
+    read_debug_dir_.clear();
+    if (segmentor)
+        segmentor->set_debug_log_directory(debug_log_dir);
+}
+
+void RnnLineRecognizer::print_result(const BasicOCRResult& result) const
+{
+    const auto dir = debug_dir();
+    if (!print_result_as_text || dir.empty())
+        return;
+    boost::filesystem::create_directories(dir);
+    std::string text;
+    common::encode_utf8(result.get_value(result.get_first_page()), text);
+    std::ofstream out((dir / result_as_text_file).string(), std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+        throw common::KitError("cannot write " + (dir / result_as_text_file).string());
 }
 
 void RnnLineRecognizer::run_line_by_line_ocr(BasicOCRResult& result, const ocr_rnn::SegmentedText& text,

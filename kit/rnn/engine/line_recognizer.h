@@ -152,6 +152,12 @@ private:
     std::vector<std::shared_ptr<void>> lexicons_;
     std::vector<boost::filesystem::path> search_paths_;
     boost::shared_ptr<common::AllFontMetrics> font_metrics_;
+    // The debug folder of the read under way (a numbered subfolder per read when asked).
+    boost::filesystem::path debug_dir() const { return read_debug_dir_.empty() ? debug_log_dir : read_debug_dir_; }
+    void start_read_debug() const;
+    void end_read_debug() const;
+    void print_result(const BasicOCRResult& result) const;
+    mutable boost::filesystem::path read_debug_dir_;
     mutable int line_counter_ = 0;
     mutable int zone_counter_ = 0;
     std::shared_ptr<int> clone_counter_ = std::make_shared<int>(0);

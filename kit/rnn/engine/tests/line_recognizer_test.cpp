@@ -105,6 +105,8 @@ public:
     mutable std::shared_ptr<ocr_rnn::BasicSegmentedText> text_;
 };
 
+std::string read(const fs::path& file);
+
 // A page of lines with 1, 2, 3, 1, 2, ... bars, 60 px apart.
 struct Page {
     common::BasicImage binary, grey;
@@ -284,6 +286,27 @@ TEST_F(LineRecognizer, AnInvertedLineIsInvertedOnACopy)
         engine->read(page.grey, page.binary, progress, metadata);
         EXPECT_TRUE(page.grey == before) << "the page's grey image changed on " << threads << " threads";
     }
+}
+
+TEST_F(LineRecognizer, EveryReadWritesItsDebugFilesIntoItsOwnFolder)
+{
+    const Page page = bars_page(2, 300);
+    const auto tuned = tiny::write_model(folder, "dbg", [&](ocr::DUVIZAZivezo& s) {
+        s.add_zone_to_debug_log_dir = true;
+        s.print_result_as_text = true;
+        s.print_normalized_image = true;
+        s.debug_log_dir = folder / "dbg";
+    });
+    auto engine = make_engine(tuned);
+    engine->segmentor = boost::make_shared<BandSegmentor>();
+    common::DummyProgressMonitor progress;
+    ocr::MetaData metadata;
+    for (int read = 1; read <= 3; ++read)
+        engine->read(page.grey, page.binary, progress, metadata);
+    EXPECT_TRUE(fs::exists(folder / "dbg" / "3" / "result.txt"));
+    EXPECT_TRUE(fs::exists(folder / "dbg" / "3" / "normalized_line.4.png")) << "lines are numbered across reads";
+    EXPECT_EQ(read(folder / "dbg" / "1" / "result.txt"), "\xC3\x89\n\xC3\x89\xC3\x89\n");
+    EXPECT_EQ(engine->get_debug_log_directory(), folder / "dbg");
 }
 
 TEST_F(LineRecognizer, TwoImageReadRefusals)
