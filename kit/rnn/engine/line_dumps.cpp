@@ -10,9 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-namespace ocr {
+namespace ocr
+{
 
-namespace {
+namespace
+{
 
 std::string utf8_of(wchar_t c)
 {
@@ -43,12 +45,12 @@ wchar_t character_of(const std::wstring& alphabet, size_t j)
 
 } // namespace
 
-void push_line_result_in_ocr_result_only_one_blob(BasicOCRResult& result, const std::wstring& text,
-                                                  const common::BasicImage& line_image, bool drop_capital)
+void push_line_result_in_ocr_result_only_one_blob(
+    BasicOCRResult& result, const std::wstring& text, const common::BasicImage& line_image, bool drop_capital)
 {
     const Box box(line_image.width(), line_image.height(), 0, 0);
-    const BasicBlob blob(-1, -1, -1, 1.0, 1.0, 0.0, text, box, 120, 100, line_image.nb_black_pixels(), ENGINE_RNN,
-                         true);
+    const BasicBlob blob(
+        -1, -1, -1, 1.0, 1.0, 0.0, text, box, 120, 100, line_image.nb_black_pixels(), ENGINE_RNN, true);
     const auto blob_id = result.blobs.add(blob);
     const BasicWord word(-1, blob_id, -1, 1.0, 0.0, box, false, true);
     const auto word_id = result.words.add(word);
@@ -77,8 +79,8 @@ void push_line_result_in_ocr_result_only_one_blob(BasicOCRResult& result, const 
     }
 }
 
-void print_all_activations_csv_format(const std::vector<std::vector<float>>& table, const std::wstring& alphabet,
-                                      const boost::filesystem::path& file)
+void print_all_activations_csv_format(
+    const std::vector<std::vector<float>>& table, const std::wstring& alphabet, const boost::filesystem::path& file)
 {
     auto out = open_for_writing(file);
     if (table.empty())
@@ -104,9 +106,8 @@ void print_all_activations_csv_format(const std::vector<std::vector<float>>& tab
 }
 
 void print_best_label_seq_activations(int offset, int stride, const ActivationMatrix& activations,
-                                      const std::vector<LabelAndDico>& path, const std::wstring& alphabet,
-                                      const common::Image& image, bool normalized_coordinates,
-                                      const LineNormalizer* normalizer, const boost::filesystem::path& file)
+    const std::vector<LabelAndDico>& path, const std::wstring& alphabet, const common::Image& image,
+    bool normalized_coordinates, const LineNormalizer* normalizer, const boost::filesystem::path& file)
 {
     const int T = int(path.size());
     if (T > activations.frames)
@@ -128,7 +129,8 @@ void print_best_label_seq_activations(int offset, int stride, const ActivationMa
     } else {
         rgb = source.copy();
     }
-    common::BasicImage canvas(common::ImageSize{image.width(), image.height() + 25}, common::IMAGE_TYPE_RGB, 300, 300);
+    common::BasicImage canvas(
+        common::ImageSize { image.width(), image.height() + 25 }, common::IMAGE_TYPE_RGB, 300, 300);
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x)
             canvas.set_pixel(x, y, 0xFFFFFF);
@@ -166,12 +168,12 @@ void print_best_label_seq_activations(int offset, int stride, const ActivationMa
         while (E < T && supports(E))
             ++E;
         const double y = image.height() + (run_index % 2 ? 5 : 0);
-        common::draw_segment(canvas, {x_of(o), y}, {x_of(E), y}, 0x000000, 2);
-        common::draw_segment(canvas, {x_of(h), y}, {x_of(k), y}, 0x06F681, 2);
+        common::draw_segment(canvas, { x_of(o), y }, { x_of(E), y }, 0x000000, 2);
+        common::draw_segment(canvas, { x_of(h), y }, { x_of(k), y }, 0x06F681, 2);
         const wchar_t ch = character_of(alphabet, size_t(c));
         try {
             common::print_text(canvas, ch == L' ' ? std::string("_") : utf8_of(ch),
-                               {x_of(h), double(image.height() + 3 + (run_index % 2 ? 5 : 0))}, 3, 1, {});
+                { x_of(h), double(image.height() + 3 + (run_index % 2 ? 5 : 0)) }, 3, 1, {});
         } catch (...) {
             // Without a font the picture keeps its marks.
         }
@@ -199,8 +201,8 @@ void print_best_label_seq_activations(int offset, int stride, const ActivationMa
     print_all_activations_csv_format(table, alphabet, csv);
 }
 
-void print_box_on_image(common::BasicImage image, const common::BasicBox<double>& box,
-                        const boost::filesystem::path& file)
+void print_box_on_image(
+    common::BasicImage image, const common::BasicBox<double>& box, const boost::filesystem::path& file)
 {
     common::draw(image, box, 1);
     common::write_image(image, file);

@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-namespace ocr {
+namespace ocr
+{
 
-void push_line_result_in_ocr_result_only_one_blob(BasicOCRResult& result, const std::wstring& text,
-                                                  const common::BasicImage& line_image, bool drop_capital);
-void print_all_activations_csv_format(const std::vector<std::vector<float>>& table, const std::wstring& alphabet,
-                                      const boost::filesystem::path& file);
+void push_line_result_in_ocr_result_only_one_blob(
+    BasicOCRResult& result, const std::wstring& text, const common::BasicImage& line_image, bool drop_capital);
+void print_all_activations_csv_format(
+    const std::vector<std::vector<float>>& table, const std::wstring& alphabet, const boost::filesystem::path& file);
 // Writes FILE (the picture), FILE with ".txt" (the summary) and with ".csv" (the table).
 void print_best_label_seq_activations(int offset, int stride, const ActivationMatrix& activations,
-                                      const std::vector<LabelAndDico>& path, const std::wstring& alphabet,
-                                      const common::Image& image, bool normalized_coordinates,
-                                      const LineNormalizer* normalizer, const boost::filesystem::path& file);
-void print_box_on_image(common::BasicImage image, const common::BasicBox<double>& box,
-                        const boost::filesystem::path& file);
+    const std::vector<LabelAndDico>& path, const std::wstring& alphabet, const common::Image& image,
+    bool normalized_coordinates, const LineNormalizer* normalizer, const boost::filesystem::path& file);
+void print_box_on_image(
+    common::BasicImage image, const common::BasicBox<double>& box, const boost::filesystem::path& file);
 
 } // namespace ocr

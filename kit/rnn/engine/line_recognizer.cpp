@@ -30,16 +30,15 @@
 #include <iterator>
 #include <sstream>
 
-namespace ocr {
+namespace ocr
+{
 
-namespace {
+namespace
+{
 
 // A refusal of the model at init: one code for every malformed, mismatched or wrongly keyed
 // file, whatever layer found it, so that callers need not know the framework's errors.
-[[noreturn]] void refuse(const std::string& text)
-{
-    throw common::BasicException(text, RNN_INIT_BAD_MODEL);
-}
+[[noreturn]] void refuse(const std::string& text) { throw common::BasicException(text, RNN_INIT_BAD_MODEL); }
 
 std::mutex& clone_mutex()
 {
@@ -72,7 +71,7 @@ std::vector<uint8_t> read_bytes(const boost::filesystem::path& file)
 
 // Network parameters from `found`, the reader chosen by the extension of the stored name.
 void read_net_parameters(const boost::filesystem::path& stored, const boost::filesystem::path& found,
-                         caffe::NetParameter& param, bool weights)
+    caffe::NetParameter& param, bool weights)
 {
     const std::string ext = stored.extension().string();
     try {
@@ -127,7 +126,8 @@ void set_rnn_model_cipher_key(const common::ModelCipherKey& key)
 
 // ---- logging users ----------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 std::mutex& logging_mutex()
 {
     static std::mutex m;
@@ -222,12 +222,10 @@ void WorkerPool::run()
 
 // ---- construction -----------------------------------------------------------------------------
 
-RnnLineRecognizer::RnnLineRecognizer()
-{
-    GoogleLoggingWrapper::add_user();
-}
+RnnLineRecognizer::RnnLineRecognizer() { GoogleLoggingWrapper::add_user(); }
 
-RnnLineRecognizer::RnnLineRecognizer(const DUVIZAZivezo& settings) : DUVIZAZivezo(settings)
+RnnLineRecognizer::RnnLineRecognizer(const DUVIZAZivezo& settings)
+    : DUVIZAZivezo(settings)
 {
     GoogleLoggingWrapper::add_user();
 }
@@ -262,12 +260,12 @@ void RnnLineRecognizer::check_settings() const
     if (defaultWalphabet.empty())
         refuse("the model has an empty label alphabet");
     if (network_stride <= 0 || network_offset < 0)
-        refuse("the network's time mapping (offset " + std::to_string(network_offset) + ", stride " +
-               std::to_string(network_stride) + ") is not usable");
+        refuse("the network's time mapping (offset " + std::to_string(network_offset) + ", stride "
+            + std::to_string(network_stride) + ") is not usable");
 }
 
 void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
-                             boost::shared_ptr<common::RessourcesManager>& manager)
+    boost::shared_ptr<common::RessourcesManager>& manager)
 {
     auto* rnn_manager = dynamic_cast<RNNRessourcesManager*>(manager.get());
     if (!rnn_manager)
@@ -276,8 +274,7 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     const std::vector<boost::filesystem::path> paths(first, last);
     if (segmentor) {
         common::RessourcesManager empty;
-        segmentor->init(first, last,
-                        rnn_manager->segmentor_resources ? *rnn_manager->segmentor_resources : empty);
+        segmentor->init(first, last, rnn_manager->segmentor_resources ? *rnn_manager->segmentor_resources : empty);
     }
     if (use_latin_reprocessing && latin_recognizer_with_decision) {
         auto latin = rnn_manager->latin_resources;
@@ -297,8 +294,8 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
         refuse("network " + net_found.string() + " cannot be built: " + e.what());
     }
     if (net->input_blobs().size() != 1)
-        refuse("network " + net_found.string() + " must have exactly one input blob, it has " +
-               std::to_string(net->input_blobs().size()));
+        refuse("network " + net_found.string() + " must have exactly one input blob, it has "
+            + std::to_string(net->input_blobs().size()));
     if (net->output_blobs().empty())
         refuse("network " + net_found.string() + " has no output blob");
 
@@ -309,32 +306,31 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
         try {
             net->CopyTrainedLayersFrom(weights);
         } catch (const std::exception& e) {
-            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " +
-                   e.what());
+            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " + e.what());
         }
     }
 
     // One trial line: a network whose output is not one label per character plus the blank
     // would read out of bounds in the decoders.
     try {
-        caffe::Blob<float> probe(std::vector<int>{1, 1, extractor->nb_features(), 64});
+        caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
         std::fill_n(probe.mutable_cpu_data(), probe.count(), -1.0f);
-        net->Reshape({&probe});
+        net->Reshape({ &probe });
         std::copy_n(probe.cpu_data(), probe.count(), net->input_blobs()[0]->mutable_cpu_data());
         net->Forward();
     } catch (const std::exception& e) {
-        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features()) +
-               " features per column: " + e.what());
+        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features())
+            + " features per column: " + e.what());
     }
     const auto* out = net->output_blobs()[0];
     const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
     if (labels != int(defaultWalphabet.size()) + 1)
-        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of " +
-               std::to_string(defaultWalphabet.size()) + " characters and the blank");
+        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of "
+            + std::to_string(defaultWalphabet.size()) + " characters and the blank");
 
     search_paths_.insert(search_paths_.end(), first, last);
     net_parameter_ = param;
-    std::vector<NetPtr> pool{net};
+    std::vector<NetPtr> pool { net };
     std::shared_ptr<WorkerPool> workers;
     if (nb_threads != 1) {
         workers = std::make_shared<WorkerPool>(nb_threads);
@@ -378,8 +374,8 @@ void RnnLineRecognizer::load_lexicons()
         const auto found = common::search_file(it->second, search_paths_.begin(), search_paths_.end(), nullptr);
         lex_handle handle = nullptr;
         if (lex_load(found.string().c_str(), 0, &handle) != 1 || !handle)
-            throw std::string("error could not load lexicon : ") + found.string() +
-                " (check path and possible memory shortage)";
+            throw std::string("error could not load lexicon : ") + found.string()
+                + " (check path and possible memory shortage)";
         lexicons_.push_back(std::shared_ptr<void>(handle, [](void* h) { lex_close(h); }));
     }
     if (lexicons_.empty())
@@ -397,8 +393,8 @@ void RnnLineRecognizer::update_out_of_charset_substitutions()
             const wchar_t b = common::get_letter_without_diacritic_latin(c);
             if (b != c && recognition_charset_.allows(b))
                 for (size_t k = 0; k < L; ++k)
-                    if (k != j && recognition_charset_.allows(defaultWalphabet[k]) &&
-                        common::get_letter_without_diacritic_latin(defaultWalphabet[k]) == b)
+                    if (k != j && recognition_charset_.allows(defaultWalphabet[k])
+                        && common::get_letter_without_diacritic_latin(defaultWalphabet[k]) == b)
                         entry.push_back(int32_t(k));
         }
         // No look-alike: the share goes to label 0, which the decoders never output (the
@@ -418,8 +414,8 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
             languages.push_back(language);
             continue;
         }
-        throw std::string("error in set_languages_to_recognize: language not supported by this engine: ") +
-            language.string();
+        throw std::string("error in set_languages_to_recognize: language not supported by this engine: ")
+            + language.string();
     }
     rebuild_charsets();
     update_out_of_charset_substitutions();
@@ -576,8 +572,9 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
         for (int b = 1; b <= labels - 2; ++b) {
             if (size_t(b) >= defaultWalphabet.size() || recognition_charset_.allows(defaultWalphabet[size_t(b)]))
                 continue;
-            const auto& subs = out_of_charset_substitutions_.size() > size_t(b) ? out_of_charset_substitutions_[size_t(b)]
-                                                                                 : std::vector<int32_t>{0};
+            const auto& subs = out_of_charset_substitutions_.size() > size_t(b)
+                ? out_of_charset_substitutions_[size_t(b)]
+                : std::vector<int32_t> { 0 };
             for (int t = 0; t < frames; ++t) {
                 float* frame = data + int64_t(t) * labels;
                 const double p = frame[b];
@@ -604,10 +601,8 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
 }
 
 common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
-                                                          const common::BasicImage& binary, const common::Image* grey,
-                                                          const common::BasicCoordinate<double>& origin,
-                                                          std::vector<BoxPlusIsConnected>& boxes,
-                                                          int debug_number) const
+    const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
+    std::vector<BoxPlusIsConnected>& boxes, int debug_number) const
 {
     LineNormalizer normalizer(32, 10000);
     const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
@@ -631,7 +626,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     const int T = int(features.size() / size_t(F));
     if (T <= 0)
         return -1;
-    caffe::Blob<float> input(std::vector<int>{1, 1, F, T});
+    caffe::Blob<float> input(std::vector<int> { 1, 1, F, T });
     float* in = input.mutable_cpu_data();
     for (int t = 0; t < T; ++t)
         for (int f = 0; f < F; ++f)
@@ -643,8 +638,8 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         const RnnLineRecognizer& engine;
         NetPtr& net;
         ~Return() { engine.release_net(std::move(net)); }
-    } give_back{*this, net};
-    net->Reshape({&input});
+    } give_back { *this, net };
+    net->Reshape({ &input });
     std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
     net->Forward(&score);
     caffe::Blob<float>* out = net->output_blobs()[0];
@@ -660,21 +655,19 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         create_best_path_from_activations_no_decision(matrix, path, reject);
         if (print_activation_image && !dir.empty() && (boost::filesystem::create_directories(dir) || true))
             print_best_label_seq_activations(network_offset, network_stride, matrix, path, defaultWalphabet,
-                                             *normalized, true, &normalizer,
-                                             dir / ("activations." + std::to_string(debug_number) + ".png"));
-        return calculate_blobs_and_create_result_from_path(network_offset, network_stride, binary, origin,
-                                                           normalizer, result, drop_capital, path, matrix,
-                                                           defaultWalphabet, -1, boxes);
+                *normalized, true, &normalizer, dir / ("activations." + std::to_string(debug_number) + ".png"));
+        return calculate_blobs_and_create_result_from_path(network_offset, network_stride, binary, origin, normalizer,
+            result, drop_capital, path, matrix, defaultWalphabet, -1, boxes);
     }
     std::vector<void*> handles;
     for (const auto& l : lexicons_)
         handles.push_back(l.get());
     return best_label_seq(result, drop_capital, matrix, handles, defaultWalphabet, binary, origin, normalizer, boxes,
-                          network_offset, network_stride, 30);
+        network_offset, network_stride, 30);
 }
 
-boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(const common::BasicImage& binary,
-                                                              const common::BasicImage* grey) const
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
+    const common::BasicImage& binary, const common::BasicImage* grey) const
 {
     if (binary.type() != common::IMAGE_TYPE_BINARY)
         throw "read_one_line needs a binary line image";
@@ -685,14 +678,13 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(const common::Basi
     std::vector<BoxPlusIsConnected> boxes;
     get_all_connected_components(boxes, binary);
     float score = 0;
-    run_one_line_ocr(*result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes,
-                     line_counter_);
+    run_one_line_ocr(*result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_);
     if (font_metrics_) {
-        const auto* metrics = font_metrics_->fontMetrics(common::AllFontMetrics::DEFAULT_SCRIPT, common::FontMetrics::TimesNewRoman_FontName);
+        const auto* metrics = font_metrics_->fontMetrics(
+            common::AllFontMetrics::DEFAULT_SCRIPT, common::FontMetrics::TimesNewRoman_FontName);
         if (metrics) {
-            adjust_pointsizes_line_by_line_using_text_generation(*result, metrics,
-                                                                 common::FontMetrics::TimesNewRoman_FontName, 14,
-                                                                 nullptr);
+            adjust_pointsizes_line_by_line_using_text_generation(
+                *result, metrics, common::FontMetrics::TimesNewRoman_FontName, 14, nullptr);
             adjust_pointsize_for_paragraphs(*result);
         }
     }
@@ -701,8 +693,8 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(const common::Basi
 
 // ---- page -------------------------------------------------------------------------------------
 
-boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& image, common::ProgressMonitor& progress,
-                                                     MetaData& metadata) const
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
+    const common::Image& image, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (image.width() <= 0 || image.height() <= 0)
         throw "the page image is empty";
@@ -711,7 +703,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& image,
     struct End {
         const RnnLineRecognizer& e;
         ~End() { e.end_read_debug(); }
-    } end_debug{*this};
+    } end_debug { *this };
     std::unique_ptr<common::BasicImage> grey, binary;
     const common::Image* source = &image;
     std::unique_ptr<common::BasicImage> scaled;
@@ -741,12 +733,12 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& image,
         grey = std::make_unique<common::GreyLevelImage>(*source);
     } else {
         grey = std::make_unique<common::GreyLevelImage>(*source);
-        binary = std::make_unique<BinarizedImage>(*source, table(), contrast, threshold, smooth, nb_threads != 0,
-                                                  false);
+        binary
+            = std::make_unique<BinarizedImage>(*source, table(), contrast, threshold, smooth, nb_threads != 0, false);
     }
     if (remove_horizontal_lines || remove_vertical_lines)
-        binary = std::make_unique<LineRemovalImage>(*binary, table(), remove_horizontal_lines, remove_vertical_lines,
-                                                    200, LineRemovalImage::CONTEXT_1);
+        binary = std::make_unique<LineRemovalImage>(
+            *binary, table(), remove_horizontal_lines, remove_vertical_lines, 200, LineRemovalImage::CONTEXT_1);
     if (print_binarized_image && !debug_dir().empty()) {
         boost::filesystem::create_directories(debug_dir());
         common::write_image(*binary, debug_dir() / binarized_image_file);
@@ -758,8 +750,8 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& image,
     return result;
 }
 
-boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& grey, const common::Image& binary,
-                                                     common::ProgressMonitor& progress, MetaData& metadata) const
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
+    const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (change_image_size || deskew_image)
         throw "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized "
@@ -773,16 +765,14 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(const common::Image& grey, 
     struct End {
         const RnnLineRecognizer& e;
         ~End() { e.end_read_debug(); }
-    } end_debug{*this};
+    } end_debug { *this };
     auto result = read_from_grey_and_bin(grey, binary, progress, metadata);
     progress.report_percent(100);
     return result;
 }
 
-boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(const common::Image& grey,
-                                                                       const common::Image& binary,
-                                                                       common::ProgressMonitor& progress,
-                                                                       MetaData& metadata) const
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
+    const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (!segmentor)
         throw "error while running segmentation on an engine without segmentor";
@@ -797,7 +787,8 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(const com
     if (lang == 173 || lang == 174)
         result->combine_diacritical_marks(main_language, alphabet_charset_);
     if (font_metrics_) {
-        const auto& name = lang == 173 ? common::FontMetrics::Tahoma_FontName : common::FontMetrics::TimesNewRoman_FontName;
+        const auto& name
+            = lang == 173 ? common::FontMetrics::Tahoma_FontName : common::FontMetrics::TimesNewRoman_FontName;
         if (const auto* metrics = font_metrics_->fontMetrics(common::AllFontMetrics::DEFAULT_SCRIPT, name)) {
             adjust_pointsizes_line_by_line_using_text_generation(*result, metrics, name, 14, nullptr);
             adjust_pointsize_for_paragraphs(*result);
@@ -847,8 +838,8 @@ void RnnLineRecognizer::print_result(const BasicOCRResult& result) const
         throw common::KitError("cannot write " + (dir / result_as_text_file).string());
 }
 
-void RnnLineRecognizer::run_line_by_line_ocr(BasicOCRResult& result, const ocr_rnn::SegmentedText& text,
-                                             const common::Image& grey) const
+void RnnLineRecognizer::run_line_by_line_ocr(
+    BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey) const
 {
     result.set_page_bounding_box(Box(grey.width(), grey.height(), 0, 0));
     struct Job {
@@ -894,11 +885,11 @@ void RnnLineRecognizer::run_line_by_line_ocr(BasicOCRResult& result, const ocr_r
             get_all_connected_components(boxes, *line_binary);
             for (auto& b : boxes)
                 b.box = Box(b.box.right() + box.left(), b.box.bottom() + box.top(), b.box.left() + box.left(),
-                            b.box.top() + box.top());
+                    b.box.top() + box.top());
         }
         float score = 0;
         job.line = run_one_line_ocr(into, text.is_dropcap(job.id), score, *line_binary, line_grey.get(),
-                                    common::BasicCoordinate<double>(box.left(), box.top()), boxes, job.number);
+            common::BasicCoordinate<double>(box.left(), box.top()), boxes, job.number);
     };
     if (!thread_pool_ || nb_threads == 1) {
         for (auto& job : jobs)
@@ -938,8 +929,8 @@ void RnnLineRecognizer::run_line_by_line_ocr(BasicOCRResult& result, const ocr_r
         const common::ID<Line> as_line(copied);
         const auto zone = result.get_first_text_zone(result.get_first_page());
         if (zone.is_null()) {
-            const BasicZone text_zone(result.first_zone, copied, -1, Box(0, 0, 0, 0), common::LEFT_TO_RIGTH,
-                                      OCRResult::ZONE_TEXT);
+            const BasicZone text_zone(
+                result.first_zone, copied, -1, Box(0, 0, 0, 0), common::LEFT_TO_RIGTH, OCRResult::ZONE_TEXT);
             result.first_zone = result.zones.add(text_zone);
         } else if (result.get_first_line(zone).is_null()) {
             result.set_first_line(zone, as_line);
@@ -968,8 +959,8 @@ boost::shared_ptr<OCREngine> make_working_engine(const boost::shared_ptr<OCREngi
     return loaded;
 }
 
-boost::shared_ptr<OCREngine> load_working_engine(const boost::filesystem::path& path,
-                                                 const std::vector<boost::filesystem::path>& folders)
+boost::shared_ptr<OCREngine> load_working_engine(
+    const boost::filesystem::path& path, const std::vector<boost::filesystem::path>& folders)
 {
     boost::shared_ptr<OCREngine> engine;
     if (path.extension() == ".rnn") {

@@ -17,17 +17,19 @@
 
 #include <condition_variable>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-namespace ocr_rnn {
+namespace ocr_rnn
+{
 class SegmentedText;
 }
 
-namespace ocr {
+namespace ocr
+{
 
 // Codes of refused models (the kit's exception carries them through the handle).
 constexpr int32_t RNN_INIT_BAD_MODEL = -10003;
@@ -37,14 +39,16 @@ constexpr int32_t RNN_INIT_BAD_MODEL = -10003;
 void set_rnn_model_cipher_key(const common::ModelCipherKey& key);
 
 // Keeps the logging library initialised while at least one engine exists.
-class GoogleLoggingWrapper {
+class GoogleLoggingWrapper
+{
 public:
     static void add_user();
     static void remove_user();
     static int get_ref_counter();
 };
 
-class RNNRessourcesManager : public common::RessourcesManager {
+class RNNRessourcesManager : public common::RessourcesManager
+{
 public:
     std::string name() const override { return "RNNRessourcesManager"; }
     boost::shared_ptr<common::RessourcesManager> segmentor_resources;
@@ -53,7 +57,8 @@ public:
 
 // A fixed set of worker threads running posted tasks; every wait of a read is on its own
 // tasks, and the destructor joins the threads.
-class WorkerPool {
+class WorkerPool
+{
 public:
     explicit WorkerPool(int threads);
     ~WorkerPool();
@@ -71,7 +76,8 @@ private:
     std::vector<std::thread> threads_;
 };
 
-class RnnLineRecognizer : public DUVIZAZivezo {
+class RnnLineRecognizer : public DUVIZAZivezo
+{
 public:
     using Net = caffe::Net<float>;
     using NetPtr = std::shared_ptr<Net>;
@@ -85,15 +91,15 @@ public:
     boost::shared_ptr<OCREngine> clone(bool for_other_thread) const override;
     boost::shared_ptr<common::RessourcesManager> create_resources_manager() override;
     void init(const boost::filesystem::path* first, const boost::filesystem::path* last,
-              boost::shared_ptr<common::RessourcesManager>& manager) override;
+        boost::shared_ptr<common::RessourcesManager>& manager) override;
     using OCREngine::init;
 
-    boost::shared_ptr<OCRResult> read(const common::Image& image, common::ProgressMonitor& progress,
-                                      MetaData& metadata) const override;
+    boost::shared_ptr<OCRResult> read(
+        const common::Image& image, common::ProgressMonitor& progress, MetaData& metadata) const override;
     boost::shared_ptr<OCRResult> read(const common::Image& grey, const common::Image& binary,
-                                      common::ProgressMonitor& progress, MetaData& metadata) const override;
-    boost::shared_ptr<OCRResult> read_one_line(const common::BasicImage& binary,
-                                               const common::BasicImage* grey) const override;
+        common::ProgressMonitor& progress, MetaData& metadata) const override;
+    boost::shared_ptr<OCRResult> read_one_line(
+        const common::BasicImage& binary, const common::BasicImage* grey) const override;
 
     void set_debug_log_directory(const boost::filesystem::path& folder) override;
     boost::filesystem::path get_debug_log_directory() const override { return debug_log_dir; }
@@ -125,17 +131,16 @@ public:
 
     // One line into `result`; the line identifier, or -1 when the line yields nothing.
     common::ID<BasicLine> run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
-                                           const common::BasicImage& binary, const common::Image* grey,
-                                           const common::BasicCoordinate<double>& origin,
-                                           std::vector<BoxPlusIsConnected>& boxes, int debug_number) const;
+        const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
+        std::vector<BoxPlusIsConnected>& boxes, int debug_number) const;
     void set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const;
     void update_out_of_charset_substitutions();
 
 private:
-    void run_line_by_line_ocr(BasicOCRResult& result, const ocr_rnn::SegmentedText& text,
-                              const common::Image& grey) const;
+    void run_line_by_line_ocr(
+        BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey) const;
     boost::shared_ptr<OCRResult> read_from_grey_and_bin(const common::Image& grey, const common::Image& binary,
-                                                        common::ProgressMonitor& progress, MetaData& metadata) const;
+        common::ProgressMonitor& progress, MetaData& metadata) const;
     void rebuild_charsets();
     void load_lexicons();
     void check_settings() const;
@@ -170,7 +175,7 @@ boost::shared_ptr<OCREngine> make_working_engine(const boost::shared_ptr<OCREngi
 
 // Loads the model document at `path` (searched in `folders`; a ".rnn" document is XML or
 // binary by its first byte) and returns the working engine, not yet initialised.
-boost::shared_ptr<OCREngine> load_working_engine(const boost::filesystem::path& path,
-                                                 const std::vector<boost::filesystem::path>& folders);
+boost::shared_ptr<OCREngine> load_working_engine(
+    const boost::filesystem::path& path, const std::vector<boost::filesystem::path>& folders);
 
 } // namespace ocr

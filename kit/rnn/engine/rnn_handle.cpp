@@ -13,9 +13,11 @@
 #include <limits>
 #include <typeinfo>
 
-namespace ocr {
+namespace ocr
+{
 
-namespace {
+namespace
+{
 
 // Images beyond this are refused before anything is allocated for them.
 constexpr int64_t kMaxPixels = int64_t(1) << 30;
@@ -28,8 +30,8 @@ void check_geometry(int width, int height)
 
 void check_zone(const RovivBox& zone, int width, int height)
 {
-    if (!(zone.left >= 0 && zone.top >= 0 && zone.left < zone.right && zone.top < zone.bottom &&
-          zone.right <= width && zone.bottom <= height))
+    if (!(zone.left >= 0 && zone.top >= 0 && zone.left < zone.right && zone.top < zone.bottom && zone.right <= width
+            && zone.bottom <= height))
         throw std::string("the reading region does not lie inside the page");
 }
 
@@ -42,8 +44,7 @@ void set_global_page_box(OCRResult& result, const RovivBox& zone, int width, int
 
 // Every failure of the work becomes `code` and a kept text; the kit's exceptions give their
 // own code where the operation reports it.
-template <class F>
-int RnnOcrStopError::guarded(int code, bool own_codes, F&& work)
+template <class F> int RnnOcrStopError::guarded(int code, bool own_codes, F&& work)
 {
     try {
         work();
@@ -78,7 +79,7 @@ bool RnnOcrStopError::has_engine(int code)
 }
 
 int RnnOcrStopError::init(const boost::filesystem::path& model, const std::vector<boost::filesystem::path>& paths,
-                          boost::shared_ptr<common::RessourcesManager>* manager)
+    boost::shared_ptr<common::RessourcesManager>* manager)
 {
     boost::shared_ptr<OCREngine> loaded;
     const int status = guarded(ROVIV_INIT_FAILED, true, [&] {
@@ -110,8 +111,8 @@ int RnnOcrStopError::init_as_clone(const RnnOcrStopError& other)
     return status;
 }
 
-int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const boost::filesystem::path& file,
-                          common::ProgressMonitor& progress)
+int RnnOcrStopError::read(
+    boost::shared_ptr<OCRResult>& result, const boost::filesystem::path& file, common::ProgressMonitor& progress)
 {
     if (!has_engine(ROVIV_READ_FAILED))
         return ROVIV_READ_FAILED;
@@ -123,9 +124,9 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const boost::fil
     });
 }
 
-int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned char* binary,
-                          const unsigned char* grey, int width, int height, int binary_row_bytes, int grey_type,
-                          int x_res, int y_res, const RovivBox* zone, common::ProgressMonitor& progress)
+int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey,
+    int width, int height, int binary_row_bytes, int grey_type, int x_res, int y_res, const RovivBox* zone,
+    common::ProgressMonitor& progress)
 {
     if (!binary && !grey)
         return ROVIV_READ_FAILED;
@@ -139,15 +140,15 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
             throw std::string("the black-and-white rows are shorter than the width");
         if (zone)
             check_zone(*zone, width, height);
-        const common::ImageSize size{width, height};
+        const common::ImageSize size { width, height };
         std::unique_ptr<common::BasicImage> bw, other;
         if (binary)
-            bw = std::make_unique<common::BasicImage>(const_cast<unsigned char*>(binary), size, binary_row_bytes,
-                                                      common::IMAGE_TYPE_BINARY, x_res, y_res);
+            bw = std::make_unique<common::BasicImage>(
+                const_cast<unsigned char*>(binary), size, binary_row_bytes, common::IMAGE_TYPE_BINARY, x_res, y_res);
         if (grey) {
             if (grey_type == 2) {
-                other = std::make_unique<common::BasicImage>(const_cast<unsigned char*>(grey), size,
-                                                             common::IMAGE_TYPE_GREY, x_res, y_res);
+                other = std::make_unique<common::BasicImage>(
+                    const_cast<unsigned char*>(grey), size, common::IMAGE_TYPE_GREY, x_res, y_res);
             } else if (binary) {
                 // Both pages: the colour page becomes grey, each pixel the mean of its bytes.
                 other = std::make_unique<common::BasicImage>(size, common::IMAGE_TYPE_GREY, x_res, y_res);
@@ -158,8 +159,8 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
                         out[x] = (unsigned(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2]) / 3;
                 }
             } else {
-                other = std::make_unique<common::BasicImage>(const_cast<unsigned char*>(grey), size,
-                                                             common::IMAGE_TYPE_RGB, x_res, y_res);
+                other = std::make_unique<common::BasicImage>(
+                    const_cast<unsigned char*>(grey), size, common::IMAGE_TYPE_RGB, x_res, y_res);
             }
         }
         MetaData metadata;
@@ -189,8 +190,7 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
 }
 
 int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const unsigned char* binary,
-                                   const unsigned char* grey, int width, int height, int binary_row_bytes, int x_res,
-                                   int y_res, const RovivBox* zone)
+    const unsigned char* grey, int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone)
 {
     if (!binary) {
         last_error = "read_one_line needs the black-and-white line image";
@@ -204,13 +204,13 @@ int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const u
             throw std::string("the black-and-white rows are shorter than the width");
         if (zone)
             check_zone(*zone, width, height);
-        const common::ImageSize size{width, height};
-        common::BasicImage bw(const_cast<unsigned char*>(binary), size, binary_row_bytes, common::IMAGE_TYPE_BINARY,
-                              x_res, y_res);
+        const common::ImageSize size { width, height };
+        common::BasicImage bw(
+            const_cast<unsigned char*>(binary), size, binary_row_bytes, common::IMAGE_TYPE_BINARY, x_res, y_res);
         std::unique_ptr<common::BasicImage> g;
         if (grey)
-            g = std::make_unique<common::BasicImage>(const_cast<unsigned char*>(grey), size, common::IMAGE_TYPE_GREY,
-                                                     x_res, y_res);
+            g = std::make_unique<common::BasicImage>(
+                const_cast<unsigned char*>(grey), size, common::IMAGE_TYPE_GREY, x_res, y_res);
         boost::shared_ptr<OCRResult> r;
         if (zone) {
             const Box box(zone->right, zone->bottom, zone->left, zone->top);
@@ -308,9 +308,8 @@ int RnnOcrStopError::set_latin_resources(const VEK_functions* functions, void* f
     }
     if (!has_engine(ROVIV_LATIN_RESOURCES_FAILED))
         return ROVIV_LATIN_RESOURCES_FAILED;
-    return guarded(ROVIV_LATIN_RESOURCES_FAILED, false, [&] {
-        engine->set_latin_resources(boost::make_shared<common::VEKRessources>(first, second, *functions));
-    });
+    return guarded(ROVIV_LATIN_RESOURCES_FAILED, false,
+        [&] { engine->set_latin_resources(boost::make_shared<common::VEKRessources>(first, second, *functions)); });
 }
 
 void RnnOcrStopError::set_debug_log_directory(const boost::filesystem::path& folder)

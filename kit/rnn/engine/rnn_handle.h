@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
-namespace common {
+namespace common
+{
 class AllFontMetrics;
 }
 
-namespace ocr {
+namespace ocr
+{
 
 constexpr int32_t ROVIV_SUBENGINE_CLONE_MISSING = -10000;
 constexpr int32_t ROVIV_INIT_FAILED = -10003;
@@ -33,23 +35,24 @@ struct RovivBox {
     double left, right, top, bottom;
 };
 
-class RnnOcrStopError {
+class RnnOcrStopError
+{
 public:
     RnnOcrStopError() = default;
 
     // Loads the model and initialises it; on failure the handle keeps no engine.
     int init(const boost::filesystem::path& model, const std::vector<boost::filesystem::path>& paths,
-             boost::shared_ptr<common::RessourcesManager>* manager);
+        boost::shared_ptr<common::RessourcesManager>* manager);
     // A handle without engine gives a clone without engine: refused with -10003.
     int init_as_clone(const RnnOcrStopError& other);
 
-    int read(boost::shared_ptr<OCRResult>& result, const boost::filesystem::path& file,
-             common::ProgressMonitor& progress);
+    int read(
+        boost::shared_ptr<OCRResult>& result, const boost::filesystem::path& file, common::ProgressMonitor& progress);
     int read(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey, int width,
-             int height, int binary_row_bytes, int grey_type, int x_res, int y_res, const RovivBox* zone,
-             common::ProgressMonitor& progress);
+        int height, int binary_row_bytes, int grey_type, int x_res, int y_res, const RovivBox* zone,
+        common::ProgressMonitor& progress);
     int read_one_line(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey,
-                      int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone);
+        int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone);
 
     int set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics);
     int set_character_set(const common::CharacterSet& set);
@@ -70,8 +73,7 @@ public:
     const boost::shared_ptr<OCREngine>& get_engine() const { return engine; }
 
 private:
-    template <class F>
-    int guarded(int code, bool own_codes, F&& work);
+    template <class F> int guarded(int code, bool own_codes, F&& work);
     bool has_engine(int code);
 
     boost::shared_ptr<OCREngine> engine;

@@ -23,7 +23,7 @@ int roviv_set_prepro(const void* prepro_table);
 roviv_ressources_manager* roviv_create_ressources_manager(void);
 void roviv_delete_ressources_manager(roviv_ressources_manager* manager);
 int roviv_create_engine(roviv_engine** out, const char* model, const char* const* first_path,
-                        const char* const* last_path, roviv_ressources_manager* manager);
+    const char* const* last_path, roviv_ressources_manager* manager);
 int roviv_clone_engine(roviv_engine* source, roviv_engine** out);
 void roviv_close(roviv_engine* engine);
 const char* roviv_get_last_error(roviv_engine* engine);
@@ -44,14 +44,14 @@ int roviv_set_despeckle_parameters(roviv_engine* engine, int min_distance, int m
 int roviv_set_character_set(roviv_engine* engine, const wchar_t* characters);
 int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int bytes);
 
-int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other,
-               int width, int height, int binary_row_bytes, int other_type, int x_res, int y_res,
-               const roviv_box* zone, roviv_progress_callback callback, void* context, int start, int end);
+int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other, int width,
+    int height, int binary_row_bytes, int other_type, int x_res, int y_res, const roviv_box* zone,
+    roviv_progress_callback callback, void* context, int start, int end);
 int roviv_read_one_line(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* grey,
-                        int width, int height, int binary_row_bytes, int x_res, int y_res, const roviv_box* zone,
-                        roviv_progress_callback callback, void* context, int start, int end);
+    int width, int height, int binary_row_bytes, int x_res, int y_res, const roviv_box* zone,
+    roviv_progress_callback callback, void* context, int start, int end);
 int roviv_read_from_file(roviv_engine* engine, roviv_ocr_result* result, const char* path,
-                         roviv_progress_callback callback, void* context, int start, int end);
+    roviv_progress_callback callback, void* context, int start, int end);
 
 int roviv_get_first_page(roviv_ocr_result* result);
 int roviv_get_next_page(roviv_ocr_result* result, int page);

@@ -25,13 +25,13 @@ struct roviv_ressources_manager {
     boost::shared_ptr<common::RessourcesManager> manager;
 };
 
-namespace {
+namespace
+{
 
 constexpr int kNoHandle = ocr::ROVIV_INIT_FAILED;
 
 // Calls on the result: -1 (or `fallback`) when the holder is empty or the call refuses.
-template <class F>
-int walk(roviv_ocr_result* holder, F&& f, int fallback = -1)
+template <class F> int walk(roviv_ocr_result* holder, F&& f, int fallback = -1)
 {
     if (!holder || !holder->result)
         return fallback;
@@ -50,8 +50,7 @@ void put_box(const ocr::Box& box, roviv_box* out)
     out->bottom = box.bottom();
 }
 
-template <class Id>
-int get_box(roviv_ocr_result* holder, int id, roviv_box* out)
+template <class Id> int get_box(roviv_ocr_result* holder, int id, roviv_box* out)
 {
     if (!out)
         return ocr::ROVIV_READ_FAILED;
@@ -64,10 +63,14 @@ int get_box(roviv_ocr_result* holder, int id, roviv_box* out)
         ocr::ROVIV_READ_FAILED);
 }
 
-class CallbackMonitor : public common::ProgressMonitor {
+class CallbackMonitor : public common::ProgressMonitor
+{
 public:
     CallbackMonitor(roviv_progress_callback callback, void* context, int start, int end)
-        : callback_(callback), context_(context), start_(start), end_(end)
+        : callback_(callback)
+        , context_(context)
+        , start_(start)
+        , end_(end)
     {
     }
     void report_percent(double percent) override
@@ -115,13 +118,10 @@ ROVIV_EXPORT roviv_ressources_manager* roviv_create_ressources_manager(void)
     return new (std::nothrow) roviv_ressources_manager();
 }
 
-ROVIV_EXPORT void roviv_delete_ressources_manager(roviv_ressources_manager* manager)
-{
-    delete manager;
-}
+ROVIV_EXPORT void roviv_delete_ressources_manager(roviv_ressources_manager* manager) { delete manager; }
 
 ROVIV_EXPORT int roviv_create_engine(roviv_engine** out, const char* model, const char* const* first_path,
-                                     const char* const* last_path, roviv_ressources_manager* manager)
+    const char* const* last_path, roviv_ressources_manager* manager)
 {
     if (!out)
         return kNoHandle;
@@ -129,7 +129,8 @@ ROVIV_EXPORT int roviv_create_engine(roviv_engine** out, const char* model, cons
     if (!*out)
         return kNoHandle;
     try {
-        return (*out)->handle.init(model ? model : "", paths_of(first_path, last_path), manager ? &manager->manager : nullptr);
+        return (*out)->handle.init(
+            model ? model : "", paths_of(first_path, last_path), manager ? &manager->manager : nullptr);
     } catch (...) {
         return kNoHandle;
     }
@@ -154,25 +155,16 @@ ROVIV_EXPORT int roviv_clone_engine(roviv_engine* source, roviv_engine** out)
     return 0;
 }
 
-ROVIV_EXPORT void roviv_close(roviv_engine* engine)
-{
-    delete engine;
-}
+ROVIV_EXPORT void roviv_close(roviv_engine* engine) { delete engine; }
 
 ROVIV_EXPORT const char* roviv_get_last_error(roviv_engine* engine)
 {
     return engine ? engine->handle.get_last_error().c_str() : "no engine handle";
 }
 
-ROVIV_EXPORT roviv_ocr_result* roviv_create_ocr_result(void)
-{
-    return new (std::nothrow) roviv_ocr_result();
-}
+ROVIV_EXPORT roviv_ocr_result* roviv_create_ocr_result(void) { return new (std::nothrow) roviv_ocr_result(); }
 
-ROVIV_EXPORT void roviv_delete_ocr_result(roviv_ocr_result* result)
-{
-    delete result;
-}
+ROVIV_EXPORT void roviv_delete_ocr_result(roviv_ocr_result* result) { delete result; }
 
 ROVIV_EXPORT int roviv_set_vek_ressources(roviv_engine* engine, const void* functions, void* first, void* second)
 {
@@ -235,10 +227,7 @@ ROVIV_EXPORT int roviv_set_languages(roviv_engine* engine, const int* languages,
     }
 }
 
-ROVIV_EXPORT int roviv_get_nb_languages(roviv_engine* engine)
-{
-    return engine ? engine->handle.get_nb_languages() : 0;
-}
+ROVIV_EXPORT int roviv_get_nb_languages(roviv_engine* engine) { return engine ? engine->handle.get_nb_languages() : 0; }
 
 ROVIV_EXPORT int roviv_get_nth_language(roviv_engine* engine, int n)
 {
@@ -270,44 +259,43 @@ ROVIV_EXPORT int roviv_get_default_character_set(roviv_engine* engine, wchar_t* 
     return engine ? engine->handle.get_default_character_set(buffer, bytes) : ocr::ROVIV_INIT_FAILED;
 }
 
-ROVIV_EXPORT int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary,
-                            unsigned char* other, int width, int height, int binary_row_bytes, int other_type,
-                            int x_res, int y_res, const roviv_box* zone, roviv_progress_callback callback,
-                            void* context, int start, int end)
+ROVIV_EXPORT int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other,
+    int width, int height, int binary_row_bytes, int other_type, int x_res, int y_res, const roviv_box* zone,
+    roviv_progress_callback callback, void* context, int start, int end)
 {
     if (!engine || !result)
         return ocr::ROVIV_READ_FAILED;
     try {
         CallbackMonitor monitor(callback, context, start, end);
-        ocr::RovivBox box{};
+        ocr::RovivBox box {};
         if (zone)
-            box = {zone->left, zone->right, zone->top, zone->bottom};
+            box = { zone->left, zone->right, zone->top, zone->bottom };
         return engine->handle.read(result->result, binary, other, width, height, binary_row_bytes, other_type, x_res,
-                                   y_res, zone ? &box : nullptr, monitor);
+            y_res, zone ? &box : nullptr, monitor);
     } catch (...) {
         return ocr::ROVIV_READ_FAILED;
     }
 }
 
 ROVIV_EXPORT int roviv_read_one_line(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary,
-                                     unsigned char* grey, int width, int height, int binary_row_bytes, int x_res,
-                                     int y_res, const roviv_box* zone, roviv_progress_callback, void*, int, int)
+    unsigned char* grey, int width, int height, int binary_row_bytes, int x_res, int y_res, const roviv_box* zone,
+    roviv_progress_callback, void*, int, int)
 {
     if (!engine || !result)
         return ocr::ROVIV_READ_FAILED;
     try {
-        ocr::RovivBox box{};
+        ocr::RovivBox box {};
         if (zone)
-            box = {zone->left, zone->right, zone->top, zone->bottom};
-        return engine->handle.read_one_line(result->result, binary, grey, width, height, binary_row_bytes, x_res,
-                                            y_res, zone ? &box : nullptr);
+            box = { zone->left, zone->right, zone->top, zone->bottom };
+        return engine->handle.read_one_line(
+            result->result, binary, grey, width, height, binary_row_bytes, x_res, y_res, zone ? &box : nullptr);
     } catch (...) {
         return ocr::ROVIV_READ_FAILED;
     }
 }
 
 ROVIV_EXPORT int roviv_read_from_file(roviv_engine* engine, roviv_ocr_result* result, const char* path,
-                                      roviv_progress_callback callback, void* context, int start, int end)
+    roviv_progress_callback callback, void* context, int start, int end)
 {
     if (!engine || !result || !path)
         return ocr::ROVIV_READ_FAILED;
@@ -323,7 +311,7 @@ using ocr::OCRResult;
 #define ROVIV_WALK(NAME, EXPR)                                                                                         \
     ROVIV_EXPORT int NAME(roviv_ocr_result* holder, int id)                                                            \
     {                                                                                                                  \
-        return walk(holder, [&](const OCRResult& r) { return int((EXPR).id); });                                     \
+        return walk(holder, [&](const OCRResult& r) { return int((EXPR).id); });                                       \
     }
 
 ROVIV_EXPORT int roviv_get_first_page(roviv_ocr_result* holder)
@@ -425,10 +413,7 @@ ROVIV_BLOB_INT(roviv_get_blob_streching_factor, r.get_streching_factor(common::I
 ROVIV_BLOB_INT(roviv_is_word_in_dictionary, r.is_in_dictionary(common::ID<ocr::Word>(id)))
 ROVIV_BLOB_INT(roviv_get_blob_text_direction, r.get_text_direction(common::ID<ocr::Blob>(id)))
 
-ROVIV_EXPORT int roviv_get_blob_font_name(roviv_ocr_result*, int, char*, int)
-{
-    return 5;
-}
+ROVIV_EXPORT int roviv_get_blob_font_name(roviv_ocr_result*, int, char*, int) { return 5; }
 
 // Module-internal: not in the version script.
 extern "C" int roviv_set_text_direction(roviv_engine* engine, int direction)

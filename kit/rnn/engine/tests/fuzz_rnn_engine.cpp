@@ -16,7 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool take(const uint8_t*& data, size_t& size, std::string& out)
 {
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     write(folder / ((flags & 2) ? "f_weights.txt" : "f.caffemodel"), weights);
 
     const std::string path_text = folder.string();
-    const char* paths[] = {path_text.c_str()};
+    const char* paths[] = { path_text.c_str() };
     roviv_engine* engine = nullptr;
     const int status = roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr);
     if (!engine)
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int y = 2; y < 14; ++y)
             bits[size_t(y) * 5 + 1] = 0xF0;
         roviv_ocr_result* result = roviv_create_ocr_result();
-        roviv_read_one_line(engine, result, bits.data(), nullptr, 40, 16, 5, 300, 300, nullptr, nullptr, nullptr, 0,
-                            100);
+        roviv_read_one_line(
+            engine, result, bits.data(), nullptr, 40, 16, 5, 300, 300, nullptr, nullptr, nullptr, 0, 100);
         roviv_delete_ocr_result(result);
     } else {
         (void)roviv_get_last_error(engine);

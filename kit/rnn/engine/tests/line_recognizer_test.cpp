@@ -19,7 +19,8 @@
 
 namespace fs = boost::filesystem;
 
-namespace {
+namespace
+{
 
 fs::path temp_folder(const std::string& name)
 {
@@ -44,28 +45,29 @@ std::wstring text_of(const ocr::OCRResult& result)
 
 boost::shared_ptr<ocr::RnnLineRecognizer> make_engine(const tiny::Files& files)
 {
-    auto engine = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(
-        ocr::load_working_engine(files.model, {files.folder}));
+    auto engine
+        = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(ocr::load_working_engine(files.model, { files.folder }));
     if (!engine)
         throw std::runtime_error("not a line recognizer");
-    engine->init(std::vector<fs::path>{files.folder});
+    engine->init(std::vector<fs::path> { files.folder });
     return engine;
 }
 
 // Cuts a page into the bands of rows that hold ink: one line a band, the line's own image.
-class BandSegmentor : public ocr_rnn::TextSegmentor {
+class BandSegmentor : public ocr_rnn::TextSegmentor
+{
 public:
     boost::shared_ptr<ocr_rnn::TextSegmentor> clone(bool) const override
     {
         return boost::make_shared<BandSegmentor>(*this);
     }
-    void init(const fs::path*, const fs::path*, common::RessourcesManager&) override {}
+    void init(const fs::path*, const fs::path*, common::RessourcesManager&) override { }
     boost::shared_ptr<common::RessourcesManager> create_resources_manager() const override
     {
         return boost::make_shared<common::RessourcesManager>();
     }
     ocr_rnn::SegmentedText* segment(const common::Image&, const common::Image& binary, const common::Language&,
-                                    common::ProgressMonitor&, ocr::MetaData&) const override
+        common::ProgressMonitor&, ocr::MetaData&) const override
     {
         text_ = std::make_shared<ocr_rnn::BasicSegmentedText>();
         std::vector<int> rows(size_t(binary.height()), 0);
@@ -97,9 +99,9 @@ public:
         return text_.get();
     }
     std::string name() const override { return "BandSegmentor"; }
-    void set_debug_log_directory(const fs::path&) override {}
-    void set_despeckle(int, int) override {}
-    void set_lines_removal(bool, bool) override {}
+    void set_debug_log_directory(const fs::path&) override { }
+    void set_despeckle(int, int) override { }
+    void set_lines_removal(bool, bool) override { }
 
     bool invert_first = false;
     mutable std::shared_ptr<ocr_rnn::BasicSegmentedText> text_;
@@ -116,8 +118,8 @@ struct Page {
 Page bars_page(int lines, int dpi)
 {
     const int width = 30 + 3 * 30, height = 60 * lines + 20;
-    Page p{common::BasicImage(common::ImageSize{width, height}, common::IMAGE_TYPE_BINARY, dpi, dpi),
-           common::BasicImage(common::ImageSize{width, height}, common::IMAGE_TYPE_GREY, dpi, dpi), {}};
+    Page p { common::BasicImage(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, dpi, dpi),
+        common::BasicImage(common::ImageSize { width, height }, common::IMAGE_TYPE_GREY, dpi, dpi), {} };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             p.grey.set_pixel(x, y, 255);
@@ -136,7 +138,8 @@ Page bars_page(int lines, int dpi)
     return p;
 }
 
-class LineRecognizer : public ::testing::Test {
+class LineRecognizer : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -151,28 +154,28 @@ protected:
 TEST_F(LineRecognizer, ReadsBarsAsTheKnownText)
 {
     const auto engine = make_engine(files);
-    for (int bars : {1, 2, 5}) {
+    for (int bars : { 1, 2, 5 }) {
         const auto result = engine->read_one_line(tiny::bars_line(bars), nullptr);
         EXPECT_EQ(text_of(*result), std::wstring(size_t(bars), L'\u00C9')) << bars << " bars";
     }
     // A blank line reads as nothing.
-    const common::BasicImage blank(common::ImageSize{200, 48}, common::IMAGE_TYPE_BINARY, 300, 300);
+    const common::BasicImage blank(common::ImageSize { 200, 48 }, common::IMAGE_TYPE_BINARY, 300, 300);
     EXPECT_EQ(text_of(*engine->read_one_line(blank, nullptr)), L"");
 }
 
 TEST_F(LineRecognizer, TheModelDocumentNamedRnnReadsAsXml)
 {
-    auto engine = ocr::load_working_engine("tiny.rnn", {folder});
+    auto engine = ocr::load_working_engine("tiny.rnn", { folder });
     ASSERT_TRUE(boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(engine));
-    engine->init(std::vector<fs::path>{folder});
+    engine->init(std::vector<fs::path> { folder });
     EXPECT_EQ(text_of(*engine->read_one_line(tiny::bars_line(3), nullptr)), L"\u00C9\u00C9\u00C9");
 }
 
 TEST_F(LineRecognizer, PoolHoldsOneNetworkPerThreadAndClonesShareTheWeights)
 {
-    for (int threads : {1, 2, 4}) {
-        const auto tuned = tiny::write_model(folder, "t" + std::to_string(threads),
-                                             [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+    for (int threads : { 1, 2, 4 }) {
+        const auto tuned = tiny::write_model(
+            folder, "t" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
         const auto engine = make_engine(tuned);
         EXPECT_EQ(engine->idle_networks(), size_t(threads));
         EXPECT_EQ(engine->has_thread_pool(), threads != 1);
@@ -185,7 +188,8 @@ TEST_F(LineRecognizer, PoolHoldsOneNetworkPerThreadAndClonesShareTheWeights)
         const auto mine = engine->get_net();
         const auto theirs = clone->get_net();
         EXPECT_NE(mine.get(), theirs.get());
-        EXPECT_EQ(mine->layer_by_name("ip")->blobs()[0]->cpu_data(), theirs->layer_by_name("ip")->blobs()[0]->cpu_data())
+        EXPECT_EQ(
+            mine->layer_by_name("ip")->blobs()[0]->cpu_data(), theirs->layer_by_name("ip")->blobs()[0]->cpu_data())
             << "one weight set for the engine and its clone";
         engine->release_net(mine);
         clone->release_net(theirs);
@@ -211,8 +215,8 @@ TEST_F(LineRecognizer, CloningWhileAnotherThreadReadsKeepsThePool)
 {
     const auto tuned = tiny::write_model(folder, "t4", [](ocr::DUVIZAZivezo& s) { s.nb_threads = 4; });
     const auto engine = make_engine(tuned);
-    std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
+    std::atomic<bool> stop { false };
+    std::atomic<int> failures { 0 };
     std::thread reader([&] {
         const auto line = tiny::bars_line(2);
         while (!stop)
@@ -237,9 +241,9 @@ TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
     const Page page = bars_page(10, 200);
     std::wstring texts[2];
     int k = 0;
-    for (int threads : {1, 4}) {
-        const auto tuned = tiny::write_model(folder, "p" + std::to_string(threads),
-                                             [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+    for (int threads : { 1, 4 }) {
+        const auto tuned = tiny::write_model(
+            folder, "p" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
         auto engine = make_engine(tuned);
         engine->segmentor = boost::make_shared<BandSegmentor>();
         common::DummyProgressMonitor progress;
@@ -274,9 +278,9 @@ TEST_F(LineRecognizer, AnInvertedLineIsInvertedOnACopy)
 {
     const Page page = bars_page(3, 300);
     const common::BasicImage before = page.grey.copy();
-    for (int threads : {1, 4}) {
-        const auto tuned = tiny::write_model(folder, "i" + std::to_string(threads),
-                                             [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+    for (int threads : { 1, 4 }) {
+        const auto tuned = tiny::write_model(
+            folder, "i" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
         auto engine = make_engine(tuned);
         auto segmentor = boost::make_shared<BandSegmentor>();
         segmentor->invert_first = true;
@@ -315,9 +319,9 @@ TEST_F(LineRecognizer, TwoImageReadRefusals)
     engine->segmentor = boost::make_shared<BandSegmentor>();
     common::DummyProgressMonitor progress;
     ocr::MetaData metadata;
-    const common::BasicImage grey(common::ImageSize{100, 50}, common::IMAGE_TYPE_GREY, 300, 300);
-    const common::BasicImage binary51(common::ImageSize{100, 51}, common::IMAGE_TYPE_BINARY, 300, 300);
-    const common::BasicImage rgb(common::ImageSize{100, 51}, common::IMAGE_TYPE_RGB, 300, 300);
+    const common::BasicImage grey(common::ImageSize { 100, 50 }, common::IMAGE_TYPE_GREY, 300, 300);
+    const common::BasicImage binary51(common::ImageSize { 100, 51 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    const common::BasicImage rgb(common::ImageSize { 100, 51 }, common::IMAGE_TYPE_RGB, 300, 300);
     auto text = [&](auto&& f) -> std::string {
         try {
             f();
@@ -327,12 +331,12 @@ TEST_F(LineRecognizer, TwoImageReadRefusals)
         return "no failure";
     };
     EXPECT_EQ(text([&] { engine->read(grey, binary51, progress, metadata); }),
-              "Grey image and binarized image must have the same size");
+        "Grey image and binarized image must have the same size");
     EXPECT_EQ(text([&] { engine->read(rgb, binary51, progress, metadata); }), "Unexpected image type");
     engine->scale_image(1.5);
     EXPECT_EQ(text([&] { engine->read(grey, binary51, progress, metadata); }),
-              "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized image "
-              "are provided");
+        "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized image "
+        "are provided");
 }
 
 // Forbidden characters: an accented letter hands a tenth to its allowed base letters; one
@@ -344,7 +348,7 @@ TEST_F(LineRecognizer, ForbiddenCharactersGoToLookAlikesOrToNothing)
         std::wstring allowed;
         std::wstring text;
     };
-    for (const Case& c : {Case{L"EI ", L"EEE"}, Case{L"I ", L""}, Case{L"\u00C9 ", L"\u00C9\u00C9\u00C9"}}) {
+    for (const Case& c : { Case { L"EI ", L"EEE" }, Case { L"I ", L"" }, Case { L"\u00C9 ", L"\u00C9\u00C9\u00C9" } }) {
         common::CharacterSet set(false);
         set.set(c.allowed, false);
         engine->set_character_set(set);
@@ -360,14 +364,14 @@ TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
     set.set(L"EI ", false);
     engine->set_character_set(set);
     // É (label 4) has the substitute E (label 2); I (3) is allowed; label 0 takes nothing here.
-    ASSERT_EQ(engine->substitutions()[4], std::vector<int32_t>{2});
-    std::vector<float> frame{0.0f, 0.1f, 0.1f, 0.1f, 0.6f, 0.1f};
+    ASSERT_EQ(engine->substitutions()[4], std::vector<int32_t> { 2 });
+    std::vector<float> frame { 0.0f, 0.1f, 0.1f, 0.1f, 0.6f, 0.1f };
     engine->set_proba_out_of_charset_to_zero_and_renormalize(frame.data(), 1, 6);
     const float sum = 0.46f;
-    const std::vector<float> expected{0.0f, 0.1f / sum, 0.16f / sum, 0.1f / sum, 0.0f, 0.1f / sum};
+    const std::vector<float> expected { 0.0f, 0.1f / sum, 0.16f / sum, 0.1f / sum, 0.0f, 0.1f / sum };
     for (size_t k = 0; k < frame.size(); ++k)
         EXPECT_NEAR(frame[k], expected[k], 1e-6) << "label " << k;
-    std::vector<float> negative{0.5f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<float> negative { 0.5f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     EXPECT_THROW(engine->set_proba_out_of_charset_to_zero_and_renormalize(negative.data(), 1, 6), const char*);
 }
 
@@ -388,10 +392,7 @@ TEST_F(LineRecognizer, LoggingIsHeldWhileAnEngineLives)
 
 // ---- refusals at init -------------------------------------------------------------------------
 
-void write(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file.string(), std::ios::binary) << bytes;
-}
+void write(const fs::path& file, const std::string& bytes) { std::ofstream(file.string(), std::ios::binary) << bytes; }
 
 std::string read(const fs::path& file)
 {
@@ -421,35 +422,35 @@ TEST_F(LineRecognizer, BrokenModelsAreRefusedAndLeaveNoEngine)
         const char* model = nullptr; // another document than the tweaked one
         bool with_key = false;
     };
-    const std::vector<Case> cases{
-        {"nb_threads 0", [](auto& s) { s.nb_threads = 0; }, -10003},
-        {"nb_threads -3", [](auto& s) { s.nb_threads = -3; }, -10003},
-        {"no extractor", [](auto& s) { s.extractor.reset(); }, -10003},
-        {"stride 0", [](auto& s) { s.network_stride = 0; }, -10003},
-        {"missing net file", [](auto& s) { s.net_file_name = "absent_net.prototxt"; }, -10003},
-        {"malformed net", [](auto& s) { s.net_file_name = "garbage_net.prototxt"; }, -10003},
-        {"weights naming no layer", [](auto& s) { s.weights_file_name = "nolayer.caffemodel"; }, -10003},
-        {"truncated weights", [](auto& s) { s.weights_file_name = "truncated.caffemodel"; }, -10003},
-        {"weights of another shape", [](auto& s) { s.weights_file_name = "seven.caffemodel"; }, -10003},
-        {"output not alphabet + 1",
-         [](auto& s) {
-             s.net_file_name = "seven_net.prototxt";
-             s.weights_file_name = "seven.caffemodel";
-         },
-         -10003},
-        {"enciphered weights without key", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; }, -10003},
-        {"enciphered weights, wrong key", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; }, -10003, nullptr,
-         true},
-        {"truncated model document", [](auto&) {}, ocr::RNN_LOAD_READ_FAILED, "bad.xml"},
-        {"absent model document", [](auto&) {}, ocr::RNN_LOAD_READ_FAILED, "nothing.xml"},
+    const std::vector<Case> cases {
+        { "nb_threads 0", [](auto& s) { s.nb_threads = 0; }, -10003 },
+        { "nb_threads -3", [](auto& s) { s.nb_threads = -3; }, -10003 },
+        { "no extractor", [](auto& s) { s.extractor.reset(); }, -10003 },
+        { "stride 0", [](auto& s) { s.network_stride = 0; }, -10003 },
+        { "missing net file", [](auto& s) { s.net_file_name = "absent_net.prototxt"; }, -10003 },
+        { "malformed net", [](auto& s) { s.net_file_name = "garbage_net.prototxt"; }, -10003 },
+        { "weights naming no layer", [](auto& s) { s.weights_file_name = "nolayer.caffemodel"; }, -10003 },
+        { "truncated weights", [](auto& s) { s.weights_file_name = "truncated.caffemodel"; }, -10003 },
+        { "weights of another shape", [](auto& s) { s.weights_file_name = "seven.caffemodel"; }, -10003 },
+        { "output not alphabet + 1",
+            [](auto& s) {
+                s.net_file_name = "seven_net.prototxt";
+                s.weights_file_name = "seven.caffemodel";
+            },
+            -10003 },
+        { "enciphered weights without key", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; }, -10003 },
+        { "enciphered weights, wrong key", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; }, -10003, nullptr,
+            true },
+        { "truncated model document", [](auto&) {}, ocr::RNN_LOAD_READ_FAILED, "bad.xml" },
+        { "absent model document", [](auto&) {}, ocr::RNN_LOAD_READ_FAILED, "nothing.xml" },
     };
     int n = 0;
     for (const Case& c : cases) {
         const auto tuned = tiny::write_model(folder, "case" + std::to_string(n++), c.tweak);
         if (c.with_key)
-            ocr::set_rnn_model_cipher_key({"a wrong key 1234", iv});
+            ocr::set_rnn_model_cipher_key({ "a wrong key 1234", iv });
         ocr::RnnOcrStopError handle;
-        const int status = handle.init(c.model ? folder / c.model : tuned.model, {folder}, nullptr);
+        const int status = handle.init(c.model ? folder / c.model : tuned.model, { folder }, nullptr);
         ocr::set_rnn_model_cipher_key({});
         EXPECT_EQ(status, c.code) << c.what << ": " << handle.get_last_error();
         EXPECT_FALSE(handle.get_engine()) << c.what;
@@ -457,9 +458,9 @@ TEST_F(LineRecognizer, BrokenModelsAreRefusedAndLeaveNoEngine)
     }
     // The right key reads the enciphered weights.
     const auto keyed = tiny::write_model(folder, "keyed", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; });
-    ocr::set_rnn_model_cipher_key({key, iv});
+    ocr::set_rnn_model_cipher_key({ key, iv });
     ocr::RnnOcrStopError handle;
-    EXPECT_EQ(handle.init(keyed.model, {folder}, nullptr), 0) << handle.get_last_error();
+    EXPECT_EQ(handle.init(keyed.model, { folder }, nullptr), 0) << handle.get_last_error();
     ocr::set_rnn_model_cipher_key({});
 }
 
@@ -483,11 +484,11 @@ TEST_F(LineRecognizer, ResourcesManagerIsMadeOnceAndShared)
 {
     boost::shared_ptr<common::RessourcesManager> manager;
     ocr::RnnOcrStopError first, second;
-    ASSERT_EQ(first.init(files.model, {folder}, &manager), 0) << first.get_last_error();
+    ASSERT_EQ(first.init(files.model, { folder }, &manager), 0) << first.get_last_error();
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager->name(), "RNNRessourcesManager");
     const auto held = manager;
-    ASSERT_EQ(second.init(files.model, {folder}, &manager), 0) << second.get_last_error();
+    ASSERT_EQ(second.init(files.model, { folder }, &manager), 0) << second.get_last_error();
     EXPECT_EQ(manager, held);
 }
 
@@ -500,7 +501,7 @@ TEST(FuzzSeeds, DISABLED_WriteRnnEngineSeeds)
     const fs::path folder = temp_folder("seeds");
     auto pack = [](uint8_t flags, const std::string& doc, const std::string& net, const std::string& weights) {
         std::string out(1, char(flags));
-        for (const std::string* part : {&doc, &net}) {
+        for (const std::string* part : { &doc, &net }) {
             for (int i = 0; i < 4; ++i)
                 out.push_back(char((part->size() >> (8 * i)) & 0xFF));
             out += *part;

@@ -14,7 +14,8 @@
 
 namespace fs = boost::filesystem;
 
-namespace {
+namespace
+{
 
 struct Bits {
     int width, height, row_bytes;
@@ -23,7 +24,7 @@ struct Bits {
 
 Bits bits_of(const common::BasicImage& image)
 {
-    Bits b{image.width(), image.height(), (image.width() + 7) / 8, {}};
+    Bits b { image.width(), image.height(), (image.width() + 7) / 8, {} };
     b.bytes.assign(size_t(b.row_bytes) * size_t(b.height), 0);
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x)
@@ -46,13 +47,14 @@ std::wstring text_of(roviv_ocr_result* r)
     return text;
 }
 
-class RovivApi : public ::testing::Test {
+class RovivApi : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-            ("qune-roviv-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path()
+            / ("qune-roviv-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         files = tiny::write_model(folder, "tiny");
         folder_text = folder.string();
@@ -69,13 +71,14 @@ protected:
 TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
 {
     roviv_engine* engine = nullptr;
-    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0) << roviv_get_last_error(engine);
+    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0)
+        << roviv_get_last_error(engine);
     EXPECT_STREQ(roviv_get_last_error(engine), "");
     roviv_ocr_result* result = roviv_create_ocr_result();
     Bits line = bits_of(tiny::bars_line(3));
     ASSERT_EQ(roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
-                                  300, 300, nullptr, nullptr, nullptr, 0, 100),
-              0)
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0)
         << roviv_get_last_error(engine);
     EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
     EXPECT_EQ(roviv_get_first_page(result), 0);
@@ -85,7 +88,7 @@ TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
     const int l = roviv_get_first_line(result, zone);
     EXPECT_EQ(roviv_get_next_alternate_line(result, l), -1);
     const int b = roviv_get_first_blob(result, roviv_get_first_word(result, l));
-    roviv_box box{};
+    roviv_box box {};
     ASSERT_EQ(roviv_get_bbox_blob(result, b, &box), 0);
     // The first bar covers columns 20..31 of the line.
     EXPECT_LE(box.left, 20);
@@ -97,23 +100,24 @@ TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
     EXPECT_EQ(roviv_get_blob_font_name(result, b, nullptr, 0), 5);
 
     // The same line inside a region of a wider picture: boxes come back in picture pixels.
-    common::BasicImage wide(common::ImageSize{line.width + 100, line.height + 40}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage wide(
+        common::ImageSize { line.width + 100, line.height + 40 }, common::IMAGE_TYPE_BINARY, 300, 300);
     const auto bars = tiny::bars_line(3);
     for (int y = 0; y < bars.height(); ++y)
         for (int x = 0; x < bars.width(); ++x)
             wide.set_pixel(x + 100, y + 40, bars.get_pixel(x, y));
     Bits page = bits_of(wide);
-    const roviv_box region{100, double(100 + line.width), 40, double(40 + line.height)};
+    const roviv_box region { 100, double(100 + line.width), 40, double(40 + line.height) };
     ASSERT_EQ(roviv_read_one_line(engine, result, page.bytes.data(), nullptr, page.width, page.height, page.row_bytes,
-                                  300, 300, &region, nullptr, nullptr, 0, 100),
-              0);
+                  300, 300, &region, nullptr, nullptr, 0, 100),
+        0);
     EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
     const int l2 = roviv_get_first_line(result, roviv_get_first_text_zone(result, 0));
-    roviv_box shifted{};
+    roviv_box shifted {};
     ASSERT_EQ(roviv_get_bbox_blob(result, roviv_get_first_blob(result, roviv_get_first_word(result, l2)), &shifted), 0);
     EXPECT_DOUBLE_EQ(shifted.left, box.left + 100);
     EXPECT_DOUBLE_EQ(shifted.top, box.top + 40);
-    roviv_box page_box{};
+    roviv_box page_box {};
     ASSERT_EQ(roviv_get_bbox_page(result, 0, &page_box), 0);
     EXPECT_DOUBLE_EQ(page_box.left, 0);
     EXPECT_DOUBLE_EQ(page_box.right, page.width);
@@ -124,8 +128,8 @@ TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
     roviv_close(engine); // the clone lives on
     roviv_ocr_result* other = roviv_create_ocr_result();
     ASSERT_EQ(roviv_read_one_line(clone, other, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
-                                  300, 300, nullptr, nullptr, nullptr, 0, 100),
-              0);
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
     EXPECT_EQ(text_of(other), L"\u00C9\u00C9\u00C9");
     roviv_close(clone);
     // Results outlive their engines.
@@ -142,60 +146,61 @@ TEST_F(RovivApi, RefusalsTable)
     roviv_ocr_result* empty = roviv_create_ocr_result();
     Bits line = bits_of(tiny::bars_line(3));
     ASSERT_EQ(roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
-                                  300, 300, nullptr, nullptr, nullptr, 0, 100),
-              0);
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
     const int blob = roviv_get_first_blob(result, roviv_get_first_word(result, roviv_get_first_line(result, 0)));
     ASSERT_GE(blob, 0);
     wchar_t buffer[64];
     uint8_t grey[64] = {};
-    const roviv_box outside{10, 5000, 0, 10};
+    const roviv_box outside { 10, 5000, 0, 10 };
     struct Case {
         const char* what;
         int status, expected;
     };
-    const std::vector<Case> cases{
-        {"both pages null", roviv_read(engine, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr,
-                                        nullptr, 0, 100),
-         -10004},
-        {"grey page of type 4", roviv_read(engine, result, nullptr, grey, 8, 8, 1, 4, 300, 300, nullptr, nullptr,
-                                            nullptr, 0, 100),
-         -10004},
-        {"negative width", roviv_read_one_line(engine, result, line.bytes.data(), nullptr, -5, line.height,
-                                               line.row_bytes, 300, 300, nullptr, nullptr, nullptr, 0, 100),
-         -10004},
-        {"rows shorter than the width", roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width,
-                                                            line.height, 1, 300, 300, nullptr, nullptr, nullptr, 0,
-                                                            100),
-         -10004},
-        {"region outside the page", roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width,
-                                                        line.height, line.row_bytes, 300, 300, &outside, nullptr,
-                                                        nullptr, 0, 100),
-         -10004},
-        {"no black-and-white line", roviv_read_one_line(engine, result, nullptr, grey, 8, 8, 1, 300, 300, nullptr,
-                                                        nullptr, nullptr, 0, 100),
-         -10004},
-        {"page read without segmentor", roviv_read(engine, result, line.bytes.data(), nullptr, line.width,
-                                                   line.height, line.row_bytes, 7, 300, 300, nullptr, nullptr,
-                                                   nullptr, 0, 100),
-         -10004},
-        {"unreadable file", roviv_read_from_file(engine, result, "/nonexistent/page.png", nullptr, nullptr, 0, 100),
-         -10004},
-        {"blob value capacity 0", roviv_get_blob_value(result, blob, buffer, 0), -10021},
-        {"blob value capacity 1", roviv_get_blob_value(result, blob, buffer, 1), -10021},
-        {"blob value capacity 2", roviv_get_blob_value(result, blob, buffer, 2), 0},
-        {"blob value null buffer", roviv_get_blob_value(result, blob, nullptr, 8), -10021},
-        {"blob value of no blob", roviv_get_blob_value(result, 9999, buffer, 8), -10004},
-        {"blob value, empty holder", roviv_get_blob_value(empty, 0, buffer, 8), -10004},
-        {"walker, empty holder", roviv_get_first_page(empty), -1},
-        {"walker, bad line", roviv_get_first_word(result, 12345), -1},
-        {"box, bad blob", roviv_get_bbox_blob(result, -7, nullptr), -10004},
-        {"default set in 4 bytes", roviv_get_default_character_set(engine, buffer, 4), -10021},
-        {"despeckle without segmentor", roviv_set_despeckle_parameters(engine, 1, 2), -10018},
-        {"vek resources without table", roviv_set_vek_ressources(engine, nullptr, nullptr, nullptr), -10000},
-        {"null handle read", roviv_read(nullptr, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr,
-                                        nullptr, 0, 100),
-         -10004},
-        {"null out pointer", roviv_create_engine(nullptr, model.c_str(), paths, paths + 1, nullptr), -10003},
+    const std::vector<Case> cases {
+        { "both pages null",
+            roviv_read(engine, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "grey page of type 4",
+            roviv_read(engine, result, nullptr, grey, 8, 8, 1, 4, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "negative width",
+            roviv_read_one_line(engine, result, line.bytes.data(), nullptr, -5, line.height, line.row_bytes, 300, 300,
+                nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "rows shorter than the width",
+            roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, 1, 300, 300,
+                nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "region outside the page",
+            roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                300, 300, &outside, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "no black-and-white line",
+            roviv_read_one_line(engine, result, nullptr, grey, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "page read without segmentor",
+            roviv_read(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes, 7, 300, 300,
+                nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "unreadable file", roviv_read_from_file(engine, result, "/nonexistent/page.png", nullptr, nullptr, 0, 100),
+            -10004 },
+        { "blob value capacity 0", roviv_get_blob_value(result, blob, buffer, 0), -10021 },
+        { "blob value capacity 1", roviv_get_blob_value(result, blob, buffer, 1), -10021 },
+        { "blob value capacity 2", roviv_get_blob_value(result, blob, buffer, 2), 0 },
+        { "blob value null buffer", roviv_get_blob_value(result, blob, nullptr, 8), -10021 },
+        { "blob value of no blob", roviv_get_blob_value(result, 9999, buffer, 8), -10004 },
+        { "blob value, empty holder", roviv_get_blob_value(empty, 0, buffer, 8), -10004 },
+        { "walker, empty holder", roviv_get_first_page(empty), -1 },
+        { "walker, bad line", roviv_get_first_word(result, 12345), -1 },
+        { "box, bad blob", roviv_get_bbox_blob(result, -7, nullptr), -10004 },
+        { "default set in 4 bytes", roviv_get_default_character_set(engine, buffer, 4), -10021 },
+        { "despeckle without segmentor", roviv_set_despeckle_parameters(engine, 1, 2), -10018 },
+        { "vek resources without table", roviv_set_vek_ressources(engine, nullptr, nullptr, nullptr), -10000 },
+        { "null handle read",
+            roviv_read(nullptr, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "null out pointer", roviv_create_engine(nullptr, model.c_str(), paths, paths + 1, nullptr), -10003 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status, c.expected) << c.what;
@@ -215,7 +220,8 @@ TEST_F(RovivApi, RefusalsTable)
 
 TEST_F(RovivApi, FailedCreationHandsOutAHandleThatOnlyTellsAndCloses)
 {
-    for (const std::string bad : {std::string("absent.xml"), std::string(""), folder.string() + "/tiny_net.prototxt"}) {
+    for (const std::string bad :
+        { std::string("absent.xml"), std::string(""), folder.string() + "/tiny_net.prototxt" }) {
         roviv_engine* engine = nullptr;
         const int status = roviv_create_engine(&engine, bad.c_str(), paths, paths + 1, nullptr);
         EXPECT_NE(status, 0) << bad;
@@ -226,9 +232,9 @@ TEST_F(RovivApi, FailedCreationHandsOutAHandleThatOnlyTellsAndCloses)
         EXPECT_EQ(clone, nullptr);
         roviv_ocr_result* result = roviv_create_ocr_result();
         uint8_t bits[8] = {};
-        EXPECT_EQ(roviv_read_one_line(engine, result, bits, nullptr, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0,
-                                      100),
-                  -10004);
+        EXPECT_EQ(
+            roviv_read_one_line(engine, result, bits, nullptr, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004);
         EXPECT_EQ(roviv_get_first_page(result), -1);
         roviv_delete_ocr_result(result);
         roviv_close(engine);
@@ -245,8 +251,8 @@ TEST_F(RovivApi, SharedResourcesManagerHolder)
     roviv_ocr_result* result = roviv_create_ocr_result();
     Bits line = bits_of(tiny::bars_line(2));
     EXPECT_EQ(roviv_read_one_line(second, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
-                                  300, 300, nullptr, nullptr, nullptr, 0, 100),
-              0);
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
     EXPECT_EQ(text_of(result), L"\u00C9\u00C9");
     roviv_delete_ocr_result(result);
     roviv_close(first);
@@ -259,7 +265,7 @@ TEST_F(RovivApi, QuneOcrReadsALineWithTheRnnEngine)
 {
     const fs::path resources = folder / "resources";
     fs::create_directories(resources / "rnn");
-    for (const char* f : {"tiny_net.prototxt", "tiny.caffemodel"})
+    for (const char* f : { "tiny_net.prototxt", "tiny.caffemodel" })
         fs::copy_file(folder / f, resources / "rnn" / f);
     fs::copy_file(folder / "tiny.rnn", resources / "rnn" / "lgc.rnn");
     const fs::path picture = folder / "line.png";
@@ -270,7 +276,7 @@ TEST_F(RovivApi, QuneOcrReadsALineWithTheRnnEngine)
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
             return out;
-        std::array<char, 256> chunk{};
+        std::array<char, 256> chunk {};
         while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
             out.append(chunk.data(), n);
         status = WEXITSTATUS(pclose(pipe));
@@ -278,13 +284,13 @@ TEST_F(RovivApi, QuneOcrReadsALineWithTheRnnEngine)
     };
     int status = -1;
     // The Latin languages fall back to the combined model when latin.rnn is absent.
-    EXPECT_EQ(run("--engine rnn --layout line --lang fra --resources " + resources.string() + " " + picture.string(),
-                  status),
-              "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n");
+    EXPECT_EQ(
+        run("--engine rnn --layout line --lang fra --resources " + resources.string() + " " + picture.string(), status),
+        "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n");
     EXPECT_EQ(status, 0);
     fs::remove(resources / "rnn" / "lgc.rnn");
-    const std::string missing =
-        run("--engine rnn --layout line --lang ell --resources " + resources.string() + " " + picture.string(), status);
+    const std::string missing = run(
+        "--engine rnn --layout line --lang ell --resources " + resources.string() + " " + picture.string(), status);
     EXPECT_EQ(status, 4) << missing;
     EXPECT_NE(missing.find("greek.rnn"), std::string::npos) << missing;
     const std::string bad = run("--engine neural " + picture.string(), status);

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace tiny {
+namespace tiny
+{
 
 // Placeholder, space, E, I, É; the blank is label 5.
 inline const std::wstring kAlphabet = std::wstring(L"\uFFFD EI") + L"\u00C9";
@@ -28,17 +29,18 @@ constexpr int kInk = 4; // label of É
 inline std::string net_text(int labels, int features = 32)
 {
     return "name: \"tiny\"\n"
-           "layer { name: \"in\" type: \"Input\" top: \"x\" input_param { shape { dim: 1 dim: 1 dim: " +
-           std::to_string(features) +
-           " dim: 8 } } }\n"
-           "layer { name: \"flat\" type: \"Reshape\" bottom: \"x\" top: \"f\" reshape_param { shape { dim: 1 dim: " +
-           std::to_string(features) +
-           " dim: -1 } } }\n"
-           "layer { name: \"tr\" type: \"Transpose\" bottom: \"f\" top: \"t\" transpose_param { dim: 2 dim: 0 dim: 1 } }\n"
-           "layer { name: \"ip\" type: \"InnerProduct\" bottom: \"t\" top: \"s\" inner_product_param { num_output: " +
-           std::to_string(labels) +
-           " } }\n"
-           "layer { name: \"sm\" type: \"Softmax\" bottom: \"s\" top: \"p\" softmax_param { axis: 1 } }\n";
+           "layer { name: \"in\" type: \"Input\" top: \"x\" input_param { shape { dim: 1 dim: 1 dim: "
+        + std::to_string(features)
+        + " dim: 8 } } }\n"
+          "layer { name: \"flat\" type: \"Reshape\" bottom: \"x\" top: \"f\" reshape_param { shape { dim: 1 dim: "
+        + std::to_string(features)
+        + " dim: -1 } } }\n"
+          "layer { name: \"tr\" type: \"Transpose\" bottom: \"f\" top: \"t\" transpose_param { dim: 2 dim: 0 dim: 1 } "
+          "}\n"
+          "layer { name: \"ip\" type: \"InnerProduct\" bottom: \"t\" top: \"s\" inner_product_param { num_output: "
+        + std::to_string(labels)
+        + " } }\n"
+          "layer { name: \"sm\" type: \"Softmax\" bottom: \"s\" top: \"p\" softmax_param { axis: 1 } }\n";
 }
 
 // The weights of net_text(labels) as binary network parameters.
@@ -75,8 +77,7 @@ struct Files {
 
 // Writes NAME.xml (and NAME.rnn, the same bytes), NAME_net.prototxt and NAME.caffemodel into
 // `folder`. `tweak` changes the settings before they are saved.
-template <class Tweak>
-Files write_model(const boost::filesystem::path& folder, const std::string& name, Tweak tweak)
+template <class Tweak> Files write_model(const boost::filesystem::path& folder, const std::string& name, Tweak tweak)
 {
     boost::filesystem::create_directories(folder);
     const int labels = int(kAlphabet.size()) + 1;
@@ -95,7 +96,7 @@ Files write_model(const boost::filesystem::path& folder, const std::string& name
     const auto xml = folder / (name + ".xml");
     ocr::save_rnn(settings, xml);
     boost::filesystem::copy_file(xml, folder / (name + ".rnn"), boost::filesystem::copy_options::overwrite_existing);
-    return {folder, xml};
+    return { folder, xml };
 }
 
 inline Files write_model(const boost::filesystem::path& folder, const std::string& name)
@@ -107,7 +108,7 @@ inline Files write_model(const boost::filesystem::path& folder, const std::strin
 inline common::BasicImage bars_line(int bars, int x_res = 300)
 {
     const int width = 30 + bars * 30, height = 48;
-    common::BasicImage image(common::ImageSize{width, height}, common::IMAGE_TYPE_BINARY, x_res, x_res);
+    common::BasicImage image(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, x_res, x_res);
     for (int k = 0; k < bars; ++k)
         for (int y = 4; y < 44; ++y)
             for (int x = 20 + 30 * k; x < 32 + 30 * k; ++x)
