@@ -347,8 +347,10 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     }
     {
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
+        pool_size_ = pool.size();
         net_pool_ = std::move(pool);
     }
+    weights_net_ = net;
     thread_pool_ = workers;
 }
 
@@ -531,13 +533,18 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
         copy->latin_recognizer_with_decision = latin_recognizer_with_decision->clone(for_other_thread);
     copy->net_parameter_ = net_parameter_;
     {
-        // A reader on another thread may be borrowing or returning networks meanwhile.
+        // A reader on another thread may be borrowing or returning networks meanwhile. The clone
+        // gets a whole pool, also when some networks are lent out at this moment: fewer would
+        // make its page reads fail for want of a network. They share the trained weights, which
+        // no reading changes.
         std::lock_guard<std::mutex> lock(net_pool_mutex_);
-        for (const auto& net : net_pool_) {
+        for (size_t k = 0; k < pool_size_ && weights_net_; ++k) {
             auto mine = std::make_shared<Net>(*net_parameter_);
-            mine->ShareTrainedLayersWith(net.get());
+            mine->ShareTrainedLayersWith(weights_net_.get());
             copy->net_pool_.push_back(mine);
         }
+        copy->pool_size_ = copy->net_pool_.size();
+        copy->weights_net_ = copy->net_pool_.empty() ? nullptr : copy->net_pool_.front();
     }
     copy->recognition_charset_ = recognition_charset_;
     copy->alphabet_charset_ = alphabet_charset_;

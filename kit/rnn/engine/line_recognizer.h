@@ -148,6 +148,9 @@ private:
     bool debug_mode_ = false;
     std::shared_ptr<caffe::NetParameter> net_parameter_;
     mutable std::vector<NetPtr> net_pool_;
+    // The network holding the trained weights; the others share its layers.
+    NetPtr weights_net_;
+    size_t pool_size_ = 0;
     mutable std::mutex net_pool_mutex_;
     mutable std::mutex result_mutex_;
     std::shared_ptr<WorkerPool> thread_pool_;

@@ -228,7 +228,8 @@ TEST_F(LineRecognizer, CloningWhileAnotherThreadReadsKeepsThePool)
     });
     for (int i = 0; i < 20; ++i) {
         const auto clone = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(engine->clone(true));
-        EXPECT_GE(clone->idle_networks(), 3u);
+        // A whole pool, whatever the reader holds at that moment.
+        EXPECT_EQ(clone->idle_networks(), 4u);
     }
     stop = true;
     reader.join();
