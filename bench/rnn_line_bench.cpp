@@ -2,14 +2,24 @@
 // extraction, best-path and lexicon-beam decoding of activations of the line's length) on
 // real scanned lines, against Tesseract 5's LSTM reading the same lines (--psm 7, --oem 1,
 // eng) in the same run, one core. Prints ms per line of each stage and the ratio to Tesseract.
-// The network's forward pass is not part of this measure.
+// The whole recognizer (normalize, features, forward, decode) runs with a model: the committed
+// latin model when the build resources hold it ($QUNE_RNN_MODEL names another), else a
+// bidirectional Lstm line net of the shipped size with filler weights, which times the same work.
+// Also: lines per second of page reads at nb_threads 1, 2 and 4 (the lines of the real scans
+// stacked into pages), model load time and the memory one clone adds.
 #include "peer_ratio.h"
+
+#include "line_recognizer.h"
+#include "model_files.h"
+#include "segmented_text.h"
+#include "text_segmentor.h"
 
 #include "decoding.h"
 #include "engines.h"
 #include "line_normalizer.h"
 #include "viterbi.h"
 
+#include "image/boxed_image.h"
 #include "image/image_file.h"
 
 #include <benchmark/benchmark.h>
@@ -18,9 +28,14 @@
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -177,10 +192,229 @@ void BM_Tesseract(benchmark::State& state)
         }
 }
 
+// ---- the whole recognizer ---------------------------------------------------------------------
+
+const char* kBenchNet = R"(name: "bench"
+layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 1 dim: 1 dim: 32 dim: 8 } } }
+layer { name: "flat" type: "Reshape" bottom: "x" top: "f" reshape_param { shape { dim: 1 dim: 32 dim: -1 } } }
+layer { name: "tr" type: "Transpose" bottom: "f" top: "t" transpose_param { dim: 2 dim: 0 dim: 1 } }
+layer { name: "fw" type: "Lstm" bottom: "t" top: "hf" lstm_param { num_output: 100
+  weight_filler { type: "uniform" min: -0.1 max: 0.1 } bias_filler { type: "constant" } } }
+layer { name: "bw" type: "Lstm" bottom: "t" top: "hb" lstm_param { num_output: 100 direction: -1
+  weight_filler { type: "uniform" min: -0.1 max: 0.1 } bias_filler { type: "constant" } } }
+layer { name: "cat" type: "Concat" bottom: "hf" bottom: "hb" top: "h" concat_param { axis: 1 } }
+layer { name: "ip" type: "InnerProduct" bottom: "h" top: "s" inner_product_param { num_output: LABELS
+  weight_filler { type: "uniform" min: -0.1 max: 0.1 } } }
+layer { name: "sm" type: "Softmax" bottom: "s" top: "p" softmax_param { axis: 1 } }
+)";
+
+struct Model {
+    boost::filesystem::path folder, document;
+    std::string kind;
+};
+
+const Model& model()
+{
+    static const Model m = [] {
+        if (const char* env = std::getenv("QUNE_RNN_MODEL"); env && *env)
+            return Model{boost::filesystem::path(env).parent_path(), env, std::string("model ") + env};
+        const boost::filesystem::path shipped = QUNE_RESOURCE_DIR "/rnn/latin.rnn";
+        if (boost::filesystem::exists(shipped))
+            return Model{shipped.parent_path(), shipped, "committed latin model"};
+        const auto dir = boost::filesystem::temp_directory_path() / ("rnnbench-model-" + std::to_string(getpid()));
+        boost::filesystem::create_directories(dir);
+        std::string net = kBenchNet;
+        net.replace(net.find("LABELS"), 6, std::to_string(alphabet().size() + 1));
+        std::ofstream(dir / "bench_net.prototxt") << net;
+        ocr::DUVIZAZivezo settings;
+        settings.extractor.reset(new SimpleFeatureExtractor3(32));
+        settings.defaultWalphabet = alphabet();
+        settings.net_file_name = "bench_net.prototxt";
+        settings.network_offset = 0;
+        settings.network_stride = 1;
+        ocr::save_rnn(settings, dir / "bench.xml");
+        return Model{dir, dir / "bench.xml", "2 x 100 Lstm stand-in, filler weights"};
+    }();
+    return m;
+}
+
+boost::shared_ptr<ocr::RnnLineRecognizer> make_engine(int threads)
+{
+    auto engine = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(
+        ocr::load_working_engine(model().document, {model().folder}));
+    if (!engine)
+        throw std::runtime_error("the model is not a line recognizer");
+    engine->nb_threads = threads;
+    engine->init(std::vector<boost::filesystem::path>{model().folder});
+    return engine;
+}
+
+void BM_ModelLoad(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(make_engine(1).get());
+}
+
+// The forward pass alone, on the features of every line.
+void BM_Forward(benchmark::State& state)
+{
+    const auto engine = make_engine(1);
+    std::vector<std::vector<double>> features;
+    for (const auto& l : lines()) {
+        LineNormalizer n(32, 10000);
+        const auto img = n.normalize_line(l.binary, &l.grey);
+        std::vector<double> f;
+        if (img)
+            engine->extractor->extract(*img, f, nullptr);
+        if (!f.empty())
+            features.push_back(std::move(f));
+    }
+    const auto net = engine->get_net();
+    for (auto _ : state)
+        for (const auto& f : features) {
+            const int T = int(f.size() / 32);
+            caffe::Blob<float> input(std::vector<int>{1, 1, 32, T});
+            float* in = input.mutable_cpu_data();
+            for (int t = 0; t < T; ++t)
+                for (int k = 0; k < 32; ++k)
+                    in[int64_t(k) * T + t] = float(f[size_t(t) * 32 + size_t(k)]);
+            net->Reshape({&input});
+            std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
+            benchmark::DoNotOptimize(net->Forward());
+        }
+    engine->release_net(net);
+}
+
+// Every line through read_one_line: normalize, features, forward, decode and the result.
+void BM_WholeLine(benchmark::State& state)
+{
+    const auto engine = make_engine(1);
+    for (auto _ : state)
+        for (const auto& l : lines())
+            benchmark::DoNotOptimize(engine->read_one_line(l.binary, &l.grey).get());
+}
+
+// The real lines stacked into one page, with the boxes a segmentor would give.
+class StackSegmentor : public ocr_rnn::TextSegmentor {
+public:
+    explicit StackSegmentor(std::vector<ocr::Box> boxes) : boxes_(std::move(boxes)) {}
+    boost::shared_ptr<ocr_rnn::TextSegmentor> clone(bool) const override
+    {
+        return boost::make_shared<StackSegmentor>(boxes_);
+    }
+    void init(const boost::filesystem::path*, const boost::filesystem::path*, common::RessourcesManager&) override {}
+    boost::shared_ptr<common::RessourcesManager> create_resources_manager() const override
+    {
+        return boost::make_shared<common::RessourcesManager>();
+    }
+    ocr_rnn::SegmentedText* segment(const common::Image&, const common::Image& binary, const common::Language&,
+                                    common::ProgressMonitor&, ocr::MetaData&) const override
+    {
+        text_ = std::make_shared<ocr_rnn::BasicSegmentedText>();
+        for (const auto& box : boxes_) {
+            ocr_rnn::BasicSegmentedLine line;
+            line.bounding_box = line.statistical_box = box;
+            common::BoxedImage view(const_cast<common::Image&>(binary), box);
+            line.image = boost::make_shared<common::BasicImage>(static_cast<const common::Image&>(view));
+            line.next_line = -1;
+            if (!text_->lines.empty())
+                text_->lines.back().next_line = int(text_->lines.size());
+            text_->lines.push_back(line);
+        }
+        return text_.get();
+    }
+    std::string name() const override { return "StackSegmentor"; }
+    void set_debug_log_directory(const boost::filesystem::path&) override {}
+    void set_despeckle(int, int) override {}
+    void set_lines_removal(bool, bool) override {}
+
+private:
+    std::vector<ocr::Box> boxes_;
+    mutable std::shared_ptr<ocr_rnn::BasicSegmentedText> text_;
+};
+
+struct StackedPage {
+    common::BasicImage grey, binary;
+    std::vector<ocr::Box> boxes;
+};
+
+const StackedPage& stacked_page()
+{
+    static const StackedPage page = [] {
+        StackedPage p;
+        int width = 0, height = 0;
+        for (const auto& l : lines()) {
+            width = std::max(width, l.grey.width());
+            height += l.grey.height() + 10;
+        }
+        p.grey = common::BasicImage(common::ImageSize{width, height}, common::IMAGE_TYPE_GREY, 300, 300);
+        p.binary = common::BasicImage(common::ImageSize{width, height}, common::IMAGE_TYPE_BINARY, 300, 300);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                p.grey.set_pixel(x, y, 255);
+        int top = 0;
+        for (const auto& l : lines()) {
+            for (int y = 0; y < l.grey.height(); ++y)
+                for (int x = 0; x < l.grey.width(); ++x) {
+                    p.grey.set_pixel(x, top + y, l.grey.get_pixel(x, y));
+                    p.binary.set_pixel(x, top + y, l.binary.get_pixel(x, y));
+                }
+            p.boxes.emplace_back(l.grey.width(), top + l.grey.height(), 0, top);
+            top += l.grey.height() + 10;
+        }
+        return p;
+    }();
+    return page;
+}
+
+void BM_PageThreads(benchmark::State& state)
+{
+    const auto engine = make_engine(int(state.range(0)));
+    engine->segmentor = boost::make_shared<StackSegmentor>(stacked_page().boxes);
+    common::DummyProgressMonitor progress;
+    for (auto _ : state) {
+        ocr::MetaData metadata;
+        benchmark::DoNotOptimize(engine->read(stacked_page().grey, stacked_page().binary, progress, metadata).get());
+    }
+    state.counters["lines_per_s"] =
+        benchmark::Counter(double(lines().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+long resident_kib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_CloneMemory(benchmark::State& state)
+{
+    const auto engine = make_engine(1);
+    // One line read warms the source's buffers, so that the clones' share is what remains.
+    engine->read_one_line(lines().front().binary, &lines().front().grey);
+    double per_clone = 0;
+    for (auto _ : state) {
+        std::vector<boost::shared_ptr<ocr::OCREngine>> clones;
+        const long before = resident_kib();
+        for (int i = 0; i < 8; ++i) {
+            clones.push_back(engine->clone(true));
+            clones.back()->read_one_line(lines().front().binary, &lines().front().grey);
+        }
+        per_clone = double(resident_kib() - before) / 8.0;
+    }
+    state.counters["KiB_per_clone"] = per_clone;
+}
+
 BENCHMARK(BM_Normalize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Features)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BestPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexiconBeam)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CloneMemory)->Iterations(1);
 BENCHMARK(BM_Tesseract)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 class StageReporter : public benchmark::ConsoleReporter {
@@ -198,7 +432,9 @@ public:
         const double n = double(std::max<size_t>(1, lines().size()));
         const double peer = cpu_.count("BM_Tesseract") ? cpu_["BM_Tesseract"] / n : 0;
         std::printf("\n%zu real scanned lines, ms per line (CPU), ratio to Tesseract LSTM --psm 7:\n", lines().size());
-        for (const char* s : {"BM_Normalize", "BM_Features", "BM_BestPath", "BM_LexiconBeam", "BM_Tesseract"})
+        std::printf("model: %s\n", model().kind.c_str());
+        for (const char* s : {"BM_Normalize", "BM_Features", "BM_Forward", "BM_BestPath", "BM_LexiconBeam",
+                              "BM_WholeLine", "BM_Tesseract"})
             if (cpu_.count(s))
                 std::printf("  %-16s %8.3f ms  ratio %.3f\n", s, cpu_[s] / n, peer > 0 ? cpu_[s] / n / peer : 0.0);
     }

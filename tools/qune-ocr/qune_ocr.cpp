@@ -3,7 +3,8 @@
 // finder on the picture itself.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
-//                 [--dpi N] [--accuracy best|fast] [--find-page] PICTURE [OUTPUT]
+//                 [--dpi N] [--accuracy best|fast] [--find-page] [--engine classic|rnn]
+//                 [--layout page|line] PICTURE [OUTPUT]
 //        qune-ocr --lines PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
@@ -25,6 +26,12 @@
 // its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
 // way to the image-geometry module's estimate, and the tool says so on standard error. --dpi is
 // taken as given. The resolution used is in the hOCR page's scan_res.
+//
+// --engine rnn reads with the recurrent-network line recognizer (text output only): its model
+// for the languages' script ("latin.rnn", "greek.rnn", "cyrillic.rnn", else the combined
+// "lgc.rnn") comes from the rnn/ folder of the resources. --layout line takes the picture as one
+// text line; with --layout page the kit's line finder cuts the page and each line is read alone.
+// The classic engine reads a --layout line picture as a page and prints its text as one line.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -36,6 +43,7 @@
 #include "image/resolution_fit.h"
 #include "binarize.h"
 #include "line_finder.h"
+#include "roviv.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +143,8 @@ struct Options {
     bool best = true;
     bool find_page = false;
     bool lines = false;
+    bool rnn = false;
+    bool line_layout = false;
 };
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
@@ -176,7 +186,8 @@ std::string dictionary_name(const std::vector<std::string>& list)
 void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
-                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose] PICTURE [OUTPUT]\n"
+                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
+                     "                [--engine classic|rnn] [--layout page|line] PICTURE [OUTPUT]\n"
                      "       qune-ocr --lines PICTURE\n");
 }
 
@@ -221,6 +232,16 @@ Options parse(int argc, char** argv)
             o.best = v == "best";
         } else if (a == "--find-page") {
             o.find_page = true;
+        } else if (a == "--engine") {
+            const std::string v = value();
+            if (v != "classic" && v != "rnn")
+                throw Failure{EXIT_USAGE, "--engine takes classic or rnn"};
+            o.rnn = v == "rnn";
+        } else if (a == "--layout") {
+            const std::string v = value();
+            if (v != "page" && v != "line")
+                throw Failure{EXIT_USAGE, "--layout takes page or line"};
+            o.line_layout = v == "line";
         } else if (a == "--lines") {
             o.lines = true;
         } else if (a == "--verbose" || a == "-v") {
@@ -237,6 +258,10 @@ Options parse(int argc, char** argv)
     if (rest.empty() || rest.size() > 2)
         throw Failure{EXIT_USAGE, "give one picture and at most one output file"};
     o.picture = rest[0];
+    if (o.rnn && o.format != "text")
+        throw Failure{EXIT_USAGE, "--engine rnn writes text only"};
+    if (o.rnn && o.find_page)
+        throw Failure{EXIT_USAGE, "--find-page goes with the classic engine only"};
     if (o.lines && rest.size() != 1)
         throw Failure{EXIT_USAGE, "--lines takes one picture"};
     if (rest.size() == 2)
@@ -663,10 +688,132 @@ int print_lines(const Options& o)
     return 0;
 }
 
+// The model document of the languages' script, or the combined one when the script has none.
+fs::path rnn_model(const Options& o, const fs::path& folder)
+{
+    std::string script;
+    for (const std::string& l : o.languages) {
+        const std::string s = l == "ell" ? "greek" : l == "rus" ? "cyrillic" : "latin";
+        if (!script.empty() && s != script)
+            throw Failure{EXIT_USAGE, "the languages " + o.languages.front() + " and " + l + " are of different scripts"};
+        script = s;
+    }
+    for (const std::string name : {script, std::string("lgc")})
+        if (fs::exists(folder / (name + ".rnn")))
+            return name + ".rnn";
+    throw Failure{EXIT_RESOURCES, "no recurrent-network model for " + script + ": neither " +
+                                      (folder / (script + ".rnn")).string() + " nor " + (folder / "lgc.rnn").string()};
+}
+
+fs::path rnn_folder(const Options& o)
+{
+    if (!o.resources.empty())
+        return fs::path(o.resources) / "rnn";
+    if (const char* env = std::getenv("QUNE_RESOURCES"); env && *env)
+        return fs::path(env) / "rnn";
+    for (const char* candidate : {QUNE_BUILD_RESOURCES, QUNE_INSTALLED_RESOURCES})
+        if (fs::is_directory(fs::path(candidate) / "rnn"))
+            return fs::path(candidate) / "rnn";
+    return fs::path(QUNE_INSTALLED_RESOURCES) / "rnn";
+}
+
+struct RnnEngine {
+    roviv_engine* engine = nullptr;
+    roviv_ocr_result* result = roviv_create_ocr_result();
+    ~RnnEngine()
+    {
+        roviv_delete_ocr_result(result);
+        roviv_close(engine);
+    }
+};
+
+// The text of the held result, one line of text a line of the result, words split by spaces.
+std::string rnn_text(roviv_ocr_result* result)
+{
+    std::wstring text;
+    std::vector<wchar_t> buffer(4096);
+    const int page = roviv_get_first_page(result);
+    for (int z = roviv_get_first_text_zone(result, page); z >= 0; z = roviv_get_next_text_zone(result, z))
+        for (int l = roviv_get_first_line(result, z); l >= 0; l = roviv_get_next_line(result, l)) {
+            std::wstring line;
+            for (int w = roviv_get_first_word(result, l); w >= 0; w = roviv_get_next_word(result, w)) {
+                if (!line.empty())
+                    line += L' ';
+                for (int b = roviv_get_first_blob(result, w); b >= 0; b = roviv_get_next_blob(result, b))
+                    if (roviv_get_blob_value(result, b, buffer.data(), int(buffer.size())) == 0)
+                        line += buffer.data();
+            }
+            text += line + L'\n';
+        }
+    return utf8(text);
+}
+
+int run_rnn(const Options& o)
+{
+    const fs::path folder = rnn_folder(o);
+    const fs::path model = rnn_model(o, folder);
+    const common::BasicImage image = read_picture_file(o);
+    if (image.width() <= 0 || image.height() <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
+                                                                                              : DEFAULT_DPI;
+    RnnEngine e;
+    const std::string folder_text = folder.string();
+    const char* paths[] = {folder_text.c_str()};
+    if (!e.result)
+        throw Failure{EXIT_RECOGNITION, "no memory for the result"};
+    if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
+        throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
+                                          roviv_get_last_error(e.engine)};
+    common::BasicImage page = binary_page(image);
+    const int w = page.width(), h = page.height();
+    const int row_bytes = (w + 7) / 8;
+    std::vector<uint8_t> bits(size_t(row_bytes) * size_t(h)), grey(size_t(w) * size_t(h));
+    const bool rgb = image.type() == common::IMAGE_TYPE_RGB;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (page.get_pixel(x, y))
+                bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            const unsigned v = image.get_pixel(x, y);
+            grey[size_t(y) * size_t(w) + size_t(x)] =
+                image.type() == common::IMAGE_TYPE_BINARY ? (v ? 0 : 255)
+                : rgb ? uint8_t(((v >> 16 & 255) * 299 + (v >> 8 & 255) * 587 + (v & 255) * 114) / 1000)
+                      : uint8_t(v);
+        }
+    auto read_region = [&](const roviv_box* box) {
+        if (roviv_read_one_line(e.engine, e.result, bits.data(), grey.data(), w, h, row_bytes, dpi, dpi, box, nullptr,
+                                nullptr, 0, 100) != 0)
+            throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e.engine)};
+        return rnn_text(e.result);
+    };
+    std::string text;
+    if (o.line_layout) {
+        text = read_region(nullptr);
+    } else {
+        page.set_resolution(dpi, dpi);
+        ocr_rnn::BasicSegmentedText horizontal, vertical;
+        std::shared_mutex mutex;
+        ocr_rnn::LineFinderSettings settings;
+        settings.nb_threads = 1;
+        ocr_rnn::LineFinder(settings, mutex).segment(page, page, horizontal, vertical);
+        for (const auto& line : horizontal.lines) {
+            const auto& b = line.bounding_box;
+            const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
+                                std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};
+            if (box.left < box.right && box.top < box.bottom)
+                text += read_region(&box);
+        }
+    }
+    write_out(o, text);
+    return 0;
+}
+
 int run(const Options& o)
 {
     if (o.lines)
         return print_lines(o);
+    if (o.rnn)
+        return run_rnn(o);
     const fs::path folder = resource_folder(o);
     const std::string dictionary_file = dictionary_name(o.languages);
     const fs::path dictionary = folder / dictionary_file;
@@ -740,7 +887,13 @@ int run(const Options& o)
     if (vekOcr(e.env, &e.output) != 0)
         throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.last()};
 
-    if (o.format == "text") {
+    if (o.format == "text" && o.line_layout) {
+        std::string text = plain_text(e.env);
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        write_out(o, text + "\n");
+    } else if (o.format == "text") {
         write_out(o, plain_text(e.env));
     } else if (o.format == "hocr") {
         write_out(o, hocr(e.env, picture, fs::path(o.picture).filename().string()));

@@ -10,7 +10,8 @@
 #include <iterator>
 #include <random>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -35,7 +36,7 @@ TEST(OneRoundCipher, ZeroKeyZeroBlock)
     Bytes out(16, 0xAA);
     common::AES128_ECB_encrypt(zero.data(), zero.data(), out.data());
     Bytes expected(16, 0);
-    for (int i : {0, 4, 8, 12})
+    for (int i : { 0, 4, 8, 12 })
         expected[size_t(i)] = 0x01;
     EXPECT_EQ(out, expected);
     Bytes back(16, 0xAA);
@@ -94,7 +95,7 @@ TEST(OneRoundCipher, LengthsThatAreNotWholeBlocksAreRefused)
 {
     Bytes in = random_bytes(24, 3), out(24, 0x55), iv = iv_bytes();
     const Bytes in0 = in, out0 = out, iv0 = iv;
-    for (auto* f : {&common::AES128_CBC_encrypt_buffer, &common::AES128_CBC_decrypt_buffer}) {
+    for (auto* f : { &common::AES128_CBC_encrypt_buffer, &common::AES128_CBC_decrypt_buffer }) {
         try {
             f(out.data(), in.data(), 24, key_bytes(), iv.data());
             ADD_FAILURE() << "24 bytes accepted";
@@ -111,8 +112,8 @@ TEST(OneRoundCipher, LengthsThatAreNotWholeBlocksAreRefused)
 }
 
 struct StreamFixture : ::testing::Test {
-    boost::filesystem::path dir =
-        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("aes-%%%%%%");
+    boost::filesystem::path dir
+        = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("aes-%%%%%%");
     StreamFixture() { boost::filesystem::create_directories(dir); }
     ~StreamFixture() override { boost::filesystem::remove_all(dir); }
 
@@ -151,10 +152,8 @@ TEST_F(EncipheredStream, DeliveredContentOfDecipheredBlocks)
     Bytes escape_last(16, 0);
     escape_last[14] = 0x41;
     escape_last[15] = 0x01;
-    for (const Case& c : std::vector<Case>{{block({}), {}},
-                                           {block({0x41, 0x00, 0x42}), {0x41, 0x42}},
-                                           {block({0x01, 0x00, 0x01, 0x01, 0x43}), {0x00, 0x01, 0x43}},
-                                           {escape_last, {0x41}}})
+    for (const Case& c : std::vector<Case> { { block({}), {} }, { block({ 0x41, 0x00, 0x42 }), { 0x41, 0x42 } },
+             { block({ 0x01, 0x00, 0x01, 0x01, 0x43 }), { 0x00, 0x01, 0x43 } }, { escape_last, { 0x41 } } })
         EXPECT_EQ(read_all(write_plain(c.plain)), c.delivered);
 }
 
@@ -171,7 +170,7 @@ TEST_F(EncipheredStream, ModelFilesRoundTripAndFailuresAreClear)
     EXPECT_TRUE(read_all(write({}, "empty.bin")).empty());
     EXPECT_THROW(read_all(write(random_bytes(15, 2), "short.bin")), common::KitError);
     EXPECT_THROW(read_all(dir / "missing.bin"), common::KitError);
-    for (const std::string key : {"0123456789abcde", "0123456789abcdefg"})
+    for (const std::string key : { "0123456789abcde", "0123456789abcdefg" })
         EXPECT_THROW(common::AES_ifstream(path, key, kIv), common::KitError);
     EXPECT_THROW(common::AES_ifstream(path, kKey, "short"), common::KitError);
 }
@@ -187,7 +186,7 @@ TEST_F(EncipheredStream, KeyIsASettingReadFromAFile)
     EXPECT_TRUE(k.is_set());
     EXPECT_EQ(k.key, kKey);
     EXPECT_EQ(k.iv, kIv);
-    EXPECT_FALSE(common::ModelCipherKey{}.is_set());
+    EXPECT_FALSE(common::ModelCipherKey {}.is_set());
     EXPECT_THROW(common::ModelCipherKey::from_file(good), common::KitError); // no vector
     EXPECT_THROW(common::ModelCipherKey::from_file(dir / "none"), common::KitError);
 }

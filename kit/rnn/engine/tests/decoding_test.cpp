@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace ocr;
 using common::BasicCoordinate;
@@ -14,7 +15,7 @@ std::vector<LabelAndDico> labels(std::initializer_list<int> l)
 {
     std::vector<LabelAndDico> path;
     for (int v : l)
-        path.push_back({v, false});
+        path.push_back({ v, false });
     return path;
 }
 
@@ -27,18 +28,18 @@ TEST(BestPath, WinnerOfEveryFrame)
         std::vector<int> path;
     };
     const std::vector<Case> cases = {
-        {"highest wins", {0.1f, 0.7f, 0.1f, 0.1f, 0.6f, 0.2f, 0.1f, 0.1f}, -1, {1, 0}},
-        {"all zero gives label 0", {0, 0, 0, 0}, -1, {0}},
-        {"all negative gives label 0", {-1, -2, -3, -4}, -1, {0}},
-        {"ties go to the lower label", {0.1f, 0.4f, 0.4f, 0.1f}, -1, {1}},
-        {"blank is -1", {0.1f, 0.1f, 0.1f, 0.7f}, -1, {-1}},
-        {"blank is -1 whatever the reject", {0.1f, 0.1f, 0.1f, 0.7f}, 2, {-1}},
-        {"a rejected label is -1", {0.1f, 0.1f, 0.7f, 0.1f}, 2, {-1}},
-        {"no frame", {}, -1, {}},
+        { "highest wins", { 0.1f, 0.7f, 0.1f, 0.1f, 0.6f, 0.2f, 0.1f, 0.1f }, -1, { 1, 0 } },
+        { "all zero gives label 0", { 0, 0, 0, 0 }, -1, { 0 } },
+        { "all negative gives label 0", { -1, -2, -3, -4 }, -1, { 0 } },
+        { "ties go to the lower label", { 0.1f, 0.4f, 0.4f, 0.1f }, -1, { 1 } },
+        { "blank is -1", { 0.1f, 0.1f, 0.1f, 0.7f }, -1, { -1 } },
+        { "blank is -1 whatever the reject", { 0.1f, 0.1f, 0.1f, 0.7f }, 2, { -1 } },
+        { "a rejected label is -1", { 0.1f, 0.1f, 0.7f, 0.1f }, 2, { -1 } },
+        { "no frame", {}, -1, {} },
     };
     for (const auto& c : cases) {
         const auto m = ActivationMatrix::from_count(c.frames.data(), int64_t(c.frames.size()), 4);
-        std::vector<LabelAndDico> path{{9, true}};
+        std::vector<LabelAndDico> path { { 9, true } };
         create_best_path_from_activations_no_decision(m, path, c.reject);
         std::vector<int> got;
         for (const auto& p : path) {
@@ -51,10 +52,10 @@ TEST(BestPath, WinnerOfEveryFrame)
 
 TEST(BestPath, WinnerWithoutRejectLabel)
 {
-    EXPECT_EQ(get_index_max_element_without_reject({0.5f, 0.9f}), 0);
-    EXPECT_EQ(get_index_max_element_without_reject({0.0000001f, 0.9f}), 1);
-    EXPECT_EQ(get_index_max_element_without_reject({0.3f}), 0);
-    EXPECT_EQ(get_index_max_element_without_reject({0.2f, 0.6f, 0.6f, 1.0f}), 1);
+    EXPECT_EQ(get_index_max_element_without_reject({ 0.5f, 0.9f }), 0);
+    EXPECT_EQ(get_index_max_element_without_reject({ 0.0000001f, 0.9f }), 1);
+    EXPECT_EQ(get_index_max_element_without_reject({ 0.3f }), 0);
+    EXPECT_EQ(get_index_max_element_without_reject({ 0.2f, 0.6f, 0.6f, 1.0f }), 1);
     EXPECT_THROW(get_index_max_element_without_reject({}), common::KitError);
 }
 
@@ -65,13 +66,10 @@ TEST(BestPath, CollapseRule)
         std::vector<LabelAndDico> path;
         std::wstring text;
     };
-    for (const auto& c : std::vector<Case>{{labels({1, 1, 1, -1, 1}), L"aa"},
-                                           {labels({1, 1, 1}), L"a"},
-                                           {labels({1, 2, 2, -1, -1, 3, 2}), L"ab b"},
-                                           {labels({-1, -1}), L""},
-                                           {{}, L""}})
+    for (const auto& c : std::vector<Case> { { labels({ 1, 1, 1, -1, 1 }), L"aa" }, { labels({ 1, 1, 1 }), L"a" },
+             { labels({ 1, 2, 2, -1, -1, 3, 2 }), L"ab b" }, { labels({ -1, -1 }), L"" }, { {}, L"" } })
         EXPECT_EQ(collapse_label_path(c.path, alphabet), c.text);
-    EXPECT_THROW(collapse_label_path(labels({7}), alphabet), common::KitError);
+    EXPECT_THROW(collapse_label_path(labels({ 7 }), alphabet), common::KitError);
 }
 
 TEST(BestPath, OutputSizeMustBeAlphabetPlusBlank)
@@ -83,16 +81,16 @@ TEST(BestPath, OutputSizeMustBeAlphabetPlusBlank)
     EXPECT_THROW(check_output_matches_alphabet(five, L"abcde"), common::KitError);
     EXPECT_THROW(ActivationMatrix::from_count(data.data(), 10, 0), common::KitError);
     BasicOCRResult result;
-    BasicImage line(common::ImageSize{10, 10}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage line(common::ImageSize { 10, 10 }, common::IMAGE_TYPE_BINARY, 300, 300);
     LineNormalizer normalizer(32, 10000);
     std::vector<BoxPlusIsConnected> components;
-    EXPECT_THROW(best_label_seq_no_lexicon(result, false, five, L"ab", line, {0, 0}, normalizer, components, 4, 2),
-                 common::KitError);
+    EXPECT_THROW(best_label_seq_no_lexicon(result, false, five, L"ab", line, { 0, 0 }, normalizer, components, 4, 2),
+        common::KitError);
 }
 
 // Identity mapping from normalized columns to line columns, stride 1 and no offset.
 struct Fixture : ::testing::Test {
-    LineNormalizer normalizer{32, 10000};
+    LineNormalizer normalizer { 32, 10000 };
     Fixture() { normalizer.set_x_mapping(0, 1.0); }
 };
 
@@ -101,30 +99,29 @@ using Activations = Fixture;
 TEST_F(Activations, RunsBecomeActivationsWithMeanProbabilityAndSpan)
 {
     // Labels: 0 '?', 1 'a', 2 ' ', blank 3.
-    const std::vector<float> m = {0, 0.8f, 0, 0.2f, 0, 0.6f, 0, 0.4f, 0, 0, 0, 1, 0, 0.9f, 0, 0.1f};
+    const std::vector<float> m = { 0, 0.8f, 0, 0.2f, 0, 0.6f, 0, 0.4f, 0, 0, 0, 1, 0, 0.9f, 0, 0.1f };
     const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), 4);
-    std::vector<BoxPlusIsConnected> components = {{Box(3, 10, 0, 0), 0}, {Box(10, 10, 6, 0), 0}};
+    std::vector<BoxPlusIsConnected> components = { { Box(3, 10, 0, 0), 0 }, { Box(10, 10, 6, 0), 0 } };
     std::vector<Activation> activations;
-    connect_activations_to_closest_box_and_push_activations_scores(0, 1, components, {100, 0}, activations,
-                                                                   labels({1, 1, -1, 1}), matrix, L"?a ", -1,
-                                                                   normalizer);
+    connect_activations_to_closest_box_and_push_activations_scores(
+        0, 1, components, { 100, 0 }, activations, labels({ 1, 1, -1, 1 }), matrix, L"?a ", -1, normalizer);
     ASSERT_EQ(activations.size(), 2u);
     EXPECT_DOUBLE_EQ(activations[0].probability, (double(0.8f) + double(0.6f)) / 2.0);
     EXPECT_DOUBLE_EQ(activations[0].span.left(), 100);
     EXPECT_DOUBLE_EQ(activations[0].span.right(), 101);
     EXPECT_DOUBLE_EQ(activations[1].probability, 0.9f);
     EXPECT_EQ(activations[1].character, L'a');
+    EXPECT_THROW(connect_activations_to_closest_box_and_push_activations_scores(0, 1, components, { 0, 0 }, activations,
+                     labels({ 1, 1, 1, 1, 1 }), matrix, L"?a ", -1, normalizer),
+        common::KitError); // longer than the activations
     EXPECT_THROW(connect_activations_to_closest_box_and_push_activations_scores(
-                     0, 1, components, {0, 0}, activations, labels({1, 1, 1, 1, 1}), matrix, L"?a ", -1, normalizer),
-                 common::KitError); // longer than the activations
-    EXPECT_THROW(connect_activations_to_closest_box_and_push_activations_scores(
-                     0, 1, components, {0, 0}, activations, labels({3}), matrix, L"?a ", -1, normalizer),
-                 common::KitError); // the blank label is no character
+                     0, 1, components, { 0, 0 }, activations, labels({ 3 }), matrix, L"?a ", -1, normalizer),
+        common::KitError); // the blank label is no character
 }
 
 TEST_F(Activations, NearestComponentAndTies)
 {
-    std::vector<BoxPlusIsConnected> components = {{Box(4, 10, 0, 0), 0}, {Box(16, 10, 12, 0), 0}};
+    std::vector<BoxPlusIsConnected> components = { { Box(4, 10, 0, 0), 0 }, { Box(16, 10, 12, 0), 0 } };
     // Span 8..8 lies 4 from both: the first in the list (smaller left) wins.
     const Box got = get_nearest_box_alongs_x_axis_and_set_assigned(Box(8, 0, 8, 0), components, 1);
     EXPECT_EQ(got, components[0].box);
@@ -145,16 +142,17 @@ TEST_F(Activations, NoiseThresholdFollowsCharacterCount)
     };
     // A component 3 pixels right of the target, at the same height.
     const Box right_of(13, 10, 10, 0);
-    for (const Case& c : std::vector<Case>{{1, 16, false}, {1, 8, true}, {2, 8, false}, {2, 5, true}, {1, 12, false}}) {
-        const BoxPlusIsConnected target{Box(7, 10, 0, 0), c.characters};
+    for (const Case& c :
+        std::vector<Case> { { 1, 16, false }, { 1, 8, true }, { 2, 8, false }, { 2, 5, true }, { 1, 12, false } }) {
+        const BoxPlusIsConnected target { Box(7, 10, 0, 0), c.characters };
         EXPECT_EQ(is_noise(target, right_of, c.line_height), c.noise) << c.characters << " " << c.line_height;
     }
-    std::vector<BoxPlusIsConnected> components = {{Box(7, 10, 0, 0), 1}, {Box(13, 10, 10, 0), 0},
-                                                  {Box(40, 10, 37, 0), 0}};
+    std::vector<BoxPlusIsConnected> components
+        = { { Box(7, 10, 0, 0), 1 }, { Box(13, 10, 10, 0), 0 }, { Box(40, 10, 37, 0), 0 } };
     AttachmentMap map;
     connect_all_remaining_connected_components_to_nearest(components, {}, map, 16);
     ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(map[Box(7, 10, 0, 0)], (std::vector<Box>{Box(13, 10, 10, 0)}));
+    EXPECT_EQ(map[Box(7, 10, 0, 0)], (std::vector<Box> { Box(13, 10, 10, 0) }));
 }
 
 TEST_F(Activations, LineOfWordsAndBlobs)
@@ -162,25 +160,25 @@ TEST_F(Activations, LineOfWordsAndBlobs)
     // "ab cd" on components: a and b touch (one component), c, d with a dot above it.
     const std::wstring alphabet = L"?abcd ";
     const int L = int(alphabet.size()) + 1;
-    const std::vector<int> path_labels = {1, 2, 6, 6, 3, 4, 4};
+    const std::vector<int> path_labels = { 1, 2, 6, 6, 3, 4, 4 };
     std::vector<float> m(path_labels.size() * size_t(L), 0.0f);
     for (size_t t = 0; t < path_labels.size(); ++t)
         m[t * size_t(L) + size_t(path_labels[t] == 6 ? 5 : path_labels[t])] = 0.5f + 0.05f * float(t);
     // Path with frame 2 blank and frame 3 a space.
-    const auto path = labels({1, 2, -1, 5, 3, -1, 4});
+    const auto path = labels({ 1, 2, -1, 5, 3, -1, 4 });
     for (size_t t = 0; t < path.size(); ++t)
         if (path[t].label >= 0)
             m[t * size_t(L) + size_t(path[t].label)] = 0.5f + 0.05f * float(t);
     const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), L);
-    std::vector<BoxPlusIsConnected> components = {
-        {Box(2, 20, 0, 4), 0}, {Box(5, 20, 4, 4), 0}, {Box(9, 3, 8, 0), 0}, {Box(8, 20, 6, 8), 0}};
+    std::vector<BoxPlusIsConnected> components
+        = { { Box(2, 20, 0, 4), 0 }, { Box(5, 20, 4, 4), 0 }, { Box(9, 3, 8, 0), 0 }, { Box(8, 20, 6, 8), 0 } };
     std::sort(components.begin(), components.end());
-    BasicImage line(common::ImageSize{10, 20}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage line(common::ImageSize { 10, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
     line.set_all_pixels_to_white();
     normalizer.measure(line); // line height 20 for the noise test
     BasicOCRResult result;
-    const auto id = calculate_blobs_and_create_result_from_path(0, 1, line, {0, 0}, normalizer, result, false, path,
-                                                                matrix, alphabet, -1, components);
+    const auto id = calculate_blobs_and_create_result_from_path(
+        0, 1, line, { 0, 0 }, normalizer, result, false, path, matrix, alphabet, -1, components);
     ASSERT_FALSE(id.is_null());
     const auto first_word = result.get_first_word(common::ID<Line>(id));
     ASSERT_FALSE(first_word.is_null());
@@ -205,8 +203,8 @@ TEST_F(Activations, LineOfWordsAndBlobs)
     std::vector<BoxPlusIsConnected> again = components;
     for (auto& comp : again)
         comp.nb_activations = 0;
-    const auto id2 = calculate_blobs_and_create_result_from_path(0, 1, line, {0, 0}, normalizer, result, false, path,
-                                                                 matrix, alphabet, -1, again);
+    const auto id2 = calculate_blobs_and_create_result_from_path(
+        0, 1, line, { 0, 0 }, normalizer, result, false, path, matrix, alphabet, -1, again);
     EXPECT_EQ(result.get_next_line(common::ID<Line>(id)), common::ID<Line>(id2));
     EXPECT_EQ(result.get_next_line_in_page(common::ID<Line>(id)), common::ID<Line>(id2));
 }
@@ -216,12 +214,12 @@ TEST_F(Activations, NothingToReadAddsNothing)
     const std::wstring alphabet = L"?a ";
     std::vector<float> m(3 * 4, 0.0f);
     const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), 4);
-    BasicImage line(common::ImageSize{8, 20}, common::IMAGE_TYPE_BINARY, 300, 300);
-    for (const auto& path : {labels({-1, -1, -1}), labels({2, -1, 2})}) {
+    BasicImage line(common::ImageSize { 8, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (const auto& path : { labels({ -1, -1, -1 }), labels({ 2, -1, 2 }) }) {
         BasicOCRResult result;
         std::vector<BoxPlusIsConnected> components;
-        EXPECT_TRUE(calculate_blobs_and_create_result_from_path(0, 1, line, {0, 0}, normalizer, result, false, path,
-                                                                matrix, alphabet, -1, components)
+        EXPECT_TRUE(calculate_blobs_and_create_result_from_path(
+            0, 1, line, { 0, 0 }, normalizer, result, false, path, matrix, alphabet, -1, components)
                         .is_null());
         EXPECT_TRUE(result.get_first_text_zone(0).is_null());
         EXPECT_TRUE(result.lines.data.empty());
@@ -233,11 +231,11 @@ TEST_F(Activations, WithoutComponentsEachWordIsOneBlob)
     const std::wstring alphabet = L"?ab ";
     std::vector<float> m(3 * 5, 0.3f);
     const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), 5);
-    BasicImage line(common::ImageSize{8, 20}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage line(common::ImageSize { 8, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
     BasicOCRResult result;
     std::vector<BoxPlusIsConnected> components;
-    const auto id = calculate_blobs_and_create_result_from_path(0, 1, line, {0, 0}, normalizer, result, false,
-                                                                labels({1, 2, 1}), matrix, alphabet, -1, components);
+    const auto id = calculate_blobs_and_create_result_from_path(
+        0, 1, line, { 0, 0 }, normalizer, result, false, labels({ 1, 2, 1 }), matrix, alphabet, -1, components);
     ASSERT_FALSE(id.is_null());
     const auto blob = result.get_first_blob(result.get_first_word(common::ID<Line>(id)));
     EXPECT_EQ(result.get_value(blob), L"aba");
@@ -252,11 +250,11 @@ TEST_F(Activations, RightToLeftLineIsInVisualOrder)
     m[1] = 0.9f;
     m[4 + 2] = 0.8f;
     const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), 4);
-    BasicImage line(common::ImageSize{8, 20}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage line(common::ImageSize { 8, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
     BasicOCRResult result;
     std::vector<BoxPlusIsConnected> components;
-    const auto id = calculate_blobs_and_create_result_from_path(0, 1, line, {0, 0}, normalizer, result, false,
-                                                                labels({1, 2}), matrix, alphabet, -1, components);
+    const auto id = calculate_blobs_and_create_result_from_path(
+        0, 1, line, { 0, 0 }, normalizer, result, false, labels({ 1, 2 }), matrix, alphabet, -1, components);
     const auto blob = result.get_first_blob(result.get_first_word(common::ID<Line>(id)));
     EXPECT_EQ(result.get_value(blob), L"\u05D1\u05D0");
     EXPECT_EQ(result.get_text_direction(blob), common::RIGHT_TO_LEFT);
@@ -268,7 +266,8 @@ TEST_F(Activations, RightToLeftLineIsInVisualOrder)
 
 #include <boost/filesystem.hpp>
 
-namespace {
+namespace
+{
 
 TEST(DebugPicture, ComponentsOfEachCharacterOutlined)
 {
@@ -279,10 +278,10 @@ TEST(DebugPicture, ComponentsOfEachCharacterOutlined)
     m[1] = 0.9f;
     m[4 + 2] = 0.9f;
     const auto matrix = ActivationMatrix::from_count(m.data(), int64_t(m.size()), 4);
-    BasicImage line(common::ImageSize{30, 20}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage line(common::ImageSize { 30, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
     line.set_all_pixels_to_white();
     for (int y = 5; y < 15; ++y)
-        for (int x : {2, 3, 12, 13})
+        for (int x : { 2, 3, 12, 13 })
             line.set_pixel(x, y, 1);
     std::vector<BoxPlusIsConnected> components;
     get_all_connected_components(components, line);
@@ -292,8 +291,8 @@ TEST(DebugPicture, ComponentsOfEachCharacterOutlined)
     const auto file = dir / "blobs_and_boxes_0.png";
     BasicOCRResult result;
     // Stride 10: frame 0 covers columns 0..9, frame 1 columns 10..19.
-    calculate_blobs_and_create_result_from_path(0, 10, line, {0, 0}, normalizer, result, false, labels({1, 2}), matrix,
-                                                alphabet, -1, components, &file);
+    calculate_blobs_and_create_result_from_path(
+        0, 10, line, { 0, 0 }, normalizer, result, false, labels({ 1, 2 }), matrix, alphabet, -1, components, &file);
     const BasicImage picture = common::read_image(file);
     EXPECT_EQ(picture.width(), 30);
     // The first character's outline is drawn in its colour, the second's in another (the PNG
@@ -307,16 +306,18 @@ TEST(DebugPicture, ComponentsOfEachCharacterOutlined)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(LineBuilding, AFirstZoneOfAnotherKindIsKept)
 {
     BasicOCRResult result;
-    result.first_zone = result.zones.add(BasicZone(-1, -1, -1, Box(50, 50, 0, 0), kLeftToRight, OCRResult::ZONE_GRAPHIC));
+    result.first_zone
+        = result.zones.add(BasicZone(-1, -1, -1, Box(50, 50, 0, 0), kLeftToRight, OCRResult::ZONE_GRAPHIC));
     Activation a;
     a.character = L'a';
-    BasicImage line(common::ImageSize{8, 8}, common::IMAGE_TYPE_BINARY, 300, 300);
-    const auto id = build_ocr_result_from_activations_and_computed_blobs(result, false, {a}, {}, line, false);
+    BasicImage line(common::ImageSize { 8, 8 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    const auto id = build_ocr_result_from_activations_and_computed_blobs(result, false, { a }, {}, line, false);
     ASSERT_FALSE(id.is_null());
     const auto text_zone = result.get_first_text_zone(0);
     ASSERT_FALSE(text_zone.is_null());

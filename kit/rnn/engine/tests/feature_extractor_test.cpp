@@ -6,14 +6,15 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 using common::BasicImage;
 using common::ImageSize;
 
 BasicImage grey_line(int w, int h, unsigned value)
 {
-    BasicImage g(ImageSize{w, h}, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage g(ImageSize { w, h }, common::IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             g.set_pixel(x, y, value);
@@ -46,7 +47,7 @@ TEST(SimpleFeatureExtractor3, GreyLineGivesColumnHeightValuesPerColumn)
 TEST(SimpleFeatureExtractor3, BinaryLineIsReadAsGrey)
 {
     SimpleFeatureExtractor3 extractor(32);
-    BasicImage binary(ImageSize{200, 32}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage binary(ImageSize { 200, 32 }, common::IMAGE_TYPE_BINARY, 300, 300);
     binary.set_all_pixels_to_black();
     std::vector<double> features;
     extractor.extract(binary, features, nullptr);
@@ -62,7 +63,7 @@ TEST(SimpleFeatureExtractor3, TooNarrowLinesAreFlagged)
         bool too_narrow;
     };
     // 64 rows scaled to 32: width x 32 / 64 columns.
-    for (const Case& c : std::vector<Case>{{2, 0, true}, {3, 0, true}, {4, 64, false}}) {
+    for (const Case& c : std::vector<Case> { { 2, 0, true }, { 3, 0, true }, { 4, 64, false } }) {
         SimpleFeatureExtractor3 extractor(32);
         std::vector<double> features;
         common::NormalizationWarnings warnings;
@@ -109,7 +110,8 @@ TEST(SimpleFeatureExtractor3, CloneIsIndependentAndNamed)
 
 #include "line_features.h"
 
-namespace {
+namespace
+{
 
 TEST(LineFeatures, PictureToNetworkInputAndRefusals)
 {
@@ -129,7 +131,7 @@ TEST(LineFeatures, PictureToNetworkInputAndRefusals)
     EXPECT_THROW(ocr::features_of_line_picture(line, 0, 128, true), common::KitError);
     EXPECT_THROW(ocr::features_of_line_picture(BasicImage(), 32, 128, true), common::KitError);
     ocr::LineFeatures broken;
-    broken.values = {1.0, 2.0, 3.0};
+    broken.values = { 1.0, 2.0, 3.0 };
     broken.height = 2;
     broken.frames = 1;
     EXPECT_THROW(ocr::write_npy("/nonexistent-dir/x.npy", f), common::KitError);
@@ -140,11 +142,12 @@ TEST(LineFeatures, PictureToNetworkInputAndRefusals)
 
 #include "feature_extractors.h"
 
-namespace {
+namespace
+{
 
 // The module's grey resize replaced by nearest neighbour: the extractor's own work is judged.
-int32_t nearest_grey(unsigned char* src, int32_t sh, int32_t sw, int32_t sbpr, unsigned char* dst, int32_t dh,
-                     int32_t dw, int32_t dbpr)
+int32_t nearest_grey(
+    unsigned char* src, int32_t sh, int32_t sw, int32_t sbpr, unsigned char* dst, int32_t dh, int32_t dw, int32_t dbpr)
 {
     for (int y = 0; y < dh; ++y)
         for (int x = 0; x < dw; ++x)
@@ -154,14 +157,14 @@ int32_t nearest_grey(unsigned char* src, int32_t sh, int32_t sw, int32_t sbpr, u
 
 prepro_functions resize_table()
 {
-    prepro_functions t{};
+    prepro_functions t {};
     t.bilinear_grey = nearest_grey;
     return t;
 }
 
 TEST(SimpleFeatureExtractor2, PixelsOfEveryColumnPaddedToWholeVectors)
 {
-    BasicImage binary(ImageSize{10, 32}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage binary(ImageSize { 10, 32 }, common::IMAGE_TYPE_BINARY, 300, 300);
     binary.set_all_pixels_to_white();
     binary.set_pixel(3, 5, 1);
     const SimpleFeatureExtractor2 e(32, 1);
@@ -202,7 +205,7 @@ TEST(SimpleDerivativeFeatureExtractor, IntensityThenFourDirections)
             step.set_pixel(x, y, 255);
     std::vector<double> f;
     e.extract(step, f, nullptr);
-    double strongest[4] = {-1, -1, -1, -1};
+    double strongest[4] = { -1, -1, -1, -1 };
     for (size_t t = 0; t < 20; ++t)
         for (int d = 0; d < 4; ++d)
             for (int k = 0; k < 4; ++k)
@@ -219,15 +222,16 @@ TEST(SimpleDerivativeFeatureExtractor, IntensityThenFourDirections)
     std::vector<double> reduced;
     SimpleDerivativeFeatureExtractor(32, 4, 2, table).extract(step, reduced, nullptr);
     EXPECT_EQ(reduced.size(), 10u * 48u);
-    EXPECT_THROW(e.extract(BasicImage(ImageSize{8, 8}, common::IMAGE_TYPE_BINARY, 300, 300), f, nullptr),
-                 common::KitError);
-    const prepro_functions empty{};
+    EXPECT_THROW(
+        e.extract(BasicImage(ImageSize { 8, 8 }, common::IMAGE_TYPE_BINARY, 300, 300), f, nullptr), common::KitError);
+    const prepro_functions empty {};
     EXPECT_THROW(SimpleDerivativeFeatureExtractor(32, 4, 1, empty).extract(step, f, nullptr), common::KitError);
 }
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(SimpleFeatureExtractor3, LinesTooWideToReadAreRefusedNotDropped)
 {

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const common::KitError&) {
         memory_ok = false;
     }
-    static const boost::filesystem::path path =
-        boost::filesystem::temp_directory_path() / ("fuzz-aes-" + std::to_string(::getpid()) + ".bin");
+    static const boost::filesystem::path path
+        = boost::filesystem::temp_directory_path() / ("fuzz-aes-" + std::to_string(::getpid()) + ".bin");
     {
         boost::filesystem::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

@@ -10,21 +10,22 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using common::BasicImage;
 using common::ImageSize;
 
 BasicImage blank_binary(int w, int h)
 {
-    BasicImage b(ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
+    BasicImage b(ImageSize { w, h }, common::IMAGE_TYPE_BINARY, 300, 300);
     b.set_all_pixels_to_white();
     return b;
 }
 
 BasicImage grey_of(const BasicImage& binary, int ink, int paper)
 {
-    BasicImage g(ImageSize{binary.width(), binary.height()}, common::IMAGE_TYPE_GREY, 300, 300);
+    BasicImage g(ImageSize { binary.width(), binary.height() }, common::IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < binary.height(); ++y)
         for (int x = 0; x < binary.width(); ++x)
             g.set_pixel(x, y, binary.get_pixel(x, y) ? unsigned(ink) : unsigned(paper));
@@ -99,7 +100,7 @@ TEST(LineNormalizer, DriftingWritingIsStraightenedAroundTheMiddleRow)
 
 TEST(LineNormalizer, WidthNotAMultipleOf8GivesOneCentreRowPerColumn)
 {
-    for (int w : {1, 7, 37, 63}) {
+    for (int w : { 1, 7, 37, 63 }) {
         LineNormalizer n(32, 10000);
         n.measure(band_line(w, 24, 6, [](int, int) { return 9; }));
         ASSERT_TRUE(n.get_center_line());
@@ -110,7 +111,7 @@ TEST(LineNormalizer, WidthNotAMultipleOf8GivesOneCentreRowPerColumn)
 TEST(LineNormalizer, VeryNarrowLinesStayInsideTheirColumns)
 {
     // The centre-line smoothing spans about the line height: far wider than these lines.
-    for (int w : {1, 2, 3, 5}) {
+    for (int w : { 1, 2, 3, 5 }) {
         LineNormalizer n(32, 10000);
         const auto line = band_line(w, 60, 20, [](int, int) { return 30; });
         const auto out = n.normalize_line(line, nullptr);
@@ -126,9 +127,9 @@ TEST(LineNormalizer, VeryNarrowLinesStayInsideTheirColumns)
 TEST(LineNormalizer, LinesTooWideForTheLimitAreRefused)
 {
     // Measured height 40: 32 x 12501 / 40 = 10000 is accepted, 12502 gives 10001.
-    for (const auto& [width, accepted] : std::vector<std::pair<int, bool>>{{12501, true}, {12502, false}}) {
+    for (const auto& [width, accepted] : std::vector<std::pair<int, bool>> { { 12501, true }, { 12502, false } }) {
         LineNormalizer n(32, 10000);
-        BasicImage grey(ImageSize{width, 40}, common::IMAGE_TYPE_GREY, 300, 300);
+        BasicImage grey(ImageSize { width, 40 }, common::IMAGE_TYPE_GREY, 300, 300);
         grey.set_all_pixels_to_white();
         const auto out = n.scale(grey);
         EXPECT_EQ(bool(out), accepted) << width;
@@ -156,19 +157,19 @@ TEST(LineNormalizer, ColumnMappingBothWays)
 TEST(LineNormalizer, PropagateFillsColumnsWithFewSamples)
 {
     LineNormalizer n(32, 10000);
-    std::vector<int> values{10, 20, 30, 40, 50}, counts{0, 0, 7, 1, 6};
+    std::vector<int> values { 10, 20, 30, 40, 50 }, counts { 0, 0, 7, 1, 6 };
     ASSERT_TRUE(n.propagate_if_below_threshold(values, counts, 5));
-    EXPECT_EQ(counts, (std::vector<int>{7, 7, 7, 7, 6}));
-    EXPECT_EQ(values, (std::vector<int>{30, 30, 30, 30, 50}));
-    values = {1, 2, 3};
-    counts = {1, 2, 0};
+    EXPECT_EQ(counts, (std::vector<int> { 7, 7, 7, 7, 6 }));
+    EXPECT_EQ(values, (std::vector<int> { 30, 30, 30, 30, 50 }));
+    values = { 1, 2, 3 };
+    counts = { 1, 2, 0 };
     ASSERT_TRUE(n.propagate_if_below_threshold(values, counts, 5));
-    EXPECT_EQ(counts, (std::vector<int>{2, 2, 2}));
-    EXPECT_EQ(values, (std::vector<int>{2, 2, 2}));
-    values = {1, 2};
-    counts = {0, 0};
+    EXPECT_EQ(counts, (std::vector<int> { 2, 2, 2 }));
+    EXPECT_EQ(values, (std::vector<int> { 2, 2, 2 }));
+    values = { 1, 2 };
+    counts = { 0, 0 };
     EXPECT_FALSE(n.propagate_if_below_threshold(values, counts, 5));
-    EXPECT_EQ(values, (std::vector<int>{1, 2}));
+    EXPECT_EQ(values, (std::vector<int> { 1, 2 }));
     std::vector<int> none;
     EXPECT_FALSE(n.propagate_if_below_threshold(none, none, 5));
 }
@@ -217,7 +218,7 @@ TEST(LineNormalizer, RefusalsAndUnreadableLines)
     const auto other_size = grey_of(blank_binary(41, 20), 0, 200);
     EXPECT_THROW(n.normalize_line(empty_line, &other_size), common::KitError);
     EXPECT_THROW(n.normalize_line(paper, nullptr), common::KitError); // not a binary line
-    BasicImage colour(ImageSize{40, 20}, common::IMAGE_TYPE_RGB, 300, 300);
+    BasicImage colour(ImageSize { 40, 20 }, common::IMAGE_TYPE_RGB, 300, 300);
     EXPECT_THROW(n.normalize_line(empty_line, &colour), common::KitError);
 }
 

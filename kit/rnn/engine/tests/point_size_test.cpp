@@ -10,7 +10,8 @@
 #include <limits>
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 using namespace ocr;
 using Box = common::BasicBox<double>;
@@ -24,20 +25,19 @@ TEST(PointSize, FittingOneBox)
         Box generated, target;
         int expected;
     };
-    for (const Case& c : std::vector<Case>{{14, sized(100, 20), sized(150, 30), 21},
-                                           {14, sized(100, 20), sized(50, 20), 7},
-                                           {14, sized(0, 20), sized(50, 20), 0},
-                                           {14, sized(100, 20), sized(100, 20), 14},
-                                           {14, sized(100, 20), sized(103, 21), 14}, // growth under one step
-                                           {10, sized(100, 20), sized(100, 10), 5}}) // only the height overflows
+    for (const Case& c :
+        std::vector<Case> { { 14, sized(100, 20), sized(150, 30), 21 }, { 14, sized(100, 20), sized(50, 20), 7 },
+            { 14, sized(0, 20), sized(50, 20), 0 }, { 14, sized(100, 20), sized(100, 20), 14 },
+            { 14, sized(100, 20), sized(103, 21), 14 }, // growth under one step
+            { 10, sized(100, 20), sized(100, 10), 5 } }) // only the height overflows
         EXPECT_EQ(calculate_pointsize_to_fit_output_box(c.size, c.generated, c.target), c.expected);
 }
 
 TEST(PointSize, WeightedAverageAndStretching)
 {
     EXPECT_EQ(weighted_average({}, 12), 0);
-    EXPECT_EQ(weighted_average({12, 12, 30}, 12), 12);
-    EXPECT_EQ(weighted_average({10, 11, 12}, 99), 11);
+    EXPECT_EQ(weighted_average({ 12, 12, 30 }, 12), 12);
+    EXPECT_EQ(weighted_average({ 10, 11, 12 }, 99), 11);
     EXPECT_EQ(calculate_streching_factor(100, 150), 150);
     EXPECT_EQ(calculate_streching_factor(100, 300), 200);
     EXPECT_EQ(calculate_streching_factor(100, 20), 50);
@@ -52,9 +52,9 @@ common::ID<BasicLine> add_line(BasicOCRResult& result, const Box& box, int resol
     a.character = L'a';
     b.character = L'b';
     a.box = b.box = box;
-    common::BasicImage image(common::ImageSize{int(box.right()) + 1, int(box.bottom()) + 1}, common::IMAGE_TYPE_BINARY,
-                             resolution, resolution);
-    return build_ocr_result_from_activations_and_computed_blobs(result, false, {a, b}, {}, image, false);
+    common::BasicImage image(common::ImageSize { int(box.right()) + 1, int(box.bottom()) + 1 },
+        common::IMAGE_TYPE_BINARY, resolution, resolution);
+    return build_ocr_result_from_activations_and_computed_blobs(result, false, { a, b }, {}, image, false);
 }
 
 common::FontMetrics test_font()
@@ -63,15 +63,15 @@ common::FontMetrics test_font()
     std::unordered_map<wchar_t, common::GlyphMetrics> glyphs;
     for (wchar_t c : std::wstring(L"ab"))
         glyphs[c] = common::GlyphMetrics(120, 10, 180, 100, 180);
-    return common::FontMetrics(common::FontMetrics::TimesNewRoman_FontName, common::FontMetrics::TimesNewRoman_FamilyName, 244,
-                              300, glyphs);
+    return common::FontMetrics(
+        common::FontMetrics::TimesNewRoman_FontName, common::FontMetrics::TimesNewRoman_FamilyName, 244, 300, glyphs);
 }
 
 TEST(PointSize, SizesFollowThePagesResolution)
 {
     const auto font = test_font();
-    int sizes[2] = {0, 0};
-    const int resolutions[2] = {300, 150};
+    int sizes[2] = { 0, 0 };
+    const int resolutions[2] = { 300, 150 };
     for (int i = 0; i < 2; ++i) {
         BasicOCRResult result;
         const auto line = add_line(result, Box(19, 14, 0, 0), resolutions[i]);
@@ -114,8 +114,8 @@ TEST(PointSize, Paragraphs)
         double gap_top; // top of the second line; each line is 20 high from its top
         int expected_first, expected_second;
     };
-    for (const Case& c : std::vector<Case>{{10, 11, 40, 11, 11}, {10, 13, 40, 10, 13}, {10, 12, 40, 11, 11},
-                                           {10, 10, 100, 10, 10}, {10, 12, 100, 10, 12}}) {
+    for (const Case& c : std::vector<Case> { { 10, 11, 40, 11, 11 }, { 10, 13, 40, 10, 13 }, { 10, 12, 40, 11, 11 },
+             { 10, 10, 100, 10, 10 }, { 10, 12, 100, 10, 12 } }) {
         BasicOCRResult result;
         const auto l1 = add_line(result, Box(50, 20, 0, 0), 300);
         const auto l2 = add_line(result, Box(50, c.gap_top + 20, 0, c.gap_top), 300);
@@ -123,9 +123,9 @@ TEST(PointSize, Paragraphs)
         set_pointsize_for_line(result, common::ID<Line>(l2), c.second);
         adjust_pointsize_for_paragraphs(result);
         EXPECT_EQ(result.get_point_size(result.get_first_blob(result.get_first_word(common::ID<Line>(l1)))),
-                  10 * c.expected_first);
+            10 * c.expected_first);
         EXPECT_EQ(result.get_point_size(result.get_first_blob(result.get_first_word(common::ID<Line>(l2)))),
-                  10 * c.expected_second);
+            10 * c.expected_second);
     }
 }
 

@@ -11,12 +11,14 @@
 #include <map>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 using namespace ocr;
 
 // A lexicon compiled from a word list in a private folder; closed with the object.
-class TestLexicon {
+class TestLexicon
+{
 public:
     explicit TestLexicon(const std::vector<std::string>& words)
     {
@@ -66,7 +68,10 @@ struct Frames {
         return *this;
     }
     Frames& blank() { return add({}); }
-    ActivationMatrix matrix() const { return ActivationMatrix::from_count(data.data(), int64_t(data.size()), labels()); }
+    ActivationMatrix matrix() const
+    {
+        return ActivationMatrix::from_count(data.data(), int64_t(data.size()), labels());
+    }
 };
 
 std::wstring best_path_text(const Frames& f)
@@ -85,7 +90,7 @@ std::wstring beam_text(const Frames& f, const std::vector<void*>& lexicons)
 
 TEST(LexiconBeam, WordsAreReadThroughTheLexicon)
 {
-    TestLexicon lexicon({"cat", "dog", "cattle"});
+    TestLexicon lexicon({ "cat", "dog", "cattle" });
     ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
     const std::wstring alphabet = L"\uFFFD acdgot";
     struct Case {
@@ -95,51 +100,64 @@ TEST(LexiconBeam, WordsAreReadThroughTheLexicon)
     };
     std::vector<Case> cases;
     {
-        Frames f{alphabet, {}};
-        f.add({{L'c', 0.9f}}).blank().add({{L'o', 0.5f}, {L'a', 0.45f}}).blank().add({{L't', 0.9f}});
-        cases.push_back({"a close misreading is mended", f, L"cot", L"cat"});
+        Frames f { alphabet, {} };
+        f.add({ { L'c', 0.9f } }).blank().add({ { L'o', 0.5f }, { L'a', 0.45f } }).blank().add({ { L't', 0.9f } });
+        cases.push_back({ "a close misreading is mended", f, L"cot", L"cat" });
     }
     {
-        Frames f{alphabet, {}};
-        f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}}).add({{L' ', 0.9f}});
-        f.add({{L'd', 0.9f}}).add({{L'o', 0.8f}}).add({{L'g', 0.4f}, {L'c', 0.5f}});
-        cases.push_back({"two words, both mended", f, L"cot doc", L"cat dog"});
+        Frames f { alphabet, {} };
+        f.add({ { L'c', 0.9f } })
+            .add({ { L'o', 0.5f }, { L'a', 0.45f } })
+            .add({ { L't', 0.9f } })
+            .add({ { L' ', 0.9f } });
+        f.add({ { L'd', 0.9f } }).add({ { L'o', 0.8f } }).add({ { L'g', 0.4f }, { L'c', 0.5f } });
+        cases.push_back({ "two words, both mended", f, L"cot doc", L"cat dog" });
     }
     {
-        Frames f{alphabet, {}};
+        Frames f { alphabet, {} };
         // The first frame of a line is its white margin: the first slice only starts words
         // of the lexicon.
-        f.blank().add({{L'g', 0.95f}}).blank().add({{L'o', 0.95f}}).blank().add({{L'a', 0.95f}}).blank().add({{L't', 0.95f}});
-        cases.push_back({"a clear word outside the lexicon is kept", f, L"goat", L"goat"});
+        f.blank()
+            .add({ { L'g', 0.95f } })
+            .blank()
+            .add({ { L'o', 0.95f } })
+            .blank()
+            .add({ { L'a', 0.95f } })
+            .blank()
+            .add({ { L't', 0.95f } });
+        cases.push_back({ "a clear word outside the lexicon is kept", f, L"goat", L"goat" });
     }
     for (const auto& c : cases) {
         EXPECT_EQ(best_path_text(c.frames), c.greedy) << c.what;
-        EXPECT_EQ(beam_text(c.frames, {lexicon.get()}), c.beam) << c.what;
+        EXPECT_EQ(beam_text(c.frames, { lexicon.get() }), c.beam) << c.what;
     }
 }
 
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
 {
-    TestLexicon greek({"\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C"}); // καλό
-    TestLexicon russian({"\xD0\xB4\xD0\xBE\xD0\xBC"});        // дом
+    TestLexicon greek({ "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C" }); // καλό
+    TestLexicon russian({ "\xD0\xB4\xD0\xBE\xD0\xBC" }); // дом
     ASSERT_TRUE(greek.ok() && russian.ok()) << lex_getLastError();
-    Frames g{L"\uFFFD \u03BA\u03B1\u03BB\u03BF\u03CC", {}};
-    g.add({{0x3BA, 0.9f}}).add({{0x3B1, 0.9f}}).add({{0x3BB, 0.9f}}).add({{0x3BF, 0.5f}, {0x3CC, 0.45f}});
+    Frames g { L"\uFFFD \u03BA\u03B1\u03BB\u03BF\u03CC", {} };
+    g.add({ { 0x3BA, 0.9f } })
+        .add({ { 0x3B1, 0.9f } })
+        .add({ { 0x3BB, 0.9f } })
+        .add({ { 0x3BF, 0.5f }, { 0x3CC, 0.45f } });
     EXPECT_EQ(best_path_text(g), L"\u03BA\u03B1\u03BB\u03BF");
-    EXPECT_EQ(beam_text(g, {greek.get()}), L"\u03BA\u03B1\u03BB\u03CC");
-    Frames r{L"\uFFFD \u0434\u043C\u043E\u0441", {}};
-    r.add({{0x434, 0.9f}}).add({{0x43E, 0.9f}}).add({{0x441, 0.5f}, {0x43C, 0.45f}});
+    EXPECT_EQ(beam_text(g, { greek.get() }), L"\u03BA\u03B1\u03BB\u03CC");
+    Frames r { L"\uFFFD \u0434\u043C\u043E\u0441", {} };
+    r.add({ { 0x434, 0.9f } }).add({ { 0x43E, 0.9f } }).add({ { 0x441, 0.5f }, { 0x43C, 0.45f } });
     EXPECT_EQ(best_path_text(r), L"\u0434\u043E\u0441");
-    EXPECT_EQ(beam_text(r, {russian.get(), greek.get()}), L"\u0434\u043E\u043C");
+    EXPECT_EQ(beam_text(r, { russian.get(), greek.get() }), L"\u0434\u043E\u043C");
 }
 
 TEST(LexiconBeam, NoWordStartsWithTheCharacterNoNodeInTheFirstSlice)
 {
-    TestLexicon lexicon({"cat"});
+    TestLexicon lexicon({ "cat" });
     ASSERT_TRUE(lexicon.ok());
-    Frames f{L"\uFFFD cq", {}};
-    f.add({{L'q', 0.9f}, {L'c', 0.05f}});
-    ViterbiGraph graph(f.matrix(), 30, f.alphabet, {lexicon.get()});
+    Frames f { L"\uFFFD cq", {} };
+    f.add({ { L'q', 0.9f }, { L'c', 0.05f } });
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, { lexicon.get() });
     graph.populate_slices();
     ASSERT_EQ(graph.get_slices().size(), 1u);
     for (const auto& n : *graph.get_slices()[0])
@@ -155,7 +173,7 @@ TEST(LexiconBeam, NoWordStartsWithTheCharacterNoNodeInTheFirstSlice)
 
 TEST(LexiconBeam, IncompatiblePairs)
 {
-    Frames f{L"\uFFFD .;,", {}};
+    Frames f { L"\uFFFD .;,", {} };
     f.blank();
     ViterbiGraph graph(f.matrix(), 30, f.alphabet, {});
     int pairs = 0;
@@ -204,34 +222,35 @@ TEST(LexiconBeam, SliceKeepsTheBestWithinTheBeam)
 
 TEST(LexiconBeam, RefusalsAndEmptyAnswers)
 {
-    Frames f{L"\uFFFD a", {}};
-    f.add({{L'a', 0.9f}});
+    Frames f { L"\uFFFD a", {} };
+    f.add({ { L'a', 0.9f } });
     EXPECT_EQ(beam_text(f, {}), L""); // no lexicon: no hypothesis
     EXPECT_THROW(ViterbiGraph(f.matrix(), 30, L"\uFFFD ab", {}), common::KitError);
     EXPECT_THROW(ViterbiGraph(f.matrix(), 0, f.alphabet, {}), common::KitError);
-    EXPECT_THROW(ViterbiGraph(f.matrix(), 30, f.alphabet, {nullptr}), common::KitError);
+    EXPECT_THROW(ViterbiGraph(f.matrix(), 30, f.alphabet, { nullptr }), common::KitError);
     BasicOCRResult result;
-    common::BasicImage line(common::ImageSize{8, 8}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage line(common::ImageSize { 8, 8 }, common::IMAGE_TYPE_BINARY, 300, 300);
     LineNormalizer normalizer(32, 10000);
     std::vector<BoxPlusIsConnected> components;
-    EXPECT_TRUE(best_label_seq(result, false, f.matrix(), {}, f.alphabet, line, {0, 0}, normalizer, components, 4, 2, 30)
-                    .is_null());
+    EXPECT_TRUE(
+        best_label_seq(result, false, f.matrix(), {}, f.alphabet, line, { 0, 0 }, normalizer, components, 4, 2, 30)
+            .is_null());
 }
 
 TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
 {
-    TestLexicon lexicon({"cat"});
+    TestLexicon lexicon({ "cat" });
     ASSERT_TRUE(lexicon.ok());
-    Frames f{L"\uFFFD acotx", {}};
-    f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}}).add({{L' ', 0.9f}});
-    f.add({{L'x', 0.95f}});
+    Frames f { L"\uFFFD acotx", {} };
+    f.add({ { L'c', 0.9f } }).add({ { L'o', 0.5f }, { L'a', 0.45f } }).add({ { L't', 0.9f } }).add({ { L' ', 0.9f } });
+    f.add({ { L'x', 0.95f } });
     BasicOCRResult result;
-    common::BasicImage line(common::ImageSize{40, 16}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
     LineNormalizer normalizer(32, 10000);
     normalizer.set_x_mapping(0, 1.0);
     std::vector<BoxPlusIsConnected> components;
-    const auto id = best_label_seq(result, false, f.matrix(), {lexicon.get()}, f.alphabet, line, {0, 0}, normalizer,
-                                   components, 0, 1, 30);
+    const auto id = best_label_seq(
+        result, false, f.matrix(), { lexicon.get() }, f.alphabet, line, { 0, 0 }, normalizer, components, 0, 1, 30);
     ASSERT_FALSE(id.is_null());
     const auto first = result.get_first_word(common::ID<Line>(id));
     EXPECT_EQ(result.get_value(first), L"cat");
@@ -244,15 +263,16 @@ TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(LexiconBeam, DecisionGraphInDot)
 {
-    TestLexicon lexicon({"cat"});
+    TestLexicon lexicon({ "cat" });
     ASSERT_TRUE(lexicon.ok());
-    Frames f{L"\uFFFD acot\"", {}};
-    f.add({{L'c', 0.9f}}).add({{L'o', 0.5f}, {L'a', 0.45f}}).add({{L't', 0.9f}});
-    ViterbiGraph graph(f.matrix(), 30, f.alphabet, {lexicon.get()});
+    Frames f { L"\uFFFD acot\"", {} };
+    f.add({ { L'c', 0.9f } }).add({ { L'o', 0.5f }, { L'a', 0.45f } }).add({ { L't', 0.9f } });
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, { lexicon.get() });
     graph.populate_slices();
     const auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("dot-%%%%%%");
     boost::filesystem::create_directories(dir);
@@ -284,7 +304,8 @@ TEST(LexiconBeam, DecisionGraphInDot)
     EXPECT_GE(red_edges, 2u);
     EXPECT_LT(red_edges, edges);
     // Nodes of slice 1 are numbered from the beam width.
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("30 [label", 0) == 0; }));
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("30 [label", 0) == 0; }));
     // Graphviz itself reads the file when it is installed.
     if (boost::filesystem::exists("/usr/bin/dot")) {
         EXPECT_EQ(std::system(("/usr/bin/dot -Tsvg -o /dev/null " + (dir / "graph.dot").string()).c_str()), 0);
@@ -296,13 +317,13 @@ TEST(LexiconBeam, DecisionGraphInDot)
 TEST(LexiconBeam, PositionsPrintTheirFlags)
 {
     std::ostringstream out;
-    NodeDescriptor d{};
+    NodeDescriptor d {};
     d.state = 5u | (1u << 22) | (2u << 23) | (1u << 28);
     d.partCount = 2;
     out << d;
     EXPECT_EQ(out.str(), "5 firstLetter allLettersUpperCaseRule  terminal  nbPartsOfWord = 2");
     std::ostringstream negative;
-    NodeDescriptor n{};
+    NodeDescriptor n {};
     n.state = 0x3FFFFF | (3u << 23);
     negative << n;
     EXPECT_EQ(negative.str(), "-1capitalization ERROR ");

@@ -1,0 +1,986 @@
+#include "line_recognizer.h"
+
+#include "aes_stream.h"
+#include "alphabets.h"
+#include "line_dumps.h"
+#include "model_files.h"
+#include "point_size.h"
+#include "segmented_text.h"
+#include "viterbi.h"
+
+#include "base/Utf8.h"
+#include "base/basic_exception.h"
+#include "base/resource_paths.h"
+#include "image/boxed_image.h"
+#include "image/image_file.h"
+#include "io.h"
+#include "lexicon.h"
+#include "result/prepro_images.h"
+#include "text/AllFontMetrics.h"
+#include "text/Classification.h"
+#include "text/FontMetrics.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
+#include <glog/logging.h>
+#include <google/protobuf/text_format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace ocr
+{
+
+namespace
+{
+
+// A refusal of the model at init: one code for every malformed, mismatched or wrongly keyed
+// file, whatever layer found it, so that callers need not know the framework's errors.
+[[noreturn]] void refuse(const std::string& text) { throw common::BasicException(text, RNN_INIT_BAD_MODEL); }
+
+std::mutex& clone_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::mutex& cipher_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+common::ModelCipherKey& cipher_key()
+{
+    static common::ModelCipherKey key;
+    return key;
+}
+
+std::vector<uint8_t> read_bytes(const boost::filesystem::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    if (!in)
+        refuse("cannot open " + file.string());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        refuse("cannot read " + file.string());
+    return bytes;
+}
+
+// Network parameters from `found`, the reader chosen by the extension of the stored name.
+void read_net_parameters(const boost::filesystem::path& stored, const boost::filesystem::path& found,
+    caffe::NetParameter& param, bool weights)
+{
+    const std::string ext = stored.extension().string();
+    try {
+        if (ext == ".bin") {
+            common::ModelCipherKey key;
+            {
+                std::lock_guard<std::mutex> lock(cipher_mutex());
+                key = cipher_key();
+            }
+            if (!key.is_set())
+                refuse("the model file " + found.string() + " is enciphered and no model key is set");
+            const auto plain = common::decipher_model_bytes(read_bytes(found), key.key, key.iv);
+            std::istringstream in(std::string(plain.begin(), plain.end()));
+            caffe::ReadNetParamsFromBinaryStreamOrDie(in, &param);
+        } else if (ext == ".proto" || (weights && ext == ".caffemodel")) {
+            caffe::ReadNetParamsFromBinaryFileOrDie(found.string(), &param);
+        } else {
+            caffe::ReadNetParamsFromTextFileOrDie(found.string(), &param);
+        }
+    } catch (const common::BasicException& e) {
+        if (e.code() == RNN_INIT_BAD_MODEL)
+            throw;
+        refuse(std::string(weights ? "weights" : "network") + " file " + found.string() + " refused: " + e.what());
+    } catch (const std::exception& e) {
+        refuse(std::string(weights ? "weights" : "network") + " file " + found.string() + " refused: " + e.what());
+    }
+}
+
+std::vector<common::LanguageE> as_enums(const std::vector<common::Language>& languages)
+{
+    std::vector<common::LanguageE> out;
+    for (const auto& l : languages)
+        out.push_back(common::LanguageE(l));
+    return out;
+}
+
+boost::shared_ptr<common::BasicImage> with_resolution(const common::BasicImage& image, int x_res, int y_res)
+{
+    auto copy = boost::make_shared<common::BasicImage>(image.copy());
+    if (x_res > 0 && y_res > 0)
+        copy->set_resolution(x_res, y_res);
+    return copy;
+}
+
+} // namespace
+
+void set_rnn_model_cipher_key(const common::ModelCipherKey& key)
+{
+    std::lock_guard<std::mutex> lock(cipher_mutex());
+    cipher_key() = key;
+}
+
+// ---- logging users ----------------------------------------------------------------------------
+
+namespace
+{
+std::mutex& logging_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+int& logging_count()
+{
+    static int count = 0;
+    return count;
+}
+// Whether the library was initialised by the engines (a host may have done it before).
+bool& logging_ours()
+{
+    static bool ours = false;
+    return ours;
+}
+} // namespace
+
+void GoogleLoggingWrapper::add_user()
+{
+    std::lock_guard<std::mutex> lock(logging_mutex());
+    if (logging_count() == 0 && !google::IsGoogleLoggingInitialized()) {
+        google::InitGoogleLogging("ROVIV");
+        logging_ours() = true;
+    }
+    ++logging_count();
+    FLAGS_minloglevel = 2;
+}
+
+void GoogleLoggingWrapper::remove_user()
+{
+    std::lock_guard<std::mutex> lock(logging_mutex());
+    if (logging_count() <= 0)
+        return;
+    if (--logging_count() == 0 && logging_ours()) {
+        google::ShutdownGoogleLogging();
+        logging_ours() = false;
+    }
+}
+
+int GoogleLoggingWrapper::get_ref_counter()
+{
+    std::lock_guard<std::mutex> lock(logging_mutex());
+    return logging_count();
+}
+
+// ---- worker pool ------------------------------------------------------------------------------
+
+WorkerPool::WorkerPool(int threads)
+{
+    if (threads <= 0)
+        throw common::KitError("a worker pool needs at least one thread");
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { run(); });
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_)
+        t.join();
+}
+
+void WorkerPool::post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void WorkerPool::run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty())
+                return;
+            task = std::move(tasks_.front());
+            tasks_.erase(tasks_.begin());
+        }
+        task();
+    }
+}
+
+// ---- construction -----------------------------------------------------------------------------
+
+RnnLineRecognizer::RnnLineRecognizer() { GoogleLoggingWrapper::add_user(); }
+
+RnnLineRecognizer::RnnLineRecognizer(const DUVIZAZivezo& settings)
+    : DUVIZAZivezo(settings)
+{
+    GoogleLoggingWrapper::add_user();
+}
+
+RnnLineRecognizer::~RnnLineRecognizer()
+{
+    thread_pool_.reset();
+    GoogleLoggingWrapper::remove_user();
+}
+
+boost::shared_ptr<common::RessourcesManager> RnnLineRecognizer::create_resources_manager()
+{
+    auto manager = boost::make_shared<RNNRessourcesManager>();
+    if (segmentor) {
+        manager->segmentor_resources = segmentor->create_resources_manager();
+        if (latin_recognizer_with_decision)
+            manager->latin_resources = latin_recognizer_with_decision->create_resources_manager();
+    }
+    return manager;
+}
+
+void RnnLineRecognizer::check_settings() const
+{
+    if (nb_threads <= 0)
+        refuse("nb_threads must be at least 1, the model asks for " + std::to_string(nb_threads));
+    if (nb_threads > 256)
+        refuse("nb_threads of " + std::to_string(nb_threads) + " is more than 256");
+    if (!extractor)
+        refuse("the model has no feature extractor");
+    if (extractor->nb_features() <= 0 || extractor->nb_features() > 4096)
+        refuse("the feature extractor gives " + std::to_string(extractor->nb_features()) + " features per column");
+    if (defaultWalphabet.empty())
+        refuse("the model has an empty label alphabet");
+    if (network_stride <= 0 || network_offset < 0)
+        refuse("the network's time mapping (offset " + std::to_string(network_offset) + ", stride "
+            + std::to_string(network_stride) + ") is not usable");
+}
+
+void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
+    boost::shared_ptr<common::RessourcesManager>& manager)
+{
+    auto* rnn_manager = dynamic_cast<RNNRessourcesManager*>(manager.get());
+    if (!rnn_manager)
+        throw std::bad_cast();
+    check_settings();
+    const std::vector<boost::filesystem::path> paths(first, last);
+    if (segmentor) {
+        common::RessourcesManager empty;
+        segmentor->init(first, last, rnn_manager->segmentor_resources ? *rnn_manager->segmentor_resources : empty);
+    }
+    if (use_latin_reprocessing && latin_recognizer_with_decision) {
+        auto latin = rnn_manager->latin_resources;
+        if (!latin)
+            latin = latin_recognizer_with_decision->create_resources_manager();
+        latin_recognizer_with_decision->init(first, last, latin);
+    }
+
+    auto param = std::make_shared<caffe::NetParameter>();
+    const auto net_found = common::search_file(net_file_name, paths.begin(), paths.end(), nullptr);
+    read_net_parameters(net_file_name, net_found, *param, false);
+
+    NetPtr net;
+    try {
+        net = std::make_shared<Net>(*param);
+    } catch (const std::exception& e) {
+        refuse("network " + net_found.string() + " cannot be built: " + e.what());
+    }
+    if (net->input_blobs().size() != 1)
+        refuse("network " + net_found.string() + " must have exactly one input blob, it has "
+            + std::to_string(net->input_blobs().size()));
+    if (net->output_blobs().empty())
+        refuse("network " + net_found.string() + " has no output blob");
+
+    if (!weights_file_name.empty()) {
+        const auto weights_found = common::search_file(weights_file_name, paths.begin(), paths.end(), nullptr);
+        caffe::NetParameter weights;
+        read_net_parameters(weights_file_name, weights_found, weights, true);
+        try {
+            net->CopyTrainedLayersFrom(weights);
+        } catch (const std::exception& e) {
+            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " + e.what());
+        }
+    }
+
+    // One trial line: a network whose output is not one label per character plus the blank
+    // would read out of bounds in the decoders.
+    try {
+        caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
+        std::fill_n(probe.mutable_cpu_data(), probe.count(), -1.0f);
+        net->Reshape({ &probe });
+        std::copy_n(probe.cpu_data(), probe.count(), net->input_blobs()[0]->mutable_cpu_data());
+        net->Forward();
+    } catch (const std::exception& e) {
+        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features())
+            + " features per column: " + e.what());
+    }
+    const auto* out = net->output_blobs()[0];
+    const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
+    if (labels != int(defaultWalphabet.size()) + 1)
+        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of "
+            + std::to_string(defaultWalphabet.size()) + " characters and the blank");
+
+    search_paths_.insert(search_paths_.end(), first, last);
+    net_parameter_ = param;
+    std::vector<NetPtr> pool { net };
+    std::shared_ptr<WorkerPool> workers;
+    if (nb_threads != 1) {
+        workers = std::make_shared<WorkerPool>(nb_threads);
+        for (int j = 1; j < nb_threads; ++j) {
+            auto extra = std::make_shared<Net>(*param);
+            extra->ShareTrainedLayersWith(net.get());
+            pool.push_back(extra);
+        }
+    }
+    if (!languages.empty()) {
+        rebuild_charsets();
+        update_out_of_charset_substitutions();
+        load_lexicons();
+    }
+    {
+        std::lock_guard<std::mutex> lock(net_pool_mutex_);
+        pool_size_ = pool.size();
+        net_pool_ = std::move(pool);
+    }
+    weights_net_ = net;
+    thread_pool_ = workers;
+}
+
+void RnnLineRecognizer::rebuild_charsets()
+{
+    const auto l = as_enums(languages);
+    const std::wstring charset = get_charset(l, CHARSET_PLAIN);
+    const std::wstring alphabet = get_alphabet(l, CHARSET_PLAIN);
+    recognition_charset_ = common::CharacterSet(charset.empty());
+    if (!charset.empty())
+        recognition_charset_.set(charset, false);
+    alphabet_charset_ = common::CharacterSet(alphabet.empty());
+    if (!alphabet.empty())
+        alphabet_charset_.set(alphabet, false);
+}
+
+void RnnLineRecognizer::load_lexicons()
+{
+    for (const auto& language : languages) {
+        const auto it = lex_files.find(language);
+        if (it == lex_files.end() || it->second.empty())
+            continue;
+        const auto found = common::search_file(it->second, search_paths_.begin(), search_paths_.end(), nullptr);
+        lex_handle handle = nullptr;
+        if (lex_load(found.string().c_str(), 0, &handle) != 1 || !handle)
+            throw std::string("error could not load lexicon : ") + found.string()
+                + " (check path and possible memory shortage)";
+        lexicons_.push_back(std::shared_ptr<void>(handle, [](void* h) { lex_close(h); }));
+    }
+    if (lexicons_.empty())
+        languages.clear();
+}
+
+void RnnLineRecognizer::update_out_of_charset_substitutions()
+{
+    const size_t L = defaultWalphabet.size();
+    out_of_charset_substitutions_.assign(L, {});
+    for (size_t j = 0; j < L; ++j) {
+        auto& entry = out_of_charset_substitutions_[j];
+        const wchar_t c = defaultWalphabet[j];
+        if (!recognition_charset_.is_full() && !recognition_charset_.allows(c)) {
+            const wchar_t b = common::get_letter_without_diacritic_latin(c);
+            if (b != c && recognition_charset_.allows(b))
+                for (size_t k = 0; k < L; ++k)
+                    if (k != j && recognition_charset_.allows(defaultWalphabet[k])
+                        && common::get_letter_without_diacritic_latin(defaultWalphabet[k]) == b)
+                        entry.push_back(int32_t(k));
+        }
+        // No look-alike: the share goes to label 0, which the decoders never output (the
+        // alphabet's reject placeholder), so a forbidden character cannot leak.
+        if (entry.empty())
+            entry.push_back(0);
+    }
+}
+
+void RnnLineRecognizer::set_languages(LanguageList& requested)
+{
+    languages.clear();
+    lexicons_.clear();
+    for (const auto& language : requested) {
+        const int v = int(common::LanguageE(language));
+        if (v == 173 || v == 174 || lex_files.count(language)) {
+            languages.push_back(language);
+            continue;
+        }
+        throw std::string("error in set_languages_to_recognize: language not supported by this engine: ")
+            + language.string();
+    }
+    rebuild_charsets();
+    update_out_of_charset_substitutions();
+    load_lexicons();
+}
+
+void RnnLineRecognizer::set_character_set(const common::CharacterSet& set)
+{
+    alphabet_charset_ = set;
+    recognition_charset_ = set;
+    update_out_of_charset_substitutions();
+}
+
+common::CharacterSet RnnLineRecognizer::get_default_character_set() const
+{
+    common::CharacterSet set(false);
+    for (wchar_t c : defaultWalphabet)
+        if (c != kRejectPlaceholder)
+            set.push(std::wstring(1, c), false);
+    if (latin_recognizer_with_decision)
+        set = set | latin_recognizer_with_decision->get_default_character_set();
+    return set;
+}
+
+void RnnLineRecognizer::set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics)
+{
+    font_metrics_ = metrics;
+}
+
+void RnnLineRecognizer::set_debug_log_directory(const boost::filesystem::path& folder)
+{
+    debug_log_dir = folder;
+    if (segmentor)
+        segmentor->set_debug_log_directory(folder);
+}
+
+void RnnLineRecognizer::set_debug_mode(bool on)
+{
+    debug_mode_ = on;
+    if (segmentor)
+        segmentor->set_debug_mode(on);
+}
+
+void RnnLineRecognizer::set_text_direction(common::TextDirection direction)
+{
+    if (segmentor)
+        segmentor->set_text_direction(direction);
+    if (direction != common::LEFT_TO_RIGTH)
+        throw "error, DUVIZAZivezo reads left to right only";
+}
+
+void RnnLineRecognizer::set_despeckle(int size, int dilation)
+{
+    if (!segmentor)
+        throw "error while setting despeckle on an engine without segmentor";
+    segmentor->set_despeckle(size, dilation);
+}
+
+void RnnLineRecognizer::set_lines_removal(bool horizontal, bool vertical)
+{
+    if (!segmentor)
+        throw "error while setting lines removal on an engine without segmentor";
+    segmentor->set_lines_removal(horizontal, vertical);
+}
+
+void RnnLineRecognizer::set_binarization_parameters(int c, int t, int s)
+{
+    contrast = c;
+    threshold = t;
+    smooth = s;
+}
+
+void RnnLineRecognizer::scale_image(double factor)
+{
+    scale_factor = factor;
+    change_image_size = factor != 1.0;
+}
+
+// ---- pool and clone ---------------------------------------------------------------------------
+
+RnnLineRecognizer::NetPtr RnnLineRecognizer::get_net() const
+{
+    std::lock_guard<std::mutex> lock(net_pool_mutex_);
+    if (net_pool_.empty())
+        throw common::KitError("no network is free: the engine is not initialised or reads more lines at once "
+                               "than it has networks");
+    NetPtr net = net_pool_.back();
+    net_pool_.pop_back();
+    return net;
+}
+
+void RnnLineRecognizer::release_net(NetPtr net) const
+{
+    std::lock_guard<std::mutex> lock(net_pool_mutex_);
+    net_pool_.push_back(std::move(net));
+}
+
+size_t RnnLineRecognizer::idle_networks() const
+{
+    std::lock_guard<std::mutex> lock(net_pool_mutex_);
+    return net_pool_.size();
+}
+
+boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) const
+{
+    // The copy of the settings holder takes every stored field; the run-time state follows.
+    auto copy = boost::make_shared<RnnLineRecognizer>(static_cast<const DUVIZAZivezo&>(*this));
+    if (extractor)
+        copy->extractor = extractor->clone(for_other_thread);
+    if (segmentor)
+        copy->segmentor = segmentor->clone(for_other_thread);
+    if (latin_recognizer_with_decision)
+        copy->latin_recognizer_with_decision = latin_recognizer_with_decision->clone(for_other_thread);
+    copy->net_parameter_ = net_parameter_;
+    {
+        // A reader on another thread may be borrowing or returning networks meanwhile. The clone
+        // gets a whole pool, also when some networks are lent out at this moment: fewer would
+        // make its page reads fail for want of a network. They share the trained weights, which
+        // no reading changes.
+        std::lock_guard<std::mutex> lock(net_pool_mutex_);
+        for (size_t k = 0; k < pool_size_ && weights_net_; ++k) {
+            auto mine = std::make_shared<Net>(*net_parameter_);
+            mine->ShareTrainedLayersWith(weights_net_.get());
+            copy->net_pool_.push_back(mine);
+        }
+        copy->pool_size_ = copy->net_pool_.size();
+        copy->weights_net_ = copy->net_pool_.empty() ? nullptr : copy->net_pool_.front();
+    }
+    copy->recognition_charset_ = recognition_charset_;
+    copy->alphabet_charset_ = alphabet_charset_;
+    copy->out_of_charset_substitutions_ = out_of_charset_substitutions_;
+    copy->lexicons_ = lexicons_;
+    copy->search_paths_ = search_paths_;
+    copy->debug_mode_ = debug_mode_;
+    {
+        std::lock_guard<std::mutex> lock(clone_mutex());
+        copy->clone_counter_ = clone_counter_;
+        copy->clone_index_ = ++*clone_counter_;
+        boost::filesystem::path dir = debug_log_dir;
+        if (clone_index_ != 0)
+            dir = dir.parent_path();
+        if (!debug_log_dir.empty())
+            copy->debug_log_dir = dir / std::to_string(copy->clone_index_);
+    }
+    if (for_other_thread)
+        copy->font_metrics_ = font_metrics_;
+    if (thread_pool_)
+        copy->thread_pool_ = std::make_shared<WorkerPool>(nb_threads);
+    return copy;
+}
+
+// ---- one line ---------------------------------------------------------------------------------
+
+void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const
+{
+    if (recognition_charset_.is_full())
+        return;
+    if (labels > 1) {
+        for (int b = 1; b <= labels - 2; ++b) {
+            if (size_t(b) >= defaultWalphabet.size() || recognition_charset_.allows(defaultWalphabet[size_t(b)]))
+                continue;
+            const auto& subs = out_of_charset_substitutions_.size() > size_t(b)
+                ? out_of_charset_substitutions_[size_t(b)]
+                : std::vector<int32_t> { 0 };
+            for (int t = 0; t < frames; ++t) {
+                float* frame = data + int64_t(t) * labels;
+                const double p = frame[b];
+                for (int32_t k : subs)
+                    if (k >= 0 && k < labels)
+                        frame[k] = float(double(frame[k]) + p * 0.1);
+                frame[b] = 0.0f;
+            }
+        }
+    }
+    for (int t = 0; t < frames; ++t) {
+        float* frame = data + int64_t(t) * labels;
+        float sum = 0;
+        for (int k = 0; k < labels; ++k)
+            sum += frame[k];
+        if (sum == 0.0f)
+            continue;
+        if (sum < 0)
+            throw "normalize_positive_elements_such_that_sum_is_fixed should be caled only with positive numbers";
+        const float inv = 1.0f / sum;
+        for (int k = 0; k < labels; ++k)
+            frame[k] *= inv;
+    }
+}
+
+common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
+    const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
+    std::vector<BoxPlusIsConnected>& boxes, int debug_number) const
+{
+    LineNormalizer normalizer(32, 10000);
+    const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
+    if (!normalized)
+        return -1;
+    const boost::filesystem::path dir = debug_dir();
+    if (print_normalized_image && !dir.empty()) {
+        boost::filesystem::create_directories(dir);
+        const std::string n = std::to_string(debug_number);
+        common::write_image(*normalized, dir / ("normalized_line." + n + ".png"));
+        if (grey)
+            common::write_image(common::BasicImage(*grey), dir / ("original_line." + n + ".png"));
+        common::write_image(binary, dir / ("binarized_line." + n + ".png"));
+    }
+    std::vector<double> features;
+    common::NormalizationWarnings warnings;
+    extractor->extract(*normalized, features, &warnings);
+    if (warnings.line_too_narrow)
+        return -1;
+    const int F = extractor->nb_features();
+    const int T = int(features.size() / size_t(F));
+    if (T <= 0)
+        return -1;
+    caffe::Blob<float> input(std::vector<int> { 1, 1, F, T });
+    float* in = input.mutable_cpu_data();
+    for (int t = 0; t < T; ++t)
+        for (int f = 0; f < F; ++f)
+            in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
+
+    score = 0;
+    NetPtr net = get_net();
+    struct Return {
+        const RnnLineRecognizer& engine;
+        NetPtr& net;
+        ~Return() { engine.release_net(std::move(net)); }
+    } give_back { *this, net };
+    net->Reshape({ &input });
+    std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
+    net->Forward(&score);
+    caffe::Blob<float>* out = net->output_blobs()[0];
+    const int L = out->shape(out->num_axes() - 1);
+    const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
+    check_output_matches_alphabet(matrix, defaultWalphabet);
+    set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
+
+    // Label 0 is the reject placeholder in our models: it never becomes a character.
+    const int reject = defaultWalphabet[0] == kRejectPlaceholder ? 0 : -1;
+    if (lexicons_.empty()) {
+        std::vector<LabelAndDico> path;
+        create_best_path_from_activations_no_decision(matrix, path, reject);
+        if (print_activation_image && !dir.empty() && (boost::filesystem::create_directories(dir) || true))
+            print_best_label_seq_activations(network_offset, network_stride, matrix, path, defaultWalphabet,
+                *normalized, true, &normalizer, dir / ("activations." + std::to_string(debug_number) + ".png"));
+        return calculate_blobs_and_create_result_from_path(network_offset, network_stride, binary, origin, normalizer,
+            result, drop_capital, path, matrix, defaultWalphabet, -1, boxes);
+    }
+    std::vector<void*> handles;
+    for (const auto& l : lexicons_)
+        handles.push_back(l.get());
+    return best_label_seq(result, drop_capital, matrix, handles, defaultWalphabet, binary, origin, normalizer, boxes,
+        network_offset, network_stride, 30);
+}
+
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
+    const common::BasicImage& binary, const common::BasicImage* grey) const
+{
+    if (binary.type() != common::IMAGE_TYPE_BINARY)
+        throw "read_one_line needs a binary line image";
+    if (grey && (grey->width() != binary.width() || grey->height() != binary.height()))
+        throw "Grey image and binarized image must have the same size";
+    auto result = boost::make_shared<BasicOCRResult>();
+    result->set_page_bounding_box(Box(binary.width(), binary.height(), 0, 0));
+    std::vector<BoxPlusIsConnected> boxes;
+    get_all_connected_components(boxes, binary);
+    float score = 0;
+    run_one_line_ocr(*result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_);
+    if (font_metrics_) {
+        const auto* metrics = font_metrics_->fontMetrics(
+            common::AllFontMetrics::DEFAULT_SCRIPT, common::FontMetrics::TimesNewRoman_FontName);
+        if (metrics) {
+            adjust_pointsizes_line_by_line_using_text_generation(
+                *result, metrics, common::FontMetrics::TimesNewRoman_FontName, 14, nullptr);
+            adjust_pointsize_for_paragraphs(*result);
+        }
+    }
+    return result;
+}
+
+// ---- page -------------------------------------------------------------------------------------
+
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
+    const common::Image& image, common::ProgressMonitor& progress, MetaData& metadata) const
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        throw "the page image is empty";
+    ++zone_counter_;
+    start_read_debug();
+    struct End {
+        const RnnLineRecognizer& e;
+        ~End() { e.end_read_debug(); }
+    } end_debug { *this };
+    std::unique_ptr<common::BasicImage> grey, binary;
+    const common::Image* source = &image;
+    std::unique_ptr<common::BasicImage> scaled;
+    const prepro_functions* prepro = nullptr;
+    auto table = [&]() -> const prepro_functions& {
+        if (!prepro)
+            prepro = PreproInstance::get_global();
+        if (!prepro)
+            throw "the pre-processing functions are not available";
+        return *prepro;
+    };
+    if (change_image_size) {
+        common::GreyLevelImage g(image);
+        const int w = int(scale_factor * g.width()), h = int(scale_factor * g.height());
+        if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
+            throw "the scale factor gives an unusable page size";
+        scaled = std::make_unique<ResizedImage>(g, table(), w, h, BICUBIC);
+        source = scaled.get();
+    }
+    if (deskew_image) {
+        auto d = std::make_unique<DeskewedImage>(*source, table());
+        scaled = std::move(d);
+        source = scaled.get();
+    }
+    if (source->type() == common::IMAGE_TYPE_BINARY) {
+        binary = std::make_unique<common::BasicImage>(*source);
+        grey = std::make_unique<common::GreyLevelImage>(*source);
+    } else {
+        grey = std::make_unique<common::GreyLevelImage>(*source);
+        binary
+            = std::make_unique<BinarizedImage>(*source, table(), contrast, threshold, smooth, nb_threads != 0, false);
+    }
+    if (remove_horizontal_lines || remove_vertical_lines)
+        binary = std::make_unique<LineRemovalImage>(
+            *binary, table(), remove_horizontal_lines, remove_vertical_lines, 200, LineRemovalImage::CONTEXT_1);
+    if (print_binarized_image && !debug_dir().empty()) {
+        boost::filesystem::create_directories(debug_dir());
+        common::write_image(*binary, debug_dir() / binarized_image_file);
+        common::write_image(*grey, debug_dir() / "grey.png");
+    }
+    progress.report_percent(10);
+    auto result = read_from_grey_and_bin(*grey, *binary, progress, metadata);
+    progress.report_percent(100);
+    return result;
+}
+
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
+    const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
+{
+    if (change_image_size || deskew_image)
+        throw "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized "
+              "image are provided";
+    if (grey.width() != binary.width() || grey.height() != binary.height())
+        throw "Grey image and binarized image must have the same size";
+    if (grey.type() != common::IMAGE_TYPE_GREY || binary.type() != common::IMAGE_TYPE_BINARY)
+        throw "Unexpected image type";
+    ++zone_counter_;
+    start_read_debug();
+    struct End {
+        const RnnLineRecognizer& e;
+        ~End() { e.end_read_debug(); }
+    } end_debug { *this };
+    auto result = read_from_grey_and_bin(grey, binary, progress, metadata);
+    progress.report_percent(100);
+    return result;
+}
+
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
+    const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
+{
+    if (!segmentor)
+        throw "error while running segmentation on an engine without segmentor";
+    const ocr_rnn::SegmentedText* text = segmentor->segment(grey, binary, main_language, progress, metadata);
+    if (!text)
+        throw "the segmentor gave no segmented text";
+    progress.report_percent(25);
+    auto result = boost::make_shared<BasicOCRResult>();
+    run_line_by_line_ocr(*result, *text, grey);
+    progress.report_percent(75);
+    const int lang = int(common::LanguageE(main_language));
+    if (lang == 173 || lang == 174)
+        result->combine_diacritical_marks(main_language, alphabet_charset_);
+    if (font_metrics_) {
+        const auto& name
+            = lang == 173 ? common::FontMetrics::Tahoma_FontName : common::FontMetrics::TimesNewRoman_FontName;
+        if (const auto* metrics = font_metrics_->fontMetrics(common::AllFontMetrics::DEFAULT_SCRIPT, name)) {
+            adjust_pointsizes_line_by_line_using_text_generation(*result, metrics, name, 14, nullptr);
+            adjust_pointsize_for_paragraphs(*result);
+        }
+    }
+    const auto zone = result->get_first_text_zone(result->get_first_page());
+    if (!zone.is_null())
+        result->merge_dropcap_lines_to_following_line(zone);
+    if (lang == 78 || lang == 58) {
+        result->normalize_presentation_to_regular_all_blobs();
+        result->combine_diacritical_marks(main_language, alphabet_charset_);
+    }
+    print_result(*result);
+    progress.report_percent(80);
+    return result;
+}
+
+void RnnLineRecognizer::start_read_debug() const
+{
+    if (!add_zone_to_debug_log_dir)
+        return;
+    read_debug_dir_ = debug_log_dir / std::to_string(zone_counter_);
+    if (segmentor)
+        segmentor->set_debug_log_directory(read_debug_dir_);
+}
+
+void RnnLineRecognizer::end_read_debug() const
+{
+    if (read_debug_dir_.empty())
+        return;
+    read_debug_dir_.clear();
+    if (segmentor)
+        segmentor->set_debug_log_directory(debug_log_dir);
+}
+
+void RnnLineRecognizer::print_result(const BasicOCRResult& result) const
+{
+    const auto dir = debug_dir();
+    if (!print_result_as_text || dir.empty())
+        return;
+    boost::filesystem::create_directories(dir);
+    std::string text;
+    common::encode_utf8(result.get_value(result.get_first_page()), text);
+    std::ofstream out((dir / result_as_text_file).string(), std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+        throw common::KitError("cannot write " + (dir / result_as_text_file).string());
+}
+
+void RnnLineRecognizer::run_line_by_line_ocr(
+    BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey) const
+{
+    result.set_page_bounding_box(Box(grey.width(), grey.height(), 0, 0));
+    struct Job {
+        ocr_rnn::LineId id;
+        int number = 0;
+        std::unique_ptr<BasicOCRResult> own;
+        common::ID<BasicLine> line = -1;
+        std::exception_ptr failure;
+    };
+    std::vector<Job> jobs;
+    // Bounded walk: a malformed chain of lines cannot hold the read for ever.
+    for (auto id = text.get_first_line(); !id.is_null() && jobs.size() < 1000000; id = text.get_next_line(id)) {
+        Job job;
+        job.id = id;
+        job.number = line_counter_++;
+        jobs.push_back(std::move(job));
+    }
+    auto* page_grey = const_cast<common::Image*>(&grey);
+    auto recognize = [&](Job& job, BasicOCRResult& into) {
+        const auto binary = text.get_binarized_image_with_line_removal(job.id);
+        if (!binary)
+            return;
+        const Box box = text.get_bounding_box(job.id);
+        // The line images carry the page's resolution, so that point sizes are the page's.
+        const auto line_binary = with_resolution(*binary, grey.x_resolution(), grey.y_resolution());
+        std::unique_ptr<common::BasicImage> line_grey;
+        if (grey.type() == common::IMAGE_TYPE_GREY) {
+            Box fitted = box;
+            common::BoxedImage view(*page_grey, fitted, true);
+            if (view.width() != int(box.right() - box.left()) || view.height() != int(box.bottom() - box.top()))
+                std::cout << "error in segmentation, box does not fit in original image" << std::endl;
+            // A copy: inverting the view would change the page under the other lines.
+            line_grey = std::make_unique<common::BasicImage>(static_cast<const common::Image&>(view));
+            if (text.is_inverted(job.id))
+                line_grey->invert();
+            if (line_grey->width() != line_binary->width() || line_grey->height() != line_binary->height())
+                line_grey.reset();
+        }
+        std::vector<BoxPlusIsConnected> boxes;
+        get_all_atom_bounding_boxes_for_line(boxes, text, job.id);
+        if (boxes.empty()) {
+            // A segmentor that gives lines without atoms: the line's own components, on the page.
+            get_all_connected_components(boxes, *line_binary);
+            for (auto& b : boxes)
+                b.box = Box(b.box.right() + box.left(), b.box.bottom() + box.top(), b.box.left() + box.left(),
+                    b.box.top() + box.top());
+        }
+        float score = 0;
+        job.line = run_one_line_ocr(into, text.is_dropcap(job.id), score, *line_binary, line_grey.get(),
+            common::BasicCoordinate<double>(box.left(), box.top()), boxes, job.number);
+    };
+    if (!thread_pool_ || nb_threads == 1) {
+        for (auto& job : jobs)
+            recognize(job, result);
+        return;
+    }
+    std::mutex done_mutex;
+    std::condition_variable done;
+    size_t finished = 0;
+    for (auto& job : jobs) {
+        job.own = std::make_unique<BasicOCRResult>();
+        thread_pool_->post([&, j = &job] {
+            try {
+                recognize(*j, *j->own);
+            } catch (...) {
+                j->failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(done_mutex);
+            ++finished;
+            done.notify_all();
+        });
+    }
+    {
+        // Every task ends (a failure is kept, not thrown on the worker), so the wait ends.
+        std::unique_lock<std::mutex> lock(done_mutex);
+        done.wait(lock, [&] { return finished == jobs.size(); });
+    }
+    for (auto& job : jobs)
+        if (job.failure)
+            std::rethrow_exception(job.failure);
+    // Lines join the page in the segmentor's reading order, whatever order the workers took.
+    std::lock_guard<std::mutex> lock(result_mutex_);
+    for (auto& job : jobs) {
+        if (job.line.is_null())
+            continue;
+        const auto copied = result.copy_line(common::ID<Line>(job.line), *job.own);
+        const common::ID<Line> as_line(copied);
+        const auto zone = result.get_first_text_zone(result.get_first_page());
+        if (zone.is_null()) {
+            const BasicZone text_zone(
+                result.first_zone, copied, -1, Box(0, 0, 0, 0), common::LEFT_TO_RIGTH, OCRResult::ZONE_TEXT);
+            result.first_zone = result.zones.add(text_zone);
+        } else if (result.get_first_line(zone).is_null()) {
+            result.set_first_line(zone, as_line);
+        } else {
+            common::ID<Line> last = result.get_first_line(zone);
+            for (size_t steps = 0; steps <= result.lines.data.size(); ++steps) {
+                const auto next = result.get_next_line(last);
+                if (next.is_null())
+                    break;
+                last = next;
+            }
+            result.set_next_line(last, as_line);
+            result.set_next_line_in_page(last, as_line);
+        }
+    }
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+boost::shared_ptr<OCREngine> make_working_engine(const boost::shared_ptr<OCREngine>& loaded)
+{
+    if (!loaded || dynamic_cast<RnnLineRecognizer*>(loaded.get()))
+        return loaded;
+    if (const auto* settings = dynamic_cast<const DUVIZAZivezo*>(loaded.get()))
+        return boost::make_shared<RnnLineRecognizer>(*settings);
+    return loaded;
+}
+
+boost::shared_ptr<OCREngine> load_working_engine(
+    const boost::filesystem::path& path, const std::vector<boost::filesystem::path>& folders)
+{
+    boost::shared_ptr<OCREngine> engine;
+    if (path.extension() == ".rnn") {
+        const auto found = common::search_file(path, folders.begin(), folders.end(), nullptr);
+        const auto bytes = read_bytes(found);
+        const bool xml = !bytes.empty() && bytes[0] == '<';
+        engine = parse_registered_rnn<OCREngine>("ocr_engine", bytes.data(), bytes.size(), xml, found.string());
+    } else {
+        load_rnn(engine, path, folders);
+    }
+    if (!engine)
+        throw common::BasicException("the model " + path.string() + " holds no engine", RNN_LOAD_READ_FAILED);
+    return make_working_engine(engine);
+}
+
+} // namespace ocr

@@ -1,0 +1,83 @@
+// The object behind every roviv_engine handle: it owns one engine, wraps raw buffers into
+// images, and turns every failure of the engine into a status code and a kept text, so that no
+// exception leaves an operation. A handle whose engine was never made (or whose init failed)
+// refuses every operation with its code and a text saying so.
+#pragma once
+
+#include "result/meta_data.h"
+#include "result/ocr_engine.h"
+#include "result/vek_functions.h"
+#include "text/CharacterSet.h"
+#include "text/ProgressMonitor.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+#include <vector>
+
+namespace common
+{
+class AllFontMetrics;
+}
+
+namespace ocr
+{
+
+constexpr int32_t ROVIV_SUBENGINE_CLONE_MISSING = -10000;
+constexpr int32_t ROVIV_INIT_FAILED = -10003;
+constexpr int32_t ROVIV_READ_FAILED = -10004;
+constexpr int32_t ROVIV_SETTING_FAILED = -10018;
+constexpr int32_t ROVIV_LATIN_RESOURCES_FAILED = -10020;
+constexpr int32_t ROVIV_BUFFER_TOO_SMALL = -10021;
+
+struct RovivBox {
+    double left, right, top, bottom;
+};
+
+class RnnOcrStopError
+{
+public:
+    RnnOcrStopError() = default;
+
+    // Loads the model and initialises it; on failure the handle keeps no engine.
+    int init(const boost::filesystem::path& model, const std::vector<boost::filesystem::path>& paths,
+        boost::shared_ptr<common::RessourcesManager>* manager);
+    // A handle without engine gives a clone without engine: refused with -10003.
+    int init_as_clone(const RnnOcrStopError& other);
+
+    int read(
+        boost::shared_ptr<OCRResult>& result, const boost::filesystem::path& file, common::ProgressMonitor& progress);
+    int read(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey, int width,
+        int height, int binary_row_bytes, int grey_type, int x_res, int y_res, const RovivBox* zone,
+        common::ProgressMonitor& progress);
+    int read_one_line(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey,
+        int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone);
+
+    int set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics);
+    int set_character_set(const common::CharacterSet& set);
+    int set_languages(std::vector<common::Language>& languages);
+    int get_default_character_set(wchar_t* buffer, int bytes);
+    int set_despeckle_parameters(int min_distance, int max_pixels);
+    int set_debug_mode(bool on);
+    int set_latin_reprocessing(bool on);
+    int set_vek_engine_reprocessing(void* vek, VEK_functions* functions);
+    int set_latin_resources(const VEK_functions* functions, void* first, void* second);
+    void set_debug_log_directory(const boost::filesystem::path& folder);
+    bool has_latin_reprocessing() const;
+    int get_nb_languages() const;
+    int get_nth_language(int n) const;
+    int set_text_direction(common::TextDirection direction);
+
+    const std::string& get_last_error() const { return last_error; }
+    const boost::shared_ptr<OCREngine>& get_engine() const { return engine; }
+
+private:
+    template <class F> int guarded(int code, bool own_codes, F&& work);
+    bool has_engine(int code);
+
+    boost::shared_ptr<OCREngine> engine;
+    std::string last_error;
+};
+
+} // namespace ocr

@@ -1,0 +1,535 @@
+// The working line recognizer with a tiny model: init, the network pool and clones, reading
+// lines and pages on 1 and 4 threads, the out-of-charset substitutions, and the refusals of
+// malformed, mismatched and wrongly keyed models.
+#include "line_recognizer.h"
+#include "rnn_handle.h"
+#include "segmented_text.h"
+#include "text_segmentor.h"
+#include "tiny_model.h"
+
+#include "aes_stream.h"
+#include "image/boxed_image.h"
+#include "result/basic_ocr_result.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace
+{
+
+fs::path temp_folder(const std::string& name)
+{
+    const fs::path p = fs::temp_directory_path() / ("qune-rnnrec-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::wstring text_of(const ocr::OCRResult& result)
+{
+    std::wstring text;
+    const auto page = result.get_first_page();
+    for (auto z = result.get_first_text_zone(page); !z.is_null(); z = result.get_next_text_zone(z))
+        for (auto l = result.get_first_line(z); !l.is_null(); l = result.get_next_line(l)) {
+            if (!text.empty())
+                text += L'|';
+            text += result.get_value(l);
+        }
+    return text;
+}
+
+boost::shared_ptr<ocr::RnnLineRecognizer> make_engine(const tiny::Files& files)
+{
+    auto engine
+        = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(ocr::load_working_engine(files.model, { files.folder }));
+    if (!engine)
+        throw std::runtime_error("not a line recognizer");
+    engine->init(std::vector<fs::path> { files.folder });
+    return engine;
+}
+
+// Cuts a page into the bands of rows that hold ink: one line a band, the line's own image.
+class BandSegmentor : public ocr_rnn::TextSegmentor
+{
+public:
+    boost::shared_ptr<ocr_rnn::TextSegmentor> clone(bool) const override
+    {
+        return boost::make_shared<BandSegmentor>(*this);
+    }
+    void init(const fs::path*, const fs::path*, common::RessourcesManager&) override { }
+    boost::shared_ptr<common::RessourcesManager> create_resources_manager() const override
+    {
+        return boost::make_shared<common::RessourcesManager>();
+    }
+    ocr_rnn::SegmentedText* segment(const common::Image&, const common::Image& binary, const common::Language&,
+        common::ProgressMonitor&, ocr::MetaData&) const override
+    {
+        text_ = std::make_shared<ocr_rnn::BasicSegmentedText>();
+        std::vector<int> rows(size_t(binary.height()), 0);
+        for (int y = 0; y < binary.height(); ++y)
+            for (int x = 0; x < binary.width(); ++x)
+                rows[size_t(y)] += binary.get_pixel(x, y) ? 1 : 0;
+        for (int y = 0; y < binary.height();) {
+            if (!rows[size_t(y)]) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < binary.height() && rows[size_t(end)])
+                ++end;
+            const int top = std::max(0, y - 4), bottom = std::min(binary.height(), end + 4);
+            ocr_rnn::BasicSegmentedLine line;
+            line.bounding_box = ocr::Box(binary.width(), bottom, 0, top);
+            line.statistical_box = line.bounding_box;
+            common::BoxedImage view(const_cast<common::Image&>(binary), line.bounding_box);
+            line.image = boost::make_shared<common::BasicImage>(static_cast<const common::Image&>(view));
+            line.image->set_resolution(300, 300); // as segmentors make them; the engine sets the page's
+            line.next_line = -1;
+            line.is_inverted = invert_first && text_->lines.empty();
+            if (!text_->lines.empty())
+                text_->lines.back().next_line = int(text_->lines.size());
+            text_->lines.push_back(line);
+            y = end;
+        }
+        return text_.get();
+    }
+    std::string name() const override { return "BandSegmentor"; }
+    void set_debug_log_directory(const fs::path&) override { }
+    void set_despeckle(int, int) override { }
+    void set_lines_removal(bool, bool) override { }
+
+    bool invert_first = false;
+    mutable std::shared_ptr<ocr_rnn::BasicSegmentedText> text_;
+};
+
+std::string read(const fs::path& file);
+
+// A page of lines with 1, 2, 3, 1, 2, ... bars, 60 px apart.
+struct Page {
+    common::BasicImage binary, grey;
+    std::wstring expected;
+};
+
+Page bars_page(int lines, int dpi)
+{
+    const int width = 30 + 3 * 30, height = 60 * lines + 20;
+    Page p { common::BasicImage(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, dpi, dpi),
+        common::BasicImage(common::ImageSize { width, height }, common::IMAGE_TYPE_GREY, dpi, dpi), {} };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.grey.set_pixel(x, y, 255);
+    for (int l = 0; l < lines; ++l) {
+        const int bars = l % 3 + 1;
+        if (!p.expected.empty())
+            p.expected += L'|';
+        p.expected += std::wstring(size_t(bars), L'\u00C9');
+        for (int k = 0; k < bars; ++k)
+            for (int y = 20 + 60 * l; y < 60 + 60 * l; ++y)
+                for (int x = 20 + 30 * k; x < 32 + 30 * k; ++x) {
+                    p.binary.set_pixel(x, y, 1);
+                    p.grey.set_pixel(x, y, 0);
+                }
+    }
+    return p;
+}
+
+class LineRecognizer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = temp_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        files = tiny::write_model(folder, "tiny");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+    tiny::Files files;
+};
+
+TEST_F(LineRecognizer, ReadsBarsAsTheKnownText)
+{
+    const auto engine = make_engine(files);
+    for (int bars : { 1, 2, 5 }) {
+        const auto result = engine->read_one_line(tiny::bars_line(bars), nullptr);
+        EXPECT_EQ(text_of(*result), std::wstring(size_t(bars), L'\u00C9')) << bars << " bars";
+    }
+    // A blank line reads as nothing.
+    const common::BasicImage blank(common::ImageSize { 200, 48 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    EXPECT_EQ(text_of(*engine->read_one_line(blank, nullptr)), L"");
+}
+
+TEST_F(LineRecognizer, TheModelDocumentNamedRnnReadsAsXml)
+{
+    auto engine = ocr::load_working_engine("tiny.rnn", { folder });
+    ASSERT_TRUE(boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(engine));
+    engine->init(std::vector<fs::path> { folder });
+    EXPECT_EQ(text_of(*engine->read_one_line(tiny::bars_line(3), nullptr)), L"\u00C9\u00C9\u00C9");
+}
+
+TEST_F(LineRecognizer, PoolHoldsOneNetworkPerThreadAndClonesShareTheWeights)
+{
+    for (int threads : { 1, 2, 4 }) {
+        const auto tuned = tiny::write_model(
+            folder, "t" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+        const auto engine = make_engine(tuned);
+        EXPECT_EQ(engine->idle_networks(), size_t(threads));
+        EXPECT_EQ(engine->has_thread_pool(), threads != 1);
+
+        const auto clone = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(engine->clone(true));
+        ASSERT_TRUE(clone);
+        EXPECT_EQ(clone->idle_networks(), size_t(threads));
+        EXPECT_EQ(clone->has_thread_pool(), threads != 1);
+        EXPECT_EQ(clone->net_parameter(), engine->net_parameter());
+        const auto mine = engine->get_net();
+        const auto theirs = clone->get_net();
+        EXPECT_NE(mine.get(), theirs.get());
+        EXPECT_EQ(
+            mine->layer_by_name("ip")->blobs()[0]->cpu_data(), theirs->layer_by_name("ip")->blobs()[0]->cpu_data())
+            << "one weight set for the engine and its clone";
+        engine->release_net(mine);
+        clone->release_net(theirs);
+    }
+}
+
+TEST_F(LineRecognizer, ClonesAreNumberedAcrossTheFamily)
+{
+    const auto engine = make_engine(files);
+    engine->set_debug_log_directory("dbg");
+    const auto first = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(engine->clone(true));
+    const auto second = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(first->clone(true));
+    EXPECT_EQ(first->clone_index(), 1);
+    EXPECT_EQ(second->clone_index(), 2);
+    EXPECT_EQ(first->get_debug_log_directory(), fs::path("dbg/1"));
+    EXPECT_EQ(second->get_debug_log_directory(), fs::path("dbg/2"));
+    // A clone reads on its own, also after its source is gone.
+    const auto third = second->clone(true);
+    EXPECT_EQ(text_of(*third->read_one_line(tiny::bars_line(2), nullptr)), L"\u00C9\u00C9");
+}
+
+TEST_F(LineRecognizer, CloningWhileAnotherThreadReadsKeepsThePool)
+{
+    const auto tuned = tiny::write_model(folder, "t4", [](ocr::DUVIZAZivezo& s) { s.nb_threads = 4; });
+    const auto engine = make_engine(tuned);
+    std::atomic<bool> stop { false };
+    std::atomic<int> failures { 0 };
+    std::thread reader([&] {
+        const auto line = tiny::bars_line(2);
+        while (!stop)
+            try {
+                engine->read_one_line(line, nullptr);
+            } catch (...) {
+                ++failures;
+            }
+    });
+    for (int i = 0; i < 20; ++i) {
+        const auto clone = boost::dynamic_pointer_cast<ocr::RnnLineRecognizer>(engine->clone(true));
+        // A whole pool, whatever the reader holds at that moment.
+        EXPECT_EQ(clone->idle_networks(), 4u);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(engine->idle_networks(), 4u);
+}
+
+TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
+{
+    const Page page = bars_page(10, 200);
+    std::wstring texts[2];
+    int k = 0;
+    for (int threads : { 1, 4 }) {
+        const auto tuned = tiny::write_model(
+            folder, "p" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+        auto engine = make_engine(tuned);
+        engine->segmentor = boost::make_shared<BandSegmentor>();
+        common::DummyProgressMonitor progress;
+        ocr::MetaData metadata;
+        for (int round = 0; round < 2; ++round) {
+            const auto result = engine->read(page.grey, page.binary, progress, metadata);
+            EXPECT_EQ(text_of(*result), page.expected) << threads << " threads, page " << round;
+            texts[k] = text_of(*result);
+            // Each line's characters lie on its band of the page: 40 rows from 20 + 60 l.
+            int l = 0;
+            const auto zone = result->get_first_text_zone(result->get_first_page());
+            for (auto line = result->get_first_line(zone); !line.is_null(); line = result->get_next_line(line), ++l) {
+                const auto blob = result->get_first_blob(result->get_first_word(line));
+                const auto box = result->get_global_coordinates(blob);
+                EXPECT_NEAR(box.top(), 20 + 60 * l, 1) << "line " << l;
+                EXPECT_NEAR(box.bottom(), 60 + 60 * l, 1) << "line " << l;
+                EXPECT_NEAR(box.left(), 20, 1) << "line " << l;
+            }
+            // The line images keep the page's resolution (point sizes depend on it).
+            const auto& basic = dynamic_cast<const ocr::BasicOCRResult&>(*result);
+            for (const auto& slot : basic.lines.data)
+                if (slot.first.line_image)
+                    EXPECT_EQ(slot.first.line_image->x_resolution(), 200);
+        }
+        EXPECT_EQ(engine->idle_networks(), size_t(threads));
+        ++k;
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST_F(LineRecognizer, AnInvertedLineIsInvertedOnACopy)
+{
+    const Page page = bars_page(3, 300);
+    const common::BasicImage before = page.grey.copy();
+    for (int threads : { 1, 4 }) {
+        const auto tuned = tiny::write_model(
+            folder, "i" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+        auto engine = make_engine(tuned);
+        auto segmentor = boost::make_shared<BandSegmentor>();
+        segmentor->invert_first = true;
+        engine->segmentor = segmentor;
+        common::DummyProgressMonitor progress;
+        ocr::MetaData metadata;
+        engine->read(page.grey, page.binary, progress, metadata);
+        EXPECT_TRUE(page.grey == before) << "the page's grey image changed on " << threads << " threads";
+    }
+}
+
+TEST_F(LineRecognizer, EveryReadWritesItsDebugFilesIntoItsOwnFolder)
+{
+    const Page page = bars_page(2, 300);
+    const auto tuned = tiny::write_model(folder, "dbg", [&](ocr::DUVIZAZivezo& s) {
+        s.add_zone_to_debug_log_dir = true;
+        s.print_result_as_text = true;
+        s.print_normalized_image = true;
+        s.debug_log_dir = folder / "dbg";
+    });
+    auto engine = make_engine(tuned);
+    engine->segmentor = boost::make_shared<BandSegmentor>();
+    common::DummyProgressMonitor progress;
+    ocr::MetaData metadata;
+    for (int read = 1; read <= 3; ++read)
+        engine->read(page.grey, page.binary, progress, metadata);
+    EXPECT_TRUE(fs::exists(folder / "dbg" / "3" / "result.txt"));
+    EXPECT_TRUE(fs::exists(folder / "dbg" / "3" / "normalized_line.4.png")) << "lines are numbered across reads";
+    EXPECT_EQ(read(folder / "dbg" / "1" / "result.txt"), "\xC3\x89\n\xC3\x89\xC3\x89\n");
+    EXPECT_EQ(engine->get_debug_log_directory(), folder / "dbg");
+}
+
+TEST_F(LineRecognizer, TwoImageReadRefusals)
+{
+    auto engine = make_engine(files);
+    engine->segmentor = boost::make_shared<BandSegmentor>();
+    common::DummyProgressMonitor progress;
+    ocr::MetaData metadata;
+    const common::BasicImage grey(common::ImageSize { 100, 50 }, common::IMAGE_TYPE_GREY, 300, 300);
+    const common::BasicImage binary51(common::ImageSize { 100, 51 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    const common::BasicImage rgb(common::ImageSize { 100, 51 }, common::IMAGE_TYPE_RGB, 300, 300);
+    auto text = [&](auto&& f) -> std::string {
+        try {
+            f();
+        } catch (const char* t) {
+            return t;
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(text([&] { engine->read(grey, binary51, progress, metadata); }),
+        "Grey image and binarized image must have the same size");
+    EXPECT_EQ(text([&] { engine->read(rgb, binary51, progress, metadata); }), "Unexpected image type");
+    engine->scale_image(1.5);
+    EXPECT_EQ(text([&] { engine->read(grey, binary51, progress, metadata); }),
+        "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized image "
+        "are provided");
+}
+
+// Forbidden characters: an accented letter hands a tenth to its allowed base letters; one
+// without look-alike hands it to the reject placeholder, which never becomes text.
+TEST_F(LineRecognizer, ForbiddenCharactersGoToLookAlikesOrToNothing)
+{
+    const auto engine = make_engine(files);
+    struct Case {
+        std::wstring allowed;
+        std::wstring text;
+    };
+    for (const Case& c : { Case { L"EI ", L"EEE" }, Case { L"I ", L"" }, Case { L"\u00C9 ", L"\u00C9\u00C9\u00C9" } }) {
+        common::CharacterSet set(false);
+        set.set(c.allowed, false);
+        engine->set_character_set(set);
+        EXPECT_EQ(text_of(*engine->read_one_line(tiny::bars_line(3), nullptr)), c.text)
+            << std::string(c.allowed.begin(), c.allowed.end());
+    }
+}
+
+TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
+{
+    const auto engine = make_engine(files);
+    common::CharacterSet set(false);
+    set.set(L"EI ", false);
+    engine->set_character_set(set);
+    // É (label 4) has the substitute E (label 2); I (3) is allowed; label 0 takes nothing here.
+    ASSERT_EQ(engine->substitutions()[4], std::vector<int32_t> { 2 });
+    std::vector<float> frame { 0.0f, 0.1f, 0.1f, 0.1f, 0.6f, 0.1f };
+    engine->set_proba_out_of_charset_to_zero_and_renormalize(frame.data(), 1, 6);
+    const float sum = 0.46f;
+    const std::vector<float> expected { 0.0f, 0.1f / sum, 0.16f / sum, 0.1f / sum, 0.0f, 0.1f / sum };
+    for (size_t k = 0; k < frame.size(); ++k)
+        EXPECT_NEAR(frame[k], expected[k], 1e-6) << "label " << k;
+    std::vector<float> negative { 0.5f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    EXPECT_THROW(engine->set_proba_out_of_charset_to_zero_and_renormalize(negative.data(), 1, 6), const char*);
+}
+
+TEST_F(LineRecognizer, LoggingIsHeldWhileAnEngineLives)
+{
+    const int before = ocr::GoogleLoggingWrapper::get_ref_counter();
+    {
+        const auto engine = make_engine(files);
+        EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), before + 1);
+        {
+            const auto clone = engine->clone(true);
+            EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), before + 2);
+        }
+        EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), before + 1);
+    }
+    EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), before);
+}
+
+// ---- refusals at init -------------------------------------------------------------------------
+
+void write(const fs::path& file, const std::string& bytes) { std::ofstream(file.string(), std::ios::binary) << bytes; }
+
+std::string read(const fs::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(LineRecognizer, BrokenModelsAreRefusedAndLeaveNoEngine)
+{
+    const std::string net = read(folder / "tiny_net.prototxt");
+    const std::string weights = read(folder / "tiny.caffemodel");
+    const std::string key = "0123456789abcdef", iv = "fedcba9876543210";
+    const auto enciphered = common::encipher_model_bytes(std::vector<uint8_t>(weights.begin(), weights.end()), key, iv);
+    write(folder / "tiny_weights.bin", std::string(enciphered.begin(), enciphered.end()));
+    caffe::NetParameter other_weights = tiny::weights(7);
+    caffe::WriteProtoToBinaryFile(other_weights, (folder / "seven.caffemodel").string());
+    write(folder / "seven_net.prototxt", tiny::net_text(7));
+    write(folder / "garbage_net.prototxt", "layer { name: \"in\" type: \"Input\" top: ");
+    write(folder / "nolayer.caffemodel", std::string("\x0a\x03zzz", 5));
+    write(folder / "truncated.caffemodel", weights.substr(0, weights.size() / 2));
+    write(folder / "bad.xml", "<?xml version=\"1.0\"?><boost_serialization><ocr_engine>");
+
+    struct Case {
+        const char* what;
+        std::function<void(ocr::DUVIZAZivezo&)> tweak;
+        int code;
+        const char* model = nullptr; // another document than the tweaked one
+        bool with_key = false;
+    };
+    const std::vector<Case> cases {
+        { "nb_threads 0", [](auto& s) { s.nb_threads = 0; }, -10003 },
+        { "nb_threads -3", [](auto& s) { s.nb_threads = -3; }, -10003 },
+        { "no extractor", [](auto& s) { s.extractor.reset(); }, -10003 },
+        { "stride 0", [](auto& s) { s.network_stride = 0; }, -10003 },
+        { "missing net file", [](auto& s) { s.net_file_name = "absent_net.prototxt"; }, -10003 },
+        { "malformed net", [](auto& s) { s.net_file_name = "garbage_net.prototxt"; }, -10003 },
+        { "weights naming no layer", [](auto& s) { s.weights_file_name = "nolayer.caffemodel"; }, -10003 },
+        { "truncated weights", [](auto& s) { s.weights_file_name = "truncated.caffemodel"; }, -10003 },
+        { "weights of another shape", [](auto& s) { s.weights_file_name = "seven.caffemodel"; }, -10003 },
+        { "output not alphabet + 1",
+            [](auto& s) {
+                s.net_file_name = "seven_net.prototxt";
+                s.weights_file_name = "seven.caffemodel";
+            },
+            -10003 },
+        { "enciphered weights without key", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; }, -10003 },
+        { "enciphered weights, wrong key", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; }, -10003, nullptr,
+            true },
+        { "truncated model document", [](auto&) {}, ocr::RNN_LOAD_READ_FAILED, "bad.xml" },
+        { "absent model document", [](auto&) {}, ocr::RNN_LOAD_READ_FAILED, "nothing.xml" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto tuned = tiny::write_model(folder, "case" + std::to_string(n++), c.tweak);
+        if (c.with_key)
+            ocr::set_rnn_model_cipher_key({ "a wrong key 1234", iv });
+        ocr::RnnOcrStopError handle;
+        const int status = handle.init(c.model ? folder / c.model : tuned.model, { folder }, nullptr);
+        ocr::set_rnn_model_cipher_key({});
+        EXPECT_EQ(status, c.code) << c.what << ": " << handle.get_last_error();
+        EXPECT_FALSE(handle.get_engine()) << c.what;
+        EXPECT_FALSE(handle.get_last_error().empty()) << c.what;
+    }
+    // The right key reads the enciphered weights.
+    const auto keyed = tiny::write_model(folder, "keyed", [](auto& s) { s.weights_file_name = "tiny_weights.bin"; });
+    ocr::set_rnn_model_cipher_key({ key, iv });
+    ocr::RnnOcrStopError handle;
+    EXPECT_EQ(handle.init(keyed.model, { folder }, nullptr), 0) << handle.get_last_error();
+    ocr::set_rnn_model_cipher_key({});
+}
+
+TEST_F(LineRecognizer, HandleWithoutEngineRefusesEverything)
+{
+    ocr::RnnOcrStopError empty, clone;
+    EXPECT_EQ(clone.init_as_clone(empty), -10003);
+    EXPECT_FALSE(clone.get_engine());
+    boost::shared_ptr<ocr::OCRResult> result;
+    common::DummyProgressMonitor progress;
+    const uint8_t bits[8] = {};
+    EXPECT_EQ(clone.read_one_line(result, bits, nullptr, 8, 8, 1, 300, 300, nullptr), -10004);
+    EXPECT_EQ(clone.read(result, bits, nullptr, 8, 8, 1, 2, 300, 300, nullptr, progress), -10004);
+    EXPECT_EQ(clone.set_debug_mode(true), -10018);
+    std::vector<common::Language> none;
+    EXPECT_EQ(clone.set_languages(none), -10003);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(LineRecognizer, ResourcesManagerIsMadeOnceAndShared)
+{
+    boost::shared_ptr<common::RessourcesManager> manager;
+    ocr::RnnOcrStopError first, second;
+    ASSERT_EQ(first.init(files.model, { folder }, &manager), 0) << first.get_last_error();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->name(), "RNNRessourcesManager");
+    const auto held = manager;
+    ASSERT_EQ(second.init(files.model, { folder }, &manager), 0) << second.get_last_error();
+    EXPECT_EQ(manager, held);
+}
+
+// Writes the seeds of fuzz_rnn_engine into $QUNE_FUZZ_SEEDS (run by hand with
+// --gtest_also_run_disabled_tests when the model format changes).
+TEST(FuzzSeeds, DISABLED_WriteRnnEngineSeeds)
+{
+    const char* target = std::getenv("QUNE_FUZZ_SEEDS");
+    ASSERT_TRUE(target);
+    const fs::path folder = temp_folder("seeds");
+    auto pack = [](uint8_t flags, const std::string& doc, const std::string& net, const std::string& weights) {
+        std::string out(1, char(flags));
+        for (const std::string* part : { &doc, &net }) {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(char((part->size() >> (8 * i)) & 0xFF));
+            out += *part;
+        }
+        return out + weights;
+    };
+    const auto xml = tiny::write_model(folder, "f");
+    const std::string net = read(folder / "f_net.prototxt"), weights = read(folder / "f.caffemodel");
+    write(fs::path(target) / "tiny_xml", pack(0, read(xml.model), net, weights));
+    std::string text_weights;
+    google::protobuf::TextFormat::PrintToString(tiny::weights(int(tiny::kAlphabet.size()) + 1), &text_weights);
+    tiny::write_model(folder, "t", [](ocr::DUVIZAZivezo& s) {
+        s.net_file_name = "f_net.prototxt";
+        s.weights_file_name = "f_weights.txt";
+        s.nb_threads = 2;
+    });
+    write(fs::path(target) / "tiny_text_weights_2_threads", pack(2, read(folder / "t.xml"), net, text_weights));
+    ocr::DUVIZAZivezo settings;
+    settings.extractor.reset(new SimpleFeatureExtractor3(32));
+    settings.defaultWalphabet = tiny::kAlphabet;
+    settings.net_file_name = "f_net.prototxt";
+    settings.weights_file_name = "f.caffemodel";
+    settings.network_offset = 0;
+    settings.network_stride = 1;
+    ocr::save_rnn(settings, folder / "b.bin");
+    write(fs::path(target) / "tiny_bin", pack(1, read(folder / "b.bin"), net, weights));
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The flat roviv_ interface over the tiny model: creation and cloning, reads with and without a
+// region, the walkers and getters, and the table of refusals.
+#include "roviv.h"
+#include "tiny_model.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace
+{
+
+struct Bits {
+    int width, height, row_bytes;
+    std::vector<uint8_t> bytes;
+};
+
+Bits bits_of(const common::BasicImage& image)
+{
+    Bits b { image.width(), image.height(), (image.width() + 7) / 8, {} };
+    b.bytes.assign(size_t(b.row_bytes) * size_t(b.height), 0);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (image.get_pixel(x, y))
+                b.bytes[size_t(y) * size_t(b.row_bytes) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    return b;
+}
+
+std::wstring text_of(roviv_ocr_result* r)
+{
+    std::wstring text;
+    wchar_t buffer[16];
+    const int page = roviv_get_first_page(r);
+    for (int z = roviv_get_first_text_zone(r, page); z >= 0; z = roviv_get_next_text_zone(r, z))
+        for (int l = roviv_get_first_line(r, z); l >= 0; l = roviv_get_next_line(r, l))
+            for (int w = roviv_get_first_word(r, l); w >= 0; w = roviv_get_next_word(r, w))
+                for (int b = roviv_get_first_blob(r, w); b >= 0; b = roviv_get_next_blob(r, b))
+                    if (roviv_get_blob_value(r, b, buffer, 16) == 0)
+                        text += buffer;
+    return text;
+}
+
+class RovivApi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path()
+            / ("qune-roviv-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        files = tiny::write_model(folder, "tiny");
+        folder_text = folder.string();
+        paths[0] = folder_text.c_str();
+        model = files.model.string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+    tiny::Files files;
+    std::string folder_text, model;
+    const char* paths[1] = {};
+};
+
+TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
+{
+    roviv_engine* engine = nullptr;
+    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0)
+        << roviv_get_last_error(engine);
+    EXPECT_STREQ(roviv_get_last_error(engine), "");
+    roviv_ocr_result* result = roviv_create_ocr_result();
+    Bits line = bits_of(tiny::bars_line(3));
+    ASSERT_EQ(roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    EXPECT_EQ(roviv_get_first_page(result), 0);
+    EXPECT_EQ(roviv_get_next_page(result, 0), -1);
+    EXPECT_EQ(roviv_get_first_line(result, -1), -1);
+    const int zone = roviv_get_first_text_zone(result, 0);
+    const int l = roviv_get_first_line(result, zone);
+    EXPECT_EQ(roviv_get_next_alternate_line(result, l), -1);
+    const int b = roviv_get_first_blob(result, roviv_get_first_word(result, l));
+    roviv_box box {};
+    ASSERT_EQ(roviv_get_bbox_blob(result, b, &box), 0);
+    // The first bar covers columns 20..31 of the line.
+    EXPECT_LE(box.left, 20);
+    EXPECT_GE(box.right, 32);
+    double p = -1;
+    EXPECT_EQ(roviv_get_blob_local_proba(result, b, &p), 0);
+    EXPECT_GT(p, 0.5);
+    EXPECT_LE(p, 1.0);
+    EXPECT_EQ(roviv_get_blob_font_name(result, b, nullptr, 0), 5);
+
+    // The same line inside a region of a wider picture: boxes come back in picture pixels.
+    common::BasicImage wide(
+        common::ImageSize { line.width + 100, line.height + 40 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    const auto bars = tiny::bars_line(3);
+    for (int y = 0; y < bars.height(); ++y)
+        for (int x = 0; x < bars.width(); ++x)
+            wide.set_pixel(x + 100, y + 40, bars.get_pixel(x, y));
+    Bits page = bits_of(wide);
+    const roviv_box region { 100, double(100 + line.width), 40, double(40 + line.height) };
+    ASSERT_EQ(roviv_read_one_line(engine, result, page.bytes.data(), nullptr, page.width, page.height, page.row_bytes,
+                  300, 300, &region, nullptr, nullptr, 0, 100),
+        0);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    const int l2 = roviv_get_first_line(result, roviv_get_first_text_zone(result, 0));
+    roviv_box shifted {};
+    ASSERT_EQ(roviv_get_bbox_blob(result, roviv_get_first_blob(result, roviv_get_first_word(result, l2)), &shifted), 0);
+    EXPECT_DOUBLE_EQ(shifted.left, box.left + 100);
+    EXPECT_DOUBLE_EQ(shifted.top, box.top + 40);
+    roviv_box page_box {};
+    ASSERT_EQ(roviv_get_bbox_page(result, 0, &page_box), 0);
+    EXPECT_DOUBLE_EQ(page_box.left, 0);
+    EXPECT_DOUBLE_EQ(page_box.right, page.width);
+    EXPECT_DOUBLE_EQ(page_box.bottom, page.height);
+
+    roviv_engine* clone = nullptr;
+    ASSERT_EQ(roviv_clone_engine(engine, &clone), 0);
+    roviv_close(engine); // the clone lives on
+    roviv_ocr_result* other = roviv_create_ocr_result();
+    ASSERT_EQ(roviv_read_one_line(clone, other, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
+    EXPECT_EQ(text_of(other), L"\u00C9\u00C9\u00C9");
+    roviv_close(clone);
+    // Results outlive their engines.
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    roviv_delete_ocr_result(other);
+    roviv_delete_ocr_result(result);
+}
+
+TEST_F(RovivApi, RefusalsTable)
+{
+    roviv_engine* engine = nullptr;
+    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0);
+    roviv_ocr_result* result = roviv_create_ocr_result();
+    roviv_ocr_result* empty = roviv_create_ocr_result();
+    Bits line = bits_of(tiny::bars_line(3));
+    ASSERT_EQ(roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
+    const int blob = roviv_get_first_blob(result, roviv_get_first_word(result, roviv_get_first_line(result, 0)));
+    ASSERT_GE(blob, 0);
+    wchar_t buffer[64];
+    uint8_t grey[64] = {};
+    const roviv_box outside { 10, 5000, 0, 10 };
+    struct Case {
+        const char* what;
+        int status, expected;
+    };
+    const std::vector<Case> cases {
+        { "both pages null",
+            roviv_read(engine, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "grey page of type 4",
+            roviv_read(engine, result, nullptr, grey, 8, 8, 1, 4, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "negative width",
+            roviv_read_one_line(engine, result, line.bytes.data(), nullptr, -5, line.height, line.row_bytes, 300, 300,
+                nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "rows shorter than the width",
+            roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, 1, 300, 300,
+                nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "region outside the page",
+            roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                300, 300, &outside, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "no black-and-white line",
+            roviv_read_one_line(engine, result, nullptr, grey, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "page read without segmentor",
+            roviv_read(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes, 7, 300, 300,
+                nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "unreadable file", roviv_read_from_file(engine, result, "/nonexistent/page.png", nullptr, nullptr, 0, 100),
+            -10004 },
+        { "blob value capacity 0", roviv_get_blob_value(result, blob, buffer, 0), -10021 },
+        { "blob value capacity 1", roviv_get_blob_value(result, blob, buffer, 1), -10021 },
+        { "blob value capacity 2", roviv_get_blob_value(result, blob, buffer, 2), 0 },
+        { "blob value null buffer", roviv_get_blob_value(result, blob, nullptr, 8), -10021 },
+        { "blob value of no blob", roviv_get_blob_value(result, 9999, buffer, 8), -10004 },
+        { "blob value, empty holder", roviv_get_blob_value(empty, 0, buffer, 8), -10004 },
+        { "walker, empty holder", roviv_get_first_page(empty), -1 },
+        { "walker, bad line", roviv_get_first_word(result, 12345), -1 },
+        { "box, bad blob", roviv_get_bbox_blob(result, -7, nullptr), -10004 },
+        { "default set in 4 bytes", roviv_get_default_character_set(engine, buffer, 4), -10021 },
+        { "despeckle without segmentor", roviv_set_despeckle_parameters(engine, 1, 2), -10018 },
+        { "vek resources without table", roviv_set_vek_ressources(engine, nullptr, nullptr, nullptr), -10000 },
+        { "null handle read",
+            roviv_read(nullptr, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "null out pointer", roviv_create_engine(nullptr, model.c_str(), paths, paths + 1, nullptr), -10003 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status, c.expected) << c.what;
+    // The default set is the alphabet's characters without the placeholder (the character set
+    // keeps no space): E, I, É and the zero.
+    EXPECT_EQ(roviv_get_default_character_set(engine, buffer, 16), 0);
+    EXPECT_EQ(std::wstring(buffer), std::wstring(L"EI\u00C9"));
+    EXPECT_EQ(roviv_get_default_character_set(engine, buffer, 15), -10021);
+    EXPECT_STREQ(roviv_get_last_error(engine), "get_default_character_set: need buffer size of at least 16 bytes");
+    // A failure stays the last error after a later success.
+    EXPECT_EQ(roviv_set_languages(engine, nullptr, 0), 0);
+    EXPECT_STREQ(roviv_get_last_error(engine), "get_default_character_set: need buffer size of at least 16 bytes");
+    roviv_delete_ocr_result(empty);
+    roviv_delete_ocr_result(result);
+    roviv_close(engine);
+}
+
+TEST_F(RovivApi, FailedCreationHandsOutAHandleThatOnlyTellsAndCloses)
+{
+    for (const std::string bad :
+        { std::string("absent.xml"), std::string(""), folder.string() + "/tiny_net.prototxt" }) {
+        roviv_engine* engine = nullptr;
+        const int status = roviv_create_engine(&engine, bad.c_str(), paths, paths + 1, nullptr);
+        EXPECT_NE(status, 0) << bad;
+        ASSERT_NE(engine, nullptr) << bad;
+        EXPECT_STRNE(roviv_get_last_error(engine), "") << bad;
+        roviv_engine* clone = engine; // overwritten with null
+        EXPECT_EQ(roviv_clone_engine(engine, &clone), -10003);
+        EXPECT_EQ(clone, nullptr);
+        roviv_ocr_result* result = roviv_create_ocr_result();
+        uint8_t bits[8] = {};
+        EXPECT_EQ(
+            roviv_read_one_line(engine, result, bits, nullptr, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004);
+        EXPECT_EQ(roviv_get_first_page(result), -1);
+        roviv_delete_ocr_result(result);
+        roviv_close(engine);
+    }
+}
+
+TEST_F(RovivApi, SharedResourcesManagerHolder)
+{
+    roviv_ressources_manager* manager = roviv_create_ressources_manager();
+    roviv_engine *first = nullptr, *second = nullptr;
+    EXPECT_EQ(roviv_create_engine(&first, model.c_str(), paths, paths + 1, manager), 0);
+    EXPECT_EQ(roviv_create_engine(&second, model.c_str(), paths, paths + 1, manager), 0);
+    roviv_delete_ressources_manager(manager);
+    roviv_ocr_result* result = roviv_create_ocr_result();
+    Bits line = bits_of(tiny::bars_line(2));
+    EXPECT_EQ(roviv_read_one_line(second, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9");
+    roviv_delete_ocr_result(result);
+    roviv_close(first);
+    roviv_close(second);
+}
+
+} // namespace
