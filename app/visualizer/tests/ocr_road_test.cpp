@@ -599,3 +599,48 @@ TEST(OcrRoad, ThreePrintedPagesInFourThreadsAreTheOneThreadDocument)
     p.removeTemporaryFiles();
     EXPECT_EQ(readAll(one), readAll(four.path)) << "four export threads write the one-thread document";
 }
+
+namespace {
+
+// The page of camsim's document scene straightened from a camera picture of the given size at
+// its own corners: at 1280 x 720 the page is about 470 pixels wide, at 1920 x 1080 about 710.
+cv::Mat capturedScenePageAt(int width, int height)
+{
+    const camsim::DocumentScene scene = camsim::renderDocumentScene(width, height);
+    const auto& c = scene.corners;
+    DocumentCorners corners;
+    const double h = scene.picture.rows;
+    auto up = [&](cv::Point2f p) { return preview::PointD{p.x, h - p.y}; };
+    corners.topLeft = up(c[0]), corners.topRight = up(c[1]), corners.bottomRight = up(c[2]), corners.bottomLeft = up(c[3]);
+    return straightenDocument(scene.picture, corners);
+}
+
+} // namespace
+
+// The road at ordinary camera sizes: a page seen whole by a 720p or 1080p camera is straightened
+// to well under 100 pixels an inch, its strokes a pixel wide or less and grey rather than black.
+// The road reads it at the resolution it really has, in its own engine; Tesseract reads the same
+// straightened picture beside it.
+TEST(OcrRoad, PagesFromOrdinaryCameraSizesReadTheirText)
+{
+    struct Case {
+        int width, height;
+        double limit;
+    };
+    for (const Case& c : {Case{1280, 720, 0.10}, Case{1920, 1080, 0.05}, Case{3840, 2160, 0.02}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const cv::Mat page = capturedScenePageAt(c.width, c.height);
+        RoadRig rig("4");
+        const DocumentWriteResult r = saveDocumentOutput(page, rig.settings);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string text = readAll(r.path);
+        const double cer = characterErrorRate(camsim::documentSceneText(), text);
+        const fs::path png = fs::path(rig.temp.path()) / "page.png";
+        ASSERT_TRUE(cv::imwrite(png.string(), page));
+        const auto tess = runTool({"tesseract", png.string(), "-", "--psm", "3", "-l", "eng"});
+        const double tessCer = characterErrorRate(camsim::documentSceneText(), tess.out);
+        std::cout << c.width << " x " << c.height << " (page " << page.cols << " x " << page.rows
+                  << "): character error rate " << cer * 100 << " %, Tesseract " << tessCer * 100 << " %\n";
+        EXPECT_LE(cer, c.limit) << text;
+    }
+}
