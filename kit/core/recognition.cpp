@@ -218,10 +218,15 @@ int estimatedResolution(const Modules& modules, const cv::Mat& grey)
 // 72 dpi, a page scanned at 150 dpi) lose their shapes to the engine's templates, and below about
 // 150 dpi their strokes are grey and narrower than a pixel, so that the engine's binarization
 // breaks them apart. Such pages are read enlarged to the engine's working resolution; the finest
-// are levelled to their paper first and cut where the ink is clearly darker than the paper around
-// it, so that faint strokes stay whole.
+// are levelled to their paper first and cut where the grey is clearly darker than the paper, so
+// that faint strokes stay whole.
 constexpr int kSmallLetters = 240, kFaintStrokes = 150, kWorkingResolution = 300;
 constexpr double kMostEnlargedPixels = 40e6;
+// Ink is what is clearly darker than the paper around it: the faint strokes of a camera's page
+// reach down to about this share of the paper's level (a cut between ink and paper, as Otsu's
+// makes, loses them: measured on camsim's page through its video, 80 % of the text wrong against
+// 50 % here).
+constexpr double kInkBelowPaper = 0.86;
 
 // The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
 // around each point, over a span wider than the letters.
@@ -258,7 +263,7 @@ cv::Mat pageToRead(const cv::Mat& grey, int dpi, double* enlarge)
         return read;
     }
     cv::resize(levelledToPaper(grey, dpi), read, cv::Size(), factor, factor, cv::INTER_CUBIC);
-    cv::threshold(read, read, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::threshold(read, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
     return read;
 }
 
