@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <numeric>
@@ -195,6 +196,7 @@ PageLayout walkResults(const OcrFunctions& f, stt_infos* env, int width, int hei
     return page;
 }
 
+
 // The image-geometry module's estimate of the page's resolution from its letters; 0 without one
 // (the module missing, no text found).
 int estimatedResolution(const Modules& modules, const cv::Mat& grey)
@@ -210,6 +212,89 @@ int estimatedResolution(const Modules& modules, const cv::Mat& grey)
     f->estimate_resolution(corrector, &record, &dpi);
     f->destroy_corrector(corrector);
     return dpi;
+}
+
+// Letters a few pixels high (a sheet a 720p or 1080p camera sees whole, a screenshot at its own
+// 72 dpi, a page scanned at 150 dpi) lose their shapes to the engine's templates, and below about
+// 150 dpi their strokes are grey and narrower than a pixel, so that the engine's binarization
+// breaks them apart. Such pages are read enlarged to the engine's working resolution; the finest
+// are levelled to their paper first and cut where the grey is clearly darker than the paper, so
+// that faint strokes stay whole.
+constexpr int kSmallLetters = 240, kFaintStrokes = 150, kWorkingResolution = 300;
+constexpr double kMostEnlargedPixels = 40e6;
+// Ink is what is clearly darker than the paper around it: the faint strokes of a camera's page
+// reach down to about this share of the paper's level (a cut between ink and paper, as Otsu's
+// makes, loses them: measured on camsim's page through its video, 80 % of the text wrong against
+// 50 % here).
+constexpr double kInkBelowPaper = 0.86;
+
+// The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
+// around each point, over a span wider than the letters.
+cv::Mat levelledToPaper(const cv::Mat& grey, int dpi)
+{
+    const int span = std::max(3, (dpi / 8) | 1); // an eighth of an inch: wider than body letters
+    cv::Mat paper;
+    cv::dilate(grey, paper, cv::getStructuringElement(cv::MORPH_RECT, {span, span}));
+    cv::blur(paper, paper, {span, span});
+    cv::Mat levelled(grey.size(), CV_8UC1);
+    for (int y = 0; y < grey.rows; ++y) {
+        const uint8_t* g = grey.ptr<uint8_t>(y);
+        const uint8_t* b = paper.ptr<uint8_t>(y);
+        uint8_t* o = levelled.ptr<uint8_t>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            o[x] = uint8_t(std::min(255, g[x] * 255 / std::max(1, int(b[x]))));
+    }
+    return levelled;
+}
+
+// The grey the engine reads for a page at `dpi`, and how much it was enlarged.
+cv::Mat pageToRead(const cv::Mat& grey, int dpi, double* enlarge)
+{
+    *enlarge = 1.0;
+    if (dpi <= 0 || dpi >= kSmallLetters || grey.empty())
+        return grey;
+    const double factor = std::min(double(kWorkingResolution) / dpi, std::sqrt(kMostEnlargedPixels / double(grey.total())));
+    if (factor < 1.2)
+        return grey;
+    *enlarge = factor;
+    cv::Mat read;
+    if (dpi >= kFaintStrokes) {
+        cv::resize(grey, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+        return read;
+    }
+    cv::resize(levelledToPaper(grey, dpi), read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    cv::threshold(read, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
+    return read;
+}
+
+void scaleBox(Box& b, double s)
+{
+    b.left = int32_t(std::floor(b.left * s)), b.top = int32_t(std::floor(b.top * s));
+    b.right = int32_t(std::ceil(b.right * s)), b.bottom = int32_t(std::ceil(b.bottom * s));
+}
+
+void scaleParagraphs(std::vector<Paragraph>& paragraphs, double s)
+{
+    for (Paragraph& p : paragraphs)
+        for (Line& l : p.lines) {
+            scaleBox(l.box, s);
+            for (Word& w : l.words)
+                scaleBox(w.box, s);
+        }
+}
+
+// The layout of an enlarged reading brought back to the page's own pixels.
+void scaleLayout(PageLayout& layout, double s, int width, int height, int dpi)
+{
+    layout.width = width, layout.height = height, layout.dpi = dpi;
+    for (Block& b : layout.blocks) {
+        scaleBox(b.box, s);
+        scaleParagraphs(b.paragraphs, s);
+        for (Cell& c : b.cells) {
+            scaleBox(c.box, s);
+            scaleParagraphs(c.paragraphs, s);
+        }
+    }
 }
 
 void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
@@ -247,21 +332,32 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     const cv::Mat grey = toGrey(page.pixels);
     // A declared resolution that does not fit the page's letters (a 300-dpi scan marked 72 dpi)
     // is replaced by the estimate: the page is read at it, and GetResolution reports it.
-    page.dpi = common::fitted_resolution(page.dpi, estimatedResolution(*engine.modules, grey));
-    check(f.set_resolution(env.get(), uint64_t(page.dpi)), "take the resolution");
-    GreyRows rows{&grey};
-    check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(grey.cols), uint64_t(grey.rows)), "take the page");
+    const int letters = estimatedResolution(*engine.modules, grey);
+    page.dpi = common::fitted_resolution(page.dpi, letters);
+    // The enlargement follows the letters' own size, whatever the file declares: a camera's
+    // straightened page declares a scanner's figure.
+    double enlarge = 1.0;
+    const cv::Mat read = pageToRead(grey, letters > 0 ? letters : page.dpi, &enlarge);
+    const int readDpi = enlarge != 1.0 ? int(std::lround((letters > 0 ? letters : page.dpi) * enlarge)) : page.dpi;
+    const double sx = double(read.cols) / grey.cols, sy = double(read.rows) / grey.rows;
+    check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
+    GreyRows rows{&read};
+    check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
     if (zone) {
         const int x0 = std::clamp(zone->left, 0, grey.cols), x1 = std::clamp(zone->right, 0, grey.cols);
         const int y0 = std::clamp(zone->top, 0, grey.rows), y1 = std::clamp(zone->bottom, 0, grey.rows);
         if (x1 <= x0 || y1 <= y0)
             fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the zone lies outside the page");
-        check(f.zones_rect(env.get(), uint64_t(x0), uint64_t(x1), uint64_t(y0), uint64_t(y1)), "find the zone's text");
+        check(f.zones_rect(env.get(), uint64_t(std::lround(x0 * sx)), uint64_t(std::lround(x1 * sx)), uint64_t(std::lround(y0 * sy)),
+                           uint64_t(std::lround(y1 * sy))),
+              "find the zone's text");
     } else {
         check(f.zones(env.get()), "find the page's zones");
     }
     check(f.ocr(env.get(), env.output()), "recognize the page");
-    page.layout = walkResults(f, env.get(), grey.cols, grey.rows, page.dpi);
+    page.layout = walkResults(f, env.get(), read.cols, read.rows, readDpi);
+    if (enlarge != 1.0)
+        scaleLayout(*page.layout, 1.0 / enlarge, grey.cols, grey.rows, page.dpi);
 }
 
 } // namespace
@@ -320,17 +416,22 @@ CLayoutAnalysisResultEx CPageRecognition::AnalyzeLayoutEx(CPage& page, QUNE_ENGI
 
 namespace {
 
-// Ink of the page reduced so that its longer side is about this many pixels: text lines stay
-// several pixels high at any usual resolution.
+// Ink of the page brought to about this many pixels on its longer side: text lines stay several
+// pixels high at any usual resolution. A small page (a sheet straightened from a 720p camera
+// picture) is enlarged to it, up to four times: at its own size its ascenders and descenders are
+// a pixel or two and the page can be taken for upside down.
 constexpr int kAnalysisSide = 1600;
+constexpr double kMostAnalysisEnlargement = 4.0;
 
 cv::Mat inkOf(const cv::Mat& pixels)
 {
     const cv::Mat grey = toGrey(pixels);
-    const double scale = std::min(1.0, double(kAnalysisSide) / std::max(grey.cols, grey.rows));
+    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(grey.cols, grey.rows));
     cv::Mat small;
     if (scale < 1.0)
         cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    else if (scale > 1.25)
+        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_CUBIC);
     else
         small = grey;
     cv::Mat ink;
@@ -458,6 +559,7 @@ uint32_t measureOrientation(const cv::Mat& pixels)
 }
 
 } // namespace
+
 
 uint32_t detail::detectOrientation(const cv::Mat& pixels)
 {

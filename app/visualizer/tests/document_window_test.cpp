@@ -395,3 +395,97 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     // templates of the dictionary.
     EXPECT_LE(worst, kRead);
 }
+
+// The searchable PDF of one capture from the window at the camera sizes users have: the PDF's
+// text (pdftotext) against the page's, and Tesseract on the very picture the PDF holds (pdfimages)
+// beside it. At 720p and 1080p the straightened page is well under 100 pixels an inch.
+// Each size in a process of its own, as every window test runs.
+namespace {
+
+struct CameraSize {
+    int width, height;
+    double limit;
+};
+
+void searchablePdfAt(const CameraSize& c)
+{
+    {
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        platform::testApplication();
+        HooksGuard hooksGuard;
+        TempHome home;
+        generateWorkingPaths();
+        setupSettingsDocument(SOLVIK_SETTINGS_PLIST);
+        auto& gv = GlobalVar::sharedInstance();
+        ASSERT_TRUE(gv.updatePlistSettings({ "App", "StartConnectionType", "Current" }, platform::PValue("2")));
+        ASSERT_TRUE(gv.updatePlistSettings({ "App", "Visualizer", "Resolution" }, platform::PValue(size)));
+        capture_test::TempFolder out;
+        gv.setStringOfPath_Output(out.path());
+        CamsimProcess camsim({ "--size=" + std::to_string(c.width) + "x" + std::to_string(c.height), "--fps=10", "--no-audio",
+            "--pattern=document", "--name", "Page Cam" });
+        ASSERT_TRUE(camsim.ok()) << camsim.ready;
+        DeviceConfigGuard guard;
+        auto config = devices::deviceLinkConfig();
+        config.broadcastAddresses = { "127.0.0.1" };
+        config.discoveryPort = uint16_t(camsim.discoveryPort);
+        config.discoveryLocalPort = 0;
+        config.httpPort = uint16_t(camsim.httpPort);
+        devices::setDeviceLinkConfig(config);
+        installDeviceHooks(VisualizerHooks::shared());
+        installPreviewHooks(VisualizerHooks::shared());
+        {
+            VisualizerWindow window;
+            window.resize(1100, 760);
+            window.show();
+            window.controller().viewDidLoad();
+            auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
+            clickButton(window, "Button_BSideExpand");
+            clickButton(window, "Button_FuncExpand_DocumentCrop");
+            auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
+            ASSERT_NE(capture, nullptr);
+            ASSERT_TRUE(pumpFor(30000, [&] {
+                return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
+            })) << "the page was not found in the live picture";
+            gv.setStrSettings_Document_ColorMode_Current("0");
+            gv.setStrSettings_Document_OutputFormat_Current("2");
+            gv.setStrSettings_Document_OCRLanguage_Current("27");
+            clickButton(window, "Button_DocumentCrop_Capture");
+            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
+            pumpFor(300, [] { return false; });
+            widget_checks::saveScreenshot(
+                &window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture_" + std::to_string(c.width) + ".png");
+            const DocumentCaptureResult r = window.capture().lastDocumentCapture();
+            ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
+            const fs::path pdf = r.saved[0];
+            EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
+            const std::string text = capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out;
+            const double cer = characterErrorRate(camsim::documentSceneText(), text);
+            // The straightened capture the PDF holds, read by Tesseract.
+            const fs::path stem = fs::path(out.path()) / "held";
+            EXPECT_EQ(capture_test::runTool({ "pdfimages", "-png", "-f", "1", "-l", "1", pdf.string(), stem.string() }).exitCode, 0);
+            const fs::path held = stem.string() + "-000.png";
+            const std::string tess = capture_test::runTool({ "tesseract", held.string(), "-", "--psm", "3", "-l", "eng" }).out;
+            const double tessCer = characterErrorRate(camsim::documentSceneText(), tess);
+            const cv::Mat picture = cv::imread(held.string());
+            std::cout << size << ": straightened " << picture.cols << " x " << picture.rows << ", searchable PDF's text "
+                      << cer * 100 << " %, Tesseract on the same picture " << tessCer * 100 << " %\n";
+            EXPECT_LE(cer, c.limit) << text;
+            if (auto* box = visibleMessage(window))
+                box->close();
+            window.close();
+        }
+        joinDeviceSearch();
+        resetShellState();
+    }
+}
+
+} // namespace
+
+// Measured here: 84, 38 and 0 % (Tesseract on the same pictures: 66, 15 and 0.3 %). At 720p the
+// page's print is past reading for both; the limit there holds the road to a PDF of the page.
+TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.90 }); }
+TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.45 }); }
+TEST(DocumentWindow, SearchablePdfAt3840x2160) { searchablePdfAt({ 3840, 2160, 0.02 }); }

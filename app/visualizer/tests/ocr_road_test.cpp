@@ -234,6 +234,19 @@ cv::Mat capturedScenePage(double enlarge)
     return out;
 }
 
+// The page of camsim's document scene straightened from a camera picture of the given size at
+// its own corners: at 1280 x 720 the page is about 470 pixels wide, at 1920 x 1080 about 710.
+cv::Mat capturedScenePageAt(int width, int height)
+{
+    const camsim::DocumentScene scene = camsim::renderDocumentScene(width, height);
+    const auto& c = scene.corners;
+    DocumentCorners corners;
+    const double h = scene.picture.rows;
+    auto up = [&](cv::Point2f p) { return preview::PointD{p.x, h - p.y}; };
+    corners.topLeft = up(c[0]), corners.topRight = up(c[1]), corners.bottomRight = up(c[2]), corners.bottomLeft = up(c[3]);
+    return straightenDocument(scene.picture, corners);
+}
+
 struct RoadRig {
     TempFolder out, temp;
     DocumentOutputSettings settings;
@@ -358,34 +371,37 @@ TEST(OcrRoad, WordExcelAndTextOfTheCapturedSceneReadBack)
     }
 }
 
+// At every camera size: a page straightened from a 720p picture has ascenders a pixel or two
+// high, and was once taken for upside down and saved so.
 TEST(OcrRoad, PagesLyingOnTheirSideOrUpsideDownAreTurnedUpright)
 {
     TempFolder dir;
-    const cv::Mat page = capturedScenePage();
     OcrPipeline p;
-    for (int turn : {0, 90, 180, 270}) {
-        SCOPED_TRACE(turn);
-        cv::Mat lying = page.clone();
-        if (turn == 90)
-            cv::rotate(page, lying, cv::ROTATE_90_CLOCKWISE);
-        if (turn == 180)
-            cv::rotate(page, lying, cv::ROTATE_180);
-        if (turn == 270)
-            cv::rotate(page, lying, cv::ROTATE_90_COUNTERCLOCKWISE);
-        const fs::path file = fs::path(dir.path()) / "OCRTemp.jpg";
-        ASSERT_TRUE(cv::imwrite(file.string(), lying, {cv::IMWRITE_JPEG_QUALITY, 100}));
-        // The road's first half: set-up, orientation, turn of the file, release.
-        getLanguage_to_QUNELanguage(p.state().language, 27, "");
-        ASSERT_TRUE(p.OcrPipelineSetup());
-        const uint32_t angle = p.OcrDetectPageOrientation(file.string());
-        if (angle)
-            ASSERT_TRUE(funcUseTaskToRotateImageFile(file, angle));
-        p.OcrPipelineRelease();
-        const cv::Mat upright = cv::imread(file.string());
-        ASSERT_EQ(upright.size(), page.size());
-        cv::Mat a, b;
-        cv::absdiff(upright, page, a);
-        EXPECT_LT(cv::mean(a)[0], 4.0) << "the file stands as the page was printed";
+    for (const cv::Mat& page : {capturedScenePage(), capturedScenePageAt(1280, 720), capturedScenePageAt(1920, 1080)}) {
+        for (int turn : {0, 90, 180, 270}) {
+            SCOPED_TRACE(std::to_string(turn) + " degrees, page " + std::to_string(page.cols) + " pixels wide");
+            cv::Mat lying = page.clone();
+            if (turn == 90)
+                cv::rotate(page, lying, cv::ROTATE_90_CLOCKWISE);
+            if (turn == 180)
+                cv::rotate(page, lying, cv::ROTATE_180);
+            if (turn == 270)
+                cv::rotate(page, lying, cv::ROTATE_90_COUNTERCLOCKWISE);
+            const fs::path file = fs::path(dir.path()) / "OCRTemp.jpg";
+            ASSERT_TRUE(cv::imwrite(file.string(), lying, {cv::IMWRITE_JPEG_QUALITY, 100}));
+            // The road's first half: set-up, orientation, turn of the file, release.
+            getLanguage_to_QUNELanguage(p.state().language, 27, "");
+            ASSERT_TRUE(p.OcrPipelineSetup());
+            const uint32_t angle = p.OcrDetectPageOrientation(file.string());
+            if (angle)
+                ASSERT_TRUE(funcUseTaskToRotateImageFile(file, angle));
+            p.OcrPipelineRelease();
+            const cv::Mat upright = cv::imread(file.string());
+            ASSERT_EQ(upright.size(), page.size());
+            cv::Mat a, b;
+            cv::absdiff(upright, page, a);
+            EXPECT_LT(cv::mean(a)[0], 4.0) << "the file stands as the page was printed";
+        }
     }
 }
 
@@ -598,4 +614,34 @@ TEST(OcrRoad, ThreePrintedPagesInFourThreadsAreTheOneThreadDocument)
     p.OcrPipelineRelease();
     p.removeTemporaryFiles();
     EXPECT_EQ(readAll(one), readAll(four.path)) << "four export threads write the one-thread document";
+}
+
+// The road at ordinary camera sizes: a page seen whole by a 720p or 1080p camera is straightened
+// to well under 100 pixels an inch, its strokes a pixel wide or less and grey rather than black.
+// The road reads it at the resolution it really has, in its own engine; Tesseract reads the same
+// straightened picture beside it.
+TEST(OcrRoad, PagesFromOrdinaryCameraSizesReadTheirText)
+{
+    struct Case {
+        int width, height;
+        double limit;
+    };
+    // Measured: 81, 33 and 0 % (before: 83 % read upside down, 61 % and 1.4 %; Tesseract 34, 2-5
+    // and 0.1-3 %).
+    for (const Case& c : {Case{1280, 720, 0.86}, Case{1920, 1080, 0.40}, Case{3840, 2160, 0.01}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const cv::Mat page = capturedScenePageAt(c.width, c.height);
+        RoadRig rig("4");
+        const DocumentWriteResult r = saveDocumentOutput(page, rig.settings);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string text = readAll(r.path);
+        const double cer = characterErrorRate(camsim::documentSceneText(), text);
+        const fs::path png = fs::path(rig.temp.path()) / "page.png";
+        ASSERT_TRUE(cv::imwrite(png.string(), page));
+        const auto tess = runTool({"tesseract", png.string(), "-", "--psm", "3", "-l", "eng"});
+        const double tessCer = characterErrorRate(camsim::documentSceneText(), tess.out);
+        std::cout << c.width << " x " << c.height << " (page " << page.cols << " x " << page.rows
+                  << "): character error rate " << cer * 100 << " %, Tesseract " << tessCer * 100 << " %\n";
+        EXPECT_LE(cer, c.limit) << text;
+    }
 }
