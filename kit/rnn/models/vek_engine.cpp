@@ -409,14 +409,19 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(const common::Image& image, 
     if ((status = need(f.vek_set_add_side, "vek_set_add_side")(engine, zone, 0, 0, uint64_t(width))) != 0
         || (status = f.vek_set_add_side(engine, zone, uint64_t(height), 0, uint64_t(width))) != 0)
         fail("vek_set_add_side", status);
-    if ((status = need(f.vek_set_add_line_in_zone, "vek_set_add_line_in_zone")(engine, zone, &line)) != 0)
-        fail("vek_set_add_line_in_zone", status);
-    if ((status = need(f.vek_set_add_box_in_line, "vek_set_add_box_in_line")(engine, line, 0, int16_t(width), 0,
-                                                                             int16_t(height), 0))
-        != 0)
-        fail("vek_set_add_box_in_line", status);
     // The image's own resolution: a line cut from a 200-dpi page is read as 200 dpi.
     const int dpi = page->x_resolution() > 0 ? page->x_resolution() : 300;
+    // The engine brings the zone's sides to its working resolution but not a user line's box, so
+    // the box (which makes the zone one line) is given only where no resampling happens; at other
+    // resolutions the engine finds the line inside the zone itself.
+    if (dpi == 300) {
+        if ((status = need(f.vek_set_add_line_in_zone, "vek_set_add_line_in_zone")(engine, zone, &line)) != 0)
+            fail("vek_set_add_line_in_zone", status);
+        if ((status = need(f.vek_set_add_box_in_line, "vek_set_add_box_in_line")(engine, line, 0, int16_t(width), 0,
+                                                                                 int16_t(height), 0))
+            != 0)
+            fail("vek_set_add_box_in_line", status);
+    }
     if ((status = need(f.vek_set_resolution, "vek_set_resolution")(engine, uint64_t(dpi))) != 0)
         fail("vek_set_resolution", status);
     if (print_debug_log) {

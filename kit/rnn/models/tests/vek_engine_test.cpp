@@ -459,8 +459,12 @@ TEST(VekAdapter, ReadHandsTheImageAsOneLineAtItsOwnResolution)
         ocr::MetaData metadata;
         const auto result = a.adapter.read(page, progress, metadata);
         EXPECT_EQ(fake.resolution, uint64_t(c.dpi > 0 ? c.dpi : 300));
-        EXPECT_EQ(fake.calls, (std::vector<std::string> {c.set, "clear", "zone", "side 0 0 37", "side 9 0 37", "line",
-                                                         "box 0 37 0 9"}));
+        // One line box only where the engine keeps the input's pixels (its line boxes are not
+        // brought to another working resolution); elsewhere the zone alone.
+        std::vector<std::string> expected {c.set, "clear", "zone", "side 0 0 37", "side 9 0 37"};
+        if (fake.resolution == 300)
+            expected.insert(expected.end(), {"line", "box 0 37 0 9"});
+        EXPECT_EQ(fake.calls, expected);
         // The rows the engine pulled are the image's rows, whatever their stride.
         ASSERT_EQ(fake.rows.size(), 9u);
         for (int y = 0; y < 9; ++y)
