@@ -2,6 +2,7 @@
 #include "engines.h"
 
 #include "graphviz_export.h"
+#include "result_dia_export.h"
 #include "same_proba.h"
 #include "vek_resources.h"
 
@@ -467,8 +468,14 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::analyse_page(const common::Image&
         fail("vekZones", status);
     // The view keeps the resources (its table) and the page alive.
     const boost::shared_ptr<common::VEKRessources> keep = latin_resources;
-    return boost::shared_ptr<OCRResult>(new OCRResultFromVEK(engine, keep->functions, shapes_map),
-                                        [keep, page](OCRResult* view) { delete view; });
+    boost::shared_ptr<OCRResult> view(new OCRResultFromVEK(engine, keep->functions, shapes_map),
+                                      [keep, page](OCRResult* v) { delete v; });
+    if (print_debug_log) {
+        const boost::filesystem::path folder = debug_folder();
+        common::write_image(*page, folder / "image.tiff");
+        ExportOCRResultToDia::run(folder / "result.dia", *view);
+    }
+    return view;
 }
 
 const SingleBlobResult& OCREngineFromVEK::read_one_character(const common::Image& image,
