@@ -85,12 +85,12 @@ void* own_module_handle()
 // Releases what a failed load took, in the reverse order of loading.
 struct LoadGuard {
     const VEK_functions& f;
-    void* ocr = nullptr;
+    stt_ocrenv* ocr = nullptr;
     void* lexicon = nullptr;
-    void* asian_library = nullptr;
+    vek_asian_library* asian_library = nullptr;
     void* asian_ocr = nullptr;
-    void* roviv_library = nullptr;
-    void* roviv = nullptr;
+    stt_hqocrlib* roviv_library = nullptr;
+    roviv_engine* roviv = nullptr;
     ~LoadGuard()
     {
         if (roviv && f.destroy_roviv)
@@ -102,7 +102,7 @@ struct LoadGuard {
         if (asian_library && f.vekD_free_asian_library)
             f.vekD_free_asian_library(asian_library);
         if (lexicon && f.vekD_destroy_lex)
-            f.vekD_destroy_lex(common::VEKRessources::zelklex(), lexicon);
+            f.vekD_destroy_lex(static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), lexicon);
         if (ocr && f.vekD_destroy_ocr)
             f.vekD_destroy_ocr(ocr);
     }
@@ -245,11 +245,11 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
 
     // The process-wide lexicon engine: a counting holder keeps it alive while this load runs and
     // frees it if this load fails and nobody else holds it.
-    void* zelklex = nullptr;
+    stt_zelklex* zelklex = nullptr;
     bool created = false;
     {
         std::lock_guard<std::mutex> lock(common::VEKRessources::get_global_mutex());
-        zelklex = common::VEKRessources::zelklex();
+        zelklex = static_cast<stt_zelklex*>(common::VEKRessources::zelklex());
         if (!zelklex) {
             zelklex = f.vekD_load_zelklex();
             if (zelklex) {
@@ -312,7 +312,12 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
         guard.ocr, true, zelklex, english_slot ? guard.lexicon : nullptr, english_slot,
         english_slot ? nullptr : guard.lexicon, !english_slot, guard.asian_library, guard.asian_ocr,
         request.load_asian_engine, guard.roviv_library, guard.roviv, request.load_roviv_engine, f);
-    guard.ocr = guard.lexicon = guard.asian_library = guard.asian_ocr = guard.roviv_library = guard.roviv = nullptr;
+    guard.ocr = nullptr;
+    guard.lexicon = nullptr;
+    guard.asian_library = nullptr;
+    guard.asian_ocr = nullptr;
+    guard.roviv_library = nullptr;
+    guard.roviv = nullptr;
     return holder;
 }
 

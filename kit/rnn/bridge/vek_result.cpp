@@ -30,7 +30,7 @@ bool all_same(const std::vector<uint16_t>& buffer, size_t n)
 } // namespace
 
 OCRResultFromVEK::OCRResultFromVEK(void* engine, const VEK_functions& functions, const ShapesMap& shapes)
-    : text_buffer_(kTextUnits, 0), engine_(engine), functions_(functions), shapes_(shapes)
+    : text_buffer_(kTextUnits, 0), engine_(static_cast<stt_infos*>(engine)), functions_(functions), shapes_(shapes)
 {
     values_.max_load_factor(1.0);
     first_row_.max_load_factor(1.0);

@@ -116,12 +116,12 @@ public:
     int nb_shape_forms(int32_t blob, int32_t k) const;
 
 private:
-    using Walk = int (*)(void*, int);
+    using Walk = int (*)(stt_infos*, int);
     int walk(Walk f, int id) const { return f && id >= 0 ? f(engine_, id) : -1; }
     bool flag(Walk f, common::ID<Blob> b) const { return f && b.id >= 0 && f(engine_, VEKId::get_vek_blob_id(b)) != 0; }
     int type_of(int zone) const;
     int next_zone_of_type(int zone, int type) const;
-    using Rect = int (*)(void*, int, int*, int*, int*, int*);
+    using Rect = int (*)(stt_infos*, int, int*, int*, int*, int*);
     Box rect(Rect f, int id) const;
     // The reading's text into `buffer`: k = 0 the blob's own, else the engine alternative that
     // reading k stands for; false when the engine gives nothing.
@@ -131,7 +131,7 @@ private:
 
     mutable std::vector<uint16_t> text_buffer_;
     mutable std::unordered_map<int32_t, std::shared_ptr<std::wstring>> values_;
-    void* engine_;
+    stt_infos* engine_;
     const VEK_functions& functions_;
     const ShapesMap& shapes_;
     std::vector<VEKRow> rows_;

@@ -169,7 +169,7 @@ public:
     using SingleCharRecognizer::read_one_character;
 
     bool is_ready() const { return latin_resources && engine; }
-    void* get_environment() const { return engine; }
+    stt_infos* get_environment() const { return engine; }
     bool owns_vek_environment() const { return owns_engine; }
     const boost::shared_ptr<common::VEKRessources>& get_latin_resources() const { return latin_resources; }
     const ShapesMap& get_shapes_map() const { return shapes_map; }
@@ -205,7 +205,7 @@ protected:
     mutable BasicSingleBlobResult single_char_result;
     boost::shared_ptr<SameProba> same_proba;
     ShapesMap shapes_map;
-    void* engine = nullptr;
+    stt_infos* engine = nullptr;
     bool owns_engine = false;
     mutable std::string error_text;
 };

@@ -91,7 +91,7 @@ int get_line(void* context, int next, unsigned char* destination)
 // Frees the engine's output block however the read ends.
 struct OutputGuard {
     const VEK_functions& f;
-    void* env;
+    stt_infos* env;
     void* block = nullptr;
     ~OutputGuard()
     {
@@ -128,7 +128,7 @@ OCREngineFromVEK::OCREngineFromVEK(void* environment, const VEK_functions& funct
 {
     auto_init_latin_resources = false;
     latin_resources = boost::make_shared<common::VEKRessources>(nullptr, nullptr, functions);
-    engine = need(functions.vekD_clone_vek, "vekD_clone_vek")(environment, errfnct_for_vek, &error_text);
+    engine = need(functions.vekD_clone_vek, "vekD_clone_vek")(static_cast<stt_infos*>(environment), errfnct_for_vek, &error_text);
     if (!engine)
         fail("vekD_clone_vek", -1);
     owns_engine = true;
@@ -212,7 +212,7 @@ void OCREngineFromVEK::init_vek()
 {
     const VEK_functions& f = table();
     common::VEKRessources& r = *latin_resources;
-    void* prepared = load_english_decision ? r.first_environment : r.second_environment;
+    auto* prepared = static_cast<stt_infos*>(load_english_decision ? r.first_environment : r.second_environment);
     if (prepared) {
         engine = prepared;
         owns_engine = false;
@@ -222,23 +222,23 @@ void OCREngineFromVEK::init_vek()
     if (!engine)
         fail("vekD_create_vek", -1);
     owns_engine = true;
-    int status = need(f.vekD_set_env_ocr, "vekD_set_env_ocr")(engine, r.ocr_resource);
+    int status = need(f.vekD_set_env_ocr, "vekD_set_env_ocr")(engine, static_cast<stt_ocrenv*>(r.ocr_resource));
     if (status != 0)
         fail("vekD_set_env_ocr", status);
     if (load_english_decision) {
         // The engine refuses best accuracy while recurrent re-reading is on (set later).
         if (!load_roviv_engine && (status = need(f.vek_set_best_accuracy, "vek_set_best_accuracy")(engine, 1)) != 0)
             fail("vek_set_best_accuracy", status);
-        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(engine, common::VEKRessources::zelklex(), r.first_lexicon);
+        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(engine, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.first_lexicon);
     } else {
         if ((status = need(f.vek_set_best_accuracy, "vek_set_best_accuracy")(engine, 0)) != 0)
             fail("vek_set_best_accuracy", status);
-        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(engine, common::VEKRessources::zelklex(), r.second_lexicon);
+        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(engine, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.second_lexicon);
     }
     if (status != 0)
         fail("vekD_set_env_lex", status);
     if (load_asian_engine) {
-        if (need(f.vekD_set_env_asianocr, "vekD_set_env_asianocr")(engine, r.asian_library, r.asian_ocr) < 0)
+        if (need(f.vekD_set_env_asianocr, "vekD_set_env_asianocr")(engine, static_cast<vek_asian_library*>(r.asian_library), r.asian_ocr) < 0)
             throw common::KitError("error while loading asian environement in vek");
         if ((status = need(f.vek_set_script, "vek_set_script")(engine, 1)) != 0)
             fail("vek_set_script", status);
@@ -252,7 +252,7 @@ void OCREngineFromVEK::init_vek()
             throw common::KitError("error while setting roviv reprocessing vek");
         if (need(f.vek_set_work_depth, "vek_set_work_depth")(engine, uint64_t(std::max(0, rovivWorkdepth))) < 0)
             throw common::KitError("error while setting roviv workdepth in vek");
-        if (need(f.set_env_roviv, "set_env_roviv")(engine, 1, r.roviv_engine) < 0)
+        if (need(f.set_env_roviv, "set_env_roviv")(engine, 1, static_cast<::roviv_engine*>(r.roviv_engine)) < 0)
             throw common::KitError("error while setting the recurrent-network environment in vek");
         if (print_debug_log) {
             need(f.vek_set_debug_roviv_postprocessing, "vek_set_debug_roviv_postprocessing")(engine, 1);

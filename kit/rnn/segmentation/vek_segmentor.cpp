@@ -118,7 +118,7 @@ void VekSegmentor::init_vek()
     if (!resources)
         throw common::KitError("the VekSegmentor has no classic engine resources: call init first");
     if (resources->first_environment) {
-        environment = resources->first_environment;
+        environment = static_cast<stt_infos*>(resources->first_environment);
         owns_environment = false;
         return;
     }
@@ -127,10 +127,10 @@ void VekSegmentor::init_vek()
     if (!environment)
         throw common::KitError("error while creating the classic engine environment: " + error_text);
     owns_environment = true;
-    if (need(f.vekD_set_env_ocr, "vekD_set_env_ocr")(environment, resources->ocr_resource) != 0)
+    if (need(f.vekD_set_env_ocr, "vekD_set_env_ocr")(environment, static_cast<stt_ocrenv*>(resources->ocr_resource)) != 0)
         fail("vekD_set_env_ocr", -1);
     void* lexicon = resources->second_lexicon ? resources->second_lexicon : resources->first_lexicon;
-    if (need(f.vekD_set_env_lex, "vekD_set_env_lex")(environment, common::VEKRessources::zelklex(), lexicon) != 0)
+    if (need(f.vekD_set_env_lex, "vekD_set_env_lex")(environment, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), lexicon) != 0)
         fail("vekD_set_env_lex", -1);
 }
 
@@ -225,7 +225,7 @@ SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Im
         throw common::KitError("the VekSegmentor's grey and binarized pages differ in size");
 
     const VEK_functions& f = table_of(resources);
-    void* e = environment;
+    stt_infos* e = environment;
     text.clear();
     text.binarized_image = &binarized;
     text.grey_level_image = &grey;

@@ -68,7 +68,7 @@ public:
     // Creates (or adopts the holder's) engine environment with the current resources.
     void init_vek();
     bool is_ready() const { return environment && resources; }
-    void* get_environment() const { return environment; }
+    stt_infos* get_environment() const { return environment; }
     bool owns_vek_environment() const { return owns_environment; }
     const boost::shared_ptr<common::VEKRessources>& get_resources() const { return resources; }
     // The page's binarization with every blob box drawn.
@@ -97,7 +97,7 @@ private:
     void fail(const char* step, int status) const;
     void insert_one_line_with_dropcap_blob(const VekBlob& blob, const common::Image& binarized) const;
 
-    void* environment = nullptr;
+    stt_infos* environment = nullptr;
     bool owns_environment = false;
     boost::shared_ptr<common::VEKRessources> resources;
     mutable BasicSegmentedText text;

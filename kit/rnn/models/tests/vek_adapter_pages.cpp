@@ -16,6 +16,7 @@
 #include "text/ProgressMonitor.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s line %zu: %s\n", argv[i], k, e.what());
             }
             const auto ref = words_of(reference[k]), got = words_of(text);
+            if (std::getenv("VEK_ADAPTER_PAGES_VERBOSE") && ref != got)
+                std::fprintf(stderr, "%s line %zu:\n  engine:  %ls\n  adapter: %ls\n", argv[i], k, reference[k].c_str(),
+                             text.c_str());
             ++lines, page_same_lines += ref == got;
             page_ref += ref.size(), page_common += common_words(ref, got);
         }

@@ -58,17 +58,17 @@ struct Fake {
 };
 Fake fake;
 int env_handle = 7;
-void* const ENV = &env_handle;
+stt_infos* const ENV = reinterpret_cast<stt_infos*>(&env_handle);
 
-int f_zone_first(void*) { return fake.zones ? 0 : -1; }
-int f_zone_next(void*, int) { return -1; }
-int f_zone_type(void*, int, int* type) { return *type = fake.zone_type, 0; }
-int f_zone_child(void*, int z) { return z == 0 ? 0 : -1; }
-int f_line_next(void*, int) { return -1; }
-int f_line_first_word(void*, int l) { return l == 0 && !fake.words.empty() ? 0 : -1; }
-int f_word_next(void*, int w) { return w + 1 < int(fake.words.size()) ? w + 1 : -1; }
-int f_word_first_blob(void*, int w) { return w >= 0 && w < int(fake.words.size()) ? fake.words[size_t(w)][0] : -1; }
-int f_blob_next(void*, int b)
+int f_zone_first(stt_infos*) { return fake.zones ? 0 : -1; }
+int f_zone_next(stt_infos*, int) { return -1; }
+int f_zone_type(stt_infos*, int, int* type) { return *type = fake.zone_type, 0; }
+int f_zone_child(stt_infos*, int z) { return z == 0 ? 0 : -1; }
+int f_line_next(stt_infos*, int) { return -1; }
+int f_line_first_word(stt_infos*, int l) { return l == 0 && !fake.words.empty() ? 0 : -1; }
+int f_word_next(stt_infos*, int w) { return w + 1 < int(fake.words.size()) ? w + 1 : -1; }
+int f_word_first_blob(stt_infos*, int w) { return w >= 0 && w < int(fake.words.size()) ? fake.words[size_t(w)][0] : -1; }
+int f_blob_next(stt_infos*, int b)
 {
     for (const auto& w : fake.words)
         for (size_t i = 0; i + 1 < w.size(); ++i)
@@ -76,22 +76,22 @@ int f_blob_next(void*, int b)
                 return w[i + 1];
     return -1;
 }
-int f_nbr(void*, int b) { return b >= 0 && b < int(fake.blobs.size()) ? int(fake.blobs[size_t(b)].readings.size()) : -1; }
-int f_read_nbr(void* e, uint16_t b) { return f_nbr(e, b); }
+int f_nbr(stt_infos*, int b) { return b >= 0 && b < int(fake.blobs.size()) ? int(fake.blobs[size_t(b)].readings.size()) : -1; }
+int f_read_nbr(stt_infos* e, uint16_t b) { return f_nbr(e, b); }
 void copy_text(const std::u16string& t, uint16_t* out)
 {
     for (size_t i = 0; i < t.size(); ++i)
         out[i] = t[i];
     out[t.size()] = 0;
 }
-int f_solution(void*, uint16_t b, uint16_t* out)
+int f_solution(stt_infos*, uint16_t b, uint16_t* out)
 {
     if (b >= fake.blobs.size())
         return -1;
     copy_text(fake.blobs[b].readings[0], out);
     return 0;
 }
-int f_read_alternative(void*, uint16_t b, uint16_t n, uint16_t* out, uint8_t* score)
+int f_read_alternative(stt_infos*, uint16_t b, uint16_t n, uint16_t* out, uint8_t* score)
 {
     if (b >= fake.blobs.size() || n >= fake.blobs[b].readings.size())
         return -1;
@@ -99,7 +99,7 @@ int f_read_alternative(void*, uint16_t b, uint16_t n, uint16_t* out, uint8_t* sc
     *score = n < fake.blobs[b].scores.size() ? fake.blobs[b].scores[n] : 0;
     return 0;
 }
-int f_blob_rect(void*, int b, int* x0, int* x1, int* y0, int* y1)
+int f_blob_rect(stt_infos*, int b, int* x0, int* x1, int* y0, int* y1)
 {
     if (b < 0 || b >= int(fake.blobs.size()))
         return -1;
@@ -107,50 +107,50 @@ int f_blob_rect(void*, int b, int* x0, int* x1, int* y0, int* y1)
     *x0 = f.x0, *x1 = f.x1, *y0 = f.y0, *y1 = f.y1;
     return 0;
 }
-int f_zone_rect(void*, int z, int* x0, int* x1, int* y0, int* y1)
+int f_zone_rect(stt_infos*, int z, int* x0, int* x1, int* y0, int* y1)
 {
     if (z != 0)
         return -1;
     *x0 = 0, *x1 = 100, *y0 = 0, *y1 = 50;
     return 0;
 }
-int f_page_size(void*, int* h, int* w) { return *h = 3508, *w = 2480, 0; }
-int f_set_image(void*, uint8_t*, uint64_t w, uint64_t h, uint64_t bpr)
+int f_page_size(stt_infos*, int* h, int* w) { return *h = 3508, *w = 2480, 0; }
+int f_set_image(stt_infos*, uint8_t*, uint64_t w, uint64_t h, uint64_t bpr)
 {
     fake.image_width = w, fake.image_height = h, fake.bytes_per_row = bpr, fake.bytes_per_pixel = 0;
     fake.calls.push_back("image");
     return 0;
 }
-int f_set_grey(void*, vek_fn_row_reader_cb r, void* c, uint64_t w, uint64_t h)
+int f_set_grey(stt_infos*, vek_fn_row_reader_cb r, void* c, uint64_t w, uint64_t h)
 {
     fake.reader = r, fake.reader_context = c, fake.image_width = w, fake.image_height = h, fake.bytes_per_pixel = 1;
     fake.calls.push_back("grey");
     return 0;
 }
-int f_set_colour(void* e, vek_fn_row_reader_cb r, void* c, uint64_t w, uint64_t h)
+int f_set_colour(stt_infos* e, vek_fn_row_reader_cb r, void* c, uint64_t w, uint64_t h)
 {
     f_set_grey(e, r, c, w, h);
     fake.bytes_per_pixel = 3;
     fake.calls.back() = "colour";
     return 0;
 }
-int f_clear(void*) { return fake.calls.push_back("clear"), 0; }
-int f_add_zone(void*, uint64_t, uint64_t, uint16_t* z) { return *z = 0, fake.calls.push_back("zone"), 0; }
-int f_add_side(void*, uint16_t, uint64_t y, uint64_t x0, uint64_t x1)
+int f_clear(stt_infos*) { return fake.calls.push_back("clear"), 0; }
+int f_add_zone(stt_infos*, uint64_t, uint64_t, uint16_t* z) { return *z = 0, fake.calls.push_back("zone"), 0; }
+int f_add_side(stt_infos*, uint16_t, uint64_t y, uint64_t x0, uint64_t x1)
 {
     fake.calls.push_back("side " + std::to_string(y) + " " + std::to_string(x0) + " " + std::to_string(x1));
     return 0;
 }
-int f_add_line(void*, uint16_t, uint16_t* l) { return *l = 0, fake.calls.push_back("line"), 0; }
-int f_add_box(void*, uint16_t, int16_t x0, int16_t x1, int16_t y0, int16_t y1, uint64_t)
+int f_add_line(stt_infos*, uint16_t, uint16_t* l) { return *l = 0, fake.calls.push_back("line"), 0; }
+int f_add_box(stt_infos*, uint16_t, int16_t x0, int16_t x1, int16_t y0, int16_t y1, uint64_t)
 {
     fake.calls.push_back("box " + std::to_string(x0) + " " + std::to_string(x1) + " " + std::to_string(y0) + " "
                          + std::to_string(y1));
     return 0;
 }
-int f_resolution(void*, uint64_t dpi) { return fake.resolution = dpi, 0; }
+int f_resolution(stt_infos*, uint64_t dpi) { return fake.resolution = dpi, 0; }
 int block = 0;
-int f_ocr(void*, void** out)
+int f_ocr(stt_infos*, void** out)
 {
     if (fake.reader) {
         fake.rows.clear();
@@ -163,13 +163,13 @@ int f_ocr(void*, void** out)
         fake.status(fake.status_context, 6144, 192, 4242);
     return fake.ocr_status;
 }
-int f_free_only(void*, void* b) { return b == &block ? (++fake.frees, 0) : -1; }
-void* f_create(vek_fn_status_cb cb, void* ctx) { return fake.status = cb, fake.status_context = ctx, ENV; }
-int f_destroy(void* e) { return e == ENV ? (++fake.destroyed, 0) : -1; }
-int f_set_ocr(void*, void*) { return 0; }
-int f_set_lex(void*, void*, void*) { return 0; }
-int f_best(void*, uint64_t m) { return fake.best_accuracy = int(m), 0; }
-int f_inverted(void*, uint64_t) { return 0; }
+int f_free_only(stt_infos*, void* b) { return b == &block ? (++fake.frees, 0) : -1; }
+stt_infos* f_create(vek_fn_status_cb cb, void* ctx) { return fake.status = cb, fake.status_context = ctx, ENV; }
+int f_destroy(stt_infos* e) { return e == ENV ? (++fake.destroyed, 0) : -1; }
+int f_set_ocr(stt_infos*, stt_ocrenv*) { return 0; }
+int f_set_lex(stt_infos*, stt_zelklex*, void*) { return 0; }
+int f_best(stt_infos*, uint64_t m) { return fake.best_accuracy = int(m), 0; }
+int f_inverted(stt_infos*, uint64_t) { return 0; }
 const std::u16string kCharset = u"0Oabc";
 int f_charset_size(int64_t) { return int(kCharset.size()) + 1; }
 int f_charset(int64_t, int64_t capacity, uint16_t* out)
@@ -179,7 +179,7 @@ int f_charset(int64_t, int64_t capacity, uint16_t* out)
     copy_text(kCharset, out);
     return 0;
 }
-int f_limit(void*, const uint16_t* list)
+int f_limit(stt_infos*, const uint16_t* list)
 {
     fake.limit.clear();
     for (; *list; ++list)

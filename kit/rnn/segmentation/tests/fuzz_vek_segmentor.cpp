@@ -1,6 +1,7 @@
 // The classic-engine segmentor over untrusted input: a settings document (an engine document
 // holding the segmentor, XML) followed by a page picture. Layout: 2 bytes little-endian document
-// length, the document, then the picture: width and height (2 bytes each, at most 1024), a kind
+// length, the document, then the picture: width and height (2 bytes each, at most 384: the engine's zoning of a 1024-pixel
+// patterned page takes seconds in a sanitizer build, which would hide the findings of this layer), a kind
 // byte (even: grey, odd: colour) and the pixels, repeated to fill the page. A refusal is a
 // common::BasicException; anything else (a crash, another exception) is a finding.
 #include "engines.h"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t left = size - 2 - doc;
     if (left < 6)
         return 0;
-    const int width = std::min(1024, int(p[0] | p[1] << 8)), height = std::min(1024, int(p[2] | p[3] << 8));
+    const int width = std::min(384, int(p[0] | p[1] << 8)), height = std::min(384, int(p[2] | p[3] << 8));
     const bool colour = p[4] & 1;
     p += 5, left -= 5;
     if (width == 0 || height == 0)
