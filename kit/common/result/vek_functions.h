@@ -33,7 +33,8 @@ struct VEK_functions {
     int (*vekD_free_zelklex)(stt_zelklex* zelklex) = nullptr;
     int (*vekD_destroy_ocr)(stt_ocrenv* ocr) = nullptr;
     stt_ocrenv* (*vekD_load_ocr)(const char* path, vek_fn_open_cb open, vek_fn_close_cb close, vek_fn_read_cb read,
-                           vek_fn_status_cb status, void* context) = nullptr;
+        vek_fn_status_cb status, void* context)
+        = nullptr;
     stt_zelklex* (*vekD_load_zelklex)() = nullptr;
     void* (*vekD_load_lex)(stt_zelklex* zelklex, const char* path) = nullptr;
     stt_infos* (*vekD_create_vek)(vek_fn_status_cb callback, void* context) = nullptr;
@@ -41,19 +42,23 @@ struct VEK_functions {
     int (*vekD_set_env_ocr)(stt_infos* env, stt_ocrenv* ocr) = nullptr;
     int (*vekD_set_env_lex)(stt_infos* env, stt_zelklex* zelklex, void* lexicon) = nullptr;
     // The page.
-    int (*vek_set_image)(stt_infos* env, uint8_t* bitmap, uint64_t width, uint64_t height, uint64_t bytes_per_row) = nullptr;
-    int (*vek_set_image_grey)(stt_infos* env, vek_fn_row_reader_cb reader, void* context, uint64_t width,
-                              uint64_t height) = nullptr;
+    int (*vek_set_image)(stt_infos* env, uint8_t* bitmap, uint64_t width, uint64_t height, uint64_t bytes_per_row)
+        = nullptr;
+    int (*vek_set_image_grey)(
+        stt_infos* env, vek_fn_row_reader_cb reader, void* context, uint64_t width, uint64_t height)
+        = nullptr;
     int (*vek_set_image_add_grey)(stt_infos* env, vek_fn_row_reader_cb reader, void* context) = nullptr;
-    int (*vek_set_image_color)(stt_infos* env, vek_fn_row_reader_cb reader, void* context, uint64_t width,
-                               uint64_t height) = nullptr;
+    int (*vek_set_image_color)(
+        stt_infos* env, vek_fn_row_reader_cb reader, void* context, uint64_t width, uint64_t height)
+        = nullptr;
     int (*vek_set_image_add_color)(stt_infos* env, vek_fn_row_reader_cb reader, void* context) = nullptr;
     int (*vek_set_clear_all_zones)(stt_infos* env) = nullptr;
     int (*vek_set_add_zone)(stt_infos* env, uint64_t type, uint64_t order, uint16_t* index) = nullptr;
     int (*vek_set_add_side)(stt_infos* env, uint16_t zone, uint64_t y, uint64_t x0, uint64_t x1) = nullptr;
     int (*vek_set_add_line_in_zone)(stt_infos* env, uint16_t zone, uint16_t* line) = nullptr;
-    int (*vek_set_add_box_in_line)(stt_infos* env, uint16_t line, int16_t x0, int16_t x1, int16_t y0, int16_t y1,
-                                   uint64_t flag) = nullptr;
+    int (*vek_set_add_box_in_line)(
+        stt_infos* env, uint16_t line, int16_t x0, int16_t x1, int16_t y0, int16_t y1, uint64_t flag)
+        = nullptr;
     int (*vek_set_resolution)(stt_infos* env, uint64_t dpi) = nullptr;
     // Runs and their output.
     int (*vekOcr)(stt_infos* env, void** output) = nullptr;
@@ -101,7 +106,8 @@ struct VEK_functions {
     int (*vek_get_box_is_dropcap)(stt_infos* env, int box) = nullptr;
     int (*vek_get_box_coordinates)(stt_infos* env, int box, int* x0, int* x1, int* y0, int* y1) = nullptr;
     // Clones.
-    stt_infos* (*vekD_create_vek_clone_for_subengines)(stt_infos* env, vek_fn_status_cb callback, void* context) = nullptr;
+    stt_infos* (*vekD_create_vek_clone_for_subengines)(stt_infos* env, vek_fn_status_cb callback, void* context)
+        = nullptr;
     stt_infos* (*vekD_clone_vek)(stt_infos* env, vek_fn_status_cb callback, void* context) = nullptr;
     // Character sets.
     int (*vek_get_charset_lang_size)(int64_t language) = nullptr;

@@ -6,16 +6,18 @@
 #include <cstdio>
 #include <vector>
 
-namespace ocr {
+namespace ocr
+{
 
-namespace {
+namespace
+{
 
-const double kLineRed[] = {0.75, 0.5, 0.25};
-const double kWordGreen[] = {0.75, 0.5, 0.25};
-const double kBlobBlue[] = {0.85, 0.4, 0.7, 0.25, 0.55, 0.1};
+const double kLineRed[] = { 0.75, 0.5, 0.25 };
+const double kWordGreen[] = { 0.75, 0.5, 0.25 };
+const double kBlobBlue[] = { 0.85, 0.4, 0.7, 0.25, 0.55, 0.1 };
 
-common::BasicCoordinate<double> right_middle(const Box& b) { return {b.right(), (b.top() + b.bottom()) / 2}; }
-common::BasicCoordinate<double> left_middle(const Box& b) { return {b.left(), (b.top() + b.bottom()) / 2}; }
+common::BasicCoordinate<double> right_middle(const Box& b) { return { b.right(), (b.top() + b.bottom()) / 2 }; }
+common::BasicCoordinate<double> left_middle(const Box& b) { return { b.left(), (b.top() + b.bottom()) / 2 }; }
 
 std::string fixed2(double v)
 {
@@ -33,7 +35,9 @@ void ExportOCRResultToDia::run(const boost::filesystem::path& path, const OCRRes
 }
 
 ExportOCRResultToDia::ExportOCRResultToDia(const boost::filesystem::path& p, const OCRResult& r)
-    : path(p), result(r), dia(p)
+    : path(p)
+    , result(r)
+    , dia(p)
 {
 }
 
@@ -71,7 +75,7 @@ int ExportOCRResultToDia::export_line(common::ID<Line> first)
         if (it != chain.rbegin()) {
             const Box next_box = result.get_coordinates(*(it - 1));
             dia.print_transition(new_id(), element, common::ExportToDia::get_from_connection_point(box), next_element,
-                                 common::ExportToDia::get_to_connection_point(next_box), "next line");
+                common::ExportToDia::get_to_connection_point(next_box), "next line");
         }
         const common::ID<Word> word = result.get_first_word(l);
         if (!word.is_null())
@@ -91,7 +95,7 @@ int ExportOCRResultToDia::export_word(common::ID<Word> start)
         int next_element = 0;
         int element = 0;
     };
-    std::vector<Frame> stack {Frame {start}};
+    std::vector<Frame> stack { Frame { start } };
     int returned = 0;
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -107,7 +111,7 @@ int ExportOCRResultToDia::export_word(common::ID<Word> start)
             f.stage = 1;
             const common::ID<Word> alternate = result.get_next_alternate(f.word);
             if (!alternate.is_null() && !(result.get_global_proba(alternate) > f.p)) {
-                stack.push_back(Frame {alternate});
+                stack.push_back(Frame { alternate });
                 continue;
             }
             [[fallthrough]];
@@ -116,7 +120,7 @@ int ExportOCRResultToDia::export_word(common::ID<Word> start)
             f.stage = 2;
             const common::ID<Word> next = result.get_next_word(f.word);
             if (!next.is_null()) {
-                stack.push_back(Frame {next});
+                stack.push_back(Frame { next });
                 continue;
             }
             returned = 0;
@@ -128,14 +132,14 @@ int ExportOCRResultToDia::export_word(common::ID<Word> start)
             green = kWordGreen[nb_words % 3], blue = 1.0;
             f.element = new_id();
             const Box box = result.get_coordinates(f.word);
-            const std::string label = "word " + std::to_string(f.word.id) + " (p=" + fixed2(f.p) + ")value = "
-                + common::encode_utf8(result.get_value(f.word));
+            const std::string label = "word " + std::to_string(f.word.id) + " (p=" + fixed2(f.p)
+                + ")value = " + common::encode_utf8(result.get_value(f.word));
             dia.print_element(f.element, box, colour(), label, 0.2);
             word_ids[f.word] = f.element;
             const common::ID<Word> next = result.get_next_word(f.word);
             if (!next.is_null())
                 dia.print_transition(new_id(), f.element, right_middle(box), f.next_element,
-                                     left_middle(result.get_coordinates(next)), "next word");
+                    left_middle(result.get_coordinates(next)), "next word");
             f.stage = 3;
             const common::ID<Blob> blob = result.get_first_blob(f.word);
             if (!blob.is_null())
@@ -162,7 +166,7 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
         int best = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back(Frame {true, start});
+    stack.push_back(Frame { true, start });
     int returned = 0;
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -187,7 +191,7 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
             }
             --f.left;
             const common::ID<Blob> next = f.alternatives[f.left].second;
-            stack.push_back(Frame {false, next});
+            stack.push_back(Frame { false, next });
             continue;
         }
         // One character.
@@ -201,7 +205,7 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
             f.stage = 1;
             const common::ID<Blob> next = result.get_next_blob(f.blob);
             if (!next.is_null()) {
-                stack.push_back(Frame {true, next});
+                stack.push_back(Frame { true, next });
                 continue;
             }
             returned = 0;
@@ -216,7 +220,7 @@ int ExportOCRResultToDia::export_blob(common::ID<Blob> start)
         const common::ID<Blob> next = result.get_next_blob(f.blob);
         if (!next.is_null())
             dia.print_transition(new_id(), element, right_middle(box), next_element,
-                                 left_middle(result.get_coordinates(next)), "next blob");
+                left_middle(result.get_coordinates(next)), "next blob");
         returned = element;
         stack.pop_back();
     }

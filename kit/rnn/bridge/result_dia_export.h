@@ -10,9 +10,11 @@
 #include <boost/filesystem/path.hpp>
 #include <unordered_map>
 
-namespace ocr {
+namespace ocr
+{
 
-class ExportOCRResultToDia {
+class ExportOCRResultToDia
+{
 public:
     // Throws (common::KitError) when the diagram cannot be written.
     static void run(const boost::filesystem::path& path, const OCRResult& result);

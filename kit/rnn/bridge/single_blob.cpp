@@ -7,7 +7,8 @@
 #include <functional>
 #include <unordered_set>
 
-namespace ocr {
+namespace ocr
+{
 
 bool BasicSingleBlob::operator<(const BasicSingleBlob& o) const
 {
@@ -22,10 +23,7 @@ bool BasicSingleBlob::operator<(const BasicSingleBlob& o) const
     return text < o.text;
 }
 
-uint32_t BasicSingleBlob::hash() const
-{
-    return uint32_t(std::hash<std::wstring>()(text)) + (rotated ? 1u : 0u);
-}
+uint32_t BasicSingleBlob::hash() const { return uint32_t(std::hash<std::wstring>()(text)) + (rotated ? 1u : 0u); }
 
 void BasicSingleBlob::merge_with_previous(const BasicSingleBlob& previous)
 {
@@ -54,7 +52,10 @@ common::ID<Blob> BasicSingleBlobResult::get_next_alternate(common::ID<Blob> id) 
     return id.id >= 0 && size_t(id.id) + 1 < readings.size() ? id.id + 1 : -1;
 }
 
-FontFamilyValue BasicSingleBlobResult::get_font_family(common::ID<Blob>) const { throw common::KitError("not implemented"); }
+FontFamilyValue BasicSingleBlobResult::get_font_family(common::ID<Blob>) const
+{
+    throw common::KitError("not implemented");
+}
 bool BasicSingleBlobResult::is_bold(common::ID<Blob>) const { throw common::KitError("not implemented"); }
 bool BasicSingleBlobResult::is_italic(common::ID<Blob>) const { throw common::KitError("not implemented"); }
 bool BasicSingleBlobResult::is_dropcap(common::ID<Blob>) const { throw common::KitError("not implemented"); }
@@ -83,15 +84,14 @@ void BasicSingleBlobResult::reset(const OCRResult& result, int32_t cap, double r
     sort_and_cap(cap, ratio);
 }
 
-void BasicSingleBlobResult::push_blob_and_alternates(const OCRResult& result, common::ID<Blob> id,
-                                                     const BasicSingleBlob& previous, bool merge, int per_piece,
-                                                     int left)
+void BasicSingleBlobResult::push_blob_and_alternates(
+    const OCRResult& result, common::ID<Blob> id, const BasicSingleBlob& previous, bool merge, int per_piece, int left)
 {
     // Alternates iterate; only the next piece recurses, as deep as the word has pieces, which
     // the readings-per-piece rule keeps to a handful (one reading each from six pieces on).
     for (; !id.is_null(); id = result.get_next_alternate(id), --left) {
         BasicSingleBlob reading(result.get_local_proba(id), result.get_distance_to_model(id), result.get_value(id),
-                                result.get_coordinates(id), result.nb_pixels(id), result.is_rotated(id));
+            result.get_coordinates(id), result.nb_pixels(id), result.is_rotated(id));
         const common::ID<Blob> next = result.get_next_blob(id);
         if (merge) {
             reading.merge_with_previous(previous);
@@ -114,7 +114,7 @@ void BasicSingleBlobResult::reset(const SingleBlobResult& other, int32_t cap, do
     for (common::ID<Blob> id = other.get_blob(); !id.is_null(); id = other.get_next_alternate(id)) {
         const auto* basic = dynamic_cast<const BasicSingleBlobResult*>(&other);
         readings.emplace_back(other.get_local_proba(id), other.get_distance_to_model(id), other.get_value(id),
-                              other.get_coordinates(id), 0, basic ? basic->is_rotated(id) : false);
+            other.get_coordinates(id), 0, basic ? basic->is_rotated(id) : false);
     }
     sort_and_cap(cap, ratio);
 }

@@ -8,19 +8,25 @@
 #include <string>
 #include <vector>
 
-namespace ocr {
+namespace ocr
+{
 
 struct BasicSingleBlob {
     double probability = 0;
     double distance = 0;
     std::wstring text;
-    Box box {0, 0, 0, 0};
+    Box box { 0, 0, 0, 0 };
     int32_t nb_pixels = 0;
     bool rotated = false;
 
     BasicSingleBlob() = default;
     BasicSingleBlob(double p, double d, std::wstring t, const Box& b, int32_t pixels, bool r)
-        : probability(p), distance(d), text(std::move(t)), box(b), nb_pixels(pixels), rotated(r)
+        : probability(p)
+        , distance(d)
+        , text(std::move(t))
+        , box(b)
+        , nb_pixels(pixels)
+        , rotated(r)
     {
     }
 
@@ -35,7 +41,8 @@ struct BasicSingleBlob {
     void merge_with_previous(const BasicSingleBlob& previous);
 };
 
-class BasicSingleBlobResult : public SingleBlobResult {
+class BasicSingleBlobResult : public SingleBlobResult
+{
 public:
     common::ID<Blob> get_blob() const override { return readings.empty() ? -1 : 0; }
     common::ID<Blob> get_next_alternate(common::ID<Blob> id) const override;
@@ -64,7 +71,7 @@ public:
 
 private:
     void push_blob_and_alternates(const OCRResult& result, common::ID<Blob> id, const BasicSingleBlob& previous,
-                                  bool merge, int per_piece, int left);
+        bool merge, int per_piece, int left);
     // A reading by id; an id outside the list is refused (never read past it).
     const BasicSingleBlob& at(common::ID<Blob> id) const;
 

@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace boost_extended {
+namespace boost_extended
+{
 
 std::string encode_utf8(const std::wstring& text)
 {
@@ -40,16 +41,18 @@ std::string encode_utf8(const std::wstring& text)
 
 } // namespace boost_extended
 
-namespace ocr {
+namespace ocr
+{
 
 const char* const kVekModuleName = "quneocr";
 
-namespace {
+namespace
+{
 
 constexpr int kEngineOwner = 6144;
 
 // Anchor whose address tells which loaded object holds this code.
-void module_anchor() {}
+void module_anchor() { }
 
 std::string real_path(const char* path)
 {
@@ -130,14 +133,30 @@ int errfnct_for_vek(void* context, int owner, int severity, int code)
         text.clear();
         if (owner == kEngineOwner) {
             switch (code) {
-            case 256: text = " error in vek: Memory allocation problem"; break;
-            case 259: text = "error in vek: Memory re-allocation problem\n"; break;
-            case 288: text = "error in vek: File opening problem\n"; break;
-            case 289: text = "error in vek: File closing problem\n"; break;
-            case 290: text = "error in vek: File reading problem\n"; break;
-            case 291: text = "error in vek: File writing problem\n"; break;
-            case 292: text = "error in vek: File seek problem\n"; break;
-            case 293: text = "error in vek: File tell problem\n"; break;
+            case 256:
+                text = " error in vek: Memory allocation problem";
+                break;
+            case 259:
+                text = "error in vek: Memory re-allocation problem\n";
+                break;
+            case 288:
+                text = "error in vek: File opening problem\n";
+                break;
+            case 289:
+                text = "error in vek: File closing problem\n";
+                break;
+            case 290:
+                text = "error in vek: File reading problem\n";
+                break;
+            case 291:
+                text = "error in vek: File writing problem\n";
+                break;
+            case 292:
+                text = "error in vek: File seek problem\n";
+                break;
+            case 293:
+                text = "error in vek: File tell problem\n";
+                break;
             default:
                 // Every report is an error: an untranslated code still leaves a text behind.
                 text = "error in vek: code " + std::to_string(code) + " severity " + std::to_string(severity) + "\n";
@@ -153,31 +172,43 @@ int errfnct_for_vek(void* context, int owner, int severity, int code)
 
 int advance_for_vek(void*, int, int, int) { return 0; }
 
-#define VEK_TABLE_NAMES(X)                                                                                        \
-    X(vekD_destroy_lex) X(vekD_free_zelklex) X(vekD_destroy_ocr) X(vekD_load_ocr) X(vekD_load_zelklex)           \
-    X(vekD_load_lex) X(vekD_create_vek) X(vekD_destroy_vek) X(vekD_set_env_ocr) X(vekD_set_env_lex)             \
-    X(vek_set_image) X(vek_set_image_grey) X(vek_set_image_add_grey) X(vek_set_image_color)                     \
-    X(vek_set_image_add_color) X(vek_set_clear_all_zones) X(vek_set_add_zone) X(vek_set_add_side)              \
-    X(vek_set_add_line_in_zone) X(vek_set_add_box_in_line) X(vek_set_resolution) X(vekOcr) X(vekFreeOutput)     \
-    X(vekFreeOnlyOutput) X(vekZones) X(vek_get_zone_first) X(vek_get_zone_type) X(vek_get_zone_next)            \
-    X(vek_get_zone_first_child) X(vek_get_line_next) X(vek_get_line_next_in_parent) X(vek_get_line_first_word)  \
-    X(vek_get_word_next_in_line) X(vek_get_word_first_blob) X(vek_get_cell_first_line) X(vek_get_cell_rows)     \
-    X(vek_get_cell_cols) X(vek_get_table_nrows) X(vek_get_cell_next_in_zone) X(vek_get_blob_nbr_alternatives)   \
-    X(vek_get_blob_next_in_word) X(vek_get_blob_solution) X(vek_read_alternative) X(vek_read_nbr_alternatives)  \
-    X(vek_get_page_size) X(vek_get_zone_coordinates) X(vek_get_line_coordinates) X(vek_get_cell_coordinates)    \
-    X(vek_get_word_coordinates) X(vek_get_blob_coordinates) X(vek_get_blob_bold) X(vek_get_blob_italic)         \
-    X(vek_get_blob_supscript) X(vek_get_blob_subscript) X(vek_get_blob_underline) X(vek_get_blob_dropcap)       \
-    X(vek_get_zone_skew) X(vek_get_line_first_box) X(vek_get_box_next_in_line) X(vek_get_box_is_underline)      \
-    X(vek_get_box_is_inverted) X(vek_get_box_is_dropcap) X(vek_get_box_coordinates)                            \
-    X(vekD_create_vek_clone_for_subengines) X(vekD_clone_vek) X(vek_get_charset_lang_size)                      \
-    X(vek_get_charset_lang) X(vek_set_limit_charset) X(vek_set_auto_orientation) X(vek_get_orientation)         \
-    X(vek_set_best_accuracy) X(vek_set_roviv_reprocessing) X(vek_set_work_depth)                                \
-    X(vek_set_debug_roviv_postprocessing) X(vek_set_debug_roviv) X(vek_set_debug_directory)                     \
-    X(vek_set_debug_segmentation) X(vek_set_script) X(vekD_set_status_report) X(vek_set_force_one_text_zone)    \
-    X(vek_set_gr_filter) X(vek_set_page_analysis_color) X(vek_set_page_analysis_favors_images_over_text)        \
-    X(vek_set_inverted_text) X(set_env_roviv) X(load_roviv_library) X(load_roviv) X(free_roviv_library)         \
-    X(destroy_roviv) X(vekD_set_env_asianocr) X(vekD_load_asian_library_v2) X(vekD_load_asian_ocr_v2)           \
-    X(vekD_free_asian_library) X(vekD_destroy_asian_ocr)
+#define VEK_TABLE_NAMES(X)                                                                                             \
+    X(vekD_destroy_lex)                                                                                                \
+    X(vekD_free_zelklex) X(vekD_destroy_ocr) X(vekD_load_ocr) X(vekD_load_zelklex) X(vekD_load_lex) X(                 \
+        vekD_create_vek) X(vekD_destroy_vek) X(vekD_set_env_ocr) X(vekD_set_env_lex) X(vek_set_image)                  \
+        X(vek_set_image_grey) X(vek_set_image_add_grey) X(vek_set_image_color) X(vek_set_image_add_color) X(           \
+            vek_set_clear_all_zones) X(vek_set_add_zone) X(vek_set_add_side) X(vek_set_add_line_in_zone)               \
+            X(vek_set_add_box_in_line) X(vek_set_resolution) X(vekOcr) X(vekFreeOutput) X(vekFreeOnlyOutput) X(        \
+                vekZones) X(vek_get_zone_first) X(vek_get_zone_type) X(vek_get_zone_next) X(vek_get_zone_first_child)  \
+                X(vek_get_line_next) X(vek_get_line_next_in_parent) X(vek_get_line_first_word) X(                      \
+                    vek_get_word_next_in_line) X(vek_get_word_first_blob) X(vek_get_cell_first_line)                   \
+                    X(vek_get_cell_rows) X(vek_get_cell_cols) X(vek_get_table_nrows) X(vek_get_cell_next_in_zone) X(   \
+                        vek_get_blob_nbr_alternatives) X(vek_get_blob_next_in_word) X(vek_get_blob_solution)           \
+                        X(vek_read_alternative) X(vek_read_nbr_alternatives) X(vek_get_page_size) X(                   \
+                            vek_get_zone_coordinates) X(vek_get_line_coordinates) X(vek_get_cell_coordinates)          \
+                            X(vek_get_word_coordinates) X(vek_get_blob_coordinates) X(vek_get_blob_bold) X(            \
+                                vek_get_blob_italic) X(vek_get_blob_supscript) X(vek_get_blob_subscript)               \
+                                X(vek_get_blob_underline) X(vek_get_blob_dropcap) X(vek_get_zone_skew) X(              \
+                                    vek_get_line_first_box) X(vek_get_box_next_in_line) X(vek_get_box_is_underline)    \
+                                    X(vek_get_box_is_inverted) X(vek_get_box_is_dropcap) X(vek_get_box_coordinates) X( \
+                                        vekD_create_vek_clone_for_subengines) X(vekD_clone_vek)                        \
+                                        X(vek_get_charset_lang_size) X(vek_get_charset_lang) X(vek_set_limit_charset)  \
+                                            X(vek_set_auto_orientation) X(vek_get_orientation)                         \
+                                                X(vek_set_best_accuracy) X(vek_set_roviv_reprocessing)                 \
+                                                    X(vek_set_work_depth) X(vek_set_debug_roviv_postprocessing)        \
+                                                        X(vek_set_debug_roviv) X(vek_set_debug_directory)              \
+                                                            X(vek_set_debug_segmentation) X(vek_set_script) X(         \
+                                                                vekD_set_status_report) X(vek_set_force_one_text_zone) \
+                                                                X(vek_set_gr_filter) X(vek_set_page_analysis_color)    \
+                                                                    X(vek_set_page_analysis_favors_images_over_text)   \
+                                                                        X(vek_set_inverted_text) X(set_env_roviv)      \
+                                                                            X(load_roviv_library) X(load_roviv)        \
+                                                                                X(free_roviv_library) X(destroy_roviv) \
+                                                                                    X(vekD_set_env_asianocr) X(        \
+                                                                                        vekD_load_asian_library_v2)    \
+                                                                                        X(vekD_load_asian_ocr_v2) X(   \
+                                                                                            vekD_free_asian_library)   \
+                                                                                            X(vekD_destroy_asian_ocr)
 
 VEK_functions bind_vek_functions(const VekSymbolResolver& resolve)
 {
@@ -197,12 +228,12 @@ VekSymbolResolver own_module_resolver()
 void require_vek_function(const void* entry, const char* name)
 {
     if (!entry)
-        throw common::KitError(std::string("error while loading vek, could not find function ") + name + " in "
-                               + kVekModuleName);
+        throw common::KitError(
+            std::string("error while loading vek, could not find function ") + name + " in " + kVekModuleName);
 }
 
-boost::filesystem::path find_resource(const boost::filesystem::path& file, const boost::filesystem::path* first,
-                                      const boost::filesystem::path* last)
+boost::filesystem::path find_resource(
+    const boost::filesystem::path& file, const boost::filesystem::path* first, const boost::filesystem::path* last)
 {
     std::vector<boost::filesystem::path> folders;
     if (first && last && first < last)
@@ -219,9 +250,8 @@ boost::filesystem::path find_resource(const boost::filesystem::path& file, const
 }
 
 boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResolver& resolve,
-                                                            const boost::filesystem::path* first,
-                                                            const boost::filesystem::path* last,
-                                                            const VekLoadRequest& request, bool english_slot)
+    const boost::filesystem::path* first, const boost::filesystem::path* last, const VekLoadRequest& request,
+    bool english_slot)
 {
     const VEK_functions f = bind_vek_functions(resolve);
     for (const char* name : request.required)
@@ -232,7 +262,7 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
 
     // Declared first so that it goes last: the guard's lexicon release needs the lexicon engine.
     boost::shared_ptr<common::VEKRessources> keep_zelklex;
-    LoadGuard guard {f};
+    LoadGuard guard { f };
 
     // Latin dictionary.
     const std::string latin = common::path_to_utf8_string(find_resource("latin.ocr", first, last));
@@ -261,8 +291,8 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
     }
     if (!zelklex)
         throw common::KitError("error while loading zelklex dll : dll was found here :zelklex.framework");
-    keep_zelklex = boost::make_shared<common::VEKRessources>(nullptr, false, zelklex, nullptr, false, nullptr,
-                                                                  false, f);
+    keep_zelklex
+        = boost::make_shared<common::VEKRessources>(nullptr, false, zelklex, nullptr, false, nullptr, false, f);
     if (created) {
         std::lock_guard<std::mutex> lock(common::VEKRessources::get_global_mutex());
         common::VEKRessources::decrement_ref_count();
@@ -283,8 +313,8 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
         try {
             engine_file = find_resource(request.asian_engine, first, last);
         } catch (const common::BasicException&) {
-            throw common::KitError("error, could not load asian engine file : "
-                                   + common::path_to_utf8_string(request.asian_engine));
+            throw common::KitError(
+                "error, could not load asian engine file : " + common::path_to_utf8_string(request.asian_engine));
         }
         const std::string folder = common::path_to_utf8_string(engine_file.parent_path());
         guard.asian_library = f.vekD_load_asian_library_v2("quneasian215.framework", folder.c_str());
@@ -308,10 +338,10 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
             throw common::KitError("error, could not load roviv engine file : " + path);
     }
 
-    auto holder = boost::make_shared<common::VEKRessources>(
-        guard.ocr, true, zelklex, english_slot ? guard.lexicon : nullptr, english_slot,
-        english_slot ? nullptr : guard.lexicon, !english_slot, guard.asian_library, guard.asian_ocr,
-        request.load_asian_engine, guard.roviv_library, guard.roviv, request.load_roviv_engine, f);
+    auto holder
+        = boost::make_shared<common::VEKRessources>(guard.ocr, true, zelklex, english_slot ? guard.lexicon : nullptr,
+            english_slot, english_slot ? nullptr : guard.lexicon, !english_slot, guard.asian_library, guard.asian_ocr,
+            request.load_asian_engine, guard.roviv_library, guard.roviv, request.load_roviv_engine, f);
     guard.ocr = nullptr;
     guard.lexicon = nullptr;
     guard.asian_library = nullptr;
@@ -322,7 +352,9 @@ boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResol
 }
 
 VEKRessourceManager::VEKRessourceManager(bool english, bool roviv, bool asian)
-    : load_english_decision(english), load_asian_engine(asian), load_roviv_engine(roviv)
+    : load_english_decision(english)
+    , load_asian_engine(asian)
+    , load_roviv_engine(roviv)
 {
 }
 
@@ -332,10 +364,9 @@ VEKRessourceManager::~VEKRessourceManager()
     resources.reset();
 }
 
-boost::shared_ptr<common::VEKRessources>
-VEKRessourceManager::get_or_create_resources(const boost::filesystem::path* first, const boost::filesystem::path* last,
-                                             const boost::filesystem::path& asian_engine,
-                                             const boost::filesystem::path& roviv_engine)
+boost::shared_ptr<common::VEKRessources> VEKRessourceManager::get_or_create_resources(
+    const boost::filesystem::path* first, const boost::filesystem::path* last,
+    const boost::filesystem::path& asian_engine, const boost::filesystem::path& roviv_engine)
 {
     if (!resources)
         init_vek_resources(first, last, asian_engine, roviv_engine);
@@ -343,8 +374,7 @@ VEKRessourceManager::get_or_create_resources(const boost::filesystem::path* firs
 }
 
 void VEKRessourceManager::init_vek_resources(const boost::filesystem::path* first, const boost::filesystem::path* last,
-                                             const boost::filesystem::path& asian_engine,
-                                             const boost::filesystem::path& roviv_engine)
+    const boost::filesystem::path& asian_engine, const boost::filesystem::path& roviv_engine)
 {
     VekLoadRequest request;
     request.lexicon_file = load_english_decision ? "eng.zlex" : "nop.zlex";
@@ -352,7 +382,7 @@ void VEKRessourceManager::init_vek_resources(const boost::filesystem::path* firs
     request.load_roviv_engine = load_roviv_engine;
     request.asian_engine = asian_engine;
     request.roviv_engine = roviv_engine;
-    request.required = {"vekD_create_vek_clone_for_subengines", "vekD_clone_vek"};
+    request.required = { "vekD_create_vek_clone_for_subengines", "vekD_clone_vek" };
     const VekSymbolResolver resolve = resolver ? resolver : own_module_resolver();
     resources = load_vek_resources(resolve, first, last, request, load_english_decision);
 }
@@ -367,9 +397,6 @@ boost::shared_ptr<SameProba> VEKRessourceManager::get_or_create_same_proba(const
     return same_proba;
 }
 
-void VEKRessourceManager::set_resources(const boost::shared_ptr<common::VEKRessources>& shared)
-{
-    resources = shared;
-}
+void VEKRessourceManager::set_resources(const boost::shared_ptr<common::VEKRessources>& shared) { resources = shared; }
 
 } // namespace ocr

@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
-namespace boost_extended {
+namespace boost_extended
+{
 
 // UTF-8 of each character's low 16 bits (one to three bytes); a unit of 0 adds nothing.
 std::string encode_utf8(const std::wstring& text);
 
 } // namespace boost_extended
 
-namespace ocr {
+namespace ocr
+{
 
 class SameProba;
 
@@ -53,25 +55,25 @@ VekSymbolResolver own_module_resolver();
 void require_vek_function(const void* entry, const char* name);
 
 // Finds `file` in [first, last) (the file itself when absolute), made absolute; throws a KitError.
-boost::filesystem::path find_resource(const boost::filesystem::path& file, const boost::filesystem::path* first,
-                                      const boost::filesystem::path* last);
+boost::filesystem::path find_resource(
+    const boost::filesystem::path& file, const boost::filesystem::path* first, const boost::filesystem::path* last);
 
 // Loads the classic engine's resources once and hands out shares of them.
-class VEKRessourceManager : public common::RessourcesManager {
+class VEKRessourceManager : public common::RessourcesManager
+{
 public:
-    VEKRessourceManager(bool load_english_decision = false, bool load_roviv_engine = false,
-                        bool load_asian_engine = false);
+    VEKRessourceManager(
+        bool load_english_decision = false, bool load_roviv_engine = false, bool load_asian_engine = false);
     ~VEKRessourceManager() override;
     std::string name() const override { return "VEKRessourceManager"; }
 
     boost::shared_ptr<common::VEKRessources> get_or_create_resources(const boost::filesystem::path* first,
-                                                                     const boost::filesystem::path* last,
-                                                                     const boost::filesystem::path& asian_engine,
-                                                                     const boost::filesystem::path& roviv_engine);
+        const boost::filesystem::path* last, const boost::filesystem::path& asian_engine,
+        const boost::filesystem::path& roviv_engine);
     // Loads everything anew; on failure the previous resources stay and whatever this call loaded
     // is released.
     void init_vek_resources(const boost::filesystem::path* first, const boost::filesystem::path* last,
-                            const boost::filesystem::path& asian_engine, const boost::filesystem::path& roviv_engine);
+        const boost::filesystem::path& asian_engine, const boost::filesystem::path& roviv_engine);
     boost::shared_ptr<SameProba> get_or_create_same_proba(const boost::filesystem::path& file);
     // Shares a holder loaded elsewhere (its handles stay owned by that holder alone).
     void set_resources(const boost::shared_ptr<common::VEKRessources>& resources);
@@ -100,8 +102,7 @@ struct VekLoadRequest {
     std::vector<const char*> required;
 };
 boost::shared_ptr<common::VEKRessources> load_vek_resources(const VekSymbolResolver& resolve,
-                                                            const boost::filesystem::path* first,
-                                                            const boost::filesystem::path* last,
-                                                            const VekLoadRequest& request, bool english_slot);
+    const boost::filesystem::path* first, const boost::filesystem::path* last, const VekLoadRequest& request,
+    bool english_slot);
 
 } // namespace ocr

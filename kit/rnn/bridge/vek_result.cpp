@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace ocr {
+namespace ocr
+{
 
-namespace {
+namespace
+{
 
 // The engine keeps every reading in 32 UTF-16 units, zero-terminated; room to spare.
 constexpr size_t kTextUnits = 256;
@@ -30,7 +32,10 @@ bool all_same(const std::vector<uint16_t>& buffer, size_t n)
 } // namespace
 
 OCRResultFromVEK::OCRResultFromVEK(void* engine, const VEK_functions& functions, const ShapesMap& shapes)
-    : text_buffer_(kTextUnits, 0), engine_(static_cast<stt_infos*>(engine)), functions_(functions), shapes_(shapes)
+    : text_buffer_(kTextUnits, 0)
+    , engine_(static_cast<stt_infos*>(engine))
+    , functions_(functions)
+    , shapes_(shapes)
 {
     values_.max_load_factor(1.0);
     first_row_.max_load_factor(1.0);
@@ -84,8 +89,7 @@ common::ID<TextZone> OCRResultFromVEK::get_next_text_zone(common::ID<TextZone> z
 }
 common::ID<GraphicZone> OCRResultFromVEK::get_first_graphic_zone(common::ID<Page>) const
 {
-    return next_zone_of_type(functions_.vek_get_zone_first ? functions_.vek_get_zone_first(engine_) : -1,
-                             ZONE_GRAPHIC);
+    return next_zone_of_type(functions_.vek_get_zone_first ? functions_.vek_get_zone_first(engine_) : -1, ZONE_GRAPHIC);
 }
 common::ID<GraphicZone> OCRResultFromVEK::get_next_graphic_zone(common::ID<GraphicZone> z) const
 {
@@ -154,7 +158,8 @@ common::ID<Line> OCRResultFromVEK::get_first_line(common::ID<Page> page) const
         if (type == ZONE_TEXT)
             return std::max(-1, walk(functions_.vek_get_zone_first_child, z.id));
         if (type == ZONE_TABLE)
-            return std::max(-1, walk(functions_.vek_get_cell_first_line, walk(functions_.vek_get_zone_first_child, z.id)));
+            return std::max(
+                -1, walk(functions_.vek_get_cell_first_line, walk(functions_.vek_get_zone_first_child, z.id)));
     }
     return -1;
 }
@@ -222,8 +227,8 @@ bool OCRResultFromVEK::reading_text(int32_t blob, int32_t k, std::vector<uint16_
             status = functions_.vek_get_blob_solution(engine_, uint16_t(blob), buffer.data());
     } else if (functions_.vek_read_alternative) {
         uint8_t score = 0;
-        status = functions_.vek_read_alternative(engine_, uint16_t(blob), uint16_t(engine_alternative(blob, k)),
-                                                 buffer.data(), &score);
+        status = functions_.vek_read_alternative(
+            engine_, uint16_t(blob), uint16_t(engine_alternative(blob, k)), buffer.data(), &score);
     }
     buffer.back() = 0;
     return status >= 0;
@@ -333,17 +338,32 @@ Box OCRResultFromVEK::get_coordinates(common::ID<Page>) const
         functions_.vek_get_page_size(engine_, &height, &width);
     return Box(width, height, 0, 0);
 }
-Box OCRResultFromVEK::get_coordinates(common::ID<TextZone> z) const { return rect(functions_.vek_get_zone_coordinates, z.id); }
-Box OCRResultFromVEK::get_coordinates(common::ID<Line> l) const { return rect(functions_.vek_get_line_coordinates, l.id); }
-Box OCRResultFromVEK::get_coordinates(common::ID<Cell> c) const { return rect(functions_.vek_get_cell_coordinates, c.id); }
+Box OCRResultFromVEK::get_coordinates(common::ID<TextZone> z) const
+{
+    return rect(functions_.vek_get_zone_coordinates, z.id);
+}
+Box OCRResultFromVEK::get_coordinates(common::ID<Line> l) const
+{
+    return rect(functions_.vek_get_line_coordinates, l.id);
+}
+Box OCRResultFromVEK::get_coordinates(common::ID<Cell> c) const
+{
+    return rect(functions_.vek_get_cell_coordinates, c.id);
+}
 Box OCRResultFromVEK::get_coordinates(common::ID<Row>) const { not_implemented(); }
 Box OCRResultFromVEK::get_coordinates(common::ID<Column>) const { not_implemented(); }
-Box OCRResultFromVEK::get_coordinates(common::ID<Word> w) const { return rect(functions_.vek_get_word_coordinates, w.id); }
+Box OCRResultFromVEK::get_coordinates(common::ID<Word> w) const
+{
+    return rect(functions_.vek_get_word_coordinates, w.id);
+}
 Box OCRResultFromVEK::get_coordinates(common::ID<Blob> b) const
 {
     return rect(functions_.vek_get_blob_coordinates, VEKId::get_vek_blob_id(b));
 }
-Box OCRResultFromVEK::get_coordinates(common::ID<Zone> z) const { return rect(functions_.vek_get_zone_coordinates, z.id); }
+Box OCRResultFromVEK::get_coordinates(common::ID<Zone> z) const
+{
+    return rect(functions_.vek_get_zone_coordinates, z.id);
+}
 
 int OCRResultFromVEK::nb_pixels(common::ID<Blob> b) const
 {

@@ -13,14 +13,19 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ocr {
+namespace ocr
+{
 
 struct VEKRow {
     int32_t table = -1;
     int32_t next = -1;
     int32_t index = 0;
     VEKRow() = default;
-    VEKRow(int32_t t, int32_t i) : table(t), index(i) {}
+    VEKRow(int32_t t, int32_t i)
+        : table(t)
+        , index(i)
+    {
+    }
 };
 
 // A blob id taken apart: engine blob index, reading k (0..15), form s (0..3).
@@ -28,9 +33,16 @@ struct VEKId {
     int32_t blob = -1;
     int32_t alternative = 0;
     int32_t form = 0;
-    VEKId(int32_t b, int32_t k, int32_t s) : blob(b), alternative(k), form(s) {}
+    VEKId(int32_t b, int32_t k, int32_t s)
+        : blob(b)
+        , alternative(k)
+        , form(s)
+    {
+    }
     explicit VEKId(common::ID<Blob> id)
-        : blob(id.id < 0 ? -1 : id.id >> 6), alternative((id.id >> 2) & 15), form(id.id & 3)
+        : blob(id.id < 0 ? -1 : id.id >> 6)
+        , alternative((id.id >> 2) & 15)
+        , form(id.id & 3)
     {
     }
     common::ID<Blob> make_blob_id() const { return blob < 0 ? -1 : blob * 64 + alternative * 4 + form; }
@@ -39,7 +51,8 @@ struct VEKId {
 
 using ShapesMap = std::unordered_map<wchar_t, std::vector<std::wstring>>;
 
-class OCRResultFromVEK : public OCRResult {
+class OCRResultFromVEK : public OCRResult
+{
 public:
     using OCRResult::get_coordinates;
     using OCRResult::get_first_line;

@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ocr {
+namespace ocr
+{
 
 // ---- the single-character interface's defaults ------------------------------------------------
 
@@ -26,18 +27,14 @@ boost::shared_ptr<SingleCharRecognizer> SingleCharRecognizer::clone_single_char(
 }
 
 const SingleBlobResult& SingleCharRecognizer::read_one_character(const common::Image&, common::ProgressMonitor&,
-                                                                 MetaData&, bool,
-                                                                 const std::vector<common::ExtendedUnicode>*,
-                                                                 SingleCharReadWarnings*) const
+    MetaData&, bool, const std::vector<common::ExtendedUnicode>*, SingleCharReadWarnings*) const
 {
     throw common::KitError("read_one_character() function not redefined for class : " + name());
 }
 
 const SingleBlobResult& SingleCharRecognizer::read_one_character(const common::Image& image, int,
-                                                                 common::ProgressMonitor& progress, MetaData& metadata,
-                                                                 bool allow_rotated,
-                                                                 const std::vector<common::ExtendedUnicode>* candidates,
-                                                                 SingleCharReadWarnings* warnings) const
+    common::ProgressMonitor& progress, MetaData& metadata, bool allow_rotated,
+    const std::vector<common::ExtendedUnicode>* candidates, SingleCharReadWarnings* warnings) const
 {
     return read_one_character(image, progress, metadata, allow_rotated, candidates, warnings);
 }
@@ -56,14 +53,20 @@ void SingleCharRecognizer::set_auto_init_latin_resources(bool)
 
 // ---- construction -----------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // The engine characters whose shape several characters share, with the candidates offered.
 const std::vector<std::pair<wchar_t, std::wstring>>& shape_candidates()
 {
     static const std::vector<std::pair<wchar_t, std::wstring>> table {
-        {L'0', L"0Oo\u00B0"}, {L'\'', L"',\uFF0C\uFF07"}, {L',', L",\uFF0C"}, {L':', L":\uFF1A"},
-        {L';', L";\uFF1B"},   {L'(', L"(\uFF08"},         {L')', L")\uFF09"},
+        { L'0', L"0Oo\u00B0" },
+        { L'\'', L"',\uFF0C\uFF07" },
+        { L',', L",\uFF0C" },
+        { L':', L":\uFF1A" },
+        { L';', L";\uFF1B" },
+        { L'(', L"(\uFF08" },
+        { L')', L")\uFF09" },
     };
     return table;
 }
@@ -100,8 +103,7 @@ struct OutputGuard {
     }
 };
 
-template <class F>
-F need(F entry, const char* name)
+template <class F> F need(F entry, const char* name)
 {
     require_vek_function(reinterpret_cast<const void*>(entry), name);
     return entry;
@@ -112,30 +114,41 @@ F need(F entry, const char* name)
 OCREngineFromVEK::OCREngineFromVEK() { shapes_map.max_load_factor(1.0); }
 
 OCREngineFromVEK::OCREngineFromVEK(const OCREngineFromVEK& o)
-    : OCREngine(o), SingleCharRecognizer(o), debug_log_dir(o.debug_log_dir), print_debug_log(o.print_debug_log),
-      current_char_index(o.current_char_index), concatenate_multiple_chars(o.concatenate_multiple_chars),
-      load_english_decision(o.load_english_decision), same_proba_file(o.same_proba_file),
-      load_asian_engine(o.load_asian_engine), asian_engine(o.asian_engine), load_roviv_engine(o.load_roviv_engine),
-      roviv_engine(o.roviv_engine), rovivWorkdepth(o.rovivWorkdepth),
-      page_analysis_favors_images_over_text(o.page_analysis_favors_images_over_text),
-      page_analysis_allows_inverted_text_in_images(o.page_analysis_allows_inverted_text_in_images),
-      character_set(o.character_set), auto_init_latin_resources(o.auto_init_latin_resources)
+    : OCREngine(o)
+    , SingleCharRecognizer(o)
+    , debug_log_dir(o.debug_log_dir)
+    , print_debug_log(o.print_debug_log)
+    , current_char_index(o.current_char_index)
+    , concatenate_multiple_chars(o.concatenate_multiple_chars)
+    , load_english_decision(o.load_english_decision)
+    , same_proba_file(o.same_proba_file)
+    , load_asian_engine(o.load_asian_engine)
+    , asian_engine(o.asian_engine)
+    , load_roviv_engine(o.load_roviv_engine)
+    , roviv_engine(o.roviv_engine)
+    , rovivWorkdepth(o.rovivWorkdepth)
+    , page_analysis_favors_images_over_text(o.page_analysis_favors_images_over_text)
+    , page_analysis_allows_inverted_text_in_images(o.page_analysis_allows_inverted_text_in_images)
+    , character_set(o.character_set)
+    , auto_init_latin_resources(o.auto_init_latin_resources)
 {
     shapes_map.max_load_factor(1.0);
 }
 
-OCREngineFromVEK::OCREngineFromVEK(void* environment, const VEK_functions& functions) : OCREngineFromVEK()
+OCREngineFromVEK::OCREngineFromVEK(void* environment, const VEK_functions& functions)
+    : OCREngineFromVEK()
 {
     auto_init_latin_resources = false;
     latin_resources = boost::make_shared<common::VEKRessources>(nullptr, nullptr, functions);
-    engine = need(functions.vekD_clone_vek, "vekD_clone_vek")(static_cast<stt_infos*>(environment), errfnct_for_vek, &error_text);
+    engine = need(functions.vekD_clone_vek, "vekD_clone_vek")(
+        static_cast<stt_infos*>(environment), errfnct_for_vek, &error_text);
     if (!engine)
         fail("vekD_clone_vek", -1);
     owns_engine = true;
 }
 
-OCREngineFromVEK::OCREngineFromVEK(bool english, bool roviv, int32_t depth, const boost::filesystem::path& same_proba_path,
-                                   const boost::filesystem::path& roviv_path)
+OCREngineFromVEK::OCREngineFromVEK(bool english, bool roviv, int32_t depth,
+    const boost::filesystem::path& same_proba_path, const boost::filesystem::path& roviv_path)
     : OCREngineFromVEK()
 {
     load_english_decision = english;
@@ -192,7 +205,7 @@ void OCREngineFromVEK::rebuild_shapes_map()
 }
 
 void OCREngineFromVEK::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
-                            boost::shared_ptr<common::RessourcesManager>& manager)
+    boost::shared_ptr<common::RessourcesManager>& manager)
 {
     if (!manager)
         manager = create_resources_manager();
@@ -229,16 +242,20 @@ void OCREngineFromVEK::init_vek()
         // The engine refuses best accuracy while recurrent re-reading is on (set later).
         if (!load_roviv_engine && (status = need(f.vek_set_best_accuracy, "vek_set_best_accuracy")(engine, 1)) != 0)
             fail("vek_set_best_accuracy", status);
-        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(engine, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.first_lexicon);
+        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(
+            engine, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.first_lexicon);
     } else {
         if ((status = need(f.vek_set_best_accuracy, "vek_set_best_accuracy")(engine, 0)) != 0)
             fail("vek_set_best_accuracy", status);
-        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(engine, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.second_lexicon);
+        status = need(f.vekD_set_env_lex, "vekD_set_env_lex")(
+            engine, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.second_lexicon);
     }
     if (status != 0)
         fail("vekD_set_env_lex", status);
     if (load_asian_engine) {
-        if (need(f.vekD_set_env_asianocr, "vekD_set_env_asianocr")(engine, static_cast<vek_asian_library*>(r.asian_library), r.asian_ocr) < 0)
+        if (need(f.vekD_set_env_asianocr, "vekD_set_env_asianocr")(
+                engine, static_cast<vek_asian_library*>(r.asian_library), r.asian_ocr)
+            < 0)
             throw common::KitError("error while loading asian environement in vek");
         if ((status = need(f.vek_set_script, "vek_set_script")(engine, 1)) != 0)
             fail("vek_set_script", status);
@@ -262,10 +279,12 @@ void OCREngineFromVEK::init_vek()
     if (!character_set.is_full())
         set_character_set(character_set);
     if (page_analysis_favors_images_over_text
-        && need(f.vek_set_page_analysis_favors_images_over_text, "vek_set_page_analysis_favors_images_over_text")(engine, 1)
+        && need(f.vek_set_page_analysis_favors_images_over_text, "vek_set_page_analysis_favors_images_over_text")(
+               engine, 1)
             < 0)
         throw common::KitError("error while loading environement in vek : page_analysis_favors_images_over_text");
-    if (need(f.vek_set_inverted_text, "vek_set_inverted_text")(engine, page_analysis_allows_inverted_text_in_images ? 3 : 0)
+    if (need(f.vek_set_inverted_text, "vek_set_inverted_text")(
+            engine, page_analysis_allows_inverted_text_in_images ? 3 : 0)
         < 0)
         throw common::KitError("error while loading environement in vek : vek_set_inverted_text");
 }
@@ -365,8 +384,8 @@ boost::filesystem::path OCREngineFromVEK::debug_folder() const
 
 // ---- reading ------------------------------------------------------------------------------------
 
-boost::shared_ptr<OCRResult> OCREngineFromVEK::read(const common::Image& image, common::ProgressMonitor&,
-                                                    MetaData&) const
+boost::shared_ptr<OCRResult> OCREngineFromVEK::read(
+    const common::Image& image, common::ProgressMonitor&, MetaData&) const
 {
     if (!is_ready())
         throw common::KitError("the OCREngineFromVEK cannot read before init: it has no classic engine environment");
@@ -386,16 +405,17 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(const common::Image& image, 
         page = &copy;
     }
     const int width = page->width(), height = page->height();
-    RowReader rows {page, height, width, page->type() == common::IMAGE_TYPE_GREY ? 1 : 3, 0};
+    RowReader rows { page, height, width, page->type() == common::IMAGE_TYPE_GREY ? 1 : 3, 0 };
     int status = 0;
     if (binary) {
-        status = need(f.vek_set_image, "vek_set_image")(engine, page->get_nth_line(0), uint64_t(width), uint64_t(height),
-                                                        uint64_t(page->byte_width()));
+        status = need(f.vek_set_image, "vek_set_image")(
+            engine, page->get_nth_line(0), uint64_t(width), uint64_t(height), uint64_t(page->byte_width()));
     } else if (page->type() == common::IMAGE_TYPE_GREY) {
-        status = need(f.vek_set_image_grey, "vek_set_image_grey")(engine, get_line, &rows, uint64_t(width), uint64_t(height));
+        status = need(f.vek_set_image_grey, "vek_set_image_grey")(
+            engine, get_line, &rows, uint64_t(width), uint64_t(height));
     } else if (page->type() == common::IMAGE_TYPE_RGB) {
-        status = need(f.vek_set_image_color, "vek_set_image_color")(engine, get_line, &rows, uint64_t(width),
-                                                                    uint64_t(height));
+        status = need(f.vek_set_image_color, "vek_set_image_color")(
+            engine, get_line, &rows, uint64_t(width), uint64_t(height));
     } else {
         throw common::KitError("the OCREngineFromVEK reads black-and-white, grey and colour images only");
     }
@@ -418,8 +438,8 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(const common::Image& image, 
     if (dpi == 300) {
         if ((status = need(f.vek_set_add_line_in_zone, "vek_set_add_line_in_zone")(engine, zone, &line)) != 0)
             fail("vek_set_add_line_in_zone", status);
-        if ((status = need(f.vek_set_add_box_in_line, "vek_set_add_box_in_line")(engine, line, 0, int16_t(width), 0,
-                                                                                 int16_t(height), 0))
+        if ((status = need(f.vek_set_add_box_in_line, "vek_set_add_box_in_line")(
+                 engine, line, 0, int16_t(width), 0, int16_t(height), 0))
             != 0)
             fail("vek_set_add_box_in_line", status);
     }
@@ -430,7 +450,7 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(const common::Image& image, 
         need(f.vek_set_debug_directory, "vek_set_debug_directory")(engine, folder.c_str());
     }
     error_text.clear();
-    OutputGuard output {f, engine};
+    OutputGuard output { f, engine };
     if ((status = need(f.vekOcr, "vekOcr")(engine, &output.block)) != 0)
         fail("vekOcr", status);
     OCRResultFromVEK view(engine, f, shapes_map);
@@ -442,8 +462,8 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(const common::Image& image, 
     return boost::make_shared<BasicOCRResult>(static_cast<const OCRResult&>(view));
 }
 
-boost::shared_ptr<OCRResult> OCREngineFromVEK::analyse_page(const common::Image& image, common::ProgressMonitor&,
-                                                            MetaData&) const
+boost::shared_ptr<OCRResult> OCREngineFromVEK::analyse_page(
+    const common::Image& image, common::ProgressMonitor&, MetaData&) const
 {
     if (!is_ready())
         throw common::KitError("the OCREngineFromVEK cannot analyse a page before init");
@@ -452,8 +472,8 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::analyse_page(const common::Image&
     const VEK_functions& f = table();
     // The engine reads the bitmap in place until its next page: keep it in a buffer of our own.
     auto page = boost::make_shared<common::BasicImage>(image);
-    int status = need(f.vek_set_image, "vek_set_image")(engine, page->get_nth_line(0), uint64_t(page->width()),
-                                                        uint64_t(page->height()), uint64_t(page->byte_width()));
+    int status = need(f.vek_set_image, "vek_set_image")(
+        engine, page->get_nth_line(0), uint64_t(page->width()), uint64_t(page->height()), uint64_t(page->byte_width()));
     if (status != 0)
         fail("vek_set_image", status);
     if ((status = need(f.vek_set_clear_all_zones, "vek_set_clear_all_zones")(engine)) != 0)
@@ -468,8 +488,8 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::analyse_page(const common::Image&
         fail("vekZones", status);
     // The view keeps the resources (its table) and the page alive.
     const boost::shared_ptr<common::VEKRessources> keep = latin_resources;
-    boost::shared_ptr<OCRResult> view(new OCRResultFromVEK(engine, keep->functions, shapes_map),
-                                      [keep, page](OCRResult* v) { delete v; });
+    boost::shared_ptr<OCRResult> view(
+        new OCRResultFromVEK(engine, keep->functions, shapes_map), [keep, page](OCRResult* v) { delete v; });
     if (print_debug_log) {
         const boost::filesystem::path folder = debug_folder();
         common::write_image(*page, folder / "image.tiff");
@@ -479,10 +499,8 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::analyse_page(const common::Image&
 }
 
 const SingleBlobResult& OCREngineFromVEK::read_one_character(const common::Image& image,
-                                                             common::ProgressMonitor& progress, MetaData& metadata,
-                                                             bool allow_rotated,
-                                                             const std::vector<common::ExtendedUnicode>* candidates,
-                                                             SingleCharReadWarnings*) const
+    common::ProgressMonitor& progress, MetaData& metadata, bool allow_rotated,
+    const std::vector<common::ExtendedUnicode>* candidates, SingleCharReadWarnings*) const
 {
     if (candidates)
         throw common::KitError("Class OCREngineFromVEK can not use a list of chars to try.");
@@ -490,7 +508,7 @@ const SingleBlobResult& OCREngineFromVEK::read_one_character(const common::Image
     struct Count {
         int32_t& n;
         ~Count() { ++n; }
-    } count {current_char_index};
+    } count { current_char_index };
     const boost::shared_ptr<OCRResult> page = read(image, progress, metadata);
     single_char_result.reset(*page, 10, 100.0, concatenate_multiple_chars);
     if (same_proba) {

@@ -13,17 +13,18 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ocr_rnn {
+namespace ocr_rnn
+{
 
-namespace {
+namespace
+{
 
 const VEK_functions& table_of(const boost::shared_ptr<common::VEKRessources>& resources)
 {
     return resources->functions;
 }
 
-template <class F>
-F need(F entry, const char* name)
+template <class F> F need(F entry, const char* name)
 {
     ocr::require_vek_function(reinterpret_cast<const void*>(entry), name);
     return entry;
@@ -33,27 +34,29 @@ F need(F entry, const char* name)
 
 // ---- resources --------------------------------------------------------------------------------
 
-boost::shared_ptr<common::VEKRessources>
-VEKSegmentorRessourceManager::get_or_create_resources(const boost::filesystem::path* first,
-                                                      const boost::filesystem::path* last)
+boost::shared_ptr<common::VEKRessources> VEKSegmentorRessourceManager::get_or_create_resources(
+    const boost::filesystem::path* first, const boost::filesystem::path* last)
 {
     if (!resources)
         init_vek_resources(first, last);
     return resources;
 }
 
-void VEKSegmentorRessourceManager::init_vek_resources(const boost::filesystem::path* first,
-                                                      const boost::filesystem::path* last)
+void VEKSegmentorRessourceManager::init_vek_resources(
+    const boost::filesystem::path* first, const boost::filesystem::path* last)
 {
     ocr::VekLoadRequest request;
     request.lexicon_file = "nop.zlex";
-    request.required = {"vekD_create_vek_clone_for_subengines", "vek_set_force_one_text_zone"};
+    request.required = { "vekD_create_vek_clone_for_subengines", "vek_set_force_one_text_zone" };
     resources = ocr::load_vek_resources(ocr::own_module_resolver(), first, last, request, false);
 }
 
 // ---- segmentor --------------------------------------------------------------------------------
 
-VekSegmentor::VekSegmentor() : debug_directory(absolute_debug_directory(".")) {}
+VekSegmentor::VekSegmentor()
+    : debug_directory(absolute_debug_directory("."))
+{
+}
 
 VekSegmentor::VekSegmentor(const boost::filesystem::path&, const std::vector<boost::filesystem::path>& directories)
     : VekSegmentor()
@@ -76,12 +79,12 @@ boost::shared_ptr<TextSegmentor> VekSegmentor::clone(bool) const
     copy->print_debug_infos = print_debug_infos;
     copy->resources = resources;
     if (environment && owns_environment) {
-        const auto clone_env = need(table_of(resources).vekD_create_vek_clone_for_subengines,
-                                    "vekD_create_vek_clone_for_subengines");
+        const auto clone_env
+            = need(table_of(resources).vekD_create_vek_clone_for_subengines, "vekD_create_vek_clone_for_subengines");
         copy->environment = clone_env(environment, ocr::errfnct_for_vek, &copy->error_text);
         if (!copy->environment)
             throw common::KitError("error while cloning the classic engine environment: "
-                                   + (copy->error_text.empty() ? std::string("no environment") : copy->error_text));
+                + (copy->error_text.empty() ? std::string("no environment") : copy->error_text));
         copy->owns_environment = true;
     } else {
         copy->environment = environment;
@@ -95,8 +98,8 @@ boost::shared_ptr<common::RessourcesManager> VekSegmentor::create_resources_mana
     return boost::make_shared<VEKSegmentorRessourceManager>();
 }
 
-void VekSegmentor::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
-                        common::RessourcesManager& manager)
+void VekSegmentor::init(
+    const boost::filesystem::path* first, const boost::filesystem::path* last, common::RessourcesManager& manager)
 {
     auto* vek_manager = dynamic_cast<VEKSegmentorRessourceManager*>(&manager);
     if (!vek_manager)
@@ -127,10 +130,13 @@ void VekSegmentor::init_vek()
     if (!environment)
         throw common::KitError("error while creating the classic engine environment: " + error_text);
     owns_environment = true;
-    if (need(f.vekD_set_env_ocr, "vekD_set_env_ocr")(environment, static_cast<stt_ocrenv*>(resources->ocr_resource)) != 0)
+    if (need(f.vekD_set_env_ocr, "vekD_set_env_ocr")(environment, static_cast<stt_ocrenv*>(resources->ocr_resource))
+        != 0)
         fail("vekD_set_env_ocr", -1);
     void* lexicon = resources->second_lexicon ? resources->second_lexicon : resources->first_lexicon;
-    if (need(f.vekD_set_env_lex, "vekD_set_env_lex")(environment, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), lexicon) != 0)
+    if (need(f.vekD_set_env_lex, "vekD_set_env_lex")(
+            environment, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), lexicon)
+        != 0)
         fail("vekD_set_env_lex", -1);
 }
 
@@ -158,19 +164,18 @@ int VekSegmentor::im_get_line(void* context, int next, unsigned char* destinatio
         return -1;
     // Row by row: a view's or a padded page's rows are not one block.
     std::memcpy(destination, source->page->get_nth_line(source->next_row),
-                size_t(source->width) * size_t(source->bytes_per_pixel));
+        size_t(source->width) * size_t(source->bytes_per_pixel));
     ++source->next_row;
     return 0;
 }
 
-boost::shared_ptr<common::BasicImage> reconstruct_image_line_from_blobs(const common::Image& binarized,
-                                                                        const std::vector<VekBlob>& blobs,
-                                                                        const common::BasicBox<int>& u)
+boost::shared_ptr<common::BasicImage> reconstruct_image_line_from_blobs(
+    const common::Image& binarized, const std::vector<VekBlob>& blobs, const common::BasicBox<int>& u)
 {
     const int width = std::max(0, u.right() - u.left());
     const int height = std::max(0, u.bottom() - u.top());
-    auto line = boost::make_shared<common::BasicImage>(common::ImageSize {width, height}, common::IMAGE_TYPE_BINARY,
-                                                       binarized.x_resolution(), binarized.y_resolution());
+    auto line = boost::make_shared<common::BasicImage>(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY,
+        binarized.x_resolution(), binarized.y_resolution());
     auto& page = const_cast<common::Image&>(binarized); // the views below only read
     for (const VekBlob& v : blobs) {
         const common::BasicBox<double> box(v.box.right(), v.box.bottom(), v.box.left(), v.box.top());
@@ -206,12 +211,12 @@ void VekSegmentor::insert_one_line_with_dropcap_blob(const VekBlob& blob, const 
     line.proba_of_existence = 1.0;
     line.is_dropcap = true;
     line.is_inverted = false;
-    line.image = reconstruct_image_line_from_blobs(binarized, {blob}, blob.box);
+    line.image = reconstruct_image_line_from_blobs(binarized, { blob }, blob.box);
     text.lines.push_back(line);
 }
 
-SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Image& binarized,
-                                     const common::Language&, common::ProgressMonitor&, ocr::MetaData&) const
+SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Image& binarized, const common::Language&,
+    common::ProgressMonitor&, ocr::MetaData&) const
 {
     if (!is_ready())
         throw common::KitError("the VekSegmentor cannot segment before init: it has no classic engine environment");
@@ -246,8 +251,8 @@ SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Im
         page_copy = common::BasicImage(binarized);
         page = &page_copy;
     }
-    int status = need(f.vek_set_image, "vek_set_image")(e, page->get_nth_line(0), uint64_t(page->width()),
-                                                        uint64_t(page->height()), uint64_t(page->byte_width()));
+    int status = need(f.vek_set_image, "vek_set_image")(
+        e, page->get_nth_line(0), uint64_t(page->width()), uint64_t(page->height()), uint64_t(page->byte_width()));
     if (status != 0)
         fail("vek_set_image", status);
     if ((status = need(f.vek_set_clear_all_zones, "vek_set_clear_all_zones")(e)) != 0)
@@ -263,7 +268,7 @@ SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Im
     if ((status = need(f.vek_set_page_analysis_color, "vek_set_page_analysis_color")(e, has_grey ? 1 : 0)) != 0)
         fail("vek_set_page_analysis_color", status);
     if (has_grey) {
-        rows = RowSource {&grey, grey.height(), grey.width(), colour ? 3 : 1, 0};
+        rows = RowSource { &grey, grey.height(), grey.width(), colour ? 3 : 1, 0 };
         status = colour ? need(f.vek_set_image_add_color, "vek_set_image_add_color")(e, im_get_line, &rows)
                         : need(f.vek_set_image_add_grey, "vek_set_image_add_grey")(e, im_get_line, &rows);
         if (status != 0)

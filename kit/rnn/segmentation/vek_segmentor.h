@@ -16,15 +16,17 @@
 #include <string>
 #include <vector>
 
-namespace ocr_rnn {
+namespace ocr_rnn
+{
 
 // Loads the classic engine's Latin dictionary, lexicon engine and neutral lexicon ("nop.zlex")
 // once and shares them with every segmentor initialised with it.
-class VEKSegmentorRessourceManager : public common::RessourcesManager {
+class VEKSegmentorRessourceManager : public common::RessourcesManager
+{
 public:
     std::string name() const override { return "VEKSegmentorRessourceManager"; }
-    boost::shared_ptr<common::VEKRessources> get_or_create_resources(const boost::filesystem::path* first,
-                                                                     const boost::filesystem::path* last);
+    boost::shared_ptr<common::VEKRessources> get_or_create_resources(
+        const boost::filesystem::path* first, const boost::filesystem::path* last);
     // Loads anew; on failure the previous resources stay.
     void init_vek_resources(const boost::filesystem::path* first, const boost::filesystem::path* last);
     // Shares a holder loaded elsewhere (its handles stay owned by that holder alone).
@@ -42,7 +44,8 @@ struct VekBlob {
     bool is_dropcap = false;
 };
 
-class VekSegmentor : public TextSegmentor {
+class VekSegmentor : public TextSegmentor
+{
 public:
     static constexpr unsigned serialization_version = 1;
 
@@ -55,15 +58,15 @@ public:
 
     boost::shared_ptr<TextSegmentor> clone(bool) const override;
     void init(const boost::filesystem::path* first, const boost::filesystem::path* last,
-              common::RessourcesManager& manager) override;
+        common::RessourcesManager& manager) override;
     boost::shared_ptr<common::RessourcesManager> create_resources_manager() const override;
     SegmentedText* segment(const common::Image& grey, const common::Image& binarized, const common::Language& language,
-                           common::ProgressMonitor& progress, ocr::MetaData& metadata) const override;
+        common::ProgressMonitor& progress, ocr::MetaData& metadata) const override;
     using TextSegmentor::segment;
     std::string name() const override { return "VekSegmentor"; }
     void set_debug_log_directory(const boost::filesystem::path& folder) override;
-    void set_despeckle(int, int) override {}
-    void set_lines_removal(bool, bool) override {}
+    void set_despeckle(int, int) override { }
+    void set_lines_removal(bool, bool) override { }
 
     // Creates (or adopts the holder's) engine environment with the current resources.
     void init_vek();
@@ -77,8 +80,7 @@ public:
     bool print_debug_infos = false;
     boost::filesystem::path debug_directory;
 
-    template <class Archive>
-    void serialize(Archive& ar, unsigned)
+    template <class Archive> void serialize(Archive& ar, unsigned)
     {
         ar.serialize("print_debug_infos", print_debug_infos).serialize("debug_directory", debug_directory);
     }
@@ -108,8 +110,7 @@ private:
 
 // The line image rebuilt from the boxes: binary, U's size, B's resolutions; each box's pixels
 // of B OR-ed in at its place, reverse-video boxes inverted first.
-boost::shared_ptr<common::BasicImage> reconstruct_image_line_from_blobs(const common::Image& binarized,
-                                                                        const std::vector<VekBlob>& blobs,
-                                                                        const common::BasicBox<int>& line_box);
+boost::shared_ptr<common::BasicImage> reconstruct_image_line_from_blobs(
+    const common::Image& binarized, const std::vector<VekBlob>& blobs, const common::BasicBox<int>& line_box);
 
 } // namespace ocr_rnn

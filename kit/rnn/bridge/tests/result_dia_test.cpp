@@ -13,7 +13,8 @@
 #include <set>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 std::string slurp(const std::filesystem::path& p)
 {
@@ -57,10 +58,11 @@ TEST(ResultDia, AwkwardTextsGiveValidXmlAndEachItemOnce)
         std::vector<std::vector<std::wstring>> lines;
     };
     const std::vector<Case> cases {
-        {"quotes braces backslashes", {{L"say \"hi\"", L"{x}", L"back\\slash"}, {L"<tag>", L"a&b"}}},
-        {"control characters", {{std::wstring(L"ctl\x01\x02\x1f\x7f"), L"tab\tnl\n"}}},
-        {"characters that are not valid UTF-8", {{std::wstring(1, wchar_t(0xD800)) + L"x", std::wstring(1, wchar_t(0x110000))}}},
-        {"no text zone", {}},
+        { "quotes braces backslashes", { { L"say \"hi\"", L"{x}", L"back\\slash" }, { L"<tag>", L"a&b" } } },
+        { "control characters", { { std::wstring(L"ctl\x01\x02\x1f\x7f"), L"tab\tnl\n" } } },
+        { "characters that are not valid UTF-8",
+            { { std::wstring(1, wchar_t(0xD800)) + L"x", std::wstring(1, wchar_t(0x110000)) } } },
+        { "no text zone", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +75,7 @@ TEST(ResultDia, AwkwardTextsGiveValidXmlAndEachItemOnce)
                 ++words, blobs += w.size();
         }
         if (!lines.empty())
-            ocr::testing::set_zones(r, {ocr::testing::add_zone(r, 0, ocr::testing::chain_lines(r, lines))});
+            ocr::testing::set_zones(r, { ocr::testing::add_zone(r, 0, ocr::testing::chain_lines(r, lines)) });
         const auto file = bridge_test::scratch("result_dia.dia");
         ocr::ExportOCRResultToDia::run(file.string(), r);
         EXPECT_TRUE(xml_valid(file));
@@ -93,7 +95,7 @@ TEST(ResultDia, LongChainsDrawIteratively)
     ocr::BasicOCRResult r;
     std::vector<std::wstring> words(10000, L"w");
     const auto line = ocr::testing::add_line(r, words, ocr::Box(100, 20, 0, 0));
-    ocr::testing::set_zones(r, {ocr::testing::add_zone(r, 0, line)});
+    ocr::testing::set_zones(r, { ocr::testing::add_zone(r, 0, line) });
     const auto file = bridge_test::scratch("long.dia");
     ocr::ExportOCRResultToDia exporter(file.string(), r);
     exporter.export_to_dia();

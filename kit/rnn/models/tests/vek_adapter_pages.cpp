@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::wstring> words_of(const std::wstring& text)
 {
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vek_adapter_pages RESOURCES_DIR PICTURE...\n");
         return 2;
     }
-    const std::vector<boost::filesystem::path> dirs {argv[1], std::string(argv[1]) + "/lexicons"};
+    const std::vector<boost::filesystem::path> dirs { argv[1], std::string(argv[1]) + "/lexicons" };
     ocr::OCREngineFromVEK adapter;
     adapter.load_english_decision = true;
     boost::shared_ptr<common::RessourcesManager> manager;
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
         vekD_set_env_lex(env, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.first_lexicon);
         vek_set_best_accuracy(env, 1);
         vek_set_resolution(env, uint64_t(picture.x_resolution() > 0 ? picture.x_resolution() : 300));
-        Rows rows {&picture};
+        Rows rows { &picture };
         void* output = nullptr;
         if (vek_set_image_grey(env, Rows::read, &rows, uint64_t(picture.width()), uint64_t(picture.height())) != 0
             || vekZones(env) != 0 || vekOcr(env, &output) != 0) {
@@ -159,7 +160,8 @@ int main(int argc, char** argv)
             std::wstring text;
             try {
                 const auto result = adapter.read(cut, progress, metadata);
-                for (auto l = result->get_first_line(result->get_first_page()); !l.is_null(); l = result->get_next_line(l))
+                for (auto l = result->get_first_line(result->get_first_page()); !l.is_null();
+                     l = result->get_next_line(l))
                     text += (text.empty() ? L"" : L" ") + line_text(*result, l);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "%s line %zu: %s\n", argv[i], k, e.what());
@@ -167,20 +169,20 @@ int main(int argc, char** argv)
             const auto ref = words_of(reference[k]), got = words_of(text);
             if (std::getenv("VEK_ADAPTER_PAGES_VERBOSE") && ref != got)
                 std::fprintf(stderr, "%s line %zu:\n  engine:  %ls\n  adapter: %ls\n", argv[i], k, reference[k].c_str(),
-                             text.c_str());
+                    text.c_str());
             ++lines, page_same_lines += ref == got;
             page_ref += ref.size(), page_common += common_words(ref, got);
         }
         same_lines += page_same_lines, line_ref_words += page_ref, line_common += page_common;
         const std::string name = boost::filesystem::path(argv[i]).filename().string();
         std::printf("| %s | %zu | %s | %zu/%zu | %.4f |\n", name.c_str(), all_ref.size(), same ? "yes" : "NO",
-                    page_same_lines, boxes.size(), page_ref ? double(page_common) / double(page_ref) : 1.0);
+            page_same_lines, boxes.size(), page_ref ? double(page_common) / double(page_ref) : 1.0);
         std::fflush(stdout);
     }
     std::printf("\npages %zu, view identical on %zu; engine words %zu, view words %zu, view word agreement %.4f\n",
-                pages, same_pages, ref_words, view_words, ref_words ? double(view_common) / double(ref_words) : 1.0);
+        pages, same_pages, ref_words, view_words, ref_words ? double(view_common) / double(ref_words) : 1.0);
     std::printf("lines %zu, adapter identical on %zu (%.4f); adapter word agreement %.4f\n", lines, same_lines,
-                lines ? double(same_lines) / double(lines) : 1.0,
-                line_ref_words ? double(line_common) / double(line_ref_words) : 1.0);
+        lines ? double(same_lines) / double(lines) : 1.0,
+        line_ref_words ? double(line_common) / double(line_ref_words) : 1.0);
     return same_pages == pages ? 0 : 1;
 }

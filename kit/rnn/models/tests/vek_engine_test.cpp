@@ -27,7 +27,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // ---- a scripted engine ----------------------------------------------------------------------
 
@@ -67,7 +68,10 @@ int f_zone_child(stt_infos*, int z) { return z == 0 ? 0 : -1; }
 int f_line_next(stt_infos*, int) { return -1; }
 int f_line_first_word(stt_infos*, int l) { return l == 0 && !fake.words.empty() ? 0 : -1; }
 int f_word_next(stt_infos*, int w) { return w + 1 < int(fake.words.size()) ? w + 1 : -1; }
-int f_word_first_blob(stt_infos*, int w) { return w >= 0 && w < int(fake.words.size()) ? fake.words[size_t(w)][0] : -1; }
+int f_word_first_blob(stt_infos*, int w)
+{
+    return w >= 0 && w < int(fake.words.size()) ? fake.words[size_t(w)][0] : -1;
+}
 int f_blob_next(stt_infos*, int b)
 {
     for (const auto& w : fake.words)
@@ -76,7 +80,10 @@ int f_blob_next(stt_infos*, int b)
                 return w[i + 1];
     return -1;
 }
-int f_nbr(stt_infos*, int b) { return b >= 0 && b < int(fake.blobs.size()) ? int(fake.blobs[size_t(b)].readings.size()) : -1; }
+int f_nbr(stt_infos*, int b)
+{
+    return b >= 0 && b < int(fake.blobs.size()) ? int(fake.blobs[size_t(b)].readings.size()) : -1;
+}
 int f_read_nbr(stt_infos* e, uint16_t b) { return f_nbr(e, b); }
 void copy_text(const std::u16string& t, uint16_t* out)
 {
@@ -144,8 +151,8 @@ int f_add_side(stt_infos*, uint16_t, uint64_t y, uint64_t x0, uint64_t x1)
 int f_add_line(stt_infos*, uint16_t, uint16_t* l) { return *l = 0, fake.calls.push_back("line"), 0; }
 int f_add_box(stt_infos*, uint16_t, int16_t x0, int16_t x1, int16_t y0, int16_t y1, uint64_t)
 {
-    fake.calls.push_back("box " + std::to_string(x0) + " " + std::to_string(x1) + " " + std::to_string(y0) + " "
-                         + std::to_string(y1));
+    fake.calls.push_back(
+        "box " + std::to_string(x0) + " " + std::to_string(x1) + " " + std::to_string(y0) + " " + std::to_string(y1));
     return 0;
 }
 int f_resolution(stt_infos*, uint64_t dpi) { return fake.resolution = dpi, 0; }
@@ -255,8 +262,8 @@ std::vector<std::wstring> readings(const ocr::OCRResult& r, common::ID<ocr::Blob
 ocr::ShapesMap zero_map()
 {
     ocr::ShapesMap m;
-    m[L'0'] = {L"0", L"O", L"o", L"\u00B0"};
-    m[L'\''] = {L"'", L","};
+    m[L'0'] = { L"0", L"O", L"o", L"\u00B0" };
+    m[L'\''] = { L"'", L"," };
     return m;
 }
 
@@ -286,7 +293,7 @@ TEST(VekResultView, BlobIdsPackBlobReadingAndForm)
     EXPECT_EQ(id.make_blob_id().id, 329);
     EXPECT_EQ(ocr::VEKId::get_vek_blob_id(329), 5);
     EXPECT_EQ(ocr::VEKId(common::ID<ocr::Blob>(-1)).make_blob_id().id, -1);
-    const ocr::VEKId back {common::ID<ocr::Blob>(329)};
+    const ocr::VEKId back { common::ID<ocr::Blob>(329) };
     EXPECT_EQ(back.blob, 5);
     EXPECT_EQ(back.alternative, 2);
     EXPECT_EQ(back.form, 1);
@@ -300,18 +307,19 @@ TEST(VekResultView, ReadingsAndTheirForms)
         std::vector<std::wstring> expected;
     };
     const std::vector<Case> cases {
-        {"digit zero offers its look-alikes, then the next reading", {u"0", u"8"}, {L"0", L"O", L"o", L"\u00B0", L"8"}},
-        {"two apostrophes read as two commas in form 1", {u"''"}, {L"''", L",,"}},
-        {"U+0001 before a letter reads as l", {u"\u0001a"}, {L"la"}},
-        {"U+0001 alone, unmapped, stays", {u"\u0001"}, {L"\u0001"}},
-        {"an empty blob arrives as U+001F", {u"\u001f"}, {L"\u001f"}},
-        {"a two-letter reading is not mapped", {u"rn", u"m"}, {L"rn", L"m"}},
+        { "digit zero offers its look-alikes, then the next reading", { u"0", u"8" },
+            { L"0", L"O", L"o", L"\u00B0", L"8" } },
+        { "two apostrophes read as two commas in form 1", { u"''" }, { L"''", L",," } },
+        { "U+0001 before a letter reads as l", { u"\u0001a" }, { L"la" } },
+        { "U+0001 alone, unmapped, stays", { u"\u0001" }, { L"\u0001" } },
+        { "an empty blob arrives as U+001F", { u"\u001f" }, { L"\u001f" } },
+        { "a two-letter reading is not mapped", { u"rn", u"m" }, { L"rn", L"m" } },
     };
     const VEK_functions table = fake_table();
     const ocr::ShapesMap shapes = zero_map();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        script({FakeBlob {c.engine, {}, 0, 10, 0, 12}});
+        script({ FakeBlob { c.engine, {}, 0, 10, 0, 12 } });
         ocr::OCRResultFromVEK view(ENV, table, shapes);
         const auto word = view.get_first_word(view.get_first_line(view.get_first_page()));
         EXPECT_EQ(readings(view, view.get_first_blob(word)), c.expected);
@@ -320,7 +328,7 @@ TEST(VekResultView, ReadingsAndTheirForms)
     std::vector<std::u16string> many;
     for (int i = 0; i < 20; ++i)
         many.push_back(std::u16string(1, char16_t(u'a' + i)));
-    script({FakeBlob {many, {}, 0, 10, 0, 12}});
+    script({ FakeBlob { many, {}, 0, 10, 0, 12 } });
     ocr::OCRResultFromVEK view(ENV, table, shapes);
     const auto first = view.get_first_blob(view.get_first_word(0));
     EXPECT_EQ(readings(view, first).size(), 16u);
@@ -332,7 +340,8 @@ TEST(VekResultView, DistancesBoxesAndWalks)
 {
     const VEK_functions table = fake_table();
     const ocr::ShapesMap none;
-    script({FakeBlob {{u"a", u"b", u"c"}, {12, 40, 255}, 3, 13, 4, 16}, FakeBlob {{u"d"}, {0}, 20, 30, 4, 16}});
+    script({ FakeBlob { { u"a", u"b", u"c" }, { 12, 40, 255 }, 3, 13, 4, 16 },
+        FakeBlob { { u"d" }, { 0 }, 20, 30, 4, 16 } });
     ocr::OCRResultFromVEK view(ENV, table, none);
     const auto b = view.get_first_blob(view.get_first_word(0));
     EXPECT_EQ(view.get_distance_to_model(b), 12);
@@ -369,13 +378,21 @@ TEST(SingleBlobResults, SortDeduplicateCapAndCut)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ocr::Box box(1, 1, 0, 0);
     const std::vector<Case> cases {
-        {"duplicates keep the better", {{0.5, 1, L"a", box, 1, false}, {0.7, 1, L"a", box, 1, false}, {0.6, 1, L"b", box, 1, false}}, 10, 100, {L"a", L"b"}},
-        {"equal probabilities: smaller distance first", {{0.5, 9, L"a", box, 1, false}, {0.5, 2, L"b", box, 1, false}}, 10, 100, {L"b", L"a"}},
-        {"equal probability and distance: by text", {{0.5, 2, L"b", box, 1, false}, {0.5, 2, L"a", box, 1, false}}, 10, 100, {L"a", L"b"}},
-        {"ratio 100 cuts 0.005 under 0.8, keeps 0.01", {{0.8, 0, L"a", box, 1, false}, {0.01, 0, L"b", box, 1, false}, {0.005, 0, L"c", box, 1, false}}, 10, 100, {L"a", L"b"}},
-        {"cap", {{0.9, 0, L"a", box, 1, false}, {0.8, 0, L"b", box, 1, false}, {0.7, 0, L"c", box, 1, false}}, 2, 100, {L"a", L"b"}},
-        {"cap 0 empties", {{0.9, 0, L"a", box, 1, false}}, 0, 100, {}},
-        {"a probability that is not a number goes last", {{nan, 0, L"z", box, 1, false}, {0.9, 0, L"a", box, 1, false}}, 10, 100, {L"a", L"z"}},
+        { "duplicates keep the better",
+            { { 0.5, 1, L"a", box, 1, false }, { 0.7, 1, L"a", box, 1, false }, { 0.6, 1, L"b", box, 1, false } }, 10,
+            100, { L"a", L"b" } },
+        { "equal probabilities: smaller distance first",
+            { { 0.5, 9, L"a", box, 1, false }, { 0.5, 2, L"b", box, 1, false } }, 10, 100, { L"b", L"a" } },
+        { "equal probability and distance: by text",
+            { { 0.5, 2, L"b", box, 1, false }, { 0.5, 2, L"a", box, 1, false } }, 10, 100, { L"a", L"b" } },
+        { "ratio 100 cuts 0.005 under 0.8, keeps 0.01",
+            { { 0.8, 0, L"a", box, 1, false }, { 0.01, 0, L"b", box, 1, false }, { 0.005, 0, L"c", box, 1, false } },
+            10, 100, { L"a", L"b" } },
+        { "cap", { { 0.9, 0, L"a", box, 1, false }, { 0.8, 0, L"b", box, 1, false }, { 0.7, 0, L"c", box, 1, false } },
+            2, 100, { L"a", L"b" } },
+        { "cap 0 empties", { { 0.9, 0, L"a", box, 1, false } }, 0, 100, {} },
+        { "a probability that is not a number goes last",
+            { { nan, 0, L"z", box, 1, false }, { 0.9, 0, L"a", box, 1, false } }, 10, 100, { L"a", L"z" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,11 +427,17 @@ TEST(SingleBlobResults, FromAPageResultWithAndWithoutMerging)
         size_t min_readings;
     };
     const std::vector<Case> cases {
-        {"one piece of twelve readings: at most ten", {FakeBlob {twelve, {}, 0, 10, 0, 10}}, {}, false, 10, 1},
-        {"two pieces without merging: nothing", {FakeBlob {{u"a"}, {}, 0, 5, 0, 10}, FakeBlob {{u"b"}, {}, 5, 10, 0, 10}}, {}, false, 0, 0},
-        {"two words without merging: nothing", {FakeBlob {{u"a"}, {}, 0, 5, 0, 10}, FakeBlob {{u"b"}, {}, 5, 10, 0, 10}}, {{0}, {1}}, false, 0, 0},
-        {"two words with merging: the first word", {FakeBlob {{u"a"}, {}, 0, 5, 0, 10}, FakeBlob {{u"b"}, {}, 5, 10, 0, 10}}, {{0}, {1}}, true, 1, 1},
-        {"two pieces merged: 4 x 4 at most, ten kept", {FakeBlob {twelve, {}, 0, 5, 0, 10}, FakeBlob {twelve, {}, 5, 10, 0, 10}}, {}, true, 10, 10},
+        { "one piece of twelve readings: at most ten", { FakeBlob { twelve, {}, 0, 10, 0, 10 } }, {}, false, 10, 1 },
+        { "two pieces without merging: nothing",
+            { FakeBlob { { u"a" }, {}, 0, 5, 0, 10 }, FakeBlob { { u"b" }, {}, 5, 10, 0, 10 } }, {}, false, 0, 0 },
+        { "two words without merging: nothing",
+            { FakeBlob { { u"a" }, {}, 0, 5, 0, 10 }, FakeBlob { { u"b" }, {}, 5, 10, 0, 10 } }, { { 0 }, { 1 } },
+            false, 0, 0 },
+        { "two words with merging: the first word",
+            { FakeBlob { { u"a" }, {}, 0, 5, 0, 10 }, FakeBlob { { u"b" }, {}, 5, 10, 0, 10 } }, { { 0 }, { 1 } }, true,
+            1, 1 },
+        { "two pieces merged: 4 x 4 at most, ten kept",
+            { FakeBlob { twelve, {}, 0, 5, 0, 10 }, FakeBlob { twelve, {}, 5, 10, 0, 10 } }, {}, true, 10, 10 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,37 +468,41 @@ TEST(VekAdapter, ReadHandsTheImageAsOneLineAtItsOwnResolution)
         std::string set;
     };
     const std::vector<Case> cases {
-        {"grey at 200 dpi", common::IMAGE_TYPE_GREY, 200, 1, "grey"},
-        {"colour at 150 dpi", common::IMAGE_TYPE_RGB, 150, 3, "colour"},
-        {"no resolution reads as 300", common::IMAGE_TYPE_GREY, 0, 1, "grey"},
+        { "grey at 200 dpi", common::IMAGE_TYPE_GREY, 200, 1, "grey" },
+        { "colour at 150 dpi", common::IMAGE_TYPE_RGB, 150, 3, "colour" },
+        { "no resolution reads as 300", common::IMAGE_TYPE_GREY, 0, 1, "grey" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        script({FakeBlob {{u"x"}, {}, 0, 5, 0, 5}});
-        common::BasicImage page(common::ImageSize {37, 9}, c.type, c.dpi, c.dpi);
+        script({ FakeBlob { { u"x" }, {}, 0, 5, 0, 5 } });
+        common::BasicImage page(common::ImageSize { 37, 9 }, c.type, c.dpi, c.dpi);
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 37; ++x)
-                page.set_pixel(x, y, c.type == common::IMAGE_TYPE_RGB ? unsigned(x * 65536 + y * 256 + x + y) : unsigned(x + 7 * y));
+                page.set_pixel(x, y,
+                    c.type == common::IMAGE_TYPE_RGB ? unsigned(x * 65536 + y * 256 + x + y) : unsigned(x + 7 * y));
         ocr::MetaData metadata;
         const auto result = a.adapter.read(page, progress, metadata);
         EXPECT_EQ(fake.resolution, uint64_t(c.dpi > 0 ? c.dpi : 300));
         // One line box only where the engine keeps the input's pixels (its line boxes are not
         // brought to another working resolution); elsewhere the zone alone.
-        std::vector<std::string> expected {c.set, "clear", "zone", "side 0 0 37", "side 9 0 37"};
+        std::vector<std::string> expected { c.set, "clear", "zone", "side 0 0 37", "side 9 0 37" };
         if (fake.resolution == 300)
-            expected.insert(expected.end(), {"line", "box 0 37 0 9"});
+            expected.insert(expected.end(), { "line", "box 0 37 0 9" });
         EXPECT_EQ(fake.calls, expected);
         // The rows the engine pulled are the image's rows, whatever their stride.
         ASSERT_EQ(fake.rows.size(), 9u);
         for (int y = 0; y < 9; ++y)
-            EXPECT_EQ(0, std::memcmp(fake.rows[size_t(y)].data(), page.get_nth_line(y), size_t(37 * c.bytes_per_pixel)));
+            EXPECT_EQ(
+                0, std::memcmp(fake.rows[size_t(y)].data(), page.get_nth_line(y), size_t(37 * c.bytes_per_pixel)));
         EXPECT_EQ(fake.frees, 1);
         ASSERT_TRUE(dynamic_cast<ocr::BasicOCRResult*>(result.get()));
-        EXPECT_EQ(result->get_value(result->get_first_blob(result->get_first_word(result->get_first_line(result->get_first_page())))), L"x");
+        EXPECT_EQ(result->get_value(
+                      result->get_first_blob(result->get_first_word(result->get_first_line(result->get_first_page())))),
+            L"x");
     }
     // A view cut out of a larger page: its own rows, not the page's.
-    script({FakeBlob {{u"x"}, {}, 0, 5, 0, 5}});
-    common::BasicImage big(common::ImageSize {100, 50}, common::IMAGE_TYPE_GREY, 300, 300);
+    script({ FakeBlob { { u"x" }, {}, 0, 5, 0, 5 } });
+    common::BasicImage big(common::ImageSize { 100, 50 }, common::IMAGE_TYPE_GREY, 300, 300);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x)
             big.set_pixel(x, y, unsigned((x * 3 + y) & 255));
@@ -487,8 +514,8 @@ TEST(VekAdapter, ReadHandsTheImageAsOneLineAtItsOwnResolution)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(fake.rows[size_t(y)][size_t(x)], big.get_pixel(x + 20, y + 10));
     // A bitmap is handed over with its pixel width, not its padded row length.
-    script({FakeBlob {{u"x"}, {}, 0, 5, 0, 5}});
-    common::BasicImage bitmap(common::ImageSize {33, 5}, common::IMAGE_TYPE_BINARY, 300, 300);
+    script({ FakeBlob { { u"x" }, {}, 0, 5, 0, 5 } });
+    common::BasicImage bitmap(common::ImageSize { 33, 5 }, common::IMAGE_TYPE_BINARY, 300, 300);
     a.adapter.read(bitmap, progress, metadata);
     EXPECT_EQ(fake.image_width, 33u);
     EXPECT_EQ(fake.bytes_per_row, uint64_t(bitmap.byte_width()));
@@ -497,11 +524,11 @@ TEST(VekAdapter, ReadHandsTheImageAsOneLineAtItsOwnResolution)
 TEST(VekAdapter, FailedRecognitionIsSeenAndFreesTheOutput)
 {
     FakeAdapter a;
-    script({FakeBlob {{u"x"}, {}, 0, 5, 0, 5}});
+    script({ FakeBlob { { u"x" }, {}, 0, 5, 0, 5 } });
     fake.status = nullptr;
     a.adapter.init_vek(); // the scripted engine keeps this environment's report callback
     fake.ocr_status = -1;
-    common::BasicImage page(common::ImageSize {10, 10}, common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage page(common::ImageSize { 10, 10 }, common::IMAGE_TYPE_GREY, 300, 300);
     ocr::MetaData metadata;
     try {
         a.adapter.read(page, progress, metadata);
@@ -516,7 +543,7 @@ TEST(VekAdapter, FailedRecognitionIsSeenAndFreesTheOutput)
     common::BasicImage empty;
     EXPECT_THROW(a.adapter.read(empty, progress, metadata), common::KitError);
     EXPECT_THROW(a.adapter.analyse_page(page, progress, metadata), common::KitError); // grey
-    const std::vector<common::ExtendedUnicode> list {L'a'};
+    const std::vector<common::ExtendedUnicode> list { L'a' };
     EXPECT_THROW(a.adapter.read_one_character(page, progress, metadata, false, &list, nullptr), common::KitError);
 }
 
@@ -527,13 +554,13 @@ TEST(VekAdapter, SettingsReachTheEnvironment)
         FakeAdapter neutral(false);
         EXPECT_EQ(fake.best_accuracy, 0);
         // The engine's own Latin set went in, sorted, with the space.
-        EXPECT_EQ(fake.limit, (std::vector<uint16_t> {u' ', u'0', u'O', u'a', u'b', u'c'}));
+        EXPECT_EQ(fake.limit, (std::vector<uint16_t> { u' ', u'0', u'O', u'a', u'b', u'c' }));
         // A set restricted to '0' and the degree sign: the map offers those two for '0'.
         common::CharacterSet set(false);
         set.set(L"0\u00B0a", false);
         neutral.adapter.set_character_set(set);
-        EXPECT_EQ(neutral.adapter.get_shapes_map().at(L'0'), (std::vector<std::wstring> {L"0", L"\u00B0"}));
-        EXPECT_EQ(fake.limit, (std::vector<uint16_t> {u' ', u'0', u'a'})); // a set always holds the space
+        EXPECT_EQ(neutral.adapter.get_shapes_map().at(L'0'), (std::vector<std::wstring> { L"0", L"\u00B0" }));
+        EXPECT_EQ(fake.limit, (std::vector<uint16_t> { u' ', u'0', u'a' })); // a set always holds the space
     }
     EXPECT_EQ(fake.destroyed, 1); // the owned environment goes with the adapter
     FakeAdapter english(true);
@@ -548,7 +575,8 @@ TEST(VekAdapter, SettingsReachTheEnvironment)
 
 // ---- the adapter over the real engine -----------------------------------------------------------
 
-namespace {
+namespace
+{
 
 struct RealResources {
     fs::path folder = fs::temp_directory_path() / ("vek-adapter-" + std::to_string(::getpid()));
@@ -556,13 +584,13 @@ struct RealResources {
     RealResources()
     {
         fs::create_directories(folder);
-        fs::copy_file(fs::path(QUNE_RESOURCE_DIR) / "latin.ocr", folder / "latin.ocr",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(
+            fs::path(QUNE_RESOURCE_DIR) / "latin.ocr", folder / "latin.ocr", fs::copy_options::overwrite_existing);
         std::ofstream(folder / "words.txt") << "the\nof\n";
         std::ofstream(folder / "info.txt") << "Neutral *0*\n";
         EXPECT_EQ(lex_build((folder / "words.txt").c_str(), (folder / "nop.zlex").c_str(),
-                            (folder / "info.txt").c_str(), 1, 0, nullptr, nullptr),
-                  1);
+                      (folder / "info.txt").c_str(), 1, 0, nullptr, nullptr),
+            1);
         dirs.push_back(folder.string());
     }
     ~RealResources() { fs::remove_all(folder); }
@@ -592,7 +620,7 @@ TEST(VekAdapterReal, ReadsLinesOfARenderedPageAsTheEngineDoes)
     adapter.init(res.dirs.data(), res.dirs.data() + res.dirs.size(), manager);
     ASSERT_TRUE(adapter.is_ready());
     const textpages::Page p = textpages::render(1200, 700, 12, textpages::Paper::Clean, 9);
-    common::BasicImage binary(common::ImageSize {p.width, p.height}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage binary(common::ImageSize { p.width, p.height }, common::IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
             binary.set_pixel(x, y, p.ink[size_t(y) * p.width + x]);
@@ -611,7 +639,6 @@ TEST(VekAdapterReal, ReadsLinesOfARenderedPageAsTheEngineDoes)
         for (wchar_t c : text)
             letters += std::iswalpha(c) ? 1 : 0;
         EXPECT_FALSE(text.empty());
-
     }
     EXPECT_GT(letters, 100);
     // A clone reads the same line the same way, in an environment of its own.
@@ -621,7 +648,8 @@ TEST(VekAdapterReal, ReadsLinesOfARenderedPageAsTheEngineDoes)
     common::BoxedImage first(binary, lines[0], true);
     EXPECT_EQ(page_text(*clone->read(first, progress, metadata)), page_text(*adapter.read(first, progress, metadata)));
     // Single characters: a glyph cut from the line reads with candidates, best first.
-    common::BoxedImage glyph(binary, ocr::Box(lines[0].left() + 40, lines[0].bottom(), lines[0].left(), lines[0].top()), true);
+    common::BoxedImage glyph(
+        binary, ocr::Box(lines[0].left() + 40, lines[0].bottom(), lines[0].left(), lines[0].top()), true);
     const int before = adapter.current_char_index;
     adapter.read_one_character(glyph, progress, metadata, false, nullptr, nullptr);
     EXPECT_EQ(adapter.current_char_index, before + 1);

@@ -1,9 +1,10 @@
 // The classic-engine segmentor over untrusted input: a settings document (an engine document
 // holding the segmentor, XML) followed by a page picture. Layout: 2 bytes little-endian document
-// length, the document, then the picture: width and height (2 bytes each, at most 384: the engine's zoning of a 1024-pixel
-// patterned page takes seconds in a sanitizer build, which would hide the findings of this layer), a kind
-// byte (even: grey, odd: colour) and the pixels, repeated to fill the page. A refusal is a
-// common::BasicException; anything else (a crash, another exception) is a finding.
+// length, the document, then the picture: width and height (2 bytes each, at most 384), a kind
+// byte (even: grey, odd: colour) and the pixels, repeated to fill the page. Pages stay small: the
+// engine's zoning of a patterned 1024-pixel page takes seconds in a sanitizer build, which would
+// hide the findings of this layer. A refusal is a common::BasicException; anything else (a crash,
+// another exception) is a finding.
 #include "engines.h"
 #include "model_files.h"
 #include "vek_segmentor.h"
@@ -19,7 +20,8 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct Engine {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("fuzz-vek-" + std::to_string(::getpid()));
@@ -29,14 +31,14 @@ struct Engine {
     {
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(std::filesystem::path(QUNE_RESOURCE_DIR) / "latin.ocr", folder / "latin.ocr",
-                                   std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_options::overwrite_existing);
         std::ofstream(folder / "words.txt") << "the\nof\n";
         std::ofstream(folder / "info.txt") << "Neutral *0*\n";
         if (lex_build((folder / "words.txt").c_str(), (folder / "nop.zlex").c_str(), (folder / "info.txt").c_str(), 1,
-                      0, nullptr, nullptr)
+                0, nullptr, nullptr)
             != 1)
             std::abort();
-        const std::vector<boost::filesystem::path> dirs {folder.string()};
+        const std::vector<boost::filesystem::path> dirs { folder.string() };
         segmentor.init(dirs.data(), dirs.data() + 1, manager);
     }
     ~Engine() { std::filesystem::remove_all(folder); }
@@ -81,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p += 5, left -= 5;
     if (width == 0 || height == 0)
         return 0;
-    common::BasicImage grey(common::ImageSize {width, height}, colour ? common::IMAGE_TYPE_RGB : common::IMAGE_TYPE_GREY,
-                            300, 300);
-    common::BasicImage binary(common::ImageSize {width, height}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage grey(
+        common::ImageSize { width, height }, colour ? common::IMAGE_TYPE_RGB : common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage binary(common::ImageSize { width, height }, common::IMAGE_TYPE_BINARY, 300, 300);
     size_t at = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -99,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (ocr_rnn::LineId l = text->get_first_line(); !l.is_null(); l = text->get_next_line(l)) {
             const auto& box = text->get_bounding_box(l);
             const auto image = text->get_binarized_image_with_line_removal(l);
-            if (!image || image->width() != int(box.right() - box.left()) || image->height() != int(box.bottom() - box.top()))
+            if (!image || image->width() != int(box.right() - box.left())
+                || image->height() != int(box.bottom() - box.top()))
                 std::abort();
         }
     } catch (const common::BasicException&) {

@@ -32,7 +32,8 @@ int vek_get_box_coordinates(stt_infos* env, int box, int* x0, int* x1, int* y0, 
 namespace fs = std::filesystem;
 using ocr_rnn::VekSegmentor;
 
-namespace {
+namespace
+{
 
 // A resource folder: the build's latin.ocr and a neutral lexicon compiled here.
 struct Resources {
@@ -41,13 +42,13 @@ struct Resources {
     Resources()
     {
         fs::create_directories(folder);
-        fs::copy_file(fs::path(QUNE_RESOURCE_DIR) / "latin.ocr", folder / "latin.ocr",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(
+            fs::path(QUNE_RESOURCE_DIR) / "latin.ocr", folder / "latin.ocr", fs::copy_options::overwrite_existing);
         std::ofstream(folder / "words.txt") << "the\nof\nand\n";
         std::ofstream(folder / "info.txt") << "Neutral *0*\n";
         EXPECT_EQ(lex_build((folder / "words.txt").c_str(), (folder / "nop.zlex").c_str(),
-                            (folder / "info.txt").c_str(), 1, 0, nullptr, nullptr),
-                  1);
+                      (folder / "info.txt").c_str(), 1, 0, nullptr, nullptr),
+            1);
         dirs.push_back(folder.string());
     }
     ~Resources() { fs::remove_all(folder); }
@@ -70,8 +71,8 @@ struct Page {
 Page make_page(const textpages::Page& p, int dpi)
 {
     Page page;
-    page.grey = common::BasicImage(common::ImageSize {p.width, p.height}, common::IMAGE_TYPE_GREY, dpi, dpi);
-    page.binary = common::BasicImage(common::ImageSize {p.width, p.height}, common::IMAGE_TYPE_BINARY, dpi, dpi);
+    page.grey = common::BasicImage(common::ImageSize { p.width, p.height }, common::IMAGE_TYPE_GREY, dpi, dpi);
+    page.binary = common::BasicImage(common::ImageSize { p.width, p.height }, common::IMAGE_TYPE_BINARY, dpi, dpi);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             page.grey.set_pixel(x, y, p.grey[size_t(y) * p.width + x]);
@@ -101,7 +102,7 @@ Page two_columns(int dpi)
 
 using BoxKey = std::tuple<int, int, int, int>;
 
-BoxKey key(const ocr_rnn::Box& b) { return {int(b.left()), int(b.top()), int(b.right()), int(b.bottom())}; }
+BoxKey key(const ocr_rnn::Box& b) { return { int(b.left()), int(b.top()), int(b.right()), int(b.bottom()) }; }
 
 // The classic engine run directly over the same page with the segmentor's settings: the line
 // coordinates it reports and, per line, the union of its line boxes.
@@ -113,8 +114,8 @@ std::vector<BoxKey> classic_lines(const common::VEKRessources& r, const Page& pa
     EXPECT_EQ(vekD_set_env_ocr(env, static_cast<stt_ocrenv*>(r.ocr_resource)), 0);
     EXPECT_EQ(vekD_set_env_lex(env, static_cast<stt_zelklex*>(common::VEKRessources::zelklex()), r.second_lexicon), 0);
     EXPECT_EQ(vek_set_image(env, page.binary.get_nth_line(0), uint64_t(page.binary.width()),
-                            uint64_t(page.binary.height()), uint64_t(page.binary.byte_width())),
-              0);
+                  uint64_t(page.binary.height()), uint64_t(page.binary.byte_width())),
+        0);
     EXPECT_EQ(vek_set_resolution(env, uint64_t(page.grey.x_resolution())), 0);
     EXPECT_EQ(vek_set_auto_orientation(env, 0), 0);
     EXPECT_EQ(vek_set_force_one_text_zone(env, 1), 0);
@@ -132,7 +133,7 @@ std::vector<BoxKey> classic_lines(const common::VEKRessources& r, const Page& pa
 }
 
 struct NullProgress : common::ProgressMonitor {
-    void report_percent(double) override {}
+    void report_percent(double) override { }
 };
 
 const ocr_rnn::BasicSegmentedText& segment(const VekSegmentor& s, const Page& page)
@@ -176,8 +177,8 @@ TEST(VekBinding, TableHoldsThisModulesOwnExports)
     EXPECT_EQ(reinterpret_cast<void*>(f.vekD_load_ocr), reinterpret_cast<void*>(&vekD_load_ocr));
     EXPECT_EQ(reinterpret_cast<void*>(f.vekZones), reinterpret_cast<void*>(&vekZones));
     EXPECT_EQ(reinterpret_cast<void*>(f.vek_get_box_coordinates), reinterpret_cast<void*>(&vek_get_box_coordinates));
-    EXPECT_EQ(reinterpret_cast<void*>(f.vek_set_force_one_text_zone),
-              reinterpret_cast<void*>(&vek_set_force_one_text_zone));
+    EXPECT_EQ(
+        reinterpret_cast<void*>(f.vek_set_force_one_text_zone), reinterpret_cast<void*>(&vek_set_force_one_text_zone));
     // Every name of the table resolves inside the engine.
     const auto* slots = reinterpret_cast<void* const*>(&f);
     for (size_t i = 0; i < sizeof(VEK_functions) / sizeof(void*); ++i)
@@ -187,20 +188,20 @@ TEST(VekBinding, TableHoldsThisModulesOwnExports)
 TEST(VekBinding, MissingRequiredFunctionIsNamed)
 {
     Resources res;
-    for (const char* missing : {"vek_set_force_one_text_zone", "vekD_create_vek_clone_for_subengines", "vekD_clone_vek"}) {
+    for (const char* missing :
+        { "vek_set_force_one_text_zone", "vekD_create_vek_clone_for_subengines", "vekD_clone_vek" }) {
         const ocr::VekSymbolResolver own = ocr::own_module_resolver();
-        const ocr::VekSymbolResolver hiding = [&](const char* name) -> void* {
-            return std::string(name) == missing ? nullptr : own(name);
-        };
+        const ocr::VekSymbolResolver hiding
+            = [&](const char* name) -> void* { return std::string(name) == missing ? nullptr : own(name); };
         ocr::VekLoadRequest request;
-        request.required = {"vekD_create_vek_clone_for_subengines", "vek_set_force_one_text_zone", "vekD_clone_vek"};
+        request.required = { "vekD_create_vek_clone_for_subengines", "vek_set_force_one_text_zone", "vekD_clone_vek" };
         const int32_t before = holders();
         try {
             ocr::load_vek_resources(hiding, res.first(), res.last(), request, false);
             ADD_FAILURE() << "loaded without " << missing;
         } catch (const common::KitError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      std::string("error while loading vek, could not find function ") + missing + " in quneocr");
+                std::string("error while loading vek, could not find function ") + missing + " in quneocr");
         }
         EXPECT_EQ(holders(), before);
     }
@@ -213,11 +214,11 @@ TEST(VekBinding, ErrorReportsAlwaysLeaveAText)
         std::string text;
     };
     const std::vector<Case> cases {
-        {6144, 256, " error in vek: Memory allocation problem"},
-        {6144, 290, "error in vek: File reading problem\n"},
-        {6144, 293, "error in vek: File tell problem\n"},
-        {6144, 771, "error in vek: code 771 severity 192\n"}, // untranslated: still seen
-        {4096, 12, "error in vek  owner =4096 severity =192 code =12"},
+        { 6144, 256, " error in vek: Memory allocation problem" },
+        { 6144, 290, "error in vek: File reading problem\n" },
+        { 6144, 293, "error in vek: File tell problem\n" },
+        { 6144, 771, "error in vek: code 771 severity 192\n" }, // untranslated: still seen
+        { 4096, 12, "error in vek  owner =4096 severity =192 code =12" },
     };
     for (const Case& c : cases) {
         std::string text = "previous report";
@@ -230,11 +231,9 @@ TEST(VekBinding, ErrorReportsAlwaysLeaveAText)
 TEST(VekBinding, Utf8OfLow16Bits)
 {
     const std::vector<std::pair<std::wstring, std::string>> cases {
-        {L"abc", "abc"},
-        {L"\u00e9t\u00e9", "\xC3\xA9t\xC3\xA9"},
-        {L"\u20ac", "\xE2\x82\xAC"},
-        {std::wstring(1, wchar_t(0x1F600)), "\xEF\x98\x80"}, // low 16 bits 0xF600
-        {std::wstring(1, wchar_t(0x10000)) + L"x", "x"},      // low 16 bits 0: nothing
+        { L"abc", "abc" }, { L"\u00e9t\u00e9", "\xC3\xA9t\xC3\xA9" }, { L"\u20ac", "\xE2\x82\xAC" },
+        { std::wstring(1, wchar_t(0x1F600)), "\xEF\x98\x80" }, // low 16 bits 0xF600
+        { std::wstring(1, wchar_t(0x10000)) + L"x", "x" }, // low 16 bits 0: nothing
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(boost_extended::encode_utf8(in), out);
@@ -356,10 +355,10 @@ TEST(VekSegmentorTest, LinesAreTheClassicEnginesOwnLines)
         int dpi;
     };
     const std::vector<Case> cases {
-        {"10pt clean 300dpi", 1200, 900, 10, textpages::Paper::Clean, 300},
-        {"14pt noisy 300dpi", 1400, 1000, 14, textpages::Paper::Noisy, 300},
-        {"8pt uneven 300dpi", 1000, 800, 8, textpages::Paper::Uneven, 300},
-        {"12pt clean 200dpi", 1200, 900, 12, textpages::Paper::Clean, 200},
+        { "10pt clean 300dpi", 1200, 900, 10, textpages::Paper::Clean, 300 },
+        { "14pt noisy 300dpi", 1400, 1000, 14, textpages::Paper::Noisy, 300 },
+        { "8pt uneven 300dpi", 1000, 800, 8, textpages::Paper::Uneven, 300 },
+        { "12pt clean 200dpi", 1200, 900, 12, textpages::Paper::Clean, 200 },
     };
     std::vector<Page> pages;
     for (const Case& c : cases)
@@ -405,8 +404,8 @@ TEST(VekSegmentorTest, RefusedPageThrowsAndKeepsNoPreviousLines)
     const std::vector<BoxKey> first = line_boxes(segment(s, good));
     ASSERT_FALSE(first.empty());
     // Wider than the engine takes: refused, and the old page's lines are gone.
-    common::BasicImage wide_grey(common::ImageSize {33000, 8}, common::IMAGE_TYPE_GREY, 300, 300);
-    common::BasicImage wide_bin(common::ImageSize {33000, 8}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage wide_grey(common::ImageSize { 33000, 8 }, common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage wide_bin(common::ImageSize { 33000, 8 }, common::IMAGE_TYPE_BINARY, 300, 300);
     NullProgress progress;
     ocr::MetaData metadata;
     ocr_rnn::SegmentedText* text = nullptr;
@@ -420,7 +419,7 @@ TEST(VekSegmentorTest, RefusedPageThrowsAndKeepsNoPreviousLines)
     // The next good page reads as before.
     EXPECT_EQ(line_boxes(segment(s, good)), first);
     // A grey page of another size than the binarization is refused before the engine sees it.
-    common::BasicImage small_grey(common::ImageSize {100, 100}, common::IMAGE_TYPE_GREY, 300, 300);
+    common::BasicImage small_grey(common::ImageSize { 100, 100 }, common::IMAGE_TYPE_GREY, 300, 300);
     EXPECT_THROW(s.segment(small_grey, good.binary, common::Language(1), progress, metadata), common::KitError);
 }
 
@@ -436,7 +435,7 @@ TEST(VekSegmentorTest, ColourAndViewPagesGiveTheGreyPagesLines)
     // The same page as colour: handed over as colour rows, three bytes a pixel.
     Page colour;
     colour.binary = page.binary.copy();
-    colour.grey = common::BasicImage(common::ImageSize {1000, 700}, common::IMAGE_TYPE_RGB, 300, 300);
+    colour.grey = common::BasicImage(common::ImageSize { 1000, 700 }, common::IMAGE_TYPE_RGB, 300, 300);
     for (int y = 0; y < 700; ++y)
         for (int x = 0; x < 1000; ++x) {
             const unsigned v = page.grey.get_pixel(x, y);
@@ -459,8 +458,8 @@ TEST(VekSegmentorTest, BlankPageGivesOneLineOverItsInk)
     VekSegmentor s;
     s.init(res.first(), res.last(), manager);
     Page page;
-    page.grey = common::BasicImage(common::ImageSize {400, 300}, common::IMAGE_TYPE_GREY, 300, 300);
-    page.binary = common::BasicImage(common::ImageSize {400, 300}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.grey = common::BasicImage(common::ImageSize { 400, 300 }, common::IMAGE_TYPE_GREY, 300, 300);
+    page.binary = common::BasicImage(common::ImageSize { 400, 300 }, common::IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
             page.grey.set_pixel(x, y, 255);
@@ -474,7 +473,7 @@ TEST(VekSegmentorTest, LineImagesAreRebuiltFromBoxes)
 {
     // Page: a black square at (10..20, 5..15) and a reverse-video box (white ink on black) at
     // (40..60, 0..20) holding a white square at (45..50, 5..10).
-    common::BasicImage page(common::ImageSize {80, 30}, common::IMAGE_TYPE_BINARY, 300, 300);
+    common::BasicImage page(common::ImageSize { 80, 30 }, common::IMAGE_TYPE_BINARY, 300, 300);
     for (int y = 5; y < 15; ++y)
         for (int x = 10; x < 20; ++x)
             page.set_pixel(x, y, 1);
