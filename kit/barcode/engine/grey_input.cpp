@@ -129,12 +129,25 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
     const double left = cx - w / 2.0, top = cy - h / 2.0;
     if (angle == 0 && scale == 1 && left == std::floor(left) && top == std::floor(top)) {
         // Whole pixels: rows copied; beyond the picture the light level, or the edge pixels.
-        for (int v = 0; v < h; ++v)
-            for (int u = 0; u < w; ++u) {
-                const int x = int(left) + u, y = int(top) + v;
-                const bool off = x < 0 || y < 0 || x >= grey.width || y >= grey.height;
-                crop.grey[size_t(v) * size_t(w) + size_t(u)] = off && light >= 0 ? uint8_t(light) : grey.at(x, y);
+        const int xl = int(left);
+        // Columns of the crop inside the picture: u0 .. u1 - 1.
+        const int u0 = std::clamp(-xl, 0, w), u1 = std::clamp(grey.width - xl, u0, w);
+        for (int v = 0; v < h; ++v) {
+            const int y = int(top) + v;
+            uint8_t* row = crop.grey.data() + size_t(v) * size_t(w);
+            const bool off_row = y < 0 || y >= grey.height;
+            if (off_row && light >= 0) {
+                std::fill(row, row + w, uint8_t(light));
+                continue;
             }
+            for (int u = 0; u < u0; ++u)
+                row[u] = light >= 0 ? uint8_t(light) : grey.at(xl + u, y);
+            if (u1 > u0)
+                std::copy_n(&grey.pixels[size_t(std::clamp(y, 0, grey.height - 1)) * size_t(grey.stride) + size_t(xl + u0)],
+                            u1 - u0, row + u0);
+            for (int u = u1; u < w; ++u)
+                row[u] = light >= 0 ? uint8_t(light) : grey.at(xl + u, y);
+        }
         return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride, scale) == 0;
     }
     const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;

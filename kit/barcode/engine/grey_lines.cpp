@@ -49,6 +49,19 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
         const int top = r0[0] * 256 + ax * (r0[1] - r0[0]), bottom = r1[0] * 256 + ax * (r1[1] - r1[0]);
         return top * 256 + ay * (bottom - top);
     };
+    // A row on whole pixels (most lines are): no interpolation across rows, the same values.
+    const bool on_rows = sy == 0 && nx == 0 && (ny == one || ny == -one) && (fy & (one - 1)) == 0;
+    auto bilinear_row = [&](int64_t x, int64_t y) {
+        const int ix = int(x >> kFraction), iy = int(y >> kFraction);
+        const int ax = int((x >> (kFraction - 8)) & 0xFF);
+        const uint8_t* r0 = grey.pixels + size_t(iy) * size_t(grey.stride) + size_t(ix);
+        return (r0[0] * 256 + ax * (r0[1] - r0[0])) * 256;
+    };
+    auto three = [&](int64_t ax, int64_t ay, int64_t x, int64_t y, int64_t bx, int64_t by) {
+        const int sum = on_rows ? bilinear_row(ax, ay) + bilinear_row(x, y) + bilinear_row(bx, by)
+                                : bilinear_inside(ax, ay) + bilinear_inside(x, y) + bilinear_inside(bx, by);
+        return float(sum) * (1.0f / (3 * 65536.0f));
+    };
     float light = 0;
     bool outside = false;
     // A line whose three strands lie inside the picture at both ends lies inside throughout.
@@ -56,12 +69,17 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
     const int64_t ex = fx + sx * (n - 1), ey = fy + sy * (n - 1);
     if (inside(fx - nx, fy - ny) && inside(fx + nx, fy + ny) && inside(ex - nx, ey - ny) && inside(ex + nx, ey + ny)) {
         for (int i = 0; i < n; ++i, fx += sx, fy += sy)
-            p[i] = float(bilinear_inside(fx - nx, fy - ny) + bilinear_inside(fx, fy) + bilinear_inside(fx + nx, fy + ny)) *
-                   (1.0f / (3 * 65536.0f));
+            p[i] = three(fx - nx, fy - ny, fx, fy, fx + nx, fy + ny);
         return;
     }
     for (int i = 0; i < n; ++i, fx += sx, fy += sy) {
         const int64_t ax = fx - nx, ay = fy - ny, bx = fx + nx, by = fy + ny;
+        if (inside(ax, ay) && inside(fx, fy) && inside(bx, by)) { // most of a line that leaves the picture
+            const float v = three(ax, ay, fx, fy, bx, by);
+            p[i] = v;
+            light = std::max(light, v);
+            continue;
+        }
         if (std::min({fx, ax, bx}) < 0 || std::min({fy, ay, by}) < 0 || std::max({fx, ax, bx}) > xmax ||
             std::max({fy, ay, by}) > ymax) {
             p[i] = -1;

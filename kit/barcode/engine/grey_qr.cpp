@@ -285,13 +285,15 @@ public:
     }
     bool dark(int c, int r, bool by_mean)
     {
+        // The window's rows, each summarised once: a module's neighbours share most of them.
         float lo = 255, hi = 0, sum = 0;
         int count = 0;
-        for (int j = std::max(0, r - kThresholdReach); j <= std::min(n_ - 1, r + kThresholdReach); ++j)
-            for (int i = std::max(0, c - kThresholdReach); i <= std::min(n_ - 1, c + kThresholdReach); ++i) {
-                const float v = level(i, j);
-                lo = std::min(lo, v), hi = std::max(hi, v), sum += v, ++count;
-            }
+        const int i0 = std::max(0, c - kThresholdReach), i1 = std::min(n_ - 1, c + kThresholdReach);
+        for (int j = std::max(0, r - kThresholdReach); j <= std::min(n_ - 1, r + kThresholdReach); ++j) {
+            const RowStats& s = row_stats(c, j, i0, i1);
+            lo = std::min(lo, s.lo), hi = std::max(hi, s.hi), sum += s.sum;
+            count += i1 - i0 + 1;
+        }
         return level(c, r) < (by_mean ? sum / float(count) : (lo + hi) / 2);
     }
 
@@ -312,11 +314,32 @@ public:
     }
 
 private:
+    struct RowStats {
+        float lo = -1, hi = 0, sum = 0;
+    };
+    // The levels of row j from column i0 to i1, the window around column c.
+    const RowStats& row_stats(int c, int j, int i0, int i1)
+    {
+        if (rows_.empty())
+            rows_.resize(size_t(n_) * size_t(n_));
+        RowStats& s = rows_[size_t(j) * size_t(n_) + size_t(c)];
+        if (s.lo < 0) {
+            float lo = 255, hi = 0, sum = 0;
+            for (int i = i0; i <= i1; ++i) {
+                const float v = level(i, j);
+                lo = std::min(lo, v), hi = std::max(hi, v), sum += v;
+            }
+            s.lo = lo, s.hi = hi, s.sum = sum;
+        }
+        return s;
+    }
+
     GreyView g_;
     Perspective map_;
     int n_;
     double ox_, oy_;
     std::vector<float> level_;
+    std::vector<RowStats> rows_;
 };
 
 // Where a ray from a finder's centre along the unit direction (dx, dy) leaves the finder's
@@ -384,7 +407,7 @@ struct FixedModule {
     bool dark;
 };
 
-std::vector<FixedModule> fixed_modules(int version)
+std::vector<FixedModule> make_fixed_modules(int version)
 {
     const int n = 4 * version + 17;
     std::vector<FixedModule> m;
@@ -414,6 +437,18 @@ std::vector<FixedModule> fixed_modules(int version)
     return m;
 }
 
+// The same, made once per version: every map tried against a symbol samples them.
+const std::vector<FixedModule>& fixed_modules(int version)
+{
+    static const std::vector<std::vector<FixedModule>> all = [] {
+        std::vector<std::vector<FixedModule>> v(41);
+        for (int k = 1; k <= 40; ++k)
+            v[size_t(k)] = make_fixed_modules(k);
+        return v;
+    }();
+    return all[size_t(std::clamp(version, 0, 40))];
+}
+
 // The share of the fixed modules whose colour the grey sampling through a map gives.
 constexpr double kMinFixedAgreement = 0.75;
 // A map is refined only when this share agrees already.
@@ -423,7 +458,7 @@ constexpr double kMinRefineAgreement = 0.6;
 double fixed_agreement(GreyModules& modules, int n)
 {
     const int version = (n - 17) / 4;
-    const std::vector<FixedModule> fixed = fixed_modules(version);
+    const std::vector<FixedModule>& fixed = fixed_modules(version);
     if (fixed.empty())
         return 0;
     double sum = 0;
@@ -438,12 +473,14 @@ double fixed_agreement(GreyModules& modules, int n)
 
 // Samples an n x n symbol through `map`: the binarized crop at each module's centre first,
 // then the grey levels.
-bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecoded& d, double ox = 0, double oy = 0)
+// `modules` samples the crop's grey levels through the same map; `agreement` is its
+// fixed_agreement.
+bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecoded& d, GreyModules& modules,
+                    double agreement, double ox = 0, double oy = 0)
 {
     // A map that lies off any symbol reads format bits that mean nothing: the fixed modules
     // tell it first.
-    GreyModules modules(crop.grey_view(), map, n, ox, oy);
-    if (fixed_agreement(modules, n) < kMinFixedAgreement)
+    if (agreement < kMinFixedAgreement)
         return false;
     const BitView v = crop.bit_view();
     auto module = [&](int col, int row) {
@@ -468,16 +505,16 @@ bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecod
 Perspective refine_map(const GreyView& g, const Perspective& start, int version, double module)
 {
     const int n = 4 * version + 17;
-    const std::vector<FixedModule> fixed = fixed_modules(version);
+    const std::vector<FixedModule>& fixed = fixed_modules(version);
     const std::array<Point2, 4> unit{{{0, 0}, {double(n), 0}, {double(n), double(n)}, {0, double(n)}}};
     std::array<Point2, 4> corners;
     for (int k = 0; k < 4; ++k)
         corners[size_t(k)] = start.map(unit[size_t(k)].x, unit[size_t(k)].y);
+    std::vector<float> levels(fixed.size());
     auto score = [&](const std::array<Point2, 4>& c, Perspective& map) {
         if (!map.fit(unit, c))
             return -1e18;
         double sum = 0, dark = 0;
-        std::vector<float> levels(fixed.size());
         for (size_t i = 0; i < fixed.size(); ++i) {
             const Point2 p = map.map(fixed[i].col + 0.5, fixed[i].row + 0.5);
             levels[i] = g.sample(p.x - 0.5, p.y - 0.5);
@@ -567,15 +604,23 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
             const int n = 4 * version + 17;
             QrDecoded d;
             const std::vector<Perspective> maps = candidate_maps(v, t, n, m);
+            // How near each map lies to a symbol: worth refining and shifting only when near.
+            std::vector<GreyModules> near;
+            std::vector<double> agreement;
+            for (const Perspective& map : maps) {
+                near.emplace_back(crop.grey_view(), map, n, 0, 0);
+                agreement.push_back(fixed_agreement(near.back(), n));
+            }
             // Each map as fitted, then each refined against the modules every symbol shares.
             for (size_t k = 0; k < 2 * maps.size(); ++k) {
-                if (k >= maps.size()) { // only a map near a symbol is worth refining
-                    GreyModules near(crop.grey_view(), maps[k - maps.size()], n, 0, 0);
-                    if (fixed_agreement(near, n) < kMinRefineAgreement)
-                        continue;
-                }
-                const Perspective map = k < maps.size() ? maps[k] : refine_map(crop.grey_view(), maps[k - maps.size()], version, m);
-                if (decode_through(crop, map, n, d)) {
+                const size_t j = k % maps.size();
+                if (k >= maps.size() && agreement[j] < kMinRefineAgreement)
+                    continue;
+                const Perspective map = k < maps.size() ? maps[j] : refine_map(crop.grey_view(), maps[j], version, m);
+                GreyModules refined(crop.grey_view(), map, n, 0, 0);
+                GreyModules& modules = k < maps.size() ? near[j] : refined;
+                const double agrees = k < maps.size() ? agreement[j] : fixed_agreement(refined, n);
+                if (decode_through(crop, map, n, d, modules, agrees)) {
                     out = std::move(d);
                     corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
                     return true;
@@ -584,10 +629,12 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
                     break;
             }
             // The finders' centres may lie a little off where blur and ink put them: the best map
-            // shifted by a fraction of a module each way.
-            for (int k = 0; k < 8 && !maps.empty() && d.version == 0; ++k) {
+            // shifted by a fraction of a module each way, when it lies near a symbol at all.
+            for (int k = 0; k < 8 && !maps.empty() && d.version == 0 && agreement.front() >= kMinRefineAgreement; ++k) {
                 static const double kShift[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-                if (decode_through(crop, maps.front(), n, d, kModuleShift * kShift[k][0], kModuleShift * kShift[k][1])) {
+                const double ox = kModuleShift * kShift[k][0], oy = kModuleShift * kShift[k][1];
+                GreyModules modules(crop.grey_view(), maps.front(), n, ox, oy);
+                if (decode_through(crop, maps.front(), n, d, modules, fixed_agreement(modules, n), ox, oy)) {
                     const Perspective& map = maps.front();
                     out = std::move(d);
                     corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
@@ -702,8 +749,9 @@ std::vector<Finder> grey_finders(const GreyView& grey, int x0, int y0, int x1, i
 // Places in the region's grey rows where a row and the column through its crossing both cross a
 // dark, light, dark, light, dark sequence in the proportions 1:1:3:1:1; crossings of one finder
 // count once. The median
-// module seen goes to *module.
-int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, double* module_out)
+// module seen goes to *module. With `count_only` the count stops at kFinderPlaces and the
+// module is that of those places.
+int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, bool count_only, double* module_out)
 {
     std::vector<find_ha_bar> bars, cross;
     GreyLineScratch scratch, cross_scratch;
@@ -730,6 +778,8 @@ int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, double* 
             if (column_crossing(grey, x, y, module, &cy, &my, cross, cross_scratch))
                 places.push_back({x, double(y), module});
         }
+        if (count_only && places.size() >= size_t(kFinderPlaces))
+            break;
     }
     std::vector<double> modules;
     for (const Place& p : places)
@@ -814,15 +864,21 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
         const int x0 = r.x0 - kCropMargin, y0 = r.y0 - kCropMargin;
         const int x1 = r.x1 + kCropMargin, y1 = r.y1 + kCropMargin;
         double module = 0;
-        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1, &module) < kFinderPlaces)
+        if (std::min(x1 - x0, y1 - y0) < kMinSymbolPixels || finder_places(grey, x0, y0, x1, y1, true, &module) < kFinderPlaces)
             continue;
         const int light = light_level(grey, x0, y0, x1, y1);
         // A crop of the picture's own pixels first. Where it reads nothing and the finders
         // crossed have small modules, the crop scaled up: its binarization keeps a finder's
         // light ring and its sampling lands inside each module.
         for (const double scale : {1.0, kUpscale}) {
-            if (scale > 1 && (module >= kSmallModule || double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea))
-                break;
+            if (scale > 1) {
+                if (double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea)
+                    break;
+                // The module of all the places decides; most regions are read before it is needed.
+                finder_places(grey, x0, y0, x1, y1, false, &module);
+                if (module >= kSmallModule)
+                    break;
+            }
             GreyCrop crop;
             if (make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, scale, int((x1 - x0) * scale),
                                int((y1 - y0) * scale), crop, light) &&

@@ -22,6 +22,9 @@ constexpr double kQuietShare = 0.2;
 // block must pass is never above this.
 constexpr double kMaxThreshold = 30.0;
 constexpr int kMinBlocks = 4;
+// A strip picture narrower than this holds no lines enough to read.
+constexpr int kMinStripPixels = 3;
+constexpr int kStripRatio = 16;
 constexpr int kMaxRegions = 48;
 constexpr int kDirectionBins = 36;
 // A second direction counts when its weight is this share of the first and it lies this far away.
@@ -113,8 +116,24 @@ std::vector<double> peak_directions(const std::array<double, kDirectionBins>& h)
 std::vector<GreyRegion> find_grey_regions(const GreyView& g)
 {
     std::vector<GreyRegion> regions;
-    if (!g.pixels || g.width < 3 * kBlock || g.height < 3 * kBlock)
+    if (!g.pixels)
         return regions;
+    if (g.width < 3 * kBlock || g.height < 3 * kBlock) {
+        // A picture too thin for blocks and many times longer than wide is a slice cut along
+        // a linear symbol (a scan line): itself the region, its bars across its length. A small
+        // picture of anything else is not that long.
+        const bool across = g.width >= g.height;
+        const int length = std::max(g.width, g.height), width = std::min(g.width, g.height);
+        if (length >= kStripRatio * width && width >= kMinStripPixels) {
+            GreyRegion r;
+            r.x1 = g.width, r.y1 = g.height;
+            r.blocks = 1;
+            r.coherence = 1;
+            r.directions = {across ? 0.0 : M_PI / 2};
+            regions.push_back(std::move(r));
+        }
+        return regions;
+    }
     const int bw = (g.width + kBlock - 1) / kBlock, bh = (g.height + kBlock - 1) / kBlock;
     const std::vector<Tensor> t = block_tensors(g, bw, bh);
     const size_t n = t.size();

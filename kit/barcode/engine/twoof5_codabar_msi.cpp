@@ -232,7 +232,9 @@ QBC_DECODER(i2of5_code)
         prepare_widths_bl(bars + count - 2, w, 3);
         const int wide = w[0], narrow = w[2];
         const int p = var_binomial(w, 1, 1, 0, 1, &err);
-        if (p != 13 || 3 * narrow > 2 * wide || wide > 3 * narrow) {
+        // The stop's wide bar 1.5 to 3.5 times its narrow one: a symbol printed at 3 to 1
+        // measures a little past 3 where blur rounds the narrow bar down.
+        if (p != 13 || 3 * narrow > 2 * wide || 2 * wide > 7 * narrow) {
             slot->partial_detection = 1;
             partial = true;
             if (!slot->partial)

@@ -19,13 +19,6 @@ SegmentedText* SettingsOnlySegmentor::segment(const common::Image&, const common
     throw common::KitError("the " + name() + " carries its settings only and cannot segment a page");
 }
 
-NearestNeighborSegmentor::NearestNeighborSegmentor() : debug_directory(absolute_debug_directory(".")) {}
-
-boost::shared_ptr<TextSegmentor> NearestNeighborSegmentor::clone(bool) const
-{
-    return boost::make_shared<NearestNeighborSegmentor>(*this);
-}
-
 void NearestNeighborSegmentor::set_debug_log_directory(const boost::filesystem::path& folder)
 {
     debug_directory = absolute_debug_directory(folder);

@@ -6,6 +6,7 @@
 #include "segmented_text.h"
 #include "text_segmentor.h"
 #include "vek_segmentor.h"
+#include "result/function_fits.h"
 
 #include <shared_mutex>
 
@@ -23,12 +24,53 @@ public:
     using TextSegmentor::segment;
 };
 
-class NearestNeighborSegmentor : public SettingsOnlySegmentor {
+struct DensityTreeNode;
+struct BoundingBoxTreeNode;
+class DensityTree;
+class BoundingBoxTree;
+template <class>
+class ParagraphCuttingTree2;
+template <class>
+class BestFirstCutTree;
+template <class>
+class LineCuttingTree;
+template <class>
+class GenericOneLevelSegmentor;
+using PageSegmentor = GenericOneLevelSegmentor<BestFirstCutTree<ParagraphCuttingTree2<DensityTree>>>;
+using LineSegmentor = GenericOneLevelSegmentor<LineCuttingTree<BoundingBoxTree>>;
+using PageNodeId = common::ID<DensityTreeNode>;
+using LineNodeId = common::ID<BoundingBoxTreeNode>;
+using LanguageTag = int32_t;
+enum LineOrColumn : int32_t;
+
+// Holds the area weight of the density tree, shared by every clone initialised with it.
+class NearestNeighborRessourcesManager : public common::RessourcesManager {
+public:
+    std::string name() const override { return "NearestNeighborRessourcesManager"; }
+    // The function loaded first, whatever path later calls give; throws a std::string when the
+    // file does not exist and the loader's error when it cannot be read.
+    boost::shared_ptr<const common::FastPowerFunction> get_or_create_fast_power_function(const boost::filesystem::path& path);
+
+    boost::shared_ptr<const common::FastPowerFunction> fast_power_function;
+};
+
+// Bottom-up page segmentation: atoms clustered by ink density into lines (or columns), the cut
+// repaired, each line re-extracted and cut into words with a lattice of blobs.
+class NearestNeighborSegmentor : public TextSegmentor {
 public:
     static constexpr unsigned serialization_version = 2;
 
     NearestNeighborSegmentor();
+    NearestNeighborSegmentor(const boost::filesystem::path& fast_power_file, const std::vector<boost::filesystem::path>& folders);
+    NearestNeighborSegmentor(const NearestNeighborSegmentor& other);
+    NearestNeighborSegmentor& operator=(const NearestNeighborSegmentor&) = delete;
     boost::shared_ptr<TextSegmentor> clone(bool) const override;
+    void init(const boost::filesystem::path* first, const boost::filesystem::path* last,
+              common::RessourcesManager& manager) override;
+    boost::shared_ptr<common::RessourcesManager> create_resources_manager() const override;
+    SegmentedText* segment(const common::Image& grey, const common::Image& binarized, const common::Language& language,
+                           common::ProgressMonitor& progress, ocr::MetaData& metadata) const override;
+    using TextSegmentor::segment;
     std::string name() const override { return "NearestNeighborSegmentor"; }
     void set_debug_log_directory(const boost::filesystem::path& folder) override;
     void set_text_direction(common::TextDirection direction) override { force_text_direction = direction; }
@@ -55,6 +97,31 @@ public:
     int32_t despeckle_max_pixels = 0;
     bool remove_horizontal_lines = true;
     bool remove_vertical_lines = true;
+    boost::shared_ptr<const common::FastPowerFunction> fast_power_function; // set by init
+    mutable common::TextDirection detected_text_direction = common::LEFT_TO_RIGTH;
+    mutable BasicSegmentedText text;
+    // Line and column costs of the last automatic choice.
+    mutable std::pair<double, double> last_costs{0, 0};
+
+    // Steps of the page pipeline (segment calls them).
+    void configure_lines(PageSegmentor& page, LanguageTag language) const;
+    void configure_columns(PageSegmentor& page, LanguageTag language) const;
+    void create_atoms(const common::Image& binarized, PageSegmentor& page) const;
+    void create_segmentor_lines(PageSegmentor& lines, const common::Image& binarized, LanguageTag language,
+                                ocr::MetaData& metadata) const;
+    void create_segmentor_columns(PageSegmentor& columns, const common::Image& binarized, LanguageTag language,
+                                  ocr::MetaData& metadata, const PageSegmentor* source) const;
+    PageSegmentor* create_segmentor_autodetect_mode(PageSegmentor& lines, PageSegmentor& columns,
+                                                    const common::Image& binarized, LanguageTag language,
+                                                    ocr::MetaData& metadata) const;
+    void push_atoms(const PageSegmentor& source, PageNodeId node, PageSegmentor& target) const;
+    int segment_line(PageNodeId node, PageSegmentor& page, double p, std::vector<int>& out, LineOrColumn loc,
+                     LanguageTag language, std::vector<common::ID<BasicSegmentedAtom>>& release, int depth) const;
+    int push_and_recompute_atoms(const PageSegmentor& page, PageNodeId node, LineSegmentor& words,
+                                 BasicSegmentedLine& line, LineOrColumn loc,
+                                 std::vector<common::ID<BasicSegmentedAtom>>& release) const;
+    void segment_word(LineNodeId node, LineSegmentor& words, std::vector<int>& out, LineOrColumn loc) const;
+    void release_atoms(std::vector<common::ID<BasicSegmentedAtom>>& atoms) const;
 
     template <class Archive>
     void serialize(Archive& ar, unsigned version)

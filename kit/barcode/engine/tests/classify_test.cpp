@@ -220,4 +220,33 @@ TEST(Decoders, InterleavedPairsAndChecksum)
     EXPECT_EQ(qbc::i2of5_digit_any(0b11011011010101), -12);
 }
 
+// The stop's wide bar against its narrow one (10 units): a symbol printed at 3 to 1 measures a
+// little past 3 where blur rounds the narrow bar down; four times is no stop.
+TEST(Decoders, InterleavedStopRatios)
+{
+    const char* digits[10] = {"nnWWn", "WnnnW", "nWnnW", "WWnnn", "nnWnW", "WnWnn", "nWWnn", "nnnWW", "WnnWn", "nWnWn"};
+    std::string e = "nnnn";
+    const std::string text = "123456";
+    for (size_t k = 0; k < text.size(); k += 2)
+        for (int i = 0; i < 5; ++i)
+            e += digits[text[k] - '0'][i], e += digits[text[k + 1] - '0'][i];
+    e += "Wnn";
+    const struct {
+        int wide;
+        const char* read;
+    } cases[] = {{14, ""}, {16, "123456"}, {30, "123456"}, {34, "123456"}, {35, "123456"}, {36, ""}, {40, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wide);
+        std::vector<find_ha_bar> bars = bars_of(e);
+        // the stop's wide bar, the last bar but one: later elements move along with it
+        const int grow = c.wide - bars[bars.size() - 2].width;
+        bars[bars.size() - 2].width = c.wide;
+        bars.back().start += grow;
+        Slot slot;
+        slot.s->type = 10;
+        int r = 0;
+        EXPECT_EQ(decode(qbc::i2of5_code, bars, slot.s, &r), c.read);
+    }
+}
+
 } // namespace

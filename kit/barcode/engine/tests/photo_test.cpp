@@ -183,6 +183,48 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
     }
 }
 
+// A picture that is one thin slice across a linear symbol (a scan line cut out of a larger
+// picture, a few pixels wide) is read along its length, across rows or down columns; slices of
+// packaging stripes give nothing.
+TEST(GreyPictures, ScanLineStrips)
+{
+    const photo::SymbolSpec itf = spec("itf", "-b C25INTER", "30712345000010", "30712345000010");
+    struct Case {
+        const char* name;
+        photo::SymbolSpec symbol;
+        int width;      // pixels across the slice
+        bool down;      // a slice down the columns of the symbol turned a quarter
+    };
+    const Case cases[] = {
+        {"Interleaved 2 of 5, 4 pixels", itf, 4, false},
+        {"Interleaved 2 of 5, 13 pixels", itf, 13, false},
+        {"Interleaved 2 of 5, 8 pixels down a column", itf, 8, true},
+        {"EAN-13, 11 pixels", kEan13, 11, false},
+    };
+    uint32_t seed = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        l.margin = 8, l.angle = c.down ? 90 : 0;
+        const cv::Mat g = take({c.symbol}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        const cv::Mat slice = c.down ? g(cv::Rect(g.cols / 2 - c.width / 2, 0, c.width, g.rows)).clone()
+                                     : g(cv::Rect(0, g.rows / 2 - c.width / 2, g.cols, c.width)).clone();
+        ASSERT_GE(std::max(slice.cols, slice.rows), 16 * c.width);
+        expect_reads(slice, {c.symbol});
+    }
+    for (int i = 0; i < 8; ++i) {
+        photo::Rng r(photo::seed_of("test", "package strip", i));
+        const cv::Mat g = cv::imdecode(photo::make_nocode_picture(3, r), cv::IMREAD_GRAYSCALE);
+        for (const int width : {5, 12}) {
+            const cv::Mat slice = g(cv::Rect(0, (g.rows * (i + 1)) / 10, g.cols, width)).clone();
+            const std::vector<std::string> got = read_grey(slice);
+            EXPECT_TRUE(got.empty()) << "package " << i << ", " << width << " pixels: " << (got.empty() ? "" : got.front());
+        }
+    }
+    std::filesystem::remove_all(scratch());
+}
+
 // Kanji-mode and ECI texts come out as the characters they encode (UTF-8 here), on a one-bit
 // page as on a grey picture.
 TEST(GreyPictures, KanjiAndEciTexts)
