@@ -68,18 +68,18 @@ VEKRessources::~VEKRessources()
     try {
         if (own_asian) {
             if (functions.vekD_destroy_asian_ocr)
-                functions.vekD_destroy_asian_ocr(asian_library, asian_ocr);
+                functions.vekD_destroy_asian_ocr(static_cast<vek_asian_library*>(asian_library), asian_ocr);
             asian_ocr = nullptr;
             if (functions.vekD_free_asian_library)
-                functions.vekD_free_asian_library(asian_library);
+                functions.vekD_free_asian_library(static_cast<vek_asian_library*>(asian_library));
             asian_library = nullptr;
         }
         if (own_roviv) {
             if (functions.destroy_roviv)
-                functions.destroy_roviv(roviv_library, roviv_engine);
+                functions.destroy_roviv(static_cast<stt_hqocrlib*>(roviv_library), static_cast<::roviv_engine*>(roviv_engine));
             roviv_engine = nullptr;
             if (functions.free_roviv_library)
-                functions.free_roviv_library(roviv_library);
+                functions.free_roviv_library(static_cast<stt_hqocrlib*>(roviv_library));
             roviv_library = nullptr;
         }
         if (own_first_lexicon || own_second_lexicon) {
@@ -89,11 +89,11 @@ VEKRessources::~VEKRessources()
                 shared_zelklex = zelklex_;
             }
             if (own_first_lexicon && functions.vekD_destroy_lex)
-                functions.vekD_destroy_lex(shared_zelklex, first_lexicon);
+                functions.vekD_destroy_lex(static_cast<stt_zelklex*>(shared_zelklex), first_lexicon);
             if (own_first_lexicon)
                 first_lexicon = nullptr;
             if (own_second_lexicon && functions.vekD_destroy_lex)
-                functions.vekD_destroy_lex(shared_zelklex, second_lexicon);
+                functions.vekD_destroy_lex(static_cast<stt_zelklex*>(shared_zelklex), second_lexicon);
             if (own_second_lexicon)
                 second_lexicon = nullptr;
         }
@@ -102,13 +102,13 @@ VEKRessources::~VEKRessources()
             decrement_ref_count();
             if (count_ == 0 && zelklex_) {
                 if (functions.vekD_free_zelklex)
-                    functions.vekD_free_zelklex(zelklex_);
+                    functions.vekD_free_zelklex(static_cast<stt_zelklex*>(zelklex_));
                 zelklex_ = nullptr;
             }
         }
         if (own_ocr_resource) {
             if (functions.vekD_destroy_ocr)
-                functions.vekD_destroy_ocr(ocr_resource);
+                functions.vekD_destroy_ocr(static_cast<stt_ocrenv*>(ocr_resource));
             ocr_resource = nullptr;
         }
     } catch (...) {

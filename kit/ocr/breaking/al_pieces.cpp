@@ -517,7 +517,9 @@ int free_ink(const LineImage& line, int y, int other, int lo, int hi, int x0, in
     const auto runs = row_runs(line, y, x0, x1);
     const auto near = other >= lo && other < hi ? row_runs(line, other, x0, x1) : std::vector<std::pair<int, int>>{};
     int total = 0;
-    for (auto [a, b] : runs) {
+    for (const auto& run : runs) {
+        // Plain copies: clang 14 cannot capture structured bindings.
+        const int a = run.first, b = run.second;
         const bool touched = std::any_of(near.begin(), near.end(), [&](auto r) { return r.first <= b && a <= r.second; });
         if (!touched)
             total += b - a;

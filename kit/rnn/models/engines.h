@@ -6,10 +6,13 @@
 
 #include "segmentors.h"
 #include "single_line_segmentor.h"
+#include "single_blob.h"
+#include "vek_result.h"
 
 #include "image/feature_extractor.h"
 #include "result/function_fits.h"
 #include "result/ocr_engine.h"
+#include "result/vek_ressources.h"
 #include "serial/Serialization.h"
 #include "text/CharacterSet.h"
 #include "text/Languages.h"
@@ -21,6 +24,8 @@
 #include <vector>
 
 namespace ocr {
+
+class SameProba;
 
 // The classes below hold settings: reading a page or a line refuses with a KitError.
 class SettingsOnlyEngine : public OCREngine {
@@ -89,24 +94,90 @@ public:
     void serialize(Archive& ar, unsigned version);
 };
 
+struct SingleCharReadWarnings {};
+
+// A recognizer of one character from a small image: its candidates with probabilities.
 class SingleCharRecognizer {
 public:
     virtual ~SingleCharRecognizer() = default;
+    virtual boost::shared_ptr<SingleCharRecognizer> clone_single_char(bool for_other_thread) const;
+    // The result belongs to the recognizer and stays valid until its next read.
+    virtual const SingleBlobResult& read_one_character(const common::Image& image, common::ProgressMonitor& progress,
+                                                       MetaData& metadata, bool allow_rotated,
+                                                       const std::vector<common::ExtendedUnicode>* candidates,
+                                                       SingleCharReadWarnings* warnings) const;
+    // The integer is not used.
+    virtual const SingleBlobResult& read_one_character(const common::Image& image, int, common::ProgressMonitor& progress,
+                                                       MetaData& metadata, bool allow_rotated,
+                                                       const std::vector<common::ExtendedUnicode>* candidates,
+                                                       SingleCharReadWarnings* warnings) const;
     virtual std::string name() const { return "SingleCharRecognizer"; }
+    virtual void set_latin_resources(const boost::shared_ptr<common::VEKRessources>&);
+    virtual void set_auto_init_latin_resources(bool);
+    virtual void set_character_set(const common::CharacterSet&) {}
+    virtual common::CharacterSet get_default_character_set() const { return common::CharacterSet(true); }
 };
 
-// The classic engine seen through the engine interface.
-class OCREngineFromVEK : public SettingsOnlyEngine, public SingleCharRecognizer {
+// The classic engine seen through the engine interface: it owns (or borrows) one classic engine
+// environment and reaches the engine only through the function table of its shared resources.
+// Copies carry the settings only (no environment, no resources); clones share the resources.
+class OCREngineFromVEK : public OCREngine, public SingleCharRecognizer {
 public:
     static constexpr unsigned serialization_version = 9;
+
+    OCREngineFromVEK();
+    OCREngineFromVEK(const OCREngineFromVEK& other);
+    OCREngineFromVEK& operator=(const OCREngineFromVEK&) = delete;
+    // Over an existing environment: a clone of it, owned; resources hold the table only.
+    OCREngineFromVEK(void* environment, const VEK_functions& functions);
+    OCREngineFromVEK(bool load_english_decision, bool load_roviv_engine, int32_t roviv_work_depth,
+                     const boost::filesystem::path& same_proba_file, const boost::filesystem::path& roviv_engine);
+    ~OCREngineFromVEK() override;
 
     std::string name() const override { return "OCREngineFromVEK"; }
     int get_nb_languages() const override { return 1; }
     common::Language get_nth_language(int) const override { return common::Language(1); }
+    void set_text_direction(common::TextDirection) override {}
+    void init_before_read_new_zone() override {}
+    void set_debug_log_directory(const boost::filesystem::path& folder) override { debug_log_dir = folder; }
+    void set_debug_mode(bool on) override { print_debug_log = on; }
+
+    boost::shared_ptr<OCREngine> clone(bool for_other_thread) const override;
+    boost::shared_ptr<SingleCharRecognizer> clone_single_char(bool for_other_thread) const override;
+    boost::shared_ptr<common::RessourcesManager> create_resources_manager() override;
+    void init(const boost::filesystem::path* first, const boost::filesystem::path* last,
+              boost::shared_ptr<common::RessourcesManager>& manager) override;
+    using OCREngine::init;
+    void init_vek();
+    void set_latin_resources(const boost::shared_ptr<common::VEKRessources>& resources) override;
+    void set_auto_init_latin_resources(bool on) override { auto_init_latin_resources = on; }
+    void set_character_set(const common::CharacterSet& set) override;
+    common::CharacterSet get_default_character_set() const override;
+    void push_mapping(wchar_t character, const std::wstring& forms);
+
+    // The image as one text line at the page's own resolution; a result independent of the engine.
+    boost::shared_ptr<OCRResult> read(const common::Image& image, common::ProgressMonitor& progress,
+                                      MetaData& metadata) const override;
+    using OCREngine::read;
+    // Page analysis of a black-and-white image; the view reads the environment until the next read.
+    boost::shared_ptr<OCRResult> analyse_page(const common::Image& image, common::ProgressMonitor& progress,
+                                              MetaData& metadata) const;
+    const SingleBlobResult& read_one_character(const common::Image& image, common::ProgressMonitor& progress,
+                                               MetaData& metadata, bool allow_rotated,
+                                               const std::vector<common::ExtendedUnicode>* candidates,
+                                               SingleCharReadWarnings* warnings) const override;
+    using SingleCharRecognizer::read_one_character;
+
+    bool is_ready() const { return latin_resources && engine; }
+    stt_infos* get_environment() const { return engine; }
+    bool owns_vek_environment() const { return owns_engine; }
+    const boost::shared_ptr<common::VEKRessources>& get_latin_resources() const { return latin_resources; }
+    const ShapesMap& get_shapes_map() const { return shapes_map; }
+    const std::string& get_error_text() const { return error_text; }
 
     boost::filesystem::path debug_log_dir = "classification_from_vek";
     bool print_debug_log = false;
-    int32_t current_char_index = 0;
+    mutable int32_t current_char_index = 0;
     bool concatenate_multiple_chars = false;
     bool load_english_decision = false;
     boost::filesystem::path same_proba_file;
@@ -121,6 +192,22 @@ public:
 
     template <class Archive>
     void serialize(Archive& ar, unsigned version);
+
+protected:
+    const VEK_functions& table() const;
+    // Throws the engine's last report, or a text naming the step when the engine gave none.
+    [[noreturn]] void fail(const std::string& step, int status) const;
+    void rebuild_shapes_map();
+    boost::filesystem::path debug_folder() const;
+
+    boost::shared_ptr<common::VEKRessources> latin_resources;
+    bool auto_init_latin_resources = true;
+    mutable BasicSingleBlobResult single_char_result;
+    boost::shared_ptr<SameProba> same_proba;
+    ShapesMap shapes_map;
+    stt_infos* engine = nullptr;
+    bool owns_engine = false;
+    mutable std::string error_text;
 };
 
 // The classic engine with renormalized confidences and an optional single-character re-reader.

@@ -36,18 +36,6 @@ void NearestNeighborSegmentor::set_lines_removal(bool horizontal, bool vertical)
     remove_vertical_lines = vertical;
 }
 
-VekSegmentor::VekSegmentor() : debug_directory(absolute_debug_directory(".")) {}
-
-boost::shared_ptr<TextSegmentor> VekSegmentor::clone(bool) const
-{
-    return boost::make_shared<VekSegmentor>(*this);
-}
-
-void VekSegmentor::set_debug_log_directory(const boost::filesystem::path& folder)
-{
-    debug_directory = absolute_debug_directory(folder);
-}
-
 SimilarityOfErosionProfileSegmentor::SimilarityOfErosionProfileSegmentor(const SimilarityOfErosionProfileSegmentor& o)
     : SettingsOnlySegmentor(o), text_direction(o.text_direction), debug_log_dir_(o.debug_log_dir_), debug(o.debug)
 {

@@ -6,6 +6,7 @@
 #include "projection_line_segmentor.h"
 #include "segmented_text.h"
 #include "text_segmentor.h"
+#include "vek_segmentor.h"
 #include "result/function_fits.h"
 
 #include <shared_mutex>
@@ -148,28 +149,6 @@ public:
             .serialize("despeckle_max_pixels", despeckle_max_pixels)
             .serialize("remove_horizontal_lines", remove_horizontal_lines)
             .serialize("remove_vertical_lines", remove_vertical_lines);
-    }
-};
-
-// The segmentor that lets the classic engine find the lines.
-class VekSegmentor : public SettingsOnlySegmentor {
-public:
-    static constexpr unsigned serialization_version = 1;
-
-    VekSegmentor();
-    boost::shared_ptr<TextSegmentor> clone(bool) const override;
-    std::string name() const override { return "VekSegmentor"; }
-    void set_debug_log_directory(const boost::filesystem::path& folder) override;
-    void set_despeckle(int, int) override {}
-    void set_lines_removal(bool, bool) override {}
-
-    bool print_debug_infos = false;
-    boost::filesystem::path debug_directory;
-
-    template <class Archive>
-    void serialize(Archive& ar, unsigned)
-    {
-        ar.serialize("print_debug_infos", print_debug_infos).serialize("debug_directory", debug_directory);
     }
 };
 

@@ -338,41 +338,41 @@ struct FreeLog {
         static std::vector<std::string> log;
         return log;
     }
-    static std::string id(void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+    static std::string id(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 };
 
 extern "C" {
-int32_t log_destroy_lex(void* z, void* l)
+int32_t log_destroy_lex(stt_zelklex* z, void* l)
 {
     FreeLog::calls().push_back("lex " + FreeLog::id(z) + " " + FreeLog::id(l));
     return 0;
 }
-int32_t log_free_zelklex(void* z)
+int32_t log_free_zelklex(stt_zelklex* z)
 {
     FreeLog::calls().push_back("zelklex " + FreeLog::id(z));
     return 0;
 }
-int32_t log_destroy_ocr(void* o)
+int32_t log_destroy_ocr(stt_ocrenv* o)
 {
     FreeLog::calls().push_back("ocr " + FreeLog::id(o));
     return 0;
 }
-int32_t log_free_roviv_library(void* l)
+int32_t log_free_roviv_library(stt_hqocrlib* l)
 {
     FreeLog::calls().push_back("roviv_library " + FreeLog::id(l));
     return 0;
 }
-int32_t log_destroy_roviv(void* l, void* e)
+int32_t log_destroy_roviv(stt_hqocrlib* l, roviv_engine* e)
 {
     FreeLog::calls().push_back("roviv " + FreeLog::id(l) + " " + FreeLog::id(e));
     return 0;
 }
-int32_t log_free_asian_library(void* l)
+int32_t log_free_asian_library(vek_asian_library* l)
 {
     FreeLog::calls().push_back("asian_library " + FreeLog::id(l));
     return 0;
 }
-int32_t log_destroy_asian_ocr(void* l, void* o)
+int32_t log_destroy_asian_ocr(vek_asian_library* l, void* o)
 {
     FreeLog::calls().push_back("asian " + FreeLog::id(l) + " " + FreeLog::id(o));
     return 0;
