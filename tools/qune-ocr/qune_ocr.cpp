@@ -5,6 +5,7 @@
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast] [--find-page] PICTURE [OUTPUT]
 //        qune-ocr --lines PICTURE
+//        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
 // paper's four corners and straightens it before it is read, as the program's document road does.
@@ -12,6 +13,12 @@
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
 // order, then the lines of white text on a dark ground. It needs no resources.
+// --detect-orientation prints "alphabet=NAME orientation=D confidence=X": the page's script and
+// how far it is turned counter-clockwise from upright (D of 0, 90, 180, 270: turn it D degrees
+// clockwise to read it), as the script-and-orientation engine finds them. Its model is
+// rnn/orientation.xml of the resources (the folder given, $QUNE_RESOURCES, the build tree's,
+// the installed, else the source tree's resources/kit); "alphabet=UNKNOWN_ALPHABET
+// orientation=0 confidence=0" when it finds no text line.
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
 // "fast" keeps the character pass's reading. The languages choose the OCR dictionary of their
 // alphabet ("latin.ocr", "greek.ocr", "cyrillic.ocr") and, beyond Latin, the characters the engine
@@ -25,6 +32,7 @@
 // its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
 // way to the image-geometry module's estimate, and the tool says so on standard error. --dpi is
 // taken as given. The resolution used is in the hOCR page's scan_res.
+#include "orientation_engine.h"
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -34,6 +42,7 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/resolution_fit.h"
+#include "text/ProgressMonitor.h"
 #include "binarize.h"
 #include "line_finder.h"
 
@@ -47,6 +56,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -135,6 +145,7 @@ struct Options {
     bool best = true;
     bool find_page = false;
     bool lines = false;
+    bool detect_orientation = false;
 };
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
@@ -177,7 +188,8 @@ void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose] PICTURE [OUTPUT]\n"
-                     "       qune-ocr --lines PICTURE\n");
+                     "       qune-ocr --lines PICTURE\n"
+                     "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n");
 }
 
 Options parse(int argc, char** argv)
@@ -223,6 +235,8 @@ Options parse(int argc, char** argv)
             o.find_page = true;
         } else if (a == "--lines") {
             o.lines = true;
+        } else if (a == "--detect-orientation") {
+            o.detect_orientation = true;
         } else if (a == "--verbose" || a == "-v") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -239,6 +253,8 @@ Options parse(int argc, char** argv)
     o.picture = rest[0];
     if (o.lines && rest.size() != 1)
         throw Failure{EXIT_USAGE, "--lines takes one picture"};
+    if (o.detect_orientation && (rest.size() != 1 || o.lines))
+        throw Failure{EXIT_USAGE, "--detect-orientation takes one picture"};
     if (rest.size() == 2)
         o.output = rest[1];
     return o;
@@ -663,10 +679,57 @@ int print_lines(const Options& o)
     return 0;
 }
 
+// The folder of the script-and-orientation model.
+fs::path orientation_model(const Options& o)
+{
+    std::vector<fs::path> folders;
+    if (!o.resources.empty())
+        folders.push_back(o.resources);
+    else {
+        if (const char* env = std::getenv("QUNE_RESOURCES"); env && *env)
+            folders.push_back(env);
+        folders.insert(folders.end(), {QUNE_BUILD_RESOURCES, QUNE_INSTALLED_RESOURCES, QUNE_SOURCE_RESOURCES});
+    }
+    for (const fs::path& f : folders)
+        if (fs::exists(f / "rnn" / "orientation.xml"))
+            return f / "rnn";
+    throw Failure{EXIT_RESOURCES, "no script-and-orientation model rnn/orientation.xml in " +
+                                      (o.resources.empty() ? std::string("the resource folders") : o.resources)};
+}
+
+int print_orientation(const Options& o)
+{
+    const fs::path folder = orientation_model(o);
+    std::unique_ptr<ocr::AlphabetOrientationRecognizer> engine;
+    try {
+        engine = ocr::AlphabetOrientationRecognizer::load((folder / "orientation.xml").string(),
+                                                          {boost::filesystem::path(folder.string())});
+    } catch (const std::exception& e) {
+        throw Failure{EXIT_RESOURCES, std::string("the script-and-orientation model cannot be used: ") + e.what()};
+    } catch (const std::string& e) {
+        throw Failure{EXIT_RESOURCES, "the script-and-orientation model cannot be used: " + e};
+    } catch (const char* e) {
+        throw Failure{EXIT_RESOURCES, std::string("the script-and-orientation model cannot be used: ") + e};
+    }
+    const common::BasicImage image = read_picture_file(o);
+    if (image.width() <= 0 || image.height() <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    const common::BasicImage page = binary_page(image);
+    common::DummyProgressMonitor progress;
+    const auto result = engine->recognize(common::BasicImage(), page, progress);
+    const int best = result->get_best_result();
+    const int orientation = result->get_orientation(best);
+    std::printf("alphabet=%s orientation=%d confidence=%.3f\n", ocr::alphabet_name(result->get_alphabet(best)).c_str(),
+                orientation >= 0 && orientation < 4 ? 90 * orientation : 0, result->get_confidence(best));
+    return 0;
+}
+
 int run(const Options& o)
 {
     if (o.lines)
         return print_lines(o);
+    if (o.detect_orientation)
+        return print_orientation(o);
     const fs::path folder = resource_folder(o);
     const std::string dictionary_file = dictionary_name(o.languages);
     const fs::path dictionary = folder / dictionary_file;
