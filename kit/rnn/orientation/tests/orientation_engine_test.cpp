@@ -1,5 +1,6 @@
 #include "orientation_engine.h"
 
+#include "image/rotation.h"
 #include "model_files.h"
 #include "segmentors.h"
 
@@ -182,4 +183,27 @@ TEST_F(OrientationEngine, LoadsItsModelDocument)
     const auto engine = AlphabetOrientationRecognizer::load(dir / "model.xml", {dir});
     EXPECT_EQ(engine->network_labels(), 42);
     EXPECT_ANY_THROW(AlphabetOrientationRecognizer::load(dir / "absent.xml", {dir}));
+}
+
+// A page turned a quarter turn counter-clockwise has columns whose letters' tops point left:
+// turning the column clockwise sets them upright, so the network's upright vote becomes
+// orientation 1 once the column's quarter turn is added.
+TEST(OrientationColumns, AreTurnedClockwiseBeforeReading)
+{
+    common::BasicImage column(common::ImageSize{20, 40}, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            column.set_pixel(x, y, x < 6 && y < 6 ? 1 : 0); // a block at the top-left corner
+    const auto turned = common::ImageRotation::rotate_binary(column, AlphabetOrientationRecognizer::kColumnTurnDegrees);
+    ASSERT_TRUE(turned);
+    ASSERT_GE(turned->width(), 38);
+    ASSERT_GE(turned->height(), 18);
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < turned->height(); ++y)
+        for (int x = 0; x < turned->width(); ++x)
+            if (turned->get_pixel(x, y))
+                sx += x, sy += y, ++n;
+    ASSERT_GT(n, 20);
+    EXPECT_GT(sx / n, turned->width() * 3 / 4); // now at the top-right corner
+    EXPECT_LT(sy / n, turned->height() / 4);
 }
