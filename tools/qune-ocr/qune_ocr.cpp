@@ -32,7 +32,6 @@
 // its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
 // way to the image-geometry module's estimate, and the tool says so on standard error. --dpi is
 // taken as given. The resolution used is in the hOCR page's scan_res.
-#include "orientation_engine.h"
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -42,7 +41,6 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/resolution_fit.h"
-#include "text/ProgressMonitor.h"
 #include "binarize.h"
 #include "line_finder.h"
 
@@ -697,30 +695,82 @@ fs::path orientation_model(const Options& o)
                                       (o.resources.empty() ? std::string("the resource folders") : o.resources)};
 }
 
+// The engine's script-and-orientation entries (exported by the module, declared here).
+extern "C" {
+struct stt_hqocrlib;
+struct stt_rnn_alphabet_orientation;
+struct ALPHABET_ORIENATATION_RESULT {
+    int32_t alphabet;
+    int32_t orientation;
+    double first_confidence;
+    double second_confidence;
+};
+stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger);
+int free_roviv_library(stt_hqocrlib* library);
+stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path);
+int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle);
+int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle);
+int vek_recognize_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESULT* result, int count);
+}
+
 int print_orientation(const Options& o)
 {
-    const fs::path folder = orientation_model(o);
-    std::unique_ptr<ocr::AlphabetOrientationRecognizer> engine;
-    try {
-        engine = ocr::AlphabetOrientationRecognizer::load((folder / "orientation.xml").string(),
-                                                          {boost::filesystem::path(folder.string())});
-    } catch (const std::exception& e) {
-        throw Failure{EXIT_RESOURCES, std::string("the script-and-orientation model cannot be used: ") + e.what()};
-    } catch (const std::string& e) {
-        throw Failure{EXIT_RESOURCES, "the script-and-orientation model cannot be used: " + e};
-    } catch (const char* e) {
-        throw Failure{EXIT_RESOURCES, std::string("the script-and-orientation model cannot be used: ") + e};
-    }
+    const fs::path model = orientation_model(o) / "orientation.xml";
     const common::BasicImage image = read_picture_file(o);
     if (image.width() <= 0 || image.height() <= 0)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    if (image.width() > 32767 || image.height() > 32767)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is larger than the engine reads"};
     const common::BasicImage page = binary_page(image);
-    common::DummyProgressMonitor progress;
-    const auto result = engine->recognize(common::BasicImage(), page, progress);
-    const int best = result->get_best_result();
-    const int orientation = result->get_orientation(best);
-    std::printf("alphabet=%s orientation=%d confidence=%.3f\n", ocr::alphabet_name(result->get_alphabet(best)).c_str(),
-                orientation >= 0 && orientation < 4 ? 90 * orientation : 0, result->get_confidence(best));
+    const int w = page.width(), h = page.height(), bpr = 4 * ((w + 31) / 32); // whole 32-bit words a row
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (page.get_pixel(x, y))
+                bits[size_t(y) * size_t(bpr) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+
+    struct Session {
+        Messages messages;
+        VekLogger* logger = nullptr;
+        stt_hqocrlib* library = nullptr;
+        stt_rnn_alphabet_orientation* engine = nullptr;
+        stt_infos* env = nullptr;
+        ~Session()
+        {
+            if (env)
+                vekD_destroy_vek(env);
+            if (engine)
+                destroy_rnn_alphabet_orientation_engine(engine);
+            if (library)
+                free_roviv_library(library);
+            if (logger)
+                vekE_logger_destroy(logger);
+        }
+    } s;
+    s.messages.verbose = o.verbose;
+    s.logger = vekE_logger_create(Messages::deliver, &s.messages);
+    s.library = s.logger ? load_roviv_library(nullptr, nullptr, s.logger) : nullptr;
+    if (!s.library)
+        throw Failure{EXIT_RECOGNITION, "the engine's recurrent-network library cannot start" + s.messages.last()};
+    s.engine = load_rnn_alphabet_orientation_engine(s.library, model.c_str());
+    if (!s.engine)
+        throw Failure{EXIT_RESOURCES, "the script-and-orientation model " + model.string() + " cannot be used" +
+                                          s.messages.last()};
+    s.env = vekE_create_vek(s.logger);
+    if (!s.env || vek_set_image(s.env, bits.data(), uint64_t(w), uint64_t(h), uint64_t(bpr)) != 0 ||
+        set_env_rnn_alphabet_orientation(s.env, 1, s.engine) != 0)
+        throw Failure{EXIT_RECOGNITION, "the page cannot be handed to the engine" + s.messages.last()};
+    ALPHABET_ORIENATATION_RESULT best{0, 0, 0, 0};
+    if (vek_recognize_alphabet_and_orientation(s.env, &best, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, "the script-and-orientation step failed" + s.messages.last()};
+    // The engine's classic alphabet codes.
+    static const char* const names[] = {"UNKNOWN_ALPHABET", "LATIN_ALPHABET",  "GREEK_ALPHABET",
+                                        "CYRILLIC_ALPHABET", "HEBREW_ALPHABET", "KOREAN_ALPHABET",
+                                        "CHINESE_ALPHABET",  "THAI_ALPHABET",   "JAPANESE_ALPHABET",
+                                        "ARABIC_ALPHABET"};
+    const int a = best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0;
+    std::printf("alphabet=%s orientation=%d confidence=%.3f\n", names[a],
+                best.orientation >= 0 && best.orientation < 4 ? 90 * best.orientation : 0, best.first_confidence);
     return 0;
 }
 
