@@ -109,7 +109,16 @@ def load(data_dir):
     return items
 
 
-def batches(rng, items, size, max_frames):
+def label_frames(a, label, blank_empty):
+    """Every frame towards the line's label; columns without ink towards the blank when asked
+    (they tell nothing of the script and would otherwise vote for it)."""
+    y = np.full(a.shape[0], label, np.int64)
+    if blank_empty:
+        y[a.max(axis=1) < 0] = LABELS - 1
+    return y
+
+
+def batches(rng, items, size, max_frames, blank_empty=False):
     order = rng.permutation(len(items))
     for s in range(0, len(order), size):
         chunk = []
@@ -125,7 +134,7 @@ def batches(rng, items, size, max_frames):
         y = np.full((T, len(chunk)), -100, np.int64)
         for j, (a, label) in enumerate(chunk):
             x[:a.shape[0], j] = a
-            y[:a.shape[0], j] = label
+            y[:a.shape[0], j] = label_frames(a, label, blank_empty)
         yield torch.from_numpy(x), torch.from_numpy(y), lengths
 
 
@@ -136,7 +145,8 @@ def line_votes(model, items):
         for a, label in items:
             x = torch.from_numpy(a).unsqueeze(1)
             lab = model(x, [a.shape[0]])[:, 0].argmax(1).numpy()
-            good += int(np.bincount(lab, minlength=LABELS).argmax() == label)
+            votes = np.bincount(lab, minlength=LABELS)[:LABELS - 1]
+            good += int(votes.argmax() == label)
     return good / max(1, len(items))
 
 
@@ -187,6 +197,9 @@ def main():
     ap.add_argument("--seed", type=int, default=53)
     ap.add_argument("--max-frames", type=int, default=320)
     ap.add_argument("--proto", default=None, help="the framework's .proto, for the binary weights")
+    ap.add_argument("--init", default=None, help="go on from these torch weights (orientation_torch.pt)")
+    ap.add_argument("--blank-empty", action="store_true", help="train columns without ink towards the blank")
+    ap.add_argument("--lr", type=float, default=3e-3)
     a = ap.parse_args()
     torch.set_num_threads(min(2, a.threads))
     torch.manual_seed(a.seed)
@@ -195,14 +208,16 @@ def main():
     held = [it for i, it in enumerate(items) if i % 20 == 7]
     train = [it for i, it in enumerate(items) if i % 20 != 7]
     model = Net(a.hidden)
-    opt = torch.optim.Adam(model.parameters(), lr=3e-3)
+    if a.init:
+        model.load_state_dict(torch.load(a.init))
+    opt = torch.optim.Adam(model.parameters(), lr=a.lr)
     sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, a.epochs // 3), gamma=0.4)
     loss_fn = nn.CrossEntropyLoss(ignore_index=-100)
     os.makedirs(a.out, exist_ok=True)
     for epoch in range(a.epochs):
         t0, total, n = time.time(), 0.0, 0
         model.train()
-        for x, y, lengths in batches(rng, train, 32, a.max_frames):
+        for x, y, lengths in batches(rng, train, 32, a.max_frames, a.blank_empty):
             opt.zero_grad()
             logits = model(x, lengths)
             loss = loss_fn(logits.reshape(-1, LABELS), y.reshape(-1))
