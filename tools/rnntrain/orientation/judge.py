@@ -30,7 +30,7 @@ SCRIPTS = ["LATIN", "GREEK", "CYRILLIC", "ARABIC", "HEBREW", "THAI", "CHINESE", 
 # Tesseract's script names of each alphabet.
 TESS_SCRIPT = {"LATIN": {"Latin"}, "GREEK": {"Greek"}, "CYRILLIC": {"Cyrillic"}, "ARABIC": {"Arabic"},
                "HEBREW": {"Hebrew"}, "THAI": {"Thai"}, "CHINESE": {"Han"}, "JAPANESE": {"Japanese", "Katakana", "Hiragana"},
-               "KOREAN": {"Hangul"}}
+               "KOREAN": {"Korean", "Hangul"}}
 
 
 def page_text(rng, texts, chars):
