@@ -135,6 +135,14 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "vek_get_word_solution", ocr_.word_solution, missing);
     bind(m, "vek_get_alphabet_langs", ocr_.alphabet_langs, missing);
     bind(m, "vek_set_limit_charset_langs", ocr_.limit_charset_langs, missing);
+    std::string optional; // a module without the script-and-orientation engine still reads
+    bind(m, "load_roviv_library", ocr_.rnn_library, optional);
+    bind(m, "free_roviv_library", ocr_.free_rnn_library, optional);
+    bind(m, "load_rnn_alphabet_orientation_engine", ocr_.load_orientation_engine, optional);
+    bind(m, "set_env_rnn_alphabet_orientation", ocr_.attach_orientation_engine, optional);
+    bind(m, "destroy_rnn_alphabet_orientation_engine", ocr_.destroy_orientation_engine, optional);
+    bind(m, "vek_recognize_alphabet_and_orientation", ocr_.recognize_orientation, optional);
+    bind(m, "vek_set_image", ocr_.set_image, optional);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";
     else if (!missing.empty())

@@ -64,6 +64,20 @@ struct OcrFunctions {
     int (*word_solution)(stt_infos*, int, wchar_t*, int) = nullptr;
     int (*alphabet_langs)(const int64_t*, int64_t, const char**, int64_t*) = nullptr;
     int (*limit_charset_langs)(stt_infos*, const int64_t*, int64_t) = nullptr;
+
+    // The script-and-orientation engine; optional: null when the module lacks them.
+    struct OrientationRecord {
+        int32_t alphabet = 0; // the engine's classic code, 0 for none
+        int32_t orientation = 0;
+        double first_confidence = 0, second_confidence = 0;
+    };
+    void* (*rnn_library)(const char*, const void*, void*) = nullptr;
+    int (*free_rnn_library)(void*) = nullptr;
+    void* (*load_orientation_engine)(void*, const char*) = nullptr;
+    int (*attach_orientation_engine)(stt_infos*, int, void*) = nullptr;
+    int (*destroy_orientation_engine)(void*) = nullptr;
+    int (*recognize_orientation)(stt_infos*, OrientationRecord*, int) = nullptr;
+    int (*set_image)(stt_infos*, uint8_t*, uint64_t, uint64_t, uint64_t) = nullptr;
 };
 
 struct PreproFunctions {

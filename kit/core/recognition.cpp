@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <cwchar>
 #include <numeric>
@@ -558,6 +560,69 @@ uint32_t measureOrientation(const cv::Mat& pixels)
     return lines >= 2 && s < 0 ? 270 : 90;
 }
 
+// The OCR module's script-and-orientation engine with the model rnn/orientation.xml of the
+// resources: false (said once on standard error) when the module or the model is missing or the
+// engine finds no text line, and the line profiles above decide instead.
+bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
+{
+    static std::once_flag told;
+    auto fallBack = [&](const std::string& why) {
+        std::call_once(told, [&] {
+            std::fprintf(stderr, "Qune15: %s: the page's orientation comes from its line profiles\n", why.c_str());
+        });
+        return false;
+    };
+    std::shared_ptr<Modules> modules;
+    try {
+        modules = acquireModules();
+    } catch (...) {
+        return fallBack("the OCR module cannot be loaded");
+    }
+    const OcrFunctions* f = nullptr;
+    try {
+        f = &modules->ocr();
+    } catch (...) {
+        return fallBack("the OCR module cannot be used");
+    }
+    if (!f->rnn_library || !f->free_rnn_library || !f->load_orientation_engine || !f->attach_orientation_engine ||
+        !f->destroy_orientation_engine || !f->recognize_orientation || !f->set_image)
+        return fallBack("the OCR module has no script-and-orientation engine");
+    const std::string model = findResource("rnn/orientation.xml");
+    if (model.empty())
+        return fallBack("no script-and-orientation model rnn/orientation.xml in " + resourceFoldersText());
+    const cv::Mat grey = toGrey(pixels);
+    if (grey.cols > 32767 || grey.rows > 32767)
+        return false;
+    cv::Mat ink;
+    cv::threshold(grey, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    const int bpr = 4 * ((grey.cols + 31) / 32);
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(grey.rows), 0);
+    for (int y = 0; y < ink.rows; ++y) {
+        const uint8_t* row = ink.ptr<uint8_t>(y);
+        for (int x = 0; x < ink.cols; ++x)
+            if (row[x])
+                bits[size_t(y) * size_t(bpr) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    void* library = f->rnn_library(nullptr, nullptr, nullptr);
+    void* engine = library ? f->load_orientation_engine(library, model.c_str()) : nullptr;
+    stt_infos* env = engine ? f->create_vek(nullptr, nullptr) : nullptr;
+    OcrFunctions::OrientationRecord best;
+    const bool ok = env && f->set_image(env, bits.data(), uint64_t(grey.cols), uint64_t(grey.rows), uint64_t(bpr)) == 0 &&
+                    f->attach_orientation_engine(env, 1, engine) == 0 && f->recognize_orientation(env, &best, 1) == 0;
+    if (env)
+        f->destroy_vek(env);
+    if (engine)
+        f->destroy_orientation_engine(engine);
+    if (library)
+        f->free_rnn_library(library);
+    if (!library || !engine)
+        return fallBack("the script-and-orientation model " + model + " cannot be loaded");
+    if (!ok || best.alphabet == 0 || best.orientation < 0 || best.orientation > 3)
+        return false;
+    angle = uint32_t(90 * best.orientation);
+    return true;
+}
+
 } // namespace
 
 
@@ -572,7 +637,9 @@ uint32_t detail::detectOrientation(const cv::Mat& pixels)
             measured.type == pixels.type())
             return measured.angle;
     }
-    const uint32_t angle = measureOrientation(pixels);
+    uint32_t angle = 0;
+    if (!engineOrientation(pixels, angle))
+        angle = measureOrientation(pixels);
     std::lock_guard lock(measuredMutex);
     measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
     return angle;

@@ -6,6 +6,7 @@
 //                 [--dpi N] [--accuracy best|fast] [--find-page] [--engine classic|rnn]
 //                 [--layout page|line] PICTURE [OUTPUT]
 //        qune-ocr --lines PICTURE
+//        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
 // paper's four corners and straightens it before it is read, as the program's document road does.
@@ -13,6 +14,12 @@
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
 // order, then the lines of white text on a dark ground. It needs no resources.
+// --detect-orientation prints "alphabet=NAME orientation=D confidence=X": the page's script and
+// how far it is turned counter-clockwise from upright (D of 0, 90, 180, 270: turn it D degrees
+// clockwise to read it), as the script-and-orientation engine finds them. Its model is
+// rnn/orientation.xml of the resources (the folder given, $QUNE_RESOURCES, the build tree's,
+// the installed, else the source tree's resources/kit); "alphabet=UNKNOWN_ALPHABET
+// orientation=0 confidence=0" when it finds no text line.
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
 // "fast" keeps the character pass's reading. The languages choose the OCR dictionary of their
 // alphabet ("latin.ocr", "greek.ocr", "cyrillic.ocr") and, beyond Latin, the characters the engine
@@ -55,6 +62,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -145,6 +153,7 @@ struct Options {
     bool lines = false;
     bool rnn = false;
     bool line_layout = false;
+    bool detect_orientation = false;
 };
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
@@ -188,7 +197,8 @@ void usage(std::FILE* to)
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] PICTURE [OUTPUT]\n"
-                     "       qune-ocr --lines PICTURE\n");
+                     "       qune-ocr --lines PICTURE\n"
+                     "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n");
 }
 
 Options parse(int argc, char** argv)
@@ -244,6 +254,8 @@ Options parse(int argc, char** argv)
             o.line_layout = v == "line";
         } else if (a == "--lines") {
             o.lines = true;
+        } else if (a == "--detect-orientation") {
+            o.detect_orientation = true;
         } else if (a == "--verbose" || a == "-v") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -264,6 +276,8 @@ Options parse(int argc, char** argv)
         throw Failure{EXIT_USAGE, "--find-page goes with the classic engine only"};
     if (o.lines && rest.size() != 1)
         throw Failure{EXIT_USAGE, "--lines takes one picture"};
+    if (o.detect_orientation && (rest.size() != 1 || o.lines))
+        throw Failure{EXIT_USAGE, "--detect-orientation takes one picture"};
     if (rest.size() == 2)
         o.output = rest[1];
     return o;
@@ -808,12 +822,111 @@ int run_rnn(const Options& o)
     return 0;
 }
 
+// The folder of the script-and-orientation model.
+fs::path orientation_model(const Options& o)
+{
+    std::vector<fs::path> folders;
+    if (!o.resources.empty())
+        folders.push_back(o.resources);
+    else {
+        if (const char* env = std::getenv("QUNE_RESOURCES"); env && *env)
+            folders.push_back(env);
+        folders.insert(folders.end(), {QUNE_BUILD_RESOURCES, QUNE_INSTALLED_RESOURCES, QUNE_SOURCE_RESOURCES});
+    }
+    for (const fs::path& f : folders)
+        if (fs::exists(f / "rnn" / "orientation.xml"))
+            return f / "rnn";
+    throw Failure{EXIT_RESOURCES, "no script-and-orientation model rnn/orientation.xml in " +
+                                      (o.resources.empty() ? std::string("the resource folders") : o.resources)};
+}
+
+// The engine's script-and-orientation entries (exported by the module, declared here).
+extern "C" {
+struct stt_hqocrlib;
+struct stt_rnn_alphabet_orientation;
+struct ALPHABET_ORIENATATION_RESULT {
+    int32_t alphabet;
+    int32_t orientation;
+    double first_confidence;
+    double second_confidence;
+};
+stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger);
+int free_roviv_library(stt_hqocrlib* library);
+stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path);
+int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_orientation* handle);
+int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle);
+int vek_recognize_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESULT* result, int count);
+}
+
+int print_orientation(const Options& o)
+{
+    const fs::path model = orientation_model(o) / "orientation.xml";
+    const common::BasicImage image = read_picture_file(o);
+    if (image.width() <= 0 || image.height() <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    if (image.width() > 32767 || image.height() > 32767)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is larger than the engine reads"};
+    const common::BasicImage page = binary_page(image);
+    const int w = page.width(), h = page.height(), bpr = 4 * ((w + 31) / 32); // whole 32-bit words a row
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (page.get_pixel(x, y))
+                bits[size_t(y) * size_t(bpr) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+
+    struct Session {
+        Messages messages;
+        VekLogger* logger = nullptr;
+        stt_hqocrlib* library = nullptr;
+        stt_rnn_alphabet_orientation* engine = nullptr;
+        stt_infos* env = nullptr;
+        ~Session()
+        {
+            if (env)
+                vekD_destroy_vek(env);
+            if (engine)
+                destroy_rnn_alphabet_orientation_engine(engine);
+            if (library)
+                free_roviv_library(library);
+            if (logger)
+                vekE_logger_destroy(logger);
+        }
+    } s;
+    s.messages.verbose = o.verbose;
+    s.logger = vekE_logger_create(Messages::deliver, &s.messages);
+    s.library = s.logger ? load_roviv_library(nullptr, nullptr, s.logger) : nullptr;
+    if (!s.library)
+        throw Failure{EXIT_RECOGNITION, "the engine's recurrent-network library cannot start" + s.messages.last()};
+    s.engine = load_rnn_alphabet_orientation_engine(s.library, model.c_str());
+    if (!s.engine)
+        throw Failure{EXIT_RESOURCES, "the script-and-orientation model " + model.string() + " cannot be used" +
+                                          s.messages.last()};
+    s.env = vekE_create_vek(s.logger);
+    if (!s.env || vek_set_image(s.env, bits.data(), uint64_t(w), uint64_t(h), uint64_t(bpr)) != 0 ||
+        set_env_rnn_alphabet_orientation(s.env, 1, s.engine) != 0)
+        throw Failure{EXIT_RECOGNITION, "the page cannot be handed to the engine" + s.messages.last()};
+    ALPHABET_ORIENATATION_RESULT best{0, 0, 0, 0};
+    if (vek_recognize_alphabet_and_orientation(s.env, &best, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, "the script-and-orientation step failed" + s.messages.last()};
+    // The engine's classic alphabet codes.
+    static const char* const names[] = {"UNKNOWN_ALPHABET", "LATIN_ALPHABET",  "GREEK_ALPHABET",
+                                        "CYRILLIC_ALPHABET", "HEBREW_ALPHABET", "KOREAN_ALPHABET",
+                                        "CHINESE_ALPHABET",  "THAI_ALPHABET",   "JAPANESE_ALPHABET",
+                                        "ARABIC_ALPHABET"};
+    const int a = best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0;
+    std::printf("alphabet=%s orientation=%d confidence=%.3f\n", names[a],
+                best.orientation >= 0 && best.orientation < 4 ? 90 * best.orientation : 0, best.first_confidence);
+    return 0;
+}
+
 int run(const Options& o)
 {
     if (o.lines)
         return print_lines(o);
     if (o.rnn)
         return run_rnn(o);
+    if (o.detect_orientation)
+        return print_orientation(o);
     const fs::path folder = resource_folder(o);
     const std::string dictionary_file = dictionary_name(o.languages);
     const fs::path dictionary = folder / dictionary_file;

@@ -1,3 +1,4 @@
+#include "vek_alphabet_orientation.h"
 #include "vek_stage_defaults.h"
 
 #include "binarize.h"
@@ -443,6 +444,8 @@ VekStages vek_stages_default()
     s.learning.vek_fyx_lrn_set_solution = vek_fyx_lrn_set_solution;
     s.learning.vek_fyx_lrn_get_bitmap_and_dim = vek_fyx_lrn_get_bitmap_and_dim;
     s.learning.vek_fyx_lrn_is_undo_possible = vek_fyx_lrn_is_undo_possible;
+    // Script and orientation through the recurrent-network engine attached to an environment
+    vek_install_alphabet_orientation(s);
     return s;
 }
 

@@ -86,6 +86,8 @@ struct AutoLangResult {
 struct ALPHABET_ORIENATATION_RESULT {
     int32_t alphabet = 0;
     int32_t orientation = 0;
+    double first_confidence = 0;
+    double second_confidence = 0;
 };
 
 // The interactive-learning state's accessors, owned by the decision stage.

@@ -251,6 +251,9 @@ TEST(AutoLang, ScriptAndOrientationEntry)
     EXPECT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), -3);
     EXPECT_TRUE(page.log.has(0, "set auto-alphabet and auto-orient to OFF"));
     page.env->auto_alphabet = 0;
+    VekStages without = fakes::all();
+    without.recognize_alphabet_and_orientation = nullptr;
+    vek_stages_install(without);
     EXPECT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), -1); // no engine in the module
 
     VekStages table = fakes::all();

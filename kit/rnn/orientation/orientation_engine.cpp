@@ -1,0 +1,270 @@
+#include "orientation_engine.h"
+
+#include "image/rotation.h"
+#include "line_normalizer.h"
+#include "model_files.h"
+#include "segmented_text.h"
+
+#include "base/basic_exception.h"
+#include "base/resource_paths.h"
+#include "io.h"
+#include "net.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace ocr {
+
+namespace {
+
+constexpr double kMinLineProbability = 0.55;
+
+void read_net_file(const boost::filesystem::path& file, caffe::NetParameter& param)
+{
+    // Enciphered ".bin" files need the key, which the kit does not carry: the kit's own models
+    // are stored in the clear.
+    if (file.extension() == ".bin")
+        throw common::KitError("enciphered network files are not read by the script-and-orientation engine: " +
+                               file.string());
+    caffe::ReadNetParamsByExtension(std::filesystem::path(file.string()), &param);
+}
+
+} // namespace
+
+AlphabetOrientationRecognizer::AlphabetOrientationRecognizer(boost::shared_ptr<AlphabetAndOrientationRNNEngine> s)
+    : settings_(std::move(s))
+{
+    if (!settings_)
+        throw common::KitError("the script-and-orientation engine needs its settings");
+}
+
+AlphabetOrientationRecognizer::~AlphabetOrientationRecognizer() = default;
+
+std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::load(const boost::filesystem::path& model,
+                                                                                   const Paths& folders)
+{
+    boost::shared_ptr<AlphabetAndOrientationEngine> loaded;
+    load_rnn(loaded, model);
+    auto settings = boost::dynamic_pointer_cast<AlphabetAndOrientationRNNEngine>(loaded);
+    if (!settings)
+        throw common::KitError("the model " + model.string() + " holds no script-and-orientation engine");
+    auto engine = std::make_unique<AlphabetOrientationRecognizer>(settings);
+    engine->init(folders);
+    return engine;
+}
+
+void AlphabetOrientationRecognizer::init(const Paths& folders)
+{
+    if (!settings_->extractor)
+        throw common::KitError("the script-and-orientation model has no feature extractor");
+    if (settings_->segmentor) {
+        auto manager = settings_->segmentor->create_resources_manager();
+        if (!folders.empty())
+            settings_->segmentor->init(&folders.front(), &folders.front() + folders.size(), *manager);
+    }
+    auto param = std::make_shared<caffe::NetParameter>();
+    read_net_file(common::search_file(settings_->net_file_name, folders.begin(), folders.end(), nullptr), *param);
+    auto built = std::make_unique<caffe::Net<float>>(*param);
+    if (!settings_->weights_file_name.empty()) {
+        caffe::NetParameter weights;
+        read_net_file(common::search_file(settings_->weights_file_name, folders.begin(), folders.end(), nullptr),
+                      weights);
+        built->CopyTrainedLayersFrom(weights);
+    }
+    if (built->input_blobs().empty() || built->output_blobs().empty())
+        throw common::KitError("the script-and-orientation network has no input or no output");
+    const caffe::Blob<float>& input = *built->input_blobs()[0];
+    if (input.num_axes() != 4 || input.shape(2) != settings_->extractor->nb_features())
+        throw common::KitError("the script-and-orientation network does not read columns of " +
+                               std::to_string(settings_->extractor->nb_features()) + " features");
+    const std::vector<common::AlphabetE>& list = supported_alphabets();
+    const int expected = 4 * int(list.size()) + 2;
+    const caffe::Blob<float>& output = *built->output_blobs()[0];
+    const int got = output.num_axes() > 0 ? output.shape(output.num_axes() - 1) : 0;
+    if (got != expected)
+        throw common::KitError("the script-and-orientation network gives " + std::to_string(got) +
+                               " values a frame; " + std::to_string(expected) +
+                               " are needed (unknown, ten alphabets in four orientations, blank)");
+    net_param = std::move(param);
+    net = std::move(built);
+    labels_per_frame = got;
+    alphabets = list;
+    labels_to_alphabet_orientation = create_labels_to_alphabet_orientation_map(alphabets);
+    settings_->alphabets.assign(alphabets.begin(), alphabets.end());
+}
+
+void AlphabetOrientationRecognizer::set_nb_threads(int n)
+{
+    settings_->nb_threads = std::max(1, n);
+}
+
+common::AlphabetE AlphabetOrientationRecognizer::get_nth_alphabet(int i) const
+{
+    if (alphabets.empty())
+        return common::LATIN_ALPHABET;
+    if (i < 0 || size_t(i) >= alphabets.size())
+        throw common::KitError("no alphabet " + std::to_string(i) + " in the script-and-orientation engine");
+    return alphabets[size_t(i)];
+}
+
+boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::recognize(
+    const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress)
+{
+    std::lock_guard<std::mutex> lock(call_mutex);
+    if (!net)
+        throw common::KitError("the script-and-orientation engine was not initialised");
+    if (binary.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("Unexpected image type");
+    if (!settings_->segmentor)
+        throw common::KitError("error while running segmentation on an engine without segmentor");
+    common::SubProgressMonitor sub(&progress);
+    sub.start_new_phase(15);
+    sub.report_percent(0);
+    ocr_rnn::BasicSegmentedText horizontal, vertical;
+    settings_->segmentor->set_text_direction(common::TextDirection(3));
+    settings_->segmentor->set_nb_threads(settings_->nb_threads);
+    MetaData metadata;
+    settings_->segmentor->segment(grey, binary, common::Language(common::ENGLISH), sub, metadata, horizontal, vertical);
+    sub.report_percent(100);
+    sub.start_new_phase(50);
+    sub.report_percent(0);
+    auto page = boost::make_shared<AlphabetAndOrientationRNNResult>(1);
+    line_loop(*page, horizontal, vertical);
+    sub.report_percent(100);
+    progress.report_percent(100);
+    return page;
+}
+
+void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& page,
+                                              const ocr_rnn::BasicSegmentedText& horizontal,
+                                              const ocr_rnn::BasicSegmentedText& vertical)
+{
+    auto ordered = [](const ocr_rnn::BasicSegmentedText& text) {
+        std::vector<ocr_rnn::LineId> ids;
+        for (ocr_rnn::LineId l = text.get_first_line(); l.id >= 0; l = text.get_next_line(l))
+            ids.push_back(l);
+        std::stable_sort(ids.begin(), ids.end(), [&](const ocr_rnn::LineId& a, const ocr_rnn::LineId& b) {
+            return text.get_proba_of_existence(a) > text.get_proba_of_existence(b);
+        });
+        return ids;
+    };
+    const std::vector<ocr_rnn::LineId> h = ordered(horizontal), v = ordered(vertical);
+    size_t ih = 0, iv = 0;
+    line_counter = 0;
+    while (ih < h.size() || iv < v.size()) {
+        bool take_vertical;
+        if (ih < h.size() && iv < v.size())
+            take_vertical = vertical.get_proba_of_existence(v[iv]) > horizontal.get_proba_of_existence(h[ih]);
+        else
+            take_vertical = iv < v.size();
+        const ocr_rnn::BasicSegmentedText& text = take_vertical ? vertical : horizontal;
+        const ocr_rnn::LineId id = take_vertical ? v[iv++] : h[ih++];
+        if (!(text.get_proba_of_existence(id) > kMinLineProbability))
+            continue;
+        const boost::shared_ptr<common::BasicImage> image = text.get_binarized_image_with_line_removal(id);
+        AlphabetAndOrientationRNNResult line;
+        if (image && image->width() > 0 && image->height() > 0) {
+            if (take_vertical) {
+                const auto turned = common::ImageRotation::rotate_binary(*image, kColumnTurnDegrees);
+                if (turned)
+                    recognize_on_one_line(line, *turned, 1);
+            } else {
+                recognize_on_one_line(line, *image, 2);
+            }
+        }
+        page.merge(line);
+        const bool confident = page.is_confident();
+        if ((confident && line_counter > 5) || (!confident && line_counter > 10))
+            break;
+        ++line_counter;
+        if (page.get_all_results().empty())
+            line_counter = 0;
+    }
+    page.postprocess_and_compute_confidence();
+    page.truncate_to_max_nb_of_results_to_return();
+}
+
+void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientationRNNResult& result,
+                                                          const common::BasicImage& line, int direction)
+{
+    if (!net)
+        throw common::KitError("the script-and-orientation engine was not initialised");
+    LineNormalizer normalizer(32, 10000);
+    const auto normalized = normalizer.normalize_line(line, nullptr);
+    if (!normalized)
+        return;
+    std::vector<double> features;
+    common::NormalizationWarnings warnings;
+    settings_->extractor->extract(*normalized, features, &warnings);
+    const int f = settings_->extractor->nb_features();
+    if (warnings.line_too_narrow || f <= 0 || features.size() < size_t(f))
+        return;
+    const int frames = int(features.size() / size_t(f));
+    caffe::Blob<float>& input = *net->input_blobs()[0];
+    input.Reshape(std::vector<int>{1, 1, f, frames});
+    float* data = input.mutable_cpu_data();
+    for (int t = 0; t < frames; ++t)
+        for (int k = 0; k < f; ++k)
+            data[size_t(k) * size_t(frames) + size_t(t)] = float(features[size_t(t) * size_t(f) + size_t(k)]);
+    net->Reshape();
+    float loss = 0;
+    const auto& outputs = net->Forward(&loss);
+    const caffe::Blob<float>& out = *outputs[0];
+    const int n = out.shape(out.num_axes() - 1);
+    decode(out.cpu_data(), out.count() / n, n, direction, result);
+}
+
+void AlphabetOrientationRecognizer::decode(const float* values, int frames, int labels, int direction,
+                                           AlphabetAndOrientationRNNResult& result) const
+{
+    if (labels != labels_per_frame)
+        throw common::KitError("the network gave " + std::to_string(labels) + " values a frame instead of " +
+                               std::to_string(labels_per_frame));
+    const int blank = labels - 1;
+    auto best = [&](int t, bool without_blank) {
+        const float* row = values + size_t(t) * size_t(labels);
+        int label = 0;
+        float top = 0;
+        for (int k = 0; k < (without_blank ? blank : labels); ++k)
+            if (row[k] > top)
+                top = row[k], label = k;
+        return label;
+    };
+    std::vector<int> path(size_t(std::max(0, frames)));
+    for (int t = 0; t < frames; ++t) {
+        const int l = best(t, false);
+        path[size_t(t)] = l == blank ? -1 : l;
+    }
+    // Each frame's score is the mean of its label's value from that frame to the end of its
+    // run and the blank frames after it that lean to the same label.
+    int t = 0;
+    while (t < frames) {
+        const int label = path[size_t(t)];
+        if (label < 0) {
+            ++t;
+            continue;
+        }
+        int run_end = t;
+        while (run_end < frames && path[size_t(run_end)] == label)
+            ++run_end;
+        int end = run_end;
+        while (end < frames && path[size_t(end)] == -1 && best(end, true) == label)
+            ++end;
+        double sum = 0;
+        for (int k = t; k < end; ++k)
+            sum += values[size_t(k) * size_t(labels) + size_t(label)];
+        const auto pair = labels_to_alphabet_orientation.at(label);
+        int orientation = pair.second;
+        if (direction == 1 && orientation != NO_ORIENTATION)
+            orientation = (orientation + 1) % 4;
+        for (int j = t; j < run_end; ++j) {
+            result.push(AlphabetAndOrientationRNNResultCandidate(pair.first, orientation, sum / double(end - j), 1.0));
+            sum -= values[size_t(j) * size_t(labels) + size_t(label)];
+        }
+        t = run_end;
+    }
+}
+
+} // namespace ocr

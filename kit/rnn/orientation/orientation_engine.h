@@ -1,0 +1,78 @@
+// The script-and-orientation engine: finds the horizontal and vertical text lines of a page,
+// reads the most probable ones first with its network (binary-normalized lines, one frame a
+// feature column), turns each labelled frame into a vote for a pair (alphabet, orientation)
+// and stops as soon as the vote is clear. Settings come from its model document
+// (AlphabetAndOrientationRNNEngine); the network description and weights are searched in the
+// given folders. One engine serves one call at a time (calls are serialised by a lock).
+#pragma once
+
+#include "engines.h"
+#include "orientation_result.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace caffe {
+template <typename Dtype>
+class Net;
+class NetParameter;
+} // namespace caffe
+
+namespace ocr_rnn {
+class BasicSegmentedText;
+}
+
+namespace ocr {
+
+class AlphabetOrientationRecognizer {
+public:
+    using Paths = std::vector<boost::filesystem::path>;
+
+    explicit AlphabetOrientationRecognizer(boost::shared_ptr<AlphabetAndOrientationRNNEngine> settings);
+    ~AlphabetOrientationRecognizer();
+
+    // Loads the model document and initialises the engine it holds. Throws KitError (or the
+    // model readers' BasicException) on a missing or malformed model, network or weights file,
+    // and refuses a network whose frames do not give one value per label of the ten alphabets.
+    static std::unique_ptr<AlphabetOrientationRecognizer> load(const boost::filesystem::path& model,
+                                                               const Paths& folders);
+    void init(const Paths& folders);
+
+    // `binary` must be a binary image; `grey` may be empty (0 x 0).
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> recognize(const common::Image& grey, const common::Image& binary,
+                                                                 common::ProgressMonitor& progress);
+    // One line image, read as the engine reads it (direction 2 horizontal, 1 a turned column).
+    void recognize_on_one_line(AlphabetAndOrientationRNNResult& result, const common::BasicImage& line, int direction);
+    // Votes of the network output of one line: T frames of N values, blank last.
+    void decode(const float* values, int frames, int labels, int direction, AlphabetAndOrientationRNNResult& result) const;
+
+    void set_nb_threads(int n);
+    int get_nb_alphabets() const { return int(alphabets.size()); }
+    common::AlphabetE get_nth_alphabet(int i) const;
+    int network_labels() const { return labels_per_frame; }
+    // Lines read by the last recognition's line loop (the counter of the stopping rule).
+    int get_line_counter() const { return line_counter; }
+    const AlphabetAndOrientationRNNEngine& settings() const { return *settings_; }
+
+    // A vertical line is turned by this many degrees (clockwise) before it is read.
+    static constexpr double kColumnTurnDegrees = 90.0;
+
+private:
+    void line_loop(AlphabetAndOrientationRNNResult& page, const ocr_rnn::BasicSegmentedText& horizontal,
+                   const ocr_rnn::BasicSegmentedText& vertical);
+
+    boost::shared_ptr<AlphabetAndOrientationRNNEngine> settings_;
+    std::shared_ptr<caffe::NetParameter> net_param;
+    std::unique_ptr<caffe::Net<float>> net;
+    std::vector<common::AlphabetE> alphabets;
+    LabelsToAlphabetOrientation labels_to_alphabet_orientation;
+    int labels_per_frame = 0;
+    int line_counter = 0;
+    std::mutex call_mutex;
+};
+
+} // namespace ocr

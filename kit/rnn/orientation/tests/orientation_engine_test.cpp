@@ -1,0 +1,209 @@
+#include "orientation_engine.h"
+
+#include "image/rotation.h"
+#include "model_files.h"
+#include "segmentors.h"
+
+#include "base/basic_exception.h"
+#include "text/ProgressMonitor.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace ocr;
+namespace fs = boost::filesystem;
+
+namespace {
+
+// A network that ignores its input: every frame gives the same label probabilities, the
+// largest on `label`.
+void write_constant_net(const fs::path& dir, int outputs, int label)
+{
+    std::ofstream net((dir / "net.prototxt").string());
+    net << "layer { name: \"input\" type: \"Input\" top: \"data\" input_param { shape { dim: 1 dim: 1 dim: 32 dim: 1 } } }\n"
+           "layer { name: \"columns\" type: \"Transpose\" bottom: \"data\" top: \"c\" transpose_param { dim: 3 dim: 0 dim: 1 dim: 2 } }\n"
+           "layer { name: \"labels\" type: \"InnerProduct\" bottom: \"c\" top: \"l\" inner_product_param { num_output: "
+        << outputs << " axis: 1 } }\n"
+           "layer { name: \"prob\" type: \"Softmax\" bottom: \"l\" top: \"p\" softmax_param { axis: 1 } }\n";
+    std::ofstream w((dir / "weights.prototxt").string());
+    w << "layer { name: \"labels\" blobs { shape { dim: " << outputs << " dim: 32 }";
+    for (int i = 0; i < outputs * 32; ++i)
+        w << " double_data: 0";
+    w << " } blobs { shape { dim: " << outputs << " }";
+    for (int i = 0; i < outputs; ++i)
+        w << " double_data: " << (i == label ? 8 : 0);
+    w << " } }\n";
+}
+
+boost::shared_ptr<AlphabetAndOrientationRNNEngine> settings_in(const fs::path& dir)
+{
+    auto s = boost::make_shared<AlphabetAndOrientationRNNEngine>();
+    s->extractor = create_feature_extractor(32);
+    s->segmentor = ocr_rnn::create_sep_segmentor();
+    s->net_file_name = dir / "net.prototxt";
+    s->weights_file_name = dir / "weights.prototxt";
+    return s;
+}
+
+// A binary line of ten dark blocks, letters of a sort.
+common::BasicImage line_image(int w = 300, int h = 40)
+{
+    common::BasicImage img(common::ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.set_pixel(x, y, (x % 30 < 18 && y > 8 && y < 32) ? 1 : 0);
+    return img;
+}
+
+class OrientationEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / fs::unique_path("orientation-%%%%%%");
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(OrientationEngine, RefusesANetworkWithAnotherNumberOfLabels)
+{
+    for (int outputs : {41, 43, 60}) {
+        write_constant_net(dir, outputs, 17);
+        AlphabetOrientationRecognizer engine(settings_in(dir));
+        try {
+            engine.init({dir});
+            ADD_FAILURE() << outputs << " labels accepted";
+        } catch (const common::KitError& e) {
+            EXPECT_NE(std::string(e.what()).find("42 are needed"), std::string::npos) << e.what();
+        }
+    }
+    write_constant_net(dir, 42, 17);
+    AlphabetOrientationRecognizer engine(settings_in(dir));
+    engine.init({dir});
+    EXPECT_EQ(engine.network_labels(), 42);
+    EXPECT_EQ(engine.get_nb_alphabets(), 10);
+    EXPECT_EQ(engine.get_nth_alphabet(4), common::LATIN_ALPHABET);
+}
+
+TEST_F(OrientationEngine, MissingOrBrokenNetworkFilesAreClearErrors)
+{
+    AlphabetOrientationRecognizer missing(settings_in(dir));
+    EXPECT_ANY_THROW(missing.init({dir}));
+    write_constant_net(dir, 42, 17);
+    std::ofstream((dir / "weights.prototxt").string()) << "layer { name: \"labels\" blobs { shape { dim: 3";
+    AlphabetOrientationRecognizer truncated(settings_in(dir));
+    EXPECT_THROW(truncated.init({dir}), common::KitError);
+    AlphabetOrientationRecognizer uninitialised(settings_in(dir));
+    const auto img = line_image();
+    common::DummyProgressMonitor progress;
+    EXPECT_THROW(uninitialised.recognize(common::BasicImage(), img, progress), common::KitError);
+}
+
+TEST_F(OrientationEngine, DecodingVotesEveryLabelledFrameAndTurnsColumns)
+{
+    write_constant_net(dir, 42, 17);
+    AlphabetOrientationRecognizer engine(settings_in(dir));
+    engine.init({dir});
+    // Frames: Latin upright x3, blank, Greek half turn, blank leaning to Greek, Latin upright.
+    const int blank = 41;
+    const int labels[] = {17, 17, 17, blank, 27, blank, 17};
+    std::vector<float> values(7 * 42, 0.0f);
+    for (int t = 0; t < 7; ++t)
+        values[size_t(t) * 42 + size_t(labels[t])] = 0.8f;
+    values[5 * 42 + 27] = 0.3f; // the blank frame's best non-blank label is Greek
+    for (int direction : {2, 1}) {
+        AlphabetAndOrientationRNNResult r;
+        engine.decode(values.data(), 7, 42, direction, r);
+        AlphabetAndOrientationRNNResult page;
+        page.merge(r);
+        const auto& all = page.get_all_results();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].alphabet, common::LATIN_ALPHABET);
+        EXPECT_EQ(all[0].weight, 4); // a run of three and one more frame
+        EXPECT_EQ(all[0].orientation, direction == 1 ? 1 : 0);
+        EXPECT_EQ(all[1].alphabet, common::GREEK_ALPHABET);
+        EXPECT_EQ(all[1].weight, 1);
+        EXPECT_EQ(all[1].orientation, direction == 1 ? 3 : 2);
+        EXPECT_NEAR(all[1].score, (0.8 + 0.3) / 2, 1e-6); // the leaning blank frame counts in the mean
+    }
+    AlphabetAndOrientationRNNResult r;
+    EXPECT_THROW(engine.decode(values.data(), 6, 49, 2, r), common::KitError);
+}
+
+TEST_F(OrientationEngine, ALineGivesOneVoteAFrame)
+{
+    write_constant_net(dir, 42, 29); // Cyrillic upright
+    AlphabetOrientationRecognizer engine(settings_in(dir));
+    engine.init({dir});
+    for (int direction : {2, 1}) {
+        AlphabetAndOrientationRNNResult r;
+        engine.recognize_on_one_line(r, line_image(), direction);
+        ASSERT_EQ(r.get_all_results().size(), 1u);
+        EXPECT_EQ(r.get_alphabet(0), common::CYRILLIC_ALPHABET);
+        EXPECT_EQ(r.get_orientation(0), direction == 1 ? 1 : 0);
+        EXPECT_GT(r.get_all_results()[0].weight, 100);
+    }
+}
+
+TEST_F(OrientationEngine, PagesOfTheWrongTypeOrWithoutLinesGiveNoAnswer)
+{
+    write_constant_net(dir, 42, 17);
+    AlphabetOrientationRecognizer engine(settings_in(dir));
+    engine.init({dir});
+    common::DummyProgressMonitor progress;
+    common::BasicImage grey(common::ImageSize{200, 100}, common::IMAGE_TYPE_GREY, 300, 300);
+    EXPECT_THROW(engine.recognize(common::BasicImage(), grey, progress), common::KitError);
+    common::BasicImage blank(common::ImageSize{600, 400}, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            blank.set_pixel(x, y, 0);
+    const auto result = engine.recognize(common::BasicImage(), blank, progress);
+    EXPECT_EQ(result->get_best_result(), -1);
+    auto no_segmentor = settings_in(dir);
+    no_segmentor->segmentor.reset();
+    AlphabetOrientationRecognizer without(no_segmentor);
+    without.init({dir});
+    EXPECT_THROW(without.recognize(common::BasicImage(), blank, progress), common::KitError);
+}
+
+TEST_F(OrientationEngine, LoadsItsModelDocument)
+{
+    write_constant_net(dir, 42, 17);
+    auto s = settings_in(dir);
+    s->net_file_name = "net.prototxt"; // found in the folders
+    s->weights_file_name = "weights.prototxt";
+    save_rnn(*s, dir / "model.xml");
+    const auto engine = AlphabetOrientationRecognizer::load(dir / "model.xml", {dir});
+    EXPECT_EQ(engine->network_labels(), 42);
+    EXPECT_ANY_THROW(AlphabetOrientationRecognizer::load(dir / "absent.xml", {dir}));
+}
+
+// A page turned a quarter turn counter-clockwise has columns whose letters' tops point left:
+// turning the column clockwise sets them upright, so the network's upright vote becomes
+// orientation 1 once the column's quarter turn is added.
+TEST(OrientationColumns, AreTurnedClockwiseBeforeReading)
+{
+    common::BasicImage column(common::ImageSize{20, 40}, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            column.set_pixel(x, y, x < 6 && y < 6 ? 1 : 0); // a block at the top-left corner
+    const auto turned = common::ImageRotation::rotate_binary(column, AlphabetOrientationRecognizer::kColumnTurnDegrees);
+    ASSERT_TRUE(turned);
+    ASSERT_GE(turned->width(), 38);
+    ASSERT_GE(turned->height(), 18);
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < turned->height(); ++y)
+        for (int x = 0; x < turned->width(); ++x)
+            if (turned->get_pixel(x, y))
+                sx += x, sy += y, ++n;
+    ASSERT_GT(n, 20);
+    EXPECT_GT(sx / n, turned->width() * 3 / 4); // now at the top-right corner
+    EXPECT_LT(sy / n, turned->height() / 4);
+}

@@ -1,0 +1,62 @@
+"""Pango/Cairo drawing of text lines and pages for the script-and-orientation engine."""
+import gi
+
+gi.require_version("Pango", "1.0")
+gi.require_version("PangoCairo", "1.0")
+import cairo  # noqa: E402
+import numpy as np  # noqa: E402
+from gi.repository import Pango, PangoCairo  # noqa: E402
+
+
+def _layout(ctx, face, px, text, width_px=None):
+    layout = PangoCairo.create_layout(ctx)
+    desc = Pango.FontDescription.from_string(face)
+    desc.set_absolute_size(px * Pango.SCALE)
+    layout.set_font_description(desc)
+    if width_px:
+        layout.set_width(int(width_px * Pango.SCALE))
+        layout.set_wrap(Pango.WrapMode.WORD_CHAR)
+    layout.set_text(text, -1)
+    return layout
+
+
+def draw(face, px, text, margin=8, width_px=None, line_spacing=None):
+    """Grey picture (uint8, white paper) of the text; one line unless width_px wraps it."""
+    probe = cairo.ImageSurface(cairo.FORMAT_A8, 8, 8)
+    layout = _layout(cairo.Context(probe), face, px, text, width_px)
+    if line_spacing:
+        layout.set_spacing(int(line_spacing * Pango.SCALE))
+    _, logical = layout.get_pixel_extents()
+    w = max(1, logical.width) + 2 * margin
+    h = max(1, logical.height) + 2 * margin
+    if width_px:
+        w = int(width_px) + 2 * margin
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, w, h)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.paint()
+    opts = cairo.FontOptions()
+    opts.set_antialias(cairo.ANTIALIAS_GRAY)
+    opts.set_hint_style(cairo.HINT_STYLE_NONE)
+    PangoCairo.context_set_font_options(layout.get_context(), opts)
+    layout.context_changed()
+    ctx.set_source_rgb(0, 0, 0)
+    ctx.move_to(margin - logical.x, margin - logical.y)
+    PangoCairo.show_layout(ctx, layout)
+    surface.flush()
+    data = np.ndarray((h, surface.get_stride() // 4, 4), np.uint8, surface.get_data())[:, :w, 0]
+    return data.copy()
+
+
+def turn(grey, degrees_ccw):
+    """The picture turned counter-clockwise by 0, 90, 180 or 270 degrees."""
+    return np.ascontiguousarray(np.rot90(grey, k=(degrees_ccw // 90) % 4))
+
+
+def roughen(rng, grey, amount):
+    """Paper noise and a little contrast change, so that thresholding breaks some strokes."""
+    g = grey.astype(np.float32)
+    if amount > 0:
+        g = g * rng.uniform(0.85, 1.0) + rng.uniform(0, 25)
+        g += rng.normal(0, amount, g.shape)
+    return np.clip(g, 0, 255).astype(np.uint8)
