@@ -543,8 +543,10 @@ uint64_t hashOf(const cv::Mat& pixels)
     return h;
 }
 
-uint32_t measureOrientation(const cv::Mat& pixels)
+// sure: the profiles saw at least two text lines to judge by.
+uint32_t measureOrientation(const cv::Mat& pixels, bool& sure)
 {
+    sure = false;
     const cv::Mat ink = inkOf(pixels);
     if (cv::countNonZero(ink) < 200)
         return 0;
@@ -552,17 +554,19 @@ uint32_t measureOrientation(const cv::Mat& pixels)
     int lines = 0;
     if (horizontal) {
         const double s = uprightness(ink, &lines);
+        sure = lines >= 2;
         return lines >= 2 && s < 0 ? 180 : 0;
     }
     cv::Mat turned;
     cv::rotate(ink, turned, cv::ROTATE_90_CLOCKWISE);
     const double s = uprightness(turned, &lines);
+    sure = lines >= 2;
     return lines >= 2 && s < 0 ? 270 : 90;
 }
 
 // The OCR module's script-and-orientation engine with the model rnn/orientation.xml of the
 // resources: false (said once on standard error) when the module or the model is missing or the
-// engine finds no text line, and the line profiles above decide instead.
+// engine finds no text line, and the line profiles' answer stands.
 bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
 {
     static std::once_flag told;
@@ -590,7 +594,12 @@ bool engineOrientation(const cv::Mat& pixels, uint32_t& angle)
     const std::string model = findResource("rnn/orientation.xml");
     if (model.empty())
         return fallBack("no script-and-orientation model rnn/orientation.xml in " + resourceFoldersText());
-    const cv::Mat grey = toGrey(pixels);
+    // Small pages (straightened from an ordinary camera picture) are enlarged as for the line
+    // profiles: the engine's line finder needs letters of scanner size.
+    cv::Mat grey = toGrey(pixels);
+    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(grey.cols, grey.rows));
+    if (scale > 1.25)
+        cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_CUBIC);
     if (grey.cols > 32767 || grey.rows > 32767)
         return false;
     cv::Mat ink;
@@ -637,9 +646,12 @@ uint32_t detail::detectOrientation(const cv::Mat& pixels)
             measured.type == pixels.type())
             return measured.angle;
     }
-    uint32_t angle = 0;
-    if (!engineOrientation(pixels, angle))
-        angle = measureOrientation(pixels);
+    // The line profiles judge first: on the pages measured so far they are right more often than
+    // the script-and-orientation engine's present model, which answers where they cannot judge.
+    bool sure = false;
+    uint32_t angle = measureOrientation(pixels, sure);
+    if (uint32_t engineAngle = 0; !sure && engineOrientation(pixels, engineAngle))
+        angle = engineAngle;
     std::lock_guard lock(measuredMutex);
     measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
     return angle;
