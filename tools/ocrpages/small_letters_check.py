@@ -22,7 +22,7 @@ import ocr_compare  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Page number of the Pango set: its CER limits as grey and as 1-bit. Both 150 dpi, one column:
 # 11 pt Caladea under noise, 13 pt Liberation Sans clean.
-PAGES = {30: (0.25, 1.0), 36: (0.01, 1.0)}
+PAGES = {30: (0.25, 0.06), 36: (0.01, 0.01)}
 BOX = re.compile(r'bbox (-?\d+) (-?\d+) (-?\d+) (-?\d+)')
 
 
