@@ -2,6 +2,7 @@
 // engine's shared resources, fed with the page's grey picture; the result walkers' zones, lines
 // and words become the page's layout. Orientation is found from the picture itself.
 #include "engine.h"
+#include "image/page_enlargement.h"
 #include "image/resolution_fit.h"
 
 #include <opencv2/imgproc.hpp>
@@ -216,59 +217,6 @@ int estimatedResolution(const Modules& modules, const cv::Mat& grey)
     return dpi;
 }
 
-// Letters a few pixels high (a sheet a 720p or 1080p camera sees whole, a screenshot at its own
-// 72 dpi, a page scanned at 150 dpi) lose their shapes to the engine's templates, and below about
-// 150 dpi their strokes are grey and narrower than a pixel, so that the engine's binarization
-// breaks them apart. Such pages are read enlarged to the engine's working resolution; the finest
-// are levelled to their paper first and cut where the grey is clearly darker than the paper, so
-// that faint strokes stay whole.
-constexpr int kSmallLetters = 240, kFaintStrokes = 150, kWorkingResolution = 300;
-constexpr double kMostEnlargedPixels = 40e6;
-// Ink is what is clearly darker than the paper around it: the faint strokes of a camera's page
-// reach down to about this share of the paper's level (a cut between ink and paper, as Otsu's
-// makes, loses them: measured on camsim's page through its video, 80 % of the text wrong against
-// 50 % here).
-constexpr double kInkBelowPaper = 0.86;
-
-// The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
-// around each point, over a span wider than the letters.
-cv::Mat levelledToPaper(const cv::Mat& grey, int dpi)
-{
-    const int span = std::max(3, (dpi / 8) | 1); // an eighth of an inch: wider than body letters
-    cv::Mat paper;
-    cv::dilate(grey, paper, cv::getStructuringElement(cv::MORPH_RECT, {span, span}));
-    cv::blur(paper, paper, {span, span});
-    cv::Mat levelled(grey.size(), CV_8UC1);
-    for (int y = 0; y < grey.rows; ++y) {
-        const uint8_t* g = grey.ptr<uint8_t>(y);
-        const uint8_t* b = paper.ptr<uint8_t>(y);
-        uint8_t* o = levelled.ptr<uint8_t>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            o[x] = uint8_t(std::min(255, g[x] * 255 / std::max(1, int(b[x]))));
-    }
-    return levelled;
-}
-
-// The grey the engine reads for a page at `dpi`, and how much it was enlarged.
-cv::Mat pageToRead(const cv::Mat& grey, int dpi, double* enlarge)
-{
-    *enlarge = 1.0;
-    if (dpi <= 0 || dpi >= kSmallLetters || grey.empty())
-        return grey;
-    const double factor = std::min(double(kWorkingResolution) / dpi, std::sqrt(kMostEnlargedPixels / double(grey.total())));
-    if (factor < 1.2)
-        return grey;
-    *enlarge = factor;
-    cv::Mat read;
-    if (dpi >= kFaintStrokes) {
-        cv::resize(grey, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
-        return read;
-    }
-    cv::resize(levelledToPaper(grey, dpi), read, cv::Size(), factor, factor, cv::INTER_CUBIC);
-    cv::threshold(read, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
-    return read;
-}
-
 void scaleBox(Box& b, double s)
 {
     b.left = int32_t(std::floor(b.left * s)), b.top = int32_t(std::floor(b.top * s));
@@ -338,9 +286,11 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     page.dpi = common::fitted_resolution(page.dpi, letters);
     // The enlargement follows the letters' own size, whatever the file declares: a camera's
     // straightened page declares a scanner's figure.
-    double enlarge = 1.0;
-    const cv::Mat read = pageToRead(grey, letters > 0 ? letters : page.dpi, &enlarge);
-    const int readDpi = enlarge != 1.0 ? int(std::lround((letters > 0 ? letters : page.dpi) * enlarge)) : page.dpi;
+    common::EnlargedPage enlarged;
+    const bool enlarge =
+        common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi, enlarged);
+    const cv::Mat read = enlarge ? cv::Mat(enlarged.height, enlarged.width, CV_8UC1, enlarged.pixels.data()) : grey;
+    const int readDpi = enlarge ? enlarged.dpi : page.dpi;
     const double sx = double(read.cols) / grey.cols, sy = double(read.rows) / grey.rows;
     check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
     GreyRows rows{&read};
@@ -358,8 +308,8 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     }
     check(f.ocr(env.get(), env.output()), "recognize the page");
     page.layout = walkResults(f, env.get(), read.cols, read.rows, readDpi);
-    if (enlarge != 1.0)
-        scaleLayout(*page.layout, 1.0 / enlarge, grey.cols, grey.rows, page.dpi);
+    if (enlarge)
+        scaleLayout(*page.layout, 1.0 / enlarged.factor, grey.cols, grey.rows, page.dpi);
 }
 
 } // namespace

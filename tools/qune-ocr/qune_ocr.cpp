@@ -33,6 +33,9 @@
 // its letters say otherwise: a figure that does not fit them (a 300-dpi scan marked 72 dpi) gives
 // way to the image-geometry module's estimate, and the tool says so on standard error. --dpi is
 // taken as given. The resolution used is in the hOCR page's scan_res.
+// A page whose letters measure under 240 dpi (the estimate, else the resolution it is read at) is
+// read enlarged to about 300 dpi, levelled to its paper and cut when under 150 dpi, as the
+// framework reads it; the hOCR boxes are the picture's own pixels, the XML the enlarged ones.
 //
 // --engine rnn reads with the recurrent-network line recognizer (text output only): its model
 // for the languages' script ("latin.rnn", "greek.rnn", "cyrillic.rnn", else the combined
@@ -47,12 +50,14 @@
 #include "base/resource_check.h"
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/page_enlargement.h"
 #include "image/resolution_fit.h"
 #include "binarize.h"
 #include "line_finder.h"
 #include "roviv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -446,6 +451,17 @@ Picture find_page(const Options& o, Picture photo)
     return page;
 }
 
+// A 1-bit picture's rows as grey (black 0, white 255).
+std::vector<uint8_t> grey_of_bilevel(const Picture& p)
+{
+    std::vector<uint8_t> grey(size_t(p.width) * size_t(p.height));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            grey[size_t(y) * size_t(p.width) + size_t(x)] =
+                p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)) ? 0 : 255;
+    return grey;
+}
+
 // The image-geometry module's estimate of the resolution from the height of the page's letters,
 // 0 when it has none.
 int estimated_resolution(const Picture& p)
@@ -453,13 +469,8 @@ int estimated_resolution(const Picture& p)
     // A 1-bit page is measured as grey: the module's grey analysis is the one it estimates
     // resolutions with on scans and photos alike, so both kinds of picture get one yardstick.
     std::vector<uint8_t> grey;
-    if (p.bilevel) {
-        grey.resize(size_t(p.width) * size_t(p.height));
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                grey[size_t(y) * size_t(p.width) + size_t(x)] =
-                    p.pixels[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)) ? 0 : 255;
-    }
+    if (p.bilevel)
+        grey = grey_of_bilevel(p);
     ImageCApi record{p.width, p.height, 0, 0, 1, 0,
                      const_cast<unsigned char*>(p.bilevel ? grey.data() : p.pixels.data())};
     void* corrector = corrector_create();
@@ -471,21 +482,50 @@ int estimated_resolution(const Picture& p)
     return dpi;
 }
 
-// The resolution to read at: the declared one unless the letters contradict it.
-void fit_resolution(const Options& o, Picture& p)
+// The resolution to read at: the declared one unless the letters contradict it. Returns the
+// resolution the letters measure: the estimate, else the one the page is read at (--dpi is
+// taken as the letters' own).
+int fit_resolution(const Options& o, Picture& p)
 {
     if (o.dpi)
-        return;
+        return o.dpi;
     const int declared = p.dpi;
     const int estimate = estimated_resolution(p);
     const int fitted = common::fitted_resolution(declared, estimate);
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: the letters' resolution estimate is %d dpi\n", estimate);
-    if (fitted == declared)
-        return;
-    p.dpi = std::clamp(fitted, 72, 1200);
-    std::fprintf(stderr, "qune-ocr: %s %d dpi does not fit its letters: read at %d dpi\n",
-                 p.declared ? "the picture declares" : "the default of", declared, p.dpi);
+    if (fitted != declared) {
+        p.dpi = std::clamp(fitted, 72, 1200);
+        std::fprintf(stderr, "qune-ocr: %s %d dpi does not fit its letters: read at %d dpi\n",
+                     p.declared ? "the picture declares" : "the default of", declared, p.dpi);
+    }
+    return estimate > 0 ? estimate : p.dpi;
+}
+
+// The picture the engine reads: the page itself, or the page enlarged when its letters are small
+// (`factor` says how much; 1 when not).
+Picture picture_to_read(const Options& o, const Picture& p, int letters, double* factor)
+{
+    *factor = 1.0;
+    std::vector<uint8_t> grey;
+    if (p.bilevel)
+        grey = grey_of_bilevel(p);
+    common::EnlargedPage enlarged;
+    if (!common::enlarge_small_letters(p.bilevel ? grey.data() : p.pixels.data(), p.width, p.height, size_t(p.width),
+                                       letters, enlarged))
+        return p;
+    if (double(enlarged.width) * enlarged.height > double(VEK_MAX_AREA) || enlarged.width > VEK_MAX_COORDINATE ||
+        enlarged.height > VEK_MAX_COORDINATE)
+        return p; // the engine would refuse it: the page is read at its own size
+    Picture read;
+    read.width = enlarged.width, read.height = enlarged.height;
+    read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
+    read.pixels = std::move(enlarged.pixels);
+    *factor = enlarged.factor;
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: letters at %d dpi: read enlarged %.2f times, %d x %d at %d dpi\n", letters,
+                     enlarged.factor, read.width, read.height, read.dpi);
+    return read;
 }
 
 std::string utf8(const std::wstring& w)
@@ -584,8 +624,17 @@ std::string bbox(int x0, int x1, int y0, int y1)
            std::to_string(y1);
 }
 
-std::string hocr(stt_infos* env, const Picture& picture, const std::string& name)
+// `picture` is the page as given; the engine read it enlarged `factor` times, so its boxes are
+// brought back to the page's pixels.
+std::string hocr(stt_infos* env, const Picture& picture, double factor, const std::string& name)
 {
+    auto bbox = [factor](int x0, int x1, int y0, int y1) {
+        if (factor == 1.0)
+            return ::bbox(x0, x1, y0, y1);
+        auto down = [factor](int v) { return int(std::floor(v / factor)); };
+        auto up = [factor](int v) { return int(std::ceil(v / factor)); };
+        return ::bbox(down(x0), up(x1), down(y0), up(y1));
+    };
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
@@ -595,7 +644,7 @@ std::string hocr(stt_infos* env, const Picture& picture, const std::string& name
          "<meta name=\"ocr-system\" content=\"qune-ocr\"/>\n"
          "<meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_line ocrx_word\"/>\n</head>\n<body>\n";
     o << "<div class=\"ocr_page\" id=\"page_1\" title=\"image &quot;" << escape(name) << "&quot;; "
-      << bbox(0, picture.width, 0, picture.height) << "; scan_res " << picture.dpi << " " << picture.dpi << "\">\n";
+      << ::bbox(0, picture.width, 0, picture.height) << "; scan_res " << picture.dpi << " " << picture.dpi << "\">\n";
     std::vector<wchar_t> buffer(TEXT_BUFFER);
     int area = 0, line = 0, word = 0;
     for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z)) {
@@ -939,9 +988,11 @@ int run(const Options& o)
     Picture picture = load_picture(o);
     if (o.find_page)
         picture = find_page(o, std::move(picture));
-    fit_resolution(o, picture);
+    const int letters = fit_resolution(o, picture);
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
+    double factor = 1.0;
+    Picture read = picture_to_read(o, picture, letters, &factor);
 
     Engine e;
     e.messages.verbose = o.verbose;
@@ -987,12 +1038,12 @@ int run(const Options& o)
 
     if (vek_set_best_accuracy(e.env, o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
-    if (vek_set_resolution(e.env, uint64_t(picture.dpi)) != 0)
-        throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(picture.dpi)};
-    const int set = picture.bilevel
-        ? vek_set_image(e.env, picture.pixels.data(), uint64_t(picture.width), uint64_t(picture.height),
-                        uint64_t(picture.bytes_per_row))
-        : vek_set_image_grey(e.env, Picture::read, &picture, uint64_t(picture.width), uint64_t(picture.height));
+    if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
+        throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};
+    const int set = read.bilevel
+        ? vek_set_image(e.env, read.pixels.data(), uint64_t(read.width), uint64_t(read.height),
+                        uint64_t(read.bytes_per_row))
+        : vek_set_image_grey(e.env, Picture::read, &read, uint64_t(read.width), uint64_t(read.height));
     if (set != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
     if (vekZones(e.env) != 0)
@@ -1009,7 +1060,7 @@ int run(const Options& o)
     } else if (o.format == "text") {
         write_out(o, plain_text(e.env));
     } else if (o.format == "hocr") {
-        write_out(o, hocr(e.env, picture, fs::path(o.picture).filename().string()));
+        write_out(o, hocr(e.env, picture, factor, fs::path(o.picture).filename().string()));
     } else {
         const size_t before = e.messages.errors.size();
         if (vekFormat(e.env) != 0) {

@@ -1,0 +1,33 @@
+// The picture the engine reads for a page whose letters are small.
+//
+// Letters a few pixels high (a sheet a 720p or 1080p camera sees whole, a screenshot at its own
+// 72 dpi, a page scanned at 150 dpi) lose their shapes to the engine's templates, and below about
+// 150 dpi their strokes are grey and narrower than a pixel, so that the engine's binarization
+// breaks them apart. Such pages are read enlarged to the engine's working resolution; the finest
+// are levelled to their paper first and cut where the grey is clearly darker than the paper, so
+// that faint strokes stay whole. The framework's recognition and the command-line reader both
+// read pages through this one function, so that both see the same picture.
+#ifndef COMMON_IMAGE_PAGE_ENLARGEMENT_H
+#define COMMON_IMAGE_PAGE_ENLARGEMENT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace common {
+
+struct EnlargedPage {
+    std::vector<uint8_t> pixels; // grey rows, `width` bytes each
+    int width = 0, height = 0;
+    double factor = 1.0; // the enlargement on both axes (the page's pixel times this)
+    int dpi = 0;         // the resolution the enlarged picture is read at
+};
+
+// `grey`: the page's grey rows, `stride` bytes apart; `letters`: the resolution its letters
+// measure (the estimate from the page, else the one it declares). Returns false, leaving `out`
+// as it is, when the page reads as it is.
+bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out);
+
+} // namespace common
+
+#endif

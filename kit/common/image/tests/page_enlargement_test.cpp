@@ -1,0 +1,130 @@
+#include "image/page_enlargement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace common;
+
+namespace {
+
+// A page of white paper with dark bars a few pixels wide where letters' strokes would be.
+std::vector<uint8_t> page(int width, int height, int ink, int paper)
+{
+    std::vector<uint8_t> p(size_t(width) * size_t(height), uint8_t(paper));
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x % 12 < 2)
+                p[size_t(y) * size_t(width) + size_t(x)] = uint8_t(ink);
+    return p;
+}
+
+TEST(PageEnlargement, SmallLettersAreReadAtTheWorkingResolution)
+{
+    struct Case {
+        int letters, width, height;
+        bool enlarged;
+        double factor;
+        int dpi;
+    } cases[] = {
+        {300, 600, 800, false, 1, 0}, // letters at a scanner's resolution read as they are
+        {240, 600, 800, false, 1, 0},
+        {260, 600, 800, false, 1, 0},
+        {239, 600, 800, true, 300.0 / 239, 300},
+        {200, 600, 800, true, 1.5, 300},
+        {150, 600, 800, true, 2.0, 300},
+        {100, 600, 800, true, 3.0, 300},
+        {72, 600, 800, true, 300.0 / 72, 300},
+        {260, 600, 800, false, 1, 0},
+        // a large page is enlarged only up to 40 million pixels; under 1.2 times, not at all
+        {100, 4000, 4000, true, std::sqrt(40e6 / 16e6), 158},
+        {150, 5000, 6000, false, 1, 0},
+        {0, 600, 800, false, 1, 0}, // no resolution known
+        {-5, 600, 800, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.letters << " dpi, " << c.width << " x " << c.height);
+        const std::vector<uint8_t> grey = page(c.width, c.height, 40, 230);
+        EnlargedPage out;
+        ASSERT_EQ(enlarge_small_letters(grey.data(), c.width, c.height, size_t(c.width), c.letters, out), c.enlarged);
+        if (!c.enlarged) {
+            EXPECT_TRUE(out.pixels.empty());
+            continue;
+        }
+        EXPECT_NEAR(out.factor, c.factor, 1e-9);
+        EXPECT_EQ(out.dpi, c.dpi);
+        EXPECT_EQ(out.width, int(std::lround(c.width * c.factor)));
+        EXPECT_EQ(out.height, int(std::lround(c.height * c.factor)));
+        EXPECT_EQ(out.pixels.size(), size_t(out.width) * size_t(out.height));
+    }
+}
+
+TEST(PageEnlargement, RefusesWhatIsNoPage)
+{
+    const std::vector<uint8_t> grey = page(60, 80, 40, 230);
+    EnlargedPage out;
+    EXPECT_FALSE(enlarge_small_letters(nullptr, 60, 80, 60, 100, out));
+    EXPECT_FALSE(enlarge_small_letters(grey.data(), 0, 80, 60, 100, out));
+    EXPECT_FALSE(enlarge_small_letters(grey.data(), 60, -1, 60, 100, out));
+    EXPECT_FALSE(enlarge_small_letters(grey.data(), 60, 80, 59, 100, out)); // rows shorter than the page
+    EXPECT_TRUE(out.pixels.empty());
+}
+
+// Rows `stride` bytes apart are read as rows, the bytes past the width left out.
+TEST(PageEnlargement, ReadsRowsOfAnyStride)
+{
+    const int width = 90, height = 70, stride = 128;
+    const std::vector<uint8_t> tight = page(width, height, 40, 230);
+    std::vector<uint8_t> padded(size_t(stride) * height, 0);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(tight.data() + size_t(y) * width, width, padded.data() + size_t(y) * stride);
+    EnlargedPage a, b;
+    ASSERT_TRUE(enlarge_small_letters(tight.data(), width, height, width, 200, a));
+    ASSERT_TRUE(enlarge_small_letters(padded.data(), width, height, stride, 200, b));
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
+// Below 150 dpi the page is levelled to its paper and cut: faint strokes on paper whose light
+// falls from one side to the other all come out black, the paper white, at both ends.
+TEST(PageEnlargement, FaintStrokesUnderUnevenLightComeOutWhole)
+{
+    const int width = 300, height = 200, dpi = 100;
+    std::vector<uint8_t> grey(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int paper = 250 - 130 * x / width; // 250 at the left, 120 at the right
+            const bool stroke = x % 12 == 5 && y > 20 && y < height - 20;
+            grey[size_t(y) * width + x] = uint8_t(stroke ? paper * 7 / 10 : paper);
+        }
+    EnlargedPage out;
+    ASSERT_TRUE(enlarge_small_letters(grey.data(), width, height, width, dpi, out));
+    ASSERT_EQ(out.factor, 3.0);
+    int strokes = 0, paperBlack = 0;
+    for (int y = 30 * 3; y < (height - 30) * 3; ++y)
+        for (int x = 3 * 3; x < (width - 3) * 3; ++x) {
+            const uint8_t v = out.pixels[size_t(y) * out.width + x];
+            EXPECT_TRUE(v == 0 || v == 255) << int(v);
+            const int source = x / 3;
+            if (source % 12 == 5 && x % 3 == 1)
+                strokes += v == 0;
+            else if (source % 12 > 7 || source % 12 < 3)
+                paperBlack += v == 0;
+        }
+    const int columns = (width - 6) / 12, rows = (height - 60) * 3;
+    EXPECT_GE(strokes, columns * rows * 95 / 100); // every stroke's middle is ink, light or dark
+    EXPECT_EQ(paperBlack, 0);
+}
+
+// From 150 dpi up the strokes are wide enough: the page keeps its grey and is only resampled.
+TEST(PageEnlargement, LargerLettersKeepTheirGrey)
+{
+    const std::vector<uint8_t> grey = page(200, 100, 90, 200);
+    EnlargedPage out;
+    ASSERT_TRUE(enlarge_small_letters(grey.data(), 200, 100, 200, 150, out));
+    EXPECT_EQ(out.pixels[size_t(10) * out.width + 101], 200); // paper stays its grey, not cut to white
+    EXPECT_NEAR(out.pixels[size_t(100) * out.width + 1], 90, 12);
+}
+
+} // namespace
