@@ -2,11 +2,12 @@
 """Makes text-line pictures for training and judging the recurrent line models, deterministically,
 from what Debian ships: prose of the message catalogs, translated manual pages and licences in ten
 languages, mixed with numbers, dates, prices, URLs and e-mail addresses, set by Pango/Cairo in
-many font faces, 6 to 24 pt at 150 to 400 dpi, clean, degraded as scans are, or as camera
+many font faces (by Pango/Cairo and, from shard 40 on, 40 % of the lines by the kit's own
+renderer, kitlines), 6 to 24 pt at 150 to 400 dpi, clean, degraded as scans are, or as camera
 pictures are.
 
 usage:
-  make_lines.py train OUT_DIR --rnnfeatures PATH [--shards A:B] [--lines N] [--procs P]
+  make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
       shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
       every line (rnnfeatures' grey values as uint8) and its text.
   make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N]
@@ -457,7 +458,41 @@ def degrade(rng, grey, look, px_per_point):
     return from_image(image)
 
 
-def make_line(split, shard, number):
+# The first 40 training shards were set by Pango alone; later shards set 40 % of their lines
+# with the kit's own renderer (kitlines).
+FIRST_KIT_SHARD = 40
+KIT_SHARE = 0.4
+KITLINES = None
+_FILES = {}
+
+
+def face_file(family, face):
+    """The font file of a face, through fontconfig."""
+    key = (family, face)
+    if key not in _FILES:
+        r = subprocess.run(["fc-match", "-f", "%{file}", "%s:style=%s" % (family, face)], capture_output=True, text=True)
+        _FILES[key] = r.stdout.strip()
+    return _FILES[key]
+
+
+def render_kit(text, family, face, points, dpi, ink, paper, tmp):
+    """The line set by the kit's renderer (binary), as a grey picture with a white margin."""
+    out = os.path.join(tmp, "kit-%d.png" % os.getpid())
+    bold = int("bold" in face.lower() and "bold" not in os.path.basename(face_file(family, face)).lower())
+    job = "\t".join([face_file(family, face), str(max(4, int(round(points)))), str(dpi), str(bold), "0", out, text])
+    r = subprocess.run([KITLINES], input=job + "\n", capture_output=True, text=True)
+    if r.returncode != 0 or not os.path.exists(out):
+        return None
+    ink_mask = numpy.asarray(Image.open(out).convert("L"), numpy.float32) < 128
+    os.remove(out)
+    h, w = ink_mask.shape
+    pad = int(h * 0.6) + 4
+    cover = numpy.zeros((h + 2 * pad, w + 2 * pad), numpy.float32)
+    cover[pad:pad + h, pad:pad + w] = ink_mask
+    return paper + (ink - paper) * cover, (pad, pad, w, h)
+
+
+def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
     rng = random.Random(seed)
@@ -479,14 +514,19 @@ def make_line(split, shard, number):
         ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
     else:
         ink, paper = rng.uniform(0.1, 0.4), rng.uniform(0.6, 0.9)
-    rendered = render(text, description, points, dpi, ink, paper)
+    renderer = "pango"
+    if split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
+        renderer = "kit"
+        rendered = render_kit(text, family, face, points, dpi, ink, paper, tmp)
+    else:
+        rendered = render(text, description, points, dpi, ink, paper)
     if rendered is None:
         return None
     grey, box = rendered
     grey = crop(rng, grey, box)
     grey = degrade(rng, grey, look, dpi / 72.0)
     return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
-                dpi=dpi, picture=to_image(grey))
+                dpi=dpi, renderer=renderer, picture=to_image(grey))
 
 
 CACHE = "."
@@ -518,14 +558,15 @@ def write_shard(job):
     path = os.path.join(out_dir, "%s-%05d.npz" % (split, shard))
     if os.path.exists(path):
         return path
-    made = [make_line(split, shard, n) for n in range(lines)]
-    made = [m for m in made if m is not None]
     with tempfile.TemporaryDirectory(dir=out_dir) as tmp:
+        made = [make_line(split, shard, n, tmp) for n in range(lines)]
+        made = [m for m in made if m is not None]
         feats = features(rnnfeatures, [m["picture"] for m in made], tmp)
     keep = [(m, f) for m, f in zip(made, feats) if f is not None and f.shape[0] >= 2 * len(m["text"]) + 2]
     lengths = numpy.array([f.shape[0] for _, f in keep], numpy.int32)
     grey = numpy.concatenate([f for _, f in keep], axis=0) if keep else numpy.zeros((0, 32), numpy.uint8)
-    meta = [{k: m[k] for k in ("text", "language", "look", "family", "face", "points", "dpi")} for m, _ in keep]
+    meta = [{k: m[k] for k in ("text", "language", "look", "family", "face", "points", "dpi", "renderer")}
+            for m, _ in keep]
     tmp_path = path + ".tmp.npz"
     numpy.savez_compressed(tmp_path, grey=grey, lengths=lengths, meta=numpy.array(json.dumps(meta, ensure_ascii=False)))
     os.replace(tmp_path, path)
@@ -557,7 +598,10 @@ def main():
     p.add_argument("--shards", default="0:100")
     p.add_argument("--lines", type=int, default=None)
     p.add_argument("--procs", type=int, default=4)
+    p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
+    global KITLINES
+    KITLINES = a.kitlines
     if a.procs > 4:
         sys.exit("at most 4 processes")
     os.makedirs(a.out, exist_ok=True)
