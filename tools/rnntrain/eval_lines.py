@@ -2,7 +2,7 @@
 """Character error rates of the line readers on the same lines, in the same run.
 
 usage: eval_lines.py --model DIR/NAME.rnn --qune-nn PATH --rnnfeatures PATH
-                     [--qune-ocr PATH] [--resources DIR] [--tesseract PATH]
+                     [--qune-ocr PATH] [--resources DIR (its rnn/ folder holds the model, for --engine rnn)] [--tesseract PATH]
                      [--rendered DIR] [--real DIR] [--real-every N] [--procs N] [--out FILE]
 
 Readers:
@@ -113,13 +113,14 @@ def read_line(job):
         if not args["qune_ocr"] or reader not in args["readers"]:
             continue
         cmd = [args["qune_ocr"], "--engine", engine, "--layout", "line", "--lang", language]
-        if args["resources"]:
+        if args["resources"] and engine == "rnn":
             cmd += ["--resources", args["resources"]]
         r = subprocess.run(cmd + [png], capture_output=True, timeout=300)
         out[reader] = r.stdout.decode("utf-8", "replace") if r.returncode == 0 else ""
     if "tesseract" in args["readers"]:
+        # One thread, as every other reader here: Tesseract's OpenMP threads only fight on a busy machine.
         r = subprocess.run([args["tesseract"], png, "stdout", "--psm", "7", "--oem", "1", "-l", TESS_LANG[language]],
-                           capture_output=True, timeout=300)
+                           capture_output=True, timeout=300, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
         out["tesseract"] = r.stdout.decode("utf-8", "replace") if r.returncode == 0 else ""
     return name, out
 
@@ -129,7 +130,7 @@ def probe_qune_ocr(path, png, resources):
     found = []
     for reader, engine in (("ours-ocr", "rnn"), ("classic", "classic")):
         cmd = [path, "--engine", engine, "--layout", "line", "--lang", "eng"]
-        if resources:
+        if resources and engine == "rnn":
             cmd += ["--resources", resources]
         r = subprocess.run(cmd + [png], capture_output=True, timeout=300)
         if r.returncode != 2:

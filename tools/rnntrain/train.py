@@ -40,9 +40,10 @@ import netdef  # noqa: E402
 class Shards:
     """Lines of the shards in memory: uint8 grey values (frames x F) and their labels."""
 
-    def __init__(self, model, mine=lambda path: True):
+    def __init__(self, model, mine=lambda path: True, max_width=0):
         self.model = model
         self.mine = mine
+        self.max_width = max_width
         self.loaded = set()
         self.lines = []  # (grey, labels)
 
@@ -55,6 +56,8 @@ class Shards:
             labels = alpha.encode(m["text"], self.model)
             g = grey[offset:offset + n]
             offset += n
+            if self.max_width and n > self.max_width:
+                continue
             if labels and netdef.frames(n) >= 2 * len(labels) + 1:
                 self.lines.append((g, labels))
         self.loaded.add(path)
@@ -195,7 +198,7 @@ def worker(rank, a):
         k = int(os.path.basename(path).split("-")[1].split(".")[0])
         return k % world == rank
 
-    data = Shards(a.model, mine)
+    data = Shards(a.model, mine, a.max_width)
     data.refresh(a.data)
     val = Shards(a.model)
     val_path = os.path.join(a.data, "val-00000.npz")
@@ -266,6 +269,9 @@ def main():
     p.add_argument("--lr", type=float, default=1e-3)
     p.add_argument("--max-columns", type=int, default=24000)
     p.add_argument("--save-steps", type=int, default=150)
+    p.add_argument("--max-width", type=int, default=0,
+                   help="train on lines of at most this many columns only (a short first stage gets CTC past "
+                        "its all-blank start sooner)")
     p.add_argument("--maps", type=int, default=64)
     p.add_argument("--hidden", type=int, default=128)
     p.add_argument("--layers", type=int, default=2)
