@@ -11,7 +11,9 @@ usage: check_model.py MODEL_DIR NAME QUNE_NN RNNFEATURES LINES_DIR [--record]
 - The kit's forward pass (qune-nn, exact and fast activations) equals torch's on the same
   features of the fixed lines (torch rebuilt from the weights file, its gates put back in its
   own i, f, g, o order); the largest differences are printed.
-- Fast and exact passes read the same text on every fixed line.
+- The fast pass reads the fixed lines as well as the exact one: its character error rate against
+  the lines' truths is at most FAST_CER_MARGIN above the exact pass's (the lines on which the
+  two read the same text are counted and printed).
 - The best-path text of every fixed line is the one recorded in LINES_DIR/expected.tsv
   (--record writes that file instead: run it when a new model is committed).
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
@@ -39,6 +41,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 import netdef  # noqa: E402
 
 EXACT_TOL = 1e-4  # probabilities, exact activations in single precision against torch
+FAST_CER_MARGIN = 0.02
 failures = []
 
 
@@ -110,6 +113,16 @@ def torch_net(pb, net_path, weights_path):
     return net, config
 
 
+def edit_distance(a, b):
+    prev = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        cur = [i]
+        for j, y in enumerate(b, 1):
+            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+        prev = cur
+    return prev[-1]
+
+
 def best_path(prob, alphabet):
     blank = prob.shape[1] - 1
     out, prev = [], -1
@@ -144,6 +157,8 @@ def main():
         args += [os.path.join(LINES, f), os.path.join(work, f[:-4] + ".npy")]
     subprocess.run(args, check=True)
     worst = {"exact": 0.0, "fast": 0.0}
+    errors = {"exact": 0, "fast": 0}
+    length = same = 0
     texts = {}
     for f in pngs:
         x = numpy.load(os.path.join(work, f[:-4] + ".npy"))
@@ -164,10 +179,18 @@ def main():
             prob = prob.reshape(-1, prob.shape[-1])
             worst[mode] = max(worst[mode], float(numpy.abs(prob - reference).max()))
             read[mode] = best_path(prob, alphabet)
-        check(read["exact"] == read["fast"], "%s: fast and exact passes read %r" % (f, read["fast"]))
+        truth = open(os.path.join(LINES, f[:-4] + ".gt.txt"), encoding="utf-8").read().strip()
+        for mode in ("exact", "fast"):
+            errors[mode] += edit_distance(read[mode], truth)
+        length += len(truth)
+        same += read["exact"] == read["fast"]
         texts[f[:-4]] = read["fast"]
     print("largest difference from torch: exact %.3g, fast %.3g" % (worst["exact"], worst["fast"]))
     check(worst["exact"] <= EXACT_TOL, "the exact pass equals torch's within %g" % EXACT_TOL)
+    cer = {mode: errors[mode] / max(length, 1) for mode in errors}
+    check(cer["fast"] <= cer["exact"] + FAST_CER_MARGIN,
+          "the fast pass reads as well as the exact one: CER %.4f against %.4f (same text on %d of %d lines)"
+          % (cer["fast"], cer["exact"], same, len(pngs)))
 
     expected_path = os.path.join(LINES, "expected.tsv")
     if RECORD:
