@@ -44,6 +44,17 @@ int to_int(const std::string& text, int low, int high)
     return int(v);
 }
 
+// One answer line a job: the kit's messages may span lines.
+std::string one_line(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 } // namespace
 
 int main()
@@ -72,13 +83,13 @@ int main()
             common::write_image(*picture, f[5]);
             std::cout << "ok\n";
         } catch (const std::exception& e) {
-            std::cout << "error: " << e.what() << "\n";
+            std::cout << "error: " << one_line(e.what()) << "\n";
             ++failures;
         } catch (const std::string& e) {
-            std::cout << "error: " << e << "\n";
+            std::cout << "error: " << one_line(e) << "\n";
             ++failures;
         } catch (const char* e) {
-            std::cout << "error: " << e << "\n";
+            std::cout << "error: " << one_line(e) << "\n";
             ++failures;
         }
         std::cout.flush();
