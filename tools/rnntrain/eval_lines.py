@@ -9,6 +9,8 @@ Readers:
   ours-nn      the kit's forward pass (qune-nn, fast activations) on rnnfeatures' input, decoded
                along the best path here (blank and the reject placeholder dropped)
   ours-exact   the same with the exact activations (--exact)
+  ours-script  ours-nn with the labels outside the line's script set to 0 before the best path
+               (as the engine's character set of the line's language does)
   ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it)
   classic      qune-ocr --engine classic --layout line (when it knows it)
   tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
@@ -72,7 +74,20 @@ def model_alphabet(rnn_path):
     return html.unescape(raw)
 
 
-def best_path(prob, alphabet):
+def script_mask(alphabet, language):
+    """Labels a line of the language may use: its script's letters, the digits, punctuation and
+    symbols, the space, the blank (what the engine's character set leaves of the alphabet)."""
+    import alphabet as alpha
+    common = set(alpha.LATIN[52:]) | set(alpha.EXTRA) | {" ", "\u201e", "\u2018", "\u201c", "\u00a1", "\u00bf"}
+    letters = {"ell": set(alpha.GREEK), "rus": set(alpha.CYRILLIC)}.get(
+        language, set(alpha.LATIN[:52]) | set(alpha.NATIONAL))
+    allowed = common | letters
+    return numpy.array([c in allowed for c in alphabet] + [True])
+
+
+def best_path(prob, alphabet, mask=None):
+    if mask is not None:
+        prob = numpy.where(mask[None, :], prob, 0)
     blank = prob.shape[1] - 1
     out, prev = [], -1
     for k in prob.argmax(1):
@@ -105,10 +120,12 @@ def read_line(job):
                                     os.path.join(model_dir, stem + ".caffemodel"), "--input", "data=" + blob,
                                     "--output", "prob=" + result] + extra, capture_output=True, timeout=120)
                 if r.returncode == 0:
-                    prob = numpy.load(result)
-                    out[reader] = best_path(prob.reshape(-1, prob.shape[-1]), args["alphabet"])
+                    prob = numpy.load(result).reshape(-1, len(args["alphabet"]) + 1)
+                    out[reader] = best_path(prob, args["alphabet"])
+                    if reader == "ours-nn":
+                        out["ours-script"] = best_path(prob, args["alphabet"], script_mask(args["alphabet"], language))
     else:
-        out["ours-nn"] = out["ours-exact"] = ""
+        out["ours-nn"] = out["ours-exact"] = out["ours-script"] = ""
     for reader, engine in (("ours-ocr", "rnn"), ("classic", "classic")):
         if not args["qune_ocr"] or reader not in args["readers"]:
             continue
@@ -192,7 +209,7 @@ def main():
             if os.path.exists(npy):
                 features[name] = npy
 
-    readers = ["ours-nn", "ours-exact"]
+    readers = ["ours-nn", "ours-exact", "ours-script"]
     if a.qune_ocr:
         readers += probe_qune_ocr(a.qune_ocr, lines[0][1], a.resources)
     if os.path.exists(a.tesseract):
