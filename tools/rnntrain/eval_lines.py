@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""Character error rates of the line readers on the same lines, in the same run.
+
+usage: eval_lines.py --model DIR/NAME.rnn --qune-nn PATH --rnnfeatures PATH
+                     [--qune-ocr PATH] [--resources DIR (its rnn/ folder holds the model, for --engine rnn)] [--tesseract PATH]
+                     [--rendered DIR] [--real DIR] [--real-every N] [--procs N] [--out FILE]
+
+Readers:
+  ours-nn      the kit's forward pass (qune-nn, fast activations) on rnnfeatures' input, decoded
+               along the best path here (blank and the reject placeholder dropped)
+  ours-exact   the same with the exact activations (--exact)
+  ours-script  ours-nn with the labels outside the line's script set to 0 before the best path
+               (as the engine's character set of the line's language does)
+  ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it)
+  classic      qune-ocr --engine classic --layout line (when it knows it)
+  tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
+
+--rendered is a folder of make_lines.py test lines (lines.tsv names the language and look);
+--real the GT-pairs folders of scanned lines (data/BOOK/GT-pairs/*.png with .gt.txt), of which
+every N-th line is read. Real lines are counted twice: all lines, and those without Greek
+letters (their polytonic Greek is outside the models' alphabet).
+
+CER = edit distance / truth length over a group, after NFC and runs of spaces made one.
+"""
+import argparse
+import collections
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unicodedata
+from multiprocessing import Pool
+
+import numpy
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+TESS_LANG = {"eng": "eng", "fra": "fra", "deu": "deu", "spa": "spa", "ita": "ita", "por": "por",
+             "nld": "nld", "swe": "swe", "ell": "ell", "rus": "rus"}
+# The books of the scanned lines and the language of their running text (Lobeck writes Latin,
+# for which no Tesseract data is installed: English data reads its letters).
+BOOKS = {"sophoclesplaysa05campgoog": "eng", "cu31924087948174": "eng", "sophokle1v3soph": "deu",
+         "Wecklein1894": "deu", "bsb10234118": "eng"}
+
+
+def norm(text):
+    text = unicodedata.normalize("NFC", text)
+    return re.sub(r"\s+", " ", text).strip()
+
+
+def edit_distance(a, b):
+    prev = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        cur = [i]
+        for j, y in enumerate(b, 1):
+            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+        prev = cur
+    return prev[-1]
+
+
+def model_alphabet(rnn_path):
+    """The label alphabet from the model document (the XML form)."""
+    text = open(rnn_path, encoding="utf-8").read()
+    m = re.search(r"<defaultWalphabet>(.*?)</defaultWalphabet>", text, re.S)
+    if not m:
+        sys.exit("no alphabet in %s" % rnn_path)
+    raw = m.group(1)
+    # The writer stores the wide string as its characters (XML escaped).
+    import html
+    return html.unescape(raw)
+
+
+def script_mask(alphabet, language):
+    """Labels a line of the language may use: its script's letters, the digits, punctuation and
+    symbols, the space, the blank (what the engine's character set leaves of the alphabet)."""
+    import alphabet as alpha
+    common = set(alpha.LATIN[52:]) | set(alpha.EXTRA) | {" ", "\u201e", "\u2018", "\u201c", "\u00a1", "\u00bf"}
+    letters = {"ell": set(alpha.GREEK), "rus": set(alpha.CYRILLIC)}.get(
+        language, set(alpha.LATIN[:52]) | set(alpha.NATIONAL))
+    allowed = common | letters
+    return numpy.array([c in allowed for c in alphabet] + [True])
+
+
+def best_path(prob, alphabet, mask=None):
+    if mask is not None:
+        prob = numpy.where(mask[None, :], prob, 0)
+    blank = prob.shape[1] - 1
+    out, prev = [], -1
+    for k in prob.argmax(1):
+        k = int(k)
+        if k != prev and k != blank and k != 0:
+            out.append(alphabet[k])
+        prev = k
+    return "".join(out)
+
+
+class Job:
+    pass
+
+
+def read_line(job):
+    """Every reader on one line: {reader: text or None}."""
+    name, png, language, args = job
+    out = {}
+    npy = args["features"].get(name)
+    model_dir = os.path.dirname(args["model"])
+    stem = os.path.basename(args["model"])[:-len(".rnn")]
+    if npy is not None:
+        x = numpy.load(npy)
+        with tempfile.TemporaryDirectory() as tmp:
+            blob = os.path.join(tmp, "in.npy")
+            numpy.save(blob, numpy.ascontiguousarray(x.T[None, None].astype(numpy.float32)))
+            for reader, extra in (("ours-nn", []), ("ours-exact", ["--exact"])):
+                result = os.path.join(tmp, "out.npy")
+                r = subprocess.run([args["qune_nn"], "forward", os.path.join(model_dir, stem + "_net.prototxt"),
+                                    os.path.join(model_dir, stem + ".caffemodel"), "--input", "data=" + blob,
+                                    "--output", "prob=" + result] + extra, capture_output=True, timeout=120)
+                if r.returncode == 0:
+                    prob = numpy.load(result).reshape(-1, len(args["alphabet"]) + 1)
+                    out[reader] = best_path(prob, args["alphabet"])
+                    if reader == "ours-nn":
+                        out["ours-script"] = best_path(prob, args["alphabet"], script_mask(args["alphabet"], language))
+    else:
+        out["ours-nn"] = out["ours-exact"] = out["ours-script"] = ""
+    for reader, engine in (("ours-ocr", "rnn"), ("classic", "classic")):
+        if not args["qune_ocr"] or reader not in args["readers"]:
+            continue
+        cmd = [args["qune_ocr"], "--engine", engine, "--layout", "line", "--lang", language]
+        if args["resources"] and engine == "rnn":
+            cmd += ["--resources", args["resources"]]
+        r = subprocess.run(cmd + [png], capture_output=True, timeout=300)
+        out[reader] = r.stdout.decode("utf-8", "replace") if r.returncode == 0 else ""
+    if "tesseract" in args["readers"]:
+        # One thread, as every other reader here: Tesseract's OpenMP threads only fight on a busy machine.
+        r = subprocess.run([args["tesseract"], png, "stdout", "--psm", "7", "--oem", "1", "-l", TESS_LANG[language]],
+                           capture_output=True, timeout=300, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        out["tesseract"] = r.stdout.decode("utf-8", "replace") if r.returncode == 0 else ""
+    return name, out
+
+
+def probe_qune_ocr(path, png, resources):
+    """The readers of qune-ocr that this build knows (an unknown option is a usage error, 2)."""
+    found = []
+    for reader, engine in (("ours-ocr", "rnn"), ("classic", "classic")):
+        cmd = [path, "--engine", engine, "--layout", "line", "--lang", "eng"]
+        if resources and engine == "rnn":
+            cmd += ["--resources", resources]
+        r = subprocess.run(cmd + [png], capture_output=True, timeout=300)
+        if r.returncode != 2:
+            found.append(reader)
+        else:
+            print("qune-ocr: %s not available: %s" % (reader, r.stderr.decode(errors="replace").strip()),
+                  file=sys.stderr)
+    return found
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--model", required=True)
+    p.add_argument("--qune-nn", required=True)
+    p.add_argument("--rnnfeatures", required=True)
+    p.add_argument("--qune-ocr")
+    p.add_argument("--resources")
+    p.add_argument("--tesseract", default="/usr/bin/tesseract")
+    p.add_argument("--rendered")
+    p.add_argument("--real")
+    p.add_argument("--real-every", type=int, default=5)
+    p.add_argument("--procs", type=int, default=2)
+    p.add_argument("--out")
+    a = p.parse_args()
+
+    lines = []  # (name, png, truth, language, groups)
+    if a.rendered:
+        with open(os.path.join(a.rendered, "lines.tsv"), encoding="utf-8") as f:
+            rows = [r.rstrip("\n").split("\t") for r in f][1:]
+        for name, language, look, face, points, dpi in rows:
+            png = os.path.join(a.rendered, name + ".png")
+            truth = open(os.path.join(a.rendered, name + ".gt.txt"), encoding="utf-8").read()
+            lines.append((name, png, truth, language,
+                          ["rendered %s %s" % (language, look), "rendered %s" % look, "rendered all"]))
+    if a.real:
+        for book in sorted(BOOKS):
+            pngs = sorted(glob.glob(os.path.join(a.real, book, "GT-pairs", "*.png")))[::a.real_every]
+            for png in pngs:
+                truth = open(png[:-len(".png")] + ".gt.txt", encoding="utf-8").read()
+                greek = any("\u0370" <= c <= "\u03ff" or "\u1f00" <= c <= "\u1fff" for c in truth)
+                groups = ["real %s all" % book, "real all"]
+                if not greek:
+                    groups += ["real %s latin-only" % book, "real latin-only"]
+                lines.append((book + "/" + os.path.basename(png)[:-4], png, truth, BOOKS[book], groups))
+    if not lines:
+        sys.exit("no lines: give --rendered and/or --real")
+
+    work = tempfile.mkdtemp(prefix="rnneval-")
+    features = {}
+    chunk = 200
+    for start in range(0, len(lines), chunk):
+        args = [a.rnnfeatures]
+        for k, (name, png, _, _, _) in enumerate(lines[start:start + chunk], start):
+            npy = os.path.join(work, "%06d.npy" % k)
+            args += [png, npy]
+        subprocess.run(args, capture_output=True)
+        for k, (name, _, _, _, _) in enumerate(lines[start:start + chunk], start):
+            npy = os.path.join(work, "%06d.npy" % k)
+            if os.path.exists(npy):
+                features[name] = npy
+
+    readers = ["ours-nn", "ours-exact", "ours-script"]
+    if a.qune_ocr:
+        readers += probe_qune_ocr(a.qune_ocr, lines[0][1], a.resources)
+    if os.path.exists(a.tesseract):
+        readers.append("tesseract")
+    shared = dict(features=features, model=a.model, qune_nn=a.qune_nn, qune_ocr=a.qune_ocr, resources=a.resources,
+                  tesseract=a.tesseract, alphabet=model_alphabet(a.model), readers=readers)
+    jobs = [(name, png, language, shared) for name, png, _, language, _ in lines]
+    with Pool(a.procs) as pool:
+        results = dict(pool.imap(read_line, jobs, chunksize=4))
+
+    errors = collections.defaultdict(lambda: collections.Counter())
+    totals = collections.Counter()
+    counts = collections.Counter()
+    same_fast_exact = 0
+    detail = []
+    for name, _, truth, _, groups in lines:
+        t = norm(truth)
+        got = results[name]
+        if got.get("ours-nn") == got.get("ours-exact"):
+            same_fast_exact += 1
+        for g in groups:
+            totals[g] += len(t)
+            counts[g] += 1
+        row = {"name": name, "truth": t}
+        for reader in readers:
+            text = norm(got.get(reader) or "")
+            d = edit_distance(text, t)
+            row[reader] = text
+            for g in groups:
+                errors[g][reader] += d
+        detail.append(row)
+
+    order = sorted(totals, key=lambda g: (not g.startswith("rendered"), g.endswith("all"), g))
+    header = "| group | lines | " + " | ".join(readers) + " |"
+    table = [header, "|" + "---|" * (len(readers) + 2)]
+    for g in order:
+        cells = ["%.2f" % (100.0 * errors[g][r] / max(totals[g], 1)) for r in readers]
+        table.append("| %s | %d | %s |" % (g, counts[g], " | ".join(cells)))
+    report = "\n".join(table)
+    report += "\n\nCER in %%; fast and exact forward passes read the same text on %d of %d lines.\n" % (
+        same_fast_exact, len(lines))
+    print(report)
+    if a.out:
+        with open(a.out, "w", encoding="utf-8") as f:
+            f.write(report)
+        with open(a.out + ".json", "w", encoding="utf-8") as f:
+            json.dump(detail, f, ensure_ascii=False, indent=0)
+
+
+if __name__ == "__main__":
+    main()

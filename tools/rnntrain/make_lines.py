@@ -1,0 +1,637 @@
+#!/usr/bin/python3
+"""Makes text-line pictures for training and judging the recurrent line models, deterministically,
+from what Debian ships: prose of the message catalogs, translated manual pages and licences in ten
+languages, mixed with numbers, dates, prices, URLs and e-mail addresses, set by Pango/Cairo in
+many font faces (by Pango/Cairo and, from shard 40 on, 40 % of the lines by the kit's own
+renderer, kitlines), 6 to 24 pt at 150 to 400 dpi, clean, degraded as scans are, or as camera
+pictures are.
+
+usage:
+  make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
+      shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
+      every line (rnnfeatures' grey values as uint8) and its text.
+  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N]
+      the validation shard: training fonts and texts, its own seed.
+  make_lines.py test OUT_DIR [--lines N]
+      held-back lines, never trained on: fonts and texts no training shard uses; pictures
+      (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
+
+Every choice is a function of the split, the shard and the line number; the same command writes
+the same files. Texts are held back by a hash of their sentence, fonts by family (HELD_BACK).
+"""
+import argparse
+import glob
+import gzip
+import gettext
+import hashlib
+import io
+import json
+import math
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import unicodedata
+from multiprocessing import Pool
+
+import gi
+
+gi.require_version("Pango", "1.0")
+gi.require_version("PangoCairo", "1.0")
+import cairo  # noqa: E402
+import numpy  # noqa: E402
+from gi.repository import Pango, PangoCairo  # noqa: E402
+from PIL import Image, ImageFilter  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import alphabet as alpha  # noqa: E402
+
+MODEL = "lgc"
+LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe", "ell", "rus"]
+LOCALE = {"eng": "en", "fra": "fr", "deu": "de", "spa": "es", "ita": "it", "por": "pt", "nld": "nl",
+          "swe": "sv", "ell": "el", "rus": "ru"}
+
+# Families that carry Latin, Greek and Cyrillic, and families that carry Latin alone.
+TRAIN_FAMILIES_LGC = [
+    "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Liberation Sans", "Liberation Serif",
+    "Liberation Mono", "Liberation Sans Narrow", "FreeSans", "FreeSerif", "FreeMono", "Noto Sans",
+    "Noto Serif", "Noto Sans Display", "Nimbus Roman", "Nimbus Sans", "Nimbus Sans Narrow",
+    "Nimbus Mono PS", "URW Bookman", "Carlito", "Linux Biolinum O"]
+TRAIN_FAMILIES_LATIN = [
+    "Caladea", "TeX Gyre Termes", "TeX Gyre Heros", "TeX Gyre Heros Cn", "TeX Gyre Bonum",
+    "TeX Gyre Cursor"]
+# Held back for judging: designs no training face shares (the clones of each design go with it:
+# Palatino, Century Schoolbook, Avant Garde, Gentium, Libertine, Open Sans).
+HELD_BACK_LGC = ["P052", "C059", "Open Sans", "Open Sans Condensed", "Linux Libertine O", "URW Gothic"]
+HELD_BACK_LATIN = ["TeX Gyre Pagella", "TeX Gyre Schola", "TeX Gyre Adventor", "Gentium Basic",
+                   "Gentium Book Basic"]
+
+LOOKS = ["clean", "degraded", "camera"]
+
+# ---------------------------------------------------------------------------------------------
+# Texts
+
+
+def _clean(s):
+    s = unicodedata.normalize("NFC", s)
+    s = s.replace("\u00a0", " ").replace("\u2009", " ").replace("\u202f", " ")
+    s = re.sub(r"\s+", " ", s).strip()
+    return s
+
+
+def _usable(s):
+    return alpha.encode(s, MODEL) is not None
+
+
+def catalog_texts(language):
+    locale = LOCALE[language]
+    paths = sorted(glob.glob("/usr/share/locale/%s/LC_MESSAGES/*.mo" % locale))
+    if language == "eng":
+        paths = sorted(glob.glob("/usr/share/locale/fr/LC_MESSAGES/*.mo"))
+    if language == "por":
+        paths += sorted(glob.glob("/usr/share/locale/pt_BR/LC_MESSAGES/*.mo"))
+    out = []
+    for path in paths:
+        try:
+            with open(path, "rb") as f:
+                catalog = gettext.GNUTranslations(f)._catalog
+        except Exception:
+            continue
+        for key in sorted(k for k in catalog if isinstance(k, str) and k):
+            text = key if language == "eng" else catalog[key]
+            if not isinstance(text, str) or "%" in text and text.count("%") > 2:
+                continue
+            out.append(text)
+    return out
+
+
+ROFF_ESCAPE = re.compile(r"\\f[BIRP]|\\f\(..|\\f\[[^\]]*\]|\\\(..|\\\[[^\]]*\]|\\[&|^%:]|\\s[-+]?\d|\\-|\\e")
+
+
+def man_texts(language):
+    if language == "ell":
+        return []
+    folder = "/usr/share/man/%s" % LOCALE[language] if language != "eng" else "/usr/share/man"
+    paths = sorted(glob.glob(folder + "/man[1-8]/*.gz"))
+    if language == "por":
+        paths += sorted(glob.glob("/usr/share/man/pt_BR/man[1-8]/*.gz"))
+    out = []
+    for path in paths[:400]:
+        try:
+            with gzip.open(path, "rt", encoding="utf-8", errors="strict") as f:
+                raw = f.read()
+        except Exception:
+            continue
+        paragraph = []
+        for line in raw.split("\n"):
+            if line.startswith(".") or line.startswith("'"):
+                if paragraph:
+                    out.append(" ".join(paragraph))
+                    paragraph = []
+                parts = line.split(None, 1)
+                if len(parts) == 2 and parts[0] in (".B", ".I", ".BI", ".IR", ".BR", ".RB", ".IB"):
+                    paragraph.append(ROFF_ESCAPE.sub("", parts[1]).replace('"', "").replace("\\", ""))
+                continue
+            line = ROFF_ESCAPE.sub("", line).replace("\\", "")
+            if line.strip():
+                paragraph.append(line.strip())
+        if paragraph:
+            out.append(" ".join(paragraph))
+    return out
+
+
+def licence_texts():
+    out = []
+    for path in sorted(glob.glob("/usr/share/common-licenses/*")):
+        if os.path.isdir(path):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            out.extend(p for p in f.read().split("\n\n"))
+    return out
+
+
+PRINTF = re.compile(r"%(\d+\$)?[-+ #0-9.*]*(hh|h|ll|l|L|q|j|z|t)?[sdiouxXcfeEgGp]")
+FILLERS = ["file", "42", "debian", "1.2.3", "main", "7", "home", "2024", "x86_64", "root"]
+
+
+def sentences_of(texts):
+    out, seen = [], set()
+    for k, t in enumerate(texts):
+        t = PRINTF.sub(lambda m: FILLERS[(k + m.start()) % len(FILLERS)], t)
+        t = _clean(t)
+        for s in re.split(r"(?<=[.!?;:])\s+", t):
+            s = s.strip()
+            if len(s) < 12 or s in seen:
+                continue
+            letters = sum(c.isalpha() for c in s)
+            if letters < 0.6 * len(s.replace(" ", "")):
+                continue
+            if not _usable(s):
+                continue
+            seen.add(s)
+            out.append(s)
+    return out
+
+
+def held_back_text(sentence):
+    """One sentence in ten, chosen by its hash, is never trained on."""
+    return hashlib.sha1(sentence.encode("utf-8")).digest()[0] % 10 == 0
+
+
+def corpus(language, cache_dir):
+    path = os.path.join(cache_dir, "corpus-%s.json" % language)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    texts = catalog_texts(language) + man_texts(language)
+    if language == "eng":
+        texts += licence_texts()
+    sentences = sentences_of(texts)
+    split = {"train": [s for s in sentences if not held_back_text(s)],
+             "test": [s for s in sentences if held_back_text(s)]}
+    tmp = path + ".tmp%d" % os.getpid()
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(split, f, ensure_ascii=False)
+    os.replace(tmp, path)
+    return split
+
+
+# Pieces of the kinds of text a page holds besides prose.
+MONTHS = {
+    "eng": "January February March April May June July August September October November December",
+    "fra": "janvier février mars avril mai juin juillet août septembre octobre novembre décembre",
+    "deu": "Januar Februar März April Mai Juni Juli August September Oktober November Dezember",
+    "spa": "enero febrero marzo abril mayo junio julio agosto septiembre octubre noviembre diciembre",
+    "ita": "gennaio febbraio marzo aprile maggio giugno luglio agosto settembre ottobre novembre dicembre",
+    "por": "janeiro fevereiro março abril maio junho julho agosto setembro outubro novembro dezembro",
+    "nld": "januari februari maart april mei juni juli augustus september oktober november december",
+    "swe": "januari februari mars april maj juni juli augusti september oktober november december",
+    "ell": "Ιανουαρίου Φεβρουαρίου Μαρτίου Απριλίου Μαΐου Ιουνίου Ιουλίου Αυγούστου Σεπτεμβρίου Οκτωβρίου Νοεμβρίου Δεκεμβρίου",
+    "rus": "января февраля марта апреля мая июня июля августа сентября октября ноября декабря",
+}
+TLDS = ["org", "com", "net", "de", "fr", "es", "it", "pt", "nl", "se", "gr", "ru", "eu", "info"]
+
+
+def ascii_word(rng, words):
+    for _ in range(20):
+        w = rng.choice(words).lower()
+        w = unicodedata.normalize("NFKD", w).encode("ascii", "ignore").decode()
+        w = re.sub(r"[^a-z0-9]", "", w)
+        if 2 <= len(w) <= 10:
+            return w
+    return rng.choice(["debian", "mail", "info", "example", "server", "archive"])
+
+
+def special_token(rng, language, words):
+    kind = rng.randrange(12)
+    if kind == 0:
+        return "%d.%02d.%d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(1890, 2030))
+    if kind == 1:
+        return "%d-%02d-%02d" % (rng.randint(1950, 2030), rng.randint(1, 12), rng.randint(1, 28))
+    if kind == 2:
+        return "%d %s %d" % (rng.randint(1, 31), rng.choice(MONTHS[language].split()), rng.randint(1800, 2030))
+    if kind == 3:
+        v = rng.randint(0, 99999) / 100.0
+        forms = ["%.2f €" % v, "€%.2f" % v, "$%.2f" % v, "£%.2f" % v, "%s €" % ("%.2f" % v).replace(".", ","),
+                 "%d,- €" % int(v), "%.2f ₽" % v if False else "%d руб." % int(v) if language == "rus" else "%.2f EUR" % v]
+        return rng.choice(forms)
+    if kind == 4:
+        return "%d%%" % rng.randint(0, 100) if rng.random() < 0.5 else "%.1f %%" % (rng.random() * 100)
+    if kind == 5:
+        return "https://%s.%s/%s" % (ascii_word(rng, words), rng.choice(TLDS),
+                                     "/".join(ascii_word(rng, words) for _ in range(rng.randint(0, 2))))
+    if kind == 6:
+        return "www.%s.%s" % (ascii_word(rng, words), rng.choice(TLDS))
+    if kind == 7:
+        return "%s%s%s@%s.%s" % (ascii_word(rng, words), rng.choice([".", "_", "-", ""]), ascii_word(rng, words),
+                                 ascii_word(rng, words), rng.choice(TLDS))
+    if kind == 8:
+        return "+%d %d %03d %04d" % (rng.randint(1, 49), rng.randint(10, 999), rng.randint(0, 999), rng.randint(0, 9999))
+    if kind == 9:
+        return "%d:%02d" % (rng.randint(0, 23), rng.randint(0, 59))
+    if kind == 10:
+        return rng.choice(["(%d)", "[%d]", "%d.", "#%d", "§ %d", "n° %d", "No. %d", "%d)"]).replace("%d", str(rng.randint(1, 999)))
+    return "".join(rng.choice("ABCDEFGHJKLMNPRSTUVWXYZ0123456789") for _ in range(rng.randint(3, 9)))
+
+
+def make_text(rng, language, sentences):
+    """A line's text: a stretch of a sentence, sometimes with a number, date, price, URL or
+    address set in, sometimes in capitals."""
+    target = int(rng.choice([rng.uniform(4, 25), rng.uniform(15, 50), rng.uniform(30, 70)]))
+    for _ in range(50):
+        s = rng.choice(sentences)
+        words = s.split()
+        if rng.random() < 0.7 and len(s) > target:
+            start = rng.randrange(len(words))
+            out = []
+            for w in words[start:]:
+                out.append(w)
+                if len(" ".join(out)) >= target:
+                    break
+            words_line = out
+        else:
+            words_line = words
+        if rng.random() < 0.35:
+            k = rng.randint(1, 2)
+            for _ in range(k):
+                pos = rng.randint(0, len(words_line))
+                words_line.insert(pos, special_token(rng, language, words))
+        line = " ".join(words_line)
+        if len(line) > 90:
+            line = line[:90].rsplit(" ", 1)[0]
+        r = rng.random()
+        if r < 0.05:
+            line = line.upper()
+        elif r < 0.08:
+            line = line.title()
+        line = _clean(line)
+        if line and _usable(line):
+            return line
+    return "Debian 12"
+
+
+# ---------------------------------------------------------------------------------------------
+# Faces
+
+_FACES = {}
+
+
+def faces(families):
+    """(family, face name, description) of every face of the families, in a fixed order."""
+    key = tuple(families)
+    if key in _FACES:
+        return _FACES[key]
+    fontmap = PangoCairo.FontMap.get_default()
+    by_name = {f.get_name(): f for f in fontmap.list_families()}
+    out = []
+    for name in families:
+        family = by_name.get(name)
+        if family is None:
+            sys.exit("the font family %r is not installed" % name)
+        for face in sorted(family.list_faces(), key=lambda f: f.get_face_name()):
+            if face.is_synthesized():
+                continue
+            out.append((name, face.get_face_name(), face.describe().to_string()))
+    _FACES[key] = out
+    return out
+
+
+def train_faces(language):
+    return faces(TRAIN_FAMILIES_LGC + ([] if language in ("ell", "rus") else TRAIN_FAMILIES_LATIN))
+
+
+def test_faces(language):
+    return faces(HELD_BACK_LGC + ([] if language in ("ell", "rus") else HELD_BACK_LATIN))
+
+
+# ---------------------------------------------------------------------------------------------
+# Rendering and looks
+
+
+def render(text, description, points, dpi, ink, paper):
+    """Grey picture (float, 0 black .. 1 white) of one line, cropped to a margin around its
+    logical extents."""
+    fd = Pango.FontDescription.from_string(description)
+    fd.set_size(int(points * Pango.SCALE))
+    probe = cairo.ImageSurface(cairo.FORMAT_A8, 4, 4)
+    layout = PangoCairo.create_layout(cairo.Context(probe))
+    PangoCairo.context_set_resolution(layout.get_context(), dpi)
+    layout.set_font_description(fd)
+    layout.set_text(text, -1)
+    ink_rect, logical = layout.get_pixel_extents()
+    pad = int(logical.height * 0.6) + 4
+    width, height = logical.width + 2 * pad, logical.height + 2 * pad
+    if width > 12000:
+        return None
+    surface = cairo.ImageSurface(cairo.FORMAT_A8, width, height)
+    ctx = cairo.Context(surface)
+    options = cairo.FontOptions()
+    options.set_antialias(cairo.ANTIALIAS_GRAY)
+    options.set_hint_style(cairo.HINT_STYLE_NONE)
+    options.set_hint_metrics(cairo.HINT_METRICS_OFF)
+    layout2 = PangoCairo.create_layout(ctx)
+    PangoCairo.context_set_resolution(layout2.get_context(), dpi)
+    PangoCairo.context_set_font_options(layout2.get_context(), options)
+    layout2.set_font_description(fd)
+    layout2.set_text(text, -1)
+    ctx.move_to(pad - logical.x, pad - logical.y)
+    PangoCairo.show_layout(ctx, layout2)
+    surface.flush()
+    a = numpy.ndarray((height, surface.get_stride()), numpy.uint8, surface.get_data())[:, :width]
+    cover = a.astype(numpy.float32) / 255.0
+    grey = paper + (ink - paper) * cover
+    return grey, (pad, pad, logical.width, logical.height)
+
+
+def crop(rng, grey, box):
+    x, y, w, h = box
+    top = int(h * rng.uniform(0.0, 0.35))
+    bottom = int(h * rng.uniform(0.0, 0.35))
+    left = int(h * rng.uniform(0.05, 0.6))
+    right = int(h * rng.uniform(0.05, 0.6))
+    y0, y1 = max(0, y - top), min(grey.shape[0], y + h + bottom)
+    x0, x1 = max(0, x - left), min(grey.shape[1], x + w + right)
+    return grey[y0:y1, x0:x1]
+
+
+def to_image(grey):
+    return Image.fromarray(numpy.clip(grey * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
+
+
+def from_image(image):
+    return numpy.asarray(image, numpy.float32) / 255.0
+
+
+def warp(rng, grey, skew_degrees, curl):
+    """Small rotation and a vertical curl (a sine of the column) by resampling."""
+    h, w = grey.shape
+    ys, xs = numpy.mgrid[0:h, 0:w].astype(numpy.float32)
+    t = math.tan(math.radians(skew_degrees))
+    phase = rng.uniform(0, 2 * math.pi)
+    period = rng.uniform(1.5, 4.0) * w
+    dy = t * (xs - w / 2) + curl * h * numpy.sin(2 * math.pi * xs / period + phase)
+    src_y = ys + dy
+    y0 = numpy.clip(numpy.floor(src_y).astype(numpy.int64), 0, h - 1)
+    y1 = numpy.clip(y0 + 1, 0, h - 1)
+    fy = numpy.clip(src_y - numpy.floor(src_y), 0, 1)
+    xi = xs.astype(numpy.int64)
+    out = grey[y0, xi] * (1 - fy) + grey[y1, xi] * fy
+    outside = (src_y < 0) | (src_y > h - 1)
+    out[outside] = grey.max()
+    return out
+
+
+def degrade(rng, grey, look, px_per_point):
+    """The look as a scanner, copier or camera gives it; every draw from the line's generator."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    image = to_image(grey)
+    if look == "clean":
+        if rng.random() < 0.3:
+            image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.2, 0.6)))
+        return from_image(image)
+    if look == "camera":
+        h, w = grey.shape
+        scale = rng.uniform(0.45, 0.9)
+        small = image.resize((max(8, int(w * scale)), max(8, int(h * scale))), Image.BILINEAR)
+        image = small.filter(ImageFilter.GaussianBlur(rng.uniform(0.4, 1.4)))
+        g = from_image(image)
+        h, w = g.shape
+        ys, xs = numpy.mgrid[0:h, 0:w].astype(numpy.float32)
+        angle = rng.uniform(0, 2 * math.pi)
+        ramp = (math.cos(angle) * xs / max(w, 1) + math.sin(angle) * ys / max(h, 1))
+        light = 1.0 - rng.uniform(0.1, 0.45) * (ramp - ramp.min()) / max(float(numpy.ptp(ramp)), 1e-6)
+        g = g * light
+        g = warp(rng, g, rng.uniform(-1.5, 1.5), rng.uniform(0, 0.08))
+        g = g + nprng.normal(0, rng.uniform(0.01, 0.05), g.shape).astype(numpy.float32)
+        image = to_image(g)
+        buf = io.BytesIO()
+        image.save(buf, "JPEG", quality=rng.randint(25, 75))
+        return from_image(Image.open(buf))
+    # degraded scan: a few of the faults a scanner or copier adds
+    g = grey
+    if rng.random() < 0.4:
+        g = warp(rng, g, rng.uniform(-2.0, 2.0), rng.uniform(0, 0.04))
+    image = to_image(g)
+    r = rng.random()
+    if r < 0.25:
+        image = image.filter(ImageFilter.MinFilter(3))  # heavy ink
+    elif r < 0.5 and px_per_point > 2.0:
+        image = image.filter(ImageFilter.MaxFilter(3))  # thin ink
+    if rng.random() < 0.5:
+        image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.4, 1.5)))
+    g = from_image(image)
+    if rng.random() < 0.5:
+        g = g + nprng.normal(0, rng.uniform(0.02, 0.12), g.shape).astype(numpy.float32)
+    if rng.random() < 0.2:
+        speck = nprng.random(g.shape) < rng.uniform(0.001, 0.01)
+        g = numpy.where(speck, 1.0 - g, g)
+    if rng.random() < 0.3:
+        level = rng.uniform(0.4, 0.65)
+        g = numpy.where(g < level, 0.0, 1.0).astype(numpy.float32)
+    image = to_image(g)
+    if rng.random() < 0.4:
+        buf = io.BytesIO()
+        image.save(buf, "JPEG", quality=rng.randint(20, 70))
+        image = Image.open(buf)
+    return from_image(image)
+
+
+# The first 40 training shards were set by Pango alone; later shards set 40 % of their lines
+# with the kit's own renderer (kitlines).
+FIRST_KIT_SHARD = 40
+KIT_SHARE = 0.4
+KITLINES = None
+_FILES = {}
+
+
+def face_file(family, face):
+    """The font file of a face, through fontconfig."""
+    key = (family, face)
+    if key not in _FILES:
+        r = subprocess.run(["fc-match", "-f", "%{file}", "%s:style=%s" % (family, face)], capture_output=True, text=True)
+        _FILES[key] = r.stdout.strip()
+    return _FILES[key]
+
+
+def render_kit(text, family, face, points, dpi, ink, paper, tmp):
+    """The line set by the kit's renderer (binary), as a grey picture with a white margin."""
+    out = os.path.join(tmp, "kit-%d.png" % os.getpid())
+    bold = int("bold" in face.lower() and "bold" not in os.path.basename(face_file(family, face)).lower())
+    job = "\t".join([face_file(family, face), str(max(4, int(round(points)))), str(dpi), str(bold), "0", out, text])
+    r = subprocess.run([KITLINES], input=job + "\n", capture_output=True, text=True)
+    if r.returncode != 0 or not os.path.exists(out):
+        return None
+    ink_mask = numpy.asarray(Image.open(out).convert("L"), numpy.float32) < 128
+    os.remove(out)
+    h, w = ink_mask.shape
+    pad = int(h * 0.6) + 4
+    cover = numpy.zeros((h + 2 * pad, w + 2 * pad), numpy.float32)
+    cover[pad:pad + h, pad:pad + w] = ink_mask
+    return paper + (ink - paper) * cover, (pad, pad, w, h)
+
+
+def make_line(split, shard, number, tmp=None):
+    """(text, language, look, face, points, dpi, picture) of one line."""
+    seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
+    rng = random.Random(seed)
+    language = LANGUAGES[rng.randrange(len(LANGUAGES))] if split != "test" else LANGUAGES[number % len(LANGUAGES)]
+    look = LOOKS[rng.randrange(3)] if split != "test" else LOOKS[(number // len(LANGUAGES)) % 3]
+    pool = corpus(language, CACHE)["test" if split == "test" else "train"]
+    text = make_text(rng, language, pool)
+    face_list = test_faces(language) if split == "test" else train_faces(language)
+    family, face, description = face_list[rng.randrange(len(face_list))]
+    for _ in range(20):
+        points = rng.uniform(6, 24)
+        dpi = rng.choice([150, 200, 240, 300, 300, 400])
+        px = points * dpi / 72.0
+        if 11 <= px <= 90:
+            break
+    else:
+        points, dpi, px = 10, 300, 10 * 300 / 72.0
+    if rng.random() < 0.75:
+        ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
+    else:
+        ink, paper = rng.uniform(0.1, 0.4), rng.uniform(0.6, 0.9)
+    renderer = "pango"
+    if split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
+        renderer = "kit"
+        rendered = render_kit(text, family, face, points, dpi, ink, paper, tmp)
+    else:
+        rendered = render(text, description, points, dpi, ink, paper)
+    if rendered is None:
+        return None
+    grey, box = rendered
+    grey = crop(rng, grey, box)
+    grey = degrade(rng, grey, look, dpi / 72.0)
+    return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
+                dpi=dpi, renderer=renderer, picture=to_image(grey))
+
+
+CACHE = "."
+
+
+def features(rnnfeatures, pictures, tmp):
+    args, outs = [rnnfeatures], []
+    for i, picture in enumerate(pictures):
+        png = os.path.join(tmp, "%05d.png" % i)
+        npy = os.path.join(tmp, "%05d.npy" % i)
+        picture.save(png)
+        args += [png, npy]
+        outs.append(npy)
+    subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    result = []
+    for npy in outs:
+        if os.path.exists(npy):
+            v = numpy.load(npy)
+            # The extractor's values are 1 - g/128 of grey pixels g: store g.
+            g = numpy.clip(numpy.rint((1.0 - v) * 128.0), 0, 255).astype(numpy.uint8)
+            result.append(g)
+        else:
+            result.append(None)
+    return result
+
+
+def write_shard(job):
+    split, shard, lines, out_dir, rnnfeatures = job
+    path = os.path.join(out_dir, "%s-%05d.npz" % (split, shard))
+    if os.path.exists(path):
+        return path
+    with tempfile.TemporaryDirectory(dir=out_dir) as tmp:
+        made = [make_line(split, shard, n, tmp) for n in range(lines)]
+        made = [m for m in made if m is not None]
+        feats = features(rnnfeatures, [m["picture"] for m in made], tmp)
+    keep = [(m, f) for m, f in zip(made, feats) if f is not None and f.shape[0] >= 2 * len(m["text"]) + 2]
+    lengths = numpy.array([f.shape[0] for _, f in keep], numpy.int32)
+    grey = numpy.concatenate([f for _, f in keep], axis=0) if keep else numpy.zeros((0, 32), numpy.uint8)
+    meta = [{k: m[k] for k in ("text", "language", "look", "family", "face", "points", "dpi", "renderer")}
+            for m, _ in keep]
+    tmp_path = path + ".tmp.npz"
+    numpy.savez_compressed(tmp_path, grey=grey, lengths=lengths, meta=numpy.array(json.dumps(meta, ensure_ascii=False)))
+    os.replace(tmp_path, path)
+    return path
+
+
+def write_test(job):
+    split, first, count, out_dir = job
+    rows = []
+    for n in range(first, first + count):
+        m = make_line(split, 0, n)
+        if m is None:
+            continue
+        name = "%s-%05d" % (split, n)
+        m["picture"].save(os.path.join(out_dir, name + ".png"))
+        with open(os.path.join(out_dir, name + ".gt.txt"), "w", encoding="utf-8") as f:
+            f.write(m["text"] + "\n")
+        rows.append("\t".join([name, m["language"], m["look"], "%s %s" % (m["family"], m["face"]),
+                               str(m["points"]), str(m["dpi"])]))
+    return rows
+
+
+def main():
+    global CACHE
+    p = argparse.ArgumentParser()
+    p.add_argument("split", choices=["train", "val", "test"])
+    p.add_argument("out")
+    p.add_argument("--rnnfeatures")
+    p.add_argument("--shards", default="0:100")
+    p.add_argument("--lines", type=int, default=None)
+    p.add_argument("--procs", type=int, default=4)
+    p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
+    a = p.parse_args()
+    global KITLINES
+    KITLINES = a.kitlines
+    if a.procs > 4:
+        sys.exit("at most 4 processes")
+    os.makedirs(a.out, exist_ok=True)
+    CACHE = os.path.join(a.out, "corpus")
+    os.makedirs(CACHE, exist_ok=True)
+    for language in LANGUAGES:  # build the corpus caches once, before the workers read them
+        split = corpus(language, CACHE)
+        print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
+              file=sys.stderr)
+    if a.split == "test":
+        lines = a.lines or 1500
+        chunk = 50
+        jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
+        with Pool(a.procs) as pool:
+            rows = [r for part in pool.map(write_test, jobs) for r in part]
+        with open(os.path.join(a.out, "lines.tsv"), "w", encoding="utf-8") as f:
+            f.write("name\tlanguage\tlook\tface\tpoints\tdpi\n")
+            f.write("\n".join(rows) + "\n")
+        return
+    if not a.rnnfeatures:
+        sys.exit("--rnnfeatures is needed for training shards")
+    if a.split == "val":
+        jobs = [("val", 0, a.lines or 600, a.out, a.rnnfeatures)]
+    else:
+        first, last = (int(x) for x in a.shards.split(":"))
+        jobs = [("train", k, a.lines or 1000, a.out, a.rnnfeatures) for k in range(first, last)]
+    with Pool(a.procs) as pool:
+        for path in pool.imap_unordered(write_shard, jobs):
+            print(path, file=sys.stderr, flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,108 @@
+// rnnmodel: writes the model document of a trained line network, through the kit's own model
+// writer, so that the recognizer reads exactly what it would read from any model file.
+//
+//   rnnmodel --alphabet FILE --net NAME_net.prototxt --weights NAME.caffemodel
+//            [--height N] [--offset N] [--stride N] OUT.rnn
+//
+// FILE holds the label alphabet in UTF-8 (character j is output label j; no line break is part
+// of it). The document is written in the XML form; the reader tells the forms apart by their
+// first byte, so the name may end in .rnn. Exit status 0, 1 with an error line, 2 for usage.
+#include "engines.h"
+#include "model_files.h"
+
+#include "base/Utf8.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: rnnmodel --alphabet FILE --net NET --weights WEIGHTS [--height N] [--offset N] "
+                 "[--stride N] OUT.rnn\n";
+    return 2;
+}
+
+bool parse_int(const char* text, int low, int high, int& out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || end == text || v < low || v > high)
+        return false;
+    out = int(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string alphabet_file, net, weights, out;
+    int height = 32, offset = 0, stride = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--alphabet" && has_value)
+            alphabet_file = argv[++i];
+        else if (a == "--net" && has_value)
+            net = argv[++i];
+        else if (a == "--weights" && has_value)
+            weights = argv[++i];
+        else if (a == "--height" && has_value) {
+            if (!parse_int(argv[++i], 1, 1024, height))
+                return usage();
+        } else if (a == "--offset" && has_value) {
+            if (!parse_int(argv[++i], 0, 1 << 20, offset))
+                return usage();
+        } else if (a == "--stride" && has_value) {
+            if (!parse_int(argv[++i], 1, 1 << 20, stride))
+                return usage();
+        } else if (!a.empty() && a[0] == '-')
+            return usage();
+        else if (out.empty())
+            out = a;
+        else
+            return usage();
+    }
+    if (alphabet_file.empty() || net.empty() || weights.empty() || out.empty())
+        return usage();
+    try {
+        std::ifstream in(alphabet_file, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + alphabet_file);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::wstring alphabet = common::decode_utf8(bytes);
+        if (alphabet.empty())
+            throw std::runtime_error("empty alphabet in " + alphabet_file);
+        ocr::DUVIZAZivezo engine;
+        engine.extractor = boost::make_shared<SimpleFeatureExtractor3>(height);
+        engine.defaultWalphabet = alphabet;
+        engine.net_file_name = net;
+        engine.weights_file_name = weights;
+        engine.network_offset = offset;
+        engine.network_stride = stride;
+        engine.nb_threads = 1;
+        // The writer picks the form by the extension: write XML, then give it the model's name.
+        const boost::filesystem::path target(out);
+        boost::filesystem::path xml = target;
+        xml += ".tmp.xml";
+        ocr::save_rnn(engine, xml);
+        boost::filesystem::rename(xml, target);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "rnnmodel: " << e.what() << "\n";
+    } catch (const std::string& e) {
+        std::cerr << "rnnmodel: " << e << "\n";
+    } catch (const char* e) {
+        std::cerr << "rnnmodel: " << e << "\n";
+    }
+    return 1;
+}

@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""Checks a committed line model against the rules the recognizer relies on, against torch, and
+against the outputs recorded when it was exported.
+
+usage: check_model.py MODEL_DIR NAME QUNE_NN RNNFEATURES LINES_DIR [--record]
+
+- The model document: label 0 is U+FFFD, U+0020 is a label, no character twice; the extractor's
+  columnHeight is the network's input height; network_stride and network_offset are the
+  network's time mapping (its convolution's stride and padding); the output's last axis is
+  |alphabet| + 1 (the blank last); the three files hold at most 10 MB.
+- The kit's forward pass (qune-nn, exact and fast activations) equals torch's on the same
+  features of the fixed lines (torch rebuilt from the weights file, its gates put back in its
+  own i, f, g, o order); the largest differences are printed.
+- The fast pass reads the fixed lines as well as the exact one: its character error rate against
+  the lines' truths is at most FAST_CER_MARGIN above the exact pass's (the lines on which the
+  two read the same text are counted and printed).
+- The best-path text of every fixed line is the one recorded in LINES_DIR/expected.tsv
+  (--record writes that file instead: run it when a new model is committed).
+Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
+"""
+import html
+import importlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+try:
+    import numpy
+    import torch
+    import google.protobuf  # noqa: F401
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+
+MODEL_DIR, NAME, QUNE_NN, RNNFEATURES, LINES = sys.argv[1:6]
+RECORD = "--record" in sys.argv[6:]
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import netdef  # noqa: E402
+
+EXACT_TOL = 1e-4  # probabilities, exact activations in single precision against torch
+FAST_CER_MARGIN = 0.02
+failures = []
+
+
+def check(ok, text):
+    print(("ok    " if ok else "FAIL  ") + text)
+    if not ok:
+        failures.append(text)
+
+
+def schema():
+    proto = os.path.normpath(os.path.join(HERE, "..", "..", "..", "kit", "nn", "proto", "caffe.proto"))
+    out = tempfile.mkdtemp(prefix="rnncheck-")
+    subprocess.run(["protoc", "-I", os.path.dirname(proto), "--python_out", out, proto], check=True)
+    sys.path.insert(0, out)
+    return importlib.import_module("caffe_pb2")
+
+
+def document(path):
+    text = open(path, encoding="utf-8").read()
+
+    def field(tag):
+        m = re.search(r"<%s>(.*?)</%s>" % (tag, tag), text, re.S)
+        if not m:
+            return None
+        inner = re.fullmatch(r"\s*<path>(.*?)</path>\s*", m.group(1), re.S)
+        return html.unescape(inner.group(1) if inner else m.group(1))
+    return dict(alphabet=field("defaultWalphabet"), height=field("columnHeight"), offset=field("network_offset"),
+                stride=field("network_stride"), net=field("net_file_name"), weights=field("weights_file_name"))
+
+
+def kit_to_torch_gates(a, h):
+    i, f, o, g = (a[k * h:(k + 1) * h] for k in range(4))
+    return numpy.concatenate([i, f, g, o], axis=0)
+
+
+def torch_net(pb, net_path, weights_path):
+    """torch's LineNet with the weights of the kit's files."""
+    text_format = importlib.import_module("google.protobuf.text_format")
+    description = pb.NetParameter()
+    text_format.Parse(open(net_path).read(), description)
+    weights = pb.NetParameter()
+    weights.ParseFromString(open(weights_path, "rb").read())
+    blobs = {l.name: [numpy.array(b.data, numpy.float32).reshape(tuple(b.shape.dim)) for b in l.blobs]
+             for l in weights.layer}
+    layers = {l.name: l for l in description.layer}
+    conv = layers["conv"].convolution_param
+    check(conv.stride_w == netdef.STRIDE and conv.pad_w == netdef.PAD and conv.kernel_w == netdef.KERNEL,
+          "the convolution's time mapping is the training network's (stride %d, pad %d, kernel %d)"
+          % (conv.stride_w, conv.pad_w, conv.kernel_w))
+    n_layers = sum(1 for name in layers if re.fullmatch(r"lstm\d+_f", name))
+    hidden = layers["lstm1_f"].lstm_param.num_output
+    check(layers["lstm1_f"].lstm_param.direction == 1 and layers["lstm1_b"].lstm_param.direction == -1,
+          "each recurrent layer runs once forwards and once backwards")
+    config = dict(features=conv.kernel_h, labels=layers["scores"].inner_product_param.num_output,
+                  maps=conv.num_output, hidden=hidden, layers=n_layers)
+    net = netdef.build(config)
+    sd = {"conv.weight": blobs["conv"][0], "conv.bias": blobs["conv"][1],
+          "out.weight": blobs["scores"][0], "out.bias": blobs["scores"][1]}
+    for k in range(n_layers):
+        for d, prefix in (("f", "forwards"), ("b", "backwards")):
+            wi, wh, b = blobs["lstm%d_%s" % (k + 1, d)]
+            p = "%s.%d." % (prefix, k)
+            sd[p + "weight_ih_l0"] = kit_to_torch_gates(wi, hidden)
+            sd[p + "weight_hh_l0"] = kit_to_torch_gates(wh, hidden)
+            sd[p + "bias_ih_l0"] = kit_to_torch_gates(b, hidden)
+            sd[p + "bias_hh_l0"] = numpy.zeros_like(b)
+    net.load_state_dict({k: torch.from_numpy(numpy.ascontiguousarray(v)) for k, v in sd.items()})
+    net.eval()
+    return net, config
+
+
+def edit_distance(a, b):
+    prev = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        cur = [i]
+        for j, y in enumerate(b, 1):
+            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+        prev = cur
+    return prev[-1]
+
+
+def best_path(prob, alphabet):
+    blank = prob.shape[1] - 1
+    out, prev = [], -1
+    for k in prob.argmax(1):
+        k = int(k)
+        if k != prev and k != blank and k != 0:
+            out.append(alphabet[k])
+        prev = k
+    return "".join(out)
+
+
+def main():
+    doc = document(os.path.join(MODEL_DIR, NAME + ".rnn"))
+    alphabet = doc["alphabet"]
+    net_path, weights_path = os.path.join(MODEL_DIR, doc["net"]), os.path.join(MODEL_DIR, doc["weights"])
+    check(alphabet is not None and alphabet[0] == "\ufffd", "label 0 is the reject placeholder U+FFFD")
+    check(" " in alphabet, "U+0020 is a label")
+    check(len(set(alphabet)) == len(alphabet), "no character is two labels")
+    size = sum(os.path.getsize(os.path.join(MODEL_DIR, f)) for f in (NAME + ".rnn", doc["net"], doc["weights"]))
+    check(size <= 10 * 1024 * 1024, "the model's files hold %d bytes (at most 10 MB)" % size)
+    pb = schema()
+    net, config = torch_net(pb, net_path, weights_path)
+    check(int(doc["height"]) == config["features"], "columnHeight %s is the network's input height %d"
+          % (doc["height"], config["features"]))
+    check((int(doc["stride"]), int(doc["offset"])) == (netdef.STRIDE, netdef.OFFSET),
+          "network_stride %s and network_offset %s match the network's frames" % (doc["stride"], doc["offset"]))
+
+    pngs = sorted(f for f in os.listdir(LINES) if f.endswith(".png"))
+    work = tempfile.mkdtemp(prefix="rnncheck-")
+    args = [RNNFEATURES]
+    for f in pngs:
+        args += [os.path.join(LINES, f), os.path.join(work, f[:-4] + ".npy")]
+    subprocess.run(args, check=True)
+    worst = {"exact": 0.0, "fast": 0.0}
+    errors = {"exact": 0, "fast": 0}
+    length = same = 0
+    texts = {}
+    for f in pngs:
+        x = numpy.load(os.path.join(work, f[:-4] + ".npy"))
+        blob = os.path.join(work, f[:-4] + ".in.npy")
+        numpy.save(blob, numpy.ascontiguousarray(x.T[None, None].astype(numpy.float32)))
+        with torch.no_grad():
+            logits, _ = net(torch.from_numpy(numpy.ascontiguousarray(x.T[None])), None)
+            reference = torch.softmax(logits[:, 0].double(), -1).numpy()
+        read = {}
+        for mode, extra in (("exact", ["--exact"]), ("fast", [])):
+            out = os.path.join(work, "%s.%s.npy" % (f[:-4], mode))
+            subprocess.run([QUNE_NN, "forward", net_path, weights_path, "--input", "data=" + blob,
+                            "--output", "prob=" + out] + extra, check=True)
+            prob = numpy.load(out)
+            check(prob.shape[-1] == len(alphabet) + 1 and prob.size // prob.shape[-1] == netdef.frames(x.shape[0]),
+                  "%s %s: %d frames of %d labels (|alphabet| + 1, %d columns)" % (
+                      f, mode, prob.size // prob.shape[-1], prob.shape[-1], x.shape[0]))
+            prob = prob.reshape(-1, prob.shape[-1])
+            worst[mode] = max(worst[mode], float(numpy.abs(prob - reference).max()))
+            read[mode] = best_path(prob, alphabet)
+        truth = open(os.path.join(LINES, f[:-4] + ".gt.txt"), encoding="utf-8").read().strip()
+        for mode in ("exact", "fast"):
+            errors[mode] += edit_distance(read[mode], truth)
+        length += len(truth)
+        same += read["exact"] == read["fast"]
+        texts[f[:-4]] = read["fast"]
+    print("largest difference from torch: exact %.3g, fast %.3g" % (worst["exact"], worst["fast"]))
+    check(worst["exact"] <= EXACT_TOL, "the exact pass equals torch's within %g" % EXACT_TOL)
+    cer = {mode: errors[mode] / max(length, 1) for mode in errors}
+    check(cer["fast"] <= cer["exact"] + FAST_CER_MARGIN,
+          "the fast pass reads as well as the exact one: CER %.4f against %.4f (same text on %d of %d lines)"
+          % (cer["fast"], cer["exact"], same, len(pngs)))
+
+    expected_path = os.path.join(LINES, "expected.tsv")
+    if RECORD:
+        with open(expected_path, "w", encoding="utf-8") as out:
+            for name in sorted(texts):
+                out.write("%s\t%s\n" % (name, texts[name]))
+        print("recorded %s" % expected_path)
+    else:
+        expected = {}
+        with open(expected_path, encoding="utf-8") as f:
+            for line in f:
+                name, _, text = line.rstrip("\n").partition("\t")
+                expected[name] = text
+        check(sorted(expected) == sorted(texts), "the fixed lines are those recorded")
+        for name in sorted(texts):
+            check(texts[name] == expected.get(name), "%s reads %r as recorded" % (name, texts[name]))
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

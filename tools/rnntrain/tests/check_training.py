@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""The training tool's rules, checked on small cases: the alphabet never makes label 0 a target
+and keeps the space and the blank last; the exporter's networks compute in the kit what torch
+computes (gate order, the one summed bias, both directions, the frames of the convolution),
+with the exact and the fast activations.
+
+usage: check_training.py QUNE_NN RNNMODEL WORKDIR
+Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
+"""
+import os
+import subprocess
+import sys
+
+try:
+    import numpy
+    import torch
+    import google.protobuf  # noqa: F401
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+
+QUNE_NN, RNNMODEL, WORK = sys.argv[1:4]
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import alphabet as alpha  # noqa: E402
+import export  # noqa: E402
+import netdef  # noqa: E402
+
+failures = []
+
+
+def check(ok, text):
+    print(("ok    " if ok else "FAIL  ") + text)
+    if not ok:
+        failures.append(text)
+
+
+def alphabet_rules():
+    a = alpha.alphabet("lgc")
+    check(a[0] == "\ufffd" and a.count("\ufffd") == 1, "label 0 is the reject placeholder and only label 0")
+    check(" " in a and len(set(a)) == len(a), "the space is a label, no character is two")
+    check(alpha.blank("lgc") == len(a), "the blank is the label after the alphabet")
+    cases = [("Grüße aus Köln, 12,50 €", True), ("Ελληνικά κείμενα", True), ("Съешь же ещё", True),
+             ("façade naïve œuvre ¿qué? år", True), ("x\ufffdy", False), ("日本", False), ("tab\there", False)]
+    for text, ok in cases:
+        labels = alpha.encode(text, "lgc")
+        check((labels is not None) == ok, "%r %s" % (text, "is encoded" if ok else "is refused"))
+        if labels is not None:
+            check(0 not in labels and alpha.blank("lgc") not in labels, "%r: no target is label 0 or the blank" % text)
+
+
+def parity(case, maps, hidden, layers, widths):
+    """A small random network exported and run by the kit, against torch."""
+    torch.manual_seed(hidden * 31 + layers)
+    net = netdef.LineNet(32, alpha.blank("lgc") + 1, maps, hidden, layers)
+    with torch.no_grad():  # biases away from zero, so that a lost or misplaced bias shows
+        for name, p in net.named_parameters():
+            if "bias" in name:
+                p.uniform_(-1, 1)
+    state = dict(config=net.config, model="lgc", net=net.state_dict(), step=0, val_cer=1.0)
+    folder = os.path.join(WORK, case)
+    os.makedirs(folder, exist_ok=True)
+    checkpoint = os.path.join(folder, "net.pt")
+    torch.save(state, checkpoint)
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "export.py"), checkpoint, folder,
+                    "--name", "m", "--rnnmodel", RNNMODEL], check=True, stdout=subprocess.DEVNULL)
+    rng = numpy.random.default_rng(7)
+    for width in widths:
+        x = rng.uniform(-1, 1, (32, width)).astype(numpy.float32)
+        blob = os.path.join(folder, "in-%d.npy" % width)
+        numpy.save(blob, x[None, None])
+        with torch.no_grad():
+            logits, _ = net(torch.from_numpy(x[None]), None)
+            reference = torch.softmax(logits[:, 0].double(), -1).numpy()
+        for mode, extra, tol in (("exact", ["--exact"], 1e-4), ("fast", [], 0.05)):
+            out = os.path.join(folder, "out-%d-%s.npy" % (width, mode))
+            subprocess.run([QUNE_NN, "forward", os.path.join(folder, "m_net.prototxt"),
+                            os.path.join(folder, "m.caffemodel"), "--input", "data=" + blob,
+                            "--output", "prob=" + out] + extra, check=True)
+            prob = numpy.load(out)
+            prob = prob.reshape(-1, prob.shape[-1])
+            same_shape = prob.shape == reference.shape and prob.shape[0] == netdef.frames(width)
+            # Log-probabilities: the outputs of a small random net are all near 1/L.
+            diff = float(numpy.abs(numpy.log(prob) - numpy.log(reference)).max()) if same_shape else float("inf")
+            check(same_shape and diff <= tol, "%s, %d columns, %s: %d frames, max log-probability difference %.3g (bound %g)"
+                  % (case, width, mode, prob.shape[0], diff, tol))
+
+
+def main():
+    alphabet_rules()
+    # 6 units leave two for the fast pass's one-at-a-time path; widths 2 and 3 give one frame.
+    parity("one layer, 6 units", 4, 6, 1, [2, 3, 7, 40])
+    parity("two layers, 16 units", 8, 16, 2, [5, 64])
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,290 @@
+#!/usr/bin/python3
+"""CTC training of the line network on the shards of make_lines.py, with torch on the CPU.
+
+usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
+
+--data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
+--run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
+           best.pt whenever the validation character error rate is the lowest so far,
+           train.log with the losses and the validation figures
+--resume   continue from RUN/last.pt (weights, optimizer, step, data order)
+--workers  processes of one thread each that share every step (at most 6); worker k reads the
+           shards whose number is k modulo N; they meet on 127.0.0.1:--port
+
+The network is netdef.LineNet; its labels are alphabet.ALPHABETS[--model] then the blank.
+"""
+import argparse
+import datetime
+import glob
+import json
+import math
+import os
+import random
+import sys
+import time
+
+# One BLAS thread a worker (set before numpy and torch load their BLAS).
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
+import numpy  # noqa: E402
+import torch  # noqa: E402
+import torch.distributed as dist  # noqa: E402
+import torch.multiprocessing as mp  # noqa: E402
+from torch import nn  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import alphabet as alpha  # noqa: E402
+import netdef  # noqa: E402
+
+
+class Shards:
+    """Lines of the shards in memory: uint8 grey values (frames x F) and their labels."""
+
+    def __init__(self, model, mine=lambda path: True, max_width=0):
+        self.model = model
+        self.mine = mine
+        self.max_width = max_width
+        self.loaded = set()
+        self.lines = []  # (grey, labels)
+
+    def load(self, path):
+        d = numpy.load(path)
+        grey, lengths = d["grey"], d["lengths"]
+        meta = json.loads(str(d["meta"]))
+        offset = 0
+        for n, m in zip(lengths, meta):
+            labels = alpha.encode(m["text"], self.model)
+            g = grey[offset:offset + n]
+            offset += n
+            if self.max_width and n > self.max_width:
+                continue
+            if labels and netdef.frames(n) >= 2 * len(labels) + 1:
+                self.lines.append((g, labels))
+        self.loaded.add(path)
+
+    def refresh(self, folder):
+        new = sorted(p for p in set(glob.glob(os.path.join(folder, "train-*.npz"))) - self.loaded
+                     if self.mine(p) and not p.endswith(".tmp.npz"))
+        for path in new:
+            try:
+                self.load(path)
+            except Exception as e:  # a shard still being written or damaged: try again later
+                print("skipping %s: %s" % (path, e), file=sys.stderr)
+        return len(new)
+
+
+def batch_of(lines):
+    """(B, F, T) float features 1 - g/128 (padded with white), lengths, targets, target lengths."""
+    width = max(g.shape[0] for g, _ in lines)
+    features = lines[0][0].shape[1]
+    x = numpy.full((len(lines), width, features), 255, numpy.uint8)
+    for i, (g, _) in enumerate(lines):
+        x[i, :g.shape[0]] = g
+    x = 1.0 - torch.from_numpy(x).float().permute(0, 2, 1) / 128.0
+    lengths = [g.shape[0] for g, _ in lines]
+    targets = torch.tensor([l for _, labels in lines for l in labels], dtype=torch.long)
+    target_lengths = torch.tensor([len(labels) for _, labels in lines], dtype=torch.long)
+    return x, lengths, targets, target_lengths
+
+
+def batches(lines, rng, max_columns):
+    """Lines of similar width together, about max_columns padded columns a batch, shuffled."""
+    order = sorted(range(len(lines)), key=lambda i: (lines[i][0].shape[0], rng.random()))
+    out, current, width = [], [], 0
+    for i in order:
+        w = lines[i][0].shape[0]
+        if current and max(width, w) * (len(current) + 1) > max_columns:
+            out.append(current)
+            current, width = [], 0
+        current.append(i)
+        width = max(width, w)
+    if current:
+        out.append(current)
+    rng.shuffle(out)
+    return out
+
+
+def greedy(logits, n, blank):
+    best = logits.argmax(-1)  # T, B
+    out = []
+    for b in range(best.shape[1]):
+        seq, prev = [], -1
+        for t in range(int(n[b])):
+            k = int(best[t, b])
+            if k != prev and k != blank:
+                seq.append(k)
+            prev = k
+        out.append(seq)
+    return out
+
+
+def edit_distance(a, b):
+    prev = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        cur = [i]
+        for j, y in enumerate(b, 1):
+            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+        prev = cur
+    return prev[-1]
+
+
+def validate(net, val, blank, max_columns):
+    net.eval()
+    errors = total = 0
+    with torch.no_grad():
+        for idx in batches(val, random.Random(0), max_columns):
+            lines = [val[i] for i in idx]
+            x, lengths, _, _ = batch_of(lines)
+            logits, n = net(x, lengths)
+            for seq, (_, labels) in zip(greedy(logits, n, blank), lines):
+                errors += edit_distance(seq, labels)
+                total += len(labels)
+    net.train()
+    return errors / max(total, 1)
+
+
+def save(path, state):
+    tmp = path + ".tmp"
+    torch.save(state, tmp)
+    os.replace(tmp, path)
+
+
+def stream(data, rng, max_columns):
+    """Endless batches of one worker's lines."""
+    while True:
+        for idx in batches(data.lines, rng, max_columns):
+            yield [data.lines[i] for i in idx]
+
+
+def worker(rank, a):
+    # Each worker computes its gradients in one thread: this torch's BLAS and its OpenMP pool
+    # lose far more than they win with several threads on a shared machine. The workers
+    # average their gradients over loopback (gloo) and so keep identical weights.
+    torch.set_num_threads(1)
+    world = a.workers
+    if world > 1:
+        dist.init_process_group("gloo", init_method="tcp://127.0.0.1:%d" % a.port, world_size=world, rank=rank,
+                                timeout=datetime.timedelta(hours=2))
+    log = open(os.path.join(a.run, "train.log"), "a") if rank == 0 else None
+
+    def say(text):
+        if rank != 0:
+            return
+        line = "%s %s" % (time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime()), text)
+        print(line, flush=True)
+        log.write(line + "\n")
+        log.flush()
+
+    blank = alpha.blank(a.model)
+    labels = blank + 1
+    torch.manual_seed(a.seed)
+    net = netdef.LineNet(32, labels, a.maps, a.hidden, a.layers)
+    optimizer = torch.optim.Adam(net.parameters(), lr=a.lr)
+    step, best = 0, float("inf")
+    last = os.path.join(a.run, "last.pt")
+    if a.resume and os.path.exists(last):
+        state = torch.load(last)
+        net = netdef.build(state["config"])
+        net.load_state_dict(state["net"])
+        optimizer = torch.optim.Adam(net.parameters(), lr=a.lr)
+        optimizer.load_state_dict(state["optimizer"])
+        step, best = state["step"], state["best"]
+        say("resumed at step %d (best validation CER %.4f)" % (step, best))
+    for group in optimizer.param_groups:
+        group["lr"] = a.lr
+    ctc = nn.CTCLoss(blank=blank, reduction="mean", zero_infinity=True)
+
+    def mine(path):
+        k = int(os.path.basename(path).split("-")[1].split(".")[0])
+        return k % world == rank
+
+    data = Shards(a.model, mine, a.max_width)
+    data.refresh(a.data)
+    val = Shards(a.model)
+    val_path = os.path.join(a.data, "val-00000.npz")
+    if rank == 0 and os.path.exists(val_path):
+        val.load(val_path)
+    say("%d workers, worker 0 has %d training lines, %d validation lines, %d labels, %d parameters" % (
+        world, len(data.lines), len(val.lines), labels, sum(t.numel() for t in net.parameters())))
+    rng = random.Random(a.seed * 1000003 + rank * 7919 + step)
+    lines_stream = stream(data, rng, a.max_columns)
+    start = time.time()
+    running = None
+    while True:
+        lines = next(lines_stream)
+        x, lengths, targets, target_lengths = batch_of(lines)
+        logits, n = net(x, lengths)
+        loss = ctc(logits.log_softmax(-1), targets, n, target_lengths)
+        optimizer.zero_grad()
+        loss.backward()
+        if world > 1:
+            flat = torch.cat([q.grad.reshape(-1) for q in net.parameters()])
+            dist.all_reduce(flat)
+            flat /= world
+            offset = 0
+            for q in net.parameters():
+                q.grad.copy_(flat[offset:offset + q.numel()].view_as(q))
+                offset += q.numel()
+        nn.utils.clip_grad_norm_(net.parameters(), 5.0)
+        optimizer.step()
+        step += 1
+        running = float(loss) if running is None else 0.98 * running + 0.02 * float(loss)
+        if step % 25 == 0:
+            say("step %d loss %.4f (worker 0: %d lines, %.1f s a step)" % (
+                step, running, len(data.lines), (time.time() - start) / 25))
+            start = time.time()
+        done = bool(a.steps and step >= a.steps)
+        if step % a.save_steps == 0 or done:
+            if rank == 0:
+                cer = validate(net, val.lines, blank, a.max_columns) if val.lines else float("nan")
+                if cer == cer and cer < best:
+                    best = cer
+                state = dict(config=net.config, model=a.model, net=net.state_dict(),
+                             optimizer=optimizer.state_dict(), step=step, best=best, val_cer=cer)
+                save(last, state)
+                if cer == best:
+                    save(os.path.join(a.run, "best.pt"), state)
+                save(os.path.join(a.run, "step-%07d.pt" % step), state)
+                for old in sorted(glob.glob(os.path.join(a.run, "step-*.pt")))[:-6]:
+                    os.remove(old)
+                say("saved step %d validation CER %.4f (best %.4f)" % (step, cer, best))
+            if world > 1:
+                dist.barrier()
+            if done:
+                return
+            if data.refresh(a.data):
+                lines_stream = stream(data, rng, a.max_columns)
+                say("worker 0 now has %d training lines" % len(data.lines))
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--data", required=True)
+    p.add_argument("--run", default="/work/rnntrain-run/ckpt")
+    p.add_argument("--resume", action="store_true")
+    p.add_argument("--model", default="lgc")
+    p.add_argument("--workers", type=int, default=6)
+    p.add_argument("--port", type=int, default=29517)
+    p.add_argument("--steps", type=int, default=0)
+    p.add_argument("--lr", type=float, default=1e-3)
+    p.add_argument("--max-columns", type=int, default=24000)
+    p.add_argument("--save-steps", type=int, default=150)
+    p.add_argument("--max-width", type=int, default=0,
+                   help="train on lines of at most this many columns only (a short first stage gets CTC past "
+                        "its all-blank start sooner)")
+    p.add_argument("--maps", type=int, default=64)
+    p.add_argument("--hidden", type=int, default=128)
+    p.add_argument("--layers", type=int, default=2)
+    p.add_argument("--seed", type=int, default=1)
+    a = p.parse_args()
+    if a.workers > 6:
+        sys.exit("at most 6 workers")
+    os.makedirs(a.run, exist_ok=True)
+    if a.workers == 1:
+        worker(0, a)
+    else:
+        mp.spawn(worker, args=(a,), nprocs=a.workers, join=True)
+
+
+if __name__ == "__main__":
+    main()
