@@ -262,6 +262,31 @@ void print_debug_blobs_and_boxes_image(const common::BasicImage& line_image, con
     common::write_image(picture, file);
 }
 
+void append_to_first_text_zone(BasicOCRResult& result, common::ID<BasicLine> line_id)
+{
+    const common::ID<Line> as_line(line_id);
+    const auto zone = result.get_first_text_zone(result.get_first_page());
+    if (zone.is_null()) {
+        // A first zone of another kind stays, after the new text zone.
+        const BasicZone text_zone(result.first_zone, line_id, -1, Box(0, 0, 0, 0), kLeftToRight,
+                                  OCRResult::ZONE_TEXT);
+        result.first_zone = result.zones.add(text_zone);
+    } else if (result.get_first_line(zone).is_null()) {
+        result.set_first_line(zone, as_line);
+    } else {
+        common::ID<Line> last = result.get_first_line(zone);
+        // Bounded by the pool: a corrupted chain cannot hold the walk for ever.
+        for (size_t steps = 0; steps <= result.lines.data.size(); ++steps) {
+            const auto next = result.get_next_line(last);
+            if (next.is_null())
+                break;
+            last = next;
+        }
+        result.set_next_line(last, as_line);
+        result.set_next_line_in_page(last, as_line);
+    }
+}
+
 common::ID<BasicLine> build_ocr_result_from_activations_and_computed_blobs(
     BasicOCRResult& result, bool drop_capital, const std::vector<Activation>& input, const AttachmentMap& attachments,
     const common::BasicImage& line_image, bool reorder)
@@ -349,28 +374,7 @@ common::ID<BasicLine> build_ocr_result_from_activations_and_computed_blobs(
     const BasicLine line(-1, next_word, 1.0, line_box, false, drop_capital,
                          std::make_shared<common::BasicImage>(static_cast<const common::Image&>(line_image)));
     const common::ID<BasicLine> line_id = result.lines.add(line);
-    const common::ID<Line> as_line(line_id);
-
-    const auto zone = result.get_first_text_zone(result.get_first_page());
-    if (zone.is_null()) {
-        // A first zone of another kind stays, after the new text zone.
-        const BasicZone text_zone(result.first_zone, line_id, -1, Box(0, 0, 0, 0), kLeftToRight,
-                                  OCRResult::ZONE_TEXT);
-        result.first_zone = result.zones.add(text_zone);
-    } else if (result.get_first_line(zone).is_null()) {
-        result.set_first_line(zone, as_line);
-    } else {
-        common::ID<Line> last = result.get_first_line(zone);
-        // Bounded by the pool: a corrupted chain cannot hold the walk for ever.
-        for (size_t steps = 0; steps <= result.lines.data.size(); ++steps) {
-            const auto next = result.get_next_line(last);
-            if (next.is_null())
-                break;
-            last = next;
-        }
-        result.set_next_line(last, as_line);
-        result.set_next_line_in_page(last, as_line);
-    }
+    append_to_first_text_zone(result, line_id);
     return line_id;
 }
 

@@ -96,6 +96,10 @@ void print_debug_blobs_and_boxes_image(const common::BasicImage& line_image, con
                                        const AttachmentMap& attachments,
                                        const std::vector<BoxPlusIsConnected>& components,
                                        const boost::filesystem::path& file);
+// Chains a line at the end of the page's first text zone, making that zone (ahead of any first
+// zone of another kind) when the page has none.
+void append_to_first_text_zone(BasicOCRResult& result, common::ID<BasicLine> line);
+
 common::ID<BasicLine> build_ocr_result_from_activations_and_computed_blobs(
     BasicOCRResult& result, bool drop_capital, const std::vector<Activation>& activations,
     const AttachmentMap& attachments, const common::BasicImage& line_image, bool reorder);

@@ -56,27 +56,9 @@ void push_line_result_in_ocr_result_only_one_blob(
     const auto word_id = result.words.add(word);
     const BasicLine line(-1, word_id, 1.0, Box(0, 0, 0, 0), false, drop_capital, nullptr);
     const auto line_id = result.lines.add(line);
-    const common::ID<Line> as_line(line_id);
-    const auto page = result.get_first_page();
-    if (page.is_null())
-        throw "BasicOcrResult should always have a page";
-    const auto zone = result.get_first_text_zone(page);
-    if (zone.is_null()) {
-        const BasicZone text_zone(-1, line_id, -1, Box(0, 0, 0, 0), common::LEFT_TO_RIGTH, OCRResult::ZONE_TEXT);
-        result.first_zone = result.zones.add(text_zone);
-    } else if (result.get_first_line(zone).is_null()) {
-        result.set_first_line(zone, as_line);
-    } else {
-        common::ID<Line> last = result.get_first_line(zone);
-        for (size_t steps = 0; steps <= result.lines.data.size(); ++steps) {
-            const auto next = result.get_next_line(last);
-            if (next.is_null())
-                break;
-            last = next;
-        }
-        result.set_next_line(last, as_line);
-        result.set_next_line_in_page(last, as_line);
-    }
+    if (result.get_first_page().is_null())
+        throw common::KitError("the result has no page to put the line on");
+    append_to_first_text_zone(result, line_id);
 }
 
 void print_all_activations_csv_format(

@@ -933,25 +933,7 @@ void RnnLineRecognizer::run_line_by_line_ocr(
         if (job.line.is_null())
             continue;
         const auto copied = result.copy_line(common::ID<Line>(job.line), *job.own);
-        const common::ID<Line> as_line(copied);
-        const auto zone = result.get_first_text_zone(result.get_first_page());
-        if (zone.is_null()) {
-            const BasicZone text_zone(
-                result.first_zone, copied, -1, Box(0, 0, 0, 0), common::LEFT_TO_RIGTH, OCRResult::ZONE_TEXT);
-            result.first_zone = result.zones.add(text_zone);
-        } else if (result.get_first_line(zone).is_null()) {
-            result.set_first_line(zone, as_line);
-        } else {
-            common::ID<Line> last = result.get_first_line(zone);
-            for (size_t steps = 0; steps <= result.lines.data.size(); ++steps) {
-                const auto next = result.get_next_line(last);
-                if (next.is_null())
-                    break;
-                last = next;
-            }
-            result.set_next_line(last, as_line);
-            result.set_next_line_in_page(last, as_line);
-        }
+        append_to_first_text_zone(result, copied);
     }
 }
 
