@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace annotation_test {
 
@@ -47,13 +48,19 @@ struct FullHdOffscreenScreen {
         const char* now = std::getenv("QT_QPA_PLATFORM");
         if (now && std::string(now) != "offscreen")
             return;
+        // Written under a name of this process and moved in place: test programs start together
+        // and the platform aborts on a half-written file.
         const std::string path = (std::filesystem::temp_directory_path() / "solvik_offscreen_screen.json").string();
-        if (FILE* f = std::fopen(path.c_str(), "w")) {
+        const std::string own = path + "." + std::to_string(::getpid());
+        if (FILE* f = std::fopen(own.c_str(), "w")) {
             std::fputs(R"({"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1920, "height": 1080,
                           "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
                 f);
-            std::fclose(f);
-            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
+            const bool written = std::fclose(f) == 0;
+            if (written && std::rename(own.c_str(), path.c_str()) == 0)
+                setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
+            else
+                std::remove(own.c_str());
         }
     }
 };
