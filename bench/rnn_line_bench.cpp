@@ -9,6 +9,8 @@
 // Also: the stages alone (normalize, features, forward, best path, lexicon beam on activations
 // of the line's length), lines per second of page reads at nb_threads 1, 2 and 4 (the real lines
 // stacked into pages), model load time and the memory one clone adds.
+// Run it on one core with Tesseract's OpenMP held to one thread, as the recognizer reads a line:
+//   OMP_THREAD_LIMIT=1 taskset -c N rnn_line_bench
 #include "peer_ratio.h"
 
 #include "line_recognizer.h"

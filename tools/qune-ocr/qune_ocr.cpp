@@ -208,10 +208,11 @@ void usage(std::FILE* to)
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
                      "                PICTURE [OUTPUT]\n"
-                     "  --decoder best|beam  (with --engine rnn) best: the likeliest character of each step;\n"
-                     "                       beam: searched through the lexicons of the --lang languages\n"
                      "       qune-ocr --lines PICTURE\n"
-                     "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n");
+                     "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
+                     "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
+                     "                       character of each step; beam searches the text through the\n"
+                     "                       lexicons of the --lang languages\n");
 }
 
 Options parse(int argc, char** argv)

@@ -12,7 +12,6 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <algorithm>
 #include <new>
 
 #define ROVIV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -251,8 +250,6 @@ ROVIV_EXPORT int roviv_set_model_cipher_key(const unsigned char* key, const unsi
             setting.iv.assign(reinterpret_cast<const char*>(iv), 16);
         }
         ocr::set_rnn_model_cipher_key(setting);
-        // The caller's copy is its own to wipe; ours goes out of scope here.
-        std::fill(setting.key.begin(), setting.key.end(), '\0');
         return 0;
     } catch (...) {
         return ocr::ROVIV_SETTING_FAILED;
