@@ -45,7 +45,7 @@
 // --decoder (rnn only) chooses how the network's output becomes text: "best" (the default) takes
 // the likeliest character of every step; "beam" searches it through the lexicons of the --lang
 // languages (lexicons/ of the resources), so that a word the best path misspells reads as the
-// lexicon's word where the network allows it, and its characters are those of the languages.
+// lexicon's word where the network allows it; both answer with every character of the model.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -860,6 +860,12 @@ int run_rnn(const Options& o)
         if (roviv_set_languages(e.engine, numbers.data(), int(numbers.size())) != 0)
             throw Failure{EXIT_RESOURCES, std::string("the engine cannot open the lexicons: ") +
                                               roviv_get_last_error(e.engine)};
+        // The languages' character sets would also forbid what lines of those languages carry
+        // beside their letters (the Greek and Russian sets hold no digit, punctuation or Latin
+        // letter): the decoder changes, the characters stay every one the model reads.
+        if (roviv_set_character_set(e.engine, L"") != 0)
+            throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") +
+                                                roviv_get_last_error(e.engine)};
     }
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();

@@ -179,6 +179,10 @@ TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
         { "a doubtful letter the lexicon settles", with(clear(L"cor"), 1, { { L'o', 0.5f }, { L'a', 0.45f } }),
             L"car" },
         { "a doubtful digit stays a number", with(clear(L"2019"), 2, { { L'1', 0.5f }, { L'i', 0.45f } }), L"2019" },
+        // Label 0 is the reject placeholder (where a forbidden character's share goes): never read.
+        { "a frame the placeholder wins", with(clear(L"2019 cat"), 1, { { L'\uFFFD', 0.9f } }), L"219 cat" },
+        { "a word's letter the placeholder wins", with(clear(L"dog"), 1, { { L'\uFFFD', 0.9f }, { L'o', 0.05f } }),
+            L"dog" },
     };
     for (const auto& c : cases) {
         const Frames f = spelled(alphabet, c.frames);
