@@ -1,12 +1,16 @@
-// The recurrent recognizer's stages around the network (line normalization, feature
-// extraction, best-path and lexicon-beam decoding of activations of the line's length) on
-// real scanned lines, against Tesseract 5's LSTM reading the same lines (--psm 7, --oem 1,
-// eng) in the same run, one core. Prints ms per line of each stage and the ratio to Tesseract.
-// The whole recognizer (normalize, features, forward, decode) runs with a model: the committed
-// latin model when the build resources hold it ($QUNE_RNN_MODEL names another), else a
-// bidirectional Lstm line net of the shipped size with filler weights, which times the same work.
-// Also: lines per second of page reads at nb_threads 1, 2 and 4 (the lines of the real scans
+// The recurrent recognizer on two sets of lines, against Tesseract 5's LSTM reading the same
+// lines (--psm 7, --oem 1, eng, in process through its C++ interface) in the same run, one core:
+// set 0 the real scanned lines of ocr-lines-real, set 1 held-back rendered lines (a make_lines.py
+// test folder named by $QUNE_BENCH_RENDERED_LINES; the set is skipped without it). Prints ms per
+// line of each phase (normalize, features, forward, decode: the engine's own phase timers of
+// read_one_line, best path and lexicon beam) and their ratio to Tesseract.
+// The model: $QUNE_RNN_MODEL, else the committed latin or lgc model of the build resources, else
+// a bidirectional Lstm line net of the shipped size with filler weights.
+// Also: the stages alone (normalize, features, forward, best path, lexicon beam on activations
+// of the line's length), lines per second of page reads at nb_threads 1, 2 and 4 (the real lines
 // stacked into pages), model load time and the memory one clone adds.
+// Run it on one core with Tesseract's OpenMP held to one thread, as the recognizer reads a line:
+//   OMP_THREAD_LIMIT=1 taskset -c N rnn_line_bench
 #include "peer_ratio.h"
 
 #include "line_recognizer.h"
@@ -44,33 +48,54 @@ struct Line {
     common::BasicImage binary;
 };
 
-std::vector<Line>& lines()
+std::vector<Line> read_lines(int set)
 {
-    static std::vector<Line> all = [] {
-        std::vector<Line> out;
+    std::vector<Line> out;
+    std::vector<boost::filesystem::path> files;
+    if (set == 0) {
         const boost::filesystem::path root = SOLVIK_SHARED_DATA_DIR "/ocr-lines-real/data";
-        std::vector<boost::filesystem::path> files;
         if (boost::filesystem::exists(root))
             for (boost::filesystem::recursive_directory_iterator it(root), end; it != end; ++it)
                 if (it->path().extension() == ".png" && it->path().parent_path().filename() == "GT-pairs")
                     files.push_back(it->path());
-        std::sort(files.begin(), files.end());
-        for (size_t i = 0; i < files.size(); i += files.size() / 40 + 1) {
-            const common::BasicImage picture = common::read_image(files[i]);
-            Line l;
-            if (picture.type() == common::IMAGE_TYPE_RGB)
-                l.grey.create_grey_level_from_rgb(picture);
-            else if (picture.type() == common::IMAGE_TYPE_BINARY)
-                l.grey.create_grey_level_from_binary(picture);
-            else
-                l.grey = common::BasicImage(static_cast<const common::Image&>(picture));
-            l.binary = l.grey.copy();
-            l.binary.from_grey_to_binary(128);
-            out.push_back(std::move(l));
-        }
-        return out;
-    }();
-    return all;
+    } else if (const char* dir = std::getenv("QUNE_BENCH_RENDERED_LINES"); dir && *dir) {
+        for (boost::filesystem::directory_iterator it(dir), end; it != end; ++it)
+            if (it->path().extension() == ".png")
+                files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (size_t i = 0; i < files.size(); i += files.size() / 40 + 1) {
+        const common::BasicImage picture = common::read_image(files[i]);
+        Line l;
+        if (picture.type() == common::IMAGE_TYPE_RGB)
+            l.grey.create_grey_level_from_rgb(picture);
+        else if (picture.type() == common::IMAGE_TYPE_BINARY)
+            l.grey.create_grey_level_from_binary(picture);
+        else
+            l.grey = common::BasicImage(static_cast<const common::Image&>(picture));
+        l.binary = l.grey.copy();
+        l.binary.from_grey_to_binary(128);
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+// Set 0: real scanned lines; set 1: held-back rendered lines.
+const std::vector<Line>& lines(int set = 0)
+{
+    static const std::vector<Line> all[2] = { read_lines(0), read_lines(1) };
+    return all[set];
+}
+
+const char* set_name(int set) { return set == 0 ? "real scanned" : "held-back rendered"; }
+
+// Skips a run whose set has no line.
+bool has_lines(benchmark::State& state, int set)
+{
+    if (!lines(set).empty())
+        return true;
+    state.SkipWithError("no lines in this set");
+    return false;
 }
 
 // Latin label alphabet of a model and softmax-like activations with one strong label a frame.
@@ -95,24 +120,32 @@ std::vector<float> activations_for(int frames, unsigned seed)
 
 void BM_Normalize(benchmark::State& state)
 {
+    const int set = int(state.range(0));
+    if (!has_lines(state, set))
+        return;
     for (auto _ : state)
-        for (const auto& l : lines()) {
+        for (const auto& l : lines(set)) {
             LineNormalizer n(32, 10000);
             benchmark::DoNotOptimize(n.normalize_line(l.binary, &l.grey));
         }
-    state.counters["lines"] = double(lines().size());
+    state.counters["lines"] = double(lines(set).size());
 }
 
 void BM_Features(benchmark::State& state)
 {
+    const int set = int(state.range(0));
+    if (!has_lines(state, set))
+        return;
     std::vector<boost::shared_ptr<common::BasicImage>> normalized;
-    for (const auto& l : lines()) {
+    for (const auto& l : lines(set)) {
         LineNormalizer n(32, 10000);
         normalized.push_back(n.normalize_line(l.binary, &l.grey));
     }
     const SimpleFeatureExtractor3 extractor(32);
     for (auto _ : state)
         for (const auto& img : normalized) {
+            if (!img)
+                continue;
             std::vector<double> f;
             extractor.extract(*img, f, nullptr);
             benchmark::DoNotOptimize(f.data());
@@ -176,6 +209,9 @@ void BM_LexiconBeam(benchmark::State& state)
 
 void BM_Tesseract(benchmark::State& state)
 {
+    const int set = int(state.range(0));
+    if (!has_lines(state, set))
+        return;
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
         state.SkipWithError("Tesseract has no eng data");
@@ -183,7 +219,7 @@ void BM_Tesseract(benchmark::State& state)
     }
     api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     for (auto _ : state)
-        for (const auto& l : lines()) {
+        for (const auto& l : lines(set)) {
             api.SetImage(l.grey.image(), l.grey.width(), l.grey.height(), 1, l.grey.byte_width());
             api.SetSourceResolution(300);
             char* text = api.GetUTF8Text();
@@ -218,9 +254,11 @@ const Model& model()
     static const Model m = [] {
         if (const char* env = std::getenv("QUNE_RNN_MODEL"); env && *env)
             return Model{boost::filesystem::path(env).parent_path(), env, std::string("model ") + env};
-        const boost::filesystem::path shipped = QUNE_RESOURCE_DIR "/rnn/latin.rnn";
-        if (boost::filesystem::exists(shipped))
-            return Model{shipped.parent_path(), shipped, "committed latin model"};
+        for (const char* name : { "latin", "lgc" }) {
+            const boost::filesystem::path shipped = QUNE_RESOURCE_DIR "/rnn/" + std::string(name) + ".rnn";
+            if (boost::filesystem::exists(shipped))
+                return Model{shipped.parent_path(), shipped, std::string("committed ") + name + " model"};
+        }
         const auto dir = boost::filesystem::temp_directory_path() / ("rnnbench-model-" + std::to_string(getpid()));
         boost::filesystem::create_directories(dir);
         std::string net = kBenchNet;
@@ -258,9 +296,13 @@ void BM_ModelLoad(benchmark::State& state)
 // The forward pass alone, on the features of every line.
 void BM_Forward(benchmark::State& state)
 {
+    const int set = int(state.range(0));
+    if (!has_lines(state, set))
+        return;
     const auto engine = make_engine(1);
+    const int F = engine->extractor->nb_features();
     std::vector<std::vector<double>> features;
-    for (const auto& l : lines()) {
+    for (const auto& l : lines(set)) {
         LineNormalizer n(32, 10000);
         const auto img = n.normalize_line(l.binary, &l.grey);
         std::vector<double> f;
@@ -272,12 +314,12 @@ void BM_Forward(benchmark::State& state)
     const auto net = engine->get_net();
     for (auto _ : state)
         for (const auto& f : features) {
-            const int T = int(f.size() / 32);
-            caffe::Blob<float> input(std::vector<int>{1, 1, 32, T});
+            const int T = int(f.size() / size_t(F));
+            caffe::Blob<float> input(std::vector<int>{1, 1, F, T});
             float* in = input.mutable_cpu_data();
             for (int t = 0; t < T; ++t)
-                for (int k = 0; k < 32; ++k)
-                    in[int64_t(k) * T + t] = float(f[size_t(t) * 32 + size_t(k)]);
+                for (int k = 0; k < F; ++k)
+                    in[int64_t(k) * T + t] = float(f[size_t(t) * size_t(F) + size_t(k)]);
             net->Reshape({&input});
             std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
             benchmark::DoNotOptimize(net->Forward());
@@ -285,13 +327,43 @@ void BM_Forward(benchmark::State& state)
     engine->release_net(net);
 }
 
-// Every line through read_one_line: normalize, features, forward, decode and the result.
+// The English lexicon of the build resources for the beam; empty when it is not built.
+boost::filesystem::path english_lexicon()
+{
+    const boost::filesystem::path lexicon = QUNE_RESOURCE_DIR "/lexicons/eng.zlex";
+    return boost::filesystem::exists(lexicon) ? lexicon : boost::filesystem::path();
+}
+
+// Every line through read_one_line (normalize, features, forward, decode and the result), the
+// time of each phase taken from the engine's own timers in the reading metadata. Range 1 picks
+// the decoder: 0 the best path, 1 the beam through the English lexicon.
 void BM_WholeLine(benchmark::State& state)
 {
+    const int set = int(state.range(0));
+    if (!has_lines(state, set))
+        return;
     const auto engine = make_engine(1);
+    if (state.range(1) == 1) {
+        if (english_lexicon().empty()) {
+            state.SkipWithError("no English lexicon in the build resources");
+            return;
+        }
+        engine->set_lexicon_file(common::Language(1), english_lexicon());
+        ocr::OCREngine::LanguageList english { common::Language(1) };
+        engine->set_languages(english);
+    }
+    std::map<std::string, int64_t> us;
+    int64_t reads = 0;
     for (auto _ : state)
-        for (const auto& l : lines())
-            benchmark::DoNotOptimize(engine->read_one_line(l.binary, &l.grey).get());
+        for (const auto& l : lines(set)) {
+            ocr::MetaData metadata;
+            benchmark::DoNotOptimize(engine->read_one_line(l.binary, &l.grey, metadata).get());
+            for (const auto& t : metadata.time_results().back())
+                us[t.name] += t.duration.total_microseconds();
+            ++reads;
+        }
+    for (const char* phase : { "normalize", "features", "forward", "decode" })
+        state.counters[std::string(phase) + "_ms"] = double(us[phase]) / 1000.0 / double(std::max<int64_t>(1, reads));
 }
 
 // The real lines stacked into one page, with the boxes a segmentor would give.
@@ -406,16 +478,16 @@ void BM_CloneMemory(benchmark::State& state)
     state.counters["KiB_per_clone"] = per_clone;
 }
 
-BENCHMARK(BM_Normalize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Features)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Normalize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Features)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BestPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexiconBeam)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Forward)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forward)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLine)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloneMemory)->Iterations(1);
-BENCHMARK(BM_Tesseract)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Tesseract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 class StageReporter : public benchmark::ConsoleReporter {
 public:
@@ -423,24 +495,51 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
-            if (!r.error_occurred)
-                cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            if (!r.error_occurred) {
+                const std::string name
+                    = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+                cpu_[name] = r.GetAdjustedCPUTime();
+                for (const auto& [counter, value] : r.counters)
+                    counters_[name][counter] = value.value;
+            }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double n = double(std::max<size_t>(1, lines().size()));
-        const double peer = cpu_.count("BM_Tesseract") ? cpu_["BM_Tesseract"] / n : 0;
-        std::printf("\n%zu real scanned lines, ms per line (CPU), ratio to Tesseract LSTM --psm 7:\n", lines().size());
-        std::printf("model: %s\n", model().kind.c_str());
-        for (const char* s : {"BM_Normalize", "BM_Features", "BM_Forward", "BM_BestPath", "BM_LexiconBeam",
-                              "BM_WholeLine", "BM_Tesseract"})
+        std::printf("\nmodel: %s\n", model().kind.c_str());
+        for (int set : { 0, 1 }) {
+            const double n = double(std::max<size_t>(1, lines(set).size()));
+            const std::string arg = "/" + std::to_string(set);
+            const std::string tess = "BM_Tesseract" + arg;
+            if (lines(set).empty() || !cpu_.count(tess))
+                continue;
+            const double peer = cpu_[tess] / n;
+            std::printf("\n%zu %s lines, ms per line (CPU), ratio to Tesseract LSTM --psm 7 (%.3f ms):\n",
+                lines(set).size(), set_name(set), peer);
+            for (const char* s : { "BM_Normalize", "BM_Features", "BM_Forward" })
+                if (cpu_.count(s + arg))
+                    std::printf("  %-22s %8.3f ms  ratio %.3f\n", s, cpu_[s + arg] / n, cpu_[s + arg] / n / peer);
+            for (const char* decoder : { "0", "1" }) {
+                const std::string whole = "BM_WholeLine" + arg + "/" + decoder;
+                if (!cpu_.count(whole))
+                    continue;
+                std::printf("  read_one_line, %s:\n", decoder[0] == '0' ? "best path" : "lexicon beam (eng)");
+                for (const char* phase : { "normalize", "features", "forward", "decode" }) {
+                    const double ms = counters_[whole][std::string(phase) + "_ms"];
+                    std::printf("    %-20s %8.3f ms  ratio %.3f\n", phase, ms, ms / peer);
+                }
+                std::printf("    %-20s %8.3f ms  ratio %.3f\n", "whole line", cpu_[whole] / n, cpu_[whole] / n / peer);
+            }
+        }
+        for (const char* s : { "BM_BestPath", "BM_LexiconBeam" })
             if (cpu_.count(s))
-                std::printf("  %-16s %8.3f ms  ratio %.3f\n", s, cpu_[s] / n, peer > 0 ? cpu_[s] / n / peer : 0.0);
+                std::printf("  %-22s %8.3f ms per real line (made-up activations)\n", s,
+                    cpu_[s] / double(std::max<size_t>(1, lines(0).size())));
     }
 
 private:
     std::map<std::string, double> cpu_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
 //                 [--dpi N] [--accuracy best|fast] [--find-page] [--engine classic|rnn]
-//                 [--layout page|line] PICTURE [OUTPUT]
+//                 [--layout page|line] [--decoder best|beam] PICTURE [OUTPUT]
 //        qune-ocr --lines PICTURE
 //        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
@@ -42,6 +42,10 @@
 // "lgc.rnn") comes from the rnn/ folder of the resources. --layout line takes the picture as one
 // text line; with --layout page the kit's line finder cuts the page and each line is read alone.
 // The classic engine reads a --layout line picture as a page and prints its text as one line.
+// --decoder (rnn only) chooses how the network's output becomes text: "best" (the default) takes
+// the likeliest character of every step; "beam" searches it through the lexicons of the --lang
+// languages (lexicons/ of the resources), so that a word the best path misspells reads as the
+// lexicon's word where the network allows it; both answer with every character of the model.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -158,6 +162,7 @@ struct Options {
     bool lines = false;
     bool rnn = false;
     bool line_layout = false;
+    bool beam = false;
     bool detect_orientation = false;
 };
 
@@ -201,15 +206,20 @@ void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
-                     "                [--engine classic|rnn] [--layout page|line] PICTURE [OUTPUT]\n"
+                     "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
+                     "                PICTURE [OUTPUT]\n"
                      "       qune-ocr --lines PICTURE\n"
-                     "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n");
+                     "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
+                     "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
+                     "                       character of each step; beam searches the text through the\n"
+                     "                       lexicons of the --lang languages\n");
 }
 
 Options parse(int argc, char** argv)
 {
     Options o;
     std::vector<std::string> rest;
+    bool decoder_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -257,6 +267,12 @@ Options parse(int argc, char** argv)
             if (v != "page" && v != "line")
                 throw Failure{EXIT_USAGE, "--layout takes page or line"};
             o.line_layout = v == "line";
+        } else if (a == "--decoder") {
+            const std::string v = value();
+            if (v != "best" && v != "beam")
+                throw Failure{EXIT_USAGE, "--decoder takes best or beam"};
+            o.beam = v == "beam";
+            decoder_given = true;
         } else if (a == "--lines") {
             o.lines = true;
         } else if (a == "--detect-orientation") {
@@ -277,6 +293,8 @@ Options parse(int argc, char** argv)
     o.picture = rest[0];
     if (o.rnn && o.format != "text")
         throw Failure{EXIT_USAGE, "--engine rnn writes text only"};
+    if (decoder_given && !o.rnn)
+        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn only"};
     if (o.rnn && o.find_page)
         throw Failure{EXIT_USAGE, "--find-page goes with the classic engine only"};
     if (o.lines && rest.size() != 1)
@@ -828,6 +846,27 @@ int run_rnn(const Options& o)
     if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
         throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
                                           roviv_get_last_error(e.engine)};
+    if (o.beam) {
+        const fs::path resources = resource_folder(o);
+        for (const std::string& l : o.languages) {
+            const fs::path lexicon = lexicon_path(resources, languages().at(l).lexicon);
+            if (roviv_set_lexicon_file(e.engine, languages().at(l).number, lexicon.c_str()) != 0)
+                throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + l + ": " +
+                                                  roviv_get_last_error(e.engine)};
+        }
+        std::vector<int> numbers;
+        for (const int64_t n : language_numbers(o.languages))
+            numbers.push_back(int(n));
+        if (roviv_set_languages(e.engine, numbers.data(), int(numbers.size())) != 0)
+            throw Failure{EXIT_RESOURCES, std::string("the engine cannot open the lexicons: ") +
+                                              roviv_get_last_error(e.engine)};
+        // The languages' character sets would also forbid what lines of those languages carry
+        // beside their letters (the Greek and Russian sets hold no digit, punctuation or Latin
+        // letter): the decoder changes, the characters stay every one the model reads.
+        if (roviv_set_character_set(e.engine, L"") != 0)
+            throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") +
+                                                roviv_get_last_error(e.engine)};
+    }
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();
     const int row_bytes = (w + 7) / 8;

@@ -4,6 +4,7 @@
 usage: eval_lines.py --model DIR/NAME.rnn --qune-nn PATH --rnnfeatures PATH
                      [--qune-ocr PATH] [--resources DIR (its rnn/ folder holds the model, for --engine rnn)] [--tesseract PATH]
                      [--rendered DIR] [--real DIR] [--real-every N] [--procs N] [--out FILE]
+                     [--readers NAME,...]
 
 Readers:
   ours-nn      the kit's forward pass (qune-nn, fast activations) on rnnfeatures' input, decoded
@@ -11,7 +12,9 @@ Readers:
   ours-exact   the same with the exact activations (--exact)
   ours-script  ours-nn with the labels outside the line's script set to 0 before the best path
                (as the engine's character set of the line's language does)
-  ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it)
+  ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it): best path
+  ours-beam    the same with --decoder beam: the lexicon beam with the line language's lexicon
+               (and its character set)
   classic      qune-ocr --engine classic --layout line (when it knows it)
   tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
 
@@ -21,6 +24,8 @@ every N-th line is read. Real lines are counted twice: all lines, and those with
 letters (their polytonic Greek is outside the models' alphabet).
 
 CER = edit distance / truth length over a group, after NFC and runs of spaces made one.
+WER = edit distance over the words (split at spaces) / truth words over a group.
+--readers keeps only the readers named (all that are available by default).
 """
 import argparse
 import collections
@@ -50,6 +55,10 @@ BOOKS = {"sophoclesplaysa05campgoog": "eng", "cu31924087948174": "eng", "sophokl
 def norm(text):
     text = unicodedata.normalize("NFC", text)
     return re.sub(r"\s+", " ", text).strip()
+
+
+def word_errors(text, truth):
+    return edit_distance(text.split(" ") if text else [], truth.split(" ") if truth else [])
 
 
 def edit_distance(a, b):
@@ -109,7 +118,8 @@ def read_line(job):
     npy = args["features"].get(name)
     model_dir = os.path.dirname(args["model"])
     stem = os.path.basename(args["model"])[:-len(".rnn")]
-    if npy is not None:
+    forward = any(r in args["readers"] for r in ("ours-nn", "ours-exact", "ours-script"))
+    if npy is not None and forward:
         x = numpy.load(npy)
         with tempfile.TemporaryDirectory() as tmp:
             blob = os.path.join(tmp, "in.npy")
@@ -126,10 +136,10 @@ def read_line(job):
                         out["ours-script"] = best_path(prob, args["alphabet"], script_mask(args["alphabet"], language))
     else:
         out["ours-nn"] = out["ours-exact"] = out["ours-script"] = ""
-    for reader, engine in (("ours-ocr", "rnn"), ("classic", "classic")):
+    for reader, engine, extra in QUNE_OCR_READERS:
         if not args["qune_ocr"] or reader not in args["readers"]:
             continue
-        cmd = [args["qune_ocr"], "--engine", engine, "--layout", "line", "--lang", language]
+        cmd = [args["qune_ocr"], "--engine", engine, "--layout", "line", "--lang", language] + extra
         if args["resources"] and engine == "rnn":
             cmd += ["--resources", args["resources"]]
         r = subprocess.run(cmd + [png], capture_output=True, timeout=300)
@@ -142,11 +152,15 @@ def read_line(job):
     return name, out
 
 
+QUNE_OCR_READERS = (("ours-ocr", "rnn", []), ("ours-beam", "rnn", ["--decoder", "beam"]),
+                    ("classic", "classic", []))
+
+
 def probe_qune_ocr(path, png, resources):
     """The readers of qune-ocr that this build knows (an unknown option is a usage error, 2)."""
     found = []
-    for reader, engine in (("ours-ocr", "rnn"), ("classic", "classic")):
-        cmd = [path, "--engine", engine, "--layout", "line", "--lang", "eng"]
+    for reader, engine, extra in QUNE_OCR_READERS:
+        cmd = [path, "--engine", engine, "--layout", "line", "--lang", "eng"] + extra
         if resources and engine == "rnn":
             cmd += ["--resources", resources]
         r = subprocess.run(cmd + [png], capture_output=True, timeout=300)
@@ -171,7 +185,9 @@ def main():
     p.add_argument("--real-every", type=int, default=5)
     p.add_argument("--procs", type=int, default=2)
     p.add_argument("--out")
+    p.add_argument("--readers")
     a = p.parse_args()
+    wanted = set(a.readers.split(",")) if a.readers else None
 
     lines = []  # (name, png, truth, language, groups)
     if a.rendered:
@@ -214,6 +230,8 @@ def main():
         readers += probe_qune_ocr(a.qune_ocr, lines[0][1], a.resources)
     if os.path.exists(a.tesseract):
         readers.append("tesseract")
+    if wanted is not None:
+        readers = [r for r in readers if r in wanted]
     shared = dict(features=features, model=a.model, qune_nn=a.qune_nn, qune_ocr=a.qune_ocr, resources=a.resources,
                   tesseract=a.tesseract, alphabet=model_alphabet(a.model), readers=readers)
     jobs = [(name, png, language, shared) for name, png, _, language, _ in lines]
@@ -221,6 +239,8 @@ def main():
         results = dict(pool.imap(read_line, jobs, chunksize=4))
 
     errors = collections.defaultdict(lambda: collections.Counter())
+    word_errs = collections.defaultdict(lambda: collections.Counter())
+    word_totals = collections.Counter()
     totals = collections.Counter()
     counts = collections.Counter()
     same_fast_exact = 0
@@ -232,14 +252,17 @@ def main():
             same_fast_exact += 1
         for g in groups:
             totals[g] += len(t)
+            word_totals[g] += len(t.split(" ")) if t else 0
             counts[g] += 1
         row = {"name": name, "truth": t}
         for reader in readers:
             text = norm(got.get(reader) or "")
             d = edit_distance(text, t)
+            w = word_errors(text, t)
             row[reader] = text
             for g in groups:
                 errors[g][reader] += d
+                word_errs[g][reader] += w
         detail.append(row)
 
     order = sorted(totals, key=lambda g: (not g.startswith("rendered"), g.endswith("all"), g))
@@ -251,6 +274,11 @@ def main():
     report = "\n".join(table)
     report += "\n\nCER in %%; fast and exact forward passes read the same text on %d of %d lines.\n" % (
         same_fast_exact, len(lines))
+    table = ["| group | words | " + " | ".join(readers) + " |", "|" + "---|" * (len(readers) + 2)]
+    for g in order:
+        cells = ["%.2f" % (100.0 * word_errs[g][r] / max(word_totals[g], 1)) for r in readers]
+        table.append("| %s | %d | %s |" % (g, word_totals[g], " | ".join(cells)))
+    report += "\n" + "\n".join(table) + "\n\nWER in %.\n"
     print(report)
     if a.out:
         with open(a.out, "w", encoding="utf-8") as f:

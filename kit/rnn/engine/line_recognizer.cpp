@@ -15,6 +15,7 @@
 #include "image/image_file.h"
 #include "io.h"
 #include "lexicon.h"
+#include "result/meta_data.h"
 #include "result/prepro_images.h"
 #include "text/AllFontMetrics.h"
 #include "text/Classification.h"
@@ -26,6 +27,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -85,7 +87,13 @@ void read_net_parameters(const boost::filesystem::path& stored, const boost::fil
                 refuse("the model file " + found.string() + " is enciphered and no model key is set");
             const auto plain = common::decipher_model_bytes(read_bytes(found), key.key, key.iv);
             std::istringstream in(std::string(plain.begin(), plain.end()));
-            caffe::ReadNetParamsFromBinaryStreamOrDie(in, &param);
+            try {
+                caffe::ReadNetParamsFromBinaryStreamOrDie(in, &param);
+            } catch (const std::exception&) {
+                // A wrong key deciphers into bytes no reader takes; the key itself is never told.
+                refuse("the model file " + found.string()
+                    + " does not decipher with the model key set (a wrong key or a damaged file)");
+            }
         } else if (ext == ".proto" || (weights && ext == ".caffemodel")) {
             caffe::ReadNetParamsFromBinaryFileOrDie(found.string(), &param);
         } else {
@@ -424,6 +432,13 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
     load_lexicons();
 }
 
+void RnnLineRecognizer::set_lexicon_file(const common::Language& language, const boost::filesystem::path& file)
+{
+    if (file.empty())
+        throw std::string("error in set_lexicon_file: the lexicon file of ") + language.string() + " is empty";
+    lex_files[language] = file;
+}
+
 void RnnLineRecognizer::set_character_set(const common::CharacterSet& set)
 {
     alphabet_charset_ = set;
@@ -571,6 +586,46 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
 
 // ---- one line ---------------------------------------------------------------------------------
 
+void LinePhaseTimes::add(const LinePhaseTimes& other)
+{
+    normalize_us += other.normalize_us;
+    features_us += other.features_us;
+    forward_us += other.forward_us;
+    decode_us += other.decode_us;
+    lines += other.lines;
+}
+
+void LinePhaseTimes::record(MetaData& metadata) const
+{
+    metadata.add_time({ common::TimeDuration(normalize_us), "normalize" });
+    metadata.add_time({ common::TimeDuration(features_us), "features" });
+    metadata.add_time({ common::TimeDuration(forward_us), "forward" });
+    metadata.add_time({ common::TimeDuration(decode_us), "decode" });
+}
+
+namespace
+{
+
+// Adds the time since the last lap to one phase; nothing when no record is asked for.
+class PhaseClock
+{
+public:
+    explicit PhaseClock(LinePhaseTimes* times) : times_(times), last_(std::chrono::steady_clock::now()) { }
+    void lap(int64_t LinePhaseTimes::*phase)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (times_)
+            times_->*phase += std::chrono::duration_cast<std::chrono::microseconds>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    LinePhaseTimes* times_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+} // namespace
+
 void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const
 {
     if (recognition_charset_.is_full())
@@ -609,10 +664,14 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
 
 common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
     const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
-    std::vector<BoxPlusIsConnected>& boxes, int debug_number) const
+    std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times) const
 {
+    PhaseClock clock(times);
+    if (times)
+        ++times->lines;
     LineNormalizer normalizer(32, 10000);
     const auto normalized = normalizer.normalize_line(binary, force_OCR_on_binary_image ? nullptr : grey);
+    clock.lap(&LinePhaseTimes::normalize_us);
     if (!normalized)
         return -1;
     const boost::filesystem::path dir = debug_dir();
@@ -626,7 +685,9 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     }
     std::vector<double> features;
     common::NormalizationWarnings warnings;
+    clock.lap(&LinePhaseTimes::normalize_us); // the debug pictures count with the normalization
     extractor->extract(*normalized, features, &warnings);
+    clock.lap(&LinePhaseTimes::features_us);
     if (warnings.line_too_narrow)
         return -1;
     const int F = extractor->nb_features();
@@ -638,6 +699,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     for (int t = 0; t < T; ++t)
         for (int f = 0; f < F; ++f)
             in[int64_t(f) * T + t] = float(features[size_t(t) * size_t(F) + size_t(f)]);
+    clock.lap(&LinePhaseTimes::features_us);
 
     score = 0;
     NetPtr net = get_net();
@@ -649,6 +711,11 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     net->Reshape({ &input });
     std::copy_n(input.cpu_data(), input.count(), net->input_blobs()[0]->mutable_cpu_data());
     net->Forward(&score);
+    clock.lap(&LinePhaseTimes::forward_us);
+    struct Decoded {
+        PhaseClock& clock;
+        ~Decoded() { clock.lap(&LinePhaseTimes::decode_us); }
+    } decoded { clock };
     caffe::Blob<float>* out = net->output_blobs()[0];
     const int L = out->shape(out->num_axes() - 1);
     const auto matrix = ActivationMatrix::from_count(out->mutable_cpu_data(), out->count(), L);
@@ -676,6 +743,15 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
 boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     const common::BasicImage& binary, const common::BasicImage* grey) const
 {
+    MetaData unused;
+    return read_one_line(binary, grey, unused);
+}
+
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
+    const common::BasicImage& binary, const common::BasicImage* grey, MetaData& metadata) const
+{
+    metadata.push_empty_time_vect();
+    common::ProfileTimer total("total_read_time", metadata);
     if (binary.type() != common::IMAGE_TYPE_BINARY)
         throw "read_one_line needs a binary line image";
     if (grey && (grey->width() != binary.width() || grey->height() != binary.height()))
@@ -685,7 +761,10 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     std::vector<BoxPlusIsConnected> boxes;
     get_all_connected_components(boxes, binary);
     float score = 0;
-    run_one_line_ocr(*result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_);
+    LinePhaseTimes times;
+    run_one_line_ocr(
+        *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times);
+    times.record(metadata);
     if (font_metrics_) {
         const auto* metrics = font_metrics_->fontMetrics(
             common::AllFontMetrics::DEFAULT_SCRIPT, common::FontMetrics::TimesNewRoman_FontName);
@@ -705,6 +784,9 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
 {
     if (image.width() <= 0 || image.height() <= 0)
         throw "the page image is empty";
+    metadata.push_empty_time_vect();
+    common::ProfileTimer total("total_read_time", metadata);
+    auto binarization = std::make_unique<common::ProfileTimer>("binarization", metadata);
     ++zone_counter_;
     start_read_debug();
     struct End {
@@ -751,6 +833,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
         common::write_image(*binary, debug_dir() / binarized_image_file);
         common::write_image(*grey, debug_dir() / "grey.png");
     }
+    binarization.reset();
     progress.report_percent(10);
     auto result = read_from_grey_and_bin(*grey, *binary, progress, metadata);
     progress.report_percent(100);
@@ -767,6 +850,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
         throw "Grey image and binarized image must have the same size";
     if (grey.type() != common::IMAGE_TYPE_GREY || binary.type() != common::IMAGE_TYPE_BINARY)
         throw "Unexpected image type";
+    common::ProfileTimer total("total_read_time", metadata);
     ++zone_counter_;
     start_read_debug();
     struct End {
@@ -783,13 +867,23 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
 {
     if (!segmentor)
         throw "error while running segmentation on an engine without segmentor";
-    const ocr_rnn::SegmentedText* text = segmentor->segment(grey, binary, main_language, progress, metadata);
+    const ocr_rnn::SegmentedText* text = nullptr;
+    {
+        common::ProfileTimer timer("segmentation", metadata);
+        text = segmentor->segment(grey, binary, main_language, progress, metadata);
+    }
     if (!text)
         throw "the segmentor gave no segmented text";
     progress.report_percent(25);
     auto result = boost::make_shared<BasicOCRResult>();
-    run_line_by_line_ocr(*result, *text, grey);
+    LinePhaseTimes times;
+    {
+        common::ProfileTimer timer("single_char_OCR", metadata);
+        run_line_by_line_ocr(*result, *text, grey, times);
+    }
+    times.record(metadata);
     progress.report_percent(75);
+    common::ProfileTimer post_processing("post_processing", metadata);
     const int lang = int(common::LanguageE(main_language));
     if (lang == 173 || lang == 174)
         result->combine_diacritical_marks(main_language, alphabet_charset_);
@@ -846,7 +940,7 @@ void RnnLineRecognizer::print_result(const BasicOCRResult& result) const
 }
 
 void RnnLineRecognizer::run_line_by_line_ocr(
-    BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey) const
+    BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey, LinePhaseTimes& times) const
 {
     result.set_page_bounding_box(Box(grey.width(), grey.height(), 0, 0));
     struct Job {
@@ -855,6 +949,7 @@ void RnnLineRecognizer::run_line_by_line_ocr(
         std::unique_ptr<BasicOCRResult> own;
         common::ID<BasicLine> line = -1;
         std::exception_ptr failure;
+        LinePhaseTimes times;
     };
     std::vector<Job> jobs;
     // Bounded walk: a malformed chain of lines cannot hold the read for ever.
@@ -896,11 +991,13 @@ void RnnLineRecognizer::run_line_by_line_ocr(
         }
         float score = 0;
         job.line = run_one_line_ocr(into, text.is_dropcap(job.id), score, *line_binary, line_grey.get(),
-            common::BasicCoordinate<double>(box.left(), box.top()), boxes, job.number);
+            common::BasicCoordinate<double>(box.left(), box.top()), boxes, job.number, &job.times);
     };
     if (!thread_pool_ || nb_threads == 1) {
-        for (auto& job : jobs)
+        for (auto& job : jobs) {
             recognize(job, result);
+            times.add(job.times);
+        }
         return;
     }
     std::mutex done_mutex;
@@ -924,9 +1021,11 @@ void RnnLineRecognizer::run_line_by_line_ocr(
         std::unique_lock<std::mutex> lock(done_mutex);
         done.wait(lock, [&] { return finished == jobs.size(); });
     }
-    for (auto& job : jobs)
+    for (auto& job : jobs) {
         if (job.failure)
             std::rethrow_exception(job.failure);
+        times.add(job.times);
+    }
     // Lines join the page in the segmentor's reading order, whatever order the workers took.
     std::lock_guard<std::mutex> lock(result_mutex_);
     for (auto& job : jobs) {

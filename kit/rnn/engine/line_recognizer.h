@@ -76,6 +76,15 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Time spent in the phases of reading lines, summed over the lines read, in microseconds.
+struct LinePhaseTimes {
+    int64_t normalize_us = 0, features_us = 0, forward_us = 0, decode_us = 0;
+    int lines = 0;
+    void add(const LinePhaseTimes& other);
+    // Appends "normalize", "features", "forward" and "decode" to the metadata's last time record.
+    void record(MetaData& metadata) const;
+};
+
 class RnnLineRecognizer : public DUVIZAZivezo
 {
 public:
@@ -100,6 +109,10 @@ public:
         common::ProgressMonitor& progress, MetaData& metadata) const override;
     boost::shared_ptr<OCRResult> read_one_line(
         const common::BasicImage& binary, const common::BasicImage* grey) const override;
+    // The same, with the time of each phase of the line in a new time record of `metadata`:
+    // normalize, features, forward, decode, then total_read_time.
+    boost::shared_ptr<OCRResult> read_one_line(
+        const common::BasicImage& binary, const common::BasicImage* grey, MetaData& metadata) const;
 
     void set_debug_log_directory(const boost::filesystem::path& folder) override;
     boost::filesystem::path get_debug_log_directory() const override { return debug_log_dir; }
@@ -117,6 +130,9 @@ public:
     common::CharacterSet get_default_character_set() const override;
     void set_languages(LanguageList& languages) override;
     void set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics) override;
+    // The lexicon file of a language (an entry of the model's lexicon table, added or replaced);
+    // it is opened when the languages are next set.
+    void set_lexicon_file(const common::Language& language, const boost::filesystem::path& file);
 
     // The pool (last in, first out). get_net refuses when every network is lent out.
     NetPtr get_net() const;
@@ -132,13 +148,14 @@ public:
     // One line into `result`; the line identifier, or -1 when the line yields nothing.
     common::ID<BasicLine> run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
         const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
-        std::vector<BoxPlusIsConnected>& boxes, int debug_number) const;
+        std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times = nullptr) const;
     void set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const;
     void update_out_of_charset_substitutions();
 
 private:
     void run_line_by_line_ocr(
-        BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey) const;
+        BasicOCRResult& result, const ocr_rnn::SegmentedText& text, const common::Image& grey,
+        LinePhaseTimes& times) const;
     boost::shared_ptr<OCRResult> read_from_grey_and_bin(const common::Image& grey, const common::Image& binary,
         common::ProgressMonitor& progress, MetaData& metadata) const;
     void rebuild_charsets();

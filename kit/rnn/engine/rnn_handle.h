@@ -57,6 +57,9 @@ public:
     int set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics);
     int set_character_set(const common::CharacterSet& set);
     int set_languages(std::vector<common::Language>& languages);
+    // Gives a language a lexicon file (searched in the engine's paths); -10003 when the engine
+    // is not a line recognizer or the file is empty.
+    int set_lexicon_file(int language, const boost::filesystem::path& file);
     int get_default_character_set(wchar_t* buffer, int bytes);
     int set_despeckle_parameters(int min_distance, int max_pixels);
     int set_debug_mode(bool on);

@@ -38,6 +38,14 @@ int roviv_has_latin_reprocessing(roviv_engine* engine);
 void roviv_set_debug_log_directory(roviv_engine* engine, const char* folder);
 int roviv_set_debug_mode(roviv_engine* engine, int on);
 int roviv_set_languages(roviv_engine* engine, const int* languages, int count);
+/* Gives a language its lexicon file (a path, or a name searched in the engine's folders). The
+ * languages set afterwards with roviv_set_languages that have a lexicon are read through the
+ * lexicon-constrained beam; without languages lines are read along the best path. */
+int roviv_set_lexicon_file(roviv_engine* engine, int language, const char* path);
+/* The key and initialisation vector, 16 bytes each, of enciphered (".bin") network and weights
+ * files, for every engine created afterwards in the process. Unset by default (enciphered files
+ * are then refused); both null unsets them. */
+int roviv_set_model_cipher_key(const unsigned char* key, const unsigned char* iv);
 int roviv_get_nb_languages(roviv_engine* engine);
 int roviv_get_nth_language(roviv_engine* engine, int n);
 int roviv_set_despeckle_parameters(roviv_engine* engine, int min_distance, int max_pixels);

@@ -3,6 +3,7 @@
 // negative status) for an empty holder or an identifier the result does not hold.
 #include "roviv.h"
 
+#include "line_recognizer.h"
 #include "rnn_handle.h"
 
 #include "result/ocr_result.h"
@@ -224,6 +225,34 @@ ROVIV_EXPORT int roviv_set_languages(roviv_engine* engine, const int* languages,
         return engine->handle.set_languages(list);
     } catch (...) {
         return ocr::ROVIV_INIT_FAILED;
+    }
+}
+
+ROVIV_EXPORT int roviv_set_lexicon_file(roviv_engine* engine, int language, const char* path)
+{
+    if (!engine)
+        return ocr::ROVIV_INIT_FAILED;
+    try {
+        return engine->handle.set_lexicon_file(language, path ? path : "");
+    } catch (...) {
+        return ocr::ROVIV_INIT_FAILED;
+    }
+}
+
+ROVIV_EXPORT int roviv_set_model_cipher_key(const unsigned char* key, const unsigned char* iv)
+{
+    if (!key != !iv)
+        return ocr::ROVIV_SETTING_FAILED;
+    try {
+        common::ModelCipherKey setting;
+        if (key) {
+            setting.key.assign(reinterpret_cast<const char*>(key), 16);
+            setting.iv.assign(reinterpret_cast<const char*>(iv), 16);
+        }
+        ocr::set_rnn_model_cipher_key(setting);
+        return 0;
+    } catch (...) {
+        return ocr::ROVIV_SETTING_FAILED;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "viterbi.h"
 
+#include "alphabets.h"
+
 #include "base/basic_exception.h"
 #include "text/Arabic.h"
 #include "text/Classification.h"
@@ -271,7 +273,8 @@ void ViterbiGraph::populate_initial_slice(ViterbiSlice& slice, int row)
         for (int r = 0; r < nstarts; ++r) {
             for (int k = 0; k < A; ++k) {
                 const float p = activations.at(row, k);
-                if (!(p >= 1e-4f))
+                // The reject placeholder stands for no character: no hypothesis reads it.
+                if (!(p >= 1e-4f) || alphabet[size_t(k)] == kRejectPlaceholder)
                     continue;
                 const wchar_t c = alphabet[size_t(k)];
                 NodePlusChar next[kRoom];
@@ -311,7 +314,7 @@ void ViterbiGraph::populate_next_slice(const ViterbiNode& n, ViterbiSlice& slice
     const int nstarts = std::clamp(lex_get_first_node(n.lexicon, starts, kRoom), 0, kRoom);
     for (int j = 0; j < A; ++j) {
         const float p = activations.at(row, j);
-        if (!(p >= 0.001f))
+        if (!(p >= 0.001f) || alphabet[size_t(j)] == kRejectPlaceholder)
             continue;
         const wchar_t c = alphabet[size_t(j)];
         double base = n.weight + cost(p);

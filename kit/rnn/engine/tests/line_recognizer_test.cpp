@@ -275,6 +275,63 @@ TEST_F(LineRecognizer, PagesReadTheSameOnOneAndFourThreadsInReadingOrder)
     EXPECT_EQ(texts[0], texts[1]);
 }
 
+// The reading metadata holds one time record per read: the page's phases, and the four
+// phases of its lines summed over the lines (each within the line reading that holds them).
+TEST_F(LineRecognizer, ReadsRecordTheTimeOfEachPhase)
+{
+    using Names = std::vector<std::string>;
+    auto names_of = [](const ocr::MetaData::TimeVector& record) {
+        Names names;
+        for (const auto& t : record)
+            names.push_back(t.name);
+        return names;
+    };
+    auto time_of = [](const ocr::MetaData::TimeVector& record, const std::string& name) {
+        for (const auto& t : record)
+            if (t.name == name)
+                return t.duration.total_microseconds();
+        return int64_t(-1);
+    };
+    const Names line_phases { "normalize", "features", "forward", "decode" };
+    const Page page = bars_page(4, 300);
+    for (int threads : { 1, 3 }) {
+        const auto tuned = tiny::write_model(
+            folder, "t" + std::to_string(threads), [&](ocr::DUVIZAZivezo& s) { s.nb_threads = threads; });
+        auto engine = make_engine(tuned);
+        engine->segmentor = boost::make_shared<BandSegmentor>();
+        common::DummyProgressMonitor progress;
+        ocr::MetaData metadata;
+        // The read from a grey and a black-and-white page adds to the caller's record.
+        engine->read(page.grey, page.binary, progress, metadata);
+        ASSERT_EQ(metadata.time_results().size(), 1u);
+        const Names phases { "segmentation", "single_char_OCR", "normalize", "features", "forward", "decode",
+            "post_processing", "total_read_time" };
+        EXPECT_EQ(names_of(metadata.time_results()[0]), phases) << threads << " threads";
+        for (const auto& record : metadata.time_results()) {
+            int64_t lines = 0;
+            for (const auto& phase : line_phases) {
+                EXPECT_GE(time_of(record, phase), 0) << phase;
+                lines += time_of(record, phase);
+            }
+            if (threads == 1) // on workers the lines' times overlap
+                EXPECT_LE(lines, time_of(record, "single_char_OCR"));
+            EXPECT_LE(time_of(record, "single_char_OCR"), time_of(record, "total_read_time"));
+        }
+    }
+    const auto engine = make_engine(files);
+    ocr::MetaData metadata;
+    const auto result = engine->read_one_line(tiny::bars_line(3), nullptr, metadata);
+    EXPECT_EQ(text_of(*result), L"\u00C9\u00C9\u00C9");
+    ASSERT_EQ(metadata.time_results().size(), 1u);
+    Names one_line = line_phases;
+    one_line.push_back("total_read_time");
+    EXPECT_EQ(names_of(metadata.time_results()[0]), one_line);
+    int64_t lines = 0;
+    for (const auto& phase : line_phases)
+        lines += time_of(metadata.time_results()[0], phase);
+    EXPECT_LE(lines, time_of(metadata.time_results()[0], "total_read_time"));
+}
+
 TEST_F(LineRecognizer, AnInvertedLineIsInvertedOnACopy)
 {
     const Page page = bars_page(3, 300);

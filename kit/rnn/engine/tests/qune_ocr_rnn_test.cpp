@@ -2,11 +2,15 @@
 #include "tiny_model.h"
 
 #include "image/image_file.h"
+#include "lexicon.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +69,42 @@ TEST_F(QuneOcrRnn, ReadsALineWithTheModelOfTheResources)
     EXPECT_NE(missing.find("greek.rnn"), std::string::npos) << missing;
     const std::string bad = run("--engine neural " + picture.string(), status);
     EXPECT_EQ(status, 2) << bad;
+
+    // --decoder beam reads through the lexicons of the languages, found in the resources'
+    // lexicons folder; without them it says which is missing.
+    fs::copy_file(folder / "tiny.rnn", resources / "rnn" / "lgc.rnn");
+    const std::string line = " --layout line --lang fra --resources " + resources.string() + " " + picture.string();
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        std::string out; // the whole output, or a part of it for a refusal
+    };
+    const std::vector<Case> refusals {
+        { "beam without the lexicon", "--engine rnn --decoder beam" + line, 4, "frn.zlex" },
+        { "an unknown decoder", "--engine rnn --decoder fast" + line, 2, "--decoder takes best or beam" },
+        { "a decoder for the classic engine", "--engine classic --decoder beam" + line, 2, "--engine rnn only" },
+    };
+    for (const auto& c : refusals) {
+        const std::string out = run(c.args, status);
+        EXPECT_EQ(status, c.status) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
+    }
+    fs::create_directories(resources / "lexicons");
+    const fs::path words = folder / "words.txt", info = folder / "words.info";
+    std::ofstream(words.string()) << "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n";
+    std::ofstream(info.string()) << "test lexicon *3*\n";
+    ASSERT_EQ(lex_build(words.c_str(), (resources / "lexicons" / "frn.zlex").c_str(), info.c_str(), 1, 0, nullptr,
+                  nullptr),
+        1);
+    for (const char* decoder : { "best", "beam" }) {
+        EXPECT_EQ(run(std::string("--engine rnn --decoder ") + decoder + line, status),
+            "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n")
+            << decoder;
+        EXPECT_EQ(status, 0) << decoder;
+    }
+    const std::string help = run("--help", status);
+    EXPECT_NE(help.find("--decoder best|beam"), std::string::npos) << help;
 }
 
 } // namespace

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "lexicon.h"
+
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <utility>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
@@ -255,3 +261,151 @@ TEST_F(RovivApi, SharedResourcesManagerHolder)
 }
 
 } // namespace
+
+namespace
+{
+
+bool in_dictionary_first_word(roviv_ocr_result* r)
+{
+    const int line = roviv_get_first_line(r, roviv_get_first_text_zone(r, roviv_get_first_page(r)));
+    return roviv_is_word_in_dictionary(r, roviv_get_first_word(r, line)) == 1;
+}
+
+int read_bars(roviv_engine* engine, roviv_ocr_result* result, int bars)
+{
+    Bits line = bits_of(tiny::bars_line(bars));
+    return roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+        300, 300, nullptr, nullptr, nullptr, 0, 100);
+}
+
+} // namespace
+
+// A language given a lexicon file reads through the lexicon beam: the word is marked as in the
+// dictionary; without languages the line is read along the best path again.
+TEST_F(RovivApi, LexiconFileOfALanguageTurnsTheBeamOn)
+{
+    constexpr int kFrench = 3, kGerman = 2;
+    const fs::path words = folder / "words.txt";
+    std::ofstream(words.string()) << "\xC3\x89\xC3\x89\xC3\x89\n"; // ÉÉÉ
+    const fs::path lexicon = folder / "frn.zlex", info = folder / "frn.info";
+    std::ofstream(info.string()) << "test lexicon *3*\n";
+    ASSERT_EQ(lex_build(words.c_str(), lexicon.c_str(), info.c_str(), 1, 0, nullptr, nullptr), 1) << lex_getLastError();
+    roviv_engine* engine = nullptr;
+    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0);
+    roviv_ocr_result* result = roviv_create_ocr_result();
+
+    ASSERT_EQ(read_bars(engine, result, 3), 0);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    EXPECT_FALSE(in_dictionary_first_word(result)) << "best path";
+
+    struct Refusal {
+        const char* what;
+        std::function<int()> call;
+        const char* told;
+    };
+    const int french[] = { kFrench }, german[] = { kGerman };
+    const std::vector<Refusal> refusals {
+        { "a language without lexicon file", [&] { return roviv_set_languages(engine, german, 1); },
+            "not supported by this engine: GERMAN" },
+        { "an empty lexicon path", [&] { return roviv_set_lexicon_file(engine, kFrench, ""); }, "is empty" },
+        { "no engine", [&] { return roviv_set_lexicon_file(nullptr, kFrench, lexicon.c_str()); }, nullptr },
+        // A lexicon file that is not there is refused when the languages are set.
+        { "an absent lexicon file",
+            [&] {
+                EXPECT_EQ(roviv_set_lexicon_file(engine, kGerman, (folder / "absent.zlex").c_str()), 0);
+                return roviv_set_languages(engine, german, 1);
+            },
+            "absent.zlex" },
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(r.call(), -10003) << r.what;
+        if (r.told)
+            EXPECT_NE(std::string(roviv_get_last_error(engine)).find(r.told), std::string::npos)
+                << r.what << ": " << roviv_get_last_error(engine);
+    }
+
+    ASSERT_EQ(roviv_set_lexicon_file(engine, kFrench, lexicon.c_str()), 0);
+    ASSERT_EQ(roviv_set_languages(engine, french, 1), 0) << roviv_get_last_error(engine);
+    EXPECT_EQ(roviv_get_nb_languages(engine), 1);
+    ASSERT_EQ(read_bars(engine, result, 3), 0);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    EXPECT_TRUE(in_dictionary_first_word(result)) << "beam through the lexicon";
+    // A word the lexicon lacks is read as it shows, outside the dictionary.
+    ASSERT_EQ(read_bars(engine, result, 5), 0);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9\u00C9\u00C9");
+    EXPECT_FALSE(in_dictionary_first_word(result));
+    // Clones keep the lexicons.
+    roviv_engine* clone = nullptr;
+    ASSERT_EQ(roviv_clone_engine(engine, &clone), 0);
+    ASSERT_EQ(read_bars(clone, result, 3), 0);
+    EXPECT_TRUE(in_dictionary_first_word(result));
+    ASSERT_EQ(roviv_set_languages(engine, nullptr, 0), 0);
+    ASSERT_EQ(read_bars(engine, result, 3), 0);
+    EXPECT_FALSE(in_dictionary_first_word(result)) << "best path again";
+    roviv_close(clone);
+    roviv_delete_ocr_result(result);
+    roviv_close(engine);
+}
+
+// Network files enciphered with rnncipher read with the key set through roviv_, and are refused
+// with a clear error (that never tells the key) with a wrong key or with none.
+TEST_F(RovivApi, ModelEncipheredWithTheToolNeedsItsKey)
+{
+    const std::string key = "k3y-of-16-chars!", iv = "iv..of.16.chars.";
+    const fs::path key_file = folder / "model.key";
+    std::ofstream(key_file.string()) << key << "\n" << iv << "\n";
+    // The description as binary parameters, then both files through the tool.
+    caffe::NetParameter description;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(tiny::net_text(int(tiny::kAlphabet.size()) + 1),
+        &description));
+    caffe::WriteProtoToBinaryFile(description, (folder / "tiny_net.proto").string());
+    for (const auto& [in, out] : { std::pair<const char*, const char*> { "tiny_net.proto", "tiny_net.bin" },
+             { "tiny.caffemodel", "tiny_weights.bin" } }) {
+        const std::string command = std::string(RNNCIPHER_TOOL) + " --key-file " + key_file.string() + " encipher "
+            + (folder / in).string() + " " + (folder / out).string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    const auto keyed = tiny::write_model(folder, "keyed", [](auto& s) {
+        s.net_file_name = "tiny_net.bin";
+        s.weights_file_name = "tiny_weights.bin";
+    });
+    const std::string keyed_model = keyed.model.string();
+    const auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+
+    struct Case {
+        const char* what;
+        const char* key;
+        const char* iv;
+        int status;
+        const char* told;
+    };
+    const std::vector<Case> cases {
+        { "no key set", nullptr, nullptr, -10003, "no model key is set" },
+        { "wrong key", "a wrong key 1234", iv.c_str(), -10003, "does not decipher with the model key" },
+        { "wrong vector", key.c_str(), "a wrong iv 12345", -10003, nullptr },
+        { "right key", key.c_str(), iv.c_str(), 0, nullptr },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(roviv_set_model_cipher_key(c.key ? bytes(c.key) : nullptr, c.iv ? bytes(c.iv) : nullptr), 0);
+        roviv_engine* engine = nullptr;
+        EXPECT_EQ(roviv_create_engine(&engine, keyed_model.c_str(), paths, paths + 1, nullptr), c.status) << c.what;
+        const std::string told = roviv_get_last_error(engine);
+        if (c.told)
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        EXPECT_EQ(told.find(key), std::string::npos) << c.what;
+        EXPECT_EQ(told.find(iv), std::string::npos) << c.what;
+        if (c.status == 0) {
+            roviv_ocr_result* result = roviv_create_ocr_result();
+            ASSERT_EQ(read_bars(engine, result, 2), 0) << roviv_get_last_error(engine);
+            EXPECT_EQ(text_of(result), L"\u00C9\u00C9");
+            roviv_delete_ocr_result(result);
+        }
+        roviv_close(engine);
+    }
+    // Key and vector go together; both null unsets them.
+    EXPECT_EQ(roviv_set_model_cipher_key(bytes(key), nullptr), -10018);
+    EXPECT_EQ(roviv_set_model_cipher_key(nullptr, nullptr), 0);
+    roviv_engine* engine = nullptr;
+    EXPECT_EQ(roviv_create_engine(&engine, keyed_model.c_str(), paths, paths + 1, nullptr), -10003);
+    roviv_close(engine);
+}

@@ -133,6 +133,65 @@ TEST(LexiconBeam, WordsAreReadThroughTheLexicon)
     }
 }
 
+// A line of characters, each frame followed by a blank one, after a blank margin; a character
+// given alone has probability 0.95, and a map gives the frame's choices.
+Frames spelled(const std::wstring& alphabet, const std::vector<std::map<wchar_t, float>>& frames)
+{
+    Frames f { alphabet, {} };
+    f.blank();
+    for (const auto& frame : frames)
+        f.add(frame).blank();
+    return f;
+}
+
+std::vector<std::map<wchar_t, float>> clear(const std::wstring& text)
+{
+    std::vector<std::map<wchar_t, float>> frames;
+    for (wchar_t c : text)
+        frames.push_back({ { c, 0.95f } });
+    return frames;
+}
+
+// Text the lexicon does not hold (numbers, names, addresses) comes out as the network reads it;
+// only where the network hesitates between a lexicon word and another does the lexicon decide.
+TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
+{
+    TestLexicon lexicon({ "cat", "car", "dog", "the", "to" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD abcdeghimorstwxyzTZ0123459./:@";
+    struct Case {
+        const char* what;
+        std::vector<std::map<wchar_t, float>> frames;
+        std::wstring beam;
+    };
+    auto with = [](std::vector<std::map<wchar_t, float>> f, size_t at, std::map<wchar_t, float> frame) {
+        f[at] = std::move(frame);
+        return f;
+    };
+    const std::vector<Case> cases {
+        { "a number", clear(L"2019"), L"2019" },
+        { "a price and a lexicon word", clear(L"39.50 car"), L"39.50 car" },
+        { "a name", clear(L"Tom Zed"), L"Tom Zed" },
+        { "an address", clear(L"www.dog.com/cat"), L"www.dog.com/cat" },
+        { "an e-mail address", clear(L"tom@cat.org"), L"tom@cat.org" },
+        { "a clear word one letter away from a lexicon word", with(clear(L"cot"), 1, { { L'o', 0.9f }, { L'a', 0.05f } }),
+            L"cot" },
+        { "a doubtful letter the lexicon settles", with(clear(L"cor"), 1, { { L'o', 0.5f }, { L'a', 0.45f } }),
+            L"car" },
+        { "a doubtful digit stays a number", with(clear(L"2019"), 2, { { L'1', 0.5f }, { L'i', 0.45f } }), L"2019" },
+        // Label 0 is the reject placeholder (where a forbidden character's share goes): never read.
+        { "a frame the placeholder wins", with(clear(L"2019 cat"), 1, { { L'\uFFFD', 0.9f } }), L"219 cat" },
+        { "a word's letter the placeholder wins", with(clear(L"dog"), 1, { { L'\uFFFD', 0.9f }, { L'o', 0.05f } }),
+            L"dog" },
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        const std::wstring greedy = best_path_text(f);
+        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.beam)
+            << c.what << " (best path " << std::string(greedy.begin(), greedy.end()) << ")";
+    }
+}
+
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
 {
     TestLexicon greek({ "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C" }); // καλό
