@@ -1,104 +1,20 @@
-// The erosion-profile line finder on an A4 page of running text at 300 dpi against Tesseract 5's
-// layout analysis with its line finding, in the same run, one thread each; then both engines'
-// line F1 against the truth of the rendered pages at IoU 0.5 and 0.75.
+// The erosion-profile line finder against Tesseract's layout analysis on the same pages.
 #include "line_finder.h"
-#include "segment_pages.h"
+#include "line_pages_bench.h"
 
-#include "peer_ratio.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-
-namespace {
-
-common::BasicImage to_image(const sgpage::Page& page)
-{
-    common::BasicImage img(common::ImageSize{page.width, page.height}, common::IMAGE_TYPE_BINARY, page.dpi, page.dpi);
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            img.set_pixel(x, y, page.bitmap[size_t(y) * size_t(page.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8) & 1);
-    return img;
-}
-
-std::vector<sgpage::Box> find_lines(const common::BasicImage& img)
-{
-    ocr_rnn::BasicSegmentedText h, v;
-    std::shared_mutex mutex;
-    ocr_rnn::LineFinder(ocr_rnn::LineFinderSettings{}, mutex).segment(img, img, h, v);
-    std::vector<sgpage::Box> out;
-    for (const auto& l : h.lines) {
-        const auto& b = l.bounding_box;
-        out.push_back({int(b.min_corner.x), int(b.max_corner.x), int(b.min_corner.y), int(b.max_corner.y)});
-    }
-    return out;
-}
-
-const sgpage::Page& a4_page()
-{
-    static const sgpage::Page page = [] {
-        sgpage::Options o;
-        o.width_inches = 8.27, o.height_inches = 11.69;
-        return sgpage::render(o);
-    }();
-    return page;
-}
-
-sgpage::Tesseract& tesseract()
-{
-    static sgpage::Tesseract t;
-    return t;
-}
-
-void LineFinding_Ours(benchmark::State& state)
-{
-    const common::BasicImage img = to_image(a4_page());
-    for (auto _ : state) {
-        const auto lines = find_lines(img);
-        if (lines.empty())
-            state.SkipWithError("no lines found");
-        benchmark::DoNotOptimize(lines.data());
-    }
-}
-
-void LineFinding_Tesseract(benchmark::State& state)
-{
-    if (!tesseract().ready()) {
-        state.SkipWithError("Tesseract's English model is missing");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tesseract().layout(a4_page()));
-}
-
-BENCHMARK(LineFinding_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(LineFinding_Tesseract)->Unit(benchmark::kMillisecond);
-
-void f1_report()
-{
-    struct Case {
-        const char* name;
-        double angle;
-    } cases[] = {{"straight", 0}, {"turned +3", 3}, {"turned -3", -3}};
-    std::printf("\nLine F1 against the truth, A5 pages at 300 dpi, 8 to 16 pt\n");
-    std::printf("  %-10s %12s %12s %12s %12s\n", "page", "ours @.5", "Tess @.5", "ours @.75", "Tess @.75");
-    for (const Case& c : cases) {
-        sgpage::Options o;
-        o.angle_degrees = c.angle;
-        const sgpage::Page page = sgpage::render(o);
-        const auto truth = sgpage::truth_lines(page);
-        const auto ours = find_lines(to_image(page));
-        const auto theirs = tesseract().ready() ? tesseract().boxes(page).lines : std::vector<sgpage::Box>{};
-        std::printf("  %-10s %12.3f %12.3f %12.3f %12.3f\n", c.name, sgpage::score(truth, ours, 0.5).f1(),
-                    sgpage::score(truth, theirs, 0.5).f1(), sgpage::score(truth, ours, 0.75).f1(),
-                    sgpage::score(truth, theirs, 0.75).f1());
-    }
-}
-
-} // namespace
+#include <shared_mutex>
 
 int main(int argc, char** argv)
 {
-    bench::PeerRatioReporter reporter("LineFinding_Ours", "LineFinding_Tesseract", "A4 page line finding", f1_report);
-    return bench::run_against_peer(argc, argv, reporter);
+    return bench::run_line_pages_bench(argc, argv, "LineFinding", "A4 page line finding", [](const common::BasicImage& img) {
+        ocr_rnn::BasicSegmentedText h, v;
+        std::shared_mutex mutex;
+        ocr_rnn::LineFinder(ocr_rnn::LineFinderSettings{}, mutex).segment(img, img, h, v);
+        std::vector<sgpage::Box> out;
+        for (const auto& l : h.lines) {
+            const auto& b = l.bounding_box;
+            out.push_back({int(b.min_corner.x), int(b.max_corner.x), int(b.min_corner.y), int(b.max_corner.y)});
+        }
+        return out;
+    });
 }

@@ -10,6 +10,7 @@
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -189,6 +190,39 @@ TEST(NearestNeighborSegmentor, AutomaticChoiceNeverFollowsAnUndefinedCost)
                  {nan, nan, false}, {inf, 0.1, true}, {0.1, inf, false}};
     for (const Case& c : cases)
         EXPECT_EQ(prefer_columns(c.lines, c.columns), c.columns_chosen) << c.lines << " " << c.columns;
+}
+
+// Rows of letter-sized boxes laid at a known slope, with some wider and narrower letters and a
+// rule across the page that must not sway the answer.
+std::vector<Box> letter_rows(double slope, int rows, int letters)
+{
+    std::vector<Box> boxes;
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < letters; ++k) {
+            const double x = 100 + k * 24, w = 14 + (k % 3) * 4, h = 30 + (k % 4 == 0 ? 10 : 0);
+            const double y = 200 + r * 60 + slope * (x + w / 2) - h / 2;
+            boxes.push_back(Box(x + w, y + h, x, y));
+        }
+    boxes.push_back(Box(1500, 150 + 4, 100, 150));
+    return boxes;
+}
+
+TEST(NearestNeighborSegmentor, LineSlopeOfTurnedRowsAndNoneWithoutRows)
+{
+    const struct {
+        double degrees;
+    } turned[] = {{0.0}, {1.0}, {-1.5}, {3.0}, {-3.0}, {5.0}};
+    for (const auto& c : turned) {
+        const double slope = std::tan(c.degrees * M_PI / 180);
+        EXPECT_NEAR(estimate_line_slope(letter_rows(slope, 12, 50)), slope, std::tan(0.15 * M_PI / 180)) << c.degrees;
+    }
+    // Too few letters, or one column of letters (vertical writing): nothing to level.
+    EXPECT_EQ(estimate_line_slope(letter_rows(0.05, 1, 10)), 0.0);
+    std::vector<Box> column;
+    for (int k = 0; k < 60; ++k)
+        column.push_back(Box(130, 100 + k * 40 + 32, 100, 100 + k * 40));
+    EXPECT_EQ(estimate_line_slope(column), 0.0);
+    EXPECT_EQ(estimate_line_slope({}), 0.0);
 }
 
 TEST(NearestNeighborSegmentor, BlankPageGivesNoLine)

@@ -324,6 +324,10 @@ TEST(NearestNeighborPages, LinesAndWordsAgainstTruthAndTesseract)
     const auto s = segmentor(fs::path(QUNE_RESOURCE_DIR) / "fast_invert_x_power_y.bin");
     std::vector<Case> all = cases();
     all.insert(all.begin() + 3, mixed_case());
+    // Pages a few degrees off level, as cameras and feeders give them: lines must not interleave.
+    all.push_back({"turned_plus_3", "DejaVu Sans 10", english, 1, 3.0, false, false, {}});
+    all.push_back({"turned_minus_3", "DejaVu Serif 11", english, 1, -3.0, false, false, {}});
+    all.push_back({"two_columns_turned_2", "Liberation Sans 10", two_column_text(), 2, 2.0, false, false, {}});
     std::ostringstream table;
     table << std::fixed << std::setprecision(3)
           << "page            | nn line F1 | tess line F1 | nn word F1 | tess word F1 | nn vs tess lines | direction\n";
