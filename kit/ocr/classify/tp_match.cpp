@@ -116,6 +116,9 @@ Side lay_out(const uint32_t* bitmap, const uint32_t* reliability, int height, in
         s.present[size_t(w)] = ~0u;
     const int lastBits = width - 32 * (used - 1);
     const uint32_t lastMask = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+    // Every trial match lays out both bitmaps: the rows are made in place, without regrowing.
+    for (auto* v : {&s.bits, &s.rel, &s.bitsStored, &s.relStored})
+        v->reserve(size_t(s.rows));
     for (int k = 0; k < s.rows; ++k) {
         Row b(size_t(words), 0), r(size_t(words), 0);
         for (int w = 0; w < used && w < words; ++w) {
