@@ -1,8 +1,9 @@
 // The image-geometry module against OpenCV: labelling a bi-level A4 page at 300 dpi, Canny edges
 // and line segments of the grey page, and finding and straightening a page photographed in a
 // 3840 x 2160 frame, and the corner search alone against OpenCV's contour recipe (findContours +
-// approxPolyDP) on 800 x 600 photographs of Pango pages on wood and on paper. Every peer runs on one thread in the same run; the program ends with the
-// ratios of CPU time (below 1: we are faster).
+// approxPolyDP) on eight 800 x 600 photographs of Pango pages on wood and on paper, with how far
+// each puts the corners from the paper's. Every peer runs on one thread in the same run; the
+// program ends with the ratios of CPU time (below 1: we are faster).
 #include "corners/filters.h"
 #include "photographed_pages.h"
 #include "ratio_reporter.h"
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <array>
 #include <opencv2/imgcodecs.hpp>
 #include <unistd.h>
 #include <map>
@@ -171,17 +175,24 @@ void PageCornersAndWarp_OpenCV(benchmark::State& state)
     }
 }
 
-// Photographs of pages made by the Pango renderer of qune-ocr's tests, RGB, made once.
-std::vector<cv::Mat>& desk_photos()
+// Photographs of pages made by the Pango renderer of qune-ocr's tests (on wood and on a larger
+// sheet, square and rounded paper corners), RGB, with the paper's true corners; made once.
+struct DeskPhoto {
+    cv::Mat rgb;
+    std::array<cv::Point2f, 4> corners;
+};
+
+std::vector<DeskPhoto>& desk_photos()
 {
-    static std::vector<cv::Mat> photos = [] {
-        std::vector<cv::Mat> out;
+    static std::vector<DeskPhoto> photos = [] {
+        std::vector<DeskPhoto> out;
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("imp-bench-photos-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         int seed = 1;
         for (const char* background : {"wood", "paper"})
-            for (int rounded = 0; rounded < 2; ++rounded, ++seed) {
+            for (int k = 0; k < 4; ++k, ++seed) {
+                const int rounded = k % 2;
                 const std::string file = (dir / ("photo-" + std::to_string(seed) + ".png")).string();
                 const std::string command = std::string("/usr/bin/python3 '") + PAGE_PHOTO + "' '" + file + "' " +
                                             std::to_string(seed) + " " + background + " " + std::to_string(rounded) +
@@ -189,10 +200,13 @@ std::vector<cv::Mat>& desk_photos()
                 cv::Mat bgr;
                 if (std::system(command.c_str()) == 0)
                     bgr = cv::imread(file);
-                if (!bgr.empty()) {
-                    cv::Mat rgb;
-                    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-                    out.push_back(rgb);
+                std::ifstream truth(file + ".corners");
+                DeskPhoto photo;
+                for (auto& c : photo.corners)
+                    truth >> c.x >> c.y;
+                if (!bgr.empty() && truth) {
+                    cv::cvtColor(bgr, photo.rgb, cv::COLOR_BGR2RGB);
+                    out.push_back(photo);
                 }
             }
         std::filesystem::remove_all(dir);
@@ -201,11 +215,44 @@ std::vector<cv::Mat>& desk_photos()
     return photos;
 }
 
+// Where each search puts the corners on the bench's photographs: the largest corner distance to
+// the paper's, as a share of the diagonal; a photograph without an answer counts as 100 %.
+void report_corner_accuracy()
+{
+    std::vector<double> ours, peer;
+    void* engine = create_corner_search_enginee(6);
+    for (DeskPhoto& p : desk_photos()) {
+        ImageCApi record = imp_test::record_of(p.rgb);
+        ControlPointCorners c{};
+        ours.push_back(perform_corner_searching(engine, &record, &c) == 1
+                           ? imp_test::corner_error(imp_test::corners_of(c), p.corners)
+                           : 1.0);
+        std::array<cv::Point2f, 4> found;
+        peer.push_back(imp_test::opencv_find_page(p.rgb, found) ? imp_test::corner_error(found, p.corners) : 1.0);
+    }
+    destroy_corner_search_enginee(engine);
+    if (ours.empty())
+        return;
+    std::printf("corners on %zu photographs of 800 x 600 (distance to the paper's, %% of the diagonal)\n", ours.size());
+    std::printf("  photo    ours  OpenCV\n");
+    for (size_t i = 0; i < ours.size(); ++i)
+        std::printf("  %5zu  %6.2f  %6.2f\n", i + 1, 100 * ours[i], 100 * peer[i]);
+    auto summary = [](std::vector<double> v, const char* name) {
+        std::sort(v.begin(), v.end());
+        const double median = v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+        const auto within = std::count_if(v.begin(), v.end(), [](double e) { return e <= 0.01; });
+        std::printf("  %-7s median %.2f %%, within 1 %% of the diagonal %td of %zu\n", name, 100 * median, within,
+                    v.size());
+    };
+    summary(ours, "ours");
+    summary(peer, "OpenCV");
+}
+
 void PageCorners_Ours(benchmark::State& state)
 {
     std::vector<ImageCApi> records;
-    for (cv::Mat& p : desk_photos())
-        records.push_back(imp_test::record_of(p));
+    for (DeskPhoto& p : desk_photos())
+        records.push_back(imp_test::record_of(p.rgb));
     if (records.empty()) {
         state.SkipWithError("no photographs");
         return;
@@ -226,9 +273,9 @@ void PageCorners_OpenCV(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        for (const cv::Mat& p : desk_photos()) {
+        for (const DeskPhoto& p : desk_photos()) {
             std::array<cv::Point2f, 4> c;
-            benchmark::DoNotOptimize(imp_test::opencv_find_page(p, c));
+            benchmark::DoNotOptimize(imp_test::opencv_find_page(p.rgb, c));
         }
 }
 
@@ -254,6 +301,7 @@ int main(int argc, char** argv)
     bitonal_record();
     photo();
     desk_photos();
+    report_corner_accuracy();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp", "PageCorners"}, {"OpenCV"});
     benchmark::RunSpecifiedBenchmarks(&reporter);

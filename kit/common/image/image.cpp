@@ -2,6 +2,7 @@
 #include "base/basic_exception.h"
 
 #include "alloc/alloc_hooks.h"
+#include "image/wide_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -716,6 +717,38 @@ void BasicImage::create_grey_level_from_rgb(const Image& source_image)
     cursor_ = buffer_;
 }
 
+namespace {
+
+// Luma in thousandths, truncated. The processor's 256-bit vectors take eight pixels a step; the
+// same expression gives the same bytes on either path.
+inline void luma_row_plain(const unsigned char* s, unsigned char* d, int w)
+{
+    for (int x = 0; x < w; ++x)
+        d[x] = uint8_t((299 * s[3 * x] + 587 * s[3 * x + 1] + 114 * s[3 * x + 2]) / 1000);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void luma_row_avx2(const unsigned char* __restrict s, unsigned char* __restrict d,
+                                                    int w)
+{
+    for (int x = 0; x < w; ++x)
+        d[x] = uint8_t((299 * s[3 * x] + 587 * s[3 * x + 1] + 114 * s[3 * x + 2]) / 1000);
+}
+#endif
+
+void luma_row(const unsigned char* s, unsigned char* d, int w)
+{
+#if defined(__x86_64__)
+    if (wide_paths()) {
+        luma_row_avx2(s, d, w);
+        return;
+    }
+#endif
+    luma_row_plain(s, d, w);
+}
+
+} // namespace
+
 void BasicImage::create_normalized_grey_level_from_rgb(const Image& source_image)
 {
     if (&source_image == this) {
@@ -728,9 +761,7 @@ void BasicImage::create_normalized_grey_level_from_rgb(const Image& source_image
     allocate(int64_t(h) * w, ERR_ALLOCATE);
     for (int y = 0; y < h; ++y) {
         const unsigned char* s = source_image.get_nth_line(y);
-        unsigned char* d = buffer_ + int64_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            d[x] = uint8_t((299 * s[3 * x] + 587 * s[3 * x + 1] + 114 * s[3 * x + 2]) / 1000);
+        luma_row(s, buffer_ + int64_t(y) * w, w);
     }
     cursor_ = buffer_;
 }

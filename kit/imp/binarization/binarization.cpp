@@ -1,10 +1,12 @@
 #include "binarization/binarization.h"
 #include "binarization/morphology.h"
 #include "geometry/geo_types.h"
+#include "image/byte_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace geometric {
 
@@ -145,11 +147,11 @@ template void set_binary_pixels_line<double>(common::BasicImage&, const unsigned
 
 void OtsuBinarization::obtain_threshold(const common::Image& grey, unsigned char& threshold)
 {
-    int histogram[256] = {};
+    uint32_t histogram[256] = {};
     const unsigned char* p = grey.get_nth_line(0);
     const size_t n = size_t(std::max(0, grey.height())) * size_t(std::max(0, grey.width()));
-    for (size_t i = 0; i < n; ++i)
-        ++histogram[p[i]];
+    if (n > 0)
+        common::add_byte_histogram(p, n, histogram);
     double total = 0, sum = 0;
     for (int i = 0; i < 256; ++i) {
         total += histogram[i];
@@ -176,12 +178,21 @@ bool OtsuBinarization::run_binarization_imp(common::Image* grey)
     unsigned char t = 0;
     obtain_threshold(*grey, t);
     const int h = grey->height(), w = grey->width();
-    for (int y = 1; y < h - 1; ++y) {
-        const unsigned char* g = grey->get_nth_line(y);
-        unsigned char* out = output_image->get_nth_line(y);
-        for (int x = 1; x < w - 1; ++x)
-            if (g[x] > t)
-                set_black(out, x);
+    // Pixels above the threshold are those not below threshold + 1: the packed comparison of a
+    // whole row, turned round and kept to the columns 1 .. w - 2 (the frame stays white).
+    if (t < 255 && w > 2) {
+        const int bytes = (w + 7) / 8;
+        std::vector<uint8_t> below(static_cast<size_t>(bytes));
+        std::vector<uint8_t> inside(static_cast<size_t>(bytes), 0xFF);
+        inside[0] &= 0x7F;
+        for (int x = w - 1; x < bytes * 8; ++x)
+            inside[size_t(x >> 3)] &= uint8_t(~(0x80 >> (x & 7)));
+        for (int y = 1; y < h - 1; ++y) {
+            common::store_bits_below(grey->get_nth_line(y), w, uint8_t(t + 1), below.data());
+            unsigned char* out = output_image->get_nth_line(y);
+            for (int i = 0; i < bytes; ++i)
+                out[i] = uint8_t(out[i] | (~below[size_t(i)] & inside[size_t(i)]));
+        }
     }
     if (invert_output)
         output_image->fast_invert_binary();

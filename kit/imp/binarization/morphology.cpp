@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace geometric {
 
@@ -143,21 +144,26 @@ void GeoMorphological::dilate_xy(const common::Image& source, common::BasicImage
 
 void GeoMorphological::dilate_xy(const unsigned char* src, unsigned char* dst, int height, int bw)
 {
+    // A pixel becomes black when one of its eight neighbours is (itself not counted): the rows
+    // above and below as they are, and the three rows' union shifted one pixel either way.
+    if (height <= 0 || bw <= 0)
+        return;
+    std::vector<uint8_t> column(size_t(bw) + 2, 0); // the union, with a white byte on each side
+    uint8_t* v = column.data() + 1;
     for (int y = 0; y < height; ++y) {
         const unsigned char* c = src + ptrdiff_t(y) * bw;
-        const unsigned char* u = y > 0 ? c - bw : nullptr;
-        const unsigned char* d = y < height - 1 ? c + bw : nullptr;
+        const unsigned char* u = y > 0 ? c - bw : c;
+        const unsigned char* d = y < height - 1 ? c + bw : c;
         unsigned char* o = dst + ptrdiff_t(y) * bw;
+        // Without a row above or below, the row itself stands in: it adds nothing to its union.
+        const unsigned up_mask = y > 0 ? 0xFFu : 0u, down_mask = y < height - 1 ? 0xFFu : 0u;
+        for (int j = 0; j < bw; ++j)
+            v[j] = uint8_t(u[j] | c[j] | d[j]);
         for (int j = 0; j < bw; ++j) {
-            const unsigned left = j > 0 ? c[j - 1] : 0, right = j < bw - 1 ? c[j + 1] : 0;
-            unsigned n = u8(unsigned(c[j]) << 1) | (unsigned(c[j]) >> 1) | u8(left << 7) | (right >> 7);
-            for (const unsigned char* r : {u, d}) {
-                if (!r)
-                    continue;
-                const unsigned rl = j > 0 ? r[j - 1] : 0, rr = j < bw - 1 ? r[j + 1] : 0;
-                n |= unsigned(r[j]) | u8(unsigned(r[j]) << 1) | (unsigned(r[j]) >> 1) | u8(rl << 7) | (rr >> 7);
-            }
-            o[j] = uint8_t(o[j] | n);
+            const unsigned x = v[j];
+            const unsigned shifted = u8(x << 1) | (x >> 1) | u8(unsigned(v[j - 1]) << 7) | (unsigned(v[j + 1]) >> 7);
+            const unsigned vertical = (unsigned(u[j]) & up_mask) | (unsigned(d[j]) & down_mask);
+            o[j] = uint8_t(o[j] | shifted | vertical);
         }
     }
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace geometric {
 
 namespace {
@@ -25,28 +29,66 @@ std::vector<unsigned char> extended_copy(const unsigned char* p, int w, int h, i
         i = ((i % period) + period) % period;
         return i < n ? i : period - i;
     };
+    // The mirrored columns are the same on every row.
+    std::vector<int> left(static_cast<size_t>(hx)), right(static_cast<size_t>(hx));
+    for (int k = 0; k < hx; ++k) {
+        left[size_t(k)] = mirror(k + 1, w);
+        right[size_t(k)] = mirror(w - 2 - k, w);
+    }
     for (int y = 0; y < eh; ++y) {
         const unsigned char* src = p + ptrdiff_t(mirror(y - hy, h)) * w;
         unsigned char* dst = &e[size_t(y) * size_t(ew)];
         std::memcpy(dst + hx, src, size_t(w));
         for (int k = 0; k < hx; ++k) {
-            dst[hx - 1 - k] = src[mirror(k + 1, w)];
-            dst[hx + w + k] = src[mirror(w - 2 - k, w)];
+            dst[hx - 1 - k] = src[left[size_t(k)]];
+            dst[hx + w + k] = src[right[size_t(k)]];
         }
     }
     return e;
 }
 
-// Running column sums over ky rows, then a sliding window of kx columns.
+// The rounded mean floor((n + 2 s) / (2 n)) of a window sum s <= 255 n. Below kFloatWindow the
+// numerator and the divisor are exact in a float and the quotient lies below 256, where the float
+// division (correctly rounded) cannot round a quotient just under an integer up to it: the
+// distance is at least 1 / (2 n), more than half a float step at 256 (2^-17). Larger windows
+// divide integers.
+constexpr uint32_t kFloatWindow = 32768;
+
+// out[c] = v[0] + ... + v[c], modulo 2^32 (differences of these, the window sums, are exact).
+// Four at a time: each group's own prefix by two shifted additions, plus the last sum before it.
+void prefix_sums(const uint32_t* v, int n, uint32_t* out)
+{
+    int c = 0;
+    uint32_t running = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128();
+    for (; c + 4 <= n; c += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + c));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi32(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), x);
+        carry = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    running = uint32_t(_mm_cvtsi128_si32(carry));
+#endif
+    for (; c < n; ++c) {
+        running += v[c];
+        out[c] = running;
+    }
+}
+
+// Running column sums over ky rows; each row's window sums from the prefix sums of the columns.
 void box_core(const unsigned char* e, int ew, unsigned char* out, int ow, int oh, int kx, int ky)
 {
     const uint32_t n = uint32_t(kx) * uint32_t(ky);
-    std::vector<uint32_t> columns(size_t(ew), 0);
+    std::vector<uint32_t> columns(size_t(ew), 0), prefix(size_t(ew) + 1, 0);
     for (int r = 0; r < ky; ++r) {
         const unsigned char* row = e + ptrdiff_t(r) * ew;
         for (int c = 0; c < ew; ++c)
             columns[size_t(c)] += row[c];
     }
+    const float divisor = float(2 * n);
     for (int y = 0; y < oh; ++y) {
         if (y > 0) {
             const unsigned char* enter = e + ptrdiff_t(y + ky - 1) * ew;
@@ -54,14 +96,16 @@ void box_core(const unsigned char* e, int ew, unsigned char* out, int ow, int oh
             for (int c = 0; c < ew; ++c)
                 columns[size_t(c)] += uint32_t(enter[c]) - uint32_t(leave[c]);
         }
-        uint32_t s = 0;
-        for (int c = 0; c < kx; ++c)
-            s += columns[size_t(c)];
+        prefix_sums(columns.data(), ew, prefix.data() + 1);
+        const uint32_t* lo = prefix.data();
+        const uint32_t* hi = prefix.data() + kx;
         unsigned char* o = out + ptrdiff_t(y) * ow;
-        for (int x = 0; x < ow; ++x) {
-            if (x > 0)
-                s += columns[size_t(x + kx - 1)] - columns[size_t(x - 1)];
-            o[x] = uint8_t((n + 2 * s) / (2 * n));
+        if (n < kFloatWindow) {
+            for (int x = 0; x < ow; ++x)
+                o[x] = uint8_t(int(float(int32_t(n + 2 * (hi[x] - lo[x]))) / divisor));
+        } else {
+            for (int x = 0; x < ow; ++x)
+                o[x] = uint8_t((uint64_t(n) + 2 * uint64_t(hi[x] - lo[x])) / (2 * uint64_t(n)));
         }
     }
 }

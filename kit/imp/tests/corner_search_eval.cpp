@@ -50,7 +50,9 @@ int main(int argc, char** argv)
             ours += e <= kTolerance;
             peer += pe <= kTolerance;
             if (verbose)
-                std::printf("page %3d bg %d  code %2d error %.4f   opencv %.4f\n", s + 1, page.background_kind, r, e, pe);
+                std::printf("page %3d bg %d  code %2d error %.4f   opencv %.4f   corners (%d,%d) (%d,%d) (%d,%d) (%d,%d)\n",
+                            s + 1, page.background_kind, r, e, pe, c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2],
+                            c.x[3], c.y[3]);
         }
         destroy_corner_search_enginee(engine);
         std::printf("mode %d  %dx%d  pages %d  ours %d (%.1f%%, %.1f ms)  opencv %d (%.1f%%, %.1f ms)\n", mode,

@@ -116,18 +116,29 @@ Side lay_out(const uint32_t* bitmap, const uint32_t* reliability, int height, in
         s.present[size_t(w)] = ~0u;
     const int lastBits = width - 32 * (used - 1);
     const uint32_t lastMask = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+    // Every trial match lays out both bitmaps: the rows are made in place, without regrowing
+    // the arrays or copying rows.
+    for (auto* v : {&s.bits, &s.rel, &s.bitsStored, &s.relStored})
+        v->reserve(size_t(s.rows));
+    const size_t n = size_t(words);
     for (int k = 0; k < s.rows; ++k) {
-        Row b(size_t(words), 0), r(size_t(words), 0);
+        uint32_t* b = s.bitsStored.emplace_back(n, 0u).data();
+        uint32_t* r = s.relStored.emplace_back(n, 0u).data();
+        const size_t row = size_t(k + drop) * size_t(stride);
         for (int w = 0; w < used && w < words; ++w) {
             const uint32_t mask = w == used - 1 ? lastMask : ~0u;
-            b[size_t(w)] = bitmap[size_t(k + drop) * size_t(stride) + size_t(w)] & mask;
-            r[size_t(w)] = reliability[size_t(k + drop) * size_t(stride) + size_t(w)];
+            b[w] = bitmap[row + size_t(w)] & mask;
+            r[w] = reliability[row + size_t(w)];
         }
-        r = r | outside;
-        s.bitsStored.push_back(b);
-        s.relStored.push_back(r);
-        s.bits.push_back(shift ? R(b) : b);
-        s.rel.push_back(shift ? R(r) : r);
+        for (size_t w = 0; w < n; ++w)
+            r[w] |= outside[w];
+        if (shift) {
+            s.bits.push_back(R(s.bitsStored.back()));
+            s.rel.push_back(R(s.relStored.back()));
+        } else {
+            s.bits.push_back(s.bitsStored.back());
+            s.rel.push_back(s.relStored.back());
+        }
     }
     return s;
 }

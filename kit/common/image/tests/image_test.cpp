@@ -1,10 +1,12 @@
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
 #include "image/image.h"
+#include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <type_traits>
 
@@ -125,6 +127,33 @@ TEST(BasicImage, GreyThresholdsAndConversions)
     EXPECT_EQ(normalized.get_pixel(1, 0), 76u);
     plain.from_grey_to_color();
     EXPECT_EQ(plain.get_pixel(0, 0), unsigned(20 << 16 | 20 << 8 | 20));
+}
+
+// The luma of colour rows, by the widest path the processor has and by the plain one, is the
+// truncated thousandths formula pixel by pixel, on widths around the vector blocks.
+TEST(BasicImage, LumaOfColourRowsIsTheFormulaOnEveryPath)
+{
+    std::mt19937 rng(3);
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "widest path" : "plain path");
+        use_wide_paths(wide);
+        for (int w : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 101}) {
+            std::vector<unsigned char> rgb(size_t(w) * 3 * 3);
+            for (size_t i = 0; i < rgb.size(); ++i)
+                rgb[i] = uint8_t(i < 9 ? 255 : rng() % 256); // the first three pixels white: the largest sum
+            BasicImage colour(rgb.data(), {w, 3}, IMAGE_TYPE_RGB, 300, 300);
+            BasicImage grey;
+            grey.create_normalized_grey_level_from_rgb(colour);
+            ASSERT_EQ(grey.type(), IMAGE_TYPE_GREY);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                    ASSERT_EQ(grey.get_nth_line(y)[x], (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000)
+                        << "width " << w << " at " << x << "," << y;
+                }
+        }
+    }
+    use_wide_paths(true);
 }
 
 TEST(BasicImage, MatricesOfNumbers)

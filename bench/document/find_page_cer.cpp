@@ -1,0 +1,217 @@
+// qune-ocr --find-page on photographed pages against OpenCV's contour recipe (findContours +
+// approxPolyDP) + warpPerspective + Tesseract, on the same photographs in the same run: camsim's
+// document scene at three camera sizes, and pages set by Pango/Cairo in fonts the kit was not
+// built from, photographed in perspective on wood or on a larger sheet under uneven light
+// (tools/qune-ocr/tests/page_photo.py). Prints, per photograph and per group, the character error
+// rate of the text against the page's words and the seconds each road took.
+// usage: document_find_page_cer [photo seeds per background, default 4]
+#include "document_scene.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Quad = std::array<cv::Point2f, 4>; // top left, top right, bottom right, bottom left
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a command with its standard output into `out`; true when it ended with status 0.
+bool run(const std::string& command, const fs::path& out)
+{
+    const int raw = std::system((command + " > " + quote(out.string()) + " 2> /dev/null").c_str());
+    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+std::string words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string w, out;
+    while (in >> w)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// Edit distance between the texts' words joined by single blanks, over the truth's length.
+double character_error_rate(const std::string& truth, const std::string& text)
+{
+    const std::string a = words(truth), b = words(text);
+    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(prev, cur);
+    }
+    return a.empty() ? 0.0 : std::min(1.0, double(prev[b.size()]) / double(a.size()));
+}
+
+Quad ordered(std::vector<cv::Point2f> p)
+{
+    std::sort(p.begin(), p.end(), [](const cv::Point2f& a, const cv::Point2f& b) { return a.y < b.y; });
+    if (p[0].x > p[1].x)
+        std::swap(p[0], p[1]);
+    if (p[2].x < p[3].x)
+        std::swap(p[2], p[3]);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// OpenCV's contour recipe: edges of the blurred grey picture, the largest convex contour whose
+// polygon approximation has four corners.
+bool opencv_corners(const cv::Mat& photo, Quad& quad)
+{
+    cv::Mat grey, edges;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(grey, grey, {5, 5}, 0);
+    cv::Canny(grey, edges, 50, 150);
+    cv::dilate(edges, edges, cv::Mat());
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    double best = 0;
+    for (const auto& c : contours) {
+        std::vector<cv::Point> poly;
+        cv::approxPolyDP(c, poly, 0.02 * cv::arcLength(c, true), true);
+        const double area = std::fabs(cv::contourArea(poly));
+        if (poly.size() == 4 && cv::isContourConvex(poly) && area > best) {
+            best = area;
+            quad = ordered({poly[0], poly[1], poly[2], poly[3]});
+        }
+    }
+    return best > 0;
+}
+
+struct Photo {
+    std::string group, name;
+    fs::path picture;
+    std::string text;
+};
+
+struct Outcome {
+    double ours_cer = 1, peer_cer = 1, ours_seconds = 0, peer_seconds = 0;
+    bool ours_found = false, peer_found = false;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+Outcome read_both(const Photo& p, const fs::path& dir)
+{
+    Outcome o;
+    const fs::path ours_text = dir / "ours.txt";
+    auto t0 = std::chrono::steady_clock::now();
+    o.ours_found = run(quote(QUNE_OCR) + " --find-page " + quote(p.picture.string()), ours_text);
+    o.ours_seconds = seconds_since(t0);
+    o.ours_cer = character_error_rate(p.text, o.ours_found ? slurp(ours_text) : "");
+
+    t0 = std::chrono::steady_clock::now();
+    const cv::Mat picture = cv::imread(p.picture.string());
+    Quad q;
+    std::string peer_text;
+    if (!picture.empty() && opencv_corners(picture, q)) {
+        const float w = float(std::max(cv::norm(q[1] - q[0]), cv::norm(q[2] - q[3])));
+        const float h = float(std::max(cv::norm(q[3] - q[0]), cv::norm(q[2] - q[1])));
+        const cv::Point2f dst[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        cv::Mat page;
+        cv::warpPerspective(picture, page, cv::getPerspectiveTransform(q.data(), dst), cv::Size(int(w), int(h)));
+        const fs::path straight = dir / "opencv-page.png", out = dir / "peer.txt";
+        cv::imwrite(straight.string(), page);
+        o.peer_found = run("tesseract " + quote(straight.string()) + " - --psm 3", out);
+        peer_text = slurp(out);
+    }
+    o.peer_seconds = seconds_since(t0);
+    o.peer_cer = character_error_rate(p.text, peer_text);
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seeds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+    const fs::path dir = fs::temp_directory_path() / ("find-page-cer-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<Photo> photos;
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        Photo p{"camsim scene", std::to_string(w) + "x" + std::to_string(h),
+                dir / ("scene-" + std::to_string(w) + ".png"), camsim::documentSceneText()};
+        if (camsim::writeDocumentScene(camsim::renderDocumentScene(w, h), p.picture.string()))
+            photos.push_back(p);
+    }
+    int seed = 41;
+    for (const char* background : {"wood", "paper"})
+        for (int k = 0; k < seeds; ++k, ++seed) {
+            const int rounded = k % 2;
+            Photo p{std::string("Pango photo, ") + background,
+                    "seed " + std::to_string(seed) + (rounded ? " rounded" : ""),
+                    dir / ("photo-" + std::to_string(seed) + ".png"), ""};
+            const std::string command = "/usr/bin/python3 " + quote(PAGE_PHOTO) + " " + quote(p.picture.string()) +
+                                        " " + std::to_string(seed) + " " + background + " " +
+                                        std::to_string(rounded) + " 2400 1800";
+            if (std::system(command.c_str()) != 0)
+                continue;
+            p.text = slurp(p.picture.string() + ".txt");
+            photos.push_back(p);
+        }
+
+    std::printf("%-22s %-16s %9s %9s %8s %8s\n", "photographs", "photo", "ours CER", "peer CER", "ours s",
+                "peer s");
+    struct Sum {
+        double ours = 0, peer = 0, ours_s = 0, peer_s = 0;
+        int n = 0, ours_missed = 0, peer_missed = 0;
+    };
+    std::map<std::string, Sum> groups;
+    Sum all;
+    for (const Photo& p : photos) {
+        const Outcome o = read_both(p, dir);
+        std::printf("%-22s %-16s %8.2f%% %8.2f%% %8.2f %8.2f%s%s\n", p.group.c_str(), p.name.c_str(), 100 * o.ours_cer,
+                    100 * o.peer_cer, o.ours_seconds, o.peer_seconds, o.ours_found ? "" : "  (ours: no page)",
+                    o.peer_found ? "" : "  (peer: no page)");
+        std::fflush(stdout);
+        for (Sum* s : {&groups[p.group], &all}) {
+            s->ours += o.ours_cer, s->peer += o.peer_cer, s->ours_s += o.ours_seconds, s->peer_s += o.peer_seconds;
+            ++s->n;
+            s->ours_missed += !o.ours_found;
+            s->peer_missed += !o.peer_found;
+        }
+    }
+    std::printf("\nmean per group (ours = qune-ocr --find-page; peer = OpenCV findContours + warpPerspective + "
+                "tesseract --psm 3)\n");
+    std::printf("%-22s %6s %9s %9s %8s %8s %12s\n", "group", "photos", "ours CER", "peer CER", "ours s", "peer s",
+                "no page o/p");
+    groups["all"] = all;
+    for (const auto& [name, s] : groups)
+        if (s.n > 0)
+            std::printf("%-22s %6d %8.2f%% %8.2f%% %8.2f %8.2f %6d/%d\n", name.c_str(), s.n, 100 * s.ours / s.n,
+                        100 * s.peer / s.n, s.ours_s / s.n, s.peer_s / s.n, s.ours_missed, s.peer_missed);
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,187 @@
+// The pixel loops under the corner search (the box mean of the adaptive binarization, Otsu's
+// threshold and its packed bits, the eight-neighbour dilation) against the straightforward loops
+// they replace, byte for byte: on sizes around the byte and vector blocks, windows from one pixel
+// to larger than the picture, white, black and random content, by the widest path the processor
+// has and by the narrow one.
+#include "binarization/binarization.h"
+#include "binarization/morphology.h"
+#include "corners/filters.h"
+#include "image/wide_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+using common::BasicImage;
+
+BasicImage grey_picture(int w, int h, std::mt19937& rng, int fill)
+{
+    BasicImage g({w, h}, common::IMAGE_TYPE_GREY, 300, 300);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            g.get_nth_line(y)[x] = uint8_t(fill >= 0 ? fill : int(rng() % 256));
+    return g;
+}
+
+// The box mean as first written: mirrored borders (edge not repeated), one division a pixel.
+std::vector<uint8_t> reference_box_mean(const BasicImage& g, int kx, int ky)
+{
+    const int w = g.width(), h = g.height(), hx = kx / 2, hy = ky / 2;
+    auto mirror = [](int i, int n) {
+        if (n == 1)
+            return 0;
+        const int period = 2 * (n - 1);
+        i = ((i % period) + period) % period;
+        return i < n ? i : period - i;
+    };
+    std::vector<uint8_t> out(size_t(w) * size_t(h));
+    const uint32_t n = uint32_t(kx) * uint32_t(ky);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t s = 0;
+            for (int j = 0; j < ky; ++j)
+                for (int i = 0; i < kx; ++i)
+                    s += g.get_nth_line(mirror(y - hy + j, h))[mirror(x - hx + i, w)];
+            out[size_t(y) * size_t(w) + size_t(x)] = uint8_t((n + 2 * s) / (2 * n));
+        }
+    return out;
+}
+
+template <class Check> void on_both_paths(Check check)
+{
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "widest path" : "narrow path");
+        common::use_wide_paths(wide);
+        check();
+    }
+    common::use_wide_paths(true);
+}
+
+TEST(CornerKernels, BoxMeanIsTheDividedSumOfTheMirroredWindow)
+{
+    struct Case {
+        int w, h, kx, ky, fill; // fill -1: random
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, -1},   {1, 5, 3, 3, -1},    {2, 3, 5, 5, -1},   {7, 5, 2, 4, -1},     {33, 17, 5, 5, -1},
+        {33, 17, 7, 7, -1}, {40, 30, 77, 77, -1}, {90, 40, 77, 77, -1}, {90, 40, 77, 77, 255}, {9, 80, 77, 77, 0},
+        {64, 9, 6, 3, -1},  {23, 61, 1, 9, -1},
+        // Windows past the float division's limit take the integer one.
+        {21, 13, 190, 190, -1}, {13, 21, 190, 190, 255},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        const BasicImage g = grey_picture(c.w, c.h, rng, c.fill);
+        BasicImage mean;
+        geometric::AverageFiltering::use_opencv_algorithm(g, mean, c.kx, c.ky);
+        const std::vector<uint8_t> expected = reference_box_mean(g, c.kx, c.ky);
+        ASSERT_EQ(mean.width(), c.w);
+        ASSERT_EQ(mean.height(), c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(mean.get_nth_line(y)[x], expected[size_t(y) * size_t(c.w) + size_t(x)])
+                    << c.w << "x" << c.h << " window " << c.kx << "x" << c.ky << " at " << x << "," << y;
+    }
+}
+
+TEST(CornerKernels, OtsuBitsAreThePixelsAboveTheThresholdInsideTheFrame)
+{
+    on_both_paths([] {
+        std::mt19937 rng(5);
+        for (int w : {1, 2, 3, 8, 9, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 100, 131})
+            for (int fill : {-1, 0, 255}) {
+                const int h = 6;
+                const BasicImage g = grey_picture(w, h, rng, fill);
+                unsigned char t = 0;
+                geometric::OtsuBinarization::obtain_threshold(g, t);
+                // The threshold maximises the between-class variance of the histogram.
+                BasicImage binary;
+                geometric::OtsuBinarization otsu(&g, &binary);
+                otsu.despeckle = false;
+                otsu.invert_output = false;
+                ASSERT_TRUE(otsu.run_binarization());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const bool inside = x > 0 && x < w - 1 && y > 0 && y < h - 1;
+                        const bool black = (binary.get_nth_line(y)[x >> 3] & (0x80 >> (x & 7))) != 0;
+                        ASSERT_EQ(black, inside && g.get_nth_line(y)[x] > t)
+                            << "width " << w << " fill " << fill << " at " << x << "," << y;
+                    }
+                // Padding bits past the width stay white.
+                for (int y = 0; y < h; ++y)
+                    for (int x = w; x < binary.byte_width() * 8; ++x)
+                        ASSERT_EQ(binary.get_nth_line(y)[x >> 3] & (0x80 >> (x & 7)), 0) << "padding " << x;
+            }
+    });
+}
+
+TEST(CornerKernels, OtsuThresholdSplitsTwoLevelsBetweenThem)
+{
+    struct Case {
+        int dark, light;
+    };
+    for (const Case c : {Case{10, 200}, Case{0, 255}, Case{100, 101}}) {
+        BasicImage g({40, 10}, common::IMAGE_TYPE_GREY, 300, 300);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x)
+                g.get_nth_line(y)[x] = uint8_t(x < 15 ? c.dark : c.light);
+        unsigned char t = 0;
+        geometric::OtsuBinarization::obtain_threshold(g, t);
+        EXPECT_GE(t, c.dark) << c.dark << "/" << c.light;
+        EXPECT_LT(t, c.light) << c.dark << "/" << c.light;
+    }
+}
+
+// The dilation as first written: every pixel takes its eight neighbours (not itself) into the
+// bits already in the destination.
+std::vector<uint8_t> reference_dilation(const std::vector<uint8_t>& src, const std::vector<uint8_t>& dst, int h,
+                                        int bw)
+{
+    auto u8 = [](unsigned v) { return uint8_t(v & 0xFFu); };
+    std::vector<uint8_t> out = dst;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* c = src.data() + ptrdiff_t(y) * bw;
+        const uint8_t* u = y > 0 ? c - bw : nullptr;
+        const uint8_t* d = y < h - 1 ? c + bw : nullptr;
+        for (int j = 0; j < bw; ++j) {
+            const unsigned left = j > 0 ? c[j - 1] : 0, right = j < bw - 1 ? c[j + 1] : 0;
+            unsigned n = u8(unsigned(c[j]) << 1) | (unsigned(c[j]) >> 1) | u8(left << 7) | (right >> 7);
+            for (const uint8_t* r : {u, d}) {
+                if (!r)
+                    continue;
+                const unsigned rl = j > 0 ? r[j - 1] : 0, rr = j < bw - 1 ? r[j + 1] : 0;
+                n |= unsigned(r[j]) | u8(unsigned(r[j]) << 1) | (unsigned(r[j]) >> 1) | u8(rl << 7) | (rr >> 7);
+            }
+            out[size_t(y) * size_t(bw) + size_t(j)] = uint8_t(out[size_t(y) * size_t(bw) + size_t(j)] | n);
+        }
+    }
+    return out;
+}
+
+TEST(CornerKernels, DilationTakesTheEightNeighbours)
+{
+    std::mt19937 rng(7);
+    for (int h : {1, 2, 3, 9})
+        for (int bw : {1, 2, 3, 8, 17})
+            for (int density : {2, 16, 255}) { // one pixel in density is black (255: nearly none)
+                std::vector<uint8_t> src(size_t(h) * size_t(bw)), dst(src.size());
+                for (auto& b : src) {
+                    unsigned v = 0;
+                    for (int k = 0; k < 8; ++k)
+                        v = v << 1 | (rng() % unsigned(density) == 0);
+                    b = uint8_t(v);
+                }
+                for (auto& b : dst)
+                    b = uint8_t(rng() % 4 == 0 ? rng() : 0);
+                const std::vector<uint8_t> expected = reference_dilation(src, dst, h, bw);
+                std::vector<uint8_t> out = dst;
+                geometric::GeoMorphological::dilate_xy(src.data(), out.data(), h, bw);
+                ASSERT_EQ(out, expected) << h << " rows of " << bw << " bytes, density " << density;
+            }
+}
+
+} // namespace
