@@ -20,8 +20,8 @@ import ocr_compare  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # 4: 14 pt at 150 dpi with a table below the columns; 5: 12 pt at 400 dpi declaring 72 dpi, no
-# table; 10: 9 pt skewed at 300 dpi, with a table.
-PAGES = "4,5,10"
+# table; 10: 9 pt skewed at 300 dpi, with a table; 11: 14 pt blurred at 150 dpi, no table.
+PAGES = "4,5,10,11"
 MAX_CER = 0.10
 
 

@@ -127,9 +127,10 @@ int make_group(const VekError* e, BlockList& blocks, int a, int b)
 }
 
 // Columns of prose, not a table: paragraphs (leaves of two lines or more, ten character heights
-// wide or more) hold two thirds of the leaves' area, and fewer than half of the paragraphs start
-// level with a leaf of another column. A table's cells are short or start row by row; the
-// paragraphs of prose columns start wherever the text before them ended. Read as a table, such
+// wide or more) hold two thirds of the leaves' area, and fewer than two thirds of the paragraphs
+// start level with a leaf of another column. A table's cells are short or start row by row; the
+// paragraphs of prose columns start wherever the text before them ended (columns that share a
+// line grid, under a common heading, still meet level now and then). Read as a table, such
 // columns come out with their rows interleaved.
 bool prose_columns(const BlockList& blocks, const std::vector<int>& members)
 {
@@ -151,7 +152,7 @@ bool prose_columns(const BlockList& blocks, const std::vector<int>& members)
             }
         }
     }
-    return paragraphs > 0 && 3 * prose >= 2 * area && 2 * level < paragraphs;
+    return paragraphs > 0 && 3 * prose >= 2 * area && 3 * level < 2 * paragraphs;
 }
 
 // s1 = column contrast, s2 = row coverage, s3 = column coverage (block statistics 0, 2, 3); the
