@@ -141,6 +141,112 @@ int pictureResolution(const std::string& path)
     return 0;
 }
 
+namespace {
+
+// Whether the TIFF structure of an EXIF block (bytes [0, n)) holds a non-empty make or model in
+// its first directory. Every offset is checked against the block.
+bool namesCamera(const uint8_t* t, size_t n)
+{
+    if (n < 8 || !((t[0] == 'I' && t[1] == 'I') || (t[0] == 'M' && t[1] == 'M')))
+        return false;
+    const bool little = t[0] == 'I';
+    auto u16 = [&](size_t at) { return little ? uint32_t(t[at] | t[at + 1] << 8) : uint32_t(t[at] << 8 | t[at + 1]); };
+    auto u32 = [&](size_t at) { return little ? uint32_t(u16(at) | u16(at + 2) << 16) : uint32_t(u16(at) << 16 | u16(at + 2)); };
+    const size_t ifd = u32(4);
+    if (ifd + 2 > n)
+        return false;
+    const size_t entries = u16(ifd);
+    for (size_t k = 0; k < entries && ifd + 2 + 12 * (k + 1) <= n; ++k) {
+        const size_t e = ifd + 2 + 12 * k;
+        const uint32_t tag = u16(e), type = u16(e + 2), count = u32(e + 4);
+        if ((tag != 0x010f && tag != 0x0110) || type != 2 || count < 2)
+            continue;
+        // ASCII: in the entry itself up to 4 bytes, else at the offset it gives.
+        const size_t at = count <= 4 ? e + 8 : u32(e + 8);
+        if (at >= n || count > n - at)
+            continue;
+        for (size_t i = at; i < at + count && t[i]; ++i)
+            if (t[i] != ' ')
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool takenByCamera(const std::string& path)
+{
+    const std::vector<uint8_t> h = head(path, 1 << 16);
+    if (h.size() > 4 && h[0] == 0xff && h[1] == 0xd8) {
+        for (size_t i = 2; i + 4 < h.size();) {
+            if (h[i] != 0xff)
+                break;
+            const uint8_t marker = h[i + 1];
+            const size_t length = size_t(h[i + 2]) << 8 | h[i + 3];
+            if (marker == 0xda || length < 2)
+                break;
+            if (marker == 0xe1 && length >= 8 && i + 10 <= h.size() && std::equal(h.begin() + i + 4, h.begin() + i + 10, "Exif\0\0")) {
+                const size_t start = i + 10, end = std::min(h.size(), i + 2 + length);
+                if (end > start && namesCamera(&h[start], end - start))
+                    return true;
+            }
+            i += 2 + length;
+        }
+        return false;
+    }
+    if (h.size() > 8 && h[0] == 0x89 && h[1] == 'P') {
+        for (size_t i = 8; i + 8 <= h.size();) {
+            const uint32_t length = be32(&h[i]);
+            if (length > h.size() - i - 8)
+                break;
+            if (std::equal(h.begin() + i + 4, h.begin() + i + 8, "eXIf"))
+                return namesCamera(&h[i + 8], length);
+            if (std::equal(h.begin() + i + 4, h.begin() + i + 8, "IDAT"))
+                break;
+            i += 12 + length;
+        }
+    }
+    return false;
+}
+
+bool paperAllAround(const cv::Mat& pixels)
+{
+    if (pixels.empty())
+        return false;
+    cv::Mat grey = toGrey(pixels);
+    // A few hundred pixels a side say as much as the whole picture.
+    const double shrink = std::min(1.0, 512.0 / std::max(grey.cols, grey.rows));
+    if (shrink < 1.0)
+        cv::resize(grey, grey, cv::Size(), shrink, shrink, cv::INTER_AREA);
+    if (grey.cols < 8 || grey.rows < 8)
+        return true;
+    // The paper: the bright end of the picture's levels.
+    int histogram[256] = {};
+    for (int y = 0; y < grey.rows; ++y)
+        for (const uint8_t* p = grey.ptr<uint8_t>(y), *e = p + grey.cols; p < e; ++p)
+            ++histogram[*p];
+    const long total = long(grey.rows) * grey.cols;
+    int paper = 255;
+    for (long above = 0; paper > 0 && (above += histogram[paper]) < total / 20;)
+        --paper;
+    // Each side's outer band (3 % of the picture) is paper when most of it is near the paper's
+    // level: a desk, a table or a hand around the page is darker; a thin dark seam left by a
+    // crop is outweighed. Two sides that are not paper make a photograph.
+    const int bx = std::max(2, grey.cols * 3 / 100), by = std::max(2, grey.rows * 3 / 100);
+    const cv::Rect sides[4] = {{0, 0, grey.cols, by}, {0, grey.rows - by, grey.cols, by}, {0, 0, bx, grey.rows},
+                               {grey.cols - bx, 0, bx, grey.rows}};
+    int dark = 0;
+    for (const cv::Rect& r : sides) {
+        const cv::Mat band = grey(r);
+        long near = 0;
+        for (int y = 0; y < band.rows; ++y)
+            for (const uint8_t* p = band.ptr<uint8_t>(y), *e = p + band.cols; p < e; ++p)
+                near += 5 * int(*p) >= 4 * paper;
+        dark += 4 * near < 3 * long(band.total());
+    }
+    return dark < 2;
+}
+
 uint32_t picturePageCount(const std::string& path)
 {
     try {
@@ -248,7 +354,7 @@ std::optional<PagePicture> recalled(const std::string& path, uint32_t index, boo
 
 } // namespace
 
-PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour)
+PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour, bool remembered)
 {
     checkFile(path);
     int64_t w = 0, h = 0;
@@ -261,7 +367,7 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
                                      " pixels, larger than a page can be (at most " + std::to_string(kMaxPagePixels) +
                                      " pixels)");
     }
-    if (std::optional<PagePicture> known = recalled(path, index, keepColour))
+    if (std::optional<PagePicture> known = remembered ? recalled(path, index, keepColour) : std::nullopt)
         return std::move(*known);
     PagePicture page;
     try {
@@ -282,7 +388,8 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     page.pixels = settled(page.pixels, keepColour);
     const int dpi = pictureResolution(path);
     page.dpi = dpi >= 50 && dpi <= 2400 ? dpi : kDefaultDpi;
-    remember(path, index, keepColour, page);
+    if (remembered)
+        remember(path, index, keepColour, page);
     return page;
 }
 

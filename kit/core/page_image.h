@@ -20,10 +20,17 @@ struct PagePicture {
 
 // Pages of the file; 0 when it is not a picture that can be read.
 uint32_t picturePageCount(const std::string& path);
-// Throws CQUNEException (file or image error).
-PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour);
+// Throws CQUNEException (file or image error). `remembered`: kept for the next reader of the
+// same file (a look at the picture that no reading follows leaves it out).
+PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour, bool remembered = true);
 // The resolution mark of a JPEG (JFIF) or PNG (pHYs) file in dots per inch; 0 when none.
 int pictureResolution(const std::string& path);
+// True when the file's EXIF block (JPEG APP1 or PNG eXIf) names the camera that took it (its make
+// or model): phones and cameras write them, scanners' and programs' pictures seldom do.
+bool takenByCamera(const std::string& path);
+// True when the picture's edges are the page's paper all around: a scan, a screenshot, an export
+// or a page already cut out and straightened, rather than a page photographed lying on something.
+bool paperAllAround(const cv::Mat& pixels);
 void writePng(const cv::Mat& pixels, const std::string& path);
 
 // True when almost every pixel is black or white: a page of the black-and-white colour mode.

@@ -393,7 +393,13 @@ QUNE_SOURCE_TYPE CImageSource::GetSourceType(const char* path) const
     Access::get<ImageSource>(*this, "GetSourceType");
     if (!path)
         fail(QUNE_ERR_INVALID_ARGUMENT, "GetSourceType: no path");
-    return pictureResolution(path) >= 150 ? QUNE_SOURCE_FLAT_PAGE : QUNE_SOURCE_PHOTO;
+    // What the picture is, not the resolution it declares: screenshots, exports and many
+    // scanners mark flat pages 72 or 96 dpi, and correcting the perspective of a flat page finds
+    // corners on whatever box it holds. A camera's picture, or a page with something other than
+    // paper around it, is a photograph.
+    if (takenByCamera(path))
+        return QUNE_SOURCE_PHOTO;
+    return paperAllAround(readPicturePage(path, 0, false, false).pixels) ? QUNE_SOURCE_FLAT_PAGE : QUNE_SOURCE_PHOTO;
 }
 
 CImageOptionsPng CImageOptionsPng::Create(QUNE_IMAGE_FILE_FORMAT format)

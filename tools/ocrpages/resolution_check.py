@@ -2,11 +2,14 @@
 """A page whose file declares a resolution that does not fit its letters reads as the same page
 declaring the right one.
 
-usage: resolution_check.py --qune QUNE_OCR --resources DIR --work DIR [--real PICTURE]
+usage: resolution_check.py --qune QUNE_OCR [--qune15-road ROAD] --resources DIR --work DIR [--real PICTURE]
 
 Pages of the Pango set drawn at 300 dpi are written again declaring 300, 96 and 72 dpi (grey and
 1-bit); each copy is read with qune-ocr, and the character error rate of every wrong declaration
-must be within 0.1 point of the right one's, with qune-ocr saying what it read at instead. --real names
+must be within 0.1 point of the right one's, with qune-ocr saying what it read at instead. With
+--qune15-road the grey copies are read the same way through the program's document road (the
+kit's core framework: load, deskew, source type, perspective of a photograph, recognition), which
+must take every copy for a flat page. --real names
 a real scan (read at its own declaration): copies of it declaring 72 and 96 dpi must read, and
 find the words of the right reading.
 """
@@ -31,9 +34,16 @@ def read(args, picture, language):
     return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
 
+def read_road(args, picture, language):
+    command = [args.qune15_road, "--resources", args.resources, "--lang", language, picture]
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qune", required=True)
+    parser.add_argument("--qune15-road")
     parser.add_argument("--resources", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--real")
@@ -67,6 +77,26 @@ def main():
                 if 300 in cer and dpi in cer and abs(cer[dpi] - cer[300]) > TOLERANCE:
                     failures.append("%s %s: CER %.2f%% declaring %d dpi against %.2f%% declaring 300 dpi" % (
                         stem, kind, 100 * cer[dpi], dpi, 100 * cer[300]))
+            if not args.qune15_road or kind != "grey":
+                continue
+            road = {}
+            for dpi in (300, 96, 72):
+                copy = os.path.join(args.work, "%s-%s-%d.png" % (stem, kind, dpi))
+                status, text, told = read_road(args, copy, language)
+                if status != 0:
+                    failures.append("%s declaring %d dpi: document road status %d: %s" % (stem, dpi, status,
+                                                                                        told.strip()))
+                    continue
+                if "flat page" not in told:
+                    failures.append("%s declaring %d dpi: the document road took it for %r" % (stem, dpi,
+                                                                                              told.strip()))
+                road[dpi] = ocr_compare.edit_distance(truth, ocr_compare.normalise(text)) / len(truth)
+                print("%s road  declaring %3d dpi: CER %.2f%% (%s)" % (stem, dpi, 100 * road[dpi], told.strip()),
+                      flush=True)
+            for dpi in (96, 72):
+                if 300 in road and dpi in road and abs(road[dpi] - road[300]) > TOLERANCE:
+                    failures.append("%s document road: CER %.2f%% declaring %d dpi against %.2f%% declaring 300 dpi" % (
+                        stem, 100 * road[dpi], dpi, 100 * road[300]))
     if args.real:
         status, right, told = read(args, args.real, "eng")
         if status != 0 or not right.split():

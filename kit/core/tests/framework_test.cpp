@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <filesystem>
 #include <thread>
 
@@ -510,4 +512,150 @@ TEST(Framework, PagesLoadUprightFromTheirExifOrientation)
         EXPECT_LT(seen.at<uint8_t>(10, 190), 60) << mode;
         EXPECT_GT(seen.at<uint8_t>(10, 10), 200) << mode;
     }
+}
+
+namespace {
+
+// A JPEG of the pixels whose JFIF segment declares `dpi` dots per inch (0: no unit, no figure).
+std::string jpegDeclaring(const TempFolder& folder, const cv::Mat& pixels, int dpi, const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    cv::imencode(".jpg", pixels, bytes, {cv::IMWRITE_JPEG_QUALITY, 95});
+    EXPECT_TRUE(bytes.size() > 18 && bytes[3] == 0xe0 && std::equal(bytes.begin() + 6, bytes.begin() + 10, "JFIF"));
+    bytes[13] = dpi ? 1 : 0;
+    bytes[14] = bytes[16] = uint8_t(dpi >> 8);
+    bytes[15] = bytes[17] = uint8_t(dpi & 0xff);
+    const std::string path = folder / name;
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
+
+// The page with a framed figure box among its lines: a quadrilateral a corner search can find.
+cv::Mat pageWithAFigureBox()
+{
+    cv::Mat pixels = renderPage(kPage, 1700, 2200).pixels.clone();
+    cv::rectangle(pixels, cv::Rect(400, 1000, 800, 360), cv::Scalar(0, 0, 0), 6);
+    cv::putText(pixels, "Figure 1", {680, 1200}, cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar(0, 0, 0), 3, cv::LINE_AA);
+    return pixels;
+}
+
+// The page lying on a dark desk, leaning back.
+cv::Mat photographedOnADesk()
+{
+    const RenderedPage page = renderPage(kPage, 620, 877, 0.8, 80);
+    cv::Mat desk(1200, 1000, CV_8UC3, cv::Scalar(40, 50, 60));
+    const cv::Point2f from[4] = {{0, 0}, {620, 0}, {620, 877}, {0, 877}};
+    const cv::Point2f to[4] = {{260, 150}, {760, 170}, {850, 1050}, {170, 1030}};
+    cv::warpPerspective(page.pixels, desk, cv::getPerspectiveTransform(from, to), desk.size(), cv::INTER_LINEAR,
+                        cv::BORDER_TRANSPARENT);
+    return desk;
+}
+
+size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> previous(b.size() + 1), current(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+std::string joinedWords(const std::string& text)
+{
+    std::string out;
+    for (const std::string& w : wordsOf(text))
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+} // namespace
+
+// The source type says what the picture is: the resolution a file declares (screenshots, exports
+// and many scanners write 72 or 96 dpi) does not make a flat page a photograph, nor does a
+// scanner's figure make a photograph flat.
+TEST(Framework, SourceTypeIsWhatThePictureIsNotWhatItDeclares)
+{
+    TempFolder folder;
+    CQUNE engine = CQUNE::Create();
+    CImageSource source = CImageSource::Create(engine);
+    const cv::Mat page = renderPage(kPage).pixels, boxed = pageWithAFigureBox(), desk = photographedOnADesk();
+    cv::Mat seam = page.clone(); // a straightened capture with a thin dark seam of desk left on two sides
+    seam(cv::Rect(0, 0, seam.cols, 6)).setTo(cv::Scalar(30, 30, 30));
+    seam(cv::Rect(0, 0, 6, seam.rows)).setTo(cv::Scalar(30, 30, 30));
+    struct Case {
+        const char* name;
+        std::string path;
+        QUNE_SOURCE_TYPE expected;
+    };
+    const Case cases[] = {
+        {"page declaring 300 dpi", jpegDeclaring(folder, page, 300, "p300.jpg"), QUNE_SOURCE_FLAT_PAGE},
+        {"page declaring 96 dpi", jpegDeclaring(folder, page, 96, "p96.jpg"), QUNE_SOURCE_FLAT_PAGE},
+        {"page declaring 72 dpi", jpegDeclaring(folder, page, 72, "p72.jpg"), QUNE_SOURCE_FLAT_PAGE},
+        {"page with a figure box declaring 96 dpi", jpegDeclaring(folder, boxed, 96, "box96.jpg"), QUNE_SOURCE_FLAT_PAGE},
+        {"page as a PNG without a resolution", savedPicture(folder, page, "page.png"), QUNE_SOURCE_FLAT_PAGE},
+        {"straightened capture with a seam", jpegDeclaring(folder, seam, 96, "seam.jpg"), QUNE_SOURCE_FLAT_PAGE},
+        {"photo on a desk", jpegDeclaring(folder, desk, 0, "desk.jpg"), QUNE_SOURCE_PHOTO},
+        {"photo on a desk declaring 300 dpi", jpegDeclaring(folder, desk, 300, "desk300.jpg"), QUNE_SOURCE_PHOTO},
+        {"photo on a desk as a PNG", savedPicture(folder, desk, "desk.png"), QUNE_SOURCE_PHOTO},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(source.GetSourceType(c.path.c_str()), c.expected) << c.name;
+    // A camera's picture is a photograph, however flat it looks.
+    const std::string phone = jpegDeclaring(folder, page, 72, "phone.jpg");
+    ASSERT_EQ(runTool({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Make=Solvik", "-Model=Visualizer 4K", phone})
+                  .exitCode,
+              0);
+    EXPECT_EQ(source.GetSourceType(phone.c_str()), QUNE_SOURCE_PHOTO);
+    const std::string blank = jpegDeclaring(folder, page, 72, "blank.jpg");
+    ASSERT_EQ(runTool({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Make=", "-Software=scan tool", blank}).exitCode,
+              0);
+    EXPECT_EQ(source.GetSourceType(blank.c_str()), QUNE_SOURCE_FLAT_PAGE); // EXIF without a camera
+    EXPECT_THROW(source.GetSourceType((folder / "missing.jpg").c_str()), CQUNEException);
+}
+
+// The program's document road (load, deskew, the source type, the perspective of a photograph,
+// recognition) reads a page declaring 96 or 72 dpi as the same page declaring 300 dpi, a figure
+// box among its lines included.
+TEST(Framework, DocumentRoadReadsAPageDeclaringAWrongResolutionAsTheRightOne)
+{
+    TempFolder folder;
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    CQUNE engine = CQUNE::Create();
+    const QUNE_LANGUAGE english = 0;
+    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    const cv::Mat pixels = pageWithAFigureBox();
+    std::string truth;
+    for (const std::string& line : kPage)
+        truth += (truth.empty() ? "" : " ") + joinedWords(line);
+    truth += " Figure 1";
+    auto road = [&](int dpi) {
+        const std::string path = jpegDeclaring(folder, pixels, dpi, "road-" + std::to_string(dpi) + ".jpg");
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(path.c_str(), 1, 0);
+        CDeskew::Create(engine).Deskew(page);
+        if (CImageSource::Create(engine).GetSourceType(path.c_str()) != QUNE_SOURCE_FLAT_PAGE) {
+            CPerspective perspective = CPerspective::Create(engine, page);
+            QUNE_PERSPECTIVE_CORNERS corners;
+            perspective.GetCorners(corners);
+            perspective.Correct(corners);
+        }
+        CPageRecognition recognition = CPageRecognition::Create(engine);
+        recognition.SetContext(context);
+        recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+        return joinedWords(page.GetText());
+    };
+    std::map<int, double> cer;
+    for (int dpi : {300, 96, 72}) {
+        const std::string read = road(dpi);
+        cer[dpi] = double(editDistance(read, truth)) / double(truth.size());
+        std::printf("declaring %d dpi: character error rate %.2f %%\n", dpi, 100 * cer[dpi]);
+        EXPECT_LE(std::abs(cer[dpi] - cer[300]), 0.001) << "declaring " << dpi << " dpi: " << read;
+    }
+    EXPECT_LE(cer[300], 0.05);
+    CQUNESetup::SetResourceFolder("");
 }

@@ -423,6 +423,9 @@ int segment_and_recognise(stt_infos* env, stt_param& param, stt_imcolor& grey, s
         st.vek_zn_zones_ext2in(env->err(), env->zones.get(), env->sides.get(), env->resolution, env->input_resolution) != 0)
         return run_failure(env, vek_error::RUN_ZONES_FROM_INPUT_RESOLUTION,
             "Internal: Fail to convert the polygons of the zones from original resolution.");
+    if (vek_user_lines_to_working(env) != 0)
+        return run_failure(env, vek_error::RUN_ZONES_FROM_INPUT_RESOLUTION,
+            "Internal: Fail to convert the caller's lines from original resolution.");
     if (vek_despeckle_and_prepro(env, &param, &first, &second) != 0)
         return run_failure(env, vek_error::ALREADY_REPORTED, nullptr);
     if (!ensure(env->cells) || !ensure(env->squares) || !ensure(env->lines) || !ensure(env->boxes) ||

@@ -82,6 +82,8 @@ int vek_reset_entries(stt_infos* env) noexcept
     env->blobs.reset();
     env->cleanups.reset();
     env->boxes.reset();
+    env->input_lines.clear();
+    env->input_boxes.clear();
     if (env->barcodes && vek_stages().vek_sg_bcode_free)
         vek_stages().vek_sg_bcode_free(env->barcodes.get());
     env->barcodes.reset();

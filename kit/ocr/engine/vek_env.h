@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace common {
 class AllFontMetrics;
@@ -131,6 +132,9 @@ struct stt_infos {
     std::shared_ptr<GShapeList> gshapes;
     std::shared_ptr<BarcodeList> barcodes;
     std::shared_ptr<VekFormatPools> format; // the formatter's twelve pools, made by formatting
+    // The caller's lines and boxes (list indices) still in the caller's pixels: a run brings them
+    // to the working page once, where it brings the zones (vek_user_lines_to_working).
+    std::vector<int32_t> input_lines, input_boxes;
 
     // Diagnostics and threads
     uint8_t detect_photos = 1, favour_images = 0, debug_segmentation = 0, debug_roviv_post = 0, debug_roviv = 0;
@@ -151,6 +155,9 @@ int vek_set_param_segmentation(stt_infos* env, stt_segmset* s);
 int vek_set_layouts(stt_infos* env) noexcept;
 int vek_reset_layouts(stt_infos* env) noexcept;
 int vek_reset_entries(stt_infos* env) noexcept;
+// Brings the caller's lines and boxes given since the last run from the caller's pixels to the
+// working page (resolution over input resolution, as the zones); 0, or -1 without storage.
+int vek_user_lines_to_working(stt_infos* env) noexcept;
 stt_infos* vek_lockinfos(stt_infos* env);
 int vek_unlockinfos(stt_infos* env);
 int vek_lock_layouts(stt_infos* env);

@@ -7,6 +7,11 @@
 #include "vek_stages.h"
 #include "zn_records.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
 namespace {
 
 int refuse(const stt_infos* env, const char* text)
@@ -159,6 +164,8 @@ VEK_EXPORT int vek_set_clear_all_zones(stt_infos* env)
                                env->lines.get(), env->boxes.get()) != 0 ||
         vek_zn_gshapes_clear(env->gshapes.get()) != 0)
         return failed(env, 0x408);
+    env->input_lines.clear();
+    env->input_boxes.clear();
     return 0;
 }
 
@@ -179,6 +186,13 @@ VEK_EXPORT int vek_set_add_line_in_zone(stt_infos* env, uint16_t zone, uint16_t*
     int l;
     if (vek_zn_line_add_in_zone(env->err(), env->zones.get(), zone, env->lines.get(), &l) != 0)
         return failed(env, 0x403);
+    try {
+        env->input_lines.push_back(l);
+    } catch (const std::bad_alloc&) {
+        env->lines->remove(l);
+        vek_fail(env, 55, "Cannot allocate memory. Fail to setup internal objects.");
+        return -1;
+    }
     *line = uint16_t(l);
     return 0;
 }
@@ -198,6 +212,11 @@ VEK_EXPORT int vek_set_add_box_in_line(stt_infos* env, uint16_t line, int16_t x0
     }
     if (vek_zn_box_add_in_line(env->err(), env->lines.get(), line, x0, x1, y0, y1, int(flag), env->boxes.get()) != 0)
         return failed(env, 0x404);
+    try {
+        env->input_boxes.push_back((*env->lines)[line].last_box);
+    } catch (const std::bad_alloc&) {
+        return failed(env, 0x404);
+    }
     return 0;
 }
 
@@ -260,5 +279,61 @@ VEK_EXPORT int vek_set_add_gshape(stt_infos* env, int32_t type, int32_t flag, in
     const int c[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
     if (vek_zn_gshape_add(env->err(), env->gshapes.get(), type, flag, c) != 0)
         return failed(env, 0x415);
+    return 0;
+}
+
+int vek_user_lines_to_working(stt_infos* env) noexcept
+{
+    if (!env)
+        return -1;
+    const int R = env->resolution, E = env->input_resolution;
+    LineList* lines = env->lines.get();
+    BoxList* boxes = env->boxes.get();
+    try {
+        if (R > 0 && E > 0 && R != E && lines) {
+            // As the zones' sides: working = input x R / E, rounded down.
+            auto in = [&](int v) { return int16_t(std::clamp<int64_t>(int64_t(R) * v / E, INT16_MIN, INT16_MAX)); };
+            auto unique = [](std::vector<int32_t>& v) {
+                std::sort(v.begin(), v.end());
+                v.erase(std::unique(v.begin(), v.end()), v.end());
+            };
+            unique(env->input_boxes);
+            std::vector<int32_t> touched = env->input_lines;
+            for (int b : env->input_boxes) {
+                if (!boxes || !boxes->get(b))
+                    continue;
+                vek_rect& r = (*boxes)[b].rect;
+                r = vek_rect{in(r.x0), in(r.x1), in(r.y0), in(r.y1)};
+                touched.push_back((*boxes)[b].line);
+            }
+            unique(touched);
+            // A line's rectangle is its boxes' union and its height its last box's, as when the
+            // boxes were added; a line without boxes is scaled as it stands.
+            for (int l : touched) {
+                if (!lines->get(l))
+                    continue;
+                line& L = (*lines)[l];
+                bool any = false;
+                int guard = boxes ? boxes->slots() : 0;
+                for (int b = L.first_box; boxes && boxes->get(b) && guard-- > 0; b = (*boxes)[b].next_in_line) {
+                    const vek_rect& r = (*boxes)[b].rect;
+                    if (!any)
+                        L.rect = r;
+                    L.rect.x0 = std::min(L.rect.x0, r.x0), L.rect.x1 = std::max(L.rect.x1, r.x1);
+                    L.rect.y0 = std::min(L.rect.y0, r.y0), L.rect.y1 = std::max(L.rect.y1, r.y1);
+                    L.height = int16_t(r.y1 - r.y0);
+                    any = true;
+                }
+                if (!any) {
+                    L.rect = vek_rect{in(L.rect.x0), in(L.rect.x1), in(L.rect.y0), in(L.rect.y1)};
+                    L.height = in(L.height);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    env->input_lines.clear();
+    env->input_boxes.clear();
     return 0;
 }

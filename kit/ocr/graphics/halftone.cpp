@@ -81,6 +81,34 @@ int vek_gr_halftone_boxes(VekError* e, stt_param* param, stt_image* page, CBoxLi
         return gr::no_memory(e);
     }
     std::sort(order.begin(), order.end());
+    // The boxes sampled and their sums do not depend on the readings, so they are gathered
+    // first: the readings (each a full recognition of the closed box in four orientations, the
+    // cost that grows with a patterned page) are made only while the decision can still pass.
+    constexpr int MOST_READ = 64;
+    long sumB = 0, sumC = 0;
+    std::vector<std::pair<int, Closed>> dotted;
+    for (const auto& [deviation, i] : order) {
+        (void)deviation;
+        if (int(dotted.size()) >= MOST_READ)
+            break;
+        const stt_cbox& b = boxes[i];
+        if (b.kind != BOX_IMAGE || b.x1 - b.x0 < 8 || b.y1 - b.y0 < 8)
+            continue;
+        Closed c;
+        if (close_box(e, param, page, i, boxes, c) < 0)
+            return -1;
+        sumB += c.B, sumC += c.C;
+        if (!c.dotted())
+            continue;
+        try {
+            dotted.emplace_back(i, std::move(c));
+        } catch (const std::bad_alloc&) {
+            return gr::no_memory(e);
+        }
+    }
+    const int n = int(dotted.size());
+    if (n == 0 || 10 * (sumC - sumB) < sumB || !(n >= 40 || 2 * n >= boxes.count))
+        return 0;
 
     stt_al* al[4] = {};
     if (st.vek_zn_orient_arinit(e, param, &al[0], &al[1], &al[2], &al[3]) < 0)
@@ -92,25 +120,18 @@ int vek_gr_halftone_boxes(VekError* e, stt_param* param, stt_image* page, CBoxLi
         stt_al** al;
         ~Release() { st.vek_zn_orient_arquit(e, param, al[0], al[1], al[2], al[3]); }
     };
-    long sumB = 0, sumC = 0;
-    int read = 0;
     int totals[4] = {};
+    const long limit = 64L * n;
+    bool adding = true; // readings only add to the totals (the scorers' costs are not negative)
     {
         Release release{st, e, param, al};
-        for (const auto& [deviation, i] : order) {
-            (void)deviation;
-            if (read >= 64)
+        for (auto& [i, c] : dotted) {
+            // Once the best orientation is past the limit, no further reading can bring it back.
+            if (adding && *std::min_element(totals, totals + 4) > limit)
                 break;
-            stt_cbox& b = boxes[i];
-            if (b.kind != BOX_IMAGE || b.x1 - b.x0 < 8 || b.y1 - b.y0 < 8)
-                continue;
-            Closed c;
-            if (close_box(e, param, page, i, boxes, c) < 0)
-                return -1;
-            sumB += c.B, sumC += c.C;
-            if (!c.dotted())
-                continue;
+            const int before[4] = {totals[0], totals[1], totals[2], totals[3]};
             // Read the closed shape in the bitmap's own coordinates.
+            stt_cbox& b = boxes[i];
             const stt_cbox saved = b;
             const int shift = b.x0 % 32;
             b.x0 = int16_t(shift), b.x1 = int16_t(saved.x1 - saved.x0 + shift);
@@ -122,12 +143,11 @@ int vek_gr_halftone_boxes(VekError* e, stt_param* param, stt_image* page, CBoxLi
             boxes[i] = saved;
             if (r < 0)
                 return -1;
-            ++read;
+            for (int k = 0; k < 4; ++k)
+                adding = adding && totals[k] >= before[k];
         }
     }
-    const int smallest = *std::min_element(totals, totals + 4);
-    if (!(10 * (sumC - sumB) >= sumB && (read >= 40 || 2 * read >= boxes.count) && read > 0 &&
-          long(smallest) <= 64L * read))
+    if (long(*std::min_element(totals, totals + 4)) > limit)
         return 0;
     // The dotted image boxes become solid text in the page.
     int guard = boxes.slots();

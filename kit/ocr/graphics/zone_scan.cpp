@@ -169,15 +169,15 @@ int vek_gr_area(VekError* e, const stt_zone* zone, const SideList& sides, int* a
     }
 }
 
-int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, const stt_zone* zone, const SideList& sides,
-                      int* extent, int* black, int* framed)
+int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, int rows, const stt_zone* zone,
+                      const SideList& sides, int* extent, int* black, int* framed)
 {
     if (!zone || !extent || !black || !framed)
         return -1;
     *extent = 0, *black = 0, *framed = 1;
     if (zone->rect.y0 == zone->rect.y1)
         return -1;
-    if (!page || bpl <= 0)
+    if (!page || bpl <= 0 || rows < 0)
         return -1;
     try {
         RowScan scan(*zone, sides);
@@ -187,6 +187,11 @@ int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, const stt_zone*
             scan.advance(y, &added);
             if (y < 0)
                 continue;
+            if (y >= rows) {
+                // Below the page nothing is black, so an outline reaching there is not drawn.
+                *framed = 0;
+                break;
+            }
             const uint8_t* row = page + size_t(y) * bpl;
             if (*framed) {
                 for (int s : added)
@@ -206,7 +211,7 @@ int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, const stt_zone*
                     *extent += gr::last_black(row, a, b) + 1 - f;
             }
         }
-        if (*framed && zone->rect.y1 - 1 >= 0) {
+        if (*framed && zone->rect.y1 - 1 >= 0 && zone->rect.y1 - 1 < rows) {
             const uint8_t* row = page + size_t(zone->rect.y1 - 1) * bpl;
             for (int s : scan.pending(zone->rect.y1))
                 if (!black_over(row, bpl, std::min(sides[s].x0, sides[s].x1), std::max(sides[s].x0, sides[s].x1)))
@@ -218,19 +223,20 @@ int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, const stt_zone*
     }
 }
 
-int vek_gr_area_speckle(VekError* e, const uint8_t* page, const uint8_t* cleaned, int bpl, const stt_zone* zone,
-                        const SideList& sides, int* extent, int* speckle)
+int vek_gr_area_speckle(VekError* e, const uint8_t* page, const uint8_t* cleaned, int bpl, int rows,
+                        const stt_zone* zone, const SideList& sides, int* extent, int* speckle)
 {
     if (!zone || !extent || !speckle)
         return -1;
     *extent = 0, *speckle = 0;
-    if (!page || !cleaned || bpl <= 0)
+    if (!page || !cleaned || bpl <= 0 || rows < 0)
         return -1;
     try {
         RowScan scan(*zone, sides);
         std::vector<uint8_t> diff(static_cast<size_t>(bpl));
         const int W = 8 * bpl;
-        for (int y = zone->rect.y0; y < zone->rect.y1; ++y) {
+        const int end = std::min<int>(zone->rect.y1, rows);
+        for (int y = zone->rect.y0; y < end; ++y) {
             scan.advance(y);
             if (y < 0)
                 continue;

@@ -22,12 +22,13 @@ int vek_gr_fill_one_rect(VekError* e, const stt_param* param, int x0, int x1, in
                          int mask_rows, int mask_bpl);
 int vek_gr_area(VekError* e, const stt_zone* zone, const SideList& sides, int* area);
 // extent: the spans from first to last black pixel of every interval; framed: 1 while the
-// outline is drawn in black. -1 without a report for a zone of no rows.
-int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, const stt_zone* zone, const SideList& sides,
-                      int* extent, int* black, int* framed);
-// speckle: pixels black in the page and white in the cleaned page.
-int vek_gr_area_speckle(VekError* e, const uint8_t* page, const uint8_t* cleaned, int bpl, const stt_zone* zone,
-                        const SideList& sides, int* extent, int* speckle);
+// outline is drawn in black. -1 without a report for a zone of no rows. Only the page's `rows`
+// rows are read: a zone reaching below them is measured on the page and is not framed.
+int vek_gr_area_black(VekError* e, const uint8_t* page, int bpl, int rows, const stt_zone* zone,
+                      const SideList& sides, int* extent, int* black, int* framed);
+// speckle: pixels black in the page and white in the cleaned page (both of `rows` rows).
+int vek_gr_area_speckle(VekError* e, const uint8_t* page, const uint8_t* cleaned, int bpl, int rows,
+                        const stt_zone* zone, const SideList& sides, int* extent, int* speckle);
 // Pixels of a turned copy of the page (rotation 0..3) under the zone, black ones or, for an
 // inverted zone, white ones; -1 on failure.
 int vek_gr_npixels(VekError* e, const stt_param* param, int zone, const ZoneList& zones, const SideList& sides,

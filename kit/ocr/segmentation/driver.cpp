@@ -170,8 +170,8 @@ int recurrent_zones(Page& p)
         int r = vek_sg_ocr_zone_segment(p.e, p.param, p.first, p.second, z, p.zones, p.sides, p.cells, p.squares,
                                         p.lines, p.boxes);
         if (r == 0 && Z.type == ZONE_TABLE && Z.nb_lines > 0) {
-            r = vek_recognize_zone(p.e, p.param, p.first->data, nullptr, p.crop, p.first->bytes_per_row, Z, p.sides,
-                                   p.cells, p.lines, p.boxes, p.blobs);
+            r = vek_recognize_zone(p.e, p.param, p.first->data, nullptr, p.crop, p.first->bytes_per_row,
+                                   p.first->height, Z, p.sides, p.cells, p.lines, p.boxes, p.blobs);
             if (r < 0)
                 return sg::fail(p.e, CODE_RECOGNIZER);
             if (r == 0 && vek_sg_ocr_zone_words(p.e, p.param, z, p.zones, p.cells, p.lines, p.words, p.blobs) < 0)
@@ -275,7 +275,8 @@ int pen_line_mode(Page& p, int z)
     stt_image& page = *p.first;
     const size_t size = size_t(page.height) * page.bytes_per_row;
     int area = 0, black = 0, framed = 0;
-    if (vek_gr_area_black(sg::mut(p.e), page.data, page.bytes_per_row, &p.zones[z], p.sides, &area, &black, &framed) < 0)
+    if (vek_gr_area_black(sg::mut(p.e), page.data, page.bytes_per_row, page.height, &p.zones[z], p.sides, &area, &black,
+                          &framed) < 0)
         return sg::fail(p.e, CODE_AREA);
     const bool inverted = 2L * black > long(page.width) * page.height;
     std::vector<uint8_t> saved, mask;
@@ -315,8 +316,9 @@ int pen_line_mode(Page& p, int z)
     if (!s.asian && !s.arabic && !p.zones[z].handprint &&
         vek_sg_add_underline(p.e, p.param, page.data, page.bytes_per_row, &p.zones[z], p.cells, p.lines, p.boxes) < 0)
         return sg::fail(p.e, CODE_UNDERLINE);
-    status = vek_recognize_zone(p.e, p.param, page.data, p.second->data, mask.data(), page.bytes_per_row, p.zones[z],
-                                p.sides, p.cells, p.lines, own, p.blobs);
+    status = vek_recognize_zone(p.e, p.param, page.data, p.second->data, mask.data(), page.bytes_per_row,
+                                std::min(page.height, p.second->height), p.zones[z], p.sides, p.cells, p.lines, own,
+                                p.blobs);
     std::memcpy(page.data, saved.data(), size);
     if (status < 0)
         return sg::fail(p.e, CODE_RECOGNIZER);
@@ -411,7 +413,8 @@ int vek_sg_ocr_zone_segment(const VekError* e, stt_param* param, stt_image* firs
             return r;
     }
     select_classifier(param, Z);
-    if (vek_sg_zone_speckle(e, first->data, second->data, first->bytes_per_row, Z, sides) < 0)
+    if (vek_sg_zone_speckle(e, first->data, second->data, first->bytes_per_row,
+                            std::min(first->height, second->height), Z, sides) < 0)
         return -1;
     const stt_segmset& s = sg::settings(param);
     if (!s.asian && !s.arabic && !Z.handprint &&

@@ -228,7 +228,8 @@ int CheckOcr::trial(const std::vector<int>& listed)
             return -1;
         trial_zones[t].first_child = first;
         if (vek_sg_zone_speckle(e_, page_->data, cleaned_ ? cleaned_->data : nullptr, page_->bytes_per_row,
-                                trial_zones[t], sides_) < 0)
+                                cleaned_ ? std::min(page_->height, cleaned_->height) : page_->height, trial_zones[t],
+                                sides_) < 0)
             return -1;
         order.push_back(z);
     }

@@ -81,7 +81,7 @@ int vek_zn_is_zone_inverted(const VekError* e, stt_param* param, const stt_image
                             const SideList& sides)
 {
     int area = 0, black = 0, framed = 0;
-    if (vek_gr_area_black(zn::mut(e), page->data, page->bytes_per_row, zone, sides, &area, &black, &framed) < 0)
+    if (vek_gr_area_black(zn::mut(e), page->data, page->bytes_per_row, page->height, zone, sides, &area, &black, &framed) < 0)
         return zn::fail(e, zn::CODE_AREA_BLACK);
     if (framed)
         return 2L * black > area ? 1 : 0;

@@ -5,6 +5,9 @@
 
 #include "zn_codes.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr int MAX_BLOCKS = 512;       // regions with more blocks are left as they are
@@ -121,6 +124,35 @@ int make_group(const VekError* e, BlockList& blocks, int a, int b)
     blocks[a].parent = g, blocks[a].next_member = b;
     blocks[b].parent = g, blocks[b].next_member = -1;
     return g;
+}
+
+// Columns of prose, not a table: paragraphs (leaves of two lines or more, ten character heights
+// wide or more) hold two thirds of the leaves' area, and fewer than two thirds of the paragraphs
+// start level with a leaf of another column. A table's cells are short or start row by row; the
+// paragraphs of prose columns start wherever the text before them ended (columns that share a
+// line grid, under a common heading, still meet level now and then). Read as a table, such
+// columns come out with their rows interleaved.
+bool prose_columns(const BlockList& blocks, const std::vector<int>& members)
+{
+    long area = 0, prose = 0;
+    int paragraphs = 0, level = 0;
+    for (int m : members) {
+        const stt_block& M = blocks[m];
+        const long w = M.x1 - M.x0, h = M.y1 - M.y0, c = std::max(1, zn::char_height(M));
+        area += w * h;
+        if (w < 10 * c || h < 3 * c)
+            continue;
+        prose += w * h;
+        ++paragraphs;
+        for (int o : members) {
+            const stt_block& O = blocks[o];
+            if (o != m && (O.x0 >= M.x1 || O.x1 <= M.x0) && 2 * std::abs(O.y0 - M.y0) <= c) {
+                ++level;
+                break;
+            }
+        }
+    }
+    return paragraphs > 0 && 3 * prose >= 2 * area && 3 * level < 2 * paragraphs;
 }
 
 // s1 = column contrast, s2 = row coverage, s3 = column coverage (block statistics 0, 2, 3); the
@@ -321,7 +353,7 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
             }();
             stt_block& F = blocks[g];
             const long k = long(members.size());
-            if (k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3) {
+            if (k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && !prose_columns(blocks, members)) {
                 F.last_child = members.back();
                 F.child_count = int32_t(k);
                 F.flags = zn::BK_BORDERLESS;

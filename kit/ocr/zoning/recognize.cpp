@@ -164,13 +164,13 @@ int vek_recognize_all_zones(const VekError* e, stt_param* param, const uint8_t* 
     return task_result(task);
 }
 
-int vek_sg_zone_speckle(const VekError* e, const uint8_t* bitmap, const uint8_t* despeckled, int bpl, stt_zone& zone,
-                        const SideList& sides)
+int vek_sg_zone_speckle(const VekError* e, const uint8_t* bitmap, const uint8_t* despeckled, int bpl, int rows,
+                        stt_zone& zone, const SideList& sides)
 {
     if (!despeckled)
         return 0;
     int extent = 0, specks = 0;
-    if (vek_gr_area_speckle(zn::mut(e), bitmap, despeckled, bpl, &zone, sides, &extent, &specks) < 0)
+    if (vek_gr_area_speckle(zn::mut(e), bitmap, despeckled, bpl, rows, &zone, sides, &extent, &specks) < 0)
         return -1;
     zone.noise = int16_t(long(extent) < long(SPECK_RATIO) * specks ? SPECKLED : 0);
     return 0;
@@ -206,13 +206,13 @@ int vek_sg_zone_remove_empty_lines(stt_zone& zone, CellList& cells, LineList& li
 }
 
 int vek_recognize_zone(const VekError* e, stt_param* param, const uint8_t* bitmap, const uint8_t* despeckled,
-                       const uint8_t* auxiliary, int bpl, stt_zone& zone, SideList& sides, CellList& cells,
-                       LineList& lines, BoxList& boxes, BlobList& blobs)
+                       const uint8_t* auxiliary, int bpl, int rows, stt_zone& zone, SideList& sides,
+                       CellList& cells, LineList& lines, BoxList& boxes, BlobList& blobs)
 {
     if (!param || !param->progress)
         return -1;
     const int before = param->progress->current;
-    if (vek_sg_zone_speckle(e, bitmap, despeckled, bpl, zone, sides) < 0)
+    if (vek_sg_zone_speckle(e, bitmap, despeckled, bpl, rows, zone, sides) < 0)
         return zn::fail(e, zn::CODE_AREA_BLACK);
     int status = 0;
     LineRecognition task(zn::mut(e), param, bitmap, auxiliary, bpl, &lines, &boxes, nullptr, nullptr, nullptr, nullptr,

@@ -234,8 +234,8 @@ int Reversed::examine(int z)
         return zn::fail(e_, zn::CODE_ROTATE);
     *coordinate_ = *orientation_;
     int area = 0, black = 0, outline = 0;
-    if (vek_gr_area_black(zn::mut(e_), page_->data, page_->bytes_per_row, &zones_[z], sides_, &area, &black,
-                          &outline) < 0)
+    if (vek_gr_area_black(zn::mut(e_), page_->data, page_->bytes_per_row, H, &zones_[z], sides_, &area,
+                          &black, &outline) < 0)
         return zn::fail(e_, zn::CODE_AREA_BLACK);
     log_.line("area = ", area, " black = ", black, " outl = ", outline);
     const bool dark = 3L * black > 2L * area || (mix_ && 2L * black > area);

@@ -46,8 +46,9 @@ enum TEXT_DIRECTION : int32_t { TEXT_DIRECTION_LEFT_TO_RIGHT = 0 };
 enum QUNE_EXPORT_TYPE : int32_t { QUNE_EXPORT_TYPE_PAGE = 2 };
 enum QUNE_IMAGE_FILE_FORMAT : int32_t { QUNE_IMAGE_FILE_FORMAT_JPEG = 0, QUNE_IMAGE_FILE_FORMAT_PNG = 1 };
 using FileFormat = QUNE_IMAGE_FILE_FORMAT;
-// CImageSource::GetSourceType: a flat page (a scan or an already straightened document, marked
-// with a resolution of at least 150 dpi) or a camera photograph that may need its corners.
+// CImageSource::GetSourceType: a flat page (a scan, a screenshot or an already straightened
+// document: paper up to its edges, whatever resolution it declares) or a photograph (taken by a
+// camera, or a page with something else around it) that may need its corners.
 enum QUNE_SOURCE_TYPE : int32_t { QUNE_SOURCE_PHOTO = 0, QUNE_SOURCE_FLAT_PAGE = 1 };
 
 // A rectangle in pixels of the page, y downwards; right and bottom excluded.

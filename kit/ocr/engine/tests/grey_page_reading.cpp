@@ -39,7 +39,12 @@ struct Errors {
 
 } // namespace
 
-std::u16string read_page(GreyPage& page, uint64_t decisionThreads)
+namespace
+{
+
+// `layout` sets the page's zones (or runs the engine's zoning) before the reading.
+template <class Layout>
+std::u16string read_with(GreyPage& page, int dpi, uint64_t decisionThreads, Layout layout)
 {
     Errors errors;
     VekLogger* logger = vekE_logger_create(Errors::deliver, &errors);
@@ -52,10 +57,10 @@ std::u16string read_page(GreyPage& page, uint64_t decisionThreads)
     void* output = nullptr;
     EXPECT_TRUE(dictionary && lexicon && env);
     if (dictionary && lexicon && env && vekD_set_env_ocr(env, dictionary) == 0
-        && vekD_set_env_lex(env, zelklex, lexicon) == 0 && vek_set_resolution(env, DPI) == 0
+        && vekD_set_env_lex(env, zelklex, lexicon) == 0 && vek_set_resolution(env, uint64_t(dpi)) == 0
         && vek_set_nb_threads_in_ocr_decision_module(env, decisionThreads) == 0
         && vek_set_image_grey(env, GreyPage::read, &page, uint64_t(page.width), uint64_t(page.height)) == 0) {
-        EXPECT_EQ(vekZones(env), 0);
+        layout(env);
         EXPECT_EQ(vekOcr(env, &output), 0);
         std::vector<wchar_t> buffer(TEXT_BUFFER);
         for (int z = vek_get_zone_first(env); z >= 0; z = vek_get_zone_next(env, z))
@@ -83,6 +88,27 @@ std::u16string read_page(GreyPage& page, uint64_t decisionThreads)
     if (logger)
         vekE_logger_destroy(logger);
     return text;
+}
+
+} // namespace
+
+std::u16string read_page(GreyPage& page, uint64_t decisionThreads)
+{
+    return read_with(page, DPI, decisionThreads, [](stt_infos* env) { EXPECT_EQ(vekZones(env), 0); });
+}
+
+std::u16string read_as_one_line(GreyPage& page, int dpi, int x0, int x1, int y0, int y1)
+{
+    return read_with(page, dpi, 1, [&](stt_infos* env) {
+        uint16_t zone = 0, line = 0;
+        const auto w = uint64_t(page.width), h = uint64_t(page.height);
+        EXPECT_EQ(vek_set_clear_all_zones(env), 0);
+        EXPECT_EQ(vek_set_add_zone(env, 0, 0, &zone), 0);
+        EXPECT_EQ(vek_set_add_side(env, zone, 0, 0, w), 0);
+        EXPECT_EQ(vek_set_add_side(env, zone, h, 0, w), 0);
+        EXPECT_EQ(vek_set_add_line_in_zone(env, zone, &line), 0);
+        EXPECT_EQ(vek_set_add_box_in_line(env, line, int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1), 0), 0);
+    });
 }
 
 int GreyPage::read(void* context, int next, unsigned char* out)

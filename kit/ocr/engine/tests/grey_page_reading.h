@@ -23,4 +23,9 @@ struct GreyPage {
 // reports is a test failure.
 std::u16string read_page(GreyPage& page, uint64_t decisionThreads = 1);
 
+// The page read as the caller's one line: one zone over the whole page holding one line of one
+// box, columns [x0, x1) and rows [y0, y1) in the page's pixels at `dpi`, without the engine's
+// zoning.
+std::u16string read_as_one_line(GreyPage& page, int dpi, int x0, int x1, int y0, int y1);
+
 } // namespace pagereading

@@ -8,7 +8,7 @@
 
 namespace {
 
-int hmean_calls = 0, quit_calls = 0, score_per_read = 10;
+int hmean_calls = 0, quit_calls = 0, reads = 0, score_per_read = 10, other_orientations = 1000;
 
 int fake_hmean(const VekError*, stt_param*, CBoxList&, int, int, int, int, int* mean)
 {
@@ -28,7 +28,8 @@ int fake_box_ocr(const VekError*, stt_param*, stt_al*, stt_al*, stt_al*, stt_al*
     // The box comes in the bitmap's own coordinates.
     EXPECT_EQ(boxes[box].y0, 0);
     EXPECT_LT(boxes[box].x0, 32);
-    *t0 += score_per_read, *t1 += 1000, *t2 += 1000, *t3 += 1000;
+    ++reads;
+    *t0 += score_per_read, *t1 += other_orientations, *t2 += other_orientations, *t3 += other_orientations;
     return 0;
 }
 // The box's page pixels, column 0 at page column 32 * (x0 / 32).
@@ -57,8 +58,8 @@ protected:
         st.vek_zn_orient_arquit = fake_arquit;
         st.vek_zn_orient_box_ocr = fake_box_ocr;
         st.vek_sg_blobs_bitmap = fake_bitmap;
-        hmean_calls = quit_calls = 0;
-        score_per_read = 10;
+        hmean_calls = quit_calls = reads = 0;
+        score_per_read = 10, other_orientations = 1000;
         page_ = vek_alloc_image(holder_, 64, 256, 32, 300);
     }
     void TearDown() override { vek_stages_install(saved_); }
@@ -116,8 +117,29 @@ TEST_F(Halftone, TooFewReadBoxes)
 {
     box(8, 8, true);
     box(40, 8, false, BOX_TEXT), box(72, 8, false, BOX_TEXT), box(104, 8, false, BOX_TEXT);
-    EXPECT_EQ(vek_gr_halftone_boxes(nullptr, nullptr, page_, boxes_), 0); // 1 read of 4 boxes
+    EXPECT_EQ(vek_gr_halftone_boxes(nullptr, nullptr, page_, boxes_), 0); // 1 dotted box of 4
     EXPECT_FALSE(get(9, 9));
+    EXPECT_EQ(reads, 0); // the count alone decides: no box is read for nothing
+}
+
+// A patterned page gives many dotted boxes that read as nothing in any orientation: reading stops
+// once the best orientation's total is past what the decision allows (64 per box).
+TEST_F(Halftone, ReadingStopsWhenTheDecisionCannotPass)
+{
+    struct Case {
+        int per_read, other, expect_reads, expect;
+    };
+    // 12 dotted boxes: the limit is 64 x 12 = 768.
+    for (const Case c : {Case{255, 255, 4, 0}, Case{100, 1000, 8, 0}, Case{64, 1000, 12, 1}, Case{0, 0, 12, 1}}) {
+        boxes_.clear();
+        std::memset(page_->data, 0, 64 * 32);
+        reads = 0;
+        score_per_read = c.per_read, other_orientations = c.other;
+        for (int k = 0; k < 12; ++k)
+            box(8 + 20 * (k % 12), k < 6 ? 8 : 40, true);
+        EXPECT_EQ(vek_gr_halftone_boxes(nullptr, nullptr, page_, boxes_), c.expect) << c.per_read;
+        EXPECT_EQ(reads, c.expect_reads) << c.per_read;
+    }
 }
 
 TEST_F(Halftone, MissingServicesAreAFailure)

@@ -82,17 +82,58 @@ TEST(ZoneScan, UShapedZoneMeasuresBothLegs)
     page.set(15, 15); // in the gap: outside the zone
     clean.set(25, 15, false), clean.set(2, 18, false);
     int extent = 0, black = 0, framed = 0;
-    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, zones.get(z), sides, &extent, &black, &framed), 0);
+    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, page.rows, zones.get(z), sides, &extent, &black, &framed), 0);
     EXPECT_EQ(black, 500);
     EXPECT_EQ(extent, 300 + 10 * 20); // measured interval by interval: the gap is not spanned
     EXPECT_EQ(framed, 0); // the side over the gap lies on white
     int ext2 = 0, speckle = 0;
-    ASSERT_EQ(vek_gr_area_speckle(nullptr, page.px.data(), clean.px.data(), page.bpl, zones.get(z), sides, &ext2,
-                                  &speckle),
+    ASSERT_EQ(vek_gr_area_speckle(nullptr, page.px.data(), clean.px.data(), page.bpl, page.rows, zones.get(z), sides,
+                                  &ext2, &speckle),
               0);
     EXPECT_EQ(speckle, 2);
     EXPECT_EQ(ext2, extent);
 
+}
+
+// A zone may reach below the page (an outline rounded past the last row): only the page's rows
+// are measured. The buffers hold black rows past the page height to show any row read beyond it.
+TEST(ZoneScan, ZonesReachingBelowThePageMeasureOnlyItsRows)
+{
+    struct Case {
+        int rows, y1; // the page's height, the zone's bottom
+        int black, extent, framed;
+    };
+    // The zone's frame is drawn on rows 0 and rows - 1 and columns 0 and 19 of the page.
+    for (const Case c : {Case{10, 10, 2 * 20 + 2 * 8, 10 * 20, 1}, Case{10, 11, 2 * 20 + 2 * 8, 10 * 20, 0},
+                         Case{10, 16, 2 * 20 + 2 * 8, 10 * 20, 0}, Case{6, 16, 2 * 20 + 2 * 4, 6 * 20, 0},
+                         Case{0, 16, 0, 0, 0}}) {
+        ZoneList zones;
+        SideList sides;
+        const int z = add_zone(zones, sides, {{0, 0, 20}, {c.y1, 20, 0}}, R(0, 20, 0, c.y1));
+        Page page(20, 4), clean(20, 4);
+        for (int y = c.rows; y < 20; ++y)
+            for (int x = 0; x < 32; ++x)
+                page.set(x, y); // past the page: must never be counted
+        if (c.rows > 0) {
+            for (int x = 0; x < 20; ++x)
+                page.set(x, 0), page.set(x, c.rows - 1);
+            for (int y = 0; y < c.rows; ++y)
+                page.set(0, y), page.set(19, y);
+        }
+        int extent = -1, black = -1, framed = -1;
+        ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, c.rows, zones.get(z), sides, &extent, &black,
+                                    &framed),
+                  0);
+        EXPECT_EQ(black, c.black) << c.rows << " " << c.y1;
+        EXPECT_EQ(extent, c.extent) << c.rows << " " << c.y1;
+        EXPECT_EQ(framed, c.framed) << c.rows << " " << c.y1;
+        int ext2 = -1, specks = -1;
+        ASSERT_EQ(vek_gr_area_speckle(nullptr, page.px.data(), clean.px.data(), page.bpl, c.rows, zones.get(z), sides,
+                                      &ext2, &specks),
+                  0);
+        EXPECT_EQ(specks, c.black) << c.rows << " " << c.y1; // the clean page is white
+        EXPECT_EQ(ext2, c.extent) << c.rows << " " << c.y1;
+    }
 }
 
 TEST(ZoneScan, FramedZone)
@@ -106,16 +147,16 @@ TEST(ZoneScan, FramedZone)
     for (int y = 0; y < 10; ++y)
         page.set(0, y), page.set(19, y);
     int extent = 0, black = 0, framed = 0;
-    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, zones.get(z), sides, &extent, &black, &framed), 0);
+    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, page.rows, zones.get(z), sides, &extent, &black, &framed), 0);
     EXPECT_EQ(framed, 1);
     EXPECT_EQ(black, 2 * 20 + 2 * 8);
     EXPECT_EQ(extent, 10 * 20);
     page.set(12, 0, false); // one white pixel on the top side
-    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, zones.get(z), sides, &extent, &black, &framed), 0);
+    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, page.rows, zones.get(z), sides, &extent, &black, &framed), 0);
     EXPECT_EQ(framed, 0);
     page.set(12, 0);
     page.set(7, 9, false); // or on the bottom side, tested on the last row
-    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, zones.get(z), sides, &extent, &black, &framed), 0);
+    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, page.rows, zones.get(z), sides, &extent, &black, &framed), 0);
     EXPECT_EQ(framed, 0);
 }
 
@@ -127,7 +168,7 @@ TEST(ZoneScan, ExtentIsPerInterval)
     Page page(24, 8);
     page.set(2, 12), page.set(7, 12), page.set(21, 12); // left leg: 2..7 (6), right leg: 21 (1)
     int extent = 0, black = 0, framed = 0;
-    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, zones.get(z), sides, &extent, &black, &framed), 0);
+    ASSERT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, page.rows, zones.get(z), sides, &extent, &black, &framed), 0);
     EXPECT_EQ(black, 3);
     EXPECT_EQ(extent, 7);
     EXPECT_EQ(framed, 0);
@@ -136,7 +177,7 @@ TEST(ZoneScan, ExtentIsPerInterval)
         f.rect = R(0, 10, 5, 5);
         return f;
     }();
-    EXPECT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, &flat, sides, &extent, &black, &framed), -1);
+    EXPECT_EQ(vek_gr_area_black(nullptr, page.px.data(), page.bpl, page.rows, &flat, sides, &extent, &black, &framed), -1);
     EXPECT_EQ(framed, 1);
 }
 

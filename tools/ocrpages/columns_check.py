@@ -1,0 +1,81 @@
+#!/usr/bin/python3
+"""Prose set in three columns reads column by column, and a table on such a page stays a table.
+
+usage: columns_check.py --qune QUNE_OCR --resources DIR --work DIR
+
+Pages of the Pango set in three columns (headings, lists, paragraphs, footnotes; one of them with a
+borderless table under its columns) are read with qune-ocr: the text must come out in reading
+order (the character error rate against the text as laid out below MAX_CER: zoned as one table,
+the columns' lines come out interleaved), and the page recognition's XML must hold exactly the
+tables the page has.
+"""
+import argparse
+import csv
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ocr_compare  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# 4: 14 pt at 150 dpi with a table below the columns; 5: 12 pt at 400 dpi declaring 72 dpi, no
+# table; 10: 9 pt skewed at 300 dpi, with a table; 11: 14 pt blurred at 150 dpi, no table.
+PAGES = "4,5,10,11"
+MAX_CER = 0.10
+
+
+def read(args, picture, language, options, output=None):
+    command = [args.qune, "--resources", args.resources, "--lang", language] + options + [picture]
+    if output:
+        command.append(output)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qune", required=True)
+    parser.add_argument("--resources", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    pages = os.path.join(args.work, "pages")
+    subprocess.run([sys.executable, os.path.join(HERE, "pango_pages.py"), pages, "--only", PAGES], check=True,
+                   timeout=600)
+    with open(os.path.join(pages, "pages.tsv"), encoding="utf-8") as f:
+        listed = {row["picture"]: row for row in csv.DictReader(f, delimiter="\t")}
+    failures = []
+    for picture, truth_path, language, _ in ocr_compare.read_pages(pages, ""):
+        row = listed[os.path.basename(picture)]
+        if row["columns"] != "3":
+            failures.append("%s: not a page in three columns" % picture)
+            continue
+        with open(truth_path, encoding="utf-8") as f:
+            truth = ocr_compare.normalise(f.read())
+        stem = os.path.splitext(os.path.basename(picture))[0]
+        status, text, told = read(args, picture, language, [])
+        if status != 0:
+            failures.append("%s: qune-ocr status %d: %s" % (stem, status, told.strip()))
+            continue
+        cer = ocr_compare.edit_distance(truth, ocr_compare.normalise(text)) / len(truth)
+        xml = os.path.join(args.work, stem + ".xml")
+        status, _, told = read(args, picture, language, ["--format", "xml"], xml)
+        if status != 0:
+            failures.append("%s: qune-ocr --format xml status %d: %s" % (stem, status, told.strip()))
+            continue
+        with open(xml, encoding="utf-8", errors="replace") as f:
+            tables = f.read().count("<TABLE")
+        # The set draws a table on every third page (numbers 1, 4, 7, ...).
+        expected = 1 if int(row["picture"][1:3]) % 3 == 1 else 0
+        print("%s: CER %.2f%%, %d table zone(s), %d expected" % (stem, 100 * cer, tables, expected), flush=True)
+        if cer > MAX_CER:
+            failures.append("%s: CER %.2f%% above %.0f%%: %s" % (stem, 100 * cer, 100 * MAX_CER, text[:300]))
+        if tables != expected:
+            failures.append("%s: %d table zone(s), the page has %d" % (stem, tables, expected))
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
