@@ -502,17 +502,16 @@ bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecod
 // sampled through the map show their colours more clearly (the summed contrast of each
 // module's level against the mean, signed by its colour). Perspective leaves the finders'
 // own estimate a module or so off at the far corner; the timing patterns put it right.
+// Within a step's climb the corners are kept as whole steps from where it began: a position
+// scored once scores no more than the best since, so it is not sampled again.
 Perspective refine_map(const GreyView& g, const Perspective& start, int version, double module)
 {
     const int n = 4 * version + 17;
     const std::vector<FixedModule>& fixed = fixed_modules(version);
-    const std::array<Point2, 4> unit{{{0, 0}, {double(n), 0}, {double(n), double(n)}, {0, double(n)}}};
-    std::array<Point2, 4> corners;
-    for (int k = 0; k < 4; ++k)
-        corners[size_t(k)] = start.map(unit[size_t(k)].x, unit[size_t(k)].y);
+    std::array<Point2, 4> corners{{start.map(0, 0), start.map(n, 0), start.map(n, n), start.map(0, n)}};
     std::vector<float> levels(fixed.size());
     auto score = [&](const std::array<Point2, 4>& c, Perspective& map) {
-        if (!map.fit(unit, c))
+        if (!map.fit_square(n, c))
             return -1e18;
         double sum = 0, dark = 0;
         for (size_t i = 0; i < fixed.size(); ++i) {
@@ -527,19 +526,42 @@ Perspective refine_map(const GreyView& g, const Perspective& start, int version,
     };
     Perspective best_map = start;
     double best = score(corners, best_map);
-    for (double step = 0.5 * module; step > 0.1 * module; step /= 2)
+    // Positions of one climb: eight offsets in steps, one byte each.
+    using Offsets = std::array<int, 8>;
+    auto key = [](const Offsets& o) {
+        uint64_t k = 0;
+        for (int v : o)
+            k = (k << 8) | uint64_t(uint8_t(int8_t(v)));
+        return k;
+    };
+    std::vector<uint64_t> seen;
+    for (double step = 0.5 * module; step > 0.1 * module; step /= 2) {
+        const std::array<Point2, 4> from = corners;
+        Offsets at{};
+        seen.assign(1, key(at));
         for (bool moved = true; moved;) {
             moved = false;
             for (int k = 0; k < 4; ++k)
-                for (const auto& d : {std::array<double, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    std::array<Point2, 4> c = corners;
-                    c[size_t(k)].x += step * d[0], c[size_t(k)].y += step * d[1];
+                for (const auto& d : {std::array<int, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    Offsets o = at;
+                    o[size_t(2 * k)] += d[0], o[size_t(2 * k + 1)] += d[1];
+                    const bool keyed = std::abs(o[size_t(2 * k)]) < 128 && std::abs(o[size_t(2 * k + 1)]) < 128;
+                    if (keyed) {
+                        const uint64_t kk = key(o);
+                        if (std::find(seen.begin(), seen.end(), kk) != seen.end())
+                            continue;
+                        seen.push_back(kk);
+                    }
+                    std::array<Point2, 4> c;
+                    for (size_t j = 0; j < 4; ++j)
+                        c[j] = {from[j].x + o[2 * j] * step, from[j].y + o[2 * j + 1] * step};
                     Perspective map;
                     const double v = score(c, map);
                     if (v > best)
-                        best = v, corners = c, best_map = map, moved = true;
+                        best = v, corners = c, at = o, best_map = map, moved = true;
                 }
         }
+    }
     return best_map;
 }
 
