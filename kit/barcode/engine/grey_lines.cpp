@@ -320,9 +320,23 @@ void find_edges(int n, double step, GreyLineScratch& s)
     }
 }
 
-// Where the profile crosses halfway between the extremes on the two sides of edge k, in
+// The extreme of the profile from sample a to b: the highest for `highest`, else the lowest.
+float extreme(const float* p, int a, int b, bool highest)
+{
+    float v = p[a];
+    if (highest)
+        for (int i = a + 1; i <= b; ++i)
+            v = std::max(v, p[i]);
+    else
+        for (int i = a + 1; i <= b; ++i)
+            v = std::min(v, p[i]);
+    return v;
+}
+
+// Where the profile crosses halfway between the extremes on the two sides of edge k (`before`
+// from the edge before it or `reach` samples back, `after` to the next edge or `reach` on), in
 // samples.
-double edge_position(int n, int reach, int k, const GreyLineScratch& s)
+double edge_position(int n, int reach, int k, const GreyLineScratch& s, float before, float after)
 {
     const float* p = s.profile.data();
     const auto& edges = s.edges;
@@ -331,11 +345,6 @@ double edge_position(int n, int reach, int k, const GreyLineScratch& s)
     const int b = k + 1 < m ? edges[size_t(k + 1)].at : std::min(n - 1, edges[size_t(k)].at + reach);
     const int c = edges[size_t(k)].at;
     const bool falling = edges[size_t(k)].slope < 0;
-    float before = p[c], after = p[c];
-    for (int i = a; i <= c; ++i)
-        before = falling ? std::max(before, p[i]) : std::min(before, p[i]);
-    for (int i = c; i <= b; ++i)
-        after = falling ? std::min(after, p[i]) : std::max(after, p[i]);
     const float mid = (before + after) / 2;
     // Walk from the peak to the crossing, on whichever side it lies.
     int i = c;
@@ -365,8 +374,17 @@ void grey_line_bars(const GreyView& grey, const GreyLine& line, double step, std
     find_edges(n, step, s);
     const int reach = int(kLocalReach / step);
     double start = -1;
-    for (int k = 0; k < int(s.edges.size()); ++k) {
-        const double x = edge_position(n, reach, k, s) * step;
+    const float* p = s.profile.data();
+    const int m = int(s.edges.size());
+    // Edges alternate, so the level after one edge (to the next) is the level before the next.
+    float carried = 0;
+    for (int k = 0; k < m; ++k) {
+        const int c = s.edges[size_t(k)].at;
+        const bool falling = s.edges[size_t(k)].slope < 0;
+        const float before = k > 0 ? carried : extreme(p, std::max(0, c - reach), c, falling);
+        const float after = extreme(p, c, k + 1 < m ? s.edges[size_t(k + 1)].at : std::min(n - 1, c + reach), !falling);
+        carried = after;
+        const double x = edge_position(n, reach, k, s, before, after) * step;
         if (s.edges[size_t(k)].slope < 0) {
             start = x;
         } else if (start >= 0) {

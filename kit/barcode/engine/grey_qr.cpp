@@ -607,68 +607,107 @@ std::vector<Perspective> candidate_maps(const BitView& v, const Triad& t, int n,
     return maps;
 }
 
+// The maps of one version tried for a triad, with how near each lies to a symbol.
+struct VersionMaps {
+    int version = 0, n = 0;
+    std::vector<Perspective> maps;
+    std::vector<GreyModules> near;
+    std::vector<double> agreement;
+    double best = 0; // the highest agreement
+};
+
+void prepare_version(const GreyCrop& crop, const Triad& t, int version, double m, VersionMaps& vm)
+{
+    vm.version = version, vm.n = 4 * version + 17;
+    vm.maps = candidate_maps(crop.bit_view(), t, vm.n, m);
+    vm.near.clear(), vm.agreement.clear();
+    vm.best = 0;
+    for (const Perspective& map : vm.maps) {
+        vm.near.emplace_back(crop.grey_view(), map, vm.n, 0, 0);
+        vm.agreement.push_back(fixed_agreement(vm.near.back(), vm.n));
+        vm.best = std::max(vm.best, vm.agreement.back());
+    }
+}
+
 // Reads the symbol of a triad in the crop; its text and the crop points of its corners.
 bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array<Point2, 4>& corners)
 {
-    const BitView v = crop.bit_view();
     const double m = (t.tl.module + t.tr.module + t.bl.module) / 3;
     const double side = (std::hypot(t.tr.x - t.tl.x, t.tr.y - t.tl.y) / ((t.tl.module + t.tr.module) / 2) +
                          std::hypot(t.bl.x - t.tl.x, t.bl.y - t.tl.y) / ((t.tl.module + t.bl.module) / 2)) /
                             2 +
                         kFinderModules;
     const int estimate = std::clamp(int(std::lround((side - 17) / 4)), 1, 40);
-    const int tries[] = {estimate, estimate + 1, estimate - 1};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int version = tries[attempt];
-        if (version < 1 || version > 40)
-            continue;
+    auto done = [&](const Perspective& map, int n, QrDecoded& d) {
+        out = std::move(d);
+        corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
+        return true;
+    };
+    // Each map as fitted (`from` to `to` of the 2 x maps tries), then each refined against the
+    // modules every symbol shares; a map that reads the format but not the symbol ends them.
+    auto try_maps = [&](const GreyCrop& c, VersionMaps& vm, size_t from, size_t to, QrDecoded& d) {
+        const size_t count = vm.maps.size();
+        for (size_t k = from; k < std::min(to, 2 * count); ++k) {
+            const size_t j = k % count;
+            if (k >= count && vm.agreement[j] < kMinRefineAgreement)
+                continue;
+            const Perspective map = k < count ? vm.maps[j] : refine_map(c.grey_view(), vm.maps[j], vm.version, m);
+            GreyModules refined(c.grey_view(), map, vm.n, 0, 0);
+            GreyModules& modules = k < count ? vm.near[j] : refined;
+            const double agrees = k < count ? vm.agreement[j] : fixed_agreement(refined, vm.n);
+            if (decode_through(c, map, vm.n, d, modules, agrees))
+                return done(map, vm.n, d);
+            if (d.version != 0)
+                return false;
+        }
+        return false;
+    };
+    // What is left of a version's tries after its fitted maps: the refined maps, the best map
+    // shifted, and the version its own version words name.
+    auto rest_of_version = [&](VersionMaps& vm, QrDecoded& d, bool fitted_tried) {
         for (int again = 0; again < 2; ++again) {
-            const int n = 4 * version + 17;
-            QrDecoded d;
-            const std::vector<Perspective> maps = candidate_maps(v, t, n, m);
-            // How near each map lies to a symbol: worth refining and shifting only when near.
-            std::vector<GreyModules> near;
-            std::vector<double> agreement;
-            for (const Perspective& map : maps) {
-                near.emplace_back(crop.grey_view(), map, n, 0, 0);
-                agreement.push_back(fixed_agreement(near.back(), n));
-            }
-            // Each map as fitted, then each refined against the modules every symbol shares.
-            for (size_t k = 0; k < 2 * maps.size(); ++k) {
-                const size_t j = k % maps.size();
-                if (k >= maps.size() && agreement[j] < kMinRefineAgreement)
-                    continue;
-                const Perspective map = k < maps.size() ? maps[j] : refine_map(crop.grey_view(), maps[j], version, m);
-                GreyModules refined(crop.grey_view(), map, n, 0, 0);
-                GreyModules& modules = k < maps.size() ? near[j] : refined;
-                const double agrees = k < maps.size() ? agreement[j] : fixed_agreement(refined, n);
-                if (decode_through(crop, map, n, d, modules, agrees)) {
-                    out = std::move(d);
-                    corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
+            if (again > 0) // the version words' size, from its own maps
+                prepare_version(crop, t, vm.version, m, vm), d = QrDecoded();
+            if (!(fitted_tried && again == 0) || d.version == 0) {
+                if (try_maps(crop, vm, fitted_tried && again == 0 ? vm.maps.size() : 0, 2 * vm.maps.size(), d))
                     return true;
-                }
-                if (d.version != 0)
-                    break;
             }
             // The finders' centres may lie a little off where blur and ink put them: the best map
             // shifted by a fraction of a module each way, when it lies near a symbol at all.
-            for (int k = 0; k < 8 && !maps.empty() && d.version == 0 && agreement.front() >= kMinRefineAgreement; ++k) {
+            for (int k = 0; k < 8 && !vm.maps.empty() && d.version == 0 && vm.agreement.front() >= kMinRefineAgreement;
+                 ++k) {
                 static const double kShift[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
                 const double ox = kModuleShift * kShift[k][0], oy = kModuleShift * kShift[k][1];
-                GreyModules modules(crop.grey_view(), maps.front(), n, ox, oy);
-                if (decode_through(crop, maps.front(), n, d, modules, fixed_agreement(modules, n), ox, oy)) {
-                    const Perspective& map = maps.front();
-                    out = std::move(d);
-                    corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
-                    return true;
-                }
+                GreyModules modules(crop.grey_view(), vm.maps.front(), vm.n, ox, oy);
+                if (decode_through(crop, vm.maps.front(), vm.n, d, modules, fixed_agreement(modules, vm.n), ox, oy))
+                    return done(vm.maps.front(), vm.n, d);
             }
             // The symbol's own version words name another size: read it with that.
-            if (again == 0 && d.version >= 7 && d.version != version)
-                version = d.version;
+            if (again == 0 && d.version >= 7 && d.version != vm.version)
+                vm.version = d.version;
             else
                 break;
         }
+        return false;
+    };
+    // The estimated version's fitted maps first: most symbols read there. Then the estimate's
+    // other tries and the versions beside it, nearest to a symbol first.
+    std::array<VersionMaps, 3> versions;
+    QrDecoded first;
+    prepare_version(crop, t, estimate, m, versions[0]);
+    if (try_maps(crop, versions[0], 0, versions[0].maps.size(), first))
+        return true;
+    int order[3] = {0, 1, 2};
+    int count = 1;
+    for (const int version : {estimate + 1, estimate - 1})
+        if (version >= 1 && version <= 40)
+            prepare_version(crop, t, version, m, versions[size_t(count++)]);
+    std::stable_sort(order, order + count, [&](int a, int b) { return versions[size_t(a)].best > versions[size_t(b)].best; });
+    for (int i = 0; i < count; ++i) {
+        VersionMaps& vm = versions[size_t(order[i])];
+        QrDecoded d;
+        if (order[i] == 0 ? rest_of_version(vm, first, true) : rest_of_version(vm, d, false))
+            return true;
     }
     return false;
 }
