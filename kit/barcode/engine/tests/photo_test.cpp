@@ -183,6 +183,41 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
     }
 }
 
+// A symbology without a check wants its quiet zones; a faint line in one (the darker rim where
+// a camera picture was cut, shade, a speck) does not end it, however near the bars it lies.
+TEST(GreyPictures, QuietZonesPastFaintLines)
+{
+    const photo::SymbolSpec itf = spec("itf", "-b C25INTER", "0829220875", "0829220875");
+    struct Case {
+        const char* name;
+        int from_left, from_right; // pixels of the picture's edge made faintly darker, each side
+        double darker;             // grey levels
+    };
+    const Case cases[] = {
+        {"edges as cut", 0, 0, 0},
+        {"cut edge darker on the left", 3, 0, 10},
+        {"cut edge darker on the right", 0, 3, 12},
+        {"both edges darker", 2, 2, 9},
+    };
+    uint32_t seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        // low contrast, seven modules of paper kept: less than the ten asked
+        l.module = 2.5, l.margin = 3.5, l.blur = 1.0, l.paper = 140, l.ink = 65;
+        cv::Mat g = take({itf}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        for (int x = 0; x < g.cols; ++x) {
+            if (x >= c.from_left && x < g.cols - c.from_right)
+                continue;
+            cv::Mat column = g.col(x);
+            column -= cv::Scalar(c.darker);
+        }
+        expect_reads(g, {itf});
+    }
+    std::filesystem::remove_all(scratch());
+}
+
 // A picture that is one thin slice across a linear symbol (a scan line cut out of a larger
 // picture, a few pixels wide) is read along its length, across rows or down columns; slices of
 // packaging stripes give nothing.
