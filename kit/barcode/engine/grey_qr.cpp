@@ -8,9 +8,15 @@
 #include "perspective.h"
 #include "qr_decode.h"
 
+#include "image/wide_paths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qbc {
 namespace {
@@ -267,6 +273,86 @@ bool find_alignment(const BitView& v, double px, double py, double module, doubl
     return best < 1e17;
 }
 
+// The modules every symbol of a version shares, with their colours: the three finders and
+// their light separators, the timing patterns, the alignment patterns.
+struct FixedModule {
+    int col, row;
+    bool dark;
+};
+
+// The grey level at map(xs[i], ys[i]) of each point, as GreyView::sample(X - 0.5, Y - 0.5)
+// gives it at the mapped point (X, Y).
+void sample_mapped_plain(const GreyView& g, const Perspective& map, const double* xs, const double* ys, int count,
+                         float* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const Point2 p = map.map(xs[i], ys[i]);
+        out[i] = g.sample(p.x - 0.5, p.y - 0.5);
+    }
+}
+
+#if defined(__x86_64__)
+// The same four points at a time: the same operations in the same order (no fused multiply and
+// add), so the same levels. A group with a point near the picture's edge, or whose pixels
+// read as four bytes could run past the picture's end, is read point by point.
+__attribute__((target("avx2"))) void sample_mapped_avx2(const GreyView& g, const Perspective& map, const double* xs,
+                                                        const double* ys, int count, float* out)
+{
+    const std::array<double, 9>& h = map.coefficients();
+    const __m256d h0 = _mm256_set1_pd(h[0]), h1 = _mm256_set1_pd(h[1]), h2 = _mm256_set1_pd(h[2]);
+    const __m256d h3 = _mm256_set1_pd(h[3]), h4 = _mm256_set1_pd(h[4]), h5 = _mm256_set1_pd(h[5]);
+    const __m256d h6 = _mm256_set1_pd(h[6]), h7 = _mm256_set1_pd(h[7]), h8 = _mm256_set1_pd(h[8]);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(0xFF), stride = _mm_set1_epi32(g.stride);
+    const __m128i last_x = _mm_set1_epi32(g.width - 1), last_y = _mm_set1_epi32(g.height - 1);
+    const __m128i wide_x = _mm_set1_epi32(g.width - 3), wide_y = _mm_set1_epi32(g.height - 2);
+    const auto* pixels = reinterpret_cast<const int*>(g.pixels);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d x = _mm256_loadu_pd(xs + i), y = _mm256_loadu_pd(ys + i);
+        const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(h6, x), _mm256_mul_pd(h7, y)), h8);
+        const __m256d px = _mm256_sub_pd(
+            _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(h0, x), _mm256_mul_pd(h1, y)), h2), w), half);
+        const __m256d py = _mm256_sub_pd(
+            _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(h3, x), _mm256_mul_pd(h4, y)), h5), w), half);
+        const __m256d fx = _mm256_floor_pd(px), fy = _mm256_floor_pd(py);
+        const __m128i ix = _mm256_cvttpd_epi32(fx), iy = _mm256_cvttpd_epi32(fy);
+        // Inside as sample() asks (ix >= 0, iy >= 0, ix + 1 < width, iy + 1 < height), and the
+        // lower pair's four bytes inside the picture: not on its last row, or clear of its end.
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(ix, _mm_sub_epi32(zero, _mm_set1_epi32(1))),
+                          _mm_cmpgt_epi32(iy, _mm_sub_epi32(zero, _mm_set1_epi32(1)))),
+            _mm_and_si128(_mm_cmplt_epi32(ix, last_x), _mm_cmplt_epi32(iy, last_y)));
+        const __m128i clear = _mm_or_si128(_mm_cmplt_epi32(iy, wide_y), _mm_cmplt_epi32(ix, wide_x));
+        if (_mm_movemask_epi8(_mm_and_si128(inside, clear)) != 0xFFFF) {
+            sample_mapped_plain(g, map, xs + i, ys + i, 4, out + i);
+            continue;
+        }
+        const __m128 ax = _mm256_cvtpd_ps(_mm256_sub_pd(px, fx)), ay = _mm256_cvtpd_ps(_mm256_sub_pd(py, fy));
+        const __m128i at = _mm_add_epi32(_mm_mullo_epi32(iy, stride), ix);
+        const __m128i upper = _mm_i32gather_epi32(pixels, at, 1);
+        const __m128i lower = _mm_i32gather_epi32(pixels, _mm_add_epi32(at, stride), 1);
+        const __m128i p00 = _mm_and_si128(upper, low), p01 = _mm_and_si128(_mm_srli_epi32(upper, 8), low);
+        const __m128i p10 = _mm_and_si128(lower, low), p11 = _mm_and_si128(_mm_srli_epi32(lower, 8), low);
+        const __m128 top = _mm_add_ps(_mm_cvtepi32_ps(p00), _mm_mul_ps(ax, _mm_cvtepi32_ps(_mm_sub_epi32(p01, p00))));
+        const __m128 bottom =
+            _mm_add_ps(_mm_cvtepi32_ps(p10), _mm_mul_ps(ax, _mm_cvtepi32_ps(_mm_sub_epi32(p11, p10))));
+        _mm_storeu_ps(out + i, _mm_add_ps(top, _mm_mul_ps(ay, _mm_sub_ps(bottom, top))));
+    }
+    sample_mapped_plain(g, map, xs + i, ys + i, count - i, out + i);
+}
+#endif
+
+void sample_mapped(const GreyView& g, const Perspective& map, const double* xs, const double* ys, int count, float* out)
+{
+#if defined(__x86_64__)
+    // Offsets within the picture fit 31 bits.
+    if (common::wide_paths() && int64_t(g.stride) * g.height < (int64_t(1) << 31))
+        return sample_mapped_avx2(g, map, xs, ys, count, out);
+#endif
+    sample_mapped_plain(g, map, xs, ys, count, out);
+}
+
 // Modules of an n x n symbol read from the grey levels: each module's level (its centre and
 // four points around it) against the middle of the darkest and lightest levels within
 // kThresholdReach modules (or, `by_mean`, their mean: blur takes the contrast of a lone
@@ -295,6 +381,29 @@ public:
             count += i1 - i0 + 1;
         }
         return level(c, r) < (by_mean ? sum / float(count) : (lo + hi) / 2);
+    }
+
+    // The levels of every fixed module at once, those not yet known.
+    void fill_levels(const std::vector<FixedModule>& fixed)
+    {
+        constexpr double kSpread = 0.2;
+        static const double kAround[5][2] = {{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
+        xs_.clear(), ys_.clear(), wanted_.clear();
+        for (const FixedModule& f : fixed) {
+            if (level_[size_t(f.row) * size_t(n_) + size_t(f.col)] >= 0)
+                continue;
+            wanted_.push_back(size_t(f.row) * size_t(n_) + size_t(f.col));
+            for (const auto& d : kAround)
+                xs_.push_back(f.col + 0.5 + ox_ + d[0]), ys_.push_back(f.row + 0.5 + oy_ + d[1]);
+        }
+        samples_.resize(xs_.size());
+        sample_mapped(g_, map_, xs_.data(), ys_.data(), int(xs_.size()), samples_.data());
+        for (size_t k = 0; k < wanted_.size(); ++k) {
+            float sum = 0;
+            for (int j = 0; j < 5; ++j)
+                sum += samples_[5 * k + size_t(j)];
+            level_[wanted_[k]] = sum / 5;
+        }
     }
 
     float level(int c, int r)
@@ -340,6 +449,9 @@ private:
     double ox_, oy_;
     std::vector<float> level_;
     std::vector<RowStats> rows_;
+    std::vector<double> xs_, ys_;
+    std::vector<float> samples_;
+    std::vector<size_t> wanted_;
 };
 
 // Where a ray from a finder's centre along the unit direction (dx, dy) leaves the finder's
@@ -400,12 +512,6 @@ void finder_points(const BitView& v, const Triad& t, int n, std::vector<Point2>&
     }
 }
 
-// The modules every symbol of a version shares, with their colours: the three finders and
-// their light separators, the timing patterns, the alignment patterns.
-struct FixedModule {
-    int col, row;
-    bool dark;
-};
 
 std::vector<FixedModule> make_fixed_modules(int version)
 {
@@ -461,6 +567,7 @@ double fixed_agreement(GreyModules& modules, int n)
     const std::vector<FixedModule>& fixed = fixed_modules(version);
     if (fixed.empty())
         return 0;
+    modules.fill_levels(fixed);
     double sum = 0;
     for (const FixedModule& f : fixed)
         sum += modules.level(f.col, f.row);
@@ -510,15 +617,16 @@ Perspective refine_map(const GreyView& g, const Perspective& start, int version,
     const std::vector<FixedModule>& fixed = fixed_modules(version);
     std::array<Point2, 4> corners{{start.map(0, 0), start.map(n, 0), start.map(n, n), start.map(0, n)}};
     std::vector<float> levels(fixed.size());
+    std::vector<double> xs(fixed.size()), ys(fixed.size());
+    for (size_t i = 0; i < fixed.size(); ++i)
+        xs[i] = fixed[i].col + 0.5, ys[i] = fixed[i].row + 0.5;
     auto score = [&](const std::array<Point2, 4>& c, Perspective& map) {
         if (!map.fit_square(n, c))
             return -1e18;
         double sum = 0, dark = 0;
-        for (size_t i = 0; i < fixed.size(); ++i) {
-            const Point2 p = map.map(fixed[i].col + 0.5, fixed[i].row + 0.5);
-            levels[i] = g.sample(p.x - 0.5, p.y - 0.5);
+        sample_mapped(g, map, xs.data(), ys.data(), int(fixed.size()), levels.data());
+        for (size_t i = 0; i < fixed.size(); ++i)
             sum += levels[i];
-        }
         const double mean = sum / double(fixed.size());
         for (size_t i = 0; i < fixed.size(); ++i)
             dark += fixed[i].dark ? mean - levels[i] : levels[i] - mean;

@@ -76,6 +76,10 @@ public:
         return {(h_[0] * x + h_[1] * y + h_[2]) / w, (h_[3] * x + h_[4] * y + h_[5]) / w};
     }
 
+    // h11 h12 h13 h21 h22 h23 h31 h32 h33: (X, Y) = ((h11 x + h12 y + h13), (h21 x + h22 y + h23)) / w,
+    // w = h31 x + h32 y + h33.
+    const std::array<double, 9>& coefficients() const { return h_; }
+
 private:
     // Solves eight equations (columns 0-7, right side in column 8) into the map.
     bool solve(double a[8][9])

@@ -6,6 +6,8 @@
 #include "photo_read.h"
 #include "qunebarcode.h"
 
+#include "image/wide_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -181,6 +183,41 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
         const std::vector<std::string> got = read_grey(g);
         EXPECT_TRUE(got.empty()) << "package " << i << ": " << (got.empty() ? "" : got.front());
     }
+}
+
+// The engine's wide loops (AVX2) read grey levels as its plain ones do: the same texts, in
+// the same order, from pictures whose reading samples lines at angles, refines QR maps and
+// shifts them.
+TEST(GreyPictures, WideAndPlainLoopsReadAlike)
+{
+    struct Case {
+        const char* name;
+        photo::SymbolSpec symbol;
+        std::function<void(photo::Look&)> look;
+    };
+    const Case cases[] = {
+        {"QR Code in 25% perspective", kQr, [](photo::Look& l) { l.angle = 200, l.keystone = 0.25, l.keystone_dir = 135; }},
+        {"QR Code on a bottle", kQr, [](photo::Look& l) { l.angle = 3, l.curve = 1.3; }},
+        {"QR Code turned 33 degrees, small modules", kQr, [](photo::Look& l) { l.module = 2.6, l.angle = 33; }},
+        {"EAN-13 turned 20 degrees", kEan13, [](photo::Look& l) { l.angle = 20; }},
+        {"Code 128 at the picture's edge", spec("code128", "-b CODE128", "EDGE-128", "EDGE-128"),
+         [](photo::Look& l) { l.margin = 1, l.angle = 2; }},
+    };
+    uint32_t seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        c.look(l);
+        const cv::Mat g = take({c.symbol}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        common::use_wide_paths(false);
+        const std::vector<std::string> plain = read_grey(g);
+        common::use_wide_paths(true);
+        const std::vector<std::string> wide = read_grey(g);
+        EXPECT_FALSE(wide.empty());
+        EXPECT_EQ(wide, plain);
+    }
+    std::filesystem::remove_all(scratch());
 }
 
 // A symbology without a check wants its quiet zones; a faint line in one (the darker rim where
