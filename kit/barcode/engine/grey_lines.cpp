@@ -170,13 +170,14 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
         const uint8_t* r1 = r0 + grey.stride;
         const uint8_t* r2 = r1 + grey.stride;
         s.columns.resize(size_t(hi - lo + 1));
-        int* sums = s.columns.data() - lo;
+        int* sums = s.columns.data(); // sums[k]: column lo + k
         for (int x = lo; x <= hi; ++x)
-            sums[x] = r0[x] + r1[x] + r2[x];
+            sums[x - lo] = r0[x] + r1[x] + r2[x];
         int64_t fx = xa;
         for (int i = i0; i < i1; ++i, fx += sx) {
             const int ix = int(fx >> kFraction), ax = int((fx >> (kFraction - 8)) & 0xFF);
-            p[i] = float((sums[ix] * 256 + ax * (sums[ix + 1] - sums[ix])) * 256) * (1.0f / (3 * 65536.0f));
+            const int k = ix - lo;
+            p[i] = float((sums[k] * 256 + ax * (sums[k + 1] - sums[k])) * 256) * (1.0f / (3 * 65536.0f));
         }
     } else if (i1 > i0) {
         int i = i0;
