@@ -150,6 +150,24 @@ bool confirm_finder(const BitView& v, double x, int y, double row_total, Finder*
     return true;
 }
 
+// The length of the run of colour `dark` from x on a row of bits (first pixel in the high bit):
+// a byte at a time where the colour holds.
+int run_from(const uint8_t* row, int x, int width, bool dark)
+{
+    const int start = x;
+    const unsigned fill = dark ? 0xFF : 0x00;
+    while (x < width) {
+        const int o = x & 7;
+        const unsigned changes = ((row[x >> 3] ^ fill) << o) & 0xFF; // the pixel at x in bit 7
+        if (changes) {
+            x += __builtin_clz(changes) - 24;
+            break;
+        }
+        x += 8 - o;
+    }
+    return std::min(x, width) - start;
+}
+
 std::vector<Finder> find_finders(const BitView& v)
 {
     std::vector<Finder> finders;
@@ -157,12 +175,12 @@ std::vector<Finder> find_finders(const BitView& v)
     for (int y = 0; y < v.height; ++y) {
         runs.clear();
         int x = 0;
+        const uint8_t* row = v.pixels + size_t(y) * size_t(v.stride);
         // leading light run (may be empty), then alternating
         while (x < v.width) {
-            const bool c = black(v, x, y);
-            int n = 0;
-            while (x < v.width && black(v, x, y) == c)
-                ++n, ++x;
+            const bool c = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            const int n = run_from(row, x, v.width, c);
+            x += n;
             if (runs.empty() && c)
                 runs.push_back(0);
             runs.push_back(n);
