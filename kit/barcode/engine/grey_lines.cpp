@@ -253,13 +253,14 @@ void find_edges(int n, double step, GreyLineScratch& s)
     const size_t quiet = size_t(kQuietShare * double(samples));
     constexpr float kLowSlope = float(kMinSlope / kNoiseSlopes);
     s.magnitude.resize(samples);
+    // Without a branch: each slope is written below those kept, and kept when not low.
     size_t low = 0, high = samples;
     for (int i = 0; i < n; i += 4) {
         const float a = std::fabs(d[i]);
-        if (a < kLowSlope)
-            ++low;
-        else
-            s.magnitude[--high] = a;
+        const bool below = a < kLowSlope;
+        s.magnitude[high - 1] = a;
+        low += below;
+        high -= !below;
     }
     float floor_slope = float(kMinSlope);
     if (low <= quiet) {
@@ -325,11 +326,24 @@ void find_edges(int n, double step, GreyLineScratch& s)
 float extreme(const float* p, int a, int b, bool highest)
 {
     float v = p[a];
+    int i = a + 1;
+#if defined(__SSE2__)
+    // Four running extremes, then the one of them (the same value in any order).
+    if (b - i + 1 >= 8) {
+        __m128 m = _mm_loadu_ps(p + i);
+        for (i += 4; i + 4 <= b + 1; i += 4)
+            m = highest ? _mm_max_ps(m, _mm_loadu_ps(p + i)) : _mm_min_ps(m, _mm_loadu_ps(p + i));
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, m);
+        for (const float l : lanes)
+            v = highest ? std::max(v, l) : std::min(v, l);
+    }
+#endif
     if (highest)
-        for (int i = a + 1; i <= b; ++i)
+        for (; i <= b; ++i)
             v = std::max(v, p[i]);
     else
-        for (int i = a + 1; i <= b; ++i)
+        for (; i <= b; ++i)
             v = std::min(v, p[i]);
     return v;
 }
