@@ -75,6 +75,7 @@ struct GreyLineScratch {
     std::vector<float> profile, slope, magnitude;
     std::vector<Peak> peaks, edges;
     std::vector<size_t> window;
+    std::vector<int> columns;
 };
 
 // The bars of a line (start and width in 1/16 pixel along the line): dark stretches between

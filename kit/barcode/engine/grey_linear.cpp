@@ -53,6 +53,11 @@ struct Hit {
     double residual; // of the drawn symbol's edges, in modules; -1 without a drawing
 };
 
+// A bar beside a candidate this much fainter than the candidate's own bars (a speck, shade or
+// the picture's cut edge) does not end its quiet zone.
+constexpr double kFaintShare = 0.35;
+constexpr int kDepthBars = 4;
+
 // A rival reading of the same place with more than a third of the votes cancels a reading.
 constexpr int kRivalShare = 3;
 // A line whose edges lie further than this from the drawn symbol's (EAN and UPC) misread it.
@@ -128,9 +133,18 @@ public:
             const find_ha_bar* fwd = &bars_[size_t(c.first)];
             const int end = fwd[n - 1].start + fwd[n - 1].width;
             ReadFrame frame = frame_of(degrees);
-            const find_ha_bar* before = c.first > 0 ? &bars_[size_t(c.first - 1)] : nullptr;
-            frame.quiet_before = before ? fwd[0].start - before->start - before->width : fwd[0].start;
-            frame.quiet_after = c.last + 1 < int(bars_.size()) ? bars_[size_t(c.last + 1)].start - end : line_end - end;
+            // The quiet zones reach past faint bars to the next bar as dark as the symbol's.
+            float depth = 0;
+            for (int k = 0; k < std::min(n, kDepthBars); ++k)
+                depth = std::max({depth, bar_depth(size_t(c.first + k)), bar_depth(size_t(c.last - k))});
+            int b = c.first - 1;
+            while (b >= 0 && bar_depth(size_t(b)) < kFaintShare * depth)
+                --b;
+            int a = c.last + 1;
+            while (a < int(bars_.size()) && bar_depth(size_t(a)) < kFaintShare * depth)
+                ++a;
+            frame.quiet_before = b >= 0 ? fwd[0].start - bars_[size_t(b)].start - bars_[size_t(b)].width : fwd[0].start;
+            frame.quiet_after = a < int(bars_.size()) ? bars_[size_t(a)].start - end : line_end - end;
             mirrored_.resize(size_t(n));
             for (int k = 0; k < n; ++k)
                 mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
@@ -153,6 +167,25 @@ public:
     }
 
 private:
+    // How much darker bar i is than the light either side of it (up to the next bars), from the
+    // line's profile.
+    float bar_depth(size_t i) const
+    {
+        const std::vector<float>& p = profile_.profile;
+        const int n = int(p.size());
+        auto sample = [&](int sixteenths) { return std::clamp(int(sixteenths / (16 * step_)), 0, n - 1); };
+        const find_ha_bar& b = bars_[i];
+        const int s0 = sample(b.start), s1 = sample(b.start + b.width);
+        const int l0 = sample(i > 0 ? bars_[i - 1].start + bars_[i - 1].width : b.start - 2 * b.width);
+        const int l1 = sample(i + 1 < bars_.size() ? bars_[i + 1].start : b.start + 3 * b.width);
+        float dark = 255, light = 0;
+        for (int k = s0; k <= s1; ++k)
+            dark = std::min(dark, p[size_t(k)]);
+        for (int k = l0; k <= l1; ++k)
+            light = std::max(light, p[size_t(k)]);
+        return light - dark;
+    }
+
     // Decodes a candidate with each character's own widths and, for EAN and UPC unless the
     // caller asked for one way only, with edge distances against the whole symbol's module:
     // blur shifts edges but not their distances, perspective changes the module along the

@@ -8,9 +8,15 @@
 #include "perspective.h"
 #include "qr_decode.h"
 
+#include "image/wide_paths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qbc {
 namespace {
@@ -144,6 +150,24 @@ bool confirm_finder(const BitView& v, double x, int y, double row_total, Finder*
     return true;
 }
 
+// The length of the run of colour `dark` from x on a row of bits (first pixel in the high bit):
+// a byte at a time where the colour holds.
+int run_from(const uint8_t* row, int x, int width, bool dark)
+{
+    const int start = x;
+    const unsigned fill = dark ? 0xFF : 0x00;
+    while (x < width) {
+        const int o = x & 7;
+        const unsigned changes = ((row[x >> 3] ^ fill) << o) & 0xFF; // the pixel at x in bit 7
+        if (changes) {
+            x += __builtin_clz(changes) - 24;
+            break;
+        }
+        x += 8 - o;
+    }
+    return std::min(x, width) - start;
+}
+
 std::vector<Finder> find_finders(const BitView& v)
 {
     std::vector<Finder> finders;
@@ -151,12 +175,12 @@ std::vector<Finder> find_finders(const BitView& v)
     for (int y = 0; y < v.height; ++y) {
         runs.clear();
         int x = 0;
+        const uint8_t* row = v.pixels + size_t(y) * size_t(v.stride);
         // leading light run (may be empty), then alternating
         while (x < v.width) {
-            const bool c = black(v, x, y);
-            int n = 0;
-            while (x < v.width && black(v, x, y) == c)
-                ++n, ++x;
+            const bool c = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            const int n = run_from(row, x, v.width, c);
+            x += n;
             if (runs.empty() && c)
                 runs.push_back(0);
             runs.push_back(n);
@@ -267,6 +291,86 @@ bool find_alignment(const BitView& v, double px, double py, double module, doubl
     return best < 1e17;
 }
 
+// The modules every symbol of a version shares, with their colours: the three finders and
+// their light separators, the timing patterns, the alignment patterns.
+struct FixedModule {
+    int col, row;
+    bool dark;
+};
+
+// The grey level at map(xs[i], ys[i]) of each point, as GreyView::sample(X - 0.5, Y - 0.5)
+// gives it at the mapped point (X, Y).
+void sample_mapped_plain(const GreyView& g, const Perspective& map, const double* xs, const double* ys, int count,
+                         float* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const Point2 p = map.map(xs[i], ys[i]);
+        out[i] = g.sample(p.x - 0.5, p.y - 0.5);
+    }
+}
+
+#if defined(__x86_64__)
+// The same four points at a time: the same operations in the same order (no fused multiply and
+// add), so the same levels. A group with a point near the picture's edge, or whose pixels
+// read as four bytes could run past the picture's end, is read point by point.
+__attribute__((target("avx2"))) void sample_mapped_avx2(const GreyView& g, const Perspective& map, const double* xs,
+                                                        const double* ys, int count, float* out)
+{
+    const std::array<double, 9>& h = map.coefficients();
+    const __m256d h0 = _mm256_set1_pd(h[0]), h1 = _mm256_set1_pd(h[1]), h2 = _mm256_set1_pd(h[2]);
+    const __m256d h3 = _mm256_set1_pd(h[3]), h4 = _mm256_set1_pd(h[4]), h5 = _mm256_set1_pd(h[5]);
+    const __m256d h6 = _mm256_set1_pd(h[6]), h7 = _mm256_set1_pd(h[7]), h8 = _mm256_set1_pd(h[8]);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(0xFF), stride = _mm_set1_epi32(g.stride);
+    const __m128i last_x = _mm_set1_epi32(g.width - 1), last_y = _mm_set1_epi32(g.height - 1);
+    const __m128i wide_x = _mm_set1_epi32(g.width - 3), wide_y = _mm_set1_epi32(g.height - 2);
+    const auto* pixels = reinterpret_cast<const int*>(g.pixels);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d x = _mm256_loadu_pd(xs + i), y = _mm256_loadu_pd(ys + i);
+        const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(h6, x), _mm256_mul_pd(h7, y)), h8);
+        const __m256d px = _mm256_sub_pd(
+            _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(h0, x), _mm256_mul_pd(h1, y)), h2), w), half);
+        const __m256d py = _mm256_sub_pd(
+            _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(h3, x), _mm256_mul_pd(h4, y)), h5), w), half);
+        const __m256d fx = _mm256_floor_pd(px), fy = _mm256_floor_pd(py);
+        const __m128i ix = _mm256_cvttpd_epi32(fx), iy = _mm256_cvttpd_epi32(fy);
+        // Inside as sample() asks (ix >= 0, iy >= 0, ix + 1 < width, iy + 1 < height), and the
+        // lower pair's four bytes inside the picture: not on its last row, or clear of its end.
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(ix, _mm_sub_epi32(zero, _mm_set1_epi32(1))),
+                          _mm_cmpgt_epi32(iy, _mm_sub_epi32(zero, _mm_set1_epi32(1)))),
+            _mm_and_si128(_mm_cmplt_epi32(ix, last_x), _mm_cmplt_epi32(iy, last_y)));
+        const __m128i clear = _mm_or_si128(_mm_cmplt_epi32(iy, wide_y), _mm_cmplt_epi32(ix, wide_x));
+        if (_mm_movemask_epi8(_mm_and_si128(inside, clear)) != 0xFFFF) {
+            sample_mapped_plain(g, map, xs + i, ys + i, 4, out + i);
+            continue;
+        }
+        const __m128 ax = _mm256_cvtpd_ps(_mm256_sub_pd(px, fx)), ay = _mm256_cvtpd_ps(_mm256_sub_pd(py, fy));
+        const __m128i at = _mm_add_epi32(_mm_mullo_epi32(iy, stride), ix);
+        const __m128i upper = _mm_i32gather_epi32(pixels, at, 1);
+        const __m128i lower = _mm_i32gather_epi32(pixels, _mm_add_epi32(at, stride), 1);
+        const __m128i p00 = _mm_and_si128(upper, low), p01 = _mm_and_si128(_mm_srli_epi32(upper, 8), low);
+        const __m128i p10 = _mm_and_si128(lower, low), p11 = _mm_and_si128(_mm_srli_epi32(lower, 8), low);
+        const __m128 top = _mm_add_ps(_mm_cvtepi32_ps(p00), _mm_mul_ps(ax, _mm_cvtepi32_ps(_mm_sub_epi32(p01, p00))));
+        const __m128 bottom =
+            _mm_add_ps(_mm_cvtepi32_ps(p10), _mm_mul_ps(ax, _mm_cvtepi32_ps(_mm_sub_epi32(p11, p10))));
+        _mm_storeu_ps(out + i, _mm_add_ps(top, _mm_mul_ps(ay, _mm_sub_ps(bottom, top))));
+    }
+    sample_mapped_plain(g, map, xs + i, ys + i, count - i, out + i);
+}
+#endif
+
+void sample_mapped(const GreyView& g, const Perspective& map, const double* xs, const double* ys, int count, float* out)
+{
+#if defined(__x86_64__)
+    // Offsets within the picture fit 31 bits.
+    if (common::wide_paths() && int64_t(g.stride) * g.height < (int64_t(1) << 31))
+        return sample_mapped_avx2(g, map, xs, ys, count, out);
+#endif
+    sample_mapped_plain(g, map, xs, ys, count, out);
+}
+
 // Modules of an n x n symbol read from the grey levels: each module's level (its centre and
 // four points around it) against the middle of the darkest and lightest levels within
 // kThresholdReach modules (or, `by_mean`, their mean: blur takes the contrast of a lone
@@ -295,6 +399,29 @@ public:
             count += i1 - i0 + 1;
         }
         return level(c, r) < (by_mean ? sum / float(count) : (lo + hi) / 2);
+    }
+
+    // The levels of every fixed module at once, those not yet known.
+    void fill_levels(const std::vector<FixedModule>& fixed)
+    {
+        constexpr double kSpread = 0.2;
+        static const double kAround[5][2] = {{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
+        xs_.clear(), ys_.clear(), wanted_.clear();
+        for (const FixedModule& f : fixed) {
+            if (level_[size_t(f.row) * size_t(n_) + size_t(f.col)] >= 0)
+                continue;
+            wanted_.push_back(size_t(f.row) * size_t(n_) + size_t(f.col));
+            for (const auto& d : kAround)
+                xs_.push_back(f.col + 0.5 + ox_ + d[0]), ys_.push_back(f.row + 0.5 + oy_ + d[1]);
+        }
+        samples_.resize(xs_.size());
+        sample_mapped(g_, map_, xs_.data(), ys_.data(), int(xs_.size()), samples_.data());
+        for (size_t k = 0; k < wanted_.size(); ++k) {
+            float sum = 0;
+            for (int j = 0; j < 5; ++j)
+                sum += samples_[5 * k + size_t(j)];
+            level_[wanted_[k]] = sum / 5;
+        }
     }
 
     float level(int c, int r)
@@ -340,6 +467,9 @@ private:
     double ox_, oy_;
     std::vector<float> level_;
     std::vector<RowStats> rows_;
+    std::vector<double> xs_, ys_;
+    std::vector<float> samples_;
+    std::vector<size_t> wanted_;
 };
 
 // Where a ray from a finder's centre along the unit direction (dx, dy) leaves the finder's
@@ -400,12 +530,6 @@ void finder_points(const BitView& v, const Triad& t, int n, std::vector<Point2>&
     }
 }
 
-// The modules every symbol of a version shares, with their colours: the three finders and
-// their light separators, the timing patterns, the alignment patterns.
-struct FixedModule {
-    int col, row;
-    bool dark;
-};
 
 std::vector<FixedModule> make_fixed_modules(int version)
 {
@@ -461,6 +585,7 @@ double fixed_agreement(GreyModules& modules, int n)
     const std::vector<FixedModule>& fixed = fixed_modules(version);
     if (fixed.empty())
         return 0;
+    modules.fill_levels(fixed);
     double sum = 0;
     for (const FixedModule& f : fixed)
         sum += modules.level(f.col, f.row);
@@ -502,24 +627,24 @@ bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecod
 // sampled through the map show their colours more clearly (the summed contrast of each
 // module's level against the mean, signed by its colour). Perspective leaves the finders'
 // own estimate a module or so off at the far corner; the timing patterns put it right.
+// Within a step's climb the corners are kept as whole steps from where it began: a position
+// scored once scores no more than the best since, so it is not sampled again.
 Perspective refine_map(const GreyView& g, const Perspective& start, int version, double module)
 {
     const int n = 4 * version + 17;
     const std::vector<FixedModule>& fixed = fixed_modules(version);
-    const std::array<Point2, 4> unit{{{0, 0}, {double(n), 0}, {double(n), double(n)}, {0, double(n)}}};
-    std::array<Point2, 4> corners;
-    for (int k = 0; k < 4; ++k)
-        corners[size_t(k)] = start.map(unit[size_t(k)].x, unit[size_t(k)].y);
+    std::array<Point2, 4> corners{{start.map(0, 0), start.map(n, 0), start.map(n, n), start.map(0, n)}};
     std::vector<float> levels(fixed.size());
+    std::vector<double> xs(fixed.size()), ys(fixed.size());
+    for (size_t i = 0; i < fixed.size(); ++i)
+        xs[i] = fixed[i].col + 0.5, ys[i] = fixed[i].row + 0.5;
     auto score = [&](const std::array<Point2, 4>& c, Perspective& map) {
-        if (!map.fit(unit, c))
+        if (!map.fit_square(n, c))
             return -1e18;
         double sum = 0, dark = 0;
-        for (size_t i = 0; i < fixed.size(); ++i) {
-            const Point2 p = map.map(fixed[i].col + 0.5, fixed[i].row + 0.5);
-            levels[i] = g.sample(p.x - 0.5, p.y - 0.5);
+        sample_mapped(g, map, xs.data(), ys.data(), int(fixed.size()), levels.data());
+        for (size_t i = 0; i < fixed.size(); ++i)
             sum += levels[i];
-        }
         const double mean = sum / double(fixed.size());
         for (size_t i = 0; i < fixed.size(); ++i)
             dark += fixed[i].dark ? mean - levels[i] : levels[i] - mean;
@@ -527,19 +652,42 @@ Perspective refine_map(const GreyView& g, const Perspective& start, int version,
     };
     Perspective best_map = start;
     double best = score(corners, best_map);
-    for (double step = 0.5 * module; step > 0.1 * module; step /= 2)
+    // Positions of one climb: eight offsets in steps, one byte each.
+    using Offsets = std::array<int, 8>;
+    auto key = [](const Offsets& o) {
+        uint64_t k = 0;
+        for (int v : o)
+            k = (k << 8) | uint64_t(uint8_t(int8_t(v)));
+        return k;
+    };
+    std::vector<uint64_t> seen;
+    for (double step = 0.5 * module; step > 0.1 * module; step /= 2) {
+        const std::array<Point2, 4> from = corners;
+        Offsets at{};
+        seen.assign(1, key(at));
         for (bool moved = true; moved;) {
             moved = false;
             for (int k = 0; k < 4; ++k)
-                for (const auto& d : {std::array<double, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    std::array<Point2, 4> c = corners;
-                    c[size_t(k)].x += step * d[0], c[size_t(k)].y += step * d[1];
+                for (const auto& d : {std::array<int, 2>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    Offsets o = at;
+                    o[size_t(2 * k)] += d[0], o[size_t(2 * k + 1)] += d[1];
+                    const bool keyed = std::abs(o[size_t(2 * k)]) < 128 && std::abs(o[size_t(2 * k + 1)]) < 128;
+                    if (keyed) {
+                        const uint64_t kk = key(o);
+                        if (std::find(seen.begin(), seen.end(), kk) != seen.end())
+                            continue;
+                        seen.push_back(kk);
+                    }
+                    std::array<Point2, 4> c;
+                    for (size_t j = 0; j < 4; ++j)
+                        c[j] = {from[j].x + o[2 * j] * step, from[j].y + o[2 * j + 1] * step};
                     Perspective map;
                     const double v = score(c, map);
                     if (v > best)
-                        best = v, corners = c, best_map = map, moved = true;
+                        best = v, corners = c, at = o, best_map = map, moved = true;
                 }
         }
+    }
     return best_map;
 }
 
@@ -585,68 +733,107 @@ std::vector<Perspective> candidate_maps(const BitView& v, const Triad& t, int n,
     return maps;
 }
 
+// The maps of one version tried for a triad, with how near each lies to a symbol.
+struct VersionMaps {
+    int version = 0, n = 0;
+    std::vector<Perspective> maps;
+    std::vector<GreyModules> near;
+    std::vector<double> agreement;
+    double best = 0; // the highest agreement
+};
+
+void prepare_version(const GreyCrop& crop, const Triad& t, int version, double m, VersionMaps& vm)
+{
+    vm.version = version, vm.n = 4 * version + 17;
+    vm.maps = candidate_maps(crop.bit_view(), t, vm.n, m);
+    vm.near.clear(), vm.agreement.clear();
+    vm.best = 0;
+    for (const Perspective& map : vm.maps) {
+        vm.near.emplace_back(crop.grey_view(), map, vm.n, 0, 0);
+        vm.agreement.push_back(fixed_agreement(vm.near.back(), vm.n));
+        vm.best = std::max(vm.best, vm.agreement.back());
+    }
+}
+
 // Reads the symbol of a triad in the crop; its text and the crop points of its corners.
 bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array<Point2, 4>& corners)
 {
-    const BitView v = crop.bit_view();
     const double m = (t.tl.module + t.tr.module + t.bl.module) / 3;
     const double side = (std::hypot(t.tr.x - t.tl.x, t.tr.y - t.tl.y) / ((t.tl.module + t.tr.module) / 2) +
                          std::hypot(t.bl.x - t.tl.x, t.bl.y - t.tl.y) / ((t.tl.module + t.bl.module) / 2)) /
                             2 +
                         kFinderModules;
     const int estimate = std::clamp(int(std::lround((side - 17) / 4)), 1, 40);
-    const int tries[] = {estimate, estimate + 1, estimate - 1};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int version = tries[attempt];
-        if (version < 1 || version > 40)
-            continue;
+    auto done = [&](const Perspective& map, int n, QrDecoded& d) {
+        out = std::move(d);
+        corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
+        return true;
+    };
+    // Each map as fitted (`from` to `to` of the 2 x maps tries), then each refined against the
+    // modules every symbol shares; a map that reads the format but not the symbol ends them.
+    auto try_maps = [&](const GreyCrop& c, VersionMaps& vm, size_t from, size_t to, QrDecoded& d) {
+        const size_t count = vm.maps.size();
+        for (size_t k = from; k < std::min(to, 2 * count); ++k) {
+            const size_t j = k % count;
+            if (k >= count && vm.agreement[j] < kMinRefineAgreement)
+                continue;
+            const Perspective map = k < count ? vm.maps[j] : refine_map(c.grey_view(), vm.maps[j], vm.version, m);
+            GreyModules refined(c.grey_view(), map, vm.n, 0, 0);
+            GreyModules& modules = k < count ? vm.near[j] : refined;
+            const double agrees = k < count ? vm.agreement[j] : fixed_agreement(refined, vm.n);
+            if (decode_through(c, map, vm.n, d, modules, agrees))
+                return done(map, vm.n, d);
+            if (d.version != 0)
+                return false;
+        }
+        return false;
+    };
+    // What is left of a version's tries after its fitted maps: the refined maps, the best map
+    // shifted, and the version its own version words name.
+    auto rest_of_version = [&](VersionMaps& vm, QrDecoded& d, bool fitted_tried) {
         for (int again = 0; again < 2; ++again) {
-            const int n = 4 * version + 17;
-            QrDecoded d;
-            const std::vector<Perspective> maps = candidate_maps(v, t, n, m);
-            // How near each map lies to a symbol: worth refining and shifting only when near.
-            std::vector<GreyModules> near;
-            std::vector<double> agreement;
-            for (const Perspective& map : maps) {
-                near.emplace_back(crop.grey_view(), map, n, 0, 0);
-                agreement.push_back(fixed_agreement(near.back(), n));
-            }
-            // Each map as fitted, then each refined against the modules every symbol shares.
-            for (size_t k = 0; k < 2 * maps.size(); ++k) {
-                const size_t j = k % maps.size();
-                if (k >= maps.size() && agreement[j] < kMinRefineAgreement)
-                    continue;
-                const Perspective map = k < maps.size() ? maps[j] : refine_map(crop.grey_view(), maps[j], version, m);
-                GreyModules refined(crop.grey_view(), map, n, 0, 0);
-                GreyModules& modules = k < maps.size() ? near[j] : refined;
-                const double agrees = k < maps.size() ? agreement[j] : fixed_agreement(refined, n);
-                if (decode_through(crop, map, n, d, modules, agrees)) {
-                    out = std::move(d);
-                    corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
+            if (again > 0) // the version words' size, from its own maps
+                prepare_version(crop, t, vm.version, m, vm), d = QrDecoded();
+            if (!(fitted_tried && again == 0) || d.version == 0) {
+                if (try_maps(crop, vm, fitted_tried && again == 0 ? vm.maps.size() : 0, 2 * vm.maps.size(), d))
                     return true;
-                }
-                if (d.version != 0)
-                    break;
             }
             // The finders' centres may lie a little off where blur and ink put them: the best map
             // shifted by a fraction of a module each way, when it lies near a symbol at all.
-            for (int k = 0; k < 8 && !maps.empty() && d.version == 0 && agreement.front() >= kMinRefineAgreement; ++k) {
+            for (int k = 0; k < 8 && !vm.maps.empty() && d.version == 0 && vm.agreement.front() >= kMinRefineAgreement;
+                 ++k) {
                 static const double kShift[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
                 const double ox = kModuleShift * kShift[k][0], oy = kModuleShift * kShift[k][1];
-                GreyModules modules(crop.grey_view(), maps.front(), n, ox, oy);
-                if (decode_through(crop, maps.front(), n, d, modules, fixed_agreement(modules, n), ox, oy)) {
-                    const Perspective& map = maps.front();
-                    out = std::move(d);
-                    corners = {map.map(0, 0), map.map(n, 0), map.map(n, n), map.map(0, n)};
-                    return true;
-                }
+                GreyModules modules(crop.grey_view(), vm.maps.front(), vm.n, ox, oy);
+                if (decode_through(crop, vm.maps.front(), vm.n, d, modules, fixed_agreement(modules, vm.n), ox, oy))
+                    return done(vm.maps.front(), vm.n, d);
             }
             // The symbol's own version words name another size: read it with that.
-            if (again == 0 && d.version >= 7 && d.version != version)
-                version = d.version;
+            if (again == 0 && d.version >= 7 && d.version != vm.version)
+                vm.version = d.version;
             else
                 break;
         }
+        return false;
+    };
+    // The estimated version's fitted maps first: most symbols read there. Then the estimate's
+    // other tries and the versions beside it, nearest to a symbol first.
+    std::array<VersionMaps, 3> versions;
+    QrDecoded first;
+    prepare_version(crop, t, estimate, m, versions[0]);
+    if (try_maps(crop, versions[0], 0, versions[0].maps.size(), first))
+        return true;
+    int order[3] = {0, 1, 2};
+    int count = 1;
+    for (const int version : {estimate + 1, estimate - 1})
+        if (version >= 1 && version <= 40)
+            prepare_version(crop, t, version, m, versions[size_t(count++)]);
+    std::stable_sort(order, order + count, [&](int a, int b) { return versions[size_t(a)].best > versions[size_t(b)].best; });
+    for (int i = 0; i < count; ++i) {
+        VersionMaps& vm = versions[size_t(order[i])];
+        QrDecoded d;
+        if (order[i] == 0 ? rest_of_version(vm, first, true) : rest_of_version(vm, d, false))
+            return true;
     }
     return false;
 }

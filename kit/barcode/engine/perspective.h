@@ -53,11 +53,32 @@ public:
         };
         return fit({src[0], src[1], src[2], fourth(src)}, {dst[0], dst[1], dst[2], fourth(dst)});
     }
+    // The map of the square of side n (corners (0, 0), (n, 0), (n, n), (0, n)) onto the four
+    // points in that order, in closed form; false when three of them are in line.
+    bool fit_square(double n, const std::array<Point2, 4>& q)
+    {
+        const double x0 = q[0].x, y0 = q[0].y, x1 = q[1].x, y1 = q[1].y, x2 = q[2].x, y2 = q[2].y, x3 = q[3].x,
+                     y3 = q[3].y;
+        const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+        const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+        const double den = dx1 * dy2 - dx2 * dy1;
+        const double area = (x1 - x0) * (y3 - y0) - (x3 - x0) * (y1 - y0);
+        if (std::fabs(den) < 1e-12 || std::fabs(area) < 1e-12 || n <= 0)
+            return false;
+        const double g = (sx * dy2 - dx2 * sy) / den, h = (dx1 * sy - sx * dy1) / den;
+        h_ = {(x1 - x0 + g * x1) / n, (x3 - x0 + h * x3) / n, x0, (y1 - y0 + g * y1) / n, (y3 - y0 + h * y3) / n, y0,
+              g / n, h / n, 1};
+        return true;
+    }
     Point2 map(double x, double y) const
     {
         const double w = h_[6] * x + h_[7] * y + h_[8];
         return {(h_[0] * x + h_[1] * y + h_[2]) / w, (h_[3] * x + h_[4] * y + h_[5]) / w};
     }
+
+    // h11 h12 h13 h21 h22 h23 h31 h32 h33: (X, Y) = ((h11 x + h12 y + h13), (h21 x + h22 y + h23)) / w,
+    // w = h31 x + h32 y + h33.
+    const std::array<double, 9>& coefficients() const { return h_; }
 
 private:
     // Solves eight equations (columns 0-7, right side in column 8) into the map.

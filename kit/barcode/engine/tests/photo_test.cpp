@@ -6,6 +6,8 @@
 #include "photo_read.h"
 #include "qunebarcode.h"
 
+#include "image/wide_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -181,6 +183,76 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
         const std::vector<std::string> got = read_grey(g);
         EXPECT_TRUE(got.empty()) << "package " << i << ": " << (got.empty() ? "" : got.front());
     }
+}
+
+// The engine's wide loops (AVX2) read grey levels as its plain ones do: the same texts, in
+// the same order, from pictures whose reading samples lines at angles, refines QR maps and
+// shifts them.
+TEST(GreyPictures, WideAndPlainLoopsReadAlike)
+{
+    struct Case {
+        const char* name;
+        photo::SymbolSpec symbol;
+        std::function<void(photo::Look&)> look;
+    };
+    const Case cases[] = {
+        {"QR Code in 25% perspective", kQr, [](photo::Look& l) { l.angle = 200, l.keystone = 0.25, l.keystone_dir = 135; }},
+        {"QR Code on a bottle", kQr, [](photo::Look& l) { l.angle = 3, l.curve = 1.3; }},
+        {"QR Code turned 33 degrees, small modules", kQr, [](photo::Look& l) { l.module = 2.6, l.angle = 33; }},
+        {"EAN-13 turned 20 degrees", kEan13, [](photo::Look& l) { l.angle = 20; }},
+        {"Code 128 at the picture's edge", spec("code128", "-b CODE128", "EDGE-128", "EDGE-128"),
+         [](photo::Look& l) { l.margin = 1, l.angle = 2; }},
+    };
+    uint32_t seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        c.look(l);
+        const cv::Mat g = take({c.symbol}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        common::use_wide_paths(false);
+        const std::vector<std::string> plain = read_grey(g);
+        common::use_wide_paths(true);
+        const std::vector<std::string> wide = read_grey(g);
+        EXPECT_FALSE(wide.empty());
+        EXPECT_EQ(wide, plain);
+    }
+    std::filesystem::remove_all(scratch());
+}
+
+// A symbology without a check wants its quiet zones; a faint line in one (the darker rim where
+// a camera picture was cut, shade, a speck) does not end it, however near the bars it lies.
+TEST(GreyPictures, QuietZonesPastFaintLines)
+{
+    const photo::SymbolSpec itf = spec("itf", "-b C25INTER", "0829220875", "0829220875");
+    struct Case {
+        const char* name;
+        int from_left, from_right; // pixels of the picture's edge made faintly darker, each side
+        double darker;             // grey levels
+    };
+    const Case cases[] = {
+        {"edges as cut", 0, 0, 0},
+        {"cut edge darker on the left", 3, 0, 10},
+        {"cut edge darker on the right", 0, 3, 12},
+        {"both edges darker", 2, 2, 9},
+    };
+    uint32_t seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        photo::Look l = fair();
+        // low contrast, seven modules of paper kept: less than the ten asked
+        l.module = 2.5, l.margin = 3.5, l.blur = 1.0, l.paper = 140, l.ink = 65;
+        cv::Mat g = take({itf}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        for (int x = 0; x < g.cols; ++x) {
+            if (x >= c.from_left && x < g.cols - c.from_right)
+                continue;
+            cv::Mat column = g.col(x);
+            column -= cv::Scalar(c.darker);
+        }
+        expect_reads(g, {itf});
+    }
+    std::filesystem::remove_all(scratch());
 }
 
 // A picture that is one thin slice across a linear symbol (a scan line cut out of a larger
