@@ -244,7 +244,7 @@ def main():
         ours_command = list(command)
         if args.depth:
             ours_command[1:1] = ["--rereading", "depth", str(args.depth)]
-        if args.classic:
+        if args.classic or args.depth:
             ours_command[1:1] = ["--report-rereading"]
         ours, ours_cpu = run(ours_command)
         classic = classic_cpu = None
@@ -295,7 +295,7 @@ def main():
             print("%-60s ours %6.2f%%  tesseract %6.2f%%  %5.2fs %5.2fs" % (
                 os.path.basename(picture)[:60], 100.0 * ours_errors / len(truth), 100.0 * theirs_errors / len(truth),
                 ours_cpu, theirs_cpu), flush=True)
-        r = replacements(ours.stderr, truth) if classic is not None else None
+        r = replacements(ours.stderr, truth) if (args.classic or args.depth) else None
         for key in keys:
             g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0])
             g[0] += 1
@@ -346,7 +346,7 @@ def main():
             lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.3f | %.3f | %.2f | %.2f |" % (
                 key, n, chars, 100.0 * ours_e / chars, 100.0 * theirs_e / chars, f1(om, words, on),
                 f1(tm, words, tn), ours_t / n, theirs_t / n))
-    if args.classic:
+    if stats:
         lines += ["", "| group | lines | lines re-read | lines replaced | words | words re-read | words replaced "
                   "| replacements right | wrong | even |", "|---|---|---|---|---|---|---|---|---|---|"]
         for key in order:
@@ -360,6 +360,7 @@ def main():
                 key, st["lines"], pct(st["lines_read"], st["lines"]), pct(st["lines_replaced"], st["lines"]),
                 st["words"], pct(st["words_read"], st["words"]), pct(st["words_replaced"], st["words"]),
                 pct(st["right"], judged), pct(st["wrong"], judged), pct(st["even"], judged)))
+    if args.classic:
         lines += ["", "pages that re-reading made worse: %d" % len(worse)] + ["- " + w for w in worse]
     table = "\n".join(lines)
     print(table)

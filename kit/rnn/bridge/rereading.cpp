@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace rereading
@@ -27,8 +26,8 @@ constexpr int CODE_TEXT = 2083;
 constexpr int CODE_REPLACED = 2090;
 constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
-double TIE_MEAN = std::getenv("QUNE_TIE_MEAN") ? std::atof(std::getenv("QUNE_TIE_MEAN")) : 0.95;
-double TIE_LEAST = std::getenv("QUNE_TIE_LEAST") ? std::atof(std::getenv("QUNE_TIE_LEAST")) : 0.5;
+constexpr double TIE_MEAN = 0.95;
+constexpr double TIE_LEAST = 0.5;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -71,9 +70,6 @@ bool is_letter(char16_t c)
         return true;
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
 }
-
-// A ratio for sorting: an unordered value sorts last.
-double key(double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; }
 
 } // namespace
 
