@@ -27,6 +27,10 @@ struct Engine : Object {
     // the lexicon of a language; throw when missing or damaged.
     stt_ocrenv* dictionary(const std::vector<QUNE_LANGUAGE>& languages);
     void* lexicon(QUNE_LANGUAGE language, stt_zelklex** owner); // null when the language has none
+    // Hands the environment (its own clone of) the recurrent line recognizer of the languages'
+    // script, loaded once, that re-reads the classic engine's doubtful lines; false (told once)
+    // when the module or the resources lack it.
+    bool attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages);
 
 private:
     std::mutex mutex_;
@@ -34,6 +38,7 @@ private:
     std::map<std::string, std::string> dictionaryErrors_;
     stt_zelklex* zelklex_ = nullptr;
     std::map<int64_t, void*> lexicons_;
+    std::map<std::string, roviv_engine*> rereaders_; // by model file; null: not usable
 };
 
 // The OCR engine's numbers of the recognition languages the kit reads with their own alphabet

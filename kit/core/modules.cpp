@@ -143,6 +143,12 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "destroy_rnn_alphabet_orientation_engine", ocr_.destroy_orientation_engine, optional);
     bind(m, "vek_recognize_alphabet_and_orientation", ocr_.recognize_orientation, optional);
     bind(m, "vek_set_image", ocr_.set_image, optional);
+    bind(m, "roviv_create_engine", ocr_.create_rnn_engine, optional);
+    bind(m, "roviv_close", ocr_.close_rnn_engine, optional);
+    bind(m, "roviv_get_last_error", ocr_.rnn_last_error, optional);
+    bind(m, "set_env_roviv", ocr_.attach_rnn_engine, optional);
+    bind(m, "vek_set_roviv_reprocessing", ocr_.set_rereading, optional);
+    bind(m, "vek_set_best_accuracy", ocr_.set_best_accuracy, optional);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";
     else if (!missing.empty())

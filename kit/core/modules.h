@@ -17,6 +17,7 @@
 struct stt_infos;
 struct stt_ocrenv;
 struct stt_zelklex;
+struct roviv_engine;
 
 namespace Qune::detail {
 
@@ -78,6 +79,14 @@ struct OcrFunctions {
     int (*destroy_orientation_engine)(void*) = nullptr;
     int (*recognize_orientation)(stt_infos*, OrientationRecord*, int) = nullptr;
     int (*set_image)(stt_infos*, uint8_t*, uint64_t, uint64_t, uint64_t) = nullptr;
+
+    // The re-reading of doubtful lines by the recurrent line recognizer; optional as above.
+    int (*create_rnn_engine)(roviv_engine**, const char*, const char* const*, const char* const*, void*) = nullptr;
+    void (*close_rnn_engine)(roviv_engine*) = nullptr;
+    const char* (*rnn_last_error)(roviv_engine*) = nullptr;
+    int (*attach_rnn_engine)(stt_infos*, int, roviv_engine*) = nullptr;
+    int (*set_rereading)(stt_infos*, uint64_t) = nullptr;
+    int (*set_best_accuracy)(stt_infos*, uint64_t) = nullptr;
 };
 
 struct PreproFunctions {

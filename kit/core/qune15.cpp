@@ -162,8 +162,50 @@ Engine::~Engine()
                 f.destroy_lex(zelklex_, lexicon);
         if (zelklex_)
             f.free_zelklex(zelklex_);
+        for (auto& [model, rnn] : rereaders_)
+            if (rnn && f.close_rnn_engine)
+                f.close_rnn_engine(rnn);
     } catch (...) {
     }
+}
+
+bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages)
+{
+    const OcrFunctions& f = modules->ocr();
+    static std::once_flag told;
+    auto without = [&](const std::string& why) {
+        std::call_once(told, [&] { std::fprintf(stderr, "Qune15: %s: pages are read without re-reading\n", why.c_str()); });
+        return false;
+    };
+    if (!f.create_rnn_engine || !f.close_rnn_engine || !f.attach_rnn_engine || !f.set_rereading ||
+        !f.set_best_accuracy)
+        return without("the OCR module has no recurrent line recognizer");
+    // The script's own model, else the one of Latin, Greek and Cyrillic together.
+    const std::vector<int64_t> numbers = engineLanguages(languages);
+    const bool greek = std::find(numbers.begin(), numbers.end(), 17) != numbers.end();
+    const bool cyrillic = std::find(numbers.begin(), numbers.end(), 32) != numbers.end();
+    std::string model;
+    for (const char* name : {greek ? "rnn/greek.rnn" : cyrillic ? "rnn/cyrillic.rnn" : "rnn/latin.rnn", "rnn/lgc.rnn"})
+        if (model.empty())
+            model = findResource(name);
+    if (model.empty())
+        return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
+    // The environment's clone is made under the lock: one clone of the shared engine at a time.
+    std::lock_guard lock(mutex_);
+    if (auto found = rereaders_.find(model); found != rereaders_.end())
+        return found->second && f.attach_rnn_engine(env, 1, found->second) == 0;
+    roviv_engine* rnn = nullptr;
+    const std::string folder = model.substr(0, model.find_last_of('/'));
+    const char* paths[] = {folder.c_str()};
+    if (f.create_rnn_engine(&rnn, model.c_str(), paths, paths + 1, nullptr) != 0) {
+        const std::string why = rnn && f.rnn_last_error ? f.rnn_last_error(rnn) : "";
+        if (rnn)
+            f.close_rnn_engine(rnn);
+        rereaders_[model] = nullptr;
+        return without("the recurrent-network model " + model + " cannot be loaded (" + why + ")");
+    }
+    rereaders_[model] = rnn;
+    return f.attach_rnn_engine(env, 1, rnn) == 0;
 }
 
 struct detail::LoadedDictionary {

@@ -25,6 +25,7 @@ namespace {
 constexpr int kZoneText = 0, kZoneTable = 2; // the engine's zone kinds
 constexpr int kWalkEnd = -1;
 constexpr int kTextCapacity = 4096;
+constexpr int kRereadingDepth = 40; // percent of the lines re-read at the context's full work depth
 
 struct Recognizer : Object {
     CQUNE engine;
@@ -278,7 +279,15 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
             break; // the first language's lexicon decides the words
         }
     }
-    f.set_work_depth(env.get(), depth);
+    // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
+    // place of the best-accuracy pass): the context's work depth scales the default share.
+    // (A depth above 100, as the word-processor outputs ask, is the full share.)
+    const int rereadDepth = std::min<int>(depth, 100) * kRereadingDepth / 100;
+    if (rereadDepth > 0 && engine.attachRereader(env.get(), languages) && f.set_best_accuracy(env.get(), 0) == 0 &&
+        f.set_rereading(env.get(), 1) == 0)
+        check(f.set_work_depth(env.get(), uint64_t(rereadDepth)), "take the re-reading's work depth");
+    else
+        f.set_work_depth(env.get(), depth);
     const cv::Mat grey = toGrey(page.pixels);
     // A declared resolution that does not fit the page's letters (a 300-dpi scan marked 72 dpi)
     // is replaced by the estimate: the page is read at it, and GetResolution reports it.

@@ -32,8 +32,9 @@ def main():
         truth = ocr_compare.normalise(f.read())
     cer, told = {}, {}
     for accuracy in ("best", "fast"):
+        # The character pass alone: without the recurrent re-reading that fast reading has by default.
         result = subprocess.run([args.qune, "--resources", args.resources, "--lang", language, "--verbose",
-                                 "--accuracy", accuracy, picture], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 "--accuracy", accuracy, "--rereading", "off", picture], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=1200)
         if result.returncode != 0:
             print("FAIL qune-ocr --accuracy %s: status %d" % (accuracy, result.returncode))

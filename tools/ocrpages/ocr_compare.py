@@ -7,12 +7,18 @@ engine's processor seconds per page.
 usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR] --qune QUNE_OCR [--resources DIR]
                       [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
                       [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
-                      [--max-cer GROUP=CER ...] [--table FILE]
+                      [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--depth N] [--procs N]
 
 --pages is the kit-drawn set (its groups carry no prefix); --pango-pages the set Pango draws
 (groups "pango/..."); --real-page a folder of scanned pages with their text (.tif/.png beside .txt,
 groups "real-page/..."); --real-lines the folder of the real text lines (every N-th line of each
 book without Greek letters, groups "real-lines/...").
+
+--classic also reads every page with the classic engine alone (qune-ocr --rereading off) and
+prints its columns beside ours (qune-ocr's default reading, classic + re-reading, or --depth N),
+with the share of lines and words re-read and replaced and how often a replacement was right
+against the truth (more of its words in the page's words than the classic reading had; wrong:
+fewer). --procs reads that many pages at once (processor seconds are each reading's own).
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
 meets today, so that a regression shows. Groups: all, look:*, language:*, family:*, points:*,
@@ -20,10 +26,13 @@ columns:*, fonts:seen|unseen, and on the styled set (--styled) style:bold|italic
 fonts together (style:bold/fonts:unseen).
 """
 import argparse
+import concurrent.futures
 import csv
 import os
+import re
 import subprocess
 import sys
+import threading
 import time
 
 TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus", "spa": "spa",
@@ -66,12 +75,52 @@ def matched_words(truth, read):
     return sum(min(n, t.get(w, 0)) for w, n in r.items()), sum(t.values()), sum(r.values())
 
 
-def run(command, env=None):
-    before = os.times()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=600)
-    after = os.times()
-    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
-    return result, cpu
+class Result:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
+
+
+def run(command, env=None, timeout=600):
+    """The program's result and its own processor seconds (so that readings may run side by side)."""
+    p = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    out, err = [], []
+    readers = [threading.Thread(target=lambda s=s, b=b: b.append(s.read())) for s, b in ((p.stdout, out), (p.stderr, err))]
+    for t in readers:
+        t.start()
+    timer = threading.Timer(timeout, p.kill)
+    timer.start()
+    try:
+        _, status, usage = os.wait4(p.pid, 0)
+    finally:
+        timer.cancel()
+    for t in readers:
+        t.join()
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return Result(p.returncode, b"".join(out), b"".join(err)), usage.ru_utime + usage.ru_stime
+
+
+REPLACED = re.compile(r"^qune-ocr: re-read (line|words): (.*) \t=> (.*)$")
+COUNTS = re.compile(r"^qune-ocr: re-reading: lines (\d+) read (\d+) replaced (\d+); words (\d+) read (\d+) replaced (\d+)$")
+
+
+def replacements(stderr, truth):
+    """Counts of the reading and its replacements judged against the truth's words."""
+    words = set(truth.split())
+    c = {"lines": 0, "lines_read": 0, "lines_replaced": 0, "words": 0, "words_read": 0, "words_replaced": 0,
+         "right": 0, "wrong": 0, "even": 0}
+    for line in stderr.decode("utf-8", errors="replace").splitlines():
+        m = COUNTS.match(line)
+        if m:
+            for k, v in zip(("lines", "lines_read", "lines_replaced", "words", "words_read", "words_replaced"),
+                            m.groups()):
+                c[k] += int(v)
+            continue
+        m = REPLACED.match(line)
+        if m:
+            before = sum(w in words for w in m.group(2).split())
+            after = sum(w in words for w in m.group(3).split())
+            c["right" if after > before else "wrong" if after < before else "even"] += 1
+    return c
 
 
 def read_pages(folder, prefix):
@@ -151,6 +200,9 @@ def main():
     parser.add_argument("--max-cer", action="append", default=[])
     parser.add_argument("--table")
     parser.add_argument("--readings", help="a folder to keep both engines' text of every page")
+    parser.add_argument("--classic", action="store_true", help="also read with the classic engine alone")
+    parser.add_argument("--depth", type=int, help="the re-reading's work depth of our reading")
+    parser.add_argument("--procs", type=int, default=1, help="pages read at once (at most 3)")
     args = parser.parse_args()
 
     items = []
@@ -175,40 +227,77 @@ def main():
     tesseract_env = dict(os.environ, OMP_THREAD_LIMIT="1")
     groups = {}
     failures = []
-    for picture, truth_path, language, keys in items:
+    worse = []
+    stats = {}
+
+    def read_one(item):
+        picture, truth_path, language, keys = item
         with open(truth_path, encoding="utf-8") as f:
             truth = normalise(f.read())
         if not truth:
-            continue
+            return None
         command = [args.qune, "--lang", language, picture]
         if args.resources:
             command[1:1] = ["--resources", args.resources]
         if args.accuracy:
             command[1:1] = ["--accuracy", args.accuracy]
-        ours, ours_cpu = run(command)
+        ours_command = list(command)
+        if args.depth:
+            ours_command[1:1] = ["--rereading", "depth", str(args.depth)]
+        if args.classic or args.depth:
+            ours_command[1:1] = ["--report-rereading"]
+        ours, ours_cpu = run(ours_command)
+        classic = classic_cpu = None
+        if args.classic:
+            classic, classic_cpu = run(command[:1] + ["--rereading", "off"] + command[1:])
+        theirs, theirs_cpu = run([args.tesseract, picture, "stdout", "--psm", "3", "-l", TESSERACT_LANGUAGES[language]],
+                                 env=tesseract_env)
+        return item, truth, ours, ours_cpu, classic, classic_cpu, theirs, theirs_cpu
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(3, args.procs))) as pool:
+        done = list(pool.map(read_one, items))
+    for entry in done:
+        if entry is None:
+            continue
+        (picture, truth_path, language, keys), truth, ours, ours_cpu, classic, classic_cpu, theirs, theirs_cpu = entry
         if ours.returncode != 0:
             failures.append("%s: qune-ocr status %d: %s" % (picture, ours.returncode,
                                                             ours.stderr.decode(errors="replace").strip()))
-        theirs, theirs_cpu = run([args.tesseract, picture, "stdout", "--psm", "3", "-l", TESSERACT_LANGUAGES[language]],
-                                 env=tesseract_env)
+        if classic is not None and classic.returncode != 0:
+            failures.append("%s: qune-ocr --rereading off status %d" % (picture, classic.returncode))
         if theirs.returncode != 0:
             failures.append("%s: tesseract status %d" % (picture, theirs.returncode))
         ours_text = normalise(ours.stdout.decode("utf-8", errors="replace"))
         theirs_text = normalise(theirs.stdout.decode("utf-8", errors="replace"))
+        classic_text = normalise(classic.stdout.decode("utf-8", errors="replace")) if classic is not None else ""
         if args.readings:
             stem = os.path.splitext(os.path.basename(picture))[0]
-            for who, text in (("qune", ours.stdout), ("tesseract", theirs.stdout)):
+            readings = [("qune", ours.stdout), ("tesseract", theirs.stdout)]
+            if classic is not None:
+                readings.append(("classic", classic.stdout))
+            for who, text in readings:
                 with open(os.path.join(args.readings, "%s.%s.txt" % (stem, who)), "wb") as f:
                     f.write(text)
         ours_errors = edit_distance(truth, ours_text)
         theirs_errors = edit_distance(truth, theirs_text)
         ours_words = matched_words(truth, ours_text)
         theirs_words = matched_words(truth, theirs_text)
-        print("%-60s ours %6.2f%%  tesseract %6.2f%%  %5.2fs %5.2fs" % (
-            os.path.basename(picture)[:60], 100.0 * ours_errors / len(truth), 100.0 * theirs_errors / len(truth),
-            ours_cpu, theirs_cpu), flush=True)
+        classic_errors = edit_distance(truth, classic_text) if classic is not None else 0
+        classic_words = matched_words(truth, classic_text) if classic is not None else (0, 0, 0)
+        if classic is not None:
+            print("%-60s ours %6.2f%%  classic %6.2f%%  tesseract %6.2f%%  %5.2fs %5.2fs %5.2fs" % (
+                os.path.basename(picture)[:60], 100.0 * ours_errors / len(truth), 100.0 * classic_errors / len(truth),
+                100.0 * theirs_errors / len(truth), ours_cpu, classic_cpu, theirs_cpu), flush=True)
+            if ours_errors > classic_errors:
+                worse.append("%s: %.2f%% -> %.2f%%" % (picture, 100.0 * classic_errors / len(truth),
+                                                       100.0 * ours_errors / len(truth)))
+        else:
+            print("%-60s ours %6.2f%%  tesseract %6.2f%%  %5.2fs %5.2fs" % (
+                os.path.basename(picture)[:60], 100.0 * ours_errors / len(truth), 100.0 * theirs_errors / len(truth),
+                ours_cpu, theirs_cpu), flush=True)
+        r = replacements(ours.stderr, truth) if (args.classic or args.depth) else None
         for key in keys:
-            g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0])
+            g = groups.setdefault(key, [0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0])
             g[0] += 1
             g[1] += len(truth)
             g[2] += ours_errors
@@ -220,6 +309,14 @@ def main():
             g[8] += ours_words[2]
             g[9] += theirs_words[0]
             g[10] += theirs_words[2]
+            g[11] += classic_errors
+            g[12] += classic_words[0]
+            g[13] += classic_words[2]
+            g[14] += classic_cpu or 0.0
+            if r:
+                st = stats.setdefault(key, dict.fromkeys(r, 0))
+                for k, v in r.items():
+                    st[k] += v
 
     def f1(matched, truth_words, read_words):
         if not matched:
@@ -234,11 +331,37 @@ def main():
         return key.split("/", 1)[0] if key.startswith(SET_PREFIXES) else ""
 
     order = sorted(groups, key=lambda k: (set_of(k), not k.endswith("all"), k.split(":")[0], k))
+    if args.classic:
+        lines = ["| group | pages | characters | CER classic+re-reading | CER classic | CER Tesseract "
+                 "| word F1 classic+re-reading | word F1 classic | word F1 Tesseract "
+                 "| s/page classic+re-reading | s/page classic | s/page Tesseract |",
+                 "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for key in order:
-        n, chars, ours_e, theirs_e, ours_t, theirs_t, words, om, on, tm, tn = groups[key]
-        lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.3f | %.3f | %.2f | %.2f |" % (
-            key, n, chars, 100.0 * ours_e / chars, 100.0 * theirs_e / chars, f1(om, words, on), f1(tm, words, tn),
-            ours_t / n, theirs_t / n))
+        n, chars, ours_e, theirs_e, ours_t, theirs_t, words, om, on, tm, tn, ce, cm, cn, ct = groups[key]
+        if args.classic:
+            lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.2f%% | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f |" % (
+                key, n, chars, 100.0 * ours_e / chars, 100.0 * ce / chars, 100.0 * theirs_e / chars,
+                f1(om, words, on), f1(cm, words, cn), f1(tm, words, tn), ours_t / n, ct / n, theirs_t / n))
+        else:
+            lines.append("| %s | %d | %d | %.2f%% | %.2f%% | %.3f | %.3f | %.2f | %.2f |" % (
+                key, n, chars, 100.0 * ours_e / chars, 100.0 * theirs_e / chars, f1(om, words, on),
+                f1(tm, words, tn), ours_t / n, theirs_t / n))
+    if stats:
+        lines += ["", "| group | lines | lines re-read | lines replaced | words | words re-read | words replaced "
+                  "| replacements right | wrong | even |", "|---|---|---|---|---|---|---|---|---|---|"]
+        for key in order:
+            st = stats.get(key)
+            if not st or not (key.endswith("all") or key.startswith(("look:", "fonts:")) or "/look:" in key
+                              or "/fonts:" in key):
+                continue
+            pct = lambda a, b: "%d (%.1f%%)" % (a, 100.0 * a / b) if b else "0"
+            judged = st["right"] + st["wrong"] + st["even"]
+            lines.append("| %s | %d | %s | %s | %d | %s | %s | %s | %s | %s |" % (
+                key, st["lines"], pct(st["lines_read"], st["lines"]), pct(st["lines_replaced"], st["lines"]),
+                st["words"], pct(st["words_read"], st["words"]), pct(st["words_replaced"], st["words"]),
+                pct(st["right"], judged), pct(st["wrong"], judged), pct(st["even"], judged)))
+    if args.classic:
+        lines += ["", "pages that re-reading made worse: %d" % len(worse)] + ["- " + w for w in worse]
     table = "\n".join(lines)
     print(table)
     if args.table:

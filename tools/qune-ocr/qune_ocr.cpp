@@ -46,6 +46,15 @@
 // the likeliest character of every step; "beam" searches it through the lexicons of the --lang
 // languages (lexicons/ of the resources), so that a word the best path misspells reads as the
 // lexicon's word where the network allows it; both answer with every character of the model.
+//
+// --rereading off|on|depth N: after the classic reading, the lines and words it doubts most (up
+// to the work depth, a share of the page's lines in percent, 1000 for every line) are read again
+// by the recurrent-network line recognizer, and a reading more probable than the classic one by
+// the lexicon and its probabilities takes its place in every output. On by default (depth
+// DEFAULT_REREADING_DEPTH) where the resources hold a model for the languages' script; without
+// one the tool says so once and keeps the classic reading. Re-reading takes the place of the
+// best-accuracy pass: --accuracy best alone turns it off. --threads N re-reads on N threads (the
+// page is the same). --report-rereading prints every replacement and the counts on standard error.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -86,6 +95,7 @@ constexpr int SEVERITY_ERROR = 192;
 constexpr int OWNER_FORMATTING = 0x1AA0, CODE_FONT_METRICS = 0x620; // the formatter's "font metrics unusable"
 constexpr int OWNER_API = 0x1800, CODE_SHAPES_FAILED = 1106;          // "Fail to load shape dictionary."
 constexpr int SEVERITY_WARNING = 180;
+constexpr int OWNER_REREADING = 0x1AA0, CODE_REPLACED = 2090, CODE_SUMMARY = 2091; // the re-reading step's lines
 constexpr int DEFAULT_DPI = 300;
 constexpr int TEXT_BUFFER = 1 << 16;
 constexpr int ZONE_TEXT = 0, ZONE_TABLE = 2;
@@ -104,6 +114,7 @@ struct Messages {
         std::string text;
     };
     bool verbose = false;
+    bool report_rereading = false;
     bool loading = false; // warnings about the resources are told while they are loaded
     std::vector<Error> errors;
     static int deliver(void* context, int owner, int severity, int code, const char* text)
@@ -116,6 +127,8 @@ struct Messages {
             std::fprintf(stderr, "qune-ocr: warning: %s\n", line.c_str());
         if (m->verbose)
             std::fprintf(stderr, "qune-ocr: engine [%d] %s\n", severity, line.c_str());
+        else if (m->report_rereading && owner == OWNER_REREADING && (code == CODE_REPLACED || code == CODE_SUMMARY))
+            std::fprintf(stderr, "qune-ocr: %s\n", line.c_str());
         return 0;
     }
     static std::string told(const Error& e)
@@ -164,7 +177,16 @@ struct Options {
     bool line_layout = false;
     bool beam = false;
     bool detect_orientation = false;
+    int rereading = -1;             // -1: on where a model exists; 0: off; else the work depth
+    bool accuracy_given = false;
+    bool rereading_given = false;
+    int threads = 1;
+    bool report_rereading = false;
 };
+
+// The share of lines (percent) re-read by default: measured on the page sets (see the closing
+// note of the re-reading work): deeper reads more and replaces little more.
+constexpr int DEFAULT_REREADING_DEPTH = 40;
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
 struct Language {
@@ -207,7 +229,7 @@ void usage(std::FILE* to)
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
-                     "                PICTURE [OUTPUT]\n"
+                     "                [--rereading off|on|depth N] [--threads N] [--report-rereading] PICTURE [OUTPUT]\n"
                      "       qune-ocr --lines PICTURE\n"
                      "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
                      "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
@@ -255,6 +277,33 @@ Options parse(int argc, char** argv)
             if (v != "best" && v != "fast")
                 throw Failure{EXIT_USAGE, "--accuracy takes best or fast"};
             o.best = v == "best";
+            o.accuracy_given = true;
+        } else if (a == "--rereading") {
+            const std::string v = value();
+            if (v == "off") {
+                o.rereading = 0;
+            } else if (v == "on") {
+                o.rereading = DEFAULT_REREADING_DEPTH;
+            } else if (v == "depth") {
+                const std::string d = value();
+                char* end = nullptr;
+                const long depth = std::strtol(d.c_str(), &end, 10);
+                if (d.empty() || *end || depth < 1 || (depth > 100 && depth != 1000))
+                    throw Failure{EXIT_USAGE, "--rereading depth takes 1..100 or 1000"};
+                o.rereading = int(depth);
+            } else {
+                throw Failure{EXIT_USAGE, "--rereading takes off, on or depth N"};
+            }
+            o.rereading_given = true;
+        } else if (a == "--threads") {
+            const std::string v = value();
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 64)
+                throw Failure{EXIT_USAGE, "--threads takes 1..64"};
+            o.threads = int(n);
+        } else if (a == "--report-rereading") {
+            o.report_rereading = true;
         } else if (a == "--find-page") {
             o.find_page = true;
         } else if (a == "--engine") {
@@ -301,6 +350,10 @@ Options parse(int argc, char** argv)
         throw Failure{EXIT_USAGE, "--lines takes one picture"};
     if (o.detect_orientation && (rest.size() != 1 || o.lines))
         throw Failure{EXIT_USAGE, "--detect-orientation takes one picture"};
+    if (o.rereading_given && o.rereading > 0 && o.accuracy_given && o.best)
+        throw Failure{EXIT_USAGE, "--rereading takes the place of --accuracy best: give one of them"};
+    if (o.rereading == -1)
+        o.rereading = o.accuracy_given && o.best ? 0 : DEFAULT_REREADING_DEPTH;
     if (rest.size() == 2)
         o.output = rest[1];
     return o;
@@ -336,12 +389,15 @@ struct Engine {
     std::vector<void*> lexicons;
     stt_infos* env = nullptr;
     void* output = nullptr;
+    roviv_engine* rereader = nullptr; // the environment holds its own clone
     ~Engine()
     {
         if (env && output)
             vekFreeOutput(env, output);
         if (env)
             vekD_destroy_vek(env);
+        if (rereader)
+            roviv_close(rereader);
         for (void* l : lexicons)
             vekD_destroy_lex(zelklex, l);
         if (zelklex)
@@ -1007,6 +1063,44 @@ int print_orientation(const Options& o)
     return 0;
 }
 
+// The re-reading step's entries (exported by the module, declared here).
+extern "C" {
+int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine);
+int vek_set_nb_threads_in_roviv_reprocessing(stt_infos* env, int32_t count);
+}
+
+// The recurrent reader the re-reading step uses; false, told once, when the resources hold no
+// usable model for the languages' script: the page is then read as without re-reading.
+bool make_rereader(const Options& o, Engine& e)
+{
+    fs::path folder, model;
+    try {
+        folder = rnn_folder(o);
+        model = rnn_model(o, folder);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "qune-ocr: no re-reading (%s): the classic reading is kept\n", f.text.c_str());
+        return false;
+    }
+    const std::string folder_text = folder.string();
+    const char* paths[] = {folder_text.c_str()};
+    if (roviv_create_engine(&e.rereader, model.c_str(), paths, paths + 1, nullptr) != 0) {
+        std::fprintf(stderr, "qune-ocr: no re-reading (the model %s is not usable: %s): the classic reading is kept\n",
+                     (folder / model).c_str(), roviv_get_last_error(e.rereader));
+        roviv_close(e.rereader);
+        e.rereader = nullptr;
+        return false;
+    }
+    return true; // the model reads its own languages; the lexicon of the run judges its readings
+}
+
+void hand_rereader(const Options& o, Engine& e)
+{
+    if (set_env_roviv(e.env, 1, e.rereader) != 0 || vek_set_roviv_reprocessing(e.env, 1) != 0 ||
+        vek_set_work_depth(e.env, uint64_t(o.rereading)) != 0 ||
+        vek_set_nb_threads_in_roviv_reprocessing(e.env, o.threads) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses the re-reading settings" + e.messages.last()};
+}
+
 int run(const Options& o)
 {
     if (o.lines)
@@ -1035,10 +1129,11 @@ int run(const Options& o)
 
     Engine e;
     e.messages.verbose = o.verbose;
+    e.messages.report_rereading = o.report_rereading;
     e.logger = vekE_logger_create(Messages::deliver, &e.messages);
     if (!e.logger)
         throw Failure{EXIT_RECOGNITION, "the engine cannot make its logger"};
-    vekE_logger_set_level(e.logger, o.verbose ? 160 : SEVERITY_WARNING);
+    vekE_logger_set_level(e.logger, o.verbose || o.report_rereading ? 160 : SEVERITY_WARNING);
     e.messages.loading = true;
     e.dictionary = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, e.logger);
     if (!e.dictionary) {
@@ -1075,8 +1170,11 @@ int run(const Options& o)
     default: throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
     }
 
-    if (vek_set_best_accuracy(e.env, o.best ? 1 : 0) != 0)
+    const bool reread = o.rereading > 0 && make_rereader(o, e);
+    if (vek_set_best_accuracy(e.env, !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
+    if (reread)
+        hand_rereader(o, e);
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};
     const int set = read.bilevel

@@ -437,6 +437,28 @@ TEST(Framework, RecognitionWithoutResourcesFailsClearly)
 // A page whose picture declares a resolution its letters contradict (a scan marked 72 dpi) is
 // read at the resolution its letters give, which the page then reports; a declaration that fits
 // stays as it is.
+// Every work depth the context takes reads the page: 0 without re-reading, above 100 (as the
+// word-processor outputs ask) as 100.
+TEST(Framework, EveryWorkDepthReadsThePage)
+{
+    TempFolder folder;
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    CQUNE engine = CQUNE::Create();
+    const std::string picture = savedPicture(folder, renderPage(kPage).pixels, "page.png");
+    const QUNE_LANGUAGE english = 0;
+    for (int depth : {0, 1, 40, 100, 101, 255}) {
+        COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+        context.SetWorkDepth(uint8_t(depth));
+        CPageRecognition recognition = CPageRecognition::Create(engine);
+        recognition.SetContext(context);
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(picture.c_str(), 1, 0);
+        EXPECT_NO_THROW(recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1)) << depth;
+        EXPECT_NE(page.GetText().find("document"), std::string::npos) << depth;
+    }
+    CQUNESetup::SetResourceFolder("");
+}
+
 TEST(Framework, RecognitionReplacesAResolutionThatDoesNotFitTheLetters)
 {
     TempFolder folder;

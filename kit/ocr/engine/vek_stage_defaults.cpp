@@ -46,6 +46,9 @@
 #include <new>
 
 int vek_asian_bundle_language(void* library, void* engine);
+// The recurrent re-reading of doubtful lines lives with the recurrent engine (kit/rnn/bridge) and
+// is linked into the module only; a program of the engine's objects alone keeps the entry empty.
+__attribute__((weak)) void vek_install_rereading(VekStages& stages);
 
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.
 namespace {
@@ -446,6 +449,8 @@ VekStages vek_stages_default()
     s.learning.vek_fyx_lrn_is_undo_possible = vek_fyx_lrn_is_undo_possible;
     // Script and orientation through the recurrent-network engine attached to an environment
     vek_install_alphabet_orientation(s);
+    if (vek_install_rereading)
+        vek_install_rereading(s);
     return s;
 }
 

@@ -4,6 +4,9 @@
 #include "ocr_resources.h"
 #include "quneocr.h"
 #include "al_library.h"
+#include "text/ProgressMonitor.h"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,40 @@ TEST(RecognitionDriver, StageFailuresAndStops)
         }
         EXPECT_EQ(vek_get_word_first(r.env), -3); // results dropped
         EXPECT_NE(vek_get_zone_first(r.env), -3); // zones stay
+    }
+}
+
+// A re-reading step that fails, whatever it throws, is the run's failure with its text: the
+// results dropped, no exception out of the exported call.
+TEST(RecognitionDriver, FailedRereadingIsTheRunsError)
+{
+    struct Case {
+        void (*stage)(const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*,
+                      LineList*, WordList*, BlobList*, int, common::ProgressMonitor*, int);
+        const char* told;
+    };
+    const Case cases[] = {
+        {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
+             WordList*, BlobList*, int, common::ProgressMonitor*,
+             int) { throw "VEK line has not been registered in roviv reprocessing."; },
+         "VEK line has not been registered in roviv reprocessing."},
+        {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
+             WordList*, BlobList*, int, common::ProgressMonitor*, int) { throw std::runtime_error("reader broke"); },
+         "reader broke"},
+        {+[](const VekError*, roviv_engine*, stt_param*, stt_image*, stt_imcolor*, ZoneList*, CellList*, LineList*,
+             WordList*, BlobList*, int, common::ProgressMonitor*, int) { throw common::ProgressMonitorStop(); },
+         "Internal: Fail to perform roviv reprocessing."},
+    };
+    for (const Case& c : cases) {
+        VekStages table = fakes::all();
+        table.vek_roviv_lines = c.stage;
+        fakes::Installed stages(table);
+        Ready r;
+        ASSERT_EQ(vek_set_roviv_reprocessing(r.env, 1), 0);
+        ASSERT_EQ(vek_set_work_depth(r.env, 40), 0);
+        EXPECT_LT(vekOcr(r.env, &r.output), 0) << c.told;
+        EXPECT_TRUE(r.log.has(60, c.told)) << c.told;
+        EXPECT_EQ(vek_get_word_first(r.env), -3); // results dropped
     }
 }
 

@@ -1,0 +1,837 @@
+// The re-reading step: scoring, selection, line images, the pool of readers and the acceptance
+// test. Lines are scored and selected on the caller's thread; each chosen line or word group is
+// read again on the caller's thread or a pool thread; the lists change only under the exclusive
+// lock, every other walk that can overlap a task holds the shared one.
+#include "rereading.h"
+
+#include "alloc/alloc_hooks.h"
+#include "base/quick_sort.h"
+#include "dtw.h"
+#include "text/ProgressMonitor.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rereading
+{
+
+namespace
+{
+
+constexpr int OWNER = 0x1AA0;
+constexpr int CODE_TEXT = 2083;
+// Informational lines of the step, one per replacement and one summary (tools read them).
+constexpr int CODE_REPLACED = 2090;
+constexpr int CODE_SUMMARY = 2091;
+// A reading that the lexicon cannot tell from the classic one must be confident throughout.
+constexpr double TIE_MEAN = 0.95;
+constexpr double TIE_LEAST = 0.5;
+
+// Spaces aside, the same text: nothing to replace.
+bool same_text(const std::u16string& a, const std::u16string& b)
+{
+    std::u16string x, y;
+    std::copy_if(a.begin(), a.end(), std::back_inserter(x), [](char16_t c) { return c != u' '; });
+    std::copy_if(b.begin(), b.end(), std::back_inserter(y), [](char16_t c) { return c != u' '; });
+    return x == y;
+}
+
+std::mutex g_lastMutex;
+RereadingCounts g_last;
+
+std::string utf8(const std::u16string& t)
+{
+    std::string s;
+    for (size_t i = 0; i < t.size(); ++i) {
+        uint32_t c = t[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | c >> 6), s += char(0x80 | (c & 63));
+        } else if (c < 0x10000) {
+            s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 63)), s += char(0x80 | (c & 63));
+        } else {
+            s += char(0xF0 | c >> 18), s += char(0x80 | (c >> 12 & 63)), s += char(0x80 | (c >> 6 & 63)),
+                s += char(0x80 | (c & 63));
+        }
+    }
+    return s;
+}
+
+bool is_letter(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        return true;
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
+}
+
+} // namespace
+
+// ---- Records and rules --------------------------------------------------------------------------
+
+void TextElemConfidenceInfos::merge(const TextElemConfidenceInfos& other)
+{
+    ids.insert(ids.end(), other.ids.begin(), other.ids.end());
+    vekString += u' ';
+    vekString += other.vekString;
+    nextElement = other.nextElement;
+    if (other.reprocessWholeElement) {
+        reprocessWholeElement = true;
+        totalScoreDivScoreThreshold = std::max(totalScoreDivScoreThreshold, other.totalScoreDivScoreThreshold);
+        wmaxTotalScoreDivWmaxScoreThreshold =
+            std::max(wmaxTotalScoreDivWmaxScoreThreshold, other.wmaxTotalScoreDivWmaxScoreThreshold);
+        averageWeight = (averageWeight + other.averageWeight) / 2;
+    }
+}
+
+bool TextElemConfidenceInfos::greater_than(const TextElemConfidenceInfos& o) const
+{
+    auto ratio = [](double a, double b) -> int { // 1 greater, -1 smaller, 0 equal, 2 unordered
+        if (std::isnan(a) || std::isnan(b))
+            return 2;
+        return a > b ? 1 : a < b ? -1 : 0;
+    };
+    for (auto [a, b] : {std::pair{totalScoreDivScoreThreshold, o.totalScoreDivScoreThreshold},
+                        std::pair{wmaxTotalScoreDivWmaxScoreThreshold, o.wmaxTotalScoreDivWmaxScoreThreshold}}) {
+        const int r = ratio(a, b);
+        if (r == 2 || r == -1)
+            return false;
+        if (r == 1)
+            return true;
+    }
+    if (ids != o.ids)
+        return ids > o.ids;
+    return parentId > o.parentId;
+}
+
+bool is_consistent_word(const std::u16string& t)
+{
+    if (t.empty())
+        return false;
+    if (t.size() <= 2)
+        return true;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        const char16_t c = t[i];
+        const bool ordinary = c < 0x21 || c > 0x7E || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+                              (c >= u'A' && c <= u'Z') || c == u'\'' || c == u'-' || c == u'.';
+        if (!ordinary)
+            return false;
+    }
+    return true;
+}
+
+bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic.size() >= 4)
+        return true;
+    const size_t pieces = size_t(std::count(classic.begin(), classic.end(), u' ')) + 1;
+    std::u16string a, b;
+    std::copy_if(classic.begin(), classic.end(), std::back_inserter(a), [](char16_t c) { return c != u' '; });
+    std::copy_if(recurrent.begin(), recurrent.end(), std::back_inserter(b), [](char16_t c) { return c != u' '; });
+    return !(a == b && a.size() <= pieces);
+}
+
+LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
+{
+    LexiconCount n;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        size_t j = i;
+        while (j < text.size() && text[j] != u' ')
+            ++j;
+        // The word without the punctuation around it, as the lexicon holds it.
+        size_t a = i, b = j;
+        while (a < b && !is_letter(text[a]) && !(text[a] >= u'0' && text[a] <= u'9'))
+            ++a;
+        while (b > a && !is_letter(text[b - 1]) && !(text[b - 1] >= u'0' && text[b - 1] <= u'9'))
+            --b;
+        std::u16string w = text.substr(a, b - a);
+        if (std::any_of(w.begin(), w.end(), is_letter)) {
+            ++n.words;
+            if (lexicon) {
+                std::vector<uint16_t> units(w.begin(), w.end());
+                units.push_back(0);
+                uint8_t language = 0, weight = 255;
+                if (vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language,
+                                       &weight) == 0 &&
+                    weight < 255)
+                    ++n.known;
+            }
+        }
+        i = j;
+    }
+    return n;
+}
+
+bool accept_rereading(const AcceptanceInput& in)
+{
+    if (in.recurrent.empty())
+        return false;
+    if (!(in.averageWeight > 50 || in.mean_proba > 0.8))
+        return false;
+    const double least = in.classicWords <= 3 ? 0.6 : 0.0;
+    if (in.min_proba < least) // a minimum that is not a number passes
+        return false;
+    if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
+        return false;
+    // Not less probable by the lexicon than the classic reading: no fewer known words, no more
+    // unknown ones; with as many known words, only a confident reading (every character likely).
+    const int classicUnknown = in.classicLex.words - in.classicLex.known;
+    const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
+    if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
+        return false;
+    if (in.recurrentLex.known > in.classicLex.known)
+        return true;
+    return in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST;
+}
+
+// ---- The pool -----------------------------------------------------------------------------------
+
+struct PosprocessWithROVIV::Pool {
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::deque<std::function<void()>> tasks;
+    std::vector<std::thread> threads;
+    int running = 0;
+    bool stopping = false;
+    std::exception_ptr failure; // the first exception a task raised
+
+    explicit Pool(int n)
+    {
+        try {
+            for (int i = 0; i < n; ++i)
+                threads.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~Pool() { stop(); }
+
+    void work()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return stopping || !tasks.empty(); });
+                if (tasks.empty())
+                    return;
+                task = std::move(tasks.front());
+                tasks.pop_front();
+                ++running;
+            }
+            try {
+                task();
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                tasks.clear(); // what is not started is dropped once a task failed
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+            }
+            idle.notify_all();
+        }
+    }
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failure)
+                return;
+            tasks.push_back(std::move(task));
+        }
+        wake.notify_one();
+    }
+    // Every posted task finished (or dropped after a failure); its exception, if any.
+    std::exception_ptr wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        idle.wait(lock, [&] { return tasks.empty() && running == 0; });
+        return failure;
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            tasks.clear();
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+        threads.clear();
+    }
+};
+
+// ---- The step -----------------------------------------------------------------------------------
+
+PosprocessWithROVIV::PosprocessWithROVIV(const VekError* error, LineReader& reader, stt_param* param,
+                                         stt_image& image, stt_imcolor& grey, ZoneList& zones, CellList& cells,
+                                         LineList& lines, WordList& words, BlobList& blobs, int workDepth,
+                                         int nbThreads)
+    : error_(error), reader_(reader), param_(param), image_(image), grey_(grey), zones_(zones), cells_(cells),
+      lines_(lines), words_(words), blobs_(blobs), nbThreads_(nbThreads)
+{
+    compute_and_set_depth_parameters(workDepth);
+    freeReaders_.push_back(&reader_);
+    if (nbThreads_ >= 2) {
+        for (int i = 1; i < nbThreads_; ++i) {
+            std::unique_ptr<LineReader> c;
+            try {
+                c = reader_.clone();
+            } catch (...) {
+            }
+            if (!c)
+                throw "Could not clone engines for roviv reprocessing in multi-threaded mode";
+            freeReaders_.push_back(c.get());
+            clones_.push_back(std::move(c));
+        }
+        pool_ = std::make_unique<Pool>(nbThreads_);
+    }
+}
+
+PosprocessWithROVIV::~PosprocessWithROVIV()
+{
+    pool_.reset(); // tasks not started are dropped, running ones finish, threads are joined
+}
+
+void PosprocessWithROVIV::compute_and_set_depth_parameters(int depth)
+{
+    if (depth < 0 || (depth > 100 && depth != 1000))
+        throw "workDepth is not in the range [0, 100] or equal to 1000";
+    reprocessAll_ = depth == 1000;
+    depthRatio_ = depth / 100.0;
+}
+
+LineReader* PosprocessWithROVIV::take_reader()
+{
+    std::lock_guard<std::mutex> lock(enginePoolMutex_);
+    if (freeReaders_.empty())
+        throw "no free engine for roviv reprocessing"; // cannot happen: as many readers as threads
+    LineReader* r = freeReaders_.back();
+    freeReaders_.pop_back();
+    return r;
+}
+
+void PosprocessWithROVIV::give_back(LineReader* r)
+{
+    std::lock_guard<std::mutex> lock(enginePoolMutex_);
+    freeReaders_.push_back(r);
+}
+
+void PosprocessWithROVIV::post(std::function<void()> task)
+{
+    if (pool_)
+        pool_->post(std::move(task));
+    else
+        task();
+}
+
+void PosprocessWithROVIV::lines_of_text_zones(const std::function<void(int zone, int line)>& f)
+{
+    int zguard = zones_.slots() + 1;
+    for (int z = zones_.first; z >= 0 && zguard-- > 0; z = zones_.next(z)) {
+        const stt_zone& Z = zones_[z];
+        std::vector<int> firsts;
+        if (Z.type == ZONE_TABLE) {
+            int cguard = cells_.slots() + 1;
+            for (int c = Z.first_child; cells_.live(c) && cguard-- > 0; c = cells_[c].right_in_zone)
+                if (cells_[c].first_line != -1)
+                    firsts.push_back(cells_[c].first_line);
+        } else if (Z.type == ZONE_TEXT && Z.first_child != -1) {
+            firsts.push_back(Z.first_child);
+        }
+        for (int first : firsts) {
+            int lguard = lines_.slots() + 1;
+            for (int l = first; lines_.live(l) && lguard-- > 0; l = lines_[l].next_in_parent)
+                f(z, l);
+        }
+    }
+}
+
+void PosprocessWithROVIV::build_blob_properties()
+{
+    auto map = std::make_shared<BlobPropertyMap>();
+    map->max_load_factor(1.0);
+    lines_of_text_zones([&](int, int l) {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        std::vector<VEKBlobProperties> v;
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                VEKBlobProperties p;
+                p.left = B.rect.x0, p.right = B.rect.x1, p.top = B.rect.y0, p.bottom = B.rect.y1;
+                p.is_italic = B.style & BLOB_ITALIC;
+                p.is_bold = B.style & BLOB_BOLD;
+                p.is_underline = B.style & BLOB_UNDERLINED;
+                p.key_pro = B.shape;
+                p.blob_index = b;
+                v.push_back(p);
+            }
+        }
+        std::stable_sort(v.begin(), v.end(),
+                         [](const VEKBlobProperties& a, const VEKBlobProperties& b) { return a.centre() < b.centre(); });
+        (*map)[l] = std::move(v);
+    });
+    map_ = std::move(map);
+}
+
+std::u16string PosprocessWithROVIV::word_text(int w)
+{
+    uint16_t* t = nullptr;
+    if (vek_dtw_string(error_, &words_[w], blobs_, &t) != 0 || !t)
+        return {};
+    std::u16string s;
+    for (const uint16_t* p = t; *p; ++p)
+        s.push_back(char16_t(*p));
+    free_with_hook(t);
+    return s;
+}
+
+bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& average, std::u16string& text,
+                                     int& nwords)
+{
+    text.clear();
+    nwords = 0;
+    const stt_segocr* c = param_ ? param_->context : nullptr;
+    long W = 0, Wmax = 0, chars = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        int guard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            const word& Wd = words_[w];
+            if (vek_dtw_string_inter(error_, &Wd, blobs_) != 0)
+                return false;
+            uint16_t* t = nullptr;
+            if (vek_dtw_string(error_, &Wd, blobs_, &t) != 0 || !t) {
+                errorpath(error_, OWNER, 192, CODE_TEXT);
+                return true;
+            }
+            int n = 0;
+            for (const uint16_t* p = t; *p; ++p, ++n)
+                text.push_back(char16_t(*p));
+            free_with_hook(t);
+            text.push_back(u' ');
+            int sum = 0, worst = 0;
+            if (vek_dtw_stringweight(error_, c ? c->shapes : nullptr, c ? c->classifier : nullptr,
+                                     c ? static_cast<const stt_lexenv*>(c->lexicon_set) : nullptr,
+                                     c ? c->allowed : nullptr, &Wd, blobs_, &sum, &worst) != 0)
+                return true;
+            chars += n, W += sum, Wmax += worst, ++nwords;
+        }
+    }
+    if (!text.empty())
+        text.pop_back();
+    r1 = double(W) / (8.0 * double(chars));
+    r2 = double(Wmax) / (24.0 * double(nwords));
+    if (chars > 0)
+        average = double(W) / double(chars);
+    return W > 8 * chars || Wmax > 24 * long(nwords);
+}
+
+int PosprocessWithROVIV::previous_word_id(int w)
+{
+    if (w == -1)
+        return -1;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    return words_.live(w) ? words_[w].left_in_line : -1;
+}
+
+int PosprocessWithROVIV::next_word_id(int w)
+{
+    if (w == -1)
+        return -1;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    return words_.live(w) ? words_[w].right_in_line : -1;
+}
+
+bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImage& img, int& ox, int& oy)
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    int guard = words_.slots() + 1;
+    for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        if (!any)
+            x0 = r.x0, x1 = r.x1, y0 = r.y0, y1 = r.y1, any = true;
+        else
+            x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
+            y1 = std::max<int>(y1, r.y1);
+    }
+    const int W = x1 - x0, H = y1 - y0;
+    if (!any || W <= 0 || H <= 0 || !image_.data)
+        return false;
+    ox = x0, oy = y0;
+    img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+    img.resolution = image_.resolution > 0 ? image_.resolution : 300;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
+    auto page_bit = [&](int x, int y) -> bool {
+        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
+            return false;
+        const bool ink = image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8));
+        return reverse ? !ink : ink;
+    };
+    std::vector<int> heights;
+    std::vector<std::pair<long, int>> byArea;
+    guard = words_.slots() + 1;
+    for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        int bguard = blobs_.slots() + 1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
+            const sblob& B = blobs_[b];
+            if (B.style & BLOB_DROPCAP)
+                return false;
+            const int h = B.rect.y1 - B.rect.y0;
+            heights.push_back(h);
+            byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
+            for (int y = std::max<int>(B.rect.y0, y0); y < std::min<int>(B.rect.y1, y1); ++y)
+                for (int x = std::max<int>(B.rect.x0, x0); x < std::min<int>(B.rect.x1, x1); ++x)
+                    if (page_bit(x, y))
+                        img.bits[size_t(y - y0) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
+                            uint8_t(0x80 >> ((x - x0) % 8));
+        }
+    }
+    // Too tall: the tallest blob more than 2.5 times the mean of the upper half of the others.
+    std::stable_sort(byArea.begin(), byArea.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& p : byArea)
+        heights.push_back(p.second);
+    if (heights.size() >= 3) {
+        std::sort(heights.begin(), heights.end());
+        const int H = heights.back();
+        heights.pop_back();
+        const size_t m = heights.size();
+        long sum = 0;
+        for (size_t i = m / 2; i < m; ++i)
+            sum += heights[i];
+        const int A = int(sum / long(m - m / 2));
+        if (A <= 0 || double(H) / double(A) > 2.5)
+            return false;
+    }
+    if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
+        img.grey.assign(size_t(W) * size_t(H), 255);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int px = x0 + x, py = y0 + y;
+                if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
+                    const uint8_t v = grey_.data[size_t(py) * size_t(grey_.bytes_per_row) + size_t(px)];
+                    img.grey[size_t(y) * size_t(W) + size_t(x)] = reverse ? uint8_t(255 - v) : v;
+                }
+            }
+    }
+    return true;
+}
+
+void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (error_)
+        error_->logging(OWNER, 160, CODE_REPLACED,
+                        std::string(isLine ? "re-read line: " : "re-read words: ") + utf8(classic) + " \t=> " +
+                            utf8(recurrent));
+}
+
+void PosprocessWithROVIV::reread_span(const Span& s)
+{
+    LineImage img;
+    int ox = 0, oy = 0;
+    if (!make_image(s.first, s.stop, s.reverse, img, ox, oy))
+        return;
+    RnnReading reading;
+    LineReader* reader = take_reader();
+    int status;
+    try {
+        status = reader->read(img, reading);
+    } catch (...) {
+        give_back(reader);
+        throw;
+    }
+    give_back(reader);
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        if (s.isLine)
+            ++counts_.linesRead;
+        else
+            counts_.wordsRead += s.classicWords;
+    }
+    if (status != 0 || !reading.has_line)
+        return;
+    AcceptanceInput in;
+    in.classic = s.classic;
+    in.recurrent = reading.text;
+    in.averageWeight = s.averageWeight;
+    in.mean_proba = reading.mean_proba;
+    in.min_proba = reading.min_proba;
+    in.classicWords = s.classicWords;
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        in.classicLex = lexicon_count(error_, lexicon, s.classic);
+        in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
+    }
+    if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
+        return;
+    int first;
+    {
+        std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+        first = link_reading_into_line({lines_, words_, blobs_}, *map_, reading, ox, oy, s.before, s.after, s.line,
+                                       s.reverse);
+    }
+    if (first < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        if (s.isLine)
+            ++counts_.linesReplaced;
+        else
+            counts_.wordsReplaced += s.classicWords;
+    }
+    log_replacement(s.isLine, s.classic, reading.text);
+}
+
+void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor)
+{
+    std::vector<std::shared_ptr<TextElemConfidenceInfos>> records;
+    std::vector<int> wordCounts;
+    lines_of_text_zones([&](int z, int l) {
+        double r1 = 0, r2 = 0, average = 0;
+        std::u16string text;
+        int n = 0;
+        const bool candidate = score_line(l, r1, r2, average, text, n);
+        records.push_back(std::make_shared<TextElemConfidenceInfos>(l, z, l, candidate, r1, r2, average, text));
+        wordCounts.push_back(n);
+    });
+    counts_.lines = int(records.size());
+    std::unordered_map<int, int> wordsOf;
+    for (size_t i = 0; i < records.size(); ++i)
+        wordsOf[records[i]->order] = wordCounts[i];
+    common::quick_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a->greater_than(*b);
+    });
+    const size_t N = records.size();
+    size_t c = 0;
+    for (size_t i = 0; i < N; ++i) {
+        monitor.report_percent(double(c) * 100.0 / double(N));
+        if (double(c) / double(N) >= depthRatio_) {
+            for (size_t j = i; j < N; ++j)
+                leftLines.push_back(records[j]->order);
+            return;
+        }
+        const TextElemConfidenceInfos& R = *records[i];
+        if (reprocessAll_ || R.reprocessWholeElement) {
+            Span s;
+            s.line = R.order;
+            {
+                std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+                s.first = lines_[s.line].leftmost_word();
+                s.reverse = lines_[s.line].inverted == 1;
+            }
+            s.classic = R.vekString;
+            s.averageWeight = R.averageWeight;
+            s.classicWords = std::max(1, wordsOf[R.order]);
+            s.isLine = true;
+            post([this, s] { reread_span(s); });
+            ++c;
+        } else {
+            leftLines.push_back(R.order);
+        }
+    }
+}
+
+void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
+{
+    if (leftLines.empty())
+        return;
+    const stt_segocr* ctx = param_ ? param_->context : nullptr;
+    const auto* lexicon = ctx ? static_cast<const stt_lexenv*>(ctx->lexicon_set) : nullptr;
+    using Rec = std::shared_ptr<TextElemConfidenceInfos>;
+    std::vector<Rec> records;
+    std::unordered_map<int, std::u16string> wordTexts;
+    wordTexts.max_load_factor(1.0);
+    std::unordered_map<int, bool> reverseOf;
+    int wordCount = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        for (int l : leftLines) {
+            if (!lines_.live(l))
+                continue;
+            reverseOf[l] = lines_[l].inverted == 1;
+            Rec previous = std::make_shared<TextElemConfidenceInfos>();
+            records.push_back(previous);
+            int k = 0;
+            int guard = words_.slots() + 1;
+            for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line, ++k) {
+                const word& Wd = words_[w];
+                const std::u16string text = word_text(w);
+                uint8_t weight = 255;
+                if (lexicon) {
+                    std::vector<uint16_t> units(text.begin(), text.end());
+                    units.push_back(0);
+                    uint8_t language = 0;
+                    std::lock_guard<std::mutex> lx(lexiconMutex_);
+                    if (vek_dtw_string_lex(error_, lexicon, units.data(), &language, &weight) != 0)
+                        weight = 255;
+                }
+                Rec r;
+                if (is_consistent_word(text) && weight != 255) {
+                    r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+                } else {
+                    int sum = 0, worst = 0;
+                    vek_dtw_stringweight(error_, ctx ? ctx->shapes : nullptr, ctx ? ctx->classifier : nullptr, lexicon,
+                                         ctx ? ctx->allowed : nullptr, &Wd, blobs_, &sum, &worst);
+                    if (vek_dtw_string_inter(error_, &Wd, blobs_) != 0)
+                        sum = worst = 0;
+                    const double L = double(text.size());
+                    const double r1 = double(sum) / std::floor(5.6 * L);
+                    const double r2 = double(worst) / (0.7 * 24);
+                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4)
+                        r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
+                    else
+                        r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+                }
+                previous->nextElement = r;
+                records.push_back(r);
+                previous = r;
+                wordTexts[w] = text;
+                ++wordCount;
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        counts_.words = wordCount;
+    }
+    // Selection: the most doubtful words up to the depth.
+    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) { return a->greater_than(*b); });
+    size_t keep = size_t(double(wordCount) * depthRatio_);
+    if (keep == 0)
+        keep = 1;
+    for (size_t i = keep; i < records.size(); ++i)
+        records[i]->reprocessWholeElement = false;
+    if (records.size() > keep)
+        records.resize(keep);
+    common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) {
+        return std::pair(a->parentId, a->order) < std::pair(b->parentId, b->order);
+    });
+    std::vector<TextElemConfidenceInfos> groups;
+    for (const Rec& R : records) {
+        if (!R->reprocessWholeElement)
+            continue;
+        TextElemConfidenceInfos gap;
+        int j = 3;
+        for (Rec r = R; r; r = r->nextElement) {
+            if (r->reprocessWholeElement) {
+                if (j > 2) {
+                    groups.push_back(*r);
+                    groups.back().nextElement.reset();
+                } else {
+                    groups.back().merge(gap);
+                    groups.back().merge(*r);
+                    groups.back().nextElement.reset();
+                }
+                gap = TextElemConfidenceInfos();
+                j = 0;
+            } else {
+                gap.merge(*r);
+                ++j;
+            }
+            r->reprocessWholeElement = false;
+        }
+    }
+    for (const TextElemConfidenceInfos& g : groups) {
+        if (g.ids.empty())
+            continue;
+        Span s;
+        s.line = g.parentId;
+        s.reverse = reverseOf[g.parentId];
+        const int first = g.ids.front(), last = g.ids.back();
+        const int left = previous_word_id(first), right = next_word_id(last);
+        s.first = left == -1 ? first : left;
+        s.stop = right == -1 ? -1 : next_word_id(right);
+        std::u16string text;
+        if (left != -1)
+            text = wordTexts[left] + u' ';
+        text += g.vekString;
+        if (right != -1)
+            text += u' ' + wordTexts[right];
+        s.classic = text;
+        s.before = left == -1 ? -1 : previous_word_id(left);
+        s.after = right == -1 ? -1 : next_word_id(right);
+        s.averageWeight = g.averageWeight;
+        s.classicWords = int(g.ids.size());
+        s.isLine = false;
+        post([this, s] { reread_span(s); });
+    }
+}
+
+int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
+{
+    monitor.report_percent(0);
+    std::vector<int> leftLines;
+    build_blob_properties();
+    common::SubProgressMonitor sub(&monitor);
+    sub.start_new_phase(85);
+    sub.report_percent(0);
+    std::exception_ptr failure;
+    try {
+        reprocess_full_lines(leftLines, sub);
+        sub.start_new_phase(15);
+        sub.report_percent(0);
+        reprocess_words(leftLines);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (pool_) {
+        std::exception_ptr task = pool_->wait();
+        if (!failure)
+            failure = task;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    monitor.report_percent(100);
+    {
+        std::lock_guard<std::mutex> lock(g_lastMutex);
+        g_last = counts_;
+    }
+    if (error_)
+        error_->logging(OWNER, 160, CODE_SUMMARY,
+                        "re-reading: lines " + std::to_string(counts_.lines) + " read " +
+                            std::to_string(counts_.linesRead) + " replaced " + std::to_string(counts_.linesReplaced) +
+                            "; words " + std::to_string(counts_.words) + " read " + std::to_string(counts_.wordsRead) +
+                            " replaced " + std::to_string(counts_.wordsReplaced));
+    return 0;
+}
+
+RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,
+                            stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
+                            BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
+{
+    if (!image || !grey || !zones || !cells || !lines || !words || !blobs)
+        throw "roviv reprocessing has no page";
+    common::DummyProgressMonitor quiet;
+    PosprocessWithROVIV step(error, reader, param, *image, *grey, *zones, *cells, *lines, *words, *blobs, workDepth,
+                             threads);
+    step.run(monitor ? *monitor : quiet);
+    return step.counts();
+}
+
+RereadingCounts last_counts()
+{
+    std::lock_guard<std::mutex> lock(g_lastMutex);
+    return g_last;
+}
+
+} // namespace rereading

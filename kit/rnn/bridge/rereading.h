@@ -1,0 +1,281 @@
+// Re-reading of the classic engine's doubtful lines and words with the recurrent line reader:
+// the classic weights score every line and word, the worst (up to the work depth) are cut out
+// of the page as images of their own blobs, read again, and a reading that the acceptance test
+// finds more probable than the classic one is written into the engine's lists in its place.
+//
+// The recurrent reader is reached through LineReader, so that the lists' side (scoring, image
+// building, linking) does not depend on how a reading is obtained; RovivLineReader is the one
+// over the module's roviv_ engines.
+#pragma once
+
+#include "vek_page_records.h"
+#include "vek_run_records.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class VekError;
+struct roviv_engine;
+struct VekStages;
+
+namespace common
+{
+class ProgressMonitor;
+}
+
+namespace rereading
+{
+
+// ---- What a recurrent reading of one line image gives -------------------------------------------
+
+// Boxes in pixels of the image read (left, right, top, bottom), already truncated toward zero.
+struct RnnBox {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+struct RnnChar {
+    std::u16string text; // at most 31 units, each the low 16 bits of the reader's character
+    RnnBox box;
+    double proba = 0; // the reader's local probability
+    bool italic = false, bold = false, dropcap = false;
+};
+
+struct RnnWord {
+    std::vector<RnnChar> chars;
+    RnnBox box;
+    bool in_dictionary = false;
+};
+
+// The first line of the first text zone of the first page (only that line is written back), and
+// the text, mean and least character probability over every line of that zone.
+struct RnnReading {
+    bool has_line = false;
+    std::vector<RnnWord> words;
+    std::u16string text;
+    double mean_proba = 0;
+    double min_proba = 1;
+    int language = 255; // the reader's first language, low byte
+};
+
+// One line image: one bit a pixel, most significant first, 1 = ink; an optional grey copy of the
+// same region (one byte a pixel, rows packed).
+struct LineImage {
+    int width = 0, height = 0, bytes_per_row = 0, resolution = 300;
+    std::vector<uint8_t> bits;
+    std::vector<uint8_t> grey;
+};
+
+class LineReader
+{
+public:
+    virtual ~LineReader() = default;
+    // 0 and the reading, or a negative status (the classic reading is then kept). May throw.
+    virtual int read(const LineImage& image, RnnReading& out) = 0;
+    // A reader of its own for another thread; null when none can be made.
+    virtual std::unique_ptr<LineReader> clone() = 0;
+};
+
+// Over a roviv_ engine: not owned unless `owned` (clones are).
+class RovivLineReader : public LineReader
+{
+public:
+    RovivLineReader(roviv_engine* engine, bool owned);
+    ~RovivLineReader() override;
+    RovivLineReader(const RovivLineReader&) = delete;
+    RovivLineReader& operator=(const RovivLineReader&) = delete;
+    int read(const LineImage& image, RnnReading& out) override;
+    std::unique_ptr<LineReader> clone() override;
+
+private:
+    roviv_engine* engine_;
+    bool owned_;
+};
+
+// ---- Blob properties recorded before any line changes -------------------------------------------
+
+struct VEKBlobProperties {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool is_italic = false, is_bold = false, is_underline = false;
+    int key_pro = -1;
+    int blob_index = -1;
+    double centre() const { return (left + right) / 2; }
+};
+using BlobPropertyMap = std::unordered_map<int, std::vector<VEKBlobProperties>>;
+
+// The element of a (non-empty) vector sorted by centre closest to `centre`; a tie goes right.
+const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, double centre);
+
+// ---- Writing a reading into the lists -----------------------------------------------------------
+
+struct ListsRef {
+    LineList& lines;
+    WordList& words;
+    BlobList& blobs;
+};
+
+// Replaces the words strictly between `before` and `after` (-1: the line's start / end) of line
+// `lineIndex` by the reading's words, each with one blob a character, placed at `originX/Y`.
+// Words and blobs identical to old ones (box and text) are taken back with all their classic
+// properties; new blobs take style from the closest recorded classic blob. Returns the first
+// new word, or -1 when the reading has no word or a list cannot grow (the line then keeps its
+// old words, unchanged). Throws a text when the map has no entry for a non-empty map's line.
+int link_reading_into_line(ListsRef lists, const BlobPropertyMap& map, const RnnReading& reading, int originX,
+                           int originY, int before, int after, int lineIndex, bool reverseVideo);
+
+// ---- The confidence record and the tests both phases use ----------------------------------------
+
+struct TextElemConfidenceInfos {
+    std::vector<int> ids;
+    int parentId = -1;
+    int order = -1;
+    bool reprocessWholeElement = false;
+    double totalScoreDivScoreThreshold = 0;
+    double wmaxTotalScoreDivWmaxScoreThreshold = 0;
+    double averageWeight = 0;
+    std::u16string vekString;
+    std::shared_ptr<TextElemConfidenceInfos> nextElement;
+
+    TextElemConfidenceInfos() = default;
+    TextElemConfidenceInfos(int id, int parent, int ord, bool whole, double r1, double r2, double average,
+                            std::u16string text)
+        : ids{id}, parentId(parent), order(ord), reprocessWholeElement(whole), totalScoreDivScoreThreshold(r1),
+          wmaxTotalScoreDivWmaxScoreThreshold(r2), averageWeight(average), vekString(std::move(text))
+    {
+    }
+    void merge(const TextElemConfidenceInfos& other);
+    // Descending order: ratios, then ids, then parent; an unordered ratio is never greater.
+    bool greater_than(const TextElemConfidenceInfos& other) const;
+};
+
+// Ordinary characters inside a word: letters, digits, ' - . and anything outside printable ASCII.
+bool is_consistent_word(const std::u16string& text);
+// The short-reading rule: a classic text of under four characters is kept when the recurrent
+// text has the same characters (spaces aside) and the classic one had one per piece.
+bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
+
+// The words of a text that the run's lexicons know (weight below 255), and how many words with
+// a letter it has. `lexicon` may be null: nothing is known.
+struct LexiconCount {
+    int known = 0;
+    int words = 0;
+};
+LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
+
+// Whether a recurrent reading replaces the classic one: it must be there, be probable enough
+// by its characters' probabilities, pass the short-reading rule, and not be less probable by
+// the lexicon: the recurrent text must have at least as many known words as the classic one,
+// more of them, or as many with a confident reading (mean probability above 0.9).
+struct AcceptanceInput {
+    std::u16string classic;
+    std::u16string recurrent;
+    double averageWeight = 0; // the classic weight per character
+    double mean_proba = 0, min_proba = 1;
+    int classicWords = 1; // words of the classic span
+    LexiconCount classicLex, recurrentLex;
+};
+bool accept_rereading(const AcceptanceInput& in);
+
+// ---- The step -----------------------------------------------------------------------------------
+
+struct RereadingCounts {
+    int lines = 0, linesRead = 0, linesReplaced = 0;
+    int words = 0, wordsRead = 0, wordsReplaced = 0;
+};
+
+class PosprocessWithROVIV
+{
+public:
+    // Throws a text on a work depth outside [0, 100] and not 1000, and when readers for the
+    // threads cannot be made.
+    PosprocessWithROVIV(const VekError* error, LineReader& reader, stt_param* param, stt_image& image,
+                        stt_imcolor& grey, ZoneList& zones, CellList& cells, LineList& lines, WordList& words,
+                        BlobList& blobs, int workDepth, int nbThreads);
+    ~PosprocessWithROVIV();
+    PosprocessWithROVIV(const PosprocessWithROVIV&) = delete;
+    PosprocessWithROVIV& operator=(const PosprocessWithROVIV&) = delete;
+
+    // Both phases; a failure in any task (the caller's or a pool thread's) leaves as the first
+    // exception raised, after every task has finished.
+    int run(common::ProgressMonitor& monitor);
+    const RereadingCounts& counts() const { return counts_; }
+
+private:
+    struct Pool;
+    struct Span {
+        int first = -1, stop = -1; // image range: first word, stop word (-1: to the line's end)
+        int before = -1, after = -1;
+        int line = -1;
+        int oldWords = -1; // -1: the whole line
+        bool reverse = false;
+        std::u16string classic;
+        double averageWeight = 0;
+        int classicWords = 1;
+        bool isLine = false;
+    };
+
+    void compute_and_set_depth_parameters(int workDepth);
+    void build_blob_properties();
+    void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
+    bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
+    void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
+    void reprocess_words(const std::vector<int>& leftLines);
+    void post(std::function<void()> task);
+    void reread_span(const Span& span);
+    bool make_image(int first, int stop, bool reverse, LineImage& image, int& originX, int& originY);
+    LineReader* take_reader();
+    void give_back(LineReader* reader);
+    void log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent);
+    int previous_word_id(int w);
+    int next_word_id(int w);
+    std::u16string word_text(int w);
+
+    const VekError* error_;
+    LineReader& reader_;
+    stt_param* param_;
+    stt_image& image_;
+    stt_imcolor& grey_;
+    ZoneList& zones_;
+    CellList& cells_;
+    LineList& lines_;
+    WordList& words_;
+    BlobList& blobs_;
+    double depthRatio_ = 0;
+    bool reprocessAll_ = false;
+    int nbThreads_ = 1;
+    // Owned by the step and shared with every task, so that no task outlives what it reads.
+    std::shared_ptr<const BlobPropertyMap> map_;
+    std::mutex enginePoolMutex_;
+    std::vector<std::unique_ptr<LineReader>> clones_;
+    std::vector<LineReader*> freeReaders_; // the caller's reader and the clones not in use
+    std::mutex lexiconMutex_;
+    std::shared_mutex resultsMutex_;
+    std::mutex countsMutex_;
+    RereadingCounts counts_;
+    std::unique_ptr<Pool> pool_; // last: joined first
+};
+
+// The engine step of the stage table: throws a text (or the reader's exception) on failure.
+void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
+                     stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
+                     BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);
+
+// The step over any reader (tests); returns what it read and replaced.
+RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,
+                            stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
+                            BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads);
+
+// The counts of the last step run in this process (the tools print them).
+RereadingCounts last_counts();
+
+} // namespace rereading

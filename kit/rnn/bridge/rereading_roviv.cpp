@@ -1,0 +1,145 @@
+// The re-reading step over the module's recurrent engines: a line image read with
+// roviv_read_one_line and its first line taken from the result, and the step's entry in the
+// classic engine's stage table (with the engine slots it needs that nothing else filled).
+#include "rereading.h"
+
+#include "roviv.h"
+#include "text/ProgressMonitor.h"
+#include "vek_stages.h"
+
+#include <memory>
+
+namespace rereading
+{
+
+namespace
+{
+
+RnnBox box_of(const roviv_box& b)
+{
+    return {int(b.left), int(b.right), int(b.top), int(b.bottom)}; // truncated toward zero
+}
+
+struct Result {
+    roviv_ocr_result* r = roviv_create_ocr_result();
+    ~Result() { roviv_delete_ocr_result(r); }
+};
+
+} // namespace
+
+RovivLineReader::RovivLineReader(roviv_engine* engine, bool owned) : engine_(engine), owned_(owned) {}
+
+RovivLineReader::~RovivLineReader()
+{
+    if (owned_ && engine_)
+        roviv_close(engine_);
+}
+
+std::unique_ptr<LineReader> RovivLineReader::clone()
+{
+    roviv_engine* c = nullptr;
+    if (!engine_ || roviv_clone_engine(engine_, &c) != 0 || !c) {
+        if (c)
+            roviv_close(c);
+        return nullptr;
+    }
+    return std::make_unique<RovivLineReader>(c, true);
+}
+
+int RovivLineReader::read(const LineImage& image, RnnReading& out)
+{
+    out = RnnReading();
+    if (!engine_)
+        return -1;
+    Result result;
+    if (!result.r)
+        return -1;
+    auto* bits = const_cast<unsigned char*>(image.bits.data());
+    auto* grey = image.grey.empty() ? nullptr : const_cast<unsigned char*>(image.grey.data());
+    const int status = roviv_read_one_line(engine_, result.r, bits, grey, image.width, image.height,
+                                           image.bytes_per_row, image.resolution, image.resolution, nullptr, nullptr,
+                                           nullptr, 0, 100);
+    if (status != 0)
+        return status;
+    out.language = roviv_get_nth_language(engine_, 0) & 0xFF;
+    const int page = roviv_get_first_page(result.r);
+    const int zone = page < 0 ? -1 : roviv_get_first_text_zone(result.r, page);
+    const int line = zone < 0 ? -1 : roviv_get_first_line(result.r, zone);
+    if (line < 0)
+        return 0;
+    out.has_line = true;
+    double sum = 0;
+    int count = 0;
+    wchar_t buffer[32];
+    for (int w = roviv_get_first_word(result.r, line); w >= 0; w = roviv_get_next_word(result.r, w)) {
+        RnnWord word;
+        roviv_box b{};
+        if (roviv_get_bbox_word(result.r, w, &b) == 0)
+            word.box = box_of(b);
+        word.in_dictionary = roviv_is_word_in_dictionary(result.r, w) == 1;
+        for (int c = roviv_get_first_blob(result.r, w); c >= 0; c = roviv_get_next_blob(result.r, c)) {
+            RnnChar ch;
+            if (roviv_get_bbox_blob(result.r, c, &b) == 0)
+                ch.box = box_of(b);
+            buffer[0] = 0;
+            if (roviv_get_blob_value(result.r, c, buffer, 32) == 0)
+                for (int i = 0; i < 31 && buffer[i]; ++i)
+                    ch.text.push_back(char16_t(uint32_t(buffer[i]) & 0xFFFF));
+            double p = 0;
+            if (roviv_get_blob_local_proba(result.r, c, &p) == 0)
+                ch.proba = p;
+            ch.italic = roviv_is_blob_italic(result.r, c) == 1;
+            ch.bold = roviv_is_blob_bold(result.r, c) == 1;
+            ch.dropcap = roviv_is_blob_dropcap(result.r, c) == 1;
+            sum += ch.proba;
+            out.min_proba = std::min(out.min_proba, ch.proba);
+            ++count;
+            word.chars.push_back(std::move(ch));
+        }
+        if (!out.text.empty())
+            out.text += u' ';
+        for (const RnnChar& ch : word.chars)
+            out.text += ch.text;
+        out.words.push_back(std::move(word));
+    }
+    if (count > 0)
+        out.mean_proba = sum / count;
+    return 0;
+}
+
+void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
+                     stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
+                     BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
+{
+    if (!engine)
+        throw "roviv reprocessing has no recurrent engine";
+    RovivLineReader reader(engine, false);
+    reread_page(error, reader, param, image, grey, zones, cells, lines, words, blobs, workDepth, monitor, threads);
+}
+
+} // namespace rereading
+
+// Called by the module's stage table when it is made: the step, and the engine slots that the
+// environment's recurrent engine needs (cloning into an environment, closing) where nothing
+// else filled them.
+void vek_install_rereading(VekStages& s)
+{
+    s.vek_roviv_lines = rereading::vek_roviv_lines;
+    if (!s.roviv_clone_engine)
+        s.roviv_clone_engine = roviv_clone_engine;
+    if (!s.vek_rnnocr_clone)
+        s.vek_rnnocr_clone = [](roviv_engine* e) -> roviv_engine* {
+            roviv_engine* c = nullptr;
+            if (roviv_clone_engine(e, &c) == 0)
+                return c;
+            if (c)
+                roviv_close(c);
+            return nullptr;
+        };
+    if (!s.vek_rnnocr_close)
+        s.vek_rnnocr_close = roviv_close;
+    if (!s.roviv_get_nth_language)
+        s.roviv_get_nth_language = roviv_get_nth_language;
+    if (!s.roviv_get_last_error)
+        s.roviv_get_last_error = roviv_get_last_error;
+}

@@ -1,0 +1,298 @@
+// A recurrent reading of one line written into the classic engine's lists: the old span's words
+// and blobs are detached, the reading's words are built (old words and blobs identical in box and
+// text taken back), the chain is linked between the span's neighbours, and what was not taken
+// back is removed. A chain that cannot be built leaves the line exactly as it was.
+#include "rereading.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rereading
+{
+
+namespace
+{
+
+const char* const UNREGISTERED = "VEK line has not been registered in roviv reprocessing.";
+
+int16_t clamp16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+vek_rect rect_of(const RnnBox& b, int x, int y)
+{
+    return {clamp16(x + b.left), clamp16(x + b.right), clamp16(y + b.top), clamp16(y + b.bottom)};
+}
+
+std::u16string first_alternative(const sblob& b)
+{
+    std::u16string t;
+    for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i]; ++i)
+        t.push_back(char16_t(b.alternatives[i]));
+    return t;
+}
+
+std::u16string word_text(const WordList& words, const BlobList& blobs, int w)
+{
+    std::u16string t;
+    int guard = blobs.slots();
+    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        t += first_alternative(blobs[b]);
+    return t;
+}
+
+std::u16string reading_word_text(const RnnWord& w)
+{
+    std::u16string t;
+    for (const RnnChar& c : w.chars)
+        t += c.text;
+    return t;
+}
+
+const std::vector<VEKBlobProperties>& entry(const BlobPropertyMap& map, int line)
+{
+    auto it = map.find(line);
+    if (it == map.end())
+        throw UNREGISTERED;
+    return it->second;
+}
+
+bool same_rect(const VEKBlobProperties& e, const vek_rect& r)
+{
+    return int(e.left) == r.x0 && int(e.right) == r.x1 && int(e.top) == r.y0 && int(e.bottom) == r.y1;
+}
+
+// An old word of the span with the reading word's rectangle and text, not yet taken back.
+int seek_same_word(const std::vector<int>& candidates, const WordList& words, const BlobList& blobs,
+                   const RnnWord& w, int x, int y)
+{
+    const vek_rect r = rect_of(w.box, x, y);
+    for (int c : candidates) {
+        const vek_rect& o = words[c].rect;
+        if (o.x0 > r.x0)
+            return -1;
+        if (o.x0 == r.x0 && o.x1 == r.x1 && o.y0 == r.y0 && o.y1 == r.y1) {
+            if (words[c].line != -1 || word_text(words, blobs, c) != reading_word_text(w))
+                return -1;
+            return c;
+        }
+    }
+    return -1;
+}
+
+int seek_same_blob(const BlobPropertyMap& map, const BlobList& blobs, const RnnChar& c, int x, int y, int line)
+{
+    if (map.empty())
+        return -1;
+    const auto& v = entry(map, line);
+    if (v.empty())
+        return -1;
+    const vek_rect r = rect_of(c.box, x, y);
+    const VEKBlobProperties& e = closest_blob(v, (double(r.x0) + double(r.x1)) / 2);
+    if (!same_rect(e, r) || !blobs.live(e.blob_index))
+        return -1;
+    const sblob& b = blobs[e.blob_index];
+    return b.word == -1 && first_alternative(b) == c.text ? e.blob_index : -1;
+}
+
+void fill_from_reading(sblob& B, const RnnChar& c, const RnnWord& w, int x, int y, int language)
+{
+    B.rect = rect_of(c.box, x, y);
+    const size_t n = std::min<size_t>(c.text.size(), BLOB_ALTERNATIVE_UNITS - 1);
+    for (size_t i = 0; i < n; ++i)
+        B.alternatives[i] = uint16_t(c.text[i]);
+    B.alternatives[n] = 0;
+    B.alternatives[BLOB_ALTERNATIVE_UNITS - 1] = 0;
+    B.nb_alternatives = n ? 1 : 0;
+    B.style = 0;
+    if (c.italic)
+        B.style |= BLOB_ITALIC;
+    if (c.dropcap)
+        B.style |= BLOB_DROPCAP;
+    if (c.bold)
+        B.style |= BLOB_BOLD;
+    const double p = std::clamp(c.proba, 0.0, 1.0);
+    B.weight_ocr[0] = uint16_t(uint8_t(int((1 - p) * 255)));
+    B.weight_lic[0] = uint16_t(std::max(0, 90 - 12 * int(n)));
+    B.weight_typ[0] = 0;
+    B.language = uint8_t(language);
+    B.lexicon = w.in_dictionary ? 1 : 0;
+    B.dir = 0;
+}
+
+void fill_from_classic(sblob& B, const BlobPropertyMap& map, int line, bool reverse)
+{
+    const auto& v = entry(map, line);
+    if (v.empty())
+        return;
+    const VEKBlobProperties& e = closest_blob(v, (double(B.rect.x0) + double(B.rect.x1)) / 2);
+    if (e.is_bold)
+        B.style |= BLOB_BOLD;
+    if (e.is_italic)
+        B.style |= BLOB_ITALIC;
+    if (e.is_underline)
+        B.style |= BLOB_UNDERLINED;
+    B.fcolor = reverse ? 1 : 0;
+    B.bcolor = reverse ? 0 : 1;
+}
+
+} // namespace
+
+const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, double centre)
+{
+    auto it = std::lower_bound(v.begin(), v.end(), centre,
+                               [](const VEKBlobProperties& e, double c) { return e.centre() < c; });
+    if (it == v.end())
+        return v.back();
+    if (it == v.begin())
+        return *it;
+    const auto left = it - 1;
+    return std::abs(left->centre() - centre) < std::abs(it->centre() - centre) ? *left : *it;
+}
+
+int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnReading& reading, int x, int y,
+                           int before, int after, int lineIndex, bool reverse)
+{
+    if (!L.lines.live(lineIndex) || reading.words.empty())
+        return -1;
+    line& Ln = L.lines[lineIndex];
+    if ((before != -1 && !L.words.live(before)) || (after != -1 && !L.words.live(after)))
+        return -1;
+
+    // The old span, its words and blobs kept as they were so that a failure restores them.
+    std::vector<int> oldWords, oldBlobs;
+    {
+        int w = before == -1 ? Ln.leftmost_word() : L.words[before].right_in_line;
+        int guard = L.words.slots();
+        while (w != after && L.words.live(w) && guard-- > 0) {
+            oldWords.push_back(w);
+            int bguard = L.blobs.slots();
+            for (int b = L.words[w].leftmost_blob; L.blobs.live(b) && bguard-- > 0; b = L.blobs[b].right_in_word)
+                oldBlobs.push_back(b);
+            w = L.words[w].right_in_line;
+        }
+        if (w != after)
+            return -1; // the bound after is not on this line's chain: nothing is changed
+    }
+    std::vector<word> savedWords;
+    std::vector<sblob> savedBlobs;
+    for (int w : oldWords)
+        savedWords.push_back(L.words[w]);
+    for (int b : oldBlobs)
+        savedBlobs.push_back(L.blobs[b]);
+    for (int b : oldBlobs)
+        L.blobs[b].word = -1;
+    for (int w : oldWords)
+        L.words[w].line = -1;
+
+    std::vector<int> newWords, newBlobs, chain;
+    auto undo = [&] {
+        for (int b : newBlobs)
+            L.blobs.remove(b);
+        for (int w : newWords)
+            L.words.remove(w);
+        for (size_t i = 0; i < oldWords.size(); ++i)
+            L.words[oldWords[i]] = savedWords[i];
+        for (size_t i = 0; i < oldBlobs.size(); ++i)
+            L.blobs[oldBlobs[i]] = savedBlobs[i];
+    };
+
+    try {
+        for (const RnnWord& W : reading.words) {
+            int G = seek_same_word(oldWords, L.words, L.blobs, W, x, y);
+            if (G >= 0) {
+                int bguard = L.blobs.slots();
+                for (int b = L.words[G].leftmost_blob; L.blobs.live(b) && bguard-- > 0; b = L.blobs[b].right_in_word)
+                    L.blobs[b].word = G;
+            } else {
+                G = L.words.insert(-2);
+                if (G < 0) {
+                    undo();
+                    return -1;
+                }
+                newWords.push_back(G);
+                word& nw = L.words[G];
+                nw = word{};
+                nw.rect = rect_of(W.box, x, y);
+                nw.lexicon = W.in_dictionary ? 1 : 0;
+            }
+            word& Gw = L.words[G];
+            const int P = chain.empty() ? -1 : chain.back();
+            Gw.left_in_line = P;
+            Gw.right_in_line = Gw.next_in_line = -1;
+            Gw.line = lineIndex;
+            if (P != -1)
+                L.words[P].right_in_line = L.words[P].next_in_line = G;
+            chain.push_back(G);
+            if (std::find(newWords.begin(), newWords.end(), G) == newWords.end())
+                continue; // a word taken back keeps its blobs
+            int Q = -1, count = 0;
+            for (const RnnChar& C : W.chars) {
+                int B = seek_same_blob(map, L.blobs, C, x, y, lineIndex);
+                if (B >= 0) {
+                    L.blobs[B].right_in_word = L.blobs[B].left_in_word = L.blobs[B].next_in_word = -1;
+                } else {
+                    B = L.blobs.insert(-2);
+                    if (B < 0) {
+                        undo();
+                        return -1;
+                    }
+                    newBlobs.push_back(B);
+                    sblob& nb = L.blobs[B];
+                    nb = sblob{};
+                    nb.shape = -1;
+                    nb.alt() = -1;
+                    nb.work_font = 100;
+                    nb.fcolor = 0;
+                    nb.bcolor = 1;
+                    nb.language = 255;
+                    nb.point_size = 0;
+                    nb.line = lineIndex;
+                    fill_from_reading(nb, C, W, x, y, reading.language);
+                    if (!map.empty())
+                        fill_from_classic(nb, map, lineIndex, reverse);
+                }
+                sblob& Bb = L.blobs[B];
+                Bb.word = G;
+                word& Gw2 = L.words[G];
+                if (Q == -1) {
+                    Gw2.leftmost_blob = Gw2.first_blob = B;
+                } else {
+                    L.blobs[Q].right_in_word = L.blobs[Q].next_in_word = B;
+                    Bb.left_in_word = Q;
+                }
+                Gw2.rightmost_blob = B;
+                Q = B;
+                ++count;
+            }
+            L.words[G].nb_blobs = count;
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+
+    // Link the chain between the span's neighbours.
+    const int t = chain.front(), last = chain.back();
+    if (before == -1) {
+        Ln.leftmost_word() = t;
+        Ln.first_word = t;
+    } else {
+        L.words[before].next_in_line = L.words[before].right_in_line = t;
+    }
+    L.words[t].left_in_line = before;
+    if (after == -1)
+        Ln.rightmost_word() = last;
+    else
+        L.words[after].left_in_line = last;
+    L.words[last].next_in_line = L.words[last].right_in_line = after;
+    Ln.nb_items += int(chain.size()) - int(oldWords.size());
+
+    for (int w : oldWords)
+        if (L.words[w].line == -1)
+            L.words.remove(w);
+    for (int b : oldBlobs)
+        if (L.blobs[b].word == -1)
+            L.blobs.remove(b);
+    return t;
+}
+
+} // namespace rereading

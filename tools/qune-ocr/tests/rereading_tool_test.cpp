@@ -1,0 +1,136 @@
+// qune-ocr's re-reading as its users run it: the same page on 1 and 4 threads, the replaced
+// readings in what the tool writes, the absence of a model told once with the classic reading
+// kept, and the option's refusals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+class Rereading : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("qune-ocr-rereading-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result run(const std::string& arguments)
+    {
+        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+        const std::string command = quote(QUNE_OCR) + " --resources " + quote(resources_) + " " + arguments + " > " +
+                                    quote(out.string()) + " 2> " + quote(err.string());
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    fs::path dir_;
+    std::string resources_ = QUNE_RESOURCES;
+};
+
+std::string collapse(const std::string& s)
+{
+    std::string o;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            o += c;
+    return o;
+}
+
+} // namespace
+
+// A real scan, whose doubtful lines the recurrent reader reads again.
+TEST_F(Rereading, SamePageOnOneAndFourThreadsWithTheReplacementsInEveryOutput)
+{
+    const fs::path scan = fs::path(SHARED_DATA) / "ocr-pages-real" / "8071_093.3B.tif";
+    if (!fs::exists(scan))
+        GTEST_SKIP() << "no " << scan;
+    const Result one = run("--format hocr --threads 1 --report-rereading " + quote(scan.string()));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Result four = run("--format hocr --threads 4 " + quote(scan.string()));
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(one.out, four.out) << "the threads changed the page";
+
+    const std::regex summary("re-reading: lines (\\d+) read (\\d+) replaced (\\d+); words (\\d+) read (\\d+) replaced (\\d+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(one.err, m, summary)) << one.err;
+    EXPECT_GT(std::stoi(m[3]) + std::stoi(m[6]), 0) << "nothing replaced on this page";
+
+    // Each replacement is in the text the tool writes, and the hOCR is not the classic one.
+    const Result text = run("--report-rereading " + quote(scan.string()));
+    ASSERT_EQ(text.status, 0);
+    const std::string written = collapse(text.out);
+    const std::regex replaced("re-read (line|words): .* \t=> (.*)");
+    int seen = 0;
+    for (std::sregex_iterator it(text.err.begin(), text.err.end(), replaced), end; it != end; ++it, ++seen)
+        EXPECT_NE(written.find(collapse((*it)[2])), std::string::npos) << (*it)[2];
+    EXPECT_GT(seen, 0);
+    const Result classic = run("--format hocr --rereading off " + quote(scan.string()));
+    ASSERT_EQ(classic.status, 0);
+    EXPECT_NE(classic.out, one.out);
+    EXPECT_EQ(one.out.find("re-read"), std::string::npos) << "the report goes to standard error only";
+}
+
+TEST_F(Rereading, WithoutAModelTheClassicReadingIsKeptAndSaidOnce)
+{
+    const fs::path scan = fs::path(SHARED_DATA) / "ocr-pages-real" / "8071_093.3B.tif";
+    if (!fs::exists(scan))
+        GTEST_SKIP() << "no " << scan;
+    const fs::path folder = dir_ / "resources";
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(QUNE_RESOURCES))
+        if (e.path().filename() != "rnn")
+            fs::create_symlink(e.path(), folder / e.path().filename());
+    const Result classic = run("--rereading off " + quote(scan.string()));
+    ASSERT_EQ(classic.status, 0) << classic.err;
+    resources_ = folder.string();
+    const Result without = run(quote(scan.string()));
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.out, classic.out);
+    const std::string told = "no re-reading";
+    const size_t at = without.err.find(told);
+    ASSERT_NE(at, std::string::npos) << without.err;
+    EXPECT_EQ(without.err.find(told, at + 1), std::string::npos) << "told more than once: " << without.err;
+}
+
+TEST_F(Rereading, RefusedOptions)
+{
+    for (const char* args : {"--rereading", "--rereading sideways x.png", "--rereading depth x.png",
+                             "--rereading depth 0 x.png", "--rereading depth 101 x.png", "--rereading depth -5 x.png",
+                             "--rereading on --accuracy best x.png", "--threads 0 x.png", "--threads 65 x.png"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << args;
+    }
+}
