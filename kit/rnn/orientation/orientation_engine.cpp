@@ -13,6 +13,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace ocr {
@@ -20,6 +22,121 @@ namespace ocr {
 namespace {
 
 constexpr double kMinLineProbability = 0.55;
+
+// Nibble of four output pixels for two input bytes of two rows (MSB first): an output pixel is
+// black when at least two of its four input pixels are.
+const std::array<uint8_t, 65536>& halving_table()
+{
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> t{};
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) {
+                uint8_t nibble = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int shift = 6 - 2 * k;
+                    const int count = __builtin_popcount(unsigned(a >> shift) & 3u) +
+                                      __builtin_popcount(unsigned(b >> shift) & 3u);
+                    if (count >= 2)
+                        nibble |= uint8_t(1u << (3 - k));
+                }
+                t[size_t(a) << 8 | size_t(b)] = nibble;
+            }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+common::BasicImage AlphabetOrientationRecognizer::halved_binary(const common::Image& page)
+{
+    if (page.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("Unexpected image type");
+    const int w = page.width(), h = page.height();
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    common::BasicImage out(common::ImageSize{hw, hh}, common::IMAGE_TYPE_BINARY,
+                           std::max(1, page.x_resolution() / 2), std::max(1, page.y_resolution() / 2));
+    out.set_all_pixels_to_white();
+    if (w <= 0 || h <= 0)
+        return out;
+    const std::array<uint8_t, 65536>& table = halving_table();
+    const int in_bytes = (w + 7) / 8;
+    const int pairs = (in_bytes + 1) / 2;
+    // Rows copied with the bits past the width cleared (an odd last row or column counts as white).
+    std::vector<uint8_t> top(size_t(2 * pairs), 0), bottom(size_t(2 * pairs), 0);
+    const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (in_bytes - 1)));
+    auto load = [&](std::vector<uint8_t>& row, int y) {
+        std::fill(row.begin(), row.end(), uint8_t(0));
+        if (y >= h)
+            return;
+        std::memcpy(row.data(), page.get_nth_line(y), size_t(in_bytes));
+        row[size_t(in_bytes - 1)] &= last_mask;
+    };
+    const int out_bytes = (hw + 7) / 8;
+    const uint8_t out_mask = uint8_t(0xFF00u >> (hw - 8 * (out_bytes - 1)));
+    for (int y = 0; y < hh; ++y) {
+        load(top, 2 * y);
+        load(bottom, 2 * y + 1);
+        unsigned char* dst = out.get_nth_line(y);
+        for (int j = 0; j < out_bytes; ++j) {
+            const size_t i = size_t(2 * j);
+            const uint8_t high = table[size_t(top[i]) << 8 | bottom[i]];
+            const uint8_t low = i + 1 < top.size() ? table[size_t(top[i + 1]) << 8 | bottom[i + 1]] : 0;
+            dst[j] = uint8_t(high << 4 | low);
+        }
+        dst[out_bytes - 1] &= out_mask;
+    }
+    return out;
+}
+
+common::BasicImage AlphabetOrientationRecognizer::inkiest_quarter(const common::Image& page)
+{
+    if (page.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("Unexpected image type");
+    const int w = page.width(), h = page.height();
+    const int bytes = (w + 7) / 8;
+    // Black pixels per cell of 8 bytes (64 pixels) by 64 rows; the window is half the cells each way.
+    constexpr int kCellBytes = 8, kCellRows = 64;
+    const int cx = (bytes + kCellBytes - 1) / kCellBytes, cy = (h + kCellRows - 1) / kCellRows;
+    const int wx = std::max(1, cx / 2), wy = std::max(1, cy / 2);
+    std::vector<int64_t> sum(size_t(cx + 1) * size_t(cy + 1), 0); // 2-D prefix sums
+    auto at = [&](int x, int y) -> int64_t& { return sum[size_t(y) * size_t(cx + 1) + size_t(x)]; };
+    std::vector<int64_t> cells(size_t(cx) * size_t(cy), 0);
+    const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (bytes - 1)));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = page.get_nth_line(y);
+        for (int b = 0; b < bytes; ++b) {
+            const unsigned v = b == bytes - 1 ? unsigned(row[b] & last_mask) : unsigned(row[b]);
+            cells[size_t(y / kCellRows) * size_t(cx) + size_t(b / kCellBytes)] += __builtin_popcount(v);
+        }
+    }
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x)
+            at(x + 1, y + 1) = cells[size_t(y) * size_t(cx) + size_t(x)] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+    int best_x = 0, best_y = 0;
+    int64_t best = -1;
+    for (int y = 0; y + wy <= cy; ++y)
+        for (int x = 0; x + wx <= cx; ++x) {
+            const int64_t v = at(x + wx, y + wy) - at(x, y + wy) - at(x + wx, y) + at(x, y);
+            if (v > best)
+                best = v, best_x = x, best_y = y;
+        }
+    const int x0 = best_x * kCellBytes * 8, y0 = best_y * kCellRows;
+    const int x1 = std::min(w, (best_x + wx) * kCellBytes * 8), y1 = std::min(h, (best_y + wy) * kCellRows);
+    common::BasicImage out(common::ImageSize{x1 - x0, y1 - y0}, common::IMAGE_TYPE_BINARY, page.x_resolution(),
+                           page.y_resolution());
+    out.set_all_pixels_to_white();
+    const int out_bytes = (x1 - x0 + 7) / 8;
+    const uint8_t out_mask = uint8_t(0xFF00u >> ((x1 - x0) - 8 * (out_bytes - 1)));
+    for (int y = y0; y < y1; ++y) {
+        unsigned char* dst = out.get_nth_line(y - y0);
+        std::memcpy(dst, page.get_nth_line(y) + x0 / 8, size_t(out_bytes));
+        dst[out_bytes - 1] &= out_mask;
+    }
+    return out;
+}
+
+namespace {
 
 void read_net_file(const boost::filesystem::path& file, caffe::NetParameter& param)
 {
@@ -120,6 +237,28 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     if (!settings_->segmentor)
         throw common::KitError("error while running segmentation on an engine without segmentor");
     common::SubProgressMonitor sub(&progress);
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> page;
+    last_halved = false;
+    // A large page is read at half size (lines still well above the network's height), first
+    // only its inkiest quarter, where a few lines are enough for a clear vote; the whole half-size
+    // page, then the full page, are read only when the vote stays unclear.
+    if (std::min(binary.width(), binary.height()) >= kHalveFromShortSide) {
+        const common::BasicImage half = halved_binary(binary);
+        page = read_page(common::BasicImage(), inkiest_quarter(half), sub);
+        if (!last_read_confident)
+            page = read_page(common::BasicImage(), half, sub);
+        if (last_read_confident) {
+            last_halved = true;
+            return finish(page, progress);
+        }
+    }
+    page = read_page(grey, binary, sub);
+    return finish(page, progress);
+}
+
+boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::read_page(
+    const common::Image& grey, const common::Image& binary, common::SubProgressMonitor& sub)
+{
     sub.start_new_phase(15);
     sub.report_percent(0);
     ocr_rnn::BasicSegmentedText horizontal, vertical;
@@ -133,6 +272,14 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     auto page = boost::make_shared<AlphabetAndOrientationRNNResult>(1);
     line_loop(*page, horizontal, vertical);
     sub.report_percent(100);
+    return page;
+}
+
+boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::finish(
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> page, common::ProgressMonitor& progress)
+{
+    page->postprocess_and_compute_confidence();
+    page->truncate_to_max_nb_of_results_to_return();
     progress.report_percent(100);
     return page;
 }
@@ -153,6 +300,7 @@ void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& p
     const std::vector<ocr_rnn::LineId> h = ordered(horizontal), v = ordered(vertical);
     size_t ih = 0, iv = 0;
     line_counter = 0;
+    last_read_confident = false;
     while (ih < h.size() || iv < v.size()) {
         bool take_vertical;
         if (ih < h.size() && iv < v.size())
@@ -176,14 +324,13 @@ void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& p
         }
         page.merge(line);
         const bool confident = page.is_confident();
+        last_read_confident = confident;
         if ((confident && line_counter > 5) || (!confident && line_counter > 10))
             break;
         ++line_counter;
         if (page.get_all_results().empty())
             line_counter = 0;
     }
-    page.postprocess_and_compute_confidence();
-    page.truncate_to_max_nb_of_results_to_return();
 }
 
 void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientationRNNResult& result,

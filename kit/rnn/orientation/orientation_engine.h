@@ -16,6 +16,10 @@
 #include <mutex>
 #include <vector>
 
+namespace common {
+class SubProgressMonitor;
+}
+
 namespace caffe {
 template <typename Dtype>
 class Net;
@@ -60,8 +64,25 @@ public:
 
     // A vertical line is turned by this many degrees (clockwise) before it is read.
     static constexpr double kColumnTurnDegrees = 90.0;
+    // Pages whose shorter side has at least this many pixels are first read at half size.
+    static constexpr int kHalveFromShortSide = 2000;
+    // The binary page at half size: a pixel is black when two or more of its four are (a stroke
+    // one pixel wide stays, a lone speck goes).
+    static common::BasicImage halved_binary(const common::Image& page);
+    // The window of half the binary page's width and height (cells of 64 x 64 pixels) that holds
+    // the most black pixels.
+    static common::BasicImage inkiest_quarter(const common::Image& page);
+    // Whether the last page read at half size sufficed (false when it was read in full).
+    bool last_read_was_halved() const { return last_halved; }
 
 private:
+    // Segments the page and runs the line loop; the result is not yet post-processed.
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> read_page(const common::Image& grey,
+                                                                 const common::Image& binary,
+                                                                 common::SubProgressMonitor& sub);
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> finish(boost::shared_ptr<AlphabetAndOrientationRNNResult> page,
+                                                              common::ProgressMonitor& progress);
+    // The line loop; leaves last_read_confident telling whether the vote was clear when it stopped.
     void line_loop(AlphabetAndOrientationRNNResult& page, const ocr_rnn::BasicSegmentedText& horizontal,
                    const ocr_rnn::BasicSegmentedText& vertical);
 
@@ -72,6 +93,8 @@ private:
     LabelsToAlphabetOrientation labels_to_alphabet_orientation;
     int labels_per_frame = 0;
     int line_counter = 0;
+    bool last_read_confident = false;
+    bool last_halved = false;
     std::mutex call_mutex;
 };
 
