@@ -11,6 +11,7 @@
 #include "net.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <array>
@@ -210,6 +211,42 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
     alphabets = list;
     labels_to_alphabet_orientation = create_labels_to_alphabet_orientation_map(alphabets);
     settings_->alphabets.assign(alphabets.begin(), alphabets.end());
+}
+
+std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::clone(bool for_other_thread) const
+{
+    static std::mutex family_mutex; // the family's counter and the clones' folders
+    std::lock_guard<std::mutex> lock(call_mutex);
+    auto s = boost::make_shared<AlphabetAndOrientationRNNEngine>();
+    s->object_name_ = settings_->object_name_;
+    if (settings_->extractor)
+        s->extractor = settings_->extractor->clone(for_other_thread);
+    if (settings_->segmentor)
+        s->segmentor = settings_->segmentor->clone(for_other_thread);
+    s->debug = settings_->debug;
+    s->force_OCR_on_binary_image = settings_->force_OCR_on_binary_image;
+    s->max_width_normalized_image = settings_->max_width_normalized_image;
+    s->network_offset = settings_->network_offset;
+    s->network_stride = settings_->network_stride;
+    s->alphabets = settings_->alphabets;
+    s->nb_threads = settings_->nb_threads;
+    auto copy = std::make_unique<AlphabetOrientationRecognizer>(s);
+    copy->net_param = net_param;
+    if (net) {
+        copy->net = std::make_unique<caffe::Net<float>>(*net_param);
+        copy->net->ShareTrainedLayersWith(net.get());
+    }
+    copy->alphabets = alphabets;
+    copy->labels_to_alphabet_orientation = labels_to_alphabet_orientation;
+    copy->labels_per_frame = labels_per_frame;
+    std::lock_guard<std::mutex> family(family_mutex);
+    copy->clone_counter = clone_counter;
+    copy->clone_index = ++*clone_counter;
+    boost::filesystem::path base = settings_->debug_log_dir;
+    if (clone_index != 0)
+        base = base.parent_path();
+    s->debug_log_dir = base / std::to_string(copy->clone_index);
+    return copy;
 }
 
 void AlphabetOrientationRecognizer::set_nb_threads(int n)

@@ -54,6 +54,15 @@ public:
     // Votes of the network output of one line: T frames of N values, blank last.
     void decode(const float* values, int frames, int labels, int direction, AlphabetAndOrientationRNNResult& result) const;
 
+    // A new engine for parallel work: its own extractor, segmentor (clones of these, with the
+    // flag) and network buffers; the network description and trained weights are shared, held
+    // once. Every clone of one family gets the next number (1, 2, ...) and writes its debug
+    // output to that sub-folder of the first engine's debug folder.
+    std::unique_ptr<AlphabetOrientationRecognizer> clone(bool for_other_thread) const;
+    int get_clone_index() const { return clone_index; }
+    // The weights of the network's layers (shared between an engine and its clones).
+    const caffe::Net<float>* network() const { return net.get(); }
+
     void set_nb_threads(int n);
     int get_nb_alphabets() const { return int(alphabets.size()); }
     common::AlphabetE get_nth_alphabet(int i) const;
@@ -95,7 +104,9 @@ private:
     int line_counter = 0;
     bool last_read_confident = false;
     bool last_halved = false;
-    std::mutex call_mutex;
+    std::shared_ptr<int> clone_counter = std::make_shared<int>(0);
+    int clone_index = 0;
+    mutable std::mutex call_mutex;
 };
 
 } // namespace ocr

@@ -2,6 +2,7 @@
 
 #include "image/rotation.h"
 #include "model_files.h"
+#include "net.h"
 #include "segmentors.h"
 
 #include "base/basic_exception.h"
@@ -314,4 +315,44 @@ TEST_F(OrientationEngine, LargePagesAreReadAtHalfSizeWhenThatSuffices)
     EXPECT_TRUE(engine.last_read_was_halved());
     EXPECT_EQ(lines->get_alphabet(0), common::LATIN_ALPHABET); // label 17: alphabet index 4, upright
     EXPECT_EQ(lines->get_orientation(0), 0);
+}
+
+// Clones share the weights, read as their source reads, and number their debug folders
+// through the family: a clone of a clone takes the next number beside it, not below it.
+TEST_F(OrientationEngine, ClonesShareTheWeightsAndNumberTheirFolders)
+{
+    write_constant_net(dir, 42, 17);
+    auto s = settings_in(dir);
+    s->debug_log_dir = dir / "dbg";
+    AlphabetOrientationRecognizer engine(s);
+    engine.init({dir});
+    const auto first = engine.clone(true);
+    const auto second = first->clone(true);
+    EXPECT_EQ(first->get_clone_index(), 1);
+    EXPECT_EQ(second->get_clone_index(), 2);
+    EXPECT_EQ(first->settings().debug_log_dir, dir / "dbg" / "1");
+    EXPECT_EQ(second->settings().debug_log_dir, dir / "dbg" / "2");
+    EXPECT_EQ(engine.get_clone_index(), 0);
+    ASSERT_TRUE(first->network());
+    const auto& a = engine.network()->learnable_params();
+    const auto& b = first->network()->learnable_params();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i]->cpu_data(), b[i]->cpu_data()) << "weights held once, blob " << i;
+    EXPECT_NE(first->settings().segmentor, engine.settings().segmentor);
+    common::DummyProgressMonitor progress;
+    const common::BasicImage line = line_image(600, 40);
+    common::BasicImage page(common::ImageSize{900, 300}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_white();
+    for (int top : {40, 140, 220})
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 600; ++x)
+                page.set_pixel(x + 100, y + top, line.get_pixel(x, y));
+    const auto ours = engine.recognize(common::BasicImage(), page, progress);
+    const auto theirs = second->recognize(common::BasicImage(), page, progress);
+    ASSERT_EQ(ours->get_best_result(), 0);
+    ASSERT_EQ(theirs->get_best_result(), 0);
+    EXPECT_EQ(theirs->get_alphabet(0), ours->get_alphabet(0));
+    EXPECT_EQ(theirs->get_orientation(0), ours->get_orientation(0));
+    EXPECT_DOUBLE_EQ(theirs->get_confidence(0), ours->get_confidence(0));
 }
