@@ -6,6 +6,7 @@
 #include "segmented_text.h"
 
 #include "base/basic_exception.h"
+#include "image/image_file.h"
 #include "base/resource_paths.h"
 #include "io.h"
 #include "net.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <cstring>
 #include <string>
 
@@ -249,6 +251,29 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::cl
     return copy;
 }
 
+boost::filesystem::path AlphabetOrientationRecognizer::debug_file(const std::string& name) const
+{
+    const boost::filesystem::path& folder = settings_->debug_log_dir;
+    if (!folder.empty())
+        boost::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+void AlphabetOrientationRecognizer::write_debug_text(const std::string& name,
+                                                     const std::vector<AlphabetAndOrientationRNNResultCandidate>& all,
+                                                     const AlphabetAndOrientationRNNResultCandidate* best) const
+{
+    std::ofstream out(debug_file(name).string(), std::ios::trunc);
+    if (best)
+        out << "Best result = " << *best << "\nAll results: \n";
+    for (const auto& c : all)
+        out << c;
+    if (best)
+        out << '\n';
+    if (!out)
+        throw common::KitError("the debug file " + debug_file(name).string() + " cannot be written");
+}
+
 void AlphabetOrientationRecognizer::set_nb_threads(int n)
 {
     settings_->nb_threads = std::max(1, n);
@@ -273,6 +298,8 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
         throw common::KitError("Unexpected image type");
     if (!settings_->segmentor)
         throw common::KitError("error while running segmentation on an engine without segmentor");
+    if (settings_->debug)
+        common::write_image(binary, debug_file("origBinarizedImage.png"));
     common::SubProgressMonitor sub(&progress);
     boost::shared_ptr<AlphabetAndOrientationRNNResult> page;
     last_halved = false;
@@ -317,6 +344,10 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
 {
     page->postprocess_and_compute_confidence();
     page->truncate_to_max_nb_of_results_to_return();
+    if (settings_->debug) {
+        const AlphabetAndOrientationRNNResultCandidate best = page->get_best_result_candidate();
+        write_debug_text("result.txt", page->get_all_results(), &best);
+    }
     progress.report_percent(100);
     return page;
 }
@@ -379,6 +410,11 @@ void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientation
     const auto normalized = normalizer.normalize_line(line, nullptr);
     if (!normalized)
         return;
+    const std::string number = std::to_string(line_counter);
+    if (settings_->debug) {
+        common::write_image(*normalized, debug_file("normalized_line." + number + ".png"));
+        common::write_image(line, debug_file("binarized_line." + number + ".png"));
+    }
     std::vector<double> features;
     common::NormalizationWarnings warnings;
     settings_->extractor->extract(*normalized, features, &warnings);
@@ -396,8 +432,10 @@ void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientation
     float loss = 0;
     const auto& outputs = net->Forward(&loss);
     const caffe::Blob<float>& out = *outputs[0];
-    const int n = out.shape(out.num_axes() - 1);
-    decode(out.cpu_data(), out.count() / n, n, direction, result);
+    const int labels = out.shape(out.num_axes() - 1);
+    decode(out.cpu_data(), out.count() / labels, labels, direction, result);
+    if (settings_->debug)
+        write_debug_text("solution_activations_" + number + ".txt", result.get_all_results(), nullptr);
 }
 
 void AlphabetOrientationRecognizer::decode(const float* values, int frames, int labels, int direction,

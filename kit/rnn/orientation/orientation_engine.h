@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace common {
@@ -85,6 +86,11 @@ public:
     bool last_read_was_halved() const { return last_halved; }
 
 private:
+    // Debug outputs (when the settings ask for them) go to files of the debug folder, which is
+    // made when missing.
+    boost::filesystem::path debug_file(const std::string& name) const;
+    void write_debug_text(const std::string& name, const std::vector<AlphabetAndOrientationRNNResultCandidate>& all,
+                          const AlphabetAndOrientationRNNResultCandidate* best) const;
     // Segments the page and runs the line loop; the result is not yet post-processed.
     boost::shared_ptr<AlphabetAndOrientationRNNResult> read_page(const common::Image& grey,
                                                                  const common::Image& binary,

@@ -3,6 +3,7 @@
 #include "image/rotation.h"
 #include "model_files.h"
 #include "net.h"
+#include "image/image_file.h"
 #include "segmentors.h"
 
 #include "base/basic_exception.h"
@@ -355,4 +356,42 @@ TEST_F(OrientationEngine, ClonesShareTheWeightsAndNumberTheirFolders)
     EXPECT_EQ(theirs->get_alphabet(0), ours->get_alphabet(0));
     EXPECT_EQ(theirs->get_orientation(0), ours->get_orientation(0));
     EXPECT_DOUBLE_EQ(theirs->get_confidence(0), ours->get_confidence(0));
+}
+
+// In debug mode a page leaves its binary image, each read line's images and votes, and the
+// result, in a folder made for them.
+TEST_F(OrientationEngine, DebugModeWritesThePageTheLinesAndTheResult)
+{
+    write_constant_net(dir, 42, 17);
+    auto s = settings_in(dir);
+    s->debug = true;
+    s->debug_log_dir = dir / "debug" / "page";
+    AlphabetOrientationRecognizer engine(s);
+    engine.init({dir});
+    common::DummyProgressMonitor progress;
+    const common::BasicImage line = line_image(600, 40);
+    common::BasicImage page(common::ImageSize{900, 300}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_white();
+    for (int top : {40, 140, 220})
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 600; ++x)
+                page.set_pixel(x + 100, y + top, line.get_pixel(x, y));
+    const auto result = engine.recognize(common::BasicImage(), page, progress);
+    ASSERT_EQ(result->get_best_result(), 0);
+    const fs::path out = dir / "debug" / "page";
+    const common::BasicImage written = common::read_image(out / "origBinarizedImage.png");
+    EXPECT_EQ(written.width(), 900);
+    EXPECT_EQ(written.height(), 300);
+    for (const char* name : {"normalized_line.0.png", "binarized_line.0.png", "solution_activations_0.txt"})
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    EXPECT_EQ(common::read_image(out / "normalized_line.0.png").height(), 32);
+    std::ifstream votes((out / "solution_activations_0.txt").string());
+    std::string first;
+    std::getline(votes, first);
+    EXPECT_EQ(first.rfind("LATIN_ALPHABET 0 ", 0), 0u) << first;
+    std::ifstream text((out / "result.txt").string());
+    std::stringstream all;
+    all << text.rdbuf();
+    EXPECT_EQ(all.str().rfind("Best result = LATIN_ALPHABET 0 ", 0), 0u) << all.str();
+    EXPECT_NE(all.str().find("\nAll results: \nLATIN_ALPHABET 0 "), std::string::npos) << all.str();
 }
