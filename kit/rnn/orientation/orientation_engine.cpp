@@ -10,12 +10,12 @@
 #include "base/resource_paths.h"
 #include "io.h"
 #include "net.h"
+#include "nn_common.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -26,82 +26,19 @@ namespace {
 
 constexpr double kMinLineProbability = 0.55;
 
-// Nibble of four output pixels for two input bytes of two rows (MSB first): an output pixel is
-// black when at least two of its four input pixels are.
-const std::array<uint8_t, 65536>& halving_table()
-{
-    static const std::array<uint8_t, 65536> table = [] {
-        std::array<uint8_t, 65536> t{};
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b) {
-                uint8_t nibble = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const int shift = 6 - 2 * k;
-                    const int count = __builtin_popcount(unsigned(a >> shift) & 3u) +
-                                      __builtin_popcount(unsigned(b >> shift) & 3u);
-                    if (count >= 2)
-                        nibble |= uint8_t(1u << (3 - k));
-                }
-                t[size_t(a) << 8 | size_t(b)] = nibble;
-            }
-        return t;
-    }();
-    return table;
-}
-
 } // namespace
 
-common::BasicImage AlphabetOrientationRecognizer::halved_binary(const common::Image& page)
-{
-    if (page.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
-    const int w = page.width(), h = page.height();
-    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-    common::BasicImage out(common::ImageSize{hw, hh}, common::IMAGE_TYPE_BINARY,
-                           std::max(1, page.x_resolution() / 2), std::max(1, page.y_resolution() / 2));
-    out.set_all_pixels_to_white();
-    if (w <= 0 || h <= 0)
-        return out;
-    const std::array<uint8_t, 65536>& table = halving_table();
-    const int in_bytes = (w + 7) / 8;
-    const int pairs = (in_bytes + 1) / 2;
-    // Rows copied with the bits past the width cleared (an odd last row or column counts as white).
-    std::vector<uint8_t> top(size_t(2 * pairs), 0), bottom(size_t(2 * pairs), 0);
-    const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (in_bytes - 1)));
-    auto load = [&](std::vector<uint8_t>& row, int y) {
-        std::fill(row.begin(), row.end(), uint8_t(0));
-        if (y >= h)
-            return;
-        std::memcpy(row.data(), page.get_nth_line(y), size_t(in_bytes));
-        row[size_t(in_bytes - 1)] &= last_mask;
-    };
-    const int out_bytes = (hw + 7) / 8;
-    const uint8_t out_mask = uint8_t(0xFF00u >> (hw - 8 * (out_bytes - 1)));
-    for (int y = 0; y < hh; ++y) {
-        load(top, 2 * y);
-        load(bottom, 2 * y + 1);
-        unsigned char* dst = out.get_nth_line(y);
-        for (int j = 0; j < out_bytes; ++j) {
-            const size_t i = size_t(2 * j);
-            const uint8_t high = table[size_t(top[i]) << 8 | bottom[i]];
-            const uint8_t low = i + 1 < top.size() ? table[size_t(top[i + 1]) << 8 | bottom[i + 1]] : 0;
-            dst[j] = uint8_t(high << 4 | low);
-        }
-        dst[out_bytes - 1] &= out_mask;
-    }
-    return out;
-}
-
-common::BasicImage AlphabetOrientationRecognizer::inkiest_quarter(const common::Image& page)
+common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::Image& page)
 {
     if (page.type() != common::IMAGE_TYPE_BINARY)
         throw common::KitError("Unexpected image type");
     const int w = page.width(), h = page.height();
     const int bytes = (w + 7) / 8;
-    // Black pixels per cell of 8 bytes (64 pixels) by 64 rows; the window is half the cells each way.
+    // Black pixels per cell of 8 bytes (64 pixels) by 64 rows; the window is half the cells across
+    // and a quarter down.
     constexpr int kCellBytes = 8, kCellRows = 64;
     const int cx = (bytes + kCellBytes - 1) / kCellBytes, cy = (h + kCellRows - 1) / kCellRows;
-    const int wx = std::max(1, cx / 2), wy = std::max(1, cy / 2);
+    const int wx = std::max(1, cx / 2), wy = std::max(1, cy / 4);
     std::vector<int64_t> sum(size_t(cx + 1) * size_t(cy + 1), 0); // 2-D prefix sums
     auto at = [&](int x, int y) -> int64_t& { return sum[size_t(y) * size_t(cx + 1) + size_t(x)]; };
     std::vector<int64_t> cells(size_t(cx) * size_t(cy), 0);
@@ -302,17 +239,14 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
         common::write_image(binary, debug_file("origBinarizedImage.png"));
     common::SubProgressMonitor sub(&progress);
     boost::shared_ptr<AlphabetAndOrientationRNNResult> page;
-    last_halved = false;
-    // A large page is read at half size (lines still well above the network's height), first
-    // only its inkiest quarter, where a few lines are enough for a clear vote; the whole half-size
-    // page, then the full page, are read only when the vote stays unclear.
-    if (std::min(binary.width(), binary.height()) >= kHalveFromShortSide) {
-        const common::BasicImage half = halved_binary(binary);
-        page = read_page(common::BasicImage(), inkiest_quarter(half), sub);
-        if (!last_read_confident)
-            page = read_page(common::BasicImage(), half, sub);
+    last_window = false;
+    // On a large page a few lines are enough for a clear vote: the inkiest eighth of the page is
+    // read first (an eighth of the pixels to segment, the letters at their full detail), the
+    // whole page only when that vote stays unclear.
+    if (std::min(binary.width(), binary.height()) >= kWindowFromShortSide) {
+        page = read_page(common::BasicImage(), inkiest_window(binary), sub);
         if (last_read_confident) {
-            last_halved = true;
+            last_window = true;
             return finish(page, progress);
         }
     }
@@ -429,6 +363,13 @@ void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientation
         for (int k = 0; k < f; ++k)
             data[size_t(k) * size_t(frames) + size_t(t)] = float(features[size_t(t) * size_t(f) + size_t(k)]);
     net->Reshape();
+    // The vectorised approximations of the activations drift from the trained network by up to
+    // 0.1 in a label's probability on this model, the exact ones by 1e-6: the line is read exact.
+    struct ExactActivations {
+        bool before = caffe::Caffe::exact_activations();
+        ExactActivations() { caffe::Caffe::set_exact_activations(true); }
+        ~ExactActivations() { caffe::Caffe::set_exact_activations(before); }
+    } exact;
     float loss = 0;
     const auto& outputs = net->Forward(&loss);
     const caffe::Blob<float>& out = *outputs[0];

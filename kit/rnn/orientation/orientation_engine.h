@@ -74,16 +74,13 @@ public:
 
     // A vertical line is turned by this many degrees (clockwise) before it is read.
     static constexpr double kColumnTurnDegrees = 90.0;
-    // Pages whose shorter side has at least this many pixels are first read at half size.
-    static constexpr int kHalveFromShortSide = 2000;
-    // The binary page at half size: a pixel is black when two or more of its four are (a stroke
-    // one pixel wide stays, a lone speck goes).
-    static common::BasicImage halved_binary(const common::Image& page);
-    // The window of half the binary page's width and height (cells of 64 x 64 pixels) that holds
-    // the most black pixels.
-    static common::BasicImage inkiest_quarter(const common::Image& page);
-    // Whether the last page read at half size sufficed (false when it was read in full).
-    bool last_read_was_halved() const { return last_halved; }
+    // Pages whose shorter side has at least this many pixels are first read in a window.
+    static constexpr int kWindowFromShortSide = 2000;
+    // The window of half the binary page's width and a quarter of its height (cells of 64 x 64
+    // pixels) that holds the most black pixels, copied.
+    static common::BasicImage inkiest_window(const common::Image& page);
+    // Whether the last page's window sufficed (false when the page was read whole).
+    bool last_read_was_window() const { return last_window; }
 
 private:
     // Debug outputs (when the settings ask for them) go to files of the debug folder, which is
@@ -109,7 +106,7 @@ private:
     int labels_per_frame = 0;
     int line_counter = 0;
     bool last_read_confident = false;
-    bool last_halved = false;
+    bool last_window = false;
     std::shared_ptr<int> clone_counter = std::make_shared<int>(0);
     int clone_index = 0;
     mutable std::mutex call_mutex;

@@ -210,65 +210,13 @@ TEST(OrientationColumns, AreTurnedClockwiseBeforeReading)
     EXPECT_LT(sy / n, turned->height() / 4);
 }
 
-namespace {
-
-// A binary image of the given size with pixels from a fixed pseudo-random pattern, about
-// `percent` black; the padding bits of each row are left set, as a foreign buffer may have them.
-common::BasicImage speckled(int w, int h, unsigned seed, int percent)
-{
-    common::BasicImage img(common::ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
-    img.set_all_pixels_to_black();
-    unsigned state = seed;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            state = state * 1103515245u + 12345u;
-            img.set_pixel(x, y, (state >> 16) % 100 < unsigned(percent) ? 1 : 0);
-        }
-    return img;
-}
-
-} // namespace
-
-// The half-size page against a pixel-by-pixel count of each 2 x 2 square (two or more black
-// pixels make a black pixel; outside the page counts as white), on odd and even sizes, and
-// with nothing set past each row's width.
-TEST(OrientationHalving, KeepsPixelsWithTwoOrMoreBlackOfFour)
-{
-    const struct {
-        int w, h, percent;
-    } cases[] = {{1, 1, 100}, {2, 2, 50}, {9, 3, 40}, {37, 23, 30}, {64, 64, 50}, {65, 17, 70}, {130, 5, 20}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const common::BasicImage page = speckled(c.w, c.h, unsigned(c.w * 31 + c.h), c.percent);
-        const common::BasicImage half = AlphabetOrientationRecognizer::halved_binary(page);
-        ASSERT_EQ(half.width(), (c.w + 1) / 2);
-        ASSERT_EQ(half.height(), (c.h + 1) / 2);
-        EXPECT_EQ(half.x_resolution(), 150);
-        for (int y = 0; y < half.height(); ++y) {
-            for (int x = 0; x < half.width(); ++x) {
-                int black = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx) {
-                        const int px = 2 * x + dx, py = 2 * y + dy;
-                        black += px < c.w && py < c.h ? int(page.get_pixel(px, py)) : 0;
-                    }
-                ASSERT_EQ(half.get_pixel(x, y), black >= 2 ? 1u : 0u) << "at " << x << "," << y;
-            }
-            const unsigned char* row = half.get_nth_line(y);
-            const int bytes = (half.width() + 7) / 8, used = half.width() - 8 * (bytes - 1);
-            EXPECT_EQ(row[bytes - 1] & (0xFF >> used), 0) << "bits past the width, row " << y;
-        }
-    }
-    common::BasicImage grey(common::ImageSize{8, 8}, common::IMAGE_TYPE_GREY, 300, 300);
-    EXPECT_THROW(AlphabetOrientationRecognizer::halved_binary(grey), common::KitError);
-}
-
-// The inkiest window is a copy of the page where the ink is, half its size each way.
-TEST(OrientationHalving, InkiestQuarterHoldsTheInkedRegion)
+// The inkiest window is a copy of the page where the ink is, half its width and a quarter of
+// its height.
+TEST(OrientationWindow, InkiestWindowHoldsTheInkedRegion)
 {
     const struct {
         int w, h, x0, y0;
-    } cases[] = {{1024, 1024, 700, 650}, {1030, 900, 40, 500}, {2000, 700, 1500, 20}};
+    } cases[] = {{1024, 1024, 700, 650}, {1030, 900, 40, 500}, {2000, 1400, 1500, 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0));
         common::BasicImage page(common::ImageSize{c.w, c.h}, common::IMAGE_TYPE_BINARY, 300, 300);
@@ -278,9 +226,9 @@ TEST(OrientationHalving, InkiestQuarterHoldsTheInkedRegion)
         for (int y = c.y0; y < c.y0 + 120; ++y) // one dense block of "text"
             for (int x = c.x0; x < c.x0 + 200 && x < c.w; ++x)
                 page.set_pixel(x, y, (x / 7 + y / 9) % 2);
-        const common::BasicImage q = AlphabetOrientationRecognizer::inkiest_quarter(page);
+        const common::BasicImage q = AlphabetOrientationRecognizer::inkiest_window(page);
         EXPECT_NEAR(q.width(), c.w / 2, 64);
-        EXPECT_NEAR(q.height(), c.h / 2, 64);
+        EXPECT_NEAR(q.height(), c.h / 4, 64);
         // Every black pixel of the block is in the window, at the same place relative to it.
         long block = 0, found = 0;
         for (int y = c.y0; y < c.y0 + 120; ++y)
@@ -293,27 +241,27 @@ TEST(OrientationHalving, InkiestQuarterHoldsTheInkedRegion)
     }
 }
 
-// A large page is read at half size when that gives a clear vote; a page without lines is
-// read in full before the engine answers that it found nothing.
-TEST_F(OrientationEngine, LargePagesAreReadAtHalfSizeWhenThatSuffices)
+// A large page is read in its inkiest window when that gives a clear vote; a page without
+// lines is read whole before the engine answers that it found nothing.
+TEST_F(OrientationEngine, LargePagesAreReadInAWindowWhenThatSuffices)
 {
     write_constant_net(dir, 42, 17);
     AlphabetOrientationRecognizer engine(settings_in(dir));
     engine.init({dir});
     common::DummyProgressMonitor progress;
-    const int side = AlphabetOrientationRecognizer::kHalveFromShortSide + 100;
+    const int side = AlphabetOrientationRecognizer::kWindowFromShortSide + 100;
     common::BasicImage page(common::ImageSize{side, side}, common::IMAGE_TYPE_BINARY, 300, 300);
     page.set_all_pixels_to_white();
     const auto blank = engine.recognize(common::BasicImage(), page, progress);
     EXPECT_EQ(blank->get_best_result(), -1);
-    EXPECT_FALSE(engine.last_read_was_halved());
+    EXPECT_FALSE(engine.last_read_was_window());
     for (int top = 200; top + 60 < side - 200; top += 160) // lines of letter-like blocks
         for (int y = top; y < top + 50; ++y)
             for (int x = 200; x < side - 200; ++x)
                 page.set_pixel(x, y, x % 36 < 28 ? 1 : 0);
     const auto lines = engine.recognize(common::BasicImage(), page, progress);
     ASSERT_EQ(lines->get_best_result(), 0);
-    EXPECT_TRUE(engine.last_read_was_halved());
+    EXPECT_TRUE(engine.last_read_was_window());
     EXPECT_EQ(lines->get_alphabet(0), common::LATIN_ALPHABET); // label 17: alphabet index 4, upright
     EXPECT_EQ(lines->get_orientation(0), 0);
 }
