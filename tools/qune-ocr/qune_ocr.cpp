@@ -789,21 +789,37 @@ common::BasicImage binary_page(const common::BasicImage& image)
                 page.set_pixel(x, y, image.get_pixel(x, y) ? 1 : 0);
         return page;
     }
+    // Grey and colour rows are read straight from the buffer: a page is millions of pixels.
     const bool rgb = image.type() == common::IMAGE_TYPE_RGB;
     std::vector<uint8_t> grey(size_t(w) * size_t(h));
     uint32_t histogram[256] = {};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned v = image.get_pixel(x, y);
-            const uint8_t g = rgb ? uint8_t(((v >> 16 & 255) * 299 + (v >> 8 & 255) * 587 + (v & 255) * 114) / 1000) : uint8_t(v);
-            grey[size_t(y) * size_t(w) + size_t(x)] = g;
-            ++histogram[g];
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = image.get_nth_line(y);
+        uint8_t* out = grey.data() + size_t(y) * size_t(w);
+        if (image.type() == common::IMAGE_TYPE_GREY) {
+            std::memcpy(out, row, size_t(w));
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const unsigned v = image.get_pixel(x, y);
+                out[x] = rgb ? uint8_t(((v >> 16 & 255) * 299 + (v >> 8 & 255) * 587 + (v & 255) * 114) / 1000)
+                             : uint8_t(v);
+            }
         }
+        for (int x = 0; x < w; ++x)
+            ++histogram[out[x]];
+    }
     bool separable = false;
     const uint8_t level = bi_otsu_level(histogram, &separable);
-    for (int y = 0; y < h; ++y)
+    page.set_all_pixels_to_white();
+    if (!separable)
+        return page;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = grey.data() + size_t(y) * size_t(w);
+        unsigned char* row = page.get_nth_line(y);
         for (int x = 0; x < w; ++x)
-            page.set_pixel(x, y, separable && grey[size_t(y) * size_t(w) + size_t(x)] <= level ? 1 : 0);
+            if (in[x] <= level)
+                row[x >> 3] = uint8_t(row[x >> 3] | (0x80u >> (x & 7)));
+    }
     return page;
 }
 
@@ -1013,10 +1029,9 @@ int print_orientation(const Options& o)
     const common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height(), bpr = 4 * ((w + 31) / 32); // whole 32-bit words a row
     std::vector<uint8_t> bits(size_t(bpr) * size_t(h), 0);
+    // The same bit order (first pixel in the high bit, black 1): whole rows copied.
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (page.get_pixel(x, y))
-                bits[size_t(y) * size_t(bpr) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        std::memcpy(bits.data() + size_t(y) * size_t(bpr), page.get_nth_line(y), size_t((w + 7) / 8));
 
     struct Session {
         Messages messages;

@@ -10,6 +10,7 @@
 
 #include "text/ProgressMonitor.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,10 +40,15 @@ common::BasicImage page_of(const stt_infos* env)
 {
     common::BasicImage page(common::ImageSize{env->width, env->height}, common::IMAGE_TYPE_BINARY, env->resolution,
                             env->resolution);
+    page.set_all_pixels_to_white();
+    // Both hold rows of bits, black 1, first pixel in the high bit: rows are copied whole, the
+    // bits past the width cleared.
+    const int bytes = (env->width + 7) / 8;
+    const uint8_t last = uint8_t(0xFF00u >> (env->width - 8 * (bytes - 1)));
     for (int y = 0; y < env->height; ++y) {
-        const uint8_t* row = env->bitmap + size_t(y) * env->bytes_per_row;
-        for (int x = 0; x < env->width; ++x)
-            page.set_pixel(x, y, row[x >> 3] >> (7 - (x & 7)) & 1);
+        unsigned char* dst = page.get_nth_line(y);
+        std::memcpy(dst, env->bitmap + size_t(y) * env->bytes_per_row, size_t(bytes));
+        dst[bytes - 1] &= last;
     }
     return page;
 }

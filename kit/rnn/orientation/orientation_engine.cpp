@@ -6,13 +6,18 @@
 #include "segmented_text.h"
 
 #include "base/basic_exception.h"
+#include "image/image_file.h"
 #include "base/resource_paths.h"
 #include "io.h"
 #include "net.h"
+#include "nn_common.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <cstring>
 #include <string>
 
 namespace ocr {
@@ -20,6 +25,58 @@ namespace ocr {
 namespace {
 
 constexpr double kMinLineProbability = 0.55;
+
+} // namespace
+
+common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::Image& page)
+{
+    if (page.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("Unexpected image type");
+    const int w = page.width(), h = page.height();
+    const int bytes = (w + 7) / 8;
+    // Black pixels per cell of 8 bytes (64 pixels) by 64 rows; the window is half the cells across
+    // and a quarter down.
+    constexpr int kCellBytes = 8, kCellRows = 64;
+    const int cx = (bytes + kCellBytes - 1) / kCellBytes, cy = (h + kCellRows - 1) / kCellRows;
+    const int wx = std::max(1, cx / 2), wy = std::max(1, cy / 4);
+    std::vector<int64_t> sum(size_t(cx + 1) * size_t(cy + 1), 0); // 2-D prefix sums
+    auto at = [&](int x, int y) -> int64_t& { return sum[size_t(y) * size_t(cx + 1) + size_t(x)]; };
+    std::vector<int64_t> cells(size_t(cx) * size_t(cy), 0);
+    const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (bytes - 1)));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = page.get_nth_line(y);
+        for (int b = 0; b < bytes; ++b) {
+            const unsigned v = b == bytes - 1 ? unsigned(row[b] & last_mask) : unsigned(row[b]);
+            cells[size_t(y / kCellRows) * size_t(cx) + size_t(b / kCellBytes)] += __builtin_popcount(v);
+        }
+    }
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x)
+            at(x + 1, y + 1) = cells[size_t(y) * size_t(cx) + size_t(x)] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+    int best_x = 0, best_y = 0;
+    int64_t best = -1;
+    for (int y = 0; y + wy <= cy; ++y)
+        for (int x = 0; x + wx <= cx; ++x) {
+            const int64_t v = at(x + wx, y + wy) - at(x, y + wy) - at(x + wx, y) + at(x, y);
+            if (v > best)
+                best = v, best_x = x, best_y = y;
+        }
+    const int x0 = best_x * kCellBytes * 8, y0 = best_y * kCellRows;
+    const int x1 = std::min(w, (best_x + wx) * kCellBytes * 8), y1 = std::min(h, (best_y + wy) * kCellRows);
+    common::BasicImage out(common::ImageSize{x1 - x0, y1 - y0}, common::IMAGE_TYPE_BINARY, page.x_resolution(),
+                           page.y_resolution());
+    out.set_all_pixels_to_white();
+    const int out_bytes = (x1 - x0 + 7) / 8;
+    const uint8_t out_mask = uint8_t(0xFF00u >> ((x1 - x0) - 8 * (out_bytes - 1)));
+    for (int y = y0; y < y1; ++y) {
+        unsigned char* dst = out.get_nth_line(y - y0);
+        std::memcpy(dst, page.get_nth_line(y) + x0 / 8, size_t(out_bytes));
+        dst[out_bytes - 1] &= out_mask;
+    }
+    return out;
+}
+
+namespace {
 
 void read_net_file(const boost::filesystem::path& file, caffe::NetParameter& param)
 {
@@ -95,6 +152,65 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
     settings_->alphabets.assign(alphabets.begin(), alphabets.end());
 }
 
+std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::clone(bool for_other_thread) const
+{
+    static std::mutex family_mutex; // the family's counter and the clones' folders
+    std::lock_guard<std::mutex> lock(call_mutex);
+    auto s = boost::make_shared<AlphabetAndOrientationRNNEngine>();
+    s->object_name_ = settings_->object_name_;
+    if (settings_->extractor)
+        s->extractor = settings_->extractor->clone(for_other_thread);
+    if (settings_->segmentor)
+        s->segmentor = settings_->segmentor->clone(for_other_thread);
+    s->debug = settings_->debug;
+    s->force_OCR_on_binary_image = settings_->force_OCR_on_binary_image;
+    s->max_width_normalized_image = settings_->max_width_normalized_image;
+    s->network_offset = settings_->network_offset;
+    s->network_stride = settings_->network_stride;
+    s->alphabets = settings_->alphabets;
+    s->nb_threads = settings_->nb_threads;
+    auto copy = std::make_unique<AlphabetOrientationRecognizer>(s);
+    copy->net_param = net_param;
+    if (net) {
+        copy->net = std::make_unique<caffe::Net<float>>(*net_param);
+        copy->net->ShareTrainedLayersWith(net.get());
+    }
+    copy->alphabets = alphabets;
+    copy->labels_to_alphabet_orientation = labels_to_alphabet_orientation;
+    copy->labels_per_frame = labels_per_frame;
+    std::lock_guard<std::mutex> family(family_mutex);
+    copy->clone_counter = clone_counter;
+    copy->clone_index = ++*clone_counter;
+    boost::filesystem::path base = settings_->debug_log_dir;
+    if (clone_index != 0)
+        base = base.parent_path();
+    s->debug_log_dir = base / std::to_string(copy->clone_index);
+    return copy;
+}
+
+boost::filesystem::path AlphabetOrientationRecognizer::debug_file(const std::string& name) const
+{
+    const boost::filesystem::path& folder = settings_->debug_log_dir;
+    if (!folder.empty())
+        boost::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+void AlphabetOrientationRecognizer::write_debug_text(const std::string& name,
+                                                     const std::vector<AlphabetAndOrientationRNNResultCandidate>& all,
+                                                     const AlphabetAndOrientationRNNResultCandidate* best) const
+{
+    std::ofstream out(debug_file(name).string(), std::ios::trunc);
+    if (best)
+        out << "Best result = " << *best << "\nAll results: \n";
+    for (const auto& c : all)
+        out << c;
+    if (best)
+        out << '\n';
+    if (!out)
+        throw common::KitError("the debug file " + debug_file(name).string() + " cannot be written");
+}
+
 void AlphabetOrientationRecognizer::set_nb_threads(int n)
 {
     settings_->nb_threads = std::max(1, n);
@@ -119,7 +235,28 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
         throw common::KitError("Unexpected image type");
     if (!settings_->segmentor)
         throw common::KitError("error while running segmentation on an engine without segmentor");
+    if (settings_->debug)
+        common::write_image(binary, debug_file("origBinarizedImage.png"));
     common::SubProgressMonitor sub(&progress);
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> page;
+    last_window = false;
+    // On a large page a few lines are enough for a clear vote: the inkiest eighth of the page is
+    // read first (an eighth of the pixels to segment, the letters at their full detail), the
+    // whole page only when that vote stays unclear.
+    if (std::min(binary.width(), binary.height()) >= kWindowFromShortSide) {
+        page = read_page(common::BasicImage(), inkiest_window(binary), sub);
+        if (last_read_confident) {
+            last_window = true;
+            return finish(page, progress);
+        }
+    }
+    page = read_page(grey, binary, sub);
+    return finish(page, progress);
+}
+
+boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::read_page(
+    const common::Image& grey, const common::Image& binary, common::SubProgressMonitor& sub)
+{
     sub.start_new_phase(15);
     sub.report_percent(0);
     ocr_rnn::BasicSegmentedText horizontal, vertical;
@@ -133,6 +270,18 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     auto page = boost::make_shared<AlphabetAndOrientationRNNResult>(1);
     line_loop(*page, horizontal, vertical);
     sub.report_percent(100);
+    return page;
+}
+
+boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::finish(
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> page, common::ProgressMonitor& progress)
+{
+    page->postprocess_and_compute_confidence();
+    page->truncate_to_max_nb_of_results_to_return();
+    if (settings_->debug) {
+        const AlphabetAndOrientationRNNResultCandidate best = page->get_best_result_candidate();
+        write_debug_text("result.txt", page->get_all_results(), &best);
+    }
     progress.report_percent(100);
     return page;
 }
@@ -153,6 +302,7 @@ void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& p
     const std::vector<ocr_rnn::LineId> h = ordered(horizontal), v = ordered(vertical);
     size_t ih = 0, iv = 0;
     line_counter = 0;
+    last_read_confident = false;
     while (ih < h.size() || iv < v.size()) {
         bool take_vertical;
         if (ih < h.size() && iv < v.size())
@@ -176,14 +326,13 @@ void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& p
         }
         page.merge(line);
         const bool confident = page.is_confident();
+        last_read_confident = confident;
         if ((confident && line_counter > 5) || (!confident && line_counter > 10))
             break;
         ++line_counter;
         if (page.get_all_results().empty())
             line_counter = 0;
     }
-    page.postprocess_and_compute_confidence();
-    page.truncate_to_max_nb_of_results_to_return();
 }
 
 void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientationRNNResult& result,
@@ -195,6 +344,11 @@ void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientation
     const auto normalized = normalizer.normalize_line(line, nullptr);
     if (!normalized)
         return;
+    const std::string number = std::to_string(line_counter);
+    if (settings_->debug) {
+        common::write_image(*normalized, debug_file("normalized_line." + number + ".png"));
+        common::write_image(line, debug_file("binarized_line." + number + ".png"));
+    }
     std::vector<double> features;
     common::NormalizationWarnings warnings;
     settings_->extractor->extract(*normalized, features, &warnings);
@@ -209,11 +363,20 @@ void AlphabetOrientationRecognizer::recognize_on_one_line(AlphabetAndOrientation
         for (int k = 0; k < f; ++k)
             data[size_t(k) * size_t(frames) + size_t(t)] = float(features[size_t(t) * size_t(f) + size_t(k)]);
     net->Reshape();
+    // The vectorised approximations of the activations drift from the trained network by up to
+    // 0.1 in a label's probability on this model, the exact ones by 1e-6: the line is read exact.
+    struct ExactActivations {
+        bool before = caffe::Caffe::exact_activations();
+        ExactActivations() { caffe::Caffe::set_exact_activations(true); }
+        ~ExactActivations() { caffe::Caffe::set_exact_activations(before); }
+    } exact;
     float loss = 0;
     const auto& outputs = net->Forward(&loss);
     const caffe::Blob<float>& out = *outputs[0];
-    const int n = out.shape(out.num_axes() - 1);
-    decode(out.cpu_data(), out.count() / n, n, direction, result);
+    const int labels = out.shape(out.num_axes() - 1);
+    decode(out.cpu_data(), out.count() / labels, labels, direction, result);
+    if (settings_->debug)
+        write_debug_text("solution_activations_" + number + ".txt", result.get_all_results(), nullptr);
 }
 
 void AlphabetOrientationRecognizer::decode(const float* values, int frames, int labels, int direction,

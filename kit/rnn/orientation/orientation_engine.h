@@ -14,7 +14,12 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+namespace common {
+class SubProgressMonitor;
+}
 
 namespace caffe {
 template <typename Dtype>
@@ -50,6 +55,15 @@ public:
     // Votes of the network output of one line: T frames of N values, blank last.
     void decode(const float* values, int frames, int labels, int direction, AlphabetAndOrientationRNNResult& result) const;
 
+    // A new engine for parallel work: its own extractor, segmentor (clones of these, with the
+    // flag) and network buffers; the network description and trained weights are shared, held
+    // once. Every clone of one family gets the next number (1, 2, ...) and writes its debug
+    // output to that sub-folder of the first engine's debug folder.
+    std::unique_ptr<AlphabetOrientationRecognizer> clone(bool for_other_thread) const;
+    int get_clone_index() const { return clone_index; }
+    // The weights of the network's layers (shared between an engine and its clones).
+    const caffe::Net<float>* network() const { return net.get(); }
+
     void set_nb_threads(int n);
     int get_nb_alphabets() const { return int(alphabets.size()); }
     common::AlphabetE get_nth_alphabet(int i) const;
@@ -60,8 +74,27 @@ public:
 
     // A vertical line is turned by this many degrees (clockwise) before it is read.
     static constexpr double kColumnTurnDegrees = 90.0;
+    // Pages whose shorter side has at least this many pixels are first read in a window.
+    static constexpr int kWindowFromShortSide = 2000;
+    // The window of half the binary page's width and a quarter of its height (cells of 64 x 64
+    // pixels) that holds the most black pixels, copied.
+    static common::BasicImage inkiest_window(const common::Image& page);
+    // Whether the last page's window sufficed (false when the page was read whole).
+    bool last_read_was_window() const { return last_window; }
 
 private:
+    // Debug outputs (when the settings ask for them) go to files of the debug folder, which is
+    // made when missing.
+    boost::filesystem::path debug_file(const std::string& name) const;
+    void write_debug_text(const std::string& name, const std::vector<AlphabetAndOrientationRNNResultCandidate>& all,
+                          const AlphabetAndOrientationRNNResultCandidate* best) const;
+    // Segments the page and runs the line loop; the result is not yet post-processed.
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> read_page(const common::Image& grey,
+                                                                 const common::Image& binary,
+                                                                 common::SubProgressMonitor& sub);
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> finish(boost::shared_ptr<AlphabetAndOrientationRNNResult> page,
+                                                              common::ProgressMonitor& progress);
+    // The line loop; leaves last_read_confident telling whether the vote was clear when it stopped.
     void line_loop(AlphabetAndOrientationRNNResult& page, const ocr_rnn::BasicSegmentedText& horizontal,
                    const ocr_rnn::BasicSegmentedText& vertical);
 
@@ -72,7 +105,11 @@ private:
     LabelsToAlphabetOrientation labels_to_alphabet_orientation;
     int labels_per_frame = 0;
     int line_counter = 0;
-    std::mutex call_mutex;
+    bool last_read_confident = false;
+    bool last_window = false;
+    std::shared_ptr<int> clone_counter = std::make_shared<int>(0);
+    int clone_index = 0;
+    mutable std::mutex call_mutex;
 };
 
 } // namespace ocr

@@ -3,8 +3,8 @@
 exact and fast activations) against torch's (double) on the same lines, with the same weights.
 
 Lines: drawn by Pango in a judging face, turned into feature columns by `rnnfeatures --binary`.
-Prints the largest difference of a label probability; exits 1 above the bounds (exact float
-pass 1e-4, fast pass 0.05), 77 without torch.
+Prints the largest difference of a label probability; exits 1 when the exact float pass (the
+one the engine reads lines with) is above 1e-4, 77 without torch. The fast pass is reported.
 
 usage: parity.py QUNE_NN RNNFEATURES MODEL_DIR WORK_DIR
 """
@@ -95,9 +95,9 @@ def main():
             worst[mode] = max(worst[mode], float(np.max(np.abs(ours - ref))))
     print("| kit forward pass (float) | largest |probability difference| against torch (double) | bound |")
     print("|---|---|---|")
-    print("| exact activations | %.3g | 1e-4 |" % worst["exact"])
-    print("| fast activations (the engine's) | %.3g | 0.05 |" % worst["fast"])
-    return 0 if worst["exact"] <= 1e-4 and worst["fast"] <= 0.05 else 1
+    print("| exact activations (the engine's) | %.3g | 1e-4 |" % worst["exact"])
+    print("| fast activations | %.3g | none |" % worst["fast"])
+    return 0 if worst["exact"] <= 1e-4 else 1
 
 
 if __name__ == "__main__":

@@ -60,3 +60,46 @@ def roughen(rng, grey, amount):
         g = g * rng.uniform(0.85, 1.0) + rng.uniform(0, 25)
         g += rng.normal(0, amount, g.shape)
     return np.clip(g, 0, 255).astype(np.uint8)
+
+
+def sideways(face, px, text, degrees_ccw, margin=8):
+    """A horizontal row of the text's characters, each turned by 90 or 270 degrees
+    counter-clockwise: what a column of a page's characters looks like once the column is
+    turned to horizontal (the characters of a CJK page read across its lines, or a page turned a
+    quarter turn read along the wrong axis)."""
+    glyphs = []
+    for c in text:
+        if c == " ":
+            glyphs.append(np.full((max(1, int(px)), max(1, int(px * 0.3))), 255, np.uint8))
+            continue
+        g = draw(face, px, c, margin=0)
+        glyphs.append(turn(g, degrees_ccw))
+    h = max(g.shape[0] for g in glyphs)
+    gap = max(1, int(px * 0.08))
+    cols = []
+    for g in glyphs:
+        top = (h - g.shape[0]) // 2
+        tile = np.full((h, g.shape[1] + gap), 255, np.uint8)
+        tile[top:top + g.shape[0], :g.shape[1]] = g
+        cols.append(tile)
+    row = np.concatenate(cols, axis=1)
+    out = np.full((h + 2 * margin, row.shape[1] + 2 * margin), 255, np.uint8)
+    out[margin:margin + h, margin:margin + row.shape[1]] = row
+    return out
+
+
+def degrade(rng, grey):
+    """One of the ways a scan or a photo spoils a line: blur, a low resolution brought back
+    up, a small skew, or nothing."""
+    from PIL import Image, ImageFilter
+    kind = rng.choice(["none", "none", "blur", "low", "skew"])
+    img = Image.fromarray(grey)
+    if kind == "blur":
+        img = img.filter(ImageFilter.GaussianBlur(float(rng.uniform(0.5, 1.4))))
+    elif kind == "low":
+        f = float(rng.uniform(0.4, 0.7))
+        small = img.resize((max(1, int(img.width * f)), max(1, int(img.height * f))), Image.BILINEAR)
+        img = small.resize(img.size, Image.BILINEAR)
+    elif kind == "skew":
+        img = img.rotate(float(rng.uniform(-2.5, 2.5)), resample=Image.BILINEAR, expand=True, fillcolor=255)
+    return np.asarray(img, np.uint8).copy()

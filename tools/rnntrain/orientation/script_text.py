@@ -28,21 +28,30 @@ LOCALES = {
 FACES = {
     "LATIN": {
         "train": ["Liberation Serif", "DejaVu Sans", "Nimbus Roman", "FreeSans", "Noto Serif", "Liberation Mono",
-                  "Carlito", "TeX Gyre Termes", "DejaVu Serif", "Nimbus Sans"],
+                  "Carlito", "TeX Gyre Termes", "DejaVu Serif", "Nimbus Sans", "Liberation Sans", "Nimbus Mono PS",
+                  "URW Gothic", "DejaVu Sans Mono", "FreeMono", "FreeSerif", "Noto Sans", "Liberation Sans Narrow",
+                  "Nimbus Sans Narrow", "DejaVu Sans Condensed", "TeX Gyre Cursor"],
         "judge": ["Gentium Basic", "Open Sans", "C059", "Linux Biolinum O", "URW Bookman"],
     },
     "GREEK": {
         "train": ["DejaVu Serif", "DejaVu Sans", "Liberation Serif", "Liberation Sans", "FreeSerif", "Noto Sans",
-                  "DejaVu Sans Mono", "Noto Serif"],
+                  "DejaVu Sans Mono", "Noto Serif", "Nimbus Roman", "Nimbus Sans", "URW Gothic", "Carlito",
+                  "Liberation Mono", "FreeSans", "FreeMono", "Nimbus Mono PS", "Liberation Sans Narrow"],
         "judge": ["Open Sans", "C059", "Linux Libertine O", "P052", "Linux Biolinum O"],
     },
-    "ARABIC": {"train": ["Noto Sans Arabic", "DejaVu Sans", "FreeSerif"], "judge": ["Noto Naskh Arabic", "Noto Kufi Arabic"]},
-    "HEBREW": {"train": ["Noto Sans Hebrew", "DejaVu Sans", "FreeSerif", "Noto Serif Hebrew"],
+    "ARABIC": {"train": ["Noto Sans Arabic", "DejaVu Sans", "FreeSerif", "DejaVu Sans Mono", "FreeMono"],
+               "judge": ["Noto Naskh Arabic", "Noto Kufi Arabic"]},
+    "HEBREW": {"train": ["Noto Sans Hebrew", "DejaVu Sans", "FreeSerif", "Noto Serif Hebrew", "FreeSans", "FreeMono"],
                "judge": ["Linux Libertine O", "Noto Rashi Hebrew", "Linux Biolinum O"]},
     "THAI": {"train": ["Noto Sans Thai", "Noto Serif Thai"], "judge": ["Noto Looped Thai", "FreeSerif"]},
-    "CHINESE": {"train": ["WenQuanYi Micro Hei"], "judge": ["WenQuanYi Zen Hei"]},
-    "JAPANESE": {"train": ["IPAGothic", "WenQuanYi Micro Hei"], "judge": ["IPAMincho"]},
-    "KOREAN": {"train": ["NanumGothic", "NanumMyeongjo"], "judge": ["NanumBarunGothic", "NanumSquareRound"]},
+    "CHINESE": {"train": ["WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Noto Sans CJK TC",
+                          "Noto Serif CJK TC", "WenQuanYi Micro Hei Mono"],
+                "judge": ["WenQuanYi Zen Hei"]},
+    "JAPANESE": {"train": ["IPAGothic", "WenQuanYi Micro Hei", "IPAPGothic", "Noto Sans CJK JP", "Noto Serif CJK JP"],
+                 "judge": ["IPAMincho"]},
+    "KOREAN": {"train": ["NanumGothic", "NanumMyeongjo", "Noto Sans CJK KR", "Noto Serif CJK KR", "NanumSquare",
+                         "NanumGothicCoding"],
+               "judge": ["NanumBarunGothic", "NanumSquareRound"]},
 }
 FACES["CYRILLIC"] = FACES["GREEK"]
 
@@ -122,6 +131,13 @@ def sentences(script):
                 seen.add(s)
                 out.append(s)
     return out
+
+
+def without_latin(text):
+    """The text without its words that hold Latin letters (program names, units, markup left in
+    the translations): lines of another script teach the network nothing good by them."""
+    words = [w for w in text.split(" ") if not any(script_of(c) == "LATIN" for c in w)]
+    return " ".join(w for w in words if w)
 
 
 def split(items, part):

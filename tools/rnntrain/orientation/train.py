@@ -10,7 +10,10 @@ Export (into OUT): orientation_net.prototxt (the kit's text network description,
 {1, 1, 32, T}), orientation_weights.prototxt (the weights as text) and, through protoc,
 orientation_weights.caffemodel (the same weights as binary parameters).
 
-usage: train.py DATA_DIR OUT_DIR [--epochs N] [--hidden H] [--threads T] [--seed S] [--proto CAFFE_PROTO]
+usage: train.py DATA_DIR[,DATA_DIR...] OUT_DIR [--epochs N] [--hidden H] [--threads T] [--seed S]
+                [--proto CAFFE_PROTO] [--init PT | --resume] [--blank-empty] [--batch N]
+
+Each epoch's weights are exported; --resume goes on after the last finished epoch.
 """
 import argparse
 import os
@@ -99,13 +102,14 @@ def reverse_padded(x, lengths):
     return out
 
 
-def load(data_dir):
+def load(data_dirs):
     items = []
-    with open(os.path.join(data_dir, "labels.tsv")) as f:
-        for line in f:
-            name, label = line.split("\t")[:2]
-            a = np.load(os.path.join(data_dir, "npy", name + ".npy")).astype(np.float32)
-            items.append((a, int(label)))
+    for data_dir in data_dirs.split(","):
+        with open(os.path.join(data_dir, "labels.tsv")) as f:
+            for line in f:
+                name, label = line.split("\t")[:2]
+                a = np.load(os.path.join(data_dir, "npy", name + ".npy")).astype(np.float32)
+                items.append((a, int(label)))
     return items
 
 
@@ -187,6 +191,14 @@ def weights_text(model):
     return 'name: "alphabet_orientation"\n' + "\n".join(parts) + "\n"
 
 
+def export_binary(a):
+    if a.proto:
+        with open(os.path.join(a.out, "orientation_weights.prototxt")) as src, \
+                open(os.path.join(a.out, "orientation_weights.caffemodel"), "wb") as dst:
+            subprocess.run(["protoc", "--encode=caffe.NetParameter", "-I", os.path.dirname(a.proto), a.proto],
+                           stdin=src, stdout=dst, check=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("data")
@@ -200,8 +212,12 @@ def main():
     ap.add_argument("--init", default=None, help="go on from these torch weights (orientation_torch.pt)")
     ap.add_argument("--blank-empty", action="store_true", help="train columns without ink towards the blank")
     ap.add_argument("--lr", type=float, default=3e-3)
+    ap.add_argument("--batch", type=int, default=32)
+    ap.add_argument("--resume", action="store_true",
+                    help="go on from OUT/orientation_state.pt (weights, optimizer, epoch) when it exists")
     a = ap.parse_args()
     torch.set_num_threads(min(2, a.threads))
+    torch.set_num_interop_threads(1)
     torch.manual_seed(a.seed)
     rng = np.random.default_rng(a.seed)
     items = load(a.data)
@@ -214,10 +230,20 @@ def main():
     sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, a.epochs // 3), gamma=0.4)
     loss_fn = nn.CrossEntropyLoss(ignore_index=-100)
     os.makedirs(a.out, exist_ok=True)
-    for epoch in range(a.epochs):
+    state_file = os.path.join(a.out, "orientation_state.pt")
+    first = 0
+    if a.resume and os.path.exists(state_file):
+        state = torch.load(state_file)
+        model.load_state_dict(state["model"])
+        opt.load_state_dict(state["opt"])
+        sched.load_state_dict(state["sched"])
+        first = state["epoch"] + 1
+        rng = np.random.default_rng([a.seed, first])
+        print("resumed after epoch %d" % state["epoch"], flush=True)
+    for epoch in range(first, a.epochs):
         t0, total, n = time.time(), 0.0, 0
         model.train()
-        for x, y, lengths in batches(rng, train, 32, a.max_frames, a.blank_empty):
+        for x, y, lengths in batches(rng, train, a.batch, a.max_frames, a.blank_empty):
             opt.zero_grad()
             logits = model(x, lengths)
             loss = loss_fn(logits.reshape(-1, LABELS), y.reshape(-1))
@@ -235,11 +261,9 @@ def main():
         with open(os.path.join(a.out, "orientation_weights.prototxt"), "w") as f:
             f.write(weights_text(model))
         torch.save(model.state_dict(), os.path.join(a.out, "orientation_torch.pt"))
-    if a.proto:
-        with open(os.path.join(a.out, "orientation_weights.prototxt")) as src, \
-                open(os.path.join(a.out, "orientation_weights.caffemodel"), "wb") as dst:
-            subprocess.run(["protoc", "--encode=caffe.NetParameter", "-I", os.path.dirname(a.proto), a.proto],
-                           stdin=src, stdout=dst, check=True)
+        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "sched": sched.state_dict(),
+                    "epoch": epoch}, state_file)
+        export_binary(a)
 
 
 if __name__ == "__main__":

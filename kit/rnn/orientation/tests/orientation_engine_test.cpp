@@ -2,6 +2,8 @@
 
 #include "image/rotation.h"
 #include "model_files.h"
+#include "net.h"
+#include "image/image_file.h"
 #include "segmentors.h"
 
 #include "base/basic_exception.h"
@@ -206,4 +208,138 @@ TEST(OrientationColumns, AreTurnedClockwiseBeforeReading)
     ASSERT_GT(n, 20);
     EXPECT_GT(sx / n, turned->width() * 3 / 4); // now at the top-right corner
     EXPECT_LT(sy / n, turned->height() / 4);
+}
+
+// The inkiest window is a copy of the page where the ink is, half its width and a quarter of
+// its height.
+TEST(OrientationWindow, InkiestWindowHoldsTheInkedRegion)
+{
+    const struct {
+        int w, h, x0, y0;
+    } cases[] = {{1024, 1024, 700, 650}, {1030, 900, 40, 500}, {2000, 1400, 1500, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0));
+        common::BasicImage page(common::ImageSize{c.w, c.h}, common::IMAGE_TYPE_BINARY, 300, 300);
+        page.set_all_pixels_to_white();
+        for (int y = 0; y < c.h; y += 97) // a thin scatter everywhere
+            page.set_pixel((y * 13) % c.w, y, 1);
+        for (int y = c.y0; y < c.y0 + 120; ++y) // one dense block of "text"
+            for (int x = c.x0; x < c.x0 + 200 && x < c.w; ++x)
+                page.set_pixel(x, y, (x / 7 + y / 9) % 2);
+        const common::BasicImage q = AlphabetOrientationRecognizer::inkiest_window(page);
+        EXPECT_NEAR(q.width(), c.w / 2, 64);
+        EXPECT_NEAR(q.height(), c.h / 4, 64);
+        // Every black pixel of the block is in the window, at the same place relative to it.
+        long block = 0, found = 0;
+        for (int y = c.y0; y < c.y0 + 120; ++y)
+            for (int x = c.x0; x < c.x0 + 200 && x < c.w; ++x)
+                block += page.get_pixel(x, y);
+        for (int y = 0; y < q.height(); ++y)
+            for (int x = 0; x < q.width(); ++x)
+                found += q.get_pixel(x, y);
+        EXPECT_GE(found, block);
+    }
+}
+
+// A large page is read in its inkiest window when that gives a clear vote; a page without
+// lines is read whole before the engine answers that it found nothing.
+TEST_F(OrientationEngine, LargePagesAreReadInAWindowWhenThatSuffices)
+{
+    write_constant_net(dir, 42, 17);
+    AlphabetOrientationRecognizer engine(settings_in(dir));
+    engine.init({dir});
+    common::DummyProgressMonitor progress;
+    const int side = AlphabetOrientationRecognizer::kWindowFromShortSide + 100;
+    common::BasicImage page(common::ImageSize{side, side}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_white();
+    const auto blank = engine.recognize(common::BasicImage(), page, progress);
+    EXPECT_EQ(blank->get_best_result(), -1);
+    EXPECT_FALSE(engine.last_read_was_window());
+    for (int top = 200; top + 60 < side - 200; top += 160) // lines of letter-like blocks
+        for (int y = top; y < top + 50; ++y)
+            for (int x = 200; x < side - 200; ++x)
+                page.set_pixel(x, y, x % 36 < 28 ? 1 : 0);
+    const auto lines = engine.recognize(common::BasicImage(), page, progress);
+    ASSERT_EQ(lines->get_best_result(), 0);
+    EXPECT_TRUE(engine.last_read_was_window());
+    EXPECT_EQ(lines->get_alphabet(0), common::LATIN_ALPHABET); // label 17: alphabet index 4, upright
+    EXPECT_EQ(lines->get_orientation(0), 0);
+}
+
+// Clones share the weights, read as their source reads, and number their debug folders
+// through the family: a clone of a clone takes the next number beside it, not below it.
+TEST_F(OrientationEngine, ClonesShareTheWeightsAndNumberTheirFolders)
+{
+    write_constant_net(dir, 42, 17);
+    auto s = settings_in(dir);
+    s->debug_log_dir = dir / "dbg";
+    AlphabetOrientationRecognizer engine(s);
+    engine.init({dir});
+    const auto first = engine.clone(true);
+    const auto second = first->clone(true);
+    EXPECT_EQ(first->get_clone_index(), 1);
+    EXPECT_EQ(second->get_clone_index(), 2);
+    EXPECT_EQ(first->settings().debug_log_dir, dir / "dbg" / "1");
+    EXPECT_EQ(second->settings().debug_log_dir, dir / "dbg" / "2");
+    EXPECT_EQ(engine.get_clone_index(), 0);
+    ASSERT_TRUE(first->network());
+    const auto& a = engine.network()->learnable_params();
+    const auto& b = first->network()->learnable_params();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i]->cpu_data(), b[i]->cpu_data()) << "weights held once, blob " << i;
+    EXPECT_NE(first->settings().segmentor, engine.settings().segmentor);
+    common::DummyProgressMonitor progress;
+    const common::BasicImage line = line_image(600, 40);
+    common::BasicImage page(common::ImageSize{900, 300}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_white();
+    for (int top : {40, 140, 220})
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 600; ++x)
+                page.set_pixel(x + 100, y + top, line.get_pixel(x, y));
+    const auto ours = engine.recognize(common::BasicImage(), page, progress);
+    const auto theirs = second->recognize(common::BasicImage(), page, progress);
+    ASSERT_EQ(ours->get_best_result(), 0);
+    ASSERT_EQ(theirs->get_best_result(), 0);
+    EXPECT_EQ(theirs->get_alphabet(0), ours->get_alphabet(0));
+    EXPECT_EQ(theirs->get_orientation(0), ours->get_orientation(0));
+    EXPECT_DOUBLE_EQ(theirs->get_confidence(0), ours->get_confidence(0));
+}
+
+// In debug mode a page leaves its binary image, each read line's images and votes, and the
+// result, in a folder made for them.
+TEST_F(OrientationEngine, DebugModeWritesThePageTheLinesAndTheResult)
+{
+    write_constant_net(dir, 42, 17);
+    auto s = settings_in(dir);
+    s->debug = true;
+    s->debug_log_dir = dir / "debug" / "page";
+    AlphabetOrientationRecognizer engine(s);
+    engine.init({dir});
+    common::DummyProgressMonitor progress;
+    const common::BasicImage line = line_image(600, 40);
+    common::BasicImage page(common::ImageSize{900, 300}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_white();
+    for (int top : {40, 140, 220})
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 600; ++x)
+                page.set_pixel(x + 100, y + top, line.get_pixel(x, y));
+    const auto result = engine.recognize(common::BasicImage(), page, progress);
+    ASSERT_EQ(result->get_best_result(), 0);
+    const fs::path out = dir / "debug" / "page";
+    const common::BasicImage written = common::read_image(out / "origBinarizedImage.png");
+    EXPECT_EQ(written.width(), 900);
+    EXPECT_EQ(written.height(), 300);
+    for (const char* name : {"normalized_line.0.png", "binarized_line.0.png", "solution_activations_0.txt"})
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    EXPECT_EQ(common::read_image(out / "normalized_line.0.png").height(), 32);
+    std::ifstream votes((out / "solution_activations_0.txt").string());
+    std::string first;
+    std::getline(votes, first);
+    EXPECT_EQ(first.rfind("LATIN_ALPHABET 0 ", 0), 0u) << first;
+    std::ifstream text((out / "result.txt").string());
+    std::stringstream all;
+    all << text.rdbuf();
+    EXPECT_EQ(all.str().rfind("Best result = LATIN_ALPHABET 0 ", 0), 0u) << all.str();
+    EXPECT_NE(all.str().find("\nAll results: \nLATIN_ALPHABET 0 "), std::string::npos) << all.str();
 }
