@@ -47,6 +47,10 @@
 
 int vek_asian_bundle_language(void* library, void* engine);
 
+// The recurrent-network engine's wrappers (kit/rnn/bridge), present in the module and absent from
+// programs that link the engine's objects alone: their recurrent entries then stay empty.
+extern "C" __attribute__((weak, visibility("hidden"))) void vek_install_recurrent_engine(VekStages* stages);
+
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.
 namespace {
 
@@ -446,6 +450,9 @@ VekStages vek_stages_default()
     s.learning.vek_fyx_lrn_is_undo_possible = vek_fyx_lrn_is_undo_possible;
     // Script and orientation through the recurrent-network engine attached to an environment
     vek_install_alphabet_orientation(s);
+    // Loading, cloning and reading recurrent-network engines
+    if (vek_install_recurrent_engine)
+        vek_install_recurrent_engine(&s);
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "line_recognizer.h"
 
+#include "latin_reprocessing.h"
+
 #include "aes_stream.h"
 #include "alphabets.h"
 #include "line_dumps.h"
@@ -442,6 +444,13 @@ common::CharacterSet RnnLineRecognizer::get_default_character_set() const
     return set;
 }
 
+void RnnLineRecognizer::set_vek_engine_reprocessing(void* vek, VEK_functions* functions)
+{
+    if (!vek || !functions)
+        throw common::KitError("error, Latin re-processing needs a classic engine environment and its functions");
+    latin_recognizer_with_decision = boost::make_shared<RenormalizedOCREngineFromVEK>(vek, *functions);
+}
+
 void RnnLineRecognizer::set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics)
 {
     font_metrics_ = metrics;
@@ -808,6 +817,9 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
         result->normalize_presentation_to_regular_all_blobs();
         result->combine_diacritical_marks(main_language, alphabet_charset_);
     }
+    if (use_latin_reprocessing && latin_recognizer_with_decision)
+        ReprocessLatinFromBasicOcrResult::reprocess_latin_zones(result, latin_recognizer_with_decision, &grey, false,
+            debug_log_dir, print_images_VEK_reprossessing, latin_debug_counter_);
     print_result(*result);
     progress.report_percent(80);
     return result;
