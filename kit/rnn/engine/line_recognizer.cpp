@@ -695,6 +695,10 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     get_all_connected_components(boxes, binary);
     float score = 0;
     run_one_line_ocr(*result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_);
+    if (use_latin_reprocessing && latin_recognizer_with_decision)
+        ReprocessLatinFromBasicOcrResult::reprocess_latin_zones(result, latin_recognizer_with_decision,
+            grey ? static_cast<const common::Image*>(grey) : &binary, false, debug_log_dir,
+            print_images_VEK_reprossessing, latin_debug_counter_);
     if (font_metrics_) {
         const auto* metrics = font_metrics_->fontMetrics(
             common::AllFontMetrics::DEFAULT_SCRIPT, common::FontMetrics::TimesNewRoman_FontName);
