@@ -525,6 +525,51 @@ int file_exists(const char* path)
     return path && ::stat(path, &info) == 0 ? 1 : 0;
 }
 
+// ---- Arabic zones -----------------------------------------------------------------------------------
+
+int vek_arabicocr_load(roviv_engine** engine, const char* model, const char* const* first_path,
+    const char* const* last_path, roviv_ressources_manager* manager)
+{
+    const int status = vek_rnnocr_load(engine, model, first_path, last_path, manager);
+    if (status == 0)
+        return 0;
+    const char* why = engine && *engine ? roviv_get_last_error(*engine) : nullptr;
+    throw std::string("Couldn't load rnn engine.") + (why && *why ? std::string(" ") + why : std::string());
+}
+
+int vek_arabicocr_do(roviv_engine* engine, unsigned char* bitmap, int height, int bytes_per_row, int left, int right,
+    roviv_ocr_result* result)
+{
+    if (bytes_per_row <= 0 || bytes_per_row > (1 << 26))
+        return kRefused;
+    return vek_rnnocr_read(engine, result, bitmap, 8 * bytes_per_row, height, bytes_per_row, 1, kDefaultResolution,
+        kDefaultResolution, left, right, 0, height - 1, nullptr);
+}
+
+int vek_arabicocr_score(roviv_ocr_result* result, int* count, int* sum)
+{
+    if (!count || !sum)
+        return kRefused;
+    *count = 0;
+    *sum = 0;
+    const int page = roviv_get_first_page(result);
+    const int zone = page < 0 ? -1 : roviv_get_first_text_zone(result, page);
+    // Bounded walks: a result's chains end, but the count must not run past the int range.
+    int steps = 0;
+    for (int l = zone < 0 ? -1 : roviv_get_first_line(result, zone); l >= 0 && steps < (1 << 24);
+         l = roviv_get_next_line(result, l))
+        for (int w = roviv_get_first_word(result, l); w >= 0 && steps < (1 << 24); w = roviv_get_next_word(result, w))
+            for (int b = roviv_get_first_blob(result, w); b >= 0 && steps < (1 << 24);
+                 b = roviv_get_next_blob(result, b), ++steps) {
+                double p = 0;
+                roviv_get_blob_local_proba(result, b, &p);
+                p = std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0;
+                *count += 1;
+                *sum += int((1.0 - p) * 255.0);
+            }
+    return 0;
+}
+
 // ---- the stage table's entries ------------------------------------------------------------------
 
 namespace

@@ -69,6 +69,17 @@ const char* search_last_occurence(const char* text, const char* set);
 // 1 when a status query of the path succeeds, else 0.
 int file_exists(const char* path);
 
+// Arabic zones: the engine loaded as above (a text failure "Couldn't load rnn engine." followed
+// by the engine's own text, which names a missing model, when it cannot be loaded; the handle,
+// if any, stays with the caller), a zone bitmap of `bytes_per_row` x 8 pixels read between
+// `left` and `right` over rows 0 to height - 1, and the count and sum of the characters'
+// confidences (255 x (1 - p), truncated) over the first text zone.
+int vek_arabicocr_load(roviv_engine** engine, const char* model, const char* const* first_path,
+    const char* const* last_path, roviv_ressources_manager* manager);
+int vek_arabicocr_do(roviv_engine* engine, unsigned char* bitmap, int height, int bytes_per_row, int left, int right,
+    roviv_ocr_result* result);
+int vek_arabicocr_score(roviv_ocr_result* result, int* count, int* sum);
+
 // Puts the recurrent-network entries of the stage table (loading, closing, cloning, settings,
 // and the reader segmentation reads zones and lines through) on the functions above.
 void vek_rnnocr_install(VekStages& stages);

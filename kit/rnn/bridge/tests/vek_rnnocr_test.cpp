@@ -264,6 +264,13 @@ TEST_F(Wrappers, LanguagesAndCharacterSets)
         << roviv_get_last_error(engine);
     EXPECT_EQ(text_of(result), L"EEE");
     EXPECT_LT(vek_rnnocr_set_character_set(nullptr, set), 0);
+
+    // Latin re-processing without a classic environment is refused, not reported as done.
+    EXPECT_LT(vek_rnnocr_set_vek_engine_for_reprocessing(engine, nullptr), 0);
+    EXPECT_NE(std::string(roviv_get_last_error(engine)).find("classic engine environment"), std::string::npos)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(vek_rnnocr_set_latin_reprocessing(engine, 1), 0);
+    EXPECT_EQ(roviv_has_latin_reprocessing(engine), 0); // no Latin engine to re-read with
 }
 
 TEST(VekFunctionsBinder, FillsTheBindersSlotsAndKeepsTheOthers)
@@ -364,6 +371,40 @@ TEST(InjectedPreprocessing, RefusesGeometryOutsideTheBuffers)
     EXPECT_EQ(t.lrm_exit(r), 0);
     EXPECT_EQ(t.lrm_init_mem(bits.data(), 16, 64, 4), nullptr);
     EXPECT_EQ(t.bi_upset(nullptr), -1);
+}
+
+// Arabic zones through the same engine: a zone bitmap read between its edges, its score, and a
+// model that is not there told as such.
+TEST_F(Wrappers, ArabicZonesAreReadScoredAndAMissingModelIsTold)
+{
+    load();
+    roviv_engine* other = nullptr;
+    try {
+        vek_arabicocr_load(&other, (folder / "arabic.rnn").c_str(), paths, paths + 1, nullptr);
+        FAIL() << "loaded";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text.rfind("Couldn't load rnn engine. ", 0), 0u) << text;
+        EXPECT_NE(text.find("arabic.rnn"), std::string::npos) << text;
+    }
+    vek_rnnocr_close(other);
+
+    // The bars start 16 px into the bitmap's first bytes: the zone's left edge is inside them.
+    Page p = page_of(1, 8, 0);
+    ASSERT_EQ(p.width % 8, 0);
+    EXPECT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, 0, 0, 8, result), -1); // no row length
+    ASSERT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, p.row_bytes, 3, p.width, result), 0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    int count = -1, sum = -1;
+    ASSERT_EQ(vek_arabicocr_score(result, &count, &sum), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_GE(sum, 0);
+    EXPECT_LT(sum, 3 * 128); // confident bars
+    roviv_ocr_result* empty = roviv_create_ocr_result();
+    ASSERT_EQ(vek_arabicocr_score(empty, &count, &sum), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(sum, 0);
+    roviv_delete_ocr_result(empty);
 }
 
 // The classic engine loads recurrent-network engines through the stage table's entries.
