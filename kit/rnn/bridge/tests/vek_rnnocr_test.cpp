@@ -154,6 +154,9 @@ TEST_F(Wrappers, RectanglesAtAndPastThePagesEdgesReadThePage)
         { "grey, every side out", 2, 0, 5, 100, 5, 100 },
         { "grey, padded rows", 2, 13, 0, 1, 0, 1 },
         { "colour, padded rows, every side out", 3, 5, 2, 2, 2, 2 },
+        // A rectangle inside the page: the engine binarizes a view narrower than the page's rows.
+        { "grey, a zone inside the page", 2, 0, -3, -3, -2, -2 },
+        { "colour, a zone inside the page", 3, 4, -5, -4, -1, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
