@@ -24,12 +24,18 @@ int32_t get_line_of_image(void* user, int32_t next, unsigned char* destination)
 {
     auto& w = *static_cast<ImageWrapperForDeskewFunction*>(user);
     const int32_t row = step(w, next);
+    // The pixels of one row of the image as it is seen: a view of a wider page has rows of the
+    // page's length behind it, and the reader's rows are as long as the view is wide.
+    const common::Image& image = *w.image;
+    const size_t bytes = image.type() == common::IMAGE_TYPE_BINARY
+        ? static_cast<size_t>(image.byte_width())
+        : static_cast<size_t>(image.width()) * (image.type() == common::IMAGE_TYPE_RGB ? 3 : 1);
     // Rows past the end are handed out blank rather than read beyond the image.
-    if (row < 0 || row >= w.image->height()) {
-        std::memset(destination, 0, static_cast<size_t>(w.image->byte_width()));
+    if (row < 0 || row >= image.height()) {
+        std::memset(destination, 0, bytes);
         return 0;
     }
-    std::memcpy(destination, w.image->get_nth_line(row), static_cast<size_t>(w.image->byte_width()));
+    std::memcpy(destination, image.get_nth_line(row), bytes);
     return 0;
 }
 

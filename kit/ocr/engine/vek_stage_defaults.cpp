@@ -50,6 +50,10 @@ int vek_asian_bundle_language(void* library, void* engine);
 // is linked into the module only; a program of the engine's objects alone keeps the entry empty.
 __attribute__((weak)) void vek_install_rereading(VekStages& stages);
 
+// The recurrent-network engine's wrappers (kit/rnn/bridge), present in the module and absent from
+// programs that link the engine's objects alone: their recurrent entries then stay empty.
+extern "C" __attribute__((weak, visibility("hidden"))) void vek_install_recurrent_engine(VekStages* stages);
+
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.
 namespace {
 
@@ -449,6 +453,10 @@ VekStages vek_stages_default()
     s.learning.vek_fyx_lrn_is_undo_possible = vek_fyx_lrn_is_undo_possible;
     // Script and orientation through the recurrent-network engine attached to an environment
     vek_install_alphabet_orientation(s);
+    // Loading, cloning and reading recurrent-network engines; then the re-reading step, which
+    // fills only the entries still empty.
+    if (vek_install_recurrent_engine)
+        vek_install_recurrent_engine(&s);
     if (vek_install_rereading)
         vek_install_rereading(s);
     return s;

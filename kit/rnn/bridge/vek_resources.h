@@ -90,6 +90,23 @@ private:
     bool load_roviv_engine;
 };
 
+// The classic-engine resources of a renormalized engine (never the Asian engine) and the
+// resources manager of its second recognizer.
+class RenormalizedVEKRessourceManager : public VEKRessourceManager
+{
+public:
+    RenormalizedVEKRessourceManager(bool load_english_decision, bool load_roviv_engine,
+        const boost::shared_ptr<common::RessourcesManager>& sub_resources_manager)
+        : VEKRessourceManager(load_english_decision, load_roviv_engine, false)
+        , sub_resources_manager(sub_resources_manager)
+    {
+    }
+    ~RenormalizedVEKRessourceManager() override { sub_resources_manager.reset(); }
+    std::string name() const override { return "RenormalizedVEKRessourceManager"; }
+
+    boost::shared_ptr<common::RessourcesManager> sub_resources_manager;
+};
+
 // What the loading steps of both managers share: the Latin dictionary and one lexicon with the
 // process-wide lexicon engine, plus the optional sub-engines. Releases what it loaded on failure.
 struct VekLoadRequest {

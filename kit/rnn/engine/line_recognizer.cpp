@@ -1,5 +1,7 @@
 #include "line_recognizer.h"
 
+#include "latin_reprocessing.h"
+
 #include "aes_stream.h"
 #include "alphabets.h"
 #include "line_dumps.h"
@@ -457,6 +459,13 @@ common::CharacterSet RnnLineRecognizer::get_default_character_set() const
     return set;
 }
 
+void RnnLineRecognizer::set_vek_engine_reprocessing(void* vek, VEK_functions* functions)
+{
+    if (!vek || !functions)
+        throw common::KitError("error, Latin re-processing needs a classic engine environment and its functions");
+    latin_recognizer_with_decision = boost::make_shared<RenormalizedOCREngineFromVEK>(vek, *functions);
+}
+
 void RnnLineRecognizer::set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics)
 {
     font_metrics_ = metrics;
@@ -765,6 +774,10 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     run_one_line_ocr(
         *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times);
     times.record(metadata);
+    if (use_latin_reprocessing && latin_recognizer_with_decision)
+        ReprocessLatinFromBasicOcrResult::reprocess_latin_zones(result, latin_recognizer_with_decision,
+            grey ? static_cast<const common::Image*>(grey) : &binary, false, debug_log_dir,
+            print_images_VEK_reprossessing, latin_debug_counter_);
     if (font_metrics_) {
         const auto* metrics = font_metrics_->fontMetrics(
             common::AllFontMetrics::DEFAULT_SCRIPT, common::FontMetrics::TimesNewRoman_FontName);
@@ -902,6 +915,9 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
         result->normalize_presentation_to_regular_all_blobs();
         result->combine_diacritical_marks(main_language, alphabet_charset_);
     }
+    if (use_latin_reprocessing && latin_recognizer_with_decision)
+        ReprocessLatinFromBasicOcrResult::reprocess_latin_zones(result, latin_recognizer_with_decision, &grey, false,
+            debug_log_dir, print_images_VEK_reprossessing, latin_debug_counter_);
     print_result(*result);
     progress.report_percent(80);
     return result;

@@ -124,6 +124,8 @@ public:
     void set_binarization_parameters(int c, int t, int s) override;
     void set_lines_removal(bool horizontal, bool vertical) override;
     void set_latin_reprocessing(bool on) override { use_latin_reprocessing = on; }
+    // Latin runs are re-read by the renormalized classic engine over a clone of `vek`.
+    void set_vek_engine_reprocessing(void* vek, VEK_functions* functions) override;
     bool has_latin_reprocessing() const override { return use_latin_reprocessing && latin_recognizer_with_decision; }
     void scale_image(double factor) override;
     void set_character_set(const common::CharacterSet& set) override;
@@ -184,6 +186,8 @@ private:
     void print_result(const BasicOCRResult& result) const;
     mutable boost::filesystem::path read_debug_dir_;
     mutable int line_counter_ = 0;
+    // Numbers the Latin re-processing's debug folders across reads.
+    mutable int latin_debug_counter_ = 0;
     mutable int zone_counter_ = 0;
     std::shared_ptr<int> clone_counter_ = std::make_shared<int>(0);
     int clone_index_ = 0;

@@ -185,8 +185,8 @@ ROVIV_EXPORT int roviv_set_vek_engine_reprocessing(roviv_engine* engine, void* v
 {
     if (!engine)
         return ocr::ROVIV_SETTING_FAILED;
-    engine->handle.set_vek_engine_reprocessing(vek, static_cast<VEK_functions*>(functions));
-    return 0;
+    // A refused environment is a failure, with its text kept for roviv_get_last_error.
+    return engine->handle.set_vek_engine_reprocessing(vek, static_cast<VEK_functions*>(functions));
 }
 
 ROVIV_EXPORT int roviv_set_latin_reprocessing(roviv_engine* engine, int on)

@@ -112,10 +112,28 @@ public:
                                                        const std::vector<common::ExtendedUnicode>* candidates,
                                                        SingleCharReadWarnings* warnings) const;
     virtual std::string name() const { return "SingleCharRecognizer"; }
+    virtual boost::shared_ptr<common::RessourcesManager> create_resources_manager() = 0;
+    virtual void init(const boost::filesystem::path* first, const boost::filesystem::path* last,
+                      boost::shared_ptr<common::RessourcesManager>& manager) = 0;
+    virtual void set_debug_log_directory(const boost::filesystem::path&) {}
+    virtual void set_debug_mode(bool) {}
     virtual void set_latin_resources(const boost::shared_ptr<common::VEKRessources>&);
     virtual void set_auto_init_latin_resources(bool);
     virtual void set_character_set(const common::CharacterSet&) {}
     virtual common::CharacterSet get_default_character_set() const { return common::CharacterSet(true); }
+};
+
+// Recognizers cloned as feature-vector recognizers: a clone of the single-character face is a
+// clone of this kind.
+class SingleCharRecognizerFromFeatureVec : public SingleCharRecognizer {
+public:
+    boost::shared_ptr<SingleCharRecognizer> clone_single_char(bool for_other_thread) const override;
+    std::string name() const override { return "SingleCharRecognizerFromFeatureVec"; }
+    virtual boost::shared_ptr<SingleCharRecognizerFromFeatureVec> clone_single_char_from_feature_vec(
+        bool for_other_thread) const;
+    // One character from its feature vector (the extractor's columns, one after the other).
+    virtual const SingleBlobResult& read_one_character_from_features(const std::vector<double>& features,
+                                                                     MetaData& metadata) const = 0;
 };
 
 // The classic engine seen through the engine interface: it owns (or borrows) one classic engine
@@ -194,6 +212,9 @@ public:
     void serialize(Archive& ar, unsigned version);
 
 protected:
+    // Takes the environment, resources and tables of `other` (a clone just made); `other` keeps
+    // no environment.
+    void take_environment_of(OCREngineFromVEK& other);
     const VEK_functions& table() const;
     // Throws the engine's last report, or a text naming the step when the engine gave none.
     [[noreturn]] void fail(const std::string& step, int status) const;
@@ -210,13 +231,43 @@ protected:
     mutable std::string error_text;
 };
 
-// The classic engine with renormalized confidences and an optional single-character re-reader.
+// The classic engine with renormalized confidences and an optional single-character re-reader:
+// after each reading, every candidate of the first line gets a probability from its distance to
+// the model (a logistic curve for the best candidate, an exponential decay of the extra distance
+// for the others), and characters left at or below the ceiling are re-read by the second
+// recognizer, which may only raise a candidate's probability.
 class RenormalizedOCREngineFromVEK : public OCREngineFromVEK {
 public:
     static constexpr unsigned serialization_version = 0;
     static constexpr double kDefaultMaxRenormalizedProba = 0.55;
 
+    // Filled by deserialization.
+    RenormalizedOCREngineFromVEK();
+    RenormalizedOCREngineFromVEK(bool load_english_decision, bool load_roviv_engine, int32_t roviv_work_depth,
+                                 const boost::shared_ptr<SingleCharRecognizer>& sub_recognizer,
+                                 const common::LogisticFunction& has_solution,
+                                 const common::ExponentialFunction& is_best_solution,
+                                 const boost::filesystem::path& same_proba_file,
+                                 const boost::filesystem::path& roviv_engine, bool skip_sub_recognizer_init);
+    // Over an existing classic environment (a clone of it, owned): renormalizes only.
+    RenormalizedOCREngineFromVEK(void* environment, const VEK_functions& functions);
+
     std::string name() const override { return "RenormalizedOCREngineFromVEK"; }
+    boost::shared_ptr<OCREngine> clone(bool for_other_thread) const override;
+    boost::shared_ptr<SingleCharRecognizer> clone_single_char(bool for_other_thread) const override;
+    void clone(RenormalizedOCREngineFromVEK& target, bool for_other_thread) const;
+    boost::shared_ptr<common::RessourcesManager> create_resources_manager() override;
+    void init(const boost::filesystem::path* first, const boost::filesystem::path* last,
+              boost::shared_ptr<common::RessourcesManager>& manager) override;
+    using OCREngineFromVEK::init;
+    void set_debug_log_directory(const boost::filesystem::path& folder) override;
+    void set_debug_mode(bool on) override;
+    boost::shared_ptr<OCRResult> read(const common::Image& image, common::ProgressMonitor& progress,
+                                      MetaData& metadata) const override;
+    using OCREngineFromVEK::read;
+    void fit_blob(BasicOCRResult& result, common::ID<Blob> blob) const;
+    void reprocess_blob(const common::Image& image, BasicOCRResult& result, common::ID<Blob> blob,
+                        MetaData& metadata) const;
 
     boost::shared_ptr<SingleCharRecognizer> subSingleCharRecongizer;
     bool skip_sub_recognizer_init = true;

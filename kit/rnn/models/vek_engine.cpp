@@ -372,6 +372,19 @@ boost::shared_ptr<OCREngine> OCREngineFromVEK::clone(bool) const
     return copy;
 }
 
+void OCREngineFromVEK::take_environment_of(OCREngineFromVEK& other)
+{
+    if (owns_engine && engine && latin_resources && latin_resources->functions.vekD_destroy_vek)
+        latin_resources->functions.vekD_destroy_vek(engine);
+    engine = other.engine;
+    owns_engine = other.owns_engine;
+    latin_resources = other.latin_resources;
+    same_proba = other.same_proba;
+    shapes_map = other.shapes_map;
+    other.engine = nullptr;
+    other.owns_engine = false;
+}
+
 boost::shared_ptr<SingleCharRecognizer> OCREngineFromVEK::clone_single_char(bool for_other_thread) const
 {
     return boost::dynamic_pointer_cast<OCREngineFromVEK>(clone(for_other_thread));

@@ -654,3 +654,47 @@ TEST(VekAdapterReal, ReadsLinesOfARenderedPageAsTheEngineDoes)
     adapter.read_one_character(glyph, progress, metadata, false, nullptr, nullptr);
     EXPECT_EQ(adapter.current_char_index, before + 1);
 }
+
+// The renormalized engine over the adapter's environment: the same reading as the adapter's, in
+// an environment of its own, with every first candidate of the line given the curve's value.
+TEST(VekAdapterReal, RenormalizedEngineRecomputesTheLinesProbabilities)
+{
+    RealResources res;
+    ocr::OCREngineFromVEK adapter;
+    boost::shared_ptr<common::RessourcesManager> manager;
+    adapter.init(res.dirs.data(), res.dirs.data() + res.dirs.size(), manager);
+    ASSERT_TRUE(adapter.is_ready());
+    ocr::RenormalizedOCREngineFromVEK renormalized(adapter.get_environment(), adapter.get_latin_resources()->functions);
+    EXPECT_NE(renormalized.get_environment(), adapter.get_environment());
+    EXPECT_TRUE(renormalized.owns_vek_environment());
+    EXPECT_TRUE(renormalized.skip_sub_recognizer_init);
+    const textpages::Page p = textpages::render(1200, 700, 12, textpages::Paper::Clean, 9);
+    common::BasicImage binary(common::ImageSize { p.width, p.height }, common::IMAGE_TYPE_BINARY, 300, 300);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            binary.set_pixel(x, y, p.ink[size_t(y) * p.width + x]);
+    ocr::MetaData metadata;
+    const auto analysis = adapter.analyse_page(binary, progress, metadata);
+    const auto first_line = analysis->get_first_line(analysis->get_first_page());
+    ASSERT_FALSE(first_line.is_null());
+    common::BoxedImage line(binary, analysis->get_coordinates(first_line), true);
+    const auto plain = adapter.read(line, progress, metadata);
+    const auto read = renormalized.read(line, progress, metadata);
+    ASSERT_EQ(page_text(*read), page_text(*plain));
+    const auto& r = dynamic_cast<const ocr::BasicOCRResult&>(*read);
+    int characters = 0, changed = 0;
+    const auto l = r.get_first_line(r.get_first_text_zone(r.get_first_page()));
+    const auto pl = plain->get_first_line(plain->get_first_text_zone(plain->get_first_page()));
+    for (auto w = r.get_first_word(l), pw = plain->get_first_word(pl); !w.is_null(); w = r.get_next_word(w), pw = plain->get_next_word(pw))
+        for (auto b = r.get_first_blob(w), pb = plain->get_first_blob(pw); !b.is_null(); b = r.get_next_blob(b), pb = plain->get_next_blob(pb)) {
+            const double n = double(std::clamp<size_t>(r.get_value(b).size(), 1, 4));
+            double expected = 1.0 / (std::exp(0.2 * r.get_distance_to_model(b) / n - 2.6) + 1.0);
+            if (expected > 0.8 && r.get_value(b).size() > 1)
+                expected = 0.8;
+            EXPECT_NEAR(r.get_local_proba(b), expected, 1e-12);
+            ++characters;
+            changed += r.get_local_proba(b) != plain->get_local_proba(pb);
+        }
+    EXPECT_GT(characters, 10);
+    EXPECT_GT(changed, 0);
+}

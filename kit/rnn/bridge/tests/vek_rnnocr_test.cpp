@@ -1,0 +1,456 @@
+// The classic engine's wrappers over the flat interface, with the tiny line model: loading with
+// the injected pre-processing, rectangles at and past the page's edges, a model asking for a
+// step the injected table lacks, 16-bit character sets, the function-table binder, the path
+// utilities, the injected functions' refusals and the stage table's recurrent entries.
+#include "vek_rnnocr.h"
+
+#include "single_line_segmentor.h"
+#include "tiny_model.h"
+
+#include "alloc/alloc_hooks.h"
+#include "result/prepro_functions.h"
+#include "vek_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace fs = boost::filesystem;
+
+extern "C" {
+struct stt_hqocrlib;
+stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger*);
+roviv_engine* load_roviv(stt_hqocrlib* library, const char* path);
+int destroy_roviv(stt_hqocrlib* library, roviv_engine* engine);
+int free_roviv_library(stt_hqocrlib* library);
+}
+
+namespace
+{
+
+std::wstring text_of(roviv_ocr_result* r)
+{
+    std::wstring text;
+    wchar_t buffer[16];
+    const int page = roviv_get_first_page(r);
+    for (int z = roviv_get_first_text_zone(r, page); z >= 0; z = roviv_get_next_text_zone(r, z))
+        for (int l = roviv_get_first_line(r, z); l >= 0; l = roviv_get_next_line(r, l))
+            for (int w = roviv_get_first_word(r, l); w >= 0; w = roviv_get_next_word(r, w))
+                for (int b = roviv_get_first_blob(r, w); b >= 0; b = roviv_get_next_blob(r, b))
+                    if (roviv_get_blob_value(r, b, buffer, 16) == 0)
+                        text += buffer;
+    return text;
+}
+
+// A page with the tiny model's bars, in the given format: rows of `row_bytes` bytes, followed
+// by nothing (so that a read past a row's end is seen by the address checker).
+struct Page {
+    int width = 0, height = 0, row_bytes = 0;
+    std::vector<unsigned char> bytes;
+};
+
+Page page_of(int type, int margin, int padding)
+{
+    const common::BasicImage bars = tiny::bars_line(3);
+    Page p;
+    p.width = bars.width() + 2 * margin;
+    p.height = bars.height() + 2 * margin;
+    const int bpp = type == 3 ? 3 : 1;
+    p.row_bytes = (type == 1 ? (p.width + 7) / 8 : p.width * bpp) + padding;
+    p.bytes.assign(size_t(p.row_bytes) * size_t(p.height), type == 1 ? 0 : 255);
+    for (int y = 0; y < bars.height(); ++y)
+        for (int x = 0; x < bars.width(); ++x) {
+            if (!bars.get_pixel(x, y))
+                continue;
+            const int px = x + margin, py = y + margin;
+            unsigned char* row = p.bytes.data() + size_t(py) * size_t(p.row_bytes);
+            if (type == 1)
+                row[px / 8] |= uint8_t(0x80 >> (px % 8));
+            else
+                std::memset(row + px * bpp, 0, size_t(bpp));
+        }
+    return p;
+}
+
+class Wrappers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path()
+            / ("qune-vek-rnnocr-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        folder_text = folder.string();
+        paths[0] = folder_text.c_str();
+        result = roviv_create_ocr_result();
+    }
+    void TearDown() override
+    {
+        roviv_delete_ocr_result(result);
+        if (engine)
+            vek_rnnocr_close(engine);
+        fs::remove_all(folder);
+    }
+    template <class Tweak> void load(Tweak tweak)
+    {
+        const tiny::Files files = tiny::write_model(folder, "tiny", [&](ocr::DUVIZAZivezo& s) {
+            s.segmentor.reset(new ocr::SingleLineSegmentor());
+            s.remove_horizontal_lines = true;
+            s.remove_vertical_lines = false;
+            tweak(s);
+        });
+        model = files.model.string();
+        ASSERT_EQ(vek_rnnocr_load(&engine, model.c_str(), paths, paths + 1, nullptr), 0)
+            << (engine ? roviv_get_last_error(engine) : "no handle");
+    }
+    void load()
+    {
+        load([](ocr::DUVIZAZivezo&) {});
+    }
+
+    fs::path folder;
+    std::string folder_text, model;
+    const char* paths[1] = {};
+    roviv_engine* engine = nullptr;
+    roviv_ocr_result* result = nullptr;
+};
+
+TEST_F(Wrappers, LoadingInstallsTheModulesOwnPreprocessingWithoutSkewDeskewOrColourToGrey)
+{
+    load();
+    const prepro_functions* t = PreproInstance::get_global();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->prepro_redefine_malloc, nullptr);
+    EXPECT_EQ(t->prepro_redefine_gpu_free, nullptr);
+    EXPECT_NE(t->bi_setup, nullptr);
+    EXPECT_NE(t->bi_gradl_do_with_resolution, nullptr);
+    EXPECT_NE(t->lrm_init_mem, nullptr);
+    EXPECT_NE(t->bicubic_rgb, nullptr);
+    EXPECT_EQ(t->skbitmap_mem, nullptr);
+    EXPECT_EQ(t->skrotbmp_mem, nullptr);
+    EXPECT_EQ(t->sk_color_mem, nullptr);
+    EXPECT_EQ(t->skrotdim, nullptr);
+    EXPECT_EQ(t->skrotimg_bg_mem, nullptr);
+    EXPECT_EQ(t->bi_color2greybuf, nullptr);
+}
+
+// Rectangles are brought inside the page whatever side sticks out: the engine reads the same
+// page, and nothing is read outside the caller's buffer (the address checker sees the rows'
+// ends). Grey and colour rows longer than the width are packed before the engine sees them.
+TEST_F(Wrappers, RectanglesAtAndPastThePagesEdgesReadThePage)
+{
+    load();
+    struct Case {
+        const char* what;
+        int type, padding, left_out, right_out, top_out, bottom_out;
+    };
+    const Case cases[] = {
+        { "black and white, exact", 1, 0, 0, 0, 0, 0 },
+        { "black and white, every side out", 1, 0, 7, 500, 3, 9 },
+        { "black and white, padded rows, left and top out", 1, 3, 40, 0, 20, 0 },
+        { "grey, every side out", 2, 0, 5, 100, 5, 100 },
+        { "grey, padded rows", 2, 13, 0, 1, 0, 1 },
+        { "colour, padded rows, every side out", 3, 5, 2, 2, 2, 2 },
+        // A rectangle inside the page: the engine binarizes a view narrower than the page's rows.
+        { "grey, a zone inside the page", 2, 0, -3, -3, -2, -2 },
+        { "colour, a zone inside the page", 3, 4, -5, -4, -1, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p = page_of(c.type, 6, c.padding);
+        ASSERT_EQ(vek_rnnocr_read(engine, result, p.bytes.data(), p.width, p.height, p.row_bytes, c.type, 300, 300,
+                      -c.left_out, p.width + c.right_out, -c.top_out, p.height + c.bottom_out, nullptr),
+            0)
+            << roviv_get_last_error(engine);
+        EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+        roviv_box page_box {};
+        ASSERT_EQ(roviv_get_bbox_page(result, 0, &page_box), 0);
+        EXPECT_DOUBLE_EQ(page_box.left, 0);
+        EXPECT_DOUBLE_EQ(page_box.top, 0);
+        EXPECT_DOUBLE_EQ(page_box.right, p.width);
+        EXPECT_DOUBLE_EQ(page_box.bottom, p.height);
+    }
+}
+
+TEST_F(Wrappers, RefusedReadsLeaveTheResultHolderUntouched)
+{
+    load();
+    Page p = page_of(2, 0, 0);
+    Page bw = page_of(1, 0, 0);
+    struct Case {
+        const char* what;
+        unsigned char* page;
+        int type, row_bytes, left, right, top, bottom;
+    };
+    const Case cases[] = {
+        { "type 4", p.bytes.data(), 4, p.row_bytes, 0, p.width, 0, p.height },
+        { "type 0", p.bytes.data(), 0, p.row_bytes, 0, p.width, 0, p.height },
+        { "rectangle right of the page", p.bytes.data(), 2, p.row_bytes, p.width, p.width + 10, 0, p.height },
+        { "rectangle above the page", p.bytes.data(), 2, p.row_bytes, 0, p.width, -20, 0 },
+        { "empty rectangle", p.bytes.data(), 2, p.row_bytes, 10, 10, 0, p.height },
+        { "grey rows shorter than the width", p.bytes.data(), 2, p.width - 1, 0, p.width, 0, p.height },
+        { "colour rows shorter than three bytes a pixel", p.bytes.data(), 3, p.width * 2, 0, p.width, 0, p.height },
+        { "no buffer", nullptr, 2, p.row_bytes, 0, p.width, 0, p.height },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(vek_rnnocr_read(engine, result, c.page, p.width, p.height, c.row_bytes, c.type, 300, 300,
+                      c.left, c.right, c.top, c.bottom, nullptr),
+            0);
+        EXPECT_EQ(roviv_get_first_page(result), -1);
+    }
+    // One-line reads with a rectangle: the same correction.
+    EXPECT_LT(vek_rnnocr_read_one_line_with_box(engine, result, bw.bytes.data(), nullptr, bw.width, bw.height,
+                  bw.row_bytes, 300, 300, bw.width, bw.width + 5, 0, bw.height, nullptr),
+        0);
+    EXPECT_EQ(roviv_get_first_page(result), -1);
+    ASSERT_EQ(vek_rnnocr_read_one_line_with_box(engine, result, bw.bytes.data(), nullptr, bw.width, bw.height,
+                  bw.row_bytes, 300, 300, -4, bw.width + 50, -1, bw.height + 2, nullptr),
+        0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+}
+
+// A model whose settings ask for a step the injected table does not hold: a clear failure
+// with the engine's text, never a call through an empty entry.
+TEST_F(Wrappers, AModelAskingForDeskewFailsWithAClearError)
+{
+    load([](ocr::DUVIZAZivezo& s) { s.deskew_image = true; });
+    for (int type : { 1, 2, 3 }) {
+        SCOPED_TRACE(type);
+        Page p = page_of(type, 4, 0);
+        const int status = vek_rnnocr_read(engine, result, p.bytes.data(), p.width, p.height, p.row_bytes, type, 300,
+            300, 0, p.width, 0, p.height, nullptr);
+        EXPECT_LT(status, 0);
+        EXPECT_EQ(std::string(roviv_get_last_error(engine)).rfind("error, deskew in vek", 0), 0u)
+            << roviv_get_last_error(engine);
+        EXPECT_EQ(roviv_get_first_page(result), -1);
+    }
+}
+
+TEST_F(Wrappers, AScaledPageIsResampledWithTheModulesOwnCode)
+{
+    load([](ocr::DUVIZAZivezo& s) {
+        s.change_image_size = true;
+        s.scale_factor = 2.0;
+    });
+    Page p = page_of(2, 4, 0);
+    ASSERT_EQ(vek_rnnocr_read(engine, result, p.bytes.data(), p.width, p.height, p.row_bytes, 2, 300, 300, 0, p.width,
+                  0, p.height, nullptr),
+        0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+}
+
+TEST_F(Wrappers, LanguagesAndCharacterSets)
+{
+    load();
+    // An engine without a language list answers its main language (English, 1) alone; no handle
+    // answers none.
+    ASSERT_EQ(roviv_get_nb_languages(engine), 1);
+    for (int code : { 0, 2, 9, 173, 174, 300, -1 })
+        EXPECT_EQ(vek_rnnocr_is_this_language_set(engine, code), 0) << code;
+    EXPECT_EQ(vek_rnnocr_is_this_language_set(engine, 1), 1);
+    EXPECT_EQ(vek_rnnocr_is_this_language_set(nullptr, 1), 0);
+
+    // "E" then a surrogate pair: each unit becomes a character of its own. É is then out of the
+    // set and its letter without the accent is in it, so the bars read as E.
+    const char16_t set[] = { u'E', char16_t(0xD83D), char16_t(0xDE00), 0 };
+    ASSERT_EQ(vek_rnnocr_set_character_set(engine, set), 0) << roviv_get_last_error(engine);
+    Page p = page_of(1, 0, 0);
+    ASSERT_EQ(vek_rnnocr_read_one_line(engine, result, p.bytes.data(), nullptr, p.width, p.height, p.row_bytes, 300,
+                  300, nullptr),
+        0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"EEE");
+    EXPECT_LT(vek_rnnocr_set_character_set(nullptr, set), 0);
+
+    // Latin re-processing without a classic environment is refused, not reported as done.
+    EXPECT_LT(vek_rnnocr_set_vek_engine_for_reprocessing(engine, nullptr), 0);
+    EXPECT_NE(std::string(roviv_get_last_error(engine)).find("classic engine environment"), std::string::npos)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(vek_rnnocr_set_latin_reprocessing(engine, 1), 0);
+    EXPECT_EQ(roviv_has_latin_reprocessing(engine), 0); // no Latin engine to re-read with
+}
+
+TEST(VekFunctionsBinder, FillsTheBindersSlotsAndKeepsTheOthers)
+{
+    VEK_functions table {};
+    auto* const sentinel = reinterpret_cast<int (*)(stt_infos*, uint64_t)>(0x1234);
+    table.vek_set_script = sentinel;
+    table.vek_set_debug_segmentation = sentinel;
+    table.vek_set_gr_filter = sentinel;
+    table.vekD_set_status_report = reinterpret_cast<decltype(table.vekD_set_status_report)>(0x1234);
+    table.vek_set_image_add_grey = reinterpret_cast<decltype(table.vek_set_image_add_grey)>(0x1234);
+    table.vekD_load_asian_library_v2 = reinterpret_cast<decltype(table.vekD_load_asian_library_v2)>(0x1234);
+    vek_set_vek_functions(&table, nullptr);
+    EXPECT_EQ(table.vek_set_script, sentinel);
+    EXPECT_EQ(table.vek_set_debug_segmentation, sentinel);
+    EXPECT_EQ(table.vek_set_gr_filter, sentinel);
+    EXPECT_EQ(reinterpret_cast<void*>(table.vekD_set_status_report), reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(reinterpret_cast<void*>(table.vek_set_image_add_grey), reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(reinterpret_cast<void*>(table.vekD_load_asian_library_v2), reinterpret_cast<void*>(0x1234));
+    // Bound: the module's own functions (no lookup by name).
+    EXPECT_NE(table.vekD_load_ocr, nullptr);
+    EXPECT_NE(table.vekD_clone_vek, nullptr);
+    EXPECT_NE(table.vekOcr, nullptr);
+    EXPECT_NE(table.vek_read_alternative, nullptr);
+    EXPECT_NE(table.vek_set_inverted_text, nullptr);
+    EXPECT_NE(table.vek_set_page_analysis_favors_images_over_text, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(table.load_roviv), reinterpret_cast<void*>(&load_roviv));
+    // Left alone: the Asian sub-engine's slots and the status report (only the loader binds them).
+    VEK_functions fresh {};
+    vek_set_vek_functions(&fresh, nullptr);
+    EXPECT_EQ(fresh.vekD_set_env_asianocr, nullptr);
+    EXPECT_EQ(fresh.vekD_destroy_asian_ocr, nullptr);
+    EXPECT_EQ(fresh.vekD_set_status_report, nullptr);
+    vek_set_vek_functions(nullptr, nullptr);
+}
+
+TEST(VekPathUtilities, SplitAtTheLastSeparatorOfEitherKind)
+{
+    struct Case {
+        const char* path;
+        const char* directory;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "/a/b\\c.rnn", "/a/b\\", "c.rnn" },
+        { "a\\b/c", "a\\b/", "c" },
+        { "model.rnn", "", "model.rnn" },
+        { "/models/", "/models/", "" },
+        { "", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        char* directory = nullptr;
+        char* name = nullptr;
+        ASSERT_EQ(split_file_path(c.path, &directory, &name), 0);
+        EXPECT_STREQ(directory, c.directory);
+        EXPECT_STREQ(name, c.name);
+        free_with_hook(directory);
+        free_with_hook(name);
+    }
+    char* directory = nullptr;
+    char* name = nullptr;
+    EXPECT_EQ(split_file_path(nullptr, &directory, &name), -1);
+    EXPECT_EQ(directory, nullptr);
+
+    const char* text = "a.b.c";
+    EXPECT_EQ(search_last_occurence(text, "."), text + 3);
+    EXPECT_EQ(search_last_occurence(text, "xyz"), nullptr);
+    EXPECT_EQ(search_last_occurence("", "."), nullptr);
+    EXPECT_EQ(search_last_occurence(nullptr, "."), nullptr);
+
+    EXPECT_EQ(file_exists("/"), 1);
+    EXPECT_EQ(file_exists("/no/such/qune/file"), 0);
+    EXPECT_EQ(file_exists(nullptr), 0);
+}
+
+// The injected functions check the caller's geometry before they touch a byte.
+TEST(InjectedPreprocessing, RefusesGeometryOutsideTheBuffers)
+{
+    const prepro_functions t = vek_rnnocr_prepro_table();
+    std::vector<unsigned char> bits(8 * 16, 0), grey(16 * 16, 255), out(64 * 64, 0);
+    EXPECT_EQ(t.despeckl_mem(nullptr, 16, 64, 8, 3), -1);
+    EXPECT_EQ(t.despeckl_mem(bits.data(), 16, 64, 7, 3), -1); // rows shorter than the width
+    EXPECT_EQ(t.despeckl_mem(bits.data(), 16, 64, 8, 3), 0);
+    EXPECT_EQ(t.despeckl_c_mem(bits.data(), -1, 64, 8, 3, 1), -1);
+    EXPECT_EQ(t.bilinear_grey(grey.data(), 16, 16, 15, out.data(), 32, 32, 32), -1);
+    EXPECT_EQ(t.bilinear_grey(grey.data(), 16, 16, 16, out.data(), 32, 32, 32), 0);
+    EXPECT_EQ(t.bicubic_rgb(grey.data(), 4, 16, 16, out.data(), 8, 8, 24), -1); // source rows hold 5 pixels
+    EXPECT_EQ(t.bilinear_bitonal(bits.data(), 16, 64, 7, out.data(), 8, 32, 4), -1);
+    EXPECT_EQ(t.bi_gradl_do(nullptr, nullptr, 1, 16, 0, 16, 0, 16, out.data()), -1);
+    stt_lrmcontext* r = t.lrm_init_mem(bits.data(), 16, 64, 8);
+    ASSERT_NE(r, nullptr);
+    r->zone_x1 = 65; // past the width
+    EXPECT_EQ(t.lrm_do_horz(r), -1);
+    r->zone_x1 = 64;
+    r->vert_max_gap = -1;
+    EXPECT_EQ(t.lrm_do_vert(r), -1);
+    EXPECT_EQ(t.lrm_exit(r), 0);
+    EXPECT_EQ(t.lrm_init_mem(bits.data(), 16, 64, 4), nullptr);
+    EXPECT_EQ(t.bi_upset(nullptr), -1);
+}
+
+// Arabic zones through the same engine: a zone bitmap read between its edges, its score, and a
+// model that is not there told as such.
+TEST_F(Wrappers, ArabicZonesAreReadScoredAndAMissingModelIsTold)
+{
+    load();
+    roviv_engine* other = nullptr;
+    try {
+        vek_arabicocr_load(&other, (folder / "arabic.rnn").c_str(), paths, paths + 1, nullptr);
+        FAIL() << "loaded";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text.rfind("Couldn't load rnn engine. ", 0), 0u) << text;
+        EXPECT_NE(text.find("arabic.rnn"), std::string::npos) << text;
+    }
+    vek_rnnocr_close(other);
+
+    // The bars start 16 px into the bitmap's first bytes: the zone's left edge is inside them.
+    Page p = page_of(1, 8, 0);
+    ASSERT_EQ(p.width % 8, 0);
+    EXPECT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, 0, 0, 8, result), -1); // no row length
+    ASSERT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, p.row_bytes, 3, p.width, result), 0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    int count = -1, sum = -1;
+    ASSERT_EQ(vek_arabicocr_score(result, &count, &sum), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_GE(sum, 0);
+    EXPECT_LT(sum, 3 * 128); // confident bars
+    roviv_ocr_result* empty = roviv_create_ocr_result();
+    ASSERT_EQ(vek_arabicocr_score(empty, &count, &sum), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(sum, 0);
+    roviv_delete_ocr_result(empty);
+}
+
+// The classic engine loads recurrent-network engines through the stage table's entries.
+TEST_F(Wrappers, TheStageTableLoadsClonesAndReadsThroughTheWrappers)
+{
+    const VekStages& st = vek_stages();
+    ASSERT_NE(st.vek_rnnocr_load, nullptr);
+    ASSERT_NE(st.recurrent.read_one_line, nullptr);
+    tiny::write_model(folder, "tiny", [](ocr::DUVIZAZivezo& s) { s.segmentor.reset(new ocr::SingleLineSegmentor()); });
+    stt_hqocrlib* library = load_roviv_library("no_more_dll", nullptr, nullptr);
+    ASSERT_NE(library, nullptr);
+    roviv_engine* loaded = load_roviv(library, (folder / "tiny.xml").c_str());
+    ASSERT_NE(loaded, nullptr);
+    roviv_engine* clone = st.vek_rnnocr_clone(loaded);
+    ASSERT_NE(clone, nullptr);
+    void* r = st.recurrent.create_result();
+    Page p = page_of(1, 0, 0);
+    ASSERT_EQ(st.recurrent.read_one_line(clone, r, p.bytes.data(), nullptr, p.width, p.height, p.row_bytes, 300, 300),
+        0);
+    const int line = st.recurrent.first_line(r, st.recurrent.first_text_zone(r, st.recurrent.first_page(r)));
+    const int blob = st.recurrent.first_blob(r, st.recurrent.first_word(r, line));
+    ASSERT_GE(blob, 0);
+    wchar_t text[4] = {};
+    st.recurrent.blob_value(r, blob, text, 4);
+    EXPECT_EQ(std::wstring(text), L"\u00C9");
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    st.recurrent.blob_box(r, blob, &x0, &x1, &y0, &y1);
+    EXPECT_LE(x0, 20);
+    EXPECT_GE(x1, 32);
+    EXPECT_GT(st.recurrent.blob_probability(r, blob), 0.5);
+    // A missing blob: no text, no crash.
+    wchar_t none[4] = { L'x', 0 };
+    st.recurrent.blob_value(r, 9999, none, 4);
+    EXPECT_EQ(none[0], 0);
+    st.recurrent.delete_result(r);
+    st.vek_rnnocr_close(clone);
+    EXPECT_EQ(destroy_roviv(library, loaded), 0);
+    EXPECT_EQ(free_roviv_library(library), 0);
+
+    // A model that is not there: no engine handed out.
+    stt_hqocrlib* second = load_roviv_library("no_more_dll", nullptr, nullptr);
+    EXPECT_EQ(load_roviv(second, (folder / "missing.xml").c_str()), nullptr);
+    free_roviv_library(second);
+}
+
+} // namespace
