@@ -6,6 +6,7 @@
 // rate of the text against the page's words and the seconds each road took.
 // usage: document_find_page_cer [photo seeds per background, default 4]
 #include "document_scene.h"
+#include "opencv_page_road.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Quad = std::array<cv::Point2f, 4>; // top left, top right, bottom right, bottom left
 
 std::string slurp(const fs::path& p)
 {
@@ -73,40 +73,6 @@ double character_error_rate(const std::string& truth, const std::string& text)
     return a.empty() ? 0.0 : std::min(1.0, double(prev[b.size()]) / double(a.size()));
 }
 
-Quad ordered(std::vector<cv::Point2f> p)
-{
-    std::sort(p.begin(), p.end(), [](const cv::Point2f& a, const cv::Point2f& b) { return a.y < b.y; });
-    if (p[0].x > p[1].x)
-        std::swap(p[0], p[1]);
-    if (p[2].x < p[3].x)
-        std::swap(p[2], p[3]);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-// OpenCV's contour recipe: edges of the blurred grey picture, the largest convex contour whose
-// polygon approximation has four corners.
-bool opencv_corners(const cv::Mat& photo, Quad& quad)
-{
-    cv::Mat grey, edges;
-    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(grey, grey, {5, 5}, 0);
-    cv::Canny(grey, edges, 50, 150);
-    cv::dilate(edges, edges, cv::Mat());
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    double best = 0;
-    for (const auto& c : contours) {
-        std::vector<cv::Point> poly;
-        cv::approxPolyDP(c, poly, 0.02 * cv::arcLength(c, true), true);
-        const double area = std::fabs(cv::contourArea(poly));
-        if (poly.size() == 4 && cv::isContourConvex(poly) && area > best) {
-            best = area;
-            quad = ordered({poly[0], poly[1], poly[2], poly[3]});
-        }
-    }
-    return best > 0;
-}
-
 struct Photo {
     std::string group, name;
     fs::path picture;
@@ -134,14 +100,10 @@ Outcome read_both(const Photo& p, const fs::path& dir)
 
     t0 = std::chrono::steady_clock::now();
     const cv::Mat picture = cv::imread(p.picture.string());
-    Quad q;
+    opencv_peer::Quad q;
     std::string peer_text;
-    if (!picture.empty() && opencv_corners(picture, q)) {
-        const float w = float(std::max(cv::norm(q[1] - q[0]), cv::norm(q[2] - q[3])));
-        const float h = float(std::max(cv::norm(q[3] - q[0]), cv::norm(q[2] - q[1])));
-        const cv::Point2f dst[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-        cv::Mat page;
-        cv::warpPerspective(picture, page, cv::getPerspectiveTransform(q.data(), dst), cv::Size(int(w), int(h)));
+    if (opencv_peer::page_corners(picture, q)) {
+        const cv::Mat page = opencv_peer::straightened(picture, q);
         const fs::path straight = dir / "opencv-page.png", out = dir / "peer.txt";
         cv::imwrite(straight.string(), page);
         o.peer_found = run("tesseract " + quote(straight.string()) + " - --psm 3", out);

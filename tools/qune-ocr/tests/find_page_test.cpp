@@ -3,6 +3,8 @@
 // uneven light): the corners it finds lie on the paper's, beside OpenCV's contour recipe
 // (findContours + approxPolyDP) on the same photographs, and the straightened page reads, beside
 // OpenCV's recipe + warpPerspective + Tesseract. A photograph without a page is a clear error.
+#include "opencv_page_road.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -81,39 +83,15 @@ double corner_error(const Quad& truth, const Quad& found)
     return worst / cv::norm(truth[2] - truth[0]);
 }
 
-// Four points in the order top left, top right, bottom right, bottom left.
-Quad ordered(std::vector<cv::Point2d> p)
-{
-    std::sort(p.begin(), p.end(), [](const cv::Point2d& a, const cv::Point2d& b) { return a.y < b.y; });
-    if (p[0].x > p[1].x)
-        std::swap(p[0], p[1]);
-    if (p[2].x < p[3].x)
-        std::swap(p[2], p[3]);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-// OpenCV's contour recipe: edges of the blurred grey picture, the largest contour whose polygon
-// approximation has four corners.
+// OpenCV's corners as this test's quadrilateral.
 bool opencv_corners(const cv::Mat& photo, Quad& quad)
 {
-    cv::Mat grey, edges;
-    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(grey, grey, {5, 5}, 0);
-    cv::Canny(grey, edges, 50, 150);
-    cv::dilate(edges, edges, cv::Mat());
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    double best = 0;
-    for (const auto& c : contours) {
-        std::vector<cv::Point> poly;
-        cv::approxPolyDP(c, poly, 0.02 * cv::arcLength(c, true), true);
-        const double area = std::fabs(cv::contourArea(poly));
-        if (poly.size() == 4 && cv::isContourConvex(poly) && area > best) {
-            best = area;
-            quad = ordered({poly[0], poly[1], poly[2], poly[3]});
-        }
-    }
-    return best > 0;
+    opencv_peer::Quad q;
+    if (!opencv_peer::page_corners(photo, q))
+        return false;
+    for (size_t k = 0; k < 4; ++k)
+        quad[k] = q[k];
+    return true;
 }
 
 bool parse_corners(const std::string& err, Quad& quad)
@@ -204,15 +182,10 @@ TEST_F(FindPage, StraightenedPageReads)
         const double cer = character_error_rate(photo.text, ours.out);
         // The peer's road: OpenCV's corners, warpPerspective to the paper's size, Tesseract.
         std::string peer_text;
-        Quad q;
+        opencv_peer::Quad q;
         const cv::Mat picture = cv::imread(photo.picture.string());
-        if (opencv_corners(picture, q)) {
-            const double w = std::max(cv::norm(q[1] - q[0]), cv::norm(q[2] - q[3]));
-            const double h = std::max(cv::norm(q[3] - q[0]), cv::norm(q[2] - q[1]));
-            const cv::Point2f src[4] = {q[0], q[1], q[2], q[3]};
-            const cv::Point2f dst[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
-            cv::Mat page;
-            cv::warpPerspective(picture, page, cv::getPerspectiveTransform(src, dst), cv::Size(int(w), int(h)));
+        if (opencv_peer::page_corners(picture, q)) {
+            const cv::Mat page = opencv_peer::straightened(picture, q);
             const fs::path straight = dir_ / "opencv-page.png";
             cv::imwrite(straight.string(), page);
             peer_text = run("tesseract " + quote(straight.string()) + " - --psm 3", dir_).out;
