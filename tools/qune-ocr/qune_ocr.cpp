@@ -831,10 +831,10 @@ int run_rnn(const Options& o)
     if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
         throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
                                           roviv_get_last_error(e.engine)};
-    // The page for the line finder: Otsu's level of the whole picture.
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();
     const int row_bytes = (w + 7) / 8;
+    // The page (Otsu's level of the whole picture) is for the line finder.
     std::vector<uint8_t> bits(size_t(row_bytes) * size_t(h)), otsu_bits(bits.size()), grey(size_t(w) * size_t(h));
     // The recognizer reads lines prepared as its training lines were (rnnfeatures): the grey
     // made by the kit's own conversion, ink the grey at or below the engine's threshold. The
