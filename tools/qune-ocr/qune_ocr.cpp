@@ -851,7 +851,7 @@ fs::path rnn_model(const Options& o, const fs::path& folder)
             throw Failure{EXIT_USAGE, "the languages " + o.languages.front() + " and " + l + " are of different scripts"};
         script = s;
     }
-    for (const std::string name : {script, std::string("lgc")})
+    for (const std::string& name : {script, std::string("lgc")})
         if (fs::exists(folder / (name + ".rnn")))
             return name + ".rnn";
     throw Failure{EXIT_RESOURCES, "no recurrent-network model for " + script + ": neither " +
@@ -869,6 +869,9 @@ fs::path rnn_folder(const Options& o)
             return fs::path(candidate) / "rnn";
     return fs::path(QUNE_INSTALLED_RESOURCES) / "rnn";
 }
+
+// The recognizer's `threshold` setting of its models, with which their training lines were marked.
+constexpr int RNN_INK_THRESHOLD = 128;
 
 struct RnnEngine {
     roviv_engine* engine = nullptr;
@@ -942,21 +945,44 @@ int run_rnn(const Options& o)
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();
     const int row_bytes = (w + 7) / 8;
-    std::vector<uint8_t> bits(size_t(row_bytes) * size_t(h)), grey(size_t(w) * size_t(h));
-    const bool rgb = image.type() == common::IMAGE_TYPE_RGB;
+    // The page (Otsu's level of the whole picture) is for the line finder.
+    std::vector<uint8_t> bits(size_t(row_bytes) * size_t(h)), otsu_bits(bits.size()), grey(size_t(w) * size_t(h));
+    // The recognizer reads lines prepared as its training lines were (rnnfeatures): the grey
+    // made by the kit's own conversion, ink the grey at or below the engine's threshold. The
+    // normalizer sizes and centres a line by these pixels; Otsu's level of a whole unevenly lit
+    // line turns its dark end into ink and shrinks the text to a sliver of the 32 rows. A line
+    // with no pixel that dark (faint print) is read by Otsu's level rather than not at all.
+    const bool bilevel = image.type() == common::IMAGE_TYPE_BINARY;
+    common::BasicImage grey_image;
+    if (image.type() == common::IMAGE_TYPE_RGB)
+        grey_image.create_grey_level_from_rgb(image);
+    else if (bilevel)
+        grey_image.create_grey_level_from_binary(image);
+    else
+        grey_image = image.copy();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            const uint8_t g = uint8_t(grey_image.get_pixel(x, y));
+            grey[size_t(y) * size_t(w) + size_t(x)] = g;
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            if (bilevel ? page.get_pixel(x, y) != 0 : g <= RNN_INK_THRESHOLD)
+                bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] |= bit;
             if (page.get_pixel(x, y))
-                bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-            const unsigned v = image.get_pixel(x, y);
-            grey[size_t(y) * size_t(w) + size_t(x)] =
-                image.type() == common::IMAGE_TYPE_BINARY ? (v ? 0 : 255)
-                : rgb ? uint8_t(((v >> 16 & 255) * 299 + (v >> 8 & 255) * 587 + (v & 255) * 114) / 1000)
-                      : uint8_t(v);
+                otsu_bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] |= bit;
         }
+    auto has_ink = [&](const roviv_box* box) {
+        const int x0 = box ? int(box->left) : 0, x1 = box ? int(std::ceil(box->right)) : w;
+        const int y0 = box ? int(box->top) : 0, y1 = box ? int(std::ceil(box->bottom)) : h;
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+                if (bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    return true;
+        return false;
+    };
     auto read_region = [&](const roviv_box* box) {
-        if (roviv_read_one_line(e.engine, e.result, bits.data(), grey.data(), w, h, row_bytes, dpi, dpi, box, nullptr,
-                                nullptr, 0, 100) != 0)
+        std::vector<uint8_t>& ink = has_ink(box) ? bits : otsu_bits;
+        if (roviv_read_one_line(e.engine, e.result, ink.data(), grey.data(), w, h, row_bytes,
+                                dpi, dpi, box, nullptr, nullptr, 0, 100) != 0)
             throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e.engine)};
         return rnn_text(e.result);
     };

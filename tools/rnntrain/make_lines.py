@@ -69,6 +69,11 @@ HELD_BACK_LATIN = ["TeX Gyre Pagella", "TeX Gyre Schola", "TeX Gyre Adventor", "
                    "Gentium Book Basic"]
 
 LOOKS = ["clean", "degraded", "camera"]
+# Training shards from FIRST_HARD_SHARD on also draw two harder looks, with these weights: "book",
+# an old book scanned and binarized (heavy or ragged type, bits of the lines above and below),
+# and "photo", paper photographed (low contrast, strong uneven light, blur and JPEG).
+FIRST_HARD_SHARD = 76
+HARD_LOOKS = [("clean", 0.15), ("degraded", 0.2), ("camera", 0.3), ("book", 0.2), ("photo", 0.15)]
 
 # ---------------------------------------------------------------------------------------------
 # Texts
@@ -458,6 +463,80 @@ def degrade(rng, grey, look, px_per_point):
     return from_image(image)
 
 
+def neighbours(rng, grey, render_other):
+    """Bits of the lines above and below, as a tight scan cut shows them: the lowest part of
+    another line's glyphs along the top edge, the highest part along the bottom edge."""
+    h, w = grey.shape
+    for edge in ("top", "bottom"):
+        if rng.random() >= 0.5:
+            continue
+        other = render_other()
+        if other is None:
+            continue
+        og, (ox, oy, ow, oh) = other
+        band = max(1, int(h * rng.uniform(0.08, 0.25)))
+        if edge == "top":  # descenders and the feet of the line above
+            rows = og[oy + oh - band:oy + oh]
+        else:  # the tops of capitals and ascenders of the line below
+            rows = og[oy:oy + band]
+        shift = rng.randrange(0, max(1, int(h * 0.6)))
+        rows = rows[:, max(0, ox - shift):]
+        take = min(w, rows.shape[1])
+        if take <= 0 or rows.shape[0] == 0:
+            continue
+        y0 = 0 if edge == "top" else h - rows.shape[0]
+        grey[y0:y0 + rows.shape[0], :take] = numpy.minimum(grey[y0:y0 + rows.shape[0], :take], rows[:, :take])
+    return grey
+
+
+def degrade_hard(rng, grey, look, px_per_point, render_other):
+    """The two harder looks of the later shards (see HARD_LOOKS)."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    if look == "book":
+        g = neighbours(rng, grey.copy(), render_other)
+        if rng.random() < 0.3:
+            g = warp(rng, g, rng.uniform(-1.0, 1.0), rng.uniform(0, 0.02))
+        image = to_image(g)
+        r = rng.random()
+        if r < 0.35:
+            image = image.filter(ImageFilter.MinFilter(3))  # worn type, ink spread
+        elif r < 0.5 and px_per_point > 2.0:
+            image = image.filter(ImageFilter.MaxFilter(3))
+        image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.5, 1.6)))
+        g = from_image(image)
+        # Ragged strokes: grain in the paper and the ink before the scanner's threshold.
+        g = g + nprng.normal(0, rng.uniform(0.03, 0.1), g.shape).astype(numpy.float32)
+        if rng.random() < 0.8:
+            level = rng.uniform(0.35, 0.65)
+            g = numpy.where(g < level, 0.0, 1.0).astype(numpy.float32)
+        return g
+    # photo: paper photographed by a document camera or a phone
+    h, w = grey.shape
+    paper, ink = rng.uniform(0.55, 0.9), rng.uniform(0.2, 0.5)
+    lo, hi = float(grey.min()), float(grey.max())
+    g = paper + (ink - paper) * (hi - grey) / max(hi - lo, 1e-6)
+    image = to_image(g)
+    scale = max(rng.uniform(0.4, 0.85), min(1.0, 18.0 / h))  # the picture keeps some 18 rows
+    image = image.resize((max(8, int(w * scale)), max(8, int(h * scale))), Image.BILINEAR)
+    image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.6, 1.8)))
+    g = from_image(image)
+    h, w = g.shape
+    ys, xs = numpy.mgrid[0:h, 0:w].astype(numpy.float32)
+    angle = rng.uniform(0, 2 * math.pi)
+    ramp = (math.cos(angle) * xs / max(w, 1) + math.sin(angle) * ys / max(h, 1))
+    ramp = (ramp - ramp.min()) / max(float(numpy.ptp(ramp)), 1e-6)
+    light = 1.0 - rng.uniform(0.2, 0.55) * ramp
+    if rng.random() < 0.4:  # a soft shadow across part of the line
+        x0 = rng.uniform(0, w)
+        light = light * (1.0 - rng.uniform(0.1, 0.3) / (1.0 + numpy.exp(-(xs - x0) / max(2.0, 0.05 * w))))
+    g = g * light
+    g = warp(rng, g, rng.uniform(-1.5, 1.5), rng.uniform(0, 0.06))
+    g = g + nprng.normal(0, rng.uniform(0.01, 0.04), g.shape).astype(numpy.float32)
+    buf = io.BytesIO()
+    to_image(g).save(buf, "JPEG", quality=rng.randint(15, 60))
+    return from_image(Image.open(buf))
+
+
 # The first 40 training shards were set by Pango alone; later shards set 40 % of their lines
 # with the kit's own renderer (kitlines).
 FIRST_KIT_SHARD = 40
@@ -497,7 +576,12 @@ def make_line(split, shard, number, tmp=None):
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
     rng = random.Random(seed)
     language = LANGUAGES[rng.randrange(len(LANGUAGES))] if split != "test" else LANGUAGES[number % len(LANGUAGES)]
-    look = LOOKS[rng.randrange(3)] if split != "test" else LOOKS[(number // len(LANGUAGES)) % 3]
+    if split == "test":
+        look = LOOKS[(number // len(LANGUAGES)) % 3]
+    elif split == "train" and shard >= FIRST_HARD_SHARD:
+        look = rng.choices([k for k, _ in HARD_LOOKS], [w for _, w in HARD_LOOKS])[0]
+    else:
+        look = LOOKS[rng.randrange(3)]
     pool = corpus(language, CACHE)["test" if split == "test" else "train"]
     text = make_text(rng, language, pool)
     face_list = test_faces(language) if split == "test" else train_faces(language)
@@ -524,7 +608,12 @@ def make_line(split, shard, number, tmp=None):
         return None
     grey, box = rendered
     grey = crop(rng, grey, box)
-    grey = degrade(rng, grey, look, dpi / 72.0)
+    if look in ("book", "photo"):
+        def other():
+            return render(make_text(rng, language, pool), description, points, dpi, ink, paper)
+        grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
+    else:
+        grey = degrade(rng, grey, look, dpi / 72.0)
     return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
                 dpi=dpi, renderer=renderer, picture=to_image(grey))
 

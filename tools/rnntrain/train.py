@@ -2,12 +2,17 @@
 """CTC training of the line network on the shards of make_lines.py, with torch on the CPU.
 
 usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
+                [--schedule constant|cosine|step --decay-steps N --lr-min LR]
 
 --data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
 --run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
            best.pt whenever the validation character error rate is the lowest so far,
            train.log with the losses and the validation figures
 --resume   continue from RUN/last.pt (weights, optimizer, step, data order)
+--schedule the learning rate from this run's step on: constant at --lr; cosine from --lr down to
+           --lr-min over --decay-steps steps, then --lr-min; step halves it every --decay-steps
+           steps, not below --lr-min. The schedule is kept in the checkpoints: --resume without
+           --schedule goes on with the stored one (or the constant --lr of older checkpoints).
 --workers  processes of one thread each that share every step (at most 6); worker k reads the
            shards whose number is k modulo N; they meet on 127.0.0.1:--port
 
@@ -143,6 +148,29 @@ def validate(net, val, blank, max_columns):
     return errors / max(total, 1)
 
 
+def schedule_of(a, step, stored):
+    """The learning-rate schedule of this run: a new one from --schedule, else the checkpoint's."""
+    if a.schedule:
+        if a.schedule != "constant" and a.decay_steps <= 0:
+            sys.exit("--schedule %s needs --decay-steps" % a.schedule)
+        return dict(kind=a.schedule, lr=a.lr if a.lr is not None else 1e-3, lr_min=a.lr_min, start=step,
+                    steps=a.decay_steps)
+    if stored and a.lr is None:
+        return dict(stored)
+    return dict(kind="constant", lr=a.lr if a.lr is not None else 1e-3, lr_min=0.0, start=step, steps=0)
+
+
+def lr_at(schedule, step):
+    s = schedule
+    done = max(0, step - s["start"])
+    if s["kind"] == "cosine":
+        t = min(1.0, done / float(s["steps"]))
+        return s["lr_min"] + (s["lr"] - s["lr_min"]) * 0.5 * (1.0 + math.cos(math.pi * t))
+    if s["kind"] == "step":
+        return max(s["lr_min"], s["lr"] * 0.5 ** (done // s["steps"]))
+    return s["lr"]
+
+
 def save(path, state):
     tmp = path + ".tmp"
     torch.save(state, tmp)
@@ -179,19 +207,27 @@ def worker(rank, a):
     labels = blank + 1
     torch.manual_seed(a.seed)
     net = netdef.LineNet(32, labels, a.maps, a.hidden, a.layers)
-    optimizer = torch.optim.Adam(net.parameters(), lr=a.lr)
-    step, best = 0, float("inf")
+    optimizer = torch.optim.Adam(net.parameters(), lr=1e-3)
+    step, best, stored = 0, float("inf"), None
     last = os.path.join(a.run, "last.pt")
     if a.resume and os.path.exists(last):
         state = torch.load(last)
         net = netdef.build(state["config"])
         net.load_state_dict(state["net"])
-        optimizer = torch.optim.Adam(net.parameters(), lr=a.lr)
+        optimizer = torch.optim.Adam(net.parameters(), lr=1e-3)
         optimizer.load_state_dict(state["optimizer"])
-        step, best = state["step"], state["best"]
+        step, best, stored = state["step"], state["best"], state.get("schedule")
         say("resumed at step %d (best validation CER %.4f)" % (step, best))
-    for group in optimizer.param_groups:
-        group["lr"] = a.lr
+    schedule = schedule_of(a, step, stored)
+    say("learning rate: %s" % json.dumps(schedule, sort_keys=True))
+
+    def set_lr():
+        lr = lr_at(schedule, step)
+        for group in optimizer.param_groups:
+            group["lr"] = lr
+        return lr
+
+    lr = set_lr()
     ctc = nn.CTCLoss(blank=blank, reduction="mean", zero_infinity=True)
 
     def mine(path):
@@ -226,12 +262,13 @@ def worker(rank, a):
                 q.grad.copy_(flat[offset:offset + q.numel()].view_as(q))
                 offset += q.numel()
         nn.utils.clip_grad_norm_(net.parameters(), 5.0)
+        lr = set_lr()
         optimizer.step()
         step += 1
         running = float(loss) if running is None else 0.98 * running + 0.02 * float(loss)
         if step % 25 == 0:
-            say("step %d loss %.4f (worker 0: %d lines, %.1f s a step)" % (
-                step, running, len(data.lines), (time.time() - start) / 25))
+            say("step %d loss %.4f lr %.6f (worker 0: %d lines, %.1f s a step)" % (
+                step, running, lr, len(data.lines), (time.time() - start) / 25))
             start = time.time()
         done = bool(a.steps and step >= a.steps)
         if step % a.save_steps == 0 or done:
@@ -240,7 +277,8 @@ def worker(rank, a):
                 if cer == cer and cer < best:
                     best = cer
                 state = dict(config=net.config, model=a.model, net=net.state_dict(),
-                             optimizer=optimizer.state_dict(), step=step, best=best, val_cer=cer)
+                             optimizer=optimizer.state_dict(), step=step, best=best, val_cer=cer,
+                             schedule=schedule)
                 save(last, state)
                 if cer == best:
                     save(os.path.join(a.run, "best.pt"), state)
@@ -266,7 +304,11 @@ def main():
     p.add_argument("--workers", type=int, default=6)
     p.add_argument("--port", type=int, default=29517)
     p.add_argument("--steps", type=int, default=0)
-    p.add_argument("--lr", type=float, default=1e-3)
+    p.add_argument("--lr", type=float, default=None,
+                   help="learning rate, or a schedule's first one (default 1e-3, or the checkpoint's schedule)")
+    p.add_argument("--schedule", choices=["constant", "cosine", "step"], default=None)
+    p.add_argument("--decay-steps", type=int, default=0)
+    p.add_argument("--lr-min", type=float, default=1e-4)
     p.add_argument("--max-columns", type=int, default=24000)
     p.add_argument("--save-steps", type=int, default=150)
     p.add_argument("--max-width", type=int, default=0,

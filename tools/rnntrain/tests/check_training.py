@@ -2,11 +2,13 @@
 """The training tool's rules, checked on small cases: the alphabet never makes label 0 a target
 and keeps the space and the blank last; the exporter's networks compute in the kit what torch
 computes (gate order, the one summed bias, both directions, the frames of the convolution),
-with the exact and the fast activations.
+with the exact and the fast activations; the learning-rate schedules, and the one a resumed
+run follows.
 
 usage: check_training.py QUNE_NN RNNMODEL WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -25,6 +27,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 import alphabet as alpha  # noqa: E402
 import export  # noqa: E402
 import netdef  # noqa: E402
+import train  # noqa: E402
 
 failures = []
 
@@ -47,6 +50,33 @@ def alphabet_rules():
         check((labels is not None) == ok, "%r %s" % (text, "is encoded" if ok else "is refused"))
         if labels is not None:
             check(0 not in labels and alpha.blank("lgc") not in labels, "%r: no target is label 0 or the blank" % text)
+
+
+def schedule_rules():
+    """The learning rate along a schedule, and which schedule a resumed run follows."""
+    cosine = dict(kind="cosine", lr=0.002, lr_min=0.0001, start=3825, steps=2000)
+    halving = dict(kind="step", lr=0.002, lr_min=0.0003, start=100, steps=50)
+    cases = [(cosine, 0, 0.002), (cosine, 3825, 0.002), (cosine, 4825, 0.00105), (cosine, 5825, 0.0001),
+             (cosine, 9000, 0.0001), (halving, 149, 0.002), (halving, 150, 0.001), (halving, 200, 0.0005),
+             (halving, 250, 0.0003), (dict(kind="constant", lr=0.002, lr_min=0, start=0, steps=0), 10 ** 6, 0.002)]
+    for schedule, step, lr in cases:
+        got = train.lr_at(schedule, step)
+        check(abs(got - lr) < 1e-9, "%s schedule at step %d: lr %.6g (expected %.6g)" % (schedule["kind"], step, got, lr))
+
+    def args(*argv):
+        p = argparse.ArgumentParser()
+        for flag, kind in (("--schedule", str), ("--lr", float), ("--lr-min", float), ("--decay-steps", int)):
+            p.add_argument(flag, type=kind, default=None if flag != "--decay-steps" else 0)
+        a = p.parse_args(list(argv))
+        a.lr_min = 1e-4 if a.lr_min is None else a.lr_min
+        return a
+    new = train.schedule_of(args("--schedule", "cosine", "--lr", "0.002", "--decay-steps", "2000"), 3825, None)
+    check(new == cosine, "a new cosine schedule starts at the resumed step: %s" % new)
+    check(train.schedule_of(args(), 4000, cosine) == cosine, "--resume without --schedule goes on with the stored one")
+    old = train.schedule_of(args("--lr", "0.002"), 3825, None)
+    check(old["kind"] == "constant" and train.lr_at(old, 5000) == 0.002, "an older checkpoint without one keeps --lr")
+    given = train.schedule_of(args("--lr", "0.0005"), 4000, cosine)
+    check(given["kind"] == "constant" and given["lr"] == 0.0005, "--lr given on resume replaces the stored schedule")
 
 
 def parity(case, maps, hidden, layers, widths):
@@ -88,6 +118,7 @@ def parity(case, maps, hidden, layers, widths):
 
 def main():
     alphabet_rules()
+    schedule_rules()
     # 6 units leave two for the fast pass's one-at-a-time path; widths 2 and 3 give one frame.
     parity("one layer, 6 units", 4, 6, 1, [2, 3, 7, 40])
     parity("two layers, 16 units", 8, 16, 2, [5, 64])

@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""qune-ocr --engine rnn --layout line hands the network the line the training tool prepares:
+on every case, the normalized line the engine dumps equals, pixel for pixel, the one rnnfeatures
+writes for the same picture (so the features, made from it by the same extractor, are equal).
+
+Cases: the fixed lines of LINES_DIR (clean, degraded and camera-like looks), and pictures made
+here from one of them: light falling off across the line (Otsu's level of the whole picture
+makes more of the dark end ink than the training tool's threshold), the same in colour, and a
+bilevel picture. A faint line on grey paper, with no pixel as dark as the threshold, gives the
+training tool nothing; the engine still reads it (by Otsu's level), the text of the line it
+was made from.
+
+usage: check_line_road.py QUNE_OCR RNNFEATURES RESOURCES LINES_DIR WORKDIR
+RESOURCES is the engine resources folder whose rnn/ holds lgc.rnn. Exit 0 on success, 1 on a
+failure, 77 when numpy or PIL is missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+try:
+    import numpy
+    from PIL import Image
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+
+QUNE_OCR, RNNFEATURES, RESOURCES, LINES, WORK = sys.argv[1:6]
+LANGUAGE = {"test-00005": "por", "test-00008": "ell", "test-00009": "rus", "test-00013": "spa",
+            "test-00019": "rus", "test-00021": "fra", "test-00026": "nld", "test-00029": "rus"}
+failures = []
+
+
+def check(ok, text):
+    print(("ok    " if ok else "FAIL  ") + text)
+    if not ok:
+        failures.append(text)
+
+
+def dumping_resources(dump):
+    """A resources folder whose line model dumps every normalized line into `dump`."""
+    res = os.path.join(WORK, "resources")
+    shutil.rmtree(res, ignore_errors=True)
+    os.makedirs(os.path.join(res, "rnn"))
+    for entry in os.listdir(RESOURCES):
+        if entry != "rnn":
+            os.symlink(os.path.abspath(os.path.join(RESOURCES, entry)), os.path.join(res, entry))
+    for entry in os.listdir(os.path.join(RESOURCES, "rnn")):
+        if entry != "lgc.rnn":
+            os.symlink(os.path.abspath(os.path.join(RESOURCES, "rnn", entry)), os.path.join(res, "rnn", entry))
+    text = open(os.path.join(RESOURCES, "rnn", "lgc.rnn"), encoding="utf-8").read()
+    text, n = re.subn(r"<print_normalized_image>0<", "<print_normalized_image>1<", text)
+    text, m = re.subn(r"(<debug_log_dir>\s*<path>)[^<]*(</path>)", r"\g<1>%s\g<2>" % dump, text)
+    if n != 1 or m != 1:
+        sys.exit("lgc.rnn has no dump settings to turn on")
+    with open(os.path.join(res, "rnn", "lgc.rnn"), "w", encoding="utf-8") as f:
+        f.write(text)
+    return res
+
+
+def made_pictures(base):
+    """Pictures made from one fixed line: (name, path, language)."""
+    grey = numpy.asarray(Image.open(base).convert("L"), numpy.float32) / 255.0
+    h, w = grey.shape
+    out = []
+
+    def save(name, array, mode="L"):
+        path = os.path.join(WORK, name + ".png")
+        Image.fromarray(numpy.clip(array * 255.0 + 0.5, 0, 255).astype(numpy.uint8), mode).save(path)
+        out.append((name, path, "eng"))
+
+    ramp = numpy.linspace(1.0, 0.65, w, dtype=numpy.float32)[None, :]
+    save("dark-end", grey * ramp)
+    tint = numpy.stack([grey * ramp, grey * ramp * 0.9, grey * ramp * 0.7], axis=-1)
+    save("dark-end-colour", tint, "RGB")
+    bilevel = os.path.join(WORK, "bilevel.png")
+    Image.fromarray(grey > 0.5).convert("1").save(bilevel)
+    out.append(("bilevel", bilevel, "eng"))
+    return out
+
+
+def read(picture, language, res):
+    r = subprocess.run([QUNE_OCR, "--engine", "rnn", "--layout", "line", "--lang", language, "--resources", res,
+                        picture], capture_output=True)
+    return r.returncode, r.stdout.decode("utf-8", "replace").strip(), r.stderr.decode("utf-8", "replace").strip()
+
+
+def faint_line(res, kit):
+    base = os.path.join(LINES, "test-00000.png")
+    grey = numpy.asarray(Image.open(base).convert("L"), numpy.float32) / 255.0
+    faint = os.path.join(WORK, "faint-on-grey.png")
+    Image.fromarray(numpy.clip((0.55 + 0.3 * grey) * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L").save(faint)
+    f = subprocess.run([RNNFEATURES, faint, os.path.join(kit, "faint.npy")], capture_output=True)
+    check(f.returncode == 1, "faint-on-grey: the training tool finds no ink (exit %d)" % f.returncode)
+    code, text, err = read(faint, "eng", res)
+    _, original, _ = read(base, "eng", res)
+    check(code == 0 and text == original and text != "",
+          "faint-on-grey: the engine reads %r (exit %d %s), the line it was made from %r" % (text, code, err, original))
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    dump = os.path.join(WORK, "dump")
+    res = dumping_resources(dump)
+    fixed = sorted(f[:-4] for f in os.listdir(LINES) if f.endswith(".png"))
+    cases = [(n, os.path.join(LINES, n + ".png"), LANGUAGE.get(n, "eng")) for n in fixed]
+    cases += made_pictures(os.path.join(LINES, "test-00000.png"))
+    kit = os.path.join(WORK, "kit")
+    os.makedirs(kit, exist_ok=True)
+    for name, picture, language in cases:
+        shutil.rmtree(dump, ignore_errors=True)
+        code, _, err = read(picture, language, res)
+        engine_png = os.path.join(dump, "normalized_line.0.png")
+        f = subprocess.run([RNNFEATURES, "--normalized", kit, picture, os.path.join(kit, name + ".npy")],
+                           capture_output=True)
+        kit_png = os.path.join(kit, name + ".png")
+        if code != 0 or f.returncode != 0 or not os.path.exists(engine_png) or not os.path.exists(kit_png):
+            check(False, "%s: qune-ocr exit %d, rnnfeatures exit %d (%s %s)" % (
+                name, code, f.returncode, err, f.stderr.decode(errors="replace").strip()))
+            continue
+        a = numpy.asarray(Image.open(engine_png).convert("L"), numpy.int32)
+        b = numpy.asarray(Image.open(kit_png).convert("L"), numpy.int32)
+        same = a.shape == b.shape and int(numpy.abs(a - b).max()) == 0
+        detail = "%d columns" % a.shape[1] if a.shape == b.shape else "engine %s, rnnfeatures %s" % (a.shape, b.shape)
+        if a.shape == b.shape and not same:
+            detail += ", %d pixels differ" % int((a != b).sum())
+        check(same, "%s: the engine's normalized line is the training tool's (%s)" % (name, detail))
+    faint_line(res, kit)
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
