@@ -529,4 +529,53 @@ void NearestNeighborSegmentor::segment_word(LineNodeId node, LineSegmentor& word
     }
 }
 
+void NearestNeighborSegmentor::segment_blob(LineNodeId node, WordSegmentor& blobs, double p, std::vector<int>& out,
+                                            int depth) const
+{
+    // Alternatives are followed as deep as a line's (a chain-shaped tree would otherwise recurse
+    // once per atom).
+    const bool split = !blobs.is_atomic(node) && depth < max_alternative_depth;
+    const double c = split ? blobs.get_cut_proba(node) : 0.0;
+    BasicSegmentedBlob blob(blobs.node(node).box, (1 - c) * p);
+    create_blob_image(blobs, node, blob);
+    push_blob_atoms(blobs, node, blob);
+    text.blobs.push_back(blob);
+    const int id = static_cast<int>(text.blobs.size() - 1);
+    out.push_back(id);
+    if (c > 0 && split) {
+        std::vector<int> first_part;
+        segment_blob(blobs.get_first_child(node), blobs, c, first_part, depth + 1);
+        const size_t k = out.size();
+        segment_blob(blobs.get_second_child(node), blobs, c, out, depth + 1);
+        text.blobs[size_t(id)].next_alternate = first_part[0];
+        for (int b : first_part)
+            text.blobs[size_t(b)].next_blob = out[k];
+    }
+}
+
+void NearestNeighborSegmentor::create_blob_image(const WordSegmentor& blobs, LineNodeId node, BasicSegmentedBlob& blob) const
+{
+    std::vector<common::ID<BasicSegmentedAtom>> atoms;
+    blobs.get_atoms(node, atoms);
+    blob.image = compose_atoms_image(text, blob.box, atoms.begin(), atoms.end());
+}
+
+void NearestNeighborSegmentor::push_blob_atoms(const WordSegmentor& blobs, LineNodeId node, BasicSegmentedBlob& blob) const
+{
+    std::vector<common::ID<BasicSegmentedAtom>> atoms;
+    blobs.get_atoms(node, atoms);
+    for (const auto a : atoms) {
+        blob.atoms.push_back(a);
+        blob.nb_pixels += text.atoms[a].nb_pixels;
+    }
+}
+
+boost::shared_ptr<common::BasicImage> NearestNeighborSegmentor::create_word_image(const LineSegmentor& words,
+                                                                                   LineNodeId node) const
+{
+    std::vector<common::ID<BasicSegmentedAtom>> atoms;
+    words.get_atoms(node, atoms);
+    return compose_atoms_image(text, words.node(node).box, atoms.begin(), atoms.end());
+}
+
 } // namespace ocr_rnn

@@ -36,9 +36,12 @@ class BestFirstCutTree;
 template <class>
 class LineCuttingTree;
 template <class>
+class WordCuttingTree;
+template <class>
 class GenericOneLevelSegmentor;
 using PageSegmentor = GenericOneLevelSegmentor<BestFirstCutTree<ParagraphCuttingTree2<DensityTree>>>;
 using LineSegmentor = GenericOneLevelSegmentor<LineCuttingTree<BoundingBoxTree>>;
+using WordSegmentor = GenericOneLevelSegmentor<WordCuttingTree<BoundingBoxTree>>;
 using PageNodeId = common::ID<DensityTreeNode>;
 using LineNodeId = common::ID<BoundingBoxTreeNode>;
 using LanguageTag = int32_t;
@@ -123,6 +126,16 @@ public:
                                  std::vector<common::ID<BasicSegmentedAtom>>& release) const;
     void segment_word(LineNodeId node, LineSegmentor& words, std::vector<int>& out, LineOrColumn loc) const;
     void release_atoms(std::vector<common::ID<BasicSegmentedAtom>>& atoms) const;
+
+    // The blob lattice of one word over a word cutting tree (the page pipeline blobs words with
+    // the one-dimension word segmentor instead): a blob for the node with probability (1 - c) p,
+    // c the node's cut probability, and when c > 0 the children's lattices as its alternate.
+    // The ids of the blobs that end the node's lattice are appended to `out`.
+    void segment_blob(LineNodeId node, WordSegmentor& blobs, double p, std::vector<int>& out, int depth = 0) const;
+    void create_blob_image(const WordSegmentor& blobs, LineNodeId node, BasicSegmentedBlob& blob) const;
+    void push_blob_atoms(const WordSegmentor& blobs, LineNodeId node, BasicSegmentedBlob& blob) const;
+    // A word's picture from the atoms of a line-tree node.
+    boost::shared_ptr<common::BasicImage> create_word_image(const LineSegmentor& words, LineNodeId node) const;
 
     template <class Archive>
     void serialize(Archive& ar, unsigned version)

@@ -1,6 +1,7 @@
 // The nearest-neighbour segmentor as the engine drives it: set-up and its errors, pages of
 // drawn letters (rows, columns, accents), the lattice it returns and its Dia diagrams, which
 // xmllint judges.
+#include "cutting_trees.h"
 #include "nearest_neighbor_segmentor.h"
 #include "print_tree.h"
 
@@ -9,6 +10,7 @@
 #include "text/ProgressMonitor.h"
 
 #include <boost/filesystem.hpp>
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <cmath>
 #include <cstdlib>
@@ -354,6 +356,71 @@ TEST(NearestNeighborSegmentor, SettingsDocumentRoundTrip)
     EXPECT_EQ(back.despeckle_max_pixels, 4);
     EXPECT_FALSE(back.remove_vertical_lines);
     EXPECT_EQ(xmllint(file), 0);
+}
+
+// Every path through a word's blob lattice reads each atom of the word once, and every blob's
+// picture holds exactly its atoms' ink.
+std::vector<std::vector<int32_t>> lattice_paths(const BasicSegmentedText& text, int first)
+{
+    std::vector<std::vector<int32_t>> paths;
+    for (int b = first; b >= 0; b = text.blobs[size_t(b)].next_alternate.id) {
+        const BasicSegmentedBlob& blob = text.blobs[size_t(b)];
+        std::vector<int32_t> own;
+        for (const auto a : blob.atoms)
+            own.push_back(a.id);
+        const auto tails = blob.next_blob.id < 0 ? std::vector<std::vector<int32_t>>{{}}
+                                                 : lattice_paths(text, blob.next_blob.id);
+        for (const auto& tail : tails) {
+            std::vector<int32_t> path = own;
+            path.insert(path.end(), tail.begin(), tail.end());
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+TEST(NearestNeighborSegmentor, BlobLatticeOfAWordReadsEveryAtomOnceOnEveryPath)
+{
+    NearestNeighborSegmentor s;
+    WordSegmentor blobs;
+    LineSegmentor words;
+    // Four letters of a word, the last two further apart, and a dot over the second.
+    const int boxes[][4] = {{0, 0, 10, 20}, {12, 0, 22, 20}, {12, -8, 16, -4}, {34, 0, 44, 20}, {50, 0, 60, 20}};
+    std::vector<int32_t> all;
+    for (const auto& b : boxes) {
+        common::BasicImage img = blank(b[2] - b[0], b[3] - b[1]);
+        fill(img, 0, 0, b[2] - b[0], b[3] - b[1]);
+        const Box box(b[2], b[3], b[0], b[1]);
+        const int32_t pixels = int32_t(img.nb_black_pixels());
+        const auto a = s.text.atoms.add(BasicSegmentedAtom(box, std::move(img), pixels));
+        blobs.add_atom(a, box, s.text.atoms[a].image);
+        words.add_atom(a, box, s.text.atoms[a].image);
+        all.push_back(a.id);
+    }
+    blobs.clusterize();
+    words.clusterize();
+    ASSERT_EQ(std::distance(blobs.begin_top_level(), blobs.end_top_level()), 1);
+    std::vector<int> ends;
+    s.segment_blob(*blobs.begin_top_level(), blobs, 1.0, ends);
+    ASSERT_FALSE(s.text.blobs.empty());
+    const auto paths = lattice_paths(s.text, 0);
+    EXPECT_GT(paths.size(), 1u); // the wide gap is a likely cut
+    for (auto path : paths) {
+        std::sort(path.begin(), path.end());
+        EXPECT_EQ(path, all);
+    }
+    for (const BasicSegmentedBlob& b : s.text.blobs) {
+        int32_t pixels = 0;
+        for (const auto a : b.atoms)
+            pixels += s.text.atoms[a].nb_pixels;
+        EXPECT_EQ(b.nb_pixels, pixels);
+        ASSERT_TRUE(b.image);
+        EXPECT_EQ(int32_t(b.image->nb_black_pixels()), pixels);
+        EXPECT_GE(b.proba_of_existence, 0.0);
+        EXPECT_LE(b.proba_of_existence, 1.0);
+    }
+    const auto word = s.create_word_image(words, *words.begin_top_level());
+    EXPECT_EQ(int64_t(word->nb_black_pixels()), int64_t(s.text.blobs[0].nb_pixels));
 }
 
 TEST(PrintTree, ATopLevelLeafGetsABoxAndAPictureWithDistinctIds)
