@@ -264,7 +264,10 @@ Options parse(int argc, char** argv)
             if (o.format != "text" && o.format != "hocr" && o.format != "xml")
                 throw Failure{EXIT_USAGE, "unknown format '" + o.format + "'"};
         } else if (a == "--resources") {
+            // The engine looks files up in folders of its own, not from the working folder.
             o.resources = value();
+            if (!o.resources.empty())
+                o.resources = fs::absolute(o.resources).string();
         } else if (a == "--dpi") {
             const std::string v = value();
             char* end = nullptr;

@@ -44,8 +44,9 @@ TEST_F(QuneOcrRnn, ReadsALineWithTheModelOfTheResources)
     fs::copy_file(folder / "tiny.rnn", resources / "rnn" / "lgc.rnn");
     const fs::path picture = folder / "line.png";
     common::write_image(tiny::bars_line(4), picture);
-    auto run = [&](const std::string& args, int& status) {
-        const std::string command = std::string(QUNE_OCR_TOOL) + " " + args + " 2>&1";
+    auto run = [&](const std::string& args, int& status, const std::string& in_folder = "") {
+        const std::string command = (in_folder.empty() ? "" : "cd '" + in_folder + "' && ") + std::string(QUNE_OCR_TOOL)
+            + " " + args + " 2>&1";
         std::string out;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -103,6 +104,11 @@ TEST_F(QuneOcrRnn, ReadsALineWithTheModelOfTheResources)
             << decoder;
         EXPECT_EQ(status, 0) << decoder;
     }
+    // A resource folder given relative to the working folder, as users type it.
+    EXPECT_EQ(run("--engine rnn --decoder beam --layout line --lang fra --resources resources line.png", status,
+                  folder.string()),
+        "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n");
+    EXPECT_EQ(status, 0);
     const std::string help = run("--help", status);
     EXPECT_NE(help.find("--decoder best|beam"), std::string::npos) << help;
 }
