@@ -20,17 +20,20 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        // The command line is made before the fork: a test's other threads (decoders, the
+        // reconnecting preview) may hold the allocator's lock at that moment, and the child may
+        // then only call what is safe after a fork.
+        std::string exe = CAMSIM_PATH;
+        std::vector<char*> argv;
+        argv.push_back(exe.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
-            std::vector<char*> argv;
-            std::string exe = CAMSIM_PATH;
-            argv.push_back(exe.data());
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             execv(exe.c_str(), argv.data());
             _exit(127);
         }
