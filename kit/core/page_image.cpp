@@ -100,6 +100,25 @@ bool declaredSize(const std::vector<uint8_t>& h, int64_t& width, int64_t& height
     return false;
 }
 
+// Walks a JPEG's marker segments up to the scan: `visit(marker, i, length)` for each, i the
+// offset of its 0xff, until it returns true (then true) or the segments end (false).
+template <class Visit>
+bool walkJpegSegments(const std::vector<uint8_t>& h, Visit visit)
+{
+    for (size_t i = 2; i + 4 < h.size();) {
+        if (h[i] != 0xff)
+            break;
+        const uint8_t marker = h[i + 1];
+        const size_t length = size_t(h[i + 2]) << 8 | h[i + 3];
+        if (marker == 0xda || length < 2)
+            break;
+        if (visit(marker, i, length))
+            return true;
+        i += 2 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 int pictureResolution(const std::string& path)
@@ -107,25 +126,16 @@ int pictureResolution(const std::string& path)
     const std::vector<uint8_t> h = head(path, 1 << 16);
     // JPEG: the JFIF segment's density (units 1 per inch, 2 per centimetre).
     if (h.size() > 20 && h[0] == 0xff && h[1] == 0xd8) {
-        for (size_t i = 2; i + 4 < h.size();) {
-            if (h[i] != 0xff)
-                break;
-            const uint8_t marker = h[i + 1];
-            const size_t length = size_t(h[i + 2]) << 8 | h[i + 3];
-            if (marker == 0xda || length < 2)
-                break;
-            if (marker == 0xe0 && i + 18 <= h.size() && std::equal(h.begin() + i + 4, h.begin() + i + 9, "JFIF")) {
-                const int units = h[i + 11];
-                const int x = h[i + 12] << 8 | h[i + 13];
-                if (units == 1)
-                    return x;
-                if (units == 2)
-                    return int(x * 2.54 + 0.5);
-                return 0;
-            }
-            i += 2 + length;
-        }
-        return 0;
+        int dpi = 0;
+        walkJpegSegments(h, [&](uint8_t marker, size_t i, size_t) {
+            if (marker != 0xe0 || i + 18 > h.size() || !std::equal(h.begin() + i + 4, h.begin() + i + 9, "JFIF"))
+                return false;
+            const int units = h[i + 11];
+            const int x = h[i + 12] << 8 | h[i + 13];
+            dpi = units == 1 ? x : units == 2 ? int(x * 2.54 + 0.5) : 0;
+            return true;
+        });
+        return dpi;
     }
     // PNG: the pHYs chunk in pixels per metre.
     if (h.size() > 8 && h[0] == 0x89 && h[1] == 'P') {
@@ -177,23 +187,14 @@ bool namesCamera(const uint8_t* t, size_t n)
 bool takenByCamera(const std::string& path)
 {
     const std::vector<uint8_t> h = head(path, 1 << 16);
-    if (h.size() > 4 && h[0] == 0xff && h[1] == 0xd8) {
-        for (size_t i = 2; i + 4 < h.size();) {
-            if (h[i] != 0xff)
-                break;
-            const uint8_t marker = h[i + 1];
-            const size_t length = size_t(h[i + 2]) << 8 | h[i + 3];
-            if (marker == 0xda || length < 2)
-                break;
-            if (marker == 0xe1 && length >= 8 && i + 10 <= h.size() && std::equal(h.begin() + i + 4, h.begin() + i + 10, "Exif\0\0")) {
-                const size_t start = i + 10, end = std::min(h.size(), i + 2 + length);
-                if (end > start && namesCamera(&h[start], end - start))
-                    return true;
-            }
-            i += 2 + length;
-        }
-        return false;
-    }
+    if (h.size() > 4 && h[0] == 0xff && h[1] == 0xd8)
+        return walkJpegSegments(h, [&](uint8_t marker, size_t i, size_t length) {
+            if (marker != 0xe1 || length < 8 || i + 10 > h.size()
+                || !std::equal(h.begin() + i + 4, h.begin() + i + 10, "Exif\0\0"))
+                return false;
+            const size_t start = i + 10, end = std::min(h.size(), i + 2 + length);
+            return end > start && namesCamera(&h[start], end - start);
+        });
     if (h.size() > 8 && h[0] == 0x89 && h[1] == 'P') {
         for (size_t i = 8; i + 8 <= h.size();) {
             const uint32_t length = be32(&h[i]);
