@@ -126,13 +126,12 @@ int bind_page_bits(dtct_handle* ctx);
 int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, std::unique_ptr<uint8_t[]>& bits,
                   int* bits_line_bytes, double scale = 1);
 
-// The one-bit page of grey rows (back to back) by local thresholds: each square block of
-// kThresholdBlock pixels with enough contrast has the mean of its levels as its level; a
-// pixel is dark below the mean level of the contrasted blocks within three blocks of its own,
-// light where none is. The
-// window (seven blocks across) holds dark and light modules of any symbol whose finder it
-// covers. Far cheaper than the edge-guided binarization, for symbols whose
-// modules the grey levels decide in the end. Same layout as binarize_grey's.
+// The one-bit page of grey rows (back to back) by local thresholds: a square block of
+// kThresholdBlock pixels holding dark and light in fair shares has the mean of its levels as
+// its level; a pixel is dark below the mean level of such blocks within three blocks of its
+// own (a window that holds both colours of any symbol whose finder it covers), light where
+// there are none. Far cheaper than the edge-guided binarization, for symbols whose modules
+// the grey levels decide in the end. Same layout as binarize_grey's.
 constexpr int kThresholdBlock = 8;
 int binarize_by_blocks(const uint8_t* grey, int width, int height, std::unique_ptr<uint8_t[]>& bits,
                        int* bits_line_bytes);

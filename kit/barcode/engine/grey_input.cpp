@@ -100,8 +100,13 @@ int binarize_by_blocks(const uint8_t* grey, int width, int height, std::unique_p
         uint32_t run_sum = 0, run_count = 0;
         for (int bx = 0; bx < bw; ++bx) {
             const int pixels = (std::min(width, bx * B + B) - bx * B) * (y1 - y0);
-            if (hi[size_t(bx)] - lo[size_t(bx)] >= kBlockContrast)
-                run_sum += (total[size_t(bx)] + uint32_t(pixels / 2)) / uint32_t(pixels), ++run_count;
+            // A block with a speck of ink, or of paper, has its mean by its paper (or ink) level:
+            // a level a little further along a shade would cut the paper there. Only blocks
+            // with a fair share of both, whose mean lies well between, vote.
+            const int range = hi[size_t(bx)] - lo[size_t(bx)];
+            const int mean = int((total[size_t(bx)] + uint32_t(pixels / 2)) / uint32_t(pixels));
+            if (range >= kBlockContrast && 4 * (mean - lo[size_t(bx)]) >= range && 4 * (hi[size_t(bx)] - mean) >= range)
+                run_sum += uint32_t(mean), ++run_count;
             const size_t at = size_t(by + 1) * iw + size_t(bx + 1);
             sums[at] = sums[at - iw] + run_sum, counts[at] = counts[at - iw] + run_count;
         }
