@@ -920,6 +920,8 @@ constexpr int kMinSymbolPixels = 32;
 // Modules narrower than this many pixels are read from a crop scaled up kUpscale times.
 constexpr double kSmallModule = 3.0;
 constexpr double kUpscale = 2.0;
+// Modules narrower than this are read from the scaled-up crop only.
+constexpr double kUnresolvedModule = 1.5;
 // Regions larger than this (pixels) hold symbols whose modules are not small: not scaled up.
 constexpr double kMaxUpscaledArea = 350.0 * 350.0;
 
@@ -1131,6 +1133,10 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
         // crossed have small modules, the crop scaled up: its binarization keeps a finder's
         // light ring and its sampling lands inside each module.
         for (const double scale : {1.0, kUpscale}) {
+            // Finder rings a pixel or so wide are not resolved by the picture's own pixels: such a
+            // region goes to the scaled-up crop at once.
+            if (scale == 1 && module < kUnresolvedModule && double(x1 - x0) * (y1 - y0) <= kMaxUpscaledArea)
+                continue;
             if (scale > 1) {
                 if (double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea)
                     break;
