@@ -104,11 +104,15 @@ struct GreyCrop {
     }
 };
 
+// How a crop's one-bit page is made: the kit's edge-guided binarization, or local thresholds
+// from the levels of small blocks around each pixel (binarize_by_blocks).
+enum class CropBits { kit, blocks };
+
 // Cuts, turns and scales a w x h crop (crop pixels) centred on (cx, cy) of the picture, then
 // binarizes it; false when the crop is empty or memory is short. Points off the picture take
 // the level `light` (a symbol cut out tight keeps a quiet zone), or with -1 the picture's edge.
 bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, double scale, int w, int h,
-                    GreyCrop& crop, int light = -1);
+                    GreyCrop& crop, int light = -1, CropBits how = CropBits::kit);
 
 // A light level of the picture's rectangle: the ninth tenth of its levels.
 int light_level(const GreyView& grey, int x0, int y0, int x1, int y1);
@@ -121,5 +125,15 @@ int bind_page_bits(dtct_handle* ctx);
 // -3 when memory is short.
 int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, std::unique_ptr<uint8_t[]>& bits,
                   int* bits_line_bytes, double scale = 1);
+
+// The one-bit page of grey rows (back to back) by local thresholds: a square block of
+// kThresholdBlock pixels holding dark and light in fair shares has the mean of its levels as
+// its level; a pixel is dark below the mean level of such blocks within three blocks of its
+// own (a window that holds both colours of any symbol whose finder it covers), light where
+// there are none. Far cheaper than the edge-guided binarization, for symbols whose modules
+// the grey levels decide in the end. Same layout as binarize_grey's.
+constexpr int kThresholdBlock = 8;
+int binarize_by_blocks(const uint8_t* grey, int width, int height, std::unique_ptr<uint8_t[]>& bits,
+                       int* bits_line_bytes);
 
 } // namespace qbc

@@ -6,12 +6,17 @@
 #include "binarize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qbc {
 namespace {
@@ -24,7 +29,135 @@ constexpr uint8_t kDerivedContrast = 32;
 constexpr uint8_t kBrightness = 64;
 constexpr uint8_t kDerivedBrightness = 48;
 
+// A block with less than this between its darkest and lightest level holds no edge.
+constexpr int kBlockContrast = 24;
+// Blocks each side of a pixel's own whose levels set its threshold.
+constexpr int kBlockReach = 3;
+
+// Each byte with its bits in the other order.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> r{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b))
+                r[size_t(i)] = uint8_t(r[size_t(i)] | (0x80 >> b));
+    return r;
+}();
+
 } // namespace
+
+int binarize_by_blocks(const uint8_t* grey, int width, int height, std::unique_ptr<uint8_t[]>& bits,
+                       int* bits_line_bytes)
+{
+    constexpr int B = kThresholdBlock;
+    const int bw = (width + B - 1) / B, bh = (height + B - 1) / B;
+    const int bpl = (width + 31) / 32 * 4;
+    bits.reset(new (std::nothrow) uint8_t[size_t(bpl) * size_t(height) + 8]());
+    if (!bits)
+        return kMemoryShort;
+    // Summed levels and counts of the contrasted blocks, as integral tables over the blocks.
+    const size_t iw = size_t(bw) + 1;
+    std::vector<uint32_t> sums(iw * size_t(bh + 1)), counts(iw * size_t(bh + 1));
+    // Per column, the lowest and highest level of the block row's rows (loops the compiler
+    // runs 16 or 32 columns at a time); per block, the sum of its levels.
+    const size_t padded = size_t(bw) * B;
+    std::vector<uint8_t> column_lo(padded), column_hi(padded), lo(static_cast<size_t>(bw)), hi(static_cast<size_t>(bw));
+    std::vector<uint32_t> total(static_cast<size_t>(bw));
+    for (int by = 0; by < bh; ++by) {
+        const int y0 = by * B, y1 = std::min(height, y0 + B);
+        std::fill(column_lo.begin(), column_lo.end(), 255), std::fill(column_hi.begin(), column_hi.end(), 0);
+        std::fill(total.begin(), total.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = grey + size_t(y) * size_t(width);
+            uint8_t* cl = column_lo.data();
+            uint8_t* ch = column_hi.data();
+            for (int x = 0; x < width; ++x)
+                cl[x] = std::min(cl[x], row[x]), ch[x] = std::max(ch[x], row[x]);
+            int bx = 0;
+#if defined(__SSE2__)
+            for (; B == 8 && (bx + 2) * B <= width; bx += 2) { // two blocks' sums at once
+                const __m128i sums16 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + bx * B)),
+                                                    _mm_setzero_si128());
+                total[size_t(bx)] += uint32_t(_mm_cvtsi128_si32(sums16));
+                total[size_t(bx) + 1] += uint32_t(_mm_extract_epi16(sums16, 4));
+            }
+#endif
+            for (; bx < bw; ++bx) {
+                const int x0 = bx * B, x1 = std::min(width, x0 + B);
+                uint32_t t = 0;
+                for (int x = x0; x < x1; ++x)
+                    t += row[x];
+                total[size_t(bx)] += t;
+            }
+        }
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = bx * B, x1 = std::min(width, x0 + B);
+            uint8_t l = 255, h = 0;
+            for (int x = x0; x < x1; ++x)
+                l = std::min(l, column_lo[size_t(x)]), h = std::max(h, column_hi[size_t(x)]);
+            lo[size_t(bx)] = l, hi[size_t(bx)] = h;
+        }
+        uint32_t run_sum = 0, run_count = 0;
+        for (int bx = 0; bx < bw; ++bx) {
+            const int pixels = (std::min(width, bx * B + B) - bx * B) * (y1 - y0);
+            // A block with a speck of ink, or of paper, has its mean by its paper (or ink) level:
+            // a level a little further along a shade would cut the paper there. Only blocks
+            // with a fair share of both, whose mean lies well between, vote.
+            const int range = hi[size_t(bx)] - lo[size_t(bx)];
+            const int mean = int((total[size_t(bx)] + uint32_t(pixels / 2)) / uint32_t(pixels));
+            if (range >= kBlockContrast && 4 * (mean - lo[size_t(bx)]) >= range && 4 * (hi[size_t(bx)] - mean) >= range)
+                run_sum += uint32_t(mean), ++run_count;
+            const size_t at = size_t(by + 1) * iw + size_t(bx + 1);
+            sums[at] = sums[at - iw] + run_sum, counts[at] = counts[at - iw] + run_count;
+        }
+    }
+    // Each block's threshold: the mean level of the contrasted blocks around it; 0 (all light)
+    // where there are none.
+    std::vector<uint8_t> level(size_t(bw) * size_t(bh));
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const int ax = std::max(0, bx - kBlockReach), ay = std::max(0, by - kBlockReach);
+            const int cx = std::min(bw, bx + kBlockReach + 1), cy = std::min(bh, by + kBlockReach + 1);
+            auto box = [&](const std::vector<uint32_t>& t) {
+                return t[size_t(cy) * iw + size_t(cx)] - t[size_t(ay) * iw + size_t(cx)] -
+                       t[size_t(cy) * iw + size_t(ax)] + t[size_t(ay) * iw + size_t(ax)];
+            };
+            const uint32_t n = box(counts);
+            level[size_t(by) * size_t(bw) + size_t(bx)] = n ? uint8_t((box(sums) + n / 2) / n) : 0;
+        }
+    std::vector<uint8_t> threshold(size_t(bw) * B);
+    for (int y = 0; y < height; ++y) {
+        if (y % B == 0) {
+            const uint8_t* l = level.data() + size_t(y / B) * size_t(bw);
+            for (int bx = 0; bx < bw; ++bx)
+                std::fill_n(threshold.data() + size_t(bx) * B, B, l[bx]);
+        }
+        const uint8_t* row = grey + size_t(y) * size_t(width);
+        uint8_t* out = bits.get() + size_t(y) * size_t(bpl);
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: light where the level is its threshold's or above; the
+        // mask has the first pixel in its low bit, the page in its high one.
+        for (; x + 16 <= width; x += 16) {
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold.data() + x));
+            const unsigned dark = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g))) & 0xFFFF;
+            out[x >> 3] = kReversed[dark & 0xFF], out[(x >> 3) + 1] = kReversed[dark >> 8];
+        }
+#endif
+        for (; x + 8 <= width; x += 8) {
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte = (byte << 1) | unsigned(row[x + k] < threshold[size_t(x + k)]);
+            out[x >> 3] = uint8_t(byte);
+        }
+        for (; x < width; ++x)
+            if (row[x] < threshold[size_t(x)])
+                out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+    *bits_line_bytes = bpl;
+    return 0;
+}
 
 int binarize_grey(const uint8_t* grey, int width, int height, int line_bytes, std::unique_ptr<uint8_t[]>& bits,
                   int* bits_line_bytes, double scale)
@@ -119,8 +252,13 @@ int light_level(const GreyView& grey, int x0, int y0, int x1, int y1)
 }
 
 bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, double scale, int w, int h,
-                    GreyCrop& crop, int light)
+                    GreyCrop& crop, int light, CropBits how)
 {
+    const auto binarize = [&] {
+        if (how == CropBits::blocks)
+            return binarize_by_blocks(crop.grey.data(), w, h, crop.bits, &crop.bits_stride) == 0;
+        return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride, scale) == 0;
+    };
     if (w <= 0 || h <= 0 || scale <= 0 || int64_t(w) * h > (int64_t(1) << 26))
         return false;
     crop.width = w, crop.height = h;
@@ -148,7 +286,7 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
             for (int u = u1; u < w; ++u)
                 row[u] = light >= 0 ? uint8_t(light) : grey.at(xl + u, y);
         }
-        return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride, scale) == 0;
+        return binarize();
     }
     const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;
     for (int v = 0; v < h; ++v) {
@@ -177,7 +315,7 @@ bool make_grey_crop(const GreyView& grey, double cx, double cy, double angle, do
             row[u] = uint8_t((top_row * 256 + ay * (bottom_row - top_row) + 32768) >> 16);
         }
     }
-    return binarize_grey(crop.grey.data(), w, h, w, crop.bits, &crop.bits_stride, scale) == 0;
+    return binarize();
 }
 
 } // namespace qbc

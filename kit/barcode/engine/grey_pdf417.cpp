@@ -150,7 +150,9 @@ int read_grey_pdf417(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_s
             continue;
         const double theta = r.directions.front();
         const Guards guards = guard_patterns(grey, r, theta);
-        if (guards.module <= 0)
+        // Modules the largest scale cannot bring to a readable width: bars of print or noise
+        // that happened to fall in a guard's proportions.
+        if (guards.module * kMaxScale < kWantedModule)
             continue;
         const double module = guards.module;
         const double ux = std::cos(theta), uy = std::sin(theta);

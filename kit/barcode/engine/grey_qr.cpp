@@ -389,6 +389,10 @@ public:
     }
     bool dark(int c, int r, bool by_mean)
     {
+        if (!whole_lo_.empty()) {
+            const size_t at = size_t(r) * size_t(n_) + size_t(c);
+            return level_[at] < (by_mean ? whole_mean_[at] : (whole_lo_[at] + whole_hi_[at]) / 2);
+        }
         // The window's rows, each summarised once: a module's neighbours share most of them.
         float lo = 255, hi = 0, sum = 0;
         int count = 0;
@@ -404,16 +408,67 @@ public:
     // The levels of every fixed module at once, those not yet known.
     void fill_levels(const std::vector<FixedModule>& fixed)
     {
-        constexpr double kSpread = 0.2;
-        static const double kAround[5][2] = {{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
         xs_.clear(), ys_.clear(), wanted_.clear();
-        for (const FixedModule& f : fixed) {
-            if (level_[size_t(f.row) * size_t(n_) + size_t(f.col)] >= 0)
-                continue;
-            wanted_.push_back(size_t(f.row) * size_t(n_) + size_t(f.col));
-            for (const auto& d : kAround)
-                xs_.push_back(f.col + 0.5 + ox_ + d[0]), ys_.push_back(f.row + 0.5 + oy_ + d[1]);
-        }
+        for (const FixedModule& f : fixed)
+            want(f.col, f.row);
+        sample_wanted();
+    }
+
+    // Every module's level and window at once, the same values dark() works out one by one:
+    // the whole matrix is about to be read.
+    void fill_all()
+    {
+        if (!whole_lo_.empty())
+            return;
+        xs_.clear(), ys_.clear(), wanted_.clear();
+        for (int r = 0; r < n_; ++r)
+            for (int c = 0; c < n_; ++c)
+                want(c, r);
+        sample_wanted();
+        // Each row's window around each column (lowest, highest, sum in column order), then
+        // the rows of each window in row order: the sums add up as dark() adds them.
+        const size_t cells = size_t(n_) * size_t(n_);
+        std::vector<float> row_lo(cells), row_hi(cells), row_sum(cells);
+        for (int j = 0; j < n_; ++j)
+            for (int c = 0; c < n_; ++c) {
+                const int i0 = std::max(0, c - kThresholdReach), i1 = std::min(n_ - 1, c + kThresholdReach);
+                const float* row = level_.data() + size_t(j) * size_t(n_);
+                float lo = 255, hi = 0, sum = 0;
+                for (int i = i0; i <= i1; ++i)
+                    lo = std::min(lo, row[i]), hi = std::max(hi, row[i]), sum += row[i];
+                const size_t at = size_t(j) * size_t(n_) + size_t(c);
+                row_lo[at] = lo, row_hi[at] = hi, row_sum[at] = sum;
+            }
+        whole_lo_.resize(cells), whole_hi_.resize(cells), whole_mean_.resize(cells);
+        for (int r = 0; r < n_; ++r)
+            for (int c = 0; c < n_; ++c) {
+                const int i0 = std::max(0, c - kThresholdReach), i1 = std::min(n_ - 1, c + kThresholdReach);
+                float lo = 255, hi = 0, sum = 0;
+                int count = 0;
+                for (int j = std::max(0, r - kThresholdReach); j <= std::min(n_ - 1, r + kThresholdReach); ++j) {
+                    const size_t at = size_t(j) * size_t(n_) + size_t(c);
+                    lo = std::min(lo, row_lo[at]), hi = std::max(hi, row_hi[at]), sum += row_sum[at];
+                    count += i1 - i0 + 1;
+                }
+                const size_t at = size_t(r) * size_t(n_) + size_t(c);
+                whole_lo_[at] = lo, whole_hi_[at] = hi, whole_mean_[at] = sum / float(count);
+            }
+    }
+
+private:
+    static constexpr double kSpread = 0.2;
+    // The five points of a module whose level is not known yet, to be sampled.
+    void want(int c, int r)
+    {
+        static const double kAround[5][2] = {{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
+        if (level_[size_t(r) * size_t(n_) + size_t(c)] >= 0)
+            return;
+        wanted_.push_back(size_t(r) * size_t(n_) + size_t(c));
+        for (const auto& d : kAround)
+            xs_.push_back(c + 0.5 + ox_ + d[0]), ys_.push_back(r + 0.5 + oy_ + d[1]);
+    }
+    void sample_wanted()
+    {
         samples_.resize(xs_.size());
         sample_mapped(g_, map_, xs_.data(), ys_.data(), int(xs_.size()), samples_.data());
         for (size_t k = 0; k < wanted_.size(); ++k) {
@@ -424,11 +479,11 @@ public:
         }
     }
 
+public:
     float level(int c, int r)
     {
         float& v = level_[size_t(r) * size_t(n_) + size_t(c)];
         if (v < 0) {
-            constexpr double kSpread = 0.2;
             float sum = 0;
             for (const auto& d : {std::array<double, 2>{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread},
                                   {-kSpread, kSpread}, {kSpread, kSpread}}) {
@@ -470,6 +525,7 @@ private:
     std::vector<double> xs_, ys_;
     std::vector<float> samples_;
     std::vector<size_t> wanted_;
+    std::vector<float> whole_lo_, whole_hi_, whole_mean_; // each module's window, by fill_all
 };
 
 // Where a ray from a finder's centre along the unit direction (dx, dy) leaves the finder's
@@ -617,7 +673,8 @@ bool decode_through(const GreyCrop& crop, const Perspective& map, int n, QrDecod
     for (const bool by_mean : {false, true}) {
         if (d.version != 0)
             return false;
-        if (qr_decode_matrix(n, [&](int col, int row) { return modules.dark(col, row, by_mean); }, d))
+        if (qr_decode_matrix(
+                n, [&](int col, int row) { return modules.dark(col, row, by_mean); }, d, [&] { modules.fill_all(); }))
             return true;
     }
     return false;
@@ -788,10 +845,25 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
         }
         return false;
     };
+    // Versions whose every try has been made, with the version their words named then: the
+    // estimate's words may name a version beside it, whose own turn would repeat the same tries.
+    std::vector<std::pair<int, int>> tried;
+    auto tried_before = [&](int version) {
+        return std::find_if(tried.begin(), tried.end(), [&](const std::pair<int, int>& p) { return p.first == version; });
+    };
     // What is left of a version's tries after its fitted maps: the refined maps, the best map
     // shifted, and the version its own version words name.
     auto rest_of_version = [&](VersionMaps& vm, QrDecoded& d, bool fitted_tried) {
         for (int again = 0; again < 2; ++again) {
+            const auto before = tried_before(vm.version);
+            if (before != tried.end()) {
+                // The same maps read the same: only the version their words named is left.
+                if (again == 0 && before->second >= 7 && before->second != vm.version) {
+                    vm.version = before->second;
+                    continue;
+                }
+                break;
+            }
             if (again > 0) // the version words' size, from its own maps
                 prepare_version(crop, t, vm.version, m, vm), d = QrDecoded();
             if (!(fitted_tried && again == 0) || d.version == 0) {
@@ -808,6 +880,7 @@ bool read_triad(const GreyCrop& crop, const Triad& t, QrDecoded& out, std::array
                 if (decode_through(crop, vm.maps.front(), vm.n, d, modules, fixed_agreement(modules, vm.n), ox, oy))
                     return done(vm.maps.front(), vm.n, d);
             }
+            tried.emplace_back(vm.version, d.version);
             // The symbol's own version words name another size: read it with that.
             if (again == 0 && d.version >= 7 && d.version != vm.version)
                 vm.version = d.version;
@@ -847,6 +920,8 @@ constexpr int kMinSymbolPixels = 32;
 // Modules narrower than this many pixels are read from a crop scaled up kUpscale times.
 constexpr double kSmallModule = 3.0;
 constexpr double kUpscale = 2.0;
+// Modules narrower than this are read from the scaled-up crop only.
+constexpr double kUnresolvedModule = 1.5;
 // Regions larger than this (pixels) hold symbols whose modules are not small: not scaled up.
 constexpr double kMaxUpscaledArea = 350.0 * 350.0;
 
@@ -1058,6 +1133,10 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
         // crossed have small modules, the crop scaled up: its binarization keeps a finder's
         // light ring and its sampling lands inside each module.
         for (const double scale : {1.0, kUpscale}) {
+            // Finder rings a pixel or so wide are not resolved by the picture's own pixels: such a
+            // region goes to the scaled-up crop at once.
+            if (scale == 1 && module < kUnresolvedModule && double(x1 - x0) * (y1 - y0) <= kMaxUpscaledArea)
+                continue;
             if (scale > 1) {
                 if (double(x1 - x0) * (y1 - y0) > kMaxUpscaledArea)
                     break;
@@ -1068,7 +1147,7 @@ void read_grey_qr(dtct_handle* ctx, const GreyView& grey, const std::vector<Grey
             }
             GreyCrop crop;
             if (make_grey_crop(grey, (x0 + x1) / 2.0, (y0 + y1) / 2.0, 0, scale, int((x1 - x0) * scale),
-                               int((y1 - y0) * scale), crop, light) &&
+                               int((y1 - y0) * scale), crop, light, CropBits::blocks) &&
                 read_crop(ctx, grey, r, crop, x0, y0, results) > 0)
                 break;
         }

@@ -165,7 +165,8 @@ std::vector<int> qr_alignment_centres(int version)
     return r;
 }
 
-bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecoded& out)
+bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecoded& out,
+                      const std::function<void()>& whole)
 {
     if (side < 21 || side > 177 || (side - 17) % 4 != 0)
         return false;
@@ -204,6 +205,8 @@ bool qr_decode_matrix(int side, const std::function<bool(int, int)>& m, QrDecode
             return false; // the caller resamples with the side the symbol states
         }
     }
+    if (whole)
+        whole();
     std::vector<int32_t> matrix(size_t(side) * size_t(side));
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j)

@@ -23,8 +23,11 @@ struct QrDecoded {
 };
 
 // module(x, y) tells whether the module at column x, row y is dark. The matrix side is
-// 4 * version + 17. `version` 0 means: read it from the symbol.
-bool qr_decode_matrix(int side, const std::function<bool(int, int)>& module, QrDecoded& out);
+// 4 * version + 17. `version` 0 means: read it from the symbol. `whole`, when given, is called
+// once the format and version information have read, before every module is asked for: a
+// sampler may then read them all at once.
+bool qr_decode_matrix(int side, const std::function<bool(int, int)>& module, QrDecoded& out,
+                      const std::function<void()>& whole = {});
 
 // Parses the data codewords of a symbol (bit stream, segments) into text units; false on a
 // data error (buffer overflow, a bad ECI designator, a payload past the data codewords).
