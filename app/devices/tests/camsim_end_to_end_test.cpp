@@ -1,6 +1,6 @@
 // The program's discovery and HTTP control against the simulated camera over real loopback
 // sockets.
-#include "CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "FinderTestSupport.h"
 
 #include "devices/DeviceConfig.h"
@@ -31,9 +31,9 @@ DeviceLinkConfig loopbackConfig(const CamsimProcess& cam)
 {
     DeviceLinkConfig c = deviceLinkConfig();
     c.broadcastAddresses = {"127.0.0.1"};
-    c.discoveryPort = uint16_t(cam.discoveryPort);
+    c.discoveryPort = uint16_t(cam.discoveryPort());
     c.discoveryLocalPort = 0;
-    c.httpPort = uint16_t(cam.httpPort);
+    c.httpPort = uint16_t(cam.httpPort());
     return c;
 }
 
@@ -56,8 +56,8 @@ MyWiFiDevice2Ptr discover(FindMyDevice2& finder)
 
 TEST(CamsimEndToEnd, DiscoveredAndEveryControlRoundTrips)
 {
-    CamsimProcess cam({"--name", "Loopback Desk Cam"});
-    ASSERT_TRUE(cam.ok()) << cam.ready;
+    CamsimProcess cam({"--no-audio", "--name", "Loopback Desk Cam"});
+    ASSERT_TRUE(cam.ok()) << cam.ready();
     ConfigGuard guard;
     setDeviceLinkConfig(loopbackConfig(cam));
 
@@ -67,7 +67,7 @@ TEST(CamsimEndToEnd, DiscoveredAndEveryControlRoundTrips)
     EXPECT_EQ(found->str_ip_address, "127.0.0.1");
     EXPECT_EQ(found->str_devname, "Loopback Desk Cam");
     EXPECT_EQ(found->str_wlanmod, "client");
-    EXPECT_NE(cam.ready.find("rtsp://127.0.0.1:" + found->str_rtsport + "/video1.sdp"), std::string::npos);
+    EXPECT_NE(cam.ready().find("rtsp://127.0.0.1:" + found->str_rtsport + "/video1.sdp"), std::string::npos);
     EXPECT_EQ(found->nASICType, 1);
     EXPECT_EQ(found->strDisplayLocalizedName, "0: Loopback Desk Cam");
     // Further cycles do not list the camera again.
@@ -122,7 +122,7 @@ TEST(CamsimEndToEnd, DiscoveredAndEveryControlRoundTrips)
     k.SetZoomOut();
     EXPECT_TRUE(k.isZoomInComplete);
     EXPECT_TRUE(k.isZoomOutComplete);
-    httplib::Client raw("127.0.0.1", cam.httpPort);
+    httplib::Client raw("127.0.0.1", cam.httpPort());
     auto zoom = raw.Get((std::string(kCommandPath) + "id=" + std::to_string(kIdZoomIn)).c_str());
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->body, "<1179648>1</1179648>");
@@ -133,8 +133,8 @@ TEST(CamsimEndToEnd, DiscoveredAndEveryControlRoundTrips)
 
 TEST(CamsimEndToEnd, HalvyCamerasAnswerTheAccessPointCheckWithTwo)
 {
-    CamsimProcess cam({"--model", "Halvy"});
-    ASSERT_TRUE(cam.ok()) << cam.ready;
+    CamsimProcess cam({"--no-audio", "--model", "Halvy"});
+    ASSERT_TRUE(cam.ok()) << cam.ready();
     ConfigGuard guard;
     setDeviceLinkConfig(loopbackConfig(cam));
     KestalCOM k;
@@ -215,8 +215,8 @@ TEST(CamsimEndToEnd, WithoutACameraDiscoveryFindsNothing)
 TEST(CamsimEndToEnd, TheFinderListsTheCameraAndTheAutomaticLoginTakesIt)
 {
     GlobalVarScope scope;
-    CamsimProcess cam({"--name", "Finder Cam"});
-    ASSERT_TRUE(cam.ok()) << cam.ready;
+    CamsimProcess cam({"--no-audio", "--name", "Finder Cam"});
+    ASSERT_TRUE(cam.ok()) << cam.ready();
     ConfigGuard guard;
     setDeviceLinkConfig(loopbackConfig(cam));
     auto finder = std::make_shared<FindMyDevice2>(std::make_shared<FakeCapture>());

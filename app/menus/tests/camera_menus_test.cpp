@@ -1,7 +1,7 @@
 // The camera menu bars and pop-ups as the user meets them: opened and clicked where the user
 // clicks, against the fake UVC camera (the exact request bytes) and the simulated Wi-Fi camera
 // (each value read back over its HTTP control), including a camera that stops answering.
-#include "CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "FakeUvc.h"
 
 #include "core/GlobalVar.h"
@@ -728,12 +728,12 @@ private:
 };
 
 struct WifiFixture : MenusFixture {
-    CamsimProcess cam;
+    CamsimProcess cam{{"--no-audio"}};
     ConfigGuard guard;
     WifiFixture()
     {
         auto config = devices::deviceLinkConfig();
-        config.httpPort = uint16_t(cam.httpPort);
+        config.httpPort = uint16_t(cam.httpPort());
         devices::setDeviceLinkConfig(config);
         auto& gv = GlobalVar::sharedInstance();
         gv.setNConnectionType(2);
@@ -758,7 +758,7 @@ struct WifiFixture : MenusFixture {
 
 TEST_F(WifiFixture, EveryPopupChangesTheCameraValue)
 {
-    ASSERT_TRUE(cam.ok()) << cam.ready;
+    ASSERT_TRUE(cam.ok()) << cam.ready();
     MenuBar* bar = openBar();
     EXPECT_EQ(bar->rowOf("Button_Backlight"), -1);
     EXPECT_EQ(bar->rowOf("Button_Lamp"), 275);
@@ -844,7 +844,7 @@ struct FirstSight : QObject {
 
 TEST_F(WifiFixture, ACameraThatStopsAnsweringLeavesTheWindowResponsive)
 {
-    ASSERT_TRUE(cam.ok()) << cam.ready;
+    ASSERT_TRUE(cam.ok()) << cam.ready();
     KestalCOM::sharedInstance().QueryAllPropertyState(); // the last answer: 128
     MenuBar* bar = openBar();
     cam.freeze();
@@ -1045,7 +1045,7 @@ struct WifiPaneCase {
 
 TEST_F(WifiFixture, PaneWifiBrightnessIsCopiedToLiveSameCameraPanes)
 {
-    ASSERT_TRUE(cam.ok()) << cam.ready;
+    ASSERT_TRUE(cam.ok()) << cam.ready();
     const std::vector<WifiPaneCase> cases = {
         {"pane 1 streams the same camera", 2, 32, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 2}},
         {"pane 1 not streaming", 2, 32, {1, 1, 0, 0}, {0, 1, 0, 0}, {2}},

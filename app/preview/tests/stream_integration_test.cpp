@@ -1,5 +1,5 @@
 // The program's demultiplexer and decoders against camsim's RTSP stream on 127.0.0.1.
-#include "CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "preview/WifiStream.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // chosen for it, the connection chooser starting a new search, and the window's controls in each
 // outcome. Wi-Fi cameras are camsim on loopback, found by the program's discovery and checked by
 // its command channel.
-#include "CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "FakeCaptureSource.h"
 #include "WaitUntil.h"
 #include "core/GlobalVar.h"
@@ -289,7 +289,7 @@ TEST_F(SplitFinder, AccessPointCheckDecidesPaneOne)
 // stops the cameras, keeps the pictures and shows the finder again.
 TEST_F(SplitFinder, CamsimFoundCheckedStreamedAndConnectionChanged)
 {
-    CamsimProcess cam({"--size=320x240", "--fps=10", "--name", "Loopback SS Cam"});
+    CamsimProcess cam({"--size=320x240", "--fps=10", "--no-audio", "--name", "Loopback SS Cam"});
     ASSERT_FALSE(cam.url().empty());
     ASSERT_GT(cam.discoveryPort(), 0);
     ConfigGuard guard;

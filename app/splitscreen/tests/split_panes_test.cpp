@@ -2,7 +2,7 @@
 // and colours, the synthetic USB source, and a picture file. The composed frame, the snapshot
 // files (read back by identify and tiffinfo) and the recording (ffprobe, ffmpeg's volume
 // detection) are judged by real tools.
-#include "CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "FakeCaptureSource.h"
 #include "WaitUntil.h"
 #include "core/GlobalVar.h"

@@ -1,7 +1,7 @@
 // A Wi-Fi camera that goes away and comes back (tools/camsim stopped and started again on the
 // same ports): the preview tells the loss, keeps looking for the camera, and shows its live
 // picture again once it answers, with no click; a stop ends the search.
-#include "../../preview/tests/CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "core/GlobalVar.h"
 #include "core/StateCodes.h"
 #include "devices/DeviceConfig.h"

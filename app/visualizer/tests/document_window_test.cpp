@@ -3,7 +3,7 @@
 // whose corners lie within 1 % of the page's diagonal from the truth, marked 300 dpi, in every
 // colour mode. The straightened page is matched to the page camsim printed.
 #include "character_error_rate.h"
-#include "../../devices/tests/CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "core/GlobalVar.h"
 #include "core/VisualizerHooks.h"
 #include "core/WorkingFolders.h"
@@ -127,13 +127,13 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
     gv.setStringOfPath_Output(out.path());
 
     CamsimProcess camsim({ "--size=1280x720", "--fps=10", "--no-audio", "--pattern=document", "--name", "Page Cam" });
-    ASSERT_TRUE(camsim.ok()) << camsim.ready;
+    ASSERT_TRUE(camsim.ok()) << camsim.ready();
     DeviceConfigGuard guard;
     auto config = devices::deviceLinkConfig();
     config.broadcastAddresses = { "127.0.0.1" };
-    config.discoveryPort = uint16_t(camsim.discoveryPort);
+    config.discoveryPort = uint16_t(camsim.discoveryPort());
     config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(camsim.httpPort);
+    config.httpPort = uint16_t(camsim.httpPort());
     devices::setDeviceLinkConfig(config);
     const camsim::DocumentScene truth = camsim::renderDocumentScene(1280, 720);
 
@@ -280,13 +280,13 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     gv.setStringOfPath_Output(out.path());
 
     CamsimProcess camsim({ "--size=3840x2160", "--fps=5", "--no-audio", "--pattern=document", "--name", "Page Cam" });
-    ASSERT_TRUE(camsim.ok()) << camsim.ready;
+    ASSERT_TRUE(camsim.ok()) << camsim.ready();
     DeviceConfigGuard guard;
     auto config = devices::deviceLinkConfig();
     config.broadcastAddresses = { "127.0.0.1" };
-    config.discoveryPort = uint16_t(camsim.discoveryPort);
+    config.discoveryPort = uint16_t(camsim.discoveryPort());
     config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(camsim.httpPort);
+    config.httpPort = uint16_t(camsim.httpPort());
     devices::setDeviceLinkConfig(config);
 
     installDeviceHooks(VisualizerHooks::shared());
@@ -424,13 +424,13 @@ void searchablePdfAt(const CameraSize& c)
         gv.setStringOfPath_Output(out.path());
         CamsimProcess camsim({ "--size=" + std::to_string(c.width) + "x" + std::to_string(c.height), "--fps=10", "--no-audio",
             "--pattern=document", "--name", "Page Cam" });
-        ASSERT_TRUE(camsim.ok()) << camsim.ready;
+        ASSERT_TRUE(camsim.ok()) << camsim.ready();
         DeviceConfigGuard guard;
         auto config = devices::deviceLinkConfig();
         config.broadcastAddresses = { "127.0.0.1" };
-        config.discoveryPort = uint16_t(camsim.discoveryPort);
+        config.discoveryPort = uint16_t(camsim.discoveryPort());
         config.discoveryLocalPort = 0;
-        config.httpPort = uint16_t(camsim.httpPort);
+        config.httpPort = uint16_t(camsim.httpPort());
         devices::setDeviceLinkConfig(config);
         installDeviceHooks(VisualizerHooks::shared());
         installPreviewHooks(VisualizerHooks::shared());

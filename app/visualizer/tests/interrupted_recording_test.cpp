@@ -3,7 +3,7 @@
 // middle of a recording leaves its temporary movie playable up to its last fragment.
 #include "visualizer/Recorder.h"
 
-#include "../../preview/tests/CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "preview/WifiStream.h"
 #include "tool_run.h"
 

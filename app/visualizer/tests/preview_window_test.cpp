@@ -1,7 +1,7 @@
 // The Visualizer window with the simulated Wi-Fi camera (tools/camsim) on loopback: the
 // program's own discovery finds the camera, the device wait starts the Wi-Fi preview, and the
 // camera's live picture reaches "ImageView_RenderPreview_Visualizer".
-#include "../../devices/tests/CamsimProcess.h"
+#include "../../platform/tests/CamsimProcess.h"
 #include "../../preview/tests/FakeCaptureSource.h"
 #include "core/GlobalVar.h"
 #include "core/VisualizerHooks.h"
@@ -103,14 +103,14 @@ TEST(PreviewWindow, SimulatedWiFiCameraReachesThePreviewView)
     ASSERT_TRUE(gv.updatePlistSettings({"App", "StartConnectionType", "Current"}, platform::PValue("2")));
     ASSERT_TRUE(gv.updatePlistSettings({"App", "Visualizer", "Resolution"}, platform::PValue("1024 x 768")));
 
-    CamsimProcess camsim({"--size=1024x768", "--fps=10", "--name", "Preview Cam"});
-    ASSERT_TRUE(camsim.ok()) << camsim.ready;
+    CamsimProcess camsim({"--size=1024x768", "--fps=10", "--no-audio", "--name", "Preview Cam"});
+    ASSERT_TRUE(camsim.ok()) << camsim.ready();
     DeviceConfigGuard guard;
     auto config = devices::deviceLinkConfig();
     config.broadcastAddresses = {"127.0.0.1"};
-    config.discoveryPort = uint16_t(camsim.discoveryPort);
+    config.discoveryPort = uint16_t(camsim.discoveryPort());
     config.discoveryLocalPort = 0;
-    config.httpPort = uint16_t(camsim.httpPort);
+    config.httpPort = uint16_t(camsim.httpPort());
     devices::setDeviceLinkConfig(config);
 
     installDeviceHooks(VisualizerHooks::shared());
