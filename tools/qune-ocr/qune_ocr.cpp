@@ -792,24 +792,32 @@ common::BasicImage binary_page(const common::BasicImage& image)
                 page.set_pixel(x, y, image.get_pixel(x, y) ? 1 : 0);
         return page;
     }
-    // Grey and colour rows are read straight from the buffer: a page is millions of pixels.
-    const bool rgb = image.type() == common::IMAGE_TYPE_RGB;
-    std::vector<uint8_t> grey(size_t(w) * size_t(h));
-    uint32_t histogram[256] = {};
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = image.get_nth_line(y);
-        uint8_t* out = grey.data() + size_t(y) * size_t(w);
-        if (image.type() == common::IMAGE_TYPE_GREY) {
-            std::memcpy(out, row, size_t(w));
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const unsigned v = image.get_pixel(x, y);
-                out[x] = rgb ? uint8_t(((v >> 16 & 255) * 299 + (v >> 8 & 255) * 587 + (v & 255) * 114) / 1000)
-                             : uint8_t(v);
+    // Grey and colour rows are read straight from the buffer: a page is millions of pixels. Grey
+    // pages are read in place, colour ones through one grey copy.
+    std::vector<uint8_t> grey;
+    if (image.type() != common::IMAGE_TYPE_GREY) {
+        grey.resize(size_t(w) * size_t(h));
+        const bool rgb = image.type() == common::IMAGE_TYPE_RGB;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* out = grey.data() + size_t(y) * size_t(w);
+            if (rgb) {
+                const unsigned char* row = image.get_nth_line(y);
+                for (int x = 0; x < w; ++x)
+                    out[x] = uint8_t((row[3 * x] * 299 + row[3 * x + 1] * 587 + row[3 * x + 2] * 114) / 1000);
+            } else {
+                for (int x = 0; x < w; ++x)
+                    out[x] = uint8_t(image.get_pixel(x, y));
             }
         }
+    }
+    auto grey_row = [&](int y) -> const uint8_t* {
+        return grey.empty() ? image.get_nth_line(y) : grey.data() + size_t(y) * size_t(w);
+    };
+    uint32_t histogram[256] = {};
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = grey_row(y);
         for (int x = 0; x < w; ++x)
-            ++histogram[out[x]];
+            ++histogram[in[x]];
     }
     bool separable = false;
     const uint8_t level = bi_otsu_level(histogram, &separable);
@@ -817,9 +825,16 @@ common::BasicImage binary_page(const common::BasicImage& image)
     if (!separable)
         return page;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* in = grey.data() + size_t(y) * size_t(w);
+        const uint8_t* in = grey_row(y);
         unsigned char* row = page.get_nth_line(y);
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+        for (; x + 8 <= w; x += 8) { // eight pixels a byte, first pixel in the high bit
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte |= unsigned(in[x + k] <= level) << (7 - k);
+            row[x >> 3] = uint8_t(byte);
+        }
+        for (; x < w; ++x)
             if (in[x] <= level)
                 row[x >> 3] = uint8_t(row[x >> 3] | (0x80u >> (x & 7)));
     }

@@ -276,7 +276,7 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
 boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::finish(
     boost::shared_ptr<AlphabetAndOrientationRNNResult> page, common::ProgressMonitor& progress)
 {
-    page->postprocess_and_compute_confidence();
+    page->decide_page();
     page->truncate_to_max_nb_of_results_to_return();
     if (settings_->debug) {
         const AlphabetAndOrientationRNNResultCandidate best = page->get_best_result_candidate();
@@ -327,7 +327,10 @@ void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& p
         page.merge(line);
         const bool confident = page.is_confident();
         last_read_confident = confident;
-        if ((confident && line_counter > 5) || (!confident && line_counter > 10))
+        // A vote that one pair holds nine tenths of after three lines does not turn: on the
+        // pages drawn to choose this, reading on to the seventh line never changed the answer.
+        const bool settled = confident && line_counter >= kSettledAfterLines - 1 && page.leading_share() >= kSettledShare;
+        if ((confident && line_counter > 5) || (!confident && line_counter > 10) || settled)
             break;
         ++line_counter;
         if (page.get_all_results().empty())

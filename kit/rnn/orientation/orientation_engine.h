@@ -76,6 +76,9 @@ public:
     static constexpr double kColumnTurnDegrees = 90.0;
     // Pages whose shorter side has at least this many pixels are first read in a window.
     static constexpr int kWindowFromShortSide = 2000;
+    // Reading stops early once this many lines gave one pair this share of the weighted votes.
+    static constexpr int kSettledAfterLines = 3;
+    static constexpr double kSettledShare = 0.9;
     // The window of half the binary page's width and a quarter of its height (cells of 64 x 64
     // pixels) that holds the most black pixels, copied.
     static common::BasicImage inkiest_window(const common::Image& page);
