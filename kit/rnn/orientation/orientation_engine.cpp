@@ -16,6 +16,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -43,12 +44,22 @@ common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::I
     auto at = [&](int x, int y) -> int64_t& { return sum[size_t(y) * size_t(cx + 1) + size_t(x)]; };
     std::vector<int64_t> cells(size_t(cx) * size_t(cy), 0);
     const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (bytes - 1)));
+    // Black pixels of each byte from a table: without a population-count instruction in the
+    // baseline the builtin is a library call a byte, a few milliseconds on a page.
+    static constexpr auto kBits = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = uint8_t((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) + (v >> 5 & 1) +
+                                   (v >> 6 & 1) + (v >> 7 & 1));
+        return t;
+    }();
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = page.get_nth_line(y);
-        for (int b = 0; b < bytes; ++b) {
-            const unsigned v = b == bytes - 1 ? unsigned(row[b] & last_mask) : unsigned(row[b]);
-            cells[size_t(y / kCellRows) * size_t(cx) + size_t(b / kCellBytes)] += __builtin_popcount(v);
-        }
+        int64_t* cell_row = cells.data() + size_t(y / kCellRows) * size_t(cx);
+        for (int b = 0; b + 1 < bytes; ++b)
+            cell_row[b / kCellBytes] += kBits[row[b]];
+        if (bytes > 0)
+            cell_row[(bytes - 1) / kCellBytes] += kBits[row[bytes - 1] & last_mask];
     }
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
