@@ -16,6 +16,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -43,12 +44,22 @@ common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::I
     auto at = [&](int x, int y) -> int64_t& { return sum[size_t(y) * size_t(cx + 1) + size_t(x)]; };
     std::vector<int64_t> cells(size_t(cx) * size_t(cy), 0);
     const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (bytes - 1)));
+    // Black pixels of each byte from a table: without a population-count instruction in the
+    // baseline the builtin is a library call a byte, a few milliseconds on a page.
+    static constexpr auto kBits = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = uint8_t((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) + (v >> 5 & 1) +
+                                   (v >> 6 & 1) + (v >> 7 & 1));
+        return t;
+    }();
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = page.get_nth_line(y);
-        for (int b = 0; b < bytes; ++b) {
-            const unsigned v = b == bytes - 1 ? unsigned(row[b] & last_mask) : unsigned(row[b]);
-            cells[size_t(y / kCellRows) * size_t(cx) + size_t(b / kCellBytes)] += __builtin_popcount(v);
-        }
+        int64_t* cell_row = cells.data() + size_t(y / kCellRows) * size_t(cx);
+        for (int b = 0; b + 1 < bytes; ++b)
+            cell_row[b / kCellBytes] += kBits[row[b]];
+        if (bytes > 0)
+            cell_row[(bytes - 1) / kCellBytes] += kBits[row[bytes - 1] & last_mask];
     }
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
@@ -74,6 +85,142 @@ common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::I
         dst[out_bytes - 1] &= out_mask;
     }
     return out;
+}
+
+AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::projection_lines(const common::Image& binary)
+{
+    if (binary.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("Unexpected image type");
+    const int w = binary.width(), h = binary.height();
+    ProjectionCut none;
+    if (w <= 0 || h <= 0)
+        return none;
+    std::vector<int> rows(size_t(h), 0), cols(size_t(w), 0);
+    const int bytes = (w + 7) / 8;
+    const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (bytes - 1)));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = binary.get_nth_line(y);
+        int n = 0;
+        for (int b = 0; b < bytes; ++b) {
+            const unsigned v = b + 1 < bytes ? row[b] : unsigned(row[b] & last_mask);
+            if (!v)
+                continue;
+            n += __builtin_popcount(v);
+            for (int k = 0; k < 8; ++k)
+                cols[size_t(8 * b + k)] += int(v >> (7 - k) & 1u);
+        }
+        rows[size_t(y)] = n;
+    }
+    // Bands of a profile: runs of entries with ink (a gap of up to two blank entries is bridged,
+    // so a line's dots and accents stay with it), then bands much thinner than the median
+    // (stray marks, accents alone) dropped. The profile's score is the median gap between bands
+    // over the median band: text lines leave wide gaps, letters in a line narrow ones.
+    struct Bands {
+        std::vector<std::pair<int, int>> list;
+        double score = 0;
+    };
+    auto bands_of = [](const std::vector<int>& profile, int across) {
+        Bands out;
+        const int floor = std::max(1, across / 500); // a few specks do not make a row inked
+        std::vector<std::pair<int, int>> raw;
+        const int n = int(profile.size());
+        for (int i = 0; i < n;) {
+            if (profile[size_t(i)] < floor) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < n && profile[size_t(j)] >= floor)
+                ++j;
+            if (!raw.empty() && i - raw.back().second <= 2)
+                raw.back().second = j;
+            else
+                raw.emplace_back(i, j);
+            i = j;
+        }
+        if (raw.size() < 3)
+            return out;
+        std::vector<int> heights;
+        for (const auto& b : raw)
+            heights.push_back(b.second - b.first);
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        const int median = heights[heights.size() / 2];
+        for (const auto& b : raw) {
+            const int t = b.second - b.first;
+            if (t >= std::max(8, median / 2) && t <= 200)
+                out.list.push_back(b);
+        }
+        if (out.list.size() < 3)
+            return Bands{};
+        std::vector<int> gaps, kept;
+        for (size_t i = 0; i < out.list.size(); ++i) {
+            kept.push_back(out.list[i].second - out.list[i].first);
+            if (i > 0)
+                gaps.push_back(out.list[i].first - out.list[i - 1].second);
+        }
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(kept.size() / 2), kept.end());
+        out.score = double(gaps[gaps.size() / 2]) / double(std::max(1, kept[kept.size() / 2]));
+        return out;
+    };
+    Bands across = bands_of(rows, w), down = bands_of(cols, h);
+    // A line runs far along its direction: a band whose ink spans less than eight times its
+    // thickness is letters of a few lines side by side, not a line (two upright lines cut into
+    // columns of letters). Fewer than three long bands make no cut.
+    auto ink_row = [&](int y, int a, int b) { // any black pixel in columns [a, b) of row y
+        const unsigned char* row = binary.get_nth_line(y);
+        for (int x = a; x < b;) {
+            if ((x & 7) == 0 && x + 8 <= b) {
+                if (row[x >> 3])
+                    return true;
+                x += 8;
+            } else {
+                if (row[x >> 3] & (0x80u >> (x & 7)))
+                    return true;
+                ++x;
+            }
+        }
+        return false;
+    };
+    auto keep_long = [&](Bands& bands, bool columns) {
+        std::vector<std::pair<int, int>> kept;
+        for (const auto& [a, b] : bands.list) {
+            int first = -1, last = -1;
+            if (columns) {
+                for (int y = 0; y < h; ++y)
+                    if (ink_row(y, a, b)) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+            } else {
+                for (int y = a; y < b; ++y) {
+                    const unsigned char* row = binary.get_nth_line(y);
+                    for (int k = 0; k < bytes; ++k)
+                        if (row[k]) {
+                            first = first < 0 ? 8 * k : std::min(first, 8 * k);
+                            break;
+                        }
+                    for (int k = bytes - 1; k >= 0; --k)
+                        if (row[k]) {
+                            last = std::max(last, 8 * k + 7);
+                            break;
+                        }
+                }
+            }
+            if (first >= 0 && last - first + 1 >= 8 * (b - a))
+                kept.emplace_back(a, b);
+        }
+        bands.list = kept.size() >= 3 ? kept : std::vector<std::pair<int, int>>{};
+    };
+    keep_long(across, false);
+    keep_long(down, true);
+    ProjectionCut cut;
+    if (across.list.empty() && down.list.empty())
+        return cut;
+    cut.columns = across.list.empty() || (!down.list.empty() && down.score > across.score);
+    cut.bands = cut.columns ? down.list : across.list;
+    return cut;
 }
 
 namespace {
@@ -243,8 +390,17 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     // On a large page a few lines are enough for a clear vote: the inkiest eighth of the page is
     // read first (an eighth of the pixels to segment, the letters at their full detail), the
     // whole page only when that vote stays unclear.
+    last_profile_cut = false;
     if (std::min(binary.width(), binary.height()) >= kWindowFromShortSide) {
-        page = read_page(common::BasicImage(), inkiest_window(binary), sub);
+        const common::BasicImage window = inkiest_window(binary);
+        // The window's lines cut by its ink profile first: a clean block of text needs no
+        // segmentation; the segmentor runs when that vote does not settle.
+        page = read_profile_lines(window);
+        if (last_read_settled) {
+            last_window = last_profile_cut = true;
+            return finish(page, progress);
+        }
+        page = read_page(common::BasicImage(), window, sub);
         if (last_read_confident) {
             last_window = true;
             return finish(page, progress);
@@ -273,10 +429,70 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     return page;
 }
 
+boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::read_profile_lines(
+    const common::Image& binary)
+{
+    auto page = boost::make_shared<AlphabetAndOrientationRNNResult>(1);
+    last_read_settled = false;
+    line_counter = 0;
+    const ProjectionCut cut = projection_lines(binary);
+    if (cut.bands.empty())
+        return page;
+    const int w = binary.width(), h = binary.height();
+    // The inkiest bands are the fullest lines; bands of one thickness are read before odd ones.
+    std::vector<std::pair<int, int>> bands = cut.bands;
+    std::vector<int64_t> ink(bands.size(), 0);
+    for (size_t i = 0; i < bands.size(); ++i)
+        ink[i] = int64_t(bands[i].second - bands[i].first);
+    std::vector<size_t> order(bands.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Middle bands first: the window's edges may cut a line of another block.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const double mid = double(bands.size() - 1) / 2;
+        return std::abs(double(a) - mid) < std::abs(double(b) - mid);
+    });
+    for (size_t k : order) {
+        const auto [from, to] = bands[k];
+        const int margin = 2;
+        const int a = std::max(0, from - margin), b = std::min(cut.columns ? w : h, to + margin);
+        common::BasicImage strip(cut.columns ? common::ImageSize{b - a, h} : common::ImageSize{w, b - a},
+                                 common::IMAGE_TYPE_BINARY, binary.x_resolution(), binary.y_resolution());
+        strip.set_all_pixels_to_white();
+        if (cut.columns) {
+            for (int y = 0; y < h; ++y)
+                for (int x = a; x < b; ++x)
+                    if (binary.get_pixel(x, y))
+                        strip.set_pixel(x - a, y, 1);
+        } else {
+            const int bytes = (w + 7) / 8;
+            for (int y = a; y < b; ++y)
+                std::memcpy(strip.get_nth_line(y - a), binary.get_nth_line(y), size_t(bytes));
+        }
+        AlphabetAndOrientationRNNResult line;
+        if (cut.columns) {
+            const auto turned = common::ImageRotation::rotate_binary(strip, kColumnTurnDegrees);
+            if (turned)
+                recognize_on_one_line(line, *turned, 1);
+        } else {
+            recognize_on_one_line(line, strip, 2);
+        }
+        page->merge(line);
+        const bool confident = page->is_confident();
+        if (confident && line_counter >= kSettledAfterLines - 1 && page->leading_share() >= kSettledShare) {
+            last_read_settled = true;
+            break;
+        }
+        if (++line_counter > 6)
+            break;
+    }
+    return page;
+}
+
 boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::finish(
     boost::shared_ptr<AlphabetAndOrientationRNNResult> page, common::ProgressMonitor& progress)
 {
-    page->postprocess_and_compute_confidence();
+    page->decide_page();
     page->truncate_to_max_nb_of_results_to_return();
     if (settings_->debug) {
         const AlphabetAndOrientationRNNResultCandidate best = page->get_best_result_candidate();
@@ -327,7 +543,10 @@ void AlphabetOrientationRecognizer::line_loop(AlphabetAndOrientationRNNResult& p
         page.merge(line);
         const bool confident = page.is_confident();
         last_read_confident = confident;
-        if ((confident && line_counter > 5) || (!confident && line_counter > 10))
+        // A vote that one pair holds nine tenths of after three lines does not turn: on the
+        // pages drawn to choose this, reading on to the seventh line never changed the answer.
+        const bool settled = confident && line_counter >= kSettledAfterLines - 1 && page.leading_share() >= kSettledShare;
+        if ((confident && line_counter > 5) || (!confident && line_counter > 10) || settled)
             break;
         ++line_counter;
         if (page.get_all_results().empty())

@@ -76,11 +76,26 @@ public:
     static constexpr double kColumnTurnDegrees = 90.0;
     // Pages whose shorter side has at least this many pixels are first read in a window.
     static constexpr int kWindowFromShortSide = 2000;
+    // Reading stops early once this many lines gave one pair this share of the weighted votes.
+    static constexpr int kSettledAfterLines = 3;
+    static constexpr double kSettledShare = 0.9;
     // The window of half the binary page's width and a quarter of its height (cells of 64 x 64
     // pixels) that holds the most black pixels, copied.
     static common::BasicImage inkiest_window(const common::Image& page);
     // Whether the last page's window sufficed (false when the page was read whole).
     bool last_read_was_window() const { return last_window; }
+
+    // Text lines of a binary picture cut by its ink profile: the bands of inked rows between
+    // blank rows (or of inked columns, when those are the clearer, for a page turned a quarter),
+    // each the picture's full width (height), without the segmentor's work. Bands are kept
+    // from 8 to 200 pixels thick; no cut (empty) unless at least three are found.
+    struct ProjectionCut {
+        bool columns = false;
+        std::vector<std::pair<int, int>> bands; // first and past-the-last row (column)
+    };
+    static ProjectionCut projection_lines(const common::Image& binary);
+    // Whether the last page was decided from its window's profile-cut lines alone.
+    bool last_read_was_profile_cut() const { return last_profile_cut; }
 
 private:
     // Debug outputs (when the settings ask for them) go to files of the debug folder, which is
@@ -94,6 +109,9 @@ private:
                                                                  common::SubProgressMonitor& sub);
     boost::shared_ptr<AlphabetAndOrientationRNNResult> finish(boost::shared_ptr<AlphabetAndOrientationRNNResult> page,
                                                               common::ProgressMonitor& progress);
+    // Reads the profile-cut lines of the picture, the inkiest first, with the stopping rule of
+    // the line loop; sets last_read_settled.
+    boost::shared_ptr<AlphabetAndOrientationRNNResult> read_profile_lines(const common::Image& binary);
     // The line loop; leaves last_read_confident telling whether the vote was clear when it stopped.
     void line_loop(AlphabetAndOrientationRNNResult& page, const ocr_rnn::BasicSegmentedText& horizontal,
                    const ocr_rnn::BasicSegmentedText& vertical);
@@ -107,6 +125,8 @@ private:
     int line_counter = 0;
     bool last_read_confident = false;
     bool last_window = false;
+    bool last_profile_cut = false;
+    bool last_read_settled = false;
     std::shared_ptr<int> clone_counter = std::make_shared<int>(0);
     int clone_index = 0;
     mutable std::mutex call_mutex;

@@ -1,6 +1,7 @@
 #include "orientation_result.h"
 
 #include <algorithm>
+#include <map>
 
 namespace ocr {
 
@@ -118,6 +119,66 @@ void AlphabetAndOrientationRNNResult::postprocess_and_compute_confidence()
     else if (all_results[0].alphabet == common::LATIN_ALPHABET)
         finetune(latin_fine_tuning);
     compute_confidence();
+}
+
+const std::vector<AlphabetAndOrientationRNNResult::ScriptOverride>& AlphabetAndOrientationRNNResult::script_overrides()
+{
+    // Measured on pages drawn for choosing it (not the pages the kit is judged on): Greek
+    // pages gave Arabic at most 0.001 of Greek's weighted votes, Arabic pages that Greek led
+    // at least 0.35.
+    static const std::vector<ScriptOverride> list = {{common::GREEK_ALPHABET, common::ARABIC_ALPHABET, 0.15}};
+    return list;
+}
+
+double AlphabetAndOrientationRNNResult::leading_share() const
+{
+    double total = 0, top = 0;
+    for (const Candidate& c : all_results)
+        if (c.weight > 0) {
+            total += c.weight * c.score;
+            top = std::max(top, c.weight * c.score);
+        }
+    return total > 0 ? top / total : 0;
+}
+
+void AlphabetAndOrientationRNNResult::decide_page()
+{
+    all_results.erase(std::remove_if(all_results.begin(), all_results.end(),
+                                     [](const Candidate& c) {
+                                         return c.alphabet == common::GENERAL_ALPHABET ||
+                                                c.alphabet == common::UNKNOWN_ALPHABET || !(c.weight > 0);
+                                     }),
+                      all_results.end());
+    if (all_results.empty())
+        return;
+    std::map<common::AlphabetE, double> scripts;
+    for (const Candidate& c : all_results)
+        scripts[c.alphabet] += c.weight * c.score;
+    common::AlphabetE winner = scripts.begin()->first;
+    for (const auto& [a, sum] : scripts)
+        if (sum > scripts[winner])
+            winner = a;
+    const double lead = scripts[winner];
+    for (const ScriptOverride& o : script_overrides()) {
+        const auto other = scripts.find(o.other);
+        if (o.leader == winner && other != scripts.end() && lead > 0 && other->second / lead >= o.share) {
+            winner = o.other;
+            break;
+        }
+    }
+    // The winner's pairs first, heaviest (weighted) first; then every other pair in that order.
+    std::stable_sort(all_results.begin(), all_results.end(), [&](const Candidate& a, const Candidate& b) {
+        const bool wa = a.alphabet == winner, wb = b.alphabet == winner;
+        if (wa != wb)
+            return wa;
+        return a.weight * a.score > b.weight * b.score;
+    });
+    sorted = true; // the decided order stays
+    const double first = all_results[0].weight * all_results[0].score;
+    double second = 0;
+    for (size_t i = 1; i < all_results.size(); ++i)
+        second = std::max(second, all_results[i].weight * all_results[i].score);
+    all_results[0].score = first > 0 ? std::max(0.0, (first - second) / first) : 0;
 }
 
 void AlphabetAndOrientationRNNResult::truncate_to_max_nb_of_results_to_return()

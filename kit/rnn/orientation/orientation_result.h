@@ -66,6 +66,23 @@ public:
     void merge(const AlphabetAndOrientationRNNResult& other);
     bool is_confident();
     void postprocess_and_compute_confidence();
+    // The page's answer from all its votes, in place of the fine-tuning above (which hands a
+    // Latin page to Thai or Greek on a tenth of Latin's votes with the kit's model): each
+    // script's votes weighted by their network output are summed over its orientations; the
+    // script with the largest sum wins, unless a script that pages of the leader never show
+    // holds at least the share of the leader's sum that `script_overrides` gives (the
+    // network reads some Arabic faces as upside-down Greek, while Greek pages give Arabic
+    // next to nothing). The winner's best orientation goes first, with the confidence of its
+    // lead over the next pair of another script or orientation.
+    void decide_page();
+    struct ScriptOverride {
+        common::AlphabetE leader, other;
+        double share;
+    };
+    static const std::vector<ScriptOverride>& script_overrides();
+    // The heaviest pair's share of all votes, each weighted by its network output (0 without
+    // votes): how settled the page's vote is.
+    double leading_share() const;
     void truncate_to_max_nb_of_results_to_return();
     void finetune(const FineTuning& list);
     void compute_confidence();

@@ -9,8 +9,8 @@ answers had the right turn and how many the right script, and the pages' totals.
 
 usage: judge.py QUNE_OCR OUT_DIR [--pages N] [--crops N] [--scripts LATIN,GREEK,...] [--check MIN]
 
---check MIN exits 1 when the kit's page orientation accuracy of a script is below MIN percent
-(for tests); exit 77 when tesseract is missing.
+--check MIN exits 1 when the kit's page accuracy of a script, for the turn or for the script, is
+below MIN percent (for tests); exit 77 when tesseract is missing.
 """
 import argparse
 import os
@@ -136,6 +136,8 @@ def main():
         print("| %s | %s | %d | %.1f | %.1f | %.1f | %.1f |" % (script.lower(), kind, t[0], pct(2), pct(3), pct(5), pct(6)))
         if a.check is not None and kind == "page" and pct(2) < a.check:
             failed.append("%s pages: turn right on %.1f %%" % (script.lower(), pct(2)))
+        if a.check is not None and kind == "page" and pct(3) < a.check:
+            failed.append("%s pages: script right on %.1f %%" % (script.lower(), pct(3)))
     for f in failed:
         print("FAIL", f)
     return 1 if failed else 0

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+#include <zlib.h>
+
 namespace fs = boost::filesystem;
 using namespace common;
 
@@ -448,3 +450,62 @@ TEST(ImageFile, SampleFilesH4AndS4)
 }
 
 } // namespace
+
+namespace {
+
+// A grey PNG of the given size whose picture data is `rows` (each row its filter byte and pixels)
+// compressed whole, with every chunk's CRC right.
+std::string grey_png(uint32_t w, uint32_t h, const std::string& rows)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        return be32(uint32_t(data.size())) + body +
+               be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
+    packed.resize(size);
+    const std::string header = be32(w) + be32(h) + std::string{8, 0, 0, 0, 0}; // 8-bit grey
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+} // namespace
+
+TEST(ImageFile, PngDataIsInflatedWithinThePicturesSize)
+{
+    TempFolder t;
+    std::string rows;
+    for (int y = 0; y < 3; ++y)
+        rows += std::string(1, '\0') + std::string{char(10 * y), char(100), char(250), char(7)};
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        std::string rows;
+        bool read;
+    } cases[] = {
+        {"rows as declared", 4, 3, rows, true},
+        {"one row short", 4, 3, rows.substr(0, 10), false},
+        {"ten megabytes behind a 4 x 3 header", 4, 3, rows + std::string(10u << 20, '\0'), false},
+        {"a row more than declared", 4, 2, rows, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = t / "p.png";
+        std::ofstream(path, std::ios::binary) << grey_png(c.w, c.h, c.rows);
+        if (!c.read) {
+            EXPECT_FALSE(any_failure([&] { read_image(path); }).empty()) << c.what;
+            continue;
+        }
+        BasicImage image;
+        ASSERT_TRUE(any_failure([&] { image = read_image(path); }).empty()) << c.what;
+        ASSERT_EQ(image.width(), int(c.w)) << c.what;
+        ASSERT_EQ(image.height(), int(c.h)) << c.what;
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x)
+                EXPECT_EQ(image.get_pixel(int(x), int(y)), uint8_t(rows[y * 5 + 1 + x])) << c.what << " " << x << "," << y;
+    }
+}

@@ -1,3 +1,4 @@
+#include "accurate_activations.h"
 #include "layer_factory.h"
 #include "lstm_layer.h"
 #include "lstm_unit_layer.h"
@@ -407,4 +408,85 @@ TEST(SPP, ReshapedInputPoolsLikeANetBuiltAtThatSize)
         std::vector<double>(b->cpu_data(), b->cpu_data() + b->count()));
     // The level of 4 bins over 7 x 10 takes kernel 2 x 3 with padding 1 x 1: its first bin is row 0, columns 0 and 1.
     EXPECT_EQ(b->cpu_data()[10], std::max(x.cpu_data()[0], x.cpu_data()[1]));
+}
+
+TEST(AccurateActivations, WithinAFewUlpOfTheDoublePrecisionFunctions)
+{
+    struct Case {
+        const char* name;
+        __m128 (*f)(__m128);
+        double (*reference)(double);
+        double lo, hi;
+    } cases[] = {
+        {"exp", caffe::accurate_exp_sse, [](double x) { return std::exp(x); }, -87.0, 88.0},
+        {"sigmoid", caffe::accurate_sigmoid_sse, [](double x) { return 1.0 / (1.0 + std::exp(-x)); }, -80.0, 80.0},
+        {"tanh", caffe::accurate_tanh_sse, [](double x) { return std::tanh(x); }, -40.0, 40.0},
+    };
+    for (const Case& c : cases) {
+        double worst = 0, worst_at = 0;
+        const int steps = 400000;
+        for (int k = 0; k <= steps; k += 4) {
+            alignas(16) float in[4], out[4];
+            for (int j = 0; j < 4; ++j) {
+                // Dense near 0 (where tanh switches formula at 0.625), then across the range.
+                const double u = double(k + j) / steps;
+                in[j] = float(j % 2 ? c.lo + (c.hi - c.lo) * u : (u - 0.5) * 2.0);
+            }
+            _mm_store_ps(out, c.f(_mm_load_ps(in)));
+            for (int j = 0; j < 4; ++j) {
+                const double want = c.reference(double(in[j]));
+                const double ulp = std::max(std::fabs(want), double(FLT_MIN)) * double(FLT_EPSILON);
+                const double err = std::fabs(double(out[j]) - want) / ulp;
+                if (!(err <= worst)) // NaN counts as worst
+                    worst = err, worst_at = in[j];
+            }
+        }
+        EXPECT_LE(worst, 4.0) << c.name << " at " << worst_at;
+    }
+    // Past the range: the limits, not infinities or NaN.
+    alignas(16) float big[4] = {1e4f, -1e4f, 90.f, -90.f}, out[4];
+    _mm_store_ps(out, caffe::accurate_tanh_sse(_mm_load_ps(big)));
+    EXPECT_EQ(out[0], 1.f);
+    EXPECT_EQ(out[1], -1.f);
+    _mm_store_ps(out, caffe::accurate_sigmoid_sse(_mm_load_ps(big)));
+    EXPECT_EQ(out[0], 1.f);
+    EXPECT_LT(out[1], 1e-37f);
+    EXPECT_GE(out[1], 0.f);
+}
+
+TEST(AccurateActivations, TheFloatLstmFollowsTheDoubleOne)
+{
+    // Units in whole groups of four and with units left over, with and without continuation.
+    for (int H : {8, 6, 3}) {
+        caffe::Caffe::set_random_seed(77);
+        caffe::LayerParameter p;
+        p.set_type("Lstm");
+        p.mutable_lstm_param()->set_num_output(uint32_t(H));
+        p.mutable_lstm_param()->mutable_weight_filler()->set_type("uniform");
+        p.mutable_lstm_param()->mutable_weight_filler()->set_min(-2);
+        p.mutable_lstm_param()->mutable_weight_filler()->set_max(2);
+        p.mutable_lstm_param()->mutable_bias_filler()->set_type("uniform");
+        auto f = std::dynamic_pointer_cast<caffe::LstmLayer<float>>(caffe::LayerRegistry<float>::CreateLayer(p));
+        auto d = std::dynamic_pointer_cast<caffe::LstmLayer<double>>(caffe::LayerRegistry<double>::CreateLayer(p));
+        ASSERT_TRUE(f && d);
+        caffe::Blob<float> xf(std::vector<int>{7, 3}), hf;
+        caffe::Blob<double> xd(std::vector<int>{7, 3}), hd;
+        const std::vector<double> values{0.3, -1.2, 2.0, 0.7, -0.1, 3.5, -2.5};
+        nn_test::fill(xf, values);
+        nn_test::fill(xd, values);
+        std::vector<caffe::Blob<float>*> bf{&xf}, tf{&hf};
+        std::vector<caffe::Blob<double>*> bd{&xd}, td{&hd};
+        f->SetUp(bf, tf);
+        d->SetUp(bd, td);
+        for (size_t b = 0; b < f->blobs().size(); ++b)
+            for (int i = 0; i < f->blobs()[b]->count(); ++i)
+                d->blobs()[b]->mutable_cpu_data()[i] = double(f->blobs()[b]->cpu_data()[i]);
+        f->Forward_cpu_regular(bf, tf);
+        d->Forward_cpu_regular(bd, td);
+        ASSERT_EQ(hf.count(), hd.count());
+        double worst = 0;
+        for (int i = 0; i < hf.count(); ++i)
+            worst = std::max(worst, std::fabs(double(hf.cpu_data()[i]) - hd.cpu_data()[i]));
+        EXPECT_LT(worst, 2e-6) << "H " << H;
+    }
 }

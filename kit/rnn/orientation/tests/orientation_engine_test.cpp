@@ -262,8 +262,83 @@ TEST_F(OrientationEngine, LargePagesAreReadInAWindowWhenThatSuffices)
     const auto lines = engine.recognize(common::BasicImage(), page, progress);
     ASSERT_EQ(lines->get_best_result(), 0);
     EXPECT_TRUE(engine.last_read_was_window());
+    EXPECT_TRUE(engine.last_read_was_profile_cut()); // clean lines: no segmentation needed
     EXPECT_EQ(lines->get_alphabet(0), common::LATIN_ALPHABET); // label 17: alphabet index 4, upright
     EXPECT_EQ(lines->get_orientation(0), 0);
+
+    // Lines too far apart for three in the window: the segmentor reads them, the same answer.
+    page.set_all_pixels_to_white();
+    for (int top = 200; top + 60 < side - 200; top += 700)
+        for (int y = top; y < top + 50; ++y)
+            for (int x = 200; x < side - 200; ++x)
+                page.set_pixel(x, y, x % 36 < 28 ? 1 : 0);
+    const auto sparse = engine.recognize(common::BasicImage(), page, progress);
+    ASSERT_EQ(sparse->get_best_result(), 0);
+    EXPECT_FALSE(engine.last_read_was_profile_cut());
+    EXPECT_EQ(sparse->get_alphabet(0), common::LATIN_ALPHABET);
+    EXPECT_EQ(sparse->get_orientation(0), 0);
+}
+
+namespace {
+
+// Blocks of w x h pixels in rows: `count` rows of `per_row` blocks, `gap_x` between the blocks
+// of a row and `gap_y` between rows, from (10, 10); turned a quarter when `columns`.
+common::BasicImage block_page(int count, int per_row, int w, int h, int gap_x, int gap_y, bool columns)
+{
+    const int width = 20 + per_row * (w + gap_x), height = 20 + count * (h + gap_y);
+    common::BasicImage img(columns ? common::ImageSize{height, width} : common::ImageSize{width, height},
+                           common::IMAGE_TYPE_BINARY, 300, 300);
+    img.set_all_pixels_to_white();
+    for (int r = 0; r < count; ++r)
+        for (int b = 0; b < per_row; ++b)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int px = 10 + b * (w + gap_x) + x, py = 10 + r * (h + gap_y) + y;
+                    if (columns)
+                        img.set_pixel(py, px, 1);
+                    else
+                        img.set_pixel(px, py, 1);
+                }
+    return img;
+}
+
+} // namespace
+
+TEST(OrientationProfileCut, BandsOfInkAreTheLinesOfTheClearerDirection)
+{
+    using Bands = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        common::BasicImage picture;
+        bool columns;
+        Bands bands;
+    } cases[] = {
+        {"rows of letters", block_page(4, 12, 18, 30, 6, 14, false), false, {{10, 40}, {54, 84}, {98, 128}, {142, 172}}},
+        {"the same turned a quarter", block_page(4, 12, 18, 30, 6, 14, true), true, {{10, 40}, {54, 84}, {98, 128}, {142, 172}}},
+        // A grid of square characters: lines part more than characters do.
+        {"a grid of characters", block_page(3, 8, 30, 30, 4, 12, false), false, {{10, 40}, {52, 82}, {94, 124}}},
+        {"two lines are no cut", block_page(2, 12, 18, 30, 6, 14, false), false, {}},
+        {"blank", block_page(0, 12, 18, 30, 6, 14, false), false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto cut = AlphabetOrientationRecognizer::projection_lines(c.picture);
+        EXPECT_EQ(cut.bands, c.bands) << c.what;
+        if (!c.bands.empty())
+            EXPECT_EQ(cut.columns, c.columns) << c.what;
+    }
+    // An accent two rows above its line stays with it; a speck row far from every line is
+    // dropped as too thin; blocks thicker than 200 pixels either way are no lines.
+    common::BasicImage accents = block_page(3, 14, 18, 30, 6, 20, false);
+    for (int x = 12; x < 20; ++x) {
+        accents.set_pixel(x, 7, 1); // row 7, two blank rows (8, 9) above the first line
+        accents.set_pixel(x, 45, 1); // a speck in the first gap
+    }
+    const auto cut = AlphabetOrientationRecognizer::projection_lines(accents);
+    EXPECT_EQ(cut.bands, (Bands{{7, 40}, {60, 90}, {110, 140}}));
+    EXPECT_TRUE(AlphabetOrientationRecognizer::projection_lines(block_page(3, 4, 240, 240, 6, 20, false)).bands.empty());
+    EXPECT_THROW(AlphabetOrientationRecognizer::projection_lines(
+                     common::BasicImage(common::ImageSize{10, 10}, common::IMAGE_TYPE_GREY, 300, 300)),
+                 common::KitError);
 }
 
 // Clones share the weights, read as their source reads, and number their debug folders

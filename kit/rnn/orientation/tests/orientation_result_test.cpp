@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 using namespace ocr;
 using C = AlphabetAndOrientationRNNResultCandidate;
@@ -117,4 +118,57 @@ TEST(OrientationResult, TextFormNamesAlphabetAndDegrees)
     std::ostringstream out;
     out << C(common::LATIN_ALPHABET, 3, 0.5, 12) << C(common::UNKNOWN_ALPHABET, 4, 0.25, 1);
     EXPECT_EQ(out.str(), "LATIN_ALPHABET 270 12 0.5\nUNKNOWN_ALPHABET -1 1 0.25\n");
+}
+
+TEST(OrientationResult, ThePageGoesToTheScriptWithTheMostWeightedVotes)
+{
+    using A = common::AlphabetE;
+    const A latin = common::LATIN_ALPHABET, greek = common::GREEK_ALPHABET, arabic = common::ARABIC_ALPHABET,
+            thai = common::THAI_ALPHABET, cyrillic = common::CYRILLIC_ALPHABET;
+    struct Case {
+        const char* what;
+        std::vector<C> votes;
+        A alphabet;
+        int orientation;
+        double confidence;
+    } cases[] = {
+        // The fine-tuning gives these two pages to Greek and Thai.
+        {"a Latin page with a fifth of Greek frames", {C(latin, 0, 0.6, 100), C(greek, 0, 0.6, 20)}, latin, 0, 0.8},
+        {"a Latin page with Thai frames", {C(latin, 2, 0.5, 100), C(thai, 2, 0.5, 15)}, latin, 2, 0.85},
+        // Orientations of one script add up: Cyrillic 50 + 30 against Latin 60.
+        {"one script's orientations add up",
+         {C(latin, 1, 0.5, 60), C(cyrillic, 1, 0.5, 50), C(cyrillic, 3, 0.5, 30)}, cyrillic, 1, 0.0},
+        // The network's output weighs: 100 frames at 0.2 against 60 at 0.5.
+        {"votes are weighted by the output", {C(latin, 0, 0.2, 100), C(greek, 0, 0.5, 60)}, greek, 0, 1.0 / 3.0},
+        {"Arabic on a Greek-led page", {C(greek, 2, 0.5, 100), C(arabic, 0, 0.5, 20)}, arabic, 0, 0.0},
+        {"a trace of Arabic stays Greek", {C(greek, 2, 0.5, 100), C(arabic, 0, 0.5, 14)}, greek, 2, 0.86},
+        {"Greek never takes an Arabic page", {C(arabic, 0, 0.5, 100), C(greek, 2, 0.5, 90)}, arabic, 0, 0.1},
+        {"general and unknown votes do not count",
+         {C(common::GENERAL_ALPHABET, 0, 0.9, 500), C(common::UNKNOWN_ALPHABET, 0, 0.9, 400), C(thai, 3, 0.5, 10)},
+         thai, 3, 1.0},
+    };
+    for (const Case& c : cases) {
+        AlphabetAndOrientationRNNResult r;
+        for (const C& v : c.votes)
+            r.push(v);
+        r.decide_page();
+        EXPECT_EQ(r.get_alphabet(0), c.alphabet) << c.what;
+        EXPECT_EQ(r.get_orientation(0), c.orientation) << c.what;
+        EXPECT_NEAR(r.get_confidence(0), c.confidence, 1e-9) << c.what;
+        EXPECT_EQ(r.get_best_result_candidate().alphabet, c.alphabet) << c.what; // the order stays
+    }
+    AlphabetAndOrientationRNNResult none;
+    none.push(C(common::GENERAL_ALPHABET, 0, 0.9, 5));
+    none.decide_page();
+    EXPECT_EQ(none.get_best_result(), -1);
+}
+
+TEST(OrientationResult, LeadingShareIsTheHeaviestPairsPartOfTheWeightedVotes)
+{
+    AlphabetAndOrientationRNNResult r;
+    EXPECT_EQ(r.leading_share(), 0.0);
+    r.push(C(common::LATIN_ALPHABET, 0, 0.5, 90));
+    r.push(C(common::LATIN_ALPHABET, 2, 0.25, 20));
+    r.push(C(common::GREEK_ALPHABET, 0, 0.5, 0));
+    EXPECT_NEAR(r.leading_share(), 45.0 / 50.0, 1e-12);
 }
