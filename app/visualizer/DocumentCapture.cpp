@@ -87,7 +87,12 @@ cv::Mat turnedFrame(const preview::FramePtr& still, int wi, int hi, float zoom, 
     return bgr;
 }
 
-cv::Mat straightenDocument(const cv::Mat& base, const DocumentCorners& c)
+namespace {
+
+constexpr int kSmallPageSide = 2000;
+constexpr double kSmallPageEnlargement = 2.0;
+
+cv::Mat straightened(const cv::Mat& base, const DocumentCorners& c, double enlargement, int interpolation)
 {
     if (base.empty())
         return {};
@@ -97,15 +102,27 @@ cv::Mat straightenDocument(const cv::Mat& base, const DocumentCorners& c)
     const cv::Point2f tl = at(c.topLeft), tr = at(c.topRight), br = at(c.bottomRight), bl = at(c.bottomLeft);
     const double w = std::max(cv::norm(tr - tl), cv::norm(br - bl));
     const double h = std::max(cv::norm(bl - tl), cv::norm(br - tr));
-    const int W = int(std::lround(w)), Hh = int(std::lround(h));
+    if (enlargement > 1.0 && std::max(w, h) >= kSmallPageSide)
+        enlargement = 1.0;
+    const int W = int(std::lround(w * enlargement)), Hh = int(std::lround(h * enlargement));
     if (W < 1 || Hh < 1 || W > 4 * 16384 || Hh > 4 * 16384)
         return {};
     const cv::Point2f src[4] = {tl, tr, br, bl};
     const cv::Point2f dst[4] = {{0, 0}, {float(W), 0}, {float(W), float(Hh)}, {0, float(Hh)}};
     const cv::Mat m = cv::getPerspectiveTransform(src, dst);
     cv::Mat out;
-    cv::warpPerspective(base, out, m, cv::Size(W, Hh), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    cv::warpPerspective(base, out, m, cv::Size(W, Hh), enlargement > 1.0 ? interpolation : cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
     return out;
+}
+
+} // namespace
+
+cv::Mat straightenDocument(const cv::Mat& base, const DocumentCorners& c) { return straightened(base, c, 1.0, cv::INTER_LINEAR); }
+
+cv::Mat straightenDocumentForReading(const cv::Mat& base, const DocumentCorners& c)
+{
+    return straightened(base, c, kSmallPageEnlargement, cv::INTER_CUBIC);
 }
 
 cv::Mat finishByFormat(const cv::Mat& document, const DocumentCaptureState& s)
@@ -329,7 +346,10 @@ DocumentCaptureResult DocumentCaptureSequence::run(const std::string& stamp, boo
                           int(c.topLeft.x), int(c.topLeft.y));
             log(line);
         }
-        const cv::Mat doc = finishByFormat(straightenDocument(base, c), st);
+        const DocumentOutputSettings s = hooks_.outputSettings ? hooks_.outputSettings() : DocumentOutputSettings{};
+        const long long format = settingsInt(s.outputFormat);
+        const bool read = !multiPage && format >= kDocSearchablePdf && format <= kDocWord;
+        const cv::Mat doc = finishByFormat(read ? straightenDocumentForReading(base, c) : straightenDocument(base, c), st);
         if (doc.empty()) {
             result.errors.push_back("A document's corners do not make a picture.");
             continue;
@@ -337,10 +357,8 @@ DocumentCaptureResult DocumentCaptureSequence::run(const std::string& stamp, boo
         ++result.documents;
         DocumentWriteResult w;
         if (multiPage) {
-            const DocumentOutputSettings s = hooks_.outputSettings ? hooks_.outputSettings() : DocumentOutputSettings{};
             w = saveDocumentJpeg(doc, pageFolder / pageFileName(pageStem, i), int(settingsInt(s.colorMode)), 100);
         } else {
-            const DocumentOutputSettings s = hooks_.outputSettings ? hooks_.outputSettings() : DocumentOutputSettings{};
             w = saveDocumentOutput(doc, s);
             if (w.ok)
                 log("< Output:" + w.path.string() + " >");

@@ -58,6 +58,12 @@ cv::Mat turnedFrame(const preview::FramePtr& still, int liveWidth, int liveHeigh
 // The straightened document: the quadrilateral of the corners mapped onto a rectangle as wide as
 // its longer horizontal side and as high as its longer vertical side.
 cv::Mat straightenDocument(const cv::Mat& base, const DocumentCorners& corners);
+// The straightened document as the recognized outputs read it. A page a 720p or 1080p camera sees
+// whole straightens to well under 100 pixels an inch (a 4K camera's to about 150), and a warp at
+// that size blurs its strokes by up to half a pixel, past what recognition can restore: a page
+// whose longer side is under 2000 pixels is straightened at twice the size, in one cubic warp
+// from the camera's picture.
+cv::Mat straightenDocumentForReading(const cv::Mat& base, const DocumentCorners& corners);
 // Software-interpolated formats scale each document as the preview scales the picture.
 cv::Mat finishByFormat(const cv::Mat& document, const DocumentCaptureState& s);
 

@@ -518,9 +518,23 @@ Picture find_page(const Options& o, Picture photo)
     if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
         int64_t(width) * height > MAX_PAGE_PIXELS)
         throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
+    const ControlPointCorners found = c;
+    // A small page is straightened from the photograph enlarged, at the enlarged size.
+    std::vector<uint8_t> large;
+    if (std::max(width, height) < common::kSmallStraightenedSide &&
+        common::enlarge_photo(photo.pixels.data(), photo.width, photo.height, size_t(photo.width), large)) {
+        constexpr int k = common::kSmallPhotoEnlargement;
+        in = ImageCApi{photo.width * k, photo.height * k, photo.dpi, photo.dpi, 1, 0, large.data()};
+        for (int i = 0; i < 4; ++i)
+            c.x[i] *= k, c.y[i] *= k;
+        if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
+            int64_t(width) * height > MAX_PAGE_PIXELS)
+            throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
+    }
     if (o.verbose)
-        std::fprintf(stderr, "qune-ocr: page corners (%d,%d) (%d,%d) (%d,%d) (%d,%d), straightened %d x %d\n", c.x[0],
-                     c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3], width, height);
+        std::fprintf(stderr, "qune-ocr: page corners (%d,%d) (%d,%d) (%d,%d) (%d,%d), straightened %d x %d\n",
+                     found.x[0], found.y[0], found.x[1], found.y[1], found.x[2], found.y[2], found.x[3], found.y[3],
+                     width, height);
     Picture page;
     page.width = width, page.height = height, page.dpi = photo.dpi, page.declared = photo.declared;
     page.pixels.assign(size_t(width) * size_t(height), 255);

@@ -484,8 +484,8 @@ void searchablePdfAt(const CameraSize& c)
 
 } // namespace
 
-// Measured here: 84, 38 and 0 % (Tesseract on the same pictures: 66, 15 and 0.3 %). At 720p the
-// page's print is past reading for both; the limit there holds the road to a PDF of the page.
-TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.90 }); }
-TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.45 }); }
+// Measured here: 59, 30 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %); with the
+// page straightened at its corners' own span: 84, 38 and 0 % (Tesseract 66, 15 and 0.3 %).
+TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.68 }); }
+TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.36 }); }
 TEST(DocumentWindow, SearchablePdfAt3840x2160) { searchablePdfAt({ 3840, 2160, 0.02 }); }

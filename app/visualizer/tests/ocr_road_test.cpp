@@ -235,7 +235,8 @@ cv::Mat capturedScenePage(double enlarge)
 }
 
 // The page of camsim's document scene straightened from a camera picture of the given size at
-// its own corners: at 1280 x 720 the page is about 470 pixels wide, at 1920 x 1080 about 710.
+// its own corners, as a capture for recognition straightens it: at 1280 x 720 the page's corners
+// span about 470 pixels across, at 1920 x 1080 about 710, and both are straightened at twice that.
 cv::Mat capturedScenePageAt(int width, int height)
 {
     const camsim::DocumentScene scene = camsim::renderDocumentScene(width, height);
@@ -244,7 +245,7 @@ cv::Mat capturedScenePageAt(int width, int height)
     const double h = scene.picture.rows;
     auto up = [&](cv::Point2f p) { return preview::PointD{p.x, h - p.y}; };
     corners.topLeft = up(c[0]), corners.topRight = up(c[1]), corners.bottomRight = up(c[2]), corners.bottomLeft = up(c[3]);
-    return straightenDocument(scene.picture, corners);
+    return straightenDocumentForReading(scene.picture, corners);
 }
 
 struct RoadRig {
@@ -616,19 +617,18 @@ TEST(OcrRoad, ThreePrintedPagesInFourThreadsAreTheOneThreadDocument)
     EXPECT_EQ(readAll(one), readAll(four.path)) << "four export threads write the one-thread document";
 }
 
-// The road at ordinary camera sizes: a page seen whole by a 720p or 1080p camera is straightened
-// to well under 100 pixels an inch, its strokes a pixel wide or less and grey rather than black.
-// The road reads it at the resolution it really has, in its own engine; Tesseract reads the same
-// straightened picture beside it.
+// The road at ordinary camera sizes: a page seen whole by a 720p or 1080p camera spans well
+// under 100 pixels an inch, its strokes a pixel wide or less and grey rather than black. The
+// capture straightens it at twice that in one cubic warp, and the road reads it at the resolution
+// its letters have, in its own engine; Tesseract reads the same straightened picture beside it.
 TEST(OcrRoad, PagesFromOrdinaryCameraSizesReadTheirText)
 {
     struct Case {
         int width, height;
         double limit;
     };
-    // Measured: 81, 33 and 0 % (before: 83 % read upside down, 61 % and 1.4 %; Tesseract 34, 2-5
-    // and 0.1-3 %).
-    for (const Case& c : {Case{1280, 720, 0.86}, Case{1920, 1080, 0.40}, Case{3840, 2160, 0.01}}) {
+    // Measured: 52, 24 and 0 % (straightened at the corners' own span: 81, 33 and 0 %).
+    for (const Case& c : {Case{1280, 720, 0.65}, Case{1920, 1080, 0.30}, Case{3840, 2160, 0.01}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const cv::Mat page = capturedScenePageAt(c.width, c.height);
         RoadRig rig("4");

@@ -11,11 +11,14 @@ namespace {
 
 constexpr int kSmallLetters = 240, kFaintStrokes = 150, kWorkingResolution = 300;
 constexpr double kMostEnlargedPixels = 40e6;
-// Ink is what is clearly darker than the paper around it: the faint strokes of a camera's page
-// reach down to about this share of the paper's level (a cut between ink and paper, as Otsu's
-// makes, loses them: measured on camsim's page through its video, 80 % of the text wrong against
-// 50 % here).
-constexpr double kInkBelowPaper = 0.86;
+// Ink is what is clearly darker than the paper around it. The page is enlarged first and
+// levelled at the resolution it is read at, so that the cut follows the smooth edges the
+// interpolation draws rather than the coarse pixels of the capture. A cut close to the paper's
+// level thickens the strokes until the counters of a and e close and they read as o: camsim's
+// page straightened at twice its size from 720p and 1080p pictures reads 54 and 12 % wrong with
+// the cut at three quarters of the paper's level, 77 and 24 % at 0.86 of it. Otsu's cut between
+// ink and paper loses the faint strokes altogether.
+constexpr double kInkBelowPaper = 0.75;
 
 // The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
 // around each point, over a span wider than the letters.
@@ -48,10 +51,9 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
         return false;
     const cv::Mat page(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
     cv::Mat read;
-    if (letters >= kFaintStrokes) {
-        cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
-    } else {
-        cv::resize(levelledToPaper(page, letters), read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    if (letters < kFaintStrokes) {
+        read = levelledToPaper(read, int(std::lround(letters * factor)));
         cv::threshold(read, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
     }
     out.width = read.cols, out.height = read.rows;
@@ -60,6 +62,19 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     out.pixels.resize(size_t(read.cols) * size_t(read.rows));
     for (int y = 0; y < read.rows; ++y)
         std::copy_n(read.ptr<uint8_t>(y), read.cols, out.pixels.data() + size_t(y) * size_t(read.cols));
+    return true;
+}
+
+bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, std::vector<uint8_t>& out)
+{
+    if (!grey || width <= 0 || height <= 0 || stride < size_t(width) ||
+        double(width) * height * kSmallPhotoEnlargement * kSmallPhotoEnlargement > kMostEnlargedPixels)
+        return false;
+    const cv::Mat photo(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
+    const int w = width * kSmallPhotoEnlargement, h = height * kSmallPhotoEnlargement;
+    out.resize(size_t(w) * size_t(h));
+    cv::Mat large(h, w, CV_8UC1, out.data());
+    cv::resize(photo, large, large.size(), 0, 0, cv::INTER_CUBIC);
     return true;
 }
 

@@ -28,6 +28,17 @@ struct EnlargedPage {
 // as it is, when the page reads as it is.
 bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out);
 
+// A photograph whose page straightens to under `kSmallStraightenedSide` pixels on its longer side
+// (a sheet a 720p, 1080p or 4K camera sees whole) is straightened from the photograph enlarged this
+// many times: a warp at the page's own size blurs its strokes by up to half a pixel.
+constexpr int kSmallStraightenedSide = 2000;
+constexpr int kSmallPhotoEnlargement = 2;
+
+// The grey photograph `kSmallPhotoEnlargement` times larger on both axes (cubic interpolation),
+// `width * kSmallPhotoEnlargement` bytes a row. False, leaving `out` as it is, for an empty or
+// malformed picture.
+bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, std::vector<uint8_t>& out);
+
 } // namespace common
 
 #endif

@@ -196,6 +196,37 @@ TEST_F(FindPage, StraightenedPageReads)
     }
 }
 
+// At the sizes of ordinary cameras the page straightens to 70-140 pixels an inch: it is
+// straightened from the photograph enlarged, and reads. (Straightened at its own size: 3.7 and
+// 14.6 % of the text wrong.)
+TEST_F(FindPage, PhotographsAtCameraSizesRead)
+{
+    struct Case {
+        int seed;
+        const char* background;
+        bool rounded;
+        double limit;
+    };
+    constexpr Case cases[] = {{41, "wood", true, 0.02}, {46, "paper", false, 0.06}};
+    for (const Case& c : cases) {
+        const Photo photo = make_photo(dir_, c.seed, c.background, c.rounded, 1920, 1080);
+        const ToolRun ours = run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_);
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        const double cer = character_error_rate(photo.text, ours.out);
+        std::string peer_text;
+        opencv_peer::Quad q;
+        const cv::Mat picture = cv::imread(photo.picture.string());
+        if (opencv_peer::page_corners(picture, q)) {
+            const fs::path straight = dir_ / "opencv-page.png";
+            cv::imwrite(straight.string(), opencv_peer::straightened(picture, q));
+            peer_text = run("tesseract " + quote(straight.string()) + " - --psm 3", dir_).out;
+        }
+        std::printf("%s: ours CER %.2f %%, OpenCV + warpPerspective + Tesseract %.2f %%\n",
+                    photo.picture.filename().c_str(), 100 * cer, 100 * character_error_rate(photo.text, peer_text));
+        EXPECT_LE(cer, c.limit) << ours.out;
+    }
+}
+
 TEST_F(FindPage, PhotographWithoutAPageIsAClearError)
 {
     const fs::path desk = dir_ / "desk.png";

@@ -128,3 +128,46 @@ TEST(PageEnlargement, LargerLettersKeepTheirGrey)
 }
 
 } // namespace
+
+namespace {
+
+// Faint strokes a pixel or two apart, as the sides of an a or an e on a page a 1080p camera sees
+// whole, the paper between them greyed by the lens: the paper between them stays paper in the
+// enlarged page, so the letter stays open and does not read as an o.
+TEST(PageEnlargement, PaperBetweenFaintStrokesStaysOpen)
+{
+    struct Case {
+        int gap;         // pixels of paper between the two strokes
+        int ink, between; // the strokes' grey and the gap's, as shares of the paper's (%)
+    };
+    constexpr Case cases[] = {{1, 50, 82}, {1, 60, 80}, {2, 45, 84}, {2, 60, 80}};
+    const int width = 240, height = 120, dpi = 75, paper = 230;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gap) + " pixels apart, ink " + std::to_string(c.ink) + " %, between " +
+                     std::to_string(c.between) + " %");
+        std::vector<uint8_t> grey(size_t(width) * height, paper);
+        for (int y = 20; y < height - 20; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int k = x % 12;
+                if (k == 4 || k == 5 + c.gap)
+                    grey[size_t(y) * width + x] = uint8_t(paper * c.ink / 100);
+                else if (k > 4 && k < 5 + c.gap)
+                    grey[size_t(y) * width + x] = uint8_t(paper * c.between / 100);
+            }
+        EnlargedPage out;
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), width, height, width, dpi, out));
+        ASSERT_EQ(out.factor, 4.0);
+        int closed = 0, strokes = 0, pairs = 0;
+        for (int y = 30 * 4; y < (height - 30) * 4; ++y)
+            for (int x0 = 12; x0 + 12 < width; x0 += 12, ++pairs) {
+                // The middle of the gap, and the middles of both strokes, in the enlarged page.
+                const auto at = [&](double source) { return out.pixels[size_t(y) * out.width + size_t(std::lround(source * 4))]; };
+                closed += at(x0 + 5 + c.gap / 2.0) == 0;
+                strokes += (at(x0 + 4.5) == 0) + (at(x0 + 5.5 + c.gap) == 0);
+            }
+        EXPECT_EQ(closed, 0) << "of " << pairs << " gaps";
+        EXPECT_EQ(strokes, 2 * pairs) << "every stroke's middle is ink";
+    }
+}
+
+} // namespace
