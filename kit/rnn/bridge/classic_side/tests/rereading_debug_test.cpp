@@ -12,11 +12,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 using namespace rereading;
@@ -112,8 +114,7 @@ class FixedReader : public LineReader
 {
 public:
     bool noLine = false;
-    int reads = 0;
-    std::vector<std::string> folders;
+    std::atomic<int> reads{0};
     int read(const LineImage& image, RnnReading& out) override
     {
         ++reads;
@@ -135,8 +136,23 @@ public:
         out.mean_proba = out.min_proba = 0.99;
         return 0;
     }
-    std::unique_ptr<LineReader> clone() override { return nullptr; }
-    void set_debug_folder(const std::string& f) override { folders.push_back(f); }
+    std::unique_ptr<LineReader> clone() override
+    {
+        auto c = std::make_unique<FixedReader>();
+        c->shared = shared;
+        return c;
+    }
+    void set_debug_folder(const std::string& f) override
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->folders.push_back(f);
+    }
+    // The folders every clone was pointed at.
+    struct Folders {
+        std::mutex mutex;
+        std::vector<std::string> folders;
+    };
+    std::shared_ptr<Folders> shared = std::make_shared<Folders>();
 };
 
 std::string contents(const fs::path& p)
@@ -161,10 +177,10 @@ fs::path fresh(const std::string& name)
     return f;
 }
 
-RereadingCounts run(Page& p, LineReader& reader)
+RereadingCounts run(Page& p, LineReader& reader, int threads = 1)
 {
     return reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
-                       100, nullptr, 1);
+                       100, nullptr, threads);
 }
 
 } // namespace
@@ -195,13 +211,41 @@ TEST(RereadingDebug, ReplacedLinesAreLoggedAndEachLineReadHasItsFolder)
     for (int l : {l0, l1}) {
         const fs::path folder = dir / ("line_id_" + std::to_string(l));
         EXPECT_TRUE(fs::exists(folder / "vek_solution.txt")) << folder;
-        EXPECT_NE(std::find(reader.folders.begin(), reader.folders.end(), folder.string()), reader.folders.end());
+        const auto& seen = reader.shared->folders;
+        EXPECT_NE(std::find(seen.begin(), seen.end(), folder.string()), seen.end());
     }
     EXPECT_EQ(contents(dir / ("line_id_" + std::to_string(l0)) / "vek_solution.txt"), "q\xC3\xA9x");
     for (const char* f : {"logLinesReplaced.txt", "lines_seen_by_roviv.txt"})
         EXPECT_TRUE(valid_utf8(dir / f)) << f;
     EXPECT_TRUE(valid_utf8(dir / ("line_id_" + std::to_string(l1)) / "vek_solution.txt"));
     fs::remove_all(root);
+}
+
+// Pool threads append entries at once: every entry stays whole, one per replaced line.
+TEST(RereadingDebug, EntriesOfThreadsNeverInterleave)
+{
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const fs::path root = fresh("threads");
+        Page p(root, true);
+        std::vector<int> ids;
+        for (int i = 0; i < 6; ++i) {
+            ids.push_back(p.add_line());
+            p.add_word(ids.back(), 10, 4 + 32 * i, u"qzxq", 200);
+        }
+        FixedReader reader;
+        const RereadingCounts n = run(p, reader, threads);
+        ASSERT_EQ(n.linesReplaced, 6);
+        const std::string log = contents(root / "roviv_posprocessing" / "logLinesReplaced.txt");
+        const std::regex entry("vek line Id = (\\d+)\nvek: qzxq\nrnn: kkkk\n\n");
+        std::vector<int> logged;
+        for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it)
+            logged.push_back(std::stoi((*it)[1]));
+        std::sort(logged.begin(), logged.end());
+        EXPECT_EQ(logged, ids) << log;
+        EXPECT_EQ(log.size(), size_t(6) * std::string("vek line Id = 0\nvek: qzxq\nrnn: kkkk\n\n").size());
+        fs::remove_all(root);
+    }
 }
 
 TEST(RereadingDebug, WhatEachRunWritesAndLeaves)
