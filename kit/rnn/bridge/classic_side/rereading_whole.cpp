@@ -113,7 +113,8 @@ int PosprocessWithROVIV::recognize_whole_image_as_one_line(const stt_image& page
     const LineImage img = copy_region(x0, y0, w, h, page.resolution, [&](int x, int y) {
         return (page.data[size_t(y) * page.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
     });
-    const vek_rect region{int16_t(x0), int16_t(x0 + w), int16_t(y0), int16_t(y0 + h)};
+    auto s16 = [](int v) { return int16_t(std::min(v, 32767)); }; // pages reach 65535 pixels
+    const vek_rect region{s16(x0), s16(x0 + w), s16(y0), s16(y0 + h)};
     Z.rect = L.rect = region;
 
     const VekRecurrentReader* r = reader_.walkers();
