@@ -1,8 +1,10 @@
 // The classic engine's wrappers over the flat interface, with the tiny line model: loading with
 // the injected pre-processing, rectangles at and past the page's edges, a model asking for a
 // step the injected table lacks, 16-bit character sets, the function-table binder, the path
-// utilities, the injected functions' refusals and the stage table's recurrent entries.
+// utilities, the injected functions' refusals, the stage table's recurrent entries, Arabic zones into
+// the classic lists and the re-reading step's whole-page reading over the module's holders.
 #include "vek_rnnocr.h"
+#include "rereading.h"
 
 #include "single_line_segmentor.h"
 #include "tiny_model.h"
@@ -488,6 +490,37 @@ TEST_F(Wrappers, ArabicReadingsBecomeTheZonesLinesWordsAndCharacters)
     EXPECT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, empty, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
     EXPECT_EQ(lines.count, 0);
     roviv_delete_ocr_result(empty);
+}
+
+// The re-reading step's whole-page reading over the module's own engine and result holders: the
+// bars page becomes one text zone with the bars' characters.
+TEST_F(Wrappers, AWholePageIsReadAsOneLineThroughTheEnginesHolders)
+{
+    load();
+    const Page p = page_of(1, 8, 0);
+    stt_image image;
+    image.storage = p.bytes;
+    image.data = image.storage.data();
+    image.width = uint16_t(p.width), image.height = uint16_t(p.height);
+    image.bytes_per_row = uint16_t(p.row_bytes), image.resolution = 300;
+    stt_imcolor grey;
+    ZoneList zones;
+    CellList cells;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    rereading::RovivLineReader reader(engine, false);
+    rereading::PosprocessWithROVIV step(nullptr, reader, nullptr, image, grey, zones, cells, lines, words, blobs, 50, 1);
+    ASSERT_EQ(step.recognize_whole_image_as_one_line(image), 0);
+    ASSERT_EQ(zones.count, 1);
+    const int l = zones[zones.first].first_child;
+    ASSERT_TRUE(lines.live(l));
+    std::u16string text;
+    for (int w = lines[l].first_word; w != -1; w = words[w].next_in_line)
+        for (int b = words[w].first_blob; b != -1; b = blobs[b].next_in_word)
+            for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs[b].alternatives[i]; ++i)
+                text += char16_t(blobs[b].alternatives[i]);
+    EXPECT_EQ(text, u"\u00C9\u00C9\u00C9");
 }
 
 // Each element of an Arabic reading goes in only when its box lies inside its parent's.
