@@ -55,6 +55,9 @@
 // one the tool says so once and keeps the classic reading. Re-reading takes the place of the
 // best-accuracy pass: --accuracy best alone turns it off. --threads N re-reads on N threads (the
 // page is the same). --report-rereading prints every replacement and the counts on standard error.
+// --rereading-debug FOLDER writes the step's debug output (the records it scored, the lines and
+// word groups it replaced, one folder per element read) under FOLDER/roviv_posprocessing; the
+// reading is the same.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -184,6 +187,7 @@ struct Options {
     bool rereading_given = false;
     int threads = 1;
     bool report_rereading = false;
+    std::string rereading_debug; // the debug folder of the re-reading step; empty: none
 };
 
 // The share of lines (percent) re-read by default: measured on the page sets (see the closing
@@ -231,7 +235,8 @@ void usage(std::FILE* to)
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
-                     "                [--rereading off|on|depth N] [--threads N] [--report-rereading] PICTURE [OUTPUT]\n"
+                     "                [--rereading off|on|depth N] [--threads N] [--report-rereading]\n"
+                     "                [--rereading-debug FOLDER] PICTURE [OUTPUT]\n"
                      "       qune-ocr --lines PICTURE\n"
                      "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
                      "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
@@ -309,6 +314,10 @@ Options parse(int argc, char** argv)
             o.threads = int(n);
         } else if (a == "--report-rereading") {
             o.report_rereading = true;
+        } else if (a == "--rereading-debug") {
+            o.rereading_debug = value();
+            if (o.rereading_debug.empty())
+                throw Failure{EXIT_USAGE, "--rereading-debug takes a folder"};
         } else if (a == "--find-page") {
             o.find_page = true;
         } else if (a == "--engine") {
@@ -1174,6 +1183,7 @@ int print_orientation(const Options& o)
 extern "C" {
 int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine);
 int vek_set_nb_threads_in_roviv_reprocessing(stt_infos* env, int32_t count);
+int vek_set_debug_roviv_postprocessing(stt_infos* env, uint64_t flag);
 }
 
 // The recurrent reader the re-reading step uses; false, told once, when the resources hold no
@@ -1206,6 +1216,10 @@ void hand_rereader(const Options& o, Engine& e)
         vek_set_work_depth(e.env, uint64_t(o.rereading)) != 0 ||
         vek_set_nb_threads_in_roviv_reprocessing(e.env, o.threads) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the re-reading settings" + e.messages.last()};
+    if (!o.rereading_debug.empty() && (vek_set_debug_directory(e.env, o.rereading_debug.c_str()) != 0 ||
+                                       vek_set_debug_roviv_postprocessing(e.env, 1) != 0))
+        throw Failure{EXIT_USAGE, "the engine refuses the re-reading debug folder " + o.rereading_debug +
+                                      e.messages.last()};
 }
 
 int run(const Options& o)

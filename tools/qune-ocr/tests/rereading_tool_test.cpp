@@ -124,11 +124,41 @@ TEST_F(Rereading, WithoutAModelTheClassicReadingIsKeptAndSaidOnce)
     EXPECT_EQ(without.err.find(told, at + 1), std::string::npos) << "told more than once: " << without.err;
 }
 
+// The step's debug output, asked for: the page is the one read without it, each replaced line is
+// in the log with its folder, and the files are UTF-8 as iconv judges it.
+TEST_F(Rereading, DebugOutputLeavesThePageAsItWas)
+{
+    const fs::path scan = fs::path(SHARED_DATA) / "ocr-pages-real" / "8071_093.3B.tif";
+    if (!fs::exists(scan))
+        GTEST_SKIP() << "no " << scan;
+    const Result plain = run("--format hocr --threads 4 " + quote(scan.string()));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const fs::path debug = dir_ / "debug";
+    const Result with = run("--format hocr --threads 4 --rereading-debug " + quote(debug.string()) + " " +
+                            quote(scan.string()));
+    ASSERT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, plain.out);
+    const fs::path folder = debug / "roviv_posprocessing";
+    const std::string log = slurp(folder / "logLinesReplaced.txt");
+    const std::regex entry("vek line Id = (\\d+)\nvek: [^\n]*\nrnn: [^\n]*\n\n");
+    int entries = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it, ++entries)
+        EXPECT_TRUE(fs::exists(folder / ("line_id_" + (*it)[1].str()) / "vek_solution.txt")) << (*it)[1];
+    EXPECT_GT(entries, 0) << log;
+    for (const char* f : {"logLinesReplaced.txt", "logWordsReplaced.txt", "lines_seen_by_roviv.txt",
+                          "words_seen_by_roviv.txt"}) {
+        ASSERT_TRUE(fs::exists(folder / f)) << f;
+        const std::string check = "iconv -f UTF-8 -t UTF-8 " + quote((folder / f).string()) + " > /dev/null";
+        EXPECT_EQ(std::system(check.c_str()), 0) << f;
+    }
+}
+
 TEST_F(Rereading, RefusedOptions)
 {
     for (const char* args : {"--rereading", "--rereading sideways x.png", "--rereading depth x.png",
                              "--rereading depth 0 x.png", "--rereading depth 101 x.png", "--rereading depth -5 x.png",
-                             "--rereading on --accuracy best x.png", "--threads 0 x.png", "--threads 65 x.png"}) {
+                             "--rereading on --accuracy best x.png", "--threads 0 x.png", "--threads 65 x.png",
+                             "--rereading-debug '' x.png", "--rereading-debug"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args << ": " << r.err;
         EXPECT_NE(r.err.find("usage"), std::string::npos) << args;

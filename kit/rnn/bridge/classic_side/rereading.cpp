@@ -3,6 +3,7 @@
 // read again on the caller's thread or a pool thread; the lists change only under the exclusive
 // lock, every other walk that can overlap a task holds the shared one.
 #include "rereading.h"
+#include "rereading_debug.h"
 
 #include "alloc/alloc_hooks.h"
 #include "base/quick_sort.h"
@@ -286,6 +287,10 @@ PosprocessWithROVIV::PosprocessWithROVIV(const VekError* error, LineReader& read
       lines_(lines), words_(words), blobs_(blobs), nbThreads_(nbThreads)
 {
     compute_and_set_depth_parameters(workDepth);
+    if (param_ && param_->context && param_->context->roviv_post_debug) {
+        const char* folder = param_->settings ? param_->settings->debug_directory : nullptr;
+        debug_ = std::make_unique<RereadingDebug>(folder ? folder : "", error_, words_);
+    }
     freeReaders_.push_back(&reader_);
     if (nbThreads_ >= 2) {
         for (int i = 1; i < nbThreads_; ++i) {
@@ -555,6 +560,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     int status;
     try {
         status = reader->read(img, reading);
+        if (status == 0 && debug_)
+            debug_->print_vek_solution_in_current_debug_dir(s.classic, s.debugFolder, *reader);
     } catch (...) {
         give_back(reader);
         throw;
@@ -599,6 +606,12 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsReplaced += s.classicWords;
     }
+    if (debug_) {
+        if (s.isLine)
+            debug_->print_replaced_lines(s.line, s.classic, reading.text);
+        else
+            debug_->print_replaced_words(s.line, s.first, s.classic, reading.text);
+    }
     log_replacement(s.isLine, s.classic, reading.text);
 }
 
@@ -615,6 +628,8 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         wordCounts.push_back(n);
     });
     counts_.lines = int(records.size());
+    if (debug_)
+        debug_->print_debug_information_about_lines(records);
     std::unordered_map<int, int> wordsOf;
     for (size_t i = 0; i < records.size(); ++i)
         wordsOf[records[i]->order] = wordCounts[i];
@@ -643,6 +658,11 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             s.averageWeight = R.averageWeight;
             s.classicWords = std::max(1, wordsOf[R.order]);
             s.isLine = true;
+            if (debug_) {
+                boost::filesystem::path folder;
+                debug_->set_rnn_debug_dir_for_line(s.line, folder);
+                s.debugFolder = folder.string();
+            }
             post([this, s] { reread_span(s); });
             ++c;
         } else {
@@ -726,6 +746,8 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     common::quick_sort(records.begin(), records.end(), [](const Rec& a, const Rec& b) {
         return std::pair(a->parentId, a->order) < std::pair(b->parentId, b->order);
     });
+    if (debug_)
+        debug_->print_debug_information_about_words(records);
     std::vector<TextElemConfidenceInfos> groups;
     for (const Rec& R : records) {
         if (!R->reprocessWholeElement)
@@ -773,6 +795,12 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         s.averageWeight = g.averageWeight;
         s.classicWords = int(g.ids.size());
         s.isLine = false;
+        if (debug_) {
+            boost::filesystem::path folder;
+            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+            debug_->set_rnn_debug_dir_for_word(first, folder);
+            s.debugFolder = folder.string();
+        }
         post([this, s] { reread_span(s); });
     }
 }

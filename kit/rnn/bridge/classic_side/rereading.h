@@ -27,10 +27,13 @@
 
 class VekError;
 struct roviv_engine;
+struct roviv_ocr_result;
 struct VekStages;
+struct VekRecurrentReader;
 
 namespace common
 {
+class BasicImage;
 class ProgressMonitor;
 }
 
@@ -84,6 +87,12 @@ public:
     virtual int read(const LineImage& image, RnnReading& out) = 0;
     // A reader of its own for another thread; null when none can be made.
     virtual std::unique_ptr<LineReader> clone() = 0;
+    // The reader's own engine and the walkers over its result holders, for the operations that
+    // hand a reading on as the engine gives it; null (both) for a reader without them.
+    virtual roviv_engine* engine() { return nullptr; }
+    virtual const VekRecurrentReader* walkers() { return nullptr; }
+    // Where the engine writes its own debug output from now on; nothing for a reader without it.
+    virtual void set_debug_folder(const std::string& /*utf8*/) {}
 };
 
 // Over a roviv_ engine: not owned unless `owned` (clones are).
@@ -96,6 +105,9 @@ public:
     RovivLineReader& operator=(const RovivLineReader&) = delete;
     int read(const LineImage& image, RnnReading& out) override;
     std::unique_ptr<LineReader> clone() override;
+    roviv_engine* engine() override { return engine_; }
+    const VekRecurrentReader* walkers() override;
+    void set_debug_folder(const std::string& utf8) override;
 
 private:
     roviv_engine* engine_;
@@ -193,6 +205,8 @@ struct RereadingCounts {
     int words = 0, wordsRead = 0, wordsReplaced = 0;
 };
 
+class RereadingDebug;
+
 class PosprocessWithROVIV
 {
 public:
@@ -210,6 +224,19 @@ public:
     int run(common::ProgressMonitor& monitor);
     const RereadingCounts& counts() const { return counts_; }
 
+    // The black part of a page bitmap read as one recurrent line with the step's own reader: a
+    // new text zone holding one new line with the reading's words and characters (their texts;
+    // no boxes, no scores). 0; -1 when an element cannot be added; -2 when the engine could not
+    // read the image (the new zone then has no line). Failures are reported through the logger.
+    int recognize_whole_image_as_one_line(const stt_image& page) const;
+    // Zone `zone` (whose record is `zoneRecord`) becomes a text zone whose only line is a new,
+    // empty one (its index and record handed out); the zone's rectangle of `image` (one bit a
+    // pixel) is read as one line into the caller's `result`, to be walked by the caller.
+    // 0; -1 when the line cannot be added (`result` is then deleted and the zone untouched); -2
+    // when nothing could be read (reported; `result` stays the caller's, without a reading).
+    int recognize_whole_zone_as_one_line(roviv_ocr_result* result, int zone, line** newLine, stt_zone& zoneRecord,
+                                         int& newIndex, const common::BasicImage& image) const;
+
 private:
     struct Pool;
     struct Span {
@@ -222,6 +249,7 @@ private:
         double averageWeight = 0;
         int classicWords = 1;
         bool isLine = false;
+        std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
     void compute_and_set_depth_parameters(int workDepth);
@@ -262,6 +290,7 @@ private:
     std::shared_mutex resultsMutex_;
     std::mutex countsMutex_;
     RereadingCounts counts_;
+    std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
     std::unique_ptr<Pool> pool_; // last: joined first
 };
 

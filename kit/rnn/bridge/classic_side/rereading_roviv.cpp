@@ -107,6 +107,53 @@ int RovivLineReader::read(const LineImage& image, RnnReading& out)
     return 0;
 }
 
+namespace
+{
+
+roviv_ocr_result* holder_of(void* r) { return static_cast<roviv_ocr_result*>(r); }
+
+// The walkers over the module's own result holders.
+VekRecurrentReader roviv_walkers()
+{
+    VekRecurrentReader t;
+    t.create_result = []() -> void* { return roviv_create_ocr_result(); };
+    t.delete_result = [](void* r) { roviv_delete_ocr_result(holder_of(r)); };
+    t.read_one_line = [](roviv_engine* e, void* r, const uint8_t* bits, const uint8_t* grey, int w, int h, int bpr,
+                         int xdpi, int ydpi) {
+        return roviv_read_one_line(e, holder_of(r), const_cast<uint8_t*>(bits), const_cast<uint8_t*>(grey), w, h, bpr,
+                                   xdpi, ydpi, nullptr, nullptr, nullptr, 0, 100);
+    };
+    t.first_page = [](void* r) { return roviv_get_first_page(holder_of(r)); };
+    t.first_text_zone = [](void* r, int p) { return roviv_get_first_text_zone(holder_of(r), p); };
+    t.first_line = [](void* r, int z) { return roviv_get_first_line(holder_of(r), z); };
+    t.next_line = [](void* r, int l) { return roviv_get_next_line(holder_of(r), l); };
+    t.first_word = [](void* r, int l) { return roviv_get_first_word(holder_of(r), l); };
+    t.next_word = [](void* r, int w) { return roviv_get_next_word(holder_of(r), w); };
+    t.first_blob = [](void* r, int w) { return roviv_get_first_blob(holder_of(r), w); };
+    t.next_blob = [](void* r, int b) { return roviv_get_next_blob(holder_of(r), b); };
+    t.blob_value = [](void* r, int b, wchar_t* text, int room) {
+        // A text cut to the room is still written; any other refusal leaves no text.
+        const int status = roviv_get_blob_value(holder_of(r), b, text, room);
+        if (status != 0 && status != -10021 && text && room > 0)
+            text[0] = 0;
+    };
+    return t;
+}
+
+} // namespace
+
+const VekRecurrentReader* RovivLineReader::walkers()
+{
+    static const VekRecurrentReader table = roviv_walkers();
+    return &table;
+}
+
+void RovivLineReader::set_debug_folder(const std::string& utf8)
+{
+    if (engine_)
+        roviv_set_debug_log_directory(engine_, utf8.c_str());
+}
+
 void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
                      stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                      BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)

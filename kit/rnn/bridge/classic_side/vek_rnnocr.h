@@ -10,10 +10,19 @@
 
 #include "result/prepro_functions.h"
 #include "result/vek_functions.h"
+#include "vek_page_records.h"
 
+#include <memory>
+
+class VekError;
 struct progress_monitor;
 struct stt_infos;
 struct VekStages;
+
+namespace common
+{
+class AllFontMetrics;
+}
 
 // The pre-processing table the module injects: binarization, despeckle, line removal and
 // resampling from the module's own code; no allocator hooks, no skew, deskew or colour-to-grey
@@ -79,6 +88,29 @@ int vek_arabicocr_load(roviv_engine** engine, const char* model, const char* con
 int vek_arabicocr_do(roviv_engine* engine, unsigned char* bitmap, int height, int bytes_per_row, int left, int right,
     roviv_ocr_result* result);
 int vek_arabicocr_score(roviv_ocr_result* result, int* count, int* sum);
+
+// An Arabic zone's reading written into the classic lists: every line of the result's first text
+// zone appended to zone `zone`, its words and characters below it, boxes moved by the offsets.
+// Characters keep their first 31 units (each cut to 16 bits), a confidence of 255 x (1 - p) and
+// the direction 0 (left to right) or 2. 0, or -1 after the first element the lists refuse
+// (reported as "Internal Error: 0x1ad0,192,CODE": 0x15 line, 0x16 word, 0x18 character); what was
+// added before stays. The two unnamed ints are not read.
+int vek_arabicocr_get(const VekError* error, std::shared_ptr<common::AllFontMetrics> metrics, int,
+    roviv_ocr_result* result, int, int zone_value, int x_offset, int y_offset, int zone, ZoneList& zones,
+    LineList& lines, WordList& words, BlobList& blobs);
+
+// The elements an Arabic reading is built of, each appended at the end of its parent's chain when
+// its box is not empty and lies inside the parent's box (edges included); the index, or -1.
+int vek_sg_arab_add_line(const VekError* error, LineList& lines, ZoneList& zones, int zone, int left, int right,
+    int top, int bottom, int, int);
+int vek_sg_arab_add_word(const VekError* error, WordList& words, LineList& lines, int line, int left, int right,
+    int top, int bottom, int, int);
+// The character's text (zero-terminated, at most 31 units kept), its confidence (brought into
+// 0 ... 255), point size, style, the zone's reverse-video value (the text's colour; the ground
+// gets 1 minus it), direction, and the Times New Roman font of the metrics (0 without them).
+int vek_sg_arab_add_blob(const VekError* error, const common::AllFontMetrics* metrics, BlobList& blobs,
+    WordList& words, int word, int left, int right, int top, int bottom, const uint16_t* text, int confidence,
+    int point_size, bool bold, bool italic, int zone_value, int direction);
 
 // Puts the recurrent-network entries of the stage table (loading, closing, cloning, settings,
 // and the reader segmentation reads zones and lines through) on the functions above.

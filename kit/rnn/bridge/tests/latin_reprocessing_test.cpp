@@ -246,6 +246,113 @@ TEST(LatinReprocessing, PiecesSpanTheRunOverTheLinesHeightAndCharactersLandOnThe
     EXPECT_DOUBLE_EQ(word_box.right(), 58);
 }
 
+// One line of characters (8 px wide every 10 px from x 10, rows 10..40), each turned or not,
+// with the line's own black-and-white image when `own_image`; the zone holds that one line.
+struct Turned {
+    std::wstring text;
+    double p;
+    bool rotated;
+};
+boost::shared_ptr<BasicOCRResult> turned_line(const std::vector<std::vector<Turned>>& words, bool own_image)
+{
+    auto r = boost::make_shared<BasicOCRResult>();
+    std::vector<ID<ocr::BasicWord>> ids;
+    double x = 10;
+    for (const auto& word : words) {
+        ID<ocr::BasicBlob> first, last;
+        Box word_box(0, 0, 0, 0);
+        for (const Turned& c : word) {
+            const Box box(x + 8, 40, x, 10);
+            const ID<ocr::BasicBlob> b = r->blobs.add(ocr::BasicBlob(
+                -1, -1, -1, c.p, c.p, 0.0, c.text, box, 10, 100, 4, false, c.rotated, false, ocr::ENGINE_RNN, true));
+            if (last.is_null())
+                first = b;
+            else
+                r->blobs[last].next_blob = b;
+            last = b;
+            word_box = word_box.right() == 0 ? box : Box(box.right(), 40, word_box.left(), 10);
+            x += 10;
+        }
+        x += 10;
+        ids.push_back(r->words.add(ocr::BasicWord(-1, first, -1, 1.0, 1.0, word_box, false, true)));
+    }
+    for (size_t i = 0; i + 1 < ids.size(); ++i)
+        r->words[ids[i]].next_word = ids[i + 1];
+    const Box line_box(x - 12, 40, 10, 10);
+    std::shared_ptr<common::BasicImage> image;
+    if (own_image)
+        image = std::make_shared<common::BasicImage>(
+            common::ImageSize { int(line_box.right() - line_box.left()), 30 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    const auto line = r->lines.add(ocr::BasicLine(-1, ids.front(), 0.9, line_box, false, false, image));
+    r->first_zone = r->zones.add(ocr::BasicZone(
+        -1, line, -1, Box(400, 400, 0, 0), ocr::kLeftToRight, ocr::OCRResult::ZONE_TEXT));
+    r->set_page_bounding_box(Box(400, 400, 0, 0));
+    return r;
+}
+
+TEST(LatinReprocessing, TurnedRunsNeedOneConfidentlyTurnedLetterAndTheLinesOwnImage)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Turned>> line;
+        bool own_image;
+        Words reading;
+        std::wstring expected;
+        size_t reads;
+    };
+    const Turned l { L"l", 0.9, false }, I { L"I", 0.9, false }, o { L"o", 0.9, false }, dash { L"-", 0.9, false };
+    const Turned a_turned { L"a", 0.9, true }, b_turned { L"b", 0.9, true };
+    const std::vector<Case> cases = {
+        { "shapes that read alike turned never confirm a run", { { l, I, o, dash } }, true, latin(L"wxyz", 0.9),
+            L"lIo-", 0 },
+        { "one confidently turned letter among them confirms it", { { l, a_turned, o, dash } }, true,
+            latin(L"wxyz", 0.9), L"wxyz", 1 },
+        { "a turned letter of probability 0.5 or less does not", { { l, { L"a", 0.5, true }, o } }, true,
+            latin(L"xyz", 0.9), L"lao", 0 },
+        { "a letter that is not turned and not alike ends the run", { { a_turned, b_turned, { L"c", 0.9, false } } },
+            true, latin(L"XY", 0.9), L"xy|c", 1 },
+        { "a quote cannot open a run that is not confirmed", { { { L"\"", 0.9, false }, a_turned, b_turned } }, true,
+            latin(L"xy", 0.9), L"\"|xy", 1 },
+        { "a line without an image of its own is passed over", { { a_turned, b_turned, o } }, false,
+            latin(L"xyz", 0.9), L"abo", 0 },
+        { "a confirmed run spans words", { { a_turned, b_turned }, { o, l } }, true, latin(L"wx yz", 0.9),
+            L"wx|yz", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan s;
+        s.result = turned_line(c.line, c.own_image);
+        s.engine->reading = c.reading;
+        ASSERT_NO_THROW(ocr::ReprocessLatinFromBasicOcrResult::reprocess_rotated_latin_zones(
+            s.result, s.engine, &page(), false, {}, false, s.counter));
+        EXPECT_EQ(words_of(*s.result), c.expected);
+        EXPECT_EQ(s.engine->pieces.size(), c.reads);
+    }
+}
+
+TEST(LatinReprocessing, ATurnedPieceIsTheRunsRowsOverTheLinesWidthTurnedBack)
+{
+    // Four turned letters over x 10..48 (rows 10..40): the piece spans the line's width and the
+    // run's rows, turned a quarter counter-clockwise, so the reader sees it 30 wide and 38 high.
+    Scan s;
+    const Turned a { L"a", 0.9, true };
+    s.result = turned_line({ { a, a, a, a } }, true);
+    s.engine->reading = latin(L"bcde", 0.9);
+    ocr::ReprocessLatinFromBasicOcrResult::reprocess_rotated_latin_zones(
+        s.result, s.engine, &page(), false, {}, false, s.counter);
+    ASSERT_EQ(s.engine->pieces.size(), 1u);
+    EXPECT_EQ(s.engine->pieces[0], std::make_pair(30, 38));
+    EXPECT_EQ(words_of(*s.result), L"bcde");
+    // The reading's characters come back turned: x and y exchanged, then moved to the line's corner.
+    BasicOCRResult& r = *s.result;
+    const ID<ocr::Line> line = r.get_first_line(r.get_first_text_zone(r.get_first_page()));
+    const Box box = r.get_coordinates(r.get_first_blob(r.get_first_word(line)));
+    EXPECT_DOUBLE_EQ(box.left(), 10);
+    EXPECT_DOUBLE_EQ(box.top(), 10);
+    EXPECT_DOUBLE_EQ(box.right(), 10 + 30);
+    EXPECT_DOUBLE_EQ(box.bottom(), 10 + 8);
+}
+
 TEST(LatinReprocessing, FailuresLeaveTheResultAsItWas)
 {
     const fs::path folder = fs::temp_directory_path() / ("qune-latin-" + std::to_string(getpid()));

@@ -1,14 +1,17 @@
 // The classic engine's wrappers over the flat interface, with the tiny line model: loading with
 // the injected pre-processing, rectangles at and past the page's edges, a model asking for a
 // step the injected table lacks, 16-bit character sets, the function-table binder, the path
-// utilities, the injected functions' refusals and the stage table's recurrent entries.
+// utilities, the injected functions' refusals, the stage table's recurrent entries, Arabic zones into
+// the classic lists and the re-reading step's whole-page reading over the module's holders.
 #include "vek_rnnocr.h"
+#include "rereading.h"
 
 #include "single_line_segmentor.h"
 #include "tiny_model.h"
 
 #include "alloc/alloc_hooks.h"
 #include "result/prepro_functions.h"
+#include "vek_logger.h"
 #include "vek_stages.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +411,168 @@ TEST_F(Wrappers, ArabicZonesAreReadScoredAndAMissingModelIsTold)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(sum, 0);
     roviv_delete_ocr_result(empty);
+}
+
+// An Arabic zone's reading into the classic lists: lines, words and characters under the zone,
+// moved by the offsets, with the reading's texts and confidences; a zone too small for the
+// reading stops at its first line with the logged code; an empty result adds nothing.
+TEST_F(Wrappers, ArabicReadingsBecomeTheZonesLinesWordsAndCharacters)
+{
+    load();
+    Page p = page_of(1, 8, 0);
+    ASSERT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, p.row_bytes, 0, p.width, result), 0)
+        << roviv_get_last_error(engine);
+    struct Case {
+        const char* what;
+        vek_rect zone;
+        int answer;
+        const char* logged; // "" nothing
+    };
+    const int W = p.width, H = p.height;
+    const std::vector<Case> cases = {
+        { "a zone holding the reading", { 100, int16_t(100 + W), 50, int16_t(50 + H) }, 0, "" },
+        { "a zone too small for the line", { 100, int16_t(100 + W / 2), 50, int16_t(50 + H) }, -1,
+            "Internal Error: 0x1ad0,192,0x0015" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto logger = std::make_shared<VekLoggerFomrString>(160, 0, 1);
+        VekError error(logger);
+        ZoneList zones;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        zones[z] = stt_zone {};
+        zones[z].rect = c.zone;
+        EXPECT_EQ(vek_arabicocr_get(&error, nullptr, 0, result, 0, 1, 100, 50, z, zones, lines, words, blobs),
+            c.answer);
+        EXPECT_NE(logger->get_last_line().find(c.logged), std::string::npos) << logger->get_last_line();
+        if (c.answer != 0) {
+            EXPECT_EQ(lines.count, 0);
+            EXPECT_EQ(zones[z].first_child, -1);
+            continue;
+        }
+        ASSERT_EQ(zones[z].nb_lines, 1);
+        const int l = zones[z].first_child;
+        EXPECT_EQ(lines[l].parent, z);
+        std::u16string text;
+        int n = 0;
+        for (int w = lines[l].first_word; w != -1; w = words[w].next_in_line) {
+            EXPECT_EQ(words[w].line, l);
+            for (int b = words[w].first_blob; b != -1; b = blobs[b].next_in_word, ++n) {
+                const sblob& B = blobs[b];
+                text += char16_t(B.alternatives[0]);
+                EXPECT_EQ(B.word, w);
+                // Inside the zone, and confident bars: a low weight.
+                EXPECT_GE(B.rect.x0, 100);
+                EXPECT_LE(B.rect.x1, 100 + W);
+                EXPECT_LT(B.weight_ocr[0], 128);
+                EXPECT_EQ(B.fcolor, 1);
+                EXPECT_EQ(B.bcolor, 0);
+                EXPECT_EQ(B.dir, 0); // the reading runs left to right
+            }
+        }
+        EXPECT_EQ(text, u"\u00C9\u00C9\u00C9");
+        int count = 0, sum = 0;
+        ASSERT_EQ(vek_arabicocr_score(result, &count, &sum), 0);
+        EXPECT_EQ(n, count);
+    }
+    // An empty result adds nothing.
+    roviv_ocr_result* empty = roviv_create_ocr_result();
+    ZoneList zones;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    const int z = zones.insert(-2);
+    zones[z] = stt_zone {};
+    zones[z].rect = { 0, 1000, 0, 1000 };
+    EXPECT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, empty, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
+    EXPECT_EQ(lines.count, 0);
+    roviv_delete_ocr_result(empty);
+}
+
+// The re-reading step's whole-page reading over the module's own engine and result holders: the
+// bars page becomes one text zone with the bars' characters.
+TEST_F(Wrappers, AWholePageIsReadAsOneLineThroughTheEnginesHolders)
+{
+    load();
+    const Page p = page_of(1, 8, 0);
+    stt_image image;
+    image.storage = p.bytes;
+    image.data = image.storage.data();
+    image.width = uint16_t(p.width), image.height = uint16_t(p.height);
+    image.bytes_per_row = uint16_t(p.row_bytes), image.resolution = 300;
+    stt_imcolor grey;
+    ZoneList zones;
+    CellList cells;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    rereading::RovivLineReader reader(engine, false);
+    rereading::PosprocessWithROVIV step(nullptr, reader, nullptr, image, grey, zones, cells, lines, words, blobs, 50, 1);
+    ASSERT_EQ(step.recognize_whole_image_as_one_line(image), 0);
+    ASSERT_EQ(zones.count, 1);
+    const int l = zones[zones.first].first_child;
+    ASSERT_TRUE(lines.live(l));
+    std::u16string text;
+    for (int w = lines[l].first_word; w != -1; w = words[w].next_in_line)
+        for (int b = words[w].first_blob; b != -1; b = blobs[b].next_in_word)
+            for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs[b].alternatives[i]; ++i)
+                text += char16_t(blobs[b].alternatives[i]);
+    EXPECT_EQ(text, u"\u00C9\u00C9\u00C9");
+}
+
+// Each element of an Arabic reading goes in only when its box lies inside its parent's.
+TEST(ArabicElements, BoxesMustLieInsideTheirParents)
+{
+    struct Case {
+        const char* what;
+        int left, right, top, bottom;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        { "inside", 20, 30, 20, 30, true },
+        { "on the parent's edges", 10, 50, 10, 40, true },
+        { "empty", 20, 20, 20, 30, false },
+        { "upside down", 30, 20, 20, 30, false },
+        { "past the right edge", 20, 51, 20, 30, false },
+        { "above the top", 20, 30, 9, 30, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneList zones;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        zones[z] = stt_zone {};
+        zones[z].rect = { 10, 50, 10, 40 };
+        const int l = vek_sg_arab_add_line(nullptr, lines, zones, z, c.left, c.right, c.top, c.bottom, 1, 0);
+        EXPECT_EQ(l >= 0, c.added);
+        // The word and the character below a line and a word of the zone's whole box.
+        const int l2 = vek_sg_arab_add_line(nullptr, lines, zones, z, 10, 50, 10, 40, 1, 0);
+        ASSERT_GE(l2, 0);
+        const int w = vek_sg_arab_add_word(nullptr, words, lines, l2, c.left, c.right, c.top, c.bottom, 0, 0);
+        EXPECT_EQ(w >= 0, c.added);
+        const int w2 = vek_sg_arab_add_word(nullptr, words, lines, l2, 10, 50, 10, 40, 0, 0);
+        ASSERT_GE(w2, 0);
+        const uint16_t text[] = { 0x0628, 0 };
+        const int b = vek_sg_arab_add_blob(nullptr, nullptr, blobs, words, w2, c.left, c.right, c.top, c.bottom, text,
+            300, 12, true, true, 0, 2);
+        EXPECT_EQ(b >= 0, c.added);
+        if (b >= 0) {
+            EXPECT_EQ(blobs[b].weight_ocr[0], 255); // brought into 0 ... 255
+            EXPECT_EQ(blobs[b].alternatives[0], 0x0628);
+            EXPECT_EQ(blobs[b].style, BLOB_BOLD | BLOB_ITALIC);
+            EXPECT_EQ(blobs[b].point_size, 12);
+            EXPECT_EQ(blobs[b].dir, 2);
+            EXPECT_EQ(words[w2].first_blob, b);
+        }
+        // Lines chain in the zone in the order they were added.
+        EXPECT_EQ(zones[z].nb_lines, c.added ? 2 : 1);
+        EXPECT_EQ(lines[zones[z].first_child].next_in_parent, c.added ? l2 : -1);
+    }
 }
 
 // The classic engine loads recurrent-network engines through the stage table's entries.

@@ -1,0 +1,196 @@
+// The re-reading step's debug files: plain UTF-8 texts, each entry flushed as it is written.
+#include "rereading_debug.h"
+
+#include "vek_logger.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <ostream>
+#include <stdexcept>
+
+namespace rereading
+{
+
+namespace fs = boost::filesystem;
+
+namespace
+{
+
+constexpr int OWNER = 0x1AA0;
+constexpr int SEVERITY_WARNING = 180;
+constexpr int CODE_DEBUG_WRITE = 2093;
+
+void put_one(const TextElemConfidenceInfos& r, std::ostream& out)
+{
+    out << "VEK string: " << utf8_of(r.vekString) << '\n';
+    for (int id : r.ids)
+        out << "  ID: = " << id << '\n';
+    out << "  averageWeight = " << r.averageWeight << '\n';
+    out << "  wmaxTotalScoreDivWmaxScoreThreshold = " << r.wmaxTotalScoreDivWmaxScoreThreshold << '\n';
+    out << "  totalScoreDivScoreThreshold = " << r.totalScoreDivScoreThreshold << '\n';
+    out << "  reprocessWholeElement = " << (r.reprocessWholeElement ? 1 : 0) << '\n';
+    if (const TextElemConfidenceInfos* next = r.nextElement.get()) {
+        out << "  nextElement = " << static_cast<const void*>(next) << ' ';
+        if (!next->ids.empty())
+            out << next->ids.front();
+        out << ' ' << utf8_of(next->vekString) << '\n';
+    }
+    out << '\n';
+    out.flush();
+}
+
+} // namespace
+
+std::string utf8_of(const std::u16string& t)
+{
+    std::string s;
+    for (size_t i = 0; i < t.size(); ++i) {
+        uint32_t c = t[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(t[++i]) - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | c >> 6);
+            s += char(0x80 | (c & 63));
+        } else if (c < 0x10000) {
+            s += char(0xE0 | c >> 12);
+            s += char(0x80 | (c >> 6 & 63));
+            s += char(0x80 | (c & 63));
+        } else {
+            s += char(0xF0 | c >> 18);
+            s += char(0x80 | (c >> 12 & 63));
+            s += char(0x80 | (c >> 6 & 63));
+            s += char(0x80 | (c & 63));
+        }
+    }
+    return s;
+}
+
+std::ofstream open_debug_file(const fs::path& path)
+{
+    boost::system::error_code ec;
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path(), ec);
+    fs::remove(path, ec); // each run starts its files afresh
+    std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("creation of easy_file_sink failed for file: " + path.string());
+    return out;
+}
+
+RereadingDebug::RereadingDebug(const fs::path& runDebugFolder, const VekError* error, WordList& words)
+    : dir_(runDebugFolder / "roviv_posprocessing"), error_(error), words_(words)
+{
+    linesLog_ = open_debug_file(dir_ / "logLinesReplaced.txt");
+    wordsLog_ = open_debug_file(dir_ / "logWordsReplaced.txt");
+}
+
+void RereadingDebug::report_write_failure(const fs::path& path)
+{
+    if (reported_)
+        return;
+    reported_ = true;
+    if (error_)
+        error_->logging(OWNER, SEVERITY_WARNING, CODE_DEBUG_WRITE,
+                        "the re-reading debug file " + path.string() + " could not be written");
+}
+
+void RereadingDebug::write_entry(std::ofstream& log, const fs::path& path, const std::string& entry)
+{
+    std::lock_guard<std::mutex> lock(logMutex_);
+    log << entry;
+    log.flush();
+    if (!log)
+        report_write_failure(path);
+}
+
+void RereadingDebug::put_text_infos_to_stream(const std::vector<RecordPtr>& records, std::ostream& out)
+{
+    for (const RecordPtr& r : records)
+        if (r)
+            put_one(*r, out);
+}
+
+void RereadingDebug::put_text_infos_to_stream(const std::vector<Record>& records, std::ostream& out)
+{
+    for (const Record& r : records)
+        put_one(r, out);
+}
+
+void RereadingDebug::print_debug_information_about_lines(const std::vector<RecordPtr>& records)
+{
+    const fs::path path = dir_ / "lines_seen_by_roviv.txt";
+    std::ofstream out = open_debug_file(path);
+    put_text_infos_to_stream(records, out);
+    if (!out) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        report_write_failure(path);
+    }
+}
+
+void RereadingDebug::print_debug_information_about_words(const std::vector<RecordPtr>& records)
+{
+    const fs::path path = dir_ / "words_seen_by_roviv.txt";
+    std::ofstream out = open_debug_file(path);
+    put_text_infos_to_stream(records, out);
+    if (!out) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        report_write_failure(path);
+    }
+}
+
+void RereadingDebug::print_debug_information_about_words(const std::vector<Record>& records)
+{
+    const fs::path path = dir_ / "words_seen_by_roviv.txt";
+    std::ofstream out = open_debug_file(path);
+    put_text_infos_to_stream(records, out);
+    if (!out) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        report_write_failure(path);
+    }
+}
+
+void RereadingDebug::set_rnn_debug_dir_for_line(int line, fs::path& out) const
+{
+    out = dir_ / ("line_id_" + std::to_string(line));
+}
+
+void RereadingDebug::set_rnn_debug_dir_for_word(int word, fs::path& out) const
+{
+    const int line = words_.live(word) ? words_[word].line : -1;
+    out = dir_ / ("line_id_" + std::to_string(line)) / ("word_id_" + std::to_string(word));
+}
+
+void RereadingDebug::print_replaced_lines(int line, const std::u16string& classic, const std::u16string& recurrent)
+{
+    write_entry(linesLog_, dir_ / "logLinesReplaced.txt",
+                "vek line Id = " + std::to_string(line) + "\nvek: " + utf8_of(classic) + "\nrnn: " + utf8_of(recurrent) +
+                    "\n\n");
+}
+
+void RereadingDebug::print_replaced_words(int line, int firstWord, const std::u16string& classic,
+                                          const std::u16string& recurrent)
+{
+    write_entry(wordsLog_, dir_ / "logWordsReplaced.txt",
+                "vek line Id = " + std::to_string(line) + ", word id = " + std::to_string(firstWord) +
+                    "\nvek: " + utf8_of(classic) + "\nrnn: " + utf8_of(recurrent) + "\n\n");
+}
+
+void RereadingDebug::print_vek_solution_in_current_debug_dir(const std::u16string& classic, const fs::path& folder,
+                                                             LineReader& reader)
+{
+    reader.set_debug_folder(folder.string());
+    const fs::path path = folder / "vek_solution.txt";
+    std::ofstream out = open_debug_file(path);
+    out << utf8_of(classic);
+    out.flush();
+    if (!out) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        report_write_failure(path);
+    }
+}
+
+} // namespace rereading

@@ -1,0 +1,68 @@
+// The re-reading step's debug output, written only when the run's debug switch for the step is
+// on: under the run's debug folder, a "roviv_posprocessing" folder with the records the step
+// scored, logs of the lines and word groups it replaced, and one folder per line or group read
+// again (the classic text, and the engine's own debug output). Every name is made here from
+// fixed words and numbers, so nothing read from a page can steer where a file goes.
+#pragma once
+
+#include "rereading.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace rereading
+{
+
+// UTF-8 of a 16-bit text; an unpaired surrogate becomes U+FFFD.
+std::string utf8_of(const std::u16string& text);
+
+class RereadingDebug
+{
+public:
+    using Record = TextElemConfidenceInfos;
+    using RecordPtr = std::shared_ptr<TextElemConfidenceInfos>;
+
+    // Opens both logs afresh (missing folders made); throws a text naming the file that cannot
+    // be created. `error` receives the reports of later write failures (may be null).
+    RereadingDebug(const boost::filesystem::path& runDebugFolder, const VekError* error, WordList& words);
+
+    const boost::filesystem::path& folder() const { return dir_; }
+
+    void print_debug_information_about_lines(const std::vector<RecordPtr>& records);
+    void print_debug_information_about_words(const std::vector<RecordPtr>& records);
+    void print_debug_information_about_words(const std::vector<Record>& records);
+    static void put_text_infos_to_stream(const std::vector<RecordPtr>& records, std::ostream& out);
+    static void put_text_infos_to_stream(const std::vector<Record>& records, std::ostream& out);
+
+    void set_rnn_debug_dir_for_line(int line, boost::filesystem::path& out) const;
+    // The group's folder lies in its first word's line folder (the word's owner line).
+    void set_rnn_debug_dir_for_word(int word, boost::filesystem::path& out) const;
+
+    void print_replaced_lines(int line, const std::u16string& classic, const std::u16string& recurrent);
+    void print_replaced_words(int line, int firstWord, const std::u16string& classic, const std::u16string& recurrent);
+    // Points the reader's engine at `folder` and writes the classic text there.
+    void print_vek_solution_in_current_debug_dir(const std::u16string& classic, const boost::filesystem::path& folder,
+                                                 LineReader& reader);
+
+private:
+    void write_entry(std::ofstream& log, const boost::filesystem::path& path, const std::string& entry);
+    void report_write_failure(const boost::filesystem::path& path);
+
+    boost::filesystem::path dir_;
+    const VekError* error_;
+    WordList& words_;
+    std::mutex logMutex_; // one entry at a time over both logs
+    std::ofstream linesLog_, wordsLog_;
+    bool reported_ = false; // a write failure is reported once a step
+};
+
+// Creates (or empties) `path` with its missing folders; throws the sink's text when it cannot.
+std::ofstream open_debug_file(const boost::filesystem::path& path);
+
+} // namespace rereading
