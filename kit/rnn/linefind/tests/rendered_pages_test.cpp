@@ -190,10 +190,17 @@ Score score(const std::vector<Box>& found, const std::vector<Box>& truth)
         }
         s.merged += n >= 2 && !matches;
     }
+    // A split: two or more found boxes that match no line and lie mostly inside one (the boxes
+    // of a turned page's neighbouring lines overlap, so a box that matches its own line is no
+    // piece of another).
+    std::vector<bool> matches_a_line(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const Box& t : truth)
+            matches_a_line[i] = matches_a_line[i] || iou(found[i], t) >= 0.5;
     for (const Box& t : truth) {
         int n = 0;
-        for (const Box& f : found)
-            n += inside(f, t) >= 0.5 && iou(f, t) < 0.5;
+        for (size_t i = 0; i < found.size(); ++i)
+            n += inside(found[i], t) >= 0.5 && !matches_a_line[i];
         s.split += n >= 2;
     }
     return s;
@@ -260,14 +267,17 @@ struct TurnedCase {
     int columns;
     double degrees; // counter-clockwise
     const char* font;
+    size_t chars; // a line's characters at most: narrow or wide columns
     double min_f1_50, min_f1_75;
 };
 
 Page make_turned_page(const TurnedCase& c, const fs::path& dir)
 {
     std::vector<std::vector<std::string>> blocks(size_t(c.columns));
-    for (size_t i = 0; i < 10; ++i)
-        blocks[i % size_t(c.columns)].push_back(c.columns == 2 ? std::string(text_lines[i]).substr(0, 30) : text_lines[i]);
+    // Ten lines a column; the second column starts further on in the text.
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (size_t i = 0; i < 10; ++i)
+            blocks[b].push_back(std::string(text_lines[(i + 5 * b) % 10]).substr(0, c.chars));
     std::vector<common::BasicImage> rendered;
     int width = 0, height = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
@@ -342,7 +352,7 @@ TEST_P(TurnedPages, LinesStayWholeAndApartWithAnyThreadCount)
     const Page page = make_turned_page(c, dir);
     if (std::getenv("KEEP_PAGES"))
         common::write_png(page.binary, dir / "page.png");
-    ASSERT_EQ(page.truth.size(), 10u) << "every line must be drawn in its own colour";
+    ASSERT_EQ(page.truth.size(), size_t(c.columns) * 10) << "every line must be drawn in its own colour";
     const std::vector<Box> ours = find_lines(page.binary, 1);
     const Score s = score(ours, page.truth);
     const Score t = score(tesseract_lines(page.binary, dir, c.name), page.truth);
@@ -373,13 +383,15 @@ TEST_P(TurnedPages, LinesStayWholeAndApartWithAnyThreadCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pango, TurnedPages,
-    ::testing::Values(TurnedCase{"one_column_plus_3", 1, 3, "DejaVu Serif 10", 0.95, 0.95},
-                      TurnedCase{"one_column_minus_3", 1, -3, "Liberation Sans 11", 0.95, 0.95},
-                      TurnedCase{"mono_minus_2", 1, -2, "Liberation Mono 10", 0.95, 0.95},
-                      TurnedCase{"two_columns_plus_3", 2, 3, "Open Sans 10", 0.95, 0.95},
-                      TurnedCase{"two_columns_minus_3", 2, -3, "Gentium Basic 11", 0.95, 0.95},
-                      TurnedCase{"two_columns_minus_1", 2, -1, "DejaVu Sans 10", 0.95, 0.95},
-                      TurnedCase{"two_columns_minus_2", 2, -2, "TeX Gyre Cursor 11", 0.95, 0.95}),
+    ::testing::Values(TurnedCase{"one_column_plus_3", 1, 3, "DejaVu Serif 10", 80, 0.95, 0.95},
+                      TurnedCase{"one_column_minus_3", 1, -3, "Liberation Sans 11", 80, 0.95, 0.95},
+                      TurnedCase{"mono_minus_2", 1, -2, "Liberation Mono 10", 80, 0.95, 0.95},
+                      TurnedCase{"two_columns_plus_3", 2, 3, "Open Sans 10", 45, 0.95, 0.95},
+                      TurnedCase{"two_columns_minus_3", 2, -3, "Gentium Basic 11", 45, 0.95, 0.95},
+                      TurnedCase{"two_wide_columns_plus_3", 2, 3, "DejaVu Serif 10", 80, 0.95, 0.95},
+                      TurnedCase{"two_wide_columns_minus_3", 2, -3, "Liberation Sans 11", 80, 0.95, 0.95},
+                      TurnedCase{"two_columns_minus_1", 2, -1, "DejaVu Sans 10", 45, 0.95, 0.95},
+                      TurnedCase{"two_columns_minus_2", 2, -2, "TeX Gyre Cursor 11", 45, 0.95, 0.95}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pango, RenderedPages,
