@@ -383,15 +383,15 @@ TEST_P(TurnedPages, LinesStayWholeAndApartWithAnyThreadCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pango, TurnedPages,
-    ::testing::Values(TurnedCase{"one_column_plus_3", 1, 3, "DejaVu Serif 10", 80, 0.95, 0.95},
-                      TurnedCase{"one_column_minus_3", 1, -3, "Liberation Sans 11", 80, 0.95, 0.95},
-                      TurnedCase{"mono_minus_2", 1, -2, "Liberation Mono 10", 80, 0.95, 0.95},
-                      TurnedCase{"two_columns_plus_3", 2, 3, "Open Sans 10", 45, 0.95, 0.95},
-                      TurnedCase{"two_columns_minus_3", 2, -3, "Gentium Basic 11", 45, 0.95, 0.95},
-                      TurnedCase{"two_wide_columns_plus_3", 2, 3, "DejaVu Serif 10", 80, 0.95, 0.95},
-                      TurnedCase{"two_wide_columns_minus_3", 2, -3, "Liberation Sans 11", 80, 0.95, 0.95},
-                      TurnedCase{"two_columns_minus_1", 2, -1, "DejaVu Sans 10", 45, 0.95, 0.95},
-                      TurnedCase{"two_columns_minus_2", 2, -2, "TeX Gyre Cursor 11", 45, 0.95, 0.95}),
+    ::testing::Values(TurnedCase{"one_column_plus_3", 1, 3, "DejaVu Serif 10", 80, 0.97, 0.97},
+                      TurnedCase{"one_column_minus_3", 1, -3, "Liberation Sans 11", 80, 0.97, 0.97},
+                      TurnedCase{"mono_minus_2", 1, -2, "Liberation Mono 10", 80, 0.97, 0.97},
+                      TurnedCase{"two_columns_plus_3", 2, 3, "Open Sans 10", 45, 0.97, 0.97},
+                      TurnedCase{"two_columns_minus_3", 2, -3, "Gentium Basic 11", 45, 0.97, 0.97},
+                      TurnedCase{"two_wide_columns_plus_3", 2, 3, "DejaVu Serif 10", 80, 0.97, 0.97},
+                      TurnedCase{"two_wide_columns_minus_3", 2, -3, "Liberation Sans 11", 80, 0.97, 0.97},
+                      TurnedCase{"two_columns_minus_1", 2, -1, "DejaVu Sans 10", 45, 0.97, 0.97},
+                      TurnedCase{"two_columns_minus_2", 2, -2, "TeX Gyre Cursor 11", 45, 0.97, 0.97}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pango, RenderedPages,
