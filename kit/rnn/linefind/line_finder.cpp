@@ -570,7 +570,8 @@ void LineFinder::attach_marks(QuadTreeOfLines& tree, int direction) const
 {
     if (direction == 1)
         return;
-    // A mark is far smaller than the line's letters; it may stand a space away from them.
+    // A mark is no larger than the line's height estimate (about its letters' x-height and a
+    // half) and stands at most about a space away from the line.
     constexpr double mark_size = 1.0, reach = 1.0;
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<TextElementCandidate*> marks;
@@ -626,7 +627,8 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
             const Box g = p.get_global_bounding_box();
             const double h = levelled_height(&p);
             SimpleQuadTreeVisitor found;
-            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + h * max_gap, g.max_corner.y), found);
+            // A taller neighbour (up to twice as tall) reaches further.
+            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + 2 * h * max_gap, g.max_corner.y), found);
             for (TextElementCandidate* q : found.visited) {
                 if (q == &p || !tree.is_line(q))
                     continue;
