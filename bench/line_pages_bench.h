@@ -49,9 +49,9 @@ inline void line_f1_report(const LineFinderUnderTest& find)
     struct Case {
         const char* name;
         double angle;
-    } cases[] = {{"straight", 0}, {"turned +3", 3}, {"turned -3", -3}};
+    } cases[] = {{"straight", 0}, {"turned +1.5", 1.5}, {"turned -1.5", -1.5}, {"turned +3", 3}, {"turned -3", -3}};
     std::printf("\nLine F1 against the truth, A5 pages at 300 dpi, 8 to 16 pt\n");
-    std::printf("  %-10s %12s %12s %12s %12s\n", "page", "ours @.5", "Tess @.5", "ours @.75", "Tess @.75");
+    std::printf("  %-12s %12s %12s %12s %12s\n", "page", "ours @.5", "Tess @.5", "ours @.75", "Tess @.75");
     for (const Case& c : cases) {
         sgpage::Options o;
         o.angle_degrees = c.angle;
@@ -59,7 +59,7 @@ inline void line_f1_report(const LineFinderUnderTest& find)
         const auto truth = sgpage::truth_lines(page);
         const auto ours = find(to_image(page));
         const auto theirs = tesseract().ready() ? tesseract().boxes(page).lines : std::vector<sgpage::Box>{};
-        std::printf("  %-10s %12.3f %12.3f %12.3f %12.3f\n", c.name, sgpage::score(truth, ours, 0.5).f1(),
+        std::printf("  %-12s %12.3f %12.3f %12.3f %12.3f\n", c.name, sgpage::score(truth, ours, 0.5).f1(),
                     sgpage::score(truth, theirs, 0.5).f1(), sgpage::score(truth, ours, 0.75).f1(),
                     sgpage::score(truth, theirs, 0.75).f1());
     }

@@ -1,5 +1,6 @@
 #include "line_finder.h"
 #include "base/basic_exception.h"
+#include "line_slope.h"
 #include <boost/filesystem/fstream.hpp>
 #include <boost/make_shared.hpp>
 #include <algorithm>
@@ -193,6 +194,8 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
                   [&] { create_text_element_candidates_from_ccs(inverse, inverted); }},
                  std::min(n, 2));
 
+    level_horizontal_trees(regular, inverted);
+
     std::vector<std::function<void()>> lines{[&] { create_lines_from_text_element_candidates(regular, page, 2); },
                                              [&] { create_lines_from_text_element_candidates(inverted, inverse, 2); }};
     if (both) {
@@ -214,6 +217,25 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
         add_to_basic_segmented_text(regular_vertical.lines, vertical, 1, false);
         add_to_basic_segmented_text(inverted_vertical.lines, vertical, 1, true);
     }
+}
+
+void LineFinder::level_horizontal_trees(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const
+{
+    // On a page turned a few degrees the spread of a line's rows along its slope makes it look
+    // as tall as two or three lines, and the inside tests then join neighbouring lines. Both
+    // trees take one slope, so their lines stay comparable; the letters of the page are the
+    // text-like candidates of the tree that holds more of them (white letters on black are
+    // candidates of the inverse).
+    const QuadTreeOfLines& letters = inverted.lines.size() > regular.lines.size() ? inverted : regular;
+    std::vector<Box> boxes;
+    boxes.reserve(letters.lines.size());
+    for (const TextElementCandidate* e : letters.lines)
+        boxes.push_back(e->get_local_bounding_box());
+    const float slope = float(estimate_line_slope(boxes));
+    if (slope == 0)
+        return;
+    regular.level(slope);
+    inverted.level(slope);
 }
 
 void LineFinder::create_text_element_candidates_from_ccs(common::ConnectedComponentsOfImage& ccs, QuadTreeOfLines& tree) const
@@ -250,6 +272,7 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
     remove_sccs_of_borders(tree);
     cut_big_sccs_that_cross_a_line(tree, ccs, direction);
     merge_sccs_close_enough(tree, direction);
+    attach_marks(tree, direction);
     join_line_pieces(tree, direction);
     remove_lines_not_text(tree);
 }
@@ -383,7 +406,8 @@ bool LineFinder::cut_candidate_that_belong_to_these_lines(TextElementCandidate* 
         if (!tree.is_line(g))
             continue;
         const Box l = c->get_local_bounding_box();
-        const float my = g->get_line_stats().mean.y;
+        const LineStatistics& gs = g->get_line_stats();
+        const float my = gs.mean.y + g->get_slope() * gs.mean.x; // on the picture's rows
         if (u ? l.max_corner.y <= my : l.min_corner.y > my)
             continue;
         if (g->get_line_stats().line_height_estimation() > box_height(l))
@@ -420,7 +444,8 @@ void LineFinder::cut_candidate_and_put_into_other_line(TextElementCandidate* c, 
                                                        std::vector<TextElementCandidate*>& candidates, int direction) const
 {
     const Box l = c->get_local_bounding_box();
-    const int y = int(e->get_line_stats().get_cut_height(float((l.min_corner.x + l.max_corner.x) * 0.5), !u));
+    const float x = float((l.min_corner.x + l.max_corner.x) * 0.5);
+    const int y = int(e->get_line_stats().get_cut_height(x, !u) + e->get_slope() * x); // on the picture's rows
     std::pair<common::ConnectedComponent*, common::ConnectedComponent*> parts;
     {
         std::unique_lock lock(mutex_);
@@ -510,7 +535,81 @@ double widest_space(const TextElementCandidate* head)
         widest = std::max(widest, e->next->get_local_bounding_box().min_corner.x - e->get_local_bounding_box().max_corner.x);
     return widest;
 }
+
+// The height of a line's box on the levelled page: a line of a turned page spans more rows
+// than its letters are tall.
+double levelled_height(const TextElementCandidate* head)
+{
+    const float k = head->get_slope();
+    double lo = 0, hi = 0;
+    for (const TextElementCandidate* e = head; e; e = e->next) {
+        const Box& b = e->get_local_bounding_box();
+        const double shift = k * (b.min_corner.x + b.max_corner.x) * 0.5;
+        lo = e == head ? b.min_corner.y - shift : std::min(lo, b.min_corner.y - shift);
+        hi = e == head ? b.max_corner.y - shift : std::max(hi, b.max_corner.y - shift);
+    }
+    return hi - lo;
+}
+
+// The space in front of a line's last element when that element is a mark (far smaller than the
+// line's letters); 0 otherwise.
+double space_before_last_mark(const TextElementCandidate* head)
+{
+    const TextElementCandidate* last = head->get_last_in_line();
+    if (!last->previous)
+        return 0;
+    const Box& b = last->get_local_bounding_box();
+    const double size = std::max(box_width(b), box_height(b));
+    if (!(size <= 0.8 * head->get_line_stats().line_height_estimation()))
+        return 0;
+    return std::max(0.0, b.min_corner.x - last->previous->get_local_bounding_box().max_corner.x);
+}
 } // namespace
+
+void LineFinder::attach_marks(QuadTreeOfLines& tree, int direction) const
+{
+    if (direction == 1)
+        return;
+    // A mark is no larger than the line's height estimate (about its letters' x-height and a
+    // half) and stands at most about a space away from the line.
+    constexpr double mark_size = 1.0, reach = 1.0;
+    tree.switch_mode(LINE_BOUNDING_BOX);
+    std::vector<TextElementCandidate*> marks;
+    for (TextElementCandidate* h : tree.lines)
+        if (h->nb_elems_in_line() == 1)
+            marks.push_back(h);
+    for (TextElementCandidate* m : marks) {
+        if (!tree.is_line(m))
+            continue;
+        const Box b = m->get_local_bounding_box();
+        const double size = std::max(box_width(b), box_height(b));
+        SimpleQuadTreeVisitor found;
+        // Lines within reach of a mark are at most a few of its sizes away.
+        tree.visit_intersecting_elements(make_box(b.min_corner.x - 8 * size, b.min_corner.y - 2 * size,
+                                                  b.max_corner.x + 8 * size, b.max_corner.y + 2 * size), found);
+        TextElementCandidate* best = nullptr;
+        float best_score = 0;
+        for (TextElementCandidate* p : found.visited) {
+            if (p == m || !tree.is_line(p) || p->nb_elems_in_line() < 3)
+                continue;
+            const LineStatistics& ls = p->get_line_stats();
+            const double h = ls.line_height_estimation();
+            if (!(size <= mark_size * h))
+                continue;
+            const Box& g = ls.box;
+            const double gap = std::max({0.0, g.min_corner.x - b.max_corner.x, b.min_corner.x - g.max_corner.x});
+            if (gap > reach * h)
+                continue;
+            float score = 0;
+            if (!ls.is_likely_inside_line(m->get_local_stats().mean, score))
+                continue;
+            if (!best || score < best_score)
+                best = p, best_score = score;
+        }
+        if (best)
+            tree.merge_in_reading_order(best, m, 2);
+    }
+}
 
 void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
 {
@@ -526,20 +625,26 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
             if (!tree.is_line(&p))
                 continue;
             const Box g = p.get_global_bounding_box();
-            const double h = box_height(g);
+            const double h = levelled_height(&p);
             SimpleQuadTreeVisitor found;
-            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + h * max_gap, g.max_corner.y), found);
+            // A taller neighbour (up to twice as tall) reaches further.
+            tree.visit_intersecting_elements(make_box(g.max_corner.x - h * 0.5, g.min_corner.y, g.max_corner.x + 2 * h * max_gap, g.max_corner.y), found);
             for (TextElementCandidate* q : found.visited) {
                 if (q == &p || !tree.is_line(q))
                     continue;
                 const Box b = q->get_global_bounding_box();
                 const double gap = b.min_corner.x - g.max_corner.x;
-                const double hmin = std::min(h, box_height(b)), hmax = std::max(h, box_height(b));
-                if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > max_gap * hmin || hmax > 2 * hmin)
+                const double hq = levelled_height(q);
+                const double hmin = std::min(h, hq), hmax = std::max(h, hq);
+                // The taller piece sets the reach: a short piece of x-height letters ("bu") is
+                // as far from the rest of its line as a tall one.
+                if (b.min_corner.x < g.max_corner.x - hmin * 0.5 || gap > max_gap * hmax || hmax > 2 * hmin)
                     continue;
                 // Past a short gap, only as wide as the widest word space of the two lines: a
                 // column gutter is wider than the spaces of the lines on either side of it.
-                if (gap > 0.6 * hmin && gap > 1.2 * std::max(widest_space(&p), widest_space(q)))
+                // A line that ends in a full stop of typewriter type has the empty half of the
+                // stop's cell on top of the space.
+                if (gap > 0.6 * hmin && gap > 1.2 * std::max(widest_space(&p), widest_space(q)) + space_before_last_mark(&p))
                     continue;
                 const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
                 const TextElementCandidate& longer = p_longer ? p : *q;

@@ -32,6 +32,9 @@ public:
                                                  QuadTreeOfLines& v) const;
     void create_lines_from_text_element_candidates(QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
                                                    int direction) const;
+    // Levels the statistics of both horizontal trees by the page's line slope (none on a
+    // straight page).
+    void level_horizontal_trees(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
     void merge_lines(QuadTreeOfLines& tree, int direction) const;
     void remove_sccs_of_borders(QuadTreeOfLines& tree) const;
     void cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs, int direction) const;
@@ -40,6 +43,10 @@ public:
     // falls outside the probe strip (a comma below the middle of the last letter) or a wide word
     // space otherwise cuts a line in two.
     void join_line_pieces(QuadTreeOfLines& tree, int direction) const;
+    // Joins marks left alone (full stops, commas, the dot of a semicolon: too small and too solid
+    // for the stroke-width tests) to the line on whose band they sit, so that they neither stand
+    // as lines of their own nor widen the space that join_line_pieces bridges.
+    void attach_marks(QuadTreeOfLines& tree, int direction) const;
     void remove_lines_not_text(QuadTreeOfLines& tree) const;
     void merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const;
     void create_basic_segmented_text(const common::Image& grey, const common::Image& binarized, int direction,

@@ -98,6 +98,16 @@ void LineStatistics::add(const LineStatistics& o)
     box.max_corner.y = std::max(box.max_corner.y, o.box.max_corner.y);
 }
 
+void LineStatistics::level(float k)
+{
+    if (k == 0 || nb_pixels == 0)
+        return;
+    // y' = y - k x: the scatter of y' follows from the scatter of (x, y) exactly.
+    syy = syy - 2 * k * sxy + k * k * sxx;
+    sxy = sxy - k * sxx;
+    mean.y = mean.y - k * mean.x;
+}
+
 float LineStatistics::slope_term() const
 {
     const float n = float(nb_pixels);

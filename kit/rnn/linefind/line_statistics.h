@@ -18,6 +18,10 @@ public:
     LineStatistics(const common::ConnectedComponent& component, bool exact);
 
     void add(const LineStatistics& other);
+    // The statistics of the same pixels with every row shifted by -slope * x: lines that rise or
+    // fall by that slope become level, so the centre, the scatter and every test built on them
+    // see the text as if the page were straight. The box stays in picture pixels.
+    void level(float slope);
     bool is_same_line(const LineStatistics& other) const;
     bool is_likely_inside_line(const Point2f& point, float& score) const;
     float line_height_estimation() const;

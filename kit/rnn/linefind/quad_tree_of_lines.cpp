@@ -10,8 +10,15 @@ QuadTreeOfLines::QuadTreeOfLines(const common::BasicBox<double>& region_, std::s
 
 TextElementCandidate& QuadTreeOfLines::create_element(common::ConnectedComponent& component)
 {
-    elements.emplace_back(component, int(elements.size()));
+    elements.emplace_back(component, int(elements.size()), slope);
     return elements.back();
+}
+
+void QuadTreeOfLines::level(float new_slope)
+{
+    slope = new_slope;
+    for (TextElementCandidate& e : elements)
+        e.set_slope(new_slope);
 }
 
 void QuadTreeOfLines::insert_line(TextElementCandidate* e)

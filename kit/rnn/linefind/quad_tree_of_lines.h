@@ -39,6 +39,11 @@ public:
     HeadSet lines, images, borders;
     common::BasicBox<double> region;
     std::string name;
+    // The slope of the region's lines; elements created from here on take their statistics on
+    // the region levelled by it.
+    float slope = 0;
+    // Sets the slope and re-levels the statistics of every element made so far.
+    void level(float new_slope);
 
     TextElementCandidate& create_element(common::ConnectedComponent& component);
     void insert_line(TextElementCandidate* e);

@@ -6,13 +6,22 @@
 
 namespace ocr_rnn {
 
-TextElementCandidate::TextElementCandidate(common::ConnectedComponent& c, int id_)
-    : id(id_), component(&c), local_statistics(c, true), line_statistics(local_statistics)
+namespace {
+LineStatistics levelled(const common::ConnectedComponent& c, float slope)
+{
+    LineStatistics s(c, true);
+    s.level(slope);
+    return s;
+}
+} // namespace
+
+TextElementCandidate::TextElementCandidate(common::ConnectedComponent& c, int id_, float slope)
+    : id(id_), component(&c), slope_(slope), local_statistics(levelled(c, slope)), line_statistics(local_statistics)
 {
 }
 
 TextElementCandidate::TextElementCandidate(const TextElementCandidate& o)
-    : id(o.id), component(o.component), local_statistics(o.local_statistics), line_statistics(o.line_statistics),
+    : id(o.id), component(o.component), slope_(o.slope_), local_statistics(o.local_statistics), line_statistics(o.line_statistics),
       line_statistics_up_to_date(o.line_statistics_up_to_date), average_stroke_width_(o.average_stroke_width_),
       stroke_width_variance_(o.stroke_width_variance_), total_eroded(o.total_eroded),
       weighted_depth_sum(o.weighted_depth_sum), weighted_square_depth_sum(o.weighted_square_depth_sum)
@@ -22,8 +31,18 @@ TextElementCandidate::TextElementCandidate(const TextElementCandidate& o)
 void TextElementCandidate::replace_component(common::ConnectedComponent& replacement)
 {
     component = &replacement;
-    local_statistics = LineStatistics(replacement, true);
+    local_statistics = levelled(replacement, slope_);
     average_stroke_width_ = 0;
+    invalidate_from();
+}
+
+void TextElementCandidate::set_slope(float slope)
+{
+    // Shears add up: levelling by the difference turns the old levelling into the new one.
+    const float k = slope - slope_;
+    slope_ = slope;
+    local_statistics.level(k);
+    line_statistics.level(k);
     invalidate_from();
 }
 

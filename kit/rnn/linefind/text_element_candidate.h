@@ -10,7 +10,8 @@ namespace ocr_rnn {
 
 class TextElementCandidate {
 public:
-    TextElementCandidate(common::ConnectedComponent& component, int id);
+    // slope: the page's line slope; the statistics are taken on the page levelled by it.
+    TextElementCandidate(common::ConnectedComponent& component, int id, float slope = 0);
     // Copies the measurements, never the chain links.
     TextElementCandidate(const TextElementCandidate& other);
     TextElementCandidate& operator=(const TextElementCandidate&) = delete;
@@ -26,6 +27,11 @@ public:
     const LineStatistics& get_local_stats() const { return local_statistics; }
     // A cut replaced the component: statistics from the new one, the line's marked stale.
     void replace_component(common::ConnectedComponent& replacement);
+    // The slope the statistics are levelled by; a point (x, y) of the statistics lies on the
+    // picture's row y + slope * x.
+    float get_slope() const { return slope_; }
+    // Re-levels the statistics of this element and of its line by another slope.
+    void set_slope(float slope);
 
     // Chain.
     TextElementCandidate* get_first_in_line() const;
@@ -75,6 +81,7 @@ private:
     void invalidate_from();
     static void relink(const std::vector<TextElementCandidate*>& order);
 
+    float slope_ = 0;
     LineStatistics local_statistics;
     mutable LineStatistics line_statistics;
     mutable bool line_statistics_up_to_date = true;

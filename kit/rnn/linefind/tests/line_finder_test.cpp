@@ -69,6 +69,41 @@ TEST(LineStatistics, PageSizedComponentKeepsItsSpread)
     EXPECT_NEAR(s.line_height_estimation(), 2.5 * std::sqrt((double(h) * h - 1) / 12), 2.0);
 }
 
+// A bar 400 pixels long and 8 rows thick, rising or falling by slope; levelled by its own slope
+// it is as thin as a level bar, and a point on it far from its centre is inside it.
+class LevelledStatistics : public ::testing::TestWithParam<double> {};
+
+TEST_P(LevelledStatistics, ABarLevelledByItsSlopeIsAsThinAsALevelOne)
+{
+    const double k = GetParam();
+    BasicImage img = blank(440, 120);
+    for (int x = 20; x < 420; ++x)
+        for (int y = 0; y < 8; ++y)
+            img.set_pixel(x, int(std::lround(60 + k * (x - 220))) + y - 4, 1);
+    common::ConnectedComponentsOfImage ccs(img, true);
+    ASSERT_EQ(ccs.components().size(), 1u);
+    const LineStatistics raw(*ccs.components()[0], true);
+    LineStatistics levelled = raw;
+    levelled.level(float(k));
+    EXPECT_EQ(levelled.box, raw.box) << "the box stays in picture pixels";
+    EXPECT_EQ(levelled.nb_pixels, raw.nb_pixels);
+    // Eight rows: about 2.5 x their spread of 2.3 rows, whatever the slope.
+    EXPECT_NEAR(levelled.line_height_estimation(), 2.5 * std::sqrt((64.0 - 1) / 12), 1.0) << k;
+    EXPECT_NEAR(levelled.skew_estimation(), 0.0, 2e-3) << k;
+    // The bar's end, 190 pixels from its centre, on the levelled page.
+    float score = 0;
+    EXPECT_TRUE(levelled.is_likely_inside_line({410, float(60 + k * 190 - k * 410)}, score)) << score;
+    // One bar height above the end is another line.
+    EXPECT_FALSE(levelled.is_likely_inside_line({410, float(60 + k * 190 - k * 410 - 8)}, score)) << score;
+    // Levelling back gives the picture's statistics again.
+    levelled.level(float(-k));
+    EXPECT_NEAR(levelled.syy, raw.syy, 1e-3 * std::max(1.0f, raw.syy));
+    EXPECT_NEAR(levelled.sxy, raw.sxy, 1e-3 * std::max(1.0f, std::abs(raw.sxy)));
+    EXPECT_NEAR(levelled.mean.y, raw.mean.y, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slopes, LevelledStatistics, ::testing::Values(0.0, 0.0524, -0.0524, 0.0175, -0.0349, 0.1));
+
 struct WidthCase {
     int h, w;
     float width, variance;

@@ -39,14 +39,15 @@ struct Page {
 std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 // Renders lines (already marked up) with one colour per line; the colour's ink is the line.
-void render(const std::vector<std::string>& lines, const std::string& font, double rotate, const fs::path& png)
+void render(const std::vector<std::string>& lines, const std::string& font, double rotate, const fs::path& png,
+            int first_colour = 1)
 {
     const fs::path markup = png.string() + ".txt";
     {
         std::ofstream out(markup.string());
         for (size_t i = 0; i < lines.size(); ++i) {
             char colour[8];
-            std::snprintf(colour, sizeof colour, "#%02x0000", int(i + 1));
+            std::snprintf(colour, sizeof colour, "#%02x0000", int(i) + first_colour);
             out << "<span foreground=\"" << colour << "\">" << lines[i] << "</span>\n";
         }
     }
@@ -189,10 +190,17 @@ Score score(const std::vector<Box>& found, const std::vector<Box>& truth)
         }
         s.merged += n >= 2 && !matches;
     }
+    // A split: two or more found boxes that match no line and lie mostly inside one (the boxes
+    // of a turned page's neighbouring lines overlap, so a box that matches its own line is no
+    // piece of another).
+    std::vector<bool> matches_a_line(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const Box& t : truth)
+            matches_a_line[i] = matches_a_line[i] || iou(found[i], t) >= 0.5;
     for (const Box& t : truth) {
         int n = 0;
-        for (const Box& f : found)
-            n += inside(f, t) >= 0.5 && iou(f, t) < 0.5;
+        for (size_t i = 0; i < found.size(); ++i)
+            n += inside(found[i], t) >= 0.5 && !matches_a_line[i];
         s.split += n >= 2;
     }
     return s;
@@ -250,6 +258,141 @@ TEST_P(RenderedPages, LineBoxesAgainstTruthAndTesseract)
     EXPECT_GE(s.f5, std::min(0.95, t.f5)) << c.name;
     fs::remove_all(dir);
 }
+
+// A page as a scanner or camera gives it a few degrees off: the columns are set level, side by
+// side with a gutter, and the whole page is then turned about its centre (nearest pixel, so
+// each line keeps its colour and thereby its truth).
+struct TurnedCase {
+    const char* name;
+    int columns;
+    double degrees; // counter-clockwise
+    const char* font;
+    size_t chars; // a line's characters at most: narrow or wide columns
+    double min_f1_50, min_f1_75;
+};
+
+Page make_turned_page(const TurnedCase& c, const fs::path& dir)
+{
+    std::vector<std::vector<std::string>> blocks(size_t(c.columns));
+    // Ten lines a column; the second column starts further on in the text.
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (size_t i = 0; i < 10; ++i)
+            blocks[b].push_back(std::string(text_lines[(i + 5 * b) % 10]).substr(0, c.chars));
+    std::vector<common::BasicImage> rendered;
+    int width = 0, height = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const fs::path png = dir / (std::string(c.name) + "_" + std::to_string(b) + ".png");
+        render(blocks[b], c.font, 0, png, 1 + int(b) * 10);
+        rendered.push_back(common::read_image(png));
+        width += rendered.back().width();
+        height = std::max(height, rendered.back().height());
+    }
+    std::vector<unsigned> level(size_t(width) * size_t(height), 0xffffff);
+    int x_offset = 0;
+    for (size_t b = 0; b < rendered.size(); ++b) {
+        for (int y = 0; y < rendered[b].height(); ++y)
+            for (int x = 0; x < rendered[b].width(); ++x)
+                level[size_t(y) * size_t(width) + size_t(x + x_offset)] = rendered[b].get_pixel(x, y);
+        x_offset += rendered[b].width();
+    }
+    const double a = c.degrees * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+    const int w = int(std::ceil(width * std::abs(ca) + height * std::abs(sa))) + 2;
+    const int h = int(std::ceil(width * std::abs(sa) + height * std::abs(ca))) + 2;
+    Page page{white(w, h), {}};
+    std::vector<Box> boxes(size_t(c.columns) * 10, Box(-1e9, -1e9, 1e9, 1e9));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // The level page's pixel under (x, y); y grows downwards, so a turn counter-clockwise
+            // on the page is a clockwise one in these coordinates.
+            const double dx = x - w / 2.0, dy = y - h / 2.0;
+            const int sx = int(std::floor(ca * dx - sa * dy + width / 2.0));
+            const int sy = int(std::floor(sa * dx + ca * dy + height / 2.0));
+            if (sx < 0 || sy < 0 || sx >= width || sy >= height)
+                continue;
+            const unsigned v = level[size_t(sy) * size_t(width) + size_t(sx)];
+            if (v == 0xffffff)
+                continue;
+            page.binary.set_pixel(x, y, 1);
+            const unsigned k = (v >> 16) & 255;
+            // Line j of block b is drawn in colour 10 b + j + 1.
+            if (k < 1 || k > boxes.size())
+                continue;
+            Box& box = boxes[size_t(k - 1)];
+            box.min_corner.x = std::min(box.min_corner.x, double(x)), box.min_corner.y = std::min(box.min_corner.y, double(y));
+            box.max_corner.x = std::max(box.max_corner.x, double(x + 1)), box.max_corner.y = std::max(box.max_corner.y, double(y + 1));
+        }
+    for (const Box& b : boxes)
+        if (b.max_corner.x > b.min_corner.x)
+            page.truth.push_back(b);
+    return page;
+}
+
+std::vector<Box> find_lines(const common::BasicImage& page, int threads)
+{
+    BasicSegmentedText h, v;
+    std::shared_mutex mutex;
+    LineFinderSettings settings;
+    settings.nb_threads = threads;
+    LineFinder(settings, mutex).segment(page, page, h, v);
+    std::vector<Box> out;
+    for (const auto& l : h.lines)
+        out.push_back(l.bounding_box);
+    return out;
+}
+
+class TurnedPages : public ::testing::TestWithParam<TurnedCase> {};
+
+// Neighbouring lines of a turned page overlap in their rows; they must stay apart, and a line
+// must not come apart at a word space, whichever way and however many threads.
+TEST_P(TurnedPages, LinesStayWholeAndApartWithAnyThreadCount)
+{
+    const TurnedCase c = GetParam();
+    const fs::path dir = fs::temp_directory_path() / fs::unique_path("linefind-turned-%%%%%%%%");
+    fs::create_directories(dir);
+    const Page page = make_turned_page(c, dir);
+    if (std::getenv("KEEP_PAGES"))
+        common::write_png(page.binary, dir / "page.png");
+    ASSERT_EQ(page.truth.size(), size_t(c.columns) * 10) << "every line must be drawn in its own colour";
+    const std::vector<Box> ours = find_lines(page.binary, 1);
+    const Score s = score(ours, page.truth);
+    const Score t = score(tesseract_lines(page.binary, dir, c.name), page.truth);
+    std::cout << std::fixed << std::setprecision(3) << "| " << c.name << " | " << c.font << " | kit " << s.found
+              << " lines: F1 " << s.f5 << " @.5, F1 " << s.f75 << " @.75, merged " << s.merged << " split " << s.split
+              << " | tesseract " << t.found << " lines: F1 " << t.f5 << " @.5, F1 " << t.f75 << " @.75, merged "
+              << t.merged << " split " << t.split << " |\n";
+    for (const Box& f : ours) {
+        double best = 0;
+        for (const Box& b : page.truth)
+            best = std::max(best, iou(f, b));
+        if (best < 0.75)
+            std::cout << "  unmatched [" << f.min_corner.x << ", " << f.max_corner.x << "] x [" << f.min_corner.y << ", "
+                      << f.max_corner.y << "], best IoU " << best << "\n";
+    }
+    EXPECT_GE(s.f5, c.min_f1_50) << c.name;
+    EXPECT_GE(s.f75, c.min_f1_75) << c.name;
+    EXPECT_EQ(s.merged, 0) << c.name;
+    EXPECT_EQ(s.split, 0) << c.name;
+    for (int threads : {2, 4}) {
+        const std::vector<Box> again = find_lines(page.binary, threads);
+        ASSERT_EQ(again.size(), ours.size()) << threads << " threads";
+        for (size_t i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(again[i], ours[i]) << threads << " threads, line " << i;
+    }
+    if (!std::getenv("KEEP_PAGES"))
+        fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pango, TurnedPages,
+    ::testing::Values(TurnedCase{"one_column_plus_3", 1, 3, "DejaVu Serif 10", 80, 0.97, 0.97},
+                      TurnedCase{"one_column_minus_3", 1, -3, "Liberation Sans 11", 80, 0.97, 0.97},
+                      TurnedCase{"mono_minus_2", 1, -2, "Liberation Mono 10", 80, 0.97, 0.97},
+                      TurnedCase{"two_columns_plus_3", 2, 3, "Open Sans 10", 45, 0.97, 0.97},
+                      TurnedCase{"two_columns_minus_3", 2, -3, "Gentium Basic 11", 45, 0.97, 0.97},
+                      TurnedCase{"two_wide_columns_plus_3", 2, 3, "DejaVu Serif 10", 80, 0.97, 0.97},
+                      TurnedCase{"two_wide_columns_minus_3", 2, -3, "Liberation Sans 11", 80, 0.97, 0.97},
+                      TurnedCase{"two_columns_minus_1", 2, -1, "DejaVu Sans 10", 45, 0.97, 0.97},
+                      TurnedCase{"two_columns_minus_2", 2, -2, "TeX Gyre Cursor 11", 45, 0.97, 0.97}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pango, RenderedPages,
     ::testing::Values(Case{"one_column", 1, 0, false, false, "Gentium Basic 11"},
