@@ -15,6 +15,14 @@ class Row {
 public:
     Row() = default;
     explicit Row(size_t n, uint32_t value = 0) { assign(n, value); }
+    // A row of n words that the caller writes in full.
+    struct Unfilled {};
+    Row(size_t n, Unfilled)
+    {
+        n_ = n;
+        if (n > INLINE)
+            heap_.resize(n);
+    }
     void assign(size_t n, uint32_t value)
     {
         n_ = n;
@@ -22,7 +30,9 @@ public:
             heap_.assign(n, value);
         } else {
             heap_.clear();
-            std::fill(inline_, inline_ + n, value);
+            // All the inline words, so that a short row costs no call to fill.
+            for (size_t i = 0; i < INLINE; ++i)
+                inline_[i] = value;
         }
     }
     size_t size() const { return n_; }
@@ -48,7 +58,7 @@ constexpr int NO_SHIFT = 1;
 // Each pixel takes its left neighbour's value (the row moves one column right).
 Row R(const Row& x)
 {
-    Row out(x.size());
+    Row out(x.size(), Row::Unfilled{});
     uint32_t carry = 0;
     for (size_t w = 0; w < x.size(); ++w) {
         out[w] = (x[w] >> 1) | (carry << 31);
@@ -60,7 +70,7 @@ Row R(const Row& x)
 // Each pixel takes its right neighbour's value.
 Row L(const Row& x)
 {
-    Row out(x.size());
+    Row out(x.size(), Row::Unfilled{});
     for (size_t w = 0; w < x.size(); ++w)
         out[w] = (x[w] << 1) | (w + 1 < x.size() ? x[w + 1] >> 31 : 0u);
     return out;
@@ -68,28 +78,28 @@ Row L(const Row& x)
 
 Row operator&(const Row& a, const Row& b)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = a[w] & b[w];
     return o;
 }
 Row operator|(const Row& a, const Row& b)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = a[w] | b[w];
     return o;
 }
 Row operator^(const Row& a, const Row& b)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = a[w] ^ b[w];
     return o;
 }
 Row operator~(const Row& a)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = ~a[w];
     return o;
