@@ -141,8 +141,8 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
     const int root = tree->nb_node - 1;
     tree->partial[size_t(root)] = 0;
     const stt_tree_entries* decoded = tree->decoded.get();
-    // The decoded walk reads the costs in 16 bits (a quarter of the cache the table took in
-    // ints); a table with a cost outside them is walked over the bytes as it is.
+    // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
+    // table with a cost outside them is walked over the bytes as it is.
     if (decoded) {
         const size_t n = size_t(decoded->max_entry + 1);
         tree->narrow.resize(n);
