@@ -1343,10 +1343,23 @@ int run(const Options& o)
     return 0;
 }
 
+// OpenCV brings in Debian's BLAS, whose thread pool starts when the library loads: one thread
+// a core, each spinning for a while before it sleeps, about half a processor second a run on a
+// many-core machine, for calls the engine never makes. The variable is read only at load, so
+// the tool starts itself once more with a pool of one, unless the caller set the number; if the
+// new start fails, the run goes on as it is.
+void one_blas_thread(char** argv)
+{
+    if (std::getenv("OPENBLAS_NUM_THREADS") || setenv("OPENBLAS_NUM_THREADS", "1", 1) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    one_blas_thread(argv);
     try {
         return run(parse(argc, argv));
     } catch (const Failure& f) {

@@ -1,7 +1,9 @@
 #include "base/resource_check.h"
 
-#include <boost/crc.hpp>
+#include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,11 +15,18 @@ namespace {
 constexpr const char* kHeading = "qune resource check 1";
 constexpr size_t kMaxCheckFile = 4096;
 
+// CRC-32 (the zip and PNG one) by zlib, several times faster than a byte at a time: every
+// resource is checked whole each time a program loads it.
 uint32_t crc32_of(const uint8_t* data, size_t size)
 {
-    boost::crc_32_type crc;
-    crc.process_bytes(data, size);
-    return crc.checksum();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const uInt n = uInt(std::min<size_t>(size, UINT_MAX));
+        crc = crc32(crc, data, n);
+        data += n;
+        size -= n;
+    }
+    return uint32_t(crc);
 }
 
 } // namespace

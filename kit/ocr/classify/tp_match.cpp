@@ -15,6 +15,14 @@ class Row {
 public:
     Row() = default;
     explicit Row(size_t n, uint32_t value = 0) { assign(n, value); }
+    // A row of n words that the caller writes in full.
+    struct Unfilled {};
+    Row(size_t n, Unfilled)
+    {
+        n_ = n;
+        if (n > INLINE)
+            heap_.resize(n);
+    }
     void assign(size_t n, uint32_t value)
     {
         n_ = n;
@@ -22,7 +30,9 @@ public:
             heap_.assign(n, value);
         } else {
             heap_.clear();
-            std::fill(inline_, inline_ + n, value);
+            // All the inline words, so that a short row costs no call to fill.
+            for (size_t i = 0; i < INLINE; ++i)
+                inline_[i] = value;
         }
     }
     size_t size() const { return n_; }
@@ -48,7 +58,7 @@ constexpr int NO_SHIFT = 1;
 // Each pixel takes its left neighbour's value (the row moves one column right).
 Row R(const Row& x)
 {
-    Row out(x.size());
+    Row out(x.size(), Row::Unfilled{});
     uint32_t carry = 0;
     for (size_t w = 0; w < x.size(); ++w) {
         out[w] = (x[w] >> 1) | (carry << 31);
@@ -60,7 +70,7 @@ Row R(const Row& x)
 // Each pixel takes its right neighbour's value.
 Row L(const Row& x)
 {
-    Row out(x.size());
+    Row out(x.size(), Row::Unfilled{});
     for (size_t w = 0; w < x.size(); ++w)
         out[w] = (x[w] << 1) | (w + 1 < x.size() ? x[w + 1] >> 31 : 0u);
     return out;
@@ -68,28 +78,28 @@ Row L(const Row& x)
 
 Row operator&(const Row& a, const Row& b)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = a[w] & b[w];
     return o;
 }
 Row operator|(const Row& a, const Row& b)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = a[w] | b[w];
     return o;
 }
 Row operator^(const Row& a, const Row& b)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = a[w] ^ b[w];
     return o;
 }
 Row operator~(const Row& a)
 {
-    Row o(a.size());
+    Row o(a.size(), Row::Unfilled{});
     for (size_t w = 0; w < a.size(); ++w)
         o[w] = ~a[w];
     return o;
@@ -97,51 +107,89 @@ Row operator~(const Row& a)
 Row H(const Row& x) { return x & L(x) & R(x); }
 bool any(const Row& x) { return std::any_of(x.begin(), x.end(), [](uint32_t w) { return w != 0; }); }
 
+// Row x moved one column right into out (each pixel takes its left neighbour's value).
+void shift_right_into(Row& out, const Row& x)
+{
+    out.assign(x.size(), 0u);
+    uint32_t carry = 0;
+    for (size_t w = 0; w < x.size(); ++w) {
+        out[w] = (x[w] >> 1) | (carry << 31);
+        carry = x[w] & 1u;
+    }
+}
+
 // A bitmap laid out in the comparison frame: its rows after the dropped row, masked to its
-// columns, each in `words` words, as stored and moved for the horizontal displacement.
-struct Side {
-    std::vector<Row> bits, rel, bitsStored, relStored;
+// columns, each in `words` words, as stored and moved for the horizontal displacement. Rows are
+// laid out when first asked for: nearly every trial match decides within its first rows, and a
+// character's trial matches run by the thousand. The arrays and rows keep their room from one
+// match to the next.
+class Side {
+public:
     int rows = 0;
     Row present; // all ones in the words the bitmap has
-    const Row& at(int k) const { return bits[size_t(k)]; }
-};
 
-Side lay_out(const uint32_t* bitmap, const uint32_t* reliability, int height, int stride, int used, int width, int drop,
-             bool shift, int words, const Row& outside)
-{
-    Side s;
-    s.rows = std::max(0, height - drop);
-    s.present.assign(size_t(words), 0);
-    for (int w = 0; w < std::min(stride, words); ++w)
-        s.present[size_t(w)] = ~0u;
-    const int lastBits = width - 32 * (used - 1);
-    const uint32_t lastMask = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
-    // Every trial match lays out both bitmaps: the rows are made in place, without regrowing
-    // the arrays or copying rows.
-    for (auto* v : {&s.bits, &s.rel, &s.bitsStored, &s.relStored})
-        v->reserve(size_t(s.rows));
-    const size_t n = size_t(words);
-    for (int k = 0; k < s.rows; ++k) {
-        uint32_t* b = s.bitsStored.emplace_back(n, 0u).data();
-        uint32_t* r = s.relStored.emplace_back(n, 0u).data();
-        const size_t row = size_t(k + drop) * size_t(stride);
-        for (int w = 0; w < used && w < words; ++w) {
-            const uint32_t mask = w == used - 1 ? lastMask : ~0u;
-            b[w] = bitmap[row + size_t(w)] & mask;
-            r[w] = reliability[row + size_t(w)];
+    void lay_out(const uint32_t* bitmap, const uint32_t* reliability, int height, int stride, int used, int width,
+                 int drop, bool shift, int words, const Row& outside)
+    {
+        rows = std::max(0, height - drop);
+        present.assign(size_t(words), 0);
+        for (int w = 0; w < std::min(stride, words); ++w)
+            present[size_t(w)] = ~0u;
+        const int lastBits = width - 32 * (used - 1);
+        lastMask_ = lastBits >= 32 ? ~0u : ~(~0u >> lastBits);
+        bitmap_ = bitmap, reliability_ = reliability, stride_ = stride, used_ = used, drop_ = drop;
+        shift_ = shift, words_ = words;
+        outside_ = outside;
+        for (auto* v : {&bits_, &rel_, &bitsStored_, &relStored_})
+            v->resize(size_t(rows));
+        laid_ = 0;
+    }
+    const Row& at(int k) const { return ready(k), bits_[size_t(k)]; }
+    const Row& rel(int k) const { return ready(k), rel_[size_t(k)]; }
+    const Row& stored(int k) const { return ready(k), bitsStored_[size_t(k)]; }
+    const Row& relStored(int k) const { return ready(k), relStored_[size_t(k)]; }
+
+private:
+    void ready(int k) const
+    {
+        for (; laid_ <= k; ++laid_)
+            lay_row(laid_);
+    }
+    void lay_row(int k) const
+    {
+        Row& bs = bitsStored_[size_t(k)];
+        Row& rs = relStored_[size_t(k)];
+        const size_t n = size_t(words_);
+        bs.assign(n, 0u);
+        rs.assign(n, 0u);
+        uint32_t* b = bs.data();
+        uint32_t* r = rs.data();
+        const size_t row = size_t(k + drop_) * size_t(stride_);
+        for (int w = 0; w < used_ && w < words_; ++w) {
+            const uint32_t mask = w == used_ - 1 ? lastMask_ : ~0u;
+            b[w] = bitmap_[row + size_t(w)] & mask;
+            r[w] = reliability_[row + size_t(w)];
         }
         for (size_t w = 0; w < n; ++w)
-            r[w] |= outside[w];
-        if (shift) {
-            s.bits.push_back(R(s.bitsStored.back()));
-            s.rel.push_back(R(s.relStored.back()));
+            r[w] |= outside_[w];
+        if (shift_) {
+            shift_right_into(bits_[size_t(k)], bs);
+            shift_right_into(rel_[size_t(k)], rs);
         } else {
-            s.bits.push_back(s.bitsStored.back());
-            s.rel.push_back(s.relStored.back());
+            bits_[size_t(k)] = bs;
+            rel_[size_t(k)] = rs;
         }
     }
-    return s;
-}
+
+    const uint32_t* bitmap_ = nullptr;
+    const uint32_t* reliability_ = nullptr;
+    int stride_ = 0, used_ = 0, drop_ = 0, words_ = 0;
+    bool shift_ = false;
+    uint32_t lastMask_ = 0;
+    Row outside_;
+    mutable int laid_ = 0;
+    mutable std::vector<Row> bits_, rel_, bitsStored_, relStored_;
+};
 
 struct Frame {
     bool narrow;
@@ -165,9 +213,11 @@ struct Frame {
     }
 };
 
-Row closure(const std::vector<Row>& r, int k)
+// The reliability rows' closure at row k, of the rows as moved or as stored.
+Row closure(const Side& s, bool stored, int k)
 {
-    return (r[size_t(k - 1)] & r[size_t(k + 1)]) | (L(r[size_t(k)]) & R(r[size_t(k)]));
+    const auto r = [&](int i) -> const Row& { return stored ? s.relStored(i) : s.rel(i); };
+    return (r(k - 1) & r(k + 1)) | (L(r(k)) & R(r(k)));
 }
 
 bool runs(const Frame& f)
@@ -177,7 +227,7 @@ bool runs(const Frame& f)
         const Row centre = d(k);
         Row hit = H(centre) | (d(k - 1) & centre & d(k + 1));
         if (k <= f.n - 2)
-            hit = hit & (f.s.rel[size_t(k)] | f.p.rel[size_t(k)] | f.alone);
+            hit = hit & (f.s.rel(k) | f.p.rel(k) | f.alone);
         if (any(hit))
             return true;
     }
@@ -192,15 +242,15 @@ bool reliable(const Frame& f)
     for (int k = first; k <= commonEnd; ++k) {
         if (f.narrow && f.s.rows != f.p.rows && k >= f.n - 1)
             break;
-        const Row both = (f.s.at(k) ^ f.p.at(k)) & f.s.rel[size_t(k)] & f.p.rel[size_t(k)];
-        const Row lone = ((f.s.at(k) & f.s.rel[size_t(k)]) | (f.p.at(k) & f.p.rel[size_t(k)])) & f.alone;
+        const Row both = (f.s.at(k) ^ f.p.at(k)) & f.s.rel(k) & f.p.rel(k);
+        const Row lone = ((f.s.at(k) & f.s.rel(k)) | (f.p.at(k) & f.p.rel(k))) & f.alone;
         if (any(both | lone))
             return true;
     }
     if (f.s.rows != f.p.rows) {
         const Side& t = f.taller();
         for (int k = std::max(first, f.narrow ? f.n - 1 : f.n); k <= tallEnd; ++k)
-            if (any(t.at(k) & t.rel[size_t(k)]))
+            if (any(t.at(k) & t.rel(k)))
                 return true;
     }
     return false;
@@ -235,8 +285,8 @@ bool strokes_narrow(const Frame& f)
 bool closure_wide(const Frame& f)
 {
     for (int k = 1; k <= f.n - 2; ++k) {
-        const Row cs = closure(f.s.rel, k), cp = closure(f.p.rel, k);
-        const Row both = (f.s.at(k) ^ f.p.at(k)) & ((cs & f.p.rel[size_t(k)]) | (f.s.rel[size_t(k)] & cp));
+        const Row cs = closure(f.s, false, k), cp = closure(f.p, false, k);
+        const Row both = (f.s.at(k) ^ f.p.at(k)) & ((cs & f.p.rel(k)) | (f.s.rel(k) & cp));
         const Row lone = ((f.s.at(k) & cs) | (f.p.at(k) & cp)) & f.alone;
         if (any(both | lone))
             return true;
@@ -244,7 +294,7 @@ bool closure_wide(const Frame& f)
     if (f.s.rows != f.p.rows) {
         const Side& t = f.taller();
         for (int k = std::max(1, f.n - 1); k <= f.tall - 2; ++k)
-            if (any(t.bitsStored[size_t(k)] & closure(t.relStored, k)))
+            if (any(t.stored(k) & closure(t, true, k)))
                 return true;
     }
     return false;
@@ -273,7 +323,9 @@ int match(const VekError* error, bool narrow, uint8_t kind, int bound, int dx, i
         return -1;
     }
     try {
-        Frame f;
+        // One frame a thread, its rows kept from call to call (a match never calls another).
+        thread_local Frame scratch;
+        Frame& f = scratch;
         f.narrow = narrow;
         f.dx = dx;
         f.undisplaced = dx == NO_SHIFT && dy == NO_SHIFT;
@@ -285,9 +337,10 @@ int match(const VekError* error, bool narrow, uint8_t kind, int bound, int dx, i
             outside[size_t(sUsed - 1)] = ~0u >> (lastBits + 1);
         f.outsideStored = outside;
         f.outside = dx == 0 ? R(outside) : outside;
-        f.s = lay_out(sample, sampleRel, sf->height, sStride, sUsed, sf->width, dy == 0 ? 1 : 0, dx == 0, words, outside);
-        f.p = lay_out(proto, protoRel, pf->height, pWords, pWords, pf->width, dy == 2 ? 1 : 0, dx == 2, words,
-                      Row(size_t(words), 0));
+        f.s.lay_out(sample, sampleRel, sf->height, sStride, sUsed, sf->width, dy == 0 ? 1 : 0, dx == 0, words,
+                    outside);
+        f.p.lay_out(proto, protoRel, pf->height, pWords, pWords, pf->width, dy == 2 ? 1 : 0, dx == 2, words,
+                    Row(size_t(words), 0));
         f.alone = f.s.present ^ f.p.present;
         f.n = std::min(f.s.rows, f.p.rows);
         f.tall = std::max(f.s.rows, f.p.rows);

@@ -59,12 +59,17 @@ bool dictionary_checked(const VekError& error, const char* path)
         boost::system::error_code ec;
         if (!boost::filesystem::is_regular_file(check, ec))
             return true;
-        std::ifstream in(common::string_to_path(path).string(), std::ios::binary);
-        std::vector<uint8_t> bytes;
-        if (in)
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in || in.bad() || bytes.size() > DICTIONARY_LIMIT)
+        // Read whole in one call: the dictionaries are megabytes, checked at every load.
+        std::ifstream in(common::string_to_path(path).string(), std::ios::binary | std::ios::ate);
+        if (!in)
             return true; // the loader reports what it cannot read
+        const std::streamoff size = in.tellg();
+        if (size < 0 || uint64_t(size) > DICTIONARY_LIMIT)
+            return true;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        in.seekg(0);
+        if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+            return true;
         return checked(error, path, bytes);
     } catch (const std::exception&) {
         return true;

@@ -1,5 +1,6 @@
 #include "nn_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -97,7 +98,20 @@ const Lookup& lookup(int colour)
     return colour == NN_T4_WHITE ? white : black;
 }
 
-int bitAt(const uint8_t* bytes, int64_t bit) { return (bytes[bit >> 3] >> (7 - (bit & 7))) & 1; }
+// The 13 bits from bit pos on, most significant first, zeros for the bits at or past end. Only
+// bytes holding a bit before end are read.
+int window_at(const uint8_t* bytes, int64_t pos, int64_t end)
+{
+    const int64_t first = pos >> 3;
+    uint32_t v = 0;
+    for (int i = 0; i < 3; ++i) // 13 bits from any bit of a byte lie within three bytes
+        v = v << 8 | ((first + i) * 8 < end ? bytes[first + i] : 0u);
+    int window = int(v >> (24 - LOOKUP_BITS - int(pos & 7))) & ((1 << LOOKUP_BITS) - 1);
+    const int64_t past = pos + LOOKUP_BITS - end;
+    if (past > 0)
+        window &= ~((1 << int(std::min<int64_t>(past, LOOKUP_BITS))) - 1);
+    return window;
+}
 
 } // namespace
 
@@ -112,12 +126,16 @@ int arl2bf(uint8_t* out, int bit_offset, const uint16_t* runs, int n)
     int64_t bit = bit_offset;
     for (int i = 0; i < n; ++i) {
         const bool black = i % 2 == 1;
-        for (int k = 0; k < runs[i]; ++k, ++bit) {
-            const uint8_t mask = uint8_t(0x80 >> (bit & 7));
-            if (black)
-                out[bit >> 3] |= mask;
-            else
-                out[bit >> 3] &= uint8_t(~mask);
+        int64_t left = runs[i];
+        // The run's bits a byte at a time: the part in its first byte, whole bytes, the rest.
+        while (left > 0) {
+            const int inByte = int(bit & 7);
+            const int take = int(std::min<int64_t>(left, 8 - inByte));
+            const uint8_t mask = uint8_t((0xFFu >> inByte) & ~(0xFFu >> (inByte + take)));
+            uint8_t& b = out[bit >> 3];
+            b = black ? uint8_t(b | mask) : uint8_t(b & ~mask);
+            bit += take;
+            left -= take;
         }
     }
     return 0;
@@ -138,9 +156,7 @@ int hdec(const uint8_t* coded, int start_bit, int nbits, uint8_t* out, int out_s
         int run = 0;
         for (;;) {
             // The next 13 bits, zeros past the coded bits: a code must still end inside them.
-            int window = 0;
-            for (int k = 0; k < LOOKUP_BITS; ++k)
-                window = window << 1 | (pos + k < end ? bitAt(coded, pos + k) : 0);
+            const int window = window_at(coded, pos, end);
             const Lookup& table = lookup(colour);
             const int16_t value = table.run[size_t(window)];
             const int length = table.length[size_t(window)];

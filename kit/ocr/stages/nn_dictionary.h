@@ -65,18 +65,22 @@ struct stt_node {
     int16_t skip = -1;
 };
 
-// The test sequences of a tree decoded into the cost-table entries they name: node i's entries
-// are entry[node[i].begin] .. entry[node[i].end - 1], beside the links the search follows. Made
-// once at load, so that the search reads no page bytes, adds its costs in blocks and finds a
-// node's links and entries in one record.
+// The test sequences of a tree decoded into the cost-table entries they name, laid out in the
+// order the search walks the tree: a node's child is the record after it and the node after its
+// subtree lies further on, so that the search reads its records and entries front to back (the
+// larger trees are far bigger than the caches). Node k's entries are entry[node[k].begin] ..
+// entry[node[k].end - 1]; its links are positions in this layout, `orig` its number in the file.
+// Made once at load, so that the search reads no page bytes and adds its costs in blocks.
 struct stt_tree_entries {
     struct Node {
         int32_t begin, end;
-        int32_t child_begin, skip_begin; // where the entries of the child and of the skip begin
-        int16_t child, skip, parent;
+        int32_t skip_begin; // where the entries of the skip begin
+        int32_t child, skip, parent;
+        int32_t orig;
     };
     std::vector<uint16_t> entry;
     std::vector<Node> node;
+    int root = -1;      // the root's position
     int max_entry = -1; // the largest entry any node names
 };
 
@@ -89,6 +93,7 @@ struct stt_tree {
     std::shared_ptr<const stt_tree_entries> decoded; // null: the search walks the test bytes
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
+    std::vector<uint16_t> narrow; // the search's copy of the cost table in 16 bits
 };
 
 struct stt_dico {
@@ -140,7 +145,8 @@ int nntrpset(stt_tree* tree, uint8_t* flags);
 int nntredis(stt_tree* tree, const int* costs, int unused, int budget, int* result);
 int nnodeprz(int node, int value, int* result);
 int nn_tree_max_entry(const stt_tree& tree);
-// The tree's test sequences as entries (null when an entry does not fit 16 bits).
+// The tree's test sequences as entries in walk order (null when an entry does not fit 16 bits
+// or the links do not make one walk over every node, child next and skip forward).
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree);
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source);
 std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_read_t read, size_t leaves);

@@ -80,39 +80,36 @@ void search_bytes(stt_tree* tree, const int* costs, int budget, int* result)
 
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
-// the costs are added eight at a time and tested once.
-void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const int* costs, int budget, int* result)
+// the costs are added eight at a time and tested once. Partial costs are kept by position.
+void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result)
 {
     constexpr int BLOCK = 8;
     const stt_tree_entries::Node* nodes = decoded.node.data();
     const uint16_t* entries = decoded.entry.data();
-    const int root = tree->nb_node - 1;
-    int d = nodes[root].child;
+    const uint8_t* enabled = tree->enabled.data();
+    int16_t* partial = tree->partial.data();
+    partial[decoded.root] = 0;
+    int d = nodes[decoded.root].child;
     while (d != -1) {
         const stt_tree_entries::Node& node = nodes[d];
-        if (!tree->enabled[size_t(d)]) {
+        if (!enabled[node.orig]) {
             d = node.skip;
             continue;
         }
-        // The next node is the child or the one after the subtree: their records and entries are
-        // fetched while this one's are added (the larger tables are far bigger than the caches).
-        if (node.child >= 0) {
-            __builtin_prefetch(nodes + node.child);
-            __builtin_prefetch(entries + node.child_begin);
-            __builtin_prefetch(entries + node.child_begin + 32);
-        }
+        // The child's record and entries follow this node's; the skip's lie further on and are
+        // fetched while this node's are added.
         if (node.skip >= 0) {
             __builtin_prefetch(nodes + node.skip);
             __builtin_prefetch(entries + node.skip_begin);
             __builtin_prefetch(entries + node.skip_begin + 32);
         }
-        int remaining = budget - (node.parent >= 0 ? tree->partial[size_t(node.parent)] : 0);
+        int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + node.end;
         const bool tested = e != end;
         while (end - e >= BLOCK) {
-            remaining -= (costs[e[0]] + costs[e[1]]) + (costs[e[2]] + costs[e[3]]) + (costs[e[4]] + costs[e[5]]) +
-                         (costs[e[6]] + costs[e[7]]);
+            remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
+                         (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
             e += BLOCK;
             if (remaining < 0)
                 break;
@@ -127,11 +124,11 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const int* 
             d = node.skip;
             continue;
         }
-        tree->partial[size_t(d)] = int16_t(budget - remaining);
+        partial[d] = int16_t(budget - remaining);
         if (node.child != -1) {
             d = node.child;
         } else {
-            nnodeprz(d, budget - remaining, result);
+            nnodeprz(node.orig, budget - remaining, result);
             d = node.skip;
         }
     }
@@ -144,10 +141,22 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
     const int root = tree->nb_node - 1;
     tree->partial[size_t(root)] = 0;
     const stt_tree_entries* decoded = tree->decoded.get();
-    if (decoded && std::all_of(costs, costs + decoded->max_entry + 1, [](int c) { return c >= 0; }))
-        search_entries(tree, *decoded, costs, budget, result);
-    else
-        search_bytes(tree, costs, budget, result);
+    // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
+    // table with a cost outside them is walked over the bytes as it is.
+    if (decoded) {
+        const size_t n = size_t(decoded->max_entry + 1);
+        tree->narrow.resize(n);
+        bool fits = true;
+        for (size_t i = 0; i < n; ++i) {
+            fits &= costs[i] >= 0 && costs[i] <= 0xFFFF;
+            tree->narrow[i] = uint16_t(costs[i]);
+        }
+        if (fits) {
+            search_entries(tree, *decoded, tree->narrow.data(), budget, result);
+            return 0;
+        }
+    }
+    search_bytes(tree, costs, budget, result);
     return 0;
 }
 
@@ -184,11 +193,33 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
 {
     constexpr int LARGEST_ENTRY = 0xFFFF;
     try {
-        auto out = std::make_shared<stt_tree_entries>();
+        const auto& nodes = *tree.node;
         const auto& tests = *tree.test;
-        out->node.reserve(tree.node->size());
-        for (const stt_node& node : *tree.node) {
-            out->node.push_back({int32_t(out->entry.size()), 0, 0, 0, node.child, node.skip, node.parent});
+        const int n = int(nodes.size());
+        if (n < 1 || n != tree.nb_node)
+            return nullptr;
+        // The walk with every test passed, from the root: each node once, its child next, its
+        // skip further on. That order is the layout.
+        std::vector<int> order, position(size_t(n), -1);
+        order.reserve(size_t(n));
+        for (int cur = n - 1; cur != -1;) {
+            if (cur < -1 || cur >= n || position[size_t(cur)] != -1)
+                return nullptr;
+            position[size_t(cur)] = int(order.size());
+            order.push_back(cur);
+            cur = nodes[size_t(cur)].child != -1 ? nodes[size_t(cur)].child : nodes[size_t(cur)].skip;
+        }
+        if (int(order.size()) != n)
+            return nullptr;
+        const auto at = [&](int link) { return link >= 0 && link < n ? position[size_t(link)] : -1; };
+        auto out = std::make_shared<stt_tree_entries>();
+        out->node.reserve(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            const stt_node& node = nodes[size_t(order[size_t(k)])];
+            const int child = at(node.child), skip = at(node.skip);
+            if ((node.child != -1 && child != k + 1) || (node.skip != -1 && skip <= k))
+                return nullptr;
+            out->node.push_back({int32_t(out->entry.size()), 0, 0, child, skip, at(node.parent), order[size_t(k)]});
             int base = 0;
             for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
                 if (tests[i] == TEST_PAGE) {
@@ -203,11 +234,9 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
             }
             out->node.back().end = int32_t(out->entry.size());
         }
-        const auto inside = [&](int n) { return n >= 0 && size_t(n) < out->node.size(); };
-        for (auto& n : out->node) {
-            n.child_begin = inside(n.child) ? out->node[size_t(n.child)].begin : 0;
-            n.skip_begin = inside(n.skip) ? out->node[size_t(n.skip)].begin : 0;
-        }
+        for (auto& node : out->node)
+            node.skip_begin = node.skip >= 0 ? out->node[size_t(node.skip)].begin : 0;
+        out->root = 0;
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr; // the search walks the bytes instead

@@ -170,6 +170,32 @@ TEST(OcrDictionaryCodes, EndOfLineCodesAreSkipped)
     EXPECT_FALSE(nn_decode_bitmap(invalid + 0, 1, 8, 1, decoded));
 }
 
+TEST(OcrDictionaryCodes, RunsAreWrittenFromAnyBitOverWhatWasThere)
+{
+    struct Case {
+        int offset;
+        std::vector<uint16_t> runs; // white, black, white, ...
+    };
+    const Case cases[] = {
+        {0, {8, 8}},          {3, {2, 1, 4}},      {7, {1, 1, 1, 1}},   {5, {0, 19, 0, 3}},
+        {1, {30, 2, 9, 17}},  {6, {0, 0, 0, 40}},  {4, {13}},           {2, {3, 64, 1}},
+    };
+    for (const Case& c : cases)
+        for (uint8_t before : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0xA5)}) {
+            std::vector<uint8_t> out(16, before), expected(16, before);
+            int bit = c.offset;
+            for (size_t i = 0; i < c.runs.size(); ++i)
+                for (int k = 0; k < c.runs[i]; ++k, ++bit) {
+                    const uint8_t mask = uint8_t(0x80 >> (bit & 7));
+                    expected[size_t(bit >> 3)] = i % 2 ? expected[size_t(bit >> 3)] | mask
+                                                       : expected[size_t(bit >> 3)] & uint8_t(~mask);
+                }
+            ASSERT_EQ(arl2bf(out.data(), c.offset, c.runs.data(), int(c.runs.size())), 0);
+            EXPECT_EQ(out, expected) << "offset " << c.offset << " first run " << c.runs[0] << " over "
+                                     << int(before);
+        }
+}
+
 TEST(OcrDictionaryReaderSection, PrototypesComeBackBitForBit)
 {
     const resgen::FixedPitchFont font(resgen::OCR_B_FONT, 30);

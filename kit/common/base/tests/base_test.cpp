@@ -1,10 +1,12 @@
 #include "base/basic_exception.h"
+#include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "base/system_dependent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -202,3 +204,23 @@ TEST(ResourcePaths, PathTextConversions)
 }
 
 } // namespace
+
+TEST(ResourceCheck, TextCarriesTheSizeAndTheZipCrc32)
+{
+    struct Case {
+        const char* bytes;
+        const char* crc;
+    };
+    const Case cases[] = {
+        {"", "00000000"},
+        {"a", "e8b7be43"},
+        {"123456789", "cbf43926"},
+        {"The quick brown fox jumps over the lazy dog", "414fa339"},
+    };
+    for (const Case& c : cases) {
+        const size_t n = std::strlen(c.bytes);
+        EXPECT_EQ(common::resource_check_text(reinterpret_cast<const uint8_t*>(c.bytes), n),
+                  "qune resource check 1\nsize " + std::to_string(n) + "\ncrc32 " + c.crc + "\n")
+            << c.bytes;
+    }
+}

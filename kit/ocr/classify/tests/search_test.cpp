@@ -270,6 +270,8 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             c = std::uniform_int_distribution<int>(0, 12)(rng);
         if (round % 5 == 4)
             costs[rng() % costs.size()] = -7; // a negative cost: the block test would not hold
+        if (round % 5 == 3)
+            costs[rng() % costs.size()] = 0x10000 + 5; // a cost the 16-bit copy cannot hold
         for (int budget : {-1, 0, 10, 40, 120, 400, 100000}) {
             std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
             a[0] = b[0] = 0;
@@ -277,6 +279,84 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             nntredis(decoded.get(), costs.data(), 0, budget, b.data());
             ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
         }
+    }
+}
+
+// The entries of one node as the test bytes name them.
+std::vector<uint16_t> byte_entries(const stt_tree& t, int node)
+{
+    std::vector<uint16_t> out;
+    int base = 0;
+    for (size_t i = size_t((*t.node)[size_t(node)].test_off); (*t.test)[i] != 255; ++i)
+        if ((*t.test)[i] == 254)
+            base += 254;
+        else
+            out.push_back(uint16_t(base + (*t.test)[i]));
+    return out;
+}
+
+TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
+{
+    std::mt19937 rng(51);
+    for (int round = 0; round < 10; ++round) {
+        auto t = random_tree(rng, 2 + int(rng() % 200));
+        auto decoded = nn_tree_decode(*t);
+        ASSERT_TRUE(decoded);
+        const auto& nodes = decoded->node;
+        ASSERT_EQ(nodes.size(), size_t(t->nb_node));
+        EXPECT_EQ(nodes[size_t(decoded->root)].orig, t->nb_node - 1);
+        std::vector<int> seen(nodes.size(), 0);
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            const auto& n = nodes[k];
+            const stt_node& o = (*t->node)[size_t(n.orig)];
+            ++seen[size_t(n.orig)];
+            // Links name the same nodes; the child is the next record, the skip lies ahead.
+            EXPECT_EQ(n.child == -1 ? -1 : nodes[size_t(n.child)].orig, o.child);
+            EXPECT_EQ(n.skip == -1 ? -1 : nodes[size_t(n.skip)].orig, o.skip);
+            EXPECT_EQ(n.parent == -1 ? -1 : nodes[size_t(n.parent)].orig, o.parent);
+            if (n.child != -1)
+                EXPECT_EQ(n.child, int(k) + 1);
+            if (n.skip != -1) {
+                EXPECT_GT(n.skip, int(k));
+                EXPECT_EQ(n.skip_begin, nodes[size_t(n.skip)].begin);
+            }
+            // A node's entries follow those of the record before it.
+            EXPECT_EQ(n.begin, k ? nodes[k - 1].end : 0);
+            EXPECT_EQ(std::vector<uint16_t>(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end),
+                      byte_entries(*t, n.orig));
+        }
+        EXPECT_EQ(seen, std::vector<int>(nodes.size(), 1));
+    }
+}
+
+TEST(Tree, LinksThatMakeNoSingleWalkAreNotDecoded)
+{
+    // Root 4 -> 3 -> (0, 1), then 2: the walk 4 3 0 1 2.
+    const std::vector<stt_node> good{
+        {0, -1, 0, 3, 1}, {0, -1, 0, 3, 2}, {0, -1, 0, 4, -1}, {0, 0, 0, 4, 2}, {0, 3, 0, -1, -1}};
+    struct Case {
+        const char* what;
+        int node;
+        int16_t child, skip;
+    };
+    const Case cases[] = {
+        {"as built", -1, 0, 0},
+        {"a leaf's skip back to its parent (a loop)", 1, -1, 3},
+        {"a leaf's skip back to itself", 2, -1, 2},
+        {"a skip that passes a node by", 0, -1, 2},
+        {"a child that is not next in the walk", 4, 0, -1},
+        {"a link past the last node", 2, -1, 9},
+    };
+    for (const Case& c : cases) {
+        auto nodes = good;
+        if (c.node >= 0)
+            nodes[size_t(c.node)].child = c.child, nodes[size_t(c.node)].skip = c.skip;
+        stt_tree t;
+        t.nb_node = 5;
+        t.test = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{255});
+        t.nb_test = 1;
+        t.node = std::make_shared<std::vector<stt_node>>(nodes);
+        EXPECT_EQ(nn_tree_decode(t) != nullptr, c.node < 0) << c.what;
     }
 }
 

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""Seconds a page on pages another renderer drew: `qune-ocr` (its default reading, classic +
+re-reading) against `tesseract --psm 3` with the page's language, on the same Pango pages in the
+same run, each command pinned to one core (taskset; OMP_THREAD_LIMIT=1 for Tesseract). Times are
+each command's own processor seconds (start, resources, picture reading and recognition). Pages
+are read in turn, ours then Tesseract's, so both see the same load. Prints, per group of the
+page set (look, resolution, columns, language, points, fonts seen or unseen) and over all pages,
+the seconds a page of both and the ratio ours / Tesseract.
+
+usage: pango_page_time.py QUNE_OCR [--resources DIR] [--pages DIR] [--only N,N,...] [--core N]
+                          [--tesseract PROGRAM] [--repeat K]
+
+--pages is a folder of the Pango set (drawn there by tools/ocrpages/pango_pages.py when it has
+no pages.tsv yet); --only reads those page numbers alone (default: every page); --repeat reads
+each page K times and keeps each command's smallest time.
+"""
+import argparse
+import csv
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.join(HERE, "..", "tools", "ocrpages", "pango_pages.py")
+TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus", "spa": "spa",
+                       "ita": "ita", "por": "por", "nld": "nld", "swe": "swe"}
+
+
+def cpu_seconds(command, env=None):
+    """The command's processor seconds and its status (its output is not kept)."""
+    p = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(p.pid, 0)
+    return usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
+
+
+def groups_of(row):
+    return ["all", "look:" + row["look"], "dpi:" + row["dpi"], "columns:" + row["columns"],
+            "language:" + row["language"], "points:" + row["points"], "fonts:" + row["font"],
+            "declared:" + ("wrong" if row["declared"] != row["dpi"] else "right")]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("qune")
+    parser.add_argument("--resources")
+    parser.add_argument("--pages")
+    parser.add_argument("--only")
+    parser.add_argument("--core", type=int, default=None, help="the core both commands run on")
+    parser.add_argument("--tesseract", default="tesseract")
+    parser.add_argument("--repeat", type=int, default=1)
+    args = parser.parse_args()
+
+    folder = args.pages or tempfile.mkdtemp(prefix="pango_page_time_")
+    if not os.path.exists(os.path.join(folder, "pages.tsv")):
+        subprocess.run([sys.executable, GENERATOR, folder], check=True, timeout=1200)
+    with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    if args.only:
+        wanted = {int(n) for n in args.only.split(",")}
+        rows = [r for r in rows if int(r["picture"][1:3]) in wanted]
+    if not rows:
+        sys.exit("no page to read")
+    core = args.core if args.core is not None else sorted(os.sched_getaffinity(0))[-1]
+    pin = ["taskset", "-c", str(core)]
+    tesseract_env = dict(os.environ, OMP_THREAD_LIMIT="1")
+
+    sums = {}
+    failures = []
+    for row in rows:
+        picture = os.path.join(folder, row["picture"])
+        ours_command = pin + [args.qune] + (["--resources", args.resources] if args.resources else []) + \
+            ["--lang", row["language"], picture]
+        theirs_command = pin + [args.tesseract, picture, "stdout", "--psm", "3", "-l",
+                                TESSERACT_LANGUAGES[row["language"]]]
+        ours = theirs = None
+        for _ in range(max(1, args.repeat)):
+            t, status = cpu_seconds(ours_command)
+            if status != 0:
+                failures.append("%s: qune-ocr status %d" % (row["picture"], status))
+            ours = t if ours is None else min(ours, t)
+            t, status = cpu_seconds(theirs_command, tesseract_env)
+            if status != 0:
+                failures.append("%s: tesseract status %d" % (row["picture"], status))
+            theirs = t if theirs is None else min(theirs, t)
+        print("%-60s ours %6.2f s  tesseract %6.2f s" % (row["picture"], ours, theirs), flush=True)
+        for g in groups_of(row):
+            s = sums.setdefault(g, [0, 0.0, 0.0])
+            s[0] += 1
+            s[1] += ours
+            s[2] += theirs
+
+    print()
+    print("| group | pages | ours s/page | Tesseract s/page | ours / Tesseract |")
+    print("|---|---|---|---|---|")
+    for g in sorted(sums, key=lambda k: (k != "all", k)):
+        n, ours, theirs = sums[g]
+        print("| %s | %d | %.2f | %.2f | %.2f |" % (g, n, ours / n, theirs / n, ours / theirs if theirs else 0.0))
+    for f in failures:
+        print("failed: " + f, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
