@@ -278,6 +278,9 @@ def main():
             for who, text in readings:
                 with open(os.path.join(args.readings, "%s.%s.txt" % (stem, who)), "wb") as f:
                     f.write(text)
+            # Our log beside the text: which lines and words were re-read, and what replaced them.
+            with open(os.path.join(args.readings, "%s.qune.log" % stem), "wb") as f:
+                f.write(ours.stderr)
         ours_errors = edit_distance(truth, ours_text)
         theirs_errors = edit_distance(truth, theirs_text)
         ours_words = matched_words(truth, ours_text)

@@ -126,27 +126,38 @@ int make_group(const VekError* e, BlockList& blocks, int a, int b)
     return g;
 }
 
-// Columns of prose, not a table: paragraphs (leaves of two lines or more, ten character heights
-// wide or more) hold two thirds of the leaves' area, and fewer than two thirds of the paragraphs
-// start level with a leaf of another column. A table's cells are short or start row by row; the
-// paragraphs of prose columns start wherever the text before them ended (columns that share a
-// line grid, under a common heading, still meet level now and then). Read as a table, such
-// columns come out with their rows interleaved.
-bool prose_columns(const BlockList& blocks, const std::vector<int>& members)
+// A paragraph: a leaf of two lines or more, ten character heights wide or more.
+bool is_paragraph(const stt_block& M)
+{
+    const long w = M.x1 - M.x0, h = M.y1 - M.y0, c = std::max(1, zn::char_height(M));
+    return w >= 10 * c && h >= 3 * c;
+}
+
+} // namespace
+
+// Columns of prose, not a table: paragraphs hold two thirds of the leaves' area, and fewer than
+// two thirds of them start level with a paragraph of another column. A table's cells are short
+// or start row by row; the paragraphs of prose columns start wherever the text before them ended.
+// Columns that share a line grid put a paragraph level with a heading, a list item or the last
+// short line of the next column's paragraph on nearly every other line, so only paragraphs meeting
+// paragraphs count: in a table whose cells are mostly paragraphs, its rows of them meet level.
+// Read as a table, prose columns come out with their rows interleaved.
+
+bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members)
 {
     long area = 0, prose = 0;
     int paragraphs = 0, level = 0;
     for (int m : members) {
         const stt_block& M = blocks[m];
-        const long w = M.x1 - M.x0, h = M.y1 - M.y0, c = std::max(1, zn::char_height(M));
-        area += w * h;
-        if (w < 10 * c || h < 3 * c)
+        area += long(M.x1 - M.x0) * long(M.y1 - M.y0);
+        if (!is_paragraph(M))
             continue;
-        prose += w * h;
+        prose += long(M.x1 - M.x0) * long(M.y1 - M.y0);
         ++paragraphs;
+        const long c = std::max(1, zn::char_height(M));
         for (int o : members) {
             const stt_block& O = blocks[o];
-            if (o != m && (O.x0 >= M.x1 || O.x1 <= M.x0) && 2 * std::abs(O.y0 - M.y0) <= c) {
+            if (o != m && is_paragraph(O) && (O.x0 >= M.x1 || O.x1 <= M.x0) && 2 * std::abs(O.y0 - M.y0) <= c) {
                 ++level;
                 break;
             }
@@ -154,6 +165,9 @@ bool prose_columns(const BlockList& blocks, const std::vector<int>& members)
     }
     return paragraphs > 0 && 3 * prose >= 2 * area && 3 * level < 2 * paragraphs;
 }
+
+namespace
+{
 
 // s1 = column contrast, s2 = row coverage, s3 = column coverage (block statistics 0, 2, 3); the
 // leaf count is statistic 1.
@@ -353,7 +367,7 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
             }();
             stt_block& F = blocks[g];
             const long k = long(members.size());
-            if (k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && !prose_columns(blocks, members)) {
+            if (k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && !vek_zn_mergt_prose_columns(blocks, members)) {
                 F.last_child = members.back();
                 F.child_count = int32_t(k);
                 F.flags = zn::BK_BORDERLESS;

@@ -7,6 +7,8 @@
 #include "tbars.h"
 #include "zn_base.h"
 
+#include <vector>
+
 // ---- Line rebuilding and central bands ---------------------------------------------------------------
 int vek_zn_lines_merge(const VekError* e, stt_param* param, int block, BlockList& blocks, LineList& lines,
                        CBoxList& boxes, BlockList* graphics, stt_image* mask);
@@ -34,6 +36,8 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int unused, BlockList& blo
                  CBoxList& boxes);
 int vek_zn_mergt_other(const BlockList& blocks, int a, int b);
 int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1, int* s2, int* s3);
+// Whether the leaves of a group that would be a borderless table are columns of prose instead.
+bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members);
 
 // ---- Vertical, tree-like and double-spacing merges -------------------------------------------------------
 int vek_zn_mergv(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,

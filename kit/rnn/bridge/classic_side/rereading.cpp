@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace rereading
 {
@@ -155,7 +156,10 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         while (b > a && !is_letter(text[b - 1]) && !(text[b - 1] >= u'0' && text[b - 1] <= u'9'))
             --b;
         std::u16string w = text.substr(a, b - a);
-        if (std::any_of(w.begin(), w.end(), is_letter)) {
+        // A lone letter (an option's name, an initial, a list's label) tells nothing: the
+        // lexicon holds few of them, and counting it unknown refused readings that only
+        // restored the letter.
+        if (w.size() >= 2 && std::any_of(w.begin(), w.end(), is_letter)) {
             ++n.words;
             if (lexicon) {
                 std::vector<uint16_t> units(w.begin(), w.end());
@@ -170,6 +174,17 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         i = j;
     }
     return n;
+}
+
+bool mixes_letters_and_digits(const std::u16string& t)
+{
+    const bool digit = std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return digit && std::any_of(t.begin(), t.end(), is_letter);
+}
+
+bool mostly_unknown(const LexiconCount& n)
+{
+    return n.words > 0 && 2 * n.known < n.words;
 }
 
 bool accept_rereading(const AcceptanceInput& in)
@@ -619,11 +634,28 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
 {
     std::vector<std::shared_ptr<TextElemConfidenceInfos>> records;
     std::vector<int> wordCounts;
+    // Lines whose classic words are mostly unknown to the lexicon are read again whatever their
+    // weights and the depth: the classic weights can be confident about a line read wrong
+    // throughout (letters of another alphabet, a face the dictionary never saw), and the
+    // acceptance test still keeps the classic reading unless the recurrent one is more probable.
+    std::unordered_set<int> unknownLines;
+    const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
     lines_of_text_zones([&](int z, int l) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
-        const bool candidate = score_line(l, r1, r2, average, text, n);
+        bool candidate = score_line(l, r1, r2, average, text, n);
+        if (lexicon) {
+            LexiconCount lex;
+            {
+                std::lock_guard<std::mutex> lock(lexiconMutex_);
+                lex = lexicon_count(error_, lexicon, text);
+            }
+            if (mostly_unknown(lex)) {
+                unknownLines.insert(l);
+                candidate = true;
+            }
+        }
         records.push_back(std::make_shared<TextElemConfidenceInfos>(l, z, l, candidate, r1, r2, average, text));
         wordCounts.push_back(n);
     });
@@ -640,13 +672,10 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     size_t c = 0;
     for (size_t i = 0; i < N; ++i) {
         monitor.report_percent(double(c) * 100.0 / double(N));
-        if (double(c) / double(N) >= depthRatio_) {
-            for (size_t j = i; j < N; ++j)
-                leftLines.push_back(records[j]->order);
-            return;
-        }
         const TextElemConfidenceInfos& R = *records[i];
-        if (reprocessAll_ || R.reprocessWholeElement) {
+        const bool pastDepth = double(c) / double(N) >= depthRatio_;
+        const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
+        if (reprocessAll_ || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
             Span s;
             s.line = R.order;
             {
@@ -717,7 +746,10 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     const double L = double(text.size());
                     const double r1 = double(sum) / std::floor(5.6 * L);
                     const double r2 = double(worst) / (0.7 * 24);
-                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4)
+                    // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful
+                    // however confident its characters: the classic weights do not tell a 6 from
+                    // a ó of a face they never saw.
+                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text))
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
                     else
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

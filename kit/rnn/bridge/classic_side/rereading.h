@@ -177,12 +177,16 @@ bool is_consistent_word(const std::u16string& text);
 bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
 
 // The words of a text that the run's lexicons know (weight below 255), and how many words with
-// a letter it has. `lexicon` may be null: nothing is known.
+// a letter it has (lone letters aside). `lexicon` may be null: nothing is known.
 struct LexiconCount {
     int known = 0;
     int words = 0;
 };
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
+// A word with both letters and digits: doubtful when the lexicon does not know it.
+bool mixes_letters_and_digits(const std::u16string& text);
+// Fewer than half of the words with a letter known: the line is read again whatever the depth.
+bool mostly_unknown(const LexiconCount& n);
 
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities, pass the short-reading rule, and not be less probable by

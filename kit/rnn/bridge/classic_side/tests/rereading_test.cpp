@@ -4,6 +4,8 @@
 // running, nothing read through a dead map).
 #include "rereading.h"
 
+#include "dec_lexenv.h"
+#include "lexicon.h"
 #include "text/ProgressMonitor.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +272,20 @@ std::string text_of_exception(std::exception_ptr e)
     }
 }
 
+// The shipped English lexicon, loaded once.
+stt_lexenv* english()
+{
+    static stt_lexenv* env = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/eng.zlex", 0, &h) || !h) {
+            ADD_FAILURE() << lex_getLastError();
+            return static_cast<stt_lexenv*>(nullptr);
+        }
+        return vek_lex_set_env(h);
+    }();
+    return env;
+}
+
 } // namespace
 
 // ---- Rules --------------------------------------------------------------------------------------
@@ -306,6 +322,30 @@ TEST(RereadingRules, Acceptance)
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
         EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
     }
+}
+
+TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
+{
+    struct Case {
+        const char16_t* text;
+        int known, words;
+    };
+    const Case cases[] = {
+        {u"the cat sat", 3, 3},
+        {u"the, (cat).", 2, 2},
+        {u"qzx the", 1, 2},
+        {u"\u00abL\u00bb, the cat", 2, 2}, // the option's letter restored is no unknown word
+        {u"x y z", 0, 0},
+        {u"(((__)) 42 ...", 0, 0},
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        const LexiconCount n = lexicon_count(nullptr, english(), c.text);
+        const std::u16string t(c.text);
+        EXPECT_EQ(n.known, c.known) << std::string(t.begin(), t.end());
+        EXPECT_EQ(n.words, c.words) << std::string(t.begin(), t.end());
+    }
+    EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
@@ -488,6 +528,79 @@ TEST(RereadingStep, TrustedLinesAreNotReadAgain)
                                           &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
     EXPECT_EQ(n.linesRead, 0);
     EXPECT_EQ(p.layout(), before);
+}
+
+TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
+{
+    struct Case {
+        std::vector<std::u16string> words;
+        int depth;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {{u"qzx", u"vvkq", u"jjw"}, 20, true},   // confident classic weights, no word known
+        {{u"qzx", u"good", u"jjw"}, 20, true},   // one of three known
+        {{u"qzx", u"good", u"text"}, 20, false}, // two of three known
+        {{u"the", u"good", u"text"}, 20, false},
+        {{u"qzx", u"vvkq", u"jjw"}, 0, false},   // depth 0 reads nothing
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        // Five doubtful lines of known words (the depth takes the first of them) and the case's
+        // line, whose classic weights are confident.
+        for (int i = 0; i < 5; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"the", 200);
+            p.add_word(l, 70, 10 + 36 * i, u"good", 200);
+        }
+        const int l = p.add_line();
+        int x = 10;
+        for (const std::u16string& w : c.words)
+            p.add_word(l, x, 10 + 36 * 5, w, 2), x += 12 * int(w.size()) + 20;
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, c.depth, nullptr, 1);
+        const int doubtfulRead = c.depth == 0 ? 0 : 2; // 2 of 6 lines pass 20 %
+        EXPECT_EQ(n.linesRead, doubtfulRead + (c.read ? 1 : 0))
+            << std::string(c.words[0].begin(), c.words[0].end()) << " " << std::string(c.words[1].begin(), c.words[1].end())
+            << " at depth " << c.depth;
+        p.check_links();
+    }
+}
+
+TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
+{
+    struct Case {
+        const char16_t* middle;
+        bool read;
+    };
+    // The middle word of a line of confident known words; the line itself is trusted.
+    const Case cases[] = {{u"c4t", true}, {u"opci6n", true}, {u"cat", false}, {u"1994", false}, {u"qzx", false}};
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        Page p;
+        p.context.lexicon_set = english();
+        const int l = p.add_line();
+        int x = 10;
+        for (const char16_t* w : {u"the", u"good", c.middle, u"text", u"was"}) {
+            const std::u16string t(w);
+            p.add_word(l, x, 10, t, 2);
+            x += 12 * int(t.size()) + 20;
+        }
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 40, nullptr, 1);
+        const std::u16string t(c.middle);
+        EXPECT_EQ(n.linesRead, 0) << std::string(t.begin(), t.end());
+        EXPECT_EQ(n.wordsRead > 0, c.read) << std::string(t.begin(), t.end());
+        p.check_links();
+    }
+    EXPECT_TRUE(mixes_letters_and_digits(u"DATEl1"));
+    EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
 }
 
 TEST(RereadingStep, OneAndFourThreadsGiveTheSamePage)

@@ -1,0 +1,93 @@
+// Groups of leaves that the borderless-table search proposes: columns of prose must be told from
+// tables, or their lines come out interleaved row by row.
+#include "zn_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Leaf {
+    int x0, y0, x1, y1;
+};
+
+struct Case {
+    std::string name;
+    std::vector<Leaf> leaves;
+    bool prose;
+};
+
+constexpr int CHAR_HEIGHT = 24;
+
+std::vector<Leaf> column(int x0, int x1, const std::vector<std::pair<int, int>>& rows)
+{
+    std::vector<Leaf> out;
+    for (auto [y0, y1] : rows)
+        out.push_back({x0, y0, x1, y1});
+    return out;
+}
+
+std::vector<Leaf> join(std::initializer_list<std::vector<Leaf>> parts)
+{
+    std::vector<Leaf> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(ProseColumns, ColumnsOfProseAndTables)
+{
+    const std::vector<Case> cases = {
+        // Three columns on one line grid: every paragraph starts level with a one-line leaf (a
+        // list item's first line, a heading) of the next column, never with a paragraph.
+        {"paragraphs level only with one-line leaves",
+         join({column(100, 400, {{100, 250}, {280, 430}, {460, 610}}),
+               column(500, 650, {{100, 130}, {280, 310}, {460, 490}}),
+               column(500, 800, {{160, 250}, {340, 430}, {520, 610}}),
+               column(900, 1100, {{160, 190}, {340, 370}, {520, 550}})}),
+         true},
+        // Paragraphs that start wherever the text before them ended; one pair meets level.
+        {"staggered paragraphs",
+         join({column(100, 400, {{100, 250}, {280, 520}, {550, 700}}),
+               column(500, 800, {{100, 190}, {220, 430}, {460, 700}}),
+               column(900, 1200, {{130, 340}, {370, 580}, {610, 700}})}),
+         true},
+        // A table whose cells are paragraphs: its rows meet level across the columns.
+        {"rows of paragraph cells",
+         join({column(100, 400, {{100, 190}, {250, 340}, {400, 490}}),
+               column(500, 800, {{100, 190}, {250, 340}, {400, 490}}),
+               column(900, 1200, {{100, 190}, {250, 340}, {400, 490}})}),
+         false},
+        // A table of one-line cells: no paragraphs at all.
+        {"one-line cells",
+         join({column(100, 300, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
+               column(400, 600, {{100, 130}, {160, 190}, {220, 250}, {280, 310}})}),
+         false},
+        // Paragraphs beside many short cells: the paragraphs do not hold two thirds of the area.
+        {"a few paragraphs among many cells",
+         join({column(100, 400, {{100, 190}}),
+               column(500, 700, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}, {400, 430}}),
+               column(800, 1000, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}, {400, 430}}),
+               column(1100, 1300, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}, {400, 430}})}),
+         false},
+    };
+    for (const Case& c : cases) {
+        BlockList blocks;
+        std::vector<int> members;
+        for (const Leaf& l : c.leaves) {
+            const int b = blocks.insert(blocks.last);
+            ASSERT_GE(b, 0);
+            blocks[b] = stt_block{};
+            blocks[b].x0 = int16_t(l.x0), blocks[b].y0 = int16_t(l.y0);
+            blocks[b].x1 = int16_t(l.x1), blocks[b].y1 = int16_t(l.y1);
+            zn::char_height(blocks[b]) = CHAR_HEIGHT;
+            blocks[b].flags = BLOCK_TEXT;
+            members.push_back(b);
+        }
+        EXPECT_EQ(vek_zn_mergt_prose_columns(blocks, members), c.prose) << c.name;
+    }
+}
+
+} // namespace
