@@ -10,8 +10,11 @@ usage:
   make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
       shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
       every line (rnnfeatures' grey values as uint8) and its text.
-  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N]
-      the validation shard: training fonts and texts, its own seed.
+  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book]
+      the validation shard: training fonts and texts, its own seed (--old-book: val-00001,
+      lines of old books in the training faces of old books).
+  make_lines.py oldbook OUT_DIR [--lines N]
+      held-back lines of old books (held-back old faces and texts), beside the test lines.
   make_lines.py test OUT_DIR [--lines N]
       held-back lines, never trained on: fonts and texts no training shard uses; pictures
       (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
@@ -79,6 +82,8 @@ OLD_BOOK_HELD_BACK_LATIN = ["Goudy Bookletter 1911", "Linden Hill"]
 BLACKLETTER = {"Blankenburg_UNZ1A"}
 NO_LONG_S = set()
 FIRST_OLD_BOOK_SHARD = 96
+# The validation shard of old-book lines (training faces and texts, its own seed): val-00001.
+OLD_BOOK_VAL_SHARD = 1
 OLD_BOOK_SHARE = 0.5
 # Looks of old-book lines: mostly tight binarized scans, some grey scans and camera pictures.
 OLD_BOOK_LOOKS = [("book", 0.5), ("degraded", 0.2), ("clean", 0.15), ("camera", 0.1), ("photo", 0.05)]
@@ -692,7 +697,8 @@ def make_line(split, shard, number, tmp=None):
     if split == "oldbook":
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
-    if split == "train" and shard >= FIRST_OLD_BOOK_SHARD and rng.random() < OLD_BOOK_SHARE:
+    if (split == "train" and shard >= FIRST_OLD_BOOK_SHARD and rng.random() < OLD_BOOK_SHARE) or (
+            split == "val" and shard == OLD_BOOK_VAL_SHARD):
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
     language = LANGUAGES[rng.randrange(len(LANGUAGES))] if split != "test" else LANGUAGES[number % len(LANGUAGES)]
@@ -807,6 +813,8 @@ def main():
     p.add_argument("--shards", default="0:100")
     p.add_argument("--lines", type=int, default=None)
     p.add_argument("--procs", type=int, default=4)
+    p.add_argument("--old-book", action="store_true",
+                   help="val: the validation shard of old-book lines (val-%05d) instead of val-00000" % OLD_BOOK_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -841,7 +849,7 @@ def main():
     if not a.rnnfeatures:
         sys.exit("--rnnfeatures is needed for training shards")
     if a.split == "val":
-        jobs = [("val", 0, a.lines or 600, a.out, a.rnnfeatures)]
+        jobs = [("val", OLD_BOOK_VAL_SHARD if a.old_book else 0, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))
         jobs = [("train", k, a.lines or 1000, a.out, a.rnnfeatures) for k in range(first, last)]

@@ -124,6 +124,16 @@ for number in range(20):
     check(line is None or line["renderer"] != "pango-old", "shard %d line %d is an old-book line" % (
         m.FIRST_OLD_BOOK_SHARD - 1, number))
 
+# The validation shard of old-book lines is set in training faces of old books only; the first
+# validation shard stays as it was.
+for number in range(20):
+    line = m.make_line("val", m.OLD_BOOK_VAL_SHARD, number)
+    check(line is None or (line["renderer"] == "pango-old" and line["family"] in trained_old
+                           and line["family"] not in held_back),
+          "old-book validation line %d set in %r" % (number, line and line["family"]))
+    line = m.make_line("val", 0, number)
+    check(line is None or line["renderer"] != "pango-old", "validation line %d is an old-book line" % number)
+
 # The same command writes the same files: a line drawn again is the same picture.
 for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5)]:
     a = m.make_line(split, shard, number)
