@@ -9,7 +9,10 @@ import argparse
 import os
 import sys
 
-import torch
+# One thread, as the trainer's workers: this torch's BLAS threads only fight on a shared machine.
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
+import torch  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import alphabet as alpha  # noqa: E402
