@@ -196,8 +196,12 @@ def main():
         for name, language, look, face, points, dpi in rows:
             png = os.path.join(a.rendered, name + ".png")
             truth = open(os.path.join(a.rendered, name + ".gt.txt"), encoding="utf-8").read()
+            # Lines in the held-back old-book faces are a set of their own, apart from the totals.
+            kind = "rendered"
+            if look.startswith("oldbook-"):
+                kind, look = "oldbook", look[len("oldbook-"):]
             lines.append((name, png, truth, language,
-                          ["rendered %s %s" % (language, look), "rendered %s" % look, "rendered all"]))
+                          ["%s %s %s" % (kind, language, look), "%s %s" % (kind, look), "%s all" % kind]))
     if a.real:
         for book in sorted(BOOKS):
             pngs = sorted(glob.glob(os.path.join(a.real, book, "GT-pairs", "*.png")))[::a.real_every]
@@ -265,7 +269,8 @@ def main():
                 word_errs[g][reader] += w
         detail.append(row)
 
-    order = sorted(totals, key=lambda g: (not g.startswith("rendered"), g.endswith("all"), g))
+    order = sorted(totals, key=lambda g: (g.split(" ")[0] != "rendered", g.split(" ")[0] != "oldbook",
+                                          g.endswith("all"), g))
     header = "| group | lines | " + " | ".join(readers) + " |"
     table = [header, "|" + "---|" * (len(readers) + 2)]
     for g in order:

@@ -10,8 +10,11 @@ usage:
   make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
       shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
       every line (rnnfeatures' grey values as uint8) and its text.
-  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N]
-      the validation shard: training fonts and texts, its own seed.
+  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book]
+      the validation shard: training fonts and texts, its own seed (--old-book: val-00001,
+      lines of old books in the training faces of old books).
+  make_lines.py oldbook OUT_DIR [--lines N]
+      held-back lines of old books (held-back old faces and texts), beside the test lines.
   make_lines.py test OUT_DIR [--lines N]
       held-back lines, never trained on: fonts and texts no training shard uses; pictures
       (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
@@ -67,6 +70,23 @@ TRAIN_FAMILIES_LATIN = [
 HELD_BACK_LGC = ["P052", "C059", "Open Sans", "Open Sans Condensed", "Linux Libertine O", "URW Gothic"]
 HELD_BACK_LATIN = ["TeX Gyre Pagella", "TeX Gyre Schola", "TeX Gyre Adventor", "Gentium Basic",
                    "Gentium Book Basic"]
+
+# Faces of old printed books (shards from FIRST_OLD_BOOK_SHARD on): by the scripts they carry.
+# EB Garamond, Goudy Bookletter 1911 and Linden Hill are held back for judging.
+OLD_BOOK_FAMILIES_LGC = ["Old Standard TT"]
+OLD_BOOK_FAMILIES_LATIN_GREEK = ["Cardo", "Junicode Two Beta"]
+OLD_BOOK_FAMILIES_LATIN = ["Blankenburg_UNZ1A", "Baskervald ADF Std"]
+OLD_BOOK_HELD_BACK_LGC = ["EB Garamond"]
+OLD_BOOK_HELD_BACK_LATIN = ["Goudy Bookletter 1911", "Linden Hill"]
+# Blackletter: German set in it takes the long s; families without a long s never do.
+BLACKLETTER = {"Blankenburg_UNZ1A"}
+NO_LONG_S = set()
+FIRST_OLD_BOOK_SHARD = 96
+# The validation shard of old-book lines (training faces and texts, its own seed): val-00001.
+OLD_BOOK_VAL_SHARD = 1
+OLD_BOOK_SHARE = 0.5
+# Looks of old-book lines: mostly tight binarized scans, some grey scans and camera pictures.
+OLD_BOOK_LOOKS = [("book", 0.5), ("degraded", 0.2), ("clean", 0.15), ("camera", 0.1), ("photo", 0.05)]
 
 LOOKS = ["clean", "degraded", "camera"]
 # Training shards from FIRST_HARD_SHARD on also draw two harder looks, with these weights: "book",
@@ -331,13 +351,43 @@ def test_faces(language):
     return faces(HELD_BACK_LGC + ([] if language in ("ell", "rus") else HELD_BACK_LATIN))
 
 
+def old_book_families(language, held_back):
+    """Old-book families that carry the language's script."""
+    if held_back:
+        return OLD_BOOK_HELD_BACK_LGC + ([] if language in ("ell", "rus") else OLD_BOOK_HELD_BACK_LATIN)
+    out = list(OLD_BOOK_FAMILIES_LGC)
+    if language != "rus":
+        out += OLD_BOOK_FAMILIES_LATIN_GREEK
+    if language not in ("ell", "rus"):
+        out += OLD_BOOK_FAMILIES_LATIN
+    return out
+
+
+def pick_old_book_face(rng, language, held_back):
+    """A family first, then one of its faces, so that a family of many faces does not crowd out
+    the others."""
+    families = old_book_families(language, held_back)
+    family = families[rng.randrange(len(families))]
+    face_list = faces([family])
+    return face_list[rng.randrange(len(face_list))]
+
+
+WORD_S = re.compile(r"s(?=[^\W\d_])")
+
+
+def long_s(text):
+    """The text as old books set it: the long s wherever an s does not end a word. The labels keep
+    the round s (the alphabet has no long s)."""
+    return WORD_S.sub("\u017f", text)
+
+
 # ---------------------------------------------------------------------------------------------
 # Rendering and looks
 
 
-def render(text, description, points, dpi, ink, paper):
+def render(text, description, points, dpi, ink, paper, features=None):
     """Grey picture (float, 0 black .. 1 white) of one line, cropped to a margin around its
-    logical extents."""
+    logical extents; features: OpenType features to turn on (as "dlig=1,hlig=1")."""
     fd = Pango.FontDescription.from_string(description)
     fd.set_size(int(points * Pango.SCALE))
     probe = cairo.ImageSurface(cairo.FORMAT_A8, 4, 4)
@@ -345,6 +395,10 @@ def render(text, description, points, dpi, ink, paper):
     PangoCairo.context_set_resolution(layout.get_context(), dpi)
     layout.set_font_description(fd)
     layout.set_text(text, -1)
+    if features:
+        measure = Pango.AttrList()
+        measure.insert(Pango.attr_font_features_new(features))
+        layout.set_attributes(measure)
     ink_rect, logical = layout.get_pixel_extents()
     pad = int(logical.height * 0.6) + 4
     width, height = logical.width + 2 * pad, logical.height + 2 * pad
@@ -361,6 +415,10 @@ def render(text, description, points, dpi, ink, paper):
     PangoCairo.context_set_font_options(layout2.get_context(), options)
     layout2.set_font_description(fd)
     layout2.set_text(text, -1)
+    if features:
+        attrs = Pango.AttrList()
+        attrs.insert(Pango.attr_font_features_new(features))
+        layout2.set_attributes(attrs)
     ctx.move_to(pad - logical.x, pad - logical.y)
     PangoCairo.show_layout(ctx, layout2)
     surface.flush()
@@ -571,10 +629,78 @@ def render_kit(text, family, face, points, dpi, ink, paper, tmp):
     return paper + (ink - paper) * cover, (pad, pad, w, h)
 
 
+def old_book_text(rng, language, sentences):
+    """A longer line, as a book's full measure holds (most of them 40 to 90 characters)."""
+    for _ in range(10):
+        text = make_text(rng, language, sentences)
+        if len(text) >= 35:
+            return text
+    return text
+
+
+def make_old_book_line(split, number, rng, language, pool):
+    """A line of an old printed book: an old face (the held-back ones for the oldbook split),
+    the long s and historical ligatures where the face has them, a tight crop, a full measure,
+    mostly scanned and binarized."""
+    held_back = split == "oldbook"
+    text = old_book_text(rng, language, pool)
+    family, face, description = pick_old_book_face(rng, language, held_back)
+    if split == "oldbook":
+        look = ["book", "degraded", "clean"][(number // len(LANGUAGES)) % 3]
+    else:
+        look = rng.choices([k for k, _ in OLD_BOOK_LOOKS], [w for _, w in OLD_BOOK_LOOKS])[0]
+    shown = text
+    if language not in ("ell", "rus") and family not in NO_LONG_S:
+        if rng.random() < (0.9 if family in BLACKLETTER and language == "deu" else 0.15):
+            shown = long_s(text)
+    features = "dlig=1,hlig=1" if rng.random() < 0.5 else None
+    for _ in range(20):
+        points = rng.uniform(8, 16)
+        dpi = rng.choice([200, 300, 300, 400])
+        px = points * dpi / 72.0
+        if 20 <= px <= 90:
+            break
+    else:
+        points, dpi = 11, 300
+    # (The scanner's threshold of the book look makes the tones black and white: browned
+    # paper there would only wipe out the type.)
+    if rng.random() < 0.7 or look == "book":
+        ink, paper = rng.uniform(0.0, 0.15), rng.uniform(0.85, 1.0)
+    else:  # browned paper, faded ink
+        ink, paper = rng.uniform(0.1, 0.35), rng.uniform(0.6, 0.85)
+    rendered = render(shown, description, points, dpi, ink, paper, features)
+    if rendered is None:
+        return None
+    grey, (x, y, w, h) = rendered
+    if h < 4 or w < 4:
+        return None
+    # Tight, as lines cut from a page are: little or no margin at the sides, the line's own
+    # height at the top and bottom.
+    top, bottom = int(h * rng.uniform(0.0, 0.12)), int(h * rng.uniform(0.0, 0.12))
+    left, right = int(h * rng.uniform(0.0, 0.2)), int(h * rng.uniform(0.0, 0.2))
+    grey = grey[max(0, y - top):y + h + bottom, max(0, x - left):x + w + right]
+    if look in ("book", "photo"):
+        def other():
+            return render(old_book_text(rng, language, pool), description, points, dpi, ink, paper, features)
+        grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
+    else:
+        grey = degrade(rng, grey, look, dpi / 72.0)
+    return dict(text=text, language=language, look="oldbook-" + look if split == "oldbook" else look,
+                family=family, face=face, points=round(points, 1), dpi=dpi, renderer="pango-old",
+                picture=to_image(grey))
+
+
 def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
     rng = random.Random(seed)
+    if split == "oldbook":
+        language = LANGUAGES[number % len(LANGUAGES)]
+        return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
+    if (split == "train" and shard >= FIRST_OLD_BOOK_SHARD and rng.random() < OLD_BOOK_SHARE) or (
+            split == "val" and shard == OLD_BOOK_VAL_SHARD):
+        language = LANGUAGES[rng.randrange(len(LANGUAGES))]
+        return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
     language = LANGUAGES[rng.randrange(len(LANGUAGES))] if split != "test" else LANGUAGES[number % len(LANGUAGES)]
     if split == "test":
         look = LOOKS[(number // len(LANGUAGES)) % 3]
@@ -681,12 +807,14 @@ def write_test(job):
 def main():
     global CACHE
     p = argparse.ArgumentParser()
-    p.add_argument("split", choices=["train", "val", "test"])
+    p.add_argument("split", choices=["train", "val", "test", "oldbook"])
     p.add_argument("out")
     p.add_argument("--rnnfeatures")
     p.add_argument("--shards", default="0:100")
     p.add_argument("--lines", type=int, default=None)
     p.add_argument("--procs", type=int, default=4)
+    p.add_argument("--old-book", action="store_true",
+                   help="val: the validation shard of old-book lines (val-%05d) instead of val-00000" % OLD_BOOK_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -700,20 +828,28 @@ def main():
         split = corpus(language, CACHE)
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
-    if a.split == "test":
-        lines = a.lines or 1500
+    if a.split in ("test", "oldbook"):
+        lines = a.lines or (1500 if a.split == "test" else 300)
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:
             rows = [r for part in pool.map(write_test, jobs) for r in part]
-        with open(os.path.join(a.out, "lines.tsv"), "w", encoding="utf-8") as f:
+        # Both sets share the folder and its lines.tsv: keep the other set's rows.
+        table = os.path.join(a.out, "lines.tsv")
+        others = []
+        if os.path.exists(table):
+            with open(table, encoding="utf-8") as f:
+                others = [r for r in f.read().split("\n")[1:] if r and not r.startswith(a.split + "-")]
+        tmp_table = table + ".tmp"
+        with open(tmp_table, "w", encoding="utf-8") as f:
             f.write("name\tlanguage\tlook\tface\tpoints\tdpi\n")
-            f.write("\n".join(rows) + "\n")
+            f.write("\n".join(sorted(others + rows)) + "\n")
+        os.replace(tmp_table, table)
         return
     if not a.rnnfeatures:
         sys.exit("--rnnfeatures is needed for training shards")
     if a.split == "val":
-        jobs = [("val", 0, a.lines or 600, a.out, a.rnnfeatures)]
+        jobs = [("val", OLD_BOOK_VAL_SHARD if a.old_book else 0, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))
         jobs = [("train", k, a.lines or 1000, a.out, a.rnnfeatures) for k in range(first, last)]

@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Greedy character error rates of checkpoints on validation shards (training faces and texts,
+their own seeds; never the held-back test lines), as train.py measures them, so that a checkpoint
+can be chosen on the validation shard of old-book lines too.
+
+usage: validate.py --data DIR [--shards val-00000,val-00001] CHECKPOINT...
+"""
+import argparse
+import os
+import sys
+
+# One thread, as the trainer's workers: this torch's BLAS threads only fight on a shared machine.
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
+import torch  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import alphabet as alpha  # noqa: E402
+import export  # noqa: E402
+import train  # noqa: E402
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--data", required=True)
+    p.add_argument("--shards", default="val-00000,val-00001")
+    p.add_argument("--max-columns", type=int, default=8000)
+    p.add_argument("checkpoints", nargs="+")
+    a = p.parse_args()
+    torch.set_num_threads(1)
+    sets = []
+    for name in a.shards.split(","):
+        shard = train.Shards("lgc")
+        shard.load(os.path.join(a.data, name + ".npz"))
+        sets.append((name, shard))
+    print("| checkpoint | step | " + " | ".join(name for name, _ in sets) + " |")
+    print("|---|---|" + "---|" * len(sets))
+    for path in a.checkpoints:
+        net, state = export.load(path)
+        blank = alpha.blank(state.get("model", "lgc"))
+        cers = ["%.4f" % train.validate(net, shard.lines, blank, a.max_columns) for _, shard in sets]
+        print("| %s | %d | %s |" % (os.path.basename(path), state["step"], " | ".join(cers)), flush=True)
+
+
+if __name__ == "__main__":
+    main()
