@@ -2,6 +2,7 @@
 // the same confident words: which files appear, what each holds, that texts are valid UTF-8 (as
 // iconv judges it), and that a folder that cannot be made stops the step before any read.
 #include "rereading.h"
+#include "hand_page.h"
 #include "rereading_debug.h"
 
 #include "vek_logger.h"
@@ -27,84 +28,16 @@ namespace fs = boost::filesystem;
 namespace
 {
 
-struct Page {
-    stt_image image;
-    stt_imcolor grey;
-    ZoneList zones;
-    CellList cells;
-    LineList lines;
-    WordList words;
-    BlobList blobs;
-    stt_segocr context;
+struct Page : rereading_test::HandPage {
     stt_segmset settings;
-    stt_param param;
     std::string folder;
-    int zone = -1, lastLine = -1;
 
-    explicit Page(const fs::path& debug, bool on)
+    Page(const fs::path& debug, bool on) : HandPage(800, 200)
     {
-        image.width = 800, image.height = 200, image.bytes_per_row = 100, image.resolution = 300;
-        image.storage.assign(size_t(image.bytes_per_row) * image.height, 0);
-        image.data = image.storage.data();
-        zone = zones.insert(-2);
-        zones[zone] = stt_zone{};
-        zones[zone].type = ZONE_TEXT;
         folder = debug.string();
         context.roviv_post_debug = on ? 1 : 0;
         settings.debug_directory = folder.c_str();
-        param.context = &context;
         param.settings = &settings;
-    }
-    int add_line()
-    {
-        const int l = lines.insert(-2);
-        lines[l] = line{};
-        lines[l].parent = zone;
-        if (lastLine == -1)
-            zones[zone].first_child = l;
-        else
-            lines[lastLine].next_in_parent = l, lines[l].prev_in_parent = lastLine;
-        lastLine = l;
-        return l;
-    }
-    // One blob a character, 12 pixels a character, inked, with that weight on every blob.
-    int add_word(int l, int x, int y, const std::u16string& text, int weight)
-    {
-        const int w = words.insert(-2);
-        words[w] = word{};
-        word& W = words[w];
-        W.line = l;
-        const int prev = lines[l].rightmost_word();
-        if (prev == -1)
-            lines[l].leftmost_word() = lines[l].first_word = w;
-        else
-            words[prev].right_in_line = words[prev].next_in_line = w, W.left_in_line = prev;
-        lines[l].rightmost_word() = w;
-        ++lines[l].nb_items;
-        int pb = -1;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const int b = blobs.insert(-2);
-            blobs[b] = sblob{};
-            sblob& B = blobs[b];
-            B.rect = {int16_t(x + 12 * i), int16_t(x + 12 * i + 10), int16_t(y), int16_t(y + 20)};
-            B.alternatives[0] = uint16_t(text[i]);
-            B.nb_alternatives = 1;
-            B.weight_ocr[0] = uint16_t(weight);
-            B.word = w;
-            B.line = l;
-            for (int yy = B.rect.y0; yy < B.rect.y1; ++yy)
-                for (int xx = B.rect.x0; xx < B.rect.x1; ++xx)
-                    image.data[size_t(yy) * image.bytes_per_row + size_t(xx / 8)] |= uint8_t(0x80 >> (xx % 8));
-            if (pb == -1)
-                W.leftmost_blob = W.first_blob = b;
-            else
-                blobs[pb].right_in_word = blobs[pb].next_in_word = b, B.left_in_word = pb;
-            W.rightmost_blob = b;
-            pb = b;
-            ++W.nb_blobs;
-        }
-        W.rect = {int16_t(x), int16_t(x + 12 * text.size() - 2), int16_t(y), int16_t(y + 20)};
-        return w;
     }
 };
 
