@@ -10,6 +10,8 @@ df -h . | awk 'NR == 2 { print "test.sh: " $4 " free on the build disk" }'
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSOLVIK_SANITIZE=ON -DSOLVIK_BUILD_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
+# Counted before the thread limit below, which nproc also obeys.
+jobs=$(nproc)
 # Tesseract, the peer many tests run, would start a thread per core in each of the parallel tests.
 export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@"
