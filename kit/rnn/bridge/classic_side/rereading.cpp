@@ -43,29 +43,6 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 std::mutex g_lastMutex;
 RereadingCounts g_last;
 
-std::string utf8(const std::u16string& t)
-{
-    std::string s;
-    for (size_t i = 0; i < t.size(); ++i) {
-        uint32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            s += char(c);
-        } else if (c < 0x800) {
-            s += char(0xC0 | c >> 6), s += char(0x80 | (c & 63));
-        } else if (c < 0x10000) {
-            s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 63)), s += char(0x80 | (c & 63));
-        } else {
-            s += char(0xF0 | c >> 18), s += char(0x80 | (c >> 12 & 63)), s += char(0x80 | (c >> 6 & 63)),
-                s += char(0x80 | (c & 63));
-        }
-    }
-    return s;
-}
-
 bool is_letter(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
@@ -560,8 +537,8 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
 {
     if (error_)
         error_->logging(OWNER, 160, CODE_REPLACED,
-                        std::string(isLine ? "re-read line: " : "re-read words: ") + utf8(classic) + " \t=> " +
-                            utf8(recurrent));
+                        std::string(isLine ? "re-read line: " : "re-read words: ") + utf8_of(classic) + " \t=> " +
+                            utf8_of(recurrent));
 }
 
 void PosprocessWithROVIV::reread_span(const Span& s)

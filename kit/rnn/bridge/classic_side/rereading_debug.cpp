@@ -120,37 +120,31 @@ void RereadingDebug::put_text_infos_to_stream(const std::vector<Record>& records
         put_one(r, out);
 }
 
-void RereadingDebug::print_debug_information_about_lines(const std::vector<RecordPtr>& records)
+template <class Records>
+void RereadingDebug::write_records(const char* name, const Records& records)
 {
-    const fs::path path = dir_ / "lines_seen_by_roviv.txt";
+    const fs::path path = dir_ / name;
     std::ofstream out = open_debug_file(path);
     put_text_infos_to_stream(records, out);
     if (!out) {
         std::lock_guard<std::mutex> lock(logMutex_);
         report_write_failure(path);
     }
+}
+
+void RereadingDebug::print_debug_information_about_lines(const std::vector<RecordPtr>& records)
+{
+    write_records("lines_seen_by_roviv.txt", records);
 }
 
 void RereadingDebug::print_debug_information_about_words(const std::vector<RecordPtr>& records)
 {
-    const fs::path path = dir_ / "words_seen_by_roviv.txt";
-    std::ofstream out = open_debug_file(path);
-    put_text_infos_to_stream(records, out);
-    if (!out) {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        report_write_failure(path);
-    }
+    write_records("words_seen_by_roviv.txt", records);
 }
 
 void RereadingDebug::print_debug_information_about_words(const std::vector<Record>& records)
 {
-    const fs::path path = dir_ / "words_seen_by_roviv.txt";
-    std::ofstream out = open_debug_file(path);
-    put_text_infos_to_stream(records, out);
-    if (!out) {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        report_write_failure(path);
-    }
+    write_records("words_seen_by_roviv.txt", records);
 }
 
 void RereadingDebug::set_rnn_debug_dir_for_line(int line, fs::path& out) const

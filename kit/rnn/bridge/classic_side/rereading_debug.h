@@ -51,6 +51,8 @@ public:
                                                  LineReader& reader);
 
 private:
+    // One file of the records seen, a failed write reported once.
+    template <class Records> void write_records(const char* name, const Records& records);
     void write_entry(std::ofstream& log, const boost::filesystem::path& path, const std::string& entry);
     void report_write_failure(const boost::filesystem::path& path);
 
