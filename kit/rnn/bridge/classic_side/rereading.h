@@ -28,6 +28,7 @@
 class VekError;
 struct roviv_engine;
 struct roviv_ocr_result;
+struct stt_al;
 struct VekStages;
 struct VekRecurrentReader;
 
@@ -142,8 +143,39 @@ struct ListsRef {
 // properties; new blobs take style from the closest recorded classic blob. Returns the first
 // new word, or -1 when the reading has no word or a list cannot grow (the line then keeps its
 // old words, unchanged). Throws a text when the map has no entry for a non-empty map's line.
+// New blobs are marked as the recurrent reader's (`font` 1); with `pending`, each new blob of a
+// non-empty map is listed there for give_prototype_keys.
+struct PendingKey {
+    int blob = -1;
+    int line = -1;
+};
 int link_reading_into_line(ListsRef lists, const BlobPropertyMap& map, const RnnReading& reading, int originX,
-                           int originY, int before, int after, int lineIndex, bool reverseVideo);
+                           int originY, int before, int after, int lineIndex, bool reverseVideo,
+                           std::vector<PendingKey>* pending = nullptr);
+
+// ---- The classic prototype of a new blob --------------------------------------------------------
+
+// The classic engine's shape library and the page bitmap (one bit a pixel, 1 = ink) that new
+// blobs are keyed against.
+struct ClassicShapes {
+    stt_al* shapes = nullptr;
+    const uint8_t* bits = nullptr;
+    int rows = 0, bytes_per_row = 0;
+};
+
+// Gives a new blob the prototype key and alternative of the shape library that the classic
+// engine's later stages read (its word weights, the font step's shape matches, separation): the
+// closest recorded classic blob's prototype when the two boxes are the same and that prototype
+// holds the blob's text, otherwise the prototype found for (or learned from) the blob's ink with
+// its text. Style bits and colours are not touched here. Nothing is stored when no prototype is
+// found (key and alternative stay -1). Throws the unregistered-line text like the linking.
+void give_prototype_key(sblob& blob, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic);
+
+// The pending blobs still live, still on their line and still the recurrent reader's, keyed in
+// page order (line, then box, then text), so that the library learns the same prototypes in the
+// same order whatever order the threads linked their lines in.
+void give_prototype_keys(ListsRef lists, const BlobPropertyMap& map, std::vector<PendingKey> pending,
+                         const ClassicShapes& classic);
 
 // ---- The confidence record and the tests both phases use ----------------------------------------
 
@@ -287,6 +319,7 @@ private:
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.
     std::shared_ptr<const BlobPropertyMap> map_;
+    std::vector<PendingKey> pendingKeys_; // new blobs still to be keyed, under resultsMutex_
     std::mutex enginePoolMutex_;
     std::vector<std::unique_ptr<LineReader>> clones_;
     std::vector<LineReader*> freeReaders_; // the caller's reader and the clones not in use

@@ -4,8 +4,12 @@
 // back is removed. A chain that cannot be built leaves the line exactly as it was.
 #include "rereading.h"
 
+#include "al_library.h"
+#include "al_words.h"
+
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace rereading
 {
@@ -116,6 +120,9 @@ void fill_from_reading(sblob& B, const RnnChar& c, const RnnWord& w, int x, int 
     B.language = uint8_t(language);
     B.lexicon = w.in_dictionary ? 1 : 0;
     B.dir = 0;
+    // The recurrent reader's mark: the font step leaves such blobs out of its digit checks. The
+    // reader's point size and stretch are not taken on this path.
+    B.font = 1;
 }
 
 void fill_from_classic(sblob& B, const BlobPropertyMap& map, int line, bool reverse)
@@ -149,7 +156,7 @@ const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, d
 }
 
 int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnReading& reading, int x, int y,
-                           int before, int after, int lineIndex, bool reverse)
+                           int before, int after, int lineIndex, bool reverse, std::vector<PendingKey>* pending)
 {
     if (!L.lines.live(lineIndex) || reading.words.empty())
         return -1;
@@ -292,7 +299,82 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
     for (int b : oldBlobs)
         if (L.blobs[b].word == -1)
             L.blobs.remove(b);
+    if (pending && !map.empty())
+        for (int b : newBlobs)
+            pending->push_back({b, lineIndex});
     return t;
+}
+
+void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic)
+{
+    if (map.empty())
+        return;
+    const auto& v = entry(map, lineIndex);
+    if (v.empty() || !classic.shapes)
+        return;
+    const VEKBlobProperties& e = closest_blob(v, (double(B.rect.x0) + double(B.rect.x1)) / 2);
+    if (same_rect(e, B.rect) && e.key_pro != -1) {
+        int index = -1;
+        if (alproalt_get_match_index(nullptr, classic.shapes, e.key_pro, B.alternatives, &index) == 0 && index >= 0) {
+            B.shape = e.key_pro;
+            B.alt() = index;
+            return;
+        }
+    }
+    // The text placed over the blob's ink: one box a unit side by side, or the whole box for
+    // each unit when the box is too narrow to give each unit two pixels.
+    int n = 0;
+    while (n < BLOB_ALTERNATIVE_UNITS - 1 && B.alternatives[n])
+        ++n;
+    if (n == 0 || !classic.bits || classic.rows <= 0 || classic.bytes_per_row <= 0)
+        return;
+    const int x0 = B.rect.x0, width = B.rect.x1 - B.rect.x0;
+    int lefts[BLOB_ALTERNATIVE_UNITS], rights[BLOB_ALTERNATIVE_UNITS], tops[BLOB_ALTERNATIVE_UNITS],
+        bottoms[BLOB_ALTERNATIVE_UNITS];
+    for (int i = 0; i < n; ++i) {
+        if (2 * n > width) {
+            lefts[i] = x0, rights[i] = B.rect.x1;
+        } else {
+            lefts[i] = int(x0 + double(width) * i / n);
+            rights[i] = int(x0 + double(width) * (i + 1) / n);
+        }
+        tops[i] = B.rect.y0, bottoms[i] = B.rect.y1;
+    }
+    uint16_t text[BLOB_ALTERNATIVE_UNITS]{};
+    std::copy(B.alternatives, B.alternatives + n, text);
+    int key = -1, alternative = -1;
+    if (vek_dtw_proto2(nullptr, classic.shapes, 0, classic.bits, classic.rows, classic.bytes_per_row, lefts, rights,
+                       tops, bottoms, text, int(B.weight_ocr[0]), &key, &alternative)
+            == 0 &&
+        key >= 0 && alternative >= 0) {
+        B.shape = key;
+        B.alt() = alternative;
+    }
+}
+
+void give_prototype_keys(ListsRef L, const BlobPropertyMap& map, std::vector<PendingKey> pending,
+                         const ClassicShapes& classic)
+{
+    if (map.empty() || !classic.shapes)
+        return;
+    // A slot freed by a later replacement may hold another new blob: each live blob once, on the
+    // line it was made for.
+    std::vector<PendingKey> live;
+    for (const PendingKey& k : pending)
+        if (L.blobs.live(k.blob) && L.blobs[k.blob].line == k.line && L.blobs[k.blob].word != -1 &&
+            L.blobs[k.blob].font == 1)
+            live.push_back(k);
+    auto order = [&](const PendingKey& k) {
+        const sblob& b = L.blobs[k.blob];
+        return std::make_tuple(k.line, b.rect.x0, b.rect.y0, b.rect.x1, b.rect.y1,
+                               std::u16string(b.alternatives, b.alternatives + BLOB_ALTERNATIVE_UNITS), k.blob);
+    };
+    std::sort(live.begin(), live.end(), [&](const PendingKey& a, const PendingKey& b) { return order(a) < order(b); });
+    live.erase(std::unique(live.begin(), live.end(),
+                           [](const PendingKey& a, const PendingKey& b) { return a.blob == b.blob; }),
+               live.end());
+    for (const PendingKey& k : live)
+        give_prototype_key(L.blobs[k.blob], map, k.line, classic);
 }
 
 } // namespace rereading
