@@ -587,7 +587,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
         first = link_reading_into_line({lines_, words_, blobs_}, *map_, reading, ox, oy, s.before, s.after, s.line,
-                                       s.reverse, &pendingKeys_);
+                                       s.reverse, &made_);
     }
     if (first < 0)
         return;
@@ -839,7 +839,8 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     if (failure)
         std::rethrow_exception(failure);
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
-    // shape library may learn one for each.
+    // shape library may learn one for each; then the new records take their place in the lists'
+    // order, whatever order the threads linked them in.
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
         ClassicShapes classic;
@@ -847,8 +848,9 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         classic.bits = image_.data;
         classic.rows = image_.height;
         classic.bytes_per_row = image_.bytes_per_row;
-        give_prototype_keys({lines_, words_, blobs_}, *map_, std::move(pendingKeys_), classic);
-        pendingKeys_.clear();
+        give_prototype_keys({lines_, words_, blobs_}, *map_, made_.blobs, classic);
+        settle_new_records({lines_, words_, blobs_}, made_);
+        made_ = NewRecords{};
     }
     monitor.report_percent(100);
     {

@@ -143,15 +143,27 @@ struct ListsRef {
 // properties; new blobs take style from the closest recorded classic blob. Returns the first
 // new word, or -1 when the reading has no word or a list cannot grow (the line then keeps its
 // old words, unchanged). Throws a text when the map has no entry for a non-empty map's line.
-// New blobs are marked as the recurrent reader's (`font` 1); with `pending`, each new blob of a
-// non-empty map is listed there for give_prototype_keys.
+// New blobs are marked as the recurrent reader's (`font` 1); with `made`, each new word and blob
+// is listed there (for give_prototype_keys and settle_new_records).
 struct PendingKey {
-    int blob = -1;
+    int index = -1; // of the word or blob
     int line = -1;
+};
+struct NewRecords {
+    std::vector<PendingKey> words, blobs;
 };
 int link_reading_into_line(ListsRef lists, const BlobPropertyMap& map, const RnnReading& reading, int originX,
                            int originY, int before, int after, int lineIndex, bool reverseVideo,
-                           std::vector<PendingKey>* pending = nullptr);
+                           NewRecords* made = nullptr);
+
+// The new words and blobs still in the lists, on their line (blobs still the recurrent
+// reader's), each once, in page order: line, then box, then text.
+std::vector<PendingKey> live_in_page_order(ListsRef lists, const std::vector<PendingKey>& made, bool blobs);
+
+// Moves the new words and blobs still in the lists to their lists' end in page order, each in
+// its own slot. Later stages walk the lists in their order (the formatter numbers fonts by it),
+// and pool threads link their lines in any order: this makes that order the same.
+void settle_new_records(ListsRef lists, const NewRecords& made);
 
 // ---- The classic prototype of a new blob --------------------------------------------------------
 
@@ -174,7 +186,7 @@ void give_prototype_key(sblob& blob, const BlobPropertyMap& map, int lineIndex, 
 // The pending blobs still live, still on their line and still the recurrent reader's, keyed in
 // page order (line, then box, then text), so that the library learns the same prototypes in the
 // same order whatever order the threads linked their lines in.
-void give_prototype_keys(ListsRef lists, const BlobPropertyMap& map, std::vector<PendingKey> pending,
+void give_prototype_keys(ListsRef lists, const BlobPropertyMap& map, const std::vector<PendingKey>& madeBlobs,
                          const ClassicShapes& classic);
 
 // ---- The confidence record and the tests both phases use ----------------------------------------
@@ -319,7 +331,7 @@ private:
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.
     std::shared_ptr<const BlobPropertyMap> map_;
-    std::vector<PendingKey> pendingKeys_; // new blobs still to be keyed, under resultsMutex_
+    NewRecords made_; // the new words and blobs, under resultsMutex_
     std::mutex enginePoolMutex_;
     std::vector<std::unique_ptr<LineReader>> clones_;
     std::vector<LineReader*> freeReaders_; // the caller's reader and the clones not in use

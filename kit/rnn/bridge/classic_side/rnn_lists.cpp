@@ -156,7 +156,7 @@ const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, d
 }
 
 int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnReading& reading, int x, int y,
-                           int before, int after, int lineIndex, bool reverse, std::vector<PendingKey>* pending)
+                           int before, int after, int lineIndex, bool reverse, NewRecords* made)
 {
     if (!L.lines.live(lineIndex) || reading.words.empty())
         return -1;
@@ -299,9 +299,12 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
     for (int b : oldBlobs)
         if (L.blobs[b].word == -1)
             L.blobs.remove(b);
-    if (pending && !map.empty())
+    if (made) {
+        for (int w : newWords)
+            made->words.push_back({w, lineIndex});
         for (int b : newBlobs)
-            pending->push_back({b, lineIndex});
+            made->blobs.push_back({b, lineIndex});
+    }
     return t;
 }
 
@@ -352,29 +355,53 @@ void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, con
     }
 }
 
-void give_prototype_keys(ListsRef L, const BlobPropertyMap& map, std::vector<PendingKey> pending,
+std::vector<PendingKey> live_in_page_order(ListsRef L, const std::vector<PendingKey>& made, bool blobs)
+{
+    // A slot freed by a later replacement may hold another new record: each live one once, on
+    // the line it was made for.
+    std::vector<PendingKey> live;
+    for (const PendingKey& k : made) {
+        if (blobs ? !L.blobs.live(k.index) : !L.words.live(k.index))
+            continue;
+        if (blobs ? (L.blobs[k.index].line == k.line && L.blobs[k.index].word != -1 && L.blobs[k.index].font == 1)
+                  : L.words[k.index].line == k.line)
+            live.push_back(k);
+    }
+    auto order = [&](const PendingKey& k) {
+        const vek_rect& r = blobs ? L.blobs[k.index].rect : L.words[k.index].rect;
+        std::u16string text;
+        if (blobs)
+            text = first_alternative(L.blobs[k.index]);
+        else
+            text = word_text(L.words, L.blobs, k.index);
+        return std::make_tuple(k.line, r.x0, r.y0, r.x1, r.y1, text, k.index);
+    };
+    std::sort(live.begin(), live.end(), [&](const PendingKey& a, const PendingKey& b) { return order(a) < order(b); });
+    live.erase(std::unique(live.begin(), live.end(),
+                           [](const PendingKey& a, const PendingKey& b) { return a.index == b.index; }),
+               live.end());
+    return live;
+}
+
+void give_prototype_keys(ListsRef L, const BlobPropertyMap& map, const std::vector<PendingKey>& madeBlobs,
                          const ClassicShapes& classic)
 {
     if (map.empty() || !classic.shapes)
         return;
-    // A slot freed by a later replacement may hold another new blob: each live blob once, on the
-    // line it was made for.
-    std::vector<PendingKey> live;
-    for (const PendingKey& k : pending)
-        if (L.blobs.live(k.blob) && L.blobs[k.blob].line == k.line && L.blobs[k.blob].word != -1 &&
-            L.blobs[k.blob].font == 1)
-            live.push_back(k);
-    auto order = [&](const PendingKey& k) {
-        const sblob& b = L.blobs[k.blob];
-        return std::make_tuple(k.line, b.rect.x0, b.rect.y0, b.rect.x1, b.rect.y1,
-                               std::u16string(b.alternatives, b.alternatives + BLOB_ALTERNATIVE_UNITS), k.blob);
-    };
-    std::sort(live.begin(), live.end(), [&](const PendingKey& a, const PendingKey& b) { return order(a) < order(b); });
-    live.erase(std::unique(live.begin(), live.end(),
-                           [](const PendingKey& a, const PendingKey& b) { return a.blob == b.blob; }),
-               live.end());
-    for (const PendingKey& k : live)
-        give_prototype_key(L.blobs[k.blob], map, k.line, classic);
+    for (const PendingKey& k : live_in_page_order(L, madeBlobs, true))
+        give_prototype_key(L.blobs[k.index], map, k.line, classic);
+}
+
+void settle_new_records(ListsRef L, const NewRecords& made)
+{
+    // A removed slot is the next one taken: removing and inserting again moves a record to the
+    // list's end without changing its index or its contents.
+    for (const PendingKey& k : live_in_page_order(L, made.words, false))
+        if (L.words.remove(k.index) != 0 || L.words.insert(-2) != k.index)
+            throw "re-reading: a new word could not keep its place in the list";
+    for (const PendingKey& k : live_in_page_order(L, made.blobs, true))
+        if (L.blobs.remove(k.index) != 0 || L.blobs.insert(-2) != k.index)
+            throw "re-reading: a new blob could not keep its place in the list";
 }
 
 } // namespace rereading

@@ -454,15 +454,17 @@ TEST(RereadingKeys, NewBlobsTakeTheClassicPrototypeOrOneLearnedFromTheirInk)
         if (c.text == u"fi") // a box of 3 pixels for two units
             rw.chars[0].box = {x + 3, x + 6, 0, 20};
         r.words = {rw};
-        std::vector<PendingKey> pending;
+        NewRecords made;
         const int first = link_reading_into_line({p.lines, p.words, p.blobs}, map, r, 10, 10, -1, -1, l, false,
-                                                 &pending);
+                                                 &made);
         ASSERT_GE(first, 0);
         const int nb = p.words[first].leftmost_blob;
         ASSERT_NE(nb, -1);
-        EXPECT_EQ(pending.size(), c.withMap ? (c.onBlankPaper || c.shift ? 3u : 1u) : 0u)
+        EXPECT_EQ(made.blobs.size(), c.onBlankPaper || c.shift || !c.withMap ? 3u : 1u)
             << "new blobs, not those taken back";
-        give_prototype_keys({p.lines, p.words, p.blobs}, map, pending, classic_of(p, c.library ? lib.get() : nullptr));
+        EXPECT_EQ(made.words.size(), 1u);
+        give_prototype_keys({p.lines, p.words, p.blobs}, map, made.blobs,
+                            classic_of(p, c.library ? lib.get() : nullptr));
         const sblob& B = p.blobs[nb];
         EXPECT_EQ(B.alternatives[0], uint16_t(c.text[0]));
         EXPECT_EQ(B.font, 1) << "the recurrent reader's mark";
@@ -626,8 +628,9 @@ TEST(RereadingStep, OneAndFourThreadsGiveTheSamePage)
 }
 
 // The shape library learns from the new blobs: the same prototypes in the same order on any
-// number of threads, and each new blob's prototype holds its text.
-TEST(RereadingStep, NewBlobsGetTheSamePrototypesOnOneAndFourThreads)
+// number of threads, and each new blob's prototype holds its text. The lists' own order (which
+// later stages walk) is the same too.
+TEST(RereadingStep, NewBlobsGetTheSamePrototypesAndListOrderOnOneAndFourThreads)
 {
     auto keys = [](int threads) {
         Page p;
@@ -654,6 +657,12 @@ TEST(RereadingStep, NewBlobsGetTheSamePrototypesOnOneAndFourThreads)
                     out.push_back({{l, B.rect.x0, B.rect.x1, B.shape, B.alt()}, held});
                 }
         EXPECT_GT(recurrent, 0);
+        std::vector<int> order;
+        for (int w = p.words.first; w != -1; w = p.words.next(w))
+            order.insert(order.end(), {-1, p.words[w].line, p.words[w].rect.x0, p.words[w].rect.y0});
+        for (int b = p.blobs.first; b != -1; b = p.blobs.next(b))
+            order.insert(order.end(), {-2, p.blobs[b].line, p.blobs[b].rect.x0, p.blobs[b].alternatives[0]});
+        out.push_back({order, u"list order"});
         return out;
     };
     const auto one = keys(1);
