@@ -165,6 +165,11 @@ std::vector<PendingKey> live_in_page_order(ListsRef lists, const std::vector<Pen
 // and pool threads link their lines in any order: this makes that order the same.
 void settle_new_records(ListsRef lists, const NewRecords& made);
 
+// At the end of a line (`following` -1), a last character that reads exactly "-" becomes a soft
+// hyphen (U+00AD): the word goes on on the next line. The last word is found from `word` along
+// the reading links, its last character along its blobs'. Nothing else changes.
+void post_processing_replace_hyphen_end_of_line(ListsRef lists, int word, int following);
+
 // ---- The classic prototype of a new blob --------------------------------------------------------
 
 // The classic engine's shape library and the page bitmap (one bit a pixel, 1 = ink) that new

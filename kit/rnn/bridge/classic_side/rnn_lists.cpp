@@ -355,6 +355,24 @@ void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, con
     }
 }
 
+void post_processing_replace_hyphen_end_of_line(ListsRef L, int w, int following)
+{
+    if (following != -1 || !L.words.live(w))
+        return;
+    int guard = L.words.slots();
+    while (L.words[w].next_in_line != -1 && L.words.live(L.words[w].next_in_line) && guard-- > 0)
+        w = L.words[w].next_in_line;
+    int b = L.words[w].leftmost_blob;
+    if (!L.blobs.live(b))
+        return;
+    int bguard = L.blobs.slots();
+    while (L.blobs[b].next_in_word != -1 && L.blobs.live(L.blobs[b].next_in_word) && bguard-- > 0)
+        b = L.blobs[b].next_in_word;
+    sblob& B = L.blobs[b];
+    if (B.alternatives[0] == u'-' && B.alternatives[1] == 0)
+        B.alternatives[0] = 0x00AD;
+}
+
 std::vector<PendingKey> live_in_page_order(ListsRef L, const std::vector<PendingKey>& made, bool blobs)
 {
     // A slot freed by a later replacement may hold another new record: each live one once, on

@@ -363,6 +363,42 @@ TEST(RereadingLinks, FailuresLeaveTheLineAsItWas)
     p.check_links();
 }
 
+// A line's last hyphen becomes a soft one, and only that: not inside the line, not a dash, not
+// two hyphens, not one followed by more words.
+TEST(RereadingLinks, TheLinesLastHyphenBecomesASoftOne)
+{
+    struct Case {
+        std::u16string last; // the last word's characters, one a blob
+        bool atTheEnd;       // no word follows
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {u"en-", true, u"en\u00AD"},
+        {u"en-", false, u"en-"},
+        {u"en\u2013", true, u"en\u2013"},
+        {u"-", true, u"\u00AD"},
+        {u"ab", true, u"ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last.begin(), c.last.end()));
+        Page p;
+        const int l = p.add_line();
+        const int w0 = p.add_word(l, 10, 10, u"tak-", 0);
+        p.add_word(l, 70, 10, c.last, 0);
+        post_processing_replace_hyphen_end_of_line({p.lines, p.words, p.blobs}, w0,
+                                                    c.atTheEnd ? -1 : p.lines[l].rightmost_word());
+        EXPECT_EQ(p.line_text(l), u"tak- " + c.after);
+    }
+    // Two hyphens in one blob stay.
+    Page p;
+    const int l = p.add_line();
+    const int w = p.add_word(l, 10, 10, u"x-", 0);
+    sblob& last = p.blobs[p.words[w].rightmost_blob];
+    last.alternatives[1] = u'-';
+    post_processing_replace_hyphen_end_of_line({p.lines, p.words, p.blobs}, w, -1);
+    EXPECT_EQ(p.line_text(l), u"x--");
+}
+
 // ---- The classic prototype of a new blob --------------------------------------------------------
 
 using Library = std::unique_ptr<stt_al, void (*)(stt_al*)>;
