@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -100,6 +101,67 @@ TEST_F(Rereading, SamePageOnOneAndFourThreadsWithTheReplacementsInEveryOutput)
     ASSERT_EQ(classic.status, 0);
     EXPECT_NE(classic.out, one.out);
     EXPECT_EQ(one.out.find("re-read"), std::string::npos) << "the report goes to standard error only";
+}
+
+// The formatted page (fonts, styles, every character) of a re-read scan: new characters have
+// prototypes the shape library learns as the page is re-read, and the font step groups
+// characters by them, so the document must not depend on the threads; it is well-formed as
+// xmllint judges it, every character's font is one of the page's fonts, and the replacements
+// are in its text.
+TEST_F(Rereading, FormattedPageOfAReReadScanIsTheSameOnOneAndFourThreads)
+{
+    const fs::path scan = fs::path(SHARED_DATA) / "ocr-pages-real" / "8071_093.3B.tif";
+    if (!fs::exists(scan))
+        GTEST_SKIP() << "no " << scan;
+    const Result one = run("--format xml --threads 1 --report-rereading " + quote(scan.string()));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Result four = run("--format xml --threads 4 " + quote(scan.string()));
+    ASSERT_EQ(four.status, 0) << four.err;
+    // Words and characters are numbered by their slots in the engine's lists, which threads fill
+    // in another order: everything else must be the same.
+    auto unnumbered = [](const std::string& page) {
+        return std::regex_replace(page, std::regex("<(W|B) id=\"\\d+\""), "<$1");
+    };
+    EXPECT_TRUE(unnumbered(one.out) == unnumbered(four.out)) << "the threads changed the formatted page";
+
+    const fs::path xml = dir_ / "page.xml";
+    std::ofstream(xml, std::ios::binary) << one.out;
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(xml.string())).c_str()), 0);
+
+    std::set<std::string> fonts;
+    const std::regex font("<FONT id=\"(\\d+)\"");
+    for (std::sregex_iterator it(one.out.begin(), one.out.end(), font), end; it != end; ++it)
+        fonts.insert((*it)[1]);
+    ASSERT_FALSE(fonts.empty());
+    const std::regex blob("<B [^>]* font=\"(-?\\d+)\"");
+    int blobs = 0;
+    for (std::sregex_iterator it(one.out.begin(), one.out.end(), blob), end; it != end; ++it, ++blobs)
+        EXPECT_TRUE(fonts.count((*it)[1])) << "a character of font " << (*it)[1] << ", which the page lacks";
+    EXPECT_GT(blobs, 0);
+
+    // The characters' texts in page order, without the spaces and hyphens (the formatter makes
+    // a line's last hyphen a soft one), against each replacement.
+    auto plain = [](std::string s) {
+        for (const char* entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+            const std::string e = entity, c = e == "&amp;" ? "&" : e == "&lt;" ? "<" : e == "&gt;" ? ">" : e == "&quot;" ? "\"" : "'";
+            for (size_t at; (at = s.find(e)) != std::string::npos;)
+                s.replace(at, e.size(), c);
+        }
+        for (const std::string soft : {"\xC2\xAD", "-"})
+            for (size_t at; (at = s.find(soft)) != std::string::npos;)
+                s.erase(at, soft.size());
+        return collapse(s);
+    };
+    std::string text;
+    const std::regex character("<S>([^<]*)</S>");
+    for (std::sregex_iterator it(one.out.begin(), one.out.end(), character), end; it != end; ++it)
+        text += (*it)[1].str();
+    text = plain(text);
+    const std::regex replaced("re-read (line|words): .* \t=> (.*)");
+    int seen = 0;
+    for (std::sregex_iterator it(one.err.begin(), one.err.end(), replaced), end; it != end; ++it, ++seen)
+        EXPECT_NE(text.find(plain((*it)[2])), std::string::npos) << (*it)[2];
+    EXPECT_GT(seen, 0) << one.err;
 }
 
 TEST_F(Rereading, WithoutAModelTheClassicReadingIsKeptAndSaidOnce)

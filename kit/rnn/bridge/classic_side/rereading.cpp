@@ -587,7 +587,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
         first = link_reading_into_line({lines_, words_, blobs_}, *map_, reading, ox, oy, s.before, s.after, s.line,
-                                       s.reverse);
+                                       s.reverse, &made_);
     }
     if (first < 0)
         return;
@@ -838,6 +838,20 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     }
     if (failure)
         std::rethrow_exception(failure);
+    // Every task has ended: the new blobs get their prototypes here, in page order, since the
+    // shape library may learn one for each; then the new records take their place in the lists'
+    // order, whatever order the threads linked them in.
+    {
+        std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+        ClassicShapes classic;
+        classic.shapes = param_ && param_->context ? param_->context->shapes : nullptr;
+        classic.bits = image_.data;
+        classic.rows = image_.height;
+        classic.bytes_per_row = image_.bytes_per_row;
+        give_prototype_keys({lines_, words_, blobs_}, *map_, made_.blobs, classic);
+        settle_new_records({lines_, words_, blobs_}, made_);
+        made_ = NewRecords{};
+    }
     monitor.report_percent(100);
     {
         std::lock_guard<std::mutex> lock(g_lastMutex);

@@ -28,6 +28,7 @@
 class VekError;
 struct roviv_engine;
 struct roviv_ocr_result;
+struct stt_al;
 struct VekStages;
 struct VekRecurrentReader;
 
@@ -142,8 +143,56 @@ struct ListsRef {
 // properties; new blobs take style from the closest recorded classic blob. Returns the first
 // new word, or -1 when the reading has no word or a list cannot grow (the line then keeps its
 // old words, unchanged). Throws a text when the map has no entry for a non-empty map's line.
+// New blobs are marked as the recurrent reader's (`font` 1); with `made`, each new word and blob
+// is listed there (for give_prototype_keys and settle_new_records).
+struct PendingKey {
+    int index = -1; // of the word or blob
+    int line = -1;
+};
+struct NewRecords {
+    std::vector<PendingKey> words, blobs;
+};
 int link_reading_into_line(ListsRef lists, const BlobPropertyMap& map, const RnnReading& reading, int originX,
-                           int originY, int before, int after, int lineIndex, bool reverseVideo);
+                           int originY, int before, int after, int lineIndex, bool reverseVideo,
+                           NewRecords* made = nullptr);
+
+// The new words and blobs still in the lists, on their line (blobs still the recurrent
+// reader's), each once, in page order: line, then box, then text.
+std::vector<PendingKey> live_in_page_order(ListsRef lists, const std::vector<PendingKey>& made, bool blobs);
+
+// Moves the new words and blobs still in the lists to their lists' end in page order, each in
+// its own slot. Later stages walk the lists in their order (the formatter numbers fonts by it),
+// and pool threads link their lines in any order: this makes that order the same.
+void settle_new_records(ListsRef lists, const NewRecords& made);
+
+// At the end of a line (`following` -1), a last character that reads exactly "-" becomes a soft
+// hyphen (U+00AD): the word goes on on the next line. The last word is found from `word` along
+// the reading links, its last character along its blobs'. Nothing else changes.
+void post_processing_replace_hyphen_end_of_line(ListsRef lists, int word, int following);
+
+// ---- The classic prototype of a new blob --------------------------------------------------------
+
+// The classic engine's shape library and the page bitmap (one bit a pixel, 1 = ink) that new
+// blobs are keyed against.
+struct ClassicShapes {
+    stt_al* shapes = nullptr;
+    const uint8_t* bits = nullptr;
+    int rows = 0, bytes_per_row = 0;
+};
+
+// Gives a new blob the prototype key and alternative of the shape library that the classic
+// engine's later stages read (its word weights, the font step's shape matches, separation): the
+// closest recorded classic blob's prototype when the two boxes are the same and that prototype
+// holds the blob's text, otherwise the prototype found for (or learned from) the blob's ink with
+// its text. Style bits and colours are not touched here. Nothing is stored when no prototype is
+// found (key and alternative stay -1). Throws the unregistered-line text like the linking.
+void give_prototype_key(sblob& blob, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic);
+
+// The pending blobs still live, still on their line and still the recurrent reader's, keyed in
+// page order (line, then box, then text), so that the library learns the same prototypes in the
+// same order whatever order the threads linked their lines in.
+void give_prototype_keys(ListsRef lists, const BlobPropertyMap& map, const std::vector<PendingKey>& madeBlobs,
+                         const ClassicShapes& classic);
 
 // ---- The confidence record and the tests both phases use ----------------------------------------
 
@@ -287,6 +336,7 @@ private:
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.
     std::shared_ptr<const BlobPropertyMap> map_;
+    NewRecords made_; // the new words and blobs, under resultsMutex_
     std::mutex enginePoolMutex_;
     std::vector<std::unique_ptr<LineReader>> clones_;
     std::vector<LineReader*> freeReaders_; // the caller's reader and the clones not in use

@@ -4,8 +4,12 @@
 // back is removed. A chain that cannot be built leaves the line exactly as it was.
 #include "rereading.h"
 
+#include "al_library.h"
+#include "al_words.h"
+
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace rereading
 {
@@ -116,6 +120,9 @@ void fill_from_reading(sblob& B, const RnnChar& c, const RnnWord& w, int x, int 
     B.language = uint8_t(language);
     B.lexicon = w.in_dictionary ? 1 : 0;
     B.dir = 0;
+    // The recurrent reader's mark: the font step leaves such blobs out of its digit checks. The
+    // reader's point size and stretch are not taken on this path.
+    B.font = 1;
 }
 
 void fill_from_classic(sblob& B, const BlobPropertyMap& map, int line, bool reverse)
@@ -149,7 +156,7 @@ const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, d
 }
 
 int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnReading& reading, int x, int y,
-                           int before, int after, int lineIndex, bool reverse)
+                           int before, int after, int lineIndex, bool reverse, NewRecords* made)
 {
     if (!L.lines.live(lineIndex) || reading.words.empty())
         return -1;
@@ -292,7 +299,127 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
     for (int b : oldBlobs)
         if (L.blobs[b].word == -1)
             L.blobs.remove(b);
+    if (made) {
+        for (int w : newWords)
+            made->words.push_back({w, lineIndex});
+        for (int b : newBlobs)
+            made->blobs.push_back({b, lineIndex});
+    }
     return t;
+}
+
+void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic)
+{
+    if (map.empty())
+        return;
+    const auto& v = entry(map, lineIndex);
+    if (v.empty() || !classic.shapes)
+        return;
+    const VEKBlobProperties& e = closest_blob(v, (double(B.rect.x0) + double(B.rect.x1)) / 2);
+    if (same_rect(e, B.rect) && e.key_pro != -1) {
+        int index = -1;
+        if (alproalt_get_match_index(nullptr, classic.shapes, e.key_pro, B.alternatives, &index) == 0 && index >= 0) {
+            B.shape = e.key_pro;
+            B.alt() = index;
+            return;
+        }
+    }
+    // The text placed over the blob's ink: one box a unit side by side, or the whole box for
+    // each unit when the box is too narrow to give each unit two pixels.
+    int n = 0;
+    while (n < BLOB_ALTERNATIVE_UNITS - 1 && B.alternatives[n])
+        ++n;
+    if (n == 0 || !classic.bits || classic.rows <= 0 || classic.bytes_per_row <= 0)
+        return;
+    const int x0 = B.rect.x0, width = B.rect.x1 - B.rect.x0;
+    int lefts[BLOB_ALTERNATIVE_UNITS], rights[BLOB_ALTERNATIVE_UNITS], tops[BLOB_ALTERNATIVE_UNITS],
+        bottoms[BLOB_ALTERNATIVE_UNITS];
+    for (int i = 0; i < n; ++i) {
+        if (2 * n > width) {
+            lefts[i] = x0, rights[i] = B.rect.x1;
+        } else {
+            lefts[i] = int(x0 + double(width) * i / n);
+            rights[i] = int(x0 + double(width) * (i + 1) / n);
+        }
+        tops[i] = B.rect.y0, bottoms[i] = B.rect.y1;
+    }
+    uint16_t text[BLOB_ALTERNATIVE_UNITS]{};
+    std::copy(B.alternatives, B.alternatives + n, text);
+    int key = -1, alternative = -1;
+    if (vek_dtw_proto2(nullptr, classic.shapes, 0, classic.bits, classic.rows, classic.bytes_per_row, lefts, rights,
+                       tops, bottoms, text, int(B.weight_ocr[0]), &key, &alternative)
+            == 0 &&
+        key >= 0 && alternative >= 0) {
+        B.shape = key;
+        B.alt() = alternative;
+    }
+}
+
+void post_processing_replace_hyphen_end_of_line(ListsRef L, int w, int following)
+{
+    if (following != -1 || !L.words.live(w))
+        return;
+    int guard = L.words.slots();
+    while (L.words[w].next_in_line != -1 && L.words.live(L.words[w].next_in_line) && guard-- > 0)
+        w = L.words[w].next_in_line;
+    int b = L.words[w].leftmost_blob;
+    if (!L.blobs.live(b))
+        return;
+    int bguard = L.blobs.slots();
+    while (L.blobs[b].next_in_word != -1 && L.blobs.live(L.blobs[b].next_in_word) && bguard-- > 0)
+        b = L.blobs[b].next_in_word;
+    sblob& B = L.blobs[b];
+    if (B.alternatives[0] == u'-' && B.alternatives[1] == 0)
+        B.alternatives[0] = 0x00AD;
+}
+
+std::vector<PendingKey> live_in_page_order(ListsRef L, const std::vector<PendingKey>& made, bool blobs)
+{
+    // A slot freed by a later replacement may hold another new record: each live one once, on
+    // the line it was made for.
+    std::vector<PendingKey> live;
+    for (const PendingKey& k : made) {
+        if (blobs ? !L.blobs.live(k.index) : !L.words.live(k.index))
+            continue;
+        if (blobs ? (L.blobs[k.index].line == k.line && L.blobs[k.index].word != -1 && L.blobs[k.index].font == 1)
+                  : L.words[k.index].line == k.line)
+            live.push_back(k);
+    }
+    auto order = [&](const PendingKey& k) {
+        const vek_rect& r = blobs ? L.blobs[k.index].rect : L.words[k.index].rect;
+        std::u16string text;
+        if (blobs)
+            text = first_alternative(L.blobs[k.index]);
+        else
+            text = word_text(L.words, L.blobs, k.index);
+        return std::make_tuple(k.line, r.x0, r.y0, r.x1, r.y1, text, k.index);
+    };
+    std::sort(live.begin(), live.end(), [&](const PendingKey& a, const PendingKey& b) { return order(a) < order(b); });
+    live.erase(std::unique(live.begin(), live.end(),
+                           [](const PendingKey& a, const PendingKey& b) { return a.index == b.index; }),
+               live.end());
+    return live;
+}
+
+void give_prototype_keys(ListsRef L, const BlobPropertyMap& map, const std::vector<PendingKey>& madeBlobs,
+                         const ClassicShapes& classic)
+{
+    if (map.empty() || !classic.shapes)
+        return;
+    for (const PendingKey& k : live_in_page_order(L, madeBlobs, true))
+        give_prototype_key(L.blobs[k.index], map, k.line, classic);
+}
+
+void settle_new_records(ListsRef L, const NewRecords& made)
+{
+    // A removed slot is the next one taken: removing and inserting again moves a record to the
+    // list's end without changing its index or its contents.
+    for (const PendingKey& k : live_in_page_order(L, made.words, false))
+        if (L.words.remove(k.index) != 0 || L.words.insert(-2) != k.index)
+            throw "re-reading: a new word could not keep its place in the list";
+    for (const PendingKey& k : live_in_page_order(L, made.blobs, true))
+        if (L.blobs.remove(k.index) != 0 || L.blobs.insert(-2) != k.index)
+            throw "re-reading: a new blob could not keep its place in the list";
 }
 
 } // namespace rereading

@@ -327,3 +327,90 @@ TEST(LineBuilding, AFirstZoneOfAnotherKindIsKept)
 }
 
 } // namespace
+
+namespace
+{
+
+// Lines of Arabic as the image shows them, left to right, one character every 20 pixels: the
+// line's words and characters come out in reading order (right to left), digits and runs of
+// digits left to right inside them, each character keeping its own box.
+TEST(RightToLeftLines, WordsAndCharactersInReadingOrderWithDigitsLeftToRight)
+{
+    using D = common::TextDirection;
+    constexpr D R = common::RIGHT_TO_LEFT, L = common::LEFT_TO_RIGTH;
+    struct Word {
+        std::wstring text;
+        std::vector<int> lefts; // of its characters' boxes
+        std::vector<D> directions;
+    };
+    struct Case {
+        const char* name;
+        std::wstring image;
+        std::vector<Word> words;
+    };
+    const Case cases[] = {
+        { "two Arabic words", L"\u0628\u062A \u062B\u062C",
+            { { L"\u062C\u062B", { 80, 60 }, { R, R } }, { L"\u062A\u0628", { 20, 0 }, { R, R } } } },
+        { "European digits left of an Arabic word", L"12 \u0628\u062A",
+            { { L"\u062A\u0628", { 80, 60 }, { R, R } }, { L"12", { 0, 20 }, { L, L } } } },
+        { "a number between two Arabic words", L"\u0628 12 \u062A",
+            { { L"\u062A", { 100 }, { R } }, { L"12", { 40, 60 }, { L, L } }, { L"\u0628", { 0 }, { R } } } },
+        { "Arabic-Indic digits", L"\u0661\u0662 \u0628",
+            { { L"\u0628", { 60 }, { R } }, { L"\u0661\u0662", { 0, 20 }, { L, L } } } },
+        { "digits inside an Arabic word's run", L"\u062812\u062A",
+            { { L"\u062A12\u0628", { 60, 20, 40, 0 }, { R, L, L, R } } } },
+        { "one word", L"\u0628\u062A\u062B", { { L"\u062B\u062A\u0628", { 40, 20, 0 }, { R, R, R } } } },
+        { "a full stop left of the word ends it", L".\u0628\u062A",
+            { { L"\u062A\u0628.", { 40, 20, 0 }, { R, R, R } } } },
+        { "digits alone", L"12", { { L"12", { 0, 20 }, { L, L } } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Activation> activations;
+        for (size_t i = 0; i < c.image.size(); ++i) {
+            Activation a;
+            a.character = c.image[i];
+            const double x = 20.0 * double(i);
+            a.box = c.image[i] == L' ' ? Box(0, 0, 0, 0) : Box(x + 10, 20, x, 0);
+            a.span = a.box;
+            a.probability = 0.9;
+            activations.push_back(a);
+        }
+        BasicOCRResult result;
+        BasicImage line(common::ImageSize { 200, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
+        const auto id = build_ocr_result_from_activations_and_computed_blobs(result, false, activations, {}, line, true);
+        ASSERT_FALSE(id.is_null());
+        std::vector<Word> got;
+        for (auto w = result.get_first_word(common::ID<Line>(id)); !w.is_null(); w = result.get_next_word(w)) {
+            Word word;
+            for (auto b = result.get_first_blob(w); !b.is_null(); b = result.get_next_blob(b)) {
+                word.text += result.get_value(b);
+                word.lefts.push_back(int(result.get_coordinates(b).left()));
+                word.directions.push_back(D(result.get_text_direction(b)));
+            }
+            got.push_back(word);
+        }
+        ASSERT_EQ(got.size(), c.words.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].text, c.words[k].text) << "word " << k;
+            EXPECT_EQ(got[k].lefts, c.words[k].lefts) << "word " << k;
+            EXPECT_EQ(got[k].directions, c.words[k].directions) << "word " << k;
+        }
+    }
+    // Nothing read, or only spaces: no line, and no zone made for it.
+    for (const std::wstring& image : { std::wstring(), std::wstring(L"  ") }) {
+        std::vector<Activation> activations;
+        for (wchar_t ch : image) {
+            Activation a;
+            a.character = ch;
+            activations.push_back(a);
+        }
+        BasicOCRResult result;
+        BasicImage line(common::ImageSize { 20, 20 }, common::IMAGE_TYPE_BINARY, 300, 300);
+        EXPECT_TRUE(build_ocr_result_from_activations_and_computed_blobs(result, false, activations, {}, line, true)
+                        .is_null());
+        EXPECT_TRUE(result.get_first_text_zone(result.get_first_page()).is_null());
+    }
+}
+
+} // namespace

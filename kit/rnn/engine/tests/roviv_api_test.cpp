@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <utility>
 #include <unistd.h>
@@ -397,4 +398,38 @@ TEST_F(RovivApi, ModelEncipheredWithTheToolNeedsItsKey)
     roviv_engine* engine = nullptr;
     EXPECT_EQ(roviv_create_engine(&engine, keyed_model.c_str(), paths, paths + 1, nullptr), -10003);
     roviv_close(engine);
+}
+
+// A model document whose root holds no object (in either form): creation fails with the
+// loader's code and text, never reaches an engine's init, and the handle only tells and closes.
+TEST_F(RovivApi, AModelWithAnEmptyRootIsRefusedBeforeAnyInit)
+{
+    std::ifstream in(files.model.string(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(xml.find("<classNames>"), std::string::npos);
+    const std::pair<const char*, std::string> documents[] = {
+        { "empty.xml",
+            xml.substr(0, xml.find("<classNames>"))
+                + "<classNames>\n\t\t\t<first></first>\n\t\t\t<second></second>\n\t\t</classNames>\n"
+                  "\t</ocr_engine>\n</zelk_serialization>" },
+        { "empty.bin", std::string(4, '\0') },
+    };
+    for (const auto& [name, bytes] : documents) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder / name;
+        std::ofstream(path.string(), std::ios::binary) << bytes;
+        roviv_engine* engine = nullptr;
+        EXPECT_EQ(roviv_create_engine(&engine, path.c_str(), paths, paths + 1, nullptr), -15002);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_NE(std::string(roviv_get_last_error(engine)).find("no object at its root"), std::string::npos)
+            << roviv_get_last_error(engine);
+        roviv_ocr_result* result = roviv_create_ocr_result();
+        uint8_t bits[8] = {};
+        EXPECT_EQ(
+            roviv_read_one_line(engine, result, bits, nullptr, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004);
+        EXPECT_STREQ(roviv_get_last_error(engine), "this handle holds no engine");
+        roviv_delete_ocr_result(result);
+        roviv_close(engine);
+    }
 }

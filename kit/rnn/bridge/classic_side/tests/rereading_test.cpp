@@ -5,7 +5,10 @@
 #include "rereading.h"
 #include "hand_page.h"
 
+#include "al_library.h"
+#include "al_words.h"
 #include "dec_lexenv.h"
+#include "dtw.h"
 #include "lexicon.h"
 #include "text/ProgressMonitor.h"
 
@@ -360,6 +363,171 @@ TEST(RereadingLinks, FailuresLeaveTheLineAsItWas)
     p.check_links();
 }
 
+// A line's last hyphen becomes a soft one, and only that: not inside the line, not a dash, not
+// two hyphens, not one followed by more words.
+TEST(RereadingLinks, TheLinesLastHyphenBecomesASoftOne)
+{
+    struct Case {
+        std::u16string last; // the last word's characters, one a blob
+        bool atTheEnd;       // no word follows
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {u"en-", true, u"en\u00AD"},
+        {u"en-", false, u"en-"},
+        {u"en\u2013", true, u"en\u2013"},
+        {u"-", true, u"\u00AD"},
+        {u"ab", true, u"ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last.begin(), c.last.end()));
+        Page p;
+        const int l = p.add_line();
+        const int w0 = p.add_word(l, 10, 10, u"tak-", 0);
+        p.add_word(l, 70, 10, c.last, 0);
+        post_processing_replace_hyphen_end_of_line({p.lines, p.words, p.blobs}, w0,
+                                                    c.atTheEnd ? -1 : p.lines[l].rightmost_word());
+        EXPECT_EQ(p.line_text(l), u"tak- " + c.after);
+    }
+    // Two hyphens in one blob stay.
+    Page p;
+    const int l = p.add_line();
+    const int w = p.add_word(l, 10, 10, u"x-", 0);
+    sblob& last = p.blobs[p.words[w].rightmost_blob];
+    last.alternatives[1] = u'-';
+    post_processing_replace_hyphen_end_of_line({p.lines, p.words, p.blobs}, w, -1);
+    EXPECT_EQ(p.line_text(l), u"x--");
+}
+
+// ---- The classic prototype of a new blob --------------------------------------------------------
+
+using Library = std::unique_ptr<stt_al, void (*)(stt_al*)>;
+Library shape_library() { return Library(alshinit(nullptr), [](stt_al* s) { alshquit(nullptr, s); }); }
+
+std::u16string alternative_text(stt_al* shapes, int key, int alt)
+{
+    uint16_t text[BLOB_ALTERNATIVE_UNITS + 1]{};
+    uint8_t weight = 0;
+    if (alproalt(nullptr, shapes, key, alt, text, &weight) != 0)
+        return u"(none)";
+    std::u16string t;
+    for (int i = 0; text[i]; ++i)
+        t += char16_t(text[i]);
+    return t;
+}
+
+ClassicShapes classic_of(const Page& p, stt_al* shapes)
+{
+    return {shapes, p.image.data, p.image.height, p.image.bytes_per_row};
+}
+
+// One classic word "cab" whose first blob has a prototype of the library holding "c" and "e";
+// a recurrent word read over it is linked in and its new blobs keyed.
+TEST(RereadingKeys, NewBlobsTakeTheClassicPrototypeOrOneLearnedFromTheirInk)
+{
+    struct Case {
+        const char* name;
+        std::u16string text; // the recurrent reading of the first character
+        int shift;           // of its box against the classic blob's
+        bool classicKeyed;   // the classic blob has its prototype
+        bool library;        // the run has a shape library
+        bool withMap;        // the blobs were recorded (re-reading) or not (zone reading)
+        bool onBlankPaper;   // the character's box moved onto paper without ink
+        int expect;          // 0 the classic key, 1 another key holding the text, -1 no key
+    };
+    const Case cases[] = {
+        {"same box, a text the prototype holds", u"e", 0, true, true, true, false, 0},
+        {"same box, a text the prototype lacks", u"x", 0, true, true, true, false, 1},
+        {"moved box", u"e", 1, true, true, true, false, 1},
+        {"classic blob without a prototype", u"e", 0, false, true, true, false, 1},
+        {"two units in a box too narrow for them", u"fi", 0, true, true, true, false, 1},
+        {"no shape library", u"e", 0, true, false, true, false, -1},
+        {"no recorded blobs", u"e", 0, true, true, false, false, -1},
+        {"nothing inked under the box", u"e", 0, false, true, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        Library lib = shape_library();
+        const int l = p.add_line();
+        const int w = p.add_word(l, 10, 10, u"cab", 100);
+        const int b0 = p.words[w].leftmost_blob;
+        sblob& classic = p.blobs[b0];
+        int key = -1, alt = -1;
+        {
+            int lefts[1] = {classic.rect.x0}, rights[1] = {classic.rect.x1}, tops[1] = {classic.rect.y0},
+                bottoms[1] = {classic.rect.y1};
+            const uint16_t c1[] = {u'c', 0}, e1[] = {u'e', 0};
+            ASSERT_EQ(vek_dtw_proto2(nullptr, lib.get(), 0, p.image.data, p.image.height, p.image.bytes_per_row, lefts,
+                                     rights, tops, bottoms, c1, 40, &key, &alt),
+                      0);
+            ASSERT_GE(key, 0);
+            int n = -1;
+            ASSERT_EQ(alproalt_set_confirmed_user(nullptr, lib.get(), key, e1, &n), 0);
+        }
+        if (c.classicKeyed)
+            classic.shape = key, classic.alt() = alt;
+        // The classic key needs no ink: with the page wiped, only the classic blob can give it.
+        if (c.expect == 0)
+            std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
+        const int keysBefore = key;
+        BlobPropertyMap map;
+        for (int b = p.words[w].leftmost_blob; b != -1; b = p.blobs[b].right_in_word) {
+            VEKBlobProperties e;
+            e.left = p.blobs[b].rect.x0, e.right = p.blobs[b].rect.x1, e.top = p.blobs[b].rect.y0,
+            e.bottom = p.blobs[b].rect.y1, e.key_pro = p.blobs[b].shape, e.blob_index = b;
+            map[l].push_back(e);
+        }
+        if (!c.withMap)
+            map.clear();
+        RnnReading r;
+        r.has_line = true;
+        RnnWord rw;
+        const int x = c.onBlankPaper ? 400 : c.shift;
+        rw.box = {x, x + 34, 0, 20};
+        rw.chars = {{c.text, {x, x + 10, 0, 20}, 0.8}, {u"a", {x + 12, x + 22, 0, 20}, 0.8},
+                    {u"b", {x + 24, x + 34, 0, 20}, 0.8}};
+        if (c.text == u"fi") // a box of 3 pixels for two units
+            rw.chars[0].box = {x + 3, x + 6, 0, 20};
+        r.words = {rw};
+        NewRecords made;
+        const int first = link_reading_into_line({p.lines, p.words, p.blobs}, map, r, 10, 10, -1, -1, l, false,
+                                                 &made);
+        ASSERT_GE(first, 0);
+        const int nb = p.words[first].leftmost_blob;
+        ASSERT_NE(nb, -1);
+        EXPECT_EQ(made.blobs.size(), c.onBlankPaper || c.shift || !c.withMap ? 3u : 1u)
+            << "new blobs, not those taken back";
+        EXPECT_EQ(made.words.size(), 1u);
+        give_prototype_keys({p.lines, p.words, p.blobs}, map, made.blobs,
+                            classic_of(p, c.library ? lib.get() : nullptr));
+        const sblob& B = p.blobs[nb];
+        EXPECT_EQ(B.alternatives[0], uint16_t(c.text[0]));
+        EXPECT_EQ(B.font, 1) << "the recurrent reader's mark";
+        EXPECT_EQ(B.point_size, 0);
+        EXPECT_EQ(B.work_font, 100);
+        if (c.expect == 0) {
+            EXPECT_EQ(B.shape, keysBefore);
+            EXPECT_EQ(alternative_text(lib.get(), B.shape, B.alt()), c.text);
+        } else if (c.expect == 1) {
+            ASSERT_GE(B.shape, 0);
+            ASSERT_GE(B.alt(), 0);
+            EXPECT_EQ(alternative_text(lib.get(), B.shape, B.alt()), c.text);
+        } else {
+            EXPECT_EQ(B.shape, -1);
+            EXPECT_EQ(B.alt(), -1);
+        }
+        // The classic weights read the new word: a keyed blob with its prototype's weight, an
+        // unkeyed one with its own.
+        int sum = -1, worst = -1;
+        EXPECT_EQ(vek_dtw_stringweight(nullptr, c.library ? lib.get() : nullptr, nullptr, nullptr, nullptr,
+                                       &p.words[first], p.blobs, &sum, &worst),
+                  0);
+        EXPECT_GE(sum, 0);
+        p.check_links();
+    }
+}
+
 // ---- The step -----------------------------------------------------------------------------------
 
 TEST(RereadingStep, DepthBoundsTheLinesReadAgain)
@@ -493,6 +661,49 @@ TEST(RereadingStep, OneAndFourThreadsGiveTheSamePage)
     const std::vector<int> one = page(1);
     for (int round = 0; round < 5; ++round)
         EXPECT_EQ(page(4), one) << "round " << round;
+}
+
+// The shape library learns from the new blobs: the same prototypes in the same order on any
+// number of threads, and each new blob's prototype holds its text. The lists' own order (which
+// later stages walk) is the same too.
+TEST(RereadingStep, NewBlobsGetTheSamePrototypesAndListOrderOnOneAndFourThreads)
+{
+    auto keys = [](int threads) {
+        Page p;
+        Library lib = shape_library();
+        p.context.shapes = lib.get();
+        doubtful_lines(p, 9);
+        auto s = std::make_shared<ScriptedReader::Shared>();
+        ScriptedReader reader(s);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 50, nullptr, threads);
+        EXPECT_GT(n.linesReplaced, 0);
+        std::vector<std::pair<std::vector<int>, std::u16string>> out;
+        int recurrent = 0;
+        for (int l = p.zones[p.zone].first_child; l != -1; l = p.lines[l].next_in_parent)
+            for (int w = p.lines[l].leftmost_word(); w != -1; w = p.words[w].right_in_line)
+                for (int b = p.words[w].leftmost_blob; b != -1; b = p.blobs[b].right_in_word) {
+                    const sblob& B = p.blobs[b];
+                    if (B.font != 1)
+                        continue;
+                    ++recurrent;
+                    EXPECT_GE(B.shape, 0);
+                    const std::u16string held = alternative_text(lib.get(), B.shape, B.alt());
+                    EXPECT_EQ(held, std::u16string(1, char16_t(B.alternatives[0])));
+                    out.push_back({{l, B.rect.x0, B.rect.x1, B.shape, B.alt()}, held});
+                }
+        EXPECT_GT(recurrent, 0);
+        std::vector<int> order;
+        for (int w = p.words.first; w != -1; w = p.words.next(w))
+            order.insert(order.end(), {-1, p.words[w].line, p.words[w].rect.x0, p.words[w].rect.y0});
+        for (int b = p.blobs.first; b != -1; b = p.blobs.next(b))
+            order.insert(order.end(), {-2, p.blobs[b].line, p.blobs[b].rect.x0, p.blobs[b].alternatives[0]});
+        out.push_back({order, u"list order"});
+        return out;
+    };
+    const auto one = keys(1);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(keys(4), one) << "round " << round;
 }
 
 TEST(RereadingStep, AFailingTaskIsTheStepsErrorAfterEveryTaskEnded)

@@ -481,6 +481,82 @@ TEST_F(Wrappers, ArabicReadingsBecomeTheZonesLinesWordsAndCharacters)
     roviv_delete_ocr_result(empty);
 }
 
+// A line of three bars read by a model whose ink is an Arabic letter, a European digit or an
+// Arabic-Indic digit: the letters come right to left (the rightmost bar first, each a
+// right-to-left character), the digits left to right, in the engine's result and in the classic
+// lists; a page without ink gives no line, adds nothing and scores nothing.
+TEST_F(Wrappers, ArabicLinesComeInReadingOrderIntoTheClassicLists)
+{
+    struct Case {
+        const char* what;
+        wchar_t ink;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        { "Arabic letters", L'\u0628', true },
+        { "European digits", L'1', false },
+        { "Arabic-Indic digits", L'\u0661', false },
+    };
+    Page p = page_of(1, 8, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (engine)
+            vek_rnnocr_close(engine), engine = nullptr;
+        load([&](ocr::DUVIZAZivezo& s) {
+            s.defaultWalphabet = tiny::kAlphabet;
+            s.defaultWalphabet[size_t(tiny::kInk)] = c.ink;
+        });
+        roviv_ocr_result* read = roviv_create_ocr_result();
+        ASSERT_EQ(vek_arabicocr_do(engine, p.bytes.data(), p.height, p.row_bytes, 0, p.width, read), 0)
+            << roviv_get_last_error(engine);
+        EXPECT_EQ(text_of(read), std::wstring(3, c.ink));
+        ZoneList zones;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        zones[z] = stt_zone {};
+        zones[z].rect = { 0, int16_t(p.width), 0, int16_t(p.height) };
+        ASSERT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, read, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
+        ASSERT_EQ(zones[z].nb_lines, 1);
+        const int l = zones[z].first_child;
+        ASSERT_EQ(lines[l].nb_items, 1) << "one word";
+        const int w = lines[l].first_word;
+        std::vector<int> lefts;
+        for (int b = words[w].first_blob; b != -1; b = blobs[b].next_in_word) {
+            lefts.push_back(blobs[b].rect.x0);
+            EXPECT_EQ(blobs[b].alternatives[0], uint16_t(c.ink));
+            EXPECT_EQ(blobs[b].dir, c.rightToLeft ? 2 : 0);
+        }
+        ASSERT_EQ(lefts.size(), 3u);
+        if (c.rightToLeft)
+            EXPECT_TRUE(lefts[0] > lefts[1] && lefts[1] > lefts[2]) << lefts[0] << " " << lefts[1] << " " << lefts[2];
+        else
+            EXPECT_TRUE(lefts[0] < lefts[1] && lefts[1] < lefts[2]) << lefts[0] << " " << lefts[1] << " " << lefts[2];
+        roviv_delete_ocr_result(read);
+    }
+    // Paper only.
+    std::vector<unsigned char> paper(p.bytes.size(), 0);
+    roviv_ocr_result* none = roviv_create_ocr_result();
+    vek_arabicocr_do(engine, paper.data(), p.height, p.row_bytes, 0, p.width, none);
+    EXPECT_EQ(text_of(none), L"");
+    ZoneList zones;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    const int z = zones.insert(-2);
+    zones[z] = stt_zone {};
+    zones[z].rect = { 0, int16_t(p.width), 0, int16_t(p.height) };
+    EXPECT_EQ(vek_arabicocr_get(nullptr, nullptr, 0, none, 0, 0, 0, 0, z, zones, lines, words, blobs), 0);
+    EXPECT_EQ(lines.count, 0);
+    EXPECT_EQ(zones[z].first_child, -1);
+    int count = -1, sum = -1;
+    ASSERT_EQ(vek_arabicocr_score(none, &count, &sum), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(sum, 0);
+    roviv_delete_ocr_result(none);
+}
+
 // The re-reading step's whole-page reading over the module's own engine and result holders: the
 // bars page becomes one text zone with the bars' characters.
 TEST_F(Wrappers, AWholePageIsReadAsOneLineThroughTheEnginesHolders)
