@@ -202,8 +202,10 @@ int sort_pillars_serial(const Pillar* a, const Pillar* b)
 
 // ---- tracking ----
 
-PillarTracker::PillarTracker()
-    : open_(pillar_collection_new(16384)), closed_(pillar_collection_new(16384)), connex_map_{0}
+PillarTracker::PillarTracker(int64_t area)
+    : open_(pillar_collection_new(16384)), closed_(pillar_collection_new(16384)),
+      max_connex_(int(std::clamp<int64_t>(area / kAreaPerConnex, kMaxConnex, kMostConnex))),
+      max_pillars_(int(std::clamp<int64_t>(area / kAreaPerPillar, kMaxPillars, kMostPillars))), connex_map_{0}
 {
     pairs_.reserve(256);
 }
@@ -368,8 +370,8 @@ bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
         pillar_collection_rewrite_indices(closed_.get());
 
     // 6. Limits.
-    return pillar_collection_count(open) <= kMaxPillars && pillar_collection_count(closed_.get()) <= kMaxPillars &&
-           next_connex_ <= kMaxConnex;
+    return pillar_collection_count(open) <= max_pillars_ && pillar_collection_count(closed_.get()) <= max_pillars_ &&
+           next_connex_ <= max_connex_;
 }
 
 void PillarTracker::finish()

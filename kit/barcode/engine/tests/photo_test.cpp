@@ -80,6 +80,17 @@ void expect_reads(const cv::Mat& g, const std::vector<photo::SymbolSpec>& specs)
 }
 
 const photo::SymbolSpec kEan13 = spec("ean13", "-b EANX", "590123412345", "5901234123457");
+std::string long_text()
+{
+    std::string t;
+    for (int i = 0; t.size() < 1100; ++i)
+        t += "Row " + std::to_string(i) + " of a long PDF417 text, with more separate bars than a small symbol has. ";
+    return t;
+}
+const photo::SymbolSpec kLargePdf417 = spec("pdf417", "-b PDF417 --cols=11 --secure=4", long_text(), long_text());
+const photo::SymbolSpec kSmallPdf417 = spec("pdf417", "-b PDF417 --cols=2", "This is PDF417", "This is PDF417");
+const photo::SymbolSpec kMidPdf417 = spec("pdf417", "-b PDF417 --cols=4 --secure=3", "Rows worn at both ends, 2026-12-20",
+                                          "Rows worn at both ends, 2026-12-20");
 const photo::SymbolSpec kQr = spec("qr", "-b QRCODE --secure=2", "https://example.org/qune/41?photo=1", "https://example.org/qune/41?photo=1");
 
 } // namespace
@@ -130,6 +141,19 @@ TEST(GreyPictures, CasesOfCameraPictures)
          [](photo::Look& l) { l.module = 1.8, l.angle = 182; }},
         {"PDF417 crossed by a pen stroke", spec("pdf417", "-b PDF417 --cols=4 --secure=4", "Pen stroke across the rows of this PDF417 symbol", "Pen stroke across the rows of this PDF417 symbol"),
          [](photo::Look& l) { l.module = 3, l.stroke = true; }},
+        // more separate bars than a small symbol has, with no paper round it
+        {"PDF417, large, cut tight at the picture's edges", kLargePdf417, [](photo::Look& l) { l.module = 4, l.margin = 0; }},
+        {"PDF417, start pattern on its middle rows only, stop pattern gone", kSmallPdf417,
+         [](photo::Look& l) { l.module = 2, l.blur = 0.6, l.wipe = {{0, 0, 17, 10}, {0, 22, 17, 99}, {-18, 0, 18, 99}}; }},
+        {"PDF417, start pattern gone, stop pattern on two rows", kSmallPdf417,
+         [](photo::Look& l) { l.module = 2.5, l.angle = 3, l.wipe = {{0, 0, 17, 99}, {-18, 0, 18, 12}, {-18, 18, 18, 99}}; }},
+        {"PDF417, start and stop patterns rubbed out on two rows of three", kMidPdf417,
+         [](photo::Look& l) {
+             l.module = 2.5, l.angle = 186;
+             for (int row = 0; row < 30; ++row)
+                 if (row % 3 != 1)
+                     l.wipe.push_back({0, 3.0 * row, 17, 3}), l.wipe.push_back({-18, 3.0 * row, 18, 3});
+         }},
     };
     uint32_t seed = 1;
     for (const Case& c : cases) {
