@@ -110,13 +110,19 @@ public:
     static constexpr int kMaxPillars = 4096;
     static constexpr int kMaxConnex = 512;
     static constexpr int kMaxPairs = 16384;
-    // A large symbol holds more separate bars than the least limits allow: the limits grow with
-    // the lines' area (one structure for kAreaPerConnex pixels, one pillar for kAreaPerPillar),
-    // up to what the largest symbol (90 rows of 34 codewords) holds with room to spare.
+    // A large symbol holds more separate bars than the least limits allow: past them, lines
+    // that hold a start or stop bar (a straight bar of at least kTallBarWidth pixels, running
+    // kTallBarLength times its width and at least kTallBarLines lines) are tracked on, up to
+    // limits that grow with the lines' area (one structure for kAreaPerConnex pixels, one
+    // pillar for kAreaPerPillar) to what the largest symbol (90 rows of 34 codewords) holds
+    // with room to spare. Text, specks and other symbols stop at the least limits.
     static constexpr int kAreaPerConnex = 512;
     static constexpr int kAreaPerPillar = 64;
     static constexpr int kMostConnex = 4096;
     static constexpr int kMostPillars = 16384;
+    static constexpr int kTallBarWidth = 8;
+    static constexpr int kTallBarLength = 6;
+    static constexpr int kTallBarLines = 48;
 
     // `area`: the pixels of the lines to be tracked (0: the least limits).
     explicit PillarTracker(int64_t area = 0);
@@ -137,8 +143,10 @@ public:
 
 private:
     void close(Pillar* p);
+    bool tall_bar_open() const;
     PillarCollectionPtr open_, closed_;
     int max_connex_ = kMaxConnex, max_pillars_ = kMaxPillars;
+    int tall_bar_ = -1; // whether a start or stop bar was open when the least limits were passed; -1 not yet
     int next_serial_ = 0, next_connex_ = 1;
     std::vector<int> connex_map_;
     std::vector<std::pair<int, int>> pairs_;    // (pillar index, run index)

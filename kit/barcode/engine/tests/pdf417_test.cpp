@@ -311,31 +311,42 @@ TEST(Pdf417Pillars, BarsForksJoinsAndGaps)
     }
 }
 
-// A large symbol has more separate bars than the least limits allow: the limits grow with the
-// lines' area, up to what the largest symbol holds.
-TEST(Pdf417Pillars, LimitsGrowWithTheArea)
+// A large symbol has more separate bars than the least limits allow: beside a start or stop
+// bar (straight, wide, tall) the limits grow with the lines' area, up to what the largest
+// symbol holds; without one (text, specks) they stay.
+TEST(Pdf417Pillars, LimitsGrowBesideAStartBar)
 {
     struct Case {
         const char* name;
         int rows_of_bars, bars_a_row, line_length, blank_lines;
+        std::pair<int, int> tall; // a bar on every line, {0, 0} none
         bool tracked;
     };
     const Case cases[] = {
-        {"750 bars on a small page", 3, 250, 1000, 0, false},
-        {"750 bars on a page a large symbol fills", 3, 250, 1000, 400, true},
-        {"6000 bars on a huge page", 6, 1000, 4000, 4000, false},
+        {"750 bars beside a start bar on a small page", 3, 250, 1100, 0, {10, 26}, false},
+        {"750 bars beside a start bar on a page a large symbol fills", 3, 250, 1100, 400, {10, 26}, true},
+        {"750 bars on the same page, no start bar", 3, 250, 1100, 400, {0, 0}, false},
+        {"750 bars beside a thin rule", 3, 250, 1100, 400, {10, 12}, false},
+        {"6000 bars beside a start bar on a huge page", 6, 1000, 4200, 4000, {10, 26}, false},
     };
     for (const Case& c : cases) {
         Lines l;
+        auto line = [&](std::vector<std::pair<int, int>> bars) {
+            if (c.tall.second > 0)
+                bars.insert(bars.begin(), c.tall);
+            l.add(bars, c.line_length);
+        };
+        for (int k = 0; k < c.blank_lines / 2; ++k)
+            line({});
         for (int row = 0; row < c.rows_of_bars; ++row) {
             std::vector<std::pair<int, int>> bars;
             for (int b = 0; b < c.bars_a_row; ++b)
-                bars.push_back({4 * b + 1, 4 * b + 3});
-            l.add(bars, c.line_length);
-            l.add({}, c.line_length);
+                bars.push_back({40 + 4 * b, 42 + 4 * b});
+            line(bars);
+            line({});
         }
-        for (int k = 0; k < c.blank_lines; ++k)
-            l.add({}, c.line_length);
+        for (int k = 0; k < c.blank_lines / 2; ++k)
+            line({});
         PillarTracker t(int64_t(l.cum.size()) * c.line_length);
         EXPECT_EQ(l.track(t), c.tracked) << c.name;
         EXPECT_LE(t.max_connex(), PillarTracker::kMostConnex);
