@@ -134,21 +134,23 @@ Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
         }
         return seen;
     };
-    double last_seen = 0;
-    for (int k = 0; k < lines; ++k) {
-        const double v = region.v0 + (k + 0.5) * (region.v1 - region.v0) / lines;
-        if (scan(v))
-            ++g.lines, last_seen = v;
-    }
-    // A start or stop pattern runs down every row of a symbol (three modules or more each): a
-    // pattern on one line only must show again a module and a half beside it, or it was bars
-    // of print, of another symbol or of noise that fell in its proportions.
-    if (g.lines == 1) {
-        const double d = 1.5 * g.module;
-        if (!scan(last_seen - d) && !scan(last_seen + d))
-            return Guards{};
-        ++g.lines;
-    }
+    std::vector<int> hits; // the lines that showed a pattern
+    auto at = [&](int k) { return region.v0 + (k + 0.5) * (region.v1 - region.v0) / lines; };
+    for (int k = 0; k < lines; ++k)
+        if (scan(at(k)))
+            hits.push_back(k);
+    g.lines = int(hits.size());
+    // A start or stop pattern runs down every row of a symbol (three modules or more each): on
+    // two neighbouring lines, or again a module and a half beside a line that showed it; else
+    // it was bars of print, of another symbol or of noise that fell in its proportions.
+    bool confirmed = false;
+    for (size_t i = 0; i + 1 < hits.size() && !confirmed; ++i)
+        confirmed = hits[i + 1] == hits[i] + 1;
+    const double d = 1.5 * g.module;
+    for (size_t i = 0; i < hits.size() && i < 3 && !confirmed; ++i)
+        confirmed = scan(at(hits[i]) - d) || scan(at(hits[i]) + d);
+    if (!confirmed)
+        return Guards{};
     if (g.module == 0)
         return g;
     g.symbol.u0 = low_seen ? std::max(region.u0, low) : region.u0;
