@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -207,6 +208,42 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
         const std::vector<std::string> got = read_grey(g);
         EXPECT_TRUE(got.empty()) << "package " << i << ": " << (got.empty() ? "" : got.front());
     }
+}
+
+// The PDF417 search cuts out and binarizes a region only where a start or stop pattern runs
+// across the lines: bars of QR modules or of print that fall in a pattern's proportions on
+// one line once made such crops in QR pictures and text pages, which cost time and read
+// nothing.
+TEST(GreyPictures, NoPdf417CropWithoutItsPatterns)
+{
+    const auto dir = scratch() / "log";
+    std::filesystem::create_directories(dir);
+    // The regions the PDF417 search cut out, from the search's trace.
+    auto crops = [&](const cv::Mat& g, std::vector<std::string>& texts) {
+        std::filesystem::remove(dir / "search.log");
+        int set = 0, read = 0;
+        texts = photo::engine_read(g, &set, &read, dir.c_str());
+        std::ifstream log(dir / "search.log");
+        int n = 0;
+        for (std::string line; std::getline(log, line);)
+            n += line.rfind("PDF417 region ", 0) == 0;
+        return n;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 12; ++i) {
+        photo::Picture pic;
+        ASSERT_TRUE(photo::family_picture("qr", photo::seed_of("test", "qr-crops", i), scratch(), pic));
+        EXPECT_EQ(crops(cv::imdecode(pic.jpeg, cv::IMREAD_GRAYSCALE), texts), 0) << "QR picture " << i;
+    }
+    for (int i = 0; i < 12; ++i) {
+        photo::Rng r(photo::seed_of("test", "text-crops", i));
+        EXPECT_EQ(crops(cv::imdecode(photo::make_nocode_picture(0, r), cv::IMREAD_GRAYSCALE), texts), 0) << "text page " << i;
+    }
+    // A PDF417 symbol is still cut out, and read.
+    photo::Look l = fair();
+    EXPECT_EQ(crops(take({kSmallPdf417}, l, 7), texts), 1);
+    EXPECT_EQ(texts, std::vector<std::string>{"This is PDF417"});
+    std::filesystem::remove_all(scratch());
 }
 
 // The engine's wide loops (AVX2) read grey levels as its plain ones do: the same texts, in
