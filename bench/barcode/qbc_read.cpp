@@ -79,7 +79,10 @@ int32_t on_result(void* user, const void* text, int32_t length, int32_t slot, in
     for (char& c : t) // one line a result
         if (c == '\n' || c == '\t' || c == '\r')
             c = ' ';
-    std::printf("%s\t%d\t%s\t%d\n", o->file, type, t.c_str(), orientation);
+    // Written with its length: a binary text may hold NUL bytes.
+    std::printf("%s\t%d\t", o->file, type);
+    std::fwrite(t.data(), 1, t.size(), stdout);
+    std::printf("\t%d\n", orientation);
     o->count++;
     return 0;
 }

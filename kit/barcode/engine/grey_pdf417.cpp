@@ -80,6 +80,8 @@ Extent region_extent(const GreyRegion& r, double theta)
 struct Guards {
     double module = 0;  // pixels, from the first pattern found; 0 when there is none
     Extent symbol;      // where the patterns say the symbol is (region's frame)
+    int lines = 0;      // lines that showed a pattern
+    int lines_crossed = 0; // lines looked at
 };
 
 Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
@@ -93,13 +95,14 @@ Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
     std::vector<int> e;
     GreyLineScratch scratch;
     Guards g;
+    g.lines_crossed = lines;
     // A start pattern read forwards or a stop pattern read backwards marks the symbol's low end
     // along the lines; the others its high end. Where no pattern marks an end, the region's
     // edge does.
     double low = 1e18, high = -1e18;
     bool low_seen = false, high_seen = false;
-    for (int k = 0; k < lines; ++k) {
-        const double v = region.v0 + (k + 0.5) * (region.v1 - region.v0) / lines;
+    // The patterns on the line at v across the region; whether it showed any.
+    auto scan = [&](double v) {
         GreyLine line;
         line.dx = ux, line.dy = uy;
         line.x0 = cx + u0 * ux + v * vx, line.y0 = cy + u0 * uy + v * vy;
@@ -107,6 +110,7 @@ Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
         grey_line_bars(grey, line, 0.5, bars, scratch);
         element_widths(bars, e);
         // Bars sit at even indices; a pattern read backwards ends on its first bar.
+        bool seen = false;
         for (int i = 0; i < int(e.size()); i += 2) {
             const double start_fw = pattern_at(e, i, 1, kStart), start_bw = pattern_at(e, i, -1, kStart);
             const double stop_fw = pattern_at(e, i, 1, kStop), stop_bw = pattern_at(e, i, -1, kStop);
@@ -115,6 +119,7 @@ Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
                 continue;
             if (g.module == 0)
                 g.module = m / 16;
+            seen = true;
             // The pattern's outer bar: the start's first, the stop's last.
             const size_t first = size_t(i / 2);
             if (start_fw > 0)
@@ -127,7 +132,25 @@ Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
             }
             g.symbol.v0 = std::min(g.symbol.v0, v), g.symbol.v1 = std::max(g.symbol.v1, v);
         }
-    }
+        return seen;
+    };
+    std::vector<int> hits; // the lines that showed a pattern
+    auto at = [&](int k) { return region.v0 + (k + 0.5) * (region.v1 - region.v0) / lines; };
+    for (int k = 0; k < lines; ++k)
+        if (scan(at(k)))
+            hits.push_back(k);
+    g.lines = int(hits.size());
+    // A start or stop pattern runs down every row of a symbol (three modules or more each): on
+    // two neighbouring lines, or again a module and a half beside a line that showed it; else
+    // it was bars of print, of another symbol or of noise that fell in its proportions.
+    bool confirmed = false;
+    for (size_t i = 0; i + 1 < hits.size() && !confirmed; ++i)
+        confirmed = hits[i + 1] == hits[i] + 1;
+    const double d = 1.5 * g.module;
+    for (size_t i = 0; i < hits.size() && i < 3 && !confirmed; ++i)
+        confirmed = scan(at(hits[i]) - d) || scan(at(hits[i]) + d);
+    if (!confirmed)
+        return Guards{};
     if (g.module == 0)
         return g;
     g.symbol.u0 = low_seen ? std::max(region.u0, low) : region.u0;
@@ -166,8 +189,9 @@ int read_grey_pdf417(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_s
             continue;
         std::vector<LinearResult> got;
         attempts += scan_pdf417(handle, pdf_slot, crop.bit_view(), true, false, got);
-        log(ctx, 5, "PDF417 region (%d, %d) (%d, %d), facing %.1f degrees, module %.2f, crop %d x %d: %s\n", r.x0,
-            r.y0, r.x1, r.y1, theta * 180 / M_PI, module, w, h, got.empty() ? "not read" : got.front().text.c_str());
+        log(ctx, 5, "PDF417 region (%d, %d) (%d, %d), facing %.1f degrees, module %.2f, patterns on %d of %d lines, crop %d x %d: %s\n",
+            r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, module, guards.lines, guards.lines_crossed, w, h,
+            got.empty() ? "not read" : got.front().text.c_str());
         for (LinearResult& g : got) {
             double xs[4], ys[4];
             crop.to_page(g.x0, g.y0, &xs[0], &ys[0]);

@@ -63,7 +63,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
 
     Pdf417Geometry geo;
     if (level >= 3) {
-        PillarTracker tracker;
+        PillarTracker tracker(int64_t(line_count) * line_length);
         for (int l = 0; l < line_count; ++l)
             if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)])) {
                 read.crowded = true;
@@ -95,6 +95,7 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
 
     ScanRows rows;
     std::vector<int64_t> row_starts;
+    std::vector<char> completed;
     std::vector<int32_t> codewords;
     std::vector<uint32_t> chars;
     for (int t = 0; t < tries; ++t) {
@@ -119,12 +120,15 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
             rows.starts.push_back(rows.widths.size());
             row_starts.push_back(s);
         }
+        // Rows whose start or stop pattern is damaged get it where the other rows have it.
+        complete_scan_rows(rows, &completed);
         Pdf417Shape shape;
         if (!vote_shape(rows, shape))
             continue;
         read.met_symbol = true;
         VoteMatrix matrix(shape);
         int p0 = INT_MAX, p1 = INT_MIN, l0 = INT_MAX, l1 = INT_MIN;
+        int any0 = INT_MAX, any1 = INT_MIN; // of every row that voted, completed ones too
         for (size_t r = 0; r < rows.size(); ++r) {
             const uint16_t* w = rows.row(r);
             if (!matrix.vote_row(w, rows.count(r)))
@@ -135,13 +139,19 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
             for (int k = 0; k < W; ++k)
                 end += w[k];
             const int begin = w[0];
-            p0 = std::min(p0, begin), p1 = std::max(p1, end - 1);
+            // A completed row's pattern stands where the fit put it: it widens the extent
+            // across the lines only.
+            if (!completed[r])
+                p0 = std::min(p0, begin), p1 = std::max(p1, end - 1);
+            any0 = std::min(any0, begin), any1 = std::max(any1, end - 1);
             for (int p : {begin, end - 1}) {
                 const int64_t l = row_starts[r] + clamp_trunc(p * slope);
                 l0 = int(std::min<int64_t>(l0, std::max<int64_t>(l, 0)));
                 l1 = int(std::max<int64_t>(l1, std::min<int64_t>(l, line_count - 1)));
             }
         }
+        if (p0 > p1)
+            p0 = any0, p1 = any1;
         const int cells = shape.rows * shape.columns;
         const int ec = 1 << (shape.level + 1);
         int produced = 0;

@@ -110,8 +110,24 @@ public:
     static constexpr int kMaxPillars = 4096;
     static constexpr int kMaxConnex = 512;
     static constexpr int kMaxPairs = 16384;
+    // A large symbol holds more separate bars than the least limits allow: past them, lines
+    // that hold a start or stop bar (a straight bar of at least kTallBarWidth pixels, running
+    // kTallBarLength times its width and at least kTallBarLines lines) are tracked on, up to
+    // limits that grow with the lines' area (one structure for kAreaPerConnex pixels, one
+    // pillar for kAreaPerPillar) to what the largest symbol (90 rows of 34 codewords) holds
+    // with room to spare. Text, specks and other symbols stop at the least limits.
+    static constexpr int kAreaPerConnex = 512;
+    static constexpr int kAreaPerPillar = 64;
+    static constexpr int kMostConnex = 4096;
+    static constexpr int kMostPillars = 16384;
+    static constexpr int kTallBarWidth = 8;
+    static constexpr int kTallBarLength = 6;
+    static constexpr int kTallBarLines = 48;
 
-    PillarTracker();
+    // `area`: the pixels of the lines to be tracked (0: the least limits).
+    explicit PillarTracker(int64_t area = 0);
+    int max_connex() const { return max_connex_; }
+    int max_pillars() const { return max_pillars_; }
     // One line (its cumulative run line). False when a limit was passed: the decode fails.
     bool track_line(int line, const uint16_t* cum, int count);
     // Closes every open pillar and gives every pillar its final connex number.
@@ -127,7 +143,10 @@ public:
 
 private:
     void close(Pillar* p);
+    bool tall_bar_open() const;
     PillarCollectionPtr open_, closed_;
+    int max_connex_ = kMaxConnex, max_pillars_ = kMaxPillars;
+    int tall_bar_ = -1; // whether a start or stop bar was open when the least limits were passed; -1 not yet
     int next_serial_ = 0, next_connex_ = 1;
     std::vector<int> connex_map_;
     std::vector<std::pair<int, int>> pairs_;    // (pillar index, run index)
@@ -201,6 +220,14 @@ struct ScanRows {
         starts.assign(1, 0);
     }
 };
+
+// Scan rows whose start or stop pattern is worn, covered or cut off (most rows of a damaged
+// symbol may lack one): where at least kPatternRowsToPlace other rows show the pattern, its
+// place along the line is fitted over the rows, and a row holding an edge of a bar there gets
+// the pattern at it, so that its codewords count from the pattern as the other rows' do.
+// Returns the number of rows completed; `completed`, when given, flags them.
+constexpr int kPatternRowsToPlace = 3;
+int complete_scan_rows(ScanRows& rows, std::vector<char>* completed = nullptr);
 
 // Row indicators of every scan row vote for the shape; false when a histogram is empty.
 bool vote_shape(const ScanRows& rows, Pdf417Shape& shape);

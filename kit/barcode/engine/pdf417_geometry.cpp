@@ -274,6 +274,11 @@ void symbol_geometry(std::vector<std::unique_ptr<Connex>>& cs, Pdf417Geometry& g
                 bottom = std::max(bottom, bl);
             }
         }
+        // No structure straight enough for a centre line (codewords run together at small
+        // modules): the lines they cover.
+        if (top > bottom)
+            for (auto& c : cs)
+                top = std::min(top, c->top), bottom = std::max(bottom, c->bottom);
         g.slopes.push_back(0);
         g.top = top;
         g.bottom = bottom;

@@ -5,6 +5,7 @@
 #include "pdf417.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace qbc {
@@ -202,8 +203,10 @@ int sort_pillars_serial(const Pillar* a, const Pillar* b)
 
 // ---- tracking ----
 
-PillarTracker::PillarTracker()
-    : open_(pillar_collection_new(16384)), closed_(pillar_collection_new(16384)), connex_map_{0}
+PillarTracker::PillarTracker(int64_t area)
+    : open_(pillar_collection_new(16384)), closed_(pillar_collection_new(16384)),
+      max_connex_(int(std::clamp<int64_t>(area / kAreaPerConnex, kMaxConnex, kMostConnex))),
+      max_pillars_(int(std::clamp<int64_t>(area / kAreaPerPillar, kMaxPillars, kMostPillars))), connex_map_{0}
 {
     pairs_.reserve(256);
 }
@@ -368,8 +371,35 @@ bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
         pillar_collection_rewrite_indices(closed_.get());
 
     // 6. Limits.
-    return pillar_collection_count(open) <= kMaxPillars && pillar_collection_count(closed_.get()) <= kMaxPillars &&
-           next_connex_ <= kMaxConnex;
+    const int open_count = pillar_collection_count(open), closed_count = pillar_collection_count(closed_.get());
+    if (open_count <= kMaxPillars && closed_count <= kMaxPillars && next_connex_ <= kMaxConnex)
+        return true;
+    if (open_count > max_pillars_ || closed_count > max_pillars_ || next_connex_ > max_connex_)
+        return false;
+    if (tall_bar_ < 0)
+        tall_bar_ = tall_bar_open();
+    return tall_bar_ == 1;
+}
+
+bool PillarTracker::tall_bar_open() const
+{
+    for (const Pillar* p : open_->items) {
+        if (!p || int(p->runs.size()) < kTallBarLines)
+            continue;
+        int64_t sum = 0;
+        for (const PillarRun& r : p->runs)
+            sum += r.width;
+        const double mean = double(sum) / double(p->runs.size());
+        if (mean < kTallBarWidth || double(p->runs.size()) < kTallBarLength * mean)
+            continue;
+        // Straight: nine runs in ten within a quarter of the mean width of it.
+        size_t near = 0;
+        for (const PillarRun& r : p->runs)
+            near += std::fabs(r.width - mean) <= 0.25 * mean + 1;
+        if (10 * near >= 9 * p->runs.size())
+            return true;
+    }
+    return false;
 }
 
 void PillarTracker::finish()

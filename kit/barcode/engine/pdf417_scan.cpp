@@ -100,6 +100,163 @@ int scanrow(const uint16_t* const* cums, const int* counts, int start, int line_
 
 namespace {
 
+// Where the rows showing a pattern have it: the position fitted against the row index, and
+// the pattern's module. `rows` 0 when too few rows show it.
+struct PatternPlace {
+    int rows = 0;
+    double intercept = 0, slope = 0, module = 0;
+    double at(size_t r) const { return intercept + slope * double(r); }
+};
+
+PatternPlace fit_place(const std::vector<std::pair<double, double>>& points, const std::vector<double>& modules)
+{
+    PatternPlace p;
+    if (int(points.size()) < kPatternRowsToPlace)
+        return p;
+    std::vector<double> m(modules);
+    std::nth_element(m.begin(), m.begin() + m.size() / 2, m.end());
+    p.module = m[m.size() / 2];
+    // Least squares, then once more without the rows more than a module off the first fit (a
+    // pattern found in the wrong place, a row through a crease).
+    std::vector<char> kept(points.size(), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (kept[i]) {
+                const auto [x, y] = points[i];
+                n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+            }
+        if (n < kPatternRowsToPlace)
+            return PatternPlace{};
+        const double d = n * sxx - sx * sx;
+        p.slope = d > 1e-9 ? (n * sxy - sx * sy) / d : 0;
+        p.intercept = (sy - p.slope * sx) / n;
+        for (size_t i = 0; i < points.size(); ++i)
+            kept[i] = std::fabs(points[i].second - (p.intercept + p.slope * points[i].first)) <= p.module;
+    }
+    p.rows = int(std::count(kept.begin(), kept.end(), 1));
+    return p.rows >= kPatternRowsToPlace ? p : PatternPlace{};
+}
+
+// The index of the bar of `w` that begins within `tolerance` of `position` (widths from the
+// line's start, a space first), or -1.
+int bar_beginning_at(const uint16_t* w, int count, double position, double tolerance)
+{
+    int at = 0, best = -1;
+    double nearest = tolerance;
+    for (int k = 0; k < count; ++k) {
+        if (k % 2 == 1 && std::fabs(at - position) <= nearest)
+            best = k, nearest = std::fabs(at - position);
+        at += w[k];
+        if (at > position + tolerance)
+            break;
+    }
+    return best;
+}
+
+} // namespace
+
+int complete_scan_rows(ScanRows& rows, std::vector<char>* completed_rows)
+{
+    if (completed_rows)
+        completed_rows->assign(rows.size(), 0);
+    std::vector<std::pair<double, double>> starts, stops;
+    std::vector<double> start_modules, stop_modules;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const uint16_t* w = rows.row(r);
+        const int W = rows.count(r) & ~1;
+        if (W <= 9)
+            continue;
+        if (cluster_character_start(w + 1) == 0) {
+            int end = 0, pattern = 0;
+            for (int k = 0; k < 9; ++k)
+                end += w[k], pattern += k > 0 ? w[k] : 0;
+            starts.emplace_back(double(r), end);
+            start_modules.push_back(pattern / 17.0);
+        }
+        if (cluster_character_end(w + W - 9) == 0) {
+            int begin = 0, pattern = 0;
+            for (int k = 0; k < W; ++k)
+                (k < W - 9 ? begin : pattern) += w[k];
+            stops.emplace_back(double(r), begin);
+            stop_modules.push_back(pattern / 18.0);
+        }
+    }
+    const PatternPlace start = fit_place(starts, start_modules), stop = fit_place(stops, stop_modules);
+    if (!start.rows && !stop.rows)
+        return 0;
+    ScanRows out;
+    out.widths.reserve(rows.widths.size() + 32 * rows.size());
+    std::vector<uint16_t> row;
+    int completed = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const uint16_t* w = rows.row(r);
+        const int count = rows.count(r);
+        const int W = count & ~1;
+        row.assign(w, w + count);
+        bool changed = false;
+        // The first width of w kept after the start pattern (the left row indicator's first bar).
+        int first_kept = 9;
+        if (start.rows && !(W > 9 && cluster_character_start(w + 1) == 0)) {
+            // The left row indicator's first bar where the start pattern ends on the other rows.
+            const int m = std::max(1, int(std::lround(start.module)));
+            const int k = bar_beginning_at(w, count, start.at(r), std::max(1.5, 0.6 * start.module));
+            first_kept = 1;
+            if (k > 0 && k + 8 <= count) {
+                first_kept = k;
+                int before = 0;
+                for (int i = 0; i < k; ++i)
+                    before += w[i];
+                const uint16_t pattern[9] = {uint16_t(std::max(1, before - 17 * m)), uint16_t(8 * m), uint16_t(m),
+                                             uint16_t(m), uint16_t(m), uint16_t(m), uint16_t(m), uint16_t(m),
+                                             uint16_t(3 * m)};
+                row.assign(pattern, pattern + 9);
+                row.insert(row.end(), w + k, w + count);
+                changed = true;
+            }
+        }
+        const int N = int(row.size()) & ~1;
+        if (stop.rows && !(N > 9 && cluster_character_end(row.data() + N - 9) == 0)) {
+            // The stop pattern's first bar where the right row indicator ends on the other rows:
+            // the widths from that bar on are w's own at the row's end, whatever the start took.
+            const int m = std::max(1, int(std::lround(stop.module)));
+            const double at = stop.at(r);
+            int k = bar_beginning_at(w, count, at, std::max(1.5, 0.6 * stop.module));
+            int space = -1; // the width of the space before the pattern, when cut out of a longer one
+            if (k < 0) {
+                // The pattern rubbed out with the paper beyond: the right row indicator's last
+                // space runs into that paper, and ends where the pattern would begin.
+                int begin = 0;
+                for (int j = 0; j < count; begin += w[j++])
+                    if (begin + w[j] > at) {
+                        if (j % 2 == 0 && at - begin >= 0.5 * stop.module && at - begin <= 6.5 * stop.module)
+                            k = j + 1, space = int(std::lround(at - begin));
+                        break;
+                    }
+            }
+            if (k > 0 && k >= std::max(first_kept, 1) + 8) {
+                row.resize(row.size() - size_t(count - k));
+                if (space > 0)
+                    row.back() = uint16_t(space);
+                const uint16_t pattern[10] = {uint16_t(7 * m), uint16_t(m), uint16_t(m), uint16_t(3 * m), uint16_t(m),
+                                              uint16_t(m),     uint16_t(m), uint16_t(2 * m), uint16_t(m), uint16_t(2 * m)};
+                row.insert(row.end(), pattern, pattern + 10);
+                changed = true;
+            }
+        }
+        completed += changed;
+        if (completed_rows)
+            (*completed_rows)[r] = changed;
+        out.widths.insert(out.widths.end(), row.begin(), row.end());
+        out.starts.push_back(out.widths.size());
+    }
+    if (completed)
+        rows = std::move(out);
+    return completed;
+}
+
+namespace {
+
 // An indicator's codeword: value and cluster, or value -1.
 struct Indicator {
     int value = -1, cluster = 1;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,164 @@ TEST(Pdf417Pillars, BarsForksJoinsAndGaps)
         }
         PillarTracker t;
         EXPECT_FALSE(l.track(t));
+    }
+}
+
+// A large symbol has more separate bars than the least limits allow: beside a start or stop
+// bar (straight, wide, tall) the limits grow with the lines' area, up to what the largest
+// symbol holds; without one (text, specks) they stay.
+TEST(Pdf417Pillars, LimitsGrowBesideAStartBar)
+{
+    struct Case {
+        const char* name;
+        int rows_of_bars, bars_a_row, line_length, blank_lines;
+        std::pair<int, int> tall; // a bar on every line, {0, 0} none
+        bool tracked;
+    };
+    const Case cases[] = {
+        {"750 bars beside a start bar on a small page", 3, 250, 1100, 0, {10, 26}, false},
+        {"750 bars beside a start bar on a page a large symbol fills", 3, 250, 1100, 400, {10, 26}, true},
+        {"750 bars on the same page, no start bar", 3, 250, 1100, 400, {0, 0}, false},
+        {"750 bars beside a thin rule", 3, 250, 1100, 400, {10, 12}, false},
+        {"6000 bars beside a start bar on a huge page", 6, 1000, 4200, 4000, {10, 26}, false},
+    };
+    for (const Case& c : cases) {
+        Lines l;
+        auto line = [&](std::vector<std::pair<int, int>> bars) {
+            if (c.tall.second > 0)
+                bars.insert(bars.begin(), c.tall);
+            l.add(bars, c.line_length);
+        };
+        for (int k = 0; k < c.blank_lines / 2; ++k)
+            line({});
+        for (int row = 0; row < c.rows_of_bars; ++row) {
+            std::vector<std::pair<int, int>> bars;
+            for (int b = 0; b < c.bars_a_row; ++b)
+                bars.push_back({40 + 4 * b, 42 + 4 * b});
+            line(bars);
+            line({});
+        }
+        for (int k = 0; k < c.blank_lines / 2; ++k)
+            line({});
+        PillarTracker t(int64_t(l.cum.size()) * c.line_length);
+        EXPECT_EQ(l.track(t), c.tracked) << c.name;
+        EXPECT_LE(t.max_connex(), PillarTracker::kMostConnex);
+    }
+}
+
+// ---- scan rows missing their start or stop pattern ----
+
+// Scan rows across a symbol of three codewords a row at 2 pixels a module: white, start,
+// codewords, stop, white.
+struct RowSet {
+    static constexpr int kModule = 2;
+    std::vector<std::vector<uint16_t>> rows;
+    static void put(std::vector<uint16_t>& row, int pattern, int digits)
+    {
+        for (uint16_t w : widths_of(pattern, digits, kModule))
+            row.push_back(w);
+    }
+    static std::vector<uint16_t> full(int r)
+    {
+        const Pdf417Value* t = pdf417values();
+        std::vector<uint16_t> row{20};
+        put(row, 81111113, 8);
+        for (int c = 0; c < 3; ++c)
+            put(row, t[(37 * r + 101 * c + 5) % 929].pattern[0], 8);
+        put(row, 711311121, 9);
+        row.push_back(20);
+        return row;
+    }
+    ScanRows scan() const
+    {
+        ScanRows s;
+        for (const auto& r : rows) {
+            s.widths.insert(s.widths.end(), r.begin(), r.end());
+            s.starts.push_back(s.widths.size());
+        }
+        return s;
+    }
+};
+
+TEST(Pdf417ScanRows, PatternsPutWhereTheOtherRowsHaveThem)
+{
+    const int m = RowSet::kModule;
+    // The damage done to some of 8 rows, the others whole; whether the damaged rows are completed.
+    struct Case {
+        const char* name;
+        std::vector<int> damaged;
+        std::function<std::vector<uint16_t>(std::vector<uint16_t>)> damage;
+        bool completed;
+    };
+    const Case cases[] = {
+        {"start rubbed out", {5},
+         [](std::vector<uint16_t> w) {
+             w.erase(w.begin() + 1, w.begin() + 9);
+             w[0] = uint16_t(20 + 17 * m);
+             return w;
+         },
+         true},
+        {"stop rubbed out, paper beyond", {5},
+         [](std::vector<uint16_t> w) {
+             w.resize(w.size() - 10);
+             w.back() = uint16_t(w.back() + 18 * m + 20);
+             return w;
+         },
+         true},
+        {"both rubbed out", {0, 5, 7},
+         [](std::vector<uint16_t> w) {
+             w.erase(w.begin() + 1, w.begin() + 9);
+             w[0] = uint16_t(20 + 17 * m);
+             w.resize(w.size() - 10);
+             w.back() = uint16_t(w.back() + 18 * m + 20);
+             return w;
+         },
+         true},
+        {"stop pattern blotted into one bar", {5},
+         [](std::vector<uint16_t> w) {
+             w.resize(w.size() - 10);
+             w.push_back(uint16_t(18 * m));
+             w.push_back(20);
+             return w;
+         },
+         true},
+        {"start rubbed out, too few whole rows to place it", {2, 3, 4, 5, 6, 7},
+         [](std::vector<uint16_t> w) {
+             w.erase(w.begin() + 1, w.begin() + 9);
+             w[0] = uint16_t(20 + 17 * m);
+             return w;
+         },
+         false},
+        {"a white row", {5}, [](std::vector<uint16_t> w) { return std::vector<uint16_t>{uint16_t(std::accumulate(w.begin(), w.end(), 0))}; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowSet set;
+        for (int r = 0; r < 8; ++r) {
+            const bool damaged = std::find(c.damaged.begin(), c.damaged.end(), r) != c.damaged.end();
+            set.rows.push_back(damaged ? c.damage(RowSet::full(r)) : RowSet::full(r));
+        }
+        ScanRows rows = set.scan();
+        std::vector<char> flags;
+        const int n = complete_scan_rows(rows, &flags);
+        ASSERT_EQ(rows.size(), 8u);
+        EXPECT_EQ(n, c.completed ? int(c.damaged.size()) : 0);
+        for (size_t r = 0; r < 8; ++r) {
+            const std::vector<uint16_t> got(rows.row(r), rows.row(r) + rows.count(r));
+            const bool damaged = std::find(c.damaged.begin(), c.damaged.end(), int(r)) != c.damaged.end();
+            EXPECT_EQ(flags[r] != 0, damaged && c.completed) << "row " << r;
+            if (!flags[r]) {
+                EXPECT_EQ(got, set.rows[r]) << "row " << r << " left as it was";
+                continue;
+            }
+            // The whole row back, but for the white before and after the symbol.
+            std::vector<uint16_t> want = RowSet::full(int(r));
+            ASSERT_EQ(got.size(), want.size()) << "row " << r;
+            EXPECT_EQ(std::vector<uint16_t>(got.begin() + 1, got.end() - 1), std::vector<uint16_t>(want.begin() + 1, want.end() - 1))
+                << "row " << r;
+            EXPECT_EQ(got.front(), want.front()) << "row " << r; // the start where the others have it
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +289,9 @@ struct Look {
     double spread = 0;      // pixels the print widens each dark element by (negative: thins it)
     bool stroke = false;    // a pen stroke across the first symbol
     int frame = 0;          // the picture's width in pixels, 0: 800 or 1024 as the generator draws
+    // Parts of the first symbol worn off, rubbed out or covered with paper: rectangles in its
+    // modules (x, y, width, height), a negative x or y counted from its right or bottom edge.
+    std::vector<std::array<double, 4>> wipe;
 };
 
 inline Look random_look(Rng& r, const std::string& family)
@@ -495,6 +499,14 @@ inline bool make_picture(const std::vector<SymbolSpec>& specs, Look l, Rng& r, c
             else
                 cv::dilate(m, m, kernel);
         }
+        if (symbols.empty())
+            for (const auto& [x, y, w, h] : l.wipe) {
+                const double mw = double(m.cols) / kEncoderPpm, mh = double(m.rows) / kEncoderPpm;
+                const double x0 = x < 0 ? mw + x : x, y0 = y < 0 ? mh + y : y;
+                cv::rectangle(m, cv::Rect(int(std::lround(x0 * kEncoderPpm)), int(std::lround(y0 * kEncoderPpm)),
+                                          int(std::lround(w * kEncoderPpm)), int(std::lround(h * kEncoderPpm))),
+                              cv::Scalar(255), cv::FILLED);
+            }
         symbols.push_back(m);
     }
     // The canvas: a document camera's frame, or the symbol alone when cropped tight.

@@ -25,14 +25,20 @@ inline int32_t on_engine_text(void* user, const void* text, int32_t length, int3
 }
 
 // The texts read; the status of setting the picture and of the search go to *set_status and
-// *read_status when given.
-inline std::vector<std::string> engine_read(const cv::Mat& g, int* set_status = nullptr, int* read_status = nullptr)
+// *read_status when given; with `log_dir` the search's trace goes to search.log there.
+inline std::vector<std::string> engine_read(const cv::Mat& g, int* set_status = nullptr, int* read_status = nullptr,
+                                            const char* log_dir = nullptr)
 {
     // The engine plug-in's decoder types and check settings (type, verify).
     static const int kTypes[][2] = {{1, 1}, {2, 1}, {7, 1}, {8, 0},  {9, 0},  {10, 0},
                                     {12, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
     EngineTexts t;
     dtct_handle* ctx = dtct_initialize();
+    if (log_dir) {
+        dtct_set_diagnostics_folder(ctx, log_dir);
+        dtct_set_log_filename(ctx, "search.log");
+        dtct_set_option(ctx, 5, 5);
+    }
     find_ha_barcode_handle* h = find_ha_barcode_handle_new(int(std::size(kTypes)));
     for (size_t k = 0; k < std::size(kTypes); ++k) {
         find_ha_barcode_set_type(h, int(k), kTypes[k][0]);

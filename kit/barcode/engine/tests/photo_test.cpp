@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -80,6 +81,17 @@ void expect_reads(const cv::Mat& g, const std::vector<photo::SymbolSpec>& specs)
 }
 
 const photo::SymbolSpec kEan13 = spec("ean13", "-b EANX", "590123412345", "5901234123457");
+std::string long_text()
+{
+    std::string t;
+    for (int i = 0; t.size() < 1100; ++i)
+        t += "Row " + std::to_string(i) + " of a long PDF417 text, with more separate bars than a small symbol has. ";
+    return t;
+}
+const photo::SymbolSpec kLargePdf417 = spec("pdf417", "-b PDF417 --cols=11 --secure=4", long_text(), long_text());
+const photo::SymbolSpec kSmallPdf417 = spec("pdf417", "-b PDF417 --cols=2", "This is PDF417", "This is PDF417");
+const photo::SymbolSpec kMidPdf417 = spec("pdf417", "-b PDF417 --cols=4 --secure=3", "Rows worn at both ends, 2026-12-20",
+                                          "Rows worn at both ends, 2026-12-20");
 const photo::SymbolSpec kQr = spec("qr", "-b QRCODE --secure=2", "https://example.org/qune/41?photo=1", "https://example.org/qune/41?photo=1");
 
 } // namespace
@@ -130,6 +142,19 @@ TEST(GreyPictures, CasesOfCameraPictures)
          [](photo::Look& l) { l.module = 1.8, l.angle = 182; }},
         {"PDF417 crossed by a pen stroke", spec("pdf417", "-b PDF417 --cols=4 --secure=4", "Pen stroke across the rows of this PDF417 symbol", "Pen stroke across the rows of this PDF417 symbol"),
          [](photo::Look& l) { l.module = 3, l.stroke = true; }},
+        // more separate bars than a small symbol has, with no paper round it
+        {"PDF417, large, cut tight at the picture's edges", kLargePdf417, [](photo::Look& l) { l.module = 4, l.margin = 0; }},
+        {"PDF417, start pattern on its middle rows only, stop pattern gone", kSmallPdf417,
+         [](photo::Look& l) { l.module = 2, l.blur = 0.6, l.wipe = {{0, 0, 17, 10}, {0, 22, 17, 99}, {-18, 0, 18, 99}}; }},
+        {"PDF417, start pattern gone, stop pattern on two rows", kSmallPdf417,
+         [](photo::Look& l) { l.module = 2.5, l.angle = 3, l.wipe = {{0, 0, 17, 99}, {-18, 0, 18, 12}, {-18, 18, 18, 99}}; }},
+        {"PDF417, start and stop patterns rubbed out on two rows of three", kMidPdf417,
+         [](photo::Look& l) {
+             l.module = 2.5, l.angle = 186;
+             for (int row = 0; row < 30; ++row)
+                 if (row % 3 != 1)
+                     l.wipe.push_back({0, 3.0 * row, 17, 3}), l.wipe.push_back({-18, 3.0 * row, 18, 3});
+         }},
     };
     uint32_t seed = 1;
     for (const Case& c : cases) {
@@ -183,6 +208,42 @@ TEST(GreyPictures, NothingWhereNoSymbolIs)
         const std::vector<std::string> got = read_grey(g);
         EXPECT_TRUE(got.empty()) << "package " << i << ": " << (got.empty() ? "" : got.front());
     }
+}
+
+// The PDF417 search cuts out and binarizes a region only where a start or stop pattern runs
+// across the lines: bars of QR modules or of print that fall in a pattern's proportions on
+// one line once made such crops in QR pictures and text pages, which cost time and read
+// nothing.
+TEST(GreyPictures, NoPdf417CropWithoutItsPatterns)
+{
+    const auto dir = scratch() / "log";
+    std::filesystem::create_directories(dir);
+    // The regions the PDF417 search cut out, from the search's trace.
+    auto crops = [&](const cv::Mat& g, std::vector<std::string>& texts) {
+        std::filesystem::remove(dir / "search.log");
+        int set = 0, read = 0;
+        texts = photo::engine_read(g, &set, &read, dir.c_str());
+        std::ifstream log(dir / "search.log");
+        int n = 0;
+        for (std::string line; std::getline(log, line);)
+            n += line.rfind("PDF417 region ", 0) == 0;
+        return n;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 12; ++i) {
+        photo::Picture pic;
+        ASSERT_TRUE(photo::family_picture("qr", photo::seed_of("test", "qr-crops", i), scratch(), pic));
+        EXPECT_EQ(crops(cv::imdecode(pic.jpeg, cv::IMREAD_GRAYSCALE), texts), 0) << "QR picture " << i;
+    }
+    for (int i = 0; i < 12; ++i) {
+        photo::Rng r(photo::seed_of("test", "text-crops", i));
+        EXPECT_EQ(crops(cv::imdecode(photo::make_nocode_picture(0, r), cv::IMREAD_GRAYSCALE), texts), 0) << "text page " << i;
+    }
+    // A PDF417 symbol is still cut out, and read.
+    photo::Look l = fair();
+    EXPECT_EQ(crops(take({kSmallPdf417}, l, 7), texts), 1);
+    EXPECT_EQ(texts, std::vector<std::string>{"This is PDF417"});
+    std::filesystem::remove_all(scratch());
 }
 
 // The engine's wide loops (AVX2) read grey levels as its plain ones do: the same texts, in
