@@ -202,6 +202,25 @@ struct AcceptanceInput {
 };
 bool accept_rereading(const AcceptanceInput& in);
 
+// ---- A picture that holds one text line ---------------------------------------------------------
+
+// A short tight picture (a line cut from a book's page, a label) is one text line whatever page
+// analysis made of it: no line at all, or the line cut into several lines or zones, each a few
+// words. Such a picture is read whole by the recurrent reader, with its own margins, as its
+// training lines were, rather than piece by piece from the classic boxes.
+struct PictureShape {
+    int width = 0, height = 0, resolution = 300; // the page, working pixels
+    int inkWidth = 0, inkHeight = 0;             // the box of its black pixels
+    int lines = 0;                               // the text lines page analysis found
+    int tallestLine = 0;                         // the tallest of their boxes
+};
+bool is_line_picture(const PictureShape& s);
+
+// Whether the whole picture's reading replaces the classic lines: by the lexicon first (no fewer
+// known words, and more of them wins); where it cannot tell (old spelling, names, another
+// alphabet mixed in, no classic line at all), by the reader's mean character probability.
+bool accept_line_picture_reading(const AcceptanceInput& in);
+
 // ---- The step -----------------------------------------------------------------------------------
 
 struct RereadingCounts {
@@ -257,6 +276,11 @@ private:
     };
 
     void compute_and_set_depth_parameters(int workDepth);
+    bool reread_line_picture();
+    void finish();
+    bool line_picture_image(LineImage& image, int& originX, int& originY);
+    int new_text_zone_line(const vek_rect& rect);
+    void clear_line(int l);
     void build_blob_properties();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);
