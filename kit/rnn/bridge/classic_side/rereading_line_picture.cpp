@@ -147,6 +147,19 @@ int PosprocessWithROVIV::new_text_zone_line(const vek_rect& rect)
     return l;
 }
 
+// The height of a line's box, or of its words' boxes together when that is taller.
+int PosprocessWithROVIV::line_height(int l) const
+{
+    int top = lines_[l].rect.y0, bottom = lines_[l].rect.y1;
+    int guard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        if (bottom <= top)
+            top = words_[w].rect.y0, bottom = words_[w].rect.y1;
+        top = std::min<int>(top, words_[w].rect.y0), bottom = std::max<int>(bottom, words_[w].rect.y1);
+    }
+    return std::max(0, bottom - top);
+}
+
 // Every word and blob of a line removed: the line stays, empty.
 void PosprocessWithROVIV::clear_line(int l)
 {
@@ -176,7 +189,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     bool inverted = false;
     lines_of_text_zones([&](int, int l) {
         lines.push_back(l);
-        shape.tallestLine = std::max(shape.tallestLine, int(lines_[l].rect.y1) - int(lines_[l].rect.y0));
+        shape.tallestLine = std::max(shape.tallestLine, line_height(l));
         inverted = inverted || lines_[l].inverted == 1;
     });
     shape.lines = int(lines.size());
