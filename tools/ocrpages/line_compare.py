@@ -5,14 +5,17 @@ the processor seconds a line: qune-ocr's page road (classic + re-reading, its de
 classic engine alone (--rereading off), the recurrent line recognizer alone (--engine rnn
 --layout line) and Tesseract (--psm 3, its Debian language data).
 
-usage: line_compare.py --qune QUNE_OCR --lines DIR [--list lines.tsv] [--every N] [--procs N]
-                       [--tesseract PROGRAM] [--readings FILE] [--modes ours,classic,rnn,tesseract]
+usage: line_compare.py --qune QUNE_OCR --lines DIR [--generator SCRIPT [--count N]] [--list lines.tsv]
+                       [--every N] [--procs N] [--tesseract PROGRAM] [--readings FILE]
+                       [--modes ours,classic,rnn,tesseract] [--max-cer GROUP=CER ...]
 
 The folder holds NAME.png beside NAME.gt.txt; the list (DIR/lines.tsv unless given) names them
 with their language and groups: a header row "name language COLUMN..." and one row a picture,
 tab-separated; every other column is a group ("look:bilevel", "face:C059", ...). --every reads
 every N-th picture of the list. --readings writes every reading (name, mode, errors, length,
-seconds, text) as tab-separated rows.
+seconds, text) as tab-separated rows. --generator draws the lines into DIR first (pango_lines.py,
+COUNT of them). --max-cer fails the run (status 1) when our reading's CER of a group is above the
+value: a floor met today, so that a regression shows.
 """
 import argparse
 import collections
@@ -63,7 +66,12 @@ def main():
     parser.add_argument("--tesseract", default="tesseract")
     parser.add_argument("--readings")
     parser.add_argument("--modes", default="ours,classic,rnn,tesseract")
+    parser.add_argument("--generator")
+    parser.add_argument("--count", type=int, default=72)
+    parser.add_argument("--max-cer", action="append", default=[])
     args = parser.parse_args()
+    if args.generator:
+        subprocess.run([sys.executable, args.generator, args.lines, str(args.count)], check=True)
     modes = args.modes.split(",")
     if any(m not in MODES and m != "tesseract" for m in modes):
         sys.exit("modes: ours, classic, rnn, tesseract")
@@ -109,11 +117,22 @@ def main():
         print("| %s | %d | " % (g, cells[0][3]) +
               " | ".join("%.2f%%" % (100.0 * c[0] / max(1, c[1])) for c in cells) + " | " +
               " | ".join("%.2f" % (c[2] / max(1, c[3])) for c in cells) + " |")
+    failed = False
+    for floor in args.max_cer:
+        group, _, value = floor.partition("=")
+        t = totals.get((group, "ours"))
+        if t is None:
+            sys.exit("--max-cer: no group %s read by our reading" % group)
+        cer = t[0] / max(1, t[1])
+        if cer > float(value):
+            print("%s: our CER %.2f%% is above the floor %.2f%%" % (group, 100 * cer, 100 * float(value)))
+            failed = True
     if args.readings:
         with open(args.readings, "w", encoding="utf-8") as f:
             for name, _, mode, errors, length, seconds, got in results:
                 f.write("\t".join((name, mode, str(errors), str(length), "%.3f" % seconds, got)) + "\n")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -282,6 +282,7 @@ private:
     int new_text_zone_line(const vek_rect& rect);
     void clear_line(int l);
     int line_height(int l) const;
+    void fit_line_box(int l);
     void build_blob_properties();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);

@@ -147,6 +147,30 @@ int PosprocessWithROVIV::new_text_zone_line(const vek_rect& rect)
     return l;
 }
 
+// A line's box (and its zone's, grown to hold it) made the box of its words.
+void PosprocessWithROVIV::fit_line_box(int l)
+{
+    line& L = lines_[l];
+    bool any = false;
+    vek_rect box{};
+    int guard = words_.slots() + 1;
+    for (int w = L.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        if (r.x1 < r.x0 || r.y1 < r.y0)
+            continue;
+        if (!any)
+            box = r, any = true;
+        box = {std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0), std::max(box.y1, r.y1)};
+    }
+    if (!any)
+        return;
+    L.rect = box;
+    if (!zones_.live(L.parent))
+        return;
+    vek_rect& Z = zones_[L.parent].rect;
+    Z = {std::min(Z.x0, box.x0), std::max(Z.x1, box.x1), std::min(Z.y0, box.y0), std::max(Z.y1, box.y1)};
+}
+
 // The height of a line's box, or of its words' boxes together when that is taller.
 int PosprocessWithROVIV::line_height(int l) const
 {
@@ -160,7 +184,8 @@ int PosprocessWithROVIV::line_height(int l) const
     return std::max(0, bottom - top);
 }
 
-// Every word and blob of a line removed: the line stays, empty.
+// Every word and blob of a line removed; the line is taken out of its text zone too, unless a
+// paragraph or a table cell names it (it then stays there, empty).
 void PosprocessWithROVIV::clear_line(int l)
 {
     line& L = lines_[l];
@@ -178,6 +203,23 @@ void PosprocessWithROVIV::clear_line(int l)
     }
     L.leftmost_word() = L.rightmost_word() = L.first_word = -1;
     L.nb_items = 0;
+    if (L.parag != -1 || !zones_.live(L.parent) || zones_[L.parent].type != ZONE_TEXT)
+        return;
+    stt_zone& Z = zones_[L.parent];
+    const int prev = L.prev_in_parent, next = L.next_in_parent;
+    if (prev == -1 ? Z.first_child != l : !lines_.live(prev) || lines_[prev].next_in_parent != l)
+        return; // not where its links say: left as it is
+    if (prev == -1) {
+        if (Z.first_child_read == Z.first_child)
+            Z.first_child_read = next;
+        Z.first_child = next;
+    } else {
+        lines_[prev].next_in_parent = next;
+    }
+    if (next != -1 && lines_.live(next))
+        lines_[next].prev_in_parent = prev;
+    Z.nb_lines = std::max(0, Z.nb_lines - 1);
+    lines_.remove(l);
 }
 
 bool PosprocessWithROVIV::reread_line_picture()
@@ -225,9 +267,11 @@ bool PosprocessWithROVIV::reread_line_picture()
     }
     give_back(reader);
 
-    // The classic text of every line, in reading order, and the line holding most of its words.
+    // The classic text of every line, in reading order, and the tallest line (the text, where the
+    // others are speckles or the edges of the neighbouring lines), of most words among equals.
     AcceptanceInput in;
-    int main = -1, most = -1, words = 0;
+    int main = -1, words = 0;
+    std::pair<int, int> best{-1, -1};
     for (int l : lines) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
@@ -239,8 +283,8 @@ bool PosprocessWithROVIV::reread_line_picture()
             in.classic += text;
         }
         words += n;
-        if (n > most)
-            most = n, main = l;
+        if (std::pair(line_height(l), n) > best)
+            best = {line_height(l), n}, main = l;
     }
     ++counts_.linesRead;
     if (status != 0 || !reading.has_line)
@@ -261,7 +305,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     BlobPropertyMap map = *map_;
     if (main < 0) {
-        const vek_rect rect{s16(ox), s16(ox + img.width), s16(oy), s16(oy + img.height)};
+        const vek_rect rect{s16(ox), s16(ox + img.width - 1), s16(oy), s16(oy + img.height - 1)};
         main = new_text_zone_line(rect);
         if (main < 0)
             return false;
@@ -272,6 +316,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     for (int l : lines)
         if (l != main)
             clear_line(l);
+    fit_line_box(main);
     counts_.lines = std::max(1, shape.lines);
     counts_.linesReplaced = 1;
     if (error_)

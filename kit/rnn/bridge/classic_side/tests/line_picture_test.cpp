@@ -200,8 +200,15 @@ TEST(LinePicture, ALineCutInTwoIsReadWholeIntoOneLine)
     EXPECT_EQ(n.linesRead, 1);
     EXPECT_EQ(n.linesReplaced, 1);
     EXPECT_EQ(p.line_text(first), u"the good text");
-    EXPECT_EQ(p.line_text(second), u"");
     EXPECT_EQ(p.text(), u"the good text");
+    // The speckle line is gone from the zone; the line's box is its new words'.
+    EXPECT_FALSE(p.lines.live(second));
+    EXPECT_EQ(p.zones[p.zone].first_child, first);
+    EXPECT_EQ(p.lines[first].next_in_parent, -1);
+    const int w0 = p.lines[first].leftmost_word(), w1 = p.lines[first].rightmost_word();
+    EXPECT_EQ(p.lines[first].rect.x0, p.words[w0].rect.x0);
+    EXPECT_EQ(p.lines[first].rect.x1, p.words[w1].rect.x1);
+    EXPECT_EQ(p.words[w0].rect.x0, 5 + 4); // the reader's first box, at the image's origin
     p.check_links();
 }
 
