@@ -219,7 +219,15 @@ bool is_line_picture(const PictureShape& s);
 // Whether the whole picture's reading replaces the classic lines: by the lexicon first (no fewer
 // known words, and more of them wins); where it cannot tell (old spelling, names, another
 // alphabet mixed in, no classic line at all), by the reader's mean character probability.
+// A classic line its own weights doubt (average weight above 50 a character) is taken over more
+// readily: with as many known words at a lower probability, against more known words only
+// with a confident one.
 bool accept_line_picture_reading(const AcceptanceInput& in);
+
+// A word's letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о") made
+// those of the alphabet its other letters are in: a line reader trained on the three writes
+// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone is kept as it is.
+std::u16string fold_look_alikes(const std::u16string& word);
 
 // ---- The step -----------------------------------------------------------------------------------
 

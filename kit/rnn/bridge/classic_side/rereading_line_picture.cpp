@@ -19,9 +19,6 @@ namespace rereading
 namespace
 {
 
-constexpr int OWNER = 0x1AA0;
-constexpr int CODE_REPLACED = 2090;
-constexpr int SEVERITY_INFO = 160;
 // The recognizer's `threshold` setting of its models: the grey level at or below which their
 // training lines were marked as ink.
 constexpr int RNN_INK_THRESHOLD = 128;
@@ -33,6 +30,49 @@ constexpr int PICTURE_HEIGHT_IN_INK_HEIGHTS = 3;
 // must reach this; with no classic line at all, the lower one (the picture could hold no text).
 constexpr double LINE_MEAN_PROBA = 0.75;
 constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
+// The classic weight a character above which the classic reading doubts itself (as the line
+// phase's acceptance takes it), and what a whole reading must reach then: over a line of as
+// many known words, and over one of more.
+constexpr double CLASSIC_DOUBT = 50;
+constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
+constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+
+// Capital and small letters drawn alike in the Latin, Greek and Cyrillic alphabets, one row a
+// shape: its Latin, Greek and Cyrillic letter (0: that alphabet has none so drawn).
+struct LookAlike {
+    char16_t latin, greek, cyrillic;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {u'A', u'\u0391', u'\u0410'}, {u'B', u'\u0392', u'\u0412'}, {u'C', 0, u'\u0421'},
+    {u'E', u'\u0395', u'\u0415'}, {u'H', u'\u0397', u'\u041D'}, {u'I', u'\u0399', u'\u0406'},
+    {u'K', u'\u039A', u'\u041A'}, {u'M', u'\u039C', u'\u041C'}, {u'N', u'\u039D', 0},
+    {u'O', u'\u039F', u'\u041E'}, {u'P', u'\u03A1', u'\u0420'}, {u'T', u'\u03A4', u'\u0422'},
+    {u'X', u'\u03A7', u'\u0425'}, {u'Y', u'\u03A5', u'\u0423'}, {u'Z', u'\u0396', 0},
+    {u'a', 0, u'\u0430'},          {u'c', 0, u'\u0441'},          {u'e', 0, u'\u0435'},
+    {u'i', u'\u03B9', u'\u0456'}, {u'o', u'\u03BF', u'\u043E'}, {u'p', u'\u03C1', u'\u0440'},
+    {u'u', u'\u03C5', 0},          {u'v', u'\u03BD', 0},          {u'x', u'\u03C7', u'\u0445'},
+    {u'y', 0, u'\u0443'},
+};
+enum Alphabet { LATIN, GREEK, CYRILLIC, OTHER };
+
+const LookAlike* look_alike(char16_t c)
+{
+    for (const LookAlike& l : kLookAlikes)
+        if (c == l.latin || (l.greek && c == l.greek) || (l.cyrillic && c == l.cyrillic))
+            return &l;
+    return nullptr;
+}
+
+Alphabet alphabet_of(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return LATIN;
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+        return GREEK;
+    if (c >= 0x400 && c <= 0x4FF)
+        return CYRILLIC;
+    return OTHER;
+}
 
 bool same_text(const std::u16string& a, const std::u16string& b)
 {
@@ -45,6 +85,50 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
 } // namespace
+
+std::u16string fold_look_alikes(const std::u16string& word)
+{
+    int count[OTHER] = {};
+    for (char16_t c : word) {
+        const Alphabet a = alphabet_of(c);
+        if (a != OTHER && !look_alike(c))
+            ++count[a];
+    }
+    const Alphabet major = count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC] ? LATIN
+                           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC] ? GREEK
+                           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
+                                                                                             : OTHER;
+    if (major == OTHER)
+        return word; // no letter tells the word's alphabet
+    std::u16string out = word;
+    for (char16_t& c : out)
+        if (const LookAlike* l = look_alike(c)) {
+            const char16_t to = major == LATIN ? l->latin : major == GREEK ? l->greek : l->cyrillic;
+            if (to)
+                c = to;
+        }
+    return out;
+}
+
+void fold_look_alikes(RnnReading& reading)
+{
+    reading.text.clear();
+    for (RnnWord& w : reading.words) {
+        std::u16string text;
+        for (const RnnChar& c : w.chars)
+            text += c.text;
+        const std::u16string folded = fold_look_alikes(text);
+        // Characters of one unit each are folded in place; a word with longer ones keeps them.
+        if (folded != text && folded.size() == w.chars.size() &&
+            std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))
+            for (size_t i = 0; i < w.chars.size(); ++i)
+                w.chars[i].text = std::u16string(1, folded[i]);
+        if (!reading.text.empty())
+            reading.text += u' ';
+        for (const RnnChar& c : w.chars)
+            reading.text += c.text;
+    }
+}
 
 bool is_line_picture(const PictureShape& s)
 {
@@ -65,11 +149,14 @@ bool accept_line_picture_reading(const AcceptanceInput& in)
         return false;
     if (in.classic.empty())
         return in.mean_proba >= LINE_MEAN_PROBA_NO_CLASSIC;
+    // A classic line its own weights doubt (a face or an alphabet its dictionary never saw) is
+    // taken over by a confident whole reading even against a known word or two of it.
+    const bool doubtful = in.averageWeight > CLASSIC_DOUBT;
     if (in.recurrentLex.known < in.classicLex.known)
-        return false;
+        return doubtful && in.mean_proba >= LINE_MEAN_PROBA_OVER_KNOWN;
     if (in.recurrentLex.known > in.classicLex.known)
         return true;
-    return in.mean_proba >= LINE_MEAN_PROBA;
+    return in.mean_proba >= (doubtful ? LINE_MEAN_PROBA_OVER_DOUBT : LINE_MEAN_PROBA);
 }
 
 // The picture's region holding its ink, grown by up to half the ink's height on every side (a
@@ -271,12 +358,15 @@ bool PosprocessWithROVIV::reread_line_picture()
     // others are speckles or the edges of the neighbouring lines), of most words among equals.
     AcceptanceInput in;
     int main = -1, words = 0;
+    double chars = 0;
     std::pair<int, int> best{-1, -1};
     for (int l : lines) {
         double r1 = 0, r2 = 0, average = 0;
         std::u16string text;
         int n = 0;
         score_line(l, r1, r2, average, text, n);
+        in.averageWeight += average * double(text.size());
+        chars += double(text.size());
         if (!text.empty()) {
             if (!in.classic.empty())
                 in.classic += u' ';
@@ -286,9 +376,12 @@ bool PosprocessWithROVIV::reread_line_picture()
         if (std::pair(line_height(l), n) > best)
             best = {line_height(l), n}, main = l;
     }
+    if (chars > 0)
+        in.averageWeight /= chars;
     ++counts_.linesRead;
     if (status != 0 || !reading.has_line)
         return false; // the line and word phases try the classic lines as usual
+    fold_look_alikes(reading);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
@@ -319,9 +412,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     fit_line_box(main);
     counts_.lines = std::max(1, shape.lines);
     counts_.linesReplaced = 1;
-    if (error_)
-        error_->logging(OWNER, SEVERITY_INFO, CODE_REPLACED,
-                        "re-read line picture: " + utf8_of(in.classic) + " \t=> " + utf8_of(reading.text));
+    log_replacement(true, in.classic, reading.text);
     return true;
 }
 

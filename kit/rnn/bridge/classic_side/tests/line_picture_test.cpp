@@ -152,12 +152,55 @@ TEST(LinePicture, WholeReadingAcceptance)
         {"the same text", u"the good", u"thegood", 0.99, lex(2, 2), lex(0, 1), false},
         {"an empty reading", u"the good", u"", 0.99, lex(2, 2), lex(0, 0), false},
     };
+    // The same cases over a classic line its weights doubt, and what changes there.
+    struct Doubt {
+        const char* what;
+        std::u16string classic, recurrent;
+        double mean;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+    };
+    const std::vector<Doubt> doubtful = {
+        {"as many known words, a fair line", u"Tlie Vnivcrfitie", u"The Vniverfitie", 0.65, lex(1, 2), lex(1, 2), true},
+        {"as many known words, an unlikely line", u"Tlie Vnivcrfitie", u"Tl1e Vuiverfiti", 0.5, lex(1, 2), lex(1, 2), false},
+        {"a known word fewer, a confident line", u"the c:(e1::)", u"tho debian.com", 0.95, lex(1, 2), lex(0, 2), true},
+        {"a known word fewer, a fair line", u"the c:(e1::)", u"tho debian.com", 0.8, lex(1, 2), lex(0, 2), false},
+    };
+    for (const Doubt& c : doubtful) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        in.averageWeight = 120;
+        EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.what;
+        in.averageWeight = 20;
+        EXPECT_FALSE(accept_line_picture_reading(in)) << c.what << ", over a confident classic line";
+    }
     for (const Case& c : cases) {
         AcceptanceInput in;
         in.classic = c.classic, in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean;
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
         EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.what;
     }
+}
+
+TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
+{
+    struct Case {
+        std::u16string word, folded;
+    };
+    const std::vector<Case> cases = {
+        {u"O\u03BA\u03C4\u03C9\u03B2pio\u03C5", u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03B9\u03BF\u03C5"}, // Oκτωβpioυ
+        {u"\u0438\u0437\u043C\u0435\u043D\u0438\u0442\u044Ce", u"\u0438\u0437\u043C\u0435\u043D\u0438\u0442\u044C\u0435"}, // a Latin e
+        {u"com\u03BF", u"como"},                                                     // a Greek omicron
+        {u"\u0441\u043Em", u"com"},                                                 // Cyrillic с and о
+        {u"debian.\u0441om", u"debian.com"},
+        {u"\u03B2\u03AC\u03C3\u03B7", u"\u03B2\u03AC\u03C3\u03B7"},            // Greek alone: kept
+        {u"OK", u"OK"},                                                               // no letter of one alphabet alone
+        {u"2017-07-27", u"2017-07-27"},
+        {u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fold_look_alikes(c.word), c.folded) << std::string(c.word.begin(), c.word.end());
 }
 
 // Page analysis found no line in a line-shaped picture: the whole picture is read, margins and
