@@ -581,7 +581,9 @@ int estimated_resolution(const Picture& p)
     int dpi = 0;
     estimate_spatial_resolution(corrector, &record, &dpi);
     destroy_corrector(corrector);
-    return dpi;
+    // A picture of one line: its letters are its band of ink, whatever specks the module measured.
+    const unsigned char* rows = p.bilevel ? grey.data() : p.pixels.data();
+    return common::estimate_for_line_picture(dpi, common::one_line_band(rows, p.width, p.height, p.width));
 }
 
 // The resolution to read at: the declared one unless the letters contradict it. Returns the

@@ -11,6 +11,9 @@
 #ifndef COMMON_IMAGE_RESOLUTION_FIT_H
 #define COMMON_IMAGE_RESOLUTION_FIT_H
 
+#include <cstddef>
+#include <vector>
+
 namespace common {
 
 // `estimated` <= 0 means no estimate (no text found): the declared figure stands.
@@ -27,6 +30,54 @@ inline int fitted_resolution(int declared, int estimated)
         if (long(s) * chosen < long(estimated) * estimated)
             chosen = s;
     return chosen;
+}
+
+// The height of a picture's band of ink rows when the picture is one line of text cut tightly (a
+// line cut from a book's page, a label): rows count when at least a tenth as many of their pixels
+// are at or below `ink` as the inkiest row's (specks and stains are not rows of the line), no gap
+// of rows without them parts the band, and the picture is no more than three bands tall. 0
+// otherwise, and for a picture without ink.
+inline int one_line_band(const unsigned char* grey, int width, int height, long stride, int ink = 128)
+{
+    if (!grey || width <= 0 || height <= 0 || stride < width)
+        return 0;
+    int most = 0, first = -1, last = -1;
+    std::vector<int> counts(static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = grey + static_cast<long>(y) * stride;
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            n += row[x] <= ink;
+        counts[static_cast<std::size_t>(y)] = n;
+        most = n > most ? n : most;
+    }
+    if (most == 0)
+        return 0;
+    for (int y = 0; y < height; ++y)
+        if (10 * counts[static_cast<std::size_t>(y)] >= most) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    const int band = last - first + 1;
+    // A run of rows without the line's ink inside the band, over a fifth of it, parts two lines.
+    int gap = 0, widest = 0;
+    for (int y = first; y <= last; ++y) {
+        gap = 10 * counts[static_cast<std::size_t>(y)] >= most ? 0 : gap + 1;
+        widest = gap > widest ? gap : widest;
+    }
+    return height <= 3 * band && 5 * widest <= band ? band : 0;
+}
+
+// A letters' estimate by which a one-line picture's band would be display type (over 36 pt) is
+// no estimate: the estimator measured specks or a degraded print, not the line's letters, which
+// are the band itself. `band` from one_line_band (0: not a one-line picture: the estimate stands).
+inline int estimate_for_line_picture(int estimated, int band)
+{
+    constexpr long kLargestLinePoints = 36;
+    if (estimated <= 0 || band <= 0)
+        return estimated;
+    return 72L * band > kLargestLinePoints * estimated ? 0 : estimated;
 }
 
 } // namespace common
