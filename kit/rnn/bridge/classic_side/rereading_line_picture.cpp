@@ -378,7 +378,6 @@ bool PosprocessWithROVIV::reread_line_picture()
     }
     if (chars > 0)
         in.averageWeight /= chars;
-    ++counts_.linesRead;
     if (status != 0 || !reading.has_line)
         return false; // the line and word phases try the classic lines as usual
     fold_look_alikes(reading);
@@ -410,8 +409,10 @@ bool PosprocessWithROVIV::reread_line_picture()
         if (l != main)
             clear_line(l);
     fit_line_box(main);
+    // Counted only when it stands: a refused reading leaves the lines to the line phase, which
+    // counts those it reads (a line read twice is one line read).
     counts_.lines = std::max(1, shape.lines);
-    counts_.linesReplaced = 1;
+    counts_.linesRead = counts_.linesReplaced = 1;
     log_replacement(true, in.classic, reading.text);
     return true;
 }
