@@ -39,6 +39,10 @@ TEST(LinePictureResolution, InkBandOfOneLine)
         {"a stain lighter than ink", 50, {{10, 590, 8, 44}}, 36},
         {"two lines", 100, {{10, 590, 5, 40}, {10, 590, 60, 95}}, 0},
         {"a page holding one line", 400, {{10, 590, 100, 130}}, 0},
+        {"lines of a page, set tight", 300, {{10, 590, 10, 40}, {10, 590, 44, 74}, {10, 590, 78, 108},
+                                             {10, 590, 112, 142}, {10, 590, 146, 176}, {10, 590, 180, 210},
+                                             {10, 590, 214, 244}, {10, 590, 248, 278}}, 0},
+        {"a square block of ink", 50, {{10, 40, 5, 45}}, 0},
         {"no ink", 50, {}, 0},
     };
     for (const Case& c : cases) {
