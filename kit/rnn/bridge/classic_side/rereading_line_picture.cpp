@@ -110,7 +110,8 @@ std::u16string fold_look_alikes(const std::u16string& word)
     return out;
 }
 
-void fold_look_alikes(RnnReading& reading)
+// The reading's words folded so, character by character.
+static void fold_look_alikes(RnnReading& reading)
 {
     reading.text.clear();
     for (RnnWord& w : reading.words) {
@@ -395,15 +396,18 @@ bool PosprocessWithROVIV::reread_line_picture()
         return false;
 
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
-    BlobPropertyMap map = *map_;
+    const BlobPropertyMap* map = map_.get();
+    BlobPropertyMap withNewLine; // the recorded blobs and a new line's empty entry
     if (main < 0) {
         const vek_rect rect{s16(ox), s16(ox + img.width - 1), s16(oy), s16(oy + img.height - 1)};
         main = new_text_zone_line(rect);
         if (main < 0)
             return false;
-        map[main] = {};
+        withNewLine = *map_;
+        withNewLine[main] = {};
+        map = &withNewLine;
     }
-    if (link_reading_into_line({lines_, words_, blobs_}, map, reading, ox, oy, -1, -1, main, false) < 0)
+    if (link_reading_into_line({lines_, words_, blobs_}, *map, reading, ox, oy, -1, -1, main, false) < 0)
         return false;
     for (int l : lines)
         if (l != main)
