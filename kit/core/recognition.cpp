@@ -215,7 +215,9 @@ int estimatedResolution(const Modules& modules, const cv::Mat& grey)
     int dpi = 0;
     f->estimate_resolution(corrector, &record, &dpi);
     f->destroy_corrector(corrector);
-    return dpi;
+    // A picture of one line: its letters are its band of ink, whatever specks the module measured.
+    return common::estimate_for_line_picture(
+        dpi, common::one_line_band(grey.ptr<unsigned char>(), grey.cols, grey.rows, long(grey.step)));
 }
 
 void scaleBox(Box& b, double s)

@@ -581,7 +581,9 @@ int estimated_resolution(const Picture& p)
     int dpi = 0;
     estimate_spatial_resolution(corrector, &record, &dpi);
     destroy_corrector(corrector);
-    return dpi;
+    // A picture of one line: its letters are its band of ink, whatever specks the module measured.
+    const unsigned char* rows = p.bilevel ? grey.data() : p.pixels.data();
+    return common::estimate_for_line_picture(dpi, common::one_line_band(rows, p.width, p.height, p.width));
 }
 
 // The resolution to read at: the declared one unless the letters contradict it. Returns the
@@ -1346,20 +1348,35 @@ int run(const Options& o)
 // OpenCV brings in Debian's BLAS, whose thread pool starts when the library loads: one thread
 // a core, each spinning for a while before it sleeps, about half a processor second a run on a
 // many-core machine, for calls the engine never makes. The variable is read only at load, so
-// the tool starts itself once more with a pool of one, unless the caller set the number; if the
-// new start fails, the run goes on as it is.
-void one_blas_thread(char** argv)
+// the tool starts itself once more with a pool of one, unless the caller set the number. It
+// does so before any library's initializer has run (the program's pre-initializers run first):
+// a second start after every library had started cost a tenth of a second a picture. No
+// library has started, so nothing here allocates; if the new start fails, the run goes on.
+void one_blas_thread(int, char** argv, char** envp)
 {
-    if (std::getenv("OPENBLAS_NUM_THREADS") || setenv("OPENBLAS_NUM_THREADS", "1", 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
+    static constexpr char kSetting[] = "OPENBLAS_NUM_THREADS=1";
+    static char* environment[4096];
+    size_t n = 0;
+    for (char** e = envp; e && *e; ++e, ++n) {
+        if (std::strncmp(*e, kSetting, sizeof "OPENBLAS_NUM_THREADS=" - 1) == 0)
+            return;
+        if (n + 2 >= std::size(environment))
+            return;
+        environment[n] = *e;
+    }
+    environment[n] = const_cast<char*>(kSetting);
+    environment[n + 1] = nullptr;
+    execve("/proc/self/exe", argv, environment);
 }
 
 } // namespace
 
+// The pre-initializer's entry: ahead of every shared library's initializer.
+__attribute__((section(".preinit_array"), used)) static void (*const one_blas_thread_first)(int, char**, char**) =
+    one_blas_thread;
+
 int main(int argc, char** argv)
 {
-    one_blas_thread(argv);
     try {
         return run(parse(argc, argv));
     } catch (const Failure& f) {

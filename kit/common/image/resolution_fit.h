@@ -11,6 +11,10 @@
 #ifndef COMMON_IMAGE_RESOLUTION_FIT_H
 #define COMMON_IMAGE_RESOLUTION_FIT_H
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 namespace common {
 
 // `estimated` <= 0 means no estimate (no text found): the declared figure stands.
@@ -27,6 +31,63 @@ inline int fitted_resolution(int declared, int estimated)
         if (long(s) * chosen < long(estimated) * estimated)
             chosen = s;
     return chosen;
+}
+
+// The height of a picture's band of ink rows when the picture is one line of text cut tightly (a
+// line cut from a book's page, a label): a row counts when at least a tenth as many of its pixels
+// are at or below `ink` as the inkiest row's (specks, stains and a neighbour's descenders do not),
+// the counting rows make one run (any other run under a third of its height: specks), the ink is
+// at least twice as wide as the run is tall and the picture no more than three runs tall. 0
+// otherwise, and for a picture without ink.
+inline int one_line_band(const unsigned char* grey, int width, int height, long stride, int ink = 128)
+{
+    if (!grey || width <= 0 || height <= 0 || stride < width)
+        return 0;
+    int most = 0, left = width, right = -1;
+    std::vector<int> counts(static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = grey + static_cast<long>(y) * stride;
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            if (row[x] <= ink) {
+                ++n;
+                left = x < left ? x : left;
+                right = x > right ? x : right;
+            }
+        counts[static_cast<std::size_t>(y)] = n;
+        most = n > most ? n : most;
+    }
+    if (most == 0)
+        return 0;
+    std::vector<int> runs;
+    for (int y = 0, run = 0; y <= height; ++y) {
+        if (y < height && 10 * counts[static_cast<std::size_t>(y)] >= most) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    int band = 0;
+    for (int r : runs)
+        band = r > band ? r : band;
+    for (int r : runs)
+        if (r != band && 3 * r >= band)
+            return 0; // a second line
+    if (std::count(runs.begin(), runs.end(), band) > 1)
+        return 0;
+    return height <= 3 * band && right - left + 1 >= 2 * band ? band : 0;
+}
+
+// A letters' estimate by which a one-line picture's band would be display type (over 36 pt) is
+// no estimate: the estimator measured specks or a degraded print, not the line's letters, which
+// are the band itself. `band` from one_line_band (0: not a one-line picture: the estimate stands).
+inline int estimate_for_line_picture(int estimated, int band)
+{
+    constexpr long kLargestLinePoints = 36;
+    if (estimated <= 0 || band <= 0)
+        return estimated;
+    return 72L * band > kLargestLinePoints * estimated ? 0 : estimated;
 }
 
 } // namespace common

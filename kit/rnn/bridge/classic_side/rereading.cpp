@@ -824,10 +824,13 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     sub.report_percent(0);
     std::exception_ptr failure;
     try {
-        reprocess_full_lines(leftLines, sub);
-        sub.start_new_phase(15);
-        sub.report_percent(0);
-        reprocess_words(leftLines);
+        // A picture of one line read whole needs neither phase.
+        if (!reread_line_picture()) {
+            reprocess_full_lines(leftLines, sub);
+            sub.start_new_phase(15);
+            sub.report_percent(0);
+            reprocess_words(leftLines);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -852,7 +855,13 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
         settle_new_records({lines_, words_, blobs_}, made_);
         made_ = NewRecords{};
     }
+    finish();
     monitor.report_percent(100);
+    return 0;
+}
+
+void PosprocessWithROVIV::finish()
+{
     {
         std::lock_guard<std::mutex> lock(g_lastMutex);
         g_last = counts_;
@@ -863,7 +872,6 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
                             std::to_string(counts_.linesRead) + " replaced " + std::to_string(counts_.linesReplaced) +
                             "; words " + std::to_string(counts_.words) + " read " + std::to_string(counts_.wordsRead) +
                             " replaced " + std::to_string(counts_.wordsReplaced));
-    return 0;
 }
 
 RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,

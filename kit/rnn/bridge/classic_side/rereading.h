@@ -251,6 +251,33 @@ struct AcceptanceInput {
 };
 bool accept_rereading(const AcceptanceInput& in);
 
+// ---- A picture that holds one text line ---------------------------------------------------------
+
+// A short tight picture (a line cut from a book's page, a label) is one text line whatever page
+// analysis made of it: no line at all, or the line cut into several lines or zones, each a few
+// words. Such a picture is read whole by the recurrent reader, with its own margins, as its
+// training lines were, rather than piece by piece from the classic boxes.
+struct PictureShape {
+    int width = 0, height = 0, resolution = 300; // the page, working pixels
+    int inkWidth = 0, inkHeight = 0;             // the box of its black pixels
+    int lines = 0;                               // the text lines page analysis found
+    int tallestLine = 0;                         // the tallest of their boxes
+};
+bool is_line_picture(const PictureShape& s);
+
+// Whether the whole picture's reading replaces the classic lines: by the lexicon first (no fewer
+// known words, and more of them wins); where it cannot tell (old spelling, names, another
+// alphabet mixed in, no classic line at all), by the reader's mean character probability.
+// A classic line its own weights doubt (average weight above 50 a character) is taken over more
+// readily: with as many known words at a lower probability, against more known words only
+// with a confident one.
+bool accept_line_picture_reading(const AcceptanceInput& in);
+
+// A word's letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о") made
+// those of the alphabet its other letters are in: a line reader trained on the three writes
+// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone is kept as it is.
+std::u16string fold_look_alikes(const std::u16string& word);
+
 // ---- The step -----------------------------------------------------------------------------------
 
 struct RereadingCounts {
@@ -306,6 +333,13 @@ private:
     };
 
     void compute_and_set_depth_parameters(int workDepth);
+    bool reread_line_picture();
+    void finish();
+    bool line_picture_image(LineImage& image, int& originX, int& originY);
+    int new_text_zone_line(const vek_rect& rect);
+    void clear_line(int l);
+    int line_height(int l) const;
+    void fit_line_box(int l);
     void build_blob_properties();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
     bool score_line(int l, double& r1, double& r2, double& average, std::u16string& text, int& nwords);

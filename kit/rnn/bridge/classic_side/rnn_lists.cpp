@@ -310,9 +310,11 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
 
 void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic)
 {
-    if (map.empty())
+    // A line made by re-reading (a whole picture's new zone) has no recorded blobs to match.
+    const auto it = map.find(lineIndex);
+    if (it == map.end())
         return;
-    const auto& v = entry(map, lineIndex);
+    const auto& v = it->second;
     if (v.empty() || !classic.shapes)
         return;
     const VEKBlobProperties& e = closest_blob(v, (double(B.rect.x0) + double(B.rect.x1)) / 2);

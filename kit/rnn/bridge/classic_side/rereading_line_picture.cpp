@@ -1,0 +1,425 @@
+// A picture that holds one text line read whole by the recurrent reader. Page analysis cuts a
+// short tight picture badly (no line at all when the picture is mostly line, a speckle band made
+// a line of its own, a line split into zones); the line reader, given the picture as its training
+// lines were made (grey, its own margins, ink the grey at the model's threshold), reads it far
+// better than the classic line boxes cut out piece by piece. Runs on the caller's thread before
+// the line and word phases, which it replaces when its reading is accepted; otherwise they run
+// as on any page.
+#include "rereading.h"
+#include "rereading_debug.h"
+
+#include "image/image.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+
+namespace rereading
+{
+
+namespace
+{
+
+// The recognizer's `threshold` setting of its models: the grey level at or below which their
+// training lines were marked as ink.
+constexpr int RNN_INK_THRESHOLD = 128;
+// Taller than half an inch of ink, a picture holds more than one line of body text.
+constexpr int INK_HEIGHTS_PER_INCH = 2;
+// A line crop has little margin: a picture over three ink heights tall is a page with one line.
+constexpr int PICTURE_HEIGHT_IN_INK_HEIGHTS = 3;
+// Where the lexicon cannot tell the readings apart, the reader's mean character probability
+// must reach this; with no classic line at all, the lower one (the picture could hold no text).
+constexpr double LINE_MEAN_PROBA = 0.75;
+constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
+// The classic weight a character above which the classic reading doubts itself (as the line
+// phase's acceptance takes it), and what a whole reading must reach then: over a line of as
+// many known words, and over one of more.
+constexpr double CLASSIC_DOUBT = 50;
+constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
+constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+
+// Capital and small letters drawn alike in the Latin, Greek and Cyrillic alphabets, one row a
+// shape: its Latin, Greek and Cyrillic letter (0: that alphabet has none so drawn).
+struct LookAlike {
+    char16_t latin, greek, cyrillic;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {u'A', u'\u0391', u'\u0410'}, {u'B', u'\u0392', u'\u0412'}, {u'C', 0, u'\u0421'},
+    {u'E', u'\u0395', u'\u0415'}, {u'H', u'\u0397', u'\u041D'}, {u'I', u'\u0399', u'\u0406'},
+    {u'K', u'\u039A', u'\u041A'}, {u'M', u'\u039C', u'\u041C'}, {u'N', u'\u039D', 0},
+    {u'O', u'\u039F', u'\u041E'}, {u'P', u'\u03A1', u'\u0420'}, {u'T', u'\u03A4', u'\u0422'},
+    {u'X', u'\u03A7', u'\u0425'}, {u'Y', u'\u03A5', u'\u0423'}, {u'Z', u'\u0396', 0},
+    {u'a', 0, u'\u0430'},          {u'c', 0, u'\u0441'},          {u'e', 0, u'\u0435'},
+    {u'i', u'\u03B9', u'\u0456'}, {u'o', u'\u03BF', u'\u043E'}, {u'p', u'\u03C1', u'\u0440'},
+    {u'u', u'\u03C5', 0},          {u'v', u'\u03BD', 0},          {u'x', u'\u03C7', u'\u0445'},
+    {u'y', 0, u'\u0443'},
+};
+enum Alphabet { LATIN, GREEK, CYRILLIC, OTHER };
+
+const LookAlike* look_alike(char16_t c)
+{
+    for (const LookAlike& l : kLookAlikes)
+        if (c == l.latin || (l.greek && c == l.greek) || (l.cyrillic && c == l.cyrillic))
+            return &l;
+    return nullptr;
+}
+
+Alphabet alphabet_of(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return LATIN;
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+        return GREEK;
+    if (c >= 0x400 && c <= 0x4FF)
+        return CYRILLIC;
+    return OTHER;
+}
+
+bool same_text(const std::u16string& a, const std::u16string& b)
+{
+    std::u16string x, y;
+    std::copy_if(a.begin(), a.end(), std::back_inserter(x), [](char16_t c) { return c != u' '; });
+    std::copy_if(b.begin(), b.end(), std::back_inserter(y), [](char16_t c) { return c != u' '; });
+    return x == y;
+}
+
+int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
+
+} // namespace
+
+std::u16string fold_look_alikes(const std::u16string& word)
+{
+    int count[OTHER] = {};
+    for (char16_t c : word) {
+        const Alphabet a = alphabet_of(c);
+        if (a != OTHER && !look_alike(c))
+            ++count[a];
+    }
+    const Alphabet major = count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC] ? LATIN
+                           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC] ? GREEK
+                           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
+                                                                                             : OTHER;
+    if (major == OTHER)
+        return word; // no letter tells the word's alphabet
+    std::u16string out = word;
+    for (char16_t& c : out)
+        if (const LookAlike* l = look_alike(c)) {
+            const char16_t to = major == LATIN ? l->latin : major == GREEK ? l->greek : l->cyrillic;
+            if (to)
+                c = to;
+        }
+    return out;
+}
+
+// The reading's words folded so, character by character.
+static void fold_look_alikes(RnnReading& reading)
+{
+    reading.text.clear();
+    for (RnnWord& w : reading.words) {
+        std::u16string text;
+        for (const RnnChar& c : w.chars)
+            text += c.text;
+        const std::u16string folded = fold_look_alikes(text);
+        // Characters of one unit each are folded in place; a word with longer ones keeps them.
+        if (folded != text && folded.size() == w.chars.size() &&
+            std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))
+            for (size_t i = 0; i < w.chars.size(); ++i)
+                w.chars[i].text = std::u16string(1, folded[i]);
+        if (!reading.text.empty())
+            reading.text += u' ';
+        for (const RnnChar& c : w.chars)
+            reading.text += c.text;
+    }
+}
+
+bool is_line_picture(const PictureShape& s)
+{
+    if (s.inkWidth <= 0 || s.inkHeight <= 0 || s.width <= 0 || s.height <= 0)
+        return false;
+    const int resolution = s.resolution > 0 ? s.resolution : 300;
+    if (s.inkHeight * INK_HEIGHTS_PER_INCH > resolution || s.height > PICTURE_HEIGHT_IN_INK_HEIGHTS * s.inkHeight)
+        return false;
+    if (s.inkWidth < s.inkHeight)
+        return false; // a mark, a stamp or a column of letters: not a line
+    // No room in the ink for a second line as tall as the tallest one found.
+    return s.lines == 0 || 2 * s.tallestLine > s.inkHeight;
+}
+
+bool accept_line_picture_reading(const AcceptanceInput& in)
+{
+    if (in.recurrent.empty() || same_text(in.classic, in.recurrent))
+        return false;
+    if (in.classic.empty())
+        return in.mean_proba >= LINE_MEAN_PROBA_NO_CLASSIC;
+    // A classic line its own weights doubt (a face or an alphabet its dictionary never saw) is
+    // taken over by a confident whole reading even against a known word or two of it.
+    const bool doubtful = in.averageWeight > CLASSIC_DOUBT;
+    if (in.recurrentLex.known < in.classicLex.known)
+        return doubtful && in.mean_proba >= LINE_MEAN_PROBA_OVER_KNOWN;
+    if (in.recurrentLex.known > in.classicLex.known)
+        return true;
+    return in.mean_proba >= (doubtful ? LINE_MEAN_PROBA_OVER_DOUBT : LINE_MEAN_PROBA);
+}
+
+// The picture's region holding its ink, grown by up to half the ink's height on every side (a
+// tight crop is taken whole, margins and all); one bit a pixel from the grey at the model's ink
+// level where the page has grey, else the page's own bits; the grey beside it.
+bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
+{
+    if (!image_.data || image_.width == 0 || image_.height == 0 || image_.bytes_per_row < (image_.width + 7) / 8)
+        return false;
+    common::BasicBox<double> box(0, 0, 0, 0);
+    const common::BasicImage view(image_.data, common::ImageSize{image_.width, image_.height}, image_.bytes_per_row,
+                                  common::IMAGE_TYPE_BINARY, image_.resolution, image_.resolution);
+    if (!view.minimal_box_surround_black_pixels(box))
+        return false;
+    const int bh = int(box.bottom()) - int(box.top());
+    const int grow = std::max(1, bh / 2);
+    const int x0 = std::max(0, int(box.left()) - grow), x1 = std::min<int>(image_.width, int(box.right()) + grow);
+    const int y0 = std::max(0, int(box.top()) - grow), y1 = std::min<int>(image_.height, int(box.bottom()) + grow);
+    const int W = x1 - x0, H = y1 - y0;
+    if (W <= 0 || H <= 0)
+        return false;
+    ox = x0, oy = y0;
+    img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+    img.resolution = image_.resolution > 0 ? image_.resolution : 300;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
+    img.grey.assign(size_t(W) * size_t(H), 255);
+    const bool grey = grey_.data && grey_.width == image_.width && grey_.height == image_.height &&
+                      grey_.bytes_per_row >= grey_.width;
+    auto page_bit = [&](int x, int y) {
+        return (image_.data[size_t(y) * image_.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+    };
+    bool dark = false;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t g = grey ? grey_.data[size_t(y0 + y) * size_t(grey_.bytes_per_row) + size_t(x0 + x)]
+                                   : (page_bit(x0 + x, y0 + y) ? 0 : 255);
+            img.grey[size_t(y) * size_t(W) + size_t(x)] = g;
+            if (g <= RNN_INK_THRESHOLD) {
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                dark = true;
+            }
+        }
+    // Faint print with no pixel that dark is read by the page's own bits rather than not at all.
+    if (!dark)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (page_bit(x0 + x, y0 + y))
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    return true;
+}
+
+// A new text zone holding one new, empty line with that rectangle; the line, or -1.
+int PosprocessWithROVIV::new_text_zone_line(const vek_rect& rect)
+{
+    const int z = zones_.insert(-2);
+    if (z < 0)
+        return -1;
+    zones_[z] = stt_zone{};
+    const int l = lines_.insert(-2);
+    if (l < 0) {
+        zones_.remove(z);
+        return -1;
+    }
+    lines_[l] = line{};
+    line& L = lines_[l];
+    stt_zone& Z = zones_[z];
+    L.parent = z;
+    L.leftmost_word() = L.rightmost_word() = L.first_word = -1;
+    L.next_in_parent = -1;
+    L.rect = rect;
+    Z.type = ZONE_TEXT;
+    Z.rect = rect;
+    Z.first_child = Z.first_child_read = l;
+    Z.nb_lines = 1;
+    return l;
+}
+
+// A line's box (and its zone's, grown to hold it) made the box of its words.
+void PosprocessWithROVIV::fit_line_box(int l)
+{
+    line& L = lines_[l];
+    bool any = false;
+    vek_rect box{};
+    int guard = words_.slots() + 1;
+    for (int w = L.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        if (r.x1 < r.x0 || r.y1 < r.y0)
+            continue;
+        if (!any)
+            box = r, any = true;
+        box = {std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0), std::max(box.y1, r.y1)};
+    }
+    if (!any)
+        return;
+    L.rect = box;
+    if (!zones_.live(L.parent))
+        return;
+    vek_rect& Z = zones_[L.parent].rect;
+    Z = {std::min(Z.x0, box.x0), std::max(Z.x1, box.x1), std::min(Z.y0, box.y0), std::max(Z.y1, box.y1)};
+}
+
+// The height of a line's box, or of its words' boxes together when that is taller.
+int PosprocessWithROVIV::line_height(int l) const
+{
+    int top = lines_[l].rect.y0, bottom = lines_[l].rect.y1;
+    int guard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        if (bottom <= top)
+            top = words_[w].rect.y0, bottom = words_[w].rect.y1;
+        top = std::min<int>(top, words_[w].rect.y0), bottom = std::max<int>(bottom, words_[w].rect.y1);
+    }
+    return std::max(0, bottom - top);
+}
+
+// Every word and blob of a line removed; the line is taken out of its text zone too, unless a
+// paragraph or a table cell names it (it then stays there, empty).
+void PosprocessWithROVIV::clear_line(int l)
+{
+    line& L = lines_[l];
+    int guard = words_.slots() + 1;
+    for (int w = L.leftmost_word(); words_.live(w) && guard-- > 0;) {
+        const int next = words_[w].right_in_line;
+        int bguard = blobs_.slots() + 1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0;) {
+            const int nb = blobs_[b].right_in_word;
+            blobs_.remove(b);
+            b = nb;
+        }
+        words_.remove(w);
+        w = next;
+    }
+    L.leftmost_word() = L.rightmost_word() = L.first_word = -1;
+    L.nb_items = 0;
+    if (L.parag != -1 || !zones_.live(L.parent) || zones_[L.parent].type != ZONE_TEXT)
+        return;
+    stt_zone& Z = zones_[L.parent];
+    const int prev = L.prev_in_parent, next = L.next_in_parent;
+    if (prev == -1 ? Z.first_child != l : !lines_.live(prev) || lines_[prev].next_in_parent != l)
+        return; // not where its links say: left as it is
+    if (prev == -1) {
+        if (Z.first_child_read == Z.first_child)
+            Z.first_child_read = next;
+        Z.first_child = next;
+    } else {
+        lines_[prev].next_in_parent = next;
+    }
+    if (next != -1 && lines_.live(next))
+        lines_[next].prev_in_parent = prev;
+    Z.nb_lines = std::max(0, Z.nb_lines - 1);
+    lines_.remove(l);
+}
+
+bool PosprocessWithROVIV::reread_line_picture()
+{
+    PictureShape shape;
+    shape.width = image_.width, shape.height = image_.height;
+    shape.resolution = image_.resolution > 0 ? image_.resolution : 300;
+    std::vector<int> lines;
+    bool inverted = false;
+    lines_of_text_zones([&](int, int l) {
+        lines.push_back(l);
+        shape.tallestLine = std::max(shape.tallestLine, line_height(l));
+        inverted = inverted || lines_[l].inverted == 1;
+    });
+    shape.lines = int(lines.size());
+    if (inverted || !image_.data)
+        return false; // white on black is left to the line phase, which reads it reversed
+    {
+        common::BasicBox<double> box(0, 0, 0, 0);
+        if (image_.bytes_per_row < (image_.width + 7) / 8)
+            return false;
+        const common::BasicImage view(image_.data, common::ImageSize{image_.width, image_.height},
+                                      image_.bytes_per_row, common::IMAGE_TYPE_BINARY, image_.resolution,
+                                      image_.resolution);
+        if (!view.minimal_box_surround_black_pixels(box))
+            return false;
+        shape.inkWidth = int(box.right()) - int(box.left());
+        shape.inkHeight = int(box.bottom()) - int(box.top());
+    }
+    if (!is_line_picture(shape))
+        return false;
+
+    LineImage img;
+    int ox = 0, oy = 0;
+    if (!line_picture_image(img, ox, oy))
+        return false;
+    RnnReading reading;
+    LineReader* reader = take_reader();
+    int status;
+    try {
+        status = reader->read(img, reading);
+    } catch (...) {
+        give_back(reader);
+        throw;
+    }
+    give_back(reader);
+
+    // The classic text of every line, in reading order, and the tallest line (the text, where the
+    // others are speckles or the edges of the neighbouring lines), of most words among equals.
+    AcceptanceInput in;
+    int main = -1, words = 0;
+    double chars = 0;
+    std::pair<int, int> best{-1, -1};
+    for (int l : lines) {
+        double r1 = 0, r2 = 0, average = 0;
+        std::u16string text;
+        int n = 0;
+        score_line(l, r1, r2, average, text, n);
+        in.averageWeight += average * double(text.size());
+        chars += double(text.size());
+        if (!text.empty()) {
+            if (!in.classic.empty())
+                in.classic += u' ';
+            in.classic += text;
+        }
+        words += n;
+        if (std::pair(line_height(l), n) > best)
+            best = {line_height(l), n}, main = l;
+    }
+    if (chars > 0)
+        in.averageWeight /= chars;
+    if (status != 0 || !reading.has_line)
+        return false; // the line and word phases try the classic lines as usual
+    fold_look_alikes(reading);
+    in.recurrent = reading.text;
+    in.mean_proba = reading.mean_proba;
+    in.min_proba = reading.min_proba;
+    in.classicWords = std::max(1, words);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        in.classicLex = lexicon_count(error_, lexicon, in.classic);
+        in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
+    }
+    if (!accept_line_picture_reading(in))
+        return false;
+
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    const BlobPropertyMap* map = map_.get();
+    BlobPropertyMap withNewLine; // the recorded blobs and a new line's empty entry
+    if (main < 0) {
+        const vek_rect rect{s16(ox), s16(ox + img.width - 1), s16(oy), s16(oy + img.height - 1)};
+        main = new_text_zone_line(rect);
+        if (main < 0)
+            return false;
+        withNewLine = *map_;
+        withNewLine[main] = {};
+        map = &withNewLine;
+    }
+    if (link_reading_into_line({lines_, words_, blobs_}, *map, reading, ox, oy, -1, -1, main, false,
+                               &made_) < 0)
+        return false;
+    for (int l : lines)
+        if (l != main)
+            clear_line(l);
+    fit_line_box(main);
+    // Counted only when it stands: a refused reading leaves the lines to the line phase, which
+    // counts those it reads (a line read twice is one line read).
+    counts_.lines = std::max(1, shape.lines);
+    counts_.linesRead = counts_.linesReplaced = 1;
+    log_replacement(true, in.classic, reading.text);
+    return true;
+}
+
+} // namespace rereading

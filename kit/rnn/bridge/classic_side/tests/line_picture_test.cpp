@@ -1,0 +1,306 @@
+// A picture that holds one text line, read whole by the re-reading step: which pictures are taken
+// for one line, when the whole reading replaces the classic lines, the image the reader is given
+// (the picture with its margins, ink by the grey, not only the classic blobs), and what the lists
+// hold afterwards (no classic line: a new zone; a line cut in two: one line).
+#include "rereading.h"
+#include "hand_page.h"
+
+#include "dec_lexenv.h"
+#include "lexicon.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace rereading;
+
+namespace
+{
+
+// A reader that keeps the image it was given and answers with the words it was told, each
+// character 12 pixels wide from the image's left.
+class TellingReader : public LineReader
+{
+public:
+    std::vector<std::u16string> words;
+    double proba = 0.9;
+    int reads = 0;
+    LineImage seen;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        ++reads;
+        seen = image;
+        out = RnnReading();
+        out.has_line = true;
+        int x = 4;
+        for (const std::u16string& t : words) {
+            RnnWord w;
+            w.box = {x, x + 12 * int(t.size()), 0, image.height};
+            for (char16_t c : t) {
+                RnnChar ch;
+                ch.text = std::u16string(1, c);
+                ch.box = {x, x + 10, 0, image.height};
+                ch.proba = proba;
+                w.chars.push_back(ch);
+                x += 12;
+            }
+            x += 8;
+            if (!out.text.empty())
+                out.text += u' ';
+            out.text += t;
+            out.words.push_back(w);
+        }
+        out.mean_proba = out.min_proba = proba;
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    bool ink(int x, int y) const
+    {
+        return (seen.bits[size_t(y) * seen.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+    }
+};
+
+// A page without its first zone's empty text zone: the hand page's zone holds no line yet.
+struct Picture : rereading_test::HandPage {
+    Picture(int w, int h) : HandPage(w, h) {}
+    RereadingCounts reread(LineReader& reader, int depth = 20)
+    {
+        return reread_page(nullptr, reader, &param, &image, &grey, &zones, &cells, &lines, &words, &blobs, depth,
+                           nullptr, 1);
+    }
+    // The text of every line of every text zone, lines apart by " | ".
+    std::u16string text() const
+    {
+        std::u16string t;
+        for (int z = zones.first; z >= 0; z = zones.next(z))
+            for (int l = zones[z].first_child; l != -1; l = lines[l].next_in_parent) {
+                const std::u16string s = line_text(l);
+                if (s.empty())
+                    continue;
+                if (!t.empty())
+                    t += u" | ";
+                t += s;
+            }
+        return t;
+    }
+};
+
+stt_lexenv* english()
+{
+    static stt_lexenv* env = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/eng.zlex", 0, &h) || !h) {
+            ADD_FAILURE() << lex_getLastError();
+            return static_cast<stt_lexenv*>(nullptr);
+        }
+        return vek_lex_set_env(h);
+    }();
+    return env;
+}
+
+} // namespace
+
+TEST(LinePicture, WhichPicturesHoldOneLine)
+{
+    struct Case {
+        const char* what;
+        PictureShape shape;
+        bool line;
+    };
+    // width, height, resolution, ink width, ink height, lines, tallest line
+    const std::vector<Case> cases = {
+        {"a tight book line, one classic line", {1800, 60, 300, 1780, 52, 1, 44}, true},
+        {"no classic line found", {620, 53, 300, 600, 45, 0, 0}, true},
+        {"a speckle band beside the line", {1250, 42, 300, 1246, 42, 2, 34}, true},
+        {"the line cut into three zones", {900, 50, 300, 880, 40, 3, 30}, true},
+        {"two lines of text", {1800, 110, 300, 1780, 100, 2, 44}, false},
+        {"a page holding one line", {1200, 400, 300, 600, 20, 1, 20}, false},
+        {"ink taller than half an inch", {2000, 200, 300, 1900, 160, 1, 150}, false},
+        {"a column of letters", {40, 300, 300, 30, 290, 0, 0}, false},
+        {"a blank picture", {600, 50, 300, 0, 0, 0, 0}, false},
+        {"at 600 dpi, a tall line is still one", {3600, 110, 600, 3500, 100, 1, 90}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_line_picture(c.shape), c.line) << c.what;
+}
+
+TEST(LinePicture, WholeReadingAcceptance)
+{
+    auto lex = [](int known, int words) {
+        LexiconCount n;
+        n.known = known, n.words = words;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::u16string classic, recurrent;
+        double mean;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"more known words", u"tbe g0od", u"the good", 0.6, lex(0, 2), lex(2, 2), true},
+        {"fewer known words", u"the good", u"tbe gocd", 0.99, lex(2, 2), lex(0, 2), false},
+        {"old spelling, a likely line", u"Tlie Vnivcrfitie", u"The Vniverfitie", 0.9, lex(0, 2), lex(0, 2), true},
+        {"old spelling, an unlikely line", u"Tlie Vnivcrfitie", u"Tl1e Vuiverfiti", 0.6, lex(0, 2), lex(0, 2), false},
+        {"no classic line, a likely reading", u"", u"replikering", 0.6, lex(0, 0), lex(0, 1), true},
+        {"no classic line, noise", u"", u".,'", 0.3, lex(0, 0), lex(0, 0), false},
+        {"the same text", u"the good", u"thegood", 0.99, lex(2, 2), lex(0, 1), false},
+        {"an empty reading", u"the good", u"", 0.99, lex(2, 2), lex(0, 0), false},
+    };
+    // The same cases over a classic line its weights doubt, and what changes there.
+    struct Doubt {
+        const char* what;
+        std::u16string classic, recurrent;
+        double mean;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+    };
+    const std::vector<Doubt> doubtful = {
+        {"as many known words, a fair line", u"Tlie Vnivcrfitie", u"The Vniverfitie", 0.65, lex(1, 2), lex(1, 2), true},
+        {"as many known words, an unlikely line", u"Tlie Vnivcrfitie", u"Tl1e Vuiverfiti", 0.5, lex(1, 2), lex(1, 2), false},
+        {"a known word fewer, a confident line", u"the c:(e1::)", u"tho debian.com", 0.95, lex(1, 2), lex(0, 2), true},
+        {"a known word fewer, a fair line", u"the c:(e1::)", u"tho debian.com", 0.8, lex(1, 2), lex(0, 2), false},
+    };
+    for (const Doubt& c : doubtful) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        in.averageWeight = 120;
+        EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.what;
+        in.averageWeight = 20;
+        EXPECT_FALSE(accept_line_picture_reading(in)) << c.what << ", over a confident classic line";
+    }
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        EXPECT_EQ(accept_line_picture_reading(in), c.accepted) << c.what;
+    }
+}
+
+TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
+{
+    struct Case {
+        std::u16string word, folded;
+    };
+    const std::vector<Case> cases = {
+        {u"O\u03BA\u03C4\u03C9\u03B2pio\u03C5", u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03B9\u03BF\u03C5"}, // Oκτωβpioυ
+        {u"\u0438\u0437\u043C\u0435\u043D\u0438\u0442\u044Ce", u"\u0438\u0437\u043C\u0435\u043D\u0438\u0442\u044C\u0435"}, // a Latin e
+        {u"com\u03BF", u"como"},                                                     // a Greek omicron
+        {u"\u0441\u043Em", u"com"},                                                 // Cyrillic с and о
+        {u"debian.\u0441om", u"debian.com"},
+        {u"\u03B2\u03AC\u03C3\u03B7", u"\u03B2\u03AC\u03C3\u03B7"},            // Greek alone: kept
+        {u"OK", u"OK"},                                                               // no letter of one alphabet alone
+        {u"2017-07-27", u"2017-07-27"},
+        {u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fold_look_alikes(c.word), c.folded) << std::string(c.word.begin(), c.word.end());
+}
+
+// Page analysis found no line in a line-shaped picture: the whole picture is read, margins and
+// all, and its reading is the page's text in a new zone.
+TEST(LinePicture, APictureWithoutAClassicLineIsReadWhole)
+{
+    Picture p(400, 40);
+    p.ink({5, 395, 10, 30});
+    TellingReader reader;
+    reader.words = {u"replikering", u"vid"};
+    const RereadingCounts n = p.reread(reader);
+    EXPECT_EQ(reader.reads, 1);
+    EXPECT_EQ(reader.seen.width, 400); // the ink grown by half its height: here the whole picture
+    EXPECT_EQ(reader.seen.height, 40);
+    EXPECT_EQ(n.linesReplaced, 1);
+    EXPECT_EQ(p.text(), u"replikering vid");
+    p.check_links();
+}
+
+// A line that page analysis cut in two (the line and a band of speckles beside it) and whose
+// classic blobs miss ink (an accent the classic left out) becomes one line holding the reading;
+// the reader saw every inked pixel of the picture, not only the classic blobs'.
+TEST(LinePicture, ALineCutInTwoIsReadWholeIntoOneLine)
+{
+    Picture p(300, 44);
+    const int first = p.add_line();
+    p.add_word(first, 20, 12, u"qzx", 200);
+    p.add_word(first, 80, 12, u"vvkq", 200);
+    const int second = p.add_line();
+    p.add_word(second, 160, 14, u".,", 200);
+    p.ink({30, 33, 4, 7}); // ink of no classic blob
+    TellingReader reader;
+    reader.words = {u"the", u"good", u"text"};
+    const RereadingCounts n = p.reread(reader);
+    ASSERT_EQ(reader.reads, 1);
+    // The ink (x 20..182, y 4..34) grown by half its height: from x 5, and from the picture's top.
+    EXPECT_EQ(reader.seen.width, 197 - 5);
+    EXPECT_EQ(reader.seen.height, 44);
+    EXPECT_TRUE(reader.ink(30 - 5, 4));
+    EXPECT_EQ(n.linesRead, 1);
+    EXPECT_EQ(n.linesReplaced, 1);
+    EXPECT_EQ(p.line_text(first), u"the good text");
+    EXPECT_EQ(p.text(), u"the good text");
+    // The speckle line is gone from the zone; the line's box is its new words'.
+    EXPECT_FALSE(p.lines.live(second));
+    EXPECT_EQ(p.zones[p.zone].first_child, first);
+    EXPECT_EQ(p.lines[first].next_in_parent, -1);
+    const int w0 = p.lines[first].leftmost_word(), w1 = p.lines[first].rightmost_word();
+    EXPECT_EQ(p.lines[first].rect.x0, p.words[w0].rect.x0);
+    EXPECT_EQ(p.lines[first].rect.x1, p.words[w1].rect.x1);
+    EXPECT_EQ(p.words[w0].rect.x0, 5 + 4); // the reader's first box, at the image's origin
+    p.check_links();
+}
+
+// Where the page has grey, ink is the grey at the model's level: a light stain the page's own
+// binarization made black is not ink for the reader, and the grey goes beside the bits.
+TEST(LinePicture, InkIsTheGreyAtTheModelsLevel)
+{
+    Picture p(200, 30);
+    std::vector<uint8_t> grey(size_t(200) * 30, 255);
+    auto paint = [&](int x0, int x1, int y0, int y1, uint8_t v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * 200 + size_t(x)] = v;
+        p.ink({int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1)});
+    };
+    paint(10, 150, 8, 22, 40);   // the text
+    paint(160, 190, 8, 22, 170); // a light stain
+    p.grey.data = grey.data(), p.grey.width = 200, p.grey.height = 30, p.grey.bytes_per_row = 200;
+    TellingReader reader;
+    reader.words = {u"text"};
+    p.reread(reader);
+    // The ink (x 10..190, y 8..22) grown by half its height, 7: x 3..197, y 1..29.
+    ASSERT_EQ(reader.reads, 1);
+    ASSERT_EQ(reader.seen.width, 194);
+    ASSERT_EQ(reader.seen.height, 28);
+    ASSERT_EQ(reader.seen.grey.size(), size_t(194) * 28);
+    const int row = 15 - 1;
+    EXPECT_TRUE(reader.ink(50 - 3, row));
+    EXPECT_FALSE(reader.ink(170 - 3, row));
+    EXPECT_EQ(reader.seen.grey[size_t(row) * 194 + (170 - 3)], 170);
+    EXPECT_EQ(reader.seen.grey[size_t(row) * 194 + (50 - 3)], 40);
+}
+
+// A classic line the lexicon knows is kept against a whole reading it knows less of, and the
+// line phase then finds nothing to doubt in it.
+TEST(LinePicture, AKnownClassicLineIsKept)
+{
+    ASSERT_NE(english(), nullptr);
+    Picture p(300, 40);
+    p.context.lexicon_set = english();
+    const int l = p.add_line();
+    p.add_word(l, 20, 10, u"the", 2);
+    p.add_word(l, 70, 10, u"good", 2);
+    p.add_word(l, 140, 10, u"text", 2);
+    TellingReader reader;
+    reader.words = {u"tbe", u"gocd", u"lext"};
+    reader.proba = 0.99;
+    const RereadingCounts n = p.reread(reader);
+    EXPECT_EQ(n.linesReplaced, 0);
+    EXPECT_EQ(p.line_text(l), u"the good text");
+    p.check_links();
+}
