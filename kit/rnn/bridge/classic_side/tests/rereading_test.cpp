@@ -192,6 +192,34 @@ TEST(RereadingRules, Acceptance)
     }
 }
 
+TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool loses;
+    };
+    const Case cases[] = {
+        {u"Sicherheitsstufe", u"icherheitsstufe", true},       // the first letter missed
+        {u"sujetos a cambios. Permite la", u"ujetos a cambios. Permite la", true},
+        {u"avisos.", u"avisos", true},                          // the word's own period
+        {u"script de login,", u"script de login", true},
+        {u"Standardausgabe", u"t a n d a r d a u s g a b e", true}, // spelled apart and cut
+        {u"bases de datos en formato slocate '", u"bases de datos en formato slocate", false}, // a speck
+        {u".  . This", u"This", false},
+        {u"los signih'cados", u"os significados", false},       // more than a cut: letters restored
+        {u"cambie' la", u"cambie la", false},                   // a mark inside, not at an edge
+        {u"avisos", u"avisos", false},                          // nothing lost
+        {u"avisos", u"", false},                                // nothing read is refused elsewhere
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loses_edge_characters(c.classic, c.recurrent), c.loses)
+            << std::string(c.classic, c.classic + std::char_traits<char16_t>::length(c.classic));
+    AcceptanceInput in;
+    in.classic = u"meerdere", in.recurrent = u"eerdere", in.averageWeight = 60, in.mean_proba = 0.99;
+    in.min_proba = 0.9, in.classicLex = {0, 1}, in.recurrentLex = {0, 1};
+    EXPECT_FALSE(accept_rereading(in)) << "a confident tie that only lost the first letter";
+}
+
 TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
 {
     struct Case {
@@ -205,6 +233,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"\u00abL\u00bb, the cat", 2, 2}, // the option's letter restored is no unknown word
         {u"x y z", 0, 0},
         {u"(((__)) 42 ...", 0, 0},
+        {u"» C o n t e n t-", 0, 1}, // a word spelled apart is one unknown word
+        {u"the S t a n d a r d cat x y", 2, 3},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
