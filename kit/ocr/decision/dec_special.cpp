@@ -310,6 +310,8 @@ constexpr size_t MAX_ACCENTED_LETTERS = 3;
 
 std::u16string_view accent_group(char16_t c)
 {
+    if (c == u'f')
+        return u"\u00EDf"; // an i under an acute: its stroke and its mark read as one f
     if (c < 0xC0)
         return {}; // a bare letter keeps its place: only marks read are doubted
     for (std::u16string_view g : ACCENT_GROUPS)

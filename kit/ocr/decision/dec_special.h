@@ -27,7 +27,7 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
 // a lookup error.
 int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
-// ring or grave accent), in a piece of a word that is no lexicon word: when the piece,
+// ring or grave accent; an f for an i under an acute), in a piece of a word that is no lexicon word: when the piece,
 // punctuation around it aside, with at most three of its accented letters under another accent
 // the page permits (or none) is a lexicon word, they become those letters. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.

@@ -143,7 +143,7 @@ TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
 
 TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
 {
-    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más"}, 1);
+    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero"}, 1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
@@ -163,6 +163,9 @@ TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAc
         {u"sâo", u"sâo", noTilde.data()},      // the tilde is not on the page
         {u"cäsa", u"cäsa", nullptr},           // no form makes a lexicon word
         {u"sao", u"sao", nullptr},             // a bare letter is not given a mark
+        {u"deberfa", u"debería", nullptr},     // an i under an acute read as f
+        {u"fichero", u"fichero", nullptr},     // an f of a lexicon word stays
+        {u"fuera", u"fuera", nullptr},         // and of a word no form makes one
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;

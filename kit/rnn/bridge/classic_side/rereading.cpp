@@ -125,7 +125,7 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
     int loneRun = 0;
     const auto end_lone_run = [&] {
         if (loneRun >= SPELLED_APART)
-            ++n.words;
+            ++n.words, ++n.spelled;
         loneRun = 0;
     };
     size_t i = 0;
@@ -223,6 +223,10 @@ bool accept_rereading(const AcceptanceInput& in)
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
         return false;
     if (loses_edge_characters(in.classic, in.recurrent))
+        return false;
+    // Letters read apart where the classic reading had a word ("Content" read "C o n t e n t")
+    // are the reader's, not the print's, unless the lexicon knows more of the line for it.
+    if (in.recurrentLex.spelled > in.classicLex.spelled && in.recurrentLex.known <= in.classicLex.known)
         return false;
     // Not less probable by the lexicon than the classic reading: no fewer known words, no more
     // unknown ones; with as many known words, only a confident reading (every character likely).

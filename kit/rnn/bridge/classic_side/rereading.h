@@ -182,6 +182,7 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
 struct LexiconCount {
     int known = 0;
     int words = 0;
+    int spelled = 0; // of the words, those spelled apart
 };
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
@@ -197,7 +198,8 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
 
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities, pass the short-reading rule, not only lose edge characters
-// of the classic text, and not be less probable by
+// of the classic text, spell no more words apart unless it knows more words, and not be less
+// probable by
 // the lexicon: the recurrent text must have at least as many known words as the classic one,
 // more of them, or as many with a confident reading (mean probability above 0.9).
 struct AcceptanceInput {

@@ -182,6 +182,12 @@ TEST(RereadingRules, Acceptance)
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
         {u"a b", u"ab", 60, 0.99, 0.9, 2, {0, 0}, {1, 1}, false, "short pieces read the same"},
+        {u"))Content-", u"» C o n t e n t-", 60, 0.99, 0.9, 1, {0, 1, 0}, {0, 1, 1}, false,
+         "a word spelled apart where the classic reading had it whole"},
+        {u"S t a n d a r d x", u"Standard x", 60, 0.99, 0.9, 2, {0, 1, 1}, {1, 1, 0}, true,
+         "the word spelled apart read whole"},
+        {u"Contnet t h e", u"Content t h e", 60, 0.99, 0.9, 2, {0, 1, 0}, {1, 2, 1}, true,
+         "letters read apart beside a word the lexicon knows"},
     };
     for (const Case& c : cases) {
         AcceptanceInput in;
@@ -244,6 +250,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         EXPECT_EQ(n.words, c.words) << std::string(t.begin(), t.end());
     }
     EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
+    EXPECT_EQ(lexicon_count(nullptr, english(), u"the S t a n d a r d cat x y").spelled, 1);
+    EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
