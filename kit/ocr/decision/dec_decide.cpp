@@ -623,13 +623,13 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
 
 namespace {
 
-// The zero-terminated texts a blob carries, with their recognition weights.
 // A soft hyphen is printed only at a break, where it shows as a hyphen: a shape read as U+00AD
 // is the visible hyphen, and whether a hyphen at a line's end is a soft break stays the
 // format's decision, as for every other hyphen.
 constexpr char16_t SOFT_HYPHEN = 0x00AD;
 void make_soft_hyphens_visible(std::u16string& t) { std::replace(t.begin(), t.end(), SOFT_HYPHEN, u'-'); }
 
+// The zero-terminated texts a blob carries, with their recognition weights.
 std::vector<DecReading> carried_readings(const sblob& b)
 {
     std::vector<DecReading> r;
@@ -1067,9 +1067,9 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || dec_is_digit(text[i]) ||
-                vek_dec_has_accent_lookalikes(text[i]) || text[i] == u'[' || text[i] == u']' || text[i] == u'{' ||
-                text[i] == u'}')
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' ||
+                dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || text[i] == u'[' || text[i] == u']' ||
+                text[i] == u'{' || text[i] == u'}')
                 text[i] = settled[offset + i];
         offset += node.text.size();
         if (best.nodes.size() == members.size())

@@ -212,6 +212,9 @@ constexpr std::array<DigitLookalikes, 7> DIGIT_LOOKALIKES = {{
     {u'8', u"B"},
 }};
 constexpr size_t MAX_LOOKALIKE_DIGITS = 2;
+// Fewer Latin letters make a time or a measure (8am, 5th), not a word with a letter read as a
+// digit; Greek and Cyrillic write those with a hyphen (5-й), so two of their letters are a word.
+constexpr size_t MIN_LETTERS_AROUND_DIGITS = 3;
 
 std::u16string_view digit_lookalikes(char16_t digit)
 {
@@ -275,7 +278,10 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
         const bool otherDigits = std::any_of(piece.begin(), piece.end(), [](char16_t c) {
             return dec_is_digit(c) && digit_lookalikes(c).empty();
         });
-        if (!digits.empty() && digits.size() <= MAX_LOOKALIKE_DIGITS && letters >= 2 && amongLetters && !otherDigits) {
+        const bool latin =
+            std::any_of(piece.begin(), piece.end(), [](char16_t ch) { return ch < 0x80 && dec_is_letter(ch); });
+        const size_t fewest = latin ? MIN_LETTERS_AROUND_DIGITS : MIN_LETTERS_AROUND_DIGITS - 1;
+        if (!digits.empty() && digits.size() <= MAX_LOOKALIKE_DIGITS && letters >= fewest && amongLetters && !otherDigits) {
             const int was = found(env, piece);
             if (was < 0)
                 return -1;

@@ -23,8 +23,8 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
 // Digits read for letters of a like shape inside a piece of a word that is no lexicon word (6
 // for an o with an acute, 0 for o, 5 for s): when the piece, punctuation around it aside, with
 // at most two such digits made letters the page permits is a lexicon word, they become those
-// letters. A piece of digits and no letter stays. 1 when a piece changed, 0 when none did, -1 on
-// a lookup error.
+// letters. A piece with fewer than three Latin letters (8am, 5th) stays. 1 when a piece changed, 0 when
+// none did, -1 on a lookup error.
 int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
 // ring or grave accent; an f for an i under an acute), in a piece of a word that is no lexicon word: when the piece,

@@ -107,7 +107,8 @@ TEST(SpecialShapes, BracketsOfTwoKindsThatCloseEachOtherAreParentheses)
 
 TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
 {
-    Lexicon words({"información", "Combinación", "opción", "con", "sobre", "был", "MP3", "schön"}, 1);
+    Lexicon words({"información", "Combinación", "opción", "con", "sobre", "был", "MP3", "schön", "bam", "Bam", "sth"},
+                  1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     std::vector<uint8_t> ascii(DEC_CHARSET_EXTENT, 0);
@@ -122,11 +123,13 @@ TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
         {u"Combinaci6n,", u"Combinación,", nullptr}, // punctuation around the word stays
         {u"(opci6n)", u"(opción)", nullptr},
         {u"sch6n", u"schön", nullptr},           // the next look-alike when the first makes no word
-        {u"c0n s0bre", u"con sobre", nullptr},   // piece by piece
+        {u"s0bre c0n", u"sobre c0n", nullptr},   // piece by piece; two letters are too few
         {u"6ыл", u"был", nullptr},               // the Cyrillic be
         {u"s0br3", u"s0br3", nullptr},           // 3 is no letter of sobre: nothing changes
         {u"MP3", u"MP3", nullptr},               // a lexicon word as read stays
         {u"10km", u"10km", nullptr},             // a number with its unit
+        {u"8am", u"8am", nullptr},               // a time and an ordinal: too few letters for a word
+        {u"5th", u"5th", nullptr},
         {u"informaci6n", u"informaci6n", ascii.data()}, // the accented letter is not on the page
         {u"inf0rmaci6n", u"información", nullptr}, // two digits
         {u"c0n4", u"c0n4", nullptr},             // a digit with no look-alike: a code, not a word

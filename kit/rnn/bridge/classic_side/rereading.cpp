@@ -30,6 +30,9 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// The white margin left and right of a line image, in line heights: without it the reader
+// misses a thin first letter standing at the image's very edge ("los" read "os").
+constexpr double MARGIN_X = 0.15;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -524,8 +527,14 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
+    if (!any || x1 <= x0 || y1 <= y0 || !image_.data)
+        return false;
+    {
+        const int mx = int(MARGIN_X * (y1 - y0));
+        x0 = std::max(0, x0 - mx), x1 = std::min<int>(image_.width, x1 + mx);
+    }
     const int W = x1 - x0, H = y1 - y0;
-    if (!any || W <= 0 || H <= 0 || !image_.data)
+    if (W <= 0 || H <= 0)
         return false;
     ox = x0, oy = y0;
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;

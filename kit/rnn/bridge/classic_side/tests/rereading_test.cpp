@@ -509,6 +509,49 @@ TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
     EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
 }
 
+TEST(RereadingStep, TheLineImageHasAWhiteMarginAndTheReadingLandsOnTheWords)
+{
+    struct Sizes : LineReader {
+        std::vector<std::pair<int, int>> seen; // width, height of each image read
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            seen.push_back({image.width, image.height});
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        int x; // the line's first word; 0 puts it at the page's left edge
+        int height;
+    };
+    // Words of 20-pixel letters: "qzx" (10 + 2 * 12 pixels), a gap, "vvkq" (10 + 3 * 12).
+    const int words = (70 + 46) - 10;
+    for (const Case c : {Case{10, 20}, Case{0, 20}}) {
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, c.x, 100, u"qzx", 200);
+        p.add_word(l, c.x + 60, 100, u"vvkq", 200);
+        std::vector<int> inkStarts;
+        for (int w = p.lines[l].leftmost_word(); w != -1; w = p.words[w].right_in_line)
+            inkStarts.push_back(p.words[w].rect.x0);
+        Sizes reader;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        ASSERT_EQ(reader.seen.size(), 1u);
+        // 0.15 of the line's height each side, cut at the page's edge.
+        const int left = std::min(c.x, 3);
+        EXPECT_EQ(reader.seen[0].first, words + left + 3) << "words at " << c.x;
+        EXPECT_EQ(reader.seen[0].second, c.height);
+        ASSERT_EQ(n.linesReplaced, 1);
+        std::vector<int> starts;
+        for (int w = p.lines[l].leftmost_word(); w != -1; w = p.words[w].right_in_line)
+            starts.push_back(p.words[w].rect.x0);
+        EXPECT_EQ(starts, inkStarts) << "the recurrent words sit where the ink is";
+        p.check_links();
+    }
+}
+
 TEST(RereadingStep, OneAndFourThreadsGiveTheSamePage)
 {
     auto page = [](int threads) {
