@@ -1057,6 +1057,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         if (vek_dec_special_Il(settled, env, charset) < 0)
             settled = best.text; // a stroke that can be no letter of the page stays a stroke
         vek_dec_special_Ii(settled, charset);
+        vek_dec_special_initial_l(settled, charset);
         vek_dec_special_O0(settled, charset);
     }
     vek_dec_special_brackets(settled, charset);

@@ -491,6 +491,31 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset)
     return 0;
 }
 
+int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
+{
+    if (!permitted(charset, u'I'))
+        return 0;
+    constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start;
+        while (a < end && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
+            ++a;
+        size_t letters = 0;
+        for (size_t k = a; k < end; ++k)
+            letters += dec_is_letter(text[k]) && text[k] != DEC_STROKE;
+        if (a + 1 < end && text[a] == u'l' && letters >= MIN_LETTERS) {
+            const char16_t next = text[a + 1];
+            if (next == u'n' || next == u'm' || (dec_is_capital(next) && next != DEC_STROKE))
+                text[a] = u'I';
+        }
+        start = end + 1;
+    }
+    return 0;
+}
+
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset)
 {
     const auto pass = [&](auto begin, auto end) {

@@ -39,6 +39,9 @@ bool vek_dec_has_accent_lookalikes(char16_t c);
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset);
 // Capital I between letters of a small word becomes i.
 int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
+// A small l that begins a word of three letters or more before a capital or before n or m, which
+// no word of the Latin alphabets begins with (lnstala, lmmettere, lDs), is the capital I.
+int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
 // A capital O next to digits becomes 0.
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
 // The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,

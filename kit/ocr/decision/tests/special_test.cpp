@@ -180,4 +180,33 @@ TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAc
     EXPECT_EQ(utf8(text), "sâo");
 }
 
+TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
+{
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"lnstala", u"Instala"},
+        {u"lmmettere", u"Immettere"},
+        {u"(lncoming.", u"(Incoming."},    // punctuation before the word
+        {u"lDs", u"IDs"},
+        {u"lNSTALL", u"INSTALL"},
+        {u"lm", u"lm"},                    // a unit: too short for a word
+        {u"lado", u"lado"},                // an l any word may begin with
+        {u"llamar", u"llamar"},
+        {u"alma", u"alma"},                // an l inside a word
+        {u"ok lnstala", u"ok Instala"},    // piece by piece
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_EQ(vek_dec_special_initial_l(text, nullptr), 0);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::vector<uint8_t> noCapitalI(DEC_CHARSET_EXTENT, 1);
+    noCapitalI[u'I'] = 0;
+    std::u16string text = u"lnstala";
+    ASSERT_EQ(vek_dec_special_initial_l(text, noCapitalI.data()), 0);
+    EXPECT_EQ(utf8(text), "lnstala") << "no capital I on the page";
+}
+
 } // namespace
