@@ -272,7 +272,9 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
                 ++letters;
         }
         // Among letters only: a number with a unit (10km, 2x) keeps its digits.
-        const bool amongLetters = std::all_of(digits.begin(), digits.end(), [&](size_t k) {
+        // A word's number after it (FICHER01) sits beside a digit only.
+        const bool numbered = digits.size() == 2 && digits[1] + 1 == piece.size() && digits[0] + 2 == piece.size();
+        const bool amongLetters = std::all_of(digits.begin(), digits.end() - (numbered ? 1 : 0), [&](size_t k) {
             return (k > 0 && dec_is_letter(piece[k - 1])) || (k + 1 < piece.size() && dec_is_letter(piece[k + 1]));
         });
         const bool otherDigits = std::any_of(piece.begin(), piece.end(), [](char16_t c) {
@@ -286,7 +288,14 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
             if (was < 0)
                 return -1;
             if (was == 0) {
-                const int r = find_with_letters(env, charset, piece, digits, 0);
+                int r = find_with_letters(env, charset, piece, digits, 0);
+                // A word numbered by a digit after it (FICHER01 for FICHERO1): the word before it.
+                if (r == 0 && numbered) {
+                    std::u16string stem = piece.substr(0, piece.size() - 1);
+                    r = find_with_letters(env, charset, stem, {digits[0]}, 0);
+                    if (r > 0)
+                        piece.replace(0, stem.size(), stem);
+                }
                 if (r < 0)
                     return -1;
                 if (r > 0) {
@@ -506,9 +515,11 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
         size_t letters = 0;
         for (size_t k = a; k < end; ++k)
             letters += dec_is_letter(text[k]) && text[k] != DEC_STROKE;
-        if (a + 1 < end && text[a] == u'l' && letters >= MIN_LETTERS) {
+        if (a + 1 < end && text[a] == u'l') {
             const char16_t next = text[a + 1];
-            if (next == u'n' || next == u'm' || (dec_is_capital(next) && next != DEC_STROKE))
+            // Before a capital even two letters are a word (lD): no unit is written so.
+            const bool capital = dec_is_capital(next) && next != DEC_STROKE;
+            if ((capital && letters >= MIN_LETTERS - 1) || ((next == u'n' || next == u'm') && letters >= MIN_LETTERS))
                 text[a] = u'I';
         }
         start = end + 1;

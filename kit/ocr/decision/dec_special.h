@@ -23,7 +23,8 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
 // Digits read for letters of a like shape inside a piece of a word that is no lexicon word (6
 // for an o with an acute, 0 for o, 5 for s): when the piece, punctuation around it aside, with
 // at most two such digits made letters the page permits is a lexicon word, they become those
-// letters. A piece with fewer than three Latin letters (8am, 5th) stays. 1 when a piece changed, 0 when
+// letters; a word numbered by a digit after it is looked up without the number (FICHER01 read
+// for FICHERO1). A piece with fewer than three Latin letters (8am, 5th) stays. 1 when a piece changed, 0 when
 // none did, -1 on a lookup error.
 int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
@@ -39,8 +40,9 @@ bool vek_dec_has_accent_lookalikes(char16_t c);
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset);
 // Capital I between letters of a small word becomes i.
 int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
-// A small l that begins a word of three letters or more before a capital or before n or m, which
-// no word of the Latin alphabets begins with (lnstala, lmmettere, lDs), is the capital I.
+// A small l that begins a word before a capital (two letters or more: lD) or before n or m (three
+// letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
+// capital I.
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
 // A capital O next to digits becomes 0.
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);

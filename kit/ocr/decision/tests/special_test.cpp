@@ -107,7 +107,8 @@ TEST(SpecialShapes, BracketsOfTwoKindsThatCloseEachOtherAreParentheses)
 
 TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
 {
-    Lexicon words({"información", "Combinación", "opción", "con", "sobre", "был", "MP3", "schön", "bam", "Bam", "sth"},
+    Lexicon words({"información", "Combinación", "opción", "con", "sobre", "был", "MP3", "schön", "bam", "Bam", "sth",
+                   "FICHERO"},
                   1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
@@ -133,6 +134,10 @@ TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
         {u"informaci6n", u"informaci6n", ascii.data()}, // the accented letter is not on the page
         {u"inf0rmaci6n", u"información", nullptr}, // two digits
         {u"c0n4", u"c0n4", nullptr},             // a digit with no look-alike: a code, not a word
+        {u"FICHER01", u"FICHERO1", nullptr},     // a word numbered by the digit after it
+        {u"FICHER02.", u"FICHERO2.", nullptr},
+        {u"FICHER0", u"FICHERO", nullptr},
+        {u"FICHER012", u"FICHER012", nullptr},   // more than one digit after it: a code
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;
@@ -190,6 +195,7 @@ TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
         {u"lmmettere", u"Immettere"},
         {u"(lncoming.", u"(Incoming."},    // punctuation before the word
         {u"lDs", u"IDs"},
+        {u"lD", u"ID"},
         {u"lNSTALL", u"INSTALL"},
         {u"lm", u"lm"},                    // a unit: too short for a word
         {u"lado", u"lado"},                // an l any word may begin with
