@@ -623,6 +623,12 @@ int vek_dec_word_choose(const stt_lexenv* env, const std::vector<std::vector<Dec
 
 namespace {
 
+// A soft hyphen is printed only at a break, where it shows as a hyphen: a shape read as U+00AD
+// is the visible hyphen, and whether a hyphen at a line's end is a soft break stays the
+// format's decision, as for every other hyphen.
+constexpr char16_t SOFT_HYPHEN = 0x00AD;
+void make_soft_hyphens_visible(std::u16string& t) { std::replace(t.begin(), t.end(), SOFT_HYPHEN, u'-'); }
+
 // The zero-terminated texts a blob carries, with their recognition weights.
 std::vector<DecReading> carried_readings(const sblob& b)
 {
@@ -634,6 +640,7 @@ std::vector<DecReading> carried_readings(const sblob& b)
         while (at < BLOB_ALTERNATIVE_UNITS && b.alternatives[at] != 0)
             t += char16_t(b.alternatives[at++]);
         ++at;
+        make_soft_hyphens_visible(t);
         r.push_back(DecReading{t, b.weight_ocr[k], k});
     }
     return r;
@@ -790,6 +797,7 @@ std::vector<DecReading> vek_dec_blob_readings(const VekError* error, stt_al* sha
         std::u16string t;
         for (int i = 0; i < DEC_MAX_NODE_TEXT && text[i]; ++i)
             t.push_back(char16_t(text[i]));
+        make_soft_hyphens_visible(t);
         int italic = 0;
         if (st.alproalt_get_witalic && st.alproalt_get_witalic(error, shapes, b.shape, k, &italic) < 0)
             italic = 0;
@@ -1040,11 +1048,16 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         if (vek_dec_lexicon_Il(env, settled, charset, best.lex_id) < 0)
             return -1;
     } else {
+        if (vek_dec_lookalike_digits(settled, env, charset) < 0)
+            return -1;
+        if (vek_dec_lookalike_accents(settled, env, charset) < 0)
+            return -1;
         if (vek_dec_lookalike_strokes(settled, env) < 0)
             return -1;
         if (vek_dec_special_Il(settled, env, charset) < 0)
             settled = best.text; // a stroke that can be no letter of the page stays a stroke
         vek_dec_special_Ii(settled, charset);
+        vek_dec_special_initial_l(settled, charset);
         vek_dec_special_O0(settled, charset);
     }
     vek_dec_special_brackets(settled, charset);
@@ -1055,8 +1068,9 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'1' ||
-                text[i] == u'[' || text[i] == u']' || text[i] == u'{' || text[i] == u'}')
+            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' ||
+                dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || text[i] == u'[' || text[i] == u']' ||
+                text[i] == u'{' || text[i] == u'}')
                 text[i] = settled[offset + i];
         offset += node.text.size();
         if (best.nodes.size() == members.size())

@@ -3,6 +3,7 @@
 #include "dec_chars.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -193,6 +194,215 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env)
     return changed;
 }
 
+namespace {
+
+// The letters each digit's shape is read for, likeliest first: Latin, Greek and Cyrillic
+// round letters for 0, o under an accent and the Cyrillic be for 6, and the like.
+struct DigitLookalikes {
+    char16_t digit;
+    std::u16string_view letters;
+};
+constexpr std::array<DigitLookalikes, 7> DIGIT_LOOKALIKES = {{
+    {u'0', u"oO\u00F3\u00F2\u00F4\u00F6\u00F5\u03BF\u039F\u043E\u041E"},
+    {u'1', u"\u00ED\u00EC"},
+    {u'2', u"zZ"},
+    {u'3', u"\u0437\u0417"},
+    {u'5', u"sS"},
+    {u'6', u"\u00F3\u00F2\u00F4\u00F6\u00F5\u0431b"},
+    {u'8', u"B"},
+}};
+constexpr size_t MAX_LOOKALIKE_DIGITS = 2;
+// Fewer Latin letters make a time or a measure (8am, 5th), not a word with a letter read as a
+// digit; Greek and Cyrillic write those with a hyphen (5-й), so two of their letters are a word.
+constexpr size_t MIN_LETTERS_AROUND_DIGITS = 3;
+
+std::u16string_view digit_lookalikes(char16_t digit)
+{
+    for (const DigitLookalikes& d : DIGIT_LOOKALIKES)
+        if (d.digit == digit)
+            return d.letters;
+    return {};
+}
+
+// Tries every permitted letter at each listed position of `word` (from `at` on); true when a
+// lexicon word was found (left in `word`). -1 on a lookup error.
+int find_with_letters(const stt_lexenv* env, const uint8_t* charset, std::u16string& word,
+                      const std::vector<size_t>& positions, size_t at)
+{
+    if (at == positions.size())
+        return found(env, word);
+    const size_t k = positions[at];
+    const char16_t digit = word[k];
+    for (char16_t letter : digit_lookalikes(digit)) {
+        if (!permitted(charset, letter))
+            continue;
+        word[k] = letter;
+        const int r = find_with_letters(env, charset, word, positions, at + 1);
+        if (r != 0)
+            return r;
+    }
+    word[k] = digit;
+    return 0;
+}
+
+} // namespace
+
+int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    int changed = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        // The piece without the punctuation around it, as the lexicon holds words.
+        size_t a = start, b = end;
+        while (a < b && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
+            ++a;
+        while (b > a && !dec_is_letter(text[b - 1]) && !dec_is_digit(text[b - 1]))
+            --b;
+        std::u16string piece = text.substr(a, b - a);
+        std::vector<size_t> digits;
+        size_t letters = 0;
+        for (size_t k = 0; k < piece.size(); ++k) {
+            if (dec_is_digit(piece[k]) && !digit_lookalikes(piece[k]).empty())
+                digits.push_back(k);
+            else if (dec_is_letter(piece[k]) && piece[k] != DEC_STROKE)
+                ++letters;
+        }
+        // Among letters only: a number with a unit (10km, 2x) keeps its digits.
+        // A word's number after it (FICHER01) sits beside a digit only.
+        const bool numbered = digits.size() == 2 && digits[1] + 1 == piece.size() && digits[0] + 2 == piece.size();
+        const bool amongLetters = std::all_of(digits.begin(), digits.end() - (numbered ? 1 : 0), [&](size_t k) {
+            return (k > 0 && dec_is_letter(piece[k - 1])) || (k + 1 < piece.size() && dec_is_letter(piece[k + 1]));
+        });
+        const bool otherDigits = std::any_of(piece.begin(), piece.end(), [](char16_t c) {
+            return dec_is_digit(c) && digit_lookalikes(c).empty();
+        });
+        const bool latin =
+            std::any_of(piece.begin(), piece.end(), [](char16_t ch) { return ch < 0x80 && dec_is_letter(ch); });
+        const size_t fewest = latin ? MIN_LETTERS_AROUND_DIGITS : MIN_LETTERS_AROUND_DIGITS - 1;
+        if (!digits.empty() && digits.size() <= MAX_LOOKALIKE_DIGITS && letters >= fewest && amongLetters && !otherDigits) {
+            const int was = found(env, piece);
+            if (was < 0)
+                return -1;
+            if (was == 0) {
+                int r = find_with_letters(env, charset, piece, digits, 0);
+                // A word numbered by a digit after it (FICHER01 for FICHERO1): the word before it.
+                if (r == 0 && numbered) {
+                    std::u16string stem = piece.substr(0, piece.size() - 1);
+                    r = find_with_letters(env, charset, stem, {digits[0]}, 0);
+                    if (r > 0)
+                        piece.replace(0, stem.size(), stem);
+                }
+                if (r < 0)
+                    return -1;
+                if (r > 0) {
+                    std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
+                    changed = 1;
+                }
+            }
+        }
+        start = end + 1;
+    }
+    return changed;
+}
+
+namespace {
+
+// The forms of one letter under the accents Latin alphabets put on it, the bare letter last:
+// the shapes tell a mark above a letter from none more surely than one mark from another.
+constexpr std::array<std::u16string_view, 12> ACCENT_GROUPS = {{
+    u"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5a", u"\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5A",
+    u"\u00E8\u00E9\u00EA\u00EBe", u"\u00C8\u00C9\u00CA\u00CBE",
+    u"\u00EC\u00ED\u00EE\u00EFi", u"\u00CC\u00CD\u00CE\u00CFI",
+    u"\u00F2\u00F3\u00F4\u00F5\u00F6o", u"\u00D2\u00D3\u00D4\u00D5\u00D6O",
+    u"\u00F9\u00FA\u00FB\u00FCu", u"\u00D9\u00DA\u00DB\u00DCU",
+    u"\u00F1n", u"\u00D1N",
+}};
+constexpr size_t MAX_ACCENTED_LETTERS = 3;
+
+std::u16string_view accent_group(char16_t c)
+{
+    if (c == u'f')
+        return u"\u00EDf"; // an i under an acute: its stroke and its mark read as one f
+    if (c < 0xC0)
+        return {}; // a bare letter keeps its place: only marks read are doubted
+    for (std::u16string_view g : ACCENT_GROUPS)
+        if (g.find(c) != std::u16string_view::npos)
+            return g;
+    return {};
+}
+
+// Tries every permitted form of the group at each listed position of `word` (from `at` on),
+// the letter as read among them; 1 when a lexicon word was found (left in `word`), -1 on a
+// lookup error.
+int find_with_accents(const stt_lexenv* env, const uint8_t* charset, std::u16string& word,
+                      const std::vector<size_t>& positions, size_t at)
+{
+    if (at == positions.size())
+        return found(env, word);
+    const size_t k = positions[at];
+    const char16_t read = word[k];
+    // The letter as read first, so that a word needing no change at this place is kept.
+    const int same = find_with_accents(env, charset, word, positions, at + 1);
+    if (same != 0)
+        return same;
+    for (char16_t form : accent_group(read)) {
+        if (form == read || !permitted(charset, form))
+            continue;
+        word[k] = form;
+        const int r = find_with_accents(env, charset, word, positions, at + 1);
+        if (r != 0)
+            return r;
+    }
+    word[k] = read;
+    return 0;
+}
+
+} // namespace
+
+bool vek_dec_has_accent_lookalikes(char16_t c) { return !accent_group(c).empty(); }
+
+int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    int changed = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start, b = end;
+        while (a < b && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
+            ++a;
+        while (b > a && !dec_is_letter(text[b - 1]) && !dec_is_digit(text[b - 1]))
+            --b;
+        std::u16string piece = text.substr(a, b - a);
+        std::vector<size_t> accented;
+        for (size_t k = 0; k < piece.size(); ++k)
+            if (!accent_group(piece[k]).empty())
+                accented.push_back(k);
+        if (!accented.empty() && accented.size() <= MAX_ACCENTED_LETTERS && piece.size() >= 2) {
+            const int was = found(env, piece);
+            if (was < 0)
+                return -1;
+            if (was == 0) {
+                const int r = find_with_accents(env, charset, piece, accented, 0);
+                if (r < 0)
+                    return -1;
+                if (r > 0) {
+                    std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
+                    changed = 1;
+                }
+            }
+        }
+        start = end + 1;
+    }
+    return changed;
+}
+
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
 {
     if (!permitted(charset, u'(') || !permitted(charset, u')'))
@@ -286,6 +496,33 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset)
                 c = u'i';
         }
         previous = dec_is_small(c) && c != DEC_STROKE ? Small : dec_is_capital(c) && c != DEC_STROKE ? Capital : Other;
+    }
+    return 0;
+}
+
+int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
+{
+    if (!permitted(charset, u'I'))
+        return 0;
+    constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start;
+        while (a < end && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
+            ++a;
+        size_t letters = 0;
+        for (size_t k = a; k < end; ++k)
+            letters += dec_is_letter(text[k]) && text[k] != DEC_STROKE;
+        if (a + 1 < end && text[a] == u'l') {
+            const char16_t next = text[a + 1];
+            // Before a capital even two letters are a word (lD): no unit is written so.
+            const bool capital = dec_is_capital(next) && next != DEC_STROKE;
+            if ((capital && letters >= MIN_LETTERS - 1) || ((next == u'n' || next == u'm') && letters >= MIN_LETTERS))
+                text[a] = u'I';
+        }
+        start = end + 1;
     }
     return 0;
 }

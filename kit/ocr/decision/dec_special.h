@@ -20,11 +20,30 @@ int vek_dec_special_convert_Il(const stt_lexenv* env, std::u16string& text, size
 // become strokes, for vek_dec_special_Il to settle. 1 when a piece changed, 0 when none did, -1
 // on a lookup error.
 int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
+// Digits read for letters of a like shape inside a piece of a word that is no lexicon word (6
+// for an o with an acute, 0 for o, 5 for s): when the piece, punctuation around it aside, with
+// at most two such digits made letters the page permits is a lexicon word, they become those
+// letters; a word numbered by a digit after it is looked up without the number (FICHER01 read
+// for FICHERO1). A piece with fewer than three Latin letters (8am, 5th) stays. 1 when a piece changed, 0 when
+// none did, -1 on a lookup error.
+int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
+// ring or grave accent; an f for an i under an acute), in a piece of a word that is no lexicon word: when the piece,
+// punctuation around it aside, with at most three of its accented letters under another accent
+// the page permits (or none) is a lexicon word, they become those letters. 1 when a piece
+// changed, 0 when none did, -1 on a lookup error.
+int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// Whether the letter is one of a group of accented forms of one letter that the shapes confuse.
+bool vek_dec_has_accent_lookalikes(char16_t c);
 // A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the
 // commonest brackets of print, when they are permitted.
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset);
 // Capital I between letters of a small word becomes i.
 int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
+// A small l that begins a word before a capital (two letters or more: lD) or before n or m (three
+// letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
+// capital I.
+int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
 // A capital O next to digits becomes 0.
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
 // The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,

@@ -164,6 +164,52 @@ TEST(WordDecision, BlobsOfAWordGetTheChosenReadingFirst)
     EXPECT_EQ(wordList[w].lexicon, DEC_WORD);
 }
 
+// A hyphen whose shape the dictionary names U+00AD (the Greek and Cyrillic ones) is read as the
+// hyphen printed: inside a word, at its end and alone, and the lexicon knows the word with it.
+TEST(WordDecision, AShapeReadAsASoftHyphenIsThePrintedHyphen)
+{
+    Lexicon words({"e-mail", "файлов"});
+    const Env env(vek_lex_set_env(words.get()));
+    struct HyphenCase {
+        std::u16string read, expected;
+        int type;
+    };
+    const HyphenCase cases[] = {
+        {u"e\u00ADmail", u"e-mail", DEC_WORD},
+        {u"файлов\u00AD", u"файлов-", -1},
+        {u"\u00AD", u"-", -1},
+    };
+    for (const HyphenCase& c : cases) {
+        WordList wordList;
+        BlobList blobs;
+        const int w = wordList.insert(-2);
+        ASSERT_GE(w, 0);
+        wordList[w] = word{};
+        int previous = -1;
+        for (char16_t ch : c.read) {
+            const int b = blobs.insert(-2);
+            blobs[b] = sblob{};
+            blobs[b].alternatives[0] = ch;
+            blobs[b].nb_alternatives = 1;
+            blobs[b].weight_ocr[0] = 5;
+            if (previous < 0)
+                wordList[w].leftmost_blob = b;
+            else
+                blobs[previous].right_in_word = b;
+            previous = b;
+        }
+        ASSERT_EQ(vek_dec_word_blobs(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{},
+                                     DEC_FLAGS_DEFAULT),
+                  0);
+        std::u16string decided;
+        for (int b = wordList[w].leftmost_blob; blobs.live(b); b = blobs[b].right_in_word)
+            decided += char16_t(blobs[b].alternatives[0]);
+        EXPECT_TRUE(decided == c.expected) << c.expected.size();
+        if (c.type >= 0)
+            EXPECT_EQ(wordList[w].lexicon, c.type);
+    }
+}
+
 // The readings as "text/weight " in order, the stroke written #.
 std::string texts(const std::vector<DecReading>& readings)
 {

@@ -1,6 +1,6 @@
 // The look-alike shapes of clean print settled in a word that is no lexicon word: bare strokes
 // read as l, I or 1 where the lexicon knows the word with a stroke there, and brackets of two
-// kinds that close each other.
+// kinds that close each other, digits read for letters of a like shape.
 #include "dec_chars.h"
 #include "dec_special.h"
 #include "dec_test_util.h"
@@ -14,6 +14,21 @@ namespace {
 
 using dectest::Env;
 using dectest::Lexicon;
+
+std::string utf8(const std::u16string& t)
+{
+    std::string s;
+    for (char16_t c : t) {
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | (c >> 6)), s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xE0 | (c >> 12)), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
 
 std::string narrow(const std::u16string& t)
 {
@@ -88,6 +103,116 @@ TEST(SpecialShapes, BracketsOfTwoKindsThatCloseEachOtherAreParentheses)
         ASSERT_EQ(vek_dec_special_brackets(text, c.permitted ? nullptr : charset.data()), 0);
         EXPECT_EQ(narrow(text), narrow(c.expected)) << narrow(c.read);
     }
+}
+
+TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
+{
+    Lexicon words({"información", "Combinación", "opción", "con", "sobre", "был", "MP3", "schön", "bam", "Bam", "sth",
+                   "FICHERO"},
+                  1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> ascii(DEC_CHARSET_EXTENT, 0);
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii[c] = 1;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"informaci6n", u"información", nullptr}, // o with an acute read as 6
+        {u"Combinaci6n,", u"Combinación,", nullptr}, // punctuation around the word stays
+        {u"(opci6n)", u"(opción)", nullptr},
+        {u"sch6n", u"schön", nullptr},           // the next look-alike when the first makes no word
+        {u"s0bre c0n", u"sobre c0n", nullptr},   // piece by piece; two letters are too few
+        {u"6ыл", u"был", nullptr},               // the Cyrillic be
+        {u"s0br3", u"s0br3", nullptr},           // 3 is no letter of sobre: nothing changes
+        {u"MP3", u"MP3", nullptr},               // a lexicon word as read stays
+        {u"10km", u"10km", nullptr},             // a number with its unit
+        {u"8am", u"8am", nullptr},               // a time and an ordinal: too few letters for a word
+        {u"5th", u"5th", nullptr},
+        {u"informaci6n", u"informaci6n", ascii.data()}, // the accented letter is not on the page
+        {u"inf0rmaci6n", u"información", nullptr}, // two digits
+        {u"c0n4", u"c0n4", nullptr},             // a digit with no look-alike: a code, not a word
+        {u"FICHER01", u"FICHERO1", nullptr},     // a word numbered by the digit after it
+        {u"FICHER02.", u"FICHERO2.", nullptr},
+        {u"FICHER0", u"FICHERO", nullptr},
+        {u"FICHER012", u"FICHER012", nullptr},   // more than one digit after it: a code
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_lookalike_digits(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::u16string text = u"informaci6n";
+    EXPECT_EQ(vek_dec_lookalike_digits(text, nullptr, nullptr), 0); // no lexicon, no change
+    EXPECT_EQ(utf8(text), "informaci6n");
+}
+
+TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
+{
+    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
+    noTilde[u'\u00E3'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"sâo", u"são", nullptr},             // a tilde read as a circumflex
+        {u"Näo,", u"Não,", nullptr},           // as a diaeresis, on a capital, before a comma
+        {u"condiçöes", u"condições", nullptr}, // the ç kept, the ö made õ
+        {u"pâ", u"på", nullptr},               // a ring read as a circumflex
+        {u"està", u"está", nullptr},           // the grave accent for the acute
+        {u"pôr", u"pôr", nullptr},             // a lexicon word as read stays
+        {u"mâs", u"más", nullptr},
+        {u"sâo", u"sâo", noTilde.data()},      // the tilde is not on the page
+        {u"cäsa", u"cäsa", nullptr},           // no form makes a lexicon word
+        {u"sao", u"sao", nullptr},             // a bare letter is not given a mark
+        {u"deberfa", u"debería", nullptr},     // an i under an acute read as f
+        {u"fichero", u"fichero", nullptr},     // an f of a lexicon word stays
+        {u"fuera", u"fuera", nullptr},         // and of a word no form makes one
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_lookalike_accents(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::u16string text = u"sâo";
+    EXPECT_EQ(vek_dec_lookalike_accents(text, nullptr, nullptr), 0);
+    EXPECT_EQ(utf8(text), "sâo");
+}
+
+TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
+{
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"lnstala", u"Instala"},
+        {u"lmmettere", u"Immettere"},
+        {u"(lncoming.", u"(Incoming."},    // punctuation before the word
+        {u"lDs", u"IDs"},
+        {u"lD", u"ID"},
+        {u"lNSTALL", u"INSTALL"},
+        {u"lm", u"lm"},                    // a unit: too short for a word
+        {u"lado", u"lado"},                // an l any word may begin with
+        {u"llamar", u"llamar"},
+        {u"alma", u"alma"},                // an l inside a word
+        {u"ok lnstala", u"ok Instala"},    // piece by piece
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_EQ(vek_dec_special_initial_l(text, nullptr), 0);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::vector<uint8_t> noCapitalI(DEC_CHARSET_EXTENT, 1);
+    noCapitalI[u'I'] = 0;
+    std::u16string text = u"lnstala";
+    ASSERT_EQ(vek_dec_special_initial_l(text, noCapitalI.data()), 0);
+    EXPECT_EQ(utf8(text), "lnstala") << "no capital I on the page";
 }
 
 } // namespace

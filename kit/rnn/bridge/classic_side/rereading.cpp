@@ -30,6 +30,9 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// The white margin left and right of a line image, in line heights: without it the reader
+// misses a thin first letter standing at the image's very edge ("los" read "os").
+constexpr double MARGIN_X = 0.15;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -119,6 +122,15 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
 {
     LexiconCount n;
+    // Lone letters in a row are a word spelled apart ("C o n t e n t"), which no lexicon holds:
+    // one unknown word, so that a reading cannot escape the lexicon by reading letters apart.
+    constexpr int SPELLED_APART = 4;
+    int loneRun = 0;
+    const auto end_lone_run = [&] {
+        if (loneRun >= SPELLED_APART)
+            ++n.words, ++n.spelled;
+        loneRun = 0;
+    };
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == u' ')
@@ -133,6 +145,10 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         while (b > a && !is_letter(text[b - 1]) && !(text[b - 1] >= u'0' && text[b - 1] <= u'9'))
             --b;
         std::u16string w = text.substr(a, b - a);
+        if (j > i && w.size() == 1 && is_letter(w[0]))
+            ++loneRun;
+        else if (j > i)
+            end_lone_run();
         // A lone letter (an option's name, an initial, a list's label) tells nothing: the
         // lexicon holds few of them, and counting it unknown refused readings that only
         // restored the letter.
@@ -150,6 +166,7 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         }
         i = j;
     }
+    end_lone_run();
     return n;
 }
 
@@ -164,6 +181,39 @@ bool mostly_unknown(const LexiconCount& n)
     return n.words > 0 && 2 * n.known < n.words;
 }
 
+bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    // The classic text without spaces, each character marked when losing it loses text: a
+    // letter, a digit, or a mark in a word that has a letter or digit.
+    std::u16string c;
+    std::vector<bool> text;
+    for (size_t i = 0; i < classic.size();) {
+        size_t j = classic.find(u' ', i);
+        if (j == std::u16string::npos)
+            j = classic.size();
+        const bool wordly = std::any_of(classic.begin() + ptrdiff_t(i), classic.begin() + ptrdiff_t(j), word_char);
+        for (size_t k = i; k < j; ++k) {
+            c += classic[k];
+            text.push_back(wordly);
+        }
+        i = j + 1;
+    }
+    std::u16string r;
+    std::copy_if(recurrent.begin(), recurrent.end(), std::back_inserter(r), [](char16_t ch) { return ch != u' '; });
+    if (r.empty() || r.size() >= c.size())
+        return false;
+    for (size_t at = c.find(r); at != std::u16string::npos; at = c.find(r, at + 1)) {
+        bool lost = true;
+        for (size_t k = 0; k < c.size() && lost; ++k)
+            if ((k < at || k >= at + r.size()) && !text[k])
+                lost = false;
+        if (lost)
+            return true;
+    }
+    return false;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
@@ -174,6 +224,12 @@ bool accept_rereading(const AcceptanceInput& in)
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
+        return false;
+    if (loses_edge_characters(in.classic, in.recurrent))
+        return false;
+    // Letters read apart where the classic reading had a word ("Content" read "C o n t e n t")
+    // are the reader's, not the print's, unless the lexicon knows more of the line for it.
+    if (in.recurrentLex.spelled > in.classicLex.spelled && in.recurrentLex.known <= in.classicLex.known)
         return false;
     // Not less probable by the lexicon than the classic reading: no fewer known words, no more
     // unknown ones; with as many known words, only a confident reading (every character likely).
@@ -471,8 +527,14 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
+    if (!any || x1 <= x0 || y1 <= y0 || !image_.data)
+        return false;
+    {
+        const int mx = int(MARGIN_X * (y1 - y0));
+        x0 = std::max(0, x0 - mx), x1 = std::min<int>(image_.width, x1 + mx);
+    }
     const int W = x1 - x0, H = y1 - y0;
-    if (!any || W <= 0 || H <= 0 || !image_.data)
+    if (W <= 0 || H <= 0)
         return false;
     ox = x0, oy = y0;
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;

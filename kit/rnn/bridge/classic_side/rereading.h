@@ -226,10 +226,12 @@ bool is_consistent_word(const std::u16string& text);
 bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
 
 // The words of a text that the run's lexicons know (weight below 255), and how many words with
-// a letter it has (lone letters aside). `lexicon` may be null: nothing is known.
+// a letter it has (lone letters aside, but four or more in a row are one unknown word spelled
+// apart). `lexicon` may be null: nothing is known.
 struct LexiconCount {
     int known = 0;
     int words = 0;
+    int spelled = 0; // of the words, those spelled apart
 };
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
@@ -237,8 +239,16 @@ bool mixes_letters_and_digits(const std::u16string& text);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
+// The recurrent text, spaces aside, is the classic one with only letters, digits or a word's own
+// punctuation (the period of "end.") cut from its start or end: the reader missed ink at the
+// image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
+// standing alone ("' word", ". . This") may go: those are specks the classic engine read.
+bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
+
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
-// by its characters' probabilities, pass the short-reading rule, and not be less probable by
+// by its characters' probabilities, pass the short-reading rule, not only lose edge characters
+// of the classic text, spell no more words apart unless it knows more words, and not be less
+// probable by
 // the lexicon: the recurrent text must have at least as many known words as the classic one,
 // more of them, or as many with a confident reading (mean probability above 0.9).
 struct AcceptanceInput {

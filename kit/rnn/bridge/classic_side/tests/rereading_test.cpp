@@ -185,6 +185,12 @@ TEST(RereadingRules, Acceptance)
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
         {u"a b", u"ab", 60, 0.99, 0.9, 2, {0, 0}, {1, 1}, false, "short pieces read the same"},
+        {u"))Content-", u"» C o n t e n t-", 60, 0.99, 0.9, 1, {0, 1, 0}, {0, 1, 1}, false,
+         "a word spelled apart where the classic reading had it whole"},
+        {u"S t a n d a r d x", u"Standard x", 60, 0.99, 0.9, 2, {0, 1, 1}, {1, 1, 0}, true,
+         "the word spelled apart read whole"},
+        {u"Contnet t h e", u"Content t h e", 60, 0.99, 0.9, 2, {0, 1, 0}, {1, 2, 1}, true,
+         "letters read apart beside a word the lexicon knows"},
     };
     for (const Case& c : cases) {
         AcceptanceInput in;
@@ -193,6 +199,34 @@ TEST(RereadingRules, Acceptance)
         in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
         EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
     }
+}
+
+TEST(RereadingRules, ReadingsThatOnlyLoseTheClassicTextsEdgesAreRefused)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool loses;
+    };
+    const Case cases[] = {
+        {u"Sicherheitsstufe", u"icherheitsstufe", true},       // the first letter missed
+        {u"sujetos a cambios. Permite la", u"ujetos a cambios. Permite la", true},
+        {u"avisos.", u"avisos", true},                          // the word's own period
+        {u"script de login,", u"script de login", true},
+        {u"Standardausgabe", u"t a n d a r d a u s g a b e", true}, // spelled apart and cut
+        {u"bases de datos en formato slocate '", u"bases de datos en formato slocate", false}, // a speck
+        {u".  . This", u"This", false},
+        {u"los signih'cados", u"os significados", false},       // more than a cut: letters restored
+        {u"cambie' la", u"cambie la", false},                   // a mark inside, not at an edge
+        {u"avisos", u"avisos", false},                          // nothing lost
+        {u"avisos", u"", false},                                // nothing read is refused elsewhere
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loses_edge_characters(c.classic, c.recurrent), c.loses)
+            << std::string(c.classic, c.classic + std::char_traits<char16_t>::length(c.classic));
+    AcceptanceInput in;
+    in.classic = u"meerdere", in.recurrent = u"eerdere", in.averageWeight = 60, in.mean_proba = 0.99;
+    in.min_proba = 0.9, in.classicLex = {0, 1}, in.recurrentLex = {0, 1};
+    EXPECT_FALSE(accept_rereading(in)) << "a confident tie that only lost the first letter";
 }
 
 TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
@@ -208,6 +242,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"\u00abL\u00bb, the cat", 2, 2}, // the option's letter restored is no unknown word
         {u"x y z", 0, 0},
         {u"(((__)) 42 ...", 0, 0},
+        {u"» C o n t e n t-", 0, 1}, // a word spelled apart is one unknown word
+        {u"the S t a n d a r d cat x y", 2, 3},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
@@ -217,6 +253,8 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         EXPECT_EQ(n.words, c.words) << std::string(t.begin(), t.end());
     }
     EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
+    EXPECT_EQ(lexicon_count(nullptr, english(), u"the S t a n d a r d cat x y").spelled, 1);
+    EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
@@ -637,6 +675,49 @@ TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
     }
     EXPECT_TRUE(mixes_letters_and_digits(u"DATEl1"));
     EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
+}
+
+TEST(RereadingStep, TheLineImageHasAWhiteMarginAndTheReadingLandsOnTheWords)
+{
+    struct Sizes : LineReader {
+        std::vector<std::pair<int, int>> seen; // width, height of each image read
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            seen.push_back({image.width, image.height});
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        int x; // the line's first word; 0 puts it at the page's left edge
+        int height;
+    };
+    // Words of 20-pixel letters: "qzx" (10 + 2 * 12 pixels), a gap, "vvkq" (10 + 3 * 12).
+    const int words = (70 + 46) - 10;
+    for (const Case c : {Case{10, 20}, Case{0, 20}}) {
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, c.x, 100, u"qzx", 200);
+        p.add_word(l, c.x + 60, 100, u"vvkq", 200);
+        std::vector<int> inkStarts;
+        for (int w = p.lines[l].leftmost_word(); w != -1; w = p.words[w].right_in_line)
+            inkStarts.push_back(p.words[w].rect.x0);
+        Sizes reader;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        ASSERT_EQ(reader.seen.size(), 1u);
+        // 0.15 of the line's height each side, cut at the page's edge.
+        const int left = std::min(c.x, 3);
+        EXPECT_EQ(reader.seen[0].first, words + left + 3) << "words at " << c.x;
+        EXPECT_EQ(reader.seen[0].second, c.height);
+        ASSERT_EQ(n.linesReplaced, 1);
+        std::vector<int> starts;
+        for (int w = p.lines[l].leftmost_word(); w != -1; w = p.words[w].right_in_line)
+            starts.push_back(p.words[w].rect.x0);
+        EXPECT_EQ(starts, inkStarts) << "the recurrent words sit where the ink is";
+        p.check_links();
+    }
 }
 
 TEST(RereadingStep, OneAndFourThreadsGiveTheSamePage)
