@@ -43,6 +43,16 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 std::mutex g_lastMutex;
 RereadingCounts g_last;
 
+} // namespace
+
+int side_margin(int lineHeight)
+{
+    return lineHeight > 0 ? 2 + lineHeight / 16 : 0;
+}
+
+namespace
+{
+
 bool is_letter(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
@@ -159,6 +169,118 @@ bool mixes_letters_and_digits(const std::u16string& t)
     return digit && std::any_of(t.begin(), t.end(), is_letter);
 }
 
+namespace
+{
+
+enum class Script { None, Latin, Greek, Cyrillic };
+
+Script script_of(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return Script::Latin;
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+        return Script::Greek;
+    if (c >= 0x400 && c <= 0x52F)
+        return Script::Cyrillic;
+    return Script::None;
+}
+
+// Latin letters drawn like a letter of the other alphabet, same case.
+struct LookAlike {
+    char16_t latin, greek, cyrillic; // 0: none in that alphabet
+};
+constexpr LookAlike LOOK_ALIKES[] = {
+    {u'A', 0x391, 0x410}, {u'B', 0x392, 0x412}, {u'C', 0, 0x421},     {u'E', 0x395, 0x415}, {u'H', 0x397, 0x41D},
+    {u'I', 0x399, 0},     {u'K', 0x39A, 0x41A}, {u'M', 0x39C, 0x41C}, {u'N', 0x39D, 0},     {u'O', 0x39F, 0x41E},
+    {u'P', 0x3A1, 0x420}, {u'T', 0x3A4, 0x422}, {u'X', 0x3A7, 0x425}, {u'Y', 0x3A5, 0},     {u'Z', 0x396, 0},
+    {u'a', 0, 0x430},     {u'c', 0, 0x441},     {u'e', 0, 0x435},     {u'o', 0x3BF, 0x43E}, {u'p', 0x3C1, 0x440},
+    {u'x', 0x3C7, 0x445}, {u'y', 0, 0x443},     {u'v', 0x3BD, 0},     {u'u', 0x3C5, 0},
+};
+
+char16_t look_alike_in(Script script, char16_t latin)
+{
+    for (const LookAlike& l : LOOK_ALIKES)
+        if (l.latin == latin)
+            return script == Script::Greek ? l.greek : script == Script::Cyrillic ? l.cyrillic : 0;
+    return 0;
+}
+
+} // namespace
+
+bool fold_look_alikes(std::u16string& word)
+{
+    bool latin = false, greek = false, cyrillic = false;
+    for (char16_t c : word) {
+        const Script s = script_of(c);
+        latin |= s == Script::Latin, greek |= s == Script::Greek, cyrillic |= s == Script::Cyrillic;
+    }
+    if (!latin || greek == cyrillic)
+        return false;
+    const Script target = greek ? Script::Greek : Script::Cyrillic;
+    std::u16string out = word;
+    for (char16_t& c : out)
+        if (script_of(c) == Script::Latin && !(c = look_alike_in(target, c)))
+            return false; // a Latin letter with no look-alike: a word of mixed alphabets indeed
+    word = std::move(out);
+    return true;
+}
+
+void fold_look_alikes(RnnReading& reading)
+{
+    for (RnnWord& w : reading.words) {
+        std::u16string whole;
+        for (const RnnChar& c : w.chars)
+            whole += c.text;
+        if (!fold_look_alikes(whole))
+            continue;
+        size_t at = 0;
+        for (RnnChar& c : w.chars) {
+            c.text = whole.substr(at, c.text.size());
+            at += c.text.size();
+        }
+    }
+    std::u16string text;
+    size_t i = 0;
+    while (i <= reading.text.size()) {
+        size_t j = reading.text.find(u' ', i);
+        if (j == std::u16string::npos)
+            j = reading.text.size();
+        std::u16string token = reading.text.substr(i, j - i);
+        fold_look_alikes(token);
+        text += token;
+        if (j < reading.text.size())
+            text += u' ';
+        i = j + 1;
+    }
+    reading.text = std::move(text);
+}
+
+int longest_lone_letter_run(const std::u16string& text)
+{
+    int best = 0, run = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        size_t j = i;
+        int letters = 0;
+        while (j < text.size() && text[j] != u' ')
+            letters += is_letter(text[j++]) ? 1 : 0;
+        if (j == i)
+            break;
+        run = letters == 1 ? run + 1 : 0;
+        best = std::max(best, run);
+        i = j;
+    }
+    return best;
+}
+
+bool breaks_words_into_letters(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const int r = longest_lone_letter_run(recurrent);
+    return r >= 3 && r > longest_lone_letter_run(classic);
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -174,6 +296,9 @@ bool accept_rereading(const AcceptanceInput& in)
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
+        return false;
+    // Lone letters escape the lexicon: a word read as its letters apart must not win by that.
+    if (breaks_words_into_letters(in.classic, in.recurrent))
         return false;
     // Not less probable by the lexicon than the classic reading: no fewer known words, no more
     // unknown ones; with as many known words, only a confident reading (every character likely).
@@ -471,9 +596,13 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
-    const int W = x1 - x0, H = y1 - y0;
-    if (!any || W <= 0 || H <= 0 || !image_.data)
+    const int inkW = x1 - x0, H = y1 - y0;
+    if (!any || inkW <= 0 || H <= 0 || !image_.data)
         return false;
+    // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
+    const int pad = side_margin(H);
+    x0 -= pad;
+    const int W = inkW + 2 * pad;
     ox = x0, oy = y0;
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
@@ -497,7 +626,7 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             heights.push_back(h);
             byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
             for (int y = std::max<int>(B.rect.y0, y0); y < std::min<int>(B.rect.y1, y1); ++y)
-                for (int x = std::max<int>(B.rect.x0, x0); x < std::min<int>(B.rect.x1, x1); ++x)
+                for (int x = std::max<int>(B.rect.x0, x0 + pad); x < std::min<int>(B.rect.x1, x1); ++x)
                     if (page_bit(x, y))
                         img.bits[size_t(y - y0) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
                             uint8_t(0x80 >> ((x - x0) % 8));
@@ -522,7 +651,7 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
         img.grey.assign(size_t(W) * size_t(H), 255);
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
+            for (int x = pad; x < W - pad; ++x) {
                 const int px = x0 + x, py = y0 + y;
                 if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
                     const uint8_t v = grey_.data[size_t(py) * size_t(grey_.bytes_per_row) + size_t(px)];
@@ -568,6 +697,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (status != 0 || !reading.has_line)
         return;
+    fold_look_alikes(reading);
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;

@@ -79,6 +79,9 @@ struct LineImage {
     std::vector<uint8_t> grey;
 };
 
+// The white columns put on each side of a line image of that height before it is read.
+int side_margin(int lineHeight);
+
 class LineReader
 {
 public:
@@ -185,6 +188,18 @@ struct LexiconCount {
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
+// A word of Greek or Cyrillic letters (never both) with Latin letters drawn alike among them
+// ("ИMЯ" with a Latin M) gets those letters of its own alphabet; false, and the word as it was,
+// when one of its Latin letters has no look-alike there. The recurrent reader knows the three
+// alphabets at once and mixes them inside a word.
+bool fold_look_alikes(std::u16string& word);
+// The same over every word of a reading, its characters and its text.
+void fold_look_alikes(RnnReading& reading);
+// The most words in a row that have a single letter each ("t a n d a r d": 7).
+int longest_lone_letter_run(const std::u16string& text);
+// The recurrent text reads a word as its letters apart (letter-spaced print): three lone letters
+// in a row, more than the classic text has.
+bool breaks_words_into_letters(const std::u16string& classic, const std::u16string& recurrent);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
