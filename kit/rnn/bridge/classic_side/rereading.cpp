@@ -281,6 +281,23 @@ bool breaks_words_into_letters(const std::u16string& classic, const std::u16stri
     return r >= 3 && r > longest_lone_letter_run(classic);
 }
 
+bool marks_between_letters(const std::u16string& t)
+{
+    bool afterLetter = false, mark = false;
+    for (char16_t c : t) {
+        if (is_letter(c)) {
+            if (afterLetter && mark)
+                return true;
+            afterLetter = true, mark = false;
+        } else if ((c >= u'0' && c <= u'9') || c == u' ') {
+            afterLetter = false, mark = false;
+        } else if (c != u'\'' && c != u'-' && c != u'.') {
+            mark = true;
+        }
+    }
+    return false;
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -856,7 +873,10 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful
                     // however confident its characters: the classic weights do not tell a 6 from
                     // a ó of a face they never saw.
-                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text))
+                    // Marks between letters ("n,'lmn", "t:inicas") are how the classic engine
+                    // breaks letters it does not know; its weights are confident about the pieces.
+                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
+                        marks_between_letters(text))
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
                     else
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

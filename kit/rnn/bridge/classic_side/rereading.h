@@ -200,6 +200,9 @@ int longest_lone_letter_run(const std::u16string& text);
 // The recurrent text reads a word as its letters apart (letter-spaced print): three lone letters
 // in a row, more than the classic text has.
 bool breaks_words_into_letters(const std::u16string& classic, const std::u16string& recurrent);
+// Letters with a mark other than ' - . between them ("t:inicas", "n,'lmn"): doubtful when the
+// lexicon does not know the word.
+bool marks_between_letters(const std::u16string& text);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 

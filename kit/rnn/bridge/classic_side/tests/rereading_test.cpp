@@ -495,14 +495,17 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
     }
 }
 
-TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
+TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 {
     struct Case {
         const char16_t* middle;
         bool read;
     };
-    // The middle word of a line of confident known words; the line itself is trusted.
-    const Case cases[] = {{u"c4t", true}, {u"opci6n", true}, {u"cat", false}, {u"1994", false}, {u"qzx", false}};
+    // The middle word of a line of confident known words; the line itself is trusted. Letters
+    // and digits mixed, or marks between letters, make an unknown word doubtful.
+    const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
+                          {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
+                          {u"(qzx),", false}};
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
@@ -525,6 +528,11 @@ TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
     }
     EXPECT_TRUE(mixes_letters_and_digits(u"DATEl1"));
     EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
+    const std::pair<const char16_t*, bool> marks[] = {{u"anv;''ind", true}, {u"u+rw", true},  {u"e.g.", false},
+                                                      {u"well-read", false}, {u"(cat),", false}, {u"x 1:y", false},
+                                                      {u"\u0438:\u044f", true}};
+    for (auto [w, broken] : marks)
+        EXPECT_EQ(marks_between_letters(w), broken) << utf8_of(w);
 }
 
 // The recognizer drops a letter whose ink touches the side of its image: every line image has
