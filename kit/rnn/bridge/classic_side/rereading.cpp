@@ -30,6 +30,8 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
+// A short reading with more known words still needs every character better than a guess.
+constexpr double LEXICON_LEAST = 0.2;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -303,13 +305,21 @@ bool mostly_unknown(const LexiconCount& n)
     return n.words > 0 && 2 * n.known < n.words;
 }
 
+bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
+{
+    return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
     if (!(in.averageWeight > 50 || in.mean_proba > 0.8))
         return false;
-    const double least = in.classicWords <= 3 ? 0.6 : 0.0;
+    const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
+    // The least character of a short group must be likely, unless the lexicon already settles
+    // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
+    const double least = in.classicWords > 3 ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))

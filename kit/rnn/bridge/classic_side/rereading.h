@@ -206,10 +206,14 @@ bool marks_between_letters(const std::u16string& text);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
+// The recurrent text has more words the lexicon knows than the classic one, and no more
+// unknown ones.
+bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
-// by its characters' probabilities, pass the short-reading rule, and not be less probable by
-// the lexicon: the recurrent text must have at least as many known words as the classic one,
-// more of them, or as many with a confident reading (mean probability above 0.9).
+// by its characters' probabilities (the least of a group of up to three words at least 0.6, or
+// 0.2 when the lexicon prefers the recurrent text), pass the short-reading rule, and not be
+// less probable by the lexicon: the recurrent text must have at least as many known words as
+// the classic one, more of them, or as many with a confident reading.
 struct AcceptanceInput {
     std::u16string classic;
     std::u16string recurrent;
