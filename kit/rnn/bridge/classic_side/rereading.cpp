@@ -300,6 +300,11 @@ bool marks_between_letters(const std::u16string& t)
     return false;
 }
 
+bool has_latin_diacritic(const std::u16string& t)
+{
+    return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; });
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -886,7 +891,7 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     // Marks between letters ("n,'lmn", "t:inicas") are how the classic engine
                     // breaks letters it does not know; its weights are confident about the pieces.
                     if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
-                        marks_between_letters(text))
+                        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)))
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
                     else
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

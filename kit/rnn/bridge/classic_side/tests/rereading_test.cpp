@@ -505,10 +505,10 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
         bool read;
     };
     // The middle word of a line of confident known words; the line itself is trusted. Letters
-    // and digits mixed, or marks between letters, make an unknown word doubtful.
+    // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful.
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
-                          {u"(qzx),", false}};
+                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true}};
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
@@ -536,6 +536,10 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
                                                       {u"\u0438:\u044f", true}};
     for (auto [w, broken] : marks)
         EXPECT_EQ(marks_between_letters(w), broken) << utf8_of(w);
+    const std::pair<const char16_t*, bool> accents[] = {{u"fr\u00e5n", true}, {u"\u0111o", true}, {u"x\u00d7y", false},
+                                                        {u"plain", false},    {u"\u0436", false}};
+    for (auto [w, accented] : accents)
+        EXPECT_EQ(has_latin_diacritic(w), accented) << utf8_of(w);
 }
 
 // The recognizer drops a letter whose ink touches the side of its image: every line image has
