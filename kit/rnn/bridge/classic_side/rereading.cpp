@@ -30,9 +30,8 @@ constexpr int CODE_SUMMARY = 2091;
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
-// The white margin left and right of a line image, in line heights: without it the reader
-// misses a thin first letter standing at the image's very edge ("los" read "os").
-constexpr double MARGIN_X = 0.15;
+// A short reading with more known words still needs every character better than a guess.
+constexpr double LEXICON_LEAST = 0.2;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -45,6 +44,16 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 
 std::mutex g_lastMutex;
 RereadingCounts g_last;
+
+} // namespace
+
+int side_margin(int lineHeight)
+{
+    return lineHeight > 0 ? 2 + lineHeight / 16 : 0;
+}
+
+namespace
+{
 
 bool is_letter(char16_t c)
 {
@@ -176,6 +185,140 @@ bool mixes_letters_and_digits(const std::u16string& t)
     return digit && std::any_of(t.begin(), t.end(), is_letter);
 }
 
+namespace
+{
+
+enum class Script { None, Latin, Greek, Cyrillic };
+
+Script script_of(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return Script::Latin;
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+        return Script::Greek;
+    if (c >= 0x400 && c <= 0x52F)
+        return Script::Cyrillic;
+    return Script::None;
+}
+
+// Latin letters drawn like a letter of the other alphabet, same case.
+struct LookAlike {
+    char16_t latin, greek, cyrillic; // 0: none in that alphabet
+};
+constexpr LookAlike LOOK_ALIKES[] = {
+    {u'A', 0x391, 0x410}, {u'B', 0x392, 0x412}, {u'C', 0, 0x421},     {u'E', 0x395, 0x415}, {u'H', 0x397, 0x41D},
+    {u'I', 0x399, 0},     {u'K', 0x39A, 0x41A}, {u'M', 0x39C, 0x41C}, {u'N', 0x39D, 0},     {u'O', 0x39F, 0x41E},
+    {u'P', 0x3A1, 0x420}, {u'T', 0x3A4, 0x422}, {u'X', 0x3A7, 0x425}, {u'Y', 0x3A5, 0},     {u'Z', 0x396, 0},
+    {u'a', 0, 0x430},     {u'c', 0, 0x441},     {u'e', 0, 0x435},     {u'o', 0x3BF, 0x43E}, {u'p', 0x3C1, 0x440},
+    {u'x', 0x3C7, 0x445}, {u'y', 0, 0x443},     {u'v', 0x3BD, 0},     {u'u', 0x3C5, 0},
+};
+
+char16_t look_alike_in(Script script, char16_t latin)
+{
+    for (const LookAlike& l : LOOK_ALIKES)
+        if (l.latin == latin)
+            return script == Script::Greek ? l.greek : script == Script::Cyrillic ? l.cyrillic : 0;
+    return 0;
+}
+
+} // namespace
+
+bool fold_look_alikes(std::u16string& word)
+{
+    bool latin = false, greek = false, cyrillic = false;
+    for (char16_t c : word) {
+        const Script s = script_of(c);
+        latin |= s == Script::Latin, greek |= s == Script::Greek, cyrillic |= s == Script::Cyrillic;
+    }
+    if (!latin || greek == cyrillic)
+        return false;
+    const Script target = greek ? Script::Greek : Script::Cyrillic;
+    std::u16string out = word;
+    for (char16_t& c : out)
+        if (script_of(c) == Script::Latin && !(c = look_alike_in(target, c)))
+            return false; // a Latin letter with no look-alike: a word of mixed alphabets indeed
+    word = std::move(out);
+    return true;
+}
+
+void fold_look_alikes(RnnReading& reading)
+{
+    for (RnnWord& w : reading.words) {
+        std::u16string whole;
+        for (const RnnChar& c : w.chars)
+            whole += c.text;
+        if (!fold_look_alikes(whole))
+            continue;
+        size_t at = 0;
+        for (RnnChar& c : w.chars) {
+            c.text = whole.substr(at, c.text.size());
+            at += c.text.size();
+        }
+    }
+    std::u16string text;
+    size_t i = 0;
+    while (i <= reading.text.size()) {
+        size_t j = reading.text.find(u' ', i);
+        if (j == std::u16string::npos)
+            j = reading.text.size();
+        std::u16string token = reading.text.substr(i, j - i);
+        fold_look_alikes(token);
+        text += token;
+        if (j < reading.text.size())
+            text += u' ';
+        i = j + 1;
+    }
+    reading.text = std::move(text);
+}
+
+int longest_lone_letter_run(const std::u16string& text)
+{
+    int best = 0, run = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        size_t j = i;
+        int letters = 0;
+        while (j < text.size() && text[j] != u' ')
+            letters += is_letter(text[j++]) ? 1 : 0;
+        if (j == i)
+            break;
+        run = letters == 1 ? run + 1 : 0;
+        best = std::max(best, run);
+        i = j;
+    }
+    return best;
+}
+
+bool breaks_words_into_letters(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const int r = longest_lone_letter_run(recurrent);
+    return r >= 3 && r > longest_lone_letter_run(classic);
+}
+
+bool marks_between_letters(const std::u16string& t)
+{
+    bool afterLetter = false, mark = false;
+    for (char16_t c : t) {
+        if (is_letter(c)) {
+            if (afterLetter && mark)
+                return true;
+            afterLetter = true, mark = false;
+        } else if ((c >= u'0' && c <= u'9') || c == u' ') {
+            afterLetter = false, mark = false;
+        } else if (c != u'\'' && c != u'-' && c != u'.') {
+            mark = true;
+        }
+    }
+    return false;
+}
+
+bool has_latin_diacritic(const std::u16string& t)
+{
+    return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; });
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -214,21 +357,31 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
     return false;
 }
 
+bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent)
+{
+    return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
     if (!(in.averageWeight > 50 || in.mean_proba > 0.8))
         return false;
-    const double least = in.classicWords <= 3 ? 0.6 : 0.0;
+    const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
+    // The least character of a short group must be likely, unless the lexicon already settles
+    // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
+    const double least = in.classicWords > 3 ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
     if (in.min_proba < least) // a minimum that is not a number passes
         return false;
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
         return false;
     if (loses_edge_characters(in.classic, in.recurrent))
         return false;
-    // Letters read apart where the classic reading had a word ("Content" read "C o n t e n t")
-    // are the reader's, not the print's, unless the lexicon knows more of the line for it.
+    // Lone letters escape the lexicon: a word read as its letters apart must not win by that,
+    // nor may a reading spell more words apart unless the lexicon knows more of the line for it.
+    if (breaks_words_into_letters(in.classic, in.recurrent))
+        return false;
     if (in.recurrentLex.spelled > in.classicLex.spelled && in.recurrentLex.known <= in.classicLex.known)
         return false;
     // Not less probable by the lexicon than the classic reading: no fewer known words, no more
@@ -527,15 +680,13 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
-    if (!any || x1 <= x0 || y1 <= y0 || !image_.data)
+    const int inkW = x1 - x0, H = y1 - y0;
+    if (!any || inkW <= 0 || H <= 0 || !image_.data)
         return false;
-    {
-        const int mx = int(MARGIN_X * (y1 - y0));
-        x0 = std::max(0, x0 - mx), x1 = std::min<int>(image_.width, x1 + mx);
-    }
-    const int W = x1 - x0, H = y1 - y0;
-    if (W <= 0 || H <= 0)
-        return false;
+    // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
+    const int pad = side_margin(H);
+    x0 -= pad;
+    const int W = inkW + 2 * pad;
     ox = x0, oy = y0;
     img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
@@ -559,7 +710,7 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             heights.push_back(h);
             byArea.push_back({long(B.rect.x1 - B.rect.x0) * long(h), h});
             for (int y = std::max<int>(B.rect.y0, y0); y < std::min<int>(B.rect.y1, y1); ++y)
-                for (int x = std::max<int>(B.rect.x0, x0); x < std::min<int>(B.rect.x1, x1); ++x)
+                for (int x = std::max<int>(B.rect.x0, x0 + pad); x < std::min<int>(B.rect.x1, x1); ++x)
                     if (page_bit(x, y))
                         img.bits[size_t(y - y0) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
                             uint8_t(0x80 >> ((x - x0) % 8));
@@ -584,7 +735,7 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
         img.grey.assign(size_t(W) * size_t(H), 255);
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
+            for (int x = pad; x < W - pad; ++x) {
                 const int px = x0 + x, py = y0 + y;
                 if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
                     const uint8_t v = grey_.data[size_t(py) * size_t(grey_.bytes_per_row) + size_t(px)];
@@ -630,6 +781,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (status != 0 || !reading.has_line)
         return;
+    fold_look_alikes(reading);
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
@@ -788,7 +940,10 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful
                     // however confident its characters: the classic weights do not tell a 6 from
                     // a ó of a face they never saw.
-                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text))
+                    // Marks between letters ("n,'lmn", "t:inicas") are how the classic engine
+                    // breaks letters it does not know; its weights are confident about the pieces.
+                    if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
+                        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)))
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
                     else
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

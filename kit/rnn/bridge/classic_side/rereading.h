@@ -80,6 +80,9 @@ struct LineImage {
     std::vector<uint8_t> grey;
 };
 
+// The white columns put on each side of a line image of that height before it is read.
+int side_margin(int lineHeight);
+
 class LineReader
 {
 public:
@@ -236,6 +239,24 @@ struct LexiconCount {
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
+// A word of Greek or Cyrillic letters (never both) with Latin letters drawn alike among them
+// ("ИMЯ" with a Latin M) gets those letters of its own alphabet; false, and the word as it was,
+// when one of its Latin letters has no look-alike there. The recurrent reader knows the three
+// alphabets at once and mixes them inside a word.
+bool fold_look_alikes(std::u16string& word);
+// The same over every word of a reading, its characters and its text.
+void fold_look_alikes(RnnReading& reading);
+// The most words in a row that have a single letter each ("t a n d a r d": 7).
+int longest_lone_letter_run(const std::u16string& text);
+// The recurrent text reads a word as its letters apart (letter-spaced print): three lone letters
+// in a row, more than the classic text has.
+bool breaks_words_into_letters(const std::u16string& classic, const std::u16string& recurrent);
+// Letters with a mark other than ' - . between them ("t:inicas", "n,'lmn"): doubtful when the
+// lexicon does not know the word.
+bool marks_between_letters(const std::u16string& text);
+// A Latin letter with a diacritic (à … ɏ): in a word the lexicon does not know, the classic
+// engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
+bool has_latin_diacritic(const std::u16string& text);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
@@ -245,12 +266,16 @@ bool mostly_unknown(const LexiconCount& n);
 // standing alone ("' word", ". . This") may go: those are specks the classic engine read.
 bool loses_edge_characters(const std::u16string& classic, const std::u16string& recurrent);
 
+// The recurrent text has more words the lexicon knows than the classic one, and no more
+// unknown ones.
+bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
-// by its characters' probabilities, pass the short-reading rule, not only lose edge characters
-// of the classic text, spell no more words apart unless it knows more words, and not be less
-// probable by
-// the lexicon: the recurrent text must have at least as many known words as the classic one,
-// more of them, or as many with a confident reading (mean probability above 0.9).
+// by its characters' probabilities (the least of a group of up to three words at least 0.6, or
+// 0.2 when the lexicon prefers the recurrent text), pass the short-reading rule, not only lose
+// edge characters of the classic text, spell no more words apart (unless it knows more words),
+// and not be less probable by the lexicon: the recurrent text must have at least as many known
+// words as the classic one, more of them, or as many with a confident reading (mean
+// probability above 0.9).
 struct AcceptanceInput {
     std::u16string classic;
     std::u16string recurrent;

@@ -4,6 +4,7 @@
 // running, nothing read through a dead map).
 #include "rereading.h"
 #include "hand_page.h"
+#include "rereading_debug.h"
 
 #include "al_library.h"
 #include "al_words.h"
@@ -177,7 +178,10 @@ TEST(RereadingRules, Acceptance)
         {u"c4t sat", u"cat sat", 50, 0.8, 0.7, 2, {1, 2}, {2, 2}, false, "weight 50 and mean 0.8 are not enough"},
         {u"c4t sat", u"cat sat", 50, 0.81, 0.7, 2, {1, 2}, {2, 2}, true, "mean above 0.8"},
         {u"c4t sat", u"cat sat", 51, 0.3, 0.7, 2, {1, 2}, {2, 2}, true, "weight above 50"},
-        {u"c4t sat", u"cat sat", 60, 0.9, 0.59, 3, {1, 2}, {2, 2}, false, "three words need a least of 0.6"},
+        {u"c4t sat", u"cat sat", 60, 0.99, 0.59, 3, {2, 2}, {2, 2}, false, "three words need a least of 0.6"},
+        {u"Ap6s as", u"Ap\u00f3s as", 60, 0.9, 0.45, 2, {1, 2}, {2, 2}, true, "the lexicon settles a doubtful letter"},
+        {u"Ap6s as", u"Ap\u00f3s as", 60, 0.9, 0.19, 2, {1, 2}, {2, 2}, false, "but not a guessed one"},
+        {u"Ap6s as", u"Ap\u00f3s xq zz", 60, 0.9, 0.45, 2, {1, 2}, {2, 4}, false, "more known and more unknown"},
         {u"c4t sat x y", u"cat sat x y", 60, 0.9, 0.1, 4, {1, 2}, {2, 2}, true, "four words need no least"},
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
         {u"WhatKids", u"W/bat Kils", 60, 0.99, 0.9, 1, {0, 1}, {0, 2}, false, "more unknown words"},
@@ -191,6 +195,9 @@ TEST(RereadingRules, Acceptance)
          "the word spelled apart read whole"},
         {u"Contnet t h e", u"Content t h e", 60, 0.99, 0.9, 2, {0, 1, 0}, {1, 2, 1}, true,
          "letters read apart beside a word the lexicon knows"},
+        {u"Standardausgabe", u"t a n d a r d a u s g a b e", 60, 0.99, 0.9, 1, {0, 1}, {0, 0}, false,
+         "a word read as its letters apart"},
+        {u"x y z Bxist", u"x y z exist", 60, 0.99, 0.9, 4, {0, 1}, {1, 1}, true, "letters apart already there"},
     };
     for (const Case& c : cases) {
         AcceptanceInput in;
@@ -255,6 +262,58 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, nullptr, u"the cat").known, 0);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"the S t a n d a r d cat x y").spelled, 1);
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
+}
+
+TEST(RereadingRules, LoneLettersInARow)
+{
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"", 0},          {u"the cat", 0},  {u"a cat", 1},     {u"t a n d a r d", 7}, {u"x, y, z and", 3},
+        {u"S t a 12 d e", 3}, {u"(a) b", 2}, {u"x 1 y", 1},
+    };
+    for (auto [text, run] : cases) {
+        const std::u16string t(text);
+        EXPECT_EQ(longest_lone_letter_run(t), run) << std::string(t.begin(), t.end());
+    }
+    EXPECT_TRUE(breaks_words_into_letters(u"Standardausgabe", u"t a n d a r d a u s g a b e"));
+    EXPECT_FALSE(breaks_words_into_letters(u"a b c", u"a b c"));
+    EXPECT_FALSE(breaks_words_into_letters(u"Zeile a b", u"Zeile a b"));
+}
+
+TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
+{
+    struct Case {
+        const char16_t *in, *out;
+        bool folded;
+    };
+    const Case cases[] = {
+        {u"\u0418M\u042f", u"\u0418\u041c\u042f", true},                 // ИMЯ: Latin M among Cyrillic
+        {u"T\u0418\u041f\u041e\u041c.", u"\u0422\u0418\u041f\u041e\u041c.", true}, // TИПОМ.
+        {u"\u043fpo\u0441", u"\u043f\u0440\u043e\u0441", true},         // пpoс: small p and o
+        {u"\u03c4o\u03c5", u"\u03c4\u03bf\u03c5", true},                 // τoυ: Greek with a Latin o
+        {u"u+rw", u"u+rw", false},                                             // Latin alone
+        {u"\u041fL\u0410", u"\u041fL\u0410", false},                       // L has no Cyrillic look-alike
+        {u"\u041f\u03a1A", u"\u041f\u03a1A", false},                       // Greek and Cyrillic together
+        {u"\u0441\u043b\u043e\u0432\u043e", u"\u0441\u043b\u043e\u0432\u043e", false}, // all Cyrillic
+    };
+    for (const Case& c : cases) {
+        std::u16string w(c.in);
+        EXPECT_EQ(fold_look_alikes(w), c.folded) << utf8_of(c.in);
+        EXPECT_EQ(w, std::u16string(c.out)) << utf8_of(c.in);
+    }
+    // A reading: its characters and its text both.
+    RnnReading r;
+    r.has_line = true;
+    r.text = u"\u0418M\u042f u+rw";
+    RnnWord a, b;
+    for (char16_t c : std::u16string(u"\u0418M\u042f"))
+        a.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
+    for (char16_t c : std::u16string(u"u+rw"))
+        b.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
+    r.words = {a, b};
+    fold_look_alikes(r);
+    EXPECT_EQ(r.text, std::u16string(u"\u0418\u041c\u042f u+rw"));
+    EXPECT_EQ(r.words[0].chars[1].text, std::u16string(u"\u041c"));
+    EXPECT_EQ(r.words[1].chars[0].text, std::u16string(u"u"));
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
@@ -645,14 +704,17 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
     }
 }
 
-TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
+TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
 {
     struct Case {
         const char16_t* middle;
         bool read;
     };
-    // The middle word of a line of confident known words; the line itself is trusted.
-    const Case cases[] = {{u"c4t", true}, {u"opci6n", true}, {u"cat", false}, {u"1994", false}, {u"qzx", false}};
+    // The middle word of a line of confident known words; the line itself is trusted. Letters
+    // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful.
+    const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
+                          {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
+                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true}};
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
@@ -675,9 +737,86 @@ TEST(RereadingStep, UnknownWordsMixingLettersAndDigitsAreReadAgain)
     }
     EXPECT_TRUE(mixes_letters_and_digits(u"DATEl1"));
     EXPECT_FALSE(mixes_letters_and_digits(u"(1994),"));
+    const std::pair<const char16_t*, bool> marks[] = {{u"anv;''ind", true}, {u"u+rw", true},  {u"e.g.", false},
+                                                      {u"well-read", false}, {u"(cat),", false}, {u"x 1:y", false},
+                                                      {u"\u0438:\u044f", true}};
+    for (auto [w, broken] : marks)
+        EXPECT_EQ(marks_between_letters(w), broken) << utf8_of(w);
+    const std::pair<const char16_t*, bool> accents[] = {{u"fr\u00e5n", true}, {u"\u0111o", true}, {u"x\u00d7y", false},
+                                                        {u"plain", false},    {u"\u0436", false}};
+    for (auto [w, accented] : accents)
+        EXPECT_EQ(has_latin_diacritic(w), accented) << utf8_of(w);
 }
 
-TEST(RereadingStep, TheLineImageHasAWhiteMarginAndTheReadingLandsOnTheWords)
+// The recognizer drops a letter whose ink touches the side of its image: every line image has
+// paper on both sides, in its bits and its grey, and the reading lands where the ink was.
+TEST(RereadingStep, LineImagesHavePaperOnBothSides)
+{
+    class Recorder : public LineReader
+    {
+    public:
+        std::vector<LineImage> images;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            images.push_back(image);
+            out = reading_of(image);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    Page p;
+    const int l = p.add_line();
+    p.add_word(l, 40, 30, u"qzx", 200);
+    p.add_word(l, 100, 30, u"vvkq", 200);
+    // The grey page: ink where the bitmap has it, grey paper elsewhere.
+    std::vector<uint8_t> grey(size_t(p.image.width) * size_t(p.image.height), 200);
+    for (int y = 0; y < p.image.height; ++y)
+        for (int x = 0; x < p.image.width; ++x)
+            if (p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                grey[size_t(y) * size_t(p.image.width) + size_t(x)] = 10;
+    p.grey.data = grey.data();
+    p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
+    p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
+    Recorder reader;
+    const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines,
+                                          &p.words, &p.blobs, 100, nullptr, 1);
+    ASSERT_EQ(n.linesRead, 1);
+    ASSERT_EQ(reader.images.size(), 1u);
+    const LineImage& im = reader.images[0];
+    const int margin = side_margin(20);
+    EXPECT_GE(margin, 2);
+    ASSERT_EQ(im.width, 100 + 4 * 12 - 2 - 40 + 2 * margin);
+    ASSERT_EQ(im.grey.size(), size_t(im.width) * size_t(im.height));
+    auto inked = [&](int x) {
+        for (int y = 0; y < im.height; ++y)
+            if (im.bits[size_t(y) * im.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                return true;
+        return false;
+    };
+    auto darkest = [&](int x) {
+        int d = 255;
+        for (int y = 0; y < im.height; ++y)
+            d = std::min<int>(d, im.grey[size_t(y) * size_t(im.width) + size_t(x)]);
+        return d;
+    };
+    for (int x = 0; x < margin; ++x) {
+        EXPECT_FALSE(inked(x)) << x;
+        EXPECT_FALSE(inked(im.width - 1 - x)) << x;
+        EXPECT_EQ(darkest(x), 255) << x;
+        EXPECT_EQ(darkest(im.width - 1 - x), 255) << x;
+    }
+    EXPECT_TRUE(inked(margin));
+    EXPECT_EQ(darkest(margin), 10);
+    EXPECT_TRUE(inked(im.width - margin - 1));
+    // The replacement's words sit on the page's ink.
+    ASSERT_EQ(n.linesReplaced, 1);
+    const int w = p.lines[l].leftmost_word();
+    EXPECT_EQ(p.words[w].rect.x0, 40);
+    EXPECT_EQ(p.words[p.words[w].right_in_line].rect.x1, 100 + 4 * 12 - 2);
+    p.check_links();
+}
+
+TEST(RereadingStep, TheLineImageHasPaperBesideItAndTheReadingLandsOnTheWords)
 {
     struct Sizes : LineReader {
         std::vector<std::pair<int, int>> seen; // width, height of each image read
@@ -707,9 +846,8 @@ TEST(RereadingStep, TheLineImageHasAWhiteMarginAndTheReadingLandsOnTheWords)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         ASSERT_EQ(reader.seen.size(), 1u);
-        // 0.15 of the line's height each side, cut at the page's edge.
-        const int left = std::min(c.x, 3);
-        EXPECT_EQ(reader.seen[0].first, words + left + 3) << "words at " << c.x;
+        // Paper each side, also where the line starts at the page's edge.
+        EXPECT_EQ(reader.seen[0].first, words + 2 * side_margin(c.height)) << "words at " << c.x;
         EXPECT_EQ(reader.seen[0].second, c.height);
         ASSERT_EQ(n.linesReplaced, 1);
         std::vector<int> starts;
