@@ -188,87 +188,90 @@ bool mixes_letters_and_digits(const std::u16string& t)
 namespace
 {
 
-enum class Script { None, Latin, Greek, Cyrillic };
+// Capital and small letters drawn alike in the Latin, Greek and Cyrillic alphabets, one row a
+// shape: its Latin, Greek and Cyrillic letter (0: that alphabet has none so drawn).
+struct LookAlike {
+    char16_t latin, greek, cyrillic;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {u'A', u'\u0391', u'\u0410'}, {u'B', u'\u0392', u'\u0412'}, {u'C', 0, u'\u0421'},
+    {u'E', u'\u0395', u'\u0415'}, {u'H', u'\u0397', u'\u041D'}, {u'I', u'\u0399', u'\u0406'},
+    {u'K', u'\u039A', u'\u041A'}, {u'M', u'\u039C', u'\u041C'}, {u'N', u'\u039D', 0},
+    {u'O', u'\u039F', u'\u041E'}, {u'P', u'\u03A1', u'\u0420'}, {u'T', u'\u03A4', u'\u0422'},
+    {u'X', u'\u03A7', u'\u0425'}, {u'Y', u'\u03A5', u'\u0423'}, {u'Z', u'\u0396', 0},
+    {u'a', 0, u'\u0430'},          {u'c', 0, u'\u0441'},          {u'e', 0, u'\u0435'},
+    {u'i', u'\u03B9', u'\u0456'}, {u'o', u'\u03BF', u'\u043E'}, {u'p', u'\u03C1', u'\u0440'},
+    {u'u', u'\u03C5', 0},          {u'v', u'\u03BD', 0},          {u'x', u'\u03C7', u'\u0445'},
+    {u'y', 0, u'\u0443'},
+};
+enum Alphabet { LATIN, GREEK, CYRILLIC, OTHER };
 
-Script script_of(char16_t c)
+const LookAlike* look_alike(char16_t c)
 {
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
-        return Script::Latin;
-    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
-        return Script::Greek;
-    if (c >= 0x400 && c <= 0x52F)
-        return Script::Cyrillic;
-    return Script::None;
+    for (const LookAlike& l : kLookAlikes)
+        if (c == l.latin || (l.greek && c == l.greek) || (l.cyrillic && c == l.cyrillic))
+            return &l;
+    return nullptr;
 }
 
-// Latin letters drawn like a letter of the other alphabet, same case.
-struct LookAlike {
-    char16_t latin, greek, cyrillic; // 0: none in that alphabet
-};
-constexpr LookAlike LOOK_ALIKES[] = {
-    {u'A', 0x391, 0x410}, {u'B', 0x392, 0x412}, {u'C', 0, 0x421},     {u'E', 0x395, 0x415}, {u'H', 0x397, 0x41D},
-    {u'I', 0x399, 0},     {u'K', 0x39A, 0x41A}, {u'M', 0x39C, 0x41C}, {u'N', 0x39D, 0},     {u'O', 0x39F, 0x41E},
-    {u'P', 0x3A1, 0x420}, {u'T', 0x3A4, 0x422}, {u'X', 0x3A7, 0x425}, {u'Y', 0x3A5, 0},     {u'Z', 0x396, 0},
-    {u'a', 0, 0x430},     {u'c', 0, 0x441},     {u'e', 0, 0x435},     {u'o', 0x3BF, 0x43E}, {u'p', 0x3C1, 0x440},
-    {u'x', 0x3C7, 0x445}, {u'y', 0, 0x443},     {u'v', 0x3BD, 0},     {u'u', 0x3C5, 0},
-};
-
-char16_t look_alike_in(Script script, char16_t latin)
+Alphabet alphabet_of(char16_t c)
 {
-    for (const LookAlike& l : LOOK_ALIKES)
-        if (l.latin == latin)
-            return script == Script::Greek ? l.greek : script == Script::Cyrillic ? l.cyrillic : 0;
-    return 0;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return LATIN;
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+        return GREEK;
+    if (c >= 0x400 && c <= 0x4FF)
+        return CYRILLIC;
+    return OTHER;
 }
 
 } // namespace
 
-bool fold_look_alikes(std::u16string& word)
+std::u16string fold_look_alikes(const std::u16string& word)
 {
-    bool latin = false, greek = false, cyrillic = false;
+    int count[OTHER] = {};
     for (char16_t c : word) {
-        const Script s = script_of(c);
-        latin |= s == Script::Latin, greek |= s == Script::Greek, cyrillic |= s == Script::Cyrillic;
+        const Alphabet a = alphabet_of(c);
+        if (a != OTHER && !look_alike(c))
+            ++count[a];
     }
-    if (!latin || greek == cyrillic)
-        return false;
-    const Script target = greek ? Script::Greek : Script::Cyrillic;
+    const Alphabet major = count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC] ? LATIN
+                           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC] ? GREEK
+                           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
+                                                                                             : OTHER;
+    if (major == OTHER)
+        return word; // no letter tells the word's alphabet
     std::u16string out = word;
     for (char16_t& c : out)
-        if (script_of(c) == Script::Latin && !(c = look_alike_in(target, c)))
-            return false; // a Latin letter with no look-alike: a word of mixed alphabets indeed
-    word = std::move(out);
-    return true;
+        if (const LookAlike* l = look_alike(c)) {
+            const char16_t to = major == LATIN ? l->latin : major == GREEK ? l->greek : l->cyrillic;
+            if (to)
+                c = to;
+        }
+    return out;
 }
 
+// The reading's words folded so, character by character.
 void fold_look_alikes(RnnReading& reading)
 {
+    if (reading.words.empty())
+        return; // nothing to fold by, and the text stays as read
+    reading.text.clear();
     for (RnnWord& w : reading.words) {
-        std::u16string whole;
+        std::u16string text;
         for (const RnnChar& c : w.chars)
-            whole += c.text;
-        if (!fold_look_alikes(whole))
-            continue;
-        size_t at = 0;
-        for (RnnChar& c : w.chars) {
-            c.text = whole.substr(at, c.text.size());
-            at += c.text.size();
-        }
+            text += c.text;
+        const std::u16string folded = fold_look_alikes(text);
+        // Characters of one unit each are folded in place; a word with longer ones keeps them.
+        if (folded != text && folded.size() == w.chars.size() &&
+            std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))
+            for (size_t i = 0; i < w.chars.size(); ++i)
+                w.chars[i].text = std::u16string(1, folded[i]);
+        if (!reading.text.empty())
+            reading.text += u' ';
+        for (const RnnChar& c : w.chars)
+            reading.text += c.text;
     }
-    std::u16string text;
-    size_t i = 0;
-    while (i <= reading.text.size()) {
-        size_t j = reading.text.find(u' ', i);
-        if (j == std::u16string::npos)
-            j = reading.text.size();
-        std::u16string token = reading.text.substr(i, j - i);
-        fold_look_alikes(token);
-        text += token;
-        if (j < reading.text.size())
-            text += u' ';
-        i = j + 1;
-    }
-    reading.text = std::move(text);
 }
 
 int longest_lone_letter_run(const std::u16string& text)

@@ -239,13 +239,6 @@ struct LexiconCount {
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
-// A word of Greek or Cyrillic letters (never both) with Latin letters drawn alike among them
-// ("ИMЯ" with a Latin M) gets those letters of its own alphabet; false, and the word as it was,
-// when one of its Latin letters has no look-alike there. The recurrent reader knows the three
-// alphabets at once and mixes them inside a word.
-bool fold_look_alikes(std::u16string& word);
-// The same over every word of a reading, its characters and its text.
-void fold_look_alikes(RnnReading& reading);
 // The most words in a row that have a single letter each ("t a n d a r d": 7).
 int longest_lone_letter_run(const std::u16string& text);
 // The recurrent text reads a word as its letters apart (letter-spaced print): three lone letters
@@ -312,6 +305,8 @@ bool accept_line_picture_reading(const AcceptanceInput& in);
 // those of the alphabet its other letters are in: a line reader trained on the three writes
 // "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone is kept as it is.
 std::u16string fold_look_alikes(const std::u16string& word);
+// The same over every word of a reading, its characters and its text.
+void fold_look_alikes(RnnReading& reading);
 
 // ---- The step -----------------------------------------------------------------------------------
 

@@ -37,43 +37,6 @@ constexpr double CLASSIC_DOUBT = 50;
 constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
 constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
 
-// Capital and small letters drawn alike in the Latin, Greek and Cyrillic alphabets, one row a
-// shape: its Latin, Greek and Cyrillic letter (0: that alphabet has none so drawn).
-struct LookAlike {
-    char16_t latin, greek, cyrillic;
-};
-constexpr LookAlike kLookAlikes[] = {
-    {u'A', u'\u0391', u'\u0410'}, {u'B', u'\u0392', u'\u0412'}, {u'C', 0, u'\u0421'},
-    {u'E', u'\u0395', u'\u0415'}, {u'H', u'\u0397', u'\u041D'}, {u'I', u'\u0399', u'\u0406'},
-    {u'K', u'\u039A', u'\u041A'}, {u'M', u'\u039C', u'\u041C'}, {u'N', u'\u039D', 0},
-    {u'O', u'\u039F', u'\u041E'}, {u'P', u'\u03A1', u'\u0420'}, {u'T', u'\u03A4', u'\u0422'},
-    {u'X', u'\u03A7', u'\u0425'}, {u'Y', u'\u03A5', u'\u0423'}, {u'Z', u'\u0396', 0},
-    {u'a', 0, u'\u0430'},          {u'c', 0, u'\u0441'},          {u'e', 0, u'\u0435'},
-    {u'i', u'\u03B9', u'\u0456'}, {u'o', u'\u03BF', u'\u043E'}, {u'p', u'\u03C1', u'\u0440'},
-    {u'u', u'\u03C5', 0},          {u'v', u'\u03BD', 0},          {u'x', u'\u03C7', u'\u0445'},
-    {u'y', 0, u'\u0443'},
-};
-enum Alphabet { LATIN, GREEK, CYRILLIC, OTHER };
-
-const LookAlike* look_alike(char16_t c)
-{
-    for (const LookAlike& l : kLookAlikes)
-        if (c == l.latin || (l.greek && c == l.greek) || (l.cyrillic && c == l.cyrillic))
-            return &l;
-    return nullptr;
-}
-
-Alphabet alphabet_of(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
-        return LATIN;
-    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
-        return GREEK;
-    if (c >= 0x400 && c <= 0x4FF)
-        return CYRILLIC;
-    return OTHER;
-}
-
 bool same_text(const std::u16string& a, const std::u16string& b)
 {
     std::u16string x, y;
@@ -85,51 +48,6 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
 } // namespace
-
-std::u16string fold_look_alikes(const std::u16string& word)
-{
-    int count[OTHER] = {};
-    for (char16_t c : word) {
-        const Alphabet a = alphabet_of(c);
-        if (a != OTHER && !look_alike(c))
-            ++count[a];
-    }
-    const Alphabet major = count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC] ? LATIN
-                           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC] ? GREEK
-                           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
-                                                                                             : OTHER;
-    if (major == OTHER)
-        return word; // no letter tells the word's alphabet
-    std::u16string out = word;
-    for (char16_t& c : out)
-        if (const LookAlike* l = look_alike(c)) {
-            const char16_t to = major == LATIN ? l->latin : major == GREEK ? l->greek : l->cyrillic;
-            if (to)
-                c = to;
-        }
-    return out;
-}
-
-// The reading's words folded so, character by character.
-static void fold_look_alikes(RnnReading& reading)
-{
-    reading.text.clear();
-    for (RnnWord& w : reading.words) {
-        std::u16string text;
-        for (const RnnChar& c : w.chars)
-            text += c.text;
-        const std::u16string folded = fold_look_alikes(text);
-        // Characters of one unit each are folded in place; a word with longer ones keeps them.
-        if (folded != text && folded.size() == w.chars.size() &&
-            std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))
-            for (size_t i = 0; i < w.chars.size(); ++i)
-                w.chars[i].text = std::u16string(1, folded[i]);
-        if (!reading.text.empty())
-            reading.text += u' ';
-        for (const RnnChar& c : w.chars)
-            reading.text += c.text;
-    }
-}
 
 bool is_line_picture(const PictureShape& s)
 {

@@ -292,12 +292,12 @@ TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
         {u"\u03c4o\u03c5", u"\u03c4\u03bf\u03c5", true},                 // τoυ: Greek with a Latin o
         {u"u+rw", u"u+rw", false},                                             // Latin alone
         {u"\u041fL\u0410", u"\u041fL\u0410", false},                       // L has no Cyrillic look-alike
-        {u"\u041f\u03a1A", u"\u041f\u03a1A", false},                       // Greek and Cyrillic together
+        {u"\u041f\u03a1A", u"\u041f\u0420\u0410", true},                  // Greek and Latin look-alikes in a Cyrillic word
         {u"\u0441\u043b\u043e\u0432\u043e", u"\u0441\u043b\u043e\u0432\u043e", false}, // all Cyrillic
     };
     for (const Case& c : cases) {
-        std::u16string w(c.in);
-        EXPECT_EQ(fold_look_alikes(w), c.folded) << utf8_of(c.in);
+        const std::u16string w = fold_look_alikes(std::u16string(c.in));
+        EXPECT_EQ(w != std::u16string(c.in), c.folded) << utf8_of(c.in);
         EXPECT_EQ(w, std::u16string(c.out)) << utf8_of(c.in);
     }
     // A reading: its characters and its text both.
