@@ -86,6 +86,7 @@ struct OcrFunctions {
     const char* (*rnn_last_error)(roviv_engine*) = nullptr;
     int (*attach_rnn_engine)(stt_infos*, int, roviv_engine*) = nullptr;
     int (*set_rereading)(stt_infos*, uint64_t) = nullptr;
+    int (*set_camera_picture)(stt_infos*, uint64_t) = nullptr;
     int (*set_best_accuracy)(stt_infos*, uint64_t) = nullptr;
 };
 

@@ -301,6 +301,10 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     const cv::Mat read = enlarge ? cv::Mat(enlarged.height, enlarged.width, CV_8UC1, enlarged.pixels.data()) : grey;
     const int readDpi = enlarge ? enlarged.dpi : page.dpi;
     const double sx = double(read.cols) / grey.cols, sy = double(read.rows) / grey.rows;
+    // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a camera's
+    // picture, where the recurrent re-reading of its lines is taken more readily.
+    if (enlarge && enlarged.faint && f.set_camera_picture)
+        check(f.set_camera_picture(env.get(), 1), "take the camera picture setting");
     check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
     GreyRows rows{&read};
     check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");

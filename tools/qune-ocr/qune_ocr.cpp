@@ -429,6 +429,7 @@ struct Picture {
     int width = 0, height = 0, dpi = 0;
     int declared = 0; // what the file says, 0 for nothing usable
     bool bilevel = false;
+    bool camera_picture = false; // small soft letters, levelled and cut (common::EnlargedPage::faint)
     std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
     int bytes_per_row = 0;
     int row = 0;
@@ -623,6 +624,7 @@ Picture picture_to_read(const Options& o, const Picture& p, int letters, double*
     read.width = enlarged.width, read.height = enlarged.height;
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
     read.pixels = std::move(enlarged.pixels);
+    read.camera_picture = enlarged.faint;
     *factor = enlarged.factor;
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: letters at %d dpi: read enlarged %.2f times, %d x %d at %d dpi\n", letters,
@@ -1296,6 +1298,8 @@ int run(const Options& o)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
         hand_rereader(o, e);
+    if (read.camera_picture && vek_set_camera_picture(e.env, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};
     const int set = read.bilevel

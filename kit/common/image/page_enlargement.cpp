@@ -59,6 +59,7 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     out.width = read.cols, out.height = read.rows;
     out.factor = factor;
     out.dpi = int(std::lround(letters * factor));
+    out.faint = letters < kFaintStrokes;
     out.pixels.resize(size_t(read.cols) * size_t(read.rows));
     for (int y = 0; y < read.rows; ++y)
         std::copy_n(read.ptr<uint8_t>(y), read.cols, out.pixels.data() + size_t(y) * size_t(read.cols));

@@ -21,6 +21,10 @@ struct EnlargedPage {
     int width = 0, height = 0;
     double factor = 1.0; // the enlargement on both axes (the page's pixel times this)
     int dpi = 0;         // the resolution the enlarged picture is read at
+    // The letters measure under the faint-stroke limit: the picture was levelled and cut. Such a
+    // page is a camera's picture of small soft letters (or a screenshot at its own size), which
+    // the engine is told (vek_set_camera_picture).
+    bool faint = false;
 };
 
 // `grey`: the page's grey rows, `stride` bytes apart; `letters`: the resolution its letters
