@@ -9,7 +9,9 @@
 //        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
-// paper's four corners and straightens it before it is read, as the program's document road does.
+// paper's four corners and straightens it before it is read, as the program's document road does;
+// the engine reads it as a camera's picture (vek_set_camera_picture), as it does any page whose
+// letters measure under 150 dpi.
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
@@ -429,7 +431,9 @@ struct Picture {
     int width = 0, height = 0, dpi = 0;
     int declared = 0; // what the file says, 0 for nothing usable
     bool bilevel = false;
-    bool camera_picture = false; // small soft letters, levelled and cut (common::EnlargedPage::faint)
+    // A camera's picture of the page: a photograph (--find-page), or small soft letters levelled
+    // and cut (common::EnlargedPage::faint).
+    bool camera_picture = false;
     std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
     int bytes_per_row = 0;
     int row = 0;
@@ -547,6 +551,7 @@ Picture find_page(const Options& o, Picture photo)
                      width, height);
     Picture page;
     page.width = width, page.height = height, page.dpi = photo.dpi, page.declared = photo.declared;
+    page.camera_picture = true;
     page.pixels.assign(size_t(width) * size_t(height), 255);
     ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
     if (perform_projective_correction(&c, &in, &out) != 0)
@@ -624,7 +629,7 @@ Picture picture_to_read(const Options& o, const Picture& p, int letters, double*
     read.width = enlarged.width, read.height = enlarged.height;
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
     read.pixels = std::move(enlarged.pixels);
-    read.camera_picture = enlarged.faint;
+    read.camera_picture = p.camera_picture || enlarged.faint;
     *factor = enlarged.factor;
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: letters at %d dpi: read enlarged %.2f times, %d x %d at %d dpi\n", letters,
