@@ -11,7 +11,7 @@
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
 // paper's four corners and straightens it before it is read, as the program's document road does;
 // the engine reads it as a camera's picture (vek_set_camera_picture), as it does any page whose
-// letters measure under 150 dpi.
+// letters measure under 150 dpi, and the re-reading's recognizer searches through the lexicons.
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
@@ -986,6 +986,27 @@ std::string rnn_text(roviv_ocr_result* result)
     return utf8(text);
 }
 
+// The recurrent engine's decoder searches its readings through the lexicons of the languages.
+void search_through_lexicons(const Options& o, roviv_engine* engine)
+{
+    const fs::path resources = resource_folder(o);
+    for (const std::string& l : o.languages) {
+        const fs::path lexicon = lexicon_path(resources, languages().at(l).lexicon);
+        if (roviv_set_lexicon_file(engine, languages().at(l).number, lexicon.c_str()) != 0)
+            throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + l + ": " + roviv_get_last_error(engine)};
+    }
+    std::vector<int> numbers;
+    for (const int64_t n : language_numbers(o.languages))
+        numbers.push_back(int(n));
+    if (roviv_set_languages(engine, numbers.data(), int(numbers.size())) != 0)
+        throw Failure{EXIT_RESOURCES, std::string("the engine cannot open the lexicons: ") + roviv_get_last_error(engine)};
+    // The languages' character sets would also forbid what lines of those languages carry
+    // beside their letters (the Greek and Russian sets hold no digit, punctuation or Latin
+    // letter): the decoder changes, the characters stay every one the model reads.
+    if (roviv_set_character_set(engine, L"") != 0)
+        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") + roviv_get_last_error(engine)};
+}
+
 int run_rnn(const Options& o)
 {
     const fs::path folder = rnn_folder(o);
@@ -1003,27 +1024,8 @@ int run_rnn(const Options& o)
     if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
         throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
                                           roviv_get_last_error(e.engine)};
-    if (o.beam) {
-        const fs::path resources = resource_folder(o);
-        for (const std::string& l : o.languages) {
-            const fs::path lexicon = lexicon_path(resources, languages().at(l).lexicon);
-            if (roviv_set_lexicon_file(e.engine, languages().at(l).number, lexicon.c_str()) != 0)
-                throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + l + ": " +
-                                                  roviv_get_last_error(e.engine)};
-        }
-        std::vector<int> numbers;
-        for (const int64_t n : language_numbers(o.languages))
-            numbers.push_back(int(n));
-        if (roviv_set_languages(e.engine, numbers.data(), int(numbers.size())) != 0)
-            throw Failure{EXIT_RESOURCES, std::string("the engine cannot open the lexicons: ") +
-                                              roviv_get_last_error(e.engine)};
-        // The languages' character sets would also forbid what lines of those languages carry
-        // beside their letters (the Greek and Russian sets hold no digit, punctuation or Latin
-        // letter): the decoder changes, the characters stay every one the model reads.
-        if (roviv_set_character_set(e.engine, L"") != 0)
-            throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") +
-                                                roviv_get_last_error(e.engine)};
-    }
+    if (o.beam)
+        search_through_lexicons(o, e.engine);
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();
     const int row_bytes = (w + 7) / 8;
@@ -1299,6 +1301,9 @@ int run(const Options& o)
     }
 
     const bool reread = o.rereading > 0 && make_rereader(o, e);
+    // A camera's picture: the recurrent re-reading searches its readings through the lexicons.
+    if (reread && read.camera_picture)
+        search_through_lexicons(o, e.rereader);
     if (vek_set_best_accuracy(e.env, !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
