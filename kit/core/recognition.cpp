@@ -34,6 +34,7 @@ struct Recognizer : Object {
     std::atomic<bool> languageDetection{false};
     std::atomic<bool> orientationDetection{false};
     std::atomic<bool> turnPage{false};
+    std::atomic<bool> cameraPicture{false};
 };
 
 std::string utf8(const wchar_t* text)
@@ -292,7 +293,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
     // camera's picture, where the recurrent re-reading of its lines is taken more readily and
     // searches its readings through the lexicons.
-    const bool cameraPicture = enlarge && enlarged.faint;
+    const bool cameraPicture = enlarge && (enlarged.faint || r.cameraPicture);
     // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
     // place of the best-accuracy pass): the context's work depth scales the default share.
     // (A depth above 100, as the word-processor outputs ask, is the full share.)
@@ -357,6 +358,8 @@ void CPageRecognition::SetOrientationDetection(int on, int turnPage)
     r.orientationDetection = on != 0;
     r.turnPage = turnPage != 0;
 }
+
+void CPageRecognition::SetCameraPicture(int on) { Access::get<Recognizer>(*this, "SetCameraPicture").cameraPicture = on != 0; }
 
 void CPageRecognition::RecognizePage(CPage& page, QUNE_ENGINE, const QUNE_RECT* zone, int)
 {
