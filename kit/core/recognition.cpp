@@ -293,7 +293,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
     // camera's picture, where the recurrent re-reading of its lines is taken more readily and
     // searches its readings through the lexicons.
-    const bool cameraPicture = enlarge && (enlarged.faint || r.cameraPicture);
+    const bool cameraPicture = enlarge && common::read_as_camera_picture(enlarged, r.cameraPicture);
     // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
     // place of the best-accuracy pass): the context's work depth scales the default share.
     // (A depth above 100, as the word-processor outputs ask, is the full share.)

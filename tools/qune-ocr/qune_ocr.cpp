@@ -10,8 +10,9 @@
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
 // paper's four corners and straightens it before it is read, as the program's document road does;
-// the engine reads it as a camera's picture (vek_set_camera_picture), as it does any page whose
-// letters measure under 150 dpi, and the re-reading's recognizer searches through the lexicons.
+// where its letters measure under 200 dpi the engine reads it as a camera's picture
+// (vek_set_camera_picture), as it does any page whose letters measure under 150 dpi, and the
+// re-reading's recognizer searches through the lexicons.
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
@@ -629,7 +630,7 @@ Picture picture_to_read(const Options& o, const Picture& p, int letters, double*
     read.width = enlarged.width, read.height = enlarged.height;
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
     read.pixels = std::move(enlarged.pixels);
-    read.camera_picture = p.camera_picture || enlarged.faint;
+    read.camera_picture = common::read_as_camera_picture(enlarged, p.camera_picture);
     *factor = enlarged.factor;
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: letters at %d dpi: read enlarged %.2f times, %d x %d at %d dpi\n", letters,
@@ -1256,6 +1257,8 @@ int run(const Options& o)
         std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
     double factor = 1.0;
     Picture read = picture_to_read(o, picture, letters, &factor);
+    if (factor == 1.0)
+        read.camera_picture = false; // letters as large as a scan's read as a scan's
 
     Engine e;
     e.messages.verbose = o.verbose;

@@ -64,6 +64,25 @@ TEST(PageEnlargement, SmallLettersAreReadAtTheWorkingResolution)
     }
 }
 
+TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)
+{
+    struct Case {
+        int letters;
+        bool camera, expected;
+    } cases[] = {
+        {149, false, true}, {149, true, true},   // faint strokes, whoever took the page
+        {150, false, false}, {199, false, false}, // a scan's small letters
+        {150, true, true}, {199, true, true},     // a camera's
+        {200, true, false}, {239, true, false},   // a camera's larger letters read as a scan's
+    };
+    const std::vector<uint8_t> grey = page(300, 400, 40, 230);
+    for (const Case& c : cases) {
+        EnlargedPage out;
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), 300, 400, 300, c.letters, out)) << c.letters;
+        EXPECT_EQ(read_as_camera_picture(out, c.camera), c.expected) << c.letters << (c.camera ? " camera" : " scan");
+    }
+}
+
 TEST(PageEnlargement, RefusesWhatIsNoPage)
 {
     const std::vector<uint8_t> grey = page(60, 80, 40, 230);

@@ -208,7 +208,7 @@ class QUNE15_API CPageRecognition : public CHandle {
     void SetLanguageDetection(int on);
     void SetOrientationDetection(int on, int turnPage);
     // 1: the pages are a camera's pictures (a document camera's capture, straightened): where
-    // their letters are small, the recurrent re-reading of a line is taken whenever it holds more
+    // their letters measure under 200 dpi, the recurrent re-reading of a line is taken whenever it holds more
     // of the lexicon's words, and searches its readings through the lexicons. 0 (the default):
     // scans, where only letters under 150 dpi are read so.
     void SetCameraPicture(int on);
