@@ -24,9 +24,10 @@ fs::path temporaryFolderOr(const std::string& folder)
     return folder.empty() ? fs::temp_directory_path() : fs::path(folder);
 }
 
-OcrRoadSettings roadOf(const std::string& language, int compression, const fs::path& folder)
+OcrRoadSettings roadOf(const std::string& language, int compression, const fs::path& folder, bool cameraPicture)
 {
     OcrRoadSettings road;
+    road.cameraPicture = cameraPicture;
     road.ocrLanguage = language;
     road.searchableCompression = compression;
     road.collatorIdentifier = currentCollatorIdentifier();
@@ -160,7 +161,7 @@ DocumentWriteResult saveDocumentOutput(const cv::Mat& document, const DocumentOu
     DocumentWriteResult r;
     const long long format = settingsInt(s.outputFormat);
     if (format >= kDocSearchablePdf && format <= kDocWord)
-        return saveDocumentThroughOcr(ocrPipeline(), document, s, roadOf(s.ocrLanguage, s.searchableCompression, s.temporaryFolder),
+        return saveDocumentThroughOcr(ocrPipeline(), document, s, roadOf(s.ocrLanguage, s.searchableCompression, s.temporaryFolder, s.cameraPicture),
                                       when);
     const int colorMode = int(settingsInt(s.colorMode));
     const bool pdf = format == kDocPicturePdf;
@@ -225,7 +226,7 @@ MultiPageSaveResult saveMultiPageScan(const std::vector<fs::path>& pages, const 
     }
     if (settingsInt(s.outputFormat) != 0)
         return saveMultiPageScanThroughOcr(ocrPipeline(), pages, s, s.documentOutputFormat,
-                                           roadOf(s.ocrLanguage, s.searchableCompression, s.temporaryFolder),
+                                           roadOf(s.ocrLanguage, s.searchableCompression, s.temporaryFolder, false),
                                            hooks ? *hooks : MultiPageOcrHooks{}, when);
     const int quality = multipagePdfImageQuality(s.pdfImage);
     std::vector<std::vector<uint8_t>> jpegs;
@@ -359,7 +360,9 @@ DocumentCaptureResult DocumentCaptureSequence::run(const std::string& stamp, boo
         if (multiPage) {
             w = saveDocumentJpeg(doc, pageFolder / pageFileName(pageStem, i), int(settingsInt(s.colorMode)), 100);
         } else {
-            w = saveDocumentOutput(doc, s);
+            DocumentOutputSettings captured = s;
+            captured.cameraPicture = true; // straightened from the camera's picture
+            w = saveDocumentOutput(doc, captured);
             if (w.ok)
                 log("< Output:" + w.path.string() + " >");
         }

@@ -80,6 +80,7 @@ struct DocumentOutputSettings {
     std::string ocrLanguage = "0";
     int searchableCompression = 0;
     std::filesystem::path temporaryFolder; // empty: the system's
+    bool cameraPicture = false; // a camera's capture, not a page brought in
 };
 DocumentOutputSettings documentOutputSettings(const GlobalVar& gv);
 

@@ -31,6 +31,7 @@ public:
             p_.OcrPipelineRelease();
         } catch (...) {
         }
+        p_.state().cameraPicture = false;
         p_.removeTemporaryFiles();
     }
     Road(const Road&) = delete;
@@ -124,6 +125,7 @@ DocumentWriteResult saveDocumentThroughOcr(OcrPipeline& p, const cv::Mat& docume
         setLanguage(p, road);
         p.OcrPipelineSetup();
         p.state().documentWorkerThreadCount = 0;
+        p.state().cameraPicture = road.cameraPicture;
         p.prepareOutputFormat(format, road.searchableCompression);
         p.OcrCreateExportObjects();
         p.OcrAddPagesToPageSet(ocrTemp.string());

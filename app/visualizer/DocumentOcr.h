@@ -19,6 +19,7 @@ struct OcrRoadSettings {
     std::string collatorIdentifier; // of the user's locale
     std::filesystem::path temporaryFolder;
     std::function<void(const std::string&)> log; // the platform log
+    bool cameraPicture = false; // the document is a camera's capture
 };
 OcrRoadSettings ocrRoadSettings(const GlobalVar& gv, const std::filesystem::path& temporaryFolder);
 

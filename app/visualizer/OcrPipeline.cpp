@@ -148,6 +148,7 @@ CPage OcrPipeline::OcrLoadAndRecognizePage(size_t slot, const std::string& path,
         }
     }
     Lap reading(s.ocrStopwatchReading, 1);
+    s.ocrPageRecognition[slot].SetCameraPicture(s.cameraPicture ? 1 : 0);
     if (s.language.ocrLanguageIndex != kOcrLanguageAuto) {
         s.ocrPageRecognition[slot].RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, kRecognizeKeepLayout);
     } else {

@@ -41,6 +41,7 @@ struct OcrPipelineState {
     Qune::DOCUMENT_OUTPUT::CDocumentOutput ocrDocumentOutput;
     Qune::CPersistentPageSet ocrPageSet;
     uint32_t documentWorkerThreadCount = 4;
+    bool cameraPicture = false; // the pages are a camera's captures (CPageRecognition::SetCameraPicture)
     std::array<std::array<char, kOcrPathBuffer>, kOcrSlots> ocrThreadExportFile{}, ocrThreadPictureFile{};
 };
 

@@ -4,7 +4,8 @@
 // built from, photographed in perspective on wood or on a larger sheet under uneven light
 // (tools/qune-ocr/tests/page_photo.py). Prints, per photograph and per group, the character error
 // rate of the text against the page's words and the seconds each road took.
-// usage: document_find_page_cer [photo seeds per background, default 4]
+// usage: document_find_page_cer [photo seeds per background, default 4] [size of the Pango photos,
+//        WIDTHxHEIGHT, default 2400x1800; 1280x720 and 1920x1080 are ordinary camera sizes]
 #include "document_scene.h"
 #include "opencv_page_road.h"
 
@@ -119,6 +120,13 @@ Outcome read_both(const Photo& p, const fs::path& dir)
 int main(int argc, char** argv)
 {
     const int seeds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+    int photo_width = 2400, photo_height = 1800;
+    if (argc > 2 && (std::sscanf(argv[2], "%dx%d", &photo_width, &photo_height) != 2 || photo_width < 320 ||
+                     photo_height < 240 || photo_width > 8000 || photo_height > 8000)) {
+        std::fprintf(stderr, "document_find_page_cer: the photo size is WIDTHxHEIGHT, 320x240 to 8000x8000\n");
+        return 2;
+    }
+    const std::string photo_size = std::to_string(photo_width) + " " + std::to_string(photo_height);
     const fs::path dir = fs::temp_directory_path() / ("find-page-cer-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::vector<Photo> photos;
@@ -132,12 +140,12 @@ int main(int argc, char** argv)
     for (const char* background : {"wood", "paper"})
         for (int k = 0; k < seeds; ++k, ++seed) {
             const int rounded = k % 2;
-            Photo p{std::string("Pango photo, ") + background,
+            Photo p{"Pango " + std::to_string(photo_width) + ", " + background,
                     "seed " + std::to_string(seed) + (rounded ? " rounded" : ""),
                     dir / ("photo-" + std::to_string(seed) + ".png"), ""};
             const std::string command = "/usr/bin/python3 " + quote(PAGE_PHOTO) + " " + quote(p.picture.string()) +
                                         " " + std::to_string(seed) + " " + background + " " +
-                                        std::to_string(rounded) + " 2400 1800";
+                                        std::to_string(rounded) + " " + photo_size;
             if (std::system(command.c_str()) != 0)
                 continue;
             p.text = slurp(p.picture.string() + ".txt");

@@ -29,8 +29,10 @@ struct Engine : Object {
     void* lexicon(QUNE_LANGUAGE language, stt_zelklex** owner); // null when the language has none
     // Hands the environment (its own clone of) the recurrent line recognizer of the languages'
     // script, loaded once, that re-reads the classic engine's doubtful lines; false (told once)
-    // when the module or the resources lack it.
-    bool attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages);
+    // when the module or the resources lack it. For a camera's picture the recognizer searches
+    // its readings through the languages' lexicons (a recognizer of its own, loaded once too);
+    // where it cannot, the plain one reads.
+    bool attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, bool cameraPicture = false);
 
 private:
     std::mutex mutex_;
@@ -38,7 +40,7 @@ private:
     std::map<std::string, std::string> dictionaryErrors_;
     stt_zelklex* zelklex_ = nullptr;
     std::map<int64_t, void*> lexicons_;
-    std::map<std::string, roviv_engine*> rereaders_; // by model file; null: not usable
+    std::map<std::string, roviv_engine*> rereaders_; // by model file (and lexicons); null: not usable
 };
 
 // The OCR engine's numbers of the recognition languages the kit reads with their own alphabet

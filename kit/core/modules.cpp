@@ -148,6 +148,10 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "roviv_get_last_error", ocr_.rnn_last_error, optional);
     bind(m, "set_env_roviv", ocr_.attach_rnn_engine, optional);
     bind(m, "vek_set_roviv_reprocessing", ocr_.set_rereading, optional);
+    bind(m, "vek_set_camera_picture", ocr_.set_camera_picture, optional);
+    bind(m, "roviv_set_lexicon_file", ocr_.rnn_set_lexicon_file, optional);
+    bind(m, "roviv_set_languages", ocr_.rnn_set_languages, optional);
+    bind(m, "roviv_set_character_set", ocr_.rnn_set_character_set, optional);
     bind(m, "vek_set_best_accuracy", ocr_.set_best_accuracy, optional);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";

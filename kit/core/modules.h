@@ -86,6 +86,11 @@ struct OcrFunctions {
     const char* (*rnn_last_error)(roviv_engine*) = nullptr;
     int (*attach_rnn_engine)(stt_infos*, int, roviv_engine*) = nullptr;
     int (*set_rereading)(stt_infos*, uint64_t) = nullptr;
+    int (*set_camera_picture)(stt_infos*, uint64_t) = nullptr;
+    // The recurrent decoder's search through the languages' lexicons (camera pictures).
+    int (*rnn_set_lexicon_file)(roviv_engine*, int, const char*) = nullptr;
+    int (*rnn_set_languages)(roviv_engine*, const int*, int) = nullptr;
+    int (*rnn_set_character_set)(roviv_engine*, const wchar_t*) = nullptr;
     int (*set_best_accuracy)(stt_infos*, uint64_t) = nullptr;
 };
 

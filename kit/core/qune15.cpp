@@ -169,7 +169,7 @@ Engine::~Engine()
     }
 }
 
-bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages)
+bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, bool cameraPicture)
 {
     const OcrFunctions& f = modules->ocr();
     static std::once_flag told;
@@ -190,22 +190,57 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
             model = findResource(name);
     if (model.empty())
         return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
-    // The environment's clone is made under the lock: one clone of the shared engine at a time.
-    std::lock_guard lock(mutex_);
-    if (auto found = rereaders_.find(model); found != rereaders_.end())
-        return found->second && f.attach_rnn_engine(env, 1, found->second) == 0;
-    roviv_engine* rnn = nullptr;
-    const std::string folder = model.substr(0, model.find_last_of('/'));
-    const char* paths[] = {folder.c_str()};
-    if (f.create_rnn_engine(&rnn, model.c_str(), paths, paths + 1, nullptr) != 0) {
-        const std::string why = rnn && f.rnn_last_error ? f.rnn_last_error(rnn) : "";
-        if (rnn)
-            f.close_rnn_engine(rnn);
-        rereaders_[model] = nullptr;
-        return without("the recurrent-network model " + model + " cannot be loaded (" + why + ")");
+    // The lexicons the decoder of a camera's picture searches through, and the key of its reader.
+    std::vector<std::pair<int, std::string>> lexicons;
+    std::string key = model;
+    if (cameraPicture && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
+        for (QUNE_LANGUAGE code : languages)
+            if (const KitLanguage* l = kitLanguage(code))
+                if (const std::string path = findResource(l->lexicon); !path.empty())
+                    lexicons.emplace_back(int(l->engine), path);
+        for (const auto& [number, path] : lexicons)
+            key += "|" + std::to_string(number);
     }
-    rereaders_[model] = rnn;
-    return f.attach_rnn_engine(env, 1, rnn) == 0;
+    // The environment's clone is made under the lock: one clone of the shared engine at a time.
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = rereaders_.find(key); found != rereaders_.end()) {
+            if (found->second)
+                return f.attach_rnn_engine(env, 1, found->second) == 0;
+            if (lexicons.empty())
+                return false;
+        } else {
+            roviv_engine* rnn = nullptr;
+            const std::string folder = model.substr(0, model.find_last_of('/'));
+            const char* paths[] = {folder.c_str()};
+            if (f.create_rnn_engine(&rnn, model.c_str(), paths, paths + 1, nullptr) != 0) {
+                const std::string why = rnn && f.rnn_last_error ? f.rnn_last_error(rnn) : "";
+                if (rnn)
+                    f.close_rnn_engine(rnn);
+                rereaders_[key] = nullptr;
+                return without("the recurrent-network model " + model + " cannot be loaded (" + why + ")");
+            }
+            bool searching = true;
+            std::vector<int> numbers;
+            for (const auto& [number, path] : lexicons) {
+                searching = searching && f.rnn_set_lexicon_file(rnn, number, path.c_str()) == 0;
+                numbers.push_back(number);
+            }
+            // Every character the model reads stays allowed: the languages' sets would forbid
+            // the digits and punctuation of their lines.
+            if (!lexicons.empty())
+                searching = searching && f.rnn_set_languages(rnn, numbers.data(), int(numbers.size())) == 0 &&
+                            f.rnn_set_character_set(rnn, L"") == 0;
+            if (searching) {
+                rereaders_[key] = rnn;
+                return f.attach_rnn_engine(env, 1, rnn) == 0;
+            }
+            f.close_rnn_engine(rnn);
+            rereaders_[key] = nullptr;
+        }
+    }
+    // The lexicons could not be searched: the plain reader reads.
+    return attachRereader(env, languages, false);
 }
 
 struct detail::LoadedDictionary {

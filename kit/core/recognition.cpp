@@ -34,6 +34,7 @@ struct Recognizer : Object {
     std::atomic<bool> languageDetection{false};
     std::atomic<bool> orientationDetection{false};
     std::atomic<bool> turnPage{false};
+    std::atomic<bool> cameraPicture{false};
 };
 
 std::string utf8(const wchar_t* text)
@@ -281,15 +282,6 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
             break; // the first language's lexicon decides the words
         }
     }
-    // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
-    // place of the best-accuracy pass): the context's work depth scales the default share.
-    // (A depth above 100, as the word-processor outputs ask, is the full share.)
-    const int rereadDepth = std::min<int>(depth, 100) * kRereadingDepth / 100;
-    if (rereadDepth > 0 && engine.attachRereader(env.get(), languages) && f.set_best_accuracy(env.get(), 0) == 0 &&
-        f.set_rereading(env.get(), 1) == 0)
-        check(f.set_work_depth(env.get(), uint64_t(rereadDepth)), "take the re-reading's work depth");
-    else
-        f.set_work_depth(env.get(), depth);
     const cv::Mat grey = toGrey(page.pixels);
     // A declared resolution that does not fit the page's letters (a 300-dpi scan marked 72 dpi)
     // is replaced by the estimate: the page is read at it, and GetResolution reports it.
@@ -300,9 +292,24 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     common::EnlargedPage enlarged;
     const bool enlarge =
         common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi, enlarged);
+    // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
+    // camera's picture, where the recurrent re-reading of its lines is taken more readily and
+    // searches its readings through the lexicons.
+    const bool cameraPicture = enlarge && common::read_as_camera_picture(enlarged, r.cameraPicture);
+    // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
+    // place of the best-accuracy pass): the context's work depth scales the default share.
+    // (A depth above 100, as the word-processor outputs ask, is the full share.)
+    const int rereadDepth = std::min<int>(depth, 100) * kRereadingDepth / 100;
+    if (rereadDepth > 0 && engine.attachRereader(env.get(), languages, cameraPicture) && f.set_best_accuracy(env.get(), 0) == 0 &&
+        f.set_rereading(env.get(), 1) == 0)
+        check(f.set_work_depth(env.get(), uint64_t(rereadDepth)), "take the re-reading's work depth");
+    else
+        f.set_work_depth(env.get(), depth);
     const cv::Mat read = enlarge ? cv::Mat(enlarged.height, enlarged.width, CV_8UC1, enlarged.pixels.data()) : grey;
     const int readDpi = enlarge ? enlarged.dpi : page.dpi;
     const double sx = double(read.cols) / grey.cols, sy = double(read.rows) / grey.rows;
+    if (cameraPicture && f.set_camera_picture)
+        check(f.set_camera_picture(env.get(), 1), "take the camera picture setting");
     check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
     GreyRows rows{&read};
     check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
@@ -353,6 +360,8 @@ void CPageRecognition::SetOrientationDetection(int on, int turnPage)
     r.orientationDetection = on != 0;
     r.turnPage = turnPage != 0;
 }
+
+void CPageRecognition::SetCameraPicture(int on) { Access::get<Recognizer>(*this, "SetCameraPicture").cameraPicture = on != 0; }
 
 void CPageRecognition::RecognizePage(CPage& page, QUNE_ENGINE, const QUNE_RECT* zone, int)
 {

@@ -9,7 +9,10 @@
 //        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
-// paper's four corners and straightens it before it is read, as the program's document road does.
+// paper's four corners and straightens it before it is read, as the program's document road does;
+// where its letters measure under 200 dpi the engine reads it as a camera's picture
+// (vek_set_camera_picture), as it does any page whose letters measure under 150 dpi, and the
+// re-reading's recognizer searches through the lexicons.
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
@@ -429,6 +432,9 @@ struct Picture {
     int width = 0, height = 0, dpi = 0;
     int declared = 0; // what the file says, 0 for nothing usable
     bool bilevel = false;
+    // A camera's picture of the page: a photograph (--find-page), or small soft letters levelled
+    // and cut (common::EnlargedPage::faint).
+    bool camera_picture = false;
     std::vector<uint8_t> pixels; // grey rows, or 1-bit rows of `bytes_per_row` (1 = black)
     int bytes_per_row = 0;
     int row = 0;
@@ -546,6 +552,7 @@ Picture find_page(const Options& o, Picture photo)
                      width, height);
     Picture page;
     page.width = width, page.height = height, page.dpi = photo.dpi, page.declared = photo.declared;
+    page.camera_picture = true;
     page.pixels.assign(size_t(width) * size_t(height), 255);
     ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
     if (perform_projective_correction(&c, &in, &out) != 0)
@@ -625,6 +632,7 @@ Picture picture_to_read(const Options& o, const Picture& p, int letters, double*
     read.width = enlarged.width, read.height = enlarged.height;
     read.dpi = std::clamp(enlarged.dpi, 72, 1200), read.declared = p.declared;
     read.pixels = std::move(enlarged.pixels);
+    read.camera_picture = common::read_as_camera_picture(enlarged, p.camera_picture);
     *factor = enlarged.factor;
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: letters at %d dpi: read enlarged %.2f times, %d x %d at %d dpi\n", letters,
@@ -981,6 +989,27 @@ std::string rnn_text(roviv_ocr_result* result)
     return utf8(text);
 }
 
+// The recurrent engine's decoder searches its readings through the lexicons of the languages.
+void search_through_lexicons(const Options& o, roviv_engine* engine)
+{
+    const fs::path resources = resource_folder(o);
+    for (const std::string& l : o.languages) {
+        const fs::path lexicon = lexicon_path(resources, languages().at(l).lexicon);
+        if (roviv_set_lexicon_file(engine, languages().at(l).number, lexicon.c_str()) != 0)
+            throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + l + ": " + roviv_get_last_error(engine)};
+    }
+    std::vector<int> numbers;
+    for (const int64_t n : language_numbers(o.languages))
+        numbers.push_back(int(n));
+    if (roviv_set_languages(engine, numbers.data(), int(numbers.size())) != 0)
+        throw Failure{EXIT_RESOURCES, std::string("the engine cannot open the lexicons: ") + roviv_get_last_error(engine)};
+    // The languages' character sets would also forbid what lines of those languages carry
+    // beside their letters (the Greek and Russian sets hold no digit, punctuation or Latin
+    // letter): the decoder changes, the characters stay every one the model reads.
+    if (roviv_set_character_set(engine, L"") != 0)
+        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") + roviv_get_last_error(engine)};
+}
+
 int run_rnn(const Options& o)
 {
     const fs::path folder = rnn_folder(o);
@@ -998,27 +1027,8 @@ int run_rnn(const Options& o)
     if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
         throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
                                           roviv_get_last_error(e.engine)};
-    if (o.beam) {
-        const fs::path resources = resource_folder(o);
-        for (const std::string& l : o.languages) {
-            const fs::path lexicon = lexicon_path(resources, languages().at(l).lexicon);
-            if (roviv_set_lexicon_file(e.engine, languages().at(l).number, lexicon.c_str()) != 0)
-                throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + l + ": " +
-                                                  roviv_get_last_error(e.engine)};
-        }
-        std::vector<int> numbers;
-        for (const int64_t n : language_numbers(o.languages))
-            numbers.push_back(int(n));
-        if (roviv_set_languages(e.engine, numbers.data(), int(numbers.size())) != 0)
-            throw Failure{EXIT_RESOURCES, std::string("the engine cannot open the lexicons: ") +
-                                              roviv_get_last_error(e.engine)};
-        // The languages' character sets would also forbid what lines of those languages carry
-        // beside their letters (the Greek and Russian sets hold no digit, punctuation or Latin
-        // letter): the decoder changes, the characters stay every one the model reads.
-        if (roviv_set_character_set(e.engine, L"") != 0)
-            throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") +
-                                                roviv_get_last_error(e.engine)};
-    }
+    if (o.beam)
+        search_through_lexicons(o, e.engine);
     common::BasicImage page = binary_page(image);
     const int w = page.width(), h = page.height();
     const int row_bytes = (w + 7) / 8;
@@ -1249,6 +1259,8 @@ int run(const Options& o)
         std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);
     double factor = 1.0;
     Picture read = picture_to_read(o, picture, letters, &factor);
+    if (factor == 1.0)
+        read.camera_picture = false; // letters as large as a scan's read as a scan's
 
     Engine e;
     e.messages.verbose = o.verbose;
@@ -1294,10 +1306,15 @@ int run(const Options& o)
     }
 
     const bool reread = o.rereading > 0 && make_rereader(o, e);
+    // A camera's picture: the recurrent re-reading searches its readings through the lexicons.
+    if (reread && read.camera_picture)
+        search_through_lexicons(o, e.rereader);
     if (vek_set_best_accuracy(e.env, !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
         hand_rereader(o, e);
+    if (read.camera_picture && vek_set_camera_picture(e.env, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(read.dpi)};
     const int set = read.bilevel

@@ -484,8 +484,9 @@ void searchablePdfAt(const CameraSize& c)
 
 } // namespace
 
-// Measured here: 59, 30 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %); with the
-// page straightened at its corners' own span: 84, 38 and 0 % (Tesseract 66, 15 and 0.3 %).
-TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.68 }); }
-TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.36 }); }
+// Measured here: 18, 7 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %); read as
+// scans, the classic reading's fragments kept over the recurrent re-reading: 51, 10 and 0 %; with
+// the page straightened at its corners' own span: 84, 38 and 0 % (Tesseract 66, 15 and 0.3 %).
+TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.26 }); }
+TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.09 }); }
 TEST(DocumentWindow, SearchablePdfAt3840x2160) { searchablePdfAt({ 3840, 2160, 0.02 }); }

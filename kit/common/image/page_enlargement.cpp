@@ -9,7 +9,7 @@ namespace common {
 
 namespace {
 
-constexpr int kSmallLetters = 240, kFaintStrokes = 150, kWorkingResolution = 300;
+constexpr int kSmallLetters = 240, kFaintStrokes = 150, kWorkingResolution = 300, kSmallCameraLetters = 200;
 constexpr double kMostEnlargedPixels = 40e6;
 // Ink is what is clearly darker than the paper around it. The page is enlarged first and
 // levelled at the resolution it is read at, so that the cut follows the smooth edges the
@@ -59,10 +59,17 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     out.width = read.cols, out.height = read.rows;
     out.factor = factor;
     out.dpi = int(std::lround(letters * factor));
+    out.faint = letters < kFaintStrokes;
+    out.letters = letters;
     out.pixels.resize(size_t(read.cols) * size_t(read.rows));
     for (int y = 0; y < read.rows; ++y)
         std::copy_n(read.ptr<uint8_t>(y), read.cols, out.pixels.data() + size_t(y) * size_t(read.cols));
     return true;
+}
+
+bool read_as_camera_picture(const EnlargedPage& page, bool camera)
+{
+    return page.faint || (camera && page.letters > 0 && page.letters < kSmallCameraLetters);
 }
 
 bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, std::vector<uint8_t>& out)

@@ -21,7 +21,18 @@ struct EnlargedPage {
     int width = 0, height = 0;
     double factor = 1.0; // the enlargement on both axes (the page's pixel times this)
     int dpi = 0;         // the resolution the enlarged picture is read at
+    // The letters measure under the faint-stroke limit: the picture was levelled and cut. Such a
+    // page is a camera's picture of small soft letters (or a screenshot at its own size), which
+    // the engine is told (vek_set_camera_picture).
+    bool faint = false;
+    int letters = 0; // the resolution the page's letters measure
 };
+
+// Whether a page read enlarged is read as a camera's picture: its letters under the faint-stroke
+// limit, or, for a camera's capture (`camera`, which the caller knows), under 200 dpi. Larger
+// letters of a photograph (a page a 1080p camera sees from close by) read as well through the
+// classic templates as a scan's, and the camera's reading is no better there.
+bool read_as_camera_picture(const EnlargedPage& page, bool camera);
 
 // `grey`: the page's grey rows, `stride` bytes apart; `letters`: the resolution its letters
 // measure (the estimate from the page, else the one it declares). Returns false, leaving `out`

@@ -104,6 +104,11 @@ int vek_set_contrast(stt_infos* env, uint64_t value);
 int vek_set_brightness(stt_infos* env, uint64_t value);
 int vek_set_best_accuracy(stt_infos* env, uint64_t mode);
 int vek_set_roviv_reprocessing(stt_infos* env, uint64_t flag);
+// 1: the page is a camera's picture of small soft letters (a sheet a 720p camera sees whole,
+// enlarged for reading), where the classic templates often read whole lines as fragments and
+// the recurrent re-reading of a line is taken whenever it holds more of the lexicon's words.
+// 0 (the default): a scan. Other values are refused.
+int vek_set_camera_picture(stt_infos* env, uint64_t flag);
 int vek_set_work_depth(stt_infos* env, uint64_t depth);
 int vek_set_spacing(stt_infos* env, uint64_t mode, uint64_t pitch);
 int vek_set_limit_charset(stt_infos* env, const uint16_t* list);

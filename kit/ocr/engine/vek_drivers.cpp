@@ -294,6 +294,7 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.czech_or_slovak = master == common::CZECH_REPUBLIC || master == common::SLOVAK;
     c.pen_mode = env->pen_mode;
     c.roviv_post_debug = env->debug_roviv_post;
+    c.camera_picture = env->camera_picture;
     c.threads_recognition = env->threads_ocr;
     c.threads_decision = env->threads_decision;
     c.favour_images = env->favour_images;

@@ -52,6 +52,7 @@ struct stt_segocr {
     void* roviv_engine = nullptr;
     void* reserved = nullptr;
     uint8_t roviv_post_debug = 0;
+    uint8_t camera_picture = 0; // a camera's picture of small soft letters: see vek_set_camera_picture
     int32_t threads_recognition = 1;
     int32_t threads_decision = 1;
     int32_t threads_reprocessing = 0;

@@ -198,18 +198,22 @@ TEST_F(FindPage, StraightenedPageReads)
 
 // At the sizes of ordinary cameras the page straightens to 70-140 pixels an inch: it is
 // straightened from the photograph enlarged, and reads. (Straightened at its own size: 3.7 and
-// 14.6 % of the text wrong.)
+// 14.6 % of the text wrong.) At 720p the classic templates break whole lines of the photograph
+// into fragments: read as a camera's picture, their recurrent re-reading, searched through the
+// lexicon, replaces them (25 % wrong; 68 % with the fragments kept, 45 % without the lexicon).
 TEST_F(FindPage, PhotographsAtCameraSizesRead)
 {
     struct Case {
         int seed;
         const char* background;
         bool rounded;
+        int width, height;
         double limit;
     };
-    constexpr Case cases[] = {{41, "wood", true, 0.02}, {46, "paper", false, 0.06}};
+    constexpr Case cases[] = {
+        {41, "wood", true, 1920, 1080, 0.02}, {46, "paper", false, 1920, 1080, 0.06}, {45, "paper", true, 1280, 720, 0.40}};
     for (const Case& c : cases) {
-        const Photo photo = make_photo(dir_, c.seed, c.background, c.rounded, 1920, 1080);
+        const Photo photo = make_photo(dir_, c.seed, c.background, c.rounded, c.width, c.height);
         const ToolRun ours = run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_);
         ASSERT_EQ(ours.status, 0) << ours.err;
         const double cer = character_error_rate(photo.text, ours.out);

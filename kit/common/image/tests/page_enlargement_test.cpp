@@ -28,6 +28,7 @@ TEST(PageEnlargement, SmallLettersAreReadAtTheWorkingResolution)
         bool enlarged;
         double factor;
         int dpi;
+        bool faint = false; // levelled and cut: read as a camera's picture
     } cases[] = {
         {300, 600, 800, false, 1, 0}, // letters at a scanner's resolution read as they are
         {240, 600, 800, false, 1, 0},
@@ -35,11 +36,12 @@ TEST(PageEnlargement, SmallLettersAreReadAtTheWorkingResolution)
         {239, 600, 800, true, 300.0 / 239, 300},
         {200, 600, 800, true, 1.5, 300},
         {150, 600, 800, true, 2.0, 300},
-        {100, 600, 800, true, 3.0, 300},
-        {72, 600, 800, true, 300.0 / 72, 300},
+        {149, 600, 800, true, 300.0 / 149, 300, true},
+        {100, 600, 800, true, 3.0, 300, true},
+        {72, 600, 800, true, 300.0 / 72, 300, true},
         {260, 600, 800, false, 1, 0},
         // a large page is enlarged only up to 40 million pixels; under 1.2 times, not at all
-        {100, 4000, 4000, true, std::sqrt(40e6 / 16e6), 158},
+        {100, 4000, 4000, true, std::sqrt(40e6 / 16e6), 158, true},
         {150, 5000, 6000, false, 1, 0},
         {0, 600, 800, false, 1, 0}, // no resolution known
         {-5, 600, 800, false, 1, 0},
@@ -55,9 +57,29 @@ TEST(PageEnlargement, SmallLettersAreReadAtTheWorkingResolution)
         }
         EXPECT_NEAR(out.factor, c.factor, 1e-9);
         EXPECT_EQ(out.dpi, c.dpi);
+        EXPECT_EQ(out.faint, c.faint);
         EXPECT_EQ(out.width, int(std::lround(c.width * c.factor)));
         EXPECT_EQ(out.height, int(std::lround(c.height * c.factor)));
         EXPECT_EQ(out.pixels.size(), size_t(out.width) * size_t(out.height));
+    }
+}
+
+TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)
+{
+    struct Case {
+        int letters;
+        bool camera, expected;
+    } cases[] = {
+        {149, false, true}, {149, true, true},   // faint strokes, whoever took the page
+        {150, false, false}, {199, false, false}, // a scan's small letters
+        {150, true, true}, {199, true, true},     // a camera's
+        {200, true, false}, {239, true, false},   // a camera's larger letters read as a scan's
+    };
+    const std::vector<uint8_t> grey = page(300, 400, 40, 230);
+    for (const Case& c : cases) {
+        EnlargedPage out;
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), 300, 400, 300, c.letters, out)) << c.letters;
+        EXPECT_EQ(read_as_camera_picture(out, c.camera), c.expected) << c.letters << (c.camera ? " camera" : " scan");
     }
 }
 

@@ -207,6 +207,11 @@ class QUNE15_API CPageRecognition : public CHandle {
     void SetBinarizationOptions(const CBinarizeOptions& options);
     void SetLanguageDetection(int on);
     void SetOrientationDetection(int on, int turnPage);
+    // 1: the pages are a camera's pictures (a document camera's capture, straightened): where
+    // their letters measure under 200 dpi, the recurrent re-reading of a line is taken whenever it holds more
+    // of the lexicon's words, and searches its readings through the lexicons. 0 (the default):
+    // scans, where only letters under 150 dpi are read so.
+    void SetCameraPicture(int on);
     // Recognizes the page (within the zone rectangle when given); the page then holds its text.
     void RecognizePage(CPage& page, QUNE_ENGINE engine, const QUNE_RECT* zone, int keepLayout);
     // As RecognizePage, with language detection when it is on; returns the layout result.

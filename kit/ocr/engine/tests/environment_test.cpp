@@ -2,6 +2,7 @@
 #include "fake_stages.h"
 #include "log_capture.h"
 #include "quneocr.h"
+#include "vek_driver_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,16 @@ TEST(Settings, ValuesAndRefusals)
     EXPECT_EQ(vek_set_roviv_reprocessing(env, 1), 0);
     EXPECT_EQ(vek_set_best_accuracy(env, 1), -3);
     EXPECT_EQ(vek_set_best_accuracy(env, 2), 0);
+    // The camera flag reaches the run's context, where the re-reading judges by it.
+    stt_segocr context;
+    vek_fill_segocr(env, context, false);
+    EXPECT_EQ(context.camera_picture, 0);
+    EXPECT_EQ(vek_set_camera_picture(env, 1), 0);
+    vek_fill_segocr(env, context, false);
+    EXPECT_EQ(context.camera_picture, 1);
+    EXPECT_EQ(vek_set_camera_picture(env, 2), -3);
+    EXPECT_EQ(env->camera_picture, 1);
+    EXPECT_EQ(vek_set_camera_picture(nullptr, 1), -3);
     const uint16_t list[] = {u'x', 10144, 0};
     EXPECT_EQ(vek_set_limit_charset(env, list), 0);
     EXPECT_EQ(env->allowed['x'], 1);

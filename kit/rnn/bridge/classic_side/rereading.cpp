@@ -389,6 +389,12 @@ bool accept_rereading(const AcceptanceInput& in)
         return false;
     // Not less probable by the lexicon than the classic reading: no fewer known words, no more
     // unknown ones; with as many known words, only a confident reading (every character likely).
+    // On a camera's picture of small soft letters the classic templates break whole lines into
+    // fragments (quotes, dots, lone letters) that count as no words at all, so that a recurrent
+    // reading with a few misread words looked less probable than the fragments: there, more
+    // known words decide.
+    if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
+        return true;
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
     if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
@@ -792,6 +798,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.classicWords = s.classicWords;
+    in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;

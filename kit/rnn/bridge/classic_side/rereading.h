@@ -276,6 +276,7 @@ struct AcceptanceInput {
     double mean_proba = 0, min_proba = 1;
     int classicWords = 1; // words of the classic span
     LexiconCount classicLex, recurrentLex;
+    bool cameraPicture = false; // the page is a camera's picture of small soft letters
 };
 bool accept_rereading(const AcceptanceInput& in);
 

@@ -171,7 +171,11 @@ TEST(RereadingRules, Acceptance)
         LexiconCount classicLex, recurrentLex;
         bool accepted;
         const char* why;
+        bool camera = false; // the page is a camera's picture of small soft letters
     };
+    // A line a 720p capture's classic reading broke into fragments, and its recurrent reading.
+    const char16_t* fragments = u"l]'r''''I' f''' I' o l'' of I' t It It l I";
+    const char16_t* reread = u"Docuent aweros sh o xhesl of popser o o clgss or eating it fie on";
     const Case cases[] = {
         {u"c4t sat", u"cat sat", 60, 0.9, 0.7, 2, {1, 2}, {2, 2}, true, "more known words"},
         {u"c4t sat", u"", 60, 0.9, 0.7, 2, {1, 2}, {0, 0}, false, "nothing read"},
@@ -198,12 +202,17 @@ TEST(RereadingRules, Acceptance)
         {u"Standardausgabe", u"t a n d a r d a u s g a b e", 60, 0.99, 0.9, 1, {0, 1}, {0, 0}, false,
          "a word read as its letters apart"},
         {u"x y z Bxist", u"x y z exist", 60, 0.99, 0.9, 4, {0, 1}, {1, 1}, true, "letters apart already there"},
+        {fragments, reread, 60, 0.9, 0.2, 12, {1, 2}, {5, 11}, true, "camera: more known words decide", true},
+        {fragments, reread, 60, 0.9, 0.2, 12, {1, 2}, {5, 11}, false, "a scan: more unknown words refuse"},
+        {fragments, reread, 40, 0.7, 0.2, 12, {1, 2}, {5, 11}, false, "camera: an unlikely reading", true},
+        {u"c4t sat", u"cxt sxt", 60, 0.9, 0.7, 2, {1, 2}, {1, 2}, false, "camera: a tie read without confidence", true},
+        {u"the sat", u"tho sxt", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "camera: fewer known words", true},
     };
     for (const Case& c : cases) {
         AcceptanceInput in;
         in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = c.average;
         in.mean_proba = c.mean, in.min_proba = c.least, in.classicWords = c.words;
-        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.cameraPicture = c.camera;
         EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
     }
 }
