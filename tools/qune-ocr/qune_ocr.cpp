@@ -1346,20 +1346,37 @@ int run(const Options& o)
 // OpenCV brings in Debian's BLAS, whose thread pool starts when the library loads: one thread
 // a core, each spinning for a while before it sleeps, about half a processor second a run on a
 // many-core machine, for calls the engine never makes. The variable is read only at load, so
-// the tool starts itself once more with a pool of one, unless the caller set the number; if the
-// new start fails, the run goes on as it is.
-void one_blas_thread(char** argv)
+// the tool starts itself once more with a pool of one, unless the caller set the number. The
+// new start is made from the executable's pre-initialisation, before any library's own start
+// (the pool, the other libraries' set-up) has run; there the C library's environment is not
+// yet set, so the variable is looked for in the process's own. If the new start fails, the run
+// goes on as it is.
+void one_blas_thread(int, char** argv, char** envp)
 {
-    if (std::getenv("OPENBLAS_NUM_THREADS") || setenv("OPENBLAS_NUM_THREADS", "1", 1) != 0)
+    static constexpr char NUMBER[] = "OPENBLAS_NUM_THREADS=";
+    size_t n = 0;
+    for (; envp && envp[n]; ++n)
+        if (std::strncmp(envp[n], NUMBER, sizeof NUMBER - 1) == 0)
+            return;
+    if (!argv || !argv[0])
         return;
-    execv("/proc/self/exe", argv);
+    // On the stack: nothing of the C++ run-time (not even its allocator) is set up yet.
+    static char one[] = "OPENBLAS_NUM_THREADS=1";
+    char** env = static_cast<char**>(__builtin_alloca((n + 2) * sizeof(char*)));
+    for (size_t i = 0; i < n; ++i)
+        env[i] = envp[i];
+    env[n] = one;
+    env[n + 1] = nullptr;
+    execve("/proc/self/exe", argv, env);
 }
+
+__attribute__((section(".preinit_array"), used)) void (*const one_blas_thread_at_start)(int, char**, char**) =
+    one_blas_thread;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    one_blas_thread(argv);
     try {
         return run(parse(argc, argv));
     } catch (const Failure& f) {

@@ -140,6 +140,13 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 {
     const int root = tree->nb_node - 1;
     tree->partial[size_t(root)] = 0;
+    if (!tree->decoded && tree->layout) {
+        stt_tree_layout& layout = *tree->layout;
+        std::call_once(layout.once, [&] { layout.entries = nn_tree_decode(*tree); });
+        tree->decoded = layout.entries;
+        if (!tree->decoded)
+            tree->layout.reset(); // the decode failed: the bytes are walked from now on
+    }
     const stt_tree_entries* decoded = tree->decoded.get();
     // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
     // table with a cost outside them is walked over the bytes as it is.
@@ -214,12 +221,25 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         const auto at = [&](int link) { return link >= 0 && link < n ? position[size_t(link)] : -1; };
         auto out = std::make_shared<stt_tree_entries>();
         out->node.reserve(size_t(n));
+        // Written through a pointer into room made beforehand: nodes may share test bytes, so
+        // the room grows when a node could run past it.
+        out->entry.resize(tests.size());
+        uint16_t* first = out->entry.data();
+        uint16_t* e = first;
+        int largest = -1;
         for (int k = 0; k < n; ++k) {
             const stt_node& node = nodes[size_t(order[size_t(k)])];
             const int child = at(node.child), skip = at(node.skip);
             if ((node.child != -1 && child != k + 1) || (node.skip != -1 && skip <= k))
                 return nullptr;
-            out->node.push_back({int32_t(out->entry.size()), 0, 0, child, skip, at(node.parent), order[size_t(k)]});
+            const size_t written = size_t(e - first);
+            const size_t most = size_t(node.test_off) < tests.size() ? tests.size() - size_t(node.test_off) : 0;
+            if (written + most > out->entry.size()) {
+                out->entry.resize(std::max(2 * out->entry.size(), written + most));
+                first = out->entry.data();
+                e = first + written;
+            }
+            const int32_t begin = int32_t(written);
             int base = 0;
             for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
                 if (tests[i] == TEST_PAGE) {
@@ -229,11 +249,13 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
                 const int entry = base + tests[i];
                 if (entry > LARGEST_ENTRY)
                     return nullptr;
-                out->entry.push_back(uint16_t(entry));
-                out->max_entry = std::max(out->max_entry, entry);
+                *e++ = uint16_t(entry);
+                largest = std::max(largest, entry);
             }
-            out->node.back().end = int32_t(out->entry.size());
+            out->node.push_back({begin, int32_t(e - first), 0, child, skip, at(node.parent), order[size_t(k)]});
         }
+        out->entry.resize(size_t(e - first));
+        out->max_entry = largest;
         for (auto& node : out->node)
             node.skip_begin = node.skip >= 0 ? out->node[size_t(node.skip)].begin : 0;
         out->root = 0;

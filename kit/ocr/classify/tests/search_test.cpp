@@ -329,6 +329,57 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
     }
 }
 
+// Nodes whose test sequences are one stretch of bytes (a shared tail, the same sequence twice)
+// name more entries than the bytes hold: decoded, each node keeps its own entries.
+TEST(Tree, NodesSharingTheirTestBytesDecodeEachTheirEntries)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 20; ++round) {
+        auto t = random_tree(rng, 2 + int(rng() % 200));
+        std::vector<stt_node> nodes = *t->node;
+        for (stt_node& n : nodes)
+            if (rng() % 2)
+                n.test_off = nodes[rng() % nodes.size()].test_off + int32_t(rng() % 3); // may start mid-way
+        for (stt_node& n : nodes)
+            n.test_off = std::min<int32_t>(n.test_off, t->nb_test - 1);
+        t->node = std::make_shared<std::vector<stt_node>>(nodes);
+        auto decoded = nn_tree_decode(*t);
+        ASSERT_TRUE(decoded);
+        for (const auto& n : decoded->node)
+            EXPECT_EQ(std::vector<uint16_t>(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end),
+                      byte_entries(*t, n.orig))
+                << "round " << round << " node " << n.orig;
+    }
+}
+
+// A loaded tree is decoded at its first search, once for it and its clones, and searches as the
+// walk over its bytes does.
+TEST(Tree, ALoadedTreeIsDecodedAtItsFirstSearchForAllItsClones)
+{
+    std::mt19937 rng(90);
+    auto bytes = random_tree(rng, 250);
+    auto lazy = nn_tree_clone(nullptr, bytes);
+    lazy->layout = std::make_shared<stt_tree_layout>();
+    auto first = nn_tree_clone(nullptr, lazy), second = nn_tree_clone(nullptr, lazy);
+    ASSERT_FALSE(first->decoded);
+    std::vector<int> costs(701);
+    for (int& c : costs)
+        c = std::uniform_int_distribution<int>(0, 12)(rng);
+    std::vector<int> walked(1 + 2 * size_t(bytes->nb_node), -1);
+    std::vector<std::vector<int>> found(2, walked);
+    walked[0] = found[0][0] = found[1][0] = 0;
+    nntredis(bytes.get(), costs.data(), 0, 60, walked.data());
+    std::thread other([&] { nntredis(second.get(), costs.data(), 0, 60, found[1].data()); });
+    nntredis(first.get(), costs.data(), 0, 60, found[0].data());
+    other.join();
+    EXPECT_EQ(found[0], walked);
+    EXPECT_EQ(found[1], walked);
+    ASSERT_TRUE(first->decoded);
+    EXPECT_EQ(first->decoded, second->decoded);
+    EXPECT_EQ(first->decoded, lazy->layout->entries);
+    EXPECT_FALSE(lazy->decoded); // the tree the clones came from decodes when it searches
+}
+
 TEST(Tree, LinksThatMakeNoSingleWalkAreNotDecoded)
 {
     // Root 4 -> 3 -> (0, 1), then 2: the walk 4 3 0 1 2.
