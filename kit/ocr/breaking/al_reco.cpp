@@ -105,13 +105,10 @@ void ReadingMemo::keep(std::string key, Segmentation s)
         segmentations_.emplace(std::move(key), std::move(s));
 }
 
-std::string ReadingMemo::part_key(const stt_oper& oper, int H, int light, int dropBullets, int pieceWidth,
-                                  const Cut& cut)
+std::string ReadingMemo::part_key(const stt_oper& oper, int H, int light, int dropBullets, const Cut& cut)
 {
-    const int sizes[] = {oper.flags,      oper.text_limit, oper.filter_small, oper.resolution, oper.pitch,
-                         oper.narrow_ok,  oper.char_height, oper.seek_level,  int(oper.hand),  H,
-                         light,           dropBullets,     pieceWidth,        cut.bits.rows,   cut.bits.width,
-                         int(cut.grey.size())};
+    const int sizes[] = {oper.flags, oper.resolution, oper.narrow_ok,  oper.seek_level, int(oper.hand),       H,
+                         light,      dropBullets,     cut.bits.rows,   cut.bits.width,  int(cut.grey.size())};
     std::string key;
     key.reserve(sizeof sizes + cut.bits.words.size() * sizeof(uint32_t) + cut.grey.size());
     append_bytes(key, sizes, std::size(sizes));
@@ -721,11 +718,16 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
         memo = nullptr;
     std::string key;
     if (memo) {
-        key = ReadingMemo::part_key(oper, H, light, dropBullets, pieceWidth, cut);
-        if (const ReadingMemo::PartReading* kept = memo->part(key)) {
+        key = ReadingMemo::part_key(oper, H, light, dropBullets, cut);
+        const ReadingMemo::PartReading* kept = memo->part(key);
+        // The reading carries the width it was read with; one that holds another width is taken
+        // only for that width.
+        if (kept && (kept->sols.piece_width == kept->piece_width || kept->piece_width == pieceWidth)) {
             part.top = kept->top, part.bottom = kept->bottom;
             part.weight = kept->weight, part.key_pro = kept->key_pro;
             part.sols = kept->sols;
+            if (kept->sols.piece_width == kept->piece_width)
+                part.sols.piece_width = int16_t(pieceWidth);
             return 0;
         }
     }
@@ -734,7 +736,7 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
     part.weight = part.sols.nb_sol > 0 ? part.sols.sol_weight[0] : NO_READING;
     log_part(error, cut.bits, part);
     if (memo)
-        memo->keep(std::move(key), {part.top, part.bottom, part.weight, part.key_pro, part.sols});
+        memo->keep(std::move(key), {part.top, part.bottom, part.weight, part.key_pro, part.sols, pieceWidth});
     return 0;
 }
 

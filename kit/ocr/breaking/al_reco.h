@@ -18,11 +18,13 @@ namespace al {
 // sizes it reads with), so a kept answer is the answer the readers would give again.
 class ReadingMemo {
 public:
-    // One reading of a part: what the recognition writes into the part.
+    // One reading of a part: what the recognition writes into the part, and the piece width it
+    // was read with (which the reading only carries).
     struct PartReading {
         int16_t top = 0, bottom = 0;
         int32_t weight = NO_READING, key_pro = -1;
         stt_alblob sols;
+        int piece_width = 0;
     };
     // The shape library's segmentation of one padded bitmap (count 0: it did not segment).
     struct Segmentation {
@@ -37,8 +39,9 @@ public:
     void keep(std::string key, const PartReading& r);
     void keep(std::string key, Segmentation s);
 
-    static std::string part_key(const stt_oper& oper, int H, int light, int dropBullets, int pieceWidth,
-                                const Cut& cut);
+    // The inputs a part's reading depends on: the options the readers take, the sizes and the
+    // cut (the piece width is carried into the reading, not read: it is no part of the key).
+    static std::string part_key(const stt_oper& oper, int H, int light, int dropBullets, const Cut& cut);
     static std::string segmentation_key(const Bits& padded);
 
 private:

@@ -298,7 +298,8 @@ TEST(PartRecognition, SegmentSizesDecideWhetherAndAtWhatSizeAPartIsRead)
 
 // A word's memo gives a cut the reading it had, and every input that changes a reading (another
 // glyph, one pixel more, the grey raster, the expected height, the bullet rule, light print)
-// reads afresh: the readings through one memo are those of each cut read alone.
+// reads afresh; the piece width is the caller's: the readings through one memo are those of
+// each cut read alone.
 TEST(PartRecognition, TheWordsMemoGivesTheReadingOfTheSameCutOnly)
 {
     al::Recognizers rec;
@@ -312,6 +313,7 @@ TEST(PartRecognition, TheWordsMemoGivesTheReadingOfTheSameCutOnly)
         al::Cut cut;
         const al::stt_oper* oper;
         int H, light, dropBullets;
+        int pieceWidth = 0; // 0: the cut's width
     };
     auto cut_of = [](const al::Bits& bits, int grey) {
         al::Cut c;
@@ -333,11 +335,14 @@ TEST(PartRecognition, TheWordsMemoGivesTheReadingOfTheSameCutOnly)
         {"c as light print", cut_of(glyph(u'c'), -1), &oper, 30, 1, 0},
         {"c with its gaps closed", cut_of(glyph(u'c', 0.5), -1), &closing, 30, 0, 0},
         {"c broken", cut_of(glyph(u'c', 0.5), -1), &oper, 30, 0, 0},
+        {"c for a piece wider than its cut", cut_of(glyph(u'c'), -1), &oper, 30, 0, 0, 40},
         {"c again", cut_of(glyph(u'c'), -1), &oper, 30, 0, 0},
+        {"a broken c for a wider piece", cut_of(glyph(u'c', 0.5), -1), &oper, 30, 0, 0, 41},
     };
     auto shown = [](const al::stt_part& p) {
         std::ostringstream s;
-        s << p.top << "-" << p.bottom << " " << p.weight << " " << p.key_pro << " " << int(p.sols.scale);
+        s << p.top << "-" << p.bottom << " " << p.weight << " " << p.key_pro << " " << int(p.sols.scale) << " "
+          << p.sols.piece_width;
         for (int k = 0; k < p.sols.nb_sol; ++k)
             s << " " << narrow(p.sols.solution(k)) << "(" << p.sols.sol_weight[k] << ")";
         return s.str();
@@ -347,12 +352,12 @@ TEST(PartRecognition, TheWordsMemoGivesTheReadingOfTheSameCutOnly)
     for (int round = 0; round < 2; ++round)
         for (const Case& c : cases) {
             al::stt_part fresh, kept;
-            ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, *c.oper, 0, c.H, c.light, c.dropBullets, c.cut,
-                                           c.cut.bits.width, fresh),
+            const int width = c.pieceWidth ? c.pieceWidth : c.cut.bits.width;
+            ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, *c.oper, 0, c.H, c.light, c.dropBullets, c.cut, width, fresh),
                       0)
                 << c.what;
-            ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, *c.oper, 0, c.H, c.light, c.dropBullets, c.cut,
-                                           c.cut.bits.width, kept, &memo),
+            ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, *c.oper, 0, c.H, c.light, c.dropBullets, c.cut, width, kept,
+                                           &memo),
                       0)
                 << c.what;
             EXPECT_EQ(shown(kept), shown(fresh)) << c.what << " round " << round;
