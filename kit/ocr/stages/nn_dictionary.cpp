@@ -200,7 +200,7 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     }
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
-    tree->layout = std::make_shared<stt_tree_layout>();
+    tree->decoded = nn_tree_decode(*tree);
     return tree;
 }
 
@@ -333,7 +333,7 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
             auto tree = nntrload(error, file, read, size_t(prototypes));
             // The search reads the cost table (four entries a template pixel) at every entry the
             // tests name: a test beyond it is a damaged tree.
-            const int largest = !tree ? -1 : nn_tree_max_entry(*tree);
+            const int largest = !tree ? -1 : tree->decoded ? tree->decoded->max_entry : nn_tree_max_entry(*tree);
             if (tree && largest >= 4 * dicos[d].height * dicos[d].width) {
                 fail(error, 151);
                 tree.reset();

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,14 +84,6 @@ struct stt_tree_entries {
     int max_entry = -1; // the largest entry any node names
 };
 
-// A tree's decoded layout, made at its first search and shared by the tree's clones: a page
-// reads with few of the dictionaries loaded (a line picture with one), so decoding every tree
-// at load was start-up work most runs never used.
-struct stt_tree_layout {
-    std::once_flag once;
-    std::shared_ptr<const stt_tree_entries> entries; // null after a failed decode: the byte walk
-};
-
 struct stt_tree {
     int16_t nb_node = 0;
     int32_t nb_test = 0;
@@ -100,7 +91,6 @@ struct stt_tree {
     std::shared_ptr<const std::vector<stt_node>> node;
     std::shared_ptr<const std::vector<uint8_t>> test;
     std::shared_ptr<const stt_tree_entries> decoded; // null: the search walks the test bytes
-    std::shared_ptr<stt_tree_layout> layout;         // non-null: decoded lazily from it
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
     std::vector<uint16_t> narrow; // the search's copy of the cost table in 16 bits

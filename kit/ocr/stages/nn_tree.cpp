@@ -140,13 +140,6 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
 {
     const int root = tree->nb_node - 1;
     tree->partial[size_t(root)] = 0;
-    if (!tree->decoded && tree->layout) {
-        stt_tree_layout& layout = *tree->layout;
-        std::call_once(layout.once, [&] { layout.entries = nn_tree_decode(*tree); });
-        tree->decoded = layout.entries;
-        if (!tree->decoded)
-            tree->layout.reset(); // the decode failed: the bytes are walked from now on
-    }
     const stt_tree_entries* decoded = tree->decoded.get();
     // The decoded walk reads the costs in 16 bits (half the cache the table takes in ints); a
     // table with a cost outside them is walked over the bytes as it is.
@@ -222,7 +215,7 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         auto out = std::make_shared<stt_tree_entries>();
         out->node.reserve(size_t(n));
         // Written through a pointer into room made beforehand: nodes may share test bytes, so
-        // the room grows when a node could run past it.
+        // the room grows when a node's entries would run past it.
         out->entry.resize(tests.size());
         uint16_t* first = out->entry.data();
         uint16_t* e = first;
@@ -233,9 +226,11 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
             if ((node.child != -1 && child != k + 1) || (node.skip != -1 && skip <= k))
                 return nullptr;
             const size_t written = size_t(e - first);
-            const size_t most = size_t(node.test_off) < tests.size() ? tests.size() - size_t(node.test_off) : 0;
-            if (written + most > out->entry.size()) {
-                out->entry.resize(std::max(2 * out->entry.size(), written + most));
+            size_t count = 0;
+            for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i)
+                count += tests[i] != TEST_PAGE;
+            if (written + count > out->entry.size()) {
+                out->entry.resize(std::max(2 * out->entry.size(), written + count));
                 first = out->entry.data();
                 e = first + written;
             }

@@ -314,8 +314,9 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
             EXPECT_EQ(n.child == -1 ? -1 : nodes[size_t(n.child)].orig, o.child);
             EXPECT_EQ(n.skip == -1 ? -1 : nodes[size_t(n.skip)].orig, o.skip);
             EXPECT_EQ(n.parent == -1 ? -1 : nodes[size_t(n.parent)].orig, o.parent);
-            if (n.child != -1)
+            if (n.child != -1) {
                 EXPECT_EQ(n.child, int(k) + 1);
+            }
             if (n.skip != -1) {
                 EXPECT_GT(n.skip, int(k));
                 EXPECT_EQ(n.skip_begin, nodes[size_t(n.skip)].begin);
@@ -350,34 +351,6 @@ TEST(Tree, NodesSharingTheirTestBytesDecodeEachTheirEntries)
                       byte_entries(*t, n.orig))
                 << "round " << round << " node " << n.orig;
     }
-}
-
-// A loaded tree is decoded at its first search, once for it and its clones, and searches as the
-// walk over its bytes does.
-TEST(Tree, ALoadedTreeIsDecodedAtItsFirstSearchForAllItsClones)
-{
-    std::mt19937 rng(90);
-    auto bytes = random_tree(rng, 250);
-    auto lazy = nn_tree_clone(nullptr, bytes);
-    lazy->layout = std::make_shared<stt_tree_layout>();
-    auto first = nn_tree_clone(nullptr, lazy), second = nn_tree_clone(nullptr, lazy);
-    ASSERT_FALSE(first->decoded);
-    std::vector<int> costs(701);
-    for (int& c : costs)
-        c = std::uniform_int_distribution<int>(0, 12)(rng);
-    std::vector<int> walked(1 + 2 * size_t(bytes->nb_node), -1);
-    std::vector<std::vector<int>> found(2, walked);
-    walked[0] = found[0][0] = found[1][0] = 0;
-    nntredis(bytes.get(), costs.data(), 0, 60, walked.data());
-    std::thread other([&] { nntredis(second.get(), costs.data(), 0, 60, found[1].data()); });
-    nntredis(first.get(), costs.data(), 0, 60, found[0].data());
-    other.join();
-    EXPECT_EQ(found[0], walked);
-    EXPECT_EQ(found[1], walked);
-    ASSERT_TRUE(first->decoded);
-    EXPECT_EQ(first->decoded, second->decoded);
-    EXPECT_EQ(first->decoded, lazy->layout->entries);
-    EXPECT_FALSE(lazy->decoded); // the tree the clones came from decodes when it searches
 }
 
 TEST(Tree, LinksThatMakeNoSingleWalkAreNotDecoded)
