@@ -214,27 +214,12 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         const auto at = [&](int link) { return link >= 0 && link < n ? position[size_t(link)] : -1; };
         auto out = std::make_shared<stt_tree_entries>();
         out->node.reserve(size_t(n));
-        // Written through a pointer into room made beforehand: nodes may share test bytes, so
-        // the room grows when a node's entries would run past it.
-        out->entry.resize(tests.size());
-        uint16_t* first = out->entry.data();
-        uint16_t* e = first;
-        int largest = -1;
         for (int k = 0; k < n; ++k) {
             const stt_node& node = nodes[size_t(order[size_t(k)])];
             const int child = at(node.child), skip = at(node.skip);
             if ((node.child != -1 && child != k + 1) || (node.skip != -1 && skip <= k))
                 return nullptr;
-            const size_t written = size_t(e - first);
-            size_t count = 0;
-            for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i)
-                count += tests[i] != TEST_PAGE;
-            if (written + count > out->entry.size()) {
-                out->entry.resize(std::max(2 * out->entry.size(), written + count));
-                first = out->entry.data();
-                e = first + written;
-            }
-            const int32_t begin = int32_t(written);
+            out->node.push_back({int32_t(out->entry.size()), 0, 0, child, skip, at(node.parent), order[size_t(k)]});
             int base = 0;
             for (size_t i = size_t(node.test_off); i < tests.size() && tests[i] != TEST_END; ++i) {
                 if (tests[i] == TEST_PAGE) {
@@ -244,13 +229,11 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
                 const int entry = base + tests[i];
                 if (entry > LARGEST_ENTRY)
                     return nullptr;
-                *e++ = uint16_t(entry);
-                largest = std::max(largest, entry);
+                out->entry.push_back(uint16_t(entry));
+                out->max_entry = std::max(out->max_entry, entry);
             }
-            out->node.push_back({begin, int32_t(e - first), 0, child, skip, at(node.parent), order[size_t(k)]});
+            out->node.back().end = int32_t(out->entry.size());
         }
-        out->entry.resize(size_t(e - first));
-        out->max_entry = largest;
         for (auto& node : out->node)
             node.skip_begin = node.skip >= 0 ? out->node[size_t(node.skip)].begin : 0;
         out->root = 0;
