@@ -96,7 +96,7 @@ int try_part(const GraphContext& g, int a, int b, int light, int pieceWidth, boo
             return -1;
         }
     }
-    if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, light, 1 - light, cut, pieceWidth, parts[p]) < 0) {
+    if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, light, 1 - light, cut, pieceWidth, parts[p], g.memo) < 0) {
         parts.free(p);
         return step_fail(g.error, CODE_RECOGNIZE) - 1;
     }
@@ -314,7 +314,7 @@ int vek_al_parts_add(const GraphContext& g, int X, int t, int U)
             if (vek_al_part_segm(g.error, g.grey, *g.line, breaks, a, b, cut) < 0)
                 return parts.free(p), step_fail(g.error, CODE_CUT) - 1;
             if (cut.bits.width > 0 && X >= cut.bits.width &&
-                vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, 1, cut, cut.bits.width, parts[p]) < 0)
+                vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, 1, cut, cut.bits.width, parts[p], g.memo) < 0)
                 return parts.free(p), step_fail(g.error, CODE_RECOGNIZE) - 1;
         }
         if (!first && parts[p].weight == NO_READING)

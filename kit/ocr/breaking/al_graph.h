@@ -16,6 +16,7 @@ struct GraphContext {
     const LineImage* line = nullptr;
     BreakPool* breaks = nullptr;
     PartPool* parts = nullptr;
+    ReadingMemo* memo = nullptr; // the word's readings so far (may be null)
 };
 
 // A fresh part [start, end], appended to the pool and not yet linked into a chain.

@@ -67,6 +67,68 @@ Bits padded_of(const Bits& b)
 
 namespace {
 
+template <typename T>
+void append_bytes(std::string& key, const T* data, size_t count)
+{
+    key.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+}
+
+bool logging_dumps(const VekError* error)
+{
+    const VekLogger* logger = error ? error->logger() : nullptr;
+    return logger && logger->dumpFlags() != 0;
+}
+
+} // namespace
+
+const ReadingMemo::PartReading* ReadingMemo::part(const std::string& key) const
+{
+    const auto it = parts_.find(key);
+    return it == parts_.end() ? nullptr : &it->second;
+}
+
+const ReadingMemo::Segmentation* ReadingMemo::segmentation(const std::string& key) const
+{
+    const auto it = segmentations_.find(key);
+    return it == segmentations_.end() ? nullptr : &it->second;
+}
+
+void ReadingMemo::keep(std::string key, const PartReading& r)
+{
+    if (parts_.size() < MAX_KEPT)
+        parts_.emplace(std::move(key), r);
+}
+
+void ReadingMemo::keep(std::string key, Segmentation s)
+{
+    if (segmentations_.size() < MAX_KEPT)
+        segmentations_.emplace(std::move(key), std::move(s));
+}
+
+std::string ReadingMemo::part_key(const stt_oper& oper, int H, int light, int dropBullets, const Cut& cut)
+{
+    const int sizes[] = {oper.flags, oper.resolution, oper.narrow_ok,  oper.seek_level, int(oper.hand),       H,
+                         light,      dropBullets,     cut.bits.rows,   cut.bits.width,  int(cut.grey.size())};
+    std::string key;
+    key.reserve(sizeof sizes + cut.bits.words.size() * sizeof(uint32_t) + cut.grey.size());
+    append_bytes(key, sizes, std::size(sizes));
+    append_bytes(key, cut.bits.words.data(), cut.bits.words.size());
+    append_bytes(key, cut.grey.data(), cut.grey.size());
+    return key;
+}
+
+std::string ReadingMemo::segmentation_key(const Bits& padded)
+{
+    const int sizes[] = {padded.rows, padded.width};
+    std::string key;
+    key.reserve(sizeof sizes + padded.words.size() * sizeof(uint32_t));
+    append_bytes(key, sizes, std::size(sizes));
+    append_bytes(key, padded.words.data(), padded.words.size());
+    return key;
+}
+
+namespace {
+
 // The readings as the shape library keeps them, and back: the same record of up to eight
 // readings with their character planes.
 ::stt_alblob to_library(const stt_alblob& s)
@@ -158,8 +220,40 @@ bool library_adapt(const VekError* error, const Recognizers& rec, const Bits& pa
     return true;
 }
 
+namespace {
+
+// The library's segmentation of a padded bitmap of w columns: the segments' keys, rows above
+// and below, widths and readings. 0, or -1.
+int library_segments(const VekError* error, const Recognizers& rec, const Bits& padded, int w,
+                     ReadingMemo::Segmentation& out)
+{
+    uint8_t count = 0;
+    int keys[MAX_SEGMENTS] = {}, tops[MAX_SEGMENTS] = {}, bottoms[MAX_SEGMENTS] = {}, widths[MAX_SEGMENTS] = {};
+    std::optional<boost::shared_lock<boost::shared_mutex>> hold;
+    if (rec.reader)
+        hold.emplace(*rec.reader);
+    if (alprsegm(error, rec.shapes, padded.words.data(), padded.rows, w, &count, keys, tops, bottoms, widths) < 0)
+        return -1;
+    out = ReadingMemo::Segmentation{};
+    out.count = std::min<int>(count, MAX_SEGMENTS);
+    out.keys.assign(keys, keys + out.count);
+    out.tops.assign(tops, tops + out.count);
+    out.bottoms.assign(bottoms, bottoms + out.count);
+    out.widths.assign(widths, widths + out.count);
+    for (int i = 0; i < out.count; ++i) {
+        ::stt_alblob found;
+        std::memset(&found, 0, sizeof found);
+        if (alprsegm_get_solution(error, rec.shapes, keys[i], &found) < 0)
+            return -1;
+        out.sols.push_back(from_library(found));
+    }
+    return 0;
+}
+
+} // namespace
+
 int vek_al_part_prsegm(const VekError* error, const Recognizers& rec, const Bits& bits, int dx, BreakPool& breaks,
-                       int b, PartPool& parts)
+                       int b, PartPool& parts, ReadingMemo* memo)
 {
     const int w = bits.width;
     if (!rec.shapes || bits.rows <= 0 || w <= 0 || !breaks.live(b) || breaks[b].first_part < 0)
@@ -179,26 +273,29 @@ int vek_al_part_prsegm(const VekError* error, const Recognizers& rec, const Bits
         if (!((columns[size_t(x / 32)] >> (31 - x % 32)) & 1u))
             return 0;
     const Bits padded = padded_of(crop(bits, 0, w, top, bottom));
-    uint8_t count = 0;
-    int keys[MAX_SEGMENTS] = {}, tops[MAX_SEGMENTS] = {}, bottoms[MAX_SEGMENTS] = {}, widths[MAX_SEGMENTS] = {};
-    std::vector<stt_alblob> sols;
-    {
-        std::optional<boost::shared_lock<boost::shared_mutex>> hold;
-        if (rec.reader)
-            hold.emplace(*rec.reader);
-        if (alprsegm(error, rec.shapes, padded.words.data(), padded.rows, w, &count, keys, tops, bottoms, widths) < 0)
-            return -1;
-        if (count == 0)
-            return 0;
-        count = uint8_t(std::min<int>(count, MAX_SEGMENTS));
-        for (int i = 0; i < count; ++i) {
-            ::stt_alblob found;
-            std::memset(&found, 0, sizeof found);
-            if (alprsegm_get_solution(error, rec.shapes, keys[i], &found) < 0)
-                return -1;
-            sols.push_back(from_library(found));
-        }
+    if (logging_dumps(error))
+        memo = nullptr;
+    std::string key;
+    ReadingMemo::Segmentation fresh;
+    const ReadingMemo::Segmentation* answer = nullptr;
+    if (memo) {
+        key = ReadingMemo::segmentation_key(padded);
+        answer = memo->segmentation(key);
     }
+    if (!answer) {
+        if (library_segments(error, rec, padded, w, fresh) < 0)
+            return -1;
+        if (memo)
+            memo->keep(key, fresh);
+        answer = &fresh;
+    }
+    const int count = answer->count;
+    if (count == 0)
+        return 0;
+    const std::vector<int>& tops = answer->tops;
+    const std::vector<int>& bottoms = answer->bottoms;
+    const std::vector<int>& widths = answer->widths;
+    const std::vector<stt_alblob>& sols = answer->sols;
     const int E = breaks.next(b);
     const int rows = bits.rows;
     int left = b, column = breaks[b].x_right + dx;
@@ -608,7 +705,7 @@ int part_reco2(const VekError* error, const Recognizers& rec, const stt_oper& op
 } // namespace
 
 int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_oper& oper, int, int H, int light,
-                     int dropBullets, const Cut& cut, int pieceWidth, stt_part& part)
+                     int dropBullets, const Cut& cut, int pieceWidth, stt_part& part, ReadingMemo* memo)
 {
     part.sols = stt_alblob{};
     part.sols.piece_width = int16_t(pieceWidth);
@@ -617,10 +714,29 @@ int vek_al_part_reco(const VekError* error, const Recognizers& rec, const stt_op
     part.top = 0, part.bottom = int16_t(cut.bits.rows);
     if (cut.bits.width == 0)
         return 0;
+    if (logging_dumps(error))
+        memo = nullptr;
+    std::string key;
+    if (memo) {
+        key = ReadingMemo::part_key(oper, H, light, dropBullets, cut);
+        const ReadingMemo::PartReading* kept = memo->part(key);
+        // The reading carries the width it was read with; one that holds another width is taken
+        // only for that width.
+        if (kept && (kept->sols.piece_width == kept->piece_width || kept->piece_width == pieceWidth)) {
+            part.top = kept->top, part.bottom = kept->bottom;
+            part.weight = kept->weight, part.key_pro = kept->key_pro;
+            part.sols = kept->sols;
+            if (kept->sols.piece_width == kept->piece_width)
+                part.sols.piece_width = int16_t(pieceWidth);
+            return 0;
+        }
+    }
     if (part_reco2(error, rec, oper, H, light, dropBullets, cut, pieceWidth, part) < 0)
         return -1;
     part.weight = part.sols.nb_sol > 0 ? part.sols.sol_weight[0] : NO_READING;
     log_part(error, cut.bits, part);
+    if (memo)
+        memo->keep(std::move(key), {part.top, part.bottom, part.weight, part.key_pro, part.sols, pieceWidth});
     return 0;
 }
 

@@ -100,7 +100,7 @@ int cut_and_recognise(const GraphContext& g, int part, int a, int b, int dropBul
         return 0;
     }
     if (vek_al_part_reco(g.error, *g.rec, *g.oper, g.slant, g.height, 0, dropBullets, cut, cut.bits.width,
-                         (*g.parts)[part]) < 0)
+                         (*g.parts)[part], g.memo) < 0)
         return step_fail(g.error, CODE_RECOGNIZE);
     return 0;
 }
@@ -170,7 +170,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         noise_solution(parts[P0], w, top, bottom);
         return 0;
     }
-    if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0]) < 0)
+    if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, H, 0, 0, cut, w, parts[P0], g.memo) < 0)
         return step_fail(g.error, CODE_RECOGNIZE);
     const int h0 = parts[P0].bottom - parts[P0].top;
     if (parts[P0].sols.nb_sol == 0)
@@ -211,7 +211,7 @@ int blob_reco_aut(const GraphContext& g, int t)
         return 0;
     };
     // The shape library may know the blob as prototypes side by side.
-    const int G = vek_al_part_prsegm(g.error, *g.rec, cut.bits, 0, breaks, t, parts);
+    const int G = vek_al_part_prsegm(g.error, *g.rec, cut.bits, 0, breaks, t, parts, g.memo);
     if (G < 0)
         return step_fail(g.error, CODE_PROTO_SEGMENT);
     if (G != 0)
@@ -259,7 +259,7 @@ int blob_reco_aut(const GraphContext& g, int t)
             const int pw = piece.bits.width;
             if (pw < 13 || 2 * pw < h0 || !(oper.flags & stt_oper::CUT_BLOBS))
                 return 0;
-            return vek_al_part_prsegm(g.error, *g.rec, piece.bits, piece.left - breaks[a].x_right, breaks, a, parts) < 0
+            return vek_al_part_prsegm(g.error, *g.rec, piece.bits, piece.left - breaks[a].x_right, breaks, a, parts, g.memo) < 0
                        ? step_fail(g.error, CODE_PROTO_SEGMENT)
                        : 0;
         };
@@ -331,13 +331,13 @@ int blob_reco_fix(const GraphContext& g, int t)
     }
     const int G = (w + P / 2) / P;
     if (G <= 1)
-        return vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 0, cut, w, parts[P0]) < 0
+        return vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 0, cut, w, parts[P0], g.memo) < 0
                    ? step_fail(g.error, CODE_RECOGNIZE)
                    : 0;
     parts[P0].top = int16_t(top), parts[P0].bottom = int16_t(bottom);
     if (!(oper.flags & stt_oper::CUT_BLOBS))
         return 0;
-    if (const int segmented = vek_al_part_prsegm(g.error, *g.rec, cut.bits, cut.left - breaks[t].x_right, breaks, t, parts);
+    if (const int segmented = vek_al_part_prsegm(g.error, *g.rec, cut.bits, cut.left - breaks[t].x_right, breaks, t, parts, g.memo);
         segmented != 0)
         return segmented < 0 ? step_fail(g.error, CODE_PROTO_SEGMENT) : 0;
     const int cLo = w / G, cHi = (w + G - 1) / G, c = (w + G / 2) / G;
@@ -370,7 +370,7 @@ int blob_reco_fix(const GraphContext& g, int t)
             if (!vek_al_redh(piece.bits, &pt, &pb))
                 return step_fail(g.error, CODE_NO_INK);
             parts[p].top = int16_t(pt), parts[p].bottom = int16_t(pb);
-        } else if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 1, piece, piece.bits.width, parts[p]) < 0) {
+        } else if (vek_al_part_reco(g.error, *g.rec, oper, g.slant, g.height, 0, 1, piece, piece.bits.width, parts[p], g.memo) < 0) {
             return step_fail(g.error, CODE_RECOGNIZE);
         }
     }
@@ -471,7 +471,8 @@ int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, c
                 const LineImage& line, const stt_alword& word, BreakPool& breaks, PartPool& parts, stt_score& score)
 {
     score = stt_score{};
-    GraphContext g{error, &rec, &oper, word.slant, word.height, grey, &line, &breaks, &parts};
+    ReadingMemo memo;
+    GraphContext g{error, &rec, &oper, word.slant, word.height, grey, &line, &breaks, &parts, &memo};
     for (int t = breaks.first(); t >= 0 && breaks.next(t) >= 0;) {
         const int n = breaks.next(t);
         const int P = oper.pitch, w = breaks[n].x_left - breaks[t].x_right;

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -293,6 +294,78 @@ TEST(PartRecognition, SegmentSizesDecideWhetherAndAtWhatSizeAPartIsRead)
             EXPECT_EQ(part.sols.ch_bottom[part.sols.sol_text[k]], std::min(2 * ((c.bits.rows + 1) / 2), 255))
                 << c.what << " " << k;
     }
+}
+
+// A word's memo gives a cut the reading it had, and every input that changes a reading (another
+// glyph, one pixel more, the grey raster, the expected height, the bullet rule, light print)
+// reads afresh; the piece width is the caller's: the readings through one memo are those of
+// each cut read alone.
+TEST(PartRecognition, TheWordsMemoGivesTheReadingOfTheSameCutOnly)
+{
+    al::Recognizers rec;
+    rec.nn = lines::classifier();
+    ASSERT_NE(rec.nn, nullptr);
+    const al::stt_oper oper;
+    al::stt_oper closing;
+    closing.flags |= al::stt_oper::CLOSE_GAPS;
+    struct Case {
+        const char* what;
+        al::Cut cut;
+        const al::stt_oper* oper;
+        int H, light, dropBullets;
+        int pieceWidth = 0; // 0: the cut's width
+    };
+    auto cut_of = [](const al::Bits& bits, int grey) {
+        al::Cut c;
+        c.bits = bits;
+        if (grey >= 0)
+            c.grey.assign(size_t(bits.rows) * size_t(bits.width), uint8_t(grey));
+        return c;
+    };
+    al::Bits dotted = glyph(u'c');
+    dotted.set(dotted.width - 1, 0, !dotted.at(dotted.width - 1, 0));
+    const std::vector<Case> cases{
+        {"c", cut_of(glyph(u'c'), -1), &oper, 30, 0, 0},
+        {"o", cut_of(glyph(u'o'), -1), &oper, 30, 0, 0},
+        {"c with one pixel changed", cut_of(dotted, -1), &oper, 30, 0, 0},
+        {"c with a dark grey raster", cut_of(glyph(u'c'), 20), &oper, 30, 0, 0},
+        {"c with a grey raster of no dark pixel", cut_of(glyph(u'c'), 200), &oper, 30, 0, 0},
+        {"c expected 12 rows high", cut_of(glyph(u'c'), -1), &oper, 12, 0, 0},
+        {"c without bullets", cut_of(glyph(u'c'), -1), &oper, 30, 0, 1},
+        {"c as light print", cut_of(glyph(u'c'), -1), &oper, 30, 1, 0},
+        {"c with its gaps closed", cut_of(glyph(u'c', 0.5), -1), &closing, 30, 0, 0},
+        {"c broken", cut_of(glyph(u'c', 0.5), -1), &oper, 30, 0, 0},
+        {"c for a piece wider than its cut", cut_of(glyph(u'c'), -1), &oper, 30, 0, 0, 40},
+        {"c again", cut_of(glyph(u'c'), -1), &oper, 30, 0, 0},
+        {"a broken c for a wider piece", cut_of(glyph(u'c', 0.5), -1), &oper, 30, 0, 0, 41},
+    };
+    auto shown = [](const al::stt_part& p) {
+        std::ostringstream s;
+        s << p.top << "-" << p.bottom << " " << p.weight << " " << p.key_pro << " " << int(p.sols.scale) << " "
+          << p.sols.piece_width;
+        for (int k = 0; k < p.sols.nb_sol; ++k)
+            s << " " << narrow(p.sols.solution(k)) << "(" << p.sols.sol_weight[k] << ")";
+        return s.str();
+    };
+    al::ReadingMemo memo;
+    std::vector<std::string> alone;
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            al::stt_part fresh, kept;
+            const int width = c.pieceWidth ? c.pieceWidth : c.cut.bits.width;
+            ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, *c.oper, 0, c.H, c.light, c.dropBullets, c.cut, width, fresh),
+                      0)
+                << c.what;
+            ASSERT_EQ(al::vek_al_part_reco(nullptr, rec, *c.oper, 0, c.H, c.light, c.dropBullets, c.cut, width, kept,
+                                           &memo),
+                      0)
+                << c.what;
+            EXPECT_EQ(shown(kept), shown(fresh)) << c.what << " round " << round;
+            if (round == 0)
+                alone.push_back(shown(fresh));
+        }
+    EXPECT_NE(alone[0], alone[1]);  // the glyphs read apart
+    EXPECT_NE(alone[0], alone[4]);  // a light grey raster leaves the cut unread
 }
 
 TEST(PartRecognition, ThePartSectionShowsTheSegmentAndItsReadings)

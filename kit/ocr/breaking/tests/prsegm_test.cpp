@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sstream>
 #include <string>
 
 using namespace altest;
@@ -142,4 +143,55 @@ TEST(PartRecognition, ALibraryAnswerKeepsItsKeyWhetherItStandsAloneOrJoinsTheTem
         EXPECT_EQ(light.key_pro, -1) << weight;
         EXPECT_EQ(light.sols.nb_sol, 0) << weight;
     }
+}
+
+namespace {
+
+// What a segmentation left in a blob: the status, the breaks' columns in order, and every
+// chain's parts with their ends, rows and best readings.
+std::string segmented(const Bitmap& b, const al::Recognizers& rec, al::ReadingMemo* memo)
+{
+    Blob blob(b);
+    std::ostringstream out;
+    out << al::vek_al_part_prsegm(nullptr, rec, blob.bits, 0, blob.breaks, blob.first, blob.parts, memo);
+    for (int k = blob.breaks.first(); k >= 0; k = blob.breaks.next(k)) {
+        out << " | " << blob.breaks[k].x_left << ":";
+        for (int p = blob.breaks[k].first_part; p >= 0; p = blob.parts[p].next_part) {
+            const al::stt_part& P = blob.parts[p];
+            out << " [" << blob.breaks[P.brk_end].x_left << " " << P.top << "-" << P.bottom << " " << P.weight;
+            for (int s = 0; s < P.sols.nb_sol; ++s)
+                for (char16_t c : P.sols.solution(s))
+                    out << " " << int(c);
+            out << "]";
+        }
+    }
+    return out.str();
+}
+
+} // namespace
+
+TEST(PrototypeSegments, TheWordsMemoGivesTheLibrarysAnswerForTheSameBitmapOnly)
+{
+    Typesetter t(resgen::DEJAVU_SANS, 12);
+    Library s = learned(t);
+    al::Recognizers rec;
+    rec.shapes = s.get();
+    auto touching = [&](char16_t first, char16_t second) {
+        Canvas canvas(t.lineHeight() * 6, t.lineHeight());
+        int pen = t.lineHeight() / 2;
+        const auto a = t.set(canvas, first, pen);
+        const auto b = t.set(canvas, second, pen, true);
+        return canvas.cut(a.first, std::max(a.second, b.second));
+    };
+    // Through one memo, in turn: a pair, another pair, the first again; each as segmented alone.
+    const std::vector<Bitmap> blobs{touching(u'n', u'n'), touching(u'n', u'o'), touching(u'h', u'n'),
+                                    touching(u'n', u'n')};
+    al::ReadingMemo memo;
+    std::vector<std::string> alone;
+    for (const Bitmap& b : blobs) {
+        alone.push_back(segmented(b, rec, nullptr));
+        EXPECT_EQ(segmented(b, rec, &memo), alone.back());
+    }
+    EXPECT_EQ(alone.front().substr(0, 1), "1");
+    EXPECT_NE(alone[0], alone[1]);
 }

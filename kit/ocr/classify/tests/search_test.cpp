@@ -314,8 +314,9 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
             EXPECT_EQ(n.child == -1 ? -1 : nodes[size_t(n.child)].orig, o.child);
             EXPECT_EQ(n.skip == -1 ? -1 : nodes[size_t(n.skip)].orig, o.skip);
             EXPECT_EQ(n.parent == -1 ? -1 : nodes[size_t(n.parent)].orig, o.parent);
-            if (n.child != -1)
+            if (n.child != -1) {
                 EXPECT_EQ(n.child, int(k) + 1);
+            }
             if (n.skip != -1) {
                 EXPECT_GT(n.skip, int(k));
                 EXPECT_EQ(n.skip_begin, nodes[size_t(n.skip)].begin);
@@ -326,6 +327,29 @@ TEST(Tree, DecodedNodesLieInTheOrderOfTheWalk)
                       byte_entries(*t, n.orig));
         }
         EXPECT_EQ(seen, std::vector<int>(nodes.size(), 1));
+    }
+}
+
+// Nodes whose test sequences are one stretch of bytes (a shared tail, the same sequence twice)
+// name more entries than the bytes hold: decoded, each node keeps its own entries.
+TEST(Tree, NodesSharingTheirTestBytesDecodeEachTheirEntries)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 20; ++round) {
+        auto t = random_tree(rng, 2 + int(rng() % 200));
+        std::vector<stt_node> nodes = *t->node;
+        for (stt_node& n : nodes)
+            if (rng() % 2)
+                n.test_off = nodes[rng() % nodes.size()].test_off + int32_t(rng() % 3); // may start mid-way
+        for (stt_node& n : nodes)
+            n.test_off = std::min<int32_t>(n.test_off, t->nb_test - 1);
+        t->node = std::make_shared<std::vector<stt_node>>(nodes);
+        auto decoded = nn_tree_decode(*t);
+        ASSERT_TRUE(decoded);
+        for (const auto& n : decoded->node)
+            EXPECT_EQ(std::vector<uint16_t>(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end),
+                      byte_entries(*t, n.orig))
+                << "round " << round << " node " << n.orig;
     }
 }
 
