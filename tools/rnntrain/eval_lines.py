@@ -18,12 +18,14 @@ Readers:
   classic      qune-ocr --engine classic --layout line (when it knows it)
   tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
 
---rendered is a folder of make_lines.py test lines (lines.tsv names the language and look);
+--rendered is a folder of make_lines.py test lines (lines.tsv names the language and look; the
+oldbook and fraktur lines are sets of their own, apart from the rendered totals);
 --real the GT-pairs folders of scanned lines (data/BOOK/GT-pairs/*.png with .gt.txt), of which
 every N-th line is read. Real lines are counted twice: all lines, and those without Greek
 letters (their polytonic Greek is outside the models' alphabet).
 
-CER = edit distance / truth length over a group, after NFC and runs of spaces made one.
+CER = edit distance / truth length over a group, after NFC, the long s read as s and the double
+hyphen as the hyphen (truths and readers alike), and runs of spaces made one.
 WER = edit distance over the words (split at spaces) / truth words over a group.
 --readers keeps only the readers named (all that are available by default).
 """
@@ -52,8 +54,14 @@ BOOKS = {"sophoclesplaysa05campgoog": "eng", "cu31924087948174": "eng", "sophokl
          "Wecklein1894": "deu", "bsb10234118": "eng"}
 
 
+# The models' alphabet has neither the long s nor the double hyphen of Fraktur (they are read as
+# the round s and the hyphen): truths and every reader's text are folded alike, so that no reader
+# gains or loses by the transcription's convention.
+FOLD = str.maketrans({"\u017f": "s", "\u2e17": "-"})
+
+
 def norm(text):
-    text = unicodedata.normalize("NFC", text)
+    text = unicodedata.normalize("NFC", text).translate(FOLD)
     return re.sub(r"\s+", " ", text).strip()
 
 
@@ -198,8 +206,9 @@ def main():
             truth = open(os.path.join(a.rendered, name + ".gt.txt"), encoding="utf-8").read()
             # Lines in the held-back old-book faces are a set of their own, apart from the totals.
             kind = "rendered"
-            if look.startswith("oldbook-"):
-                kind, look = "oldbook", look[len("oldbook-"):]
+            for prefix in ("oldbook", "fraktur"):
+                if look.startswith(prefix + "-"):
+                    kind, look = prefix, look[len(prefix) + 1:]
             lines.append((name, png, truth, language,
                           ["%s %s %s" % (kind, language, look), "%s %s" % (kind, look), "%s all" % kind]))
     if a.real:
