@@ -27,7 +27,8 @@ letters (their polytonic Greek is outside the models' alphabet).
 CER = edit distance / truth length over a group, after NFC, the long s read as s and the double
 hyphen as the hyphen (truths and readers alike), and runs of spaces made one.
 WER = edit distance over the words (split at spaces) / truth words over a group.
---readers keeps only the readers named (all that are available by default).
+--readers keeps only the readers named (all that are available by default); --reuse JSON[=TAG]
+adds the readers of an earlier run's FILE.json (the same lines), named TAG/reader with a TAG.
 """
 import argparse
 import collections
@@ -194,6 +195,9 @@ def main():
     p.add_argument("--procs", type=int, default=2)
     p.add_argument("--out")
     p.add_argument("--readers")
+    p.add_argument("--reuse", action="append", default=[],
+                   help="JSON[=TAG]: the texts of an earlier run's readers (its --out FILE.json) on the same "
+                        "lines, named TAG/reader with a TAG; a reader of this run is never replaced")
     a = p.parse_args()
     wanted = set(a.readers.split(",")) if a.readers else None
 
@@ -248,8 +252,31 @@ def main():
     shared = dict(features=features, model=a.model, qune_nn=a.qune_nn, qune_ocr=a.qune_ocr, resources=a.resources,
                   tesseract=a.tesseract, alphabet=model_alphabet(a.model), readers=readers)
     jobs = [(name, png, language, shared) for name, png, _, language, _ in lines]
+    results = {}
     with Pool(a.procs) as pool:
-        results = dict(pool.imap(read_line, jobs, chunksize=4))
+        for k, (name, out) in enumerate(pool.imap(read_line, jobs, chunksize=4), 1):
+            results[name] = out
+            if k % 250 == 0:
+                print("%d of %d lines read" % (k, len(jobs)), file=sys.stderr, flush=True)
+    # Readers of earlier runs on the same lines (a reader that does not depend on the model need
+    # not read them again to stand beside a new one).
+    for spec in a.reuse:
+        path, _, tag = spec.partition("=")
+        with open(path, encoding="utf-8") as f:
+            earlier = {row["name"]: row for row in json.load(f)}
+        names = []
+        for row in earlier.values():
+            names += [k for k in row if k not in ("name", "truth") and k not in names]
+        for reader in names:
+            label = tag + "/" + reader if tag else reader
+            if label in readers:
+                continue
+            readers.append(label)
+            for name in results:
+                results[name][label] = earlier.get(name, {}).get(reader)
+            missing = sum(1 for name in results if earlier.get(name, {}).get(reader) is None)
+            if missing:
+                print("%s: %s has no text for %d lines (counted as read empty)" % (path, reader, missing), file=sys.stderr)
 
     errors = collections.defaultdict(lambda: collections.Counter())
     word_errs = collections.defaultdict(lambda: collections.Counter())
