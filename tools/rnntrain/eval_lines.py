@@ -27,8 +27,9 @@ letters (their polytonic Greek is outside the models' alphabet).
 CER = edit distance / truth length over a group, after NFC, the long s read as s and the double
 hyphen as the hyphen (truths and readers alike), and runs of spaces made one.
 WER = edit distance over the words (split at spaces) / truth words over a group.
---readers keeps only the readers named (all that are available by default); --reuse JSON[=TAG]
-adds the readers of an earlier run's FILE.json (the same lines), named TAG/reader with a TAG.
+--readers keeps only the readers named (all that are available by default); --reuse
+JSON[=TAG][@READER,...] adds the readers of an earlier run's FILE.json on the same lines (those
+named, or all), named TAG/reader with a TAG.
 """
 import argparse
 import collections
@@ -196,8 +197,9 @@ def main():
     p.add_argument("--out")
     p.add_argument("--readers")
     p.add_argument("--reuse", action="append", default=[],
-                   help="JSON[=TAG]: the texts of an earlier run's readers (its --out FILE.json) on the same "
-                        "lines, named TAG/reader with a TAG; a reader of this run is never replaced")
+                   help="JSON[=TAG][@READER,...]: the texts of an earlier run's readers (its --out FILE.json, "
+                        "those named or all) on the same lines, named TAG/reader with a TAG; a reader of this "
+                        "run is never replaced")
     a = p.parse_args()
     wanted = set(a.readers.split(",")) if a.readers else None
 
@@ -261,12 +263,15 @@ def main():
     # Readers of earlier runs on the same lines (a reader that does not depend on the model need
     # not read them again to stand beside a new one).
     for spec in a.reuse:
+        spec, _, only = spec.partition("@")
         path, _, tag = spec.partition("=")
         with open(path, encoding="utf-8") as f:
             earlier = {row["name"]: row for row in json.load(f)}
         names = []
         for row in earlier.values():
             names += [k for k in row if k not in ("name", "truth") and k not in names]
+        if only:
+            names = [r for r in names if r in only.split(",")]
         for reader in names:
             label = tag + "/" + reader if tag else reader
             if label in readers:
