@@ -73,7 +73,8 @@ for text, expected in FRAKTUR_S:
 # file either (a clone under another name).
 for language in m.LANGUAGES:
     trained = set(m.old_book_families(language, False))
-    trained |= set(m.TRAIN_FAMILIES_LGC) | (set() if language in ("ell", "rus") else set(m.TRAIN_FAMILIES_LATIN))
+    trained |= set(m.TRAIN_FAMILIES_LGC) | (set() if language in ("ell", "rus") else set(
+        m.TRAIN_FAMILIES_LATIN + m.GEOMETRIC_LATIN))
     judged = set(m.old_book_families(language, True))
     judged |= set(m.HELD_BACK_LGC) | (set() if language in ("ell", "rus") else set(m.HELD_BACK_LATIN))
     check(not trained & judged, "%s: families both trained and held back: %s" % (language, sorted(trained & judged)))
@@ -160,7 +161,7 @@ for number in range(20):
 # with the long s where Fraktur sets it and the double hyphen at a break (the plain one where the
 # face has none).
 check(not set(m.FRAKTUR_FAMILIES) & set(m.FRAKTUR_HELD_BACK), "Fraktur families both trained and held back")
-every_trained = set(m.FRAKTUR_FAMILIES) | set(m.TRAIN_FAMILIES_LGC) | set(m.TRAIN_FAMILIES_LATIN)
+every_trained = set(m.FRAKTUR_FAMILIES) | set(m.TRAIN_FAMILIES_LGC) | set(m.TRAIN_FAMILIES_LATIN) | set(m.GEOMETRIC_LATIN)
 for language in m.LANGUAGES:
     every_trained |= set(m.old_book_families(language, False))
 frak_train_files = {m.face_file(f, face) for f, face, _ in m.faces(sorted(every_trained))}
@@ -213,6 +214,13 @@ for number in range(20):
     line = m.make_line("train", m.FIRST_FRAKTUR_SHARD - 1, number)
     check(line is None or line["renderer"] != "pango-fraktur", "shard %d line %d is a Fraktur line" % (
         m.FIRST_FRAKTUR_SHARD - 1, number))
+
+# The geometric faces come in at their shard, for the Latin languages alone, and never before.
+geometric = {f for f, _, _ in m.faces(m.GEOMETRIC_LATIN)}
+check(not geometric & {f for f, _, _ in m.train_faces("eng", m.FIRST_GEOMETRIC_SHARD - 1)},
+      "geometric faces before shard %d" % m.FIRST_GEOMETRIC_SHARD)
+check(geometric <= {f for f, _, _ in m.train_faces("eng", m.FIRST_GEOMETRIC_SHARD)}, "no geometric faces from their shard")
+check(not geometric & {f for f, _, _ in m.train_faces("rus", m.FIRST_GEOMETRIC_SHARD)}, "geometric faces for Russian")
 
 # The same command writes the same files: a line drawn again is the same picture.
 for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5),
