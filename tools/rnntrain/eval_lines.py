@@ -310,8 +310,8 @@ def main():
                 word_errs[g][reader] += w
         detail.append(row)
 
-    order = sorted(totals, key=lambda g: (g.split(" ")[0] != "rendered", g.split(" ")[0] != "oldbook",
-                                          g.endswith("all"), g))
+    kinds = ["rendered", "oldbook", "fraktur", "real"]
+    order = sorted(totals, key=lambda g: (kinds.index(g.split(" ")[0]), g.endswith("all"), g))
     header = "| group | lines | " + " | ".join(readers) + " |"
     table = [header, "|" + "---|" * (len(readers) + 2)]
     for g in order:
