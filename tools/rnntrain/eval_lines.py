@@ -18,14 +18,18 @@ Readers:
   classic      qune-ocr --engine classic --layout line (when it knows it)
   tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
 
---rendered is a folder of make_lines.py test lines (lines.tsv names the language and look);
+--rendered is a folder of make_lines.py test lines (lines.tsv names the language and look; the
+oldbook and fraktur lines are sets of their own, apart from the rendered totals);
 --real the GT-pairs folders of scanned lines (data/BOOK/GT-pairs/*.png with .gt.txt), of which
 every N-th line is read. Real lines are counted twice: all lines, and those without Greek
 letters (their polytonic Greek is outside the models' alphabet).
 
-CER = edit distance / truth length over a group, after NFC and runs of spaces made one.
+CER = edit distance / truth length over a group, after NFC, the long s read as s and the double
+hyphen as the hyphen (truths and readers alike), and runs of spaces made one.
 WER = edit distance over the words (split at spaces) / truth words over a group.
---readers keeps only the readers named (all that are available by default).
+--readers keeps only the readers named (all that are available by default); --reuse
+JSON[=TAG][@READER,...] adds the readers of an earlier run's FILE.json on the same lines (those
+named, or all), named TAG/reader with a TAG.
 """
 import argparse
 import collections
@@ -52,8 +56,14 @@ BOOKS = {"sophoclesplaysa05campgoog": "eng", "cu31924087948174": "eng", "sophokl
          "Wecklein1894": "deu", "bsb10234118": "eng"}
 
 
+# The models' alphabet has neither the long s nor the double hyphen of Fraktur (they are read as
+# the round s and the hyphen): truths and every reader's text are folded alike, so that no reader
+# gains or loses by the transcription's convention.
+FOLD = str.maketrans({"\u017f": "s", "\u2e17": "-"})
+
+
 def norm(text):
-    text = unicodedata.normalize("NFC", text)
+    text = unicodedata.normalize("NFC", text).translate(FOLD)
     return re.sub(r"\s+", " ", text).strip()
 
 
@@ -186,6 +196,10 @@ def main():
     p.add_argument("--procs", type=int, default=2)
     p.add_argument("--out")
     p.add_argument("--readers")
+    p.add_argument("--reuse", action="append", default=[],
+                   help="JSON[=TAG][@READER,...]: the texts of an earlier run's readers (its --out FILE.json, "
+                        "those named or all) on the same lines, named TAG/reader with a TAG; a reader of this "
+                        "run is never replaced")
     a = p.parse_args()
     wanted = set(a.readers.split(",")) if a.readers else None
 
@@ -198,8 +212,9 @@ def main():
             truth = open(os.path.join(a.rendered, name + ".gt.txt"), encoding="utf-8").read()
             # Lines in the held-back old-book faces are a set of their own, apart from the totals.
             kind = "rendered"
-            if look.startswith("oldbook-"):
-                kind, look = "oldbook", look[len("oldbook-"):]
+            for prefix in ("oldbook", "fraktur"):
+                if look.startswith(prefix + "-"):
+                    kind, look = prefix, look[len(prefix) + 1:]
             lines.append((name, png, truth, language,
                           ["%s %s %s" % (kind, language, look), "%s %s" % (kind, look), "%s all" % kind]))
     if a.real:
@@ -239,8 +254,34 @@ def main():
     shared = dict(features=features, model=a.model, qune_nn=a.qune_nn, qune_ocr=a.qune_ocr, resources=a.resources,
                   tesseract=a.tesseract, alphabet=model_alphabet(a.model), readers=readers)
     jobs = [(name, png, language, shared) for name, png, _, language, _ in lines]
+    results = {}
     with Pool(a.procs) as pool:
-        results = dict(pool.imap(read_line, jobs, chunksize=4))
+        for k, (name, out) in enumerate(pool.imap(read_line, jobs, chunksize=4), 1):
+            results[name] = out
+            if k % 250 == 0:
+                print("%d of %d lines read" % (k, len(jobs)), file=sys.stderr, flush=True)
+    # Readers of earlier runs on the same lines (a reader that does not depend on the model need
+    # not read them again to stand beside a new one).
+    for spec in a.reuse:
+        spec, _, only = spec.partition("@")
+        path, _, tag = spec.partition("=")
+        with open(path, encoding="utf-8") as f:
+            earlier = {row["name"]: row for row in json.load(f)}
+        names = []
+        for row in earlier.values():
+            names += [k for k in row if k not in ("name", "truth") and k not in names]
+        if only:
+            names = [r for r in names if r in only.split(",")]
+        for reader in names:
+            label = tag + "/" + reader if tag else reader
+            if label in readers:
+                continue
+            readers.append(label)
+            for name in results:
+                results[name][label] = earlier.get(name, {}).get(reader)
+            missing = sum(1 for name in results if earlier.get(name, {}).get(reader) is None)
+            if missing:
+                print("%s: %s has no text for %d lines (counted as read empty)" % (path, reader, missing), file=sys.stderr)
 
     errors = collections.defaultdict(lambda: collections.Counter())
     word_errs = collections.defaultdict(lambda: collections.Counter())
@@ -269,8 +310,8 @@ def main():
                 word_errs[g][reader] += w
         detail.append(row)
 
-    order = sorted(totals, key=lambda g: (g.split(" ")[0] != "rendered", g.split(" ")[0] != "oldbook",
-                                          g.endswith("all"), g))
+    kinds = ["rendered", "oldbook", "fraktur", "real"]
+    order = sorted(totals, key=lambda g: (kinds.index(g.split(" ")[0]), g.endswith("all"), g))
     header = "| group | lines | " + " | ".join(readers) + " |"
     table = [header, "|" + "---|" * (len(readers) + 2)]
     for g in order:

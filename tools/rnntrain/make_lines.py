@@ -10,11 +10,15 @@ usage:
   make_lines.py train OUT_DIR --rnnfeatures PATH --kitlines PATH [--shards A:B] [--lines N] [--procs P]
       shard k (A <= k < B) of the training set: OUT_DIR/shard-k.npz with the network input of
       every line (rnnfeatures' grey values as uint8) and its text.
-  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book]
+  make_lines.py val OUT_DIR --rnnfeatures PATH [--lines N] [--old-book | --fraktur]
       the validation shard: training fonts and texts, its own seed (--old-book: val-00001,
-      lines of old books in the training faces of old books).
+      lines of old books in the training faces of old books; --fraktur: val-00002, German in
+      the training faces of Fraktur).
   make_lines.py oldbook OUT_DIR [--lines N]
       held-back lines of old books (held-back old faces and texts), beside the test lines.
+  make_lines.py fraktur OUT_DIR [--lines N]
+      held-back lines of German in a held-back blackletter face and held-back texts, beside the
+      test lines.
   make_lines.py test OUT_DIR [--lines N]
       held-back lines, never trained on: fonts and texts no training shard uses; pictures
       (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
@@ -65,6 +69,12 @@ TRAIN_FAMILIES_LGC = [
 TRAIN_FAMILIES_LATIN = [
     "Caladea", "TeX Gyre Termes", "TeX Gyre Heros", "TeX Gyre Heros Cn", "TeX Gyre Bonum",
     "TeX Gyre Cursor"]
+# Geometric sans faces, for the Latin languages from FIRST_GEOMETRIC_SHARD on: the held-back Avant
+# Garde's t and single-storey a were read as f, d and o, shapes no other training face had. (Futura,
+# Comfortaa, Quicksand and Spartan are designs of their own; Beteckna's plain family sets small
+# capitals for the lower case and is left out.)
+GEOMETRIC_LATIN = ["BetecknaGS", "BetecknaGSCondensed", "Comfortaa", "Quicksand", "League Spartan"]
+FIRST_GEOMETRIC_SHARD = 146
 # Held back for judging: designs no training face shares (the clones of each design go with it:
 # Palatino, Century Schoolbook, Avant Garde, Gentium, Libertine, Open Sans).
 HELD_BACK_LGC = ["P052", "C059", "Open Sans", "Open Sans Condensed", "Linux Libertine O", "URW Gothic"]
@@ -82,6 +92,21 @@ OLD_BOOK_HELD_BACK_LATIN = ["Goudy Bookletter 1911", "Linden Hill"]
 BLACKLETTER = {"Blankenburg_UNZ1A"}
 NO_LONG_S = set()
 FIRST_OLD_BOOK_SHARD = 96
+# German set in Fraktur and other blackletter (shards from FIRST_FRAKTUR_SHARD on). Jessen, a
+# Schwabacher, is held back for judging (the fraktur split).
+FRAKTUR_FAMILIES = ["Blankenburg_UNZ1A", "Gamaliel", "Oldania ADF Std"]
+FRAKTUR_HELD_BACK = ["Jessen"]
+FIRST_FRAKTUR_SHARD = 116
+# The validation shard of Fraktur lines (training faces and texts, its own seed): val-00002.
+FRAKTUR_VAL_SHARD = 2
+# Lines of the shards from FIRST_FRAKTUR_SHARD on: Fraktur, old-book faces, clean lines of the
+# common faces at the sizes of running text (10 to 12 pt), the rest as the shards before.
+FRAKTUR_MIX = [("fraktur", 0.35), ("oldbook", 0.2), ("clean-text", 0.2), ("other", 0.25)]
+# Looks of Fraktur lines: "oldpaper" is a grey scan of browned paper, left grey.
+FRAKTUR_LOOKS = [("book", 0.4), ("oldpaper", 0.2), ("degraded", 0.15), ("clean", 0.15), ("camera", 0.05),
+                 ("photo", 0.05)]
+# The judging set: three looks, German texts only.
+FRAKTUR_TEST_LOOKS = ["book", "oldpaper", "clean"]
 # The validation shard of old-book lines (training faces and texts, its own seed): val-00001.
 OLD_BOOK_VAL_SHARD = 1
 OLD_BOOK_SHARE = 0.5
@@ -343,8 +368,10 @@ def faces(families):
     return out
 
 
-def train_faces(language):
-    return faces(TRAIN_FAMILIES_LGC + ([] if language in ("ell", "rus") else TRAIN_FAMILIES_LATIN))
+def train_faces(language, shard=0):
+    latin = [] if language in ("ell", "rus") else TRAIN_FAMILIES_LATIN + (
+        GEOMETRIC_LATIN if shard >= FIRST_GEOMETRIC_SHARD else [])
+    return faces(TRAIN_FAMILIES_LGC + latin)
 
 
 def test_faces(language):
@@ -381,13 +408,66 @@ def long_s(text):
     return WORD_S.sub("\u017f", text)
 
 
+# German Fraktur: the round s ends a word and a syllable. Before these consonants an s nearly
+# always ends its syllable (Eis|lauf, Haus|mann, Wes|ten is the exception the rule gets wrong);
+# before a vowel, t, p, c, k and s it begins or sits inside one (ſt, ſp, ſch, ſſ).
+ROUND_BEFORE = set("bdfghjlmnqrvwxzäöüß")
+# Words that begin with these and go on with a consonant are compounds whose first part ends in
+# the s (Aus|ſicht, Haus|tür, dies|ſeits); with a vowel they are inflected (Hau|ſes, die|ſe).
+ROUND_PREFIXES = ("aus", "haus", "dies")
+VOWELS = set("aeiouyäöü")
+
+
+def fraktur_s(text):
+    """German as Fraktur sets it: the long s at the start and inside syllables, the round s at the
+    end of words and syllables. The labels keep the round s."""
+    out = []
+    for word in re.split(r"(\W+)", text):
+        chars = list(word)
+        low = word.lower()
+        for i, c in enumerate(chars):
+            if c != "s" or i + 1 >= len(chars) or not chars[i + 1].isalpha():
+                continue
+            if chars[i + 1].lower() not in VOWELS and any(low.startswith(p) and i == len(p) - 1 for p in ROUND_PREFIXES):
+                continue
+            if chars[i + 1].lower() in ROUND_BEFORE:
+                continue
+            chars[i] = "\u017f"
+        out.append("".join(chars))
+    return "".join(out)
+
+
+_CHARSETS = {}
+
+
+def charset_of(path):
+    """The characters a font file draws (fontconfig's charset)."""
+    if path not in _CHARSETS:
+        r = subprocess.run(["fc-query", "--format", "%{charset}", path], capture_output=True, text=True)
+        spans = []
+        for part in r.stdout.split():
+            a, _, b = part.partition("-")
+            try:
+                spans.append((int(a, 16), int(b or a, 16)))
+            except ValueError:
+                continue
+        _CHARSETS[path] = spans
+    return _CHARSETS[path]
+
+
+def covers(path, text):
+    spans = charset_of(path)
+    return all(any(a <= ord(c) <= b for a, b in spans) for c in set(text))
+
+
 # ---------------------------------------------------------------------------------------------
 # Rendering and looks
 
 
-def render(text, description, points, dpi, ink, paper, features=None):
+def render(text, description, points, dpi, ink, paper, features=None, weight=1.0):
     """Grey picture (float, 0 black .. 1 white) of one line, cropped to a margin around its
-    logical extents; features: OpenType features to turn on (as "dlig=1,hlig=1")."""
+    logical extents; features: OpenType features to turn on (as "dlig=1,hlig=1"); weight: the
+    ink's edge coverage raised to this power (below 1 a little bolder, above 1 a little thinner)."""
     fd = Pango.FontDescription.from_string(description)
     fd.set_size(int(points * Pango.SCALE))
     probe = cairo.ImageSurface(cairo.FORMAT_A8, 4, 4)
@@ -424,6 +504,8 @@ def render(text, description, points, dpi, ink, paper, features=None):
     surface.flush()
     a = numpy.ndarray((height, surface.get_stride()), numpy.uint8, surface.get_data())[:, :width]
     cover = a.astype(numpy.float32) / 255.0
+    if weight != 1.0:
+        cover = cover ** weight
     grey = paper + (ink - paper) * cover
     return grey, (pad, pad, logical.width, logical.height)
 
@@ -568,6 +650,23 @@ def degrade_hard(rng, grey, look, px_per_point, render_other):
             level = rng.uniform(0.35, 0.65)
             g = numpy.where(g < level, 0.0, 1.0).astype(numpy.float32)
         return g
+    if look == "oldpaper":
+        # A grey scan of a browned page: yellowed, uneven paper with grain and foxing, faded ink,
+        # left grey.
+        g = neighbours(rng, grey.copy(), render_other)
+        lo, hi = float(g.min()), float(g.max())
+        paper, ink = rng.uniform(0.55, 0.85), rng.uniform(0.05, 0.35)
+        g = paper + (ink - paper) * (hi - g) / max(hi - lo, 1e-6)
+        h, w = g.shape
+        blotch = nprng.normal(0, 1, (max(2, h // 8), max(2, w // 8))).astype(numpy.float32)
+        blotch = from_image(to_image(0.5 + 0.1 * blotch).resize((w, h), Image.BICUBIC)) - 0.5
+        g = g + rng.uniform(0.3, 1.0) * blotch + nprng.normal(0, rng.uniform(0.01, 0.04), g.shape).astype(numpy.float32)
+        image = to_image(g).filter(ImageFilter.GaussianBlur(rng.uniform(0.3, 1.0)))
+        if rng.random() < 0.4:
+            buf = io.BytesIO()
+            image.save(buf, "JPEG", quality=rng.randint(30, 80))
+            image = Image.open(buf)
+        return from_image(image)
     # photo: paper photographed by a document camera or a phone
     h, w = grey.shape
     paper, ink = rng.uniform(0.55, 0.9), rng.uniform(0.2, 0.5)
@@ -638,6 +737,85 @@ def old_book_text(rng, language, sentences):
     return text
 
 
+def make_fraktur_line(split, number, rng, pool_of):
+    """A line of German set in Fraktur or another blackletter: the long s where Fraktur sets it,
+    the face's ligatures (ch, ck, tz), a break at the measure with the double hyphen, a tight
+    crop, mostly scanned and binarized or grey on browned paper. pool_of(language) gives the
+    sentences; the fraktur split takes held-back faces and texts."""
+    held_back = split == "fraktur"
+    families = FRAKTUR_HELD_BACK if held_back else FRAKTUR_FAMILIES
+    family = families[rng.randrange(len(families))]
+    # Faces whose styles Pango cannot name (Jessen's "Cicero 12" and "Mittel 14") all draw as the
+    # family's first: keep one face per description, so that the coverage is checked on the font
+    # that is drawn.
+    face_list, named = [], set()
+    for f in faces([family]):
+        if f[2] not in named:
+            named.add(f[2])
+            face_list.append(f)
+    family, face, description = face_list[rng.randrange(len(face_list))]
+    path = face_file(family, face)
+    if held_back:
+        language, look = "deu", FRAKTUR_TEST_LOOKS[(number // 50) % len(FRAKTUR_TEST_LOOKS)]
+    else:
+        language = "deu" if rng.random() < 0.85 else rng.choice(["eng", "fra", "ita", "spa", "nld", "swe", "por"])
+        look = rng.choices([k for k, _ in FRAKTUR_LOOKS], [w for _, w in FRAKTUR_LOOKS])[0]
+    pool = pool_of(language)
+    # Only what the face draws: another font's glyph for a missing character would teach nothing.
+    # Blackletter is never set in capitals alone.
+    for _ in range(30):
+        text = old_book_text(rng, language, pool)
+        letters = [c for c in text if c.isalpha()]
+        if covers(path, text) and sum(c.isupper() for c in letters) <= 0.4 * len(letters):
+            break
+    else:
+        return None
+    shown = fraktur_s(text) if language == "deu" and rng.random() < 0.95 else text
+    if rng.random() < 0.25:
+        words = text.split(" ")
+        last = words[-1]
+        if len(last) >= 6 and last.isalpha() and len(words) > 2:
+            cut = rng.randint(2, len(last) - 3)
+            text = " ".join(words[:-1] + [last[:cut]]) + "-"
+            shown_words = shown.split(" ")
+            # Fraktur breaks words with a double hyphen; a face without one shows the plain hyphen.
+            mark = "=" if covers(path, "=") else "-"
+            shown = " ".join(shown_words[:-1] + [shown_words[-1][:cut]]) + mark
+    features = "dlig=1,hlig=1" if rng.random() < 0.5 else None
+    for _ in range(20):
+        points = rng.uniform(8, 16)
+        dpi = rng.choice([200, 300, 300, 400])
+        px = points * dpi / 72.0
+        if 20 <= px <= 90:
+            break
+    else:
+        points, dpi = 11, 300
+    weight = rng.uniform(0.6, 1.6) if rng.random() < 0.5 else 1.0
+    if look in ("book", "oldpaper") or rng.random() < 0.7:
+        ink, paper = rng.uniform(0.0, 0.15), rng.uniform(0.85, 1.0)
+    else:
+        ink, paper = rng.uniform(0.1, 0.35), rng.uniform(0.6, 0.85)
+    rendered = render(shown, description, points, dpi, ink, paper, features, weight)
+    if rendered is None:
+        return None
+    grey, (x, y, w, h) = rendered
+    if h < 4 or w < 4:
+        return None
+    top, bottom = int(h * rng.uniform(0.0, 0.12)), int(h * rng.uniform(0.0, 0.12))
+    left, right = int(h * rng.uniform(0.0, 0.2)), int(h * rng.uniform(0.0, 0.2))
+    grey = grey[max(0, y - top):y + h + bottom, max(0, x - left):x + w + right]
+    if look in ("book", "photo", "oldpaper"):
+        def other():
+            return render(fraktur_s(old_book_text(rng, language, pool)), description, points, dpi, ink, paper,
+                          features, weight)
+        grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
+    else:
+        grey = degrade(rng, grey, look, dpi / 72.0)
+    return dict(text=text, language=language, look="fraktur-" + look if held_back else look,
+                family=family, face=face, points=round(points, 1), dpi=dpi, renderer="pango-fraktur",
+                picture=to_image(grey), shown=shown)
+
+
 def make_old_book_line(split, number, rng, language, pool):
     """A line of an old printed book: an old face (the held-back ones for the oldbook split),
     the long s and historical ligatures where the face has them, a tight crop, a full measure,
@@ -697,24 +875,42 @@ def make_line(split, shard, number, tmp=None):
     if split == "oldbook":
         language = LANGUAGES[number % len(LANGUAGES)]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["test"])
-    if (split == "train" and shard >= FIRST_OLD_BOOK_SHARD and rng.random() < OLD_BOOK_SHARE) or (
+    if split == "fraktur":
+        return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["test"])
+    if split == "val" and shard == FRAKTUR_VAL_SHARD:
+        return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
+    kind = None
+    if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
+        kind = rng.choices([k for k, _ in FRAKTUR_MIX], [w for _, w in FRAKTUR_MIX])[0]
+        if kind == "fraktur":
+            return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
+        if kind == "oldbook":
+            language = LANGUAGES[rng.randrange(len(LANGUAGES))]
+            return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
+    if (kind is None and split == "train" and shard >= FIRST_OLD_BOOK_SHARD and rng.random() < OLD_BOOK_SHARE) or (
             split == "val" and shard == OLD_BOOK_VAL_SHARD):
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
     language = LANGUAGES[rng.randrange(len(LANGUAGES))] if split != "test" else LANGUAGES[number % len(LANGUAGES)]
     if split == "test":
         look = LOOKS[(number // len(LANGUAGES)) % 3]
+    elif kind == "clean-text":
+        look = "clean"
     elif split == "train" and shard >= FIRST_HARD_SHARD:
         look = rng.choices([k for k, _ in HARD_LOOKS], [w for _, w in HARD_LOOKS])[0]
     else:
         look = LOOKS[rng.randrange(3)]
     pool = corpus(language, CACHE)["test" if split == "test" else "train"]
     text = make_text(rng, language, pool)
-    face_list = test_faces(language) if split == "test" else train_faces(language)
+    face_list = test_faces(language) if split == "test" else train_faces(language, shard if split == "train" else 0)
     family, face, description = face_list[rng.randrange(len(face_list))]
     for _ in range(20):
-        points = rng.uniform(6, 24)
-        dpi = rng.choice([150, 200, 240, 300, 300, 400])
+        if kind == "clean-text":  # running text, as pages and letters are set
+            points = rng.uniform(9.5, 12.5)
+            dpi = rng.choice([200, 240, 300, 300, 400])
+        else:
+            points = rng.uniform(6, 24)
+            dpi = rng.choice([150, 200, 240, 300, 300, 400])
         px = points * dpi / 72.0
         if 11 <= px <= 90:
             break
@@ -807,7 +1003,7 @@ def write_test(job):
 def main():
     global CACHE
     p = argparse.ArgumentParser()
-    p.add_argument("split", choices=["train", "val", "test", "oldbook"])
+    p.add_argument("split", choices=["train", "val", "test", "oldbook", "fraktur"])
     p.add_argument("out")
     p.add_argument("--rnnfeatures")
     p.add_argument("--shards", default="0:100")
@@ -815,6 +1011,8 @@ def main():
     p.add_argument("--procs", type=int, default=4)
     p.add_argument("--old-book", action="store_true",
                    help="val: the validation shard of old-book lines (val-%05d) instead of val-00000" % OLD_BOOK_VAL_SHARD)
+    p.add_argument("--fraktur", action="store_true",
+                   help="val: the validation shard of Fraktur lines (val-%05d)" % FRAKTUR_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -828,8 +1026,8 @@ def main():
         split = corpus(language, CACHE)
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
-    if a.split in ("test", "oldbook"):
-        lines = a.lines or (1500 if a.split == "test" else 300)
+    if a.split in ("test", "oldbook", "fraktur"):
+        lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150}[a.split]
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:
@@ -849,7 +1047,8 @@ def main():
     if not a.rnnfeatures:
         sys.exit("--rnnfeatures is needed for training shards")
     if a.split == "val":
-        jobs = [("val", OLD_BOOK_VAL_SHARD if a.old_book else 0, a.lines or 600, a.out, a.rnnfeatures)]
+        shard = OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur else 0
+        jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))
         jobs = [("train", k, a.lines or 1000, a.out, a.rnnfeatures) for k in range(first, last)]

@@ -3,6 +3,7 @@
 
 usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
                 [--schedule constant|cosine|step --decay-steps N --lr-min LR]
+                [--repeat-from K --repeat N]
 
 --data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
 --run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
@@ -15,6 +16,9 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
            --schedule goes on with the stored one (or the constant --lr of older checkpoints).
 --workers  processes of one thread each that share every step (at most 6); worker k reads the
            shards whose number is k modulo N; they meet on 127.0.0.1:--port
+--repeat-from K --repeat N
+           the lines of shards K on come N times in each epoch: new kinds of lines weigh more
+           while the network learns them
 
 The network is netdef.LineNet; its labels are alphabet.ALPHABETS[--model] then the blank.
 """
@@ -45,10 +49,11 @@ import netdef  # noqa: E402
 class Shards:
     """Lines of the shards in memory: uint8 grey values (frames x F) and their labels."""
 
-    def __init__(self, model, mine=lambda path: True, max_width=0):
+    def __init__(self, model, mine=lambda path: True, max_width=0, repeat=lambda path: 1):
         self.model = model
         self.mine = mine
         self.max_width = max_width
+        self.repeat = repeat
         self.loaded = set()
         self.lines = []  # (grey, labels)
 
@@ -64,7 +69,7 @@ class Shards:
             if self.max_width and n > self.max_width:
                 continue
             if labels and netdef.frames(n) >= 2 * len(labels) + 1:
-                self.lines.append((g, labels))
+                self.lines.extend([(g, labels)] * self.repeat(path))
         self.loaded.add(path)
 
     def refresh(self, folder):
@@ -230,11 +235,16 @@ def worker(rank, a):
     lr = set_lr()
     ctc = nn.CTCLoss(blank=blank, reduction="mean", zero_infinity=True)
 
-    def mine(path):
-        k = int(os.path.basename(path).split("-")[1].split(".")[0])
-        return k % world == rank
+    def number(path):
+        return int(os.path.basename(path).split("-")[1].split(".")[0])
 
-    data = Shards(a.model, mine, a.max_width)
+    def mine(path):
+        return number(path) % world == rank
+
+    def repeat(path):
+        return a.repeat if a.repeat_from is not None and number(path) >= a.repeat_from else 1
+
+    data = Shards(a.model, mine, a.max_width, repeat)
     data.refresh(a.data)
     val = Shards(a.model)
     val_path = os.path.join(a.data, "val-00000.npz")
@@ -310,6 +320,9 @@ def main():
     p.add_argument("--decay-steps", type=int, default=0)
     p.add_argument("--lr-min", type=float, default=1e-4)
     p.add_argument("--max-columns", type=int, default=24000)
+    p.add_argument("--repeat-from", type=int, default=None,
+                   help="shards numbered from this on are read --repeat times an epoch (new kinds of lines)")
+    p.add_argument("--repeat", type=int, default=1)
     p.add_argument("--save-steps", type=int, default=150)
     p.add_argument("--max-width", type=int, default=0,
                    help="train on lines of at most this many columns only (a short first stage gets CTC past "

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The line generator's rules for the faces of old books: the long s where old books set it while
-the labels keep the round s, held-back faces never drawn for training and only they for the
-judging set, and the same line drawn twice is the same picture.
+"""The line generator's rules for the faces of old books and of Fraktur: the long s where old books
+and Fraktur set it while the labels keep the round s, held-back faces never drawn for training
+and only they for the judging sets, and the same line drawn twice is the same picture.
 
 usage: check_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
@@ -48,11 +48,33 @@ for text, expected in LONG_S:
     got = m.long_s(text)
     check(got == expected, "long_s(%r) = %r, expected %r" % (text, got, expected))
 
+# Fraktur: the round s ends words, syllables and the prefixes that end in s; the long s begins
+# and sits inside syllables (st, sp, sch, ss).
+FRAKTUR_S = [
+    ("ist", "i\u017ft"),
+    ("Wissenschaft", "Wi\u017f\u017fen\u017fchaft"),
+    ("des Hauses.", "des Hau\u017fes."),
+    ("Ausgang Auswahl", "Ausgang Auswahl"),
+    ("Eislauf", "Eislauf"),
+    ("Liebesbrief", "Liebesbrief"),
+    ("Dienstag", "Dien\u017ftag"),
+    ("Knospe", "Kno\u017fpe"),
+    ("sehr, Sohn", "\u017fehr, Sohn"),
+    ("Glas-Kasten", "Glas-Ka\u017ften"),
+    ("dasselbe", "da\u017f\u017felbe"),
+    ("Aussicht", "Aus\u017ficht"),
+    ("Haustür dieses diesseits", "Haustür die\u017fes dies\u017feits"),
+]
+for text, expected in FRAKTUR_S:
+    got = m.fraktur_s(text)
+    check(got == expected, "fraktur_s(%r) = %r, expected %r" % (text, got, expected))
+
 # Held back: no family of the judging faces is drawn for training, in any language, and no font
 # file either (a clone under another name).
 for language in m.LANGUAGES:
     trained = set(m.old_book_families(language, False))
-    trained |= set(m.TRAIN_FAMILIES_LGC) | (set() if language in ("ell", "rus") else set(m.TRAIN_FAMILIES_LATIN))
+    trained |= set(m.TRAIN_FAMILIES_LGC) | (set() if language in ("ell", "rus") else set(
+        m.TRAIN_FAMILIES_LATIN + m.GEOMETRIC_LATIN))
     judged = set(m.old_book_families(language, True))
     judged |= set(m.HELD_BACK_LGC) | (set() if language in ("ell", "rus") else set(m.HELD_BACK_LATIN))
     check(not trained & judged, "%s: families both trained and held back: %s" % (language, sorted(trained & judged)))
@@ -134,8 +156,75 @@ for number in range(20):
     line = m.make_line("val", 0, number)
     check(line is None or line["renderer"] != "pango-old", "validation line %d is an old-book line" % number)
 
+# Fraktur: the held-back blackletter face is never drawn for training (nor its font file) and is
+# the only face of its judging set; a label never has the long s, and the picture shows the label
+# with the long s where Fraktur sets it and the double hyphen at a break (the plain one where the
+# face has none).
+check(not set(m.FRAKTUR_FAMILIES) & set(m.FRAKTUR_HELD_BACK), "Fraktur families both trained and held back")
+every_trained = set(m.FRAKTUR_FAMILIES) | set(m.TRAIN_FAMILIES_LGC) | set(m.TRAIN_FAMILIES_LATIN) | set(m.GEOMETRIC_LATIN)
+for language in m.LANGUAGES:
+    every_trained |= set(m.old_book_families(language, False))
+frak_train_files = {m.face_file(f, face) for f, face, _ in m.faces(sorted(every_trained))}
+frak_judge_files = {m.face_file(f, face) for f, face, _ in m.faces(m.FRAKTUR_HELD_BACK)}
+check(not frak_train_files & frak_judge_files, "Fraktur font files both trained and held back: %s" % sorted(
+    frak_train_files & frak_judge_files))
+
+
+def check_fraktur(line, what, families):
+    check(line["family"] in families, "%s set in %r" % (what, line["family"]))
+    check("\u017f" not in line["text"], "%s: a long s in the label %r" % (what, line["text"]))
+    shown_text = line["shown"]
+    label = line["text"]
+    if label.endswith("-") and shown_text[-1:] in ("=", "-"):
+        shown_text, label = shown_text[:-1], label[:-1]
+    check(shown_text.replace("\u017f", "s") == label, "%s: shown %r is not its label %r" % (what, line["shown"], line["text"]))
+    if line["language"] == "deu" and shown_text != label:
+        check(shown_text == m.fraktur_s(label), "%s: %r is not Fraktur's s of %r" % (what, shown_text, label))
+    check(m.covers(m.face_file(line["family"], line["face"]), line["shown"]),
+          "%s: %r has characters its face does not draw" % (what, line["shown"]))
+
+
+frak_long_s = frak_breaks = 0
+for number in range(0, 150, 7):
+    line = m.make_line("fraktur", 0, number)
+    if line is None:
+        continue
+    check_fraktur(line, "fraktur line %d" % number, m.FRAKTUR_HELD_BACK)
+    check(line["look"] in ["fraktur-" + k for k in m.FRAKTUR_TEST_LOOKS] and line["language"] == "deu",
+          "fraktur line %d: look %r, language %r" % (number, line["look"], line["language"]))
+    frak_long_s += "\u017f" in line["shown"]
+frak_in_training = 0
+for number in range(80):
+    line = m.make_line("train", m.FIRST_FRAKTUR_SHARD, number)
+    if line is None or line["renderer"] != "pango-fraktur":
+        continue
+    frak_in_training += 1
+    check_fraktur(line, "training line %d" % number, m.FRAKTUR_FAMILIES)
+    frak_long_s += "\u017f" in line["shown"]
+    frak_breaks += line["text"].endswith("-")
+check(frak_in_training > 0, "no Fraktur line among the first lines of shard %d" % m.FIRST_FRAKTUR_SHARD)
+check(frak_long_s > 0 and frak_breaks > 0, "no Fraktur line with the long s (%d) or a break (%d)" % (
+    frak_long_s, frak_breaks))
+for number in range(20):
+    line = m.make_line("val", m.FRAKTUR_VAL_SHARD, number)
+    check(line is None or (line["renderer"] == "pango-fraktur" and line["family"] in m.FRAKTUR_FAMILIES),
+          "Fraktur validation line %d set in %r" % (number, line and line["family"]))
+# Shards before the Fraktur faces are drawn as they always were.
+for number in range(20):
+    line = m.make_line("train", m.FIRST_FRAKTUR_SHARD - 1, number)
+    check(line is None or line["renderer"] != "pango-fraktur", "shard %d line %d is a Fraktur line" % (
+        m.FIRST_FRAKTUR_SHARD - 1, number))
+
+# The geometric faces come in at their shard, for the Latin languages alone, and never before.
+geometric = {f for f, _, _ in m.faces(m.GEOMETRIC_LATIN)}
+check(not geometric & {f for f, _, _ in m.train_faces("eng", m.FIRST_GEOMETRIC_SHARD - 1)},
+      "geometric faces before shard %d" % m.FIRST_GEOMETRIC_SHARD)
+check(geometric <= {f for f, _, _ in m.train_faces("eng", m.FIRST_GEOMETRIC_SHARD)}, "no geometric faces from their shard")
+check(not geometric & {f for f, _, _ in m.train_faces("rus", m.FIRST_GEOMETRIC_SHARD)}, "geometric faces for Russian")
+
 # The same command writes the same files: a line drawn again is the same picture.
-for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5)]:
+for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5),
+                             ("fraktur", 0, 3), ("train", m.FIRST_FRAKTUR_SHARD, 1)]:
     a = m.make_line(split, shard, number)
     b = m.make_line(split, shard, number)
     same = (a is None and b is None) or (

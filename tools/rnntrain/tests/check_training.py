@@ -3,7 +3,7 @@
 and keeps the space and the blank last; the exporter's networks compute in the kit what torch
 computes (gate order, the one summed bias, both directions, the frames of the convolution),
 with the exact and the fast activations; the learning-rate schedules, and the one a resumed
-run follows.
+run follows; the lines of new shards read more than once an epoch.
 
 usage: check_training.py QUNE_NN RNNMODEL WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or protobuf is missing.
@@ -79,6 +79,25 @@ def schedule_rules():
     check(given["kind"] == "constant" and given["lr"] == 0.0005, "--lr given on resume replaces the stored schedule")
 
 
+def repeat_rules():
+    """Shards from --repeat-from on come --repeat times in a worker's lines; the others once, and
+    lines too narrow for their labels never."""
+    import json
+    folder = os.path.join(WORK, "shards")
+    os.makedirs(folder, exist_ok=True)
+    texts = ["ab", "cde", "xyzzy plugh"]  # the last needs more frames than its 40 columns give
+    lengths = numpy.array([40, 40, 40], numpy.int32)
+    grey = numpy.full((120, 32), 200, numpy.uint8)
+    for k in (3, 7, 8):
+        numpy.savez(os.path.join(folder, "train-%05d.npz" % k), grey=grey, lengths=lengths,
+                    meta=numpy.array(json.dumps([{"text": t} for t in texts])))
+    number = lambda path: int(os.path.basename(path).split("-")[1].split(".")[0])  # noqa: E731
+    data = train.Shards("lgc", repeat=lambda path: 3 if number(path) >= 7 else 1)
+    data.refresh(folder)
+    got = sorted(len(labels) for _, labels in data.lines)
+    check(got == [2] * 7 + [3] * 7, "lines of shards 3, 7 and 8 with shards from 7 read 3 times: %s" % got)
+
+
 def parity(case, maps, hidden, layers, widths):
     """A small random network exported and run by the kit, against torch."""
     torch.manual_seed(hidden * 31 + layers)
@@ -119,6 +138,7 @@ def parity(case, maps, hidden, layers, widths):
 def main():
     alphabet_rules()
     schedule_rules()
+    repeat_rules()
     # 6 units leave two for the fast pass's one-at-a-time path; widths 2 and 3 give one frame.
     parity("one layer, 6 units", 4, 6, 1, [2, 3, 7, 40])
     parity("two layers, 16 units", 8, 16, 2, [5, 64])
