@@ -24,25 +24,11 @@ import os
 import subprocess
 import sys
 
+from ocr_compare import edit_distance, normalise
+
 TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus", "spa": "spa",
                        "ita": "ita", "por": "por", "nld": "nld", "swe": "swe"}
 MODES = {"ours": [], "classic": ["--rereading", "off"], "rnn": ["--engine", "rnn", "--layout", "line"]}
-
-
-def normalise(text):
-    return " ".join(text.split())
-
-
-def edit_distance(a, b):
-    if len(a) < len(b):
-        a, b = b, a
-    previous = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        current = [i]
-        for j, cb in enumerate(b, 1):
-            current.append(min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (ca != cb)))
-        previous = current
-    return previous[-1]
 
 
 def run(command):

@@ -150,6 +150,18 @@ def layout_lines(layout, text):
     return out
 
 
+def pango_context(ctx, dpi):
+    """A Pango context drawing on ctx at dpi: grey antialiasing, no hinting, as a scan sees type."""
+    options = cairo.FontOptions()
+    options.set_antialias(cairo.ANTIALIAS_GRAY)
+    options.set_hint_style(cairo.HINT_STYLE_NONE)
+    options.set_hint_metrics(cairo.HINT_METRICS_OFF)
+    context = PangoCairo.create_context(ctx)
+    PangoCairo.context_set_resolution(context, dpi)
+    PangoCairo.context_set_font_options(context, options)
+    return context
+
+
 def check_face(context, face):
     families = {f.get_name() for f in context.get_font_map().list_families()}
     if face not in families:
@@ -170,13 +182,7 @@ def draw_page(spec, prose):
         ctx.rotate(math.radians(angle))
         ctx.translate(-width / 2, -height / 2)
     ctx.set_source_rgb(0, 0, 0)
-    options = cairo.FontOptions()
-    options.set_antialias(cairo.ANTIALIAS_GRAY)
-    options.set_hint_style(cairo.HINT_STYLE_NONE)
-    options.set_hint_metrics(cairo.HINT_METRICS_OFF)
-    context = PangoCairo.create_context(ctx)
-    PangoCairo.context_set_resolution(context, dpi)
-    PangoCairo.context_set_font_options(context, options)
+    context = pango_context(ctx, dpi)
     check_face(context, spec["face"])
 
     n = len(prose)

@@ -245,6 +245,27 @@ int find_with_letters(const stt_lexenv* env, const uint8_t* charset, std::u16str
     return 0;
 }
 
+// Each piece of a text between spaces, without the punctuation around it (as the lexicon holds
+// words), handed over as [a, b); a negative answer stops the walk and is its answer.
+template <class Fn>
+int for_each_piece(const std::u16string& text, Fn&& fn)
+{
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start, b = end;
+        while (a < b && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
+            ++a;
+        while (b > a && !dec_is_letter(text[b - 1]) && !dec_is_digit(text[b - 1]))
+            --b;
+        if (const int r = fn(a, b); r < 0)
+            return r;
+        start = end + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
@@ -252,16 +273,7 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
     if (!env)
         return 0;
     int changed = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        // The piece without the punctuation around it, as the lexicon holds words.
-        size_t a = start, b = end;
-        while (a < b && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
-            ++a;
-        while (b > a && !dec_is_letter(text[b - 1]) && !dec_is_digit(text[b - 1]))
-            --b;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
         std::u16string piece = text.substr(a, b - a);
         std::vector<size_t> digits;
         size_t letters = 0;
@@ -304,9 +316,9 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
                 }
             }
         }
-        start = end + 1;
-    }
-    return changed;
+        return 0;
+    });
+    return walked < 0 ? walked : changed;
 }
 
 namespace {
@@ -370,15 +382,7 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
     if (!env)
         return 0;
     int changed = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        size_t a = start, b = end;
-        while (a < b && !dec_is_letter(text[a]) && !dec_is_digit(text[a]))
-            ++a;
-        while (b > a && !dec_is_letter(text[b - 1]) && !dec_is_digit(text[b - 1]))
-            --b;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
         std::u16string piece = text.substr(a, b - a);
         std::vector<size_t> accented;
         for (size_t k = 0; k < piece.size(); ++k)
@@ -398,9 +402,9 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
                 }
             }
         }
-        start = end + 1;
-    }
-    return changed;
+        return 0;
+    });
+    return walked < 0 ? walked : changed;
 }
 
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)

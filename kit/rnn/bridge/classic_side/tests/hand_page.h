@@ -3,6 +3,8 @@
 #pragma once
 
 #include "rereading.h"
+#include "dec_lexenv.h"
+#include "lexicon.h"
 
 #include <gtest/gtest.h>
 
@@ -148,5 +150,19 @@ struct HandPage {
         }
     }
 };
+
+// The shipped English lexicon, loaded once for the whole test program.
+inline stt_lexenv* english()
+{
+    static stt_lexenv* env = [] {
+        lex_handle h = nullptr;
+        if (!lex_load(QUNE_LEXICON_DIR "/eng.zlex", 0, &h) || !h) {
+            ADD_FAILURE() << lex_getLastError();
+            return static_cast<stt_lexenv*>(nullptr);
+        }
+        return vek_lex_set_env(h);
+    }();
+    return env;
+}
 
 } // namespace rereading_test

@@ -89,18 +89,7 @@ struct Picture : rereading_test::HandPage {
     }
 };
 
-stt_lexenv* english()
-{
-    static stt_lexenv* env = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/eng.zlex", 0, &h) || !h) {
-            ADD_FAILURE() << lex_getLastError();
-            return static_cast<stt_lexenv*>(nullptr);
-        }
-        return vek_lex_set_env(h);
-    }();
-    return env;
-}
+using rereading_test::english;
 
 } // namespace
 

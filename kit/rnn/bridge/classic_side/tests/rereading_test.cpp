@@ -144,19 +144,7 @@ std::string text_of_exception(std::exception_ptr e)
     }
 }
 
-// The shipped English lexicon, loaded once.
-stt_lexenv* english()
-{
-    static stt_lexenv* env = [] {
-        lex_handle h = nullptr;
-        if (!lex_load(QUNE_LEXICON_DIR "/eng.zlex", 0, &h) || !h) {
-            ADD_FAILURE() << lex_getLastError();
-            return static_cast<stt_lexenv*>(nullptr);
-        }
-        return vek_lex_set_env(h);
-    }();
-    return env;
-}
+using rereading_test::english;
 
 } // namespace
 
