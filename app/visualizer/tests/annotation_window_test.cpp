@@ -471,10 +471,12 @@ TEST_F(AnnotationDrawing, DisappearingInkFadesAtEachTickAndGoesAfterItsDelay)
     // A stroke being drawn holds the others' fade.
     drag(inPicture(0.45, 0.2), inPicture(0.6, 0.4), 6);
     stroke = ink().at(0);
-    const float held = stroke->fDisappearInk_AlphaValue;
     QWindow* w = window().windowHandle();
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.6, 0.6)));
     QTest::mouseMove(w, windowPoint(inPicture(0.62, 0.6)));
+    // Read once the new stroke is under way: the window's own fade clock may have ticked while
+    // the first drag's events were delivered.
+    const float held = stroke->fDisappearInk_AlphaValue;
     c.timer_ProcessingDisappearInk();
     EXPECT_EQ(stroke->fDisappearInk_AlphaValue, held);
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, windowPoint(inPicture(0.62, 0.6)));
