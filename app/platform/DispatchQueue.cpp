@@ -42,28 +42,31 @@ void joinOrDetachSelf(std::thread& thread)
         thread.join();
 }
 
-DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label))
+DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>())
 {
-    thread_ = startNamedThread(label_, [this] { run(); });
+    thread_ = startNamedThread(label_, [state = state_] { run(state); });
 }
 
 DispatchQueue::~DispatchQueue()
 {
+    std::deque<Task> dropped; // destroyed after the lock: their captures may hold anything
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        if (isCurrent())
+            dropped.swap(state_->tasks);
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
     joinOrDetachSelf(thread_); // a queue may be destroyed from one of its own tasks
 }
 
 void DispatchQueue::async(Task task)
 {
     {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        std::lock_guard lock(state_->mutex);
+        state_->tasks.push_back(std::move(task));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
 bool DispatchQueue::sync(Task task, std::chrono::milliseconds bound)
@@ -75,15 +78,15 @@ bool DispatchQueue::sync(Task task, std::chrono::milliseconds bound)
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping)
             return false;
-        tasks_.push_back([task = std::move(task), done] {
+        state_->tasks.push_back([task = std::move(task), done] {
             task();
             done->set_value();
         });
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
     return future.wait_for(bound) == std::future_status::ready;
 }
 
@@ -94,19 +97,22 @@ bool DispatchQueue::drain(std::chrono::milliseconds bound)
 
 bool DispatchQueue::isCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
 
-void DispatchQueue::run()
+void DispatchQueue::run(const std::shared_ptr<State>& s)
 {
     for (;;) {
         Task task;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty())
+            std::unique_lock lock(s->mutex);
+            s->wake.wait(lock, [&] { return s->stopping || !s->tasks.empty(); });
+            if (s->tasks.empty())
                 return; // stopping, and nothing left
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            task = std::move(s->tasks.front());
+            s->tasks.pop_front();
         }
         task();
+        // The task's captures go here, on this thread: the last of them may own (and so destroy)
+        // the queue, which is why nothing here reads the queue object itself.
+        task = nullptr;
     }
 }
 

@@ -29,7 +29,10 @@ void joinOrDetachSelf(std::thread& thread);
 class DispatchQueue {
 public:
     explicit DispatchQueue(std::string label);
-    ~DispatchQueue(); // runs the tasks already queued, then joins
+    // Runs the tasks already queued, then joins. Destroyed from one of its own tasks (the task
+    // held the last reference to the queue's owner), it lets its thread end by itself after that
+    // task and drops the tasks not yet started: they were queued for an owner that is gone.
+    ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
     DispatchQueue& operator=(const DispatchQueue&) = delete;
 
@@ -44,13 +47,18 @@ public:
     bool isCurrent() const;
 
 private:
-    void run();
+    // What the thread works on: shared with it, so that it outlives a queue destroyed from one
+    // of its own tasks.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> tasks;
+        bool stopping = false;
+    };
+    static void run(const std::shared_ptr<State>& state);
 
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> tasks_;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

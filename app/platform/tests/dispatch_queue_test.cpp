@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <filesystem>
+#include <future>
+#include <mutex>
 #include <fstream>
 #include <vector>
 
@@ -83,6 +86,52 @@ TEST(DispatchQueue, DestructionRunsQueuedTasks)
             q.async([&] { ++ran; });
     }
     EXPECT_EQ(ran.load(), 50);
+}
+
+// An owner whose last reference a task of its own queue holds: the queue is destroyed on its
+// own thread when that task's captures go, and the thread must not touch it afterwards (the
+// sanitizer build sees a read of the freed queue); the tasks queued behind are dropped.
+TEST(DispatchQueue, AQueueDestroyedByItsOwnTaskEndsItsThreadCleanly)
+{
+    struct Owner {
+        DispatchQueue queue{"queue_owner"};
+    };
+    std::atomic<int> later{0};
+    std::promise<void> ended;
+    auto gone = ended.get_future();
+    {
+        auto owner = std::make_shared<Owner>();
+        std::mutex gate;
+        std::unique_lock hold(gate);
+        // The first task waits at the gate, so that the second is queued behind it.
+        owner->queue.async([owner, &gate] { std::lock_guard pass(gate); });
+        owner->queue.async([&later] { ++later; });
+        struct Tell {
+            std::promise<void>* p;
+            ~Tell() { p->set_value(); }
+        };
+        owner->queue.async([owner, tell = std::shared_ptr<Tell>(new Tell{&ended})] {});
+        owner.reset();
+        hold.unlock();
+    }
+    ASSERT_EQ(gone.wait_for(10s), std::future_status::ready);
+    // The owner went with the last task's captures, after the counting task had run.
+    EXPECT_EQ(later.load(), 1);
+    // And its thread ends by itself.
+    auto running = [] {
+        for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream in(t.path() / "comm");
+            std::string comm;
+            std::getline(in, comm);
+            if (comm == "queue_owner")
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(running());
 }
 
 class MainThreadTest : public ::testing::Test {
