@@ -737,6 +737,17 @@ def old_book_text(rng, language, sentences):
     return text
 
 
+def book_size(rng):
+    """A book line's point size and resolution: 8-16 pt at 200-400 dpi, letters 20-90 pixels."""
+    for _ in range(20):
+        points = rng.uniform(8, 16)
+        dpi = rng.choice([200, 300, 300, 400])
+        px = points * dpi / 72.0
+        if 20 <= px <= 90:
+            return points, dpi
+    return 11, 300
+
+
 def make_fraktur_line(split, number, rng, pool_of):
     """A line of German set in Fraktur or another blackletter: the long s where Fraktur sets it,
     the face's ligatures (ch, ck, tz), a break at the measure with the double hyphen, a tight
@@ -782,14 +793,7 @@ def make_fraktur_line(split, number, rng, pool_of):
             mark = "=" if covers(path, "=") else "-"
             shown = " ".join(shown_words[:-1] + [shown_words[-1][:cut]]) + mark
     features = "dlig=1,hlig=1" if rng.random() < 0.5 else None
-    for _ in range(20):
-        points = rng.uniform(8, 16)
-        dpi = rng.choice([200, 300, 300, 400])
-        px = points * dpi / 72.0
-        if 20 <= px <= 90:
-            break
-    else:
-        points, dpi = 11, 300
+    points, dpi = book_size(rng)
     weight = rng.uniform(0.6, 1.6) if rng.random() < 0.5 else 1.0
     if look in ("book", "oldpaper") or rng.random() < 0.7:
         ink, paper = rng.uniform(0.0, 0.15), rng.uniform(0.85, 1.0)
@@ -832,14 +836,7 @@ def make_old_book_line(split, number, rng, language, pool):
         if rng.random() < (0.9 if family in BLACKLETTER and language == "deu" else 0.15):
             shown = long_s(text)
     features = "dlig=1,hlig=1" if rng.random() < 0.5 else None
-    for _ in range(20):
-        points = rng.uniform(8, 16)
-        dpi = rng.choice([200, 300, 300, 400])
-        px = points * dpi / 72.0
-        if 20 <= px <= 90:
-            break
-    else:
-        points, dpi = 11, 300
+    points, dpi = book_size(rng)
     # (The scanner's threshold of the book look makes the tones black and white: browned
     # paper there would only wipe out the type.)
     if rng.random() < 0.7 or look == "book":
