@@ -808,8 +808,7 @@ void SplitScreenViewController::paneRendered(int n, const FramePtr& display, con
     const auto now = std::chrono::steady_clock::now() - recordStart_;
     auto stamped = composed->copy();
     stamped->timing.ptsUs = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    if (recorder_->appendVideo(FramePtr(std::move(stamped))))
-        recordedPictures_ = true;
+    recorder_->appendVideo(FramePtr(std::move(stamped)));
 }
 
 FramePtr SplitScreenViewController::compose(const PaneGeometry& g, const FramePtr& pane1Display)
@@ -1072,7 +1071,6 @@ bool SplitScreenViewController::Button_Record_click()
         std::lock_guard lock(recordMutex_);
         lastRecording_.clear();
         recorder_ = std::move(recorder);
-        recordedPictures_ = false;
         recordsMicrophone_ = microphone;
         recordStart_ = std::chrono::steady_clock::now();
     }
@@ -1123,7 +1121,7 @@ bool SplitScreenViewController::waitRecordingFinished(std::chrono::milliseconds 
 bool SplitScreenViewController::recordingHasPictures() const
 {
     std::lock_guard lock(recordMutex_);
-    return recorder_ && recordedPictures_;
+    return recorder_ && recorder_->writtenPictures() > 0;
 }
 
 std::filesystem::path SplitScreenViewController::lastRecording() const

@@ -217,7 +217,6 @@ private:
     std::unique_ptr<visualizer::Recorder> recorder_;
     std::unique_ptr<visualizer::Recorder> finishing_; // a finished recording whose file is being written
     std::atomic<bool> recording_{false};
-    bool recordedPictures_ = false; // the running recording took a picture (under recordMutex_)
     bool recordsMicrophone_ = false; // the running recording has a sound track of the microphone (under recordMutex_)
     std::chrono::steady_clock::time_point recordStart_;
     mutable std::mutex recordMutex_; // the recording hand-off and its file

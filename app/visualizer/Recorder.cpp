@@ -253,6 +253,8 @@ void Recorder::writeJob(const std::shared_ptr<Session>& s, const std::function<b
                        + s->plan.temporaryPath.string() + "."});
         return;
     }
+    if (video)
+        written_.fetch_add(1);
     if (video && onDuration) {
         const uint64_t seconds = uint64_t((pts - s->startPts) / 1000000);
         if (seconds != s->lastSeconds) {

@@ -108,6 +108,8 @@ public:
     // Waits for the last finish to be done; false when the bound passed first.
     bool waitUntilFinished(std::chrono::milliseconds bound);
     uint64_t droppedPictures() const { return dropped_.load(); }
+    // Pictures the writer has taken (an appended picture is only queued; Stop drops the queued ones).
+    uint64_t writtenPictures() const { return written_.load(); }
 
 private:
     struct Session;
@@ -124,6 +126,7 @@ private:
     std::atomic<int> writeState_{kWriteInitial};
     std::atomic<int> pending_{0};
     std::atomic<uint64_t> dropped_{0};
+    std::atomic<uint64_t> written_{0};
     std::atomic<int> maxPending_{8};
     std::condition_variable finishedCv_;
     std::mutex finishedMutex_;
