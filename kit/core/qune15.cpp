@@ -193,10 +193,9 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
     if (model.empty())
         return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
     // The letters the reader may write are those of the languages' alphabets (a Latin page's
-    // re-reading gets no Cyrillic "е" for "e"): one reader a model and set of alphabets.
-    std::vector<int> alphabets;
-    if (std::any_of(numbers.begin(), numbers.end(), [](int64_t n) { return n != 17 && n != 32; }))
-        alphabets.push_back(kLatinAlphabet);
+    // re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
+    // carries Latin names and terms. One reader a model and set of alphabets.
+    std::vector<int> alphabets{kLatinAlphabet};
     if (greek)
         alphabets.push_back(kGreekAlphabet);
     if (cyrillic)

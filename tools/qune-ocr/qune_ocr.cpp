@@ -990,11 +990,12 @@ std::string rnn_text(roviv_ocr_result* result)
 }
 
 // The recurrent reader writes only the letters of the languages' alphabets (a Latin page's
-// re-reading gets no Cyrillic "е" for "e"); digits, punctuation and symbols stay.
+// re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
+// carries Latin names and terms. Digits, punctuation and symbols stay.
 void keep_page_alphabets(const Options& o, roviv_engine* engine)
 {
     constexpr int LATIN = 5, GREEK = 7, CYRILLIC = 8; // roviv_set_page_alphabets
-    std::vector<int> alphabets;
+    std::vector<int> alphabets{LATIN};
     for (const std::string& l : o.languages) {
         const int a = l == "ell" ? GREEK : l == "rus" ? CYRILLIC : LATIN;
         if (std::find(alphabets.begin(), alphabets.end(), a) == alphabets.end())
