@@ -1002,7 +1002,8 @@ void keep_page_alphabets(const Options& o, roviv_engine* engine)
             alphabets.push_back(a);
     }
     if (roviv_set_page_alphabets(engine, alphabets.data(), int(alphabets.size())) != 0)
-        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses the page's alphabets: ") + roviv_get_last_error(engine)};
+        throw Failure{EXIT_RECOGNITION,
+                      std::string("the engine refuses the page's alphabets: ") + roviv_get_last_error(engine)};
 }
 
 // The recurrent engine's decoder searches its readings through the lexicons of the languages.

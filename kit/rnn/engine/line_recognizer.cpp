@@ -439,7 +439,8 @@ void RnnLineRecognizer::update_out_of_charset_substitutions()
         if (entry.empty() && !recognition_charset_.is_full() && !recognition_charset_.allows(c)) {
             const wchar_t shape = latin_shape(c);
             for (size_t k = 0; k < L; ++k)
-                if (k != j && recognition_charset_.allows(defaultWalphabet[k]) && latin_shape(defaultWalphabet[k]) == shape)
+                if (k != j && recognition_charset_.allows(defaultWalphabet[k])
+                    && latin_shape(defaultWalphabet[k]) == shape)
                     entry.push_back(int32_t(k));
         }
         // No look-alike: the share goes to label 0, which the decoders never output (the
