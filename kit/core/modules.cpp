@@ -152,6 +152,7 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "roviv_set_lexicon_file", ocr_.rnn_set_lexicon_file, optional);
     bind(m, "roviv_set_languages", ocr_.rnn_set_languages, optional);
     bind(m, "roviv_set_character_set", ocr_.rnn_set_character_set, optional);
+    bind(m, "roviv_set_page_alphabets", ocr_.rnn_set_page_alphabets, optional);
     bind(m, "vek_set_best_accuracy", ocr_.set_best_accuracy, optional);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";

@@ -91,6 +91,8 @@ struct OcrFunctions {
     int (*rnn_set_lexicon_file)(roviv_engine*, int, const char*) = nullptr;
     int (*rnn_set_languages)(roviv_engine*, const int*, int) = nullptr;
     int (*rnn_set_character_set)(roviv_engine*, const wchar_t*) = nullptr;
+    // The letters the recurrent reader may write: those of the page languages' alphabets.
+    int (*rnn_set_page_alphabets)(roviv_engine*, const int*, int) = nullptr;
     int (*set_best_accuracy)(stt_infos*, uint64_t) = nullptr;
 };
 

@@ -123,6 +123,8 @@ constexpr KitLanguage kKitLanguages[] = {
     {77, 32, "lexicons/rus.zlex"},
 };
 constexpr int64_t kEngineEnglish = 1;
+// The recurrent reader's alphabet numbers (roviv_set_page_alphabets).
+constexpr int kLatinAlphabet = 5, kGreekAlphabet = 7, kCyrillicAlphabet = 8;
 
 const KitLanguage* kitLanguage(QUNE_LANGUAGE code)
 {
@@ -190,9 +192,19 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
             model = findResource(name);
     if (model.empty())
         return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
+    // The letters the reader may write are those of the languages' alphabets (a Latin page's
+    // re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
+    // carries Latin names and terms. One reader a model and set of alphabets.
+    std::vector<int> alphabets{kLatinAlphabet};
+    if (greek)
+        alphabets.push_back(kGreekAlphabet);
+    if (cyrillic)
+        alphabets.push_back(kCyrillicAlphabet);
     // The lexicons the decoder of a camera's picture searches through, and the key of its reader.
     std::vector<std::pair<int, std::string>> lexicons;
     std::string key = model;
+    for (int a : alphabets)
+        key += "#" + std::to_string(a);
     if (cameraPicture && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
         for (QUNE_LANGUAGE code : languages)
             if (const KitLanguage* l = kitLanguage(code))
@@ -231,6 +243,8 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
             if (!lexicons.empty())
                 searching = searching && f.rnn_set_languages(rnn, numbers.data(), int(numbers.size())) == 0 &&
                             f.rnn_set_character_set(rnn, L"") == 0;
+            if (f.rnn_set_page_alphabets)
+                searching = searching && f.rnn_set_page_alphabets(rnn, alphabets.data(), int(alphabets.size())) == 0;
             if (searching) {
                 rereaders_[key] = rnn;
                 return f.attach_rnn_engine(env, 1, rnn) == 0;

@@ -989,6 +989,23 @@ std::string rnn_text(roviv_ocr_result* result)
     return utf8(text);
 }
 
+// The recurrent reader writes only the letters of the languages' alphabets (a Latin page's
+// re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
+// carries Latin names and terms. Digits, punctuation and symbols stay.
+void keep_page_alphabets(const Options& o, roviv_engine* engine)
+{
+    constexpr int LATIN = 5, GREEK = 7, CYRILLIC = 8; // roviv_set_page_alphabets
+    std::vector<int> alphabets{LATIN};
+    for (const std::string& l : o.languages) {
+        const int a = l == "ell" ? GREEK : l == "rus" ? CYRILLIC : LATIN;
+        if (std::find(alphabets.begin(), alphabets.end(), a) == alphabets.end())
+            alphabets.push_back(a);
+    }
+    if (roviv_set_page_alphabets(engine, alphabets.data(), int(alphabets.size())) != 0)
+        throw Failure{EXIT_RECOGNITION,
+                      std::string("the engine refuses the page's alphabets: ") + roviv_get_last_error(engine)};
+}
+
 // The recurrent engine's decoder searches its readings through the lexicons of the languages.
 void search_through_lexicons(const Options& o, roviv_engine* engine)
 {
@@ -1008,6 +1025,7 @@ void search_through_lexicons(const Options& o, roviv_engine* engine)
     // letter): the decoder changes, the characters stay every one the model reads.
     if (roviv_set_character_set(engine, L"") != 0)
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") + roviv_get_last_error(engine)};
+    keep_page_alphabets(o, engine);
 }
 
 int run_rnn(const Options& o)
@@ -1219,7 +1237,8 @@ bool make_rereader(const Options& o, Engine& e)
         e.rereader = nullptr;
         return false;
     }
-    return true; // the model reads its own languages; the lexicon of the run judges its readings
+    keep_page_alphabets(o, e.rereader);
+    return true; // the lexicon of the run judges its readings
 }
 
 void hand_rereader(const Options& o, Engine& e)

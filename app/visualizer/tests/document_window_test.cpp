@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -473,6 +474,11 @@ void searchablePdfAt(const CameraSize& c)
             std::cout << size << ": straightened " << picture.cols << " x " << picture.rows << ", searchable PDF's text "
                       << cer * 100 << " %, Tesseract on the same picture " << tessCer * 100 << " %\n";
             EXPECT_LE(cer, c.limit) << text;
+            // An English page's text holds no Greek or Cyrillic letter, however its words were read.
+            const QString read = QString::fromStdString(text);
+            EXPECT_FALSE(std::any_of(read.begin(), read.end(), [](QChar ch) {
+                return ch.script() == QChar::Script_Greek || ch.script() == QChar::Script_Cyrillic;
+            })) << text;
             if (auto* box = visibleMessage(window))
                 box->close();
             window.close();
@@ -484,9 +490,10 @@ void searchablePdfAt(const CameraSize& c)
 
 } // namespace
 
-// Measured here: 18, 7 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %); read as
+// Measured here: 16, 6 and 0 % (Tesseract on the same pictures: 5.5, 2.0 and 0.3 %; 17 % at 720p
+// while the re-reading wrote Cyrillic look-alikes in English words, "орреог"); read as
 // scans, the classic reading's fragments kept over the recurrent re-reading: 51, 10 and 0 %; with
 // the page straightened at its corners' own span: 84, 38 and 0 % (Tesseract 66, 15 and 0.3 %).
 TEST(DocumentWindow, SearchablePdfAt1280x720) { searchablePdfAt({ 1280, 720, 0.26 }); }
-TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.09 }); }
+TEST(DocumentWindow, SearchablePdfAt1920x1080) { searchablePdfAt({ 1920, 1080, 0.07 }); }
 TEST(DocumentWindow, SearchablePdfAt3840x2160) { searchablePdfAt({ 3840, 2160, 0.02 }); }

@@ -627,9 +627,9 @@ TEST(OcrRoad, PagesFromOrdinaryCameraSizesReadTheirText)
         int width, height;
         double limit;
     };
-    // Measured: 17, 7 and 0 % (read as scans, the classic reading's fragments kept over the
+    // Measured: 16, 6 and 0 % (read as scans, the classic reading's fragments kept over the
     // recurrent re-reading: 44, 10 and 0 %; straightened at the corners' own span: 81, 33 and 0 %).
-    for (const Case& c : {Case{1280, 720, 0.25}, Case{1920, 1080, 0.09}, Case{3840, 2160, 0.01}}) {
+    for (const Case& c : {Case{1280, 720, 0.25}, Case{1920, 1080, 0.07}, Case{3840, 2160, 0.01}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const cv::Mat page = capturedScenePageAt(c.width, c.height);
         RoadRig rig("4");

@@ -280,6 +280,34 @@ std::wstring get_charset(const std::vector<common::LanguageE>& languages, int ty
     return sorted_and_decorated(std::move(all), type);
 }
 
+common::AlphabetE letter_alphabet(wchar_t c)
+{
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7)
+        || (c >= 0x1E00 && c <= 0x1EFF))
+        return common::LATIN_ALPHABET;
+    // Greek and Coptic without its signs and marks (numeral signs, tonos, question mark, ano
+    // teleia), and the extended Greek letters.
+    if ((c == 0x386 || (c >= 0x388 && c <= 0x3FF && c != 0x3F6)) || (c >= 0x1F00 && c <= 0x1FFF))
+        return common::GREEK_ALPHABET;
+    // Cyrillic without the combining marks and the thousands sign.
+    if ((c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F))
+        return common::CYRILLIC_ALPHABET;
+    return common::UNKNOWN_ALPHABET;
+}
+
+std::wstring keep_letters_of_alphabets(const std::wstring& characters, const std::vector<common::AlphabetE>& alphabets)
+{
+    if (alphabets.empty())
+        return characters;
+    std::wstring kept;
+    for (wchar_t c : characters) {
+        const common::AlphabetE a = letter_alphabet(c);
+        if (a == common::UNKNOWN_ALPHABET || std::find(alphabets.begin(), alphabets.end(), a) != alphabets.end())
+            kept += c;
+    }
+    return kept;
+}
+
 std::vector<std::string> get_utf8_alphabet(const std::wstring& alphabet)
 {
     std::vector<std::string> out;

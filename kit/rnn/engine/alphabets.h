@@ -33,6 +33,15 @@ std::wstring get_alphabet(const std::vector<common::LanguageE>& languages, int t
 std::wstring get_alphabet(const std::vector<std::pair<common::LanguageE, float>>& languages, int type);
 std::wstring get_charset(const std::vector<common::LanguageE>& languages, int type);
 
+// The alphabet a Latin, Greek or Cyrillic letter belongs to (LATIN_ALPHABET, GREEK_ALPHABET,
+// CYRILLIC_ALPHABET); UNKNOWN_ALPHABET for every other character (digits, punctuation,
+// symbols, letters of other scripts).
+common::AlphabetE letter_alphabet(wchar_t c);
+// `characters` without the Latin, Greek and Cyrillic letters of an alphabet not in `alphabets`:
+// a page of Latin languages keeps its digits, punctuation and symbols but no Cyrillic letter.
+// No alphabet given: every character stays.
+std::wstring keep_letters_of_alphabets(const std::wstring& characters, const std::vector<common::AlphabetE>& alphabets);
+
 std::vector<std::string> get_utf8_alphabet(const std::wstring& alphabet);
 std::map<std::string, int> get_utf8_target_labels(const std::vector<std::string>& labels);
 

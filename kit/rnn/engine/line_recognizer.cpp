@@ -394,6 +394,30 @@ void RnnLineRecognizer::load_lexicons()
         languages.clear();
 }
 
+namespace
+{
+
+// The Latin letter a Greek or Cyrillic letter looks like; any other character as it is.
+wchar_t latin_shape(wchar_t c)
+{
+    return common::get_latin_form_of_greek_character(common::get_latin_form_of_cyrillic_character(c));
+}
+
+} // namespace
+
+void RnnLineRecognizer::set_page_alphabets(const std::vector<common::AlphabetE>& alphabets)
+{
+    std::wstring characters;
+    for (wchar_t c : defaultWalphabet)
+        if (c != kRejectPlaceholder)
+            characters += c;
+    const std::wstring kept = keep_letters_of_alphabets(characters, alphabets);
+    common::CharacterSet set(kept.size() == characters.size());
+    if (!set.is_full())
+        set.set(kept + L" ", false);
+    set_character_set(set);
+}
+
 void RnnLineRecognizer::update_out_of_charset_substitutions()
 {
     const size_t L = defaultWalphabet.size();
@@ -408,6 +432,16 @@ void RnnLineRecognizer::update_out_of_charset_substitutions()
                     if (k != j && recognition_charset_.allows(defaultWalphabet[k])
                         && common::get_letter_without_diacritic_latin(defaultWalphabet[k]) == b)
                         entry.push_back(int32_t(k));
+        }
+        // A letter drawn alike in another alphabet ("е" and "e", "ο" and "o") hands its share to
+        // the allowed letter of that shape: the reader trained on three alphabets often writes
+        // a Cyrillic "е" in a Latin word.
+        if (entry.empty() && !recognition_charset_.is_full() && !recognition_charset_.allows(c)) {
+            const wchar_t shape = latin_shape(c);
+            for (size_t k = 0; k < L; ++k)
+                if (k != j && recognition_charset_.allows(defaultWalphabet[k])
+                    && latin_shape(defaultWalphabet[k]) == shape)
+                    entry.push_back(int32_t(k));
         }
         // No look-alike: the share goes to label 0, which the decoders never output (the
         // alphabet's reject placeholder), so a forbidden character cannot leak.

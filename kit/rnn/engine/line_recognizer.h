@@ -129,6 +129,10 @@ public:
     bool has_latin_reprocessing() const override { return use_latin_reprocessing && latin_recognizer_with_decision; }
     void scale_image(double factor) override;
     void set_character_set(const common::CharacterSet& set) override;
+    // The model's characters without the letters of alphabets not in `alphabets` (the page's
+    // languages'), as the character set; no alphabet: every character. Forbidden letters hand
+    // their share to an allowed look-alike (see update_out_of_charset_substitutions).
+    void set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
     common::CharacterSet get_default_character_set() const override;
     void set_languages(LanguageList& languages) override;
     void set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics) override;

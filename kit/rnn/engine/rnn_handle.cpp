@@ -252,6 +252,18 @@ int RnnOcrStopError::set_languages(std::vector<common::Language>& languages)
     return guarded(ROVIV_INIT_FAILED, false, [&] { engine->set_languages(languages); });
 }
 
+int RnnOcrStopError::set_page_alphabets(const std::vector<common::AlphabetE>& alphabets)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    return guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw "error, this engine has no page alphabets";
+        recognizer->set_page_alphabets(alphabets);
+    });
+}
+
 int RnnOcrStopError::set_lexicon_file(int language, const boost::filesystem::path& file)
 {
     if (!has_engine(ROVIV_INIT_FAILED))

@@ -56,6 +56,9 @@ public:
 
     int set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics);
     int set_character_set(const common::CharacterSet& set);
+    // RnnLineRecognizer::set_page_alphabets; ROVIV_INIT_FAILED when the engine is not a line
+    // recognizer.
+    int set_page_alphabets(const std::vector<common::AlphabetE>& alphabets);
     int set_languages(std::vector<common::Language>& languages);
     // Gives a language a lexicon file (searched in the engine's paths); -10003 when the engine
     // is not a line recognizer or the file is empty.

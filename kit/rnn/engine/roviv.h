@@ -51,6 +51,11 @@ int roviv_get_nth_language(roviv_engine* engine, int n);
 int roviv_set_despeckle_parameters(roviv_engine* engine, int min_distance, int max_pixels);
 int roviv_set_character_set(roviv_engine* engine, const wchar_t* characters);
 int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int bytes);
+/* Letters of the Latin (5), Greek (7) and Cyrillic (8) alphabets not among `alphabets` are not
+ * read: their share goes to the allowed letter drawn alike ("е" to "e"), else to none. Digits,
+ * punctuation and symbols stay. Count 0: every character of the model is read. Replaces the
+ * character set. */
+int roviv_set_page_alphabets(roviv_engine* engine, const int* alphabets, int count);
 
 int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other, int width,
     int height, int binary_row_bytes, int other_type, int x_res, int y_res, const roviv_box* zone,

@@ -283,6 +283,24 @@ ROVIV_EXPORT int roviv_set_character_set(roviv_engine* engine, const wchar_t* ch
     }
 }
 
+ROVIV_EXPORT int roviv_set_page_alphabets(roviv_engine* engine, const int* alphabets, int count)
+{
+    if (!engine || count < 0 || (count > 0 && !alphabets))
+        return ocr::ROVIV_INIT_FAILED;
+    try {
+        std::vector<common::AlphabetE> list;
+        for (int i = 0; i < count; ++i) {
+            const int a = alphabets[i];
+            if (a != common::LATIN_ALPHABET && a != common::GREEK_ALPHABET && a != common::CYRILLIC_ALPHABET)
+                return ocr::ROVIV_INIT_FAILED;
+            list.push_back(common::AlphabetE(a));
+        }
+        return engine->handle.set_page_alphabets(list);
+    } catch (...) {
+        return ocr::ROVIV_INIT_FAILED;
+    }
+}
+
 ROVIV_EXPORT int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int bytes)
 {
     return engine ? engine->handle.get_default_character_set(buffer, bytes) : ocr::ROVIV_INIT_FAILED;

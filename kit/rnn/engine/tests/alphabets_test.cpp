@@ -62,6 +62,27 @@ TEST(Alphabets, DecorationsAndLists)
     EXPECT_EQ(get_alphabet(Langs { common::ENGLISH }, 7), get_alphabet(Langs { common::ENGLISH }, CHARSET_PLAIN));
 }
 
+// A page's alphabets take the other alphabets' letters away and keep everything else: digits,
+// punctuation, symbols, the Greek question mark and the Cyrillic thousands sign.
+TEST(Alphabets, PageAlphabetsKeepTheirLettersAndEveryNonLetter)
+{
+    const std::wstring model = L"Ae\u00E9\u1EA1\u0435\u0416\u03BF\u03A9" L"09.,;?\u00AB\u20AC\u00D7\u037E\u0482";
+    struct Case {
+        std::vector<common::AlphabetE> alphabets;
+        std::wstring kept;
+    };
+    const std::wstring marks = L"09.,;?\u00AB\u20AC\u00D7\u037E\u0482";
+    const Case cases[] = {
+        { {}, model },
+        { { common::LATIN_ALPHABET }, L"Ae\u00E9\u1EA1" + marks },
+        { { common::CYRILLIC_ALPHABET }, L"\u0435\u0416" + marks },
+        { { common::GREEK_ALPHABET }, L"\u03BF\u03A9" + marks },
+        { { common::LATIN_ALPHABET, common::GREEK_ALPHABET }, L"Ae\u00E9\u1EA1\u03BF\u03A9" + marks },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keep_letters_of_alphabets(model, c.alphabets), c.kept) << c.alphabets.size();
+}
+
 TEST(Alphabets, RecognitionSetsOfArabicAndVietnamese)
 {
     const auto arabic_set = get_charset(Langs { common::ARABIC }, 2);

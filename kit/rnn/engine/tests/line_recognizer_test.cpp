@@ -415,6 +415,34 @@ TEST_F(LineRecognizer, ForbiddenCharactersGoToLookAlikesOrToNothing)
     }
 }
 
+// A model that reads the bars as a Cyrillic "е": a Latin page's reader writes the Latin "e" drawn
+// alike, a Cyrillic page's keeps it, a Greek page's (no such letter) writes nothing.
+TEST_F(LineRecognizer, LettersOfOtherAlphabetsBecomeTheirLookAlikeOrNothing)
+{
+    const auto cyrillic = tiny::write_model(folder, "cyr", [](ocr::DUVIZAZivezo& s) {
+        s.defaultWalphabet = std::wstring(L"\uFFFD 1e") + L"\u0435";
+    });
+    const auto engine = make_engine(cyrillic);
+    struct Case {
+        std::vector<common::AlphabetE> alphabets;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        { {}, L"\u0435\u0435\u0435" },
+        { { common::LATIN_ALPHABET }, L"eee" },
+        { { common::CYRILLIC_ALPHABET }, L"\u0435\u0435\u0435" },
+        { { common::LATIN_ALPHABET, common::CYRILLIC_ALPHABET }, L"\u0435\u0435\u0435" },
+        { { common::GREEK_ALPHABET }, L"" },
+    };
+    for (const Case& c : cases) {
+        engine->set_page_alphabets(c.alphabets);
+        EXPECT_EQ(text_of(*engine->read_one_line(tiny::bars_line(3), nullptr)), c.text) << c.alphabets.size();
+    }
+    // The digit stays whatever the alphabets.
+    engine->set_page_alphabets({ common::GREEK_ALPHABET });
+    EXPECT_TRUE(engine->recognition_charset().allows(L'1'));
+}
+
 TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
 {
     const auto engine = make_engine(files);

@@ -192,6 +192,11 @@ TEST_F(RovivApi, RefusalsTable)
             roviv_read(nullptr, result, nullptr, nullptr, 8, 8, 1, 2, 300, 300, nullptr, nullptr, nullptr, 0, 100),
             -10004 },
         { "null out pointer", roviv_create_engine(nullptr, model.c_str(), paths, paths + 1, nullptr), -10003 },
+        { "page alphabet 1 (Arabic)", roviv_set_page_alphabets(engine, std::vector<int> { 5, 1 }.data(), 2), -10003 },
+        { "page alphabets, null list", roviv_set_page_alphabets(engine, nullptr, 1), -10003 },
+        { "page alphabets, negative count", roviv_set_page_alphabets(engine, nullptr, -1), -10003 },
+        { "page alphabets, null handle", roviv_set_page_alphabets(nullptr, nullptr, 0), -10003 },
+        { "page alphabets, none", roviv_set_page_alphabets(engine, nullptr, 0), 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status, c.expected) << c.what;
