@@ -225,22 +225,34 @@ Alphabet alphabet_of(char16_t c)
     return OTHER;
 }
 
-} // namespace
-
-std::u16string fold_look_alikes(const std::u16string& word)
+// The alphabet most of a text's letters are in, OTHER when none has more than each other one;
+// only the letters no other alphabet draws alike count when `telling`.
+Alphabet major_alphabet(const std::u16string& text, bool telling)
 {
     int count[OTHER] = {};
-    for (char16_t c : word) {
+    for (char16_t c : text) {
         const Alphabet a = alphabet_of(c);
-        if (a != OTHER && !look_alike(c))
+        if (a != OTHER && !(telling && look_alike(c)))
             ++count[a];
     }
-    const Alphabet major = count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC] ? LATIN
-                           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC] ? GREEK
-                           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
-                                                                                             : OTHER;
+    return count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC]       ? LATIN
+           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC]     ? GREEK
+           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
+                                                                             : OTHER;
+}
+
+} // namespace
+
+// A word of look-alikes only takes the alphabet most of its letters were read in: a word is not
+// written in two alphabets ("COMMENTΑΗΙΟ" is "COMMENTARIO" misread; a capital word often has no
+// letter that tells).
+std::u16string fold_look_alikes(const std::u16string& word)
+{
+    Alphabet major = major_alphabet(word, true);
     if (major == OTHER)
-        return word; // no letter tells the word's alphabet
+        major = major_alphabet(word, false);
+    if (major == OTHER)
+        return word;
     std::u16string out = word;
     for (char16_t& c : out)
         if (const LookAlike* l = look_alike(c)) {

@@ -302,9 +302,22 @@ bool is_line_picture(const PictureShape& s);
 // with a confident one.
 bool accept_line_picture_reading(const AcceptanceInput& in);
 
+// A whole reading of a one-line picture that needs no classic reading to be judged against: the
+// reader's mean character probability as high as the acceptance asks over a doubted classic
+// line (0.6), and no word spelled apart.
+bool stands_without_classic_reading(const AcceptanceInput& in);
+
+// A picture of one text line (grey, one byte a pixel, rows packed), read whole before the classic
+// engine reads it: 1 and the reading's text (look-alike letters folded) when it stands without the
+// classic reading; 0 when the picture is not one line or the classic reading is to judge it (the
+// page road then reads it as usual). The reader may throw.
+int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
+                            int width, int height, int resolution, std::u16string& text);
+
 // A word's letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о") made
 // those of the alphabet its other letters are in: a line reader trained on the three writes
-// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone is kept as it is.
+// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone takes the alphabet
+// most of its letters were read in ("COMMENTΑΗΙΟ": Latin); with no such alphabet it is kept.
 std::u16string fold_look_alikes(const std::u16string& word);
 // The same over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);

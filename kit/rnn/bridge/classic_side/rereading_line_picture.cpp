@@ -9,6 +9,7 @@
 #include "rereading_debug.h"
 
 #include "image/image.h"
+#include "image/resolution_fit.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
 constexpr double CLASSIC_DOUBT = 50;
 constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
 constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+// The re-reading step's lines in the engine's log.
+constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
 bool same_text(const std::u16string& a, const std::u16string& b)
 {
@@ -47,7 +50,86 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
+// A line picture's ink box grown by half the ink's height on every side, within the picture: a
+// tight crop is taken whole, margins and all, as the model's training lines were cut.
+struct Crop {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Crop grown_ink_box(int left, int top, int right, int bottom, int width, int height)
+{
+    const int grow = std::max(1, (bottom - top) / 2);
+    return {std::max(0, left - grow), std::max(0, top - grow), std::min(width, right + grow),
+            std::min(height, bottom + grow)};
+}
+
 } // namespace
+
+bool stands_without_classic_reading(const AcceptanceInput& in)
+{
+    // On a one-line picture the classic engine is the doubted reader (on lines of book faces it
+    // never saw, it misreads a half to two thirds of the characters, the whole reading a tenth):
+    // a whole reading as probable as one the acceptance takes over a doubted classic line stands
+    // without it; a doubtful one is judged against the classic reading by the page road.
+    return !in.recurrent.empty() && in.recurrentLex.spelled == 0 && in.mean_proba >= LINE_MEAN_PROBA_OVER_DOUBT;
+}
+
+int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
+                            int width, int height, int resolution, std::u16string& text)
+{
+    text.clear();
+    if (!grey || width <= 0 || height <= 0)
+        return 0;
+    if (common::one_line_band(grey, width, height, width, RNN_INK_THRESHOLD) == 0)
+        return 0;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return 0; // faint print: the classic engine's own binarization finds its ink
+    ++right, ++bottom; // one past the ink, as the page's ink box has it
+    PictureShape shape;
+    shape.width = width, shape.height = height, shape.resolution = resolution > 0 ? resolution : 300;
+    shape.inkWidth = right - left, shape.inkHeight = bottom - top;
+    if (!is_line_picture(shape))
+        return 0;
+    const Crop c = grown_ink_box(left, top, right, bottom, width, height);
+    LineImage img;
+    img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
+    img.resolution = shape.resolution;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+    img.grey.resize(size_t(img.width) * size_t(img.height));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t g = grey[size_t(c.y0 + y) * size_t(width) + size_t(c.x0 + x)];
+            img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
+            if (g <= RNN_INK_THRESHOLD)
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    RnnReading reading;
+    if (reader.read(img, reading) != 0 || !reading.has_line)
+        return 0;
+    fold_look_alikes(reading);
+    AcceptanceInput in;
+    in.recurrent = reading.text;
+    in.mean_proba = reading.mean_proba;
+    in.min_proba = reading.min_proba;
+    in.recurrentLex = lexicon_count(error, lexicon, reading.text);
+    const bool stands = stands_without_classic_reading(in);
+    if (error)
+        error->logging(OWNER, 160, CODE_LINE_PICTURE,
+                       "line picture read whole: " + utf8_of(reading.text) + " \t(" +
+                           std::to_string(in.recurrentLex.known) + " of " + std::to_string(in.recurrentLex.words) +
+                           " words known, mean probability " + std::to_string(in.mean_proba) + "): " +
+                           (stands ? "stands" : "the page road reads it"));
+    if (!stands)
+        return 0;
+    text = reading.text;
+    return 1;
+}
 
 bool is_line_picture(const PictureShape& s)
 {
@@ -90,10 +172,9 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
                                   common::IMAGE_TYPE_BINARY, image_.resolution, image_.resolution);
     if (!view.minimal_box_surround_black_pixels(box))
         return false;
-    const int bh = int(box.bottom()) - int(box.top());
-    const int grow = std::max(1, bh / 2);
-    const int x0 = std::max(0, int(box.left()) - grow), x1 = std::min<int>(image_.width, int(box.right()) + grow);
-    const int y0 = std::max(0, int(box.top()) - grow), y1 = std::min<int>(image_.height, int(box.bottom()) + grow);
+    const Crop c = grown_ink_box(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()),
+                                 image_.width, image_.height);
+    const int x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
     const int W = x1 - x0, H = y1 - y0;
     if (W <= 0 || H <= 0)
         return false;
