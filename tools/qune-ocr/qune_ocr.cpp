@@ -1319,8 +1319,9 @@ int run(const Options& o)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
     const bool reread = o.rereading > 0 && make_rereader(o, e);
     // A picture of one text line whose whole reading stands alone needs no classic reading: the
-    // OCR dictionary is not even loaded.
-    if (reread && o.format == "text" && !read.camera_picture) {
+    // OCR dictionary is not even loaded. Read at its own size: the reader scales the line itself,
+    // and small letters (which make the picture read as a camera's) are no matter to it.
+    if (reread && o.format == "text") {
         std::string text;
         if (read_line_picture_first(o, e, picture, text)) {
             write_out(o, text + "\n");

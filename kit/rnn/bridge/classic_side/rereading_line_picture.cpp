@@ -91,15 +91,13 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     if (right < 0)
         return 0; // faint print: the classic engine's own binarization finds its ink
     ++right, ++bottom; // one past the ink, as the page's ink box has it
-    PictureShape shape;
-    shape.width = width, shape.height = height, shape.resolution = resolution > 0 ? resolution : 300;
-    shape.inkWidth = right - left, shape.inkHeight = bottom - top;
-    if (!is_line_picture(shape))
-        return 0;
+    // One band of ink is one line whatever its size: the reader scales any line to its rows, and
+    // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
+    // a book line into display type.
     const Crop c = grown_ink_box(left, top, right, bottom, width, height);
     LineImage img;
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
-    img.resolution = shape.resolution;
+    img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
     img.grey.resize(size_t(img.width) * size_t(img.height));
     for (int y = 0; y < img.height; ++y)

@@ -359,6 +359,7 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
         std::vector<std::u16string> words;
         double proba;
         int status;
+        int resolution = 300;
     };
     const std::vector<Case> cases = {
         {"known and confident", picture({{10, 290, 12, 28}}), {u"the", u"good", u"text"}, 0.95, 1},
@@ -366,13 +367,17 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
         {"spelled apart", picture({{10, 290, 12, 28}}), {u"t", u"h", u"e", u"g", u"o"}, 0.95, 0},
         {"two lines", picture({{10, 290, 2, 16}, {10, 290, 22, 36}}), {u"the", u"good", u"text"}, 0.95, 0},
         {"a blank picture", picture({}), {u"the"}, 0.95, 0},
+        // A degraded line's letters can measure a third of its resolution: its ink then measures
+        // taller than half an inch, and it is one line still.
+        {"a low resolution guess", picture({{10, 290, 12, 28}}), {u"the", u"good", u"text"}, 0.95, 1, 24},
     };
     for (const Case& c : cases) {
         TellingReader reader;
         reader.words = c.words;
         reader.proba = c.proba;
         std::u16string text;
-        EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), c.grey.data(), W, H, 300, text), c.status)
+        EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), c.grey.data(), W, H, c.resolution, text),
+                  c.status)
             << c.what;
         EXPECT_EQ(text, c.status == 1 ? u"the good text" : u"") << c.what;
     }
