@@ -740,12 +740,9 @@ std::string bbox(int x0, int x1, int y0, int y1)
 // brought back to the page's pixels.
 std::string hocr(stt_infos* env, const Picture& picture, double factor, const std::string& name)
 {
-    auto bbox = [factor](int x0, int x1, int y0, int y1) {
-        if (factor == 1.0)
-            return ::bbox(x0, x1, y0, y1);
-        auto down = [factor](int v) { return int(std::floor(v / factor)); };
-        auto up = [factor](int v) { return int(std::ceil(v / factor)); };
-        return ::bbox(down(x0), up(x1), down(y0), up(y1));
+    auto bbox = [factor, &picture](int x0, int x1, int y0, int y1) {
+        const common::PageBox b = common::page_box_of_enlarged(x0, x1, y0, y1, factor, picture.width, picture.height);
+        return ::bbox(b.x0, b.x1, b.y0, b.y1);
     };
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
