@@ -316,9 +316,10 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 
 // A word's letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о") made
 // those of the alphabet its other letters are in: a line reader trained on the three writes
-// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone takes the alphabet
-// most of its letters were read in ("COMMENTΑΗΙΟ": Latin); with no such alphabet it is kept.
-std::u16string fold_look_alikes(const std::u16string& word);
+// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone, read in two, takes
+// the alphabet of the line's telling letters (`line`: the line's text), else the one most of its
+// letters were read in ("COMMENTΑΗΙΟ": Latin); read in one alphabet, it is kept.
+std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line = {});
 // The same over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
 

@@ -177,6 +177,7 @@ TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
 {
     struct Case {
         std::u16string word, folded;
+        std::u16string line = {};
     };
     const std::vector<Case> cases = {
         {u"O\u03BA\u03C4\u03C9\u03B2pio\u03C5", u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03B9\u03BF\u03C5"}, // Oκτωβpioυ
@@ -189,11 +190,15 @@ TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
         {u"COMMENT\u0391\u0397\u0399\u039F", u"COMMENTAHIO"}, // capitals: most read Latin
         {u"\u039A\u0391\u0399", u"\u039A\u0391\u0399"},                       // a Greek capital word: kept
         {u"\u039FK", u"\u039FK"},                                                  // one of each: kept
+        // Read in two alphabets: the line's telling letters choose.
+        {u"\u039AAI", u"\u039A\u0391\u0399", u"\u03BA\u03B1\u03B9 \u039AAI"},               // ΚAI in a Greek line
+        {u"\u039AAI", u"KAI", u"the \u039AAI"},                                            // ... in an English one
+        {u"\u039A\u0391\u0399", u"\u039A\u0391\u0399", u"the \u039A\u0391\u0399"},       // ΚΑΙ read Greek: kept
         {u"2017-07-27", u"2017-07-27"},
         {u"", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fold_look_alikes(c.word), c.folded) << std::string(c.word.begin(), c.word.end());
+        EXPECT_EQ(fold_look_alikes(c.word, c.line), c.folded) << std::string(c.word.begin(), c.word.end());
 }
 
 // Page analysis found no line in a line-shaped picture: the whole picture is read, margins and
