@@ -50,6 +50,10 @@
 // languages (lexicons/ of the resources), so that a word the best path misspells reads as the
 // lexicon's word where the network allows it; both answer with every character of the model.
 //
+// A picture of one text line (a line cut from a book's page, a label) with re-reading on and text
+// output is read whole by the recurrent recognizer first, its decoder searching through the
+// lexicons; a reading it is sure of is the answer, and the classic engine (its OCR dictionary
+// too) is never started. Otherwise, and for hOCR and XML, the picture takes the page road.
 // --rereading off|on|depth N: after the classic reading, the lines and words it doubts most (up
 // to the work depth, a share of the page's lines in percent, 1000 for every line) are read again
 // by the recurrent-network line recognizer, and a reading more probable than the classic one by
