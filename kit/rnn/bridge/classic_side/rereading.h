@@ -307,6 +307,13 @@ bool accept_line_picture_reading(const AcceptanceInput& in);
 // line (0.6), and no word spelled apart.
 bool stands_without_classic_reading(const AcceptanceInput& in);
 
+// The height of the band of ink rows of a picture (grey, one byte a pixel, rows packed) that holds
+// one text line: rows with a tenth of the inkiest row's ink, runs no further apart than an eighth
+// of the tallest one taken as one (capitals and small letters), no other run half as tall (another
+// line), the picture at most four bands tall and the ink twice as wide; 0 when it is not such a
+// picture.
+int line_picture_band(const uint8_t* grey, int width, int height);
+
 // A picture of one text line (grey, one byte a pixel, rows packed), read whole before the classic
 // engine reads it: 1 and the reading's text (look-alike letters folded) when it stands without the
 // classic reading; 0 when the picture is not one line or the classic reading is to judge it (the

@@ -9,7 +9,6 @@
 #include "rereading_debug.h"
 
 #include "image/image.h"
-#include "image/resolution_fit.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -37,6 +36,8 @@ constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
 constexpr double CLASSIC_DOUBT = 50;
 constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
 constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+// A line cut from a page with generous margins is up to four lines of its band tall.
+constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
@@ -64,6 +65,56 @@ Crop grown_ink_box(int left, int top, int right, int bottom, int width, int heig
 
 } // namespace
 
+int line_picture_band(const uint8_t* grey, int width, int height)
+{
+    if (!grey || width <= 0 || height <= 0)
+        return 0;
+    std::vector<int> counts(size_t(height), 0);
+    int most = 0, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            if (row[x] <= RNN_INK_THRESHOLD) {
+                ++counts[size_t(y)];
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        most = std::max(most, counts[size_t(y)]);
+    }
+    if (most == 0)
+        return 0;
+    // Runs of rows holding a tenth of the inkiest row's ink (specks and a neighbour's stray
+    // descenders hold less), as [first, last] pairs.
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < height; ++y)
+        if (10 * counts[size_t(y)] >= most) {
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back({y, y});
+        }
+    int tallest = 0;
+    for (const auto& r : runs)
+        tallest = std::max(tallest, r.second - r.first + 1);
+    // A line's capitals and ascenders can stand apart from its small letters by a row or three
+    // of little ink: runs no further apart than an eighth of the tallest are one (lines are set
+    // further apart).
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : runs)
+        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
+            merged.back().second = r.second;
+        else
+            merged.push_back(r);
+    int band = 0;
+    for (const auto& r : merged)
+        band = std::max(band, r.second - r.first + 1);
+    int bands = 0;
+    for (const auto& r : merged)
+        bands += 2 * (r.second - r.first + 1) >= band; // half a line or more: another line's
+    if (bands != 1)
+        return 0;
+    return height <= LINE_PICTURE_HEIGHT_IN_BANDS * band && right - left + 1 >= 2 * band ? band : 0;
+}
+
 bool stands_without_classic_reading(const AcceptanceInput& in)
 {
     // On a one-line picture the classic engine is the doubted reader (on lines of book faces it
@@ -79,7 +130,7 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
     text.clear();
     if (!grey || width <= 0 || height <= 0)
         return 0;
-    if (common::one_line_band(grey, width, height, width, RNN_INK_THRESHOLD) == 0)
+    if (line_picture_band(grey, width, height) == 0)
         return 0;
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y)

@@ -399,3 +399,35 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
     EXPECT_FALSE(reader.ink(9 - 2, 12 - 4));
     EXPECT_EQ(reader.seen.grey[size_t(20 - 4) * 296 + (150 - 2)], 30);
 }
+
+// The band of a picture of one line: capitals apart from small letters by a row or two, margins
+// up to four bands, specks and a neighbour's edge; two lines, or a column, are no such picture.
+TEST(LinePicture, TheBandOfOneLine)
+{
+    constexpr int W = 400;
+    struct Case {
+        const char* what;
+        int height;
+        std::vector<std::array<int, 3>> rows; // first row, rows, ink columns of each
+        int band;
+    };
+    const std::vector<Case> cases = {
+        {"a tight line", 30, {{5, 20, 300}}, 20},
+        {"capitals two rows above the small letters", 40, {{4, 6, 100}, {12, 20, 300}}, 28},
+        {"margins: four bands tall", 80, {{30, 20, 300}}, 20},
+        {"margins over four bands", 90, {{35, 20, 300}}, 0},
+        {"a speck row and a neighbour's edge", 60, {{2, 3, 80}, {20, 24, 300}, {55, 5, 60}}, 24},
+        {"two lines", 60, {{5, 20, 300}, {33, 20, 300}}, 0},
+        {"two lines set close", 50, {{5, 20, 300}, {29, 20, 300}}, 0},
+        {"a column", 200, {{0, 200, 30}}, 0},
+        {"a blank picture", 30, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(W) * size_t(c.height), 240);
+        for (const auto& r : c.rows)
+            for (int y = r[0]; y < r[0] + r[1]; ++y)
+                for (int x = 20; x < 20 + r[2]; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 20;
+        EXPECT_EQ(line_picture_band(grey.data(), W, c.height), c.band) << c.what;
+    }
+}
