@@ -7,7 +7,7 @@ classic engine alone (--rereading off), the recurrent line recognizer alone (--e
 
 usage: line_compare.py --qune QUNE_OCR --lines DIR [--generator SCRIPT [--count N]] [--list lines.tsv]
                        [--every N] [--procs N] [--tesseract PROGRAM] [--readings FILE]
-                       [--modes ours,classic,rnn,tesseract] [--max-cer GROUP=CER ...]
+                       [--modes ours,classic,rnn,rnn-beam,tesseract] [--max-cer GROUP=CER ...]
 
 The folder holds NAME.png beside NAME.gt.txt; the list (DIR/lines.tsv unless given) names them
 with their language and groups: a header row "name language COLUMN..." and one row a picture,
@@ -28,7 +28,8 @@ from ocr_compare import edit_distance, normalise
 
 TESSERACT_LANGUAGES = {"eng": "eng", "fra": "fra", "deu": "deu", "ell": "ell", "rus": "rus", "spa": "spa",
                        "ita": "ita", "por": "por", "nld": "nld", "swe": "swe"}
-MODES = {"ours": [], "classic": ["--rereading", "off"], "rnn": ["--engine", "rnn", "--layout", "line"]}
+MODES = {"ours": [], "classic": ["--rereading", "off"], "rnn": ["--engine", "rnn", "--layout", "line"],
+         "rnn-beam": ["--engine", "rnn", "--layout", "line", "--decoder", "beam"]}
 
 
 def run(command):
@@ -60,7 +61,7 @@ def main():
         subprocess.run([sys.executable, args.generator, args.lines, str(args.count)], check=True)
     modes = args.modes.split(",")
     if any(m not in MODES and m != "tesseract" for m in modes):
-        sys.exit("modes: ours, classic, rnn, tesseract")
+        sys.exit("modes: " + ", ".join(list(MODES) + ["tesseract"]))
     listing = args.list or os.path.join(args.lines, "lines.tsv")
     with open(listing, encoding="utf-8") as f:
         rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]

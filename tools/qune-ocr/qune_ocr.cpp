@@ -50,6 +50,10 @@
 // languages (lexicons/ of the resources), so that a word the best path misspells reads as the
 // lexicon's word where the network allows it; both answer with every character of the model.
 //
+// A picture of one text line (a line cut from a book's page, a label) with re-reading on and text
+// output is read whole by the recurrent recognizer first, its decoder searching through the
+// lexicons; a reading it is sure of is the answer, and the classic engine (its OCR dictionary
+// too) is never started. Otherwise, and for hOCR and XML, the picture takes the page road.
 // --rereading off|on|depth N: after the classic reading, the lines and words it doubts most (up
 // to the work depth, a share of the page's lines in percent, 1000 for every line) are read again
 // by the recurrent-network line recognizer, and a reading more probable than the classic one by
@@ -740,12 +744,9 @@ std::string bbox(int x0, int x1, int y0, int y1)
 // brought back to the page's pixels.
 std::string hocr(stt_infos* env, const Picture& picture, double factor, const std::string& name)
 {
-    auto bbox = [factor](int x0, int x1, int y0, int y1) {
-        if (factor == 1.0)
-            return ::bbox(x0, x1, y0, y1);
-        auto down = [factor](int v) { return int(std::floor(v / factor)); };
-        auto up = [factor](int v) { return int(std::ceil(v / factor)); };
-        return ::bbox(down(x0), up(x1), down(y0), up(y1));
+    auto bbox = [factor, &picture](int x0, int x1, int y0, int y1) {
+        const common::PageBox b = common::page_box_of_enlarged(x0, x1, y0, y1, factor, picture.width, picture.height);
+        return ::bbox(b.x0, b.x1, b.y0, b.y1);
     };
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -1212,6 +1213,8 @@ int print_orientation(const Options& o)
 // The re-reading step's entries (exported by the module, declared here).
 extern "C" {
 int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine);
+int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey, uint64_t width,
+                                uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 int vek_set_nb_threads_in_roviv_reprocessing(stt_infos* env, int32_t count);
 int vek_set_debug_roviv_postprocessing(stt_infos* env, uint64_t flag);
 }
@@ -1253,6 +1256,33 @@ void hand_rereader(const Options& o, Engine& e)
                                       e.messages.last()};
 }
 
+// The picture read whole by the recurrent reader, before the classic engine: true and its text
+// when it is one text line whose reading stands without the classic one. The reader searches
+// its reading through the languages' lexicons (a clone of the re-reader, whose own decoding the
+// page road keeps): on single lines of faces and books it never saw, the search reads better
+// than the likeliest character of every step.
+bool read_line_picture_first(const Options& o, const Engine& e, const Picture& p, std::string& text)
+{
+    struct Clone {
+        roviv_engine* engine = nullptr;
+        ~Clone() { roviv_close(engine); }
+    } clone;
+    if (roviv_clone_engine(e.rereader, &clone.engine) != 0 || !clone.engine)
+        return false;
+    search_through_lexicons(o, clone.engine);
+    std::vector<uint8_t> grey;
+    if (p.bilevel)
+        grey = grey_of_bilevel(p);
+    std::vector<wchar_t> buffer(TEXT_BUFFER);
+    const int status = vek_read_line_picture_first(e.env, clone.engine, p.bilevel ? grey.data() : p.pixels.data(),
+                                                   uint64_t(p.width), uint64_t(p.height), uint64_t(p.dpi),
+                                                   buffer.data(), int64_t(buffer.size()));
+    if (status != 1)
+        return false; // the page road reads it, and says what went wrong if anything did
+    text = utf8(buffer.data());
+    return true;
+}
+
 int run(const Options& o)
 {
     if (o.lines)
@@ -1289,15 +1319,6 @@ int run(const Options& o)
         throw Failure{EXIT_RECOGNITION, "the engine cannot make its logger"};
     vekE_logger_set_level(e.logger, o.verbose || o.report_rereading ? 160 : SEVERITY_WARNING);
     e.messages.loading = true;
-    e.dictionary = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, e.logger);
-    if (!e.dictionary) {
-        // The shape library beside the dictionary has its own reasons, told as such.
-        const bool shapes = e.messages.toldSince(0, OWNER_API, CODE_SHAPES_FAILED);
-        throw Failure{EXIT_RESOURCES, (shapes ? "the shape library beside the OCR dictionary " + dictionary.string()
-                                              : "the OCR dictionary " + dictionary.string()) +
-                                          " is not usable" + e.messages.since(0)};
-    }
-    warn_about_font_metrics(folder, o.format);
     e.zelklex = vekE_load_zelklex("zelklex", nullptr, e.logger);
     if (!e.zelklex)
         throw Failure{EXIT_RESOURCES, "the lexicon engine cannot start" + e.messages.last()};
@@ -1311,11 +1332,35 @@ int run(const Options& o)
     e.env = vekE_create_vek(e.logger);
     if (!e.env)
         throw Failure{EXIT_RECOGNITION, "the engine cannot make its environment" + e.messages.last()};
-    if (vekD_set_env_ocr(e.env, e.dictionary) != 0 || vekD_set_env_lex(e.env, e.zelklex, e.lexicons[0]) != 0)
+    if (vekD_set_env_lex(e.env, e.zelklex, e.lexicons[0]) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refuses its resources" + e.messages.last()};
     for (size_t i = 1; i < e.lexicons.size(); ++i)
         if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
+    const bool reread = o.rereading > 0 && make_rereader(o, e);
+    // A picture of one text line whose whole reading stands alone needs no classic reading: the
+    // OCR dictionary is not even loaded. Read at its own size: the reader scales the line itself,
+    // and small letters (which make the picture read as a camera's) are no matter to it.
+    if (reread && o.format == "text") {
+        std::string text;
+        if (read_line_picture_first(o, e, picture, text)) {
+            write_out(o, text + "\n");
+            return 0;
+        }
+    }
+    e.messages.loading = true;
+    e.dictionary = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, e.logger);
+    if (!e.dictionary) {
+        // The shape library beside the dictionary has its own reasons, told as such.
+        const bool shapes = e.messages.toldSince(0, OWNER_API, CODE_SHAPES_FAILED);
+        throw Failure{EXIT_RESOURCES, (shapes ? "the shape library beside the OCR dictionary " + dictionary.string()
+                                              : "the OCR dictionary " + dictionary.string()) +
+                                          " is not usable" + e.messages.since(0)};
+    }
+    warn_about_font_metrics(folder, o.format);
+    e.messages.loading = false;
+    if (vekD_set_env_ocr(e.env, e.dictionary) != 0)
+        throw Failure{EXIT_RESOURCES, "the engine refuses its resources" + e.messages.last()};
     // Beyond Latin, the dictionary answers with the characters of its languages only.
     const std::vector<int64_t> numbers = language_numbers(o.languages);
     switch (vek_set_limit_charset_langs(e.env, numbers.data(), int64_t(numbers.size()))) {
@@ -1324,7 +1369,6 @@ int run(const Options& o)
     default: throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
     }
 
-    const bool reread = o.rereading > 0 && make_rereader(o, e);
     // A camera's picture: the recurrent re-reading searches its readings through the lexicons.
     if (reread && read.camera_picture)
         search_through_lexicons(o, e.rereader);

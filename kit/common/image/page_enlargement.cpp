@@ -85,4 +85,14 @@ bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, st
     return true;
 }
 
+PageBox page_box_of_enlarged(int x0, int x1, int y0, int y1, double factor, int width, int height)
+{
+    if (!(factor > 0))
+        factor = 1.0;
+    const auto down = [factor](int v) { return int(std::floor(v / factor)); };
+    const auto up = [factor](int v) { return int(std::ceil(v / factor)); };
+    const auto in = [](int v, int limit) { return std::clamp(v, 0, std::max(0, limit)); };
+    return {in(down(x0), width), in(up(x1), width), in(down(y0), height), in(up(y1), height)};
+}
+
 } // namespace common

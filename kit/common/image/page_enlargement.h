@@ -39,6 +39,15 @@ bool read_as_camera_picture(const EnlargedPage& page, bool camera);
 // as it is, when the page reads as it is.
 bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out);
 
+// A box of the enlarged picture (x0, x1, y0, y1, one past its last pixel) brought back to the
+// page's own pixels: grown outward to whole pixels and kept inside the page of `width` x `height`
+// (a box reaching the enlarged picture's edge would else end a pixel past the page's, the
+// enlarged size being the page's rounded up).
+struct PageBox {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+PageBox page_box_of_enlarged(int x0, int x1, int y0, int y1, double factor, int width, int height);
+
 // A photograph whose page straightens to under `kSmallStraightenedSide` pixels on its longer side
 // (a sheet a 720p, 1080p or 4K camera sees whole) is straightened from the photograph enlarged this
 // many times: a warp at the page's own size blurs its strokes by up to half a pixel.

@@ -7,6 +7,7 @@
 #include "vek_env.h"
 #include "vek_export.h"
 #include "vek_handles.h"
+#include "vek_limits.h"
 #include "vek_stages.h"
 
 #include "base/system_dependent.h"
@@ -172,6 +173,36 @@ VEK_EXPORT int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine)
     env->roviv_language = int16_t(st.roviv_get_nth_language ? st.roviv_get_nth_language(engine, 0) : 0);
     note(env->err(), vek::SEV_INFO, 0, "VEK: Finish to set Latin RNN OCR environment into VEK environment.");
     return 0;
+}
+
+VEK_EXPORT int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey,
+                                           uint64_t width, uint64_t height, uint64_t resolution, wchar_t* text,
+                                           int64_t capacity)
+{
+    if (!env)
+        return -3;
+    if (!engine || !grey || !text || capacity < 1 || width == 0 || height == 0 || width > VEK_MAX_COORDINATE ||
+        height > VEK_MAX_COORDINATE || resolution > 0x7FFF)
+        return -3;
+    text[0] = 0;
+    const auto& st = vek_stages();
+    if (!st.vek_roviv_line_picture_first)
+        return 0; // no re-reading in this module: the page road reads the picture
+    try {
+        std::u16string reading;
+        if (st.vek_roviv_line_picture_first(env->err(), engine, env->lexicon_set, grey, int(width), int(height),
+                                            int(resolution), reading) != 1)
+            return 0;
+        if (int64_t(reading.size()) >= capacity)
+            return 0; // too long for the caller's buffer: read by the page road, which has no limit
+        for (size_t i = 0; i < reading.size(); ++i)
+            text[i] = wchar_t(reading[i]);
+        text[reading.size()] = 0;
+        return 1;
+    } catch (...) {
+        note(env->err(), vek::SEV_ERROR, 0, "VEK: the line picture could not be read whole.");
+        return -1;
+    }
 }
 
 VEK_EXPORT int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)

@@ -517,6 +517,11 @@ struct VekStages {
     void (*vek_roviv_lines)(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* second,
                             stt_imcolor* grey, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                             BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads) = nullptr;
+    // A picture of one text line read whole before the classic engine reads it: 1 and the
+    // reading when it stands without the classic one, 0 when the classic reading is to judge it.
+    int (*vek_roviv_line_picture_first)(const VekError* error, roviv_engine* engine, const void* lexicon,
+                                        const uint8_t* grey, int width, int height, int resolution,
+                                        std::u16string& text) = nullptr;
     roviv_engine* (*vek_rnnocr_clone)(roviv_engine* engine) = nullptr;
     void (*vek_rnnocr_close)(roviv_engine* engine) = nullptr;
     // Loading: 0 and the engine, or a status and possibly a half-made engine.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 using namespace common;
@@ -193,3 +194,27 @@ TEST(PageEnlargement, PaperBetweenFaintStrokesStaysOpen)
 }
 
 } // namespace
+
+// Boxes of the enlarged picture brought back to the page: grown to whole pixels, never past the
+// page's edges (the enlarged picture is the page's size times the factor, rounded up).
+TEST(PageEnlargement, BoxesComeBackInsideThePage)
+{
+    struct Case {
+        const char* what;
+        int x0, x1, y0, y1;
+        double factor;
+        PageBox page;
+    };
+    // A page of 829 x 42; read enlarged 1.47 times, it is 1219 x 62.
+    const std::vector<Case> cases = {
+        {"the whole enlarged picture", 0, 1219, 0, 62, 1.47, {0, 829, 0, 42}},
+        {"a word inside, twice as large", 200, 400, 20, 60, 2.0, {100, 200, 10, 30}},
+        {"a word between pixels, grown outward", 201, 399, 21, 59, 2.0, {100, 200, 10, 30}},
+        {"not enlarged, past the edge", 0, 830, -1, 43, 1.0, {0, 829, 0, 42}},
+        {"not enlarged, inside", 5, 827, 2, 40, 1.0, {5, 827, 2, 40}},
+    };
+    for (const Case& c : cases) {
+        const PageBox b = page_box_of_enlarged(c.x0, c.x1, c.y0, c.y1, c.factor, 829, 42);
+        EXPECT_EQ(std::tie(b.x0, b.x1, b.y0, b.y1), std::tie(c.page.x0, c.page.x1, c.page.y0, c.page.y1)) << c.what;
+    }
+}

@@ -26,6 +26,8 @@ int set_env_rnn_alphabet_orientation(stt_infos* env, int flag, stt_rnn_alphabet_
 int destroy_rnn_alphabet_orientation_engine(stt_rnn_alphabet_orientation* handle);
 int vekE_set_env_arabicocr(stt_infos* env, int flag, roviv_engine* engine, uint64_t script, stt_infos* latin);
 int vek_set_debug_roviv(stt_infos* env, uint64_t value);
+int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey, uint64_t width,
+                                uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 }
 
 namespace {
@@ -236,4 +238,65 @@ TEST(Roviv, ArabicEngineAttachment)
     destroy_roviv(library, engine);
     free_roviv_library(library);
     g_engines = nullptr;
+}
+
+// A picture of one line read before the classic engine: the stage's answer handed over through the
+// C interface, refusals of what cannot be read, a reading longer than the buffer left to the page
+// road, and the stage's failure caught and logged.
+TEST(Roviv, LinePictureReadFirstThroughTheInterface)
+{
+    static std::u16string g_reading;
+    static int g_answer = 0;
+    static bool g_throw = false;
+    VekStages table = fakes::all();
+    table.vek_roviv_line_picture_first = [](const VekError*, roviv_engine*, const void*, const uint8_t*, int, int,
+                                            int, std::u16string& text) {
+        if (g_throw)
+            throw "the reader failed";
+        text = g_reading;
+        return g_answer;
+    };
+    fakes::Installed stages(table);
+    LogCapture log;
+    VekLogger* logger = vekE_logger_create(capture, &log);
+    stt_infos* env = vekE_create_vek(logger);
+    ASSERT_NE(env, nullptr);
+    int storage = 1;
+    roviv_engine* engine = reinterpret_cast<roviv_engine*>(&storage);
+    const std::vector<unsigned char> grey(size_t(40) * 10, 255);
+    struct Case {
+        const char* what;
+        std::u16string reading;
+        int answer;
+        bool fails;
+        int64_t capacity;
+        int status;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        {"a reading that stands", u"the line", 1, false, 64, 1, L"the line"},
+        {"one for the page road", u"the line", 0, false, 64, 0, L""},
+        {"longer than the buffer", u"the line", 1, false, 8, 0, L""},
+        {"just fits", u"the line", 1, false, 9, 1, L"the line"},
+        {"the reader fails", u"", 0, true, 64, -1, L""},
+    };
+    for (const Case& c : cases) {
+        g_reading = c.reading, g_answer = c.answer, g_throw = c.fails;
+        std::vector<wchar_t> text(size_t(c.capacity), L'x');
+        EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 40, 10, 300, text.data(), c.capacity), c.status)
+            << c.what;
+        EXPECT_EQ(std::wstring(text.data()), c.text) << c.what;
+    }
+    EXPECT_TRUE(log.has(0, "VEK: the line picture could not be read whole."));
+    wchar_t text[16];
+    g_throw = false, g_answer = 1, g_reading = u"x";
+    EXPECT_EQ(vek_read_line_picture_first(nullptr, engine, grey.data(), 40, 10, 300, text, 16), -3);
+    EXPECT_EQ(vek_read_line_picture_first(env, nullptr, grey.data(), 40, 10, 300, text, 16), -3);
+    EXPECT_EQ(vek_read_line_picture_first(env, engine, nullptr, 40, 10, 300, text, 16), -3);
+    EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 0, 10, 300, text, 16), -3);
+    EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 40, 40000, 300, text, 16), -3);
+    EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 40, 10, 300, nullptr, 16), -3);
+    EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 40, 10, 300, text, 0), -3);
+    vekD_destroy_vek(env);
+    vekE_logger_destroy(logger);
 }

@@ -225,22 +225,42 @@ Alphabet alphabet_of(char16_t c)
     return OTHER;
 }
 
-} // namespace
-
-std::u16string fold_look_alikes(const std::u16string& word)
+// The alphabet most of a text's letters are in, OTHER when none has more than each other one;
+// only the letters no other alphabet draws alike count when `telling`.
+Alphabet major_alphabet(const std::u16string& text, bool telling)
 {
     int count[OTHER] = {};
-    for (char16_t c : word) {
+    for (char16_t c : text) {
         const Alphabet a = alphabet_of(c);
-        if (a != OTHER && !look_alike(c))
+        if (a != OTHER && !(telling && look_alike(c)))
             ++count[a];
     }
-    const Alphabet major = count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC] ? LATIN
-                           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC] ? GREEK
-                           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
-                                                                                             : OTHER;
+    return count[LATIN] > count[GREEK] && count[LATIN] > count[CYRILLIC]       ? LATIN
+           : count[GREEK] > count[LATIN] && count[GREEK] > count[CYRILLIC]     ? GREEK
+           : count[CYRILLIC] > count[LATIN] && count[CYRILLIC] > count[GREEK] ? CYRILLIC
+                                                                             : OTHER;
+}
+
+// The word folded to its telling letters' alphabet. A word of look-alikes only, read in two
+// alphabets, is folded to the line's (`line`), and where the line tells none either, to the one
+// most of its letters were read in: a word is not written in two alphabets ("COMMENTΑΗΙΟ" is
+// "COMMENTARIO" misread, and a capital word often has no telling letter). Read in one alphabet,
+// it is kept ("ΚΑΙ" in a Latin line is Greek).
+std::u16string fold_look_alikes(const std::u16string& word, Alphabet line)
+{
+    Alphabet major = major_alphabet(word, true);
+    if (major == OTHER) {
+        const Alphabet written = major_alphabet(word, false);
+        const bool oneAlphabet = std::all_of(word.begin(), word.end(), [&](char16_t c) {
+            const Alphabet a = alphabet_of(c);
+            return a == OTHER || a == written;
+        });
+        if (oneAlphabet)
+            return word;
+        major = line != OTHER ? line : written;
+    }
     if (major == OTHER)
-        return word; // no letter tells the word's alphabet
+        return word;
     std::u16string out = word;
     for (char16_t& c : out)
         if (const LookAlike* l = look_alike(c)) {
@@ -251,17 +271,25 @@ std::u16string fold_look_alikes(const std::u16string& word)
     return out;
 }
 
+} // namespace
+
+std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line)
+{
+    return fold_look_alikes(word, major_alphabet(line, true));
+}
+
 // The reading's words folded so, character by character.
 void fold_look_alikes(RnnReading& reading)
 {
     if (reading.words.empty())
         return; // nothing to fold by, and the text stays as read
+    const Alphabet line = major_alphabet(reading.text, true);
     reading.text.clear();
     for (RnnWord& w : reading.words) {
         std::u16string text;
         for (const RnnChar& c : w.chars)
             text += c.text;
-        const std::u16string folded = fold_look_alikes(text);
+        const std::u16string folded = fold_look_alikes(text, line);
         // Characters of one unit each are folded in place; a word with longer ones keeps them.
         if (folded != text && folded.size() == w.chars.size() &&
             std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))

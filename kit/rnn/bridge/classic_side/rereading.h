@@ -302,10 +302,31 @@ bool is_line_picture(const PictureShape& s);
 // with a confident one.
 bool accept_line_picture_reading(const AcceptanceInput& in);
 
+// A whole reading of a one-line picture that needs no classic reading to be judged against: the
+// reader's mean character probability as high as the acceptance asks over a doubted classic
+// line (0.6), and no word spelled apart.
+bool stands_without_classic_reading(const AcceptanceInput& in);
+
+// The height of the band of ink rows of a picture (grey, one byte a pixel, rows packed) that holds
+// one text line: rows with a tenth of the inkiest row's ink, runs no further apart than an eighth
+// of the tallest one taken as one (capitals and small letters), no other run half as tall (another
+// line), the picture at most four bands tall and the ink twice as wide; 0 when it is not such a
+// picture.
+int line_picture_band(const uint8_t* grey, int width, int height);
+
+// A picture of one text line (grey, one byte a pixel, rows packed), read whole before the classic
+// engine reads it: 1 and the reading's text (look-alike letters folded) when it stands without the
+// classic reading; 0 when the picture is not one line or the classic reading is to judge it (the
+// page road then reads it as usual). The reader may throw.
+int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
+                            int width, int height, int resolution, std::u16string& text);
+
 // A word's letters drawn alike in the Latin, Greek and Cyrillic alphabets ("o", "ο", "о") made
 // those of the alphabet its other letters are in: a line reader trained on the three writes
-// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone is kept as it is.
-std::u16string fold_look_alikes(const std::u16string& word);
+// "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone, read in two, takes
+// the alphabet of the line's telling letters (`line`: the line's text), else the one most of its
+// letters were read in ("COMMENTΑΗΙΟ": Latin); read in one alphabet, it is kept.
+std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line = {});
 // The same over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
 

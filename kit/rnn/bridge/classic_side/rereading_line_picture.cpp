@@ -36,6 +36,10 @@ constexpr double LINE_MEAN_PROBA_NO_CLASSIC = 0.5;
 constexpr double CLASSIC_DOUBT = 50;
 constexpr double LINE_MEAN_PROBA_OVER_DOUBT = 0.6;
 constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
+// A line cut from a page with generous margins is up to four lines of its band tall.
+constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
+// The re-reading step's lines in the engine's log.
+constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
 bool same_text(const std::u16string& a, const std::u16string& b)
 {
@@ -47,7 +51,134 @@ bool same_text(const std::u16string& a, const std::u16string& b)
 
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
+// A line picture's ink box grown by half the ink's height on every side, within the picture: a
+// tight crop is taken whole, margins and all, as the model's training lines were cut.
+struct Crop {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Crop grown_ink_box(int left, int top, int right, int bottom, int width, int height)
+{
+    const int grow = std::max(1, (bottom - top) / 2);
+    return {std::max(0, left - grow), std::max(0, top - grow), std::min(width, right + grow),
+            std::min(height, bottom + grow)};
+}
+
 } // namespace
+
+int line_picture_band(const uint8_t* grey, int width, int height)
+{
+    if (!grey || width <= 0 || height <= 0)
+        return 0;
+    std::vector<int> counts(size_t(height), 0);
+    int most = 0, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            if (row[x] <= RNN_INK_THRESHOLD) {
+                ++counts[size_t(y)];
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        most = std::max(most, counts[size_t(y)]);
+    }
+    if (most == 0)
+        return 0;
+    // Runs of rows holding a tenth of the inkiest row's ink (specks and a neighbour's stray
+    // descenders hold less), as [first, last] pairs.
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < height; ++y)
+        if (10 * counts[size_t(y)] >= most) {
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back({y, y});
+        }
+    int tallest = 0;
+    for (const auto& r : runs)
+        tallest = std::max(tallest, r.second - r.first + 1);
+    // A line's capitals and ascenders can stand apart from its small letters by a row or three
+    // of little ink: runs no further apart than an eighth of the tallest are one (lines are set
+    // further apart).
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : runs)
+        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
+            merged.back().second = r.second;
+        else
+            merged.push_back(r);
+    int band = 0;
+    for (const auto& r : merged)
+        band = std::max(band, r.second - r.first + 1);
+    int bands = 0;
+    for (const auto& r : merged)
+        bands += 2 * (r.second - r.first + 1) >= band; // half a line or more: another line's
+    if (bands != 1)
+        return 0;
+    return height <= LINE_PICTURE_HEIGHT_IN_BANDS * band && right - left + 1 >= 2 * band ? band : 0;
+}
+
+bool stands_without_classic_reading(const AcceptanceInput& in)
+{
+    // On a one-line picture the classic engine is the doubted reader (on lines of book faces it
+    // never saw, it misreads a half to two thirds of the characters, the whole reading a tenth):
+    // a whole reading as probable as one the acceptance takes over a doubted classic line stands
+    // without it; a doubtful one is judged against the classic reading by the page road.
+    return !in.recurrent.empty() && in.recurrentLex.spelled == 0 && in.mean_proba >= LINE_MEAN_PROBA_OVER_DOUBT;
+}
+
+int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
+                            int width, int height, int resolution, std::u16string& text)
+{
+    text.clear();
+    if (!grey || width <= 0 || height <= 0)
+        return 0;
+    if (line_picture_band(grey, width, height) == 0)
+        return 0;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return 0; // faint print: the classic engine's own binarization finds its ink
+    ++right, ++bottom; // one past the ink, as the page's ink box has it
+    // One band of ink is one line whatever its size: the reader scales any line to its rows, and
+    // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
+    // a book line into display type.
+    const Crop c = grown_ink_box(left, top, right, bottom, width, height);
+    LineImage img;
+    img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
+    img.resolution = resolution > 0 ? resolution : 300;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+    img.grey.resize(size_t(img.width) * size_t(img.height));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t g = grey[size_t(c.y0 + y) * size_t(width) + size_t(c.x0 + x)];
+            img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
+            if (g <= RNN_INK_THRESHOLD)
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    RnnReading reading;
+    if (reader.read(img, reading) != 0 || !reading.has_line)
+        return 0;
+    fold_look_alikes(reading);
+    AcceptanceInput in;
+    in.recurrent = reading.text;
+    in.mean_proba = reading.mean_proba;
+    in.min_proba = reading.min_proba;
+    in.recurrentLex = lexicon_count(error, lexicon, reading.text);
+    const bool stands = stands_without_classic_reading(in);
+    if (error)
+        error->logging(OWNER, 160, CODE_LINE_PICTURE,
+                       "line picture read whole: " + utf8_of(reading.text) + " \t(" +
+                           std::to_string(in.recurrentLex.known) + " of " + std::to_string(in.recurrentLex.words) +
+                           " words known, mean probability " + std::to_string(in.mean_proba) + "): " +
+                           (stands ? "stands" : "the page road reads it"));
+    if (!stands)
+        return 0;
+    text = reading.text;
+    return 1;
+}
 
 bool is_line_picture(const PictureShape& s)
 {
@@ -90,10 +221,9 @@ bool PosprocessWithROVIV::line_picture_image(LineImage& img, int& ox, int& oy)
                                   common::IMAGE_TYPE_BINARY, image_.resolution, image_.resolution);
     if (!view.minimal_box_surround_black_pixels(box))
         return false;
-    const int bh = int(box.bottom()) - int(box.top());
-    const int grow = std::max(1, bh / 2);
-    const int x0 = std::max(0, int(box.left()) - grow), x1 = std::min<int>(image_.width, int(box.right()) + grow);
-    const int y0 = std::max(0, int(box.top()) - grow), y1 = std::min<int>(image_.height, int(box.bottom()) + grow);
+    const Crop c = grown_ink_box(int(box.left()), int(box.top()), int(box.right()), int(box.bottom()),
+                                 image_.width, image_.height);
+    const int x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
     const int W = x1 - x0, H = y1 - y0;
     if (W <= 0 || H <= 0)
         return false;

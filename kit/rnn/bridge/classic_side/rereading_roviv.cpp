@@ -172,6 +172,14 @@ void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* par
 void vek_install_rereading(VekStages& s)
 {
     s.vek_roviv_lines = rereading::vek_roviv_lines;
+    s.vek_roviv_line_picture_first = [](const VekError* error, roviv_engine* engine, const void* lexicon,
+                                        const uint8_t* grey, int width, int height, int resolution,
+                                        std::u16string& text) {
+        if (!engine)
+            throw "roviv line picture has no recurrent engine";
+        rereading::RovivLineReader reader(engine, false);
+        return rereading::read_line_picture_first(error, reader, lexicon, grey, width, height, resolution, text);
+    };
     if (!s.roviv_clone_engine)
         s.roviv_clone_engine = roviv_clone_engine;
     if (!s.vek_rnnocr_clone)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +177,7 @@ TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
 {
     struct Case {
         std::u16string word, folded;
+        std::u16string line = {};
     };
     const std::vector<Case> cases = {
         {u"O\u03BA\u03C4\u03C9\u03B2pio\u03C5", u"\u039F\u03BA\u03C4\u03C9\u03B2\u03C1\u03B9\u03BF\u03C5"}, // Oκτωβpioυ
@@ -185,11 +187,18 @@ TEST(LinePicture, LookAlikeLettersTakeTheWordsAlphabet)
         {u"debian.\u0441om", u"debian.com"},
         {u"\u03B2\u03AC\u03C3\u03B7", u"\u03B2\u03AC\u03C3\u03B7"},            // Greek alone: kept
         {u"OK", u"OK"},                                                               // no letter of one alphabet alone
+        {u"COMMENT\u0391\u0397\u0399\u039F", u"COMMENTAHIO"}, // capitals: most read Latin
+        {u"\u039A\u0391\u0399", u"\u039A\u0391\u0399"},                       // a Greek capital word: kept
+        {u"\u039FK", u"\u039FK"},                                                  // one of each: kept
+        // Read in two alphabets: the line's telling letters choose.
+        {u"\u039AAI", u"\u039A\u0391\u0399", u"\u03BA\u03B1\u03B9 \u039AAI"},               // ΚAI in a Greek line
+        {u"\u039AAI", u"KAI", u"the \u039AAI"},                                            // ... in an English one
+        {u"\u039A\u0391\u0399", u"\u039A\u0391\u0399", u"the \u039A\u0391\u0399"},       // ΚΑΙ read Greek: kept
         {u"2017-07-27", u"2017-07-27"},
         {u"", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fold_look_alikes(c.word), c.folded) << std::string(c.word.begin(), c.word.end());
+        EXPECT_EQ(fold_look_alikes(c.word, c.line), c.folded) << std::string(c.word.begin(), c.word.end());
 }
 
 // Page analysis found no line in a line-shaped picture: the whole picture is read, margins and
@@ -292,4 +301,133 @@ TEST(LinePicture, AKnownClassicLineIsKept)
     EXPECT_EQ(n.linesReplaced, 0);
     EXPECT_EQ(p.line_text(l), u"the good text");
     p.check_links();
+}
+
+// Which whole readings stand without the classic reading (the classic engine then never reads
+// the picture): those the reader is as sure of as the acceptance asks over a doubted classic
+// line, with no word spelled apart; the acceptance takes them over such a line of as many known
+// words.
+TEST(LinePicture, AReadingStandsAloneWhenTheReaderIsSureOfIt)
+{
+    auto lex = [](int known, int words, int spelled = 0) {
+        LexiconCount n;
+        n.known = known, n.words = words, n.spelled = spelled;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::u16string recurrent;
+        double mean;
+        LexiconCount lex;
+        bool stands;
+    };
+    const std::vector<Case> cases = {
+        {"every word known, confident", u"the good text", 0.95, lex(3, 3), true},
+        {"old spelling, a fair line", u"Tlie Vniverfitie", 0.7, lex(0, 2), true},
+        {"at the bar", u"the gocd text", 0.6, lex(2, 3), true},
+        {"under the bar, every word known", u"the good text", 0.55, lex(3, 3), false},
+        {"a number", u"525", 0.99, lex(0, 0), true},
+        {"spelled apart", u"t h e g o o d", 0.99, lex(1, 1, 1), false},
+        {"an empty reading", u"", 0.99, lex(0, 0), false},
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.recurrent = c.recurrent, in.mean_proba = c.mean, in.min_proba = c.mean, in.recurrentLex = c.lex;
+        EXPECT_EQ(stands_without_classic_reading(in), c.stands) << c.what;
+        if (!c.stands)
+            continue;
+        in.classic = u"x";
+        in.classicLex = c.lex;
+        in.averageWeight = 120;
+        EXPECT_TRUE(accept_line_picture_reading(in)) << c.what << ", over a doubted classic line";
+    }
+}
+
+// A grey picture of one line read before the classic engine: the reader sees the ink box grown
+// by half its height; a reading it is sure of stands, a doubted one, one spelled apart and a
+// picture of two lines go to the page road.
+TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
+{
+    ASSERT_NE(english(), nullptr);
+    constexpr int W = 300, H = 40;
+    auto picture = [&](std::initializer_list<std::array<int, 4>> boxes) {
+        std::vector<uint8_t> grey(size_t(W) * H, 250);
+        for (const auto& b : boxes)
+            for (int y = b[2]; y < b[3]; ++y)
+                for (int x = b[0]; x < b[1]; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 30;
+        return grey;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> grey;
+        std::vector<std::u16string> words;
+        double proba;
+        int status;
+        int resolution = 300;
+    };
+    const std::vector<Case> cases = {
+        {"known and confident", picture({{10, 290, 12, 28}}), {u"the", u"good", u"text"}, 0.95, 1},
+        {"known, doubted", picture({{10, 290, 12, 28}}), {u"the", u"good", u"text"}, 0.5, 0},
+        {"spelled apart", picture({{10, 290, 12, 28}}), {u"t", u"h", u"e", u"g", u"o"}, 0.95, 0},
+        {"two lines", picture({{10, 290, 2, 16}, {10, 290, 22, 36}}), {u"the", u"good", u"text"}, 0.95, 0},
+        {"a blank picture", picture({}), {u"the"}, 0.95, 0},
+        // A degraded line's letters can measure a third of its resolution: its ink then measures
+        // taller than half an inch, and it is one line still.
+        {"a low resolution guess", picture({{10, 290, 12, 28}}), {u"the", u"good", u"text"}, 0.95, 1, 24},
+    };
+    for (const Case& c : cases) {
+        TellingReader reader;
+        reader.words = c.words;
+        reader.proba = c.proba;
+        std::u16string text;
+        EXPECT_EQ(read_line_picture_first(nullptr, reader, english(), c.grey.data(), W, H, c.resolution, text),
+                  c.status)
+            << c.what;
+        EXPECT_EQ(text, c.status == 1 ? u"the good text" : u"") << c.what;
+    }
+    TellingReader reader;
+    reader.words = {u"text"};
+    std::u16string text;
+    const std::vector<uint8_t> grey = picture({{10, 290, 12, 28}});
+    read_line_picture_first(nullptr, reader, english(), grey.data(), W, H, 300, text);
+    // The ink x 10..290, y 12..28 grown by half its height, 8: x 2..298, y 4..36.
+    ASSERT_EQ(reader.reads, 1);
+    EXPECT_EQ(reader.seen.width, 296);
+    EXPECT_EQ(reader.seen.height, 32);
+    EXPECT_TRUE(reader.ink(10 - 2, 12 - 4));
+    EXPECT_FALSE(reader.ink(9 - 2, 12 - 4));
+    EXPECT_EQ(reader.seen.grey[size_t(20 - 4) * 296 + (150 - 2)], 30);
+}
+
+// The band of a picture of one line: capitals apart from small letters by a row or two, margins
+// up to four bands, specks and a neighbour's edge; two lines, or a column, are no such picture.
+TEST(LinePicture, TheBandOfOneLine)
+{
+    constexpr int W = 400;
+    struct Case {
+        const char* what;
+        int height;
+        std::vector<std::array<int, 3>> rows; // first row, rows, ink columns of each
+        int band;
+    };
+    const std::vector<Case> cases = {
+        {"a tight line", 30, {{5, 20, 300}}, 20},
+        {"capitals two rows above the small letters", 40, {{4, 6, 100}, {12, 20, 300}}, 28},
+        {"margins: four bands tall", 80, {{30, 20, 300}}, 20},
+        {"margins over four bands", 90, {{35, 20, 300}}, 0},
+        {"a speck row and a neighbour's edge", 60, {{2, 3, 80}, {20, 24, 300}, {55, 5, 60}}, 24},
+        {"two lines", 60, {{5, 20, 300}, {33, 20, 300}}, 0},
+        {"two lines set close", 50, {{5, 20, 300}, {29, 20, 300}}, 0},
+        {"a column", 200, {{0, 200, 30}}, 0},
+        {"a blank picture", 30, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(W) * size_t(c.height), 240);
+        for (const auto& r : c.rows)
+            for (int y = r[0]; y < r[0] + r[1]; ++y)
+                for (int x = 20; x < 20 + r[2]; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 20;
+        EXPECT_EQ(line_picture_band(grey.data(), W, c.height), c.band) << c.what;
+    }
 }
