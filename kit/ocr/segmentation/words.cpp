@@ -259,13 +259,13 @@ void log_line(const VekError* e, int threshold, int l, const line& L, const Word
 
 // One word set with its letters spread out: a justified line that holds a single word is filled
 // by spacing its letters (Pango does so, as typesetters do), in a fixed-pitch face too, where the
-// letters then stand a whole number of cells apart. Five letters or more, every gap wider than the
+// letters then stand a whole number of cells apart. Four letters or more, every gap wider than the
 // break threshold, and the letters evenly spaced (their gaps, or in a fixed-pitch face their
 // centres, within a quarter of each other): read as single letters, such a line comes out as a
 // row of one-letter words.
 bool vek_sg_spread_letters(const BlobList& blobs, const std::vector<int>& chain, int threshold)
 {
-    constexpr size_t FEW_LETTERS = 5;
+    constexpr size_t FEW_LETTERS = 4; // blurred letters may touch: "ch" is one blob
     if (chain.size() < FEW_LETTERS)
         return false;
     int gap_min = 32767, gap_max = 0, step_min = 32767, step_max = 0;

@@ -456,7 +456,8 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
         {"fixed-pitch letters two cells apart", {{0, 30}, {86, 96}, {172, 200}, {258, 286}, {344, 372}, {430, 458}}, 32,
          true},
         {"proportional letters evenly spaced", {{0, 40}, {70, 80}, {110, 140}, {170, 196}, {226, 250}}, 20, true},
-        {"too few letters", {{0, 30}, {86, 96}, {172, 200}, {258, 286}}, 32, false},
+        {"four letters", {{0, 30}, {86, 96}, {172, 200}, {258, 286}}, 32, true},
+        {"too few letters", {{0, 30}, {86, 96}, {172, 200}}, 32, false},
         {"a gap below the threshold", {{0, 30}, {86, 96}, {110, 140}, {196, 224}, {282, 310}, {368, 396}}, 32, false},
         {"words of a line, uneven", {{0, 120}, {150, 300}, {330, 360}, {420, 600}, {640, 700}}, 20, false},
     };
