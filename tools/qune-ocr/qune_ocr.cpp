@@ -64,7 +64,8 @@
 // page is the same). --report-rereading prints every replacement and the counts on standard error.
 // --rereading-debug FOLDER writes the step's debug output (the records it scored, the lines and
 // word groups it replaced, one folder per element read) under FOLDER/roviv_posprocessing; the
-// reading is the same.
+// reading is the same. --zoning-debug FOLDER writes the zoning's logs (the blocks after each step
+// of the page analysis) into FOLDER; the reading is the same.
 #include "quneimp.h"
 #include "quneocr.h"
 #include "vek_charsets.h"
@@ -195,6 +196,7 @@ struct Options {
     int threads = 1;
     bool report_rereading = false;
     std::string rereading_debug; // the debug folder of the re-reading step; empty: none
+    std::string zoning_debug;    // the folder of the zoning's logs; empty: none
 };
 
 // The share of lines (percent) re-read by default: measured on the page sets (see the closing
@@ -243,7 +245,7 @@ void usage(std::FILE* to)
                      "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
                      "                [--rereading off|on|depth N] [--threads N] [--report-rereading]\n"
-                     "                [--rereading-debug FOLDER] PICTURE [OUTPUT]\n"
+                     "                [--rereading-debug FOLDER] [--zoning-debug FOLDER] PICTURE [OUTPUT]\n"
                      "       qune-ocr --lines PICTURE\n"
                      "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
                      "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
@@ -325,6 +327,10 @@ Options parse(int argc, char** argv)
             o.rereading_debug = value();
             if (o.rereading_debug.empty())
                 throw Failure{EXIT_USAGE, "--rereading-debug takes a folder"};
+        } else if (a == "--zoning-debug") {
+            o.zoning_debug = value();
+            if (o.zoning_debug.empty())
+                throw Failure{EXIT_USAGE, "--zoning-debug takes a folder"};
         } else if (a == "--find-page") {
             o.find_page = true;
         } else if (a == "--engine") {
@@ -1217,6 +1223,7 @@ int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsi
                                 uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 int vek_set_nb_threads_in_roviv_reprocessing(stt_infos* env, int32_t count);
 int vek_set_debug_roviv_postprocessing(stt_infos* env, uint64_t flag);
+int vek_set_debug_segmentation(stt_infos* env, uint64_t flag);
 }
 
 // The recurrent reader the re-reading step uses; false, told once, when the resources hold no
@@ -1376,6 +1383,9 @@ int run(const Options& o)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
         hand_rereader(o, e);
+    if (!o.zoning_debug.empty() && (vek_set_debug_directory(e.env, o.zoning_debug.c_str()) != 0 ||
+                                    vek_set_debug_segmentation(e.env, 1) != 0))
+        throw Failure{EXIT_USAGE, "the engine refuses the zoning debug folder " + o.zoning_debug + e.messages.last()};
     if (read.camera_picture && vek_set_camera_picture(e.env, 1) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(read.dpi)) != 0)

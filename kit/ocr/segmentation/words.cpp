@@ -255,6 +255,34 @@ void log_line(const VekError* e, int threshold, int l, const line& L, const Word
 }
 
 // One line's words; -1 on failure.
+} // namespace
+
+// One word set with its letters spread out: a justified line that holds a single word is filled
+// by spacing its letters (Pango does so, as typesetters do), in a fixed-pitch face too, where the
+// letters then stand a whole number of cells apart. Four letters or more, every gap wider than the
+// break threshold, and the letters evenly spaced (their gaps, or in a fixed-pitch face their
+// centres, within a quarter of each other): read as single letters, such a line comes out as a
+// row of one-letter words.
+bool vek_sg_spread_letters(const BlobList& blobs, const std::vector<int>& chain, int threshold)
+{
+    constexpr size_t FEW_LETTERS = 4; // blurred letters may touch: "ch" is one blob
+    if (chain.size() < FEW_LETTERS)
+        return false;
+    int gap_min = 32767, gap_max = 0, step_min = 32767, step_max = 0;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const sblob &P = blobs[chain[i - 1]], &N = blobs[chain[i]];
+        const int gap = N.spacing[0];
+        if (gap <= threshold)
+            return false;
+        const int step = (N.rect.x0 + N.rect.x1 - P.rect.x0 - P.rect.x1) / 2;
+        gap_min = std::min(gap_min, gap), gap_max = std::max(gap_max, gap);
+        step_min = std::min(step_min, step), step_max = std::max(step_max, step);
+    }
+    return 4 * gap_max <= 5 * gap_min + 4 || 4 * step_max <= 5 * step_min + 4;
+}
+
+namespace {
+
 int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineList& lines, int l, WordList& words,
                BlobList& blobs)
 {
@@ -294,6 +322,8 @@ int line_words(const VekError* e, stt_param* param, const stt_zone& zone, LineLi
     const std::vector<int> chain = line_blobs(blobs, L.first_box);
     if (chain.empty())
         return 0;
+    if (vek_sg_spread_letters(blobs, chain, threshold))
+        threshold = 32767; // one word
     int previous = -1;
     for (int b : chain)
         blobs[b].left_in_word = previous, previous = b;

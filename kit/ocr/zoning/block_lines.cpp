@@ -15,7 +15,9 @@ constexpr int MAX_COLUMN_UNITS = 1024;
 void dump(zn::TextLog& log, const BlockList& blocks)
 {
     for (int k : zn::members(blocks))
-        log.line(" block ", k, " of type ", blocks[k].flags);
+        log.line(" block ", k, " of type ", blocks[k].flags, " at ", blocks[k].x0, "..", blocks[k].x1, " x ", blocks[k].y0,
+                 "..", blocks[k].y1, ", ", blocks[k].child_count, " children, character height ",
+                 zn::char_height(blocks[k]));
 }
 
 } // namespace
@@ -46,6 +48,12 @@ int vek_zn_blocks_lines(const VekError* e, stt_param* param, int h, int force_on
         return -1;
     if (zn::stopped(param))
         return 1;
+    if (!rotated) {
+        const int joined = vek_zn_join_cut_lines(blocks, boxes);
+        log.line("Pieces of lines joined: ", joined);
+        if (joined > 0 && vek_zn_blocks_sort(e, blocks) < 0)
+            return zn::fail(e, zn::CODE_BLOCK_SORT);
+    }
     if (rotated) {
         vek_zn_ch_rot_blocks_boxes(blocks, boxes);
     } else if (s.fixed1) {

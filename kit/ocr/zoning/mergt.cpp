@@ -3,6 +3,7 @@
 // down: groups that pass become table blocks holding their member blocks.
 #include "zn_merge.h"
 
+#include "zn_blocks.h"
 #include "zn_codes.h"
 
 #include <algorithm>
@@ -166,6 +167,95 @@ bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>&
     return paragraphs > 0 && 3 * prose >= 2 * area && 3 * level < 2 * paragraphs;
 }
 
+// Lines of text cut at their widest spaces, not a table. Justified text in narrow columns, above
+// all in a fixed-pitch face, stretches its spaces to several cells, and the words of neighbouring
+// lines line up: the blocks found are pieces of lines side by side. A table's columns are apart
+// by gutters that run from its top to its bottom, crossed at most by a title or a heading over
+// its columns; the gaps between pieces of lines are crossed by the pieces of the lines above and
+// below, which run on where this line has its space. So: half the gaps between side-by-side
+// members or more are spanned whole by another member (not one as wide as the whole group, as a
+// title or a footnote is), and by two members or more (a title alone spans every gutter).
+// The pieces are then joined again: those apart by a spanned gap or by one no wider than the
+// widest spanned gap (the widest space of the text), with the members that span their gaps (the
+// lines above and below); a gutter between columns of the page is spanned by nothing and wider
+// than a space.
+
+std::vector<int> vek_zn_mergt_line_pieces(const BlockList& blocks, const std::vector<int>& members)
+{
+    const size_t n = members.size();
+    int x0 = 32767, x1 = -32768;
+    for (int m : members)
+        x0 = std::min<int>(x0, blocks[m].x0), x1 = std::max<int>(x1, blocks[m].x1);
+    struct Gap {
+        size_t a, b;
+        int width;
+        bool spanned;
+        std::vector<size_t> by; // the members that span it
+    };
+    std::vector<Gap> gaps;
+    std::vector<int> spanning;
+    for (size_t i = 0; i < n; ++i) {
+        const stt_block& A = blocks[members[i]];
+        // The nearest member to the right on the same row.
+        size_t right = n;
+        for (size_t j = 0; j < n; ++j) {
+            const stt_block& B = blocks[members[j]];
+            const int overlap = std::min(A.y1, B.y1) - std::max(A.y0, B.y0);
+            if (j == i || B.x0 < A.x1 || 2 * overlap < std::min(A.y1 - A.y0, B.y1 - B.y0))
+                continue;
+            if (right == n || B.x0 < blocks[members[right]].x0)
+                right = j;
+        }
+        if (right == n)
+            continue;
+        Gap g{i, right, blocks[members[right]].x0 - A.x1, false, {}};
+        for (size_t k = 0; k < n; ++k) {
+            const stt_block& L = blocks[members[k]];
+            if (k != i && k != right && L.x0 <= A.x1 && L.x1 >= blocks[members[right]].x0 &&
+                10 * (L.x1 - L.x0) < 9 * (x1 - x0)) {
+                g.spanned = true;
+                g.by.push_back(k);
+                if (std::find(spanning.begin(), spanning.end(), members[k]) == spanning.end())
+                    spanning.push_back(members[k]);
+            }
+        }
+        gaps.push_back(g);
+    }
+    const long spanned = std::count_if(gaps.begin(), gaps.end(), [](const Gap& g) { return g.spanned; });
+    if (gaps.empty() || 2 * spanned < long(gaps.size()) || spanning.size() < 2)
+        return {};
+    int widest = 0;
+    for (const Gap& g : gaps)
+        if (g.spanned)
+            widest = std::max(widest, g.width);
+    std::vector<int> piece(n);
+    for (size_t i = 0; i < n; ++i)
+        piece[i] = int(i);
+    auto root = [&](size_t i) {
+        while (piece[i] != int(i))
+            i = size_t(piece[i] = piece[size_t(piece[i])]);
+        return int(i);
+    };
+    auto unite = [&](size_t p, size_t q) {
+        const int a = root(p), b = root(q);
+        piece[size_t(std::max(a, b))] = std::min(a, b);
+    };
+    for (const Gap& g : gaps) {
+        if (g.spanned || g.width <= widest)
+            unite(g.a, g.b);
+        for (size_t k : g.by)
+            unite(g.a, k);
+    }
+    for (size_t i = 0; i < n; ++i)
+        piece[i] = root(i);
+    return piece;
+}
+
+bool vek_zn_mergt_cut_lines(const BlockList& blocks, const std::vector<int>& members)
+{
+    return !vek_zn_mergt_line_pieces(blocks, members).empty();
+}
+
 namespace
 {
 
@@ -269,10 +359,12 @@ int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int g, int* s1, int
 }
 
 int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, TbarList& hbars, TbarList& vbars,
-                 CBoxList&)
+                 CBoxList& boxes)
 {
     if (blocks.count > MAX_BLOCKS)
         return 0;
+    zn::TextLog log(param, "vek_zn_mergt.log");
+    bool joined = false; // pieces of lines joined: the list is sorted again at the end
     // Grouping, pair by pair.
     for (long budget = 2L * blocks.count + 4; budget-- > 0;) {
         Pair p = best_pair(param, blocks, false);
@@ -367,7 +459,20 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
             }();
             stt_block& F = blocks[g];
             const long k = long(members.size());
-            if (k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && !vek_zn_mergt_prose_columns(blocks, members)) {
+            log.line("group ", g, " at ", F.x0, "..", F.x1, " x ", F.y0, "..", F.y1, ": ", k, " leaves, s1 ", s1, " s2 ",
+                     s2, " s3 ", s3, " character height ", c);
+            for (int m : members)
+                log.line("  leaf ", m, " at ", blocks[m].x0, "..", blocks[m].x1, " x ", blocks[m].y0, "..", blocks[m].y1,
+                         ", ", blocks[m].child_count, " boxes, character height ", zn::char_height(blocks[m]));
+            const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3;
+            const bool prose = table && vek_zn_mergt_prose_columns(blocks, members);
+            const std::vector<int> pieces =
+                table && !prose ? vek_zn_mergt_line_pieces(blocks, members) : std::vector<int>{};
+            const bool cut = !pieces.empty();
+            if (prose || cut)
+                log.line(prose ? "  columns of prose" : "  lines of text cut at their spaces");
+            if (table && !prose && !cut) {
+                log.line("  a borderless table");
                 F.last_child = members.back();
                 F.child_count = int32_t(k);
                 F.flags = zn::BK_BORDERLESS;
@@ -391,9 +496,18 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
                 for (int m : members)
                     blocks[m].parent = -1, blocks[m].next_member = -1;
                 blocks.remove(g);
+                // Pieces of the same lines become one block again.
+                for (size_t i = 0; i < pieces.size(); ++i)
+                    if (pieces[i] != int(i) && is_text(blocks[members[i]]) &&
+                        is_text(blocks[members[size_t(pieces[i])]])) {
+                        vek_zn_join_text_blocks(blocks, boxes, members[size_t(pieces[i])], members[i]);
+                        joined = true;
+                    }
             }
         }
     }
+    if (joined && vek_zn_blocks_sort(e, blocks) < 0)
+        return zn::fail(e, zn::CODE_BLOCK_SORT);
     if (vek_gr_tbars_sort(zn::mut(e), hbars) < 0 || vek_gr_tbars_sort(zn::mut(e), vbars) < 0)
         return zn::fail(e, zn::CODE_RULE_SORT);
     return 0;

@@ -38,6 +38,17 @@ int vek_zn_mergt_other(const BlockList& blocks, int a, int b);
 int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1, int* s2, int* s3);
 // Whether the leaves of a group that would be a borderless table are columns of prose instead.
 bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members);
+// Whether they are pieces of text lines cut at wide spaces (justified, fixed-pitch text) instead.
+bool vek_zn_mergt_cut_lines(const BlockList& blocks, const std::vector<int>& members);
+// When they are, the pieces of the same lines: for each member, the index (into `members`) of the
+// first member of its lines; else empty.
+std::vector<int> vek_zn_mergt_line_pieces(const BlockList& blocks, const std::vector<int>& members);
+
+// ---- Lines of text cut at their spaces ----------------------------------------------------------------
+// Joins free text blocks that are pieces of the same lines (before the lines are built); the count.
+int vek_zn_join_cut_lines(BlockList& blocks, CBoxList& boxes);
+// Pours the boxes of text block `from` into text block `into` and removes `from`.
+void vek_zn_join_text_blocks(BlockList& blocks, CBoxList& boxes, int into, int from);
 
 // ---- Vertical, tree-like and double-spacing merges -------------------------------------------------------
 int vek_zn_mergv(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,

@@ -441,3 +441,38 @@ TEST(LineReader, ReadingsChosenByTheirPlaceInTheLine)
 }
 
 } // namespace
+
+// A line of one word justified by spacing its letters is one word; single letters or words apart
+// by ordinary spaces are not taken for it.
+TEST(Words, LettersSpreadOverALineAreOneWord)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> letters; // x0, x1 of each letter
+        int threshold;
+        bool one_word;
+    };
+    const std::vector<Case> cases = {
+        {"fixed-pitch letters two cells apart", {{0, 30}, {86, 96}, {172, 200}, {258, 286}, {344, 372}, {430, 458}}, 32,
+         true},
+        {"proportional letters evenly spaced", {{0, 40}, {70, 80}, {110, 140}, {170, 196}, {226, 250}}, 20, true},
+        {"four letters", {{0, 30}, {86, 96}, {172, 200}, {258, 286}}, 32, true},
+        {"too few letters", {{0, 30}, {86, 96}, {172, 200}}, 32, false},
+        {"a gap below the threshold", {{0, 30}, {86, 96}, {110, 140}, {196, 224}, {282, 310}, {368, 396}}, 32, false},
+        {"words of a line, uneven", {{0, 120}, {150, 300}, {330, 360}, {420, 600}, {640, 700}}, 20, false},
+    };
+    for (const Case& c : cases) {
+        BlobList blobs;
+        std::vector<int> chain;
+        for (size_t i = 0; i < c.letters.size(); ++i) {
+            const int b = blobs.insert(blobs.last);
+            ASSERT_GE(b, 0);
+            blobs[b] = sblob{};
+            blobs[b].rect.x0 = int16_t(c.letters[i].first), blobs[b].rect.x1 = int16_t(c.letters[i].second);
+            blobs[b].rect.y0 = 0, blobs[b].rect.y1 = 40;
+            blobs[b].spacing[0] = int16_t(i ? c.letters[i].first - c.letters[i - 1].second : 0);
+            chain.push_back(b);
+        }
+        EXPECT_EQ(vek_sg_spread_letters(blobs, chain, c.threshold), c.one_word) << c.name;
+    }
+}

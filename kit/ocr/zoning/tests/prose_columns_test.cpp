@@ -90,4 +90,64 @@ TEST(ProseColumns, ColumnsOfProseAndTables)
     }
 }
 
+// Pieces of justified lines (fixed-pitch text cut at its stretched spaces) against tables.
+TEST(CutLines, PiecesOfLinesAndTables)
+{
+    const std::vector<Case> cases = {
+        // A list item's first line cut in four at its spaces, the lines below in two pieces whose
+        // left piece runs on under the first line's gaps, the item's last line whole.
+        {"pieces of justified lines",
+         {{250, 100, 310, 130}, {390, 100, 500, 130}, {580, 100, 770, 130}, {840, 100, 1060, 300},
+          {250, 160, 740, 300}, {250, 330, 540, 360}, {580, 330, 770, 360}},
+         true},
+        // Four columns of one-line cells under a title across the whole table: only the title
+        // spans the gutters.
+        {"table under a title",
+         join({{{100, 40, 1000, 70}},
+               column(100, 250, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
+               column(350, 500, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
+               column(600, 750, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
+               column(850, 1000, {{100, 130}, {160, 190}, {220, 250}, {280, 310}})}),
+         false},
+        // Ragged left-aligned cells: a long cell reaches into its column's gutter, not across it.
+        {"ragged table",
+         join({column(100, 200, {{100, 130}, {220, 250}}), column(100, 330, {{160, 190}, {280, 310}}),
+               column(400, 500, {{100, 130}, {160, 190}, {220, 250}, {280, 310}}),
+               column(600, 700, {{100, 130}, {160, 190}, {220, 250}, {280, 310}})}),
+         false},
+        // Cells merged across two columns on two rows: one member spans each of those gaps.
+        {"table with merged cells",
+         join({column(100, 250, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}}),
+               {{350, 100, 750, 130}, {350, 220, 750, 250}},
+               column(350, 500, {{160, 190}, {280, 310}, {340, 370}}),
+               column(600, 750, {{160, 190}, {280, 310}, {340, 370}}),
+               column(850, 1000, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}})}),
+         false},
+    };
+    for (const Case& c : cases) {
+        BlockList blocks;
+        std::vector<int> members;
+        for (const Leaf& l : c.leaves) {
+            const int b = blocks.insert(blocks.last);
+            ASSERT_GE(b, 0);
+            blocks[b] = stt_block{};
+            blocks[b].x0 = int16_t(l.x0), blocks[b].y0 = int16_t(l.y0);
+            blocks[b].x1 = int16_t(l.x1), blocks[b].y1 = int16_t(l.y1);
+            zn::char_height(blocks[b]) = CHAR_HEIGHT;
+            blocks[b].flags = BLOCK_TEXT;
+            members.push_back(b);
+        }
+        EXPECT_EQ(vek_zn_mergt_cut_lines(blocks, members), c.prose) << c.name;
+        const std::vector<int> pieces = vek_zn_mergt_line_pieces(blocks, members);
+        if (c.prose) {
+            // The column on the right of the first line and the rest are one text.
+            ASSERT_EQ(pieces.size(), members.size()) << c.name;
+            for (size_t i = 1; i < pieces.size(); ++i)
+                EXPECT_EQ(pieces[i], pieces[0]) << c.name << ": member " << i;
+        } else {
+            EXPECT_TRUE(pieces.empty()) << c.name;
+        }
+    }
+}
+
 } // namespace
