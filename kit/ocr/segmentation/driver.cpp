@@ -412,6 +412,8 @@ int vek_sg_ocr_zone_segment(const VekError* e, stt_param* param, stt_image* firs
         if (r != 0)
             return r;
     }
+    vek_sg_zone_drop_speck_lines(Z, cells, lines, boxes);
+    vek_sg_line_drop_end_dots(Z, cells, lines, boxes);
     select_classifier(param, Z);
     if (vek_sg_zone_speckle(e, first->data, second->data, first->bytes_per_row,
                             std::min(first->height, second->height), Z, sides) < 0)

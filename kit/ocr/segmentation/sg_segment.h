@@ -22,6 +22,13 @@ void vek_sg_log_bbox(stt_param* param, const VekError* e, const uint8_t* bitmap,
                      CellList* cells, LineList* lines, WordList* words, BlobList* blobs);
 void vek_sg_log_objects(stt_param* param, const VekError* e, const uint8_t* bitmap, int bpl, ZoneList* zones,
                         CellList* cells, LineList* lines, WordList* words, BlobList* blobs);
+// Empties the box chains of the zone's lines made of specks (dots far smaller than the page's
+// letters), so that they give no character; the number of lines emptied.
+int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes);
+// Takes out of the box chains of the zone's lines the dots at their ends that stand apart from the
+// text (grain beside a line, where type puts a period or comma close to its word); the number of
+// boxes taken out.
+int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes);
 uint8_t* vek_resize_vec_uchar(std::vector<uint8_t>& v, int n);
 // The zone's pixels (its rectangle from the byte column of its left edge, outside the outline cleared).
 int vek_sg_extract_zone(const VekError* e, int invert, stt_zone& zone, SideList& sides, const uint8_t* page, int height,

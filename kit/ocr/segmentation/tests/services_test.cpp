@@ -1,6 +1,7 @@
 // Language detection through CLD2, the UTF-8 bound on what CLD2 is handed, the bidirectional
 // order of mixed right-to-left and Latin lines, and the sub-engine paths while their engines are
-// missing, and specks dropped by the least line reader.
+// missing, specks dropped by the least line reader, and lines of specks and dots at the ends of
+// lines left unread.
 #include "segment_pages.h"
 #include "sg_blocks.h"
 #include "sg_language.h"
@@ -476,3 +477,227 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
         EXPECT_EQ(vek_sg_spread_letters(blobs, chain, c.threshold), c.one_word) << c.name;
     }
 }
+
+namespace {
+
+// A text zone of lines given as the ink of their boxes, with one body line of letters of 120 ink
+// pixels for the page's letter size; which of the lines keep their boxes.
+TEST(SpeckLines, LinesOfDotsFarSmallerThanThePagesLettersGiveNoCharacters)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> ink; // each box's ink pixels
+        bool kept;
+    };
+    const Case cases[] = {
+        {"dots of grain", {4, 9, 6, 12, 3, 20, 5}, false},
+        {"a clump among dots", {50, 6, 8, 4, 10}, false},
+        {"small print, 2/3 of the body's size", {55, 60, 40, 70, 52, 48}, true},
+        {"one letter among dots", {120, 6, 8, 5, 7, 9, 4, 6, 8, 5}, true},
+        {"a line of periods", {10, 10, 10, 10}, false},
+        {"a dash and two words", {30, 110, 130, 90, 100, 120}, true},
+    };
+    constexpr int BODY_BOXES = 40, BODY_INK = 120;
+    ZoneList zones;
+    LineList lines;
+    BoxList boxes;
+    CellList cells;
+    const int z = zones.insert(-2);
+    ASSERT_GE(z, 0);
+    stt_zone& Z = zones[z];
+    Z = stt_zone{};
+    Z.type = ZONE_TEXT;
+    int previous = -1;
+    auto add_line = [&](const std::vector<int>& ink) {
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        int last = -1;
+        for (size_t i = 0; i < ink.size(); ++i) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box{};
+            boxes[b].stats[2] = ink[i];
+            boxes[b].line = l;
+            boxes[b].rect = {int16_t(20 * i), int16_t(20 * i + 10), int16_t(30 * l), int16_t(30 * l + 20)};
+            if (last < 0)
+                lines[l].first_box = b;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+        }
+        if (previous < 0)
+            Z.first_child = l;
+        else
+            lines[previous].next_in_parent = l, lines[l].prev_in_parent = previous;
+        previous = l;
+        ++Z.nb_lines;
+        return l;
+    };
+    add_line(std::vector<int>(BODY_BOXES, BODY_INK));
+    std::vector<int> numbers;
+    for (const Case& c : cases)
+        numbers.push_back(add_line(c.ink));
+    const int dropped = vek_sg_zone_drop_speck_lines(Z, cells, lines, boxes);
+    int expected = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(lines[numbers[i]].first_box >= 0, cases[i].kept) << cases[i].name;
+        expected += cases[i].kept ? 0 : 1;
+    }
+    EXPECT_EQ(dropped, expected);
+    EXPECT_GE(lines[Z.first_child].first_box, 0) << "the body line";
+    EXPECT_EQ(Z.nb_lines, int(std::size(cases)) + 1) << "lines stay in the zone until their reading";
+}
+
+TEST(SpeckLines, APageOfNoLineBoxesIsLeftAlone)
+{
+    ZoneList zones;
+    LineList lines;
+    BoxList boxes;
+    CellList cells;
+    const int z = zones.insert(-2);
+    stt_zone& Z = zones[z];
+    Z = stt_zone{};
+    Z.type = ZONE_TEXT;
+    EXPECT_EQ(vek_sg_zone_drop_speck_lines(Z, cells, lines, boxes), 0);
+}
+
+} // namespace
+
+namespace {
+
+// One line of two words of letters (120 ink pixels, 20 rows tall, 12 wide, 2 apart, 10 between the
+// words) with boxes before and after them: which boxes stay in the line's chain.
+TEST(SpeckLines, DotsStandingApartAtALinesEndsLeaveIt)
+{
+    struct Extra {
+        int gap; // from the box beside it toward the line's words (minus its width: over it)
+        int ink;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Extra> before, after; // outward from the words
+        int kept_before, kept_after;
+    };
+    const Case cases[] = {
+        {"a period after its word", {}, {{2, 10}}, 0, 1},
+        {"grain far after the text", {}, {{30, 6}, {14, 5}}, 0, 0},
+        {"a period, then grain", {}, {{2, 10}, {25, 6}, {9, 4}}, 0, 1},
+        {"grain before the text", {{30, 6}, {20, 8}}, {}, 0, 0},
+        {"an opening quote mark", {{2, 14}}, {}, 1, 0},
+        {"a colon after a space", {}, {{10, 24}}, 0, 1},
+        {"a colon's two dots after a wide space", {}, {{24, 6}, {-3, 6}}, 0, 2},
+        {"a period in its monospace cell", {}, {{12, 10}}, 0, 1},
+        {"letters only", {}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LineList lines;
+        BoxList boxes;
+        CellList cells;
+        ZoneList zones;
+        const int z = zones.insert(-2);
+        stt_zone& Z = zones[z];
+        Z = stt_zone{};
+        Z.type = ZONE_TEXT;
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        Z.first_child = l, Z.nb_lines = 1;
+        struct Placed {
+            int x0, width, ink;
+        };
+        std::vector<Placed> placed;
+        constexpr int LETTER_INK = 120, LETTER_WIDTH = 12, DOT_WIDTH = 3;
+        int x = 200;
+        for (const Extra& e : c.before) {
+            x -= e.gap + DOT_WIDTH;
+            placed.insert(placed.begin(), {x, DOT_WIDTH, e.ink});
+        }
+        x = 200;
+        for (int word = 0; word < 2; ++word) {
+            for (int k = 0; k < 5; ++k, x += LETTER_WIDTH + 2)
+                placed.push_back({x, LETTER_WIDTH, LETTER_INK});
+            x += 8;
+        }
+        x -= 10;
+        for (const Extra& e : c.after) {
+            x += e.gap;
+            placed.push_back({x, DOT_WIDTH, e.ink});
+            x += DOT_WIDTH;
+        }
+        int last = -1;
+        std::vector<int> ids;
+        for (const Placed& p : placed) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box{};
+            boxes[b].stats[2] = p.ink, boxes[b].line = l;
+            const bool dot = p.width == DOT_WIDTH;
+            boxes[b].rect = {int16_t(p.x0), int16_t(p.x0 + p.width), int16_t(dot ? 36 : 20), int16_t(dot ? 39 : 40)};
+            if (last < 0)
+                lines[l].first_box = b;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+            ids.push_back(b);
+        }
+        vek_sg_line_drop_end_dots(Z, cells, lines, boxes);
+        std::vector<int> chain;
+        for (int b = lines[l].first_box; boxes.live(b) && chain.size() <= ids.size(); b = boxes[b].next_in_line)
+            chain.push_back(b);
+        const size_t first = c.before.size() - size_t(c.kept_before);
+        const std::vector<int> expected(ids.begin() + std::ptrdiff_t(first),
+                                        ids.begin() + std::ptrdiff_t(c.before.size() + 10 + size_t(c.kept_after)));
+        EXPECT_EQ(chain, expected) << c.name;
+        EXPECT_EQ(lines[l].last_box, expected.back()) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Heavy ink runs a page's letters together into boxes of whole words: a letter's ink is still a
+// letter's, so a line of figures ("4,7") under such words is text.
+TEST(SpeckLines, LettersRunTogetherStillMeasureAsLetters)
+{
+    ZoneList zones;
+    LineList lines;
+    BoxList boxes;
+    CellList cells;
+    const int z = zones.insert(-2);
+    stt_zone& Z = zones[z];
+    Z = stt_zone{};
+    Z.type = ZONE_TEXT;
+    struct Piece {
+        int width, ink;
+    };
+    auto add_line = [&](const std::vector<Piece>& pieces, int previous) {
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        int last = -1, x = 0;
+        for (const Piece& p : pieces) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box{};
+            boxes[b].stats[2] = p.ink, boxes[b].line = l;
+            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l), int16_t(30 * l + 20)};
+            x += p.width + 10;
+            if (last < 0)
+                lines[l].first_box = b;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+        }
+        if (previous < 0)
+            Z.first_child = l;
+        else
+            lines[previous].next_in_parent = l, lines[l].prev_in_parent = previous;
+        ++Z.nb_lines;
+        return l;
+    };
+    // Words of three to five letters run together: 20 rows tall, 12 columns and 120 ink pixels a letter.
+    int l = -1;
+    for (int row = 0; row < 8; ++row)
+        l = add_line({{36, 360}, {60, 600}, {48, 480}, {60, 600}}, l);
+    const int figures = add_line({{12, 110}, {3, 10}, {12, 110}}, l);
+    EXPECT_EQ(vek_sg_zone_drop_speck_lines(Z, cells, lines, boxes), 0);
+    EXPECT_GE(lines[figures].first_box, 0);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// Lines made of specks, and dots at the ends of lines. Noise on a grey page (scanner grain, dust)
+// binarizes into small dots that the line finder gathers into lines of their own, or hangs at the
+// ends of text lines; read, they become rows of punctuation. Their size is judged against the
+// page's own letters, not in pixels: an enlarged 150-dpi page turns a one-pixel dot into a blob of
+// several pixels, larger than any fixed speck size. No state of its own: the segmentation driver
+// calls these steps for one zone at a time, before its lines are read.
+#include "sg_segment.h"
+
+#include "zn_lines.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A line of specks: its boxes hold on average under a quarter of a letter's ink and none of them
+// more than half of it. Small print beside the body (footnotes, 2/3 of its size and more) keeps
+// letters well above both.
+constexpr int MEAN_SHARE = 4, LARGEST_SHARE = 2;
+// A dot at a line's end: a box of under an eighth of a letter's ink (a period's, where a quote
+// mark holds more), over or under no other box (a colon's), set apart from the line's text by more
+// than its letters' height. Type sets no such dot: a period or comma follows its word closely,
+// within a monospace cell, and a space before a colon is narrower than a letter is tall.
+constexpr int DOT_SHARE = 8, GAP_SHARE = 1;
+
+// The value under which lies half of the weight, of (value, weight) pairs.
+int weighted_median(std::vector<std::pair<int, int>>& values)
+{
+    std::sort(values.begin(), values.end());
+    long long total = 0, sum = 0;
+    for (const auto& v : values)
+        total += v.second;
+    for (const auto& v : values) {
+        sum += v.second;
+        if (2 * sum >= total)
+            return v.first;
+    }
+    return 0;
+}
+
+// The ink of a letter of the page's running text: the median, over the ink of the page's lines,
+// of the ink a box holds per letter it spans. Dots carry little of the page's ink, however many
+// they are; a box of letters run together (heavy ink) counts as its width in letters, a letter
+// being about as wide as the letters are tall (the ink's median box height). Boxes outside lines
+// (pictures, rules) do not count.
+int letter_ink(const BoxList& boxes, const LineList& lines)
+{
+    std::vector<std::pair<int, int>> heights, inks;
+    for (int b = 0; b < boxes.slots(); ++b)
+        if (const stt_box* B = boxes.get(b); B && B->stats[2] > 0 && lines.live(B->line))
+            heights.push_back({B->rect.y1 - B->rect.y0, B->stats[2]});
+    const int height = weighted_median(heights);
+    if (height <= 0)
+        return 0;
+    for (int b = 0; b < boxes.slots(); ++b)
+        if (const stt_box* B = boxes.get(b); B && B->stats[2] > 0 && lines.live(B->line)) {
+            const int letters = std::max(1, (B->rect.x1 - B->rect.x0) / height);
+            inks.push_back({B->stats[2] / letters, B->stats[2]});
+        }
+    return weighted_median(inks);
+}
+
+bool made_of_specks(const line& L, const BoxList& boxes, int letter)
+{
+    long long ink = 0;
+    int count = 0, largest = 0;
+    int guard = boxes.slots() + 1;
+    for (int b = L.first_box; boxes.get(b) && guard-- > 0; b = boxes[b].next_in_line) {
+        ink += boxes[b].stats[2];
+        largest = std::max(largest, boxes[b].stats[2]);
+        ++count;
+    }
+    return count > 0 && MEAN_SHARE * ink < static_cast<long long>(letter) * count && LARGEST_SHARE * largest < letter;
+}
+
+std::vector<int> chain_of(const line& L, const BoxList& boxes)
+{
+    std::vector<int> chain;
+    int guard = boxes.slots() + 1;
+    for (int b = L.first_box; boxes.get(b) && guard-- > 0; b = boxes[b].next_in_line)
+        chain.push_back(b);
+    return chain;
+}
+
+// The median height of the line's boxes that are not dots; 0 when it has none.
+int letter_height(const std::vector<int>& chain, const BoxList& boxes, int letter)
+{
+    std::vector<int> heights;
+    for (int b : chain)
+        if (DOT_SHARE * boxes[b].stats[2] >= letter)
+            heights.push_back(boxes[b].rect.y1 - boxes[b].rect.y0);
+    if (heights.empty())
+        return 0;
+    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
+// The dots of the line's two ends, with what lies beyond them, leave the box chain. The chain
+// runs left to right; a line whose chain does not is left as it is.
+int drop_end_dots(line& L, BoxList& boxes, int letter)
+{
+    const std::vector<int> chain = chain_of(L, boxes);
+    if (chain.size() < 2)
+        return 0;
+    for (size_t i = 1; i < chain.size(); ++i)
+        if (boxes[chain[i]].rect.x0 < boxes[chain[i - 1]].rect.x0)
+            return 0;
+    const int height = letter_height(chain, boxes, letter);
+    if (height <= 0)
+        return 0;
+    // A dot over or under its neighbour is half of a colon or semicolon, not grain.
+    auto stacked = [&](size_t i, size_t j) {
+        return boxes[chain[i]].rect.x0 < boxes[chain[j]].rect.x1 && boxes[chain[j]].rect.x0 < boxes[chain[i]].rect.x1;
+    };
+    auto dot = [&](size_t i) {
+        return DOT_SHARE * boxes[chain[i]].stats[2] < letter && !(i > 0 && stacked(i, i - 1)) &&
+               !(i + 1 < chain.size() && stacked(i, i + 1));
+    };
+    auto apart = [&](size_t left, size_t right) {
+        return GAP_SHARE * (boxes[chain[right]].rect.x0 - boxes[chain[left]].rect.x1) > height;
+    };
+    // [begin, end) is kept: from the left, a dot set apart from what follows it goes with every
+    // box before it, as long as no letter came before; the same from the right.
+    size_t begin = 0, end = chain.size();
+    for (size_t i = 0; i + 1 < chain.size() && dot(i); ++i)
+        if (apart(i, i + 1))
+            begin = i + 1;
+    for (size_t i = chain.size() - 1; i > begin && dot(i); --i)
+        if (apart(i - 1, i))
+            end = i;
+    if (begin == 0 && end == chain.size())
+        return 0;
+    if (begin >= end)
+        return 0; // dots only: the line as a whole is judged elsewhere
+    L.first_box = chain[begin];
+    L.last_box = chain[end - 1];
+    boxes[chain[end - 1]].next_in_line = -1;
+    vek_rect kept = boxes[chain[begin]].rect;
+    for (size_t i = begin + 1; i < end; ++i) {
+        const vek_rect& r = boxes[chain[i]].rect;
+        kept.x0 = std::min(kept.x0, r.x0), kept.x1 = std::max(kept.x1, r.x1);
+        kept.y0 = std::min(kept.y0, r.y0), kept.y1 = std::max(kept.y1, r.y1);
+    }
+    L.rect = kept;
+    return int(begin + chain.size() - end);
+}
+
+} // namespace
+
+int vek_sg_line_drop_end_dots(stt_zone& zone, CellList& cells, LineList& lines, BoxList& boxes)
+{
+    const int letter = letter_ink(boxes, lines);
+    if (letter <= 0)
+        return 0;
+    int dropped = 0;
+    auto each = [&](int first) {
+        for (int l : zn_chain_lines(first, lines))
+            dropped += drop_end_dots(lines[l], boxes, letter);
+    };
+    if (zone.type == ZONE_TEXT) {
+        each(zone.first_child);
+    } else if (zone.type == ZONE_TABLE) {
+        int guard = cells.slots();
+        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
+            each(cells[c].first_line);
+    }
+    return dropped;
+}
+
+int vek_sg_zone_drop_speck_lines(stt_zone& zone, CellList& cells, LineList& lines, const BoxList& boxes)
+{
+    const int letter = letter_ink(boxes, lines);
+    if (letter <= 0)
+        return 0;
+    int dropped = 0;
+    // The line stays in the zone without boxes: its reading gives no character, and the empty
+    // lines go after the reading as every line that gave none.
+    auto drop = [&](int first) {
+        for (int l : zn_chain_lines(first, lines)) {
+            line& L = lines[l];
+            if (!made_of_specks(L, boxes, letter))
+                continue;
+            L.first_box = L.last_box = -1;
+            ++dropped;
+        }
+    };
+    if (zone.type == ZONE_TEXT) {
+        drop(zone.first_child);
+    } else if (zone.type == ZONE_TABLE) {
+        int guard = cells.slots();
+        for (int c = zone.first_child; cells.live(c) && guard-- > 0; c = cells[c].right_in_zone)
+            drop(cells[c].first_line);
+    }
+    return dropped;
+}
