@@ -123,6 +123,9 @@ constexpr KitLanguage kKitLanguages[] = {
     {77, 32, "lexicons/rus.zlex"},
 };
 constexpr int64_t kEngineEnglish = 1;
+// The re-reading's decoder searches the languages' lexicons on every page, not only on a camera's
+// picture: on scans too it reads the doubtful lines with fewer errors than the best path.
+constexpr bool kRereadingSearchesLexicons = true;
 
 const KitLanguage* kitLanguage(QUNE_LANGUAGE code)
 {
@@ -190,10 +193,11 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
             model = findResource(name);
     if (model.empty())
         return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
-    // The lexicons the decoder of a camera's picture searches through, and the key of its reader.
+    // The lexicons the decoder searches through (on every page: the lexicon beam reads the
+    // doubtful lines of scans better than the best path too), and the key of its reader.
     std::vector<std::pair<int, std::string>> lexicons;
     std::string key = model;
-    if (cameraPicture && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
+    if ((cameraPicture || kRereadingSearchesLexicons) && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
         for (QUNE_LANGUAGE code : languages)
             if (const KitLanguage* l = kitLanguage(code))
                 if (const std::string path = findResource(l->lexicon); !path.empty())
