@@ -237,6 +237,11 @@ struct LexiconCount {
     int spelled = 0; // of the words, those spelled apart
 };
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
+// The same over a recurrent reading, judged as a reading of the page rather than of the lexicon:
+// a word the lexicon-constrained decoder took from the lexicon with a letter it reads no better
+// than a guess is there because the decoder prefers lexicon words, which is no sign that the
+// page shows it: it counts as an unknown word. Words of a best-path reading count as read.
+LexiconCount lexicon_count_of_reading(const VekError* error, const void* lexicon, const RnnReading& reading);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
 // The most words in a row that have a single letter each ("t a n d a r d": 7).
@@ -250,6 +255,12 @@ bool marks_between_letters(const std::u16string& text);
 // A Latin letter with a diacritic (à … ɏ): in a word the lexicon does not know, the classic
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);
+// The word (punctuation around it aside, three letters or more) is a lexicon word with a mark
+// on one of its bare vowels (está for esta, líneas for lineas, più for piu). The classic shapes
+// lose a small accent more often than they invent one, and with the mark lost the lexicon cannot
+// tell: such a word is doubtful, known or not, and the recurrent reader, which sees the mark,
+// settles it. `lexicon` may be null: no word has one.
+bool has_accented_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
@@ -306,7 +317,11 @@ bool accept_line_picture_reading(const AcceptanceInput& in);
 // those of the alphabet its other letters are in: a line reader trained on the three writes
 // "Oκτωβpioυ" for "Οκτωβριου". A word with no letter of one alphabet alone is kept as it is.
 std::u16string fold_look_alikes(const std::u16string& word);
-// The same over every word of a reading, its characters and its text.
+// A word of Greek capitals, two letters or more, without the tonos of its letters: print sets
+// words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
+// words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.
+std::u16string drop_tonos_of_capitals(const std::u16string& word);
+// Both over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
 
 // ---- The step -----------------------------------------------------------------------------------

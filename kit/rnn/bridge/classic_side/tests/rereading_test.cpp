@@ -261,6 +261,78 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
 }
 
+TEST(RereadingRules, AWordTheLexiconBeamChoseWithAnUnlikelyLetterCountsAsUnknown)
+{
+    // One reading of "the cat sat", its middle word as the case gives it.
+    const auto reading = [](bool fromLexicon, double least) {
+        RnnReading r;
+        r.has_line = true;
+        r.text = u"the cat sat";
+        for (const char16_t* w : {u"the", u"cat", u"sat"}) {
+            RnnWord word;
+            for (const char16_t* c = w; *c; ++c) {
+                RnnChar ch;
+                ch.text = std::u16string(1, *c);
+                ch.proba = 0.95;
+                word.chars.push_back(ch);
+            }
+            word.in_dictionary = fromLexicon;
+            r.words.push_back(word);
+        }
+        r.words[1].chars[1].proba = least;
+        return r;
+    };
+    struct Case {
+        bool fromLexicon;
+        double least;
+        int known;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, 0.1, 2, "the beam took the word from the lexicon over a guessed letter"},
+        {true, 0.3, 3, "a letter read better than a guess"},
+        {true, 0.9, 3, "a confident lexicon word"},
+        {false, 0.1, 3, "the best path reads no lexicon: its words are what it saw"},
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        const LexiconCount n = lexicon_count_of_reading(nullptr, english(), reading(c.fromLexicon, c.least));
+        EXPECT_EQ(n.known, c.known) << c.why;
+        EXPECT_EQ(n.words, 3) << c.why;
+    }
+    // An unknown word is not made more unknown.
+    RnnReading odd = reading(true, 0.05);
+    odd.text = u"the qzx sat";
+    odd.words[1].chars[0].text = u"q", odd.words[1].chars[1].text = u"z", odd.words[1].chars[2].text = u"x";
+    EXPECT_EQ(lexicon_count_of_reading(nullptr, english(), odd).known, 2);
+    EXPECT_EQ(lexicon_count_of_reading(nullptr, nullptr, reading(true, 0.1)).known, 0);
+}
+
+TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
+{
+    struct Case {
+        const char16_t* word;
+        bool twin;
+    };
+    const Case cases[] = {
+        {u"cafe", true},     // café: the acute lost
+        {u"cliche,", true},  // punctuation around the word aside
+        {u"(fiance)", true},
+        {u"Cafe", true},     // a capitalised word as the lexicon's rules allow it
+        {u"cat", false},     // no form with a mark is a word
+        {u"rose", false},    // the word itself, no marked twin in the lexicon
+        {u"café", false}, // the mark already read
+        {u"ca", false},      // too short to tell
+        {u"caf3", false},    // not a word of letters
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        const std::u16string w(c.word);
+        EXPECT_EQ(has_accented_twin(nullptr, english(), w), c.twin) << std::string(w.begin(), w.end());
+    }
+    EXPECT_FALSE(has_accented_twin(nullptr, nullptr, u"cafe"));
+}
+
 TEST(RereadingRules, LoneLettersInARow)
 {
     const std::pair<const char16_t*, int> cases[] = {
@@ -311,6 +383,31 @@ TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
     EXPECT_EQ(r.text, std::u16string(u"\u0418\u041c\u042f u+rw"));
     EXPECT_EQ(r.words[0].chars[1].text, std::u16string(u"\u041c"));
     EXPECT_EQ(r.words[1].chars[0].text, std::u16string(u"u"));
+}
+
+TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
+{
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"\u03a0\u0397\u0393\u0389", u"\u03a0\u0397\u0393\u0397"},  // ΠΗΓΉ: ΠΗΓΗ
+        {u"\u0391\u03a1\u03a7\u0395\u038a\u039f:", u"\u0391\u03a1\u03a7\u0395\u0399\u039f:"}, // punctuation stays
+        {u"\u0386\u03bd\u03b8\u03c1\u03c9\u03c0\u03bf\u03c2", u"\u0386\u03bd\u03b8\u03c1\u03c9\u03c0\u03bf\u03c2"}, // Άνθρωπος: a capital only begins it
+        {u"\u0389", u"\u0389"},                                  // Ή, one letter: the word "or"
+        {u"\u0393\u0389X", u"\u0393\u0389X"},                  // a Latin letter among them
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(drop_tonos_of_capitals(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
+    RnnReading r;
+    r.has_line = true;
+    RnnWord w;
+    for (char16_t c : std::u16string(u"\u03a0\u0397\u0393\u0389"))
+        w.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
+    r.words = {w};
+    fold_look_alikes(r);
+    EXPECT_EQ(utf8_of(r.text), utf8_of(u"\u03a0\u0397\u0393\u0397"));
+    EXPECT_EQ(utf8_of(r.words[0].chars[3].text), utf8_of(u"\u0397"));
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
@@ -708,10 +805,12 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
         bool read;
     };
     // The middle word of a line of confident known words; the line itself is trusted. Letters
-    // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful.
+    // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful,
+    // and so does a word the lexicon knows with a mark on one of its bare vowels.
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
-                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true}};
+                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
+                          {u"cafe", true}}; // café with its acute lost
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
