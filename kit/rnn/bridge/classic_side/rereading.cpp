@@ -34,8 +34,6 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
-// A word the lexicon beam chose counts as read only when none of its letters is a guess.
-constexpr double LEXICON_CHOSEN_LEAST = 0.2;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -180,28 +178,6 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         i = j;
     }
     end_lone_run();
-    return n;
-}
-
-LexiconCount lexicon_count_of_reading(const VekError* error, const void* lexicon, const RnnReading& reading)
-{
-    LexiconCount n = lexicon_count(error, lexicon, reading.text);
-    if (!lexicon)
-        return n;
-    for (const RnnWord& w : reading.words) {
-        if (!w.in_dictionary)
-            continue;
-        std::u16string text;
-        double least = 1;
-        for (const RnnChar& c : w.chars) {
-            text += c.text;
-            least = std::min(least, c.proba);
-        }
-        if (!(least < LEXICON_CHOSEN_LEAST))
-            continue;
-        if (lexicon_count(error, lexicon, text).known == 1 && n.known > 0)
-            --n.known;
-    }
     return n;
 }
 
@@ -911,7 +887,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, s.classic);
-        in.recurrentLex = lexicon_count_of_reading(error_, lexicon, reading);
+        in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
         return;

@@ -237,11 +237,6 @@ struct LexiconCount {
     int spelled = 0; // of the words, those spelled apart
 };
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
-// The same over a recurrent reading, judged as a reading of the page rather than of the lexicon:
-// a word the lexicon-constrained decoder took from the lexicon with a letter it reads no better
-// than a guess is there because the decoder prefers lexicon words, which is no sign that the
-// page shows it: it counts as an unknown word. Words of a best-path reading count as read.
-LexiconCount lexicon_count_of_reading(const VekError* error, const void* lexicon, const RnnReading& reading);
 // A word with both letters and digits: doubtful when the lexicon does not know it.
 bool mixes_letters_and_digits(const std::u16string& text);
 // The most words in a row that have a single letter each ("t a n d a r d": 7).
@@ -279,7 +274,9 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
 // edge characters of the classic text, spell no more words apart (unless it knows more words),
 // and not be less probable by the lexicon: the recurrent text must have at least as many known
 // words as the classic one, more of them, or as many with a confident reading (mean
-// probability above 0.9).
+// probability above 0.9). A reading of the lexicon beam is counted as it reads: the classic
+// reading's words were chosen through the same lexicons, so the counts weigh two readings that
+// the lexicons decided, and the floors weigh the beam's path by the reader's own probabilities.
 struct AcceptanceInput {
     std::u16string classic;
     std::u16string recurrent;

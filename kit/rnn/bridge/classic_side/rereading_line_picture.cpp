@@ -308,7 +308,7 @@ bool PosprocessWithROVIV::reread_line_picture()
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
         in.classicLex = lexicon_count(error_, lexicon, in.classic);
-        in.recurrentLex = lexicon_count_of_reading(error_, lexicon, reading);
+        in.recurrentLex = lexicon_count(error_, lexicon, reading.text);
     }
     if (!accept_line_picture_reading(in))
         return false;

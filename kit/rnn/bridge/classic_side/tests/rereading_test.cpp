@@ -261,53 +261,6 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
 }
 
-TEST(RereadingRules, AWordTheLexiconBeamChoseWithAnUnlikelyLetterCountsAsUnknown)
-{
-    // One reading of "the cat sat", its middle word as the case gives it.
-    const auto reading = [](bool fromLexicon, double least) {
-        RnnReading r;
-        r.has_line = true;
-        r.text = u"the cat sat";
-        for (const char16_t* w : {u"the", u"cat", u"sat"}) {
-            RnnWord word;
-            for (const char16_t* c = w; *c; ++c) {
-                RnnChar ch;
-                ch.text = std::u16string(1, *c);
-                ch.proba = 0.95;
-                word.chars.push_back(ch);
-            }
-            word.in_dictionary = fromLexicon;
-            r.words.push_back(word);
-        }
-        r.words[1].chars[1].proba = least;
-        return r;
-    };
-    struct Case {
-        bool fromLexicon;
-        double least;
-        int known;
-        const char* why;
-    };
-    const Case cases[] = {
-        {true, 0.1, 2, "the beam took the word from the lexicon over a guessed letter"},
-        {true, 0.3, 3, "a letter read better than a guess"},
-        {true, 0.9, 3, "a confident lexicon word"},
-        {false, 0.1, 3, "the best path reads no lexicon: its words are what it saw"},
-    };
-    ASSERT_NE(english(), nullptr);
-    for (const Case& c : cases) {
-        const LexiconCount n = lexicon_count_of_reading(nullptr, english(), reading(c.fromLexicon, c.least));
-        EXPECT_EQ(n.known, c.known) << c.why;
-        EXPECT_EQ(n.words, 3) << c.why;
-    }
-    // An unknown word is not made more unknown.
-    RnnReading odd = reading(true, 0.05);
-    odd.text = u"the qzx sat";
-    odd.words[1].chars[0].text = u"q", odd.words[1].chars[1].text = u"z", odd.words[1].chars[2].text = u"x";
-    EXPECT_EQ(lexicon_count_of_reading(nullptr, english(), odd).known, 2);
-    EXPECT_EQ(lexicon_count_of_reading(nullptr, nullptr, reading(true, 0.1)).known, 0);
-}
-
 TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
 {
     struct Case {
