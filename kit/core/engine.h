@@ -29,9 +29,9 @@ struct Engine : Object {
     void* lexicon(QUNE_LANGUAGE language, stt_zelklex** owner); // null when the language has none
     // Hands the environment (its own clone of) the recurrent line recognizer of the languages'
     // script, loaded once, that re-reads the classic engine's doubtful lines; false (told once)
-    // when the module or the resources lack it. For a camera's picture the recognizer searches
-    // its readings through the languages' lexicons (a recognizer of its own, loaded once too);
-    // where it cannot, the plain one reads.
+    // when the module or the resources lack it. The recognizer searches its readings through the
+    // languages' lexicons (a recognizer of its own per set of lexicons, loaded once too); where
+    // it cannot, the plain one reads.
     bool attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, bool cameraPicture = false);
 
 private:

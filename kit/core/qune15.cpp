@@ -125,6 +125,9 @@ constexpr KitLanguage kKitLanguages[] = {
 constexpr int64_t kEngineEnglish = 1;
 // The recurrent reader's alphabet numbers (roviv_set_page_alphabets).
 constexpr int kLatinAlphabet = 5, kGreekAlphabet = 7, kCyrillicAlphabet = 8;
+// The re-reading's decoder searches the languages' lexicons on every page, not only on a camera's
+// picture: on scans too it reads the doubtful lines with fewer errors than the best path.
+constexpr bool kRereadingSearchesLexicons = true;
 
 const KitLanguage* kitLanguage(QUNE_LANGUAGE code)
 {
@@ -200,12 +203,13 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
         alphabets.push_back(kGreekAlphabet);
     if (cyrillic)
         alphabets.push_back(kCyrillicAlphabet);
-    // The lexicons the decoder of a camera's picture searches through, and the key of its reader.
+    // The lexicons the decoder searches through (on every page: the lexicon beam reads the
+    // doubtful lines of scans better than the best path too), and the key of its reader.
     std::vector<std::pair<int, std::string>> lexicons;
     std::string key = model;
     for (int a : alphabets)
         key += "#" + std::to_string(a);
-    if (cameraPicture && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
+    if ((cameraPicture || kRereadingSearchesLexicons) && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
         for (QUNE_LANGUAGE code : languages)
             if (const KitLanguage* l = kitLanguage(code))
                 if (const std::string path = findResource(l->lexicon); !path.empty())

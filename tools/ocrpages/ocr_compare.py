@@ -8,6 +8,7 @@ usage: ocr_compare.py [--generator PROGRAM [--styled | --scripts]] [--pages DIR]
                       [--tesseract PROGRAM] [--pango-pages DIR [--pango-generator SCRIPT]]
                       [--real-page DIR] [--real-lines DIR [--lines-per-book N]]
                       [--max-cer GROUP=CER ...] [--table FILE] [--classic] [--depth N] [--procs N]
+                      [--ours-option=OPTION ...]
 
 --pages is the kit-drawn set (its groups carry no prefix); --pango-pages the set Pango draws
 (groups "pango/..."); --real-page a folder of scanned pages with their text (.tif/.png beside .txt,
@@ -19,6 +20,8 @@ prints its columns beside ours (qune-ocr's default reading, classic + re-reading
 with the share of lines and words re-read and replaced and how often a replacement was right
 against the truth (more of its words in the page's words than the classic reading had; wrong:
 fewer). --procs reads that many pages at once (processor seconds are each reading's own).
+--ours-option passes an option to our reading alone (the classic column stays qune-ocr's classic
+reading): --ours-option=--decoder --ours-option=best reads again along the best path.
 
 --max-cer fails the run (status 1) when our CER of a group is above the value: a floor the engine
 meets today, so that a regression shows. Groups: all, look:*, language:*, family:*, points:*,
@@ -202,6 +205,8 @@ def main():
     parser.add_argument("--readings", help="a folder to keep both engines' text of every page")
     parser.add_argument("--classic", action="store_true", help="also read with the classic engine alone")
     parser.add_argument("--depth", type=int, help="the re-reading's work depth of our reading")
+    parser.add_argument("--ours-option", action="append", default=[],
+                        help="an option of our reading only (--ours-option=--decoder --ours-option=best)")
     parser.add_argument("--procs", type=int, default=1, help="pages read at once (at most 3)")
     args = parser.parse_args()
 
@@ -246,6 +251,7 @@ def main():
             ours_command[1:1] = ["--rereading", "depth", str(args.depth)]
         if args.classic or args.depth:
             ours_command[1:1] = ["--report-rereading"]
+        ours_command[1:1] = args.ours_option
         ours, ours_cpu = run(ours_command)
         classic = classic_cpu = None
         if args.classic:

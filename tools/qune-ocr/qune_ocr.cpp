@@ -49,6 +49,8 @@
 // the likeliest character of every step; "beam" searches it through the lexicons of the --lang
 // languages (lexicons/ of the resources), so that a word the best path misspells reads as the
 // lexicon's word where the network allows it; both answer with every character of the model.
+// With the classic engine, --decoder chooses the re-reading's decoder: "beam" by default (and
+// always on a camera's picture), "best" for the best path.
 //
 // A picture of one text line (a line cut from a book's page, a label) with re-reading on and text
 // output is read whole by the recurrent recognizer first, its decoder searching through the
@@ -189,6 +191,7 @@ struct Options {
     bool rnn = false;
     bool line_layout = false;
     bool beam = false;
+    bool rereading_beam = false; // the re-reading's decoder searches through the lexicons
     bool detect_orientation = false;
     int rereading = -1;             // -1: on where a model exists; 0: off; else the work depth
     bool accuracy_given = false;
@@ -202,6 +205,9 @@ struct Options {
 // The share of lines (percent) re-read by default: measured on the page sets (see the closing
 // note of the re-reading work): deeper reads more and replaces little more.
 constexpr int DEFAULT_REREADING_DEPTH = 40;
+// The re-reading's decoder by default: the lexicon beam, which reads the doubtful lines of the
+// Pango and real sets with fewer errors than the best path at about the same time a page.
+constexpr bool REREADING_SEARCHES_LEXICONS = true;
 
 // The languages the tool knows: the engine's language number and lexicon file (its own file names).
 struct Language {
@@ -250,7 +256,8 @@ void usage(std::FILE* to)
                      "       qune-ocr [--resources DIR] --detect-orientation PICTURE\n"
                      "  --decoder best|beam  with --engine rnn: best (the default) takes the likeliest\n"
                      "                       character of each step; beam searches the text through the\n"
-                     "                       lexicons of the --lang languages\n");
+                     "                       lexicons of the --lang languages; with the re-reading, its\n"
+                     "                       decoder (beam by default)\n");
 }
 
 Options parse(int argc, char** argv)
@@ -369,8 +376,6 @@ Options parse(int argc, char** argv)
     o.picture = rest[0];
     if (o.rnn && o.format != "text")
         throw Failure{EXIT_USAGE, "--engine rnn writes text only"};
-    if (decoder_given && !o.rnn)
-        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn only"};
     if (o.rnn && o.find_page)
         throw Failure{EXIT_USAGE, "--find-page goes with the classic engine only"};
     if (o.lines && rest.size() != 1)
@@ -381,6 +386,9 @@ Options parse(int argc, char** argv)
         throw Failure{EXIT_USAGE, "--rereading takes the place of --accuracy best: give one of them"};
     if (o.rereading == -1)
         o.rereading = o.accuracy_given && o.best ? 0 : DEFAULT_REREADING_DEPTH;
+    if (decoder_given && !o.rnn && o.rereading == 0)
+        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn or with the re-reading"};
+    o.rereading_beam = decoder_given ? o.beam : REREADING_SEARCHES_LEXICONS;
     if (rest.size() == 2)
         o.output = rest[1];
     return o;
@@ -1376,8 +1384,9 @@ int run(const Options& o)
     default: throw Failure{EXIT_RESOURCES, "the engine refuses the characters of the languages" + e.messages.last()};
     }
 
-    // A camera's picture: the recurrent re-reading searches its readings through the lexicons.
-    if (reread && read.camera_picture)
+    // The recurrent re-reading searches its readings through the lexicons (always on a camera's
+    // picture, whose soft letters the best path misreads most).
+    if (reread && (o.rereading_beam || read.camera_picture))
         search_through_lexicons(o, e.rereader);
     if (vek_set_best_accuracy(e.env, !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};

@@ -1,6 +1,7 @@
 # A hunspell dictionary of Debian as a word list: every form its affixes make (hunspell's
 # unmunch), recoded to UTF-8 from the dictionary's own character set.
-#   cmake -DUNMUNCH=... -DICONV=... -DDIC=x.dic -DAFF=x.aff -DOUTPUT=words.txt -P hunspell_words.cmake
+# EXTRA, when given, is a UTF-8 word list appended to the forms.
+#   cmake -DUNMUNCH=... -DICONV=... -DDIC=x.dic -DAFF=x.aff -DOUTPUT=words.txt [-DEXTRA=list] -P hunspell_words.cmake
 file(STRINGS ${AFF} set_line REGEX "^SET ")
 string(REGEX REPLACE "^SET[ \t]+([^ \t]+).*" "\\1" encoding "${set_line}")
 if(NOT encoding)
@@ -18,4 +19,8 @@ else()
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "iconv cannot recode ${DIC} from ${encoding} (${status})")
     endif()
+endif()
+if(EXTRA)
+    file(READ ${EXTRA} extra_words)
+    file(APPEND ${OUTPUT} "${extra_words}")
 endif()

@@ -321,6 +321,30 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
     return walked < 0 ? walked : changed;
 }
 
+int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env || !permitted(charset, u'1'))
+        return 0;
+    int changed = 0;
+    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        if (b - a < MIN_LETTERS_AROUND_DIGITS + 1)
+            return 0;
+        const char16_t last = text[b - 1];
+        if (last != u'l' && last != DEC_STROKE)
+            return 0;
+        const std::u16string stem = text.substr(a, b - 1 - a);
+        if (!std::all_of(stem.begin(), stem.end(), [](char16_t c) { return dec_is_capital(c); }))
+            return 0;
+        const int r = found(env, stem);
+        if (r > 0) {
+            text[b - 1] = u'1';
+            changed = 1;
+        }
+        return r < 0 ? -1 : 0;
+    });
+    return walked < 0 ? walked : changed;
+}
+
 namespace {
 
 // The forms of one letter under the accents Latin alphabets put on it, the bare letter last:

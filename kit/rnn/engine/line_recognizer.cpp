@@ -34,6 +34,10 @@
 #include <iterator>
 #include <sstream>
 
+// The hypotheses the lexicon beam keeps a step: wide enough for a word's look-alike readings
+// (accents, case, l and 1), narrow enough that decoding stays a small part of a line's reading.
+constexpr int kLexiconBeamWidth = 10;
+
 namespace ocr
 {
 
@@ -780,7 +784,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     for (const auto& l : lexicons_)
         handles.push_back(l.get());
     return best_label_seq(result, drop_capital, matrix, handles, defaultWalphabet, binary, origin, normalizer, boxes,
-        network_offset, network_stride, 30);
+        network_offset, network_stride, kLexiconBeamWidth);
 }
 
 boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(

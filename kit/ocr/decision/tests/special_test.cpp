@@ -149,6 +149,43 @@ TEST(SpecialShapes, DigitsReadForLettersOfAWordTheLexiconKnowsBecomeTheLetters)
     EXPECT_EQ(utf8(text), "informaci6n");
 }
 
+TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
+{
+    Lexicon words({"FICHERO", "FICHEIRO", "NOTA", "all"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noDigits(DEC_CHARSET_EXTENT, 1);
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        noDigits[c] = 0;
+    const std::u16string stroke(1, char16_t(DEC_STROKE));
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"FICHEROl", u"FICHERO1", nullptr},
+        {u"FICHEIROl,", u"FICHEIRO1,", nullptr}, // punctuation after the number stays
+        {u"(NOTA" + stroke + u")", u"(NOTA1)", nullptr}, // a bare stroke
+        {u"FICHEROl", u"FICHEROl", noDigits.data()},  // no digit on the page
+        {u"FICHERAl", u"FICHERAl", nullptr},          // no lexicon word before it
+        {u"Ficherol", u"Ficherol", nullptr},          // not all capitals
+        {u"ALL", u"ALL", nullptr},                    // a capital L is a letter
+        {u"NOl", u"NOl", nullptr},                    // too short to tell
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_numbered_by_one(text, env.get(), c.charset), 0) << narrow(c.read);
+        EXPECT_EQ(narrow(text), narrow(c.expected)) << narrow(c.read);
+    }
+    // The decision's order: O beside a digit becomes 0, then the look-alike digits give a lexicon
+    // word numbered by that digit its O back, whichever of O and 0 was read.
+    for (std::u16string read : {u"FICHER02", u"FICHERO2"}) {
+        vek_dec_special_O0(read, nullptr);
+        ASSERT_GE(vek_dec_lookalike_digits(read, env.get(), nullptr), 0);
+        EXPECT_EQ(narrow(read), "FICHERO2");
+    }
+}
+
 TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
 {
     Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero"}, 1);

@@ -22,23 +22,26 @@ struct Language {
     bool accent;
 };
 
+#define DEBIAN_LIST(name) "/usr/share/dict/" name
+
+// Spanish: Debian's list of base forms joined to hunspell-es's expanded forms, as the build makes it.
 constexpr Language LANGUAGES[] = {
-    { "eng", "american-english", 1, false },
-    { "brt", "british-english", 6, false },
-    { "grm", "ngerman", 2, false },
-    { "frn", "french", 3, true },
-    { "spn", "spanish", 4, true },
-    { "itl", "italian", 5, true },
-    { "prt", "portuguese", 11, true },
-    { "dut", "dutch", 10, false },
-    { "swd", "swedish", 7, false },
+    { "eng", DEBIAN_LIST("american-english"), 1, false },
+    { "brt", DEBIAN_LIST("british-english"), 6, false },
+    { "grm", DEBIAN_LIST("ngerman"), 2, false },
+    { "frn", DEBIAN_LIST("french"), 3, true },
+    { "spn", QUNE_WORDLIST_DIR "/es_ES.txt", 4, true },
+    { "itl", DEBIAN_LIST("italian"), 5, true },
+    { "prt", DEBIAN_LIST("portuguese"), 11, true },
+    { "dut", DEBIAN_LIST("dutch"), 10, false },
+    { "swd", DEBIAN_LIST("swedish"), 7, false },
 };
 
 std::vector<std::string> wordsOf(const char* list)
 {
     std::vector<std::string> words;
     std::string error;
-    EXPECT_TRUE(resgen::readWordList(std::string("/usr/share/dict/") + list, words, error)) << error;
+    EXPECT_TRUE(resgen::readWordList(list, words, error)) << error;
     return words;
 }
 
@@ -184,6 +187,18 @@ TEST_P(WordList, FollowingCharactersAgreeWithTheSortedList)
 INSTANTIATE_TEST_SUITE_P(
     Debian, WordList, ::testing::ValuesIn(LANGUAGES), [](const auto& info) { return std::string(info.param.code); });
 
+// Debian's Spanish list holds base forms only: the lexicon has the inflected ones beside them.
+TEST(WordListSpanish, KnowsTheInflectedFormsOfItsWords)
+{
+    Loaded lexicon(std::string(QUNE_LEXICON_DIR) + "/spn.zlex");
+    ASSERT_NE(lexicon.handle, nullptr);
+    for (const char* w : { "está", "debería", "líneas", "será", "máquinas", "funcionará", "contraseñas", "línea", "fichero",
+                           "FICHERO", "Debería" })
+        EXPECT_EQ(lex_find(lexicon.handle, w, nullptr, nullptr), 1) << w;
+    for (const char* w : { "qzxv", "debexía" })
+        EXPECT_EQ(lex_find(lexicon.handle, w, nullptr, nullptr), 0) << w;
+}
+
 TEST(WordListAutomaton, MinimalOnThreeLists)
 {
     for (const Language& lang : { LANGUAGES[0], LANGUAGES[1], LANGUAGES[4] }) {
@@ -197,7 +212,7 @@ TEST(WordListAutomaton, MinimalOnThreeLists)
 TEST(WordListMerge, AnswersTheUnion)
 {
     Folder folder;
-    auto american = wordsOf("american-english"), british = wordsOf("british-english");
+    auto american = wordsOf(DEBIAN_LIST("american-english")), british = wordsOf(DEBIAN_LIST("british-english"));
     const std::string rules = "$ capitalize\n$ special_char\n";
     const std::string first = folder.write("first.txt", rules + lines(american));
     const std::string second = folder.write("second.txt", rules + lines(british));

@@ -12,8 +12,10 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 
 namespace rereading
@@ -278,6 +280,34 @@ std::u16string fold_look_alikes(const std::u16string& word, const std::u16string
     return fold_look_alikes(word, major_alphabet(line, true));
 }
 
+std::u16string drop_tonos_of_capitals(const std::u16string& word)
+{
+    // The capitals with a tonos (Ά, Έ, Ή, Ί, Ό, Ύ, Ώ from U+0386) and the same without.
+    static constexpr std::array<std::pair<char16_t, char16_t>, 7> kTonos = {{
+        {u'\u0386', u'\u0391'}, {u'\u0388', u'\u0395'}, {u'\u0389', u'\u0397'}, {u'\u038A', u'\u0399'},
+        {u'\u038C', u'\u039F'}, {u'\u038E', u'\u03A5'}, {u'\u038F', u'\u03A9'},
+    }};
+    const auto plain = [](char16_t c) {
+        for (auto [accented, bare] : kTonos)
+            if (c == accented)
+                return bare;
+        return c;
+    };
+    const auto greek_capital = [&](char16_t c) { return plain(c) >= 0x391 && plain(c) <= 0x3AB && plain(c) != 0x3A2; };
+    size_t letters = 0;
+    for (char16_t c : word) {
+        if (greek_capital(c))
+            ++letters;
+        else if (is_letter(c))
+            return word;
+    }
+    if (letters < 2)
+        return word;
+    std::u16string out = word;
+    std::transform(out.begin(), out.end(), out.begin(), plain);
+    return out;
+}
+
 // The reading's words folded so, character by character.
 void fold_look_alikes(RnnReading& reading)
 {
@@ -289,7 +319,7 @@ void fold_look_alikes(RnnReading& reading)
         std::u16string text;
         for (const RnnChar& c : w.chars)
             text += c.text;
-        const std::u16string folded = fold_look_alikes(text, line);
+        const std::u16string folded = drop_tonos_of_capitals(fold_look_alikes(text, line));
         // Characters of one unit each are folded in place; a word with longer ones keeps them.
         if (folded != text && folded.size() == w.chars.size() &&
             std::all_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.size() == 1; }))
@@ -348,6 +378,60 @@ bool marks_between_letters(const std::u16string& t)
 bool has_latin_diacritic(const std::u16string& t)
 {
     return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; });
+}
+
+namespace
+{
+
+// The marks Latin alphabets put on a bare vowel: acute, grave, circumflex, tilde.
+struct AccentedForms {
+    char16_t bare;
+    std::u16string_view forms;
+};
+constexpr std::array<AccentedForms, 10> kAccentedForms = {{
+    {u'a', u"\u00E1\u00E0\u00E2\u00E3"}, {u'e', u"\u00E9\u00E8\u00EA"}, {u'i', u"\u00ED\u00EC\u00EE"},
+    {u'o', u"\u00F3\u00F2\u00F4\u00F5"}, {u'u', u"\u00FA\u00F9\u00FB"}, {u'A', u"\u00C1\u00C0\u00C2\u00C3"},
+    {u'E', u"\u00C9\u00C8\u00CA"},         {u'I', u"\u00CD\u00CC\u00CE"},         {u'O', u"\u00D3\u00D2\u00D4\u00D5"},
+    {u'U', u"\u00DA\u00D9\u00DB"},
+}};
+
+bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    std::vector<uint16_t> units(w.begin(), w.end());
+    units.push_back(0);
+    uint8_t language = 0, weight = 255;
+    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0 &&
+           weight < 255;
+}
+
+} // namespace
+
+bool has_accented_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    std::u16string w = word.substr(a, b - a);
+    if (w.size() < 3 || !std::all_of(w.begin(), w.end(), is_letter))
+        return false;
+    for (size_t k = 0; k < w.size(); ++k) {
+        const char16_t bare = w[k];
+        for (const AccentedForms& f : kAccentedForms) {
+            if (f.bare != bare)
+                continue;
+            for (char16_t form : f.forms) {
+                w[k] = form;
+                if (in_lexicon(error, lexicon, w))
+                    return true;
+            }
+        }
+        w[k] = bare;
+    }
+    return false;
 }
 
 bool mostly_unknown(const LexiconCount& n)
@@ -963,8 +1047,13 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     if (vek_dtw_string_lex(error_, lexicon, units.data(), &language, &weight) != 0)
                         weight = 255;
                 }
+                bool twin = false;
+                if (lexicon) {
+                    std::lock_guard<std::mutex> lx(lexiconMutex_);
+                    twin = has_accented_twin(error_, lexicon, text);
+                }
                 Rec r;
-                if (is_consistent_word(text) && weight != 255) {
+                if (is_consistent_word(text) && weight != 255 && !twin) {
                     r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
                 } else {
                     int sum = 0, worst = 0;
@@ -981,7 +1070,8 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
                     // Marks between letters ("n,'lmn", "t:inicas") are how the classic engine
                     // breaks letters it does not know; its weights are confident about the pieces.
                     if (r1 > 1 || r2 > 1 || Wd.rect.y1 - Wd.rect.y0 <= 4 || mixes_letters_and_digits(text) ||
-                        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)))
+                        marks_between_letters(text) || (lexicon && weight == 255 && has_latin_diacritic(text)) ||
+                        twin)
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
                     else
                         r = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

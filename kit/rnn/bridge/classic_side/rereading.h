@@ -250,6 +250,12 @@ bool marks_between_letters(const std::u16string& text);
 // A Latin letter with a diacritic (à … ɏ): in a word the lexicon does not know, the classic
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);
+// The word (punctuation around it aside, three letters or more) is a lexicon word with a mark
+// on one of its bare vowels (está for esta, líneas for lineas, più for piu). The classic shapes
+// lose a small accent more often than they invent one, and with the mark lost the lexicon cannot
+// tell: such a word is doubtful, known or not, and the recurrent reader, which sees the mark,
+// settles it. `lexicon` may be null: no word has one.
+bool has_accented_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 
@@ -268,7 +274,9 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
 // edge characters of the classic text, spell no more words apart (unless it knows more words),
 // and not be less probable by the lexicon: the recurrent text must have at least as many known
 // words as the classic one, more of them, or as many with a confident reading (mean
-// probability above 0.9).
+// probability above 0.9). A reading of the lexicon beam is counted as it reads: the classic
+// reading's words were chosen through the same lexicons, so the counts weigh two readings that
+// the lexicons decided, and the floors weigh the beam's path by the reader's own probabilities.
 struct AcceptanceInput {
     std::u16string classic;
     std::u16string recurrent;
@@ -327,7 +335,11 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 // the alphabet of the line's telling letters (`line`: the line's text), else the one most of its
 // letters were read in ("COMMENTΑΗΙΟ": Latin); read in one alphabet, it is kept.
 std::u16string fold_look_alikes(const std::u16string& word, const std::u16string& line = {});
-// The same over every word of a reading, its characters and its text.
+// A word of Greek capitals, two letters or more, without the tonos of its letters: print sets
+// words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
+// words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.
+std::u16string drop_tonos_of_capitals(const std::u16string& word);
+// Both over every word of a reading, its characters and its text.
 void fold_look_alikes(RnnReading& reading);
 
 // ---- The step -----------------------------------------------------------------------------------

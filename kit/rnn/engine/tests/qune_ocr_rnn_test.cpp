@@ -84,7 +84,8 @@ TEST_F(QuneOcrRnn, ReadsALineWithTheModelOfTheResources)
     const std::vector<Case> refusals {
         { "beam without the lexicon", "--engine rnn --decoder beam" + line, 4, "frn.zlex" },
         { "an unknown decoder", "--engine rnn --decoder fast" + line, 2, "--decoder takes best or beam" },
-        { "a decoder for the classic engine", "--engine classic --decoder beam" + line, 2, "--engine rnn only" },
+        { "a decoder for the classic engine without the re-reading", "--engine classic --rereading off --decoder beam" + line, 2,
+            "--engine rnn or with the re-reading" },
     };
     for (const auto& c : refusals) {
         const std::string out = run(c.args, status);

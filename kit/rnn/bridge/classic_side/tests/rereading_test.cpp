@@ -261,6 +261,31 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
     EXPECT_EQ(lexicon_count(nullptr, english(), u"x y z").spelled, 0);
 }
 
+TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
+{
+    struct Case {
+        const char16_t* word;
+        bool twin;
+    };
+    const Case cases[] = {
+        {u"cafe", true},     // café: the acute lost
+        {u"cliche,", true},  // punctuation around the word aside
+        {u"(fiance)", true},
+        {u"Cafe", true},     // a capitalised word as the lexicon's rules allow it
+        {u"cat", false},     // no form with a mark is a word
+        {u"rose", false},    // the word itself, no marked twin in the lexicon
+        {u"café", false}, // the mark already read
+        {u"ca", false},      // too short to tell
+        {u"caf3", false},    // not a word of letters
+    };
+    ASSERT_NE(english(), nullptr);
+    for (const Case& c : cases) {
+        const std::u16string w(c.word);
+        EXPECT_EQ(has_accented_twin(nullptr, english(), w), c.twin) << std::string(w.begin(), w.end());
+    }
+    EXPECT_FALSE(has_accented_twin(nullptr, nullptr, u"cafe"));
+}
+
 TEST(RereadingRules, LoneLettersInARow)
 {
     const std::pair<const char16_t*, int> cases[] = {
@@ -311,6 +336,31 @@ TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
     EXPECT_EQ(r.text, std::u16string(u"\u0418\u041c\u042f u+rw"));
     EXPECT_EQ(r.words[0].chars[1].text, std::u16string(u"\u041c"));
     EXPECT_EQ(r.words[1].chars[0].text, std::u16string(u"u"));
+}
+
+TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
+{
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"\u03a0\u0397\u0393\u0389", u"\u03a0\u0397\u0393\u0397"},  // ΠΗΓΉ: ΠΗΓΗ
+        {u"\u0391\u03a1\u03a7\u0395\u038a\u039f:", u"\u0391\u03a1\u03a7\u0395\u0399\u039f:"}, // punctuation stays
+        {u"\u0386\u03bd\u03b8\u03c1\u03c9\u03c0\u03bf\u03c2", u"\u0386\u03bd\u03b8\u03c1\u03c9\u03c0\u03bf\u03c2"}, // Άνθρωπος: a capital only begins it
+        {u"\u0389", u"\u0389"},                                  // Ή, one letter: the word "or"
+        {u"\u0393\u0389X", u"\u0393\u0389X"},                  // a Latin letter among them
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(drop_tonos_of_capitals(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
+    RnnReading r;
+    r.has_line = true;
+    RnnWord w;
+    for (char16_t c : std::u16string(u"\u03a0\u0397\u0393\u0389"))
+        w.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
+    r.words = {w};
+    fold_look_alikes(r);
+    EXPECT_EQ(utf8_of(r.text), utf8_of(u"\u03a0\u0397\u0393\u0397"));
+    EXPECT_EQ(utf8_of(r.words[0].chars[3].text), utf8_of(u"\u0397"));
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
@@ -708,10 +758,12 @@ TEST(RereadingStep, UnknownWordsThatLookBrokenAreReadAgain)
         bool read;
     };
     // The middle word of a line of confident known words; the line itself is trusted. Letters
-    // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful.
+    // and digits mixed, marks between letters or a Latin diacritic make an unknown word doubtful,
+    // and so does a word the lexicon knows with a mark on one of its bare vowels.
     const Case cases[] = {{u"c4t", true},    {u"opci6n", true}, {u"cat", false},    {u"1994", false},
                           {u"qzx", false},   {u"t:inicas", true}, {u"n,'lmn", true}, {u"can't", false},
-                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true}};
+                          {u"(qzx),", false}, {u"fr\u00e2n", true}, {u"op\u00e7\u00f4es", true},
+                          {u"cafe", true}}; // café with its acute lost
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
         Page p;
