@@ -69,12 +69,16 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
     f.T = std::max(0, std::max(E, H));
     f.taller = E > H ? 1 : (H > E ? 2 : 0);
     const int off1 = v == 0 ? 1 : 0, off2 = v == 2 ? 1 : 0;
+    // Rows laid straight into the frame's width (the rows never outnumber the frame's).
     auto place = [&](const uint32_t* bm, int words, int first, int rows, bool move) {
-        Plane p = lay(bm, words, first, std::max(rows, 0), words, move);
         Plane out(f.T, f.W);
-        for (int r = 0; r < p.rows && r < f.T; ++r)
-            for (int i = 0; i < words; ++i)
-                out.row(r)[i] = p.row(r)[i];
+        for (int r = 0; r < rows && r < f.T; ++r) {
+            const uint32_t* src = bm + size_t(r + first) * size_t(words);
+            if (move)
+                shr(src, words, out.row(r));
+            else
+                std::copy(src, src + words, out.row(r));
+        }
         return out;
     };
     f.b1 = place(bitmap1, f.W1, off1, E, h == 0);
@@ -472,20 +476,11 @@ int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t tem
     case 9: count = 9; break;
     default: return 0;
     }
-    // The template family keeps a difference row per row of the taller bitmap.
-    std::vector<uint32_t> scratch;
-    try {
-        scratch.assign(size_t(std::max(feat1->height, feat2->height) + 1)
-                           * size_t(std::max((feat1->width + 31) / 32, (feat2->width + 31) / 32) + 1),
-                       0u);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
-    (void)work;
+    // No matcher reads a work area: each keeps its own rows.
     for (int p = 0; p < count; ++p) {
         const int limit = *distance;
         if (alonemat(error, type, templ, limit, ORDER[p][0], ORDER[p][1], bitmap1, plane1, feat1, bitmap2, plane2,
-                     feat2, scratch.data(), distance) < 0)
+                     feat2, work, distance) < 0)
             return fail(error, 0x0035);
         if (*distance <= threshold)
             return 0;

@@ -574,7 +574,7 @@ stt_nnblob searchInto(stt_ocrdata* store, const Rows& sample, const Rows* mask, 
                       int& best, uint8_t leftover)
 {
     stt_nnblob blob;
-    std::memset(&blob, leftover, sizeof blob);
+    std::memset(static_cast<void*>(&blob), leftover, sizeof blob);
     blob.nb_sol = wanted;
     best = -7;
     EXPECT_EQ(nnrecogn(nullptr, store, &op, sample.data(), mask ? mask->data() : nullptr, N, W, &best, &blob), 0);
