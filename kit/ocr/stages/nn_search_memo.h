@@ -13,8 +13,9 @@
 
 class nn_search_memo {
 public:
-    // Readings kept at most; a full memo starts again empty.
-    static constexpr size_t CAPACITY = 1 << 15;
+    // Readings kept at most (a reading with its key takes under a kilobyte, and a page of small
+    // letters makes some thousands in its largest tree); a full memo starts again empty.
+    static constexpr size_t CAPACITY = 1 << 13;
 
     // Sets of charset flags told apart at most; past them a set gets no number.
     static constexpr size_t FLAG_SETS = 64;
