@@ -9,6 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
 
 namespace {
 
@@ -304,6 +307,31 @@ void trace(const VekError* error, const stt_nnblob& blob, const uint32_t* sample
     log.flushSS(0, vek::SEV_DUMP, 0);
 }
 
+// What a tree search's reading is computed from, for the tree's memo: empty when nothing is
+// kept (no tree or memo, charset flags being written or past the memo's count).
+std::string memo_key(const stt_ocrdata* store, const stt_oper* oper, const uint32_t* sample, const uint32_t* mask,
+                     int rows, int width, int wanted)
+{
+    const stt_tree* tree = store->tree.get();
+    if (!tree || !tree->memo || tree->flags_id < 0)
+        return {};
+    const int32_t head[] = {tree->flags_id, oper->hand, oper->nn_bound, oper->nn_direct, wanted, rows, width,
+                            store->nb_class, store->us ? int32_t(store->us->count) : -1, store->words, mask ? 1 : 0};
+    std::string key(reinterpret_cast<const char*>(head), sizeof head);
+    key.append(reinterpret_cast<const char*>(sample), size_t(rows) * sizeof(uint32_t));
+    if (mask)
+        key.append(reinterpret_cast<const char*>(mask), size_t(rows) * sizeof(uint32_t));
+    return key;
+}
+
+// A kept reading: the list, then whether the search had a best prototype and which.
+struct MemoValue {
+    stt_nnblob blob;
+    int has_best = 0;
+    int best = -1;
+};
+static_assert(std::is_trivially_copyable_v<MemoValue>, "kept readings are copied as bytes");
+
 } // namespace
 
 const uint32_t* nn_parzen_table(bool hand) { return hand ? hand_table().data() : printed_table().data(); }
@@ -339,6 +367,25 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
         errorpath(error, OWNER, vek::SEV_ERROR, CODE_LIMITS);
         return -1;
     }
+    // The same sample searched again (the same letter on another line) reads as it read.
+    const int wanted = blob->nb_sol;
+    const std::string key = memo_key(store, oper, sample, mask, rows, width, wanted);
+    if (!key.empty()) {
+        std::string kept;
+        if (store->tree->memo->find(key, kept) && kept.size() == sizeof(MemoValue)) {
+            MemoValue v;
+            std::memcpy(&v, kept.data(), sizeof v);
+            // Written as the ranking writes it, into what the caller gave.
+            blob->nb_sol = 0;
+            blob->weight[0] = NN_NO_SOLUTION;
+            for (int i = 0; i < v.blob.nb_sol; ++i)
+                nn_blob_append(blob, v.blob.solution(i).c_str(), v.blob.weight[i], v.blob.style[i]);
+            if (v.has_best)
+                *best = v.best;
+            trace(error, *blob, sample, rows, width);
+            return 0;
+        }
+    }
     nn_store_claim claim(store);
     if (!claim) {
         errorpath(error, OWNER, vek::SEV_ERROR, CODE_BUSY);
@@ -364,13 +411,23 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
             return -1;
     }
     int bestDistance = LIMIT_START;
+    int bestProto = -1;
     if (store->tree || !oper->nn_direct) {
-        if (s.count() > 0 && nnrecog2(s, &bestDistance, best) != 0)
+        if (s.count() > 0 && nnrecog2(s, &bestDistance, &bestProto) != 0)
             return -1;
-    } else if (direct_scores(s, best) != 0) {
+    } else if (direct_scores(s, &bestProto) != 0) {
         return -1;
     }
+    if (bestProto >= 0)
+        *best = bestProto;
     rank_classes(s, blob);
+    if (!key.empty()) {
+        MemoValue v;
+        v.blob = *blob;
+        v.has_best = bestProto >= 0;
+        v.best = bestProto;
+        store->tree->memo->keep(key, std::string(reinterpret_cast<const char*>(&v), sizeof v));
+    }
     trace(error, *blob, sample, rows, width);
     return 0;
 }

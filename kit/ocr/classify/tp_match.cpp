@@ -300,9 +300,9 @@ bool closure_wide(const Frame& f)
     return false;
 }
 
-int match(const VekError* error, bool narrow, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
-          const uint32_t* sampleRel, const typ_feat* sf, const uint32_t* proto, const uint32_t* protoRel,
-          const typ_feat* pf, int* distance)
+int match(Frame& f, const VekError* error, bool narrow, uint8_t kind, int bound, int dx, int dy,
+          const uint32_t* sample, const uint32_t* sampleRel, const typ_feat* sf, const uint32_t* proto,
+          const uint32_t* protoRel, const typ_feat* pf, int* distance)
 {
     if (dx < 0 || dx > 2) {
         errorpath(error, OWNER, vek::SEV_ERROR, CODE_BAD_DX);
@@ -323,9 +323,6 @@ int match(const VekError* error, bool narrow, uint8_t kind, int bound, int dx, i
         return -1;
     }
     try {
-        // One frame a thread, its rows kept from call to call (a match never calls another).
-        thread_local Frame scratch;
-        Frame& f = scratch;
         f.narrow = narrow;
         f.dx = dx;
         f.undisplaced = dx == NO_SHIFT && dy == NO_SHIFT;
@@ -363,18 +360,45 @@ int match(const VekError* error, bool narrow, uint8_t kind, int bound, int dx, i
 
 } // namespace
 
+// One frame a thread, its rows kept from call to call (a match never calls another).
+struct tp_scratch {
+    Frame frame;
+};
+
+tp_scratch* tp_thread_scratch()
+{
+    thread_local tp_scratch scratch;
+    return &scratch;
+}
+
+int tpmatmal_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bound, int dx, int dy,
+                const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
+                const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance)
+{
+    return match(scratch->frame, error, false, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
+                 protoReliability, protoFeat, distance);
+}
+
+int tpmatmas_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bound, int dx, int dy,
+                const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
+                const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance)
+{
+    return match(scratch->frame, error, true, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
+                 protoReliability, protoFeat, distance);
+}
+
 int tpmatmal(const VekError* error, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
              const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
              const uint32_t* protoReliability, const typ_feat* protoFeat, uint32_t*, int* distance)
 {
-    return match(error, false, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto, protoReliability,
-                 protoFeat, distance);
+    return tpmatmal_on(tp_thread_scratch(), error, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
+                       protoReliability, protoFeat, distance);
 }
 
 int tpmatmas(const VekError* error, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
              const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
              const uint32_t* protoReliability, const typ_feat* protoFeat, uint32_t*, int* distance)
 {
-    return match(error, true, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto, protoReliability,
-                 protoFeat, distance);
+    return tpmatmas_on(tp_thread_scratch(), error, kind, bound, dx, dy, sample, sampleReliability, sampleFeat, proto,
+                       protoReliability, protoFeat, distance);
 }

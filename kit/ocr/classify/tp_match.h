@@ -33,3 +33,16 @@ int tpmatmal(const VekError* error, uint8_t kind, int bound, int dx, int dy, con
 int tpmatmas(const VekError* error, uint8_t kind, int bound, int dx, int dy, const uint32_t* sample,
              const uint32_t* sampleReliability, const typ_feat* sampleFeat, const uint32_t* proto,
              const uint32_t* protoReliability, const typ_feat* protoFeat, uint32_t* work, int* distance);
+
+// The rows one thread's matches keep from one call to the next. A caller matching one sample at
+// several displacements takes its thread's once and hands it to each call: the thread-local
+// lookup in every call was a tenth of the matching on pages of touching letters.
+struct tp_scratch;
+tp_scratch* tp_thread_scratch();
+// tpmatmal and tpmatmas on the given scratch, which belongs to the calling thread.
+int tpmatmal_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bound, int dx, int dy,
+                const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
+                const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance);
+int tpmatmas_on(tp_scratch* scratch, const VekError* error, uint8_t kind, int bound, int dx, int dy,
+                const uint32_t* sample, const uint32_t* sampleReliability, const typ_feat* sampleFeat,
+                const uint32_t* proto, const uint32_t* protoReliability, const typ_feat* protoFeat, int* distance);

@@ -69,12 +69,16 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
     f.T = std::max(0, std::max(E, H));
     f.taller = E > H ? 1 : (H > E ? 2 : 0);
     const int off1 = v == 0 ? 1 : 0, off2 = v == 2 ? 1 : 0;
+    // Rows laid straight into the frame's width (the rows never outnumber the frame's).
     auto place = [&](const uint32_t* bm, int words, int first, int rows, bool move) {
-        Plane p = lay(bm, words, first, std::max(rows, 0), words, move);
         Plane out(f.T, f.W);
-        for (int r = 0; r < p.rows && r < f.T; ++r)
-            for (int i = 0; i < words; ++i)
-                out.row(r)[i] = p.row(r)[i];
+        for (int r = 0; r < rows && r < f.T; ++r) {
+            const uint32_t* src = bm + size_t(r + first) * size_t(words);
+            if (move)
+                shr(src, words, out.row(r));
+            else
+                std::copy(src, src + words, out.row(r));
+        }
         return out;
     };
     f.b1 = place(bitmap1, f.W1, off1, E, h == 0);
@@ -404,15 +408,17 @@ int almatmas(const VekError* error, uint8_t type, int limit, int h, int v, const
 
 int alonemat(const VekError* error, uint8_t type, uint8_t templ, int limit, int h, int v, const uint32_t* bitmap1,
              const uint32_t* plane1, const typ_feat* feat1, const uint32_t* bitmap2, const uint32_t* plane2,
-             const typ_feat* feat2, uint32_t* work, int* distance)
+             const typ_feat* feat2, uint32_t* work, int* distance, tp_scratch* scratch)
 {
     const int words1 = feat1->row_words ? feat1->row_words : (feat1->width + 31) / 32;
     const bool wide = words1 > 1 || feat2->width > 32;
     if (templ) {
-        const int r = wide ? tpmatmal(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
-                                      distance)
-                           : tpmatmas(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
-                                      distance);
+        if (!scratch)
+            scratch = tp_thread_scratch();
+        const int r = wide ? tpmatmal_on(scratch, error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2,
+                                         feat2, distance)
+                           : tpmatmas_on(scratch, error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2,
+                                         feat2, distance);
         return r < 0 ? fail(error, wide ? 0x0045 : 0x0041) : 0;
     }
     const int r = wide ? almatmal(error, type, limit, h, v, bitmap1, plane1, feat1, bitmap2, plane2, feat2, work,
@@ -472,20 +478,13 @@ int alsevmat(const VekError* error, uint8_t type, uint8_t positions, uint8_t tem
     case 9: count = 9; break;
     default: return 0;
     }
-    // The template family keeps a difference row per row of the taller bitmap.
-    std::vector<uint32_t> scratch;
-    try {
-        scratch.assign(size_t(std::max(feat1->height, feat2->height) + 1)
-                           * size_t(std::max((feat1->width + 31) / 32, (feat2->width + 31) / 32) + 1),
-                       0u);
-    } catch (const std::bad_alloc&) {
-        return no_memory(error);
-    }
-    (void)work;
+    // No matcher reads a work area: each keeps its own rows, the template matchers in the
+    // thread's scratch, taken once for every position.
+    tp_scratch* scratch = templ ? tp_thread_scratch() : nullptr;
     for (int p = 0; p < count; ++p) {
         const int limit = *distance;
         if (alonemat(error, type, templ, limit, ORDER[p][0], ORDER[p][1], bitmap1, plane1, feat1, bitmap2, plane2,
-                     feat2, scratch.data(), distance) < 0)
+                     feat2, work, distance, scratch) < 0)
             return fail(error, 0x0035);
         if (*distance <= threshold)
             return 0;

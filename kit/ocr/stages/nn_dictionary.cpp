@@ -201,6 +201,12 @@ std::shared_ptr<stt_tree> nntrload(const VekError* error, stt_file* file, cb_rea
     tree->partial.assign(size_t(tree->nb_node), 0);
     tree->enabled.assign(size_t(tree->nb_node), 1);
     tree->decoded = nn_tree_decode(*tree);
+    try {
+        tree->memo = std::make_shared<nn_search_memo>();
+        tree->flags_id = tree->memo->flags_id(tree->enabled);
+    } catch (const std::bad_alloc&) {
+        tree->memo.reset(); // searches are not kept
+    }
     return tree;
 }
 

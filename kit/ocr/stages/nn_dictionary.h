@@ -6,6 +6,7 @@
 
 #include "dtw_wpat.h"
 #include "nn_file.h"
+#include "nn_search_memo.h"
 #include "nn_store.h"
 
 #include <array>
@@ -94,6 +95,10 @@ struct stt_tree {
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
     std::vector<uint16_t> narrow; // the search's copy of the cost table in 16 bits
+    // Readings of searches, shared by the tree's copies (null: none kept), and the number of
+    // this copy's charset flags in it (-1: not known, nothing kept).
+    std::shared_ptr<nn_search_memo> memo;
+    int flags_id = -1;
 };
 
 struct stt_dico {

@@ -13,6 +13,7 @@ constexpr uint8_t TEST_END = 255;
 uint8_t* nntrgset(stt_tree* tree)
 {
     std::fill(tree->enabled.begin(), tree->enabled.end(), uint8_t(0));
+    tree->flags_id = -1; // until the flags are set
     return tree->enabled.data();
 }
 
@@ -24,6 +25,7 @@ int nntrpset(stt_tree* tree, uint8_t* flags)
             flags[nodes[size_t(j)].parent] = 1;
     if (tree->nb_node > 0)
         flags[tree->nb_node - 1] = 1;
+    tree->flags_id = tree->memo && flags == tree->enabled.data() ? tree->memo->flags_id(tree->enabled) : -1;
     return 0;
 }
 

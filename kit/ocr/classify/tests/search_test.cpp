@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -555,4 +556,94 @@ TEST(Search, TraceListsTheNormalisedSampleAndItsHypotheses)
         EXPECT_NE(trace[1].find("Hypotheses: o(0)</LOG_NN_RECO>"), std::string::npos) << trace[1];
     }
     g_trace = nullptr;
+}
+
+namespace {
+
+// The store of storeOf with a memo on its tree, as a loaded dictionary has.
+std::shared_ptr<stt_ocrdata> keptStoreOf(const std::vector<Proto>& protos)
+{
+    auto store = storeOf(protos, true);
+    store->tree->memo = std::make_shared<nn_search_memo>();
+    store->tree->flags_id = store->tree->memo->flags_id(store->tree->enabled);
+    return store;
+}
+
+// One search into a list that holds what the caller left in it.
+stt_nnblob searchInto(stt_ocrdata* store, const Rows& sample, const Rows* mask, int wanted, const stt_oper& op,
+                      int& best, uint8_t leftover)
+{
+    stt_nnblob blob;
+    std::memset(static_cast<void*>(&blob), leftover, sizeof blob);
+    blob.nb_sol = wanted;
+    best = -7;
+    EXPECT_EQ(nnrecogn(nullptr, store, &op, sample.data(), mask ? mask->data() : nullptr, N, W, &best, &blob), 0);
+    return blob;
+}
+
+} // namespace
+
+TEST(Search, TheTreesMemoGivesTheSearchOfTheSameSampleAndFlagsOnly)
+{
+    const std::vector<Proto> protos = {{bar(), u"l"}, {box(), u"o", 2}, {dash(), u"-"}, {bar(), u"I", 1}};
+    auto plain = storeOf(protos, true);
+    auto kept = keptStoreOf(protos);
+    Rows nicked = bar();
+    nicked[3] |= cols(6, 7);
+    const Rows mask(N, cols(0, 2));
+    stt_oper hand, loose;
+    hand.hand = 1;
+    loose.nn_bound = 0;
+    struct Case {
+        const Rows* sample;
+        const Rows* mask;
+        int wanted;
+        const stt_oper* op;
+    };
+    const stt_oper normal;
+    Rows b = bar(), o = box(), d = dash();
+    const std::vector<Case> cases = {
+        {&b, nullptr, 8, &normal}, {&o, nullptr, 8, &normal}, {&d, nullptr, 8, &normal}, {&nicked, nullptr, 8, &normal},
+        {&b, nullptr, 1, &normal}, {&b, &mask, 8, &normal},   {&b, nullptr, 8, &hand},    {&nicked, nullptr, 8, &loose},
+        {&o, &mask, 2, &loose},
+    };
+    // Twice over: the second pass is read from the memo, into lists holding other leftovers, and
+    // gives byte for byte what the search without a memo gives.
+    size_t afterFirst = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            const uint8_t leftover = uint8_t(pass ? 0x5A : 0);
+            int bestPlain = 0, bestKept = 0;
+            const stt_nnblob want = searchInto(plain.get(), *c.sample, c.mask, c.wanted, *c.op, bestPlain, leftover);
+            const stt_nnblob got = searchInto(kept.get(), *c.sample, c.mask, c.wanted, *c.op, bestKept, leftover);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "pass " << pass << " case " << k;
+            EXPECT_EQ(bestPlain, bestKept) << "pass " << pass << " case " << k;
+        }
+        if (pass == 0)
+            afterFirst = kept->tree->memo->size();
+    }
+    EXPECT_EQ(afterFirst, cases.size());
+    EXPECT_EQ(kept->tree->memo->size(), cases.size());
+
+    // A copy restricted to the dash shares the memo but not the readings of the full flags.
+    auto copy = nn_clone_pro(nullptr, kept);
+    ASSERT_EQ(copy->tree->memo, kept->tree->memo);
+    std::vector<uint8_t> charset(2 * NN_CHARSET_EXTENT, 0);
+    charset[u'-'] = 1;
+    uint8_t* flags = nntrgset(copy->tree.get());
+    EXPECT_EQ(copy->tree->flags_id, -1); // nothing kept while the flags are written
+    ASSERT_EQ(nnchspro(nullptr, charset.data(), copy.get(), flags), 0);
+    nntrpset(copy->tree.get(), flags);
+    EXPECT_NE(copy->tree->flags_id, kept->tree->flags_id);
+    const stt_nnblob restricted = search(copy.get(), bar());
+    for (int i = 0; i < restricted.nb_sol; ++i)
+        EXPECT_NE(restricted.solution(i), u"l");
+    EXPECT_EQ(search(kept.get(), bar()).solution(0), u"l");
+    // A second copy restricted alike finds the first copy's flags under the same number.
+    auto again = nn_clone_pro(nullptr, kept);
+    flags = nntrgset(again->tree.get());
+    ASSERT_EQ(nnchspro(nullptr, charset.data(), again.get(), flags), 0);
+    nntrpset(again->tree.get(), flags);
+    EXPECT_EQ(again->tree->flags_id, copy->tree->flags_id);
 }
