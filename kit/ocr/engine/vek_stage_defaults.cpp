@@ -187,6 +187,7 @@ int recurrent_page(stt_infos* env, VekRecurrentPage* out)
     if (!env || !out)
         return -1;
     *out = VekRecurrentPage{};
+    out->engine = env->roviv;
     out->fontMetrics = env->font_metrics.get();
     if (env->grey && env->height > 0 && env->width > 0)
         out->grey = env->grey, out->height = env->height, out->width = env->width;

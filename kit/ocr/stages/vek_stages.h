@@ -141,10 +141,11 @@ struct VekRecurrentReader {
     int (*blob_dropcap)(void* result, int blob) = nullptr;
 };
 
-// What the recurrent reading of a zone takes from the run's environment: the font catalogue its
-// blobs name their font in, and the grey page (one byte a pixel, rows of `width`, the working
-// page's pixels; null without one) with its resolution.
+// What the recurrent reading of a zone takes from the run's environment: its recurrent engine,
+// the font catalogue its blobs name their font in, and the grey page (one byte a pixel, rows of
+// `width`, the working page's pixels; null without one) with its resolution.
 struct VekRecurrentPage {
+    roviv_engine* engine = nullptr;
     const common::AllFontMetrics* fontMetrics = nullptr;
     const uint8_t* grey = nullptr;
     int height = 0, width = 0, resolution = 0;
@@ -300,7 +301,8 @@ struct VekStages {
     int (*vek_get_best_accuracy)(stt_infos* engine) = nullptr;
     // The page language of the run's engine (the recognition settings' environment).
     int (*vek_get_page_language)(stt_infos* engine, int* language) = nullptr;
-    // The font catalogue and grey page of an environment for its recurrent zone reading; 0.
+    // The recurrent engine, font catalogue and grey page of an environment for its recurrent zone
+    // reading; 0.
     int (*vek_get_recurrent_page)(stt_infos* engine, VekRecurrentPage* out) = nullptr;
 
     // --- Line reading: one box run segmented and classified into blobs (at scale k, window

@@ -463,4 +463,39 @@ TEST_F(ZoneReading, AReadingWithoutTextZoneKeepsNoLine)
     EXPECT_EQ(lines_.first, -1);
 }
 
+
+// A recognition run's zones are read by the environment's recurrent engine when the best-accuracy
+// setting asks for it, though the run's line context carries no engine.
+TEST_F(ZoneReading, ARecognitionRunReadsItsZonesWithTheEnvironmentsEngine)
+{
+    sgpage::Options o;
+    o.width_inches = 3, o.height_inches = 2, o.sizes = {12};
+    const sgpage::Page page = sgpage::render(o);
+    env_->set_page(sgpage::Bits{page.bitmap.data(), page.width, page.height, page.bytes_per_row, page.dpi});
+    ASSERT_EQ(env_->zone(), 0) << messages_;
+    Script s;
+    s.lines = shape_cases()[1].lines;
+    script = &s;
+    stt_infos* E = env_->get();
+    E->best_accuracy = 2;
+    E->roviv = reinterpret_cast<roviv_engine*>(&s);
+    const int status = env_->segment(nullptr, &messages_);
+    E->roviv = nullptr; // not the environment's to close
+    ASSERT_EQ(status, 0) << messages_;
+    int zonesRead = 0;
+    for (int z = E->zones->first; E->zones->live(z); z = E->zones->next(z)) {
+        const stt_zone& Z = (*E->zones)[z];
+        if (Z.type != ZONE_TEXT)
+            continue;
+        ++zonesRead;
+        ASSERT_EQ(Z.nb_lines, 1);
+        const line& Ln = (*E->lines)[Z.first_child];
+        const int w = Ln.leftmost_word();
+        ASSERT_GE(w, 0);
+        EXPECT_EQ((*E->blobs)[(*E->words)[w].leftmost_blob].alternatives[0], u'H');
+        EXPECT_EQ(Ln.rect.x0, s.lines[0].box.x0 + Z.rect.x0 / 8 * 8);
+    }
+    EXPECT_GT(zonesRead, 0);
+}
+
 } // namespace
