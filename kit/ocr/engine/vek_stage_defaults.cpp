@@ -192,6 +192,8 @@ int recurrent_page(stt_infos* env, VekRecurrentPage* out)
     if (env->grey && env->height > 0 && env->width > 0)
         out->grey = env->grey, out->height = env->height, out->width = env->width;
     out->resolution = env->resolution;
+    out->debug = env->debug_roviv != 0;
+    out->debugDirectory = env->debug_directory.data();
     return 0;
 }
 

@@ -305,6 +305,13 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         }
     }
 
+    if (environment.debug && environment.debugDirectory) {
+        if (st.roviv_set_debug_log_directory)
+            st.roviv_set_debug_log_directory(engine, environment.debugDirectory);
+        if (st.roviv_set_debug_mode)
+            st.roviv_set_debug_mode(engine, 1);
+    }
+
     void* result = r.create_result();
     if (!result)
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);

@@ -142,13 +142,16 @@ struct VekRecurrentReader {
 };
 
 // What the recurrent reading of a zone takes from the run's environment: its recurrent engine,
-// the font catalogue its blobs name their font in, and the grey page (one byte a pixel, rows of
-// `width`, the working page's pixels; null without one) with its resolution.
+// the font catalogue its blobs name their font in, the grey page (one byte a pixel, rows of
+// `width`, the working page's pixels; null without one) with its resolution, and the recurrent
+// debug setting with the debug folder.
 struct VekRecurrentPage {
     roviv_engine* engine = nullptr;
     const common::AllFontMetrics* fontMetrics = nullptr;
     const uint8_t* grey = nullptr;
     int height = 0, width = 0, resolution = 0;
+    bool debug = false;
+    const char* debugDirectory = nullptr;
 };
 
 // The Asian sub-engine's second interface as segmentation reads it (the wrappers of the loaded

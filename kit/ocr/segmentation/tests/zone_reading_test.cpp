@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <ostream>
@@ -51,8 +52,11 @@ struct Script {
     bool no_text_zone = false;
     int language = 1;
     bool fail = false;
-    // What the read was given.
+    // What the read was given, and the debug folder and mode the engine was given before it.
     int width = 0, height = 0, xdpi = 0;
+    std::string debug_folder;
+    int debug_mode = -1;
+    bool debug_before_read = false;
     bool grey = false;
     std::vector<uint8_t> grey_seen;
 };
@@ -69,6 +73,7 @@ void delete_result(void*) {}
 int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t*, int width, int height, int, int xdpi, int)
 {
     script->width = width, script->height = height, script->xdpi = xdpi, script->grey = grey != nullptr;
+    script->debug_before_read = script->debug_mode == 1;
     if (grey)
         script->grey_seen.assign(grey, grey + size_t(width) * size_t(height));
     return script->fail ? -10004 : 0;
@@ -105,6 +110,8 @@ int direction(void*, int) { return 2; }
 int in_dictionary(void*, int w) { return W(w).dictionary; }
 int nth_language(roviv_engine*, int n) { return n == 0 ? script->language : -1; }
 const char* last_error(roviv_engine*) { return "the fake engine could not read"; }
+void debug_folder(roviv_engine*, const char* folder) { script->debug_folder = folder ? folder : "(null)"; }
+void debug_mode(roviv_engine*, int on) { script->debug_mode = on; }
 
 // The stage table with the fake engine for the test's duration, the earlier one back after it.
 class ZoneReading : public ::testing::Test
@@ -126,6 +133,8 @@ protected:
         r.word_in_dictionary = in_dictionary;
         s.roviv_get_nth_language = nth_language;
         s.roviv_get_last_error = last_error;
+        s.roviv_set_debug_log_directory = debug_folder;
+        s.roviv_set_debug_mode = debug_mode;
         env_ = std::make_unique<Environment>(&messages_);
         env_->get()->font_metrics = std::make_shared<common::AllFontMetrics>();
         env_->get()->font_metrics->setResourceFilePath(common::AllFontMetrics::DEFAULT_SCRIPT,
@@ -496,6 +505,24 @@ TEST_F(ZoneReading, ARecognitionRunReadsItsZonesWithTheEnvironmentsEngine)
         EXPECT_EQ(Ln.rect.x0, s.lines[0].box.x0 + Z.rect.x0 / 8 * 8);
     }
     EXPECT_GT(zonesRead, 0);
+}
+
+
+// The environment's recurrent debug setting hands the engine its debug folder and turns its debug
+// mode on before the zone is read; without the setting the engine is left as it is.
+TEST_F(ZoneReading, TheDebugSettingReachesTheEngineBeforeTheRead)
+{
+    stt_infos* E = env_->get();
+    std::snprintf(E->debug_directory.data(), E->debug_directory.size(), "%s", "/tmp/zone-debug");
+    for (const bool on : {false, true}) {
+        E->debug_roviv = on ? 1 : 0;
+        Script s;
+        s.lines = shape_cases()[1].lines;
+        ASSERT_EQ(read_zone(s), 0);
+        EXPECT_EQ(s.debug_folder, on ? "/tmp/zone-debug" : "") << on;
+        EXPECT_EQ(s.debug_mode, on ? 1 : -1) << on;
+        EXPECT_EQ(s.debug_before_read, on) << on;
+    }
 }
 
 } // namespace
