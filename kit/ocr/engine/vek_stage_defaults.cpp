@@ -182,6 +182,21 @@ int dtw_lines(const VekError* error, int level, int (*best)(void*, int), void* c
 
 int best_accuracy(stt_infos* env) { return env ? env->best_accuracy : 0; }
 
+int recurrent_page(stt_infos* env, VekRecurrentPage* out)
+{
+    if (!env || !out)
+        return -1;
+    *out = VekRecurrentPage{};
+    out->engine = env->roviv;
+    out->fontMetrics = env->font_metrics.get();
+    if (env->grey && env->height > 0 && env->width > 0)
+        out->grey = env->grey, out->height = env->height, out->width = env->width;
+    out->resolution = env->resolution;
+    out->debug = env->debug_roviv != 0;
+    out->debugDirectory = env->debug_directory.data();
+    return 0;
+}
+
 // The driver hands the page bitmap (the one zones were measured on) first, then its companion.
 int segment_page(const VekError* error, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* page,
                  stt_image* companion, const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells,
@@ -403,6 +418,7 @@ VekStages vek_stages_default()
     s.vek_sg_autolang = autolang;
     s.vek_sg_autolang_pageDecomposition = autolang_decomposition;
     s.vek_get_best_accuracy = best_accuracy;
+    s.vek_get_recurrent_page = recurrent_page;
     s.vek_dtw_lines = dtw_lines;
     s.vek_fo_bidi = vek_fo_bidi;
     s.vek_fo_bidi_rtl = vek_fo_bidi_rtl;

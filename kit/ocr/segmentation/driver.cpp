@@ -135,6 +135,19 @@ int reject_all(Page& p)
     return 0;
 }
 
+// The engine that reads the zones: the line context's, else the environment's (a recognition
+// run's context carries none).
+roviv_engine* recurrent_engine(const stt_param* param)
+{
+    const stt_segocr* c = param ? param->context : nullptr;
+    if (c && c->roviv_engine)
+        return static_cast<roviv_engine*>(c->roviv_engine);
+    VekRecurrentPage page;
+    const auto f = vek_stages().vek_get_recurrent_page;
+    stt_infos* env = environment_of(param);
+    return f && env && f(env, &page) == 0 ? page.engine : nullptr;
+}
+
 // The recurrent mode's zone walk.
 int recurrent_zones(Page& p)
 {
@@ -153,10 +166,8 @@ int recurrent_zones(Page& p)
                                  "Unexpected height while extracting zone image");
                 return -1;
             }
-            const stt_segocr* c = p.param->context;
             const int r = vek_sg_roviv_zone(p.param, p.e, p.first, bits.data(), h, 8 * bpl, bpl, Z.rect.x0 / 8 * 8,
-                                            Z.rect.y0, z, p.zones, p.lines, p.words, p.blobs,
-                                            c ? static_cast<roviv_engine*>(c->roviv_engine) : nullptr);
+                                            Z.rect.y0, z, p.zones, p.lines, p.words, p.blobs, recurrent_engine(p.param));
             if (r != 0)
                 return r;
             continue;

@@ -5,6 +5,10 @@
 #include "sg_base.h"
 #include "sg_segment.h"
 
+#include "text/AllFontMetrics.h"
+#include "text/Languages.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -16,6 +20,9 @@ constexpr uint8_t DIRECTION_RTL = 2;
 constexpr int LTR_FROM_ENGINE = 2;
 constexpr int DPI = 300;
 constexpr int CODE_NOT_AVAILABLE = 1;
+constexpr int CODE_READ_FAILED = 2;
+// A recurrent character's text: at most 31 characters and the terminator.
+constexpr int ZONE_TEXT_ROOM = 32;
 
 int missing(const VekError* e, const char* text)
 {
@@ -117,6 +124,139 @@ int recurrent_line(const VekError* e, BlobList& blobs, const uint8_t* bitmap, in
     return status;
 }
 
+
+// What every blob of a zone read by the recurrent engine carries: the engine's first language
+// (low byte) and the font mark, 100 + the catalogue's index of the font the engine's blobs are
+// measured in (1 when the catalogue does not know that font: made by the recurrent engine, no
+// font taken).
+struct ZoneMarks {
+    uint8_t language = 255;
+    uint8_t font = 1;
+};
+
+uint8_t font_mark(const common::AllFontMetrics* fonts, uint8_t language)
+{
+    if (!fonts)
+        return 1;
+    int index = -1;
+    try {
+        index = fonts->fontIndex(language == common::THAI ? common::FontMetrics::Tahoma_FontName
+                                                          : common::FontMetrics::TimesNewRoman_FontName);
+    } catch (...) {
+        index = -1; // an unreadable catalogue names no font
+    }
+    return index < 0 ? uint8_t(1) : uint8_t(100 + index);
+}
+
+// The gap of a blob to the blob read before it in the same zone.
+struct Gap {
+    bool first = true;
+    int previous = 0;
+};
+
+double finite_probability(double p) { return std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0; }
+
+// A new blob from recurrent character b of word w, at origin (x, y) of the zone.
+void zone_blob(sblob& B, const VekRecurrentReader& r, void* result, int b, bool inDictionary, int x, int y,
+               const ZoneMarks& m, Gap& gap)
+{
+    B = sblob{};
+    B.shape = -1;
+    B.alt() = -1;
+    B.fcolor = 0, B.bcolor = 1;
+    B.first_cleanup = -1;
+    B.first_part = -1;
+    wchar_t text[ZONE_TEXT_ROOM] = {};
+    r.blob_value(result, b, text, ZONE_TEXT_ROOM);
+    text[ZONE_TEXT_ROOM - 1] = 0;
+    int n = 0;
+    for (; n < BLOB_ALTERNATIVE_UNITS - 1 && text[n]; ++n)
+        B.alternatives[n] = uint16_t(uint32_t(text[n]) & 0xFFFF);
+    B.alternatives[n] = 0;
+    B.alternatives[BLOB_ALTERNATIVE_UNITS - 1] = 0;
+    B.nb_alternatives = n ? 1 : 0;
+    if (n == 0)
+        B.alternatives[0] = UNREADABLE, B.alternatives[1] = 0, n = 1;
+    B.weight_ocr[0] = uint16_t(uint8_t(int((1.0 - finite_probability(r.blob_probability(result, b))) * 255)));
+    B.weight_lic[0] = uint16_t(std::max(0, 90 - 12 * n));
+    B.weight_typ[0] = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    r.blob_box(result, b, &x0, &x1, &y0, &y1);
+    B.rect = {sg::s16(x0 + x), sg::s16(x1 + x), sg::s16(y0 + y), sg::s16(y1 + y)};
+    const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
+    B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
+    gap.first = false, gap.previous = B.rect.x1;
+    // The engine's point size and stretching; -1 (no size) when it gives none.
+    B.point_size = r.blob_point_size ? sg::s16(r.blob_point_size(result, b)) : int16_t(-1);
+    B.stretching = r.blob_stretching ? sg::s16(r.blob_stretching(result, b)) : int16_t(100);
+    B.font = m.font;
+    B.style = 0;
+    if (r.blob_italic && r.blob_italic(result, b) == 1)
+        B.style |= BLOB_ITALIC;
+    if (r.blob_dropcap && r.blob_dropcap(result, b) == 1)
+        B.style |= BLOB_DROPCAP;
+    if (r.blob_bold && r.blob_bold(result, b) == 1)
+        B.style |= BLOB_BOLD;
+    B.language = m.language;
+    B.lexicon = inDictionary ? 1 : 0;
+    B.dir = 0;
+}
+
+// The words of recurrent line l as a chain of new words of engine line k, each with a blob per
+// recurrent character; the display links are the reading links. -1 when a list cannot grow
+// (what was made is in the `made` lists).
+int line_words(const VekRecurrentReader& r, void* result, int l, int k, int x, int y, const ZoneMarks& m, Gap& gap,
+               LineList& lines, WordList& words, BlobList& blobs, std::vector<int>& madeWords,
+               std::vector<int>& madeBlobs)
+{
+    int last_word = -1, count = 0;
+    for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw) {
+        const int wi = words.insert(-2);
+        if (wi < 0)
+            return -1;
+        madeWords.push_back(wi);
+        word& W = words[wi];
+        W = word{};
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        r.word_box(result, w, &x0, &x1, &y0, &y1);
+        W.rect = {sg::s16(x0 + x), sg::s16(x1 + x), sg::s16(y0 + y), sg::s16(y1 + y)};
+        const bool inDictionary = r.word_in_dictionary && r.word_in_dictionary(result, w) == 1;
+        W.lexicon = inDictionary ? 1 : 0;
+        W.line = k;
+        W.left_in_line = last_word;
+        if (last_word >= 0)
+            words[last_word].right_in_line = words[last_word].next_in_line = wi;
+        else
+            lines[k].leftmost_word() = lines[k].first_word = wi;
+        lines[k].rightmost_word() = wi;
+        last_word = wi;
+        ++count;
+        int last_blob = -1, nb = 0;
+        for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
+            const int bi = blobs.insert(-2);
+            if (bi < 0)
+                return -1;
+            madeBlobs.push_back(bi);
+            sblob& B = blobs[bi];
+            zone_blob(B, r, result, b, inDictionary, x, y, m, gap);
+            B.word = wi;
+            B.line = k;
+            word& Ww = words[wi];
+            if (last_blob >= 0)
+                blobs[last_blob].right_in_word = blobs[last_blob].next_in_word = bi, B.left_in_word = last_blob;
+            else
+                Ww.leftmost_blob = Ww.first_blob = bi;
+            Ww.rightmost_blob = bi;
+            last_blob = bi;
+            ++nb;
+        }
+        words[wi].nb_blobs = nb;
+        if (last_blob >= 0)
+            blobs[last_blob].word_mark = 1;
+    }
+    lines[k].nb_items = count;
+    return 0;
+}
 } // namespace
 
 int vek_sg_roviv_line(const VekError* e, stt_param*, int inverted, BlobList& blobs, const uint8_t* bitmap, int rows,
@@ -125,32 +265,78 @@ int vek_sg_roviv_line(const VekError* e, stt_param*, int inverted, BlobList& blo
     return recurrent_line(e, blobs, bitmap, rows, words, left, limit, x, y, resolution, engine, inverted);
 }
 
-int vek_sg_roviv_zone(stt_param*, const VekError* e, const stt_image*, const uint8_t* bitmap, int height, int width,
-                      int bpl, int left, int top, int z, ZoneList& zones, LineList& lines, WordList& words,
+int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page, const uint8_t* bitmap, int height,
+                      int width, int bpl, int left, int top, int z, ZoneList& zones, LineList& lines, WordList& words,
                       BlobList& blobs, roviv_engine* engine)
 {
-    const VekRecurrentReader& r = vek_stages().recurrent;
+    const VekStages& st = vek_stages();
+    const VekRecurrentReader& r = st.recurrent;
     if (!zones.live(z))
         return -1;
     stt_zone& zone = zones[z];
     zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
-    if (!recurrent_ready(r) || !engine)
+    if (!recurrent_ready(r) || !r.word_box || !engine)
         return missing(e, SG_RECURRENT_MISSING);
+    if (!bitmap || height <= 0 || width <= 0 || bpl < (width + 7) / 8)
+        return -1;
+
+    VekRecurrentPage environment;
+    const stt_segocr* c = param ? param->context : nullptr;
+    if (st.vek_get_recurrent_page && c && c->environment)
+        st.vek_get_recurrent_page(c->environment, &environment);
+    int resolution = page && page->resolution > 0 ? page->resolution : environment.resolution;
+    if (resolution <= 0)
+        resolution = DPI;
+    ZoneMarks marks;
+    marks.language = st.roviv_get_nth_language ? uint8_t(st.roviv_get_nth_language(engine, 0)) : uint8_t(255);
+    marks.font = font_mark(environment.fontMetrics, marks.language);
+
+    // The grey page under the zone, white where the zone's bitmap runs past the page.
+    std::vector<uint8_t> grey;
+    if (environment.grey) {
+        grey.assign(size_t(width) * size_t(height), 255);
+        for (int y = 0; y < height; ++y) {
+            const int py = top + y;
+            if (py < 0 || py >= environment.height)
+                continue;
+            for (int x = std::max(0, -left); x < width && left + x < environment.width; ++x)
+                grey[size_t(y) * size_t(width) + size_t(x)] =
+                    environment.grey[size_t(py) * size_t(environment.width) + size_t(left + x)];
+        }
+    }
+
+    if (environment.debug && environment.debugDirectory) {
+        if (st.roviv_set_debug_log_directory)
+            st.roviv_set_debug_log_directory(engine, environment.debugDirectory);
+        if (st.roviv_set_debug_mode)
+            st.roviv_set_debug_mode(engine, 1);
+    }
+
     void* result = r.create_result();
     if (!result)
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);
-    if (r.read(engine, result, nullptr, bitmap, width, height, bpl, DPI, DPI) != 0) {
+    if (r.read(engine, result, grey.empty() ? nullptr : grey.data(), bitmap, width, height, bpl, resolution,
+               resolution) != 0) {
+        const char* why = st.roviv_get_last_error ? st.roviv_get_last_error(engine) : nullptr;
+        if (e)
+            e->logging(sg::OWNER, sg::SEVERITY, CODE_READ_FAILED,
+                       why && *why ? why : "The recurrent-network OCR engine could not read the zone.");
         r.delete_result(result);
-        return missing(e, SG_RECURRENT_MISSING);
+        return -1;
     }
+
+    // Every record made for the zone, so that a list that cannot grow leaves none behind.
+    std::vector<int> madeLines, madeWords, madeBlobs;
     int previous = -1, status = 0;
-    const int page = r.first_page(result), rz = page < 0 ? -1 : r.first_text_zone(result, page);
+    Gap gap;
+    const int p = r.first_page(result), rz = p < 0 ? -1 : r.first_text_zone(result, p);
     for (int l = rz < 0 ? -1 : r.first_line(result, rz), g = 0; l >= 0 && g < 1 << 20; l = r.next_line(result, l), ++g) {
         const int k = lines.insert(-2);
         if (k < 0) {
-            status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
+            status = -1;
             break;
         }
+        madeLines.push_back(k);
         line& L = lines[k];
         L = line{};
         L.parent = z;
@@ -164,57 +350,23 @@ int vek_sg_roviv_zone(stt_param*, const VekError* e, const stt_image*, const uin
             zone.first_child = zone.first_child_read = k;
         previous = k;
         ++zone.nb_lines;
-        int last_word = -1;
-        for (int w = r.first_word(result, l), gw = 0; w >= 0 && gw < 1 << 20; w = r.next_word(result, w), ++gw) {
-            const int wi = words.insert(-2);
-            if (wi < 0) {
-                status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
-                break;
-            }
-            words[wi] = word{};
-            words[wi].line = k;
-            words[wi].rect = {32767, -32768, 32767, -32768};
-            if (last_word >= 0)
-                words[last_word].right_in_line = words[last_word].next_in_line = wi, words[wi].left_in_line = last_word;
-            else
-                L.leftmost_word() = L.first_word = wi;
-            L.rightmost_word() = wi;
-            ++L.nb_items;
-            last_word = wi;
-            int last_blob = -1;
-            for (int b = r.first_blob(result, w), gb = 0; b >= 0 && gb < 1 << 20; b = r.next_blob(result, b), ++gb) {
-                const int bi = blobs.insert(-2);
-                if (bi < 0) {
-                    status = sg::no_memory(e, sg::CODE_NO_ELEMENT);
-                    break;
-                }
-                wchar_t text[TEXT_ROOM] = {};
-                r.blob_value(result, b, text, TEXT_ROOM);
-                fill_blob(blobs[bi], text, r.blob_probability(result, b), 0);
-                int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
-                r.blob_box(result, b, &bx0, &bx1, &by0, &by1);
-                sblob& B = blobs[bi];
-                B.rect = {sg::s16(bx0 + left), sg::s16(bx1 + left), sg::s16(by0 + top), sg::s16(by1 + top)};
-                B.word = wi;
-                word& W = words[wi];
-                W.rect = {std::min(W.rect.x0, B.rect.x0), std::max(W.rect.x1, B.rect.x1),
-                          std::min(W.rect.y0, B.rect.y0), std::max(W.rect.y1, B.rect.y1)};
-                if (last_blob >= 0)
-                    blobs[last_blob].right_in_word = blobs[last_blob].next_in_word = bi, B.left_in_word = last_blob;
-                else
-                    W.leftmost_blob = W.first_blob = bi;
-                W.rightmost_blob = bi;
-                ++W.nb_blobs;
-                last_blob = bi;
-            }
-            if (last_blob >= 0)
-                blobs[last_blob].word_mark = 1;
-        }
-        if (status < 0)
+        if (line_words(r, result, l, k, left, top, marks, gap, lines, words, blobs, madeWords, madeBlobs) < 0) {
+            status = -1;
             break;
+        }
     }
     r.delete_result(result);
-    return status;
+    if (status < 0) {
+        for (int b : madeBlobs)
+            blobs.remove(b);
+        for (int w : madeWords)
+            words.remove(w);
+        for (int l : madeLines)
+            lines.remove(l);
+        zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    }
+    return 0;
 }
 
 int vek_sg_asianocr_line(const VekError* e, stt_param* param, int inverted, BlobList& blobs, const uint8_t* bitmap,

@@ -135,6 +135,23 @@ struct VekRecurrentReader {
     int (*blob_italic)(void* result, int blob) = nullptr;
     int (*blob_underlined)(void* result, int blob) = nullptr;
     int (*blob_direction)(void* result, int blob) = nullptr;
+    void (*word_box)(void* result, int word, int* x0, int* x1, int* y0, int* y1) = nullptr;
+    int (*word_in_dictionary)(void* result, int word) = nullptr;
+    int (*blob_bold)(void* result, int blob) = nullptr;
+    int (*blob_dropcap)(void* result, int blob) = nullptr;
+};
+
+// What the recurrent reading of a zone takes from the run's environment: its recurrent engine,
+// the font catalogue its blobs name their font in, the grey page (one byte a pixel, rows of
+// `width`, the working page's pixels; null without one) with its resolution, and the recurrent
+// debug setting with the debug folder.
+struct VekRecurrentPage {
+    roviv_engine* engine = nullptr;
+    const common::AllFontMetrics* fontMetrics = nullptr;
+    const uint8_t* grey = nullptr;
+    int height = 0, width = 0, resolution = 0;
+    bool debug = false;
+    const char* debugDirectory = nullptr;
 };
 
 // The Asian sub-engine's second interface as segmentation reads it (the wrappers of the loaded
@@ -287,6 +304,9 @@ struct VekStages {
     int (*vek_get_best_accuracy)(stt_infos* engine) = nullptr;
     // The page language of the run's engine (the recognition settings' environment).
     int (*vek_get_page_language)(stt_infos* engine, int* language) = nullptr;
+    // The recurrent engine, font catalogue and grey page of an environment for its recurrent zone
+    // reading; 0.
+    int (*vek_get_recurrent_page)(stt_infos* engine, VekRecurrentPage* out) = nullptr;
 
     // --- Line reading: one box run segmented and classified into blobs (at scale k, window
     // relative), the blobs of a line put in order, the line's mean height ---

@@ -655,6 +655,13 @@ int reader_stretching(void* r, int blob) { return roviv_get_blob_streching_facto
 int reader_italic(void* r, int blob) { return roviv_is_blob_italic(holder(r), blob); }
 int reader_underlined(void* r, int blob) { return roviv_is_blob_underlined(holder(r), blob); }
 int reader_direction(void* r, int blob) { return roviv_get_blob_text_direction(holder(r), blob); }
+void reader_word_box(void* r, int word, int* x0, int* x1, int* y0, int* y1)
+{
+    vek_rnnocr_get_bbox_word(holder(r), word, x0, x1, y0, y1);
+}
+int reader_word_in_dictionary(void* r, int word) { return roviv_is_word_in_dictionary(holder(r), word); }
+int reader_bold(void* r, int blob) { return roviv_is_blob_bold(holder(r), blob); }
+int reader_dropcap(void* r, int blob) { return roviv_is_blob_dropcap(holder(r), blob); }
 
 } // namespace
 
@@ -697,6 +704,10 @@ void vek_rnnocr_install(VekStages& s)
     r.blob_italic = reader_italic;
     r.blob_underlined = reader_underlined;
     r.blob_direction = reader_direction;
+    r.word_box = reader_word_box;
+    r.word_in_dictionary = reader_word_in_dictionary;
+    r.blob_bold = reader_bold;
+    r.blob_dropcap = reader_dropcap;
 }
 
 // The stage table's defaults call this when the module holds the recurrent-network engine.

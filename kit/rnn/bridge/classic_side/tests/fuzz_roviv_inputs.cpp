@@ -1,11 +1,13 @@
 // The classic engine's calls into a recurrent-network engine with untrusted pictures, rectangles
 // and settings: page, zone and line reads through the wrappers (with their rectangles brought
 // inside the page), character sets and language lists, then every walker and getter of the
-// result with identifiers and buffer sizes from the input. The engine is the tiny line model,
+// result with identifiers and buffer sizes from the input, and a zone read into the classic
+// engine's lists at an origin from the input. The engine is the tiny line model,
 // written once per process. Input: one operation byte, then the operation's fields (see
 // below), then pixel bytes. Any failure must come back as a status: a crash, an exit, a read
 // outside the buffers handed over or a hang is a finding.
 #include "vek_rnnocr.h"
+#include "sg_subengines.h"
 
 #include "single_line_segmentor.h"
 #include "tiny_model.h"
@@ -127,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int left = in.word(), right = in.word(), top = in.word(), bottom = in.word();
     const int dpi = 50 + in.byte() * 4;
     roviv_ocr_result* result = roviv_create_ocr_result();
-    switch (op % 6) {
+    switch (op % 7) {
     case 0: { // one buffer of any type and a rectangle
         const int natural = type == 1 ? (width + 7) / 8 : width * (type == 3 ? 3 : 1);
         const int row_bytes = natural + slack;
@@ -176,6 +178,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int row_bytes = (width + 7) / 8;
         std::vector<unsigned char> bits = pixels(in, int64_t(row_bytes) * height);
         vek_rnnocr_read_one_line(e, result, bits.data(), nullptr, width, height, row_bytes, dpi, dpi, nullptr);
+        break;
+    }
+    case 6: { // a zone into the classic engine's lists at its place on the page, walked back
+        const int row_bytes = std::max(1, (width + 7) / 8 + std::max(0, slack));
+        std::vector<unsigned char> bits = pixels(in, int64_t(row_bytes) * height);
+        ZoneList zones;
+        LineList lines;
+        WordList words;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        if (vek_sg_roviv_zone(nullptr, nullptr, nullptr, bits.data(), height, width, row_bytes, left, top, z, zones,
+                lines, words, blobs, e)
+            == 0) {
+            int seen = 0;
+            for (int l = zones[z].first_child; l >= 0 && seen < 4096; l = lines[l].next_in_parent)
+                for (int w = lines[l].leftmost_word(); w >= 0 && seen < 4096; w = words[w].right_in_line)
+                    for (int b = words[w].leftmost_blob; b >= 0 && seen < 4096; b = blobs[b].right_in_word)
+                        seen += blobs[b].alternatives[0] != 0;
+        }
         break;
     }
     default: { // the despeckle and a grey zone of the page

@@ -14,6 +14,7 @@
 #include "result/prepro_functions.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
+#include "sg_subengines.h"
 
 #include <gtest/gtest.h>
 
@@ -681,6 +682,69 @@ TEST_F(Wrappers, TheStageTableLoadsClonesAndReadsThroughTheWrappers)
     stt_hqocrlib* second = load_roviv_library("no_more_dll", nullptr, nullptr);
     EXPECT_EQ(load_roviv(second, (folder / "missing.xml").c_str()), nullptr);
     free_roviv_library(second);
+}
+
+
+// A zone read through the stage table's walkers becomes lines, words and blobs that are the
+// engine's own boxes at the zone's place, with its texts and the engine's lexicon answers.
+TEST_F(Wrappers, AZoneReadThroughTheStageTableIsTheEnginesReadingAtTheZonesPlace)
+{
+    load();
+    const VekStages& st = vek_stages();
+    ASSERT_NE(st.recurrent.word_box, nullptr);
+    ASSERT_NE(st.recurrent.word_in_dictionary, nullptr);
+    Page p = page_of(1, 6, 0);
+    ASSERT_EQ(vek_rnnocr_read(engine, result, nullptr, p.bytes.data(), p.width, p.height, p.row_bytes, 300, 300,
+                  nullptr),
+        0);
+    ZoneList zones;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    const int z = zones.insert(-2);
+    const int left = 40, top = 16;
+    ASSERT_EQ(vek_sg_roviv_zone(nullptr, nullptr, nullptr, p.bytes.data(), p.height, p.width, p.row_bytes, left, top,
+                  z, zones, lines, words, blobs, engine),
+        0);
+    int l = zones[z].first_child;
+    int rl = roviv_get_first_line(result, roviv_get_first_text_zone(result, roviv_get_first_page(result)));
+    ASSERT_GE(rl, 0);
+    ASSERT_GE(l, 0);
+    int nwords = 0;
+    for (; rl >= 0; rl = roviv_get_next_line(result, rl), l = lines[l].next_in_parent) {
+        ASSERT_GE(l, 0);
+        int w = lines[l].leftmost_word();
+        for (int rw = roviv_get_first_word(result, rl); rw >= 0; rw = roviv_get_next_word(result, rw)) {
+            ASSERT_GE(w, 0);
+            int x0, x1, y0, y1;
+            vek_rnnocr_get_bbox_word(result, rw, &x0, &x1, &y0, &y1);
+            EXPECT_EQ(words[w].rect.x0, x0 + left);
+            EXPECT_EQ(words[w].rect.x1, x1 + left);
+            EXPECT_EQ(words[w].rect.y0, y0 + top);
+            EXPECT_EQ(words[w].rect.y1, y1 + top);
+            EXPECT_EQ(words[w].lexicon, roviv_is_word_in_dictionary(result, rw) == 1 ? 1 : 0);
+            int b = words[w].leftmost_blob;
+            for (int rb = roviv_get_first_blob(result, rw); rb >= 0; rb = roviv_get_next_blob(result, rb)) {
+                ASSERT_GE(b, 0);
+                wchar_t text[32] = {};
+                roviv_get_blob_value(result, rb, text, 32);
+                EXPECT_EQ(blobs[b].alternatives[0], uint16_t(text[0]));
+                vek_rnnocr_get_bbox_blob(result, rb, &x0, &x1, &y0, &y1);
+                EXPECT_EQ(blobs[b].rect.x0, x0 + left);
+                EXPECT_EQ(blobs[b].rect.y1, y1 + top);
+                EXPECT_EQ(blobs[b].point_size, roviv_get_blob_point_size(result, rb));
+                EXPECT_EQ(blobs[b].language, uint8_t(roviv_get_nth_language(engine, 0)));
+                EXPECT_EQ(blobs[b].font, 1) << "no environment, so no font catalogue: made by the engine";
+                b = blobs[b].right_in_word;
+            }
+            EXPECT_EQ(b, -1);
+            w = words[w].right_in_line;
+            ++nwords;
+        }
+        EXPECT_EQ(w, -1);
+    }
+    EXPECT_EQ(l, -1);
+    EXPECT_GT(nwords, 0);
 }
 
 } // namespace

@@ -1,0 +1,528 @@
+// A text zone read by the recurrent engine becomes the engine's own lines, words and blobs: the
+// records a zone makes, from a scripted reading handed to segmentation through the stage table's
+// recurrent walkers.
+#include "segment_pages.h"
+#include "sg_subengines.h"
+#include "vek_env.h"
+#include "vek_stages.h"
+
+#include "text/AllFontMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sgpage::Environment;
+
+struct Box {
+    int x0, x1, y0, y1;
+};
+
+struct Char {
+    std::wstring text;
+    Box box;
+    double p = 1.0;
+    bool italic = false, bold = false, dropcap = false, underlined = false;
+    int size = 10, stretch = 100;
+};
+
+struct Word {
+    std::vector<Char> chars;
+    Box box;
+    bool dictionary = false;
+};
+
+struct Line {
+    std::vector<Word> words;
+    Box box;
+};
+
+// What the fake engine reads for a zone: its lines (no text zone when `no_text_zone`), its first
+// language, and a failing read with its last error.
+struct Script {
+    std::vector<Line> lines;
+    bool no_text_zone = false;
+    int language = 1;
+    bool fail = false;
+    // What the read was given, and the debug folder and mode the engine was given before it.
+    int width = 0, height = 0, xdpi = 0;
+    std::string debug_folder;
+    int debug_mode = -1;
+    bool debug_before_read = false;
+    bool grey = false;
+    std::vector<uint8_t> grey_seen;
+};
+
+Script* script = nullptr;
+
+// Ids: line l is l; word (l, w) is 1000 l + w; char (l, w, c) is 1000000 l + 1000 w + c.
+const Line& L(int id) { return script->lines[size_t(id)]; }
+const Word& W(int id) { return script->lines[size_t(id / 1000)].words[size_t(id % 1000)]; }
+const Char& C(int id) { return W(id / 1000).chars[size_t(id % 1000)]; }
+
+void* create_result() { return script; }
+void delete_result(void*) {}
+int read(roviv_engine*, void*, const uint8_t* grey, const uint8_t*, int width, int height, int, int xdpi, int)
+{
+    script->width = width, script->height = height, script->xdpi = xdpi, script->grey = grey != nullptr;
+    script->debug_before_read = script->debug_mode == 1;
+    if (grey)
+        script->grey_seen.assign(grey, grey + size_t(width) * size_t(height));
+    return script->fail ? -10004 : 0;
+}
+int read_one_line(roviv_engine*, void*, const uint8_t*, const uint8_t*, int, int, int, int, int) { return 0; }
+int first_page(void*) { return 0; }
+int first_text_zone(void*, int) { return script->no_text_zone ? -1 : 0; }
+int first_line(void*, int zone) { return zone == 0 && !script->lines.empty() ? 0 : -1; }
+int next_line(void*, int l) { return size_t(l + 1) < script->lines.size() ? l + 1 : -1; }
+int first_word(void*, int l) { return L(l).words.empty() ? -1 : 1000 * l; }
+int next_word(void*, int w) { return size_t(w % 1000 + 1) < L(w / 1000).words.size() ? w + 1 : -1; }
+int first_blob(void*, int w) { return W(w).chars.empty() ? -1 : 1000 * w; }
+int next_blob(void*, int b) { return size_t(b % 1000 + 1) < W(b / 1000).chars.size() ? b + 1 : -1; }
+void put(const Box& b, int* x0, int* x1, int* y0, int* y1) { *x0 = b.x0, *x1 = b.x1, *y0 = b.y0, *y1 = b.y1; }
+void line_box(void*, int l, int* x0, int* x1, int* y0, int* y1) { put(L(l).box, x0, x1, y0, y1); }
+void word_box(void*, int w, int* x0, int* x1, int* y0, int* y1) { put(W(w).box, x0, x1, y0, y1); }
+void blob_box(void*, int b, int* x0, int* x1, int* y0, int* y1) { put(C(b).box, x0, x1, y0, y1); }
+void blob_value(void*, int b, wchar_t* text, int room)
+{
+    const std::wstring& t = C(b).text;
+    int n = 0;
+    for (; n < room - 1 && size_t(n) < t.size(); ++n)
+        text[n] = t[size_t(n)];
+    text[n] = 0;
+}
+double blob_probability(void*, int b) { return C(b).p; }
+int point_size(void*, int b) { return C(b).size; }
+int stretching(void*, int b) { return C(b).stretch; }
+int italic(void*, int b) { return C(b).italic; }
+int bold(void*, int b) { return C(b).bold; }
+int dropcap(void*, int b) { return C(b).dropcap; }
+int underlined(void*, int b) { return C(b).underlined; }
+int direction(void*, int) { return 2; }
+int in_dictionary(void*, int w) { return W(w).dictionary; }
+int nth_language(roviv_engine*, int n) { return n == 0 ? script->language : -1; }
+const char* last_error(roviv_engine*) { return "the fake engine could not read"; }
+void debug_folder(roviv_engine*, const char* folder) { script->debug_folder = folder ? folder : "(null)"; }
+void debug_mode(roviv_engine*, int on) { script->debug_mode = on; }
+
+// The stage table with the fake engine for the test's duration, the earlier one back after it.
+class ZoneReading : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved_ = vek_stages();
+        VekStages& s = vek_stages();
+        VekRecurrentReader& r = s.recurrent;
+        r = VekRecurrentReader{};
+        r.create_result = create_result, r.delete_result = delete_result, r.read = read;
+        r.read_one_line = read_one_line, r.first_page = first_page, r.first_text_zone = first_text_zone;
+        r.first_line = first_line, r.next_line = next_line, r.first_word = first_word, r.next_word = next_word;
+        r.first_blob = first_blob, r.next_blob = next_blob, r.line_box = line_box, r.word_box = word_box;
+        r.blob_box = blob_box, r.blob_value = blob_value, r.blob_probability = blob_probability;
+        r.blob_point_size = point_size, r.blob_stretching = stretching, r.blob_italic = italic, r.blob_bold = bold;
+        r.blob_dropcap = dropcap, r.blob_underlined = underlined, r.blob_direction = direction;
+        r.word_in_dictionary = in_dictionary;
+        s.roviv_get_nth_language = nth_language;
+        s.roviv_get_last_error = last_error;
+        s.roviv_set_debug_log_directory = debug_folder;
+        s.roviv_set_debug_mode = debug_mode;
+        env_ = std::make_unique<Environment>(&messages_);
+        env_->get()->font_metrics = std::make_shared<common::AllFontMetrics>();
+        env_->get()->font_metrics->setResourceFilePath(common::AllFontMetrics::DEFAULT_SCRIPT,
+                                                       QUNE_RESOURCE_DIR "/fontmetrics.bin");
+        env_->get()->resolution = 240;
+        context_.environment = env_->get();
+        zone_ = zones_.insert(-2);
+        zones_[zone_].type = ZONE_TEXT;
+        zones_[zone_].inverted = 1; // reverse video changes nothing on this path
+    }
+    void TearDown() override
+    {
+        vek_stages() = saved_;
+        script = nullptr;
+    }
+
+    int read_zone(Script& s, int left = 64, int top = 30)
+    {
+        script = &s;
+        std::vector<uint8_t> bits(size_t(BPL) * ROWS, 0);
+        stt_image page;
+        page.resolution = 200;
+        return vek_sg_roviv_zone(&param_, env_->get()->err(), &page, bits.data(), ROWS, 8 * BPL, BPL, left, top, zone_,
+                                 zones_, lines_, words_, blobs_, reinterpret_cast<roviv_engine*>(&s));
+    }
+
+    // The lines of the zone along its links, each line's words, each word's blobs.
+    std::vector<std::vector<std::vector<int>>> walk() const
+    {
+        std::vector<std::vector<std::vector<int>>> out;
+        for (int l = zones_[zone_].first_child; l >= 0; l = lines_[l].next_in_parent) {
+            auto& ln = out.emplace_back();
+            for (int w = lines_[l].leftmost_word(); w >= 0; w = words_[w].right_in_line) {
+                auto& wd = ln.emplace_back();
+                for (int b = words_[w].leftmost_blob; b >= 0; b = blobs_[b].right_in_word)
+                    wd.push_back(b);
+            }
+        }
+        return out;
+    }
+
+    static std::u16string text_of(const sblob& b)
+    {
+        std::u16string t;
+        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && b.alternatives[i]; ++i)
+            t.push_back(char16_t(b.alternatives[i]));
+        return t;
+    }
+
+    int times_mark()
+    {
+        const int i = env_->get()->font_metrics->fontIndex(common::FontMetrics::TimesNewRoman_FontName);
+        EXPECT_GE(i, 0) << "the shipped catalogue names Times New Roman";
+        return 100 + i;
+    }
+
+    static constexpr int ROWS = 60, BPL = 40;
+    VekStages saved_;
+    std::string messages_;
+    std::unique_ptr<Environment> env_;
+    stt_segocr context_;
+    stt_segmset settings_;
+    stt_param param_{&context_, &settings_, nullptr, 335};
+    ZoneList zones_;
+    LineList lines_;
+    WordList words_;
+    BlobList blobs_;
+    int zone_ = -1;
+};
+
+Char ch(const wchar_t* t, int x0, int x1, double p = 1.0) { return Char{t, {x0, x1, 5, 25}, p}; }
+
+// The shape of what a zone makes: lines in order, words in reading order, texts, counts, boxes at
+// the zone's origin, and the links of one chain.
+struct ShapeCase {
+    const char* name;
+    std::vector<Line> lines;
+    std::vector<std::vector<std::u16string>> texts; // per line, per word
+};
+
+std::vector<ShapeCase> shape_cases()
+{
+    const Line hello{{{{ch(L"H", 2, 12), ch(L"i", 13, 17)}, {2, 17, 4, 26}, true},
+                      {{ch(L"y", 25, 34), ch(L"o", 35, 44), ch(L"u", 45, 54)}, {25, 54, 5, 27}, false}},
+                     {2, 54, 4, 27}};
+    Line second{{{{ch(L"4", 3, 11), ch(L"2", 12, 20)}, {3, 20, 30, 50}, false}}, {3, 20, 30, 50}};
+    for (auto& c : second.words[0].chars)
+        c.box.y0 = 31, c.box.y1 = 49;
+    const Line empty{{}, {0, 40, 52, 58}};
+    // A right-to-left line as the engine gives it: reading order, first word rightmost.
+    const Line hebrew{{{{ch(L"\u05E9", 40, 50), ch(L"\u05DC", 30, 39)}, {30, 50, 4, 26}, false},
+                       {{ch(L"\u05D0", 10, 20)}, {10, 20, 4, 26}, false}},
+                      {10, 50, 4, 26}};
+    return {
+        {"empty_zone", {}, {}},
+        {"one_line", {hello}, {{u"Hi", u"you"}}},
+        {"several_lines", {hello, second, hello}, {{u"Hi", u"you"}, {u"42"}, {u"Hi", u"you"}}},
+        {"line_without_words", {hello, empty}, {{u"Hi", u"you"}, {}}},
+        {"right_to_left_line", {hebrew}, {{u"\u05E9\u05DC", u"\u05D0"}}},
+    };
+}
+
+void PrintTo(const ShapeCase& c, std::ostream* o) { *o << c.name; }
+
+class ZoneShapes : public ZoneReading, public ::testing::WithParamInterface<ShapeCase>
+{
+};
+
+TEST_P(ZoneShapes, LinesWordsAndBlobsInReadingOrder)
+{
+    const ShapeCase& c = GetParam();
+    Script s;
+    s.lines = c.lines;
+    const int left = 64, top = 30;
+    ASSERT_EQ(read_zone(s, left, top), 0) << messages_;
+    EXPECT_EQ(s.xdpi, 200) << "the page's resolution, not a fixed one";
+
+    const auto chain = walk();
+    ASSERT_EQ(chain.size(), c.texts.size());
+    EXPECT_EQ(zones_[zone_].nb_lines, int(c.texts.size()));
+    EXPECT_EQ(zones_[zone_].first_child_read, zones_[zone_].first_child);
+    int l = zones_[zone_].first_child, previous = -1;
+    for (size_t i = 0; i < chain.size(); ++i, previous = l, l = lines_[l].next_in_parent) {
+        const line& Ln = lines_[l];
+        const Line& in = c.lines[i];
+        EXPECT_EQ(Ln.parent, zone_);
+        EXPECT_EQ(Ln.prev_in_parent, previous);
+        EXPECT_EQ(Ln.rect.x0, in.box.x0 + left);
+        EXPECT_EQ(Ln.rect.x1, in.box.x1 + left);
+        EXPECT_EQ(Ln.rect.y0, in.box.y0 + top);
+        EXPECT_EQ(Ln.rect.y1, in.box.y1 + top);
+        ASSERT_EQ(chain[i].size(), c.texts[i].size()) << "line " << i;
+        EXPECT_EQ(Ln.nb_items, int(c.texts[i].size()));
+        EXPECT_EQ(Ln.first_word, Ln.leftmost_word());
+        if (chain[i].empty())
+            EXPECT_EQ(Ln.leftmost_word(), -1);
+        int pw = -1, wi = Ln.leftmost_word();
+        for (size_t w = 0; w < chain[i].size(); ++w, pw = wi, wi = words_[wi].right_in_line) {
+            const word& Wd = words_[wi];
+            const Word& iw = in.words[w];
+            EXPECT_EQ(Wd.line, l);
+            EXPECT_EQ(Wd.left_in_line, pw);
+            EXPECT_EQ(Wd.next_in_line, Wd.right_in_line) << "display links equal reading links";
+            EXPECT_EQ(Wd.first_blob, Wd.leftmost_blob);
+            EXPECT_EQ(Wd.rect.x0, iw.box.x0 + left);
+            EXPECT_EQ(Wd.rect.x1, iw.box.x1 + left);
+            EXPECT_EQ(Wd.rect.y0, iw.box.y0 + top);
+            EXPECT_EQ(Wd.rect.y1, iw.box.y1 + top);
+            EXPECT_EQ(Wd.lexicon, iw.dictionary ? 1 : 0);
+            EXPECT_EQ(Wd.nb_blobs, int(chain[i][w].size()));
+            EXPECT_EQ(Wd.rightmost_blob, chain[i][w].back());
+            std::u16string text;
+            for (size_t b = 0; b < chain[i][w].size(); ++b) {
+                const sblob& B = blobs_[chain[i][w][b]];
+                EXPECT_EQ(B.word, wi);
+                EXPECT_EQ(B.next_in_word, B.right_in_word);
+                EXPECT_EQ(B.left_in_word, b == 0 ? -1 : chain[i][w][b - 1]);
+                EXPECT_EQ(B.rect.x0, iw.chars[b].box.x0 + left);
+                EXPECT_EQ(B.rect.y1, iw.chars[b].box.y1 + top);
+                EXPECT_EQ(B.word_mark, b + 1 == chain[i][w].size() ? 1 : 0) << "end-of-word mark";
+                EXPECT_EQ(B.dir, 0);
+                text += text_of(B);
+            }
+            EXPECT_EQ(text, c.texts[i][w]);
+            if (w + 1 == chain[i].size())
+                EXPECT_EQ(Ln.rightmost_word(), wi);
+        }
+    }
+    if (c.texts.empty()) {
+        EXPECT_EQ(zones_[zone_].first_child, -1);
+        EXPECT_EQ(lines_.first, -1);
+        EXPECT_EQ(words_.first, -1);
+        EXPECT_EQ(blobs_.first, -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoneShapes, ::testing::ValuesIn(shape_cases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Each field of a blob from its character: font mark, point size, stretching, scores, style,
+// colours, language and lexicon answer, prototype key.
+struct BlobCase {
+    const char* name;
+    Char in;
+    int language;
+    bool dictionary;
+    std::u16string text;
+    int alternatives, score1, score2;
+    uint16_t style;
+};
+
+std::vector<BlobCase> blob_cases()
+{
+    Char plain = ch(L"a", 1, 9, 1.0);
+    Char unsure = ch(L"b", 1, 9, 0.0);
+    Char half = ch(L"c", 1, 9, 0.5);
+    half.italic = half.bold = true;
+    half.size = 24, half.stretch = 80;
+    Char drop = ch(L"D", 1, 9, 0.9);
+    drop.dropcap = true;
+    drop.underlined = true; // the engine's underline answer is not taken
+    Char ligature = ch(L"ffi", 1, 9, 1.0);
+    Char eight = ch(L"abcdefgh", 1, 9, 1.0);
+    Char astral = ch(L"\U0001D400", 1, 9, 1.0);
+    Char none = ch(L"", 1, 9, 0.75);
+    Char nan = ch(L"e", 1, 9, std::nan(""));
+    Char toolong = ch(std::wstring(40, L'x').c_str(), 1, 9, 1.0);
+    return {
+        {"sure", plain, 1, true, u"a", 1, 0, 78, 0},
+        {"unsure", unsure, 1, false, u"b", 1, 255, 78, 0},
+        {"half_bold_italic", half, 1, false, u"c", 1, 127, 78, BLOB_ITALIC | BLOB_BOLD},
+        {"drop_cap_not_underlined", drop, 1, false, u"D", 1, 25, 78, BLOB_DROPCAP},
+        {"three_units", ligature, 1, false, u"ffi", 1, 0, 54, 0},
+        {"eight_units", eight, 1, false, u"abcdefgh", 1, 0, 0, 0},
+        {"beyond_the_basic_plane_keeps_its_low_16_bits", astral, 1, false, u"\xD400", 1, 0, 78, 0},
+        {"empty_text_is_unreadable", none, 1, false, u"\x001F", 0, 63, 78, 0},
+        {"probability_not_a_number", nan, 1, false, u"e", 1, 255, 78, 0},
+        {"thirty_one_units_at_most", toolong, 1, false, std::u16string(31, u'x'), 1, 0, 0, 0},
+        {"thai", plain, 173, false, u"a", 1, 0, 78, 0},
+    };
+}
+
+void PrintTo(const BlobCase& c, std::ostream* o) { *o << c.name; }
+
+class ZoneBlobs : public ZoneReading, public ::testing::WithParamInterface<BlobCase>
+{
+};
+
+TEST_P(ZoneBlobs, FieldsComeFromTheCharacter)
+{
+    const BlobCase& c = GetParam();
+    Script s;
+    s.language = c.language;
+    s.lines = {Line{{Word{{c.in}, {1, 9, 5, 25}, c.dictionary}}, {1, 9, 5, 25}}};
+    ASSERT_EQ(read_zone(s), 0) << messages_;
+    const auto chain = walk();
+    ASSERT_EQ(chain.size(), 1u);
+    ASSERT_EQ(chain[0].size(), 1u);
+    ASSERT_EQ(chain[0][0].size(), 1u);
+    const sblob& B = blobs_[chain[0][0][0]];
+    EXPECT_EQ(text_of(B), c.text);
+    EXPECT_EQ(B.nb_alternatives, c.alternatives);
+    EXPECT_EQ(B.weight_ocr[0], c.score1);
+    EXPECT_EQ(B.weight_lic[0], c.score2);
+    EXPECT_EQ(B.weight_typ[0], 0);
+    EXPECT_EQ(B.style, c.style);
+    EXPECT_EQ(B.point_size, c.in.size);
+    EXPECT_EQ(B.stretching, c.in.stretch);
+    EXPECT_EQ(B.language, uint8_t(c.language));
+    EXPECT_EQ(B.lexicon, c.dictionary ? 1 : 0);
+    EXPECT_EQ(B.shape, -1) << "a zone has no classic blob to take a prototype from";
+    EXPECT_EQ(B.fcolor, 0) << "black on white even in a reverse-video zone";
+    EXPECT_EQ(B.bcolor, 1);
+    EXPECT_EQ(B.first_cleanup, -1);
+    EXPECT_EQ(B.line, zones_[zone_].first_child);
+    const auto& fonts = *env_->get()->font_metrics;
+    const int index = fonts.fontIndex(c.language == 173 ? common::FontMetrics::Tahoma_FontName
+                                                        : common::FontMetrics::TimesNewRoman_FontName);
+    ASSERT_GE(index, 0) << "the shipped catalogue names the font";
+    EXPECT_EQ(uint8_t(B.font), uint8_t(100 + index));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoneBlobs, ::testing::ValuesIn(blob_cases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ZoneReading, ThaiAndLatinNameDifferentFonts)
+{
+    const auto& fonts = *env_->get()->font_metrics;
+    EXPECT_NE(fonts.fontIndex(common::FontMetrics::Tahoma_FontName),
+              fonts.fontIndex(common::FontMetrics::TimesNewRoman_FontName));
+    EXPECT_GE(times_mark(), 100);
+}
+
+// Blob gaps run over the whole zone: each blob's distance to the one read before it, 0 first.
+TEST_F(ZoneReading, GapsToThePreviousBlob)
+{
+    Script s;
+    s.lines = {Line{{Word{{ch(L"a", 2, 10), ch(L"b", 14, 20)}, {2, 20, 5, 25}}, Word{{ch(L"c", 30, 38)}, {30, 38, 5, 25}}},
+                    {2, 38, 5, 25}},
+               Line{{Word{{ch(L"d", 1, 9)}, {1, 9, 5, 25}}}, {1, 9, 30, 50}}};
+    ASSERT_EQ(read_zone(s), 0);
+    std::vector<int> gaps;
+    for (const auto& ln : walk())
+        for (const auto& wd : ln)
+            for (int b : wd) {
+                EXPECT_EQ(blobs_[b].spacing[0], blobs_[b].spacing[2]);
+                gaps.push_back(blobs_[b].spacing[0]);
+            }
+    EXPECT_EQ(gaps, (std::vector<int>{0, 4, 10, 0}));
+}
+
+// The grey page under the zone goes to the engine beside the bitmap, white past the page's edge.
+TEST_F(ZoneReading, TheGreyPageUnderTheZoneIsRead)
+{
+    stt_infos* env = env_->get();
+    std::vector<uint8_t> grey(size_t(100) * 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            grey[size_t(y) * 100 + size_t(x)] = uint8_t((x + 2 * y) % 200);
+    env->grey = grey.data(), env->height = 80, env->width = 100;
+    Script s;
+    const int status = read_zone(s, 64, 30);
+    env->grey = nullptr; // not the environment's to free
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(s.grey);
+    ASSERT_EQ(s.grey_seen.size(), size_t(8 * BPL) * ROWS);
+    const int width = 8 * BPL;
+    EXPECT_EQ(s.grey_seen[0], uint8_t((64 + 60) % 200));
+    EXPECT_EQ(s.grey_seen[size_t(10) * width + 5], uint8_t((69 + 80) % 200));
+    EXPECT_EQ(s.grey_seen[size_t(10) * width + 36], 255) << "column 100 is past the page";
+    EXPECT_EQ(s.grey_seen[size_t(55) * width + 5], 255) << "row 85 is past the page";
+}
+
+// A read the engine fails fails the zone with the engine's own words, and leaves no line.
+TEST_F(ZoneReading, AFailedReadKeepsNoLineAndSaysWhy)
+{
+    Script s;
+    s.fail = true;
+    s.lines = shape_cases()[1].lines;
+    EXPECT_EQ(read_zone(s), -1);
+    EXPECT_NE(messages_.find("the fake engine could not read"), std::string::npos) << messages_;
+    EXPECT_EQ(zones_[zone_].first_child, -1);
+    EXPECT_EQ(zones_[zone_].nb_lines, 0);
+    EXPECT_EQ(lines_.first, -1);
+    EXPECT_EQ(blobs_.first, -1);
+}
+
+TEST_F(ZoneReading, AReadingWithoutTextZoneKeepsNoLine)
+{
+    Script s;
+    s.no_text_zone = true;
+    s.lines = shape_cases()[1].lines;
+    EXPECT_EQ(read_zone(s), 0);
+    EXPECT_EQ(zones_[zone_].first_child, -1);
+    EXPECT_EQ(lines_.first, -1);
+}
+
+
+// A recognition run's zones are read by the environment's recurrent engine when the best-accuracy
+// setting asks for it, though the run's line context carries no engine.
+TEST_F(ZoneReading, ARecognitionRunReadsItsZonesWithTheEnvironmentsEngine)
+{
+    sgpage::Options o;
+    o.width_inches = 3, o.height_inches = 2, o.sizes = {12};
+    const sgpage::Page page = sgpage::render(o);
+    env_->set_page(sgpage::Bits{page.bitmap.data(), page.width, page.height, page.bytes_per_row, page.dpi});
+    ASSERT_EQ(env_->zone(), 0) << messages_;
+    Script s;
+    s.lines = shape_cases()[1].lines;
+    script = &s;
+    stt_infos* E = env_->get();
+    E->best_accuracy = 2;
+    E->roviv = reinterpret_cast<roviv_engine*>(&s);
+    const int status = env_->segment(nullptr, &messages_);
+    E->roviv = nullptr; // not the environment's to close
+    ASSERT_EQ(status, 0) << messages_;
+    int zonesRead = 0;
+    for (int z = E->zones->first; E->zones->live(z); z = E->zones->next(z)) {
+        const stt_zone& Z = (*E->zones)[z];
+        if (Z.type != ZONE_TEXT)
+            continue;
+        ++zonesRead;
+        ASSERT_EQ(Z.nb_lines, 1);
+        const line& Ln = (*E->lines)[Z.first_child];
+        const int w = Ln.leftmost_word();
+        ASSERT_GE(w, 0);
+        EXPECT_EQ((*E->blobs)[(*E->words)[w].leftmost_blob].alternatives[0], u'H');
+        EXPECT_EQ(Ln.rect.x0, s.lines[0].box.x0 + Z.rect.x0 / 8 * 8);
+    }
+    EXPECT_GT(zonesRead, 0);
+}
+
+
+// The environment's recurrent debug setting hands the engine its debug folder and turns its debug
+// mode on before the zone is read; without the setting the engine is left as it is.
+TEST_F(ZoneReading, TheDebugSettingReachesTheEngineBeforeTheRead)
+{
+    stt_infos* E = env_->get();
+    std::snprintf(E->debug_directory.data(), E->debug_directory.size(), "%s", "/tmp/zone-debug");
+    for (const bool on : {false, true}) {
+        E->debug_roviv = on ? 1 : 0;
+        Script s;
+        s.lines = shape_cases()[1].lines;
+        ASSERT_EQ(read_zone(s), 0);
+        EXPECT_EQ(s.debug_folder, on ? "/tmp/zone-debug" : "") << on;
+        EXPECT_EQ(s.debug_mode, on ? 1 : -1) << on;
+        EXPECT_EQ(s.debug_before_read, on) << on;
+    }
+}
+
+} // namespace
