@@ -197,9 +197,12 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
         return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
     // The letters the reader may write are those of the languages' alphabets (a Latin page's
     // re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
-    // carries Latin names and terms. One reader a model and set of alphabets.
+    // carries Latin names and terms. A scan's Latin text may quote Greek (learned books do; a
+    // Greek look-alike letter inside a Latin word is folded after the reading); a camera's small
+    // soft letters are read as Greek far more often than Greek is quoted, so its Greek needs the
+    // language. One reader a model and set of alphabets.
     std::vector<int> alphabets{kLatinAlphabet};
-    if (greek)
+    if (greek || !cameraPicture)
         alphabets.push_back(kGreekAlphabet);
     if (cyrillic)
         alphabets.push_back(kCyrillicAlphabet);

@@ -1006,11 +1006,16 @@ std::string rnn_text(roviv_ocr_result* result)
 
 // The recurrent reader writes only the letters of the languages' alphabets (a Latin page's
 // re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
-// carries Latin names and terms. Digits, punctuation and symbols stay.
-void keep_page_alphabets(const Options& o, roviv_engine* engine)
+// carries Latin names and terms. A scan's Latin text may quote Greek (learned books do; a Greek
+// look-alike letter inside a Latin word is folded after the reading); a camera's small soft
+// letters are read as Greek far more often than Greek is quoted, so its Greek needs the
+// language. Digits, punctuation and symbols stay.
+void keep_page_alphabets(const Options& o, roviv_engine* engine, bool camera_picture)
 {
     constexpr int LATIN = 5, GREEK = 7, CYRILLIC = 8; // roviv_set_page_alphabets
     std::vector<int> alphabets{LATIN};
+    if (!camera_picture)
+        alphabets.push_back(GREEK);
     for (const std::string& l : o.languages) {
         const int a = l == "ell" ? GREEK : l == "rus" ? CYRILLIC : LATIN;
         if (std::find(alphabets.begin(), alphabets.end(), a) == alphabets.end())
@@ -1022,7 +1027,7 @@ void keep_page_alphabets(const Options& o, roviv_engine* engine)
 }
 
 // The recurrent engine's decoder searches its readings through the lexicons of the languages.
-void search_through_lexicons(const Options& o, roviv_engine* engine)
+void search_through_lexicons(const Options& o, roviv_engine* engine, bool camera_picture = false)
 {
     const fs::path resources = resource_folder(o);
     for (const std::string& l : o.languages) {
@@ -1040,7 +1045,7 @@ void search_through_lexicons(const Options& o, roviv_engine* engine)
     // letter): the decoder changes, the characters stay every one the model reads.
     if (roviv_set_character_set(engine, L"") != 0)
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses its character set: ") + roviv_get_last_error(engine)};
-    keep_page_alphabets(o, engine);
+    keep_page_alphabets(o, engine, camera_picture);
 }
 
 int run_rnn(const Options& o)
@@ -1255,7 +1260,7 @@ bool make_rereader(const Options& o, Engine& e)
         e.rereader = nullptr;
         return false;
     }
-    keep_page_alphabets(o, e.rereader);
+    keep_page_alphabets(o, e.rereader, false); // a camera's picture narrows them once it is known
     return true; // the lexicon of the run judges its readings
 }
 
@@ -1387,7 +1392,7 @@ int run(const Options& o)
     // The recurrent re-reading searches its readings through the lexicons (always on a camera's
     // picture, whose soft letters the best path misreads most).
     if (reread && (o.rereading_beam || read.camera_picture))
-        search_through_lexicons(o, e.rereader);
+        search_through_lexicons(o, e.rereader, read.camera_picture);
     if (vek_set_best_accuracy(e.env, !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
