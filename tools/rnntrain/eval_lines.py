@@ -15,7 +15,10 @@ Readers:
   ours-ocr     qune-ocr --engine rnn --layout line (when the qune-ocr given knows it): best path
   ours-beam    the same with --decoder beam: the lexicon beam with the line language's lexicon
                (and its character set)
-  classic      qune-ocr --engine classic --layout line (when it knows it)
+  classic      qune-ocr --engine classic --rereading off --layout line (when it knows it): the
+               classic engine alone
+  classic-reread  qune-ocr --engine classic --layout line: its default road, the classic reading
+               re-read by the line model of qune-ocr's own resources (--resources is for the rnn engine)
   tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
 
 --rendered is a folder of make_lines.py test lines (lines.tsv names the language and look; the
@@ -162,8 +165,10 @@ def read_line(job):
     return name, out
 
 
+# The classic engine alone, re-reading off (qune-ocr re-reads the classic reading with the line
+# model by default where the resources hold one); classic-reread is that default road.
 QUNE_OCR_READERS = (("ours-ocr", "rnn", []), ("ours-beam", "rnn", ["--decoder", "beam"]),
-                    ("classic", "classic", []))
+                    ("classic", "classic", ["--rereading", "off"]), ("classic-reread", "classic", []))
 
 
 def probe_qune_ocr(path, png, resources):

@@ -75,6 +75,14 @@ TRAIN_FAMILIES_LATIN = [
 # capitals for the lower case and is left out.)
 GEOMETRIC_LATIN = ["BetecknaGS", "BetecknaGSCondensed", "Comfortaa", "Quicksand", "League Spartan"]
 FIRST_GEOMETRIC_SHARD = 146
+# Shards from FIRST_CLEAN_SHARD on: the geometric faces above did not teach that t (still read as
+# f): Manrope's, Eurofurence's and Routed Gothic's t is as tall and footless as Avant Garde's.
+# A Latin line of these shards that is neither Fraktur nor old-book is set in a geometric face
+# GEOMETRIC_SHARE of the time (a family drawn first), and more of them are clean running text
+# with punctuation and numbers (CLEAN_MIX).
+GEOMETRIC_LATIN_2 = ["Manrope", "eurofurence", "eurofurence light", "Routed Gothic", "Routed Gothic Narrow"]
+FIRST_CLEAN_SHARD = 166
+GEOMETRIC_SHARE = 0.3
 # Held back for judging: designs no training face shares (the clones of each design go with it:
 # Palatino, Century Schoolbook, Avant Garde, Gentium, Libertine, Open Sans).
 HELD_BACK_LGC = ["P052", "C059", "Open Sans", "Open Sans Condensed", "Linux Libertine O", "URW Gothic"]
@@ -102,6 +110,7 @@ FRAKTUR_VAL_SHARD = 2
 # Lines of the shards from FIRST_FRAKTUR_SHARD on: Fraktur, old-book faces, clean lines of the
 # common faces at the sizes of running text (10 to 12 pt), the rest as the shards before.
 FRAKTUR_MIX = [("fraktur", 0.35), ("oldbook", 0.2), ("clean-text", 0.2), ("other", 0.25)]
+CLEAN_MIX = [("fraktur", 0.2), ("oldbook", 0.1), ("clean-text", 0.45), ("other", 0.25)]
 # Looks of Fraktur lines: "oldpaper" is a grey scan of browned paper, left grey.
 FRAKTUR_LOOKS = [("book", 0.4), ("oldpaper", 0.2), ("degraded", 0.15), ("clean", 0.15), ("camera", 0.05),
                  ("photo", 0.05)]
@@ -306,9 +315,42 @@ def special_token(rng, language, words):
     return "".join(rng.choice("ABCDEFGHJKLMNPRSTUVWXYZ0123456789") for _ in range(rng.randint(3, 9)))
 
 
-def make_text(rng, language, sentences):
+# The quotation marks each language sets (the first pair most often).
+QUOTES = {"eng": [("\u201c", "\u201d"), ("\u2018", "\u2019"), ('"', '"')],
+          "fra": [("\u00ab ", " \u00bb"), ("\u201c", "\u201d"), ("\u00ab", "\u00bb")],
+          "deu": [("\u201e", "\u201c"), ("\u00bb", "\u00ab"), ('"', '"')],
+          "spa": [("\u00ab", "\u00bb"), ("\u201c", "\u201d"), ('"', '"')],
+          "ita": [("\u00ab", "\u00bb"), ("\u201c", "\u201d"), ('"', '"')],
+          "por": [("\u201c", "\u201d"), ("\u00ab", "\u00bb"), ('"', '"')],
+          "nld": [("\u2018", "\u2019"), ("\u201c", "\u201d"), ('"', '"')],
+          "swe": [("\u201d", "\u201d"), ("\u2019", "\u2019"), ('"', '"')],
+          "ell": [("\u00ab", "\u00bb"), ("\u201c", "\u201d")],
+          "rus": [("\u00ab", "\u00bb"), ("\u201e", "\u201c")]}
+ENDS = [".", ",", ";", ":", "!", "?", "\u2026", "...", ")", " \u2013", " \u2014", "."]
+
+
+def punctuate(rng, language, words):
+    """Running text's punctuation set into a line's words: typographic apostrophes, a stretch in
+    quotation marks or brackets, a dash, the end of a clause."""
+    words = [re.sub(r"(?<=\w)'(?=\w)", "\u2019", w) if rng.random() < 0.6 else w for w in words]
+    if len(words) >= 2 and rng.random() < 0.5:
+        i = rng.randrange(len(words))
+        j = min(len(words), i + rng.randint(1, 4))
+        left, right = rng.choice(QUOTES[language] + QUOTES[language][:1]) if rng.random() < 0.75 else \
+            rng.choice([("(", ")"), ("[", "]")])
+        words[i] = left + words[i]
+        words[j - 1] = words[j - 1] + right
+    if len(words) >= 3 and rng.random() < 0.25:
+        words.insert(rng.randint(1, len(words) - 1), rng.choice(["\u2013", "\u2014", "-", "/", "&"]))
+    if words and rng.random() < 0.5:
+        words[-1] = words[-1].rstrip(".,;:!?") + rng.choice(ENDS)
+    return words
+
+
+def make_text(rng, language, sentences, punctuated=False):
     """A line's text: a stretch of a sentence, sometimes with a number, date, price, URL or
-    address set in, sometimes in capitals."""
+    address set in, sometimes in capitals; punctuated, with more numbers and the punctuation of
+    running text."""
     target = int(rng.choice([rng.uniform(4, 25), rng.uniform(15, 50), rng.uniform(30, 70)]))
     for _ in range(50):
         s = rng.choice(sentences)
@@ -323,11 +365,13 @@ def make_text(rng, language, sentences):
             words_line = out
         else:
             words_line = words
-        if rng.random() < 0.35:
+        if rng.random() < (0.6 if punctuated else 0.35):
             k = rng.randint(1, 2)
             for _ in range(k):
                 pos = rng.randint(0, len(words_line))
                 words_line.insert(pos, special_token(rng, language, words))
+        if punctuated:
+            words_line = punctuate(rng, language, words_line)
         line = " ".join(words_line)
         if len(line) > 90:
             line = line[:90].rsplit(" ", 1)[0]
@@ -368,9 +412,13 @@ def faces(families):
     return out
 
 
+def geometric_families(shard):
+    return GEOMETRIC_LATIN + (GEOMETRIC_LATIN_2 if shard >= FIRST_CLEAN_SHARD else [])
+
+
 def train_faces(language, shard=0):
     latin = [] if language in ("ell", "rus") else TRAIN_FAMILIES_LATIN + (
-        GEOMETRIC_LATIN if shard >= FIRST_GEOMETRIC_SHARD else [])
+        geometric_families(shard) if shard >= FIRST_GEOMETRIC_SHARD else [])
     return faces(TRAIN_FAMILIES_LGC + latin)
 
 
@@ -865,6 +913,18 @@ def make_old_book_line(split, number, rng, language, pool):
                 picture=to_image(grey))
 
 
+# A degraded line keeps at least this share of its clean line's ink (later shards).
+LOST_INK = 0.1
+
+
+def ink_share(grey):
+    """The share of a line's pixels darker than halfway between its darkest and its paper."""
+    lo, paper = float(grey.min()), float(numpy.percentile(grey, 90))
+    if paper - lo < 0.05:
+        return 0.0
+    return float((grey < (lo + paper) / 2).mean())
+
+
 def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
@@ -878,7 +938,8 @@ def make_line(split, shard, number, tmp=None):
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
     kind = None
     if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
-        kind = rng.choices([k for k, _ in FRAKTUR_MIX], [w for _, w in FRAKTUR_MIX])[0]
+        mix = CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX
+        kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
         if kind == "fraktur":
             return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
         if kind == "oldbook":
@@ -898,11 +959,18 @@ def make_line(split, shard, number, tmp=None):
     else:
         look = LOOKS[rng.randrange(3)]
     pool = corpus(language, CACHE)["test" if split == "test" else "train"]
-    text = make_text(rng, language, pool)
+    later = split == "train" and shard >= FIRST_CLEAN_SHARD
+    text = make_text(rng, language, pool, punctuated=later and kind == "clean-text")
     face_list = test_faces(language) if split == "test" else train_faces(language, shard if split == "train" else 0)
+    if later and language not in ("ell", "rus") and rng.random() < GEOMETRIC_SHARE:
+        families = geometric_families(shard)
+        face_list = faces([families[rng.randrange(len(families))]])
     family, face, description = face_list[rng.randrange(len(face_list))]
     for _ in range(20):
-        if kind == "clean-text":  # running text, as pages and letters are set
+        if kind == "clean-text" and later:  # running text, down to small print at 150 dpi
+            points = rng.uniform(9, 12.5)
+            dpi = rng.choice([150, 200, 240, 300, 300, 400])
+        elif kind == "clean-text":  # running text, as pages and letters are set
             points = rng.uniform(9.5, 12.5)
             dpi = rng.choice([200, 240, 300, 300, 400])
         else:
@@ -927,12 +995,17 @@ def make_line(split, shard, number, tmp=None):
         return None
     grey, box = rendered
     grey = crop(rng, grey, box)
+    clean = grey
     if look in ("book", "photo"):
         def other():
             return render(make_text(rng, language, pool), description, points, dpi, ink, paper)
         grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
     else:
         grey = degrade(rng, grey, look, dpi / 72.0)
+    # A thin face at a small size can lose all but a few specks to a binarized look: such a
+    # line teaches the network to read text into noise (dropped from the later shards on).
+    if later and ink_share(grey) < LOST_INK * ink_share(clean):
+        return None
     return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
                 dpi=dpi, renderer=renderer, picture=to_image(grey))
 

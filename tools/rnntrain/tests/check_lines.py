@@ -74,7 +74,7 @@ for text, expected in FRAKTUR_S:
 for language in m.LANGUAGES:
     trained = set(m.old_book_families(language, False))
     trained |= set(m.TRAIN_FAMILIES_LGC) | (set() if language in ("ell", "rus") else set(
-        m.TRAIN_FAMILIES_LATIN + m.GEOMETRIC_LATIN))
+        m.TRAIN_FAMILIES_LATIN + m.geometric_families(m.FIRST_CLEAN_SHARD)))
     judged = set(m.old_book_families(language, True))
     judged |= set(m.HELD_BACK_LGC) | (set() if language in ("ell", "rus") else set(m.HELD_BACK_LATIN))
     check(not trained & judged, "%s: families both trained and held back: %s" % (language, sorted(trained & judged)))
@@ -161,7 +161,8 @@ for number in range(20):
 # with the long s where Fraktur sets it and the double hyphen at a break (the plain one where the
 # face has none).
 check(not set(m.FRAKTUR_FAMILIES) & set(m.FRAKTUR_HELD_BACK), "Fraktur families both trained and held back")
-every_trained = set(m.FRAKTUR_FAMILIES) | set(m.TRAIN_FAMILIES_LGC) | set(m.TRAIN_FAMILIES_LATIN) | set(m.GEOMETRIC_LATIN)
+every_trained = set(m.FRAKTUR_FAMILIES) | set(m.TRAIN_FAMILIES_LGC) | set(m.TRAIN_FAMILIES_LATIN) | set(
+    m.geometric_families(m.FIRST_CLEAN_SHARD))
 for language in m.LANGUAGES:
     every_trained |= set(m.old_book_families(language, False))
 frak_train_files = {m.face_file(f, face) for f, face, _ in m.faces(sorted(every_trained))}
@@ -221,10 +222,65 @@ check(not geometric & {f for f, _, _ in m.train_faces("eng", m.FIRST_GEOMETRIC_S
       "geometric faces before shard %d" % m.FIRST_GEOMETRIC_SHARD)
 check(geometric <= {f for f, _, _ in m.train_faces("eng", m.FIRST_GEOMETRIC_SHARD)}, "no geometric faces from their shard")
 check(not geometric & {f for f, _, _ in m.train_faces("rus", m.FIRST_GEOMETRIC_SHARD)}, "geometric faces for Russian")
+second = {f for f, _, _ in m.faces(m.GEOMETRIC_LATIN_2)}
+check(not second & {f for f, _, _ in m.train_faces("eng", m.FIRST_CLEAN_SHARD - 1)},
+      "the second geometric faces before shard %d" % m.FIRST_CLEAN_SHARD)
+check(second <= {f for f, _, _ in m.train_faces("eng", m.FIRST_CLEAN_SHARD)}, "no second geometric faces from their shard")
+# From that shard on, Latin lines of the common kinds are often set in a geometric face, and a
+# Greek or Russian line never is; the shard before draws no such line.
+set_in = {}
+for shard in (m.FIRST_CLEAN_SHARD - 1, m.FIRST_CLEAN_SHARD):
+    set_in[shard] = []
+    for number in range(80):
+        line = m.make_line("train", shard, number)
+        if line is not None and line["renderer"] in ("pango", "kit"):
+            set_in[shard].append((line["language"], line["family"]))
+families_2 = set(m.GEOMETRIC_LATIN_2)
+check(not any(f in families_2 for _, f in set_in[m.FIRST_CLEAN_SHARD - 1]),
+      "shard %d has lines in %s" % (m.FIRST_CLEAN_SHARD - 1, sorted(families_2)))
+check(any(f in families_2 for _, f in set_in[m.FIRST_CLEAN_SHARD]),
+      "no line of shard %d in %s" % (m.FIRST_CLEAN_SHARD, sorted(families_2)))
+check(not any(language in ("ell", "rus") and f in set(m.geometric_families(m.FIRST_CLEAN_SHARD))
+              for language, f in set_in[m.FIRST_CLEAN_SHARD]), "a Greek or Russian line in a geometric face")
+# The punctuated running text of those shards stays within the alphabet in every language (a
+# mark outside it would drop the line and draw another sentence), and only adds punctuation: the
+# letters and digits are the sentence's.
+import random  # noqa: E402
+for language in m.LANGUAGES:
+    rng = random.Random(language)
+    made = [m.make_text(rng, language, CORPUS["train"], punctuated=True) for _ in range(40)]
+    check("Debian 12" not in made, "%s: a punctuated text fell back to the default" % language)
+    marked = [" ".join(m.punctuate(rng, language, "it's a line of words".split())) for _ in range(40)]
+    outside = [t for t in marked if not m._usable(t)]
+    check(not outside, "%s: punctuation outside the alphabet: %r" % (language, outside[:3]))
+    check(any(c in t for t in made for c in "\u201c\u201e\u00ab\u2018\u201d\u2019"),
+          "%s: no quotation mark in 40 punctuated texts" % language)
+    # the sentences' words and the month names of set-in dates, in any case
+    words = {"".join(c for c in w if c.isalpha()).lower() for sentence in CORPUS["train"] for w in sentence.split()}
+    words |= {w.lower() for w in m.MONTHS[language].split()} | {"n"}  # n° of a number
+    for t in made:
+        for w in t.split():
+            letters = "".join(c for c in w if c.isalpha())
+            # set-in codes, addresses and prices have digits, dots or capitals of their own
+            check(not letters or letters.lower() in words or any(c.isdigit() or c in "@./:" for c in w)
+                  or letters.isupper(), "%s: %r is not a word of the sentences in %r" % (language, w, t))
+
+# Lines that a look left with a few specks of their ink are dropped; a faint or thin line is kept.
+stroke = numpy.ones((40, 200))
+stroke[10:30, 20:180:8] = 0.1  # a row of strokes on white paper
+specks = numpy.ones((40, 200))
+specks[20, 20:180:40] = 0.1
+faint = numpy.where(stroke < 1, 0.6, 0.9)
+for name, picture, kept in [("specks", specks, False), ("faint", faint, True), ("itself", stroke, True)]:
+    share = m.ink_share(picture)
+    check((share >= m.LOST_INK * m.ink_share(stroke)) == kept, "%s: ink share %.4f against %.4f" % (
+        name, share, m.ink_share(stroke)))
+check(m.ink_share(numpy.full((40, 200), 0.8)) == 0.0, "a flat line has ink")
 
 # The same command writes the same files: a line drawn again is the same picture.
 for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5),
-                             ("fraktur", 0, 3), ("train", m.FIRST_FRAKTUR_SHARD, 1)]:
+                             ("fraktur", 0, 3), ("train", m.FIRST_FRAKTUR_SHARD, 1),
+                             ("train", m.FIRST_CLEAN_SHARD, 4)]:
     a = m.make_line(split, shard, number)
     b = m.make_line(split, shard, number)
     same = (a is None and b is None) or (
