@@ -480,6 +480,60 @@ TEST(Words, LettersSpreadOverALineAreOneWord)
 
 namespace {
 
+// A text zone for the speck rules, filled line by line with boxes given as their width and ink
+// pixels, 10 columns apart.
+struct SpeckZone {
+    struct Piece {
+        int width, ink;
+    };
+    ZoneList zones;
+    LineList lines;
+    BoxList boxes;
+    CellList cells;
+    stt_zone* Z = nullptr;
+    int previous = -1;
+    SpeckZone()
+    {
+        const int z = zones.insert(-2);
+        Z = &zones[z];
+        *Z = stt_zone{};
+        Z->type = ZONE_TEXT;
+    }
+    int add_line(const std::vector<Piece>& pieces)
+    {
+        const int l = lines.insert(-2);
+        lines[l] = line{};
+        int last = -1, x = 0;
+        for (const Piece& p : pieces) {
+            const int b = boxes.insert(-2);
+            boxes[b] = stt_box{};
+            boxes[b].stats[2] = p.ink, boxes[b].line = l;
+            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l), int16_t(30 * l + 20)};
+            x += p.width + 10;
+            if (last < 0)
+                lines[l].first_box = b;
+            else
+                boxes[last].next_in_line = b;
+            lines[l].last_box = last = b;
+        }
+        if (previous < 0)
+            Z->first_child = l;
+        else
+            lines[previous].next_in_parent = l, lines[l].prev_in_parent = previous;
+        previous = l;
+        ++Z->nb_lines;
+        return l;
+    }
+    // Boxes of letter width 10 and the given ink.
+    int add_line(const std::vector<int>& ink)
+    {
+        std::vector<Piece> pieces;
+        for (int i : ink)
+            pieces.push_back({10, i});
+        return add_line(pieces);
+    }
+};
+
 // A text zone of lines given as the ink of their boxes, with one body line of letters of 120 ink
 // pixels for the page's letter size; which of the lines keep their boxes.
 TEST(SpeckLines, LinesOfDotsFarSmallerThanThePagesLettersGiveNoCharacters)
@@ -498,40 +552,12 @@ TEST(SpeckLines, LinesOfDotsFarSmallerThanThePagesLettersGiveNoCharacters)
         {"a dash and two words", {30, 110, 130, 90, 100, 120}, true},
     };
     constexpr int BODY_BOXES = 40, BODY_INK = 120;
-    ZoneList zones;
-    LineList lines;
-    BoxList boxes;
-    CellList cells;
-    const int z = zones.insert(-2);
-    ASSERT_GE(z, 0);
-    stt_zone& Z = zones[z];
-    Z = stt_zone{};
-    Z.type = ZONE_TEXT;
-    int previous = -1;
-    auto add_line = [&](const std::vector<int>& ink) {
-        const int l = lines.insert(-2);
-        lines[l] = line{};
-        int last = -1;
-        for (size_t i = 0; i < ink.size(); ++i) {
-            const int b = boxes.insert(-2);
-            boxes[b] = stt_box{};
-            boxes[b].stats[2] = ink[i];
-            boxes[b].line = l;
-            boxes[b].rect = {int16_t(20 * i), int16_t(20 * i + 10), int16_t(30 * l), int16_t(30 * l + 20)};
-            if (last < 0)
-                lines[l].first_box = b;
-            else
-                boxes[last].next_in_line = b;
-            lines[l].last_box = last = b;
-        }
-        if (previous < 0)
-            Z.first_child = l;
-        else
-            lines[previous].next_in_parent = l, lines[l].prev_in_parent = previous;
-        previous = l;
-        ++Z.nb_lines;
-        return l;
-    };
+    SpeckZone zone;
+    LineList& lines = zone.lines;
+    BoxList& boxes = zone.boxes;
+    CellList& cells = zone.cells;
+    stt_zone& Z = *zone.Z;
+    auto add_line = [&](const std::vector<int>& ink) { return zone.add_line(ink); };
     add_line(std::vector<int>(BODY_BOXES, BODY_INK));
     std::vector<int> numbers;
     for (const Case& c : cases)
@@ -657,47 +683,15 @@ namespace {
 // letter's, so a line of figures ("4,7") under such words is text.
 TEST(SpeckLines, LettersRunTogetherStillMeasureAsLetters)
 {
-    ZoneList zones;
-    LineList lines;
-    BoxList boxes;
-    CellList cells;
-    const int z = zones.insert(-2);
-    stt_zone& Z = zones[z];
-    Z = stt_zone{};
-    Z.type = ZONE_TEXT;
-    struct Piece {
-        int width, ink;
-    };
-    auto add_line = [&](const std::vector<Piece>& pieces, int previous) {
-        const int l = lines.insert(-2);
-        lines[l] = line{};
-        int last = -1, x = 0;
-        for (const Piece& p : pieces) {
-            const int b = boxes.insert(-2);
-            boxes[b] = stt_box{};
-            boxes[b].stats[2] = p.ink, boxes[b].line = l;
-            boxes[b].rect = {int16_t(x), int16_t(x + p.width), int16_t(30 * l), int16_t(30 * l + 20)};
-            x += p.width + 10;
-            if (last < 0)
-                lines[l].first_box = b;
-            else
-                boxes[last].next_in_line = b;
-            lines[l].last_box = last = b;
-        }
-        if (previous < 0)
-            Z.first_child = l;
-        else
-            lines[previous].next_in_parent = l, lines[l].prev_in_parent = previous;
-        ++Z.nb_lines;
-        return l;
-    };
+    SpeckZone zone;
+    auto add_line = [&](const std::vector<SpeckZone::Piece>& pieces, int) { return zone.add_line(pieces); };
     // Words of three to five letters run together: 20 rows tall, 12 columns and 120 ink pixels a letter.
     int l = -1;
     for (int row = 0; row < 8; ++row)
         l = add_line({{36, 360}, {60, 600}, {48, 480}, {60, 600}}, l);
     const int figures = add_line({{12, 110}, {3, 10}, {12, 110}}, l);
-    EXPECT_EQ(vek_sg_zone_drop_speck_lines(Z, cells, lines, boxes), 0);
-    EXPECT_GE(lines[figures].first_box, 0);
+    EXPECT_EQ(vek_sg_zone_drop_speck_lines(*zone.Z, zone.cells, zone.lines, zone.boxes), 0);
+    EXPECT_GE(zone.lines[figures].first_box, 0);
 }
 
 } // namespace

@@ -347,6 +347,32 @@ Page render(Design d, int dpi, bool a4)
     return page;
 }
 
+bool read_grey_pgm(const std::string& path, int dpi, Page& p, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if (magic != "P5" || width <= 0 || height <= 0 || maxval != 255) {
+        error = "not a grey PGM: " + path;
+        return false;
+    }
+    std::vector<uint8_t> grey(size_t(width) * height);
+    in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
+    if (!in) {
+        error = "short PGM: " + path;
+        return false;
+    }
+    p.width = width, p.height = height, p.dpi = dpi, p.bytes_per_row = (width + 31) / 32 * 4;
+    p.bitmap.assign(size_t(p.bytes_per_row) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (grey[size_t(y) * width + x] < 128)
+                p.bitmap[size_t(y) * p.bytes_per_row + x / 8] |= uint8_t(0x80 >> (x % 8));
+    return true;
+}
+
 bool write_pbm(const Page& page, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary);

@@ -48,6 +48,9 @@ struct Page {
 Page render(Design design, int dpi, bool a4 = false);
 // Writes the page as a binary PBM file (P4), which Tesseract reads.
 bool write_pbm(const Page& page, const std::string& path);
+// Reads a grey PGM file (P5, 8 bits) as the page's bitmap at the resolution, ink below 128;
+// false with the reason when the file is not one.
+bool read_grey_pgm(const std::string& path, int dpi, Page& page, std::string& error);
 
 // ---- Scoring a zoning against the truth ---------------------------------------------------------------
 // One area of a zoning result, in reading order: its type and its outline (horizontal sides; a

@@ -62,28 +62,9 @@ Rendered render(const Case& c, const fs::path& dir)
         r.error = "the Pango renderer failed: " + command.str();
         return r;
     }
-    std::ifstream in(pgm, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    if (magic != "P5" || width <= 0 || height <= 0 || maxval != 255) {
-        r.error = "not a grey PGM: " + pgm.string();
-        return r;
-    }
-    std::vector<uint8_t> grey(size_t(width) * height);
-    in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
-    if (!in) {
-        r.error = "short PGM: " + pgm.string();
-        return r;
-    }
     layout::Page& p = r.page;
-    p.width = width, p.height = height, p.dpi = c.dpi, p.bytes_per_row = (width + 31) / 32 * 4;
-    p.bitmap.assign(size_t(p.bytes_per_row) * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (grey[size_t(y) * width + x] < 128)
-                p.bitmap[size_t(y) * p.bytes_per_row + x / 8] |= uint8_t(0x80 >> (x % 8));
+    if (!layout::read_grey_pgm(pgm.string(), c.dpi, p, r.error))
+        return r;
     std::ifstream truth(pgm.string() + ".truth");
     int column;
     layout::Rect line;
