@@ -2,6 +2,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -28,8 +30,27 @@ struct Microphone::Impl {
     pa_context_state_t contextState = PA_CONTEXT_UNCONNECTED;
     pa_stream_state_t streamState = PA_STREAM_UNCONNECTED;
     bool running = false;
+    // The stream is continuous (holes come as silence), so its samples lie on one line in time:
+    // each was taken before it arrived, and the earliest arrival bounds the line best. Blocks
+    // stamped "now less their length" would crowd together when a source delivers in bursts
+    // (seconds at once) and put the sound out of step with the pictures.
+    int64_t framesRead = 0;
+    int64_t startMicros = INT64_MAX; // the time of the stream's first sample
 
     ~Impl() { teardown(); }
+
+    // `waiting` frames beyond those read have arrived by now.
+    void bound(int64_t waiting)
+    {
+        startMicros = std::min(startMicros, monotonicMicros() - (framesRead + waiting) * 1000000 / rate);
+    }
+    int64_t blockTime(int64_t frames)
+    {
+        bound(frames);
+        const int64_t at = startMicros + framesRead * 1000000 / rate;
+        framesRead += frames;
+        return at;
+    }
 
     static void onContext(pa_context* c, void* self)
     {
@@ -54,6 +75,10 @@ struct Microphone::Impl {
         auto* me = static_cast<Impl*>(self);
         const void* data = nullptr;
         size_t bytes = 0;
+        // All that is waiting was taken before now: bound the line by it before stamping any.
+        const size_t waiting = pa_stream_readable_size(s);
+        if (waiting != size_t(-1))
+            me->bound(int64_t(waiting / (sizeof(int16_t) * size_t(me->channels))));
         while (pa_stream_readable_size(s) > 0) {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
                 return;
@@ -63,9 +88,7 @@ struct Microphone::Impl {
                 auto samples = std::make_shared<std::vector<int16_t>>(frames * size_t(me->channels), int16_t(0));
                 if (data) // a hole in the stream is silence
                     std::memcpy(samples->data(), data, frames * frameBytes);
-                // The newest sample is now: the block began its length earlier.
-                const int64_t pts = monotonicMicros() - int64_t(frames) * 1000000 / me->rate;
-                me->sink(samples, me->channels, me->rate, pts);
+                        me->sink(samples, me->channels, me->rate, me->blockTime(int64_t(frames)));
             }
             pa_stream_drop(s);
         }

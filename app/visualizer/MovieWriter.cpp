@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -258,6 +259,22 @@ struct MovieWriter::Impl {
         return true;
     }
 
+    bool writeSilence(int64_t samples)
+    {
+        const int chunk = aenc->frame_size > 0 ? aenc->frame_size : 1024;
+        std::vector<float> zeros(size_t(chunk), 0.0f);
+        void* planes[2] = {zeros.data(), zeros.data()};
+        while (samples > 0) {
+            const int n = int(std::min<int64_t>(samples, chunk));
+            if (av_audio_fifo_write(fifo, planes, n) < n)
+                return fail("out of memory");
+            samples -= n;
+            if (!pumpAudio(false))
+                return false;
+        }
+        return true;
+    }
+
     bool writeAudio(const int16_t* samples, int frames, int channels, int rate, int64_t pts)
     {
         if (!headerWritten || finished)
@@ -269,21 +286,24 @@ struct MovieWriter::Impl {
         if (firstVideoPts == AV_NOPTS_VALUE)
             return true; // sound before the first picture is not in the file
         int skip = 0;
+        int64_t silence = 0;
         if (audioNextPts == AV_NOPTS_VALUE) {
-            // The track begins where this buffer lies relative to the first picture.
+            // The track begins with the first picture. Sound from before it is cut; sound that
+            // began after it (a microphone slow to open) is preceded by silence: the file's
+            // index is written ahead, so a track cannot start late, and a late start would
+            // play the sound early, out of step with the pictures.
             const int64_t offsetUs = av_rescale_q(pts - firstVideoPts, AVRational{1, settings.timeBaseDen}, AVRational{1, 1000000});
-            if (offsetUs < 0) {
+            if (offsetUs < 0)
                 skip = int(std::min<int64_t>(frames, av_rescale(-offsetUs, rate, 1000000)));
-                audioNextPts = 0;
-            } else {
-                audioNextPts = av_rescale(offsetUs, aenc->sample_rate, 1000000);
-            }
-            if (skip >= frames) {
-                audioNextPts = AV_NOPTS_VALUE;
+            else
+                silence = av_rescale(offsetUs, aenc->sample_rate, 1000000);
+            if (skip >= frames)
                 return true;
-            }
-            audioNextPts = std::max<int64_t>(audioNextPts, aenc->initial_padding);
+            // The encoder's priming samples come first and are dropped by players.
+            audioNextPts = aenc->initial_padding;
         }
+        if (silence > 0 && !writeSilence(silence))
+            return false;
         if (!swr || swrInRate != rate || swrInChannels != channels) {
             swr_free(&swr);
             AVChannelLayout in;

@@ -44,9 +44,10 @@ public:
     // One picture at time `pts` (in 1/timeBaseDen s); times must grow, a frame at or before the
     // last time is dropped (returns true: nothing went wrong with the file).
     bool writeVideo(const uint8_t* pixels, int width, int height, int stride, PixelLayout layout, int64_t pts);
-    // Interleaved signed 16-bit sound of 1 or 2 channels at any rate. The sound track starts at
-    // `pts` (same clock as the video); samples before the first video frame are discarded and
-    // later buffers continue the track sample by sample.
+    // Interleaved signed 16-bit sound of 1 or 2 channels at any rate, the first buffer at `pts`
+    // (same clock as the video). The track starts with the first video frame: samples before it
+    // are discarded, a first buffer after it is preceded by silence, and later buffers continue
+    // the track sample by sample.
     bool writeAudio(const int16_t* samples, int frames, int channels, int sampleRate, int64_t pts);
     // Flushes the encoders and writes the index; false with error() when the file is not whole.
     bool finish();

@@ -8,10 +8,10 @@
 #include "platform/tests/RunCommand.h"
 #include "platform/tests/TestApplication.h"
 #include "splitscreen/SplitScreenViewController.h"
+#include "visualizer/tests/sound_server.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <filesystem>
 #include <mutex>
@@ -42,39 +42,8 @@ struct FakeView : SplitScreenView {
     void showMessage(const std::string& t) override { message = t; }
 };
 
-// A sound server on a socket in the test's folder: tone sources of 440 and 1000 Hz and a silent
-// sink, ended with the test.
-struct SoundServer {
-    fs::path dir;
-    QProcess process;
-    explicit SoundServer(fs::path folder) : dir(std::move(folder)) {}
-    bool start()
-    {
-        const std::string socket = (dir / "native").string();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PULSE_RUNTIME_PATH", QString::fromStdString(dir.string()));
-        env.insert("HOME", QString::fromStdString(dir.string()));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "-L",
-                                     QString::fromStdString("module-native-protocol-unix auth-anonymous=1 socket=" + socket),
-                                     "-L", "module-sine-source source_name=tone440 frequency=440", "-L",
-                                     "module-sine-source source_name=tone1000 frequency=1000", "-L",
-                                     "module-null-sink sink_name=sssink"});
-        if (!process.waitForStarted(5000))
-            return false;
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        return waitUntil([&] { return run("pactl list short sources").find("tone1000") != std::string::npos; },
-                         std::chrono::seconds(10));
-    }
-    ~SoundServer()
-    {
-        unsetenv("PULSE_SERVER");
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-};
+// Microphones of 440 and 1000 Hz.
+const std::vector<capture_test::SoundServer::Tone> kMicrophones = {{"tone440", 440}, {"tone1000", 1000}};
 
 double probeNumber(const fs::path& file, const std::string& stream, const std::string& entry)
 {
@@ -194,15 +163,15 @@ TEST_F(SplitSound, UsbPaneOneRecordsTheChosenMicrophone)
         SCOPED_TRACE(k.name);
         const fs::path folder = dir / "sound";
         fs::create_directories(folder);
-        auto server = std::make_unique<SoundServer>(folder);
+        auto server = std::make_unique<capture_test::SoundServer>(folder);
         if (k.soundServer)
-            ASSERT_TRUE(server->start());
+            ASSERT_TRUE(server->start(kMicrophones));
         else
             setenv("PULSE_SERVER", ("unix:" + (folder / "none").string()).c_str(), 1);
         GlobalVar::sharedInstance().setStrSettings_Recording_EnableMicrophone_Current(k.enableMicrophone);
         FakeView view;
         SplitScreenViewController c(&view);
-        c.microphoneSource = [] { return std::string("tone440"); };
+        c.microphoneSource = [] { return std::string("tone440.monitor"); };
         startPaneOne(c, view);
         EXPECT_EQ(c.pane(1).microphoneRunning(), k.soundServer);
         ASSERT_TRUE(c.Button_Record_click()) << view.message;
@@ -235,11 +204,11 @@ TEST_F(SplitSound, UsbPaneOneRecordsTheChosenMicrophone)
 // pictures go on, and the file is one recording.
 TEST_F(SplitSound, MicrophoneChangeDuringARecordingIsFollowed)
 {
-    SoundServer server(dir);
-    ASSERT_TRUE(server.start());
+    capture_test::SoundServer server(dir);
+    ASSERT_TRUE(server.start(kMicrophones));
     GlobalVar::sharedInstance().setStrSettings_Recording_EnableMicrophone_Current("1");
     std::mutex m;
-    std::string chosen = "tone440";
+    std::string chosen = "tone440.monitor";
     FakeView view;
     SplitScreenViewController c(&view);
     c.microphoneSource = [&] {
@@ -251,7 +220,7 @@ TEST_F(SplitSound, MicrophoneChangeDuringARecordingIsFollowed)
     recordFor(std::chrono::seconds(3));
     {
         std::lock_guard lock(m);
-        chosen = "tone1000";
+        chosen = "tone1000.monitor";
     }
     platform::NotificationCenter::defaultCenter().post("event_Update_MicrophoneDevice");
     recordFor(std::chrono::seconds(3));

@@ -209,14 +209,16 @@ TEST(RecordingController, AFailedStartShowsTheRecordingEnded)
             ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return !told.empty(); }));
             EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
             EXPECT_FALSE(buttons.empty());
-            if (!buttons.empty())
+            if (!buttons.empty()) {
                 EXPECT_FALSE(buttons.back()) << "Stop is still shown";
+            }
             ASSERT_FALSE(labels.empty());
             EXPECT_EQ(labels.back(), "00:00:00");
             EXPECT_FALSE(gv.isVideoRecording());
             EXPECT_FALSE(rc.isRecording());
-            if (!notes.empty())
+            if (!notes.empty()) {
                 EXPECT_EQ(notes.back(), "event_enableMenuVBtn");
+            }
         }
         recorder.finishRecording();
         EXPECT_TRUE(recorder.waitUntilFinished(std::chrono::seconds(30)));

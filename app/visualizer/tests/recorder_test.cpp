@@ -165,8 +165,14 @@ TEST(Recorder, SyntheticStreamWithSoundInBothContainers)
         const char* quality;
         const char* ext;
         const char* sampleRate;
+        int64_t audioLeadMicros;
     };
-    for (const Case c : {Case{"1", "1", ".mp4", "44100"}, Case{"0", "2", ".mov", "48000"}}) {
+    // Sound that begins 0.3 s before the first picture: that part is not recorded. Sound that
+    // begins a second after it (a microphone slow to open): the track still starts with the
+    // pictures, silent until the sound came.
+    for (const Case c : {Case{"1", "1", ".mp4", "44100", 300000}, Case{"0", "2", ".mov", "48000", 300000},
+                         Case{"1", "1", ".mp4", "44100", -1000000}}) {
+        SCOPED_TRACE(std::string(c.ext) + " sound lead " + std::to_string(c.audioLeadMicros));
         capture_test::TempFolder out, tmp;
         RecordingRequest r;
         r.outputFormat = c.outputFormat, r.videoQuality = c.quality, r.prefix = "Rec", r.namedBy = "0";
@@ -178,8 +184,7 @@ TEST(Recorder, SyntheticStreamWithSoundInBothContainers)
         rec.onDuration = [&](uint64_t s) { seconds.push_back(s); };
         ASSERT_TRUE(rec.start(planRecording(r)));
         EXPECT_EQ(rec.writeState(), 2);
-        // Sound begins 0.3 s before the first picture: that part is not recorded.
-        feed(rec, Stream{320, 240, 60, 300000}, 5000000);
+        feed(rec, Stream{320, 240, 60, c.audioLeadMicros}, 5000000);
         auto o = finish(rec);
         ASSERT_EQ(o.status, RecordingOutcome::Status::Saved) << o.message;
         EXPECT_EQ(rec.writeState(), 3);
@@ -200,6 +205,7 @@ TEST(Recorder, SyntheticStreamWithSoundInBothContainers)
         EXPECT_EQ(a["sample_rate"], c.sampleRate);
         // The sound track covers the pictures and no more than the sound that came after the first one.
         EXPECT_NEAR(std::stod(a["duration"]), 2.0, 0.1);
+        EXPECT_NEAR(std::stod(a["start_time"]), 0.0, 0.05);
         auto f = probe(o.savedPath, "format");
         EXPECT_NEAR(std::stod(f["duration"]), 2.0, 0.1);
     }

@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/tests/WidgetChecks.h"
 #include "preview/CaptureSource.h"
+#include "visualizer/tests/sound_server.h"
 #include "visualizer/tests/tool_run.h"
 #include "whiteboard/ScreenRecorder.h"
 #include "whiteboard/WhiteBoardWindow.h"
@@ -35,38 +36,6 @@ namespace {
 
 constexpr int kRecordMilliseconds = 5000;
 
-// A sound server of the test's own: a tone source and a silent sink, on a socket in a fresh
-// folder, ended with the test.
-struct SoundServer {
-    capture_test::TempFolder dir;
-    QProcess process;
-    std::string socket;
-    bool start()
-    {
-        socket = dir.path() + "/native";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PULSE_RUNTIME_PATH", QString::fromStdString(dir.path()));
-        env.insert("HOME", QString::fromStdString(dir.path()));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                                     "-L", QString::fromStdString("module-native-protocol-unix auth-anonymous=1 socket=" + socket),
-                                     "-L", "module-sine-source source_name=wbtone frequency=440",
-                                     "-L", "module-null-sink sink_name=wbsink"});
-        if (!process.waitForStarted(5000))
-            return false;
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        return pumpUntil([&] { return runTool({"pactl", "list", "short", "sources"}).out.find("wbtone") != std::string::npos; });
-    }
-    ~SoundServer()
-    {
-        unsetenv("PULSE_SERVER");
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-};
-
 std::string probe(const fs::path& file, const char* stream, const char* entries)
 {
     return runTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries, "-of", "csv=p=0",
@@ -81,8 +50,9 @@ TEST(ScreenRecording, FiveSecondsWithTheToneAndTheCameraInset)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
         GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
     platform::testApplication();
-    SoundServer sound;
-    ASSERT_TRUE(sound.start());
+    capture_test::TempFolder soundFolder;
+    capture_test::SoundServer sound(soundFolder.path());
+    ASSERT_TRUE(sound.start({}, {{"wbtone", 440}}, "wbsink"));
     resetWhiteboardState();
     capture_test::TempFolder out;
     auto& gv = GlobalVar::sharedInstance();
@@ -178,8 +148,9 @@ TEST(ScreenRecording, AMicrophoneChosenDuringTheRecordingIsHeardFromThen)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr || std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb")
         GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
     platform::testApplication();
-    SoundServer sound;
-    ASSERT_TRUE(sound.start());
+    capture_test::TempFolder soundFolder;
+    capture_test::SoundServer sound(soundFolder.path());
+    ASSERT_TRUE(sound.start({}, {{"wbtone", 440}}, "wbsink"));
     resetWhiteboardState();
     capture_test::TempFolder out;
     auto& gv = GlobalVar::sharedInstance();
