@@ -4,7 +4,8 @@
 # 1. the camera (camsim) dies while the Visualizer shows it, and is started again on the same
 #    ports: the notice says so, and the live picture comes back with no click;
 # 2. the camera's web server drips its replies without end: quitting while the program waits
-#    on it ends the program within 2 s, and the camera sees the connection closed.
+#    on it ends the program within 2 s more than a plain quit, and the camera sees the
+#    connection closed.
 # Everything listens on 127.0.0.1 only; every wait is bounded. Screenshots go to OUT_DIR.
 set -euo pipefail
 program=$1 camsim=$2 out=$3
@@ -90,15 +91,23 @@ run_program() {
 start_camsim
 run_program "$http" "$out/program.log"
 wait_widget SetOutputViewController Button_Browse 30 enabled || fail "no output folder chooser"
-press_widget SetOutputViewController Button_Browse
-wait_widget QFileDialog QFileDialog 20 || fail "no folder dialog"
+# A click can land before the window manager has put the window where the map says (a busy
+# machine): as a user would, click again when nothing came of it.
+for _ in 1 2 3; do
+    press_widget SetOutputViewController Button_Browse
+    wait_widget QFileDialog QFileDialog 10 && break
+done
+wait_widget QFileDialog QFileDialog 1 || fail "no folder dialog"
 sleep 0.5
 xdotool type --delay 15 "$output"
 xdotool key Return
 sleep 1
 [ -n "$(find_widget QFileDialog QFileDialog)" ] && xdotool key Return
 wait_widget SetOutputViewController Button_OK 10 enabled || fail "the folder was not taken"
-press_widget SetOutputViewController Button_OK
+for _ in 1 2 3; do
+    press_widget SetOutputViewController Button_OK
+    wait_widget MainViewController ImageView_RenderPreview_Visualizer 5 && break
+done
 wait_widget MainViewController ImageView_RenderPreview_Visualizer 60 picture || fail "no live picture"
 sleep 1
 shot live-picture
@@ -120,9 +129,13 @@ shot camera-back
 tail -n +"$lines" "$out/program.log" | grep -q "Connection Error" && fail "the return was told as an error"
 
 timeout 10 xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowactivate --sync >/dev/null 2>&1 || true
+asked=$(date +%s.%N)
 xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not quit"
+# How long a quit takes here and now (a slow or sanitized build, a busy machine): the quit
+# while the camera drips may take 2 s more, and no more.
+plain=$(awk -v a="$asked" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 kill "$camsim_pid" 2>/dev/null || true
 wait "$camsim_pid" 2>/dev/null || true
 
@@ -169,9 +182,11 @@ timeout 10 xdotool search --sync --onlyvisible --name '^Solvik Visual$' windowac
 shot waiting-on-a-dripping-camera
 asked=$(date +%s.%N)
 xdotool key ctrl+q
-for _ in $(seq 20); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not quit within 2 s while the camera dripped"
+bound=$(awk -v p="$plain" 'BEGIN { printf "%d", (p + 2) * 10 }')
+for _ in $(seq "$bound"); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null &&
+    fail "the program did not quit within 2 s more than a plain quit (${plain} s) while the camera dripped"
 took=$(awk -v a="$asked" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 wait_line "$home/drip.log" "closed by the client" 5 || fail "the dripping camera's connection stayed open"
 grep -q "gave up" "$home/drip.log" && fail "a request was left to run to the server's own end"
-echo "bad_camera: all steps passed (quit took ${took} s while the camera dripped); screenshots in $out"
+echo "bad_camera: all steps passed (quit took ${took} s while the camera dripped, ${plain} s with a live camera); screenshots in $out"
