@@ -93,13 +93,27 @@ bool spanned(const BlockList& blocks, const std::vector<int>& all, int a, int b,
     return false;
 }
 
+// Whether any other text block lies in rows [top, bottom) across the columns of a and b: none
+// below the last lines of a column (the page's foot, or the column's).
+bool text_below(const BlockList& blocks, const std::vector<int>& all, int a, int b, int top, int bottom)
+{
+    const int x0 = std::min(blocks[a].x0, blocks[b].x0), x1 = std::max(blocks[a].x1, blocks[b].x1);
+    for (int k : all) {
+        const stt_block& K = blocks[k];
+        if (k != a && k != b && K.flags == zn::BK_TEXT && K.y0 >= top && K.y0 < bottom && K.x1 > x0 && K.x0 < x1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // Two free text blocks side by side are pieces of the same lines when their gap is spanned whole by
 // one block of the same text on the line just above or just below (within two character heights:
 // the line gap of faces with tall ascenders and descenders), or closed by the text of the same size
 // both above and below within a few lines (a space stretched on a few lines running down a
-// paragraph). The gutter between two columns of the page or of a table runs from a column's top
+// paragraph), or spanned on the line above across a paragraph's gap where nothing lies below (a
+// short paragraph at the foot of a column). The gutter between two columns of the page or of a table runs from a column's top
 // to its bottom and is crossed at most by a heading above or a footnote below: pieces of lines are
 // a few lines high, where the blocks beside a gutter are columns, taller. A narrow column
 // of justified fixed-pitch text stretches a space to eight cells; no gap wider is a space.
@@ -125,9 +139,11 @@ int vek_zn_join_cut_lines(BlockList& blocks, CBoxList& boxes)
                 const int top = std::min(A.y0, B.y0), bottom = std::max(A.y1, B.y1);
                 if (B.x0 - A.x1 > MAX_SPACE * c || B.x0 <= A.x1 || bottom - top > MAX_PIECE * c)
                     continue;
+                const int hole = std::max(1, c / 2);
                 if (spanned(blocks, all, a, b, top - 2 * c, bottom + 2 * c) ||
-                    (covered(blocks, all, a, b, A.x1, B.x0, top - REACH * c, top, std::max(1, c / 2)) &&
-                     covered(blocks, all, a, b, A.x1, B.x0, bottom, bottom + REACH * c, std::max(1, c / 2)))) {
+                    (spanned(blocks, all, a, b, top - 3 * c, top) && !text_below(blocks, all, a, b, bottom, bottom + REACH * c)) ||
+                    (covered(blocks, all, a, b, A.x1, B.x0, top - REACH * c, top, hole) &&
+                     covered(blocks, all, a, b, A.x1, B.x0, bottom, bottom + REACH * c, hole))) {
                     pairs.emplace_back(a, b);
                     break;
                 }

@@ -32,6 +32,7 @@ constexpr Case CASES[] = {
     {"FreeMono12_300dpi", "FreeMono", 12, 300, false},
     {"LiberationMono13_200dpi", "Liberation Mono", 13, 200, false},
     {"TeXGyreCursor11_300dpi", "TeX Gyre Cursor", 11, 300, false},
+    {"TeXGyreCursor13_200dpi", "TeX Gyre Cursor", 13, 200, false},
     {"Table_DejaVuSansMono10_300dpi", "DejaVu Sans Mono", 10, 300, true},
     {"Table_LiberationMono11_400dpi", "Liberation Mono", 11, 400, true},
     {"Table_FreeMono12_200dpi", "FreeMono", 12, 200, true},
