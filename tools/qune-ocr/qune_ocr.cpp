@@ -12,7 +12,9 @@
 // paper's four corners and straightens it before it is read, as the program's document road does;
 // where its letters measure under 200 dpi the engine reads it as a camera's picture
 // (vek_set_camera_picture), as it does any page whose letters measure under 150 dpi, and the
-// re-reading's recognizer searches through the lexicons.
+// re-reading's recognizer searches through the lexicons. --camera reads a page already
+// straightened from a camera's picture (as the program's document capture hands its pages to
+// the engine) as --find-page reads the page it straightens.
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading
@@ -187,6 +189,7 @@ struct Options {
     bool verbose = false;
     bool best = true;
     bool find_page = false;
+    bool camera = false; // the picture is a page straightened from a camera's picture
     bool lines = false;
     bool rnn = false;
     bool line_layout = false;
@@ -248,7 +251,7 @@ std::string dictionary_name(const std::vector<std::string>& list)
 void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
-                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--verbose]\n"
+                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--camera] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
                      "                [--rereading off|on|depth N] [--threads N] [--report-rereading]\n"
                      "                [--rereading-debug FOLDER] [--zoning-debug FOLDER] PICTURE [OUTPUT]\n"
@@ -340,6 +343,8 @@ Options parse(int argc, char** argv)
                 throw Failure{EXIT_USAGE, "--zoning-debug takes a folder"};
         } else if (a == "--find-page") {
             o.find_page = true;
+        } else if (a == "--camera") {
+            o.camera = true;
         } else if (a == "--engine") {
             const std::string v = value();
             if (v != "classic" && v != "rnn")
@@ -376,8 +381,8 @@ Options parse(int argc, char** argv)
     o.picture = rest[0];
     if (o.rnn && o.format != "text")
         throw Failure{EXIT_USAGE, "--engine rnn writes text only"};
-    if (o.rnn && o.find_page)
-        throw Failure{EXIT_USAGE, "--find-page goes with the classic engine only"};
+    if (o.rnn && (o.find_page || o.camera))
+        throw Failure{EXIT_USAGE, "--find-page and --camera go with the classic engine only"};
     if (o.lines && rest.size() != 1)
         throw Failure{EXIT_USAGE, "--lines takes one picture"};
     if (o.detect_orientation && (rest.size() != 1 || o.lines))
@@ -1323,6 +1328,8 @@ int run(const Options& o)
     Picture picture = load_picture(o);
     if (o.find_page)
         picture = find_page(o, std::move(picture));
+    else if (o.camera)
+        picture.camera_picture = true; // as the program's document capture hands its pages on
     const int letters = fit_resolution(o, picture);
     if (o.verbose)
         std::fprintf(stderr, "qune-ocr: read at %d dpi\n", picture.dpi);

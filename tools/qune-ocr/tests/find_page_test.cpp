@@ -201,6 +201,9 @@ TEST_F(FindPage, StraightenedPageReads)
 // 14.6 % of the text wrong.) At 720p the classic templates break whole lines of the photograph
 // into fragments: read as a camera's picture, their recurrent re-reading, searched through the
 // lexicon, replaces them (25 % wrong; 68 % with the fragments kept, 45 % without the lexicon).
+// A line the templates read as marks alone gives way to a re-reading mostly of letters even when
+// the lexicon knows none of its words, and the re-read lines get paper above and below: seed 43
+// reads 23 % wrong (39 % before either, 31 % with the marks' rule alone).
 TEST_F(FindPage, PhotographsAtCameraSizesRead)
 {
     struct Case {
@@ -211,7 +214,8 @@ TEST_F(FindPage, PhotographsAtCameraSizesRead)
         double limit;
     };
     constexpr Case cases[] = {
-        {41, "wood", true, 1920, 1080, 0.02}, {46, "paper", false, 1920, 1080, 0.06}, {45, "paper", true, 1280, 720, 0.40}};
+        {41, "wood", true, 1920, 1080, 0.02}, {46, "paper", false, 1920, 1080, 0.06}, {45, "paper", true, 1280, 720, 0.40},
+        {43, "paper", true, 1280, 720, 0.30}};
     for (const Case& c : cases) {
         const Photo photo = make_photo(dir_, c.seed, c.background, c.rounded, c.width, c.height);
         const ToolRun ours = run(quote(QUNE_OCR) + " --find-page " + quote(photo.picture.string()), dir_);

@@ -152,6 +152,8 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
          "latinonly/greek.ocr"},
         {"unknown format", "--format pdf " + quote(picture_), 2, "unknown format"},
         {"two outputs", quote(picture_) + " a b", 2, "one picture"},
+        {"camera page for the recurrent engine alone", "--camera --engine rnn " + quote(picture_), 2,
+         "--camera go with the classic engine only"},
         {"lines of no picture", "--lines " + quote((dir_ / "missing.png").string()), 3, "no picture"},
         {"lines of a PNG cut short", "--lines " + quote((dir_ / "cut.png").string()), 3, "cannot read the picture"},
         {"lines of two pictures", "--lines " + quote(picture_) + " " + quote(picture_), 2, "one picture"},

@@ -34,6 +34,11 @@ constexpr double TIE_MEAN = 0.95;
 constexpr double TIE_LEAST = 0.5;
 // A short reading with more known words still needs every character better than a guess.
 constexpr double LEXICON_LEAST = 0.2;
+// A camera's reading mostly of letters replaces a classic one of fragments when its characters
+// are at least this likely on the mean.
+constexpr double CAMERA_FRAGMENTS_MEAN = 0.5;
+// The paper a camera's line image gets above and below its words, in hundredths of their height.
+constexpr int CAMERA_LINE_PAPER_PERCENT = 35;
 
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b)
@@ -477,12 +482,27 @@ bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& 
     return recurrent.known > classic.known && recurrent.words - recurrent.known <= classic.words - classic.known;
 }
 
+bool reads_as_fragments(const std::u16string& text)
+{
+    int letters = 0, marks = 0;
+    for (char16_t c : text)
+        if (c != u' ')
+            ++(is_letter(c) ? letters : marks);
+    return letters < marks;
+}
+
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty())
         return false;
     if (!(in.averageWeight > 50 || in.mean_proba > 0.8))
         return false;
+    // On a camera's picture the classic templates read letters a few pixels high as dots,
+    // quotes and strokes: such a reading holds no text to keep, and a reading mostly of letters
+    // replaces it unless the lexicon knows fewer of its words.
+    if (in.cameraPicture && reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent) &&
+        in.recurrentLex.known >= in.classicLex.known && in.mean_proba >= CAMERA_FRAGMENTS_MEAN)
+        return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles
     // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
@@ -808,10 +828,16 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
     const int pad = side_margin(H);
     x0 -= pad;
     const int W = inkW + 2 * pad;
-    ox = x0, oy = y0;
-    img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+    // On a camera's picture the line also gets paper above and below: the recognizer reads
+    // letters a few pixels high better with some of the page around them, as its training lines
+    // were cut (the neighbouring lines' ink stays out, the line's ink being its words' blobs).
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
+    const int above = camera ? H * CAMERA_LINE_PAPER_PERCENT / 100 : 0;
+    const int top = y0 - above, rows = H + 2 * above;
+    ox = x0, oy = top;
+    img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
-    img.bits.assign(size_t(img.bytes_per_row) * size_t(H), 0);
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
     auto page_bit = [&](int x, int y) -> bool {
         if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
             return false;
@@ -833,7 +859,7 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             for (int y = std::max<int>(B.rect.y0, y0); y < std::min<int>(B.rect.y1, y1); ++y)
                 for (int x = std::max<int>(B.rect.x0, x0 + pad); x < std::min<int>(B.rect.x1, x1); ++x)
                     if (page_bit(x, y))
-                        img.bits[size_t(y - y0) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
+                        img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
                             uint8_t(0x80 >> ((x - x0) % 8));
         }
     }
@@ -854,10 +880,10 @@ bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImag
             return false;
     }
     if (grey_.data && grey_.width == image_.width && grey_.height == image_.height && grey_.bytes_per_row >= grey_.width) {
-        img.grey.assign(size_t(W) * size_t(H), 255);
-        for (int y = 0; y < H; ++y)
+        img.grey.assign(size_t(W) * size_t(rows), 255);
+        for (int y = 0; y < rows; ++y)
             for (int x = pad; x < W - pad; ++x) {
-                const int px = x0 + x, py = y0 + y;
+                const int px = x0 + x, py = top + y;
                 if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
                     const uint8_t v = grey_.data[size_t(py) * size_t(grey_.bytes_per_row) + size_t(px)];
                     img.grey[size_t(y) * size_t(W) + size_t(x)] = reverse ? uint8_t(255 - v) : v;

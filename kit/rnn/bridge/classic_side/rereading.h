@@ -247,6 +247,9 @@ bool breaks_words_into_letters(const std::u16string& classic, const std::u16stri
 // Letters with a mark other than ' - . between them ("t:inicas", "n,'lmn"): doubtful when the
 // lexicon does not know the word.
 bool marks_between_letters(const std::u16string& text);
+// Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
+// strokes for letters a few pixels high.
+bool reads_as_fragments(const std::u16string& text);
 // A Latin letter with a diacritic (à … ɏ): in a word the lexicon does not know, the classic
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);

@@ -164,6 +164,8 @@ TEST(RereadingRules, Acceptance)
     // A line a 720p capture's classic reading broke into fragments, and its recurrent reading.
     const char16_t* fragments = u"l]'r''''I' f''' I' o l'' of I' t It It l I";
     const char16_t* reread = u"Docuent aweros sh o xhesl of popser o o clgss or eating it fie on";
+    const char16_t* marks = u". ;,..: . [,[.]l(-.f,'. . ; . 1 .. ...:.'' l'.,..~ :.-l.";
+    const char16_t* letters = u"-e w; e((hn e:ire' tgr # S Svale3 athxxzh 'iey w\u00bbe vluled";
     const Case cases[] = {
         {u"c4t sat", u"cat sat", 60, 0.9, 0.7, 2, {1, 2}, {2, 2}, true, "more known words"},
         {u"c4t sat", u"", 60, 0.9, 0.7, 2, {1, 2}, {0, 0}, false, "nothing read"},
@@ -195,6 +197,17 @@ TEST(RereadingRules, Acceptance)
         {fragments, reread, 40, 0.7, 0.2, 12, {1, 2}, {5, 11}, false, "camera: an unlikely reading", true},
         {u"c4t sat", u"cxt sxt", 60, 0.9, 0.7, 2, {1, 2}, {1, 2}, false, "camera: a tie read without confidence", true},
         {u"the sat", u"tho sxt", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "camera: fewer known words", true},
+        // Lines of 720p photographs of a page the classic templates read as marks.
+        {marks, letters, 320, 0.78, 0.43, 12, {0, 1}, {0, 8}, true, "camera: marks give way to letters", true},
+        {marks, letters, 320, 0.78, 0.43, 12, {0, 1}, {0, 8}, false, "a scan: more unknown words refuse"},
+        {marks, letters, 320, 0.49, 0.43, 12, {0, 1}, {0, 8}, false, "camera: letters read unlikely", true},
+        {marks, u"-. w; (.(h' :.:' # S", 320, 0.78, 0.43, 12, {0, 1}, {0, 3}, false, "camera: marks for marks", true},
+        {u".,. y. .......", u"gee o ogre s(e:", 379, 0.54, 0.14, 1, {0, 0}, {2, 3}, true,
+         "camera: a short group of marks, whatever its least character", true},
+        {u".. .,l. .,lii", u"\u00bb\u00bb, Vtsxefn 'r", 412, 0.66, 0.3, 1, {1, 1}, {0, 1}, false,
+         "camera: marks holding a word the lexicon knows", true},
+        {u"cost. Th( colo'.r", u"cast, The colour", 259, 0.89, 0.32, 2, {2, 3}, {2, 3}, false,
+         "camera: a tie with letters on both sides still needs confidence", true},
     };
     for (const Case& c : cases) {
         AcceptanceInput in;
