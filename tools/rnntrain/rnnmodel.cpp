@@ -2,13 +2,16 @@
 // writer, so that the recognizer reads exactly what it would read from any model file.
 //
 //   rnnmodel --alphabet FILE --net NAME_net.prototxt --weights NAME.caffemodel
-//            [--height N] [--offset N] [--stride N] OUT.rnn
+//            [--height N] [--offset N] [--stride N] [--segmentor projection|erosion] OUT.rnn
 //
+// --segmentor names the model's page segmentor, with its default settings: the projection line
+// segmentor or the erosion-profile line finder; a model without one reads single lines only.
 // FILE holds the label alphabet in UTF-8 (character j is output label j; no line break is part
 // of it). The document is written in the XML form; the reader tells the forms apart by their
 // first byte, so the name may end in .rnn. Exit status 0, 1 with an error line, 2 for usage.
 #include "engines.h"
 #include "model_files.h"
+#include "segmentors.h"
 
 #include "base/Utf8.h"
 
@@ -27,7 +30,7 @@ namespace {
 int usage()
 {
     std::cerr << "usage: rnnmodel --alphabet FILE --net NET --weights WEIGHTS [--height N] [--offset N] "
-                 "[--stride N] OUT.rnn\n";
+                 "[--stride N] [--segmentor projection|erosion] OUT.rnn\n";
     return 2;
 }
 
@@ -45,7 +48,7 @@ bool parse_int(const char* text, int low, int high, int& out)
 
 int main(int argc, char** argv)
 {
-    std::string alphabet_file, net, weights, out;
+    std::string alphabet_file, net, weights, out, segmentor;
     int height = 32, offset = 0, stride = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -64,6 +67,10 @@ int main(int argc, char** argv)
                 return usage();
         } else if (a == "--stride" && has_value) {
             if (!parse_int(argv[++i], 1, 1 << 20, stride))
+                return usage();
+        } else if (a == "--segmentor" && has_value) {
+            segmentor = argv[++i];
+            if (segmentor != "projection" && segmentor != "erosion")
                 return usage();
         } else if (!a.empty() && a[0] == '-')
             return usage();
@@ -90,6 +97,10 @@ int main(int argc, char** argv)
         engine.network_offset = offset;
         engine.network_stride = stride;
         engine.nb_threads = 1;
+        if (segmentor == "projection")
+            engine.segmentor = ocr_rnn::create_projection_line_text_segmentor();
+        else if (segmentor == "erosion")
+            engine.segmentor = ocr_rnn::create_sep_segmentor();
         // The writer picks the form by the extension: write XML, then give it the model's name.
         const boost::filesystem::path target(out);
         boost::filesystem::path xml = target;
