@@ -18,7 +18,8 @@ usage: segmentor_f1.py --pages DIR [--make [--only N,...]] --qune QUNE_OCR --lin
 
 --make draws the pages (with their line boxes) into DIR first. --resources is the kit's resource
 folder (qune-ocr's, and the nearest-neighbour segmentor's area weight). --zones-option passes an
-option to the --accuracy zones readings only.
+option to the --accuracy zones readings only; --zones-only leaves out the default reading (its
+columns then read 0).
 """
 import argparse
 import concurrent.futures
@@ -116,6 +117,7 @@ def main():
     p.add_argument("--table")
     p.add_argument("--iou", type=float, default=0.5)
     p.add_argument("--zones-option", action="append", default=[])
+    p.add_argument("--zones-only", action="store_true", help="with --cer, skip the default reading")
     a = p.parse_args()
     if a.make:
         command = [sys.executable, os.path.join(HERE, "pango_pages.py"), a.pages, "--boxes"]
@@ -149,7 +151,12 @@ def main():
         if a.cer:
             with open(stem + ".txt", encoding="utf-8") as f:
                 text = ocr_compare.normalise(f.read())
-            for who, options in (("zones", ["--accuracy", "zones"] + a.zones_option), ("default", [])):
+            for who, options in (("zones", ["--accuracy", "zones"] + a.zones_option), ("default", None)):
+                if options is None:
+                    if a.zones_only:
+                        readings[who] = (0, len(text), 0.0)
+                        continue
+                    options = []
                 r, cpu = ocr_compare.run(qune + ["--lang", page["language"]] + options + [picture])
                 if r.returncode != 0:
                     print("FAIL %s: qune-ocr %s status %d: %s" % (picture, " ".join(options), r.returncode,
