@@ -396,7 +396,7 @@ Options parse(int argc, char** argv)
     if (o.rereading == -1)
         o.rereading = o.accuracy_given && (o.best || o.zones) ? 0 : DEFAULT_REREADING_DEPTH;
     if (decoder_given && !o.rnn && o.rereading == 0 && !o.zones)
-        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn, --accuracy zones or the re-reading"};
+        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn or with the re-reading (or --accuracy zones)"};
     o.rereading_beam = decoder_given ? o.beam : REREADING_SEARCHES_LEXICONS;
     if (rest.size() == 2)
         o.output = rest[1];
