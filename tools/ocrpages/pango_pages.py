@@ -4,9 +4,12 @@ that Debian ships (the message catalogs of base packages), in ten languages, and
 picture beside its truth: the text as laid out, one line a line, in reading order (heading, the
 columns left to right, the table row by row, the footnote).
 
-usage: pango_pages.py OUTPUT_DIR [--only N,N,...]
+usage: pango_pages.py OUTPUT_DIR [--only N,N,...] [--boxes]
 
 --only draws the pages of those numbers alone, each as in the whole set.
+--boxes also writes NAME.lines.tsv: the ink box of every drawn line (left, top, right, bottom in
+pixels, right and bottom one past the ink; on a turned page the upright box of the turned line;
+each table cell a line of its own), in the order the lines were drawn. The pictures are the same.
 
 The same command writes the same files: every choice is a function of the page's number, and the
 looks' noise comes from seeded generators. pages.tsv lists the pages and their groups.
@@ -191,11 +194,30 @@ def draw_page(spec, prose):
     margin, gutter = MARGIN_INCHES * dpi, GUTTER_INCHES * dpi
     text_width = width - 2 * margin
     truth = []
+    boxes = []
+    angle = math.radians(spec.get("skew", 0.0))
+
+    def turned(px, py):
+        dx, dy = px - width / 2, py - height / 2
+        return (width / 2 + dx * math.cos(angle) - dy * math.sin(angle),
+                height / 2 + dx * math.sin(angle) + dy * math.cos(angle))
+
+    def note_box(line, x, y_baseline):
+        ink = line.get_extents()[0]
+        if ink.width <= 0 or ink.height <= 0:
+            return
+        left, top = x + ink.x / Pango.SCALE, y_baseline + ink.y / Pango.SCALE
+        right, bottom = left + ink.width / Pango.SCALE, top + ink.height / Pango.SCALE
+        corners = [turned(left, top), turned(right, top), turned(left, bottom), turned(right, bottom)]
+        xs, ys = [c[0] for c in corners], [c[1] for c in corners]
+        boxes.append((max(0, math.floor(min(xs))), max(0, math.floor(min(ys))),
+                      min(width, math.ceil(max(xs))), min(height, math.ceil(max(ys)))))
 
     def show(lines, x, y_top):
         for line, piece, top, _, baseline in lines:
             ctx.move_to(x, y_top + baseline)
             PangoCairo.show_layout_line(ctx, line)
+            note_box(line, x, y_top + baseline)
 
     # Heading: the first words of a sentence, larger and bold, across the page.
     heading = " ".join(pick(0).rstrip(".").split()[:5])
@@ -248,6 +270,7 @@ def draw_page(spec, prose):
             x = margin + column * (column_width + gutter) + indent
             ctx.move_to(x, y_column + baseline - top)
             PangoCairo.show_layout_line(ctx, line)
+            note_box(line, x, y_column + baseline - top)
             body.append(piece)
             y_column += lh
         if full:
@@ -286,7 +309,7 @@ def draw_page(spec, prose):
     surface.flush()
     buffer = numpy.ndarray((height, surface.get_stride() // 4, 4), numpy.uint8, surface.get_data())
     grey = (0.299 * buffer[:, :width, 2] + 0.587 * buffer[:, :width, 1] + 0.114 * buffer[:, :width, 0])
-    return grey.astype(numpy.float64), [t for t in truth if t]
+    return grey.astype(numpy.float64), [t for t in truth if t], boxes
 
 
 def apply_look(spec, grey):
@@ -323,6 +346,8 @@ def apply_look(spec, grey):
 
 def main():
     args = sys.argv[1:]
+    write_boxes = "--boxes" in args
+    args = [a for a in args if a != "--boxes"]
     chosen = range(PAGES)
     if len(args) == 3 and args[1] == "--only":
         try:
@@ -342,7 +367,7 @@ def main():
         spec = page_spec(i)
         if spec["language"] not in prose:
             prose[spec["language"]] = catalog_prose(spec["language"])
-        grey, truth = draw_page(spec, prose[spec["language"]])
+        grey, truth, boxes = draw_page(spec, prose[spec["language"]])
         pixels = apply_look(spec, grey)
         name = "p%02d-%s-%s-%s-%dpt-%dcol-%ddpi%s-%s" % (
             i, spec["language"], spec["face"].replace(" ", ""), spec["font"], spec["points"], spec["columns"],
@@ -359,6 +384,10 @@ def main():
                 f.write(buffer.getvalue())
         with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(truth) + "\n")
+        if write_boxes:
+            with open(os.path.join(out, name + ".lines.tsv"), "w") as f:
+                for b in boxes:
+                    f.write("\t".join(str(int(v)) for v in b) + "\n")
         rows.append([picture, spec["language"], spec["family"], spec["font"], spec["face"], str(spec["points"]),
                      str(spec["columns"]), str(spec["dpi"]), str(spec["declared"]), spec["look"]])
     with open(os.path.join(out, "pages.tsv"), "w", encoding="utf-8") as f:

@@ -3,8 +3,8 @@
 // finder on the picture itself.
 //
 // usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]
-//                 [--dpi N] [--accuracy best|fast] [--find-page] [--engine classic|rnn]
-//                 [--layout page|line] [--decoder best|beam] PICTURE [OUTPUT]
+//                 [--dpi N] [--accuracy best|fast|zones] [--find-page] [--camera]
+//                 [--engine classic|rnn] [--layout page|line] [--decoder best|beam] PICTURE [OUTPUT]
 //        qune-ocr --lines PICTURE
 //        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
@@ -26,7 +26,11 @@
 // the installed, else the source tree's resources/kit); "alphabet=UNKNOWN_ALPHABET
 // orientation=0 confidence=0" when it finds no text line.
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
-// "fast" keeps the character pass's reading. The languages choose the OCR dictionary of their
+// "fast" keeps the character pass's reading. "zones" gives every text zone the classic zoning
+// finds to the recurrent-network engine whole (the engine's best accuracy 2): its model's page
+// segmentor cuts the zone into lines and the network reads them; the classic recognizer and the
+// re-reading do not run. It needs a model whose document names a segmentor: a model without one
+// is refused with the engine's error (exit status 1). The languages choose the OCR dictionary of their
 // alphabet ("latin.ocr", "greek.ocr", "cyrillic.ocr") and, beyond Latin, the characters the engine
 // may answer with.
 // The picture (PNG, JPEG, TIFF, PNM) is read by the kit's image library; the engine's resources
@@ -188,6 +192,7 @@ struct Options {
     int dpi = 0;
     bool verbose = false;
     bool best = true;
+    bool zones = false; // text zones read whole by the recurrent engine
     bool find_page = false;
     bool camera = false; // the picture is a page straightened from a camera's picture
     bool lines = false;
@@ -251,7 +256,7 @@ std::string dictionary_name(const std::vector<std::string>& list)
 void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
-                     "                [--dpi N] [--accuracy best|fast] [--find-page] [--camera] [--verbose]\n"
+                     "                [--dpi N] [--accuracy best|fast|zones] [--find-page] [--camera] [--verbose]\n"
                      "                [--engine classic|rnn] [--layout page|line] [--decoder best|beam]\n"
                      "                [--rereading off|on|depth N] [--threads N] [--report-rereading]\n"
                      "                [--rereading-debug FOLDER] [--zoning-debug FOLDER] PICTURE [OUTPUT]\n"
@@ -303,9 +308,10 @@ Options parse(int argc, char** argv)
             o.dpi = int(dpi);
         } else if (a == "--accuracy") {
             const std::string v = value();
-            if (v != "best" && v != "fast")
-                throw Failure{EXIT_USAGE, "--accuracy takes best or fast"};
+            if (v != "best" && v != "fast" && v != "zones")
+                throw Failure{EXIT_USAGE, "--accuracy takes best, fast or zones"};
             o.best = v == "best";
+            o.zones = v == "zones";
             o.accuracy_given = true;
         } else if (a == "--rereading") {
             const std::string v = value();
@@ -389,10 +395,13 @@ Options parse(int argc, char** argv)
         throw Failure{EXIT_USAGE, "--detect-orientation takes one picture"};
     if (o.rereading_given && o.rereading > 0 && o.accuracy_given && o.best)
         throw Failure{EXIT_USAGE, "--rereading takes the place of --accuracy best: give one of them"};
+    if (o.zones && (o.rnn || o.rereading_given || o.line_layout || o.report_rereading || !o.rereading_debug.empty()))
+        throw Failure{EXIT_USAGE, "--accuracy zones reads the zones with the recurrent engine alone: it takes no "
+                                  "--engine, --layout line or re-reading option"};
     if (o.rereading == -1)
-        o.rereading = o.accuracy_given && o.best ? 0 : DEFAULT_REREADING_DEPTH;
-    if (decoder_given && !o.rnn && o.rereading == 0)
-        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn or with the re-reading"};
+        o.rereading = o.accuracy_given && (o.best || o.zones) ? 0 : DEFAULT_REREADING_DEPTH;
+    if (decoder_given && !o.rnn && o.rereading == 0 && !o.zones)
+        throw Failure{EXIT_USAGE, "--decoder goes with --engine rnn or with the re-reading (or --accuracy zones)"};
     o.rereading_beam = decoder_given ? o.beam : REREADING_SEARCHES_LEXICONS;
     if (rest.size() == 2)
         o.output = rest[1];
@@ -1269,6 +1278,23 @@ bool make_rereader(const Options& o, Engine& e)
     return true; // the lexicon of the run judges its readings
 }
 
+// The recurrent engine that reads the text zones whole: without its model the zones cannot be read
+// at all, so a missing or unusable model is an error, not a fallback.
+void make_zone_reader(const Options& o, Engine& e)
+{
+    const fs::path folder = rnn_folder(o);
+    const fs::path model = rnn_model(o, folder);
+    const std::string folder_text = folder.string();
+    const char* paths[] = {folder_text.c_str()};
+    if (roviv_create_engine(&e.rereader, model.c_str(), paths, paths + 1, nullptr) != 0) {
+        const std::string why = roviv_get_last_error(e.rereader);
+        roviv_close(e.rereader);
+        e.rereader = nullptr;
+        throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " + why};
+    }
+    keep_page_alphabets(o, e.rereader, false);
+}
+
 void hand_rereader(const Options& o, Engine& e)
 {
     if (set_env_roviv(e.env, 1, e.rereader) != 0 || vek_set_roviv_reprocessing(e.env, 1) != 0 ||
@@ -1365,6 +1391,8 @@ int run(const Options& o)
         if (vekD_add_env_lex(e.env, e.lexicons[i]) != 0)
             throw Failure{EXIT_RESOURCES, "the engine refuses the lexicon of " + o.languages[i] + e.messages.last()};
     const bool reread = o.rereading > 0 && make_rereader(o, e);
+    if (o.zones)
+        make_zone_reader(o, e);
     // A picture of one text line whose whole reading stands alone needs no classic reading: the
     // OCR dictionary is not even loaded. Read at its own size: the reader scales the line itself,
     // and small letters (which make the picture read as a camera's) are no matter to it.
@@ -1400,10 +1428,17 @@ int run(const Options& o)
     // picture, whose soft letters the best path misreads most).
     if (reread && (o.rereading_beam || read.camera_picture))
         search_through_lexicons(o, e.rereader, read.camera_picture);
-    if (vek_set_best_accuracy(e.env, !reread && o.best ? 1 : 0) != 0)
+    if (o.zones) {
+        keep_page_alphabets(o, e.rereader, read.camera_picture);
+        if (o.rereading_beam || read.camera_picture)
+            search_through_lexicons(o, e.rereader, read.camera_picture);
+    }
+    if (vek_set_best_accuracy(e.env, o.zones ? 2 : !reread && o.best ? 1 : 0) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (reread)
         hand_rereader(o, e);
+    if (o.zones && set_env_roviv(e.env, 1, e.rereader) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses the recurrent zone reader" + e.messages.last()};
     if (!o.zoning_debug.empty() && (vek_set_debug_directory(e.env, o.zoning_debug.c_str()) != 0 ||
                                     vek_set_debug_segmentation(e.env, 1) != 0))
         throw Failure{EXIT_USAGE, "the engine refuses the zoning debug folder " + o.zoning_debug + e.messages.last()};
@@ -1419,8 +1454,9 @@ int run(const Options& o)
         throw Failure{EXIT_PICTURE, "the engine refuses the picture" + e.messages.last()};
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
-    if (vekOcr(e.env, &e.output) != 0)
-        throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.last()};
+    const size_t before_recognition = e.messages.errors.size();
+    if (vekOcr(e.env, &e.output) != 0) // the failing stage's own reason, then the step's summary
+        throw Failure{EXIT_RECOGNITION, "recognition failed" + e.messages.since(before_recognition)};
 
     if (o.format == "text" && o.line_layout) {
         std::string text = plain_text(e.env);

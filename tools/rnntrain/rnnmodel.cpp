@@ -2,13 +2,20 @@
 // writer, so that the recognizer reads exactly what it would read from any model file.
 //
 //   rnnmodel --alphabet FILE --net NAME_net.prototxt --weights NAME.caffemodel
-//            [--height N] [--offset N] [--stride N] OUT.rnn
+//            [--height N] [--offset N] [--stride N] [--segmentor projection|erosion|nearest]
+//            [--in-line-ratio R] OUT.rnn
 //
+// --segmentor names the model's page segmentor, with its default settings: the projection line
+// segmentor, the erosion-profile line finder, or the nearest-neighbour segmentor (left-to-right
+// lines, its area weight the kit's fast_invert_x_power_y.bin in the folder above the model's); a
+// model without one reads single lines only. --in-line-ratio sets the projection segmentor's
+// in_line_ratio (the share of a line's peak below which the line ends; 0.7 by default).
 // FILE holds the label alphabet in UTF-8 (character j is output label j; no line break is part
 // of it). The document is written in the XML form; the reader tells the forms apart by their
 // first byte, so the name may end in .rnn. Exit status 0, 1 with an error line, 2 for usage.
 #include "engines.h"
 #include "model_files.h"
+#include "segmentors.h"
 
 #include "base/Utf8.h"
 
@@ -27,7 +34,7 @@ namespace {
 int usage()
 {
     std::cerr << "usage: rnnmodel --alphabet FILE --net NET --weights WEIGHTS [--height N] [--offset N] "
-                 "[--stride N] OUT.rnn\n";
+                 "[--stride N] [--segmentor projection|erosion|nearest] [--in-line-ratio R] OUT.rnn\n";
     return 2;
 }
 
@@ -45,7 +52,8 @@ bool parse_int(const char* text, int low, int high, int& out)
 
 int main(int argc, char** argv)
 {
-    std::string alphabet_file, net, weights, out;
+    std::string alphabet_file, net, weights, out, segmentor;
+    double in_line_ratio = -1; // the segmentor's own default
     int height = 32, offset = 0, stride = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -64,6 +72,15 @@ int main(int argc, char** argv)
                 return usage();
         } else if (a == "--stride" && has_value) {
             if (!parse_int(argv[++i], 1, 1 << 20, stride))
+                return usage();
+        } else if (a == "--segmentor" && has_value) {
+            segmentor = argv[++i];
+            if (segmentor != "projection" && segmentor != "erosion" && segmentor != "nearest")
+                return usage();
+        } else if (a == "--in-line-ratio" && has_value) {
+            char* end = nullptr;
+            in_line_ratio = std::strtod(argv[++i], &end);
+            if (!end || *end || !(in_line_ratio > 0 && in_line_ratio < 1))
                 return usage();
         } else if (!a.empty() && a[0] == '-')
             return usage();
@@ -90,6 +107,23 @@ int main(int argc, char** argv)
         engine.network_offset = offset;
         engine.network_stride = stride;
         engine.nb_threads = 1;
+        if (in_line_ratio > 0 && segmentor != "projection")
+            return usage();
+        if (segmentor == "projection") {
+            auto projection = boost::make_shared<ocr::ProjectionLineSegmentor>();
+            if (in_line_ratio > 0)
+                projection->in_line_ratio = in_line_ratio;
+            engine.segmentor = projection;
+        }
+        else if (segmentor == "erosion")
+            engine.segmentor = ocr_rnn::create_sep_segmentor();
+        else if (segmentor == "nearest") {
+            auto nearest = boost::make_shared<ocr_rnn::NearestNeighborSegmentor>();
+            nearest->debug_directory.clear(); // no folder of the machine that wrote it
+            nearest->force_text_direction = common::LEFT_TO_RIGTH;
+            nearest->file_fast_invert_x_power_y = "../fast_invert_x_power_y.bin";
+            engine.segmentor = nearest;
+        }
         // The writer picks the form by the extension: write XML, then give it the model's name.
         const boost::filesystem::path target(out);
         boost::filesystem::path xml = target;

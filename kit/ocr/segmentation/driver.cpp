@@ -152,6 +152,19 @@ roviv_engine* recurrent_engine(const stt_param* param)
 int recurrent_zones(Page& p)
 {
     p.lines.clear();
+    // The zoning's lines are gone: no zone or cell keeps a count of them or a link to them, so
+    // that a table is cut into lines again from its pixels instead of failing on lines that no
+    // longer exist.
+    for (int z : sg::members(p.zones)) {
+        stt_zone& Z = p.zones[z];
+        Z.nb_lines = 0;
+        if (Z.type == ZONE_TEXT)
+            Z.first_child = Z.first_child_read = -1;
+    }
+    for (int c : sg::members(p.cells)) {
+        p.cells[c].first_line = p.cells[c].last_line = -1;
+        p.cells[c].nb_lines = 0;
+    }
     for (int z : sg::members(p.zones)) {
         stt_zone& Z = p.zones[z];
         if (Z.type == ZONE_TEXT) {

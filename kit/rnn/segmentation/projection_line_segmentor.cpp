@@ -52,6 +52,7 @@ ProjectionLineSegmentor::ProjectionLineSegmentor(const ProjectionLineSegmentor& 
     , debug_log_dir_(o.debug_log_dir_)
     , in_line_ratio(o.in_line_ratio)
     , print_lines(o.print_lines)
+    , initialised(o.initialised)
 {
 }
 

@@ -29,7 +29,8 @@ public:
     using Lines = std::list<LineOfSCCs>;
 
     ProjectionLineSegmentor() = default;
-    // Settings only: the copy has no labelling, no lines and an empty text, and needs init.
+    // Settings only: the copy has no labelling, no lines and an empty text. It is ready when the
+    // original was (init loads nothing), as the engine's clones for other threads need.
     ProjectionLineSegmentor(const ProjectionLineSegmentor& other);
     ProjectionLineSegmentor& operator=(const ProjectionLineSegmentor&) = delete;
 

@@ -564,9 +564,14 @@ TEST(ProjectionLineSegmentor, InterfaceCloneAndRepeatedSegment)
     EXPECT_EQ(c.debug_log_dir_, "/nowhere");
     EXPECT_TRUE(c.text.lines.empty());
     EXPECT_TRUE(c.lines.empty());
+    // The clone of a ready segmentor is ready (the engine's clones for other threads are never
+    // given init); the clone of one never initialised still refuses.
+    EXPECT_EQ(line_boxes(run(c, two)), line_boxes(run(s, two)));
     common::RessourcesManager manager;
     c.init(nullptr, nullptr, manager);
     EXPECT_EQ(line_boxes(run(c, two)), line_boxes(run(s, two)));
+    const auto unready = ProjectionLineSegmentor().clone(false);
+    EXPECT_THROW(run(dynamic_cast<ProjectionLineSegmentor&>(*unready), two), common::KitError);
 }
 
 TEST(ProjectionLineSegmentor, DebugFilesAreOfTheirTypesAndDiagramsAreValid)

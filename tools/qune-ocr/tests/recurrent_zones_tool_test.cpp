@@ -1,0 +1,214 @@
+// qune-ocr --accuracy zones as its users run it: the text zones of Pango pages (a renderer the
+// kit does not use, faces the line model never saw) read whole by the recurrent engine with the
+// shipped line model give the page's text, judged against the text Pango set; the refusals of a
+// model without a page segmentor, of a missing model and of options that do not go with it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// UTF-8 to code points, whitespace runs as one space, no space at the ends.
+std::u32string normalised(const std::string& s)
+{
+    std::u32string out;
+    bool space = false;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < s.size())
+            cp = char32_t(c & 7) << 18 | char32_t(s[i + 1] & 63) << 12 | char32_t(s[i + 2] & 63) << 6 | (s[i + 3] & 63),
+            n = 4;
+        else if (c >= 0xE0 && i + 2 < s.size())
+            cp = char32_t(c & 15) << 12 | char32_t(s[i + 1] & 63) << 6 | (s[i + 2] & 63), n = 3;
+        else if (c >= 0xC0 && i + 1 < s.size())
+            cp = char32_t(c & 31) << 6 | (s[i + 1] & 63), n = 2;
+        i += n;
+        if (cp == ' ' || cp == '\n' || cp == '\t' || cp == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += U' ';
+        space = false;
+        out += cp;
+    }
+    return out;
+}
+
+double cer(const std::string& truth, const std::string& read)
+{
+    const std::u32string a = normalised(truth), b = normalised(read);
+    std::vector<size_t> previous(b.size() + 1), current(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(previous, current);
+    }
+    return a.empty() ? 1.0 : double(previous[b.size()]) / double(a.size());
+}
+
+class RecurrentZones : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = fs::temp_directory_path() / ("qune-ocr-zones-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        const std::string command = "/usr/bin/python3 " + quote(PANGO_PAGES) + " " + quote((dir_ / "pages").string()) +
+                                    " --only 0,3,13 > /dev/null";
+        drawn_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static Result run(const std::string& resources, const std::string& arguments)
+    {
+        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+        const std::string command = quote(QUNE_OCR) + " --resources " + quote(resources) + " " + arguments + " > " +
+                                    quote(out.string()) + " 2> " + quote(err.string());
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    // The page of that number as pango_pages.py drew it: picture and text.
+    static std::pair<fs::path, std::string> page(int number)
+    {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "p%02d-", number);
+        for (const auto& e : fs::directory_iterator(dir_ / "pages")) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && e.path().extension() != ".txt")
+                return {e.path(), slurp(fs::path(e.path()).replace_extension(".txt"))};
+        }
+        return {};
+    }
+
+    // A resource folder of the built resources whose rnn/ holds `model` as lgc.rnn beside the
+    // shipped network and weights; no rnn/ at all when `model` is empty.
+    static fs::path resources_with(const std::string& name, const std::string& model)
+    {
+        const fs::path folder = dir_ / name;
+        fs::create_directories(folder);
+        for (const auto& e : fs::directory_iterator(QUNE_RESOURCES))
+            if (e.path().filename() != "rnn")
+                fs::create_symlink(e.path(), folder / e.path().filename());
+        if (model.empty())
+            return folder;
+        fs::create_directories(folder / "rnn");
+        for (const auto& e : fs::directory_iterator(fs::path(QUNE_RESOURCES) / "rnn"))
+            if (e.path().filename() != "lgc.rnn")
+                fs::create_symlink(e.path(), folder / "rnn" / e.path().filename());
+        std::ofstream(folder / "rnn" / "lgc.rnn", std::ios::binary) << model;
+        return folder;
+    }
+
+    static fs::path dir_;
+    static bool drawn_;
+};
+
+fs::path RecurrentZones::dir_;
+bool RecurrentZones::drawn_ = false;
+
+} // namespace
+
+// One clean column at 8 points and two noisy columns at 200 dpi in faces the dictionaries and the
+// line model were built from, and a JPEG page in a face neither saw with a table under its text
+// (the table's cells are cut by the classic segmentation on this road: the page is read, not
+// refused), none of it drawn by the kit. The reading makes 0.6 %, 0.6 % and 6.4 % today (the
+// table's cells give no text); a page read as lines across its two columns, lines lost or read
+// twice, or zones not read by the line model at all, is far above the bounds.
+TEST_F(RecurrentZones, PagesReadWholeByTheLineModelGiveTheirText)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    struct Case {
+        int number;
+        const char* language;
+        double bound;
+    };
+    for (const Case& c : {Case{0, "eng", 0.03}, Case{3, "spa", 0.03}, Case{13, "spa", 0.12}}) {
+        SCOPED_TRACE(c.number);
+        const auto [picture, truth] = page(c.number);
+        ASSERT_FALSE(picture.empty());
+        const Result r = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones " +
+                                                 quote(picture.string()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_LE(cer(truth, r.out), c.bound) << r.out;
+        // The classic reading of the same page is another text: the zones were read by the model.
+        const Result classic = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --rereading off " +
+                                                       quote(picture.string()));
+        ASSERT_EQ(classic.status, 0) << classic.err;
+        EXPECT_NE(normalised(classic.out), normalised(r.out));
+    }
+}
+
+TEST_F(RecurrentZones, RefusalsSayWhy)
+{
+    ASSERT_TRUE(drawn_) << "pango_pages.py failed";
+    const fs::path picture = page(0).first;
+    ASSERT_FALSE(picture.empty());
+    // The shipped document without its page segmentor: a model that reads single lines only.
+    const std::string shipped = slurp(fs::path(QUNE_RESOURCES) / "rnn" / "lgc.rnn");
+    const std::regex segmentor("<segmentor>[\\s\\S]*?</segmentor>");
+    ASSERT_TRUE(std::regex_search(shipped, segmentor));
+    const std::string lines_only = std::regex_replace(
+        shipped, segmentor, "<segmentor><classNames><first></first><second></second></classNames></segmentor>");
+    struct Case {
+        const char* name;
+        fs::path resources;
+        const char* arguments;
+        int status;
+        const char* told;
+    };
+    std::string at = " ";
+    at += quote(picture.string());
+    const Case cases[] = {
+        {"no segmentor", resources_with("lines_only", lines_only), "--accuracy zones", 1, "without segmentor"},
+        {"no model", resources_with("no_model", ""), "--accuracy zones", 4, "no recurrent-network model"},
+        {"with re-reading", QUNE_RESOURCES, "--accuracy zones --rereading on", 2, "usage"},
+        {"with the rnn engine", QUNE_RESOURCES, "--accuracy zones --engine rnn", 2, "usage"},
+        {"one line", QUNE_RESOURCES, "--accuracy zones --layout line", 2, "usage"},
+        {"unknown accuracy", QUNE_RESOURCES, "--accuracy whole", 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(c.resources.string(), std::string(c.arguments) + at);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
