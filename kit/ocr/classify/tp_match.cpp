@@ -142,8 +142,9 @@ public:
     }
     const Row& at(int k) const { return ready(k), bits_[size_t(k)]; }
     const Row& rel(int k) const { return ready(k), rel_[size_t(k)]; }
-    const Row& stored(int k) const { return ready(k), bitsStored_[size_t(k)]; }
-    const Row& relStored(int k) const { return ready(k), relStored_[size_t(k)]; }
+    // Unmoved, a row is kept once: as stored is as moved.
+    const Row& stored(int k) const { return ready(k), (shift_ ? bitsStored_ : bits_)[size_t(k)]; }
+    const Row& relStored(int k) const { return ready(k), (shift_ ? relStored_ : rel_)[size_t(k)]; }
 
 private:
     void ready(int k) const
@@ -155,8 +156,8 @@ private:
     void lay_row(int k) const
     {
         const size_t n = size_t(words_);
-        Row& bs = bitsStored_[size_t(k)];
-        Row& rs = relStored_[size_t(k)];
+        Row& bs = (shift_ ? bitsStored_ : bits_)[size_t(k)];
+        Row& rs = (shift_ ? relStored_ : rel_)[size_t(k)];
         bs.resize_unfilled(n);
         rs.resize_unfilled(n);
         uint32_t* b = bs.data();
@@ -173,23 +174,20 @@ private:
             b[w] = 0u;
             r[w] = outside[w];
         }
+        if (!shift_)
+            return;
         Row& bm = bits_[size_t(k)];
         Row& rm = rel_[size_t(k)];
         bm.resize_unfilled(n);
         rm.resize_unfilled(n);
         uint32_t* bo = bm.data();
         uint32_t* ro = rm.data();
-        if (shift_) {
-            uint32_t bc = 0, rc = 0;
-            for (size_t w = 0; w < n; ++w) {
-                bo[w] = (b[w] >> 1) | (bc << 31);
-                ro[w] = (r[w] >> 1) | (rc << 31);
-                bc = b[w] & 1u;
-                rc = r[w] & 1u;
-            }
-        } else {
-            std::copy(b, b + n, bo);
-            std::copy(r, r + n, ro);
+        uint32_t bc = 0, rc = 0;
+        for (size_t w = 0; w < n; ++w) {
+            bo[w] = (b[w] >> 1) | (bc << 31);
+            ro[w] = (r[w] >> 1) | (rc << 31);
+            bc = b[w] & 1u;
+            rc = r[w] & 1u;
         }
     }
 
