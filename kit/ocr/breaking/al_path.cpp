@@ -83,8 +83,13 @@ Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head,
                 const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;
                 const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
                 const int T = vek_al_topolo(rec, previous, next, height, pTop - nTop, nBottom - pBottom);
+                const int weight =
+                    ha.weight + f.weight + 3 * T + (touching && marks_only(previous) && marks_only(next) ? MARKS_TOUCHING : 0);
+                // A reading that would fall off the full list is not put together.
+                if (H.alts.size() >= size_t(MAX_SOL) && weight >= H.alts.back().weight)
+                    continue;
                 Alt a;
-                a.weight = ha.weight + f.weight + 3 * T + (touching && marks_only(previous) && marks_only(next) ? MARKS_TOUCHING : 0);
+                a.weight = weight;
                 a.text = ha.text.substr(0, size_t(ha.last_start)) + previous + next;
                 a.sizes = ha.sizes;
                 a.sizes.push_back(int(next.size()) + 1);
