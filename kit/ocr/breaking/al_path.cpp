@@ -69,8 +69,11 @@ Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head,
 {
     const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
     Chain H;
-    H.parts = head.parts;
+    // Room made once: a chain is extended by every part after it.
+    H.parts.reserve(head.parts.size() + 1);
+    H.parts.assign(head.parts.begin(), head.parts.end());
     H.parts.push_back(part);
+    H.alts.reserve(size_t(MAX_SOL) + 1);
     H.brk_end = F.brk_end;
     H.top = std::min<int>(head.top, F.top), H.bottom = std::max<int>(head.bottom, F.bottom);
     const std::vector<Alt> fa = alts_of(F.sols);
