@@ -8,11 +8,12 @@ page set (look, resolution, columns, language, points, fonts seen or unseen) and
 the seconds a page of both and the ratio ours / Tesseract.
 
 usage: pango_page_time.py QUNE_OCR [--resources DIR] [--pages DIR] [--only N,N,...] [--core N]
-                          [--tesseract PROGRAM] [--repeat K]
+                          [--tesseract PROGRAM] [--repeat K] [--real-page DIR]
 
 --pages is a folder of the Pango set (drawn there by tools/ocrpages/pango_pages.py when it has
 no pages.tsv yet); --only reads those page numbers alone (default: every page); --repeat reads
-each page K times and keeps each command's smallest time.
+each page K times and keeps each command's smallest time; --real-page adds the scans of DIR (English,
+each with its text beside it) as the group real-page, apart from the Pango groups.
 """
 import argparse
 import csv
@@ -35,6 +36,8 @@ def cpu_seconds(command, env=None):
 
 
 def groups_of(row):
+    if row.get("real"):
+        return ["real-page"]
     return ["all", "look:" + row["look"], "dpi:" + row["dpi"], "columns:" + row["columns"],
             "language:" + row["language"], "points:" + row["points"], "fonts:" + row["font"],
             "declared:" + ("wrong" if row["declared"] != row["dpi"] else "right")]
@@ -49,6 +52,7 @@ def main():
     parser.add_argument("--core", type=int, default=None, help="the core both commands run on")
     parser.add_argument("--tesseract", default="tesseract")
     parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--real-page", help="a folder of real scans read as the group real-page")
     args = parser.parse_args()
 
     folder = args.pages or tempfile.mkdtemp(prefix="pango_page_time_")
@@ -59,6 +63,14 @@ def main():
     if args.only:
         wanted = {int(n) for n in args.only.split(",")}
         rows = [r for r in rows if int(r["picture"][1:3]) in wanted]
+    for row in rows:
+        row["path"] = os.path.join(folder, row["picture"])
+    if args.real_page:
+        for name in sorted(os.listdir(args.real_page)):
+            stem, ext = os.path.splitext(name)
+            if ext.lower() in (".tif", ".tiff", ".png") and os.path.exists(os.path.join(args.real_page, stem + ".txt")):
+                rows.append({"picture": name, "path": os.path.join(args.real_page, name), "language": "eng",
+                             "real": True})
     if not rows:
         sys.exit("no page to read")
     core = args.core if args.core is not None else sorted(os.sched_getaffinity(0))[-1]
@@ -68,7 +80,7 @@ def main():
     sums = {}
     failures = []
     for row in rows:
-        picture = os.path.join(folder, row["picture"])
+        picture = row["path"]
         ours_command = pin + [args.qune] + (["--resources", args.resources] if args.resources else []) + \
             ["--lang", row["language"], picture]
         theirs_command = pin + [args.tesseract, picture, "stdout", "--psm", "3", "-l",

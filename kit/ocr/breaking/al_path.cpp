@@ -69,8 +69,11 @@ Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head,
 {
     const bool touching = breaks.live(F.brk_start) && breaks[F.brk_start].x_left >= breaks[F.brk_start].x_right;
     Chain H;
-    H.parts = head.parts;
+    // Room made once: a chain is extended by every part after it.
+    H.parts.reserve(head.parts.size() + 1);
+    H.parts.assign(head.parts.begin(), head.parts.end());
     H.parts.push_back(part);
+    H.alts.reserve(size_t(MAX_SOL) + 1);
     H.brk_end = F.brk_end;
     H.top = std::min<int>(head.top, F.top), H.bottom = std::max<int>(head.bottom, F.bottom);
     const std::vector<Alt> fa = alts_of(F.sols);
@@ -83,8 +86,13 @@ Chain extend(const Recognizers& rec, const BreakPool& breaks, const Chain& head,
                 const int nTop = F.top + f.dy_top * fScale, nBottom = F.bottom - f.dy_bottom * fScale;
                 const int height = std::max(pBottom, nBottom) - std::min(pTop, nTop);
                 const int T = vek_al_topolo(rec, previous, next, height, pTop - nTop, nBottom - pBottom);
+                const int weight =
+                    ha.weight + f.weight + 3 * T + (touching && marks_only(previous) && marks_only(next) ? MARKS_TOUCHING : 0);
+                // A reading that would fall off the full list is not put together.
+                if (H.alts.size() >= size_t(MAX_SOL) && weight >= H.alts.back().weight)
+                    continue;
                 Alt a;
-                a.weight = ha.weight + f.weight + 3 * T + (touching && marks_only(previous) && marks_only(next) ? MARKS_TOUCHING : 0);
+                a.weight = weight;
                 a.text = ha.text.substr(0, size_t(ha.last_start)) + previous + next;
                 a.sizes = ha.sizes;
                 a.sizes.push_back(int(next.size()) + 1);

@@ -13,6 +13,7 @@
 #include <boost/thread/shared_mutex.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdlib>
 #include <optional>
@@ -345,11 +346,27 @@ int vek_al_topolo(const Recognizers& rec, std::u16string& first, std::u16string&
     const auto topolo = vek_stages().vek_nn_topolo;
     if (first.empty() || second.empty() || !topolo)
         return 0;
-    auto score = [&](std::u16string a, std::u16string b) {
-        std::vector<uint16_t> x(a.begin(), a.end()), y(b.begin(), b.end());
-        x.push_back(0), y.push_back(0);
+    // Scored for every pair of readings of every touching pair: short texts are handed over from
+    // the stack, not from two arrays made each time.
+    auto score = [&](const std::u16string& a, const std::u16string& b) {
+        constexpr size_t ROOM = 32;
+        std::array<uint16_t, ROOM> xs, ys;
+        std::vector<uint16_t> xl, yl;
+        const auto terminated = [](const std::u16string& t, std::array<uint16_t, ROOM>& room,
+                                   std::vector<uint16_t>& spill) {
+            if (t.size() < ROOM) {
+                std::copy(t.begin(), t.end(), room.begin());
+                room[t.size()] = 0;
+                return room.data();
+            }
+            spill.assign(t.begin(), t.end());
+            spill.push_back(0);
+            return spill.data();
+        };
+        uint16_t* x = terminated(a, xs, xl);
+        uint16_t* y = terminated(b, ys, yl);
         int s = 0;
-        return topolo(rec.nn, x.data(), y.data(), height, dtop, dbottom, &s) < 0 ? -1 : s;
+        return topolo(rec.nn, x, y, height, dtop, dbottom, &s) < 0 ? -1 : s;
     };
     int s = score(first, second);
     if (s < 0 || s <= TOPOLOGY_GOOD)

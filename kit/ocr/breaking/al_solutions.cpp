@@ -3,6 +3,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <cstring>
 
@@ -57,13 +58,31 @@ void copy_values(const stt_alblob& from, int i, stt_alblob& to, int j)
 
 } // namespace
 
+namespace {
+
+// Reading k's text where it lies, as solution(k) gives it (none past the list or the text area).
+std::u16string_view solution_view(const stt_alblob& l, int k)
+{
+    static_assert(sizeof(char16_t) == sizeof(l.text[0]));
+    if (k < 0 || k >= l.nb_sol || k >= MAX_SOL || l.sol_text[k] < 0 || l.sol_text[k] >= SOL_TEXT)
+        return {};
+    const int at = l.sol_text[k];
+    int n = 0;
+    while (at + n < SOL_TEXT && l.text[at + n])
+        ++n;
+    return {reinterpret_cast<const char16_t*>(l.text + at), size_t(n)};
+}
+
+} // namespace
+
 int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
 {
     const int na = empty_list(a) ? 0 : std::min(a.nb_sol, MAX_SOL);
     const int nb = empty_list(b) ? 0 : std::min(b.nb_sol, MAX_SOL);
+    // Merged for every pair of parts the segmentation tries: the texts are compared in place.
     for (int i = 0; i < na; ++i)
         for (int j = 0; j < nb; ++j)
-            if (a.solution(i) == b.solution(j)) {
+            if (solution_view(a, i) == solution_view(b, j)) {
                 if (a.sol_weight[i] < b.sol_weight[j] || a.sol_weight[i] == b.sol_weight[j])
                     b.sol_weight[j] = NO_READING;
                 else
@@ -72,24 +91,27 @@ int aladdsol(stt_alblob& a, stt_alblob& b, stt_alblob& out)
     struct Entry {
         int index, weight;
     };
-    std::vector<Entry> all;
+    // Weight, then place: no two entries are equal, so the order is the same whatever the sort.
+    std::array<Entry, 2 * MAX_SOL> entries{};
+    size_t count = 0;
     for (int i = 0; i < na; ++i)
-        all.push_back({i, a.sol_weight[i]});
+        entries[count++] = {i, a.sol_weight[i]};
     for (int j = 0; j < nb; ++j)
-        all.push_back({na + j, b.sol_weight[j]});
-    std::stable_sort(all.begin(), all.end(), [](const Entry& x, const Entry& y) {
+        entries[count++] = {na + j, b.sol_weight[j]};
+    std::sort(entries.begin(), entries.begin() + long(count), [](const Entry& x, const Entry& y) {
         return x.weight != y.weight ? x.weight < y.weight : x.index < y.index;
     });
-    if (all.size() > size_t(MAX_SOL))
-        all.resize(MAX_SOL);
-    while (!all.empty() && all.back().weight > NO_READING - 1)
-        all.pop_back();
+    count = std::min(count, size_t(MAX_SOL));
+    while (count > 0 && entries[count - 1].weight > NO_READING - 1)
+        --count;
+    const std::array<Entry, 2 * MAX_SOL>& all = entries;
     // Written into a scratch record first: out may be the list a was copied from.
     stt_alblob w = out;
     std::fill(std::begin(w.text), std::end(w.text), 0);
     std::fill(std::begin(w.sol_weight), std::end(w.sol_weight), NO_READING);
     int used = 0, n = 0;
-    for (const Entry& e : all) {
+    for (size_t entry = 0; entry < count; ++entry) {
+        const Entry& e = all[entry];
         const stt_alblob& from = e.index < na ? a : b;
         const int k = e.index < na ? e.index : e.index - na;
         const int at = from.sol_text[k];

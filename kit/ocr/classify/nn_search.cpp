@@ -394,8 +394,11 @@ int nnrecogn(const VekError* error, stt_ocrdata* store, const stt_oper* oper, co
     std::fill(store->class_best.begin(), store->class_best.end(), 0u);
     std::fill(store->class_acc.begin(), store->class_acc.end(), 0u);
     std::fill(store->class_rank.begin(), store->class_rank.end(), 0u);
-    std::fill(store->cand.begin(), store->cand.end(), 0);
-    std::fill(store->cand_dist.begin(), store->cand_dist.end(), 0);
+    // The candidate list is read up to its count and each candidate's distance is written before
+    // it is read: only the count starts again (the lists are as long as the prototypes, clearing
+    // them took a search's time on its own).
+    if (!store->cand.empty())
+        store->cand[0] = 0;
     const bool hand = oper->hand != 0;
     std::array<uint32_t, PLANES * NN_MAX_ROWS> planes{};
     Search s{error, store, planes.data(), rows, width, hand ? 0 : PRINTED_FACTOR, nn_parzen_table(hand)};

@@ -35,6 +35,13 @@ public:
                 inline_[i] = value;
         }
     }
+    // n words that the caller writes in full; the room is kept.
+    void resize_unfilled(size_t n)
+    {
+        n_ = n;
+        if (n > INLINE)
+            heap_.resize(n);
+    }
     size_t size() const { return n_; }
     uint32_t* data() { return n_ > INLINE ? heap_.data() : inline_; }
     const uint32_t* data() const { return n_ > INLINE ? heap_.data() : inline_; }
@@ -107,17 +114,6 @@ Row operator~(const Row& a)
 Row H(const Row& x) { return x & L(x) & R(x); }
 bool any(const Row& x) { return std::any_of(x.begin(), x.end(), [](uint32_t w) { return w != 0; }); }
 
-// Row x moved one column right into out (each pixel takes its left neighbour's value).
-void shift_right_into(Row& out, const Row& x)
-{
-    out.assign(x.size(), 0u);
-    uint32_t carry = 0;
-    for (size_t w = 0; w < x.size(); ++w) {
-        out[w] = (x[w] >> 1) | (carry << 31);
-        carry = x[w] & 1u;
-    }
-}
-
 // A bitmap laid out in the comparison frame: its rows after the dropped row, masked to its
 // columns, each in `words` words, as stored and moved for the horizontal displacement. Rows are
 // laid out when first asked for: nearly every trial match decides within its first rows, and a
@@ -146,8 +142,9 @@ public:
     }
     const Row& at(int k) const { return ready(k), bits_[size_t(k)]; }
     const Row& rel(int k) const { return ready(k), rel_[size_t(k)]; }
-    const Row& stored(int k) const { return ready(k), bitsStored_[size_t(k)]; }
-    const Row& relStored(int k) const { return ready(k), relStored_[size_t(k)]; }
+    // Unmoved, a row is kept once: as stored is as moved.
+    const Row& stored(int k) const { return ready(k), (shift_ ? bitsStored_ : bits_)[size_t(k)]; }
+    const Row& relStored(int k) const { return ready(k), (shift_ ? relStored_ : rel_)[size_t(k)]; }
 
 private:
     void ready(int k) const
@@ -155,29 +152,42 @@ private:
         for (; laid_ <= k; ++laid_)
             lay_row(laid_);
     }
+    // Row k as stored and as moved, each word written once.
     void lay_row(int k) const
     {
-        Row& bs = bitsStored_[size_t(k)];
-        Row& rs = relStored_[size_t(k)];
         const size_t n = size_t(words_);
-        bs.assign(n, 0u);
-        rs.assign(n, 0u);
+        Row& bs = (shift_ ? bitsStored_ : bits_)[size_t(k)];
+        Row& rs = (shift_ ? relStored_ : rel_)[size_t(k)];
+        bs.resize_unfilled(n);
+        rs.resize_unfilled(n);
         uint32_t* b = bs.data();
         uint32_t* r = rs.data();
+        const uint32_t* outside = outside_.data();
         const size_t row = size_t(k + drop_) * size_t(stride_);
-        for (int w = 0; w < used_ && w < words_; ++w) {
-            const uint32_t mask = w == used_ - 1 ? lastMask_ : ~0u;
-            b[w] = bitmap_[row + size_t(w)] & mask;
-            r[w] = reliability_[row + size_t(w)];
+        const size_t copied = size_t(std::max(0, std::min(used_, words_)));
+        for (size_t w = 0; w < copied; ++w) {
+            const uint32_t mask = int(w) == used_ - 1 ? lastMask_ : ~0u;
+            b[w] = bitmap_[row + w] & mask;
+            r[w] = reliability_[row + w] | outside[w];
         }
-        for (size_t w = 0; w < n; ++w)
-            r[w] |= outside_[w];
-        if (shift_) {
-            shift_right_into(bits_[size_t(k)], bs);
-            shift_right_into(rel_[size_t(k)], rs);
-        } else {
-            bits_[size_t(k)] = bs;
-            rel_[size_t(k)] = rs;
+        for (size_t w = copied; w < n; ++w) {
+            b[w] = 0u;
+            r[w] = outside[w];
+        }
+        if (!shift_)
+            return;
+        Row& bm = bits_[size_t(k)];
+        Row& rm = rel_[size_t(k)];
+        bm.resize_unfilled(n);
+        rm.resize_unfilled(n);
+        uint32_t* bo = bm.data();
+        uint32_t* ro = rm.data();
+        uint32_t bc = 0, rc = 0;
+        for (size_t w = 0; w < n; ++w) {
+            bo[w] = (b[w] >> 1) | (bc << 31);
+            ro[w] = (r[w] >> 1) | (rc << 31);
+            bc = b[w] & 1u;
+            rc = r[w] & 1u;
         }
     }
 
@@ -199,6 +209,7 @@ struct Frame {
     Row outside; // the sample's outside mask, moved with the sample
     Row outsideStored;
     Row alone;   // words only one of the bitmaps has
+    std::vector<uint32_t> window; // the run test's three difference rows
     int n = 0, tall = 0;
     const Side& taller() const { return s.rows > p.rows ? s : p; }
     Row zero() const { return Row(outside.size(), 0); }
@@ -220,16 +231,52 @@ Row closure(const Side& s, bool stored, int k)
     return (r(k - 1) & r(k + 1)) | (L(r(k)) & R(r(k)));
 }
 
-bool runs(const Frame& f)
+// The difference row k (Frame::D, the second row blank for an undisplaced narrow match) into out.
+void difference_into(const Frame& f, int k, uint32_t* out, size_t words)
 {
-    auto d = [&](int k) { return f.narrow && f.undisplaced && k == 1 ? f.zero() : f.D(k); };
+    if (k <= 0 || k >= f.tall || (f.narrow && f.undisplaced && k == 1)) {
+        std::fill(out, out + words, 0u);
+    } else if (k >= f.n) {
+        const uint32_t* t = f.taller().at(k).data();
+        std::copy(t, t + words, out);
+    } else {
+        const uint32_t* a = f.s.at(k).data();
+        const uint32_t* b = f.p.at(k).data();
+        for (size_t w = 0; w < words; ++w)
+            out[w] = a[w] ^ b[w];
+    }
+}
+
+// A run of three differing pixels across or down, where the rows are reliable. The difference
+// rows are made once each, in a window of three, and combined a word at a time: the same test as
+// H(d(k)) | (d(k - 1) & d(k) & d(k + 1)) on whole rows, without a row made per operation.
+bool runs(Frame& f)
+{
+    const size_t words = f.outside.size();
+    f.window.resize(3 * words);
+    uint32_t* above = f.window.data();
+    uint32_t* centre = above + words;
+    uint32_t* below = centre + words;
+    difference_into(f, 0, above, words);
+    difference_into(f, 1, centre, words);
+    const uint32_t* alone = f.alone.data();
     for (int k = 1; k <= f.tall - 2; ++k) {
-        const Row centre = d(k);
-        Row hit = H(centre) | (d(k - 1) & centre & d(k + 1));
-        if (k <= f.n - 2)
-            hit = hit & (f.s.rel(k) | f.p.rel(k) | f.alone);
-        if (any(hit))
-            return true;
+        difference_into(f, k + 1, below, words);
+        const bool masked = k <= f.n - 2;
+        const uint32_t* sr = masked ? f.s.rel(k).data() : nullptr;
+        const uint32_t* pr = masked ? f.p.rel(k).data() : nullptr;
+        for (size_t w = 0; w < words; ++w) {
+            const uint32_t c = centre[w];
+            const uint32_t left = (c << 1) | (w + 1 < words ? centre[w + 1] >> 31 : 0u);
+            const uint32_t right = (c >> 1) | (w > 0 ? (centre[w - 1] & 1u) << 31 : 0u);
+            uint32_t hit = (c & left & right) | (above[w] & c & below[w]);
+            if (masked)
+                hit &= sr[w] | pr[w] | alone[w];
+            if (hit)
+                return true;
+        }
+        uint32_t* spare = above;
+        above = centre, centre = below, below = spare;
     }
     return false;
 }

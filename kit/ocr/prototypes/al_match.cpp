@@ -7,6 +7,8 @@
 
 #include "vek_logger.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -107,12 +109,16 @@ void buildFrame(Frame& f, bool wide, int h, int v, const uint32_t* bitmap1, cons
     }
 }
 
+// A row's words: a few a row for the characters of a page, held in place (rows are made by the
+// thousand for each trial match).
+using Words = boost::container::small_vector<uint32_t, 8>;
+
 struct Shifted {
-    std::vector<uint32_t> l, r; // right and left neighbours of every pixel
+    Words l, r; // right and left neighbours of every pixel
 };
 Shifted shifted(const uint32_t* row, int n)
 {
-    Shifted s { std::vector<uint32_t>(n), std::vector<uint32_t>(n) };
+    Shifted s { Words(n), Words(n) };
     shl(row, n, s.l.data());
     shr(row, n, s.r.data());
     return s;
@@ -120,7 +126,7 @@ Shifted shifted(const uint32_t* row, int n)
 
 // Runs of three of a plane through every pixel of row r: horizontal, vertical, rising, falling.
 struct Runs {
-    std::vector<uint32_t> h, v, rise, fall;
+    Words h, v, rise, fall;
 };
 Runs runs(const Frame& f, const Plane& p, int r, int words)
 {
@@ -128,8 +134,8 @@ Runs runs(const Frame& f, const Plane& p, int r, int words)
     const uint32_t* c = f.row(p, r);
     const uint32_t* d = f.row(p, r + 1);
     const Shifted su = shifted(u, words), sc = shifted(c, words), sd = shifted(d, words);
-    Runs out { std::vector<uint32_t>(words), std::vector<uint32_t>(words), std::vector<uint32_t>(words),
-               std::vector<uint32_t>(words) };
+    Runs out { Words(words), Words(words), Words(words),
+               Words(words) };
     for (int i = 0; i < words; ++i) {
         out.h[i] = c[i] & sc.l[i] & sc.r[i];
         out.v[i] = u[i] & c[i] & d[i];
@@ -146,8 +152,8 @@ Runs whiteAcross(const Frame& f, const Plane& p, int r, int words)
     const uint32_t* c = f.row(p, r);
     const uint32_t* d = f.row(p, r + 1);
     const Shifted su = shifted(u, words), sc = shifted(c, words), sd = shifted(d, words);
-    Runs out { std::vector<uint32_t>(words), std::vector<uint32_t>(words), std::vector<uint32_t>(words),
-               std::vector<uint32_t>(words) };
+    Runs out { Words(words), Words(words), Words(words),
+               Words(words) };
     for (int i = 0; i < words; ++i) {
         out.h[i] = ~(u[i] | c[i] | d[i]);
         out.v[i] = ~(sc.r[i] | c[i] | sc.l[i]);
@@ -157,9 +163,9 @@ Runs whiteAcross(const Frame& f, const Plane& p, int r, int words)
     return out;
 }
 
-void moveRight(std::vector<uint32_t>& w)
+void moveRight(Words& w)
 {
-    std::vector<uint32_t> out(w.size());
+    Words out(w.size());
     shr(w.data(), int(w.size()), out.data());
     w.swap(out);
 }
@@ -305,7 +311,7 @@ void countClosureWide(const Frame& f, Counter& c)
 {
     const int W = f.W;
     auto closed = [&](const Plane& p, int r) {
-        std::vector<uint32_t> out(W);
+        Words out(W);
         const uint32_t* u = f.row(p, r - 1);
         const uint32_t* m = f.row(p, r);
         const uint32_t* d = f.row(p, r + 1);
@@ -316,7 +322,7 @@ void countClosureWide(const Frame& f, Counter& c)
     };
     for (int r = 1; r <= f.n - 2 && !c.stopped; ++r) {
         const uint32_t* x = f.row(f.x, r);
-        const std::vector<uint32_t> c1 = closed(f.p1, r), c2 = closed(f.p2, r);
+        const Words c1 = closed(f.p1, r), c2 = closed(f.p2, r);
         for (int i = 0; i < f.Wc; ++i)
             c.add(x[i] & f.row(f.p2, r)[i] & c1[i]);
         if (f.W1 > f.W2)
@@ -333,7 +339,7 @@ void countClosureWide(const Frame& f, Counter& c)
     const Plane& tb = f.taller == 1 ? f.u1 : f.u2;
     const Plane& tp = f.taller == 1 ? f.q1 : f.q2;
     for (int r = std::max(f.n - 1, 1); r <= f.T - 2 && !c.stopped; ++r) {
-        const std::vector<uint32_t> cl = closed(tp, r);
+        const Words cl = closed(tp, r);
         for (int i = 0; i < W; ++i)
             c.add(f.row(tb, r)[i] & cl[i]);
     }

@@ -1,4 +1,5 @@
 #include "nn_dictionary.h"
+#include "nn_tree_order.h"
 
 #include "nn_codec.h"
 #include "nn_planes.h"
@@ -348,6 +349,11 @@ int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb
                 errorpath(error, vek::OWNER_TEMPLATES, vek::SEV_ERROR, CODE_TREE);
                 return -1;
             }
+            // The first two of the cost table's four segments cost up to four a pixel, the other
+            // two one at most: tested first, they tell sooner that a branch is too far.
+            if (tree->decoded)
+                if (auto ordered = nn_tree_heavy_first(*tree->decoded, 2 * dicos[d].height * dicos[d].width))
+                    tree->decoded = std::move(ordered);
             nnputree(dicos[d].ocrdata.get(), std::move(tree));
         }
     }

@@ -1,5 +1,6 @@
 // The prototype tree's search and charset flags. Loading lives with the container reader.
 #include "nn_dictionary.h"
+#include "nn_tree_order.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -242,5 +243,18 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree)
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr; // the search walks the bytes instead
+    }
+}
+
+std::shared_ptr<const stt_tree_entries> nn_tree_heavy_first(const stt_tree_entries& decoded, int heavyBelow)
+{
+    try {
+        auto out = std::make_shared<stt_tree_entries>(decoded);
+        for (const auto& node : out->node)
+            std::stable_partition(out->entry.begin() + node.begin, out->entry.begin() + node.end,
+                                  [heavyBelow](uint16_t e) { return int(e) < heavyBelow; });
+        return out;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }

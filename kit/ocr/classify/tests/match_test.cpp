@@ -127,6 +127,44 @@ TEST(Matchers, ExtraColumnsAndRowsOfTheLargerBitmap)
     EXPECT_EQ(run(false, TP_RELIABLE, shortSample, beforeLast), BOUND + 1);
 }
 
+TEST(Matchers, RunsOfThreeDifferingPixelsAcrossWordsAndRows)
+{
+    struct Case {
+        const char* name;
+        int width, words;
+        bool reliable;
+        std::vector<std::pair<int, int>> ink; // sample pixels (row, column) the prototype lacks
+        int narrow, wide;                     // -1: not a narrow bitmap
+    };
+    const std::vector<Case> cases{
+        {"across the word boundary", 64, 2, true, {{3, 31}, {3, 32}, {3, 33}}, -1, BOUND + 1},
+        {"ending at the boundary", 64, 2, true, {{3, 29}, {3, 30}, {3, 31}}, -1, BOUND + 1},
+        {"starting past it", 64, 2, true, {{3, 32}, {3, 33}, {3, 34}}, -1, BOUND + 1},
+        {"two across the boundary", 64, 2, true, {{3, 31}, {3, 32}}, -1, 0},
+        {"unreliable across the boundary", 64, 2, false, {{3, 31}, {3, 32}, {3, 33}}, -1, 0},
+        {"down three rows", 64, 2, true, {{4, 40}, {5, 40}, {6, 40}}, -1, BOUND + 1},
+        {"down two rows", 64, 2, true, {{4, 40}, {5, 40}}, -1, 0},
+        {"across", 16, 1, true, {{4, 6}, {4, 7}, {4, 8}}, BOUND + 1, BOUND + 1},
+        {"down rows 2 to 4", 16, 1, true, {{2, 6}, {3, 6}, {4, 6}}, BOUND + 1, BOUND + 1},
+        // The second row does not count in an undisplaced narrow match.
+        {"down rows 1 to 3", 16, 1, true, {{1, 6}, {2, 6}, {3, 6}}, 0, BOUND + 1},
+        {"down the first three rows", 16, 1, true, {{0, 6}, {1, 6}, {2, 6}}, 0, 0},
+        {"diagonal", 16, 1, true, {{2, 5}, {3, 6}, {4, 7}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bitmap s(ROWS, c.width, c.words, c.reliable), p(ROWS, c.width, c.words, c.reliable);
+        for (auto [y, x] : c.ink)
+            s.ink(y, x);
+        if (c.narrow >= 0)
+            EXPECT_EQ(run(false, TP_RUNS, s, p), c.narrow) << c.name;
+        EXPECT_EQ(run(true, TP_RUNS, s, p), c.wide) << c.name;
+        // The prototype holding the ink instead differs the same way.
+        if (c.narrow >= 0)
+            EXPECT_EQ(run(false, TP_RUNS, p, s), c.narrow) << c.name << " (the prototype's ink)";
+        EXPECT_EQ(run(true, TP_RUNS, p, s), c.wide) << c.name << " (the prototype's ink)";
+    }
+}
+
 TEST(Matchers, RefusesUnknownDisplacements)
 {
     Bitmap s(ROWS, 16, 1, true), p(ROWS, 16, 1, true);

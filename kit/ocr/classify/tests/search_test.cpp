@@ -5,6 +5,7 @@
 #include "nn_search.h"
 #include "nn_solutions.h"
 #include "nn_store.h"
+#include "nn_tree_order.h"
 #include "vek_logger.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,44 @@ TEST(Tree, TheDecodedSearchFindsWhatTheWalkOverTheTestBytesFinds)
             a[0] = b[0] = 0;
             nntredis(bytes.get(), costs.data(), 0, budget, a.data());
             nntredis(decoded.get(), costs.data(), 0, budget, b.data());
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
+        }
+    }
+}
+
+// Entries that can cost most tested first: the same prototypes at the same distances, since no
+// cost is below zero; each node keeps its own entries, the heavy ones ahead.
+TEST(Tree, EntriesTestedHeavyFirstFindWhatTheWalkOverTheTestBytesFinds)
+{
+    std::mt19937 rng(64);
+    for (int round = 0; round < 40; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300));
+        auto ordered = nn_tree_clone(nullptr, bytes);
+        const auto decoded = nn_tree_decode(*ordered);
+        ASSERT_TRUE(decoded);
+        const int heavyBelow = int(rng() % 702);
+        ordered->decoded = nn_tree_heavy_first(*decoded, heavyBelow);
+        ASSERT_TRUE(ordered->decoded);
+        for (size_t k = 0; k < decoded->node.size(); ++k) {
+            const auto& n = ordered->decoded->node[k];
+            std::vector<uint16_t> mine(ordered->decoded->entry.begin() + n.begin, ordered->decoded->entry.begin() + n.end);
+            std::vector<uint16_t> theirs(decoded->entry.begin() + n.begin, decoded->entry.begin() + n.end);
+            EXPECT_TRUE(std::is_partitioned(mine.begin(), mine.end(), [&](uint16_t e) { return e < heavyBelow; }));
+            std::sort(mine.begin(), mine.end());
+            std::sort(theirs.begin(), theirs.end());
+            EXPECT_EQ(mine, theirs) << "round " << round << " node " << k;
+        }
+        if (round % 4 == 0)
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = ordered->enabled[i] = uint8_t(rng() % 5 != 0);
+        std::vector<int> costs(701);
+        for (size_t e = 0; e < costs.size(); ++e)
+            costs[e] = std::uniform_int_distribution<int>(0, int(e) < heavyBelow ? 12 : 3)(rng);
+        for (int budget : {-1, 0, 10, 40, 120, 400, 100000}) {
+            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
+            a[0] = b[0] = 0;
+            nntredis(bytes.get(), costs.data(), 0, budget, a.data());
+            nntredis(ordered.get(), costs.data(), 0, budget, b.data());
             ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
         }
     }
