@@ -555,6 +555,35 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
     return 0;
 }
 
+int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
+{
+    if (!permitted(charset, u'I'))
+        return 0;
+    constexpr size_t MIN_CAPITALS = 2;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t capitals = 0, strokes = 0;
+        bool others = false;
+        for (size_t k = start; k < end; ++k) {
+            const char16_t c = text[k];
+            if (c == u'l')
+                ++strokes;
+            else if (dec_is_capital(c) && c != DEC_STROKE)
+                ++capitals;
+            else if (dec_is_small(c) && c != DEC_STROKE)
+                others = true;
+        }
+        if (!others && strokes > 0 && capitals >= MIN_CAPITALS)
+            for (size_t k = start; k < end; ++k)
+                if (text[k] == u'l')
+                    text[k] = u'I';
+        start = end + 1;
+    }
+    return 0;
+}
+
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset)
 {
     const auto pass = [&](auto begin, auto end) {

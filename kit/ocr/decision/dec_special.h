@@ -49,6 +49,10 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 // letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
 // capital I.
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
+// A small l among capitals (ASCll, FlLE1, ATTENZlONE), in a piece between spaces whose other
+// letters are all capitals, two or more: the capital I, whose stroke the shapes cannot tell
+// from it; a word of capitals has no small letter.
+int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset);
 // A capital O next to digits becomes 0.
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
 // The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,

@@ -252,4 +252,32 @@ TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
     EXPECT_EQ(utf8(text), "lnstala") << "no capital I on the page";
 }
 
+TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
+{
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"ASCll", u"ASCII"},
+        {u"FlLE1", u"FILE1"},               // digits do not count as small letters
+        {u"(ATTENZlONE:", u"(ATTENZIONE:"}, // punctuation around the word
+        {u"ok ASCll", u"ok ASCII"},         // piece by piece
+        {u"Pl", u"Pl"},                     // one capital is no word of capitals
+        {u"Hello", u"Hello"},               // small letters other than l
+        {u"GmbHl", u"GmbHl"},
+        {u"lD", u"lD"},                     // one capital: left to the initial-l rule
+        {u"TOTAL", u"TOTAL"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_EQ(vek_dec_capitals_l(text, nullptr), 0);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::vector<uint8_t> noCapitalI(DEC_CHARSET_EXTENT, 1);
+    noCapitalI[u'I'] = 0;
+    std::u16string text = u"ASCll";
+    ASSERT_EQ(vek_dec_capitals_l(text, noCapitalI.data()), 0);
+    EXPECT_EQ(utf8(text), "ASCll") << "no capital I on the page";
+}
+
 } // namespace

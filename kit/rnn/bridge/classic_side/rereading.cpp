@@ -332,6 +332,138 @@ void fold_look_alikes(RnnReading& reading)
     }
 }
 
+char16_t bare_letter(char16_t c)
+{
+    // U+00C0..U+00FF; '*' where the code is no accented letter (× ÷ Æ Ð Þ ß æ ð þ).
+    static constexpr std::u16string_view LATIN1 = u"AAAAAA*CEEEEIIII*NOOOOO*OUUUUY**aaaaaa*ceeeeiiii*nooooo*ouuuuy*y";
+    static_assert(LATIN1.size() == 0x100 - 0xC0);
+    if (c >= 0xC0 && c <= 0xFF) {
+        const char16_t b = LATIN1[c - 0xC0];
+        return b == u'*' ? c : b;
+    }
+    return c;
+}
+
+namespace {
+
+bool begins_with_capital(const std::u16string& w)
+{
+    for (char16_t c : w) {
+        if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C || c == 0x00BF || c == 0x00A1)
+            continue;
+        return c != bare_letter(c) ? bare_letter(c) >= u'A' && bare_letter(c) <= u'Z' : (c >= u'A' && c <= u'Z');
+    }
+    return false;
+}
+
+bool has_letter(const std::u16string& w)
+{
+    return std::any_of(w.begin(), w.end(), [](char16_t c) {
+        const char16_t b = bare_letter(c);
+        return (b >= u'a' && b <= u'z') || (b >= u'A' && b <= u'Z');
+    });
+}
+
+std::vector<std::u16string> split_words(const std::u16string& text)
+{
+    std::vector<std::u16string> out;
+    std::u16string w;
+    for (char16_t c : text) {
+        if (c == u' ') {
+            if (!w.empty())
+                out.push_back(std::move(w)), w.clear();
+        } else {
+            w.push_back(c);
+        }
+    }
+    if (!w.empty())
+        out.push_back(std::move(w));
+    return out;
+}
+
+// The word as the classic engine read it: a comma for its period, or its marked letters for
+// bare ones; changes `word` and returns how many characters changed, 0 when the two words differ
+// otherwise.
+int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital,
+               const std::function<bool(const std::u16string&)>& known)
+{
+    if (word.size() != classic.size() || word.empty() || word == classic)
+        return 0;
+    std::u16string out = word;
+    int accents = 0, period = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char16_t r = word[i], c = classic[i];
+        if (r == c)
+            continue;
+        if (i + 1 == word.size() && r == u',' && c == u'.' && beforeCapital && word.size() > 1)
+            ++period;
+        else if (c != bare_letter(c) && bare_letter(c) == r)
+            ++accents;
+        else
+            return 0;
+        out[i] = c;
+    }
+    if (accents > 0) {
+        std::u16string marked = classic, bare = word;
+        while (!marked.empty() && !has_letter(std::u16string(1, marked.back())))
+            marked.pop_back(), bare.pop_back();
+        if (!known(marked) && known(bare))
+            return 0;
+    }
+    word = out;
+    return accents + period;
+}
+
+} // namespace
+
+int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
+                       const std::function<bool(const std::u16string&)>& known)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        std::u16string text;
+        for (const RnnChar& c : w.chars)
+            text += c.text;
+        const bool single = text.size() == w.chars.size();
+        bool beforeCapital = false;
+        if (k + 1 < reading.words.size()) {
+            std::u16string next;
+            for (const RnnChar& c : reading.words[k + 1].chars)
+                next += c.text;
+            beforeCapital = begins_with_capital(next);
+        }
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            std::u16string candidate = text;
+            const int n = single ? marks_from(candidate, classicWords[j], beforeCapital, known) : 0;
+            if (n > 0) {
+                for (size_t i = 0; i < w.chars.size(); ++i)
+                    w.chars[i].text = std::u16string(1, candidate[i]);
+                changed += n;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0) {
+        reading.text.clear();
+        for (const RnnWord& w : reading.words) {
+            if (!reading.text.empty())
+                reading.text += u' ';
+            for (const RnnChar& c : w.chars)
+                reading.text += c.text;
+        }
+    }
+    return changed;
+}
+
 int longest_lone_letter_run(const std::u16string& text)
 {
     int best = 0, run = 0;
@@ -919,6 +1051,13 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
         return;
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        keep_classic_marks(reading, s.classic, [&](const std::u16string& word) {
+            return lexicon_count(error_, lexicon, word).known > 0;
+        });
+    }
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);

@@ -288,6 +288,21 @@ struct AcceptanceInput {
 };
 bool accept_rereading(const AcceptanceInput& in);
 
+// The classic reading's marks kept in an accepted recurrent reading, word by word where the two
+// readings hold the same word (classic words matched in order, each once):
+// - a period the classic engine read at a word's end that the recurrent reader read as a comma,
+//   before a word that begins with a capital (a sentence's end: the classic shapes see the
+//   comma's tail below the base line, the reader at its line's scale often does not);
+// - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
+//   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
+//   they invent one; kept when the classic word is known to `known` or the bare one is not.
+// Only characters of one unit are changed; the reading's text follows its words. Returns how
+// many characters changed.
+int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
+                       const std::function<bool(const std::u16string&)>& known);
+// The letter without its diacritic (é: e, Ç: C); any other character is itself.
+char16_t bare_letter(char16_t c);
+
 // ---- A picture that holds one text line ---------------------------------------------------------
 
 // A short tight picture (a line cut from a book's page, a label) is one text line whatever page

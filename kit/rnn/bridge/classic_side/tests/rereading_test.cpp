@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -361,6 +362,59 @@ TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
     fold_look_alikes(r);
     EXPECT_EQ(utf8_of(r.text), utf8_of(u"\u03a0\u0397\u0393\u0397"));
     EXPECT_EQ(utf8_of(r.words[0].chars[3].text), utf8_of(u"\u0397"));
+}
+
+TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
+{
+    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+    };
+    const Case cases[] = {
+        {u"archivos. Parece", u"archivos, Parece", u"archivos. Parece"},     // a sentence ends
+        {u"archivos. parece", u"archivos, parece", u"archivos, parece"},     // no capital after it
+        {u"x. Y", u"x; Y", u"x; Y"},                                         // only a comma for a period
+        {u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario"}, // È at a sentence's start
+        {u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo"}, // neither known: the mark stays
+        {u"p\u00f3de ser", u"pode ser", u"pode ser"},                        // only the bare word is known
+        {u"cas\u00e9 X", u"casa X", u"casa X"},                             // another letter, not a lost mark
+        {u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT"},                  // a classic word the reader skipped
+        {u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre"},   // words that differ stay
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        std::u16string word;
+        const std::u16string text = std::u16string(c.recurrent) + u" ";
+        for (char16_t ch : text) {
+            if (ch != u' ') {
+                word += ch;
+                continue;
+            }
+            RnnWord w;
+            for (char16_t x : word)
+                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
+            r.words.push_back(w);
+            word.clear();
+        }
+        r.text = c.recurrent;
+        keep_classic_marks(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow: " << utf8_of(c.classic);
+    }
+    EXPECT_EQ(bare_letter(u'\u00c7'), u'C');
+    EXPECT_EQ(bare_letter(u'\u00f5'), u'o');
+    EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
