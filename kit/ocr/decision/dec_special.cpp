@@ -371,6 +371,19 @@ std::u16string_view accent_group(char16_t c)
     return {};
 }
 
+// Accented letters of another letter that the shapes take them for: a small letter under a
+// grave accent is a small bowl whatever the letter (puà for può), and a capital with a diaeresis
+// at a small letter's place is its small form under a grave accent (puÖ).
+std::u16string_view other_letter_forms(char16_t c)
+{
+    switch (c) {
+    case u'\u00E0': return u"\u00F2";         // à: ò
+    case u'\u00F2': return u"\u00E0";         // ò: à
+    case u'\u00D6': return u"\u00F2\u00F6";   // Ö: ò, ö
+    default: return {};
+    }
+}
+
 // Tries every permitted form of the group at each listed position of `word` (from `at` on),
 // the letter as read among them; 1 when a lexicon word was found (left in `word`), -1 on a
 // lookup error.
@@ -385,13 +398,15 @@ int find_with_accents(const stt_lexenv* env, const uint8_t* charset, std::u16str
     const int same = find_with_accents(env, charset, word, positions, at + 1);
     if (same != 0)
         return same;
-    for (char16_t form : accent_group(read)) {
-        if (form == read || !permitted(charset, form))
-            continue;
-        word[k] = form;
-        const int r = find_with_accents(env, charset, word, positions, at + 1);
-        if (r != 0)
-            return r;
+    for (std::u16string_view forms : {accent_group(read), other_letter_forms(read)}) {
+        for (char16_t form : forms) {
+            if (form == read || !permitted(charset, form))
+                continue;
+            word[k] = form;
+            const int r = find_with_accents(env, charset, word, positions, at + 1);
+            if (r != 0)
+                return r;
+        }
     }
     word[k] = read;
     return 0;
@@ -564,21 +579,30 @@ int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
         size_t end = text.find(u' ', start);
         if (end == std::u16string::npos)
             end = text.size();
+        // An i beside an l is the pair of strokes II read as two small letters (ASCil).
+        const auto stroke = [&](size_t k) {
+            const auto l = [&](size_t j) { return j >= start && j < end && text[j] == u'l'; };
+            return text[k] == u'l' || (text[k] == u'i' && (l(k - 1) || l(k + 1)));
+        };
         size_t capitals = 0, strokes = 0;
         bool others = false;
         for (size_t k = start; k < end; ++k) {
             const char16_t c = text[k];
-            if (c == u'l')
+            if (stroke(k))
                 ++strokes;
             else if (dec_is_capital(c) && c != DEC_STROKE)
                 ++capitals;
             else if (dec_is_small(c) && c != DEC_STROKE)
                 others = true;
         }
-        if (!others && strokes > 0 && capitals >= MIN_CAPITALS)
+        if (!others && strokes > 0 && capitals >= MIN_CAPITALS) {
+            std::vector<size_t> at;
             for (size_t k = start; k < end; ++k)
-                if (text[k] == u'l')
-                    text[k] = u'I';
+                if (stroke(k))
+                    at.push_back(k);
+            for (size_t k : at)
+                text[k] = u'I';
+        }
         start = end + 1;
     }
     return 0;

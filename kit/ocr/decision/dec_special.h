@@ -33,7 +33,7 @@ int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const 
 // changed, 0 when none did, -1 on a lookup error.
 int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
-// ring or grave accent; an f for an i under an acute), in a piece of a word that is no lexicon word: when the piece,
+// ring or grave accent; an f for an i under an acute; à, Ö for ò), in a piece of a word that is no lexicon word: when the piece,
 // punctuation around it aside, with at most three of its accented letters under another accent
 // the page permits (or none) is a lexicon word, they become those letters. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.
@@ -49,7 +49,7 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 // letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
 // capital I.
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
-// A small l among capitals (ASCll, FlLE1, ATTENZlONE), in a piece between spaces whose other
+// A small l among capitals (ASCll, FlLE1, ATTENZlONE), and an i beside it (ASCil), in a piece between spaces whose other
 // letters are all capitals, two or more: the capital I, whose stroke the shapes cannot tell
 // from it; a word of capitals has no small letter.
 int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset);

@@ -188,7 +188,7 @@ TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
 
 TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
 {
-    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero"}, 1);
+    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero", "può", "ciò", "là"}, 1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
@@ -211,6 +211,10 @@ TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAc
         {u"deberfa", u"debería", nullptr},     // an i under an acute read as f
         {u"fichero", u"fichero", nullptr},     // an f of a lexicon word stays
         {u"fuera", u"fuera", nullptr},         // and of a word no form makes one
+        {u"pu\u00E0", u"pu\u00F2", nullptr},   // puà: a small letter under a grave accent is a bowl
+        {u"ci\u00E0.", u"ci\u00F2.", nullptr},
+        {u"pu\u00D6", u"pu\u00F2", nullptr},   // puÖ: a capital with a diaeresis at a small letter's place
+        {u"l\u00E0", u"l\u00E0", nullptr},     // là, a lexicon word, stays
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;
@@ -260,6 +264,8 @@ TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
     const Case cases[] = {
         {u"ASCll", u"ASCII"},
         {u"FlLE1", u"FILE1"},               // digits do not count as small letters
+        {u"ASCil", u"ASCII"},               // an i beside an l: two strokes
+        {u"ASCi", u"ASCi"},                 // an i alone is a small letter
         {u"(ATTENZlONE:", u"(ATTENZIONE:"}, // punctuation around the word
         {u"ok ASCll", u"ok ASCII"},         // piece by piece
         {u"Pl", u"Pl"},                     // one capital is no word of capitals

@@ -384,11 +384,19 @@ std::vector<std::u16string> split_words(const std::u16string& text)
 // The word as the classic engine read it: a comma for its period, or its marked letters for
 // bare ones; changes `word` and returns how many characters changed, 0 when the two words differ
 // otherwise.
-int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital,
+int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital, bool aligned,
                const std::function<bool(const std::u16string&)>& known)
 {
-    if (word.size() != classic.size() || word.empty() || word == classic)
+    if (word.empty() || word == classic)
         return 0;
+    if (word.size() != classic.size()) {
+        // Words of two readings of as many words, in order: the same word read otherwise (">>."
+        // read "»,"), whose end is the classic one's.
+        if (!aligned || !beforeCapital || word.size() < 2 || word.back() != u',' || classic.back() != u'.')
+            return 0;
+        word.back() = u'.';
+        return 1;
+    }
     std::u16string out = word;
     int accents = 0, period = 0;
     for (size_t i = 0; i < word.size(); ++i) {
@@ -436,13 +444,17 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 next += c.text;
             beforeCapital = begins_with_capital(next);
         }
-        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+        // Readings of as many words are read word for word; otherwise a word is looked for a
+        // few classic words on.
+        const bool aligned = classicWords.size() == reading.words.size();
+        const size_t from = aligned ? k : cursor, to = aligned ? k + 1 : cursor + LOOK_AHEAD;
+        for (size_t j = from; j < classicWords.size() && j < to; ++j) {
             if (classicWords[j] == text) {
                 cursor = j + 1;
                 break;
             }
             std::u16string candidate = text;
-            const int n = single ? marks_from(candidate, classicWords[j], beforeCapital, known) : 0;
+            const int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
             if (n > 0) {
                 for (size_t i = 0; i < w.chars.size(); ++i)
                     w.chars[i].text = std::u16string(1, candidate[i]);

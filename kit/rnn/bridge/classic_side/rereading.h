@@ -292,7 +292,8 @@ bool accept_rereading(const AcceptanceInput& in);
 // readings hold the same word (classic words matched in order, each once):
 // - a period the classic engine read at a word's end that the recurrent reader read as a comma,
 //   before a word that begins with a capital (a sentence's end: the classic shapes see the
-//   comma's tail below the base line, the reader at its line's scale often does not);
+//   comma's tail below the base line, the reader at its line's scale often does not), also on a
+//   word read otherwise when both readings have as many words;
 // - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
 //   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
 //   they invent one; kept when the classic word is known to `known` or the bare one is not.

@@ -273,6 +273,8 @@ TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
         {u"cliche,", true},  // punctuation around the word aside
         {u"(fiance)", true},
         {u"Cafe", true},     // a capitalised word as the lexicon's rules allow it
+        {u"CAFE:", true},    // a word in capitals, whose mark is the smallest
+        {u"CAT", false},
         {u"cat", false},     // no form with a mark is a word
         {u"rose", false},    // the word itself, no marked twin in the lexicon
         {u"café", false}, // the mark already read
@@ -383,6 +385,8 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         {u"cas\u00e9 X", u"casa X", u"casa X"},                             // another letter, not a lost mark
         {u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT"},                  // a classic word the reader skipped
         {u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre"},   // words that differ stay
+        {u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention"}, // word for word
+        {u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention"}, // not as many words
     };
     for (const Case& c : cases) {
         RnnReading r;
