@@ -476,6 +476,42 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
     return changed;
 }
 
+int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    // The vowels that are words alone (i, e, o, a, y, è, à, é): a speck is read l, ' or . rather.
+    const auto letter = [](char16_t c) {
+        return std::u16string_view(u"aeiouyAEIOUY").find(bare_letter(c)) != std::u16string_view::npos;
+    };
+    int kept = 0;
+    for (const ClassicWordBox& c : classic) {
+        if (c.text.size() != 1 || !letter(c.text[0]) || c.box.right <= c.box.left)
+            continue;
+        const int middle = (c.box.left + c.box.right) / 2;
+        // The first recurrent word that ends after the letter's middle; it must begin after it,
+        // with a word before it that ends before it.
+        size_t k = 0;
+        while (k < reading.words.size() && reading.words[k].box.right <= middle)
+            ++k;
+        if (k == 0 || k == reading.words.size() || reading.words[k].box.left <= middle)
+            continue;
+        RnnWord w;
+        w.box = c.box;
+        w.chars.push_back(RnnChar{c.text, c.box, 1.0});
+        reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
+        ++kept;
+    }
+    if (kept > 0) {
+        reading.text.clear();
+        for (const RnnWord& w : reading.words) {
+            if (!reading.text.empty())
+                reading.text += u' ';
+            for (const RnnChar& ch : w.chars)
+                reading.text += ch.text;
+        }
+    }
+    return kept;
+}
+
 int longest_lone_letter_run(const std::u16string& text)
 {
     int best = 0, run = 0;
@@ -931,6 +967,18 @@ int PosprocessWithROVIV::next_word_id(int w)
     return words_.live(w) ? words_[w].right_in_line : -1;
 }
 
+std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, int stop, int originX, int originY)
+{
+    std::vector<ClassicWordBox> out;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int guard = words_.slots() + 1;
+    for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        out.push_back({word_text(w), RnnBox{r.x0 - originX, r.x1 - originX, r.y0 - originY, r.y1 - originY}});
+    }
+    return out;
+}
+
 bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImage& img, int& ox, int& oy)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -1063,6 +1111,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
         return;
+    keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;

@@ -304,6 +304,17 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // The letter without its diacritic (é: e, Ç: C); any other character is itself.
 char16_t bare_letter(char16_t c);
 
+// A classic word of a span, its box in the pixels of the span's image.
+struct ClassicWordBox {
+    std::u16string text;
+    RnnBox box;
+};
+// The one-vowel words of the classic reading that an accepted recurrent reading leaves out
+// (their ink's middle in a gap between two of its words: the reader's steps pass over a narrow
+// i, e or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti") put back
+// between those words, in the reading's words and text. Returns how many were put back.
+int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+
 // ---- A picture that holds one text line ---------------------------------------------------------
 
 // A short tight picture (a line cut from a book's page, a label) is one text line whatever page
@@ -428,6 +439,8 @@ private:
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     bool make_image(int first, int stop, bool reverse, LineImage& image, int& originX, int& originY);
+    // The classic words of an image's range with their boxes in the image's pixels.
+    std::vector<ClassicWordBox> classic_word_boxes(int first, int stop, int originX, int originY);
     LineReader* take_reader();
     void give_back(LineReader* reader);
     void log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent);

@@ -421,6 +421,58 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
     EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
 }
 
+TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
+{
+    // Words at (left, right) in the image's pixels.
+    const auto reading = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& [text, at] : words) {
+            RnnWord w;
+            w.box = {at.first, at.second, 0, 30};
+            for (char16_t c : text)
+                w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+            r.words.push_back(w);
+            if (!r.text.empty())
+                r.text += u' ';
+            r.text += text;
+        }
+        return r;
+    };
+    const RnnReading read = reading({{u"ATTENZIONE:", {0, 300}}, {u"seguenti", {340, 520}}});
+    struct Case {
+        const char* name;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"an i in the gap", {{u"ATTENZIONE:", {0, 300, 0, 30}}, {u"i", {318, 322, 0, 30}}, {u"seguenti", {340, 520, 0, 30}}},
+         u"ATTENZIONE: i seguenti"},
+        {"an accented vowel", {{u"\u00e8", {318, 324, 0, 30}}}, u"ATTENZIONE: \u00e8 seguenti"},
+        {"a letter the reader read inside a word", {{u"i", {290, 296, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"a consonant is rather a speck", {{u"l", {318, 322, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"a word of two letters", {{u"il", {312, 326, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"before the first word", {{u"a", {-20, -10, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"after the last word", {{u"o", {600, 610, 0, 30}}}, u"ATTENZIONE: seguenti"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = read;
+        keep_dropped_classic_letters(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << c.name;
+    }
+    // Words without boxes: nothing is put back.
+    RnnReading none = reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
+    EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
+}
+
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
 {
     EXPECT_FALSE(is_vek_string_to_be_replaced_by_rnn_string(u"a b", u"ab"));
