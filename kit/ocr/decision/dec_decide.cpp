@@ -1052,6 +1052,8 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             return -1;
         if (vek_dec_lookalike_accents(settled, env, charset) < 0)
             return -1;
+        if (vek_dec_lookalike_brackets(settled, env, charset) < 0)
+            return -1;
         if (vek_dec_lookalike_strokes(settled, env) < 0)
             return -1;
         if (vek_dec_special_Il(settled, env, charset) < 0)

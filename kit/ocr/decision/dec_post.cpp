@@ -384,7 +384,12 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             return 0;
         }
         const ::line& L = lines[l];
-        if (!line_has_number(words, numbers, lines, l, w) && !line_has_number(words, numbers, lines, L.prev_in_parent, -1) &&
+        // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
+        const std::u16string next = word_text_of(words, blobs, W.right_in_line);
+        const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
+                                      !next.empty() && dec_is_capital(next[0]);
+        if (!numbersASentence && !line_has_number(words, numbers, lines, l, w) &&
+            !line_has_number(words, numbers, lines, L.prev_in_parent, -1) &&
             !line_has_number(words, numbers, lines, L.next_in_parent, -1))
             return 0;
         if (c == u'I') {

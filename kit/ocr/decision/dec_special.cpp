@@ -446,6 +446,72 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
     return walked < 0 ? walked : changed;
 }
 
+namespace {
+
+bool is_bracket(char16_t c) { return c == u'[' || c == u']' || c == u'{' || c == u'}'; }
+
+// Tries the stroke letters at each listed bracket of `word` (from `at` on); 1 when a lexicon
+// word was found (left in `word`), -1 on a lookup error.
+int find_with_strokes(const stt_lexenv* env, const uint8_t* charset, std::u16string& word,
+                      const std::vector<size_t>& positions, size_t at)
+{
+    if (at == positions.size())
+        return found(env, word);
+    const size_t k = positions[at];
+    const char16_t read = word[k];
+    for (char16_t letter : std::u16string_view(u"l\u00EDi\u00ECI")) {
+        if (!permitted(charset, letter))
+            continue;
+        word[k] = letter;
+        const int r = find_with_strokes(env, charset, word, positions, at + 1);
+        if (r != 0)
+            return r;
+    }
+    word[k] = read;
+    return 0;
+}
+
+} // namespace
+
+int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    constexpr size_t MAX_BRACKETS = 2, MIN_LETTERS = 3;
+    int changed = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start, b = end;
+        while (a < b && !dec_is_letter(text[a]) && !is_bracket(text[a]))
+            ++a;
+        while (b > a && !dec_is_letter(text[b - 1]) && !is_bracket(text[b - 1]))
+            --b;
+        std::vector<size_t> brackets;
+        size_t letters = 0;
+        for (size_t k = a; k < b; ++k) {
+            if (is_bracket(text[k]))
+                brackets.push_back(k - a);
+            else if (dec_is_letter(text[k]) && text[k] != DEC_STROKE)
+                ++letters;
+        }
+        const bool enclosed = b - a >= 2 && (text[a] == u'[' || text[a] == u'{') && (text[b - 1] == u']' || text[b - 1] == u'}');
+        if (!brackets.empty() && brackets.size() <= MAX_BRACKETS && letters >= MIN_LETTERS && !enclosed) {
+            std::u16string piece = text.substr(a, b - a);
+            const int r = find_with_strokes(env, charset, piece, brackets, 0);
+            if (r < 0)
+                return -1;
+            if (r > 0) {
+                std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
+                changed = 1;
+            }
+        }
+        start = end + 1;
+    }
+    return changed;
+}
+
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
 {
     if (!permitted(charset, u'(') || !permitted(charset, u')'))

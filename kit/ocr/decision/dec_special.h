@@ -38,6 +38,13 @@ int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const u
 // the page permits (or none) is a lexicon word, they become those letters. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.
 int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// Brackets read for the stroke letters beside them (]{neas or [[neas for líneas: the l's serif
+// and the acute's slant make a bracket's corners), in a piece of a word that is no lexicon word
+// and has three letters or more: when the piece with at most two of its brackets made l, í, i,
+// ì or I (the page permitting) is a lexicon word, they become those letters. A piece that opens
+// and closes with brackets is in brackets and stays. 1 when a piece changed, 0 when none did,
+// -1 on a lookup error.
+int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Whether the letter is one of a group of accented forms of one letter that the shapes confuse.
 bool vek_dec_has_accent_lookalikes(char16_t c);
 // A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the

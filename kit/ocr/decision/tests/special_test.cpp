@@ -286,4 +286,34 @@ TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
     EXPECT_EQ(utf8(text), "ASCll") << "no capital I on the page";
 }
 
+TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheLetters)
+{
+    Lexicon words({"líneas", "lista", "bien"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noAcute(DEC_CHARSET_EXTENT, 1);
+    noAcute[u'\u00ED'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"]{neas", u"l\u00EDneas", nullptr},      // l and í both read as brackets
+        {u"[[neas,", u"l\u00EDneas,", nullptr},    // punctuation after the word stays
+        {u"]ista", u"lista", nullptr},
+        {u"[lista]", u"[lista]", nullptr},         // a word in brackets
+        {u"]{neas", u"]{neas", noAcute.data()},    // no í on the page
+        {u"[xyz", u"[xyz", nullptr},               // no letters make a lexicon word
+        {u"b]{n", u"b]{n", nullptr},
+        {u"[a]", u"[a]", nullptr},                 // too few letters
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_lookalike_brackets(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::u16string text = u"]{neas";
+    EXPECT_EQ(vek_dec_lookalike_brackets(text, nullptr, nullptr), 0);
+}
+
 } // namespace

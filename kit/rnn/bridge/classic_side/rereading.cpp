@@ -487,12 +487,16 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
         if (c.text.size() != 1 || !letter(c.text[0]) || c.box.right <= c.box.left)
             continue;
         const int middle = (c.box.left + c.box.right) / 2;
-        // The first recurrent word that ends after the letter's middle; it must begin after it,
-        // with a word before it that ends before it.
+        // The first recurrent word that ends after the letter's middle must begin after it (or
+        // there is none: the letter ended the image, where the reader's last steps lose it).
+        if (reading.words.empty() || std::all_of(reading.words.begin(), reading.words.end(), [](const RnnWord& r) {
+                return r.box.right <= r.box.left;
+            }))
+            break;
         size_t k = 0;
         while (k < reading.words.size() && reading.words[k].box.right <= middle)
             ++k;
-        if (k == 0 || k == reading.words.size() || reading.words[k].box.left <= middle)
+        if (k < reading.words.size() && reading.words[k].box.left <= middle)
             continue;
         RnnWord w;
         w.box = c.box;

@@ -310,9 +310,10 @@ struct ClassicWordBox {
     RnnBox box;
 };
 // The one-vowel words of the classic reading that an accepted recurrent reading leaves out
-// (their ink's middle in a gap between two of its words: the reader's steps pass over a narrow
-// i, e or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti") put back
-// between those words, in the reading's words and text. Returns how many were put back.
+// (their ink's middle outside every one of its words: the reader's steps pass over a narrow i, e
+// or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti", most of all at the
+// image's end) put back in their place, in the reading's words and text. A reading whose words
+// have no boxes is left as it is. Returns how many were put back.
 int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
 // ---- A picture that holds one text line ---------------------------------------------------------

@@ -452,8 +452,8 @@ TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
         {"a letter the reader read inside a word", {{u"i", {290, 296, 0, 30}}}, u"ATTENZIONE: seguenti"},
         {"a consonant is rather a speck", {{u"l", {318, 322, 0, 30}}}, u"ATTENZIONE: seguenti"},
         {"a word of two letters", {{u"il", {312, 326, 0, 30}}}, u"ATTENZIONE: seguenti"},
-        {"before the first word", {{u"a", {-20, -10, 0, 30}}}, u"ATTENZIONE: seguenti"},
-        {"after the last word", {{u"o", {600, 610, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"before the first word", {{u"a", {-20, -10, 0, 30}}}, u"a ATTENZIONE: seguenti"},
+        {"after the last word, the image's end", {{u"i", {600, 604, 0, 30}}}, u"ATTENZIONE: seguenti i"},
     };
     for (const Case& c : cases) {
         RnnReading r = read;
