@@ -327,6 +327,18 @@ int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const u
         return 0;
     int changed = 0;
     const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        // A closing square bracket right after the capitals is the 1's flag and foot (FICHERO]).
+        if (b < text.size() && text[b] == u']' && b - a >= MIN_LETTERS_AROUND_DIGITS &&
+            std::find(text.begin() + ptrdiff_t(a), text.begin() + ptrdiff_t(b), u'[') == text.begin() + ptrdiff_t(b) &&
+            (a == 0 || text[a - 1] != u'[')) {
+            const std::u16string stem = text.substr(a, b - a);
+            if (std::all_of(stem.begin(), stem.end(), [](char16_t c) { return dec_is_capital(c); })) {
+                const int r = found(env, stem);
+                if (r > 0)
+                    text[b] = u'1', changed = 1;
+                return r < 0 ? -1 : 0;
+            }
+        }
         if (b - a < MIN_LETTERS_AROUND_DIGITS + 1)
             return 0;
         const char16_t last = text[b - 1];

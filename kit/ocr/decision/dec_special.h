@@ -28,8 +28,9 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
 // none did, -1 on a lookup error.
 int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // A word of capitals numbered by the digit 1 after it, the 1 read as a small l or a bare stroke
-// (FICHEIROl for FICHEIRO1): when the capitals, punctuation around the piece aside, are a
-// lexicon word, the last letter becomes the 1. No capital word ends in a small l. 1 when a piece
+// (FICHEIROl for FICHEIRO1) or as a closing square bracket that opens nowhere (FICHERO]): when
+// the capitals, punctuation around the piece aside, are a lexicon word, the last letter (the
+// bracket) becomes the 1. No capital word ends in a small l. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.
 int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a

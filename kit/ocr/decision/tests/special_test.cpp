@@ -171,6 +171,10 @@ TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
         {u"Ficherol", u"Ficherol", nullptr},          // not all capitals
         {u"ALL", u"ALL", nullptr},                    // a capital L is a letter
         {u"NOl", u"NOl", nullptr},                    // too short to tell
+        {u"FICHERO]", u"FICHERO1", nullptr},          // the 1 read as a closing bracket
+        {u"FICHERO],", u"FICHERO1,", nullptr},
+        {u"[FICHERO]", u"[FICHERO]", nullptr},        // a word in brackets
+        {u"FICHERA]", u"FICHERA]", nullptr},          // no lexicon word before it
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;

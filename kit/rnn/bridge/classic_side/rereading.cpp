@@ -6,6 +6,7 @@
 #include "rereading_debug.h"
 
 #include "alloc/alloc_hooks.h"
+#include "dec_special.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
 #include "text/ProgressMonitor.h"
@@ -471,6 +472,38 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                 reading.text += u' ';
             for (const RnnChar& c : w.chars)
                 reading.text += c.text;
+        }
+    }
+    return changed;
+}
+
+int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
+{
+    if (!lexicon)
+        return 0;
+    const auto* env = static_cast<const stt_lexenv*>(lexicon);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text;
+        for (const RnnChar& c : w.chars)
+            text += c.text;
+        if (text.size() != w.chars.size() || text.find_first_of(u"[]{}l") == std::u16string::npos)
+            continue;
+        const std::u16string read = text;
+        if (vek_dec_lookalike_brackets(text, env, charset) < 0 || vek_dec_numbered_by_one(text, env, charset) < 0 ||
+            text == read)
+            continue;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            w.chars[i].text = std::u16string(1, text[i]);
+        ++changed;
+    }
+    if (changed > 0) {
+        reading.text.clear();
+        for (const RnnWord& w : reading.words) {
+            if (!reading.text.empty())
+                reading.text += u' ';
+            for (const RnnChar& ch : w.chars)
+                reading.text += ch.text;
         }
     }
     return changed;
@@ -1099,6 +1132,11 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     if (status != 0 || !reading.has_line)
         return;
     fold_look_alikes(reading);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
+                                  param_ && param_->context ? param_->context->allowed : nullptr);
+    }
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;

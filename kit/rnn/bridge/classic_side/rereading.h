@@ -304,6 +304,14 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
 // The letter without its diacritic (é: e, Ç: C); any other character is itself.
 char16_t bare_letter(char16_t c);
 
+// The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
+// decision's own rules in the reading's words of one-unit characters and its text: brackets for
+// the stroke letters of a lexicon word ("]{neas" for "líneas": the l's serif and the acute's
+// slant; vek_dec_lookalike_brackets), a capital word numbered by a 1 read as ] or l (FICHERO];
+// vek_dec_numbered_by_one). `lexicon` may be null: nothing changes. Returns how many words
+// changed.
+int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset);
+
 // A classic word of a span, its box in the pixels of the span's image.
 struct ClassicWordBox {
     std::u16string text;

@@ -473,6 +473,45 @@ TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
     EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
 }
 
+TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
+{
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"the ]ist of", u"the list of"},
+        {u"a [ine here", u"a line here"},
+        {u"see [note] here", u"see [note] here"}, // a word in brackets
+        {u"the [qzx of", u"the [qzx of"},         // no letters make a word
+        {u"the LIST] of", u"the LIST1 of"},       // a capital word numbered by a 1 read as ]
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        r.text = c.read;
+        std::u16string word;
+        for (char16_t ch : std::u16string(c.read) + u" ") {
+            if (ch != u' ') {
+                word += ch;
+                continue;
+            }
+            RnnWord w;
+            for (char16_t x : word)
+                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
+            r.words.push_back(w);
+            word.clear();
+        }
+        settle_lookalikes_by_lexicon(r, english(), nullptr);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.words[1].chars[0].text), utf8_of(std::u16string(1, c.expected[std::u16string(c.expected).find(u' ') + 1])))
+            << utf8_of(c.read);
+    }
+    RnnReading r;
+    r.text = u"]ist";
+    EXPECT_EQ(settle_lookalikes_by_lexicon(r, nullptr, nullptr), 0);
+}
+
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
 {
     EXPECT_FALSE(is_vek_string_to_be_replaced_by_rnn_string(u"a b", u"ab"));
