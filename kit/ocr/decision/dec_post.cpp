@@ -335,7 +335,8 @@ int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
             after = true;
             continue;
         }
-        if (found < 0 || std::u16string_view(u".,;:)").find(c) == std::u16string_view::npos)
+        // After it: closing punctuation, or a speck read as an underscore (O_,).
+        if (found < 0 || std::u16string_view(u".,;:)_").find(c) == std::u16string_view::npos)
             return -1;
     }
     return found;

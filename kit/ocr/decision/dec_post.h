@@ -29,7 +29,7 @@ int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob
 // or I (as many as the strokes) between letters; its word's type becomes unknown.
 int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
-// A word that is one look-alike of a digit (O, I or l, a parenthesis before it and . , ; : )
+// A word that is one look-alike of a digit (O, I or l, a parenthesis before it and . , ; : ) _
 // after it aside) among numbers is the digit: the lists, exit statuses and enumerations of print
 // ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin alphabets is, becomes 1 unless
 // a number stands before it (5 l); I and O need a number on their line or the line before or

@@ -432,6 +432,7 @@ TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
     };
     const Case cases[] = {
         {"statuses on the line", {u"saida O se iguais, 1 se"}, "saida 0 se iguais, 1 se/"},
+        {"a speck after it", {u"nem O_, 1 se"}, "nem 0_, 1 se/"},
         {"a number on the next line", {u"saida e O se", u"nem 2 se"}, "saida e 0 se/nem 2 se/"},
         {"a number on the line before", {u"de 2 se", u"saida e O."}, "de 2 se/saida e 0./"},
         {"O starting a sentence stays", {u"iguais. O estado 2"}, "iguais. O estado 2/"},
