@@ -1054,8 +1054,6 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             return -1;
         if (vek_dec_lookalike_brackets(settled, env, charset) < 0)
             return -1;
-        if (vek_dec_capital_accents(settled, env, charset) < 0)
-            return -1;
         if (vek_dec_lookalike_strokes(settled, env) < 0)
             return -1;
         if (vek_dec_special_Il(settled, env, charset) < 0)
@@ -1081,7 +1079,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
             if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' ||
                 dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || text[i] == u'[' || text[i] == u']' ||
-                text[i] == u'{' || text[i] == u'}' || vek_dec_is_capital_accent_of(settled[offset + i], text[i]))
+                text[i] == u'{' || text[i] == u'}')
                 text[i] = settled[offset + i];
         offset += node.text.size();
         if (best.nodes.size() == members.size())

@@ -524,66 +524,6 @@ int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, cons
     return changed;
 }
 
-namespace {
-
-std::u16string_view capital_marks(char16_t bare)
-{
-    switch (bare) {
-    case u'A': return u"\u00C3\u00C1\u00C0\u00C2";
-    case u'E': return u"\u00C9\u00C8\u00CA";
-    case u'I': return u"\u00CD";
-    case u'O': return u"\u00D3\u00D5\u00D4\u00D2";
-    case u'U': return u"\u00DA\u00DC";
-    case u'C': return u"\u00C7";
-    case u'N': return u"\u00D1";
-    default: return {};
-    }
-}
-
-} // namespace
-
-bool vek_dec_is_capital_accent_of(char16_t marked, char16_t bare)
-{
-    return capital_marks(bare).find(marked) != std::u16string_view::npos;
-}
-
-int vek_dec_capital_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
-{
-    if (!env)
-        return 0;
-    constexpr size_t MIN_CAPITALS = 3;
-    int changed = 0;
-    const int walked = for_each_piece(text, [&](size_t a, size_t b) {
-        if (b - a < MIN_CAPITALS)
-            return 0;
-        std::u16string piece = text.substr(a, b - a);
-        if (!std::all_of(piece.begin(), piece.end(), [](char16_t c) { return dec_is_capital(c) && c != DEC_STROKE; }))
-            return 0;
-        const int was = found(env, piece);
-        if (was != 0)
-            return was < 0 ? -1 : 0;
-        for (size_t k = 0; k < piece.size(); ++k) {
-            const char16_t bare = piece[k];
-            for (char16_t form : capital_marks(bare)) {
-                if (!permitted(charset, form))
-                    continue;
-                piece[k] = form;
-                const int r = found(env, piece);
-                if (r < 0)
-                    return -1;
-                if (r > 0) {
-                    text[a + k] = form;
-                    changed = 1;
-                    return 0;
-                }
-            }
-            piece[k] = bare;
-        }
-        return 0;
-    });
-    return walked < 0 ? walked : changed;
-}
-
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
 {
     if (!permitted(charset, u'(') || !permitted(charset, u')'))

@@ -46,14 +46,6 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
 // and closes with brackets is in brackets and stays. 1 when a piece changed, 0 when none did,
 // -1 on a lookup error.
 int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
-// A word in capitals that lost the mark of one capital (EXPRESSAO for EXPRESSÃO: a capital's
-// accent is small and sits close on it), in a piece of three capitals or more that is no
-// lexicon word: when the piece with one of its bare vowels or C under a mark the page permits is
-// a lexicon word, it takes that mark. 1 when a piece changed, 0 when none did, -1 on a lookup
-// error.
-int vek_dec_capital_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
-// The letter with a mark that vek_dec_capital_accents may write for a bare capital.
-bool vek_dec_is_capital_accent_of(char16_t marked, char16_t bare);
 // Whether the letter is one of a group of accented forms of one letter that the shapes confuse.
 bool vek_dec_has_accent_lookalikes(char16_t c);
 // A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the

@@ -320,33 +320,4 @@ TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheL
     EXPECT_EQ(vek_dec_lookalike_brackets(text, nullptr, nullptr), 0);
 }
 
-TEST(SpecialShapes, AWordInCapitalsThatLostAMarkTakesItFromTheLexicon)
-{
-    Lexicon words({"EXPRESSÃO", "NÃO", "casa", "ACCIÓN"}, 1);
-    const Env env(vek_lex_set_env(words.get()));
-    ASSERT_TRUE(env);
-    std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
-    noTilde[u'\u00C3'] = 0;
-    struct Case {
-        std::u16string read, expected;
-        const uint8_t* charset;
-    };
-    const Case cases[] = {
-        {u"EXPRESSAO", u"EXPRESS\u00C3O", nullptr},
-        {u"(ACCION).", u"(ACCI\u00D3N).", nullptr},   // punctuation around the word stays
-        {u"NAO", u"N\u00C3O", nullptr},
-        {u"EXPRESSAO", u"EXPRESSAO", noTilde.data()}, // the tilde is not on the page
-        {u"Nao", u"Nao", nullptr},                    // not all capitals: the reader settles it
-        {u"CASA", u"CASA", nullptr},                  // a lexicon word as read stays
-        {u"XYZA", u"XYZA", nullptr},                  // no mark makes a lexicon word
-    };
-    for (const Case& c : cases) {
-        std::u16string text = c.read;
-        ASSERT_GE(vek_dec_capital_accents(text, env.get(), c.charset), 0) << utf8(c.read);
-        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
-    }
-    EXPECT_TRUE(vek_dec_is_capital_accent_of(u'\u00C3', u'A'));
-    EXPECT_FALSE(vek_dec_is_capital_accent_of(u'\u00E3', u'A'));
-}
-
 } // namespace
