@@ -1052,6 +1052,8 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
             return -1;
         if (vek_dec_lookalike_accents(settled, env, charset) < 0)
             return -1;
+        if (vek_dec_lookalike_brackets(settled, env, charset) < 0)
+            return -1;
         if (vek_dec_lookalike_strokes(settled, env) < 0)
             return -1;
         if (vek_dec_special_Il(settled, env, charset) < 0)
@@ -1060,6 +1062,7 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
         vek_dec_special_initial_l(settled, charset);
         if (vek_dec_numbered_by_one(settled, env, charset) < 0)
             return -1;
+        vek_dec_capitals_l(settled, charset);
         vek_dec_special_O0(settled, charset);
         // A capital O next to a digit is a 0 unless it ends a lexicon word numbered by that
         // digit (FICHEIRO2): the look-alike digits again give the word back its O.

@@ -2,6 +2,7 @@
 
 #include "dec_chars.h"
 #include "dec_page.h"
+#include "dec_special.h"
 #include "vek_logger.h"
 #include "vek_stages.h"
 
@@ -269,6 +270,192 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
             vek_dec_pproc_update_blob(u"O", "SingleBlob_0_O", B, error);
         }
         W.lexicon = 0;
+        return 0;
+    });
+}
+
+namespace {
+
+std::u16string word_text_of(const WordList& words, const BlobList& blobs, int w)
+{
+    std::u16string t;
+    if (!words.live(w))
+        return t;
+    int guard = blobs.slots();
+    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+        t += vek_dec_blob_text(blobs[b]);
+    return t;
+}
+
+// Digits and no letter: 3, 2022, 0, 1. (a number of a list, a status, a year).
+bool is_number(const std::u16string& t)
+{
+    bool digit = false;
+    for (char16_t c : t) {
+        if (dec_is_letter(c) && !dec_is_digit(c))
+            return false;
+        digit = digit || dec_is_digit(c);
+    }
+    return digit;
+}
+
+bool ends_sentence(const std::u16string& t)
+{
+    return !t.empty() && std::u16string_view(u".!?:").find(t.back()) != std::u16string_view::npos;
+}
+
+bool line_has_number(const WordList& words, const std::vector<bool>& numbers, const LineList& lines, int l,
+                     int except)
+{
+    if (!lines.live(l))
+        return false;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+        if (w != except && size_t(w) < numbers.size() && numbers[size_t(w)])
+            return true;
+    return false;
+}
+
+// The blob of a word that reads one look-alike of a digit, with at most an opening parenthesis
+// before it and closing punctuation after it; -1 when the word is not such.
+int lone_lookalike_blob(const WordList& words, const BlobList& blobs, int w)
+{
+    int found = -1;
+    bool after = false;
+    int guard = blobs.slots();
+    for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        if (t.size() != 1)
+            return -1;
+        const char16_t c = t[0];
+        if (found < 0 && !after && c == u'(')
+            continue;
+        if (found < 0 && (c == u'O' || c == u'I' || c == u'l')) {
+            found = b;
+            after = true;
+            continue;
+        }
+        // After it: closing punctuation, or a speck read as an underscore (O_,).
+        if (found < 0 || std::u16string_view(u".,;:)_").find(c) == std::u16string_view::npos)
+            return -1;
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs)
+{
+    std::vector<bool> numbers(size_t(std::max(0, words.slots())), false);
+    for (int w = 0; w < words.slots(); ++w)
+        numbers[size_t(w)] = words.live(w) && is_number(word_text_of(words, blobs, w));
+    return numbers;
+}
+
+int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                      const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                      const uint8_t* charset, const std::vector<bool>& numbersRead)
+{
+    if (!dec_permitted(charset, u'0') && !dec_permitted(charset, u'1'))
+        return 0;
+    // The numbers as the word decision read them, before a lone digit between letters became
+    // its letter (the 1 of "iguais, 1 se" is a number to its line's 0).
+    std::vector<bool> numbers = vek_dec_number_words(words, blobs);
+    for (size_t i = 0; i < numbers.size() && i < numbersRead.size(); ++i)
+        numbers[i] = numbers[i] || (numbersRead[i] && words.live(int(i)));
+    // Decided on the readings as they were: a digit written here is no number for the next word.
+    struct Change {
+        int blob;
+        char16_t digit;
+    };
+    std::vector<Change> changes;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const int b = lone_lookalike_blob(words, blobs, w);
+        if (b < 0)
+            return 0;
+        const char16_t c = vek_dec_blob_text(blobs[b])[0];
+        const char16_t digit = c == u'O' ? u'0' : u'1';
+        if (!dec_permitted(charset, digit))
+            return 0;
+        const word& W = words[w];
+        const std::u16string previous = word_text_of(words, blobs, W.left_in_line);
+        if (c == u'l') {
+            if (!words.live(W.left_in_line) || size_t(W.left_in_line) >= numbers.size() || !numbers[size_t(W.left_in_line)])
+                changes.push_back({b, digit});
+            return 0;
+        }
+        const ::line& L = lines[l];
+        // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).
+        const std::u16string next = word_text_of(words, blobs, W.right_in_line);
+        const bool numbersASentence = c == u'I' && (previous.empty() || ends_sentence(previous)) &&
+                                      !next.empty() && dec_is_capital(next[0]);
+        if (!numbersASentence && !line_has_number(words, numbers, lines, l, w) &&
+            !line_has_number(words, numbers, lines, L.prev_in_parent, -1) &&
+            !line_has_number(words, numbers, lines, L.next_in_parent, -1))
+            return 0;
+        if (c == u'I') {
+            int weight = 0, kind = 0, language = 0;
+            const int known = vek_dec_lex_find(env, u"I", &weight, &kind, &language);
+            if (known < 0)
+                return -1;
+            if (known == 0)
+                changes.push_back({b, digit});
+            return 0;
+        }
+        // O: the sentence goes on before it, on its line or from the line before.
+        std::u16string before = previous;
+        if (!words.live(W.left_in_line) && lines.live(L.prev_in_parent))
+            before = word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
+        if (!before.empty() && !ends_sentence(before))
+            changes.push_back({b, digit});
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const Change& ch : changes) {
+        sblob& B = blobs[ch.blob];
+        vek_dec_pproc_update_blob(std::u16string(1, ch.digit), "LoneDigitAmongNumbers", B, error);
+        if (words.live(B.word))
+            words[B.word].lexicon = DEC_NUMB;
+    }
+    return 0;
+}
+
+int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                              const LineList& lines, const CellList& cells, const ZoneList& zones,
+                              const uint8_t* charset)
+{
+    if (!env || !dec_permitted(charset, u'I') || !dec_permitted(charset, u'l'))
+        return 0;
+    int weight = 0, kind = 0, language = 0;
+    const int known = vek_dec_lex_find(env, u"il", &weight, &kind, &language);
+    if (known <= 0)
+        return known < 0 ? -1 : 0;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        const word& W = words[w];
+        const std::u16string text = word_text_of(words, blobs, w);
+        if (text != u"li" && text != u"ll")
+            return 0;
+        const ::line& L = lines[l];
+        std::u16string before;
+        if (words.live(W.left_in_line))
+            before = word_text_of(words, blobs, W.left_in_line);
+        else if (lines.live(L.prev_in_parent))
+            before = word_text_of(words, blobs, lines[L.prev_in_parent].rightmost_word());
+        else
+            before = u".";
+        if (before.empty() || std::u16string_view(u".!?").find(before.back()) == std::u16string_view::npos)
+            return 0;
+        std::vector<int> members;
+        int guard = blobs.slots();
+        for (int b = W.leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            members.push_back(b);
+        if (members.size() == 1) {
+            vek_dec_pproc_update_blob(u"Il", "SentenceStartIl", blobs[members[0]], error);
+        } else if (members.size() == 2) {
+            vek_dec_pproc_update_blob(u"I", "SentenceStartIl", blobs[members[0]], error);
+            vek_dec_pproc_update_blob(u"l", "SentenceStartIl", blobs[members[1]], error);
+        }
         return 0;
     });
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VekError;
 struct stt_al;
@@ -28,6 +29,25 @@ int vek_dec_pproc_update_blob(const std::u16string& text, const char* tag, sblob
 // or I (as many as the strokes) between letters; its word's type becomes unknown.
 int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
+// A word that is one look-alike of a digit (O, I or l, a parenthesis before it and . , ; : ) _
+// after it aside) among numbers is the digit: the lists, exit statuses and enumerations of print
+// ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin alphabets is, becomes 1 unless
+// a number stands before it (5 l); I and O need a number on their line or the line before or
+// after (as the word decision read them), or for I, a sentence it begins before a capital (a
+// note's number: "impresión. 1 Un"); they stay letters where they are words: I where the
+// lexicons know it (the English pronoun), O at a sentence's start (the Portuguese article).
+int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                                      const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                      const uint8_t* charset, const std::vector<bool>& numbersRead);
+// Which words (by slot) read as numbers: digits and no letter.
+std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& blobs);
+// A word read "li" or "ll" that begins a sentence (after a word ending in . ! or ?, on its line or
+// ending the line before, or first on the zone's first line) is "Il" where the lexicons know
+// it (the Italian and French article and pronoun): the capital I and the small l are one stroke
+// in many faces, and no sentence begins with a small letter.
+int vek_dec_sentence_start_Il(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
+                              const LineList& lines, const CellList& cells, const ZoneList& zones,
+                              const uint8_t* charset);
 // In a master language with low opening quotation marks, a blob of two commas or periods between
 // a blob that does not end in a symbol and one that is not all symbols becomes U+201E (else ").
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,

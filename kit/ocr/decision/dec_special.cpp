@@ -327,6 +327,18 @@ int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const u
         return 0;
     int changed = 0;
     const int walked = for_each_piece(text, [&](size_t a, size_t b) {
+        // A closing square bracket right after the capitals is the 1's flag and foot (FICHERO]).
+        if (b < text.size() && text[b] == u']' && b - a >= MIN_LETTERS_AROUND_DIGITS &&
+            std::find(text.begin() + ptrdiff_t(a), text.begin() + ptrdiff_t(b), u'[') == text.begin() + ptrdiff_t(b) &&
+            (a == 0 || text[a - 1] != u'[')) {
+            const std::u16string stem = text.substr(a, b - a);
+            if (std::all_of(stem.begin(), stem.end(), [](char16_t c) { return dec_is_capital(c); })) {
+                const int r = found(env, stem);
+                if (r > 0)
+                    text[b] = u'1', changed = 1;
+                return r < 0 ? -1 : 0;
+            }
+        }
         if (b - a < MIN_LETTERS_AROUND_DIGITS + 1)
             return 0;
         const char16_t last = text[b - 1];
@@ -371,6 +383,19 @@ std::u16string_view accent_group(char16_t c)
     return {};
 }
 
+// Accented letters of another letter that the shapes take them for: a small letter under a
+// grave accent is a small bowl whatever the letter (puà for può), and a capital with a diaeresis
+// at a small letter's place is its small form under a grave accent (puÖ).
+std::u16string_view other_letter_forms(char16_t c)
+{
+    switch (c) {
+    case u'\u00E0': return u"\u00F2";         // à: ò
+    case u'\u00F2': return u"\u00E0";         // ò: à
+    case u'\u00D6': return u"\u00F2\u00F6";   // Ö: ò, ö
+    default: return {};
+    }
+}
+
 // Tries every permitted form of the group at each listed position of `word` (from `at` on),
 // the letter as read among them; 1 when a lexicon word was found (left in `word`), -1 on a
 // lookup error.
@@ -385,13 +410,15 @@ int find_with_accents(const stt_lexenv* env, const uint8_t* charset, std::u16str
     const int same = find_with_accents(env, charset, word, positions, at + 1);
     if (same != 0)
         return same;
-    for (char16_t form : accent_group(read)) {
-        if (form == read || !permitted(charset, form))
-            continue;
-        word[k] = form;
-        const int r = find_with_accents(env, charset, word, positions, at + 1);
-        if (r != 0)
-            return r;
+    for (std::u16string_view forms : {accent_group(read), other_letter_forms(read)}) {
+        for (char16_t form : forms) {
+            if (form == read || !permitted(charset, form))
+                continue;
+            word[k] = form;
+            const int r = find_with_accents(env, charset, word, positions, at + 1);
+            if (r != 0)
+                return r;
+        }
     }
     word[k] = read;
     return 0;
@@ -429,6 +456,72 @@ int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const
         return 0;
     });
     return walked < 0 ? walked : changed;
+}
+
+namespace {
+
+bool is_bracket(char16_t c) { return c == u'[' || c == u']' || c == u'{' || c == u'}'; }
+
+// Tries the stroke letters at each listed bracket of `word` (from `at` on); 1 when a lexicon
+// word was found (left in `word`), -1 on a lookup error.
+int find_with_strokes(const stt_lexenv* env, const uint8_t* charset, std::u16string& word,
+                      const std::vector<size_t>& positions, size_t at)
+{
+    if (at == positions.size())
+        return found(env, word);
+    const size_t k = positions[at];
+    const char16_t read = word[k];
+    for (char16_t letter : std::u16string_view(u"l\u00EDi\u00ECI")) {
+        if (!permitted(charset, letter))
+            continue;
+        word[k] = letter;
+        const int r = find_with_strokes(env, charset, word, positions, at + 1);
+        if (r != 0)
+            return r;
+    }
+    word[k] = read;
+    return 0;
+}
+
+} // namespace
+
+int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset)
+{
+    if (!env)
+        return 0;
+    constexpr size_t MAX_BRACKETS = 2, MIN_LETTERS = 3;
+    int changed = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        size_t a = start, b = end;
+        while (a < b && !dec_is_letter(text[a]) && !is_bracket(text[a]))
+            ++a;
+        while (b > a && !dec_is_letter(text[b - 1]) && !is_bracket(text[b - 1]))
+            --b;
+        std::vector<size_t> brackets;
+        size_t letters = 0;
+        for (size_t k = a; k < b; ++k) {
+            if (is_bracket(text[k]))
+                brackets.push_back(k - a);
+            else if (dec_is_letter(text[k]) && text[k] != DEC_STROKE)
+                ++letters;
+        }
+        const bool enclosed = b - a >= 2 && (text[a] == u'[' || text[a] == u'{') && (text[b - 1] == u']' || text[b - 1] == u'}');
+        if (!brackets.empty() && brackets.size() <= MAX_BRACKETS && letters >= MIN_LETTERS && !enclosed) {
+            std::u16string piece = text.substr(a, b - a);
+            const int r = find_with_strokes(env, charset, piece, brackets, 0);
+            if (r < 0)
+                return -1;
+            if (r > 0) {
+                std::copy(piece.begin(), piece.end(), text.begin() + ptrdiff_t(a));
+                changed = 1;
+            }
+        }
+        start = end + 1;
+    }
+    return changed;
 }
 
 int vek_dec_special_brackets(std::u16string& text, const uint8_t* charset)
@@ -549,6 +642,44 @@ int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset)
             const bool capital = dec_is_capital(next) && next != DEC_STROKE;
             if ((capital && letters >= MIN_LETTERS - 1) || ((next == u'n' || next == u'm') && letters >= MIN_LETTERS))
                 text[a] = u'I';
+        }
+        start = end + 1;
+    }
+    return 0;
+}
+
+int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset)
+{
+    if (!permitted(charset, u'I'))
+        return 0;
+    constexpr size_t MIN_CAPITALS = 2;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        // An i beside an l is the pair of strokes II read as two small letters (ASCil).
+        const auto stroke = [&](size_t k) {
+            const auto l = [&](size_t j) { return j >= start && j < end && text[j] == u'l'; };
+            return text[k] == u'l' || (text[k] == u'i' && (l(k - 1) || l(k + 1)));
+        };
+        size_t capitals = 0, strokes = 0;
+        bool others = false;
+        for (size_t k = start; k < end; ++k) {
+            const char16_t c = text[k];
+            if (stroke(k))
+                ++strokes;
+            else if (dec_is_capital(c) && c != DEC_STROKE)
+                ++capitals;
+            else if (dec_is_small(c) && c != DEC_STROKE)
+                others = true;
+        }
+        if (!others && strokes > 0 && capitals >= MIN_CAPITALS) {
+            std::vector<size_t> at;
+            for (size_t k = start; k < end; ++k)
+                if (stroke(k))
+                    at.push_back(k);
+            for (size_t k : at)
+                text[k] = u'I';
         }
         start = end + 1;
     }

@@ -28,16 +28,24 @@ int vek_dec_lookalike_strokes(std::u16string& text, const stt_lexenv* env);
 // none did, -1 on a lookup error.
 int vek_dec_lookalike_digits(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // A word of capitals numbered by the digit 1 after it, the 1 read as a small l or a bare stroke
-// (FICHEIROl for FICHEIRO1): when the capitals, punctuation around the piece aside, are a
-// lexicon word, the last letter becomes the 1. No capital word ends in a small l. 1 when a piece
+// (FICHEIROl for FICHEIRO1) or as a closing square bracket that opens nowhere (FICHERO]): when
+// the capitals, punctuation around the piece aside, are a lexicon word, the last letter (the
+// bracket) becomes the 1. No capital word ends in a small l. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.
 int vek_dec_numbered_by_one(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Letters read under another accent of the same letter (a circumflex or diaeresis for a tilde, a
-// ring or grave accent; an f for an i under an acute), in a piece of a word that is no lexicon word: when the piece,
+// ring or grave accent; an f for an i under an acute; à, Ö for ò), in a piece of a word that is no lexicon word: when the piece,
 // punctuation around it aside, with at most three of its accented letters under another accent
 // the page permits (or none) is a lexicon word, they become those letters. 1 when a piece
 // changed, 0 when none did, -1 on a lookup error.
 int vek_dec_lookalike_accents(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
+// Brackets read for the stroke letters beside them (]{neas or [[neas for líneas: the l's serif
+// and the acute's slant make a bracket's corners), in a piece of a word that is no lexicon word
+// and has three letters or more: when the piece with at most two of its brackets made l, í, i,
+// ì or I (the page permitting) is a lexicon word, they become those letters. A piece that opens
+// and closes with brackets is in brackets and stays. 1 when a piece changed, 0 when none did,
+// -1 on a lookup error.
+int vek_dec_lookalike_brackets(std::u16string& text, const stt_lexenv* env, const uint8_t* charset);
 // Whether the letter is one of a group of accented forms of one letter that the shapes confuse.
 bool vek_dec_has_accent_lookalikes(char16_t c);
 // A bracket closed by one of another kind in the word ([b) or (b]) is a pair of parentheses, the
@@ -49,6 +57,10 @@ int vek_dec_special_Ii(std::u16string& text, const uint8_t* charset);
 // letters or more), which no word of the Latin alphabets begins with (lnstala, lmmettere), is the
 // capital I.
 int vek_dec_special_initial_l(std::u16string& text, const uint8_t* charset);
+// A small l among capitals (ASCll, FlLE1, ATTENZlONE), and an i beside it (ASCil), in a piece between spaces whose other
+// letters are all capitals, two or more: the capital I, whose stroke the shapes cannot tell
+// from it; a word of capitals has no small letter.
+int vek_dec_capitals_l(std::u16string& text, const uint8_t* charset);
 // A capital O next to digits becomes 0.
 int vek_dec_special_O0(std::u16string& text, const uint8_t* charset);
 // The strokes of a lexicon word of `language` (-1 any): the two- and three-letter cores Is, Il,

@@ -391,6 +391,150 @@ TEST_F(PostProcess, RaisedOBecomesTheDegreeSignBesideNumbersAndUnits)
     }
 }
 
+// Lines of words split at spaces; the first word of each later line follows the previous line.
+Page page_of(const std::vector<std::u16string>& lines)
+{
+    const auto words = [](const std::u16string& line) {
+        std::vector<std::pair<std::u16string, int>> out;
+        size_t start = 0;
+        while (start <= line.size()) {
+            size_t end = line.find(u' ', start);
+            if (end == std::u16string::npos)
+                end = line.size();
+            out.emplace_back(line.substr(start, end - start), out.empty() ? 0 : 25);
+            start = end + 1;
+        }
+        return out;
+    };
+    Page p(words(lines.front()));
+    for (size_t i = 1; i < lines.size(); ++i)
+        p.add_line(words(lines[i]));
+    return p;
+}
+
+std::string joined(const Page& p)
+{
+    std::string out;
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent) {
+        for (const std::string& t : p.texts(l))
+            out += (out.empty() || out.back() == '/' ? "" : " ") + t;
+        out += "/";
+    }
+    return out;
+}
+
+TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"statuses on the line", {u"saida O se iguais, 1 se"}, "saida 0 se iguais, 1 se/"},
+        {"a speck after it", {u"nem O_, 1 se"}, "nem 0_, 1 se/"},
+        {"a number on the next line", {u"saida e O se", u"nem 2 se"}, "saida e 0 se/nem 2 se/"},
+        {"a number on the line before", {u"de 2 se", u"saida e O."}, "de 2 se/saida e 0./"},
+        {"O starting a sentence stays", {u"iguais. O estado 2"}, "iguais. O estado 2/"},
+        {"O starting the line after a sentence", {u"fim 2.", u"O estado"}, "fim 2./O estado/"},
+        {"O without a number stays", {u"disponiveis, ou O", u"para usar"}, "disponiveis, ou O/para usar/"},
+        {"a number two lines away is too far", {u"de 2 se", u"casa", u"e O se"}, "de 2 se/casa/e O se/"},
+        {"I among numbers", {u"iguais, I se 2"}, "iguais, 1 se 2/"},
+        {"I without a number stays", {u"iguais, I se"}, "iguais, I se/"},
+        {"I numbering a sentence", {u"impresion. I Un simple"}, "impresion. 1 Un simple/"},
+        {"I first on its line before a capital", {u"I Avviso: e"}, "1 Avviso: e/"},
+        {"I inside a sentence before a capital", {u"de I Un"}, "de I Un/"},
+        {"O numbering a sentence stays", {u"fin. O Un"}, "fin. O Un/"},
+        {"a lone l", {u"than l allows"}, "than 1 allows/"},
+        {"a list number l.", {u"allowed.", u"l. Please"}, "allowed./1. Please/"},
+        {"(l) in parentheses", {u"see (l) here"}, "see (1) here/"},
+        {"l after a number: a unit", {u"add 5 l water"}, "add 5 l water/"},
+        {"an option -l stays", {u"essere -l STRINGA"}, "essere -l STRINGA/"},
+        {"an elision l' stays", {u"l'arte e 2"}, "l'arte e 2/"},
+        {"a word is no look-alike", {u"Il 2 lO"}, "Il 2 lO/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        const std::vector<bool> numbers = vek_dec_number_words(p.words, p.blobs);
+        ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                                                    nullptr, numbers),
+                  0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
+TEST_F(PostProcess, ALoneDigitMadeALetterStillCountsAsANumberOfItsLine)
+{
+    // "0 ... 1" both made letters between letters by the single-blob rule: each is the other's number.
+    Page p = page_of({u"saida 0 se iguais, 1 se"});
+    const std::vector<bool> numbers = vek_dec_number_words(p.words, p.blobs);
+    const std::vector<int> ws = p.words_of();
+    p.blobs[p.words[ws[1]].leftmost_blob].alternatives[0] = u'O';
+    p.blobs[p.words[ws[4]].leftmost_blob].alternatives[0] = u'I';
+    ASSERT_EQ(joined(p), "saida O se iguais, I se/");
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones,
+                                                nullptr, numbers),
+              0);
+    EXPECT_EQ(joined(p), "saida 0 se iguais, 1 se/");
+    EXPECT_EQ(p.words[ws[1]].lexicon, DEC_NUMB);
+}
+
+TEST_F(PostProcess, ALoneIThatTheLexiconKnowsStaysALetter)
+{
+    Lexicon english({"I", "have"}, 1);
+    const Env env(vek_lex_set_env(english.get()));
+    Page p = page_of({u"I have 2 cats"});
+    const std::vector<bool> numbers = vek_dec_number_words(p.words, p.blobs);
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones,
+                                                nullptr, numbers),
+              0);
+    EXPECT_EQ(joined(p), "I have 2 cats/");
+    std::vector<uint8_t> noDigits(DEC_CHARSET_EXTENT, 1);
+    noDigits[u'0'] = noDigits[u'1'] = 0;
+    Page q = page_of({u"than l allows 2"});
+    ASSERT_EQ(vek_dec_lone_digits_among_numbers(nullptr, nullptr, q.words, q.blobs, q.lines, q.cells, q.zones,
+                                                noDigits.data(), vek_dec_number_words(q.words, q.blobs)),
+              0);
+    EXPECT_EQ(joined(q), "than l allows 2/") << "no digits on the page";
+}
+
+TEST_F(PostProcess, LiBeginningASentenceIsIlWhereTheLexiconKnowsIt)
+{
+    Lexicon italian({"il", "li", "database", "sistema", "vedo"}, 5);
+    const Env env(vek_lex_set_env(italian.get()));
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"after a period", {u"compressione. li database"}, "compressione. Il database/"},
+        {"ll after a question mark", {u"vero? ll sistema"}, "vero? Il sistema/"},
+        {"first on the line after a sentence", {u"ovvio.", u"li sistema"}, "ovvio./Il sistema/"},
+        {"first on the zone's first line", {u"li database"}, "Il database/"},
+        {"inside a sentence: the pronoun", {u"non li vedo"}, "non li vedo/"},
+        {"on a line that goes on a sentence", {u"non", u"li vedo"}, "non/li vedo/"},
+        {"after a comma", {u"ecco, li vedo"}, "ecco, li vedo/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        ASSERT_EQ(vek_dec_sentence_start_Il(nullptr, env.get(), p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+    // One blob read as the pair.
+    Page one({{u"fine.", 0}, {u"x", 25}});
+    sblob& pair = one.blobs[one.words[one.words_of()[1]].leftmost_blob];
+    pair.alternatives[0] = u'l', pair.alternatives[1] = u'i', pair.alternatives[2] = 0;
+    ASSERT_EQ(vek_dec_sentence_start_Il(nullptr, env.get(), one.words, one.blobs, one.lines, one.cells, one.zones, nullptr), 0);
+    EXPECT_EQ(joined(one), "fine. Il/");
+    // Without the word in the lexicons (English) it stays.
+    Lexicon english({"li", "database"}, 1);
+    const Env en(vek_lex_set_env(english.get()));
+    Page q = page_of({u"compressione. li database"});
+    ASSERT_EQ(vek_dec_sentence_start_Il(nullptr, en.get(), q.words, q.blobs, q.lines, q.cells, q.zones, nullptr), 0);
+    EXPECT_EQ(joined(q), "compressione. li database/");
+}
+
 TEST_F(PostProcess, BlobsTakeTheLanguageOfTheLexiconHoldingTheirWord)
 {
     Lexicon english({"house"}, 1), french({"maison"}, 3);

@@ -171,6 +171,10 @@ TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
         {u"Ficherol", u"Ficherol", nullptr},          // not all capitals
         {u"ALL", u"ALL", nullptr},                    // a capital L is a letter
         {u"NOl", u"NOl", nullptr},                    // too short to tell
+        {u"FICHERO]", u"FICHERO1", nullptr},          // the 1 read as a closing bracket
+        {u"FICHERO],", u"FICHERO1,", nullptr},
+        {u"[FICHERO]", u"[FICHERO]", nullptr},        // a word in brackets
+        {u"FICHERA]", u"FICHERA]", nullptr},          // no lexicon word before it
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;
@@ -188,7 +192,7 @@ TEST(SpecialShapes, ACapitalWordNumberedByOneReadAsASmallLTakesTheDigit)
 
 TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAccent)
 {
-    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero"}, 1);
+    Lexicon words({"são", "Não", "condições", "på", "está", "pôr", "por", "más", "debería", "fichero", "può", "ciò", "là"}, 1);
     const Env env(vek_lex_set_env(words.get()));
     ASSERT_TRUE(env);
     std::vector<uint8_t> noTilde(DEC_CHARSET_EXTENT, 1);
@@ -211,6 +215,10 @@ TEST(SpecialShapes, LettersReadUnderAnotherAccentOfAWordTheLexiconKnowsTakeItsAc
         {u"deberfa", u"debería", nullptr},     // an i under an acute read as f
         {u"fichero", u"fichero", nullptr},     // an f of a lexicon word stays
         {u"fuera", u"fuera", nullptr},         // and of a word no form makes one
+        {u"pu\u00E0", u"pu\u00F2", nullptr},   // puà: a small letter under a grave accent is a bowl
+        {u"ci\u00E0.", u"ci\u00F2.", nullptr},
+        {u"pu\u00D6", u"pu\u00F2", nullptr},   // puÖ: a capital with a diaeresis at a small letter's place
+        {u"l\u00E0", u"l\u00E0", nullptr},     // là, a lexicon word, stays
     };
     for (const Case& c : cases) {
         std::u16string text = c.read;
@@ -250,6 +258,66 @@ TEST(SpecialShapes, ASmallLBeginningAWordBeforeNMOrACapitalIsTheCapitalI)
     std::u16string text = u"lnstala";
     ASSERT_EQ(vek_dec_special_initial_l(text, noCapitalI.data()), 0);
     EXPECT_EQ(utf8(text), "lnstala") << "no capital I on the page";
+}
+
+TEST(SpecialShapes, ASmallLAmongCapitalsIsTheCapitalI)
+{
+    struct Case {
+        std::u16string read, expected;
+    };
+    const Case cases[] = {
+        {u"ASCll", u"ASCII"},
+        {u"FlLE1", u"FILE1"},               // digits do not count as small letters
+        {u"ASCil", u"ASCII"},               // an i beside an l: two strokes
+        {u"ASCi", u"ASCi"},                 // an i alone is a small letter
+        {u"(ATTENZlONE:", u"(ATTENZIONE:"}, // punctuation around the word
+        {u"ok ASCll", u"ok ASCII"},         // piece by piece
+        {u"Pl", u"Pl"},                     // one capital is no word of capitals
+        {u"Hello", u"Hello"},               // small letters other than l
+        {u"GmbHl", u"GmbHl"},
+        {u"lD", u"lD"},                     // one capital: left to the initial-l rule
+        {u"TOTAL", u"TOTAL"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_EQ(vek_dec_capitals_l(text, nullptr), 0);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::vector<uint8_t> noCapitalI(DEC_CHARSET_EXTENT, 1);
+    noCapitalI[u'I'] = 0;
+    std::u16string text = u"ASCll";
+    ASSERT_EQ(vek_dec_capitals_l(text, noCapitalI.data()), 0);
+    EXPECT_EQ(utf8(text), "ASCll") << "no capital I on the page";
+}
+
+TEST(SpecialShapes, BracketsReadForStrokeLettersOfAWordTheLexiconKnowsBecomeTheLetters)
+{
+    Lexicon words({"líneas", "lista", "bien"}, 1);
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    std::vector<uint8_t> noAcute(DEC_CHARSET_EXTENT, 1);
+    noAcute[u'\u00ED'] = 0;
+    struct Case {
+        std::u16string read, expected;
+        const uint8_t* charset;
+    };
+    const Case cases[] = {
+        {u"]{neas", u"l\u00EDneas", nullptr},      // l and í both read as brackets
+        {u"[[neas,", u"l\u00EDneas,", nullptr},    // punctuation after the word stays
+        {u"]ista", u"lista", nullptr},
+        {u"[lista]", u"[lista]", nullptr},         // a word in brackets
+        {u"]{neas", u"]{neas", noAcute.data()},    // no í on the page
+        {u"[xyz", u"[xyz", nullptr},               // no letters make a lexicon word
+        {u"b]{n", u"b]{n", nullptr},
+        {u"[a]", u"[a]", nullptr},                 // too few letters
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.read;
+        ASSERT_GE(vek_dec_lookalike_brackets(text, env.get(), c.charset), 0) << utf8(c.read);
+        EXPECT_EQ(utf8(text), utf8(c.expected)) << utf8(c.read);
+    }
+    std::u16string text = u"]{neas";
+    EXPECT_EQ(vek_dec_lookalike_brackets(text, nullptr, nullptr), 0);
 }
 
 } // namespace

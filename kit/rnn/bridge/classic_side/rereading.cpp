@@ -6,6 +6,7 @@
 #include "rereading_debug.h"
 
 #include "alloc/alloc_hooks.h"
+#include "dec_special.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
 #include "text/ProgressMonitor.h"
@@ -335,6 +336,222 @@ void fold_look_alikes(RnnReading& reading)
         for (const RnnChar& c : w.chars)
             reading.text += c.text;
     }
+}
+
+char16_t bare_letter(char16_t c)
+{
+    // U+00C0..U+00FF; '*' where the code is no accented letter (× ÷ Æ Ð Þ ß æ ð þ).
+    static constexpr std::u16string_view LATIN1 = u"AAAAAA*CEEEEIIII*NOOOOO*OUUUUY**aaaaaa*ceeeeiiii*nooooo*ouuuuy*y";
+    static_assert(LATIN1.size() == 0x100 - 0xC0);
+    if (c >= 0xC0 && c <= 0xFF) {
+        const char16_t b = LATIN1[c - 0xC0];
+        return b == u'*' ? c : b;
+    }
+    return c;
+}
+
+namespace {
+
+bool begins_with_capital(const std::u16string& w)
+{
+    for (char16_t c : w) {
+        if (c == u'"' || c == u'\'' || c == u'(' || c == 0x00AB || c == 0x201C || c == 0x00BF || c == 0x00A1)
+            continue;
+        return c != bare_letter(c) ? bare_letter(c) >= u'A' && bare_letter(c) <= u'Z' : (c >= u'A' && c <= u'Z');
+    }
+    return false;
+}
+
+bool has_letter(const std::u16string& w)
+{
+    return std::any_of(w.begin(), w.end(), [](char16_t c) {
+        const char16_t b = bare_letter(c);
+        return (b >= u'a' && b <= u'z') || (b >= u'A' && b <= u'Z');
+    });
+}
+
+std::vector<std::u16string> split_words(const std::u16string& text)
+{
+    std::vector<std::u16string> out;
+    std::u16string w;
+    for (char16_t c : text) {
+        if (c == u' ') {
+            if (!w.empty())
+                out.push_back(std::move(w)), w.clear();
+        } else {
+            w.push_back(c);
+        }
+    }
+    if (!w.empty())
+        out.push_back(std::move(w));
+    return out;
+}
+
+// The word as the classic engine read it: a comma for its period, or its marked letters for
+// bare ones; changes `word` and returns how many characters changed, 0 when the two words differ
+// otherwise.
+int marks_from(std::u16string& word, const std::u16string& classic, bool beforeCapital, bool aligned,
+               const std::function<bool(const std::u16string&)>& known)
+{
+    if (word.empty() || word == classic)
+        return 0;
+    if (word.size() != classic.size()) {
+        // Words of two readings of as many words, in order: the same word read otherwise (">>."
+        // read "»,"), whose end is the classic one's.
+        if (!aligned || !beforeCapital || word.size() < 2 || word.back() != u',' || classic.back() != u'.')
+            return 0;
+        word.back() = u'.';
+        return 1;
+    }
+    std::u16string out = word;
+    int accents = 0, period = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char16_t r = word[i], c = classic[i];
+        if (r == c)
+            continue;
+        if (i + 1 == word.size() && r == u',' && c == u'.' && beforeCapital && word.size() > 1)
+            ++period;
+        else if (c != bare_letter(c) && bare_letter(c) == r)
+            ++accents;
+        else
+            return 0;
+        out[i] = c;
+    }
+    if (accents > 0) {
+        std::u16string marked = classic, bare = word;
+        while (!marked.empty() && !has_letter(std::u16string(1, marked.back())))
+            marked.pop_back(), bare.pop_back();
+        if (!known(marked) && known(bare))
+            return 0;
+    }
+    word = out;
+    return accents + period;
+}
+
+} // namespace
+
+int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
+                       const std::function<bool(const std::u16string&)>& known)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        std::u16string text;
+        for (const RnnChar& c : w.chars)
+            text += c.text;
+        const bool single = text.size() == w.chars.size();
+        bool beforeCapital = false;
+        if (k + 1 < reading.words.size()) {
+            std::u16string next;
+            for (const RnnChar& c : reading.words[k + 1].chars)
+                next += c.text;
+            beforeCapital = begins_with_capital(next);
+        }
+        // Readings of as many words are read word for word; otherwise a word is looked for a
+        // few classic words on.
+        const bool aligned = classicWords.size() == reading.words.size();
+        const size_t from = aligned ? k : cursor, to = aligned ? k + 1 : cursor + LOOK_AHEAD;
+        for (size_t j = from; j < classicWords.size() && j < to; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            std::u16string candidate = text;
+            const int n = single ? marks_from(candidate, classicWords[j], beforeCapital, aligned, known) : 0;
+            if (n > 0) {
+                for (size_t i = 0; i < w.chars.size(); ++i)
+                    w.chars[i].text = std::u16string(1, candidate[i]);
+                changed += n;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0) {
+        reading.text.clear();
+        for (const RnnWord& w : reading.words) {
+            if (!reading.text.empty())
+                reading.text += u' ';
+            for (const RnnChar& c : w.chars)
+                reading.text += c.text;
+        }
+    }
+    return changed;
+}
+
+int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
+{
+    if (!lexicon)
+        return 0;
+    const auto* env = static_cast<const stt_lexenv*>(lexicon);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text;
+        for (const RnnChar& c : w.chars)
+            text += c.text;
+        if (text.size() != w.chars.size() || text.find_first_of(u"[]{}l") == std::u16string::npos)
+            continue;
+        const std::u16string read = text;
+        if (vek_dec_lookalike_brackets(text, env, charset) < 0 || vek_dec_numbered_by_one(text, env, charset) < 0 ||
+            text == read)
+            continue;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            w.chars[i].text = std::u16string(1, text[i]);
+        ++changed;
+    }
+    if (changed > 0) {
+        reading.text.clear();
+        for (const RnnWord& w : reading.words) {
+            if (!reading.text.empty())
+                reading.text += u' ';
+            for (const RnnChar& ch : w.chars)
+                reading.text += ch.text;
+        }
+    }
+    return changed;
+}
+
+int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    // The vowels that are words alone (i, e, o, a, y, è, à, é): a speck is read l, ' or . rather.
+    const auto letter = [](char16_t c) {
+        return std::u16string_view(u"aeiouyAEIOUY").find(bare_letter(c)) != std::u16string_view::npos;
+    };
+    int kept = 0;
+    for (const ClassicWordBox& c : classic) {
+        if (c.text.size() != 1 || !letter(c.text[0]) || c.box.right <= c.box.left)
+            continue;
+        const int middle = (c.box.left + c.box.right) / 2;
+        // The first recurrent word that ends after the letter's middle must begin after it (or
+        // there is none: the letter ended the image, where the reader's last steps lose it).
+        if (reading.words.empty() || std::all_of(reading.words.begin(), reading.words.end(), [](const RnnWord& r) {
+                return r.box.right <= r.box.left;
+            }))
+            break;
+        size_t k = 0;
+        while (k < reading.words.size() && reading.words[k].box.right <= middle)
+            ++k;
+        if (k < reading.words.size() && reading.words[k].box.left <= middle)
+            continue;
+        RnnWord w;
+        w.box = c.box;
+        w.chars.push_back(RnnChar{c.text, c.box, 1.0});
+        reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
+        ++kept;
+    }
+    if (kept > 0) {
+        reading.text.clear();
+        for (const RnnWord& w : reading.words) {
+            if (!reading.text.empty())
+                reading.text += u' ';
+            for (const RnnChar& ch : w.chars)
+                reading.text += ch.text;
+        }
+    }
+    return kept;
 }
 
 int longest_lone_letter_run(const std::u16string& text)
@@ -807,6 +1024,18 @@ int PosprocessWithROVIV::next_word_id(int w)
     return words_.live(w) ? words_[w].right_in_line : -1;
 }
 
+std::vector<ClassicWordBox> PosprocessWithROVIV::classic_word_boxes(int first, int stop, int originX, int originY)
+{
+    std::vector<ClassicWordBox> out;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int guard = words_.slots() + 1;
+    for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+        const vek_rect& r = words_[w].rect;
+        out.push_back({word_text(w), RnnBox{r.x0 - originX, r.x1 - originX, r.y0 - originY, r.y1 - originY}});
+    }
+    return out;
+}
+
 bool PosprocessWithROVIV::make_image(int first, int stop, bool reverse, LineImage& img, int& ox, int& oy)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -929,6 +1158,11 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     if (status != 0 || !reading.has_line)
         return;
     fold_look_alikes(reading);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        settle_lookalikes_by_lexicon(reading, param_ && param_->context ? param_->context->lexicon_set : nullptr,
+                                  param_ && param_->context ? param_->context->allowed : nullptr);
+    }
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
@@ -945,6 +1179,14 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (same_text(in.classic, in.recurrent) || !accept_rereading(in))
         return;
+    keep_dropped_classic_letters(reading, classic_word_boxes(s.first, s.stop, ox, oy));
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = param_ && param_->context ? param_->context->lexicon_set : nullptr;
+        keep_classic_marks(reading, s.classic, [&](const std::u16string& word) {
+            return lexicon_count(error_, lexicon, word).known > 0;
+        });
+    }
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);

@@ -291,6 +291,42 @@ struct AcceptanceInput {
 };
 bool accept_rereading(const AcceptanceInput& in);
 
+// The classic reading's marks kept in an accepted recurrent reading, word by word where the two
+// readings hold the same word (classic words matched in order, each once):
+// - a period the classic engine read at a word's end that the recurrent reader read as a comma,
+//   before a word that begins with a capital (a sentence's end: the classic shapes see the
+//   comma's tail below the base line, the reader at its line's scale often does not), also on a
+//   word read otherwise when both readings have as many words;
+// - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
+//   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
+//   they invent one; kept when the classic word is known to `known` or the bare one is not.
+// Only characters of one unit are changed; the reading's text follows its words. Returns how
+// many characters changed.
+int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
+                       const std::function<bool(const std::u16string&)>& known);
+// The letter without its diacritic (é: e, Ç: C); any other character is itself.
+char16_t bare_letter(char16_t c);
+
+// The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
+// decision's own rules in the reading's words of one-unit characters and its text: brackets for
+// the stroke letters of a lexicon word ("]{neas" for "líneas": the l's serif and the acute's
+// slant; vek_dec_lookalike_brackets), a capital word numbered by a 1 read as ] or l (FICHERO];
+// vek_dec_numbered_by_one). `lexicon` may be null: nothing changes. Returns how many words
+// changed.
+int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset);
+
+// A classic word of a span, its box in the pixels of the span's image.
+struct ClassicWordBox {
+    std::u16string text;
+    RnnBox box;
+};
+// The one-vowel words of the classic reading that an accepted recurrent reading leaves out
+// (their ink's middle outside every one of its words: the reader's steps pass over a narrow i, e
+// or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti", most of all at the
+// image's end) put back in their place, in the reading's words and text. A reading whose words
+// have no boxes is left as it is. Returns how many were put back.
+int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+
 // ---- A picture that holds one text line ---------------------------------------------------------
 
 // A short tight picture (a line cut from a book's page, a label) is one text line whatever page
@@ -415,6 +451,8 @@ private:
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     bool make_image(int first, int stop, bool reverse, LineImage& image, int& originX, int& originY);
+    // The classic words of an image's range with their boxes in the image's pixels.
+    std::vector<ClassicWordBox> classic_word_boxes(int first, int stop, int originX, int originY);
     LineReader* take_reader();
     void give_back(LineReader* reader);
     void log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent);

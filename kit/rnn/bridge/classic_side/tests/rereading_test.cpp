@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -285,6 +286,8 @@ TEST(RereadingRules, WordsTheLexiconKnowsWithAMarkOnABareVowelAreFound)
         {u"cliche,", true},  // punctuation around the word aside
         {u"(fiance)", true},
         {u"Cafe", true},     // a capitalised word as the lexicon's rules allow it
+        {u"CAFE:", true},    // a word in capitals, whose mark is the smallest
+        {u"CAT", false},
         {u"cat", false},     // no form with a mark is a word
         {u"rose", false},    // the word itself, no marked twin in the lexicon
         {u"café", false}, // the mark already read
@@ -374,6 +377,152 @@ TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
     fold_look_alikes(r);
     EXPECT_EQ(utf8_of(r.text), utf8_of(u"\u03a0\u0397\u0393\u0397"));
     EXPECT_EQ(utf8_of(r.words[0].chars[3].text), utf8_of(u"\u0397"));
+}
+
+TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
+{
+    const std::vector<std::u16string> lexicon = {u"distribu\u00ed", u"pode", u"ser"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *classic, *recurrent, *expected;
+    };
+    const Case cases[] = {
+        {u"archivos. Parece", u"archivos, Parece", u"archivos. Parece"},     // a sentence ends
+        {u"archivos. parece", u"archivos, parece", u"archivos, parece"},     // no capital after it
+        {u"x. Y", u"x; Y", u"x; Y"},                                         // only a comma for a period
+        {u"1 \u00c8 necessario", u"1 E necessario", u"1 \u00c8 necessario"}, // È at a sentence's start
+        {u"e distribu\u00ed-lo", u"e distribui-lo", u"e distribu\u00ed-lo"}, // neither known: the mark stays
+        {u"p\u00f3de ser", u"pode ser", u"pode ser"},                        // only the bare word is known
+        {u"cas\u00e9 X", u"casa X", u"casa X"},                             // another letter, not a lost mark
+        {u"txt mucca. ATT", u"mucca, ATT", u"mucca. ATT"},                  // a classic word the reader skipped
+        {u"ecco Il, Inoltre", u"ecco li, Inoltre", u"ecco li, Inoltre"},   // words that differ stay
+        {u"core >>. Attention", u"core \u00bb, Attention", u"core \u00bb. Attention"}, // word for word
+        {u"x core >>. Attention", u"core \u00bb, Attention", u"core \u00bb, Attention"}, // not as many words
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        std::u16string word;
+        const std::u16string text = std::u16string(c.recurrent) + u" ";
+        for (char16_t ch : text) {
+            if (ch != u' ') {
+                word += ch;
+                continue;
+            }
+            RnnWord w;
+            for (char16_t x : word)
+                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
+            r.words.push_back(w);
+            word.clear();
+        }
+        r.text = c.recurrent;
+        keep_classic_marks(r, c.classic, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow: " << utf8_of(c.classic);
+    }
+    EXPECT_EQ(bare_letter(u'\u00c7'), u'C');
+    EXPECT_EQ(bare_letter(u'\u00f5'), u'o');
+    EXPECT_EQ(bare_letter(u'\u00df'), u'\u00df'); // ß has no bare form
+}
+
+TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
+{
+    // Words at (left, right) in the image's pixels.
+    const auto reading = [](const std::vector<std::pair<std::u16string, std::pair<int, int>>>& words) {
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& [text, at] : words) {
+            RnnWord w;
+            w.box = {at.first, at.second, 0, 30};
+            for (char16_t c : text)
+                w.chars.push_back(RnnChar{std::u16string(1, c), w.box, 0.9});
+            r.words.push_back(w);
+            if (!r.text.empty())
+                r.text += u' ';
+            r.text += text;
+        }
+        return r;
+    };
+    const RnnReading read = reading({{u"ATTENZIONE:", {0, 300}}, {u"seguenti", {340, 520}}});
+    struct Case {
+        const char* name;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"an i in the gap", {{u"ATTENZIONE:", {0, 300, 0, 30}}, {u"i", {318, 322, 0, 30}}, {u"seguenti", {340, 520, 0, 30}}},
+         u"ATTENZIONE: i seguenti"},
+        {"an accented vowel", {{u"\u00e8", {318, 324, 0, 30}}}, u"ATTENZIONE: \u00e8 seguenti"},
+        {"a letter the reader read inside a word", {{u"i", {290, 296, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"a consonant is rather a speck", {{u"l", {318, 322, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"a word of two letters", {{u"il", {312, 326, 0, 30}}}, u"ATTENZIONE: seguenti"},
+        {"before the first word", {{u"a", {-20, -10, 0, 30}}}, u"a ATTENZIONE: seguenti"},
+        {"after the last word, the image's end", {{u"i", {600, 604, 0, 30}}}, u"ATTENZIONE: seguenti i"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = read;
+        keep_dropped_classic_letters(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        std::u16string fromWords;
+        for (const RnnWord& w : r.words) {
+            if (!fromWords.empty())
+                fromWords += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromWords += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << c.name;
+    }
+    // Words without boxes: nothing is put back.
+    RnnReading none = reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
+    EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
+}
+
+TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
+{
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        {u"the ]ist of", u"the list of"},
+        {u"a [ine here", u"a line here"},
+        {u"see [note] here", u"see [note] here"}, // a word in brackets
+        {u"the [qzx of", u"the [qzx of"},         // no letters make a word
+        {u"the LIST] of", u"the LIST1 of"},       // a capital word numbered by a 1 read as ]
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        r.text = c.read;
+        std::u16string word;
+        for (char16_t ch : std::u16string(c.read) + u" ") {
+            if (ch != u' ') {
+                word += ch;
+                continue;
+            }
+            RnnWord w;
+            for (char16_t x : word)
+                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
+            r.words.push_back(w);
+            word.clear();
+        }
+        settle_lookalikes_by_lexicon(r, english(), nullptr);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.words[1].chars[0].text), utf8_of(std::u16string(1, c.expected[std::u16string(c.expected).find(u' ') + 1])))
+            << utf8_of(c.read);
+    }
+    RnnReading r;
+    r.text = u"]ist";
+    EXPECT_EQ(settle_lookalikes_by_lexicon(r, nullptr, nullptr), 0);
 }
 
 TEST(RereadingRules, ShortReadingsAndOrdinaryWords)
