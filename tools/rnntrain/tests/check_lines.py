@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The line generator's rules for the faces of old books and of Fraktur: the long s where old books
 and Fraktur set it while the labels keep the round s, held-back faces never drawn for training
-and only they for the judging sets, and the same line drawn twice is the same picture.
+and only they for the judging sets, and the same line drawn twice is the same picture; the camera
+lines at 720p come down to the camera's letter size, and the number lines hold lone digits.
 
 usage: check_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
