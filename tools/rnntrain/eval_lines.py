@@ -22,7 +22,7 @@ Readers:
   tesseract    tesseract --psm 7 --oem 1 -l LANG, LANG the line's language
 
 --rendered is a folder of make_lines.py test lines (lines.tsv names the language and look; the
-oldbook and fraktur lines are sets of their own, apart from the rendered totals);
+oldbook, fraktur, cam720 and numbers lines are sets of their own, apart from the rendered totals);
 --real the GT-pairs folders of scanned lines (data/BOOK/GT-pairs/*.png with .gt.txt), of which
 every N-th line is read. Real lines are counted twice: all lines, and those without Greek
 letters (their polytonic Greek is outside the models' alphabet).
@@ -215,9 +215,10 @@ def main():
         for name, language, look, face, points, dpi in rows:
             png = os.path.join(a.rendered, name + ".png")
             truth = open(os.path.join(a.rendered, name + ".gt.txt"), encoding="utf-8").read()
-            # Lines in the held-back old-book faces are a set of their own, apart from the totals.
+            # Lines in the held-back old-book and Fraktur faces, the camera's lines at 720p and the
+            # number lines are sets of their own, apart from the totals.
             kind = "rendered"
-            for prefix in ("oldbook", "fraktur"):
+            for prefix in ("oldbook", "fraktur", "cam720", "numbers"):
                 if look.startswith(prefix + "-"):
                     kind, look = prefix, look[len(prefix) + 1:]
             lines.append((name, png, truth, language,
@@ -315,7 +316,7 @@ def main():
                 word_errs[g][reader] += w
         detail.append(row)
 
-    kinds = ["rendered", "oldbook", "fraktur", "real"]
+    kinds = ["rendered", "oldbook", "fraktur", "cam720", "numbers", "real"]
     order = sorted(totals, key=lambda g: (kinds.index(g.split(" ")[0]), g.endswith("all"), g))
     header = "| group | lines | " + " | ".join(readers) + " |"
     table = [header, "|" + "---|" * (len(readers) + 2)]

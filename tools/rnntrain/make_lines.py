@@ -129,6 +129,21 @@ LOOKS = ["clean", "degraded", "camera"]
 FIRST_HARD_SHARD = 76
 HARD_LOOKS = [("clean", 0.15), ("degraded", 0.2), ("camera", 0.3), ("book", 0.2), ("photo", 0.15)]
 
+# Training shards 186 on: lines as a document camera at 1280x720 sees a page (letters with an
+# x-height of 4 to 6 pixels, optics blur, sensor noise, uneven light, slight perspective, the
+# stream's JPEG, then the straightening's resampling), and lines with lone digits and numbers in
+# running text, so that 0 and O, 1, l and I are told apart by their context. The rest of their
+# lines as CLEAN_MIX draws them, so that the earlier kinds are kept.
+FIRST_CAMERA_SHARD = 186
+CAMERA_MIX = [("camera720", 0.3), ("numbers", 0.2), ("fraktur", 0.1), ("oldbook", 0.05), ("clean-text", 0.2),
+              ("other", 0.15)]
+NUMBER_LOOKS = [("clean", 0.25), ("camera720", 0.25), ("degraded", 0.15), ("camera", 0.15), ("book", 0.1),
+                ("photo", 0.1)]
+# Test sets of their own: the camera look at 720p, and number lines (clean, camera at 720p,
+# degraded), in the held-back faces and texts.
+CAM720_TEST_LOOKS = ["camera720"]
+NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
+
 # ---------------------------------------------------------------------------------------------
 # Texts
 
@@ -742,6 +757,179 @@ def degrade_hard(rng, grey, look, px_per_point, render_other):
     return from_image(Image.open(buf))
 
 
+# Numbers as running text holds them alone or among words: a page, list or note number, a
+# count, a date, an amount, a score; lone 0 and 1 weigh more, as they are the ones read O, I, l.
+PAGE_WORDS = {"eng": ["page", "p.", "pp.", "No.", "fig.", "chapter", "line", "item", "vol."],
+              "fra": ["page", "p.", "n°", "fig.", "chapitre", "ligne", "art.", "vol."],
+              "deu": ["Seite", "S.", "Nr.", "Abb.", "Kapitel", "Zeile", "Bd.", "§"],
+              "spa": ["página", "p.", "n.º", "fig.", "capítulo", "línea", "art.", "vol."],
+              "ita": ["pagina", "p.", "n.", "fig.", "capitolo", "riga", "art.", "vol."],
+              "por": ["página", "p.", "n.º", "fig.", "capítulo", "linha", "art.", "vol."],
+              "nld": ["pagina", "p.", "nr.", "fig.", "hoofdstuk", "regel", "art.", "deel"],
+              "swe": ["sida", "s.", "nr", "fig.", "kapitel", "rad", "§", "band"],
+              "ell": ["σελ.", "αρ.", "σχ.", "κεφ.", "άρθρο", "τόμος"],
+              "rus": ["стр.", "с.", "№", "рис.", "гл.", "ст.", "т."]}
+
+
+def small_number(rng):
+    """A number as short text holds them: lone 0 and 1 most often, then others of few digits."""
+    r = rng.random()
+    if r < 0.3:
+        return rng.choice(["0", "1"])
+    if r < 0.45:
+        return str(rng.randint(2, 9))
+    if r < 0.7:
+        return rng.choice(["10", "11", "100", "101", "110", "01", "1000", "1010", "2010", "2001", "1.0", "0.1",
+                           "0,1", "1,0", "10.1", "0.01"])
+    if r < 0.9:
+        return str(rng.randint(10, 99))
+    return str(rng.randint(100, 9999))
+
+
+def number_token(rng, language, words):
+    kind = rng.randrange(10)
+    n = small_number(rng)
+    if kind <= 2:
+        return n
+    if kind == 3:
+        return "%s %s" % (rng.choice(PAGE_WORDS[language]), n)
+    if kind == 4:
+        return rng.choice(["(%s)", "[%s]", "%s)", "%s.", "#%s", "%s-%s"]).replace("%s", n)
+    if kind == 5:
+        return rng.choice(["%d:%d", "%d-%d", "%d/%d", "%d–%d"]) % (rng.randint(0, 10), rng.randint(0, 10))
+    if kind == 6:
+        return rng.choice(["%d.%d.%d", "%02d.%02d.%d", "%d/%d/%d", "%02d/%02d/%d"]) % (
+            rng.randint(1, 31), rng.randint(1, 12), rng.choice([rng.randint(1900, 2030), rng.randint(0, 99)]))
+    if kind == 7:
+        v = rng.choice([0, 1, 10, 100, rng.randint(0, 9999)]) + rng.choice([0, 0.01, 0.1, 0.5, rng.randint(0, 99) / 100])
+        amount = "%.2f" % v
+        if language not in ("eng",) and rng.random() < 0.6:
+            amount = amount.replace(".", ",")
+        return rng.choice(["%s €", "€%s", "$%s", "%s EUR", "%s %%"]) % amount
+    if kind == 8:
+        return "%s %s" % (n, rng.choice(["km", "kg", "m", "l", "ml", "cm", "h", "min", "s", "x"]))
+    for _ in range(5):  # a date, time, telephone number or code: the set-in kinds that hold digits
+        token = special_token(rng, language, words)
+        if any(c.isdigit() for c in token):
+            return token
+    return n
+
+
+def make_number_text(rng, language, sentences):
+    """A line with lone digits or numbers: a number alone (a page number, a list number), a list
+    item, or a stretch of running text with numbers set in."""
+    r = rng.random()
+    if r < 0.1:
+        n = small_number(rng)
+        return rng.choice(["%s", "%s", "- %s -", "\u2013 %s \u2013", "[%s]", "%s.", "(%s)"]).replace("%s", n)
+    for _ in range(20):
+        s = rng.choice(sentences)
+        words = s.split()
+        if len(words) > 3:
+            start = rng.randrange(len(words))
+            words = words[start:start + rng.randint(2, 9)]
+        for _ in range(rng.randint(1, 3)):
+            words.insert(rng.randint(0, len(words)), number_token(rng, language, words))
+        if r < 0.3:  # a list item or a numbered heading
+            words.insert(0, rng.choice(["%s.", "%s)", "(%s)", "%s", "%s.%s"]).replace("%s", small_number(rng)))
+        if r > 0.85:  # an entry of a table of contents, its page number at the end
+            words += [rng.choice(["", ". . .", "....", "\u2026"]), small_number(rng)]
+        line = _clean(" ".join(w for w in words if w))
+        if len(line) > 90:
+            line = line[:90].rsplit(" ", 1)[0]
+        if line and _usable(line):
+            return line
+    return small_number(rng)
+
+
+_XHEIGHT = {}
+
+
+def x_height(description, points, dpi):
+    """The ink height of an x in the face at the size, in pixels."""
+    if description not in _XHEIGHT:
+        fd = Pango.FontDescription.from_string(description)
+        fd.set_size(int(100 * Pango.SCALE))
+        layout = PangoCairo.create_layout(cairo.Context(cairo.ImageSurface(cairo.FORMAT_A8, 4, 4)))
+        PangoCairo.context_set_resolution(layout.get_context(), 72)
+        layout.set_font_description(fd)
+        layout.set_text("x", -1)
+        ink, _ = layout.get_extents()
+        _XHEIGHT[description] = max(ink.height / Pango.SCALE, 10.0)
+    return _XHEIGHT[description] * points * dpi / (100.0 * 72.0)
+
+
+def resample(grey, src_y, src_x):
+    """Bilinear reading of grey at (src_y, src_x); outside the picture reads as its paper."""
+    h, w = grey.shape
+    y0 = numpy.floor(src_y)
+    x0 = numpy.floor(src_x)
+    fy, fx = src_y - y0, src_x - x0
+    y0 = y0.astype(numpy.int64)
+    x0 = x0.astype(numpy.int64)
+
+    def at(yy, xx):
+        return grey[numpy.clip(yy, 0, h - 1), numpy.clip(xx, 0, w - 1)]
+    out = (at(y0, x0) * (1 - fy) * (1 - fx) + at(y0, x0 + 1) * (1 - fy) * fx +
+           at(y0 + 1, x0) * fy * (1 - fx) + at(y0 + 1, x0 + 1) * fy * fx)
+    outside = (src_y < 0) | (src_y > h - 1) | (src_x < 0) | (src_x > w - 1)
+    out[outside] = float(numpy.percentile(grey, 90))
+    return out.astype(numpy.float32)
+
+
+def camera_720(rng, grey, xheight_px, render_other=None):
+    """A line of a page as a 1280x720 document camera gives it once the page is straightened:
+    the sharp line (its x-height xheight_px) slightly in perspective and turned, blurred by the
+    optics, integrated by the sensor down to letters 4 to 6 pixels high, lit unevenly, noisy,
+    perhaps sharpened, JPEG-coded as the stream is, then resampled by the straightening."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    if render_other is not None and rng.random() < 0.3:
+        grey = neighbours(rng, grey.copy(), render_other)
+    h, w = grey.shape
+    # Perspective of a page not quite square to the camera: the line's height changes along it,
+    # its letters lean, it turns a little.
+    ys, xs = numpy.mgrid[0:h, 0:w].astype(numpy.float32)
+    yc = h / 2.0
+    keystone = rng.uniform(-0.08, 0.08)
+    shear = rng.uniform(-0.08, 0.08)
+    turn = math.tan(math.radians(rng.uniform(-1.5, 1.5)))
+    src_y = yc + (ys - yc) * (1.0 + keystone * (xs / max(w, 1) - 0.5)) + turn * (xs - w / 2.0)
+    src_x = xs + shear * (ys - yc)
+    grey = resample(grey, src_y, src_x)
+    target = rng.uniform(4.0, 6.0)
+    scale = min(1.0, target / max(xheight_px, 1.0))
+    image = to_image(grey)
+    # Optics: a blur of 0.25 to 0.8 pixel of the sensor, drawn at the sharp line's scale.
+    image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.25, 0.8) / scale))
+    small = image.resize((max(8, int(round(w * scale))), max(6, int(round(h * scale)))), Image.BOX)
+    g = from_image(small)
+    # Ink and paper as the camera sees them: never black on white.
+    lo, hi = float(g.min()), float(g.max())
+    paper, ink = rng.uniform(0.5, 0.92), rng.uniform(0.08, 0.45)
+    if paper - ink < 0.2:
+        ink = paper - 0.2
+    g = paper + (ink - paper) * (hi - g) / max(hi - lo, 1e-6)
+    sh, sw = g.shape
+    ys, xs = numpy.mgrid[0:sh, 0:sw].astype(numpy.float32)
+    angle = rng.uniform(0, 2 * math.pi)
+    ramp = (math.cos(angle) * xs / max(sw, 1) + math.sin(angle) * ys / max(sh, 1))
+    ramp = (ramp - ramp.min()) / max(float(numpy.ptp(ramp)), 1e-6)
+    g = g * (1.0 - rng.uniform(0.05, 0.4) * ramp)
+    g = g + nprng.normal(0, rng.uniform(0.005, 0.035), g.shape).astype(numpy.float32)
+    image = to_image(g)
+    if rng.random() < 0.4:
+        image = image.filter(ImageFilter.UnsharpMask(radius=1, percent=rng.randint(40, 150), threshold=0))
+    buf = io.BytesIO()
+    image.save(buf, "JPEG", quality=rng.randint(30, 85))
+    image = Image.open(buf)
+    image.load()
+    # The straightening maps the page onto a picture of its own, often larger than the camera's.
+    if rng.random() < 0.6:
+        up = rng.uniform(1.0, 2.2)
+        image = image.resize((max(8, int(sw * up)), max(6, int(sh * up))), Image.BILINEAR)
+    return from_image(image)
+
+
 # The first 40 training shards were set by Pango alone; later shards set 40 % of their lines
 # with the kit's own renderer (kitlines).
 FIRST_KIT_SHARD = 40
@@ -937,8 +1125,10 @@ def make_line(split, shard, number, tmp=None):
     if split == "val" and shard == FRAKTUR_VAL_SHARD:
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
     kind = None
+    if split in ("cam720", "numbers"):
+        kind = "camera720" if split == "cam720" else "numbers"
     if split == "train" and shard >= FIRST_FRAKTUR_SHARD:
-        mix = CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX
+        mix = CAMERA_MIX if shard >= FIRST_CAMERA_SHARD else CLEAN_MIX if shard >= FIRST_CLEAN_SHARD else FRAKTUR_MIX
         kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
         if kind == "fraktur":
             return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
@@ -949,25 +1139,40 @@ def make_line(split, shard, number, tmp=None):
             split == "val" and shard == OLD_BOOK_VAL_SHARD):
         language = LANGUAGES[rng.randrange(len(LANGUAGES))]
         return make_old_book_line(split, number, rng, language, corpus(language, CACHE)["train"])
-    language = LANGUAGES[rng.randrange(len(LANGUAGES))] if split != "test" else LANGUAGES[number % len(LANGUAGES)]
+    held = split in ("test", "cam720", "numbers")
+    language = LANGUAGES[number % len(LANGUAGES)] if held else LANGUAGES[rng.randrange(len(LANGUAGES))]
     if split == "test":
         look = LOOKS[(number // len(LANGUAGES)) % 3]
+    elif split == "cam720":
+        look = "camera720"
+    elif split == "numbers":
+        look = NUMBER_TEST_LOOKS[(number // len(LANGUAGES)) % len(NUMBER_TEST_LOOKS)]
+    elif kind == "camera720":
+        look = "camera720"
+    elif kind == "numbers":
+        look = rng.choices([k for k, _ in NUMBER_LOOKS], [w for _, w in NUMBER_LOOKS])[0]
     elif kind == "clean-text":
         look = "clean"
     elif split == "train" and shard >= FIRST_HARD_SHARD:
         look = rng.choices([k for k, _ in HARD_LOOKS], [w for _, w in HARD_LOOKS])[0]
     else:
         look = LOOKS[rng.randrange(3)]
-    pool = corpus(language, CACHE)["test" if split == "test" else "train"]
+    pool = corpus(language, CACHE)["test" if held else "train"]
     later = split == "train" and shard >= FIRST_CLEAN_SHARD
-    text = make_text(rng, language, pool, punctuated=later and kind == "clean-text")
-    face_list = test_faces(language) if split == "test" else train_faces(language, shard if split == "train" else 0)
+    if kind == "numbers":
+        text = make_number_text(rng, language, pool)
+    else:
+        text = make_text(rng, language, pool, punctuated=kind == "camera720" or (later and kind == "clean-text"))
+    face_list = test_faces(language) if held else train_faces(language, shard if split == "train" else 0)
     if later and language not in ("ell", "rus") and rng.random() < GEOMETRIC_SHARE:
         families = geometric_families(shard)
         face_list = faces([families[rng.randrange(len(families))]])
     family, face, description = face_list[rng.randrange(len(face_list))]
     for _ in range(20):
-        if kind == "clean-text" and later:  # running text, down to small print at 150 dpi
+        if look == "camera720":  # the sharp line, drawn large and brought down to the camera's scale
+            points = rng.uniform(9, 14)
+            dpi = rng.choice([200, 300])
+        elif kind == "clean-text" and later:  # running text, down to small print at 150 dpi
             points = rng.uniform(9, 12.5)
             dpi = rng.choice([150, 200, 240, 300, 300, 400])
         elif kind == "clean-text":  # running text, as pages and letters are set
@@ -986,7 +1191,9 @@ def make_line(split, shard, number, tmp=None):
     else:
         ink, paper = rng.uniform(0.1, 0.4), rng.uniform(0.6, 0.9)
     renderer = "pango"
-    if split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
+    if look == "camera720" or kind == "numbers":  # Pango's grey outlines only
+        rendered = render(text, description, points, dpi, ink, paper)
+    elif split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
         renderer = "kit"
         rendered = render_kit(text, family, face, points, dpi, ink, paper, tmp)
     else:
@@ -996,16 +1203,20 @@ def make_line(split, shard, number, tmp=None):
     grey, box = rendered
     grey = crop(rng, grey, box)
     clean = grey
-    if look in ("book", "photo"):
-        def other():
-            return render(make_text(rng, language, pool), description, points, dpi, ink, paper)
+    def other():
+        return render(make_text(rng, language, pool), description, points, dpi, ink, paper)
+    if look == "camera720":
+        grey = camera_720(rng, grey, x_height(description, points, dpi), other)
+    elif look in ("book", "photo"):
         grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
     else:
         grey = degrade(rng, grey, look, dpi / 72.0)
     # A thin face at a small size can lose all but a few specks to a binarized look: such a
     # line teaches the network to read text into noise (dropped from the later shards on).
-    if later and ink_share(grey) < LOST_INK * ink_share(clean):
+    if (later or split in ("cam720", "numbers")) and ink_share(grey) < LOST_INK * ink_share(clean):
         return None
+    if split in ("cam720", "numbers"):  # a test set of its own, as the old-book and Fraktur lines
+        look = split + "-" + look
     return dict(text=text, language=language, look=look, family=family, face=face, points=round(points, 1),
                 dpi=dpi, renderer=renderer, picture=to_image(grey))
 
@@ -1073,7 +1284,7 @@ def write_test(job):
 def main():
     global CACHE
     p = argparse.ArgumentParser()
-    p.add_argument("split", choices=["train", "val", "test", "oldbook", "fraktur"])
+    p.add_argument("split", choices=["train", "val", "test", "oldbook", "fraktur", "cam720", "numbers"])
     p.add_argument("out")
     p.add_argument("--rnnfeatures")
     p.add_argument("--shards", default="0:100")
@@ -1096,8 +1307,8 @@ def main():
         split = corpus(language, CACHE)
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
-    if a.split in ("test", "oldbook", "fraktur"):
-        lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150}[a.split]
+    if a.split in ("test", "oldbook", "fraktur", "cam720", "numbers"):
+        lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300}[a.split]
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:

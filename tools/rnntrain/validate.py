@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Greedy character error rates of checkpoints on validation shards (training faces and texts,
 their own seeds; never the held-back test lines), as train.py measures them, so that a checkpoint
-can be chosen on the validation shard of old-book lines too.
+can be chosen on the validation shards of old-book and Fraktur lines too: the last column is their
+whole, every shard's errors over all their characters.
 
 usage: validate.py --data DIR [--shards val-00000,val-00001] CHECKPOINT...
 """
@@ -33,13 +34,18 @@ def main():
         shard = train.Shards("lgc")
         shard.load(os.path.join(a.data, name + ".npz"))
         sets.append((name, shard))
-    print("| checkpoint | step | " + " | ".join(name for name, _ in sets) + " |")
-    print("|---|---|" + "---|" * len(sets))
+    # The whole: every shard's errors over all their characters, so that a checkpoint is chosen on
+    # all kinds of lines at once rather than on the modern faces alone.
+    chars = [sum(len(labels) for _, labels in shard.lines) for _, shard in sets]
+    print("| checkpoint | step | " + " | ".join(name for name, _ in sets) + " | all |")
+    print("|---|---|" + "---|" * (len(sets) + 1))
     for path in a.checkpoints:
         net, state = export.load(path)
         blank = alpha.blank(state.get("model", "lgc"))
-        cers = ["%.4f" % train.validate(net, shard.lines, blank, a.max_columns) for _, shard in sets]
-        print("| %s | %d | %s |" % (os.path.basename(path), state["step"], " | ".join(cers)), flush=True)
+        cers = [train.validate(net, shard.lines, blank, a.max_columns) for _, shard in sets]
+        whole = sum(c * n for c, n in zip(cers, chars)) / max(sum(chars), 1)
+        print("| %s | %d | %s | %.4f |" % (os.path.basename(path), state["step"], " | ".join("%.4f" % c for c in cers),
+                                            whole), flush=True)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """The line generator's rules for the faces of old books and of Fraktur: the long s where old books
 and Fraktur set it while the labels keep the round s, held-back faces never drawn for training
-and only they for the judging sets, and the same line drawn twice is the same picture.
+and only they for the judging sets, and the same line drawn twice is the same picture; the camera
+lines at 720p come down to the camera's letter size, and the number lines hold lone digits.
 
 usage: check_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
 """
+import collections
 import os
+import random
 import sys
 
 try:
@@ -277,10 +280,72 @@ for name, picture, kept in [("specks", specks, False), ("faint", faint, True), (
         name, share, m.ink_share(stroke)))
 check(m.ink_share(numpy.full((40, 200), 0.8)) == 0.0, "a flat line has ink")
 
+# Number lines: every one holds a digit, stays within the alphabet, and lone 0 and 1 stand as
+# words of their own among them.
+lone = collections.Counter()
+for language in m.LANGUAGES:
+    rng = random.Random("numbers " + language)
+    for _ in range(60):
+        t = m.make_number_text(rng, language, CORPUS["train"])
+        check(any(c.isdigit() for c in t), "%s: a number line without a digit: %r" % (language, t))
+        check(m._usable(t), "%s: a number line outside the alphabet: %r" % (language, t))
+        lone.update(w for w in t.split() if w in ("0", "1"))
+check(lone["0"] >= 20 and lone["1"] >= 20, "lone 0 and 1 among 600 number lines: %s" % dict(lone))
+
+# The camera's lines at 720p: the x-height the look starts from is the face's, and the look
+# brings it down to the camera's 4 to 6 pixels (at most doubled again by the straightening).
+
+
+def ink_rows(grey):
+    lo, paper = float(grey.min()), float(numpy.percentile(grey, 90))
+    rows = numpy.nonzero((grey < (lo + paper) / 2).any(axis=1))[0]
+    return int(rows[-1] - rows[0] + 1) if rows.size else 0
+
+
+face = m.faces(["DejaVu Serif"])[0][2]
+for points, dpi in [(10, 300), (14, 200), (24, 150)]:
+    grey, _ = real_render("xxxxxxxx", face, points, dpi, 0.0, 1.0)
+    measured, estimate = ink_rows(grey), m.x_height(face, points, dpi)
+    check(abs(measured - estimate) <= 1.5, "x-height of %s at %d pt, %d dpi: %.1f estimated, %d drawn" % (
+        face, points, dpi, estimate, measured))
+grey, _ = real_render("xxxxxxxx", face, 12, 300, 0.0, 1.0)
+for seed in range(8):
+    out = m.camera_720(random.Random(seed), grey, m.x_height(face, 12, 300))
+    rows = ink_rows(out)
+    check(3 <= rows <= 6 * 2.2 + 2, "camera_720 seed %d: letters %d rows high" % (seed, rows))
+    check(out.shape[1] <= grey.shape[1] * 6 * 2.2 / m.x_height(face, 12, 300) + 2,
+          "camera_720 seed %d: %d columns from %d" % (seed, out.shape[1], grey.shape[1]))
+
+# Their judging sets use held-back faces and texts only, and looks of their own; the training
+# shards draw them from their first shard on and never before.
+judge_families = set(m.HELD_BACK_LGC) | set(m.HELD_BACK_LATIN)
+for split, looks in (("cam720", m.CAM720_TEST_LOOKS), ("numbers", m.NUMBER_TEST_LOOKS)):
+    for number in range(0, 30, 3):
+        shown.clear()
+        line = m.make_line(split, 0, number)
+        if line is None:
+            continue
+        check(line["family"] in judge_families, "%s line %d set in %r" % (split, number, line["family"]))
+        check(line["look"] in [split + "-" + k for k in looks], "%s line %d: look %r" % (split, number, line["look"]))
+        check(any(line["text"].find(w) >= 0 for w in CORPUS["test"][0].split() + CORPUS["test"][1].split())
+              or line["text"].replace(" ", "").strip("-–.()[]").isdigit(),
+              "%s line %d: %r is not of the held-back texts" % (split, number, line["text"]))
+kinds_seen = collections.Counter()
+for shard in (m.FIRST_CAMERA_SHARD - 1, m.FIRST_CAMERA_SHARD):
+    for number in range(60):
+        line = m.make_line("train", shard, number)
+        if line is None:
+            continue
+        check(line["family"] not in judge_families, "training line %d set in %r" % (number, line["family"]))
+        kinds_seen[shard, line["look"] == "camera720"] += 1
+check(kinds_seen[m.FIRST_CAMERA_SHARD - 1, True] == 0, "camera lines at 720p before shard %d" % m.FIRST_CAMERA_SHARD)
+check(kinds_seen[m.FIRST_CAMERA_SHARD, True] > 0, "no camera line at 720p in shard %d" % m.FIRST_CAMERA_SHARD)
+
 # The same command writes the same files: a line drawn again is the same picture.
 for split, shard, number in [("oldbook", 0, 2), ("oldbook", 0, 17), ("train", m.FIRST_OLD_BOOK_SHARD, 5),
                              ("fraktur", 0, 3), ("train", m.FIRST_FRAKTUR_SHARD, 1),
-                             ("train", m.FIRST_CLEAN_SHARD, 4)]:
+                             ("train", m.FIRST_CLEAN_SHARD, 4), ("cam720", 0, 1), ("numbers", 0, 2),
+                             ("train", m.FIRST_CAMERA_SHARD, 0), ("train", m.FIRST_CAMERA_SHARD, 7)]:
     a = m.make_line(split, shard, number)
     b = m.make_line(split, shard, number)
     same = (a is None and b is None) or (
