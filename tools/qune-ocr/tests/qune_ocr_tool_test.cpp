@@ -1,5 +1,7 @@
 // qune-ocr as its users run it: a rendered page read into text, hOCR-like boxes and the engine's
 // XML (both checked by xmllint), and the clear error and exit status of every wrong input.
+#include "tool_run.h"
+
 #include "ocr_pages.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+using qune_ocr_test::quote;
+using qune_ocr_test::Result;
+using qune_ocr_test::slurp;
 
 class QuneOcr : public ::testing::Test {
 protected:
@@ -50,18 +41,7 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
-    static Result run(const std::string& arguments)
-    {
-        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        const std::string command =
-            quote(QUNE_OCR) + " " + arguments + " > " + quote(out.string()) + " 2> " + quote(err.string());
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
+    static Result run(const std::string& arguments) { return qune_ocr_test::run_program(QUNE_OCR, arguments, dir_); }
     // A resource folder holding copies of the built resources, the dictionary cut to `cut` bytes
     // (all of it when negative), with or without the lexicons and the font metrics.
     static fs::path resources(const std::string& name, long cut, bool lexicons = true, long lexiconCut = -1,
@@ -228,8 +208,9 @@ TEST_F(QuneOcr, LinesPrintsOneBoxPerTextLineTopToBottom)
         EXPECT_LT(b[1], b[3]) << l;
         EXPECT_GE(b[0], 0) << l;
         EXPECT_GE(b[1], 0) << l;
-        if (!boxes.empty())
+        if (!boxes.empty()) {
             EXPECT_GT(b[1], boxes.back()[1]) << l;
+        }
         boxes.push_back(b);
     }
     EXPECT_EQ(boxes.size(), text_lines) << r.out;

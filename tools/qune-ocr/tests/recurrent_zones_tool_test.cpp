@@ -2,6 +2,8 @@
 // kit does not use, faces the line model never saw) read whole by the recurrent engine with the
 // shipped line model give the page's text, judged against the text Pango set; the refusals of a
 // model without a page segmentor, of a missing model and of options that do not go with it.
+#include "tool_run.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,20 +22,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+using qune_ocr_test::quote;
+using qune_ocr_test::Result;
+using qune_ocr_test::slurp;
 
 // UTF-8 to code points, whitespace runs as one space, no space at the ends.
 std::u32string normalised(const std::string& s)
@@ -94,15 +85,7 @@ protected:
 
     static Result run(const std::string& resources, const std::string& arguments)
     {
-        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        const std::string command = quote(QUNE_OCR) + " --resources " + quote(resources) + " " + arguments + " > " +
-                                    quote(out.string()) + " 2> " + quote(err.string());
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return qune_ocr_test::run_program(QUNE_OCR, "--resources " + quote(resources) + " " + arguments, dir_);
     }
 
     // The page of that number as pango_pages.py drew it: picture and text.

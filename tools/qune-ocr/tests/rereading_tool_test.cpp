@@ -1,6 +1,8 @@
 // qune-ocr's re-reading as its users run it: the same page on 1 and 4 threads, the replaced
 // readings in what the tool writes, the absence of a model told once with the classic reading
 // kept, and the option's refusals.
+#include "tool_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,20 +20,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+using qune_ocr_test::quote;
+using qune_ocr_test::Result;
+using qune_ocr_test::slurp;
 
 class Rereading : public ::testing::Test
 {
@@ -45,15 +36,7 @@ protected:
 
     Result run(const std::string& arguments)
     {
-        const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        const std::string command = quote(QUNE_OCR) + " --resources " + quote(resources_) + " " + arguments + " > " +
-                                    quote(out.string()) + " 2> " + quote(err.string());
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return qune_ocr_test::run_program(QUNE_OCR, "--resources " + quote(resources_) + " " + arguments, dir_);
     }
 
     fs::path dir_;

@@ -314,6 +314,22 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word)
     return out;
 }
 
+namespace {
+
+// The reading's text spelled again from its words' characters, one space between words.
+void spell_from_words(RnnReading& reading)
+{
+    reading.text.clear();
+    for (const RnnWord& w : reading.words) {
+        if (!reading.text.empty())
+            reading.text += u' ';
+        for (const RnnChar& c : w.chars)
+            reading.text += c.text;
+    }
+}
+
+} // namespace
+
 // The reading's words folded so, character by character.
 void fold_look_alikes(RnnReading& reading)
 {
@@ -470,15 +486,8 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             }
         }
     }
-    if (changed > 0) {
-        reading.text.clear();
-        for (const RnnWord& w : reading.words) {
-            if (!reading.text.empty())
-                reading.text += u' ';
-            for (const RnnChar& c : w.chars)
-                reading.text += c.text;
-        }
-    }
+    if (changed > 0)
+        spell_from_words(reading);
     return changed;
 }
 
@@ -502,15 +511,8 @@ int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const
             w.chars[i].text = std::u16string(1, text[i]);
         ++changed;
     }
-    if (changed > 0) {
-        reading.text.clear();
-        for (const RnnWord& w : reading.words) {
-            if (!reading.text.empty())
-                reading.text += u' ';
-            for (const RnnChar& ch : w.chars)
-                reading.text += ch.text;
-        }
-    }
+    if (changed > 0)
+        spell_from_words(reading);
     return changed;
 }
 
@@ -542,15 +544,8 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
         reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
         ++kept;
     }
-    if (kept > 0) {
-        reading.text.clear();
-        for (const RnnWord& w : reading.words) {
-            if (!reading.text.empty())
-                reading.text += u' ';
-            for (const RnnChar& ch : w.chars)
-                reading.text += ch.text;
-        }
-    }
+    if (kept > 0)
+        spell_from_words(reading);
     return kept;
 }
 
