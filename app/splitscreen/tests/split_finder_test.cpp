@@ -58,7 +58,9 @@ SplitScreenViewController::FinderTiming quick()
     t.poll = 10ms;
     t.settle = 10ms;
     t.apFirstWait = 10ms;
-    t.apPoll = 10ms;
+    // The camera simulator answers the access-point query over HTTP: under the sanitizers on a
+    // busy machine that takes more than the ten polls of 10 ms (the program polls each second).
+    t.apPoll = 500ms;
     t.bound = 60s;
     return t;
 }
