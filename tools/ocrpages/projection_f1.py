@@ -31,9 +31,10 @@ def iou(a, b):
     return inter / area
 
 
-def f1(truth, found, threshold):
+def matched(truth, found, threshold):
+    """Lines matched one to one, best IoU first."""
     pairs = sorted(((iou(t, f), i, j) for i, t in enumerate(truth) for j, f in enumerate(found)), reverse=True)
-    used_t, used_f, hits = set(), set(), 0
+    used_t, used_f, n = set(), set(), 0
     for value, i, j in pairs:
         if value < threshold:
             break
@@ -41,7 +42,12 @@ def f1(truth, found, threshold):
             continue
         used_t.add(i)
         used_f.add(j)
-        hits += 1
+        n += 1
+    return n
+
+
+def f1(truth, found, threshold):
+    hits = matched(truth, found, threshold)
     if not truth and not found:
         return 1.0
     precision = hits / len(found) if found else 0.0

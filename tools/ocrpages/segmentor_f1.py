@@ -34,39 +34,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("ocr_compare", os.path.join(HERE, "ocr_compare.py"))
 ocr_compare = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(ocr_compare)
+_spec = importlib.util.spec_from_file_location("projection_f1", os.path.join(HERE, "projection_f1.py"))
+projection_f1 = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(projection_f1)
 
 TESSERACT_ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
 KIT_LANGUAGE = {"eng": 1, "fra": 3, "deu": 2, "spa": 4, "ita": 5, "por": 11, "nld": 10, "swe": 7, "ell": 17, "rus": 32}
 BBOX = re.compile(r"class=['\"]ocr_line['\"][^>]*title=['\"]bbox (\d+) (\d+) (\d+) (\d+)")
 
 
-def read_boxes(path):
-    with open(path) as f:
-        return [tuple(int(v) for v in line.split()[:4]) for line in f if line.strip()]
-
-
-def iou(a, b):
-    w = min(a[2], b[2]) - max(a[0], b[0])
-    h = min(a[3], b[3]) - max(a[1], b[1])
-    if w <= 0 or h <= 0:
-        return 0.0
-    inter = w * h
-    return inter / ((a[2] - a[0]) * (a[3] - a[1]) + (b[2] - b[0]) * (b[3] - b[1]) - inter)
-
-
-def hits(truth, found, threshold):
-    """Lines matched one to one, best IoU first."""
-    pairs = sorted(((iou(t, f), i, j) for i, t in enumerate(truth) for j, f in enumerate(found)), reverse=True)
-    used_t, used_f, n = set(), set(), 0
-    for value, i, j in pairs:
-        if value < threshold:
-            break
-        if i in used_t or j in used_f:
-            continue
-        used_t.add(i)
-        used_f.add(j)
-        n += 1
-    return n
+read_boxes = projection_f1.read_boxes
+iou = projection_f1.iou
+hits = projection_f1.matched
 
 
 def f1(matched, truth, found):
